@@ -3,6 +3,7 @@
 // conversions and edits the libraries rely on. Raw bytes travel in QVSizedChar.
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 
 class QVSizedChar;
@@ -45,6 +46,8 @@ public:
     TQVString& operator=(long value);
     TQVString& operator=(long long value);
     TQVString& operator=(unsigned long long value);
+    TQVString& operator=(unsigned int value);
+    TQVString& operator=(unsigned long value);
     // gcvt with 20 significant digits (a float is widened first).
     TQVString& operator=(float value);
     TQVString& operator=(double value);
@@ -56,6 +59,10 @@ public:
     TQVString& operator+=(unsigned short value);
     TQVString& operator+=(int value);
     TQVString& operator+=(long value);
+    TQVString& operator+=(long long value);
+    TQVString& operator+=(unsigned int value);
+    TQVString& operator+=(unsigned long value);
+    TQVString& operator+=(unsigned long long value);
 
     TQVString& trim(const TQVString& characters);
     TQVString& replaceAll(const TQVString& what, const TQVString& with);
@@ -81,3 +88,12 @@ TQVString operator+(const TQVString& a, const TQVString& b);
 TQVString operator+(const TQVString& a, const char* b);
 TQVString operator+(const char* a, const TQVString& b);
 TQVString operator+(const TQVString& a, char b);
+// These keep TQVString + std::string a TQVString (and unambiguous).
+TQVString operator+(const TQVString& a, const std::string& b);
+TQVString operator+(const std::string& a, const TQVString& b);
+TQVString operator+(const TQVString& a, std::string&& b);
+TQVString operator+(std::string&& a, const TQVString& b);
+TQVString operator+(char a, const TQVString& b);
+
+// Test frameworks print it as a quoted text rather than as a list of chars.
+void PrintTo(const TQVString& text, std::ostream* os);

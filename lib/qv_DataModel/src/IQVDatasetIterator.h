@@ -1,0 +1,25 @@
+#pragma once
+// A walk over the elements of a dataset, operations in slot order.
+
+#include "IQVDataElement.h"
+#include "TQVString.h"
+
+#include <memory>
+
+class IQVDatasetIterator
+{
+public:
+    virtual ~IQVDatasetIterator() = default;
+
+    virtual IQVDatasetIterator& next() = 0;
+    virtual IQVDatasetIterator& previous() = 0;
+    // The element at the current position as a new element object; null when none.
+    virtual std::unique_ptr<IQVDataElement> current() = 0;
+    virtual bool isBegin() const = 0;
+    virtual bool isEnd() const = 0;
+    // Same as current().
+    virtual std::unique_ptr<IQVDataElement> getElement() = 0;
+    // A text naming the current position.
+    virtual TQVString getName() const = 0;
+    virtual int getReserved() const = 0;
+};

@@ -1,0 +1,387 @@
+#include "QVDicomDataset.h"
+
+#include "QVDataModelException.h"
+#include "QVDicomDataElement.h"
+#include "QVDicomDatasetIteratorImpl.h"
+#include "QVDicomStreamCheck.h"
+#include "QVLog.h"
+
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcstack.h>
+
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+namespace {
+
+// Largest value DCMTK reads into memory at once from a byte stream.
+constexpr Uint32 kStreamMaxReadLength = 1048576;
+
+const DcmTagKey kItemTag(0xFFFE, 0xE000);
+
+// The tag of a step; the system's private groups carry their creator so
+// that the dictionary gives the VR of nodes created for them.
+DcmTag stepTag(const QVTagAddressElement& step)
+{
+    const DcmTagKey key(step.getGroup(), step.getElement());
+    return QVIsPrivateGroup(step.getGroup()) ? DcmTag(key, QVDicomDataElement::PrivateCreator) : DcmTag(key);
+}
+
+[[noreturn]] void throwInsertFailed(const DcmObject& parent, int line)
+{
+    std::ostringstream text;
+    text << "Failed to insert Item below Sequence [Parent: (" << std::hex << parent.getGTag() << ", "
+         << parent.getETag() << ")";
+    throw QVDataModelException(text.str(), __FILE__, line);
+}
+
+// The name exists and is not a folder. (The system tool's fileExists, which
+// answers the same, belongs to a library above this one.)
+bool fileExists(const TQVString& name)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(std::filesystem::path(static_cast<const std::string&>(name)), error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+} // namespace
+
+QVDicomDataset::QVDicomDataset() : m_owns(true), m_dataset(new DcmDataset())
+{
+}
+
+QVDicomDataset::QVDicomDataset(DcmDataset* dataset, bool owns) : m_owns(owns), m_dataset(dataset)
+{
+}
+
+QVDicomDataset::~QVDicomDataset()
+{
+    releaseDcmDataset();
+}
+
+std::unique_ptr<DcmDataset> QVDicomDataset::copyDcmDataset() const
+{
+    if (m_dataset == nullptr)
+        return nullptr;
+    return std::make_unique<DcmDataset>(*m_dataset);
+}
+
+void QVDicomDataset::releaseDcmDataset()
+{
+    if (m_owns)
+        delete m_dataset;
+    m_dataset = nullptr;
+}
+
+QVDicomTextCodec QVDicomDataset::textCodec() const
+{
+    return QVDicomTextCodec::forDataset(m_dataset);
+}
+
+DcmObject* QVDicomDataset::find(const QVTagAddress& address)
+{
+    if (m_dataset == nullptr)
+        throw QVDataModelException("Invalid OFFIS dataset. Search for group/element information aborted",
+                                   __FILE__, __LINE__);
+    DcmObject* current = m_dataset;
+    for (const QVTagAddressElement& step : address) {
+        const DcmTagKey key(step.getGroup(), step.getElement());
+        // An item step right after a sequence step that chose an item names
+        // that item; searching would descend into sequences nested in it.
+        if (key == kItemTag && current != m_dataset && current->getTag() == kItemTag)
+            continue;
+        // The first node with the tag in element order, looking into every
+        // sequence on the way: a one-step address also finds an element
+        // nested in an earlier sequence.
+        DcmStack stack;
+        if (current->search(key, stack, ESM_fromHere, OFTrue).bad() || stack.empty()) {
+            if (current->getTag() == key)
+                continue;
+            return nullptr;
+        }
+        if (step.getIndex() == 0) {
+            current = stack.top();
+            continue;
+        }
+        if (auto* item = dynamic_cast<DcmItem*>(current)) {
+            DcmItem* chosen = nullptr;
+            if (item->findAndGetSequenceItem(key, chosen, step.getIndex()).good() && chosen != nullptr)
+                current = chosen;
+        }
+    }
+    return current;
+}
+
+DcmObject* QVDicomDataset::findOrCreateParent(const QVTagAddress& steps)
+{
+    DcmObject* current = m_dataset;
+    for (const QVTagAddressElement& step : steps) {
+        if (current == nullptr)
+            break;
+        const DcmTag tag = stepTag(step);
+        DcmStack stack;
+        if (current->search(tag, stack, ESM_fromHere, OFFalse).bad() || stack.empty()) {
+            if (current->getTag() == tag)
+                continue; // the item a sequence step chose
+            if (auto* item = dynamic_cast<DcmItem*>(current)) {
+                // A sequence created here goes on with a new first item,
+                // whatever index its step carries.
+                if (item->insertEmptyElement(tag, OFTrue).bad())
+                    throwInsertFailed(*current, __LINE__);
+                DcmElement* created = nullptr;
+                item->findAndGetElement(tag, created, OFFalse);
+                current = created;
+            } else if (auto* sequence = dynamic_cast<DcmSequenceOfItems*>(current)) {
+                auto newItem = std::make_unique<DcmItem>();
+                if (sequence->append(newItem.get()).bad())
+                    throwInsertFailed(*current, __LINE__);
+                current = newItem.release();
+            } else {
+                current = nullptr;
+            }
+            continue;
+        }
+        if (step.getIndex() == 0) {
+            current = stack.top();
+            continue;
+        }
+        // Item number `index` (from 0; -1 the last); missing items up to it
+        // are appended empty.
+        DcmItem* chosen = nullptr;
+        auto* item = dynamic_cast<DcmItem*>(current);
+        if (item == nullptr || item->findOrCreateSequenceItem(tag, chosen, step.getIndex()).bad())
+            chosen = nullptr;
+        current = chosen;
+    }
+    return current;
+}
+
+void QVDicomDataset::insertElement(const IQVDataElement* element)
+{
+    if (element == nullptr)
+        throw QVDataModelException("Failed to add element to dataset - element is NULL", __FILE__, __LINE__);
+    const auto* dicom = dynamic_cast<const QVDicomDataElement*>(element);
+    if (dicom == nullptr)
+        throw QVDataModelException("Failed to insert Element - not a DICOM element", __FILE__, __LINE__);
+    if (dicom->getDcmElement() == nullptr)
+        throw QVDataModelException("Copy Offis Element failed.", __FILE__, __LINE__);
+    std::unique_ptr<DcmElement> copy(dynamic_cast<DcmElement*>(dicom->getDcmElement()->clone()));
+    if (!copy)
+        throw QVDataModelException("Copy Offis Element failed.", __FILE__, __LINE__);
+
+    QVTagAddress parentPath = dicom->getTagAddress();
+    parentPath.popBack();
+    auto* parent = dynamic_cast<DcmItem*>(findOrCreateParent(parentPath));
+    if (parent == nullptr)
+        throw QVDataModelException("Failed to insert Element - parent is not an item", __FILE__, __LINE__);
+
+    QVDicomTextCodec::recode(*copy, dicom->getTextCodec(), textCodec());
+    if (parent->insert(copy.get(), OFTrue, OFFalse).bad())
+        throwInsertFailed(*parent, __LINE__);
+    copy.release();
+}
+
+void QVDicomDataset::addElement(const IQVDataElement* element)
+{
+    if (element == nullptr)
+        throw QVDataModelException("Failed to add element to dataset - element is NULL", __FILE__, __LINE__);
+    insertElement(element);
+}
+
+void QVDicomDataset::adoptElement(IQVDataElement* element)
+{
+    if (element == nullptr)
+        throw QVDataModelException("Failed to add element to dataset - element is NULL", __FILE__, __LINE__);
+    auto* dicom = dynamic_cast<QVDicomDataElement*>(element);
+    if (dicom == nullptr || dicom->getDcmElement() == nullptr)
+        throw QVDataModelException("Failed to insert Element - not a DICOM element", __FILE__, __LINE__);
+    if (m_dataset == nullptr)
+        throw QVDataModelException("Failed to insert Element - parent is not an item", __FILE__, __LINE__);
+
+    const QVDicomTextCodec codec = textCodec();
+    if (!dicom->ownsDcmElement()) {
+        // The node belongs to another dataset or walk: handing it over would
+        // give it two owners, so the dataset takes a copy.
+        std::unique_ptr<DcmElement> copy(dynamic_cast<DcmElement*>(dicom->getDcmElement()->clone()));
+        if (!copy)
+            throw QVDataModelException("Copy Offis Element failed.", __FILE__, __LINE__);
+        QVDicomTextCodec::recode(*copy, dicom->getTextCodec(), codec);
+        if (m_dataset->insert(copy.get(), OFTrue, OFFalse).good())
+            copy.release();
+        return;
+    }
+    DcmElement* node = dicom->getDcmElement();
+    const QVDicomTextCodec previous = dicom->getTextCodec();
+    dicom->disownDcmElement(codec);
+    if (m_dataset->insert(node, OFTrue, OFFalse).bad()) {
+        dicom->reclaimDcmElement(previous);
+        return;
+    }
+    QVDicomTextCodec::recode(*node, previous, codec);
+}
+
+std::unique_ptr<IQVDataElement> QVDicomDataset::createElement(const QVTagAddress& address)
+{
+    return std::make_unique<QVDicomDataElement>(address, TQVString());
+}
+
+std::unique_ptr<IQVDataElement> QVDicomDataset::getElement(const QVTagAddress& address)
+{
+    auto* element = dynamic_cast<DcmElement*>(find(address));
+    if (element == nullptr)
+        return nullptr;
+    return std::make_unique<QVDicomDataElement>(element, false, address, textCodec());
+}
+
+TQVString QVDicomDataset::getElementValue(const QVTagAddress& address)
+{
+    auto* element = dynamic_cast<DcmElement*>(find(address));
+    char* text = nullptr;
+    Uint32 length = 0;
+    if (element == nullptr || element->getString(text, length).bad() || text == nullptr || length == 0)
+        return TQVString();
+    return textCodec().decode(std::string_view(text, length), DcmVR(element->getVR()));
+}
+
+void QVDicomDataset::removeElement(const QVTagAddress& address)
+{
+    QVTagAddress parentPath = address;
+    const QVTagAddressElement leaf = parentPath.popBack();
+    DcmObject* parent = find(parentPath);
+    if (auto* item = dynamic_cast<DcmItem*>(parent)) {
+        delete item->remove(DcmTagKey(leaf.getGroup(), leaf.getElement()));
+        return;
+    }
+    if (auto* sequence = dynamic_cast<DcmSequenceOfItems*>(parent)) {
+        if (leaf.getIndex() >= 0)
+            delete sequence->remove(static_cast<unsigned long>(leaf.getIndex()));
+        return;
+    }
+    throw QVDataModelException("Failed to remove existing Element from Dataset - Parent type does not match",
+                               __FILE__, __LINE__);
+}
+
+void QVDicomDataset::loadFile(const TQVFilename& name)
+{
+    releaseDcmDataset();
+    if (!name.empty())
+        m_filename = name;
+    if (!fileExists(m_filename))
+        throw QVException("File cannot be found[" + m_filename + "]", __FILE__, __LINE__);
+    DcmFileFormat file;
+    const OFCondition status = file.loadFile(m_filename.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    if (status.bad())
+        throw QVException(status.text(), __FILE__, __LINE__);
+    // The loaded dataset has no other owner.
+    m_dataset = file.getAndRemoveDataset();
+    m_owns = true;
+}
+
+void QVDicomDataset::saveFile(const TQVFilename& name)
+{
+    if (m_dataset == nullptr)
+        throw QVDataModelException("Failed to save dataset to file[" + name + "] - no dataset", __FILE__, __LINE__);
+    // The dataset alone (no preamble, no meta header), implicit VR little endian.
+    const OFCondition status =
+        m_dataset->saveFile(name.c_str(), EXS_LittleEndianImplicit, EET_UndefinedLength, EGL_recalcGL);
+    if (status.bad())
+        throw QVDataModelException("Failed to save dataset to file[" + name + "] - " + status.text(), __FILE__,
+                                   __LINE__);
+    if (m_filename.empty())
+        m_filename = name;
+}
+
+void QVDicomDataset::clear()
+{
+    if (m_dataset != nullptr)
+        m_dataset->clear();
+}
+
+void QVDicomDataset::print(std::ostream& os)
+{
+    if (m_dataset != nullptr)
+        m_dataset->print(os);
+}
+
+uint32_t QVDicomDataset::getEncodedLength()
+{
+    if (m_dataset == nullptr)
+        return 0;
+    return m_dataset->getLength(EXS_LittleEndianExplicit, EET_UndefinedLength);
+}
+
+void QVDicomDataset::writeDatasetToStream(std::ostream& os)
+{
+    const uint32_t size = getEncodedLength();
+    if (size == 0)
+        throw QVDataModelException("Output stream size is 0", __FILE__, __LINE__);
+    std::vector<char> buffer(size, 0);
+    DcmOutputBufferStream out(buffer.data(), size);
+    m_dataset->transferInit();
+    const OFCondition status = m_dataset->write(out, EXS_LittleEndianExplicit, EET_UndefinedLength, nullptr);
+    m_dataset->transferEnd();
+    void* written = nullptr;
+    offile_off_t length = 0;
+    out.flushBuffer(written, length);
+    if (status.bad() || static_cast<uint32_t>(length) != size)
+        throw QVDataModelException(TQVString("Failed to encode dataset - ") + status.text(), __FILE__, __LINE__);
+    os.write(buffer.data(), static_cast<std::streamsize>(size));
+}
+
+void QVDicomDataset::readDatasetFromStream(std::istream& is)
+{
+    is.clear();
+    is.seekg(0, std::ios::end);
+    const std::streamoff size = is.tellg();
+    is.seekg(0, std::ios::beg);
+    if (size <= 0 || !is)
+        throw QVDataModelException("Input stream size is 0", __FILE__, __LINE__);
+
+    std::vector<char> buffer(static_cast<size_t>(size) + 1, 0);
+    is.read(buffer.data(), size);
+    if (is.gcount() != size)
+        throw QVDataModelException("Failed to read dataset from stream - short read", __FILE__, __LINE__);
+
+    // Read into a dataset of its own first: a dataset that is cut off or
+    // corrupt is refused as a whole, never taken in part.
+    DcmInputBufferStream in;
+    in.setBuffer(buffer.data(), size);
+    in.setEos();
+    DcmDataset incoming;
+    incoming.transferInit();
+    const OFCondition status = incoming.read(in, EXS_Unknown, EGL_noChange, kStreamMaxReadLength);
+    incoming.transferEnd();
+    in.releaseBuffer();
+    if (status.bad())
+        throw QVDataModelException(TQVString("Failed to read dataset from stream - ") + status.text(), __FILE__,
+                                   __LINE__);
+    // DCMTK takes a stream that ends between the items of an undefined-length
+    // sequence for a complete one; the protocol's own form is checked whole.
+    std::string problem;
+    if (incoming.getOriginalXfer() == EXS_LittleEndianExplicit) {
+        const QVStreamCheck check = QVCheckExplicitLittleEndian(std::string_view(buffer.data(), size), problem);
+        if (check == QVStreamCheck::Truncated || check == QVStreamCheck::Malformed)
+            throw QVDataModelException("Failed to read dataset from stream - " + problem, __FILE__, __LINE__);
+    }
+
+    if (m_dataset == nullptr) {
+        m_dataset = new DcmDataset();
+        m_owns = true;
+    }
+    // The elements read join the current content; where a tag is already
+    // there, the present element stays.
+    while (incoming.card() > 0) {
+        std::unique_ptr<DcmElement> element(incoming.remove(static_cast<unsigned long>(0)));
+        if (element && m_dataset->insert(element.get(), OFFalse, OFFalse).good())
+            element.release();
+    }
+}
+
+std::unique_ptr<IQVDatasetIterator> QVDicomDataset::createIterator()
+{
+    return std::make_unique<QVDicomDatasetIteratorImpl>(m_dataset);
+}

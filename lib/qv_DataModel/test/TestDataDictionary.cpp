@@ -1,0 +1,67 @@
+// Loading dictionary files into DCMTK's global data dictionary.
+
+#include "DataModelTestSupport.h"
+#include "QVDataDictionary.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctag.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+TEST(DataDictionary, LoadsEntriesNextToTheLoadedOnes)
+{
+    dmtest::TempDir dir;
+    const TQVString file = dir.file("extra.dic");
+    {
+        std::ofstream out(file);
+        out << "# a test dictionary\n"
+            << "(0029,\"DICTIONARY TEST\",10)\tUL\tDictionaryTestValue\t1\tPrivateTag\n";
+    }
+    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1010), "DICTIONARY TEST").getEVR(), EVR_UNKNOWN);
+    EXPECT_TRUE(QVLoadDataDictionary(file));
+    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1010), "DICTIONARY TEST").getEVR(), EVR_UL);
+    // DCMTK's own dictionaries stay loaded.
+    EXPECT_EQ(DcmTag(DcmTagKey(0x0010, 0x0010)).getEVR(), EVR_PN);
+}
+
+TEST(DataDictionary, AMissingOrBrokenFileFailsWithAnErrorLine)
+{
+    dmtest::TempDir dir;
+    dmtest::LogCapture log(QV_LOG_INFO);
+    EXPECT_FALSE(QVLoadDataDictionary(dir.file("missing.dic")));
+    const TQVString broken = dir.file("broken.dic");
+    {
+        std::ofstream out(broken);
+        out << "(0029,1010)\tUL\n";
+    }
+    EXPECT_FALSE(QVLoadDataDictionary(broken));
+    EXPECT_EQ(log.count("Failed to load data dictionary ["), 2u);
+}
+
+TEST(DataDictionary, ProgramDictionaryGivesEveryPrivateElementWithAndWithoutCreator)
+{
+    dmtest::loadProgramDictionaries();
+    std::ifstream in((dmtest::dataFolder() / "program" / "private.dic").string());
+    ASSERT_TRUE(in.good());
+    size_t pairs = 0;
+    for (std::string line; std::getline(in, line);) {
+        unsigned group = 0;
+        unsigned element = 0;
+        char vr[3] = {};
+        if (line.empty() || line[0] == '#' || std::sscanf(line.c_str(), "(%4x,\"QUORVEL\",%4x)\t%2s", &group, &element, vr) != 3)
+            continue;
+        const DcmTagKey key(static_cast<Uint16>(group), static_cast<Uint16>(element));
+        EXPECT_STREQ(DcmTag(key, "QUORVEL").getVR().getVRName(), vr) << key;
+        EXPECT_STREQ(DcmTag(key).getVR().getVRName(), vr) << key << " without creator";
+        ++pairs;
+    }
+    EXPECT_GT(pairs, 250u);
+}
+
+} // namespace

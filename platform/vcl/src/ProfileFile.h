@@ -1,0 +1,36 @@
+#pragma once
+// Reading and writing a whole profile (INI) file. Reads take the file as it is
+// on disk at that moment, so every reader sees every write at once. A write
+// goes to a new file in the same folder that then replaces the old one in one
+// step, so a failed write leaves the old file as it was; the old file's mode
+// (and, where allowed, owner) carry over, and a link is written through.
+
+#include <mutex>
+#include <string>
+
+enum class ProfileEncoding
+{
+    Windows1252,  // the files Windows peers read and write
+    Utf8          // files only this program reads
+};
+
+enum class ProfileRead
+{
+    Ok,
+    Missing,     // no file of that name: an empty profile
+    Unreadable   // a file that is there but cannot be read (or is no file)
+};
+
+// The file's text as UTF-8: a UTF-8 byte-order mark is dropped, valid UTF-8
+// is taken as it is, anything else is read as Windows-1252. The text is empty
+// unless the result is Ok. Writers must not replace an unreadable file: what
+// it holds would be lost.
+ProfileRead ReadProfileText(const std::string& path, std::string& text);
+
+// Writes the UTF-8 text in the encoding, replacing the file in one step.
+// False with `error` set ("<path>: <reason>") when it could not.
+bool WriteProfileText(const std::string& path, const std::string& text, ProfileEncoding encoding,
+                      std::string& error);
+
+// Serialises read-modify-write cycles on profile files within the process.
+std::mutex& ProfileFileLock();

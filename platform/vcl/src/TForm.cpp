@@ -1,0 +1,104 @@
+#include "TForm.h"
+
+#include "TApplication.h"
+
+#include <QCloseEvent>
+#include <QShowEvent>
+
+TForm::TForm(QWidget* parent) : QWidget(parent, parent == nullptr ? Qt::Window : Qt::Widget) {}
+
+TForm::~TForm() = default;
+
+TQVString TForm::Caption() const
+{
+    return windowTitle().toStdString();
+}
+
+void TForm::SetCaption(const TQVString& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void TForm::Show()
+{
+    if (isVisible()) {
+        raise();
+        return;
+    }
+    show();
+}
+
+void TForm::Hide()
+{
+    hide();
+}
+
+void TForm::Release()
+{
+    deleteLater();
+}
+
+void TForm::DoCreate()
+{
+    if (m_created)
+        return;
+    m_created = true;
+    if (OnCreate)
+        OnCreate();
+}
+
+void TForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Only a show by the program; the window system's own (a restore) is not
+    // a change of visibility.
+    if (event->spontaneous() || !OnShow)
+        return;
+    const std::function<void()> handler = OnShow;
+    handler();
+}
+
+void TForm::Close()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    TCloseAction action = caHide;
+    if (OnClose) {
+        const std::function<void(TCloseAction&)> handler = OnClose;
+        try {
+            handler(action);
+        } catch (...) {
+            m_closing = false;
+            throw;
+        }
+    }
+    m_closing = false;
+    if (action == caNone)
+        return;
+    if (Application != nullptr && Application->MainForm() == this) {
+        Application->Terminate();
+        return;
+    }
+    switch (action) {
+    case caHide:
+        hide();
+        break;
+    case caMinimize:
+        showMinimized();
+        break;
+    case caFree:
+        hide();
+        Release();
+        break;
+    case caNone:
+        break;
+    }
+}
+
+void TForm::closeEvent(QCloseEvent* event)
+{
+    // Qt must not hide or delete the window itself: Close decides.
+    event->ignore();
+    Close();
+}

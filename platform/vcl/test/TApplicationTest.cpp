@@ -1,0 +1,159 @@
+#include "TApplication.h"
+#include "VclException.h"
+#include "VclTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QTimer>
+
+#include <chrono>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <tuple>
+#include <unistd.h>
+
+namespace {
+
+// Installs a hook that records every box and gives a fixed answer.
+class MessageBoxRecorder
+{
+public:
+    explicit MessageBoxRecorder(int answer)
+    {
+        Application->MessageBoxHook = [this, answer](const TQVString& text, const TQVString& caption,
+                                                     uint32_t flags) {
+            calls.emplace_back(text, caption, flags);
+            return answer;
+        };
+    }
+    ~MessageBoxRecorder() { Application->MessageBoxHook = nullptr; }
+
+    std::vector<std::tuple<TQVString, TQVString, uint32_t>> calls;
+};
+
+TEST(TApplication, IsReachableWhileItLives)
+{
+    ASSERT_NE(Application, nullptr);
+    EXPECT_NE(QApplication::instance(), nullptr);
+}
+
+class MessageBoxAnswer : public testing::TestWithParam<int>
+{
+};
+
+TEST_P(MessageBoxAnswer, TheHookAnswersWithTextCaptionAndFlags)
+{
+    MessageBoxRecorder recorder(GetParam());
+    const int answer = Application->MessageBox("Es wurde kein Monitor ausgewählt.",
+                                               "Devodir - Monitor Auswahl",
+                                               MB_YESNOCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2);
+    EXPECT_EQ(answer, GetParam());
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(std::get<0>(recorder.calls[0]), "Es wurde kein Monitor ausgewählt.");
+    EXPECT_EQ(std::get<1>(recorder.calls[0]), "Devodir - Monitor Auswahl");
+    EXPECT_EQ(std::get<2>(recorder.calls[0]), MB_YESNOCANCEL | MB_ICONINFORMATION | MB_DEFBUTTON2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxAnswer, testing::Values(IDOK, IDCANCEL, IDYES, IDNO));
+
+TEST(TApplication, HandleExceptionShowsTheMessageUnderTheTitle)
+{
+    MessageBoxRecorder recorder(IDOK);
+    Application->SetTitle("Devodir");
+    Application->HandleException(Exception("Zugriff verweigert"));
+    ASSERT_EQ(recorder.calls.size(), 1u);
+    EXPECT_EQ(std::get<0>(recorder.calls[0]), "Zugriff verweigert");
+    EXPECT_EQ(std::get<1>(recorder.calls[0]), "Devodir");
+    EXPECT_EQ(std::get<2>(recorder.calls[0]), MB_OK | MB_ICONERROR);
+}
+
+TEST(TApplication, NumbersAreCWhileTheUsersLocaleIsKept)
+{
+    EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+    EXPECT_DOUBLE_EQ(std::strtod("2.5", nullptr), 2.5);
+    if (!GermanLocaleActive())
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    EXPECT_NE(std::strstr(std::setlocale(LC_CTYPE, nullptr), "de_DE"), nullptr);
+    EXPECT_EQ(Application->UserDecimalSeparator(), ",");
+    EXPECT_EQ(Application->UserLocale().toDouble(QStringLiteral("2,5")), 2.5);
+}
+
+TEST(TApplication, TheCommandLineWithoutTheProgram)
+{
+    EXPECT_EQ(ParamCount(), 2);
+    EXPECT_EQ(ParamStr(0), "vcl_tests");
+    EXPECT_EQ(ParamStr(1), "first");
+    EXPECT_EQ(ParamStr(2), "");
+    EXPECT_EQ(ParamStr(3), "");
+    EXPECT_EQ(ParamStr(-1), "");
+}
+
+class ProbeForm : public TForm
+{
+public:
+    ProbeForm()
+    {
+        OnCreate = [this] { ++creates; };
+    }
+    int creates = 0;
+};
+
+// Run blocks until the application ends, so each case runs in a child
+// process of its own; an alarm ends a child whose Run never returns.
+using TApplicationDeathTest = testing::Test;
+
+TEST_F(TApplicationDeathTest, TerminateBeforeRunMakesRunReturnAtOnce)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            Application->Terminate();
+            Application->Run();
+            std::_Exit(Application->Terminated() ? 3 : 4);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+TEST_F(TApplicationDeathTest, CreateFormMakesTheMainFormAndClosingItEndsRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            ProbeForm* main = nullptr;
+            ProbeForm* second = nullptr;
+            Application->CreateForm(main);
+            Application->CreateForm(second);
+            if (Application->MainForm() != main || main->creates != 1 || second->creates != 1)
+                std::_Exit(5);
+            bool shown = false;
+            main->OnShow = [&] { shown = true; };
+            QTimer::singleShot(0, [main] { main->Close(); });
+            Application->Run();
+            std::_Exit(shown && Application->Terminated() ? 3 : 4);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+TEST_F(TApplicationDeathTest, TerminateFromAnotherThreadEndsRun)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            alarm(20);
+            Application->ShowMainForm = false;
+            std::thread worker([] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                Application->Terminate();
+            });
+            Application->Run();
+            worker.join();
+            std::_Exit(3);
+        },
+        testing::ExitedWithCode(3), "");
+}
+
+} // namespace

@@ -1,0 +1,322 @@
+#include "TIniFile.h"
+#include "VclException.h"
+#include "VclTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <csignal>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Strings = std::vector<TQVString>;
+
+class TIniFileTest : public testing::Test
+{
+protected:
+    std::string path() const { return m_folder.file("zuvor.ini"); }
+    void write(const std::string& bytes) { WriteBytes(path(), bytes); }
+    // Names in the folder other than the INI file (left-over temporary files).
+    std::vector<std::string> strayFiles() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_folder.path()))
+            if (entry.path().filename() != "zuvor.ini")
+                names.push_back(entry.path().filename());
+        return names;
+    }
+
+    TempFolder m_folder;
+};
+
+TEST_F(TIniFileTest, NamesCompareWithoutRegardToCase)
+{
+    write("[ViewerSettings]\r\nSyncType=0\r\n[webportal]\r\nUpAppStart=1\r\n[Ärzte]\r\nÖffnen=ja\r\n");
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("viewersettings", "SYNCTYPE", 1), 0);
+    EXPECT_EQ(ini.ReadInteger("WebPortal", "upappstart", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("Webportal", "UpAppStart", 0), 1);
+    EXPECT_EQ(ini.ReadString("ärzte", "öffnen", ""), "ja");
+    EXPECT_TRUE(ini.ValueExists("WEBPORTAL", "UPAPPSTART"));
+
+    // A write through another spelling changes the existing entry.
+    ini.WriteInteger("VIEWERSETTINGS", "synctype", 5);
+    EXPECT_EQ(ini.ReadSection("ViewerSettings"), Strings({"SyncType"}));
+    EXPECT_EQ(ini.ReadInteger("ViewerSettings", "SyncType", 1), 5);
+}
+
+TEST_F(TIniFileTest, TextIsWindows1252OnDiskAndReadsBack)
+{
+    TIniFile ini(path());
+    ini.WriteString("Patient", "Name", "Müller");
+    const std::string bytes = ReadBytes(path());
+    EXPECT_NE(bytes.find("Name=M\xFCller"), std::string::npos);
+    EXPECT_EQ(bytes.find("\xC3\xBC"), std::string::npos);
+    EXPECT_EQ(ini.ReadString("Patient", "Name", ""), "Müller");
+}
+
+TEST_F(TIniFileTest, ReadsWindows1252AndUtf8Files)
+{
+    write("[Texte]\r\n$1=Gr\xF6\xDF" "e\r\n");
+    EXPECT_EQ(TIniFile(path()).ReadString("Texte", "$1", ""), "Größe");
+    write("\xEF\xBB\xBF[Texte]\n$1=Größe €\n");
+    EXPECT_EQ(TIniFile(path()).ReadString("Texte", "$1", ""), "Größe €");
+}
+
+TEST_F(TIniFileTest, GarbageLinesAreSkippedAndTheRestLoads)
+{
+    write("key before any section=1\n"
+          "garbage\n"
+          "[Broken header\n"
+          "[Main]\n"
+          "; comment=1\n"
+          "  alpha  =  one two  \n"
+          "=no key\n"
+          "no equals sign here\n"
+          "beta=\"  quoted  \"\n"
+          "gamma='single'\n"
+          "delta=\n"
+          "\x01\x02\x7F\n"
+          "[Empty]\n"
+          "[ Spaced ]\n"
+          "e = 5\n");
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadSections(), Strings({"Main", "Empty", "Spaced"}));
+    EXPECT_EQ(ini.ReadSection("Main"), Strings({"alpha", "beta", "gamma", "delta"}));
+    EXPECT_EQ(ini.ReadString("Main", "alpha", ""), "one two");
+    EXPECT_EQ(ini.ReadString("Main", "beta", ""), "  quoted  ");
+    EXPECT_EQ(ini.ReadString("Main", "gamma", ""), "single");
+    EXPECT_EQ(ini.ReadString("Main", "delta", "default"), "");
+    EXPECT_EQ(ini.ReadString("Main", "comment", "default"), "default");
+    EXPECT_EQ(ini.ReadString("Main", "; comment", "default"), "default");
+    EXPECT_EQ(ini.ReadInteger("Spaced", "e", 0), 5);
+    EXPECT_EQ(ini.ReadSectionValues("Main"),
+              Strings({"alpha=one two", "beta=  quoted  ", "gamma=single", "delta="}));
+    EXPECT_TRUE(ini.ValueExists("Main", "delta"));
+    EXPECT_FALSE(ini.ValueExists("Main", "no equals sign here"));
+    EXPECT_TRUE(ini.SectionExists("Main"));
+    EXPECT_FALSE(ini.SectionExists("Empty"));  // a section counts when it holds a key
+    EXPECT_FALSE(ini.SectionExists("Missing"));
+}
+
+TEST_F(TIniFileTest, AMissingFileGivesEveryDefault)
+{
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString("Misc", "Language", "Deutsch"), "Deutsch");
+    EXPECT_EQ(ini.ReadInteger("Misc", "Port", 3360), 3360);
+    EXPECT_TRUE(ini.ReadBool("Misc", "UseDatabase", true));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("Misc", "Spacing", 1.5), 1.5);
+    EXPECT_TRUE(ini.ReadSections().empty());
+    EXPECT_FALSE(ini.ValueExists("Misc", "Port"));
+}
+
+TEST_F(TIniFileTest, OnlyTheFirstSectionOfANameIsRead)
+{
+    write("[A]\nx=1\n[B]\ny=2\n[a]\nx=3\nz=4\n");
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("A", "x", 0), 1);
+    EXPECT_EQ(ini.ReadInteger("A", "z", 0), 0);
+    EXPECT_EQ(ini.ReadSections(), Strings({"A", "B"}));
+}
+
+struct IntegerCase
+{
+    const char* text;
+    int32_t expected;
+};
+
+void PrintTo(const IntegerCase& c, std::ostream* os)
+{
+    *os << '"' << c.text << "\" -> " << c.expected;
+}
+
+class ReadIntegerTest : public testing::TestWithParam<IntegerCase>
+{
+};
+
+TEST_P(ReadIntegerTest, AWholeDecimalNumberElseTheDefault)
+{
+    TempFolder folder;
+    const std::string file = folder.file("a.ini");
+    WriteBytes(file, std::string("[S]\nk=") + GetParam().text + "\n");
+    EXPECT_EQ(TIniFile(file).ReadInteger("S", "k", -77), GetParam().expected) << GetParam().text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ReadIntegerTest,
+    testing::Values(IntegerCase{"12", 12}, IntegerCase{"-1", -1}, IntegerCase{"+7", 7},
+                    IntegerCase{"  42  ", 42}, IntegerCase{"\"5\"", 5}, IntegerCase{"007", 7},
+                    IntegerCase{"2147483647", std::numeric_limits<int32_t>::max()},
+                    IntegerCase{"-2147483648", std::numeric_limits<int32_t>::min()},
+                    IntegerCase{"12abc", -77}, IntegerCase{"abc", -77}, IntegerCase{"", -77},
+                    IntegerCase{"0x10", -77}, IntegerCase{"1.5", -77}, IntegerCase{"1 2", -77},
+                    IntegerCase{"-", -77}, IntegerCase{"2147483648", -77},
+                    IntegerCase{"-2147483649", -77}, IntegerCase{"99999999999999999999", -77}),
+    [](const testing::TestParamInfo<IntegerCase>& info) { return "Case" + std::to_string(info.index); });
+
+TEST_F(TIniFileTest, ReadBoolIsAnIntegerOtherThanZero)
+{
+    write("[S]\nzero=0\none=1\ntwo=2\nminus=-1\nword=true\n");
+    TIniFile ini(path());
+    EXPECT_FALSE(ini.ReadBool("S", "zero", true));
+    EXPECT_TRUE(ini.ReadBool("S", "one", false));
+    EXPECT_TRUE(ini.ReadBool("S", "two", false));
+    EXPECT_TRUE(ini.ReadBool("S", "minus", false));
+    EXPECT_FALSE(ini.ReadBool("S", "word", false));  // not an integer: the default
+    EXPECT_TRUE(ini.ReadBool("S", "word", true));
+    ini.WriteBool("S", "flag", true);
+    ini.WriteBool("S", "off", false);
+    EXPECT_EQ(ini.ReadString("S", "flag", ""), "1");
+    EXPECT_EQ(ini.ReadString("S", "off", ""), "0");
+}
+
+TEST_F(TIniFileTest, ReadFloatIsStrtodInTheCLocale)
+{
+    write("[S]\npoint=5.0\ncomma=2,5\nword=abc\nexp=1e3\nempty=\n");
+    // Even a German LC_NUMERIC must not turn "5.0" into 5 or "2,5" into 2.5.
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+    TIniFile ini(path());
+    const double point = ini.ReadFloat("S", "point", -1);
+    const double comma = ini.ReadFloat("S", "comma", -1);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_DOUBLE_EQ(point, 5.0);
+    EXPECT_DOUBLE_EQ(comma, 2.0);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "word", -1), 0.0);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "exp", -1), 1000.0);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "empty", -1), -1.0);
+    EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "missing", 0.25), 0.25);
+}
+
+TEST_F(TIniFileTest, TwoObjectsOnOneFileSeeEachOthersWritesAtOnce)
+{
+    TIniFile first(path());
+    TIniFile second(path());
+    first.WriteString("Misc", "Language", "English");
+    EXPECT_EQ(second.ReadString("Misc", "Language", ""), "English");
+    second.WriteInteger("Misc", "Port", 11050);
+    EXPECT_EQ(first.ReadInteger("Misc", "Port", 0), 11050);
+    EXPECT_EQ(first.ReadString("Misc", "Language", ""), "English");
+}
+
+TEST_F(TIniFileTest, AWriteChangesOnlyItsLineAndKeepsTheRest)
+{
+    write("; settings\r\n[A]\r\nx=1\r\n\r\n; about B\r\n[B]\r\nKeepMe = 2\r\n");
+    TIniFile ini(path());
+    ini.WriteString("a", "X", "10");
+    ini.WriteString("A", "y", "new");
+    ini.WriteString("C", "z", "3");
+    EXPECT_EQ(ReadBytes(path()),
+              "; settings\r\n[A]\r\nx=10\r\ny=new\r\n\r\n; about B\r\n[B]\r\nKeepMe = 2\r\n"
+              "\r\n[C]\r\nz=3\r\n");
+}
+
+TEST_F(TIniFileTest, EraseSectionAndDeleteKey)
+{
+    write("[A]\nx=1\ny=2\n[B]\nz=3\n[a]\nw=4\n");
+    TIniFile ini(path());
+    ini.DeleteKey("A", "X");
+    EXPECT_EQ(ini.ReadSection("A"), Strings({"y"}));
+    ini.EraseSection("a");
+    EXPECT_EQ(ini.ReadSections(), Strings({"B"}));
+    EXPECT_EQ(ini.ReadString("A", "w", "gone"), "gone");
+    EXPECT_EQ(ReadBytes(path()), "[B]\nz=3\n");
+}
+
+TEST_F(TIniFileTest, RemovingWhatIsNotThereWritesNothing)
+{
+    TIniFile ini(path());
+    ini.EraseSection("A");
+    ini.DeleteKey("A", "x");
+    EXPECT_FALSE(FileExists(path()));
+}
+
+TEST_F(TIniFileTest, AFailedWriteKeepsTheOldFile)
+{
+    write("[A]\nx=1\n");
+    // The new file may not grow beyond 16 bytes: the write fails half-way.
+    struct rlimit previous {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    struct rlimit small = previous;
+    small.rlim_cur = 16;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool raised = false;
+    try {
+        TIniFile(path()).WriteString("A", "long", std::string(100, 'v'));
+    } catch (const EIniFileException& e) {
+        raised = true;
+        EXPECT_NE(e.Message.find(path()), std::string::npos) << e.Message;
+    }
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_TRUE(raised);
+    EXPECT_EQ(ReadBytes(path()), "[A]\nx=1\n");
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+TEST_F(TIniFileTest, AWriteWhereNoFileCanBeRaisesAndReadsGiveDefaults)
+{
+    WriteBytes(m_folder.file("plain"), "not a folder");
+    TIniFile ini(m_folder.file("plain/zuvor.ini"));
+    EXPECT_THROW(ini.WriteInteger("ViewerSettings", "HideTopMenu", 1), EIniFileException);
+    EXPECT_EQ(ini.ReadInteger("ViewerSettings", "HideTopMenu", 7), 7);
+    EXPECT_EQ(ReadBytes(m_folder.file("plain")), "not a folder");
+}
+
+TEST_F(TIniFileTest, AFileThatCannotBeReadIsNotReplaced)
+{
+    // A folder in the file's place: a write must neither fail silently nor
+    // put a file with only the new key there.
+    std::filesystem::create_directory(path());
+    WriteBytes(path() + "/inside", "kept");
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadString("A", "x", "default"), "default");
+    EXPECT_THROW(ini.WriteString("A", "x", "1"), EIniFileException);
+    EXPECT_THROW(ini.EraseSection("A"), EIniFileException);
+    EXPECT_EQ(ReadBytes(path() + "/inside"), "kept");
+    if (geteuid() != 0) {
+        std::filesystem::remove_all(path());
+        write("[A]\nx=1\n");
+        ASSERT_EQ(chmod(path().c_str(), 0200), 0);
+        EXPECT_THROW(ini.WriteString("A", "y", "2"), EIniFileException);
+        ASSERT_EQ(chmod(path().c_str(), 0600), 0);
+        EXPECT_EQ(ReadBytes(path()), "[A]\nx=1\n");
+    }
+}
+
+TEST_F(TIniFileTest, TheFileKeepsItsModeAndLink)
+{
+    write("[A]\nx=1\n");
+    ASSERT_EQ(chmod(path().c_str(), 0640), 0);
+    const std::string link = m_folder.file("link.ini");
+    ASSERT_EQ(symlink(path().c_str(), link.c_str()), 0);
+    TIniFile(link).WriteString("A", "x", "2");
+    struct stat st {};
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(stat(path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(path()), "[A]\nx=2\n");
+}
+
+TEST_F(TIniFileTest, NamesAndValuesTheFileCannotHoldAreRefused)
+{
+    write("[A]\nx=1\n");
+    TIniFile ini(path());
+    EXPECT_THROW(ini.WriteString("A", "x", "two\nlines"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("A", "a=b", "1"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("A", "", "1"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("A", ";x", "1"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("", "x", "1"), EIniFileException);
+    EXPECT_THROW(ini.WriteString("A\r\n[B]", "x", "1"), EIniFileException);
+    EXPECT_EQ(ReadBytes(path()), "[A]\nx=1\n");
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "VclTestSupport.h"
+
+#include "TApplication.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <locale.h>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+bool g_german = false;
+
+class VclEnvironment : public testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        // Pin the locale before Qt reads it; without de_DE the tests that
+        // need it skip.
+        locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+        if (german != static_cast<locale_t>(nullptr)) {
+            freelocale(german);
+            setenv("LC_ALL", "de_DE.UTF-8", 1);
+            g_german = true;
+        }
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        m_application = std::make_unique<TApplication>(m_argc, m_argv);
+    }
+
+    void TearDown() override { m_application.reset(); }
+
+private:
+    int m_argc = 3;
+    char m_arg0[16] = "vcl_tests";
+    char m_arg1[16] = "first";
+    char m_arg2[1] = "";
+    char* m_argv[4] = {m_arg0, m_arg1, m_arg2, nullptr};
+    std::unique_ptr<TApplication> m_application;
+};
+
+[[maybe_unused]] testing::Environment* const g_environment =
+    testing::AddGlobalTestEnvironment(new VclEnvironment);
+
+} // namespace
+
+bool GermanLocaleActive()
+{
+    return g_german;
+}
+
+TempFolder::TempFolder()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vcl_test.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_path = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+bool FileExists(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored);
+}
+
+LogCapture::LogCapture(const TempFolder& folder)
+    : m_path(folder.file("capture.log")), m_stream(m_path, std::ios::binary),
+      m_previousStream(LogStream), m_previousThreshold(LogLevelThreshold)
+{
+    LogStream = &m_stream;
+    LogLevelThreshold = QV_LOG_TRACE;
+}
+
+LogCapture::~LogCapture()
+{
+    LogStream = m_previousStream;
+    LogLevelThreshold = m_previousThreshold;
+}
+
+std::string LogCapture::text()
+{
+    m_stream.flush();
+    return ReadBytes(m_path);
+}

@@ -1,0 +1,96 @@
+// Movable global memory: allocate, lock, resize, free, and the marker handles.
+
+#include "GlobalMemory.h"
+#include "QVLastError.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+TEST(GlobalMemory, ZeroInitialisedBlockLocksToItsData)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 64);
+    ASSERT_NE(block, nullptr);
+    EXPECT_FALSE(IsGlobalMarker(block));
+    EXPECT_EQ(GlobalSize(block), 64u);
+    auto* data = static_cast<unsigned char*>(GlobalLock(block));
+    ASSERT_NE(data, nullptr);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(data[i], 0) << i;
+    std::memset(data, 0xAB, 64);
+    // Locks nest; the last unlock answers false with no error.
+    EXPECT_EQ(GlobalLock(block), data);
+    EXPECT_TRUE(GlobalUnlock(block));
+    EXPECT_FALSE(GlobalUnlock(block));
+    EXPECT_EQ(GetLastError(), 0u);
+    EXPECT_FALSE(GlobalUnlock(block));
+    EXPECT_EQ(GetLastError(), static_cast<uint32_t>(EPERM));
+    EXPECT_EQ(GlobalFree(block), nullptr);
+}
+
+TEST(GlobalMemory, ReAllocKeepsTheHandleAndTheDataAndZeroesTheGrowth)
+{
+    HGLOBAL block = GlobalAlloc(GHND, 4);
+    auto* data = static_cast<unsigned char*>(GlobalLock(block));
+    std::memcpy(data, "abcd", 4);
+    GlobalUnlock(block);
+
+    EXPECT_EQ(GlobalReAlloc(block, 1 << 20, GMEM_MOVEABLE | GMEM_ZEROINIT), block);
+    EXPECT_EQ(GlobalSize(block), static_cast<size_t>(1 << 20));
+    data = static_cast<unsigned char*>(GlobalLock(block));
+    EXPECT_EQ(std::memcmp(data, "abcd", 4), 0);
+    EXPECT_EQ(data[4], 0);
+    EXPECT_EQ(data[(1 << 20) - 1], 0);
+
+    // A locked block does not move.
+    EXPECT_EQ(GlobalReAlloc(block, 8, GMEM_MOVEABLE), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<uint32_t>(EBUSY));
+    EXPECT_EQ(GlobalSize(block), static_cast<size_t>(1 << 20));
+    GlobalUnlock(block);
+
+    EXPECT_EQ(GlobalReAlloc(block, 2, GMEM_MOVEABLE), block);
+    EXPECT_EQ(GlobalSize(block), 2u);
+    EXPECT_EQ(std::memcmp(GlobalLock(block), "ab", 2), 0);
+    GlobalUnlock(block);
+    EXPECT_EQ(GlobalFree(block), nullptr);
+}
+
+// Sanitizer allocators stop the process on such a request instead of failing it.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(GlobalMemory, ImpossibleSizeFailsWithoutABlock)
+{
+    EXPECT_EQ(GlobalAlloc(GHND, static_cast<size_t>(-1) / 2), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<uint32_t>(ENOMEM));
+    HGLOBAL block = GlobalAlloc(GHND, 16);
+    EXPECT_EQ(GlobalReAlloc(block, static_cast<size_t>(-1) / 2, GHND), nullptr);
+    EXPECT_EQ(GlobalSize(block), 16u);
+    GlobalFree(block);
+}
+#endif
+
+namespace {
+
+class MarkerTest : public ::testing::TestWithParam<intptr_t>
+{
+};
+
+} // namespace
+
+TEST_P(MarkerTest, IsNeverTouched)
+{
+    HGLOBAL marker = reinterpret_cast<HGLOBAL>(GetParam());
+    EXPECT_TRUE(IsGlobalMarker(marker));
+    EXPECT_EQ(GlobalLock(marker), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<uint32_t>(EINVAL));
+    EXPECT_FALSE(GlobalUnlock(marker));
+    EXPECT_EQ(GlobalSize(marker), 0u);
+    EXPECT_EQ(GlobalReAlloc(marker, 10, GHND), nullptr);
+    EXPECT_EQ(GlobalFree(marker), marker);
+}
+
+INSTANTIATE_TEST_SUITE_P(NullAndSentinels, MarkerTest, ::testing::Values(0, -1, -2, -4),
+                         [](const ::testing::TestParamInfo<intptr_t>& info) {
+                             return info.param == 0 ? std::string("Null") : "Minus" + std::to_string(-info.param);
+                         });
