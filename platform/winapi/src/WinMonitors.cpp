@@ -30,8 +30,8 @@ bool GetMonitorInfoA(HMONITOR monitor, MonitorInfo& info)
             continue;
         const QRect whole = screen->geometry();
         const QRect work = screen->availableGeometry();
-        info.rcMonitor = WinRect{whole.x(), whole.y(), whole.x() + whole.width(), whole.y() + whole.height()};
-        info.rcWork = WinRect{work.x(), work.y(), work.x() + work.width(), work.y() + work.height()};
+        info.rcMonitor = RECT{whole.x(), whole.y(), whole.x() + whole.width(), whole.y() + whole.height()};
+        info.rcWork = RECT{work.x(), work.y(), work.x() + work.width(), work.y() + work.height()};
         info.dwFlags = screen == QGuiApplication::primaryScreen() ? MONITORINFOF_PRIMARY : 0u;
         info.szDevice = TQVString("\\\\.\\DISPLAY") + TQVString(static_cast<long long>(i + 1));
         info.screenName = screen->name().toStdString();

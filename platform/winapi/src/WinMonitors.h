@@ -2,6 +2,7 @@
 // The monitors of the desktop, from Qt's screens, in the order of Qt's
 // screen list. Call on the GUI thread while the Qt application object lives.
 
+#include "WinGdiTypes.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -10,23 +11,14 @@
 // An opaque monitor handle; it stays valid while its screen exists.
 typedef struct MonitorHandle_* HMONITOR;
 
-// A rectangle in desktop pixels that excludes its right and bottom edge.
-struct WinRect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-    friend bool operator==(const WinRect&, const WinRect&) = default;
-};
-
 constexpr uint32_t MONITORINFOF_PRIMARY = 0x1;
 
 // GetMonitorInfo with the extended record.
 struct MonitorInfo {
     // The whole screen.
-    WinRect rcMonitor;
+    RECT rcMonitor;
     // The part of it that windows may use (without panels and docks).
-    WinRect rcWork;
+    RECT rcWork;
     // MONITORINFOF_PRIMARY for the primary screen.
     uint32_t dwFlags = 0;
     // "\\.\DISPLAY" + the screen's position in the list, from 1; the

@@ -143,8 +143,8 @@ int listMonitors(int argc, char** argv)
             say("failed");
             return 1;
         }
-        const WinRect& m = info.rcMonitor;
-        const WinRect& w = info.rcWork;
+        const RECT& m = info.rcMonitor;
+        const RECT& w = info.rcWork;
         say("monitor " + info.szDevice + " " + info.screenName + " " + std::to_string(m.left) + " " + std::to_string(m.top)
             + " " + std::to_string(m.right) + " " + std::to_string(m.bottom) + " " + std::to_string(w.left) + " "
             + std::to_string(w.top) + " " + std::to_string(w.right) + " " + std::to_string(w.bottom) + " "
