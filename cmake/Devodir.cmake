@@ -28,5 +28,7 @@ function(devodir_tests target)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;DEVODIR_TEST_DATA=${CMAKE_SOURCE_DIR}/data")
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
+               ENVIRONMENT_MODIFICATION "DEVODIR_TEST_DATA=set:${CMAKE_SOURCE_DIR}/data"
+               LABELS ${target})
 endfunction()

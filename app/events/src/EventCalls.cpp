@@ -1,0 +1,24 @@
+#include "EventCalls.h"
+
+#include "NotYetBuilt.h"
+#include "TNEWDATAFORM.h"
+
+void RegisterEventPrototypes()
+{
+    NOT_YET_BUILT();
+}
+
+void TNEWDATAFORM::NotifyOtherInstances()
+{
+    NOT_YET_BUILT();
+}
+
+void TNEWDATAFORM::CheckLinkOwnership()
+{
+    NOT_YET_BUILT();
+}
+
+void TNEWDATAFORM::DevodirInstanceCheckTimer()
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,196 @@
+// The controller form's operations that go with the image store: slot and
+// image guards, releasing series, the decoded-object cache and the default
+// text size.
+
+#include "TNEWDATAFORM.h"
+
+#include "CapitalizeText.h"
+#include "DecodedObjectCache.h"
+#include "DefaultTextSize.h"
+#include "ImageStoreState.h"
+#include "PrintPagesKeepSeries.h"
+#include "QVLog.h"
+#include "ScanlineReset.h"
+#include "SeriesReleaseHooks.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "ViewerSeriesSlots.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// The store, or null with an ERROR line when the start-up has not made it.
+TDataMan* store(const char* operation)
+{
+    if (DataMan == nullptr)
+        QV_LOG(QV_LOG_ERROR, operation << ": no image store");
+    return DataMan;
+}
+
+} // namespace
+
+bool TNEWDATAFORM::IsSeriesLoaded(int32_t series)
+{
+    return DataMan != nullptr && DataMan->IsSeriesLoaded(series);
+}
+
+bool TNEWDATAFORM::IsImageLoaded(int32_t series, int32_t image)
+{
+    return DataMan != nullptr && DataMan->IsImageLoaded(series, image);
+}
+
+bool TNEWDATAFORM::IsReconstructionSource(int32_t series)
+{
+    return DataMan != nullptr && DataMan->IsReconstructionSource(series);
+}
+
+void TNEWDATAFORM::ClearShownRequestFlags()
+{
+    TDataMan* dataMan = store("ClearShownRequestFlags");
+    if (dataMan == nullptr)
+        return;
+    const std::vector<int32_t> shown = ViewerSeriesSlotsCall ? ViewerSeriesSlotsCall(false) : ::ViewerSeriesSlots(false);
+    for (int32_t slot : shown) {
+        if (!IsSeriesLoaded(slot))
+            continue;
+        const int32_t count = std::min(dataMan->HasSerieBilder(slot)->ImageCount, MAX_IMAGE_NUMBER);
+        for (int32_t image = 1; image <= count; ++image)
+            if (DataChange* change = dataMan->HasDataChange(slot, image))
+                change->Requested = false;
+    }
+}
+
+void TNEWDATAFORM::ReleaseSeries(int32_t series)
+{
+    if (!IsSeriesLoaded(series))
+        return;
+    TItemData* itemData = DataMan->HasSerieBilder(series)->ItemData;
+    DataMan->UnloadSeries(series);
+    LastActiveSeries = -1;
+    LastActiveImage = -1;
+    ClearShownRequestFlags();
+    if (OnSeriesReleasedCall)
+        OnSeriesReleasedCall(itemData);
+    else
+        ::OnSeriesReleased(itemData);
+}
+
+void TNEWDATAFORM::ReleaseUnprintedSeries()
+{
+    LastOpenedTreeItem = nullptr;
+    for (int32_t slot = 0; slot < MAX_SERIES; ++slot) {
+        if (!IsSeriesLoaded(slot))
+            continue;
+        const bool kept = PrintPagesKeepSeriesCall ? PrintPagesKeepSeriesCall(slot) : ::PrintPagesKeepSeries(slot);
+        if (kept)
+            continue;
+        TItemData* itemData = DataMan->HasSerieBilder(slot)->ItemData;
+        ReleaseSeries(slot);
+        if (OnSeriesReleasedCall)
+            OnSeriesReleasedCall(itemData);
+        else
+            ::OnSeriesReleased(itemData);
+        if (OnItemReleasedCall)
+            OnItemReleasedCall(itemData);
+        else
+            ::OnItemReleased(itemData);
+    }
+    if (ResetScanlineParamsCall)
+        ResetScanlineParamsCall();
+    else
+        ::ResetScanlineParams();
+    LastActiveSeries = -1;
+    LastActiveImage = -1;
+}
+
+void TNEWDATAFORM::RemoveLoadedImage(int32_t series, int32_t image)
+{
+    if (!IsImageLoaded(series, image))
+        return;
+    DataMan->UnloadImage(series, image);
+    if (!IsSeriesLoaded(series))
+        return;
+    const int32_t count = DataMan->HasSerieBilder(series)->ImageCount;
+    if (count == 0)
+        return;
+    const int32_t next = std::min(image, count);
+    if (DataChange* change = DataMan->GetDataChange(series, next))
+        change->ActiveImage = true;
+    LastActiveImage = next;
+}
+
+void TNEWDATAFORM::BeforeSeriesLoad(TElTreeItem*) {}
+
+TQVString TNEWDATAFORM::Capitalize(const TQVString& text)
+{
+    return CapitalizeText(text);
+}
+
+// ------------------------------------------------------------------ cache
+
+namespace {
+
+DecodedObjectCache* cacheOf(std::shared_ptr<DecodedObjectCache>& cache, const char* operation)
+{
+    if (!cache) {
+        TDataMan* dataMan = store(operation);
+        if (dataMan == nullptr)
+            return nullptr;
+        cache = std::make_shared<DecodedObjectCache>(*dataMan);
+        cache->CacheMammos = [] { return ::CacheMammos; };
+    }
+    return cache.get();
+}
+
+} // namespace
+
+void TNEWDATAFORM::CheckIfWeCanCache(TElTreeItem*)
+{
+    DecodedObjectCache* cache = cacheOf(HDOCache, "CheckIfWeCanCache");
+    if (cache == nullptr)
+        return;
+    cache->CheckIfWeCanCache(ViewerSeriesSlotsCall ? ViewerSeriesSlotsCall(true) : ::ViewerSeriesSlots(true));
+}
+
+void TNEWDATAFORM::addtoHDOCache(const TQVString& fileName, HGLOBAL handle, int32_t image, int32_t series)
+{
+    if (DecodedObjectCache* cache = cacheOf(HDOCache, "addtoHDOCache"))
+        cache->addtoHDOCache(fileName, handle, image, series);
+}
+
+HGLOBAL TNEWDATAFORM::getHDOfromCache(const TQVString& fileName, bool erase)
+{
+    DecodedObjectCache* cache = cacheOf(HDOCache, "getHDOfromCache");
+    return cache != nullptr ? cache->getHDOfromCache(fileName, erase) : nullptr;
+}
+
+void TNEWDATAFORM::clearHDOCache()
+{
+    if (DecodedObjectCache* cache = cacheOf(HDOCache, "clearHDOCache"))
+        cache->clearHDOCache();
+}
+
+HGLOBAL TNEWDATAFORM::cloneHDO(HGLOBAL handle)
+{
+    return DecodedObjectCache::cloneHDO(handle);
+}
+
+void TNEWDATAFORM::FreeCachedDicomObjects()
+{
+    if (TDataMan* dataMan = store("FreeCachedDicomObjects"))
+        ::FreeCachedDicomObjects(*dataMan, KeepOffisDatasetinMemory, KeepOffisImageinMemory);
+}
+
+// ------------------------------------------------------------ text size
+
+void TNEWDATAFORM::SetDefaultTextSize()
+{
+    if (MonitorCount < 1 || !MonitorTable[0]) {
+        QV_LOG(QV_LOG_ERROR, "SetDefaultTextSize: no monitor configured");
+        return;
+    }
+    const int64_t pixels = static_cast<int64_t>(MonitorTable[0]->Width) * MonitorTable[0]->Height;
+    DefaultFontSize = DefaultTextSizeForPixels(static_cast<int32_t>(std::clamp<int64_t>(pixels, INT32_MIN, INT32_MAX)));
+}

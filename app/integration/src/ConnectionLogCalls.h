@@ -1,0 +1,9 @@
+#pragma once
+// The dated lines of the ZAZ connection log. Built with the external calls.
+
+#include "TQVString.h"
+
+// TNEWDATAFORM::AddConnectionLog: the text with the current date and time and
+// two blanks in front, handed to the controller form's window as a status
+// line (copy-data kind -1).
+void AddConnectionLog(const TQVString& text);

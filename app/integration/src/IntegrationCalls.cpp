@@ -1,0 +1,69 @@
+#include "IntegrationCalls.h"
+
+#include "NotYetBuilt.h"
+#include "TNEWDATAFORM.h"
+
+void AddNewDirectory(const TQVString&)
+{
+    NOT_YET_BUILT();
+}
+
+void AddWebportalTab(const TQVString&, const TQVString&)
+{
+    NOT_YET_BUILT();
+}
+
+void TNEWDATAFORM::DispatchServerEvent()
+{
+    NOT_YET_BUILT();
+}
+
+void TNEWDATAFORM::ReceiveEvent(uint16_t, const TQVString&)
+{
+    NOT_YET_BUILT();
+}
+
+void TNEWDATAFORM::DownloadStudyIndex(const TQVString&)
+{
+    NOT_YET_BUILT();
+}
+
+TQVString TNEWDATAFORM::GetPortalBaseAddress(const TQVString&)
+{
+    NOT_YET_BUILT();
+    return TQVString();
+}
+
+TQVString TNEWDATAFORM::ExtractLastPathPart(const TQVString&)
+{
+    NOT_YET_BUILT();
+    return TQVString();
+}
+
+bool TNEWDATAFORM::IsOfflineCall(const TQVString&)
+{
+    NOT_YET_BUILT();
+    return false;
+}
+
+void TNEWDATAFORM::ProcessCallFile(const TQVString&)
+{
+    NOT_YET_BUILT();
+}
+
+TQVString TNEWDATAFORM::ReadCallStudyId(const TQVString&)
+{
+    NOT_YET_BUILT();
+    return TQVString();
+}
+
+TQVString TNEWDATAFORM::ReadCallListName(const TQVString&)
+{
+    NOT_YET_BUILT();
+    return TQVString();
+}
+
+void TNEWDATAFORM::ReadStudyIndex(const TQVString&)
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,13 @@
+#pragma once
+// The reconstruction export form. The process entry makes one at start-up into
+// MPRExport; until its subsystem is built it is a hidden, empty form.
+
+#include "TForm.h"
+
+class TMPRExport : public TForm
+{
+public:
+    explicit TMPRExport(QWidget* parent = nullptr);
+};
+
+extern TMPRExport* MPRExport;

@@ -1,0 +1,8 @@
+#include "ToolTreeCalls.h"
+
+#include "NotYetBuilt.h"
+
+void RefillNavigationToolTrees()
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,8 @@
+#include "ScanlineReset.h"
+
+#include "NotYetBuilt.h"
+
+void ResetScanlineParams()
+{
+    NOT_YET_BUILT();
+}

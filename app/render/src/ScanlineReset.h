@@ -1,0 +1,7 @@
+#pragma once
+// What the image store asks of the scan-line state the tile painter keeps
+// with the controller form. Built with image rendering.
+
+// Zero-fills both scan-line parameter blocks and the rotation-state record
+// after them.
+void ResetScanlineParams();

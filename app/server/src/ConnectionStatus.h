@@ -1,0 +1,30 @@
+#pragma once
+// What the controller form asks of the connection status window
+// (TIODConStatus) and the server message windows (TfrmMessage). Built with
+// the server connections.
+
+#include "TQVString.h"
+
+#include <cstdint>
+
+class TIODConStatus;
+
+// The connection status window; null until the start-up sequence makes it.
+extern TIODConStatus* frmConnectionStatus;
+
+bool ConnectionStatusVisible();
+// TIODConStatus::CheckConnection: starts or restarts the connection check.
+void ConnectionStatusCheckConnection();
+// TIODConStatus::shouldReconnect.
+bool ConnectionStatusShouldReconnect();
+// Centres the window over the first monitor's frame window and shows it.
+void ShowConnectionStatusWindow();
+// Appends a line to the window's memo and scrolls it one line down.
+void AddConnectionStatusLine(const TQVString& line);
+
+// Makes a server message window (TfrmMessage) and gives it the message
+// (TfrmMessage::SetMessage with kind, text and details). When that answers
+// true the window is centred over the frame window of `monitor` (from 0; -1:
+// not centred), shown and brought to the front; otherwise it is destroyed.
+// Returns the answer.
+bool ShowServerMessage(int32_t monitor, int32_t kind, const TQVString& text, const TQVString& details);

@@ -1,0 +1,127 @@
+#include "QVIODServer.h"
+
+#include "ControllerGlobals.h"
+#include "HubMessages.h"
+#include "NotYetBuilt.h"
+#include "WinWindows.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+
+struct ServerTable {
+    std::mutex lock;
+    std::map<TQVString, QVIODServer*> entries;
+};
+
+// Lives until the process ends, as the records do.
+ServerTable& table()
+{
+    static ServerTable* t = new ServerTable;
+    return *t;
+}
+
+TQVString lowered(const TQVString& name)
+{
+    TQVString key = name;
+    key.toLower();
+    return key;
+}
+
+QVIODServer* find(ServerTable& t, const TQVString& name)
+{
+    auto it = t.entries.find(lowered(name));
+    return it == t.entries.end() ? nullptr : it->second;
+}
+
+} // namespace
+
+bool QVControlConnection::isConnected()
+{
+    NOT_YET_BUILT();
+    return false;
+}
+
+void QVControlConnection::addFile(const TQVString&)
+{
+    NOT_YET_BUILT();
+}
+
+bool QVDataConnection::isConnected()
+{
+    NOT_YET_BUILT();
+    return false;
+}
+
+HGLOBAL QVDataConnection::getFile(const TQVString&, bool)
+{
+    NOT_YET_BUILT();
+    return nullptr;
+}
+
+bool FileNotComing(HGLOBAL answer)
+{
+    const intptr_t value = reinterpret_cast<intptr_t>(answer);
+    return value == -1 || value == -4;
+}
+
+bool QVIODServer::bothConnected() const
+{
+    return controlConnection != nullptr && dataConnection != nullptr && controlConnection->isConnected()
+        && dataConnection->isConnected();
+}
+
+TQVString CurrentDataServerName = "Default";
+
+void AddIODServer(QVIODServer* server)
+{
+    if (server == nullptr)
+        return;
+    ServerTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.entries[lowered(server->name)] = server;
+}
+
+void RemoveIODServer(const TQVString& name)
+{
+    ServerTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.entries.erase(lowered(name));
+}
+
+std::vector<QVIODServer*> ListIODServers()
+{
+    ServerTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    std::vector<QVIODServer*> servers;
+    for (const auto& [key, server] : t.entries)
+        servers.push_back(server);
+    return servers;
+}
+
+QVIODServer* GetIODServer(const TQVString& kind, const TQVString& name)
+{
+    ServerTable& t = table();
+    bool askReconnect = false;
+    QVIODServer* server = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        if (kind == "DATA" && !name.empty()) {
+            server = find(t, name);
+        } else if (kind == "DATA") {
+            server = find(t, CurrentDataServerName);
+            if (server == nullptr) {
+                server = find(t, "default");
+            } else if (server->reconnect) {
+                askReconnect = true;
+                server = nullptr;
+            }
+        } else {
+            server = find(t, "default");
+        }
+    }
+    if (askReconnect && DataFormHandle != nullptr)
+        PostMessageA(DataFormHandle, WM_KV_CONNECTION_LOST, 0, 0);
+    return server;
+}

@@ -1,0 +1,21 @@
+#include "ServerGlobals.h"
+
+#include "QVSystemFactory_Win32.h"
+
+#include <loki/Singleton.h>
+
+std::unique_ptr<WinEvent> ResultEvent;
+std::unique_ptr<WinEvent> QuerySlotEvent;
+std::unique_ptr<IQVCriticalSection> ServerDataLock;
+
+void CreateServerGlobals()
+{
+    if (!ResultEvent)
+        ResultEvent = WinEvent::create(false);
+    if (!QuerySlotEvent) {
+        QuerySlotEvent = WinEvent::create(false);
+        QuerySlotEvent->set();
+    }
+    if (!ServerDataLock)
+        ServerDataLock = Loki::SingletonHolder<QVSystemFactory_Win32>::Instance().createCriticalSection();
+}

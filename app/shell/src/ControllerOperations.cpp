@@ -1,0 +1,216 @@
+// The controller form's small operations: bringing the program to the front,
+// the shortcut hook, the hide-menu setting, the registry steps of every start
+// and the palette builders.
+
+#include "TNEWDATAFORM.h"
+
+#include "ControllerGlobals.h"
+#include "GuardedCall.h"
+#include "QVEnvironment.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TIniFile.h"
+#include "TRegistry.h"
+#include "WinWindows.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <exception>
+
+namespace {
+
+// Restores the program's minimised windows (the application's Restore).
+void restoreApplication()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isMinimized())
+            widget->showNormal();
+    }
+}
+
+// Raises the program's shown windows and activates the active one, else the
+// first (the application's BringToFront). The controller form itself is never
+// shown, so this is what the user sees of "to the front".
+void raiseApplication()
+{
+    QWidget* active = QApplication::activeWindow();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible())
+            continue;
+        widget->raise();
+        if (active == nullptr)
+            active = widget;
+    }
+    if (active != nullptr)
+        active->activateWindow();
+}
+
+bool equalsIgnoringAsciiCase(const TQVString& a, const TQVString& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<char>(y - 'A' + 'a');
+        if (x != y)
+            return false;
+    }
+    return true;
+}
+
+// MulDiv: a * b / c rounded to the nearest integer, halves away from zero;
+// -1 when c is 0.
+int32_t mulDiv(int32_t a, int32_t b, int32_t c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t product = static_cast<int64_t>(a) * b;
+    const int64_t divisor = c;
+    const bool negative = (product < 0) != (divisor < 0);
+    const int64_t p = product < 0 ? -product : product;
+    const int64_t d = divisor < 0 ? -divisor : divisor;
+    const int64_t rounded = (p + d / 2) / d;
+    return static_cast<int32_t>(negative ? -rounded : rounded);
+}
+
+RGBQUAD entryOf(uint32_t colour)
+{
+    RGBQUAD entry;
+    entry.rgbRed = GetRValue(colour);
+    entry.rgbGreen = GetGValue(colour);
+    entry.rgbBlue = GetBValue(colour);
+    return entry;
+}
+
+bool buildPalette(int32_t n, RGBQUAD* palette, bool inverse)
+{
+    // The top five entries carry the marker colours: fewer entries would be
+    // written outside the caller's buffer.
+    if (palette == nullptr || n < 5) {
+        QV_LOG(QV_LOG_ERROR, "Grey palette of " << n << " entries refused: at least 5 are needed");
+        return false;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t level = inverse ? 255 + mulDiv(i, -255, n - 1) : mulDiv(i, 255, n - 1);
+        const auto grey = static_cast<uint8_t>(level);
+        palette[i] = RGBQUAD{grey, grey, grey, 0};
+    }
+    palette[n - 5] = entryOf(colActiveControls);
+    palette[n - 4] = entryOf(colAktiveScanline);
+    palette[n - 3] = entryOf(colScanline);
+    palette[n - 2] = RGBQUAD{0, 0, 0, 0};
+    palette[n - 1] = RGBQUAD{255, 255, 255, 0};
+    return true;
+}
+
+} // namespace
+
+void TNEWDATAFORM::BringToFront()
+{
+    if (UseFrindlyRestore) {
+        restoreApplication();
+        raiseApplication();
+        return;
+    }
+    restoreApplication();
+    if (m_handle == nullptr)
+        return;
+    // Windows needs the foreground lock lifted and the input queues attached
+    // first; with one GUI thread and no foreground lock there is nothing to
+    // attach here.
+    SetForegroundWindow(m_handle);
+    BringWindowToTop(m_handle);
+    raiseApplication();
+}
+
+void TNEWDATAFORM::ShortCutHook(uint16_t keyCode, uint16_t shiftBits, bool& handled)
+{
+    // Shift, Ctrl, Alt, the left Windows key and the arrow keys are never
+    // shortcuts of their own.
+    if (keyCode == 16 || keyCode == 17 || keyCode == 18 || keyCode == 91 || (keyCode >= 37 && keyCode <= 40)) {
+        handled = false;
+        return;
+    }
+    const auto shortCut = static_cast<uint16_t>(keyCode | (shiftBits & (ShortCutShift | ShortCutCtrl | ShortCutAlt)));
+    if (Calls.KeyboardFormExists())
+        handled = Calls.HandleShortCut(shortCut) != 0;
+}
+
+void TNEWDATAFORM::SetHideTopMenu(bool hide)
+{
+    if (DiscMode)
+        return;
+    GuardedCall("Tack", [&] {
+        TIniFile ini(GetConfigDir() + "zuvor.ini");
+        ini.WriteInteger("ViewerSettings", "HideTopMenu", hide ? 1 : 0);
+    });
+    HideTopMenu = hide;
+    const int32_t monitors = std::min<int32_t>(MonitorCount, static_cast<int32_t>(MonitorSlots));
+    for (int32_t i = 0; i < monitors; ++i) {
+        TNEWTOPFORM_R* band = MenuBands[static_cast<size_t>(i)];
+        if (band == nullptr)
+            continue;
+        if (!hide)
+            Calls.ShowMenuBandForm(band);
+        Calls.RelayoutMonitors(band, MonitorFrames[static_cast<size_t>(i)]);
+        Calls.ShowMenuBandSkin(band, !hide);
+    }
+}
+
+bool TNEWDATAFORM::BuildGreyPalette(int32_t n, RGBQUAD* palette)
+{
+    return buildPalette(n, palette, false);
+}
+
+bool TNEWDATAFORM::BuildInverseGreyPalette(int32_t n, RGBQUAD* palette)
+{
+    return buildPalette(n, palette, true);
+}
+
+void TNEWDATAFORM::WriteCdAutorunValues()
+{
+    try {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (registry.OpenKey("SYSTEM\\CurrentControlSet\\Services\\Cdrom", false)) {
+            registry.WriteInteger("AutoRun", 1);
+            registry.DeleteValue("AutoRunAlwaysDisable");
+            registry.CloseKey();
+        }
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        if (registry.OpenKey("Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer", false))
+            registry.WriteInteger("NoDriveTypeAutoRun", 181);
+    } catch (...) {
+        QV_LOG(QV_LOG_INFO, "Can't write to registry to set CD autorun flag. no problem.");
+    }
+}
+
+void TNEWDATAFORM::AddBrowserWhitelistEntry()
+{
+    static const TQVString entry = "zuvor://*";
+    try {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_LOCAL_MACHINE);
+        if (!registry.OpenKey("SOFTWARE\\Policies\\Google\\Chrome\\URLWhitelist", false))
+            return;
+        for (int i = 1; i <= 19; ++i) {
+            const TQVString name(i);
+            const TQVString value = registry.ReadString(name);
+            if (equalsIgnoringAsciiCase(value, entry))
+                return;
+            if (value.empty()) {
+                registry.WriteString(name, entry);
+                return;
+            }
+        }
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_INFO, "Can't write the browser whitelist entry: " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_INFO, "Can't write the browser whitelist entry");
+    }
+}

@@ -1,0 +1,27 @@
+// The controller form's settings operations: the readers themselves live
+// beside the settings globals; the form hands them its calls.
+#include "DicomPrinterLookup.h"
+#include "SettingsFetch.h"
+#include "SettingsServerFile.h"
+#include "TNEWDATAFORM.h"
+
+void TNEWDATAFORM::ReadClientSettings()
+{
+    ClientSettingsCalls calls;
+    calls.AddBrowserPage = [this](const TQVString& caption, const TQVString& address) {
+        Calls.AddBrowserTab(caption, address);
+    };
+    ReadClientSettingsFile(calls);
+}
+
+void TNEWDATAFORM::FetchServerSettings()
+{
+    SettingsFetchCalls calls;
+    calls.ReadClientSettings = [this] { ReadClientSettings(); };
+    FetchServerSettingsFiles(calls);
+}
+
+IQVDataset* TNEWDATAFORM::FindDicomPrinter(const TQVString& entry)
+{
+    return ::FindDicomPrinter(entry);
+}

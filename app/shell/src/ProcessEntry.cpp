@@ -1,0 +1,218 @@
+#include "ProcessEntry.h"
+
+#include "ControllerGlobals.h"
+#include "HubMessages.h"
+#include "KVTestFrom.h"
+#include "MoveDirectoryTree.h"
+#include "QVEnvironment.h"
+#include "QVLastError.h"
+#include "QVLog.h"
+#include "QVSystemFactory_Win32.h"
+#include "StartScreen.h"
+#include "TApplication.h"
+#include "TDirChange.h"
+#include "TEncDiag.h"
+#include "TExport.h"
+#include "TFileCopy.h"
+#include "TIOD.h"
+#include "TMPRConfig.h"
+#include "TMPRExport.h"
+#include "TMPRSerChange.h"
+#include "TModSelForm.h"
+#include "TMoveMonitor.h"
+#include "TNEWCUSTOMOVERLAY.h"
+#include "TNEWCUSTOMVIEWPORT.h"
+#include "TNEWDATAFORM.h"
+#include "TToolIconForm.h"
+#include "TTopLoad.h"
+#include "Tmprf.h"
+#include "VclException.h"
+#include "WinSessionEnd.h"
+#include "WinTime.h"
+#include "WinWindows.h"
+
+#include <loki/Singleton.h>
+
+#include <exception>
+#include <unistd.h>
+
+TStartScreen* StartScreen = nullptr;
+
+namespace {
+
+bool isControllerWindow(HWND window)
+{
+    char name[256];
+    const int length = GetClassNameA(window, name, 255);
+    return length > 0 && TQVString(name, static_cast<size_t>(length)) == ControllerWindowClass;
+}
+
+void runApplication(int& argc, char** argv, const InstanceDecision& decision)
+{
+    if (IsLogEnabled()) {
+        OpenLog(Loki::SingletonHolder<QVSystemFactory_Win32>::Instance().createCriticalSection());
+        QV_LOG(QV_LOG_INFO, "Devodir starting ...");
+    }
+    if (decision.gaveUpWaiting)
+        QV_LOG(QV_LOG_WARN, "The running instance showed no window within "
+                                << InstanceWaitOptions{}.boundMilliseconds / 1000 << " s; starting a new instance");
+    QV_LOG(QV_LOG_TRACE, "Initializing Application");
+
+    // The application and its forms live until the process ends.
+    static std::unique_ptr<TApplication> application;
+    static std::unique_ptr<SessionEndWatch> sessionEnd;
+    try {
+        application = std::make_unique<TApplication>(argc, argv);
+        application->Initialize();
+        application->SetTitle("Devodir");
+        SetMoveDirectoryTreeMessageHook([] {
+            if (Application != nullptr)
+                Application->ProcessMessages();
+        });
+
+        application->CreateForm(NEWDATAFORM);
+        // From here the end of the session (or SIGTERM) closes the
+        // controller form.
+        sessionEnd = SessionEndWatch::install(DataFormHandle);
+        if (!sessionEnd)
+            QV_LOG(QV_LOG_WARN, "The end of the session cannot be watched: " << GetErrorText(GetLastError()));
+        application->CreateForm(StartScreen);
+        application->CreateForm(ModSelForm);
+        application->CreateForm(ZAZ);
+        application->CreateForm(VTestFrom);
+        application->CreateForm(MoveMonitor);
+        application->CreateForm(mprf);
+        application->CreateForm(TopLoad);
+        application->CreateForm(MPRConfig);
+        application->CreateForm(MPRExport);
+        application->CreateForm(DirChange);
+        application->CreateForm(FileCopy);
+        application->CreateForm(Export);
+        application->CreateForm(EncDiag);
+        application->CreateForm(MPRSerChange);
+        application->CreateForm(NEWCUSTOMVIEWPORT);
+        application->CreateForm(NEWCUSTOMOVERLAY);
+        application->CreateForm(ToolIconForm);
+
+
+        // The controller form stays hidden: a shown window, however small,
+        // would still be a window of the desktop.
+        application->ShowMainForm = false;
+        application->Run();
+    } catch (const Exception& e) {
+        QV_LOG(QV_LOG_ERROR, "Exception caught: " << e.Message);
+        QV_LOG(QV_LOG_ERROR, "Further Infos in the bugreport.txt file.");
+        if (Application != nullptr)
+            Application->HandleException(e);
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "Exception caught: " << e.what());
+        QV_LOG(QV_LOG_ERROR, "Further Infos in the bugreport.txt file.");
+        if (Application != nullptr)
+            Application->HandleException(e);
+    }
+}
+
+} // namespace
+
+HWND FindRunningMainWindow()
+{
+    HWND minimised = nullptr;
+    HWND found = nullptr;
+    EnumWindows([&](HWND window) {
+        if (!isControllerWindow(window))
+            return true;
+        if (!IsIconic(window)) {
+            found = window;
+            return false;
+        }
+        minimised = window;
+        return true;
+    });
+    return found != nullptr ? found : minimised;
+}
+
+int32_t CountMainWindows()
+{
+    int32_t count = 0;
+    EnumWindows([&](HWND window) {
+        if (isControllerWindow(window))
+            ++count;
+        return true;
+    });
+    return count;
+}
+
+InstanceDecision DecideInstance(bool forceNewInstance, const InstanceWaitOptions& options)
+{
+    const auto sleep = options.sleep ? options.sleep : [](DWORD ms) { Sleep(ms); };
+    const auto tickCount = options.tickCount ? options.tickCount : [] { return GetTickCount(); };
+    const DWORD start = tickCount();
+    InstanceDecision decision;
+    for (;;) {
+        std::unique_ptr<NamedInstanceMutex> mutex = NamedInstanceMutex::create(InstanceMutexName);
+        // A mutex that cannot be made counts as held by a running instance.
+        const bool held = mutex == nullptr || mutex->existedBefore();
+        if (!held || forceNewInstance) {
+            decision.startApplication = true;
+            decision.mutex = std::move(mutex);
+            return decision;
+        }
+        // Waiting starts hold no share: when the running instance ends, the
+        // next pass finds the mutex free.
+        mutex.reset();
+        if (HWND window = options.findRunningWindow ? options.findRunningWindow() : nullptr) {
+            decision.runningWindow = window;
+            return decision;
+        }
+        if (static_cast<DWORD>(tickCount() - start) >= options.boundMilliseconds) {
+            // An instance that holds the mutex but never shows its window
+            // (hung in its start-up): start as an instance of its own, as the
+            // force switch would.
+            decision.startApplication = true;
+            decision.gaveUpWaiting = true;
+            decision.mutex = NamedInstanceMutex::create(InstanceMutexName);
+            return decision;
+        }
+        sleep(options.passMilliseconds);
+    }
+}
+
+void HandOverParameters(HWND runningWindow, const std::vector<TQVString>& parameters)
+{
+    auto send = [runningWindow](const TQVString& text) {
+        COPYDATASTRUCT record;
+        record.dwData = COPYDATA_COMMAND_TEXT;
+        record.cbData = static_cast<uint32_t>(text.size() + 1);
+        record.lpData = text.c_str();
+        SendMessageA(runningWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    };
+    if (parameters.empty()) {
+        send(" ");
+        return;
+    }
+    for (const TQVString& parameter : parameters)
+        send(parameter.empty() ? TQVString(" ") : parameter);
+}
+
+int WinMain(int& argc, char** argv)
+{
+    const TQVString exeDir = GetExeDir();
+    if (!exeDir.empty()) {
+        // Without it, the files beside the program are looked for where it
+        // was started.
+        [[maybe_unused]] const int changed = ::chdir(exeDir.c_str());
+    }
+    std::vector<TQVString> parameters;
+    for (int i = 1; i < argc; ++i)
+        parameters.emplace_back(argv[i] != nullptr ? argv[i] : "");
+    const bool force = !parameters.empty() && parameters[0].find(ForceNewInstanceSwitch) != std::string::npos;
+
+    InstanceDecision decision = DecideInstance(force);
+    if (decision.startApplication)
+        runApplication(argc, argv, decision);
+    else
+        HandOverParameters(decision.runningWindow, parameters);
+
+    QV_LOG(QV_LOG_TRACE, "Terminating Devodir");
+    ::_exit(-99);
+}

@@ -1,0 +1,194 @@
+#include "SettingsFetch.h"
+
+#include "ConnectionLogCalls.h"
+#include "ControllerGlobals.h"
+#include "MenuBandRefreshCalls.h"
+#include "OverlayLayoutCalls.h"
+#include "QVIODServer.h"
+#include "ServerGlobals.h"
+#include "ServerSettingsQueryCalls.h"
+#include "SettingsGlobals.h"
+#include "SettingsServerFile.h"
+#include "ToolTreeCalls.h"
+
+#include "GlobalMemory.h"
+#include "QVEnvironment.h"
+#include "QVLog.h"
+#include "TApplication.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct ServerFile
+{
+    const char* name;
+    const char* statusLine;
+};
+
+constexpr std::array<ServerFile, 4> ServerFiles{{
+    {"RAZUzoruv.ini", "Client Einstellungen ..."},
+    {"IODOverlay.ini", "Overlay Einstellungen ..."},
+    {"IODHL7Template.ini", "Templates ..."},
+    {"IODReportedHL7Template.ini", "Templates 2 ..."},
+}};
+
+// A block taken from the data connection, freed when it goes.
+class TakenBlock
+{
+public:
+    explicit TakenBlock(HGLOBAL block) : m_block(block) {}
+    ~TakenBlock()
+    {
+        if (!IsGlobalMarker(m_block))
+            GlobalFree(m_block);
+    }
+    TakenBlock(const TakenBlock&) = delete;
+    TakenBlock& operator=(const TakenBlock&) = delete;
+
+    HGLOBAL get() const { return m_block; }
+
+private:
+    HGLOBAL m_block;
+};
+
+bool WriteAll(int fd, const char* data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Writes the block byte for byte into a new file beside the target, then puts
+// it in the target's place in one step, so the old copy stays whole until the
+// new one is complete.
+bool ReplaceWithBlock(const TQVString& target, HGLOBAL block)
+{
+    TQVString temporary = target + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        QV_LOG(QV_LOG_ERROR, "Cannot create " << temporary << ": " << std::strerror(errno));
+        return false;
+    }
+    const size_t size = GlobalSize(block);
+    const char* data = static_cast<const char*>(GlobalLock(block));
+    bool ok = data != nullptr || size == 0;
+    if (ok)
+        ok = WriteAll(fd, data, size);
+    const int writeError = errno;
+    if (data != nullptr)
+        GlobalUnlock(block);
+    ok = ok && ::fchmod(fd, 0644) == 0 && ::fsync(fd) == 0;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temporary.c_str(), target.c_str()) == 0)
+        return true;
+    QV_LOG(QV_LOG_ERROR, "Cannot write " << target << ": " << std::strerror(ok ? errno : writeError));
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+void WaitForResult()
+{
+    if (ResultEvent != nullptr)
+        ResultEvent->wait(100);
+    else
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Fetches one file; false when StopFlag ended the wait.
+bool FetchFile(const ServerFile& file, QVDataConnection& data, const SettingsFetchCalls& calls)
+{
+    while (!StopFlag.load()) {
+        if (data.getFile(file.name, false) == nullptr) {
+            WaitForResult();
+            if (calls.ProcessMessages)
+                calls.ProcessMessages();
+            continue;
+        }
+        const TakenBlock block(data.getFile(file.name, true));
+        if (block.get() == nullptr)
+            continue;
+        if (FileNotComing(block.get())) {
+            QV_LOG(QV_LOG_WARN, file.name << " did not come from the server; the local copy stays");
+            return true;
+        }
+        const TQVString path = GetConfigDir() + file.name;
+        if (!ReplaceWithBlock(path, block.get()))
+            return true;
+        if (calls.AddConnectionLog)
+            calls.AddConnectionLog(file.statusLine);
+        if (&file == &ServerFiles[0] && calls.ReadClientSettings)
+            calls.ReadClientSettings();
+        else if (&file == &ServerFiles[1] && calls.ReadOverlayLayouts)
+            calls.ReadOverlayLayouts(path);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+SettingsFetchCalls::SettingsFetchCalls()
+    : GetIODServer(::GetIODServer),
+      ReadClientSettings([] { ReadClientSettingsFile(ClientSettingsCalls()); }),
+      ReadOverlayLayouts(::ReadOverlayLayouts),
+      AddConnectionLog(::AddConnectionLog),
+      ProcessMessages([] {
+          if (Application != nullptr)
+              Application->ProcessMessages();
+      }),
+      RefreshMenuBand([](int32_t monitor) {
+          if (monitor >= 0 && static_cast<size_t>(monitor) < MenuBands.size())
+              RefreshMenuBandSections(MenuBands[static_cast<size_t>(monitor)]);
+      }),
+      RefillToolTrees(::RefillNavigationToolTrees),
+      QueryOtherServers(::queryIODOtherServers),
+      LoadTestImages(::LoadTestImages)
+{
+}
+
+void FetchServerSettingsFiles(const SettingsFetchCalls& calls)
+{
+    QVIODServer* server = calls.GetIODServer ? calls.GetIODServer("DEFAULT", "") : nullptr;
+    if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
+        return;
+    if (NoDatabase) {
+        if (calls.ReadOverlayLayouts)
+            calls.ReadOverlayLayouts(GetConfigDir() + "IODOverlay.ini");
+        return;
+    }
+
+    for (const ServerFile& file : ServerFiles) {
+        if (!FetchFile(file, *server->dataConnection, calls))
+            break;
+    }
+
+    for (int32_t monitor = 0; monitor < MonitorCount; ++monitor) {
+        if (calls.RefreshMenuBand)
+            calls.RefreshMenuBand(monitor);
+    }
+    if (calls.RefillToolTrees)
+        calls.RefillToolTrees();
+    if (calls.QueryOtherServers)
+        calls.QueryOtherServers();
+    if (AutoLoadTestImages && calls.LoadTestImages)
+        calls.LoadTestImages();
+}

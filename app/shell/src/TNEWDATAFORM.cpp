@@ -1,0 +1,188 @@
+// The controller form: construction, its window and the defaults of the calls
+// it makes into other subsystems.
+
+#include "TNEWDATAFORM.h"
+
+#include "ConnectionStatus.h"
+#include "ControllerGlobals.h"
+#include "DownloadPanel.h"
+#include "EventCalls.h"
+#include "HubMessages.h"
+#include "IntegrationCalls.h"
+#include "KeyboardCalls.h"
+#include "MenuBandCalls.h"
+#include "NavigatorCalls.h"
+#include "QVIODServer.h"
+#include "QVIconImporter.h"
+#include "QVLastError.h"
+#include "QVLog.h"
+#include "ServerGlobals.h"
+#include "SettingsGlobals.h"
+#include "StartUpCalls.h"
+#include "ViewerCalls.h"
+#include "WinWidgetWindow.h"
+#include "WinWindows.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <unistd.h>
+
+TNEWDATAFORM* NEWDATAFORM = nullptr;
+
+TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
+{
+    NEWDATAFORM = this;
+
+    // The form resource: no border, hidden, keys before the controls.
+    SetCaption("zivandb");
+    setWindowFlag(Qt::FramelessWindowHint);
+    OnClose = [this](TCloseAction& action) { FormClose(action); };
+    OnShow = [this] { FormShow(); };
+    EndProcess = [](int exitCode) { ::_exit(exitCode); };
+    fillCalls();
+
+    DevodirInstanceCheck = std::make_unique<TTimer>(this);
+    DevodirInstanceCheck->SetEnabled(false);
+    DevodirInstanceCheck->SetInterval(2000);
+    DevodirInstanceCheck->OnTimer = [this] { DevodirInstanceCheckTimer(); };
+    ZOrderTimer = std::make_unique<TTimer>(this);
+    ZOrderTimer->SetInterval(1000);
+    ZOrderTimer->OnTimer = [this] { ZOrderTimerTimer(); };
+    MakeOfflineTimer = std::make_unique<TTimer>(this);
+    MakeOfflineTimer->SetEnabled(false);
+    MakeOfflineTimer->SetInterval(1000);
+    MakeOfflineTimer->OnTimer = [this] { MakeOfflineTimerTimer(); };
+
+    PathCommandQueue.clear();
+    TextCommandQueue.clear();
+
+    CreateWnd();
+    DataFormHandle = m_handle;
+
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ScreenPixelsPerInchY = screen != nullptr ? static_cast<int32_t>(screen->logicalDotsPerInchY()) : 96;
+    CaptionFrameHeight = 0;
+    FrameWidth = 0;
+    FrameHeight = 0;
+
+    MammographyKeywords = BuiltInMammographyKeywords();
+    MagnificationKeywords = BuiltInMagnificationKeywords();
+
+    if (!IconImporter)
+        IconImporter = std::make_unique<QVIconImporter>();
+
+    CreateServerGlobals();
+
+    // The hint window class (the viewer shell's) and the application's
+    // shortcut handler are set by the class library's application once it
+    // offers them; ShortCutHook is the handler to install.
+
+    UpdateTimer = std::make_unique<TTimer>(this);
+    UpdateTimer->SetEnabled(false);
+    UpdateTimer->OnTimer = [this] { UpdateTimerTimer(); };
+
+    // The system-wide hung-application time-outs of Windows have no
+    // counterpart on a Linux desktop.
+    WriteCdAutorunValues();
+
+    ServerMessageTimer = std::make_unique<TTimer>(this);
+    ServerMessageTimer->SetInterval(1000);
+    ServerMessageTimer->OnTimer = [this] { ServerMessageTimerTimer(); };
+
+    RegisterEventPrototypes();
+    AddBrowserWhitelistEntry();
+}
+
+TNEWDATAFORM::~TNEWDATAFORM()
+{
+    if (m_handle != nullptr)
+        DestroyWindow(m_handle);
+    if (DataFormHandle == m_handle)
+        DataFormHandle = nullptr;
+    if (NEWDATAFORM == this)
+        NEWDATAFORM = nullptr;
+}
+
+void TNEWDATAFORM::CreateWnd()
+{
+    if (m_handle == nullptr) {
+        auto handler = [this](UINT message, WPARAM wParam, LPARAM lParam) { return WndProc(message, wParam, lParam); };
+        m_handle = RegisterWidgetWindow(this, ControllerWindowClass, handler, true);
+        if (m_handle == nullptr) {
+            // Other instances cannot hand over to this one, but the program
+            // itself still needs its hub.
+            QV_LOG(QV_LOG_ERROR, "The controller window is not reachable from other instances: "
+                                     << GetErrorText(GetLastError()));
+            m_handle = RegisterWidgetWindow(this, ControllerWindowClass, handler, false);
+        }
+    }
+    QueryCancelAutoPlayMessage = RegisterWindowMessageA("QueryCancelAutoPlay");
+    TaskbarButtonCreatedMessage = RegisterWindowMessageA("TaskbarButtonCreated");
+}
+
+void TNEWDATAFORM::FormShow()
+{
+    move(0, 0);
+    resize(0, 0);
+}
+
+void TNEWDATAFORM::fillCalls()
+{
+    ControllerCalls& c = Calls;
+    c.BringToFront = [this] { BringToFront(); };
+
+    c.NotifyOtherInstances = [this] { NotifyOtherInstances(); };
+    c.CheckLinkOwnership = [this] { CheckLinkOwnership(); };
+
+    c.DragOverViewports = [this](int32_t x, int32_t y, int32_t code) { DragOverViewports(x, y, code); };
+    c.GetActiveViewport = [this] { return GetActiveViewport(); };
+    c.ViewerWindowShown = ViewerWindowShown;
+    c.DrawLoadingPie = DrawLoadingPie;
+    c.ViewerMonitor = ViewerWindowMonitor;
+
+    c.GetIODServer = [this](const TQVString& kind, const TQVString& name) { return GetIODServer(kind, name); };
+    c.ConnectionStatusExists = [] { return frmConnectionStatus != nullptr; };
+    c.ConnectionStatusVisible = ConnectionStatusVisible;
+    c.CheckConnection = ConnectionStatusCheckConnection;
+    c.ShouldReconnect = ConnectionStatusShouldReconnect;
+    c.ShowConnectionStatus = ShowConnectionStatusWindow;
+    c.AddConnectionStatusLine = AddConnectionStatusLine;
+    c.ShowServerMessage = ShowServerMessage;
+
+    c.UpdateMoveMonitorRow = [this](const TQVString& record) { UpdateMoveMonitorRow(record); };
+
+    c.DispatchServerEvent = [this] { DispatchServerEvent(); };
+    c.ReceiveEvent = [this](uint16_t typeKey, const TQVString& text) { ReceiveEvent(typeKey, text); };
+    c.AddNewDirectory = AddNewDirectory;
+    c.DownloadStudyIndex = [this](const TQVString& call) { DownloadStudyIndex(call); };
+    c.GetPortalBaseAddress = [this](const TQVString& call) { return GetPortalBaseAddress(call); };
+    c.AddBrowserTab = AddWebportalTab;
+    c.ReadStudyIndex = [this](const TQVString& file) { ReadStudyIndex(file); };
+    c.ReadCallStudyId = [this](const TQVString& file) { return ReadCallStudyId(file); };
+    c.ReadCallListName = [this](const TQVString& file) { return ReadCallListName(file); };
+    c.IsOfflineCall = [this](const TQVString& name) { return IsOfflineCall(name); };
+    c.ProcessCallFile = [this](const TQVString& name) { ProcessCallFile(name); };
+    c.ExtractLastPathPart = [this](const TQVString& path) { return ExtractLastPathPart(path); };
+
+    c.DownloadPanelExists = [] { return DOWNPANELFORM != nullptr; };
+    c.DownloadPanelVisible = DownloadPanelVisible;
+    c.SetDownloadLabel = SetDownloadPanelLabel;
+    c.SetDownloadGauge = SetDownloadPanelGauge;
+    c.AddDownloadLine = AddDownloadPanelLine;
+    c.CentreDownloadPanel = CentreDownloadPanel;
+    c.ShowDownloadPanel = ShowDownloadPanel;
+    c.HideDownloadPanel = HideDownloadPanel;
+
+    c.StoreDownloadProgress = StoreDownloadProgress;
+    c.ShowDownloadsPage = ShowNavigatorDownloadsPage;
+
+    c.KeyboardFormExists = KeyboardFormExists;
+    c.HandleShortCut = KeyboardHandleShortCut;
+
+    c.ShowMenuBandForm = ShowMenuBandForm;
+    c.RelayoutMonitors = RelayoutMonitors;
+    c.ShowMenuBandSkin = ShowMenuBandSkin;
+
+    c.ZOrderToolWindows = ZOrderToolWindows;
+}

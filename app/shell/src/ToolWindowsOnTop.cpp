@@ -1,0 +1,104 @@
+// Tool windows kept above the viewer frames, which cover whole monitors: the
+// hook every tool form calls from its window procedure and the once-a-second
+// z-order timer. Also the start screen shown on one monitor.
+
+#include "TNEWDATAFORM.h"
+
+#include "ControllerGlobals.h"
+#include "HubMessages.h"
+#include "ProcessEntry.h"
+#include "SettingsGlobals.h"
+#include "StartScreen.h"
+#include "WinWindows.h"
+
+#include <unistd.h>
+
+namespace {
+
+constexpr UINT KeepFlags = SWP_NOSENDCHANGING | SWP_NOMOVE | SWP_NOSIZE;
+
+} // namespace
+
+bool TNEWDATAFORM::IsUnderViewerFrame(HWND toolWindow)
+{
+    const TQVString toolClass = GetWindowClassName(toolWindow);
+    bool under = false;
+    // One walk from the top: the first viewer frame or window of the tool's
+    // class decides.
+    EnumWindows([&](HWND window) {
+        char name[256];
+        const int length = GetClassNameA(window, name, 255);
+        const TQVString className(name, static_cast<size_t>(length > 0 ? length : 0));
+        if (className == ViewerFrameWindowClass) {
+            under = true;
+            return false;
+        }
+        if (!toolClass.empty() && className == toolClass)
+            return false;
+        return true;
+    });
+    return under;
+}
+
+void TNEWDATAFORM::KeepToolFormOnTop(HWND toolWindow, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED: {
+        const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+        if (position != nullptr && IsWindowVisible(toolWindow) && IsUnderViewerFrame(toolWindow))
+            SetWindowPos(toolWindow, HWND_TOPMOST, position->x, position->y, position->cx, position->cy,
+                         position->flags | SWP_NOSENDCHANGING);
+        break;
+    }
+    case WM_ACTIVATEAPP:
+        if (wParam == 0)
+            break;
+        if (IsWindowVisible(toolWindow) && IsUnderViewerFrame(toolWindow))
+            SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
+        if (FixChildWindowFocusProblem && m_handle != nullptr) {
+            // The foreground window belongs to another thread when it is not
+            // one of this process's (all of them live on the GUI thread).
+            const HWND foreground = GetForegroundWindow();
+            if (foreground == nullptr || GetWindowProcessId(foreground) != ::getpid()) {
+                SetForegroundWindow(m_handle);
+                BringWindowToTop(m_handle);
+            }
+        }
+        break;
+    case WM_SHOWWINDOW:
+        if (wParam != 0 && IsUnderViewerFrame(toolWindow))
+            SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
+        break;
+    default:
+        break;
+    }
+}
+
+void TNEWDATAFORM::KeepToolWindowOnTop(HWND toolWindow)
+{
+    if (toolWindow == nullptr || !IsWindowVisible(toolWindow) || !IsUnderViewerFrame(toolWindow))
+        return;
+    // Not top-most, then top-most again: the window goes to the top of the
+    // top-most band even when another top-most window was raised after it.
+    SetWindowPos(toolWindow, HWND_NOTOPMOST, 0, 0, 0, 0, KeepFlags);
+    SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
+}
+
+void TNEWDATAFORM::ZOrderTimerTimer()
+{
+    for (HWND window : Calls.ZOrderToolWindows())
+        KeepToolWindowOnTop(window);
+}
+
+void TNEWDATAFORM::ShowStartScreenOnMonitor(int32_t monitor)
+{
+    if (StartScreen == nullptr || monitor < 1 || monitor > MaxMonitors)
+        return;
+    const MonitorRecord* record = MonitorTable[static_cast<size_t>(monitor - 1)].get();
+    if (record == nullptr)
+        return;
+    StartScreen->Show();
+    StartScreen->move(record->Left + record->Width / 2 - StartScreen->width() / 2,
+                      record->Top + record->Height / 2 - StartScreen->height() / 2);
+}

@@ -1,0 +1,237 @@
+// The program itself, started as further instances under the offscreen
+// platform. This test process plays the other instance where the test has to
+// see what arrives: it holds the single-instance mutex and registers a
+// controller window ("TNEWDATAFORM") that records what it receives.
+
+#include "ProcessEntry.h"
+
+#include "HubMessages.h"
+#include "TestShellSupport.h"
+#include "WinSingleInstance.h"
+#include "WinWindows.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+
+using namespace shelltest;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+namespace {
+
+// A devodir process of the test's environment.
+class Program
+{
+public:
+    explicit Program(const std::vector<std::string>& arguments)
+    {
+        QStringList list;
+        for (const std::string& argument : arguments)
+            list << QString::fromStdString(argument);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        m_process.setProcessEnvironment(environment);
+        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
+        m_process.start(QStringLiteral(DEVODIR_PROGRAM), list);
+        m_process.waitForStarted(-1);
+    }
+    ~Program()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(-1);
+        }
+    }
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    bool finished() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0); }
+    // Waits (serving what arrives meanwhile) for the end; the exit code.
+    int waitForExit()
+    {
+        EXPECT_TRUE(pumpUntil([this] { return finished(); }, 60)) << "the program did not end";
+        return m_process.exitCode();
+    }
+    void terminate() { ::kill(static_cast<pid_t>(m_process.processId()), SIGTERM); }
+    pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
+
+    // The program's controller window, once it has made it.
+    HWND waitForWindow()
+    {
+        HWND found = nullptr;
+        pumpUntil(
+            [&] {
+                EnumWindows([&](HWND window) {
+                    if (GetWindowProcessId(window) == pid() && GetWindowClassName(window) == ControllerWindowClass)
+                        found = window;
+                    return found == nullptr;
+                });
+                return found != nullptr || finished();
+            },
+            60);
+        return found;
+    }
+
+    // The program's controller window once its message loop runs (it answers
+    // a message).
+    HWND waitUntilRunning()
+    {
+        const HWND window = waitForWindow();
+        if (window != nullptr)
+            SendMessageA(window, WM_NULL, 0, 0);
+        return window;
+    }
+
+private:
+    QProcess m_process;
+};
+
+// This process as a running instance: a share of the mutex and a controller
+// window that records what it receives.
+class TestInstance
+{
+public:
+    void holdMutex() { m_mutex = NamedInstanceMutex::create(InstanceMutexName); }
+
+    void showWindow()
+    {
+        m_window = RegisterWindow(&m_receiver, ControllerWindowClass,
+                                  [this](UINT message, WPARAM, LPARAM lParam) -> LRESULT {
+                                      if (message == WM_COPYDATA) {
+                                          const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+                                          received.push_back(
+                                              std::to_string(record->dwData) + "/" + std::to_string(record->cbData) + "/"
+                                              + std::string(static_cast<const char*>(record->lpData), record->cbData));
+                                      } else if (message == WM_KV_INSTANCE_CLOSING) {
+                                          ++closingNotices;
+                                      }
+                                      return 0;
+                                  },
+                                  WindowOptions{true, {}});
+        ASSERT_NE(m_window, nullptr);
+    }
+
+    ~TestInstance()
+    {
+        if (m_window != nullptr)
+            DestroyWindow(m_window);
+    }
+
+    std::vector<std::string> received;
+    int closingNotices = 0;
+
+private:
+    std::unique_ptr<NamedInstanceMutex> m_mutex;
+    QObject m_receiver;
+    HWND m_window = nullptr;
+};
+
+std::string record(const std::string& text)
+{
+    return "0/" + std::to_string(text.size() + 1) + "/" + text + std::string(1, '\0');
+}
+
+class InstanceTest : public ::testing::Test
+{
+protected:
+    InstanceTest() { application(); }
+
+    IsolatedEnvironment environment;
+    TestInstance instance;
+};
+
+struct HandOverCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::vector<std::string> expected;
+};
+
+class HandOverTest : public InstanceTest, public ::testing::WithParamInterface<HandOverCase>
+{
+};
+
+TEST_P(HandOverTest, SecondStartHandsItsParametersOverInOrderAndEnds)
+{
+    instance.holdMutex();
+    instance.showWindow();
+    Program second(GetParam().arguments);
+    EXPECT_EQ(second.waitForExit(), 157);
+    EXPECT_THAT(instance.received, ElementsAreArray(GetParam().expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, HandOverTest,
+    ::testing::Values(HandOverCase{"LetterAndEmpty", {"a", ""}, {record("a"), record(" ")}},
+                      HandOverCase{"NoParameters", {}, {record(" ")}},
+                      HandOverCase{"CallAddress", {"zuvor://path:/daten/Müller"}, {record("zuvor://path:/daten/Müller")}}),
+    [](const ::testing::TestParamInfo<HandOverCase>& info) { return std::string(info.param.name); });
+
+TEST_F(InstanceTest, ForceSwitchStartsAnInstanceWhoseCloseNotifiesTheOtherOnce)
+{
+    instance.holdMutex();
+    instance.showWindow();
+    Program forced({"--NewDevodirInstance--", "b"});
+    const HWND window = forced.waitForWindow();
+    ASSERT_NE(window, nullptr) << "the forced start made no controller window";
+    EXPECT_TRUE(instance.received.empty());
+    EXPECT_EQ(CountMainWindows(), 2);
+
+    // Closing it the way CloseAllInstances does.
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(forced.waitForExit(), 157);
+    EXPECT_EQ(instance.closingNotices, 1);
+}
+
+TEST_F(InstanceTest, FirstInstanceGoneTheNextStartHandsOverToTheForcedOne)
+{
+    Program first({});
+    ASSERT_NE(first.waitUntilRunning(), nullptr);
+    // This process now runs as a forced instance beside it.
+    instance.holdMutex();
+    instance.showWindow();
+
+    first.terminate(); // the session ends for the first instance
+    EXPECT_EQ(first.waitForExit(), 157);
+    EXPECT_EQ(instance.closingNotices, 1);
+
+    Program next({"x"});
+    EXPECT_EQ(next.waitForExit(), 157);
+    EXPECT_THAT(instance.received, ElementsAre(record("x")));
+}
+
+TEST_F(InstanceTest, SecondStartDuringTheFirstOnesStartUpWaitsThenHandsOver)
+{
+    instance.holdMutex(); // started, but no window yet
+    Program second({"a"});
+    // A while of waiting: the second start must neither end nor start itself.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > until || second.finished(); });
+    EXPECT_FALSE(second.finished());
+    EXPECT_EQ(CountMainWindows(), 0);
+
+    instance.showWindow();
+    EXPECT_EQ(second.waitForExit(), 157);
+    EXPECT_THAT(instance.received, ElementsAre(record("a")));
+}
+
+TEST_F(InstanceTest, CloseAllInstancesEndsTheOthersThenItself)
+{
+    Program other({});
+    ASSERT_NE(other.waitUntilRunning(), nullptr);
+    RecordingController controller; // this process's controller form, with the process end recorded
+    ASSERT_EQ(CountMainWindows(), 2);
+
+    controller.form->CloseAllInstances();
+
+    EXPECT_EQ(other.waitForExit(), 157);
+    // The other instance said it was closing before it ended; this one closed last.
+    EXPECT_TRUE(controller.form->DevodirInstanceCheck->Enabled());
+    EXPECT_THAT(controller.calls, ElementsAre("EndProcess(-99)"));
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// The hub's two work queues: re-entrant commands queue behind the running
+// loop, a failing entry is dropped without blocking the ones behind it, and
+// study calls wait for the start-up and for the "DEFAULT" server.
+
+#include "TestShellSupport.h"
+
+#include "QVIODServer.h"
+#include "SettingsGlobals.h"
+#include "VclException.h"
+
+#include <gmock/gmock.h>
+
+using namespace shelltest;
+using ::testing::ElementsAre;
+
+namespace {
+
+class HubQueueTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseDatabase = false;
+        UpServer = "https://portal.example/";
+    }
+    IsolatedEnvironment environment;
+    RecordingController controller;
+};
+
+std::vector<std::string> withoutFront(const std::vector<std::string>& calls)
+{
+    std::vector<std::string> rest;
+    for (const std::string& call : calls) {
+        if (call != "BringToFront")
+            rest.push_back(call);
+    }
+    return rest;
+}
+
+TEST_F(HubQueueTest, FolderArrivingWhileOneIsScannedIsScannedAfterIt)
+{
+    controller.onAddNewDirectory = [&](const TQVString& folder) {
+        if (folder == "/first")
+            controller.sendCommand("zuvor://path:/second");
+    };
+    controller.sendCommand("zuvor://path:/first");
+    EXPECT_THAT(withoutFront(controller.calls), ElementsAre("AddNewDirectory(/first)", "AddNewDirectory(/second)"));
+    EXPECT_TRUE(PathCommandQueue.empty());
+}
+
+TEST_F(HubQueueTest, FailingFolderIsDroppedAndDoesNotBlockTheOthers)
+{
+    LogCapture log(environment.temp());
+    controller.onAddNewDirectory = [&](const TQVString& folder) {
+        if (folder == "/broken") {
+            controller.sendCommand("zuvor://path:/behind");
+            throw Exception("Ordner nicht lesbar");
+        }
+    };
+    controller.sendCommand("zuvor://path:/broken");
+    controller.sendCommand("zuvor://path:/later");
+
+    EXPECT_THAT(withoutFront(controller.calls),
+                ElementsAre("AddNewDirectory(/broken)", "AddNewDirectory(/behind)", "AddNewDirectory(/later)"));
+    EXPECT_TRUE(PathCommandQueue.empty());
+    EXPECT_NE(log.text().find("AddNewDirectory exception: Ordner nicht lesbar"), std::string::npos);
+}
+
+TEST_F(HubQueueTest, AnythingThrownIsLoggedToo)
+{
+    LogCapture log(environment.temp());
+    controller.onAddNewDirectory = [](const TQVString&) { throw 42; };
+    controller.sendCommand("zuvor://path:/x");
+    EXPECT_NE(log.text().find("AddNewDirectory exception\t"), std::string::npos);
+}
+
+TEST_F(HubQueueTest, StopFlagLeavesTheFolderQueued)
+{
+    StopFlag = true;
+    controller.sendCommand("zuvor://path:/x");
+    EXPECT_THAT(withoutFront(controller.calls), ElementsAre());
+    EXPECT_EQ(PathCommandQueue.size(), 1u);
+}
+
+TEST_F(HubQueueTest, StudyCallsWaitForTheStartUpThenRunInOrder)
+{
+    controller.sendCommand("zuvor://text:call-1");
+    controller.sendCommand("zuvor://text:call-2");
+    EXPECT_THAT(withoutFront(controller.calls), ElementsAre());
+    EXPECT_EQ(TextCommandQueue.size(), 2u);
+
+    TextQueueReady = true;
+    controller.sendCommand("zuvor://text:call-3");
+    EXPECT_THAT(withoutFront(controller.calls),
+                ElementsAre("DownloadStudyIndex(call-1)", "DownloadStudyIndex(call-2)", "DownloadStudyIndex(call-3)"));
+    EXPECT_TRUE(TextCommandQueue.empty());
+}
+
+TEST_F(HubQueueTest, FailingStudyCallIsDroppedAndDoesNotBlockTheOthers)
+{
+    LogCapture log(environment.temp());
+    TextQueueReady = true;
+    controller.form->Calls.DownloadStudyIndex = [&](const TQVString& call) {
+        controller.calls.push_back("DownloadStudyIndex(" + call + ")");
+        if (call == "bad")
+            throw std::runtime_error("Index nicht gefunden");
+    };
+    controller.sendCommand("zuvor://text:bad");
+    controller.sendCommand("zuvor://text:good");
+    EXPECT_THAT(withoutFront(controller.calls), ElementsAre("DownloadStudyIndex(bad)", "DownloadStudyIndex(good)"));
+    EXPECT_NE(log.text().find("Startup download exception: Index nicht gefunden"), std::string::npos);
+}
+
+// Connections that come up after a few questions.
+class SlowConnection : public QVControlConnection
+{
+public:
+    bool isConnected() override { return ++asked >= 3; }
+    int asked = 0;
+};
+
+class SlowDataConnection : public QVDataConnection
+{
+public:
+    bool isConnected() override { return true; }
+};
+
+TEST_F(HubQueueTest, StudyCallInDatabaseModeWaitsForTheDefaultServer)
+{
+    UseDatabase = true;
+    TextQueueReady = true;
+    SlowConnection control;
+    SlowDataConnection data;
+    QVIODServer server;
+    server.name = "Default";
+    server.controlConnection = &control;
+    server.dataConnection = &data;
+    AddIODServer(&server);
+
+    controller.sendCommand("zuvor://text:call");
+
+    RemoveIODServer("Default");
+    EXPECT_GE(control.asked, 3);
+    EXPECT_THAT(withoutFront(controller.calls), ElementsAre("DownloadStudyIndex(call)"));
+}
+
+} // namespace

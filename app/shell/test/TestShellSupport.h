@@ -1,0 +1,337 @@
+#pragma once
+// What the shell's tests share: the application object of the test process
+// (offscreen), temporary folders and environment, the event loop run until
+// something happened, a capture of the log, and a controller form whose calls
+// into other subsystems are recorded.
+
+#include "ControllerGlobals.h"
+#include "DownloadPanel.h"
+#include "QVLog.h"
+#include "TApplication.h"
+#include "TNEWDATAFORM.h"
+#include "WinGuiThread.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace shelltest {
+
+// The test process's application object, made on first use and kept until
+// the process ends (the window table outlives the tests).
+inline TApplication& application()
+{
+    if (Application == nullptr) {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "app_shell_tests";
+        static char* argv[] = {name, nullptr};
+        new TApplication(argc, argv);
+        AttachGuiThread();
+    }
+    return *Application;
+}
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "devodir-shell-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        m_path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = std::string(old);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+// Runs the event loop (and the sent queue) until `done` holds. The bound only
+// keeps a broken test from hanging the suite; it measures nothing.
+inline bool pumpUntil(const std::function<bool()>& done, int seconds = 30)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        ServeSentMessages();
+        ::usleep(1000);
+    }
+    return true;
+}
+
+// Sends the log to a file for the life of the object.
+class LogCapture
+{
+public:
+    explicit LogCapture(const TempFolder& folder)
+        : m_path(folder.file("capture.log")), m_stream(m_path), m_previousStream(::LogStream),
+          m_previousThreshold(::LogLevelThreshold)
+    {
+        ::LogStream = &m_stream;
+        ::LogLevelThreshold = QV_LOG_TRACE;
+    }
+    ~LogCapture()
+    {
+        ::LogStream = m_previousStream;
+        ::LogLevelThreshold = m_previousThreshold;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::string text()
+    {
+        m_stream.flush();
+        return readFile(m_path);
+    }
+
+private:
+    std::string m_path;
+    std::ofstream m_stream;
+    std::ofstream* m_previousStream;
+    int32_t m_previousThreshold;
+};
+
+// A configuration folder, a temporary folder and a runtime folder of the
+// test's own, set before anything reads them.
+class IsolatedEnvironment
+{
+public:
+    IsolatedEnvironment()
+        : m_configEnv("KV_CFG_PATH", m_config.path()), m_tempEnv("TMPDIR", m_temp.path()),
+          m_runtimeEnv("XDG_RUNTIME_DIR", m_runtime.path())
+    {
+    }
+    const TempFolder& config() const { return m_config; }
+    const TempFolder& temp() const { return m_temp; }
+    const TempFolder& runtime() const { return m_runtime; }
+
+private:
+    TempFolder m_config;
+    TempFolder m_temp;
+    TempFolder m_runtime;
+    ScopedEnv m_configEnv;
+    ScopedEnv m_tempEnv;
+    ScopedEnv m_runtimeEnv;
+};
+
+inline const char* labelName(DownloadPanelLabel label)
+{
+    switch (label) {
+    case DownloadPanelLabel::DOWNLOAD_QUEUE:
+        return "DOWNLOAD_QUEUE";
+    case DownloadPanelLabel::DOWNLOAD_OF:
+        return "DOWNLOAD_OF";
+    case DownloadPanelLabel::DOWNLOAD_REMAIN:
+        return "DOWNLOAD_REMAIN";
+    case DownloadPanelLabel::DOWN_SPEED:
+        return "DOWN_SPEED";
+    }
+    return "?";
+}
+
+inline const char* gaugeName(DownloadPanelGauge gauge)
+{
+    return gauge == DownloadPanelGauge::GAU_FILE ? "GAU_FILE" : "GAU_COMPL";
+}
+
+// The process-wide state the controller form and the hub read, reset to the
+// state of a fresh process.
+inline void resetShellState()
+{
+    PathCommandQueue.clear();
+    TextCommandQueue.clear();
+    StopFlag = false;
+    TextQueueReady = false;
+}
+
+// A controller form whose calls into other subsystems are written to `calls`
+// as "Name(arguments)". The download panel and the status window exist and
+// are hidden; there is no active viewer window.
+class RecordingController
+{
+public:
+    RecordingController()
+    {
+        application();
+        resetShellState();
+        form = std::make_unique<TNEWDATAFORM>();
+        form->EndProcess = [this](int code) { calls.push_back("EndProcess(" + std::to_string(code) + ")"); };
+        ControllerCalls& c = form->Calls;
+        auto record = [this](const std::string& call) { calls.push_back(call); };
+        c.BringToFront = [record] { record("BringToFront"); };
+        c.NotifyOtherInstances = [record] { record("NotifyOtherInstances"); };
+        c.CheckLinkOwnership = [record] { record("CheckLinkOwnership"); };
+        c.DragOverViewports = [record](int32_t x, int32_t y, int32_t code) {
+            record("DragOverViewports(" + std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(code) + ")");
+        };
+        c.GetActiveViewport = [this]() { return activeViewport; };
+        c.ViewerWindowShown = [this](TFORM_MAIN*) { return viewportShown; };
+        c.DrawLoadingPie = [record](TFORM_MAIN*) { record("DrawLoadingPie"); };
+        c.ViewerMonitor = [this](TFORM_MAIN*) { return viewportMonitor; };
+        c.ConnectionStatusExists = [this] { return statusWindowExists; };
+        c.ConnectionStatusVisible = [this] { return statusWindowVisible; };
+        c.CheckConnection = [record] { record("CheckConnection"); };
+        c.ShouldReconnect = [record] {
+            record("ShouldReconnect");
+            return true;
+        };
+        c.ShowConnectionStatus = [record] { record("ShowConnectionStatus"); };
+        c.AddConnectionStatusLine = [record](const TQVString& line) { record("AddConnectionStatusLine(" + line + ")"); };
+        c.ShowServerMessage = [record](int32_t monitor, int32_t kind, const TQVString& text, const TQVString& details) {
+            record("ShowServerMessage(" + std::to_string(monitor) + "," + std::to_string(kind) + "," + text + ","
+                   + details + ")");
+            return true;
+        };
+        c.UpdateMoveMonitorRow = [record](const TQVString& text) { record("UpdateMoveMonitorRow(" + text + ")"); };
+        c.DispatchServerEvent = [record] { record("DispatchServerEvent"); };
+        c.ReceiveEvent = [record](uint16_t key, const TQVString& text) {
+            record("ReceiveEvent(" + std::to_string(key) + "," + text + ")");
+        };
+        c.AddNewDirectory = [this, record](const TQVString& folder) {
+            record("AddNewDirectory(" + folder + ")");
+            if (onAddNewDirectory)
+                onAddNewDirectory(folder);
+        };
+        c.DownloadStudyIndex = [record](const TQVString& call) { record("DownloadStudyIndex(" + call + ")"); };
+        c.GetPortalBaseAddress = [this, record](const TQVString& call) {
+            record("GetPortalBaseAddress(" + call + ")");
+            return portalBaseAddress;
+        };
+        c.AddBrowserTab = [record](const TQVString& caption, const TQVString& address) {
+            record("AddBrowserTab(" + caption + "," + address + ")");
+        };
+        c.ReadStudyIndex = [record](const TQVString& file) { record("ReadStudyIndex(" + file + ")"); };
+        c.ReadCallStudyId = [this](const TQVString&) { return callStudyId; };
+        c.ReadCallListName = [](const TQVString&) { return TQVString(); };
+        c.IsOfflineCall = [](const TQVString& name) { return name.rfind("Offline_", 0) == 0; };
+        c.ProcessCallFile = [record](const TQVString& name) { record("ProcessCallFile(" + name + ")"); };
+        c.ExtractLastPathPart = [](const TQVString& path) {
+            const size_t slash = path.find_last_of("/\\");
+            return slash == std::string::npos ? TQVString() : TQVString(path.substr(slash + 1));
+        };
+        c.DownloadPanelExists = [this] { return panelExists; };
+        c.DownloadPanelVisible = [this] { return panelVisible; };
+        c.SetDownloadLabel = [record](DownloadPanelLabel label, const TQVString& text) {
+            record(std::string("SetDownloadLabel(") + labelName(label) + "," + text + ")");
+        };
+        c.SetDownloadGauge = [record](DownloadPanelGauge gauge, int32_t progress, const TQVString& caption) {
+            record(std::string("SetDownloadGauge(") + gaugeName(gauge) + "," + std::to_string(progress) + "," + caption
+                   + ")");
+        };
+        c.AddDownloadLine = [record](const TQVString& line) { record("AddDownloadLine(" + line + ")"); };
+        c.CentreDownloadPanel = [record] { record("CentreDownloadPanel"); };
+        c.ShowDownloadPanel = [record] { record("ShowDownloadPanel"); };
+        c.HideDownloadPanel = [record] { record("HideDownloadPanel"); };
+        c.StoreDownloadProgress = [record](const TQVString& text) { record("StoreDownloadProgress(" + text + ")"); };
+        c.ShowDownloadsPage = [record] { record("ShowDownloadsPage"); };
+        c.KeyboardFormExists = [this] { return keyboardExists; };
+        c.HandleShortCut = [record](uint16_t shortCut) {
+            record("HandleShortCut(" + std::to_string(shortCut) + ")");
+            return 1;
+        };
+        c.ZOrderToolWindows = [] { return std::vector<HWND>(); };
+    }
+
+    ~RecordingController()
+    {
+        form.reset();
+        resetShellState();
+    }
+
+    // Sends a copy-data record to the form's window, as another process does.
+    LRESULT sendCopyData(uint32_t kind, const std::string& bytes)
+    {
+        COPYDATASTRUCT record;
+        record.dwData = kind;
+        record.cbData = static_cast<uint32_t>(bytes.size());
+        record.lpData = bytes.data();
+        return form->WndProc(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    }
+
+    // A command text as a second start sends it (with its NUL).
+    LRESULT sendCommand(const std::string& text) { return sendCopyData(0, text + std::string(1, '\0')); }
+
+    std::unique_ptr<TNEWDATAFORM> form;
+    std::vector<std::string> calls;
+    std::function<void(const TQVString&)> onAddNewDirectory;
+    bool panelExists = true;
+    bool panelVisible = false;
+    bool statusWindowExists = true;
+    bool statusWindowVisible = false;
+    bool keyboardExists = false;
+    TFORM_MAIN* activeViewport = nullptr;
+    bool viewportShown = true;
+    int32_t viewportMonitor = 0;
+    TQVString portalBaseAddress;
+    TQVString callStudyId;
+};
+
+} // namespace shelltest

@@ -1,0 +1,167 @@
+// Tool windows kept above the viewer frames, read from the z-order model of
+// the window table (no window manager under the offscreen platform).
+
+#include "TestShellSupport.h"
+
+#include "ProcessEntry.h"
+#include "SettingsGlobals.h"
+#include "StartScreen.h"
+#include "WinWidgetWindow.h"
+#include "WinWindows.h"
+
+#include <algorithm>
+
+using namespace shelltest;
+
+namespace {
+
+class ZOrderTest : public ::testing::Test
+{
+protected:
+    // A shown top-level window of the class, registered in the window table.
+    HWND makeWindow(std::unique_ptr<TForm>& form, const char* className, bool show = true)
+    {
+        form = std::make_unique<TForm>();
+        form->resize(200, 100);
+        HWND window = RegisterWidgetWindow(form.get(), className, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        if (show)
+            form->Show();
+        settle();
+        return window;
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            ServeSentMessages();
+        }
+    }
+
+    static size_t place(HWND window)
+    {
+        std::vector<HWND> order;
+        EnumWindows([&](HWND w) {
+            order.push_back(w);
+            return true;
+        });
+        return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
+    }
+
+    // Raises the window to the top of its band, as activating it would.
+    static void raise(HWND window)
+    {
+        BringWindowToTop(window);
+        settle();
+    }
+
+    IsolatedEnvironment environment;
+    RecordingController controller;
+    std::unique_ptr<TForm> toolForm;
+    std::unique_ptr<TForm> frameForm;
+};
+
+TEST_F(ZOrderTest, ToolShownUnderAViewerFrameEndsAboveIt)
+{
+    HWND tool = makeWindow(toolForm, "TCineForm");
+    HWND frame = makeWindow(frameForm, "TMonitorFormular");
+    raise(frame);
+    ASSERT_LT(place(frame), place(tool));
+    ASSERT_TRUE(controller.form->IsUnderViewerFrame(tool));
+
+    controller.form->KeepToolFormOnTop(tool, WM_SHOWWINDOW, 1, 0);
+    settle();
+    EXPECT_LT(place(tool), place(frame));
+    EXPECT_EQ(GetTopWindow(), tool);
+
+    // Top-most: raising the frame again leaves the tool above it.
+    raise(frame);
+    EXPECT_LT(place(tool), place(frame));
+}
+
+TEST_F(ZOrderTest, ToolAboveEveryFrameIsLeftAlone)
+{
+    HWND frame = makeWindow(frameForm, "TMonitorFormular");
+    HWND tool = makeWindow(toolForm, "TCineForm");
+    raise(tool);
+    ASSERT_FALSE(controller.form->IsUnderViewerFrame(tool));
+
+    controller.form->KeepToolFormOnTop(tool, WM_SHOWWINDOW, 1, 0);
+    controller.form->KeepToolWindowOnTop(tool);
+    settle();
+    raise(frame); // a tool that was made top-most would stay above
+    EXPECT_LT(place(frame), place(tool));
+}
+
+TEST_F(ZOrderTest, WithoutViewerFramesNothingBecomesTopmost)
+{
+    HWND tool = makeWindow(toolForm, "TCineForm");
+    HWND other = makeWindow(frameForm, "TDensityForm");
+    raise(other);
+    EXPECT_FALSE(controller.form->IsUnderViewerFrame(tool));
+    controller.form->KeepToolFormOnTop(tool, WM_SHOWWINDOW, 1, 0);
+    settle();
+    EXPECT_LT(place(other), place(tool));
+}
+
+TEST_F(ZOrderTest, TimerLiftsShownToolsOnlyAndPositionChangesToo)
+{
+    HWND tool = makeWindow(toolForm, "TCineForm", false);
+    HWND frame = makeWindow(frameForm, "TMonitorFormular");
+    raise(frame);
+    controller.form->Calls.ZOrderToolWindows = [&] { return std::vector<HWND>{nullptr, tool}; };
+
+    controller.form->ZOrderTimerTimer();
+    WINDOWPOS position;
+    position.flags = SWP_NOMOVE | SWP_NOSIZE;
+    controller.form->KeepToolFormOnTop(tool, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
+    settle();
+    EXPECT_LT(place(frame), place(tool)); // hidden: untouched
+
+    toolForm->Show();
+    settle();
+    raise(frame);
+    ASSERT_LT(place(frame), place(tool));
+    controller.form->ZOrderTimerTimer();
+    settle();
+    EXPECT_LT(place(tool), place(frame));
+}
+
+TEST_F(ZOrderTest, PositionChangeOfAShownToolLiftsIt)
+{
+    HWND tool = makeWindow(toolForm, "TCineForm");
+    HWND frame = makeWindow(frameForm, "TMonitorFormular");
+    raise(frame);
+    WINDOWPOS position;
+    position.flags = SWP_NOMOVE | SWP_NOSIZE;
+    controller.form->KeepToolFormOnTop(tool, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
+    settle();
+    EXPECT_LT(place(tool), place(frame));
+}
+
+TEST_F(ZOrderTest, StartScreenIsCentredOnTheChosenMonitor)
+{
+    auto screen = std::make_unique<TStartScreen>();
+    screen->resize(401, 301);
+    StartScreen = screen.get();
+    MonitorTable[0] = std::make_unique<MonitorRecord>(MonitorRecord{0, 0, 1920, 1080, 1920, 1080, 0, true, 1});
+    MonitorTable[1] = std::make_unique<MonitorRecord>(MonitorRecord{1920, 0, 3200, 1024, 1280, 1024, 1, true, 1});
+    MonitorCount = 2;
+
+    controller.form->ShowStartScreenOnMonitor(2);
+    EXPECT_TRUE(screen->isVisible());
+    // left = 1920 + 1280 / 2 - 401 / 2, top = 0 + 1024 / 2 - 301 / 2 (halves truncated)
+    EXPECT_EQ(screen->pos(), QPoint(1920 + 640 - 200, 512 - 150));
+
+    // A monitor without a record changes nothing.
+    controller.form->ShowStartScreenOnMonitor(3);
+    controller.form->ShowStartScreenOnMonitor(0);
+    EXPECT_EQ(screen->pos(), QPoint(1920 + 640 - 200, 512 - 150));
+
+    StartScreen = nullptr;
+    MonitorTable[0].reset();
+    MonitorTable[1].reset();
+    MonitorCount = 0;
+}
+
+} // namespace

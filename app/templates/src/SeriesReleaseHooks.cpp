@@ -1,0 +1,10 @@
+#include "SeriesReleaseHooks.h"
+
+#include "NotYetBuilt.h"
+
+void OnSeriesReleased(TItemData*)
+{
+    NOT_YET_BUILT();
+}
+
+void OnItemReleased(TItemData*) {}

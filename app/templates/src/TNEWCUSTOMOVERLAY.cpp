@@ -1,0 +1,10 @@
+#include "TNEWCUSTOMOVERLAY.h"
+
+#include "NotYetBuilt.h"
+
+TNEWCUSTOMOVERLAY* NEWCUSTOMOVERLAY = nullptr;
+
+TNEWCUSTOMOVERLAY::TNEWCUSTOMOVERLAY(QWidget* parent) : TForm(parent)
+{
+    NOT_YET_BUILT();
+}

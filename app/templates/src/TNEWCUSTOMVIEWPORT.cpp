@@ -1,0 +1,10 @@
+#include "TNEWCUSTOMVIEWPORT.h"
+
+#include "NotYetBuilt.h"
+
+TNEWCUSTOMVIEWPORT* NEWCUSTOMVIEWPORT = nullptr;
+
+TNEWCUSTOMVIEWPORT::TNEWCUSTOMVIEWPORT(QWidget* parent) : TForm(parent)
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,10 @@
+#include "TMoveMonitor.h"
+
+#include "NotYetBuilt.h"
+
+TMoveMonitor* MoveMonitor = nullptr;
+
+TMoveMonitor::TMoveMonitor(QWidget* parent) : TForm(parent)
+{
+    NOT_YET_BUILT();
+}

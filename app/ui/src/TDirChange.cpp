@@ -1,0 +1,10 @@
+#include "TDirChange.h"
+
+#include "NotYetBuilt.h"
+
+TDirChange* DirChange = nullptr;
+
+TDirChange::TDirChange(QWidget* parent) : TForm(parent)
+{
+    NOT_YET_BUILT();
+}

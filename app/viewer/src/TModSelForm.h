@@ -1,0 +1,13 @@
+#pragma once
+// The modality selection form of the viewer windows. The process entry makes one at start-up into
+// ModSelForm; until its subsystem is built it is a hidden, empty form.
+
+#include "TForm.h"
+
+class TModSelForm : public TForm
+{
+public:
+    explicit TModSelForm(QWidget* parent = nullptr);
+};
+
+extern TModSelForm* ModSelForm;

@@ -1,0 +1,11 @@
+#pragma once
+// What the image store asks of the viewer window table. Built with the viewer
+// windows.
+
+#include <cstdint>
+#include <vector>
+
+// The series slots of the viewer windows of every monitor (16 each), in
+// monitor and window order; with visibleOnly, only of the windows that exist
+// and are visible. Windows showing no series (slot 999) are left out.
+std::vector<int32_t> ViewerSeriesSlots(bool visibleOnly);

@@ -1,0 +1,385 @@
+#include "DicomObject.h"
+
+#include "Inflate.h"
+#include "StateTexts.h"
+#include "ZirivavApi.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Parses one part of the bytes into the meta information or the dataset.
+template <typename Part>
+bool parsePart(Part& part, const uint8_t* data, size_t size, E_TransferSyntax xfer, std::string& error)
+{
+    DcmInputBufferStream stream;
+    stream.setBuffer(data, static_cast<offile_off_t>(size));
+    stream.setEos();
+    part.transferInit();
+    const OFCondition status = part.read(stream, xfer, EGL_noChange, DCM_MaxReadLength);
+    part.transferEnd();
+    stream.releaseBuffer();
+    if (status.bad()) {
+        error = status.text();
+        return false;
+    }
+    return true;
+}
+
+// The transfer syntax the dataset is read in: the named one when the
+// toolkit knows it, else the plain encoding the walk found, so that the
+// parser never guesses differently from the walk.
+E_TransferSyntax datasetSyntax(const DicomByteScan& scan)
+{
+    const E_TransferSyntax named = DcmXfer(scan.TransferSyntaxUID.c_str()).getXfer();
+    if (named != EXS_Unknown)
+        return named;
+    if (!scan.ExplicitVR)
+        return EXS_LittleEndianImplicit;
+    return scan.BigEndian ? EXS_BigEndianExplicit : EXS_LittleEndianExplicit;
+}
+
+Uint16 u16Of(DcmItem& item, const DcmTagKey& key, Uint16 fallback = 0)
+{
+    Uint16 value = fallback;
+    if (item.findAndGetUint16(key, value).bad())
+        return fallback;
+    return value;
+}
+
+// Bytes of one native frame, from the image attributes; 0 when they do not
+// describe an image.
+uint64_t nativeFrameBytes(DcmItem& header)
+{
+    const uint64_t rows = u16Of(header, DCM_Rows);
+    const uint64_t columns = u16Of(header, DCM_Columns);
+    const uint64_t samples = u16Of(header, DCM_SamplesPerPixel, 1);
+    const uint64_t bits = u16Of(header, DCM_BitsAllocated);
+    if (rows == 0 || columns == 0 || samples == 0 || bits == 0)
+        return 0;
+    // Subsampled colour: two chroma samples per two (422) or four (420) pixels.
+    OFString photometric;
+    header.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
+    if (samples == 3 && (photometric == "YBR_FULL_422" || photometric == "YBR_PARTIAL_422"))
+        return (rows * columns * 2 * bits + 7) / 8;
+    if (samples == 3 && photometric == "YBR_PARTIAL_420")
+        return (rows * columns * 3 / 2 * bits + 7) / 8;
+    return (rows * columns * samples * bits + 7) / 8;
+}
+
+// A copy of the header without pixel data, for one frame.
+std::unique_ptr<DcmDataset> singleFrameHeader(DcmDataset& header)
+{
+    auto copy = std::make_unique<DcmDataset>(header);
+    copy->findAndDeleteElement(DCM_PixelData);
+    if (copy->tagExists(DCM_NumberOfFrames))
+        copy->putAndInsertString(DCM_NumberOfFrames, "1");
+    return copy;
+}
+
+FramePixels failure(int16_t status, const std::string& error)
+{
+    FramePixels result;
+    result.Status = status;
+    result.Error = error;
+    return result;
+}
+
+// Native pixel data of one frame in the host's byte order.
+FramePixels nativeFrame(DcmDataset& header, const uint8_t* bytes, size_t count, bool bigEndian, bool wordVR)
+{
+    FramePixels result;
+    result.Dataset = singleFrameHeader(header);
+    result.Xfer = EXS_LittleEndianExplicit;
+    auto* pixels = new DcmPixelData(DcmTag(DCM_PixelData, wordVR ? EVR_OW : EVR_OB));
+    OFCondition status;
+    if (wordVR) {
+        // Whole 16-bit words in the host's order; OW in big endian stores
+        // every word high byte first.
+        std::vector<Uint16> words((count + 1) / 2, 0);
+        std::memcpy(words.data(), bytes, count);
+        if (bigEndian) {
+            for (Uint16& w : words)
+                w = Uint16((w >> 8) | (w << 8));
+        }
+        status = pixels->putUint16Array(words.data(), static_cast<unsigned long>(words.size()));
+    } else {
+        status = pixels->putUint8Array(bytes, static_cast<unsigned long>(count));
+    }
+    if (status.bad()) {
+        delete pixels;
+        return failure(ZV_ERR_MEMORY, status.text());
+    }
+    result.Dataset->insert(pixels, true);
+    return result;
+}
+
+// Compressed pixel data of one frame: an empty offset table and the fragments.
+FramePixels encapsulatedFrame(DcmDataset& header, E_TransferSyntax xfer,
+                              const std::vector<std::pair<const uint8_t*, uint32_t>>& fragments)
+{
+    FramePixels result;
+    result.Dataset = singleFrameHeader(header);
+    result.Xfer = xfer;
+    auto* sequence = new DcmPixelSequence(DCM_PixelSequenceTag);
+    sequence->insert(new DcmPixelItem(DCM_PixelItemTag));
+    for (const auto& [data, length] : fragments) {
+        auto* item = new DcmPixelItem(DCM_PixelItemTag);
+        if (item->putUint8Array(data, length).bad()) {
+            delete item;
+            delete sequence;
+            return failure(ZV_ERR_MEMORY, zv_text::kNoMemory);
+        }
+        sequence->insert(item);
+    }
+    auto* pixels = new DcmPixelData(DCM_PixelData);
+    pixels->putOriginalRepresentation(xfer, nullptr, sequence);
+    result.Dataset->insert(pixels, true);
+    return result;
+}
+
+bool startsWith(const uint8_t* data, uint32_t length, std::initializer_list<uint8_t> marker)
+{
+    if (length < marker.size())
+        return false;
+    size_t i = 0;
+    for (uint8_t b : marker) {
+        if (data[i++] != b)
+            return false;
+    }
+    return true;
+}
+
+// Whether a fragment begins a compressed frame of the transfer syntax.
+bool beginsFrame(E_TransferSyntax xfer, const uint8_t* data, uint32_t length)
+{
+    const DcmXfer x(xfer);
+    if (xfer == EXS_JPEG2000LosslessOnly || xfer == EXS_JPEG2000 || xfer == EXS_JPEG2000MulticomponentLosslessOnly ||
+        xfer == EXS_JPEG2000Multicomponent) {
+        return startsWith(data, length, {0xFF, 0x4F, 0xFF, 0x51}) ||
+               startsWith(data, length, {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50});
+    }
+    if (xfer == EXS_RLELossless)
+        return true;  // one fragment per frame by definition
+    return startsWith(data, length, {0xFF, 0xD8});
+}
+
+// The items (indexes into scan.Items) that make up `frame`; empty when the
+// fragments cannot be assigned to frames.
+std::vector<size_t> fragmentsOfFrame(const DicomByteScan& scan, const uint8_t* data, E_TransferSyntax xfer,
+                                     int32_t frames, int32_t frame)
+{
+    std::vector<size_t> result;
+    const size_t fragments = scan.Items.size() > 0 ? scan.Items.size() - 1 : 0;
+    if (fragments == 0)
+        return result;
+    if (frames == 1) {
+        for (size_t i = 1; i < scan.Items.size(); ++i)
+            result.push_back(i);
+        return result;
+    }
+    if (fragments == static_cast<size_t>(frames)) {
+        result.push_back(static_cast<size_t>(frame) + 1);
+        return result;
+    }
+    // The Basic Offset Table: frame starts relative to the first fragment's item.
+    const EncapsulatedItem& table = scan.Items[0];
+    if (table.Length >= 4u * static_cast<uint32_t>(frames)) {
+        auto offsetAt = [&](int32_t f) -> uint64_t {
+            const uint8_t* p = data + table.ValueOffset + 4 * static_cast<size_t>(f);
+            return scan.BigEndian ? (uint64_t(p[0]) << 24) | (uint64_t(p[1]) << 16) | (uint64_t(p[2]) << 8) | p[3]
+                                  : uint64_t(p[0]) | (uint64_t(p[1]) << 8) | (uint64_t(p[2]) << 16) | (uint64_t(p[3]) << 24);
+        };
+        const uint64_t begin = offsetAt(frame);
+        const uint64_t end = frame + 1 < frames ? offsetAt(frame + 1) : UINT64_MAX;
+        const size_t base = scan.Items[1].ValueOffset - 8;
+        for (size_t i = 1; i < scan.Items.size(); ++i) {
+            const uint64_t start = scan.Items[i].ValueOffset - 8 - base;
+            if (start >= begin && start < end)
+                result.push_back(i);
+        }
+        return result;
+    }
+    // No table: frames begin where a fragment begins with the codec's marker.
+    std::vector<size_t> starts;
+    for (size_t i = 1; i < scan.Items.size(); ++i) {
+        if (beginsFrame(xfer, data + scan.Items[i].ValueOffset, scan.Items[i].Length))
+            starts.push_back(i);
+    }
+    if (starts.size() != static_cast<size_t>(frames) || starts[0] != 1)
+        return result;
+    const size_t last = frame + 1 < frames ? starts[static_cast<size_t>(frame) + 1] : scan.Items.size();
+    for (size_t i = starts[static_cast<size_t>(frame)]; i < last; ++i)
+        result.push_back(i);
+    return result;
+}
+
+std::string frameDetail(int32_t frame, int32_t frames)
+{
+    return std::string(zv_text::kDetailFrame) + std::to_string(frame) + zv_text::kDetailOf + std::to_string(frames);
+}
+
+} // namespace
+
+int32_t FrameCountOf(DcmItem& dataset)
+{
+    Sint32 frames = 1;
+    if (dataset.findAndGetSint32(DCM_NumberOfFrames, frames).bad() || frames < 1)
+        return 1;
+    return frames;
+}
+
+void ConvertTextsToUtf8(DcmFileFormat& file)
+{
+    OFString charset;
+    if (file.getDataset()->findAndGetOFStringArray(DCM_SpecificCharacterSet, charset).bad())
+        return;
+    if (charset.empty() || charset == "ISO_IR 192" || charset == "ISO_IR 6")
+        return;
+    // A failed conversion leaves the values as they are; readers then take
+    // bytes that are not UTF-8 as Windows-1252.
+    file.convertToUTF8();
+}
+
+DicomObject::DicomObject(const uint8_t* data, size_t size)
+{
+    scan_ = ScanDicomBytes(data, size);
+    if (scan_.Recognised && scan_.Deflated) {
+        // A deflated dataset cannot be walked in place: inflate it behind a
+        // copy of the meta information and walk that.
+        inflated_.assign(data, data + scan_.DatasetOffset);
+        if (!InflateDataset(data + scan_.DatasetOffset, size - scan_.DatasetOffset, inflated_)) {
+            inflated_.clear();
+            error_ = zv_text::kNotDicom;
+            return;
+        }
+        data = inflated_.data();
+        size = inflated_.size();
+        scan_ = ScanDicomBytes(data, size, true);
+    }
+    if (!scan_.Recognised || !scan_.Walked) {
+        error_ = zv_text::kNotDicom;
+        return;
+    }
+    // Meta information and dataset apart: the dataset in the encoding the
+    // walk used, up to the end of the last element the walk found whole.
+    if (scan_.HasMeta && scan_.DatasetOffset > 0) {
+        // The meta elements as explicit little endian, which they always
+        // are, whatever the toolkit would guess for a file without preamble.
+        const size_t metaStart = size >= 132 && std::memcmp(data + 128, "DICM", 4) == 0 ? 132 : 0;
+        DcmDataset meta;
+        std::string metaError;
+        if (scan_.DatasetOffset > metaStart &&
+            parsePart(meta, data + metaStart, scan_.DatasetOffset - metaStart, EXS_LittleEndianExplicit, metaError)) {
+            for (unsigned long i = 0; i < meta.card(); ++i) {
+                if (DcmElement* element = meta.getElement(i))
+                    file_.getMetaInfo()->insert(static_cast<DcmElement*>(element->clone()), true);
+            }
+        }
+    }
+    const E_TransferSyntax syntax = Inflated() ? EXS_LittleEndianExplicit : datasetSyntax(scan_);
+    readable_ = parsePart(*file_.getDataset(), data + scan_.DatasetOffset, scan_.HeaderEnd - scan_.DatasetOffset,
+                          syntax, error_);
+    if (!readable_)
+        return;
+    xfer_ = Dataset().getOriginalXfer();
+    if (xfer_ == EXS_Unknown)
+        xfer_ = syntax;
+    ConvertTextsToUtf8(file_);
+}
+
+FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t frame)
+{
+    if (!readable_)
+        return failure(ZV_ERR_NOT_DICOM, error_);
+    const int32_t frames = FrameCountOf(Dataset());
+    if (frame < 0 || frame >= frames)
+        return failure(ZV_ERR_FRAME, frameDetail(frame, frames));
+
+    if (Inflated()) {
+        data = inflated_.data();
+        size = inflated_.size();
+    }
+    if (!scan_.HasPixelData)
+        return failure(ZV_ERR_NO_PIXELS, zv_text::kNoPixelData);
+    if (scan_.PixelEnd > size)
+        return failure(ZV_ERR_INCOMPLETE, zv_text::kIncomplete);
+
+    if (!scan_.Encapsulated) {
+        const uint64_t frameBytes = nativeFrameBytes(Dataset());
+        if (frameBytes == 0)
+            return failure(ZV_ERR_UNSUPPORTED, zv_text::kUnsupported);
+        const uint16_t bitsAllocated = u16Of(Dataset(), DCM_BitsAllocated);
+        // Frames of 1-bit data start on byte boundaries only when a frame has a
+        // whole number of bytes.
+        if (bitsAllocated == 1 && frame > 0 &&
+            (uint64_t(u16Of(Dataset(), DCM_Rows)) * u16Of(Dataset(), DCM_Columns) *
+             u16Of(Dataset(), DCM_SamplesPerPixel, 1)) % 8 != 0)
+            return failure(ZV_ERR_UNSUPPORTED, zv_text::kUnsupported);
+        const uint64_t start = frameBytes * static_cast<uint64_t>(frame);
+        if (start + frameBytes > scan_.PixelAvailable) {
+            return failure(ZV_ERR_INCOMPLETE, std::string(zv_text::kDetailBytes) + std::to_string(scan_.PixelAvailable) +
+                                                 zv_text::kDetailNeeded + std::to_string(start + frameBytes));
+        }
+        bool wordVR = bitsAllocated > 8;
+        if (scan_.PixelVR[0] == 'O' && (scan_.PixelVR[1] == 'W' || scan_.PixelVR[1] == 'B'))
+            wordVR = scan_.PixelVR[1] == 'W';
+        return nativeFrame(Dataset(), data + scan_.PixelValueOffset + start, static_cast<size_t>(frameBytes),
+                           scan_.BigEndian, wordVR);
+    }
+
+    const std::vector<size_t> indexes = fragmentsOfFrame(scan_, data, xfer_, frames, frame);
+    if (indexes.empty())
+        return failure(scan_.Items.size() <= 1 ? ZV_ERR_INCOMPLETE : ZV_ERR_DECODE,
+                       scan_.Items.size() <= 1 ? zv_text::kIncomplete : frameDetail(frame, frames));
+    std::vector<std::pair<const uint8_t*, uint32_t>> fragments;
+    for (size_t index : indexes)
+        fragments.emplace_back(data + scan_.Items[index].ValueOffset, scan_.Items[index].Length);
+    return encapsulatedFrame(Dataset(), xfer_, fragments);
+}
+
+FramePixels FrameFromBlock(DcmDataset& header, E_TransferSyntax xfer, const uint8_t* block, size_t size, int32_t frame)
+{
+    if (block == nullptr || size == 0)
+        return failure(ZV_ERR_NO_PIXELS, zv_text::kNoPixelData);
+    if (size >= 132 && std::memcmp(block + 128, "DICM", 4) == 0) {
+        // The block holds a whole file after all.
+        DicomObject whole(block, size);
+        return whole.ExtractFrame(block, size, frame);
+    }
+    const DcmXfer x(xfer);
+    if (!x.isEncapsulated()) {
+        const uint64_t frameBytes = nativeFrameBytes(header);
+        if (frameBytes == 0)
+            return failure(ZV_ERR_UNSUPPORTED, zv_text::kUnsupported);
+        if (size < frameBytes) {
+            return failure(ZV_ERR_INCOMPLETE, std::string(zv_text::kDetailBytes) + std::to_string(size) +
+                                                 zv_text::kDetailNeeded + std::to_string(frameBytes));
+        }
+        return nativeFrame(header, block, static_cast<size_t>(frameBytes), x.getByteOrder() == EBO_BigEndian,
+                           u16Of(header, DCM_BitsAllocated) > 8);
+    }
+    // The fragment alone; a block that still carries its item header is taken too.
+    const uint8_t* fragment = block;
+    size_t length = size;
+    if (size >= 8 && block[0] == 0xFE && block[1] == 0xFF && block[2] == 0x00 && block[3] == 0xE0) {
+        const uint32_t itemLength = uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16) |
+                                    (uint32_t(block[7]) << 24);
+        if (itemLength == size - 8) {
+            fragment = block + 8;
+            length = itemLength;
+        }
+    }
+    if (length > UINT32_MAX)
+        return failure(ZV_ERR_UNSUPPORTED, zv_text::kUnsupported);
+    return encapsulatedFrame(header, xfer, {{fragment, static_cast<uint32_t>(length)}});
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The library's parse of one object's bytes: the header (every element before
+// Pixel Data) as a DCMTK file object, the byte scan that says where the pixel
+// data lie, and the extraction of one frame as a small single-frame dataset
+// for the decoder. The pixel bytes themselves stay in the caller's block until
+// a frame is asked for.
+
+#include "DicomByteScanner.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// One frame ready for decoding: a dataset with the image attributes, a
+// Number of Frames of 1 and the frame's pixel data (native in the host's byte
+// order, or the frame's fragments), and the transfer syntax of that data.
+struct FramePixels {
+    int16_t Status = 0;                    // ZV_OK or a negative status
+    std::string Error;                     // the detail line of a failure
+    std::unique_ptr<DcmDataset> Dataset;
+    E_TransferSyntax Xfer = EXS_LittleEndianExplicit;
+};
+
+class DicomObject {
+public:
+    // Parses the header of the bytes; the object keeps no pointer to them.
+    DicomObject(const uint8_t* data, size_t size);
+
+    DicomObject(const DicomObject&) = delete;
+    DicomObject& operator=(const DicomObject&) = delete;
+
+    bool Readable() const { return readable_; }
+    const std::string& Error() const { return error_; }
+    const DicomByteScan& Scan() const { return scan_; }
+    DcmFileFormat& File() { return file_; }
+    DcmDataset& Dataset() { return *file_.getDataset(); }
+    // The transfer syntax the dataset (and its pixel data) is encoded in.
+    E_TransferSyntax Xfer() const { return xfer_; }
+    // The dataset was deflated: the scan, and the pixel data, refer to the
+    // library's inflated copy instead of the caller's bytes.
+    bool Inflated() const { return !inflated_.empty(); }
+
+    // Frame `frame` of the object whose bytes these are (the same bytes the
+    // object was parsed from, or a later version with the same header); an
+    // inflated object takes its own copy instead.
+    FramePixels ExtractFrame(const uint8_t* data, size_t size, int32_t frame);
+
+private:
+    DcmFileFormat file_;
+    DicomByteScan scan_;
+    E_TransferSyntax xfer_ = EXS_Unknown;
+    bool readable_ = false;
+    std::vector<uint8_t> inflated_;
+    std::string error_;
+};
+
+// Frame block of a frame above 0: the frame's own bytes (native, in the byte
+// order of `xfer`) or its compressed fragment, rendered with the header of
+// the image's file object. A block that is itself a whole DICOM file gives
+// frame `frame` of that file.
+FramePixels FrameFromBlock(DcmDataset& header, E_TransferSyntax xfer, const uint8_t* block, size_t size, int32_t frame);
+
+// Number of Frames of a dataset (1 when absent or below 1).
+int32_t FrameCountOf(DcmItem& dataset);
+
+// Converts the dataset's texts to UTF-8 when it names a character set.
+void ConvertTextsToUtf8(DcmFileFormat& file);

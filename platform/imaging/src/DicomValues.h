@@ -1,0 +1,43 @@
+#pragma once
+// Reading element values the way the entry points hand them out: texts as
+// UTF-8 cut to the caller's buffer, numbers from numeric and text VRs, and
+// elements inside sequences named by a tag path.
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct TagPathStep {
+    uint16_t Group = 0;
+    uint16_t Element = 0;
+    int32_t Item = -1;
+};
+
+// "gggg,eeee,i/.../gggg,eeee,-1": hexadecimal tags, decimal items, the last
+// step with item -1 and every other step with an item of 0 or more. False for
+// anything else.
+bool ParseTagPath(const char* path, std::vector<TagPathStep>& steps);
+
+// The element of (group, element) at the top level (group 0002 from the meta
+// information); null when absent.
+DcmElement* FindElement(DcmFileFormat& file, uint16_t group, uint16_t element);
+// The element a path names; null when a sequence, an item or the element is missing.
+DcmElement* FindElementByPath(DcmItem& dataset, const std::vector<TagPathStep>& steps);
+
+// The value as text (values joined by "\"), UTF-8: values that are not
+// valid UTF-8 are taken as Windows-1252. False when it cannot be read.
+bool ElementText(DcmElement& element, std::string& text);
+// The first value as an integer (numbers truncated, texts read like atoi).
+bool ElementInt(DcmElement& element, int32_t& value);
+// The first value as a floating-point number.
+bool ElementFloat(DcmElement& element, double& value);
+
+// Copies the text into the caller's buffer of maxLength bytes (terminator
+// included), cut at a character boundary; the number of bytes written.
+int16_t CopyText(const std::string& text, char* buffer, int32_t maxLength);
+
+// A text element of the dataset (top level), "" when absent.
+std::string DatasetText(DcmItem& dataset, const DcmTagKey& key);

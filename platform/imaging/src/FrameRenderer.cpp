@@ -1,0 +1,255 @@
+#include "FrameRenderer.h"
+
+#include "DisplayTables.h"
+#include "ZirivavApi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kGreyMax = LEAD_GREY_MAX;   // 250: 251..255 are reserved colours
+// Stored ranges up to this size are mapped through a table.
+constexpr int64_t kMaxTableRange = int64_t(1) << 20;
+
+int32_t roundToInt(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double r = std::round(value);
+    return r >= 2147483647.0 ? std::numeric_limits<int32_t>::max()
+           : r <= -2147483648.0 ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(r);
+}
+
+double modality(int32_t stored, const ModalityRescale& r)
+{
+    return stored * r.Slope + r.Intercept;
+}
+
+void windowFromRange(double lo, double hi, int32_t& centre, int32_t& width)
+{
+    if (hi < lo)
+        std::swap(lo, hi);
+    const double w = std::max(1.0, hi - lo + 1.0);
+    width = std::max(1, roundToInt(w));
+    centre = roundToInt(lo + w / 2.0);
+}
+
+// The value that stands for the brightest grey of a lookup table: the
+// largest value its bits hold, or its largest value when it exceeds them.
+double lutTop(const VoiLutParam& lut)
+{
+    double top = lut.LutBits > 0 && lut.LutBits <= 16 ? double((1u << lut.LutBits) - 1u) : 65535.0;
+    if (!lut.LutData.empty()) {
+        const uint16_t largest = *std::max_element(lut.LutData.begin(), lut.LutData.end());
+        top = std::max(top, double(largest));
+    }
+    return top;
+}
+
+int32_t lutValue(double value, const VoiLutParam& lut, double top)
+{
+    const auto& data = lut.LutData;
+    if (data.empty() || top <= 0)
+        return 0;
+    int64_t index = static_cast<int64_t>(std::llround(value)) - lut.LutFirstValue;
+    index = std::clamp<int64_t>(index, 0, int64_t(data.size()) - 1);
+    return static_cast<int32_t>(std::lround(data[size_t(index)] * kGreyMax / top));
+}
+
+// The grey value of a stored value under the chosen window.
+uint8_t greyOf(int32_t stored, const ModalityRescale& rescale, const WindowChoice& window, double top, bool invert)
+{
+    const double m = modality(stored, rescale);
+    int32_t y = window.Lut != nullptr ? lutValue(m, *window.Lut, top) : LinearWindow(m, window.Centre, window.Width);
+    y = std::clamp(y, 0, kGreyMax);
+    return static_cast<uint8_t>(invert ? kGreyMax - y : y);
+}
+
+int16_t describe(pBITMAPHANDLE bitmap, int32_t width, int32_t height, int32_t bits)
+{
+    if (L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), width, height, bits) != LEAD_SUCCESS ||
+        L_AllocateBitmap(bitmap, 1) != LEAD_SUCCESS)
+        return ZV_ERR_MEMORY;
+    return ZV_OK;
+}
+
+} // namespace
+
+ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw)
+{
+    ModalityRescale r;
+    if (cw != nullptr && cw->Valid != 0) {
+        r.Slope = cw->RescaleSlope == 0.0f ? 1.0 : double(cw->RescaleSlope);
+        r.Intercept = cw->RescaleIntercept;
+    } else {
+        r.Slope = image.FileSlope;
+        r.Intercept = image.FileIntercept;
+    }
+    return r;
+}
+
+int32_t LinearWindow(double value, double centre, double width)
+{
+    if (width <= 1.0)
+        return value <= centre - 0.5 ? 0 : kGreyMax;
+    const double lower = centre - 0.5 - (width - 1.0) / 2.0;
+    const double upper = centre - 0.5 + (width - 1.0) / 2.0;
+    if (value <= lower)
+        return 0;
+    if (value > upper)
+        return kGreyMax;
+    const double y = ((value - (centre - 0.5)) / (width - 1.0) + 0.5) * kGreyMax;
+    return std::clamp(static_cast<int32_t>(std::lround(y)), 0, kGreyMax);
+}
+
+void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, int32_t& centre,
+                     int32_t& width)
+{
+    if (image.Stored.empty()) {
+        centre = 0;
+        width = 1;
+        return;
+    }
+    if (kind == 3) {
+        // The whole range the stored bits can hold.
+        const int bits = std::clamp(image.BitsStored, 1, 31);
+        const double lo = image.Signed ? -std::ldexp(1.0, bits - 1) : 0.0;
+        const double hi = image.Signed ? std::ldexp(1.0, bits - 1) - 1.0 : std::ldexp(1.0, bits) - 1.0;
+        windowFromRange(lo * rescale.Slope + rescale.Intercept, hi * rescale.Slope + rescale.Intercept, centre, width);
+        return;
+    }
+    if (kind == 4) {
+        // The 1st to the 99th percentile of the values.
+        const size_t n = image.Stored.size();
+        const size_t lowRank = static_cast<size_t>(std::floor(0.01 * double(n - 1)));
+        const size_t highRank = static_cast<size_t>(std::ceil(0.99 * double(n - 1)));
+        int32_t lowValue = image.MinStored, highValue = image.MaxStored;
+        const int64_t range = int64_t(image.MaxStored) - image.MinStored + 1;
+        if (range <= kMaxTableRange) {
+            std::vector<uint32_t> counts(static_cast<size_t>(range), 0);
+            for (int32_t v : image.Stored)
+                ++counts[size_t(int64_t(v) - image.MinStored)];
+            size_t seen = 0;
+            bool lowFound = false;
+            for (size_t i = 0; i < counts.size(); ++i) {
+                seen += counts[i];
+                if (!lowFound && seen > lowRank) {
+                    lowValue = static_cast<int32_t>(image.MinStored + int64_t(i));
+                    lowFound = true;
+                }
+                if (seen > highRank) {
+                    highValue = static_cast<int32_t>(image.MinStored + int64_t(i));
+                    break;
+                }
+            }
+        } else {
+            std::vector<int32_t> copy(image.Stored);
+            std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(lowRank), copy.end());
+            lowValue = copy[lowRank];
+            std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(highRank), copy.end());
+            highValue = copy[highRank];
+        }
+        windowFromRange(modality(lowValue, rescale), modality(highValue, rescale), centre, width);
+        return;
+    }
+    windowFromRange(modality(image.MinStored, rescale), modality(image.MaxStored, rescale), centre, width);
+}
+
+int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, const WindowChoice& window,
+                   pBITMAPHANDLE bitmap)
+{
+    const int16_t status = describe(bitmap, image.Width, image.Height, 8);
+    if (status != ZV_OK)
+        return status;
+    ApplyDisplayTable(bitmap->Palette);
+
+    const int32_t w = image.Width;
+    const int32_t h = image.Height;
+    const bool invert = image.Monochrome1;
+    const double top = window.Lut != nullptr ? lutTop(*window.Lut) : 0.0;
+    const int64_t range = int64_t(image.MaxStored) - image.MinStored + 1;
+    uint8_t* pixels = bitmap->Data.data();
+    const int32_t line = bitmap->BytesPerLine;
+    if (range <= kMaxTableRange) {
+        std::vector<uint8_t> table(static_cast<size_t>(range));
+        for (int64_t i = 0; i < range; ++i)
+            table[size_t(i)] = greyOf(static_cast<int32_t>(image.MinStored + i), rescale, window, top, invert);
+        for (int32_t y = 0; y < h; ++y) {
+            const int32_t* source = image.Stored.data() + size_t(y) * size_t(w);
+            uint8_t* target = pixels + size_t(h - 1 - y) * size_t(line);
+            for (int32_t x = 0; x < w; ++x)
+                target[x] = table[size_t(int64_t(source[x]) - image.MinStored)];
+        }
+    } else {
+        for (int32_t y = 0; y < h; ++y) {
+            const int32_t* source = image.Stored.data() + size_t(y) * size_t(w);
+            uint8_t* target = pixels + size_t(h - 1 - y) * size_t(line);
+            for (int32_t x = 0; x < w; ++x)
+                target[x] = greyOf(source[x], rescale, window, top, invert);
+        }
+    }
+    return ZV_OK;
+}
+
+int16_t RenderColour(const ZvDecodedImage& image, pBITMAPHANDLE bitmap)
+{
+    const int16_t status = describe(bitmap, image.Width, image.Height, 24);
+    if (status != ZV_OK)
+        return status;
+    const int32_t w = image.Width;
+    const int32_t h = image.Height;
+    uint8_t* pixels = bitmap->Data.data();
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* source = image.Rgb.data() + size_t(y) * size_t(w) * 3;
+        uint8_t* target = pixels + size_t(h - 1 - y) * size_t(bitmap->BytesPerLine);
+        for (int32_t x = 0; x < w; ++x) {
+            target[3 * x] = source[3 * x + 2];
+            target[3 * x + 1] = source[3 * x + 1];
+            target[3 * x + 2] = source[3 * x];
+        }
+    }
+    return ZV_OK;
+}
+
+void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, DensityRequest& request)
+{
+    request.Average = -2000.0f;
+    request.Deviation = 0.0f;
+    request.Minimum = 0;
+    request.Maximum = 0;
+    const int64_t left = std::max<int64_t>(request.Left, 0);
+    const int64_t top = std::max<int64_t>(request.Top, 0);
+    const int64_t right = std::min<int64_t>(int64_t(request.Left) + request.Width, image.Width);
+    const int64_t bottom = std::min<int64_t>(int64_t(request.Top) + request.Height, image.Height);
+    if (request.Width <= 0 || request.Height <= 0 || left >= right || top >= bottom)
+        return;
+    double sum = 0.0, sumSquares = 0.0;
+    double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
+    size_t count = 0;
+    for (int64_t y = top; y < bottom; ++y) {
+        for (int64_t x = left; x < right; ++x) {
+            const size_t index = size_t(y) * size_t(image.Width) + size_t(x);
+            double v;
+            if (image.Colour) {
+                const uint8_t* p = image.Rgb.data() + index * 3;
+                v = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+            } else {
+                v = modality(image.Stored[index], rescale);
+            }
+            sum += v;
+            sumSquares += v * v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+            ++count;
+        }
+    }
+    const double mean = sum / double(count);
+    const double variance = std::max(0.0, sumSquares / double(count) - mean * mean);
+    request.Average = static_cast<float>(mean);
+    request.Deviation = static_cast<float>(std::sqrt(variance));
+    request.Minimum = roundToInt(lo);
+    request.Maximum = roundToInt(hi);
+}

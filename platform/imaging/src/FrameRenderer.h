@@ -1,0 +1,45 @@
+#pragma once
+// From a decoded frame to a display bitmap: the modality rescale, the window
+// (linear, as DICOM defines it, onto the grey values 0..250) or the VOI
+// lookup table, MONOCHROME1 inversion, the automatic levels, and the
+// statistics of a density request.
+
+#include "DecodedImage.h"
+#include "ImagingRecords.h"
+#include "LeadBitmap.h"
+
+#include <cstdint>
+
+struct ModalityRescale {
+    double Slope = 1.0;
+    double Intercept = 0.0;
+};
+
+struct WindowChoice {
+    double Centre = 0.0;
+    double Width = 1.0;
+    const VoiLutParam* Lut = nullptr;   // set: the lookup table instead of the window
+};
+
+// The rescale the caller's window record gives (slope 0 counts as 1), or the
+// file's while the record is not filled.
+ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw);
+
+// The window of an automatic level (kind 2, 3 or 4) of the frame, rounded to
+// whole modality units.
+void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, int32_t& centre,
+                     int32_t& width);
+
+// The grey value 0..250 of a modality value under the linear window.
+int32_t LinearWindow(double value, double centre, double width);
+
+// Describes and fills the bitmap: 8 bits with the grey values for
+// greyscale frames, 24 bits (blue, green, red) for colour frames; row 0 of the
+// bitmap is the bottom row of the picture. ZV_OK or ZV_ERR_MEMORY.
+int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, const WindowChoice& window,
+                   pBITMAPHANDLE bitmap);
+int16_t RenderColour(const ZvDecodedImage& image, pBITMAPHANDLE bitmap);
+
+// Statistics of the modality values (colour frames: the luminance) inside
+// the request's rectangle; Average -2000 when the rectangle holds no pixel.
+void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, DensityRequest& request);

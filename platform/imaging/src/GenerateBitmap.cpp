@@ -1,0 +1,307 @@
+// Rendering a frame into its display bitmap: where the frame's pixels come
+// from (the handle, the frame's own block, a file, a kept decoded frame),
+// which window applies, and what is handed back for later calls.
+
+#include "DecodedImage.h"
+#include "FrameRenderer.h"
+#include "HdoRegistry.h"
+#include "StateTexts.h"
+#include "ExportGuard.h"
+#include "ZirivavApi.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcmetinf.h>
+
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+const char* firstLineOf(int16_t status)
+{
+    switch (status) {
+    case ZV_ERR_ARGUMENT: return zv_text::kNoBitmap;
+    case ZV_ERR_NO_OBJECT: return zv_text::kNoObject;
+    case ZV_ERR_NOT_DICOM: return zv_text::kNotDicom;
+    case ZV_ERR_NO_PIXELS: return zv_text::kNoPixelData;
+    case ZV_ERR_INCOMPLETE: return zv_text::kIncomplete;
+    case ZV_ERR_UNSUPPORTED: return zv_text::kUnsupported;
+    case ZV_ERR_DECODE: return zv_text::kDecodeFailed;
+    case ZV_ERR_FRAME: return zv_text::kNoFrame;
+    case ZV_ERR_MEMORY: return zv_text::kNoMemory;
+    case ZV_ERR_FILE: return zv_text::kFileUnreadable;
+    case ZV_ERR_INTERNAL: return zv_text::kInternal;
+    default: return zv_text::kNotDicom;
+    }
+}
+
+int16_t fail(std::string* stateText, std::string* stateTextMore, int16_t status, const std::string& detail)
+{
+    if (stateText != nullptr)
+        *stateText = firstLineOf(status);
+    if (stateTextMore != nullptr)
+        *stateTextMore = detail;
+    return status;
+}
+
+int16_t FailedByException(std::string* stateText, std::string* stateTextMore) noexcept
+{
+    const int16_t status = CurrentExceptionStatus();
+    try {
+        return fail(stateText, stateTextMore, status, std::string());
+    } catch (...) {
+        return status;
+    }
+}
+
+E_TransferSyntax transferSyntaxOf(DcmFileFormat& file)
+{
+    const E_TransferSyntax original = file.getDataset()->getOriginalXfer();
+    if (original != EXS_Unknown)
+        return original;
+    OFString uid;
+    if (file.getMetaInfo() != nullptr && file.getMetaInfo()->findAndGetOFString(DCM_TransferSyntaxUID, uid).good())
+        return DcmXfer(uid.c_str()).getXfer();
+    return EXS_LittleEndianExplicit;
+}
+
+uint64_t blockFingerprint(const LockedBlock& block)
+{
+    const uint64_t hash =
+        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(block.Data()), block.Size()));
+    return hash ^ (uint64_t(block.Size()) * 0x9E3779B97F4A7C15ull);
+}
+
+bool readWholeFile(const std::string& name, std::vector<uint8_t>& bytes)
+{
+    std::ifstream file(name, std::ios::binary | std::ios::ate);
+    if (!file)
+        return false;
+    const std::streamoff size = file.tellg();
+    if (size <= 0)
+        return false;
+    bytes.resize(static_cast<size_t>(size));
+    file.seekg(0);
+    return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), size));
+}
+
+// The window of a greyscale render, and what it writes back.
+WindowChoice chooseWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, VoiLutParam* voi, tagCW* cw)
+{
+    WindowChoice choice;
+    if (voi != nullptr) {
+        if ((voi->Kind == 1 || voi->Kind == 6) && !voi->LutData.empty()) {
+            choice.Lut = voi;
+            return choice;
+        }
+        if (voi->Width <= 0 && voi->Kind >= 2 && voi->Kind <= 4)
+            AutoLevelWindow(image, rescale, voi->Kind, voi->Centre, voi->Width);
+        if (voi->Width > 0) {
+            choice.Centre = voi->Centre;
+            choice.Width = voi->Width;
+            if (cw != nullptr) {
+                cw->Centre = voi->Centre;
+                cw->Width = voi->Width;
+            }
+            return choice;
+        }
+    }
+    if (cw != nullptr && cw->Width > 0) {
+        choice.Centre = cw->Centre;
+        choice.Width = cw->Width;
+        return choice;
+    }
+    int32_t centre = 0, width = 1;
+    AutoLevelWindow(image, rescale, cw != nullptr && cw->AutoLevel != 0 ? 4 : 2, centre, width);
+    choice.Centre = centre;
+    choice.Width = width;
+    if (cw != nullptr) {
+        cw->Centre = centre;
+        cw->Width = width;
+    }
+    return choice;
+}
+
+std::unique_ptr<ZvDecodedImage> decodeOrFail(FramePixels& pixels, int16_t& status, std::string& detail)
+{
+    if (pixels.Status != ZV_OK) {
+        status = pixels.Status;
+        detail = pixels.Error;
+        return nullptr;
+    }
+    return DecodeFrame(pixels, status, detail);
+}
+
+} // namespace
+
+extern "C" {
+
+int16_t P_GenerateLeadBitmap(HGLOBAL hdo, pBITMAPHANDLE bitmap, tagCtrl* ctrl, tagCW* cw, tagFrameData* frameData,
+                             VoiLutParam* voi, const char* fileName, std::string* stateText,
+                             std::string* stateTextMore, DcmFileFormat** laterFile, DcmFileFormat** keptFile,
+                             ZvDecodedImage** keptImage, int32_t keepFile, int32_t keepImage, DensityRequest* density)
+try {
+    std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
+    if (bitmap == nullptr)
+        return fail(stateText, stateTextMore, ZV_ERR_ARGUMENT, std::string());
+    const int32_t frame = ctrl != nullptr ? ctrl->Frame : 0;
+    if (frame < 0)
+        return fail(stateText, stateTextMore, ZV_ERR_FRAME, zv_text::kDetailFrame + std::to_string(frame));
+
+    std::optional<ObjectAccess> access;
+    if (IsObjectHandle(hdo))
+        access.emplace(hdo);
+    const bool fromFrameBlock = frame > 0 && frameData != nullptr && IsObjectHandle(frameData->FrameHDO);
+    std::optional<LockedBlock> frameBlock;
+    uint64_t frameBlockPrint = 0;
+    if (fromFrameBlock) {
+        frameBlock.emplace(frameData->FrameHDO);
+        if (!frameBlock->Valid())
+            return fail(stateText, stateTextMore, ZV_ERR_NO_OBJECT, std::string());
+        frameBlockPrint = blockFingerprint(*frameBlock);
+    }
+
+    // A kept decoded frame of the same bytes is windowed again as it is.
+    ZvDecodedImage* image = nullptr;
+    if (keptImage != nullptr && *keptImage != nullptr && (*keptImage)->SourceBlock != nullptr &&
+        (*keptImage)->Frame == frame) {
+        ZvDecodedImage* kept = *keptImage;
+        if (fromFrameBlock) {
+            if (kept->SourceBlock == frameData->FrameHDO && kept->Generation == frameBlockPrint)
+                image = kept;
+        } else if (access && access->Ok() && kept->SourceBlock == hdo) {
+            RefreshPixels(access->Entry(), access->Block());
+            if (kept->Generation == access->Entry().Generation)
+                image = kept;
+        }
+    }
+
+    std::unique_ptr<ZvDecodedImage> decoded;
+    std::unique_ptr<DcmFileFormat> fileFromName;
+    DcmFileFormat* sourceFile = nullptr;   // the file object behind the frame
+    if (image == nullptr) {
+        int16_t status = ZV_OK;
+        std::string detail;
+        if (fromFrameBlock) {
+            DcmFileFormat* header = laterFile != nullptr && *laterFile != nullptr ? *laterFile : nullptr;
+            if (header == nullptr && access && access->Ok())
+                header = &access->Object().File();
+            if (header == nullptr)
+                return fail(stateText, stateTextMore, ZV_ERR_NO_OBJECT, zv_text::kNoFileObject);
+            FramePixels pixels = FrameFromBlock(*header->getDataset(), transferSyntaxOf(*header), frameBlock->Data(),
+                                                frameBlock->Size(), frame);
+            decoded = decodeOrFail(pixels, status, detail);
+            if (decoded) {
+                decoded->SourceBlock = frameData->FrameHDO;
+                decoded->Generation = frameBlockPrint;
+            }
+            sourceFile = header;
+        } else if (access) {
+            if (!access->Ok())
+                return fail(stateText, stateTextMore, access->Status(), std::string());
+            RefreshPixels(access->Entry(), access->Block());
+            FramePixels pixels = access->Object().ExtractFrame(access->Block().Data(), access->Block().Size(), frame);
+            decoded = decodeOrFail(pixels, status, detail);
+            if (decoded) {
+                decoded->SourceBlock = hdo;
+                decoded->Generation = access->Entry().Generation;
+            }
+            sourceFile = &access->Object().File();
+        } else if (fileName != nullptr && *fileName != '\0') {
+            std::vector<uint8_t> bytes;
+            if (!readWholeFile(fileName, bytes))
+                return fail(stateText, stateTextMore, ZV_ERR_FILE, std::string(zv_text::kDetailFile) + fileName);
+            auto object = std::make_unique<DicomObject>(bytes.data(), bytes.size());
+            if (!object->Readable())
+                return fail(stateText, stateTextMore, ZV_ERR_NOT_DICOM, std::string(zv_text::kDetailFile) + fileName);
+            FramePixels pixels = object->ExtractFrame(bytes.data(), bytes.size(), frame);
+            decoded = decodeOrFail(pixels, status, detail);
+            fileFromName = std::make_unique<DcmFileFormat>(object->File());
+            sourceFile = fileFromName.get();
+        } else {
+            return fail(stateText, stateTextMore, ZV_ERR_NO_OBJECT, std::string());
+        }
+        if (!decoded)
+            return fail(stateText, stateTextMore, status, detail);
+        decoded->Frame = frame;
+        image = decoded.get();
+    }
+
+    int16_t status;
+    ModalityRescale rescale;
+    if (image->Colour) {
+        status = RenderColour(*image, bitmap);
+    } else {
+        rescale = RescaleFor(*image, cw);
+        const WindowChoice window = chooseWindow(*image, rescale, voi, cw);
+        status = RenderGrey(*image, rescale, window, bitmap);
+    }
+    if (status != ZV_OK)
+        return fail(stateText, stateTextMore, status, std::string());
+    if (density != nullptr)
+        FillDensity(*image, RescaleFor(*image, cw), *density);
+
+    if (keepFile != 0 && keptFile != nullptr && *keptFile == nullptr && sourceFile != nullptr)
+        *keptFile = new DcmFileFormat(*sourceFile);
+    if (keepImage != 0 && keptImage != nullptr && decoded) {
+        delete *keptImage;
+        *keptImage = decoded.release();
+    }
+    return ZV_OK;
+} catch (...) {
+    return FailedByException(stateText, stateTextMore);
+}
+
+int16_t PV_DO2LEAD(HGLOBAL hdo, pBITMAPHANDLE bitmap, tagCtrl* ctrl, tagCW* cw)
+try {
+    return P_GenerateLeadBitmap(hdo, bitmap, ctrl, cw, nullptr, nullptr, "", nullptr, nullptr, nullptr, nullptr,
+                                nullptr, 0, 0, nullptr);
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+int16_t P_ChangeCW(HGLOBAL hdo, pBITMAPHANDLE bitmap, tagCtrl* ctrl, tagCW* cw)
+try {
+    return PV_DO2LEAD(hdo, bitmap, ctrl, cw);
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+int16_t P_DeleteImage(ZvDecodedImage* image)
+try {
+    delete image;
+    return ZV_OK;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+int16_t P_Density(HGLOBAL hdo, int32_t frame, int32_t column, int32_t row, double* value)
+try {
+    if (value == nullptr)
+        return ZV_ERR_ARGUMENT;
+    ObjectAccess access(hdo);
+    if (!access.Ok())
+        return access.Status();
+    FramePixels pixels = access.Object().ExtractFrame(access.Block().Data(), access.Block().Size(), frame);
+    int16_t status = ZV_OK;
+    std::string detail;
+    const auto image = decodeOrFail(pixels, status, detail);
+    if (!image)
+        return status;
+    DensityRequest request;
+    request.Left = column;
+    request.Top = row;
+    request.Mode = 1;
+    request.Width = 1;
+    request.Height = 1;
+    FillDensity(*image, RescaleFor(*image, nullptr), request);
+    if (request.Average == -2000.0f)
+        return ZV_ERR_ARGUMENT;
+    *value = request.Average;
+    return 1;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+} // extern "C"

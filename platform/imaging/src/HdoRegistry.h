@@ -1,0 +1,86 @@
+#pragma once
+// What the library keeps per object handle: the parse of the handle's bytes,
+// a fingerprint of those bytes and copies of binary values it handed out.
+// Callers change the bytes between calls (byte swaps, conversions) and free
+// blocks whose address may come back for a new one, so every access compares
+// the fingerprint and parses again when the bytes differ. The header part is
+// compared on every access; the pixel part only when pixels are used.
+//
+// One lock guards the registry and every library call that uses it.
+
+#include "DicomObject.h"
+#include "GlobalMemory.h"
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+// The lock of the library's entry points.
+std::recursive_mutex& LibraryMutex();
+
+// A movable block locked for the duration of a call.
+class LockedBlock {
+public:
+    explicit LockedBlock(HGLOBAL handle);
+    ~LockedBlock();
+    LockedBlock(const LockedBlock&) = delete;
+    LockedBlock& operator=(const LockedBlock&) = delete;
+
+    bool Valid() const { return data_ != nullptr; }
+    const uint8_t* Data() const { return data_; }
+    size_t Size() const { return size_; }
+
+private:
+    HGLOBAL handle_ = nullptr;
+    const uint8_t* data_ = nullptr;
+    size_t size_ = 0;
+};
+
+struct HdoEntry {
+    size_t Size = 0;
+    uint64_t HeaderHash = 0;
+    uint64_t PixelHash = 0;
+    bool PixelHashKnown = false;
+    // Changes whenever the bytes are parsed again or their pixels change.
+    uint64_t Generation = 0;
+    std::unique_ptr<DicomObject> Object;
+    // Values handed out by address (P_GetDoBinary); kept until the handle is
+    // freed, every version of them, so an address stays valid.
+    std::map<uint32_t, std::deque<std::vector<uint8_t>>> Binaries;
+};
+
+// Whether a handle is a real block (not null, -1, -2 or -4).
+bool IsObjectHandle(HGLOBAL handle);
+
+// The entry of the handle, parsed from its current bytes. Null for markers.
+// Call with LibraryMutex() held and the block locked.
+HdoEntry* RefreshEntry(HGLOBAL handle, const LockedBlock& block);
+// Checks the pixel part of the bytes and moves the generation on when it changed.
+void RefreshPixels(HdoEntry& entry, const LockedBlock& block);
+// Forgets the handle.
+void DropEntry(HGLOBAL handle);
+
+// One library call on an object handle: takes the lock, locks the block and
+// refreshes the entry.
+class ObjectAccess {
+public:
+    explicit ObjectAccess(HGLOBAL handle);
+
+    // ZV_OK, ZV_ERR_NO_OBJECT (marker handle) or ZV_ERR_NOT_DICOM.
+    int16_t Status() const { return status_; }
+    bool Ok() const { return status_ == 0; }
+    HdoEntry& Entry() { return *entry_; }
+    DicomObject& Object() { return *entry_->Object; }
+    DcmDataset& Dataset() { return entry_->Object->Dataset(); }
+    const LockedBlock& Block() const { return block_; }
+
+private:
+    std::unique_lock<std::recursive_mutex> lock_;
+    LockedBlock block_;
+    HdoEntry* entry_ = nullptr;
+    int16_t status_ = 0;
+};

@@ -1,0 +1,234 @@
+// Entry points that describe an image from its header: the header record,
+// the orientation labels and the localizer test.
+
+#include "DicomValues.h"
+#include "HdoRegistry.h"
+#include "ExportGuard.h"
+#include "ZirivavApi.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr const char* kUnknown = "UNKNOWN";
+
+template <size_t N>
+void putText(char (&field)[N], const std::string& text)
+{
+    CopyText(text, field, static_cast<int32_t>(N));
+}
+
+// The component `index` of the alphabetic group of a person name.
+std::string nameComponent(const std::string& name, size_t index)
+{
+    const std::string alphabetic = name.substr(0, name.find('='));
+    size_t start = 0;
+    for (size_t i = 0; i < index; ++i) {
+        start = alphabetic.find('^', start);
+        if (start == std::string::npos)
+            return std::string();
+        ++start;
+    }
+    const size_t end = alphabetic.find('^', start);
+    std::string part = alphabetic.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!part.empty() && part.back() == ' ')
+        part.pop_back();
+    return part;
+}
+
+// YYYYMMDD as DD.MM.YYYY; empty for anything else.
+std::string germanDate(const std::string& date)
+{
+    if (date.size() < 8 || !std::all_of(date.begin(), date.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
+        return std::string();
+    return date.substr(6, 2) + "." + date.substr(4, 2) + "." + date.substr(0, 4);
+}
+
+bool orientationOf(DcmItem& dataset, std::array<double, 6>& cosines)
+{
+    for (unsigned long i = 0; i < 6; ++i) {
+        Float64 value = 0;
+        if (dataset.findAndGetFloat64(DCM_ImageOrientationPatient, value, i).bad())
+            return false;
+        cosines[i] = value;
+    }
+    return true;
+}
+
+// 1 axial, 2 coronal, 3 sagittal, 0 otherwise: the axis the image's normal
+// points along, when it does so within about 30 degrees.
+int16_t planeCode(DcmItem& dataset)
+{
+    std::array<double, 6> c{};
+    if (!orientationOf(dataset, c))
+        return 0;
+    const double n[3] = {c[1] * c[5] - c[2] * c[4], c[2] * c[3] - c[0] * c[5], c[0] * c[4] - c[1] * c[3]};
+    const double ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
+    const double length = std::sqrt(ax * ax + ay * ay + az * az);
+    if (length == 0.0)
+        return 0;
+    if (az / length > 0.866)
+        return 1;
+    if (ay / length > 0.866)
+        return 2;
+    if (ax / length > 0.866)
+        return 3;
+    return 0;
+}
+
+// Letters of a patient direction: x to the patient's left (L), y to the
+// posterior (P), z to the head (H); components below 0.25 are left out, the
+// others come strongest first, at most three.
+std::string directionLetters(double x, double y, double z)
+{
+    struct Axis {
+        double value;
+        char positive;
+        char negative;
+    };
+    std::array<Axis, 3> axes{{{x, 'L', 'R'}, {y, 'P', 'A'}, {z, 'H', 'F'}}};
+    std::sort(axes.begin(), axes.end(), [](const Axis& a, const Axis& b) { return std::fabs(a.value) > std::fabs(b.value); });
+    std::string letters;
+    for (const Axis& axis : axes) {
+        if (std::fabs(axis.value) >= 0.25)
+            letters += axis.value > 0 ? axis.positive : axis.negative;
+    }
+    return letters;
+}
+
+char oppositeLetter(char c)
+{
+    switch (c) {
+    case 'L': return 'R';
+    case 'R': return 'L';
+    case 'A': return 'P';
+    case 'P': return 'A';
+    case 'H': return 'F';
+    case 'F': return 'H';
+    default: return c;
+    }
+}
+
+std::string opposite(const std::string& direction)
+{
+    std::string result;
+    for (char c : direction)
+        result += oppositeLetter(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    return result;
+}
+
+void putLabel(char* labels, size_t slot, const std::string& text)
+{
+    char* field = labels + slot * 8;
+    const size_t n = std::min<size_t>(text.size(), 7);
+    std::memset(field, 0, 8);
+    std::memcpy(field, text.data(), n);
+}
+
+} // namespace
+
+extern "C" {
+
+int16_t P_GetDOHeaderInfoEx(HGLOBAL hdo, tagData* header, int32_t /*reserved*/)
+try {
+    if (header == nullptr)
+        return ZV_ERR_ARGUMENT;
+    ObjectAccess access(hdo);
+    if (!access.Ok())
+        return access.Status();
+    DcmDataset& ds = access.Dataset();
+
+    const std::string name = DatasetText(ds, DCM_PatientName);
+    const std::string family = nameComponent(name, 0);
+    const std::string id = DatasetText(ds, DCM_PatientID);
+    const std::string study = DatasetText(ds, DCM_StudyInstanceUID);
+    putText(header->PatientName, name);
+    putText(header->FamilyName, family.empty() ? std::string(kUnknown) : family);
+    putText(header->GivenName, nameComponent(name, 1));
+    putText(header->PatientID, id.empty() ? std::string(kUnknown) : id);
+    putText(header->StudyInstanceUID, study.empty() ? std::string(kUnknown) : study);
+    putText(header->PatientSex, DatasetText(ds, DCM_PatientSex));
+    putText(header->PatientBirthDate, DatasetText(ds, DCM_PatientBirthDate));
+    putText(header->StudyDate, germanDate(DatasetText(ds, DCM_StudyDate)));
+    putText(header->Modality, DatasetText(ds, DCM_Modality));
+
+    header->PlaneCode = planeCode(ds);
+    DcmElement* instanceElement = nullptr;
+    double instance = 0.0;
+    if (ds.findAndGetElement(DCM_InstanceNumber, instanceElement).bad() || instanceElement == nullptr ||
+        !ElementFloat(*instanceElement, instance))
+        instance = 0.0;
+    header->InstanceNumber = static_cast<float>(instance);
+    Uint16 rows = 0, columns = 0, samples = 0, bitsAllocated = 0, bitsStored = 0;
+    ds.findAndGetUint16(DCM_Rows, rows);
+    ds.findAndGetUint16(DCM_Columns, columns);
+    ds.findAndGetUint16(DCM_SamplesPerPixel, samples);
+    ds.findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+    ds.findAndGetUint16(DCM_BitsStored, bitsStored);
+    if (samples == 0 && rows > 0)
+        samples = 1;
+    header->DisplayWidth = columns;
+    header->DisplayHeight = rows;
+    header->SamplesPerPixel = samples;
+    header->BitsAllocated = bitsAllocated;
+    header->BitDepth = int32_t(bitsStored) * samples;
+    return ZV_OK;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+int16_t P_GetPatOrientation(HGLOBAL hdo, char* labels, char* text)
+try {
+    if (labels == nullptr)
+        return ZV_ERR_ARGUMENT;
+    ObjectAccess access(hdo);
+    if (!access.Ok())
+        return access.Status();
+    DcmDataset& ds = access.Dataset();
+
+    std::string right, bottom;
+    OFString rowDirection, columnDirection;
+    if (ds.findAndGetOFString(DCM_PatientOrientation, rowDirection, 0).good() &&
+        ds.findAndGetOFString(DCM_PatientOrientation, columnDirection, 1).good() && !rowDirection.empty() &&
+        !columnDirection.empty()) {
+        right = rowDirection.c_str();
+        bottom = columnDirection.c_str();
+    } else {
+        std::array<double, 6> c{};
+        if (!orientationOf(ds, c))
+            return ZV_ERR_ABSENT;
+        right = directionLetters(c[0], c[1], c[2]);
+        bottom = directionLetters(c[3], c[4], c[5]);
+    }
+    const std::string top = opposite(bottom);
+    const std::string left = opposite(right);
+    putLabel(labels, 0, top);
+    putLabel(labels, 1, bottom);
+    putLabel(labels, 2, left);
+    putLabel(labels, 3, right);
+    if (text != nullptr)
+        CopyText(top + "\\" + bottom + "\\" + left + "\\" + right, text, 255);
+    return ZV_OK;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+int16_t P_IsScout(HGLOBAL hdo)
+try {
+    ObjectAccess access(hdo);
+    if (!access.Ok())
+        return access.Status();
+    std::string type = DatasetText(access.Dataset(), DCM_ImageType);
+    std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::toupper(c); });
+    return type.find("LOCALIZER") != std::string::npos ? 1 : 0;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+} // extern "C"

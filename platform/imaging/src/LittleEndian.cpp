@@ -1,0 +1,158 @@
+// Rewriting an object in place as an uncompressed Implicit VR Little Endian
+// file, so that readers can take the samples straight from the bytes.
+
+#include "DecodedImage.h"
+#include "HdoRegistry.h"
+#include "Jpeg2000Decoder.h"
+#include "ExportGuard.h"
+#include "ZirivavApi.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool writeImplicitLittleEndian(DcmFileFormat& file, std::vector<uint8_t>& out)
+{
+    out.clear();
+    std::vector<uint8_t> buffer(1 << 16);
+    DcmOutputBufferStream stream(buffer.data(), buffer.size());
+    file.transferInit();
+    OFCondition status = EC_StreamNotifyClient;
+    while (status == EC_StreamNotifyClient) {
+        status = file.write(stream, EXS_LittleEndianImplicit, EET_ExplicitLength, nullptr);
+        void* chunk = nullptr;
+        offile_off_t length = 0;
+        stream.flushBuffer(chunk, length);
+        if (length > 0)
+            out.insert(out.end(), static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + length);
+    }
+    file.transferEnd();
+    return status.good() && !out.empty();
+}
+
+// The native bytes of one frame's dataset after decompression; false when
+// it cannot be decompressed.
+bool nativeBytes(FramePixels& frame, std::vector<uint8_t>& bytes)
+{
+    if (DcmXfer(frame.Xfer).isEncapsulated()) {
+        std::string error;
+        if (IsJpeg2000(frame.Xfer)) {
+            if (DecodeJpeg2000Frame(frame, error) != ZV_OK)
+                return false;
+        } else {
+            RegisterDecoders();
+            if (frame.Dataset->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).bad())
+                return false;
+        }
+    }
+    DcmElement* element = nullptr;
+    Uint8* data = nullptr;
+    if (frame.Dataset->findAndGetElement(DCM_PixelData, element).bad() || element == nullptr ||
+        element->getUint8Array(data).bad() || data == nullptr)
+        return false;
+    bytes.assign(data, data + element->getLength());
+    return true;
+}
+
+// The whole object with native pixel data in the host's byte order; a
+// negative status when a frame is missing or cannot be decompressed.
+int16_t buildNativeObject(DicomObject& object, const LockedBlock& block, DcmFileFormat& result)
+{
+    result = object.File();
+    DcmDataset& target = *result.getDataset();
+    if (!object.Scan().HasPixelData)
+        return ZV_OK;   // nothing but the header
+    const int32_t frames = FrameCountOf(object.Dataset());
+    Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
+    object.Dataset().findAndGetUint16(DCM_Rows, rows);
+    object.Dataset().findAndGetUint16(DCM_Columns, columns);
+    object.Dataset().findAndGetUint16(DCM_SamplesPerPixel, samples);
+    object.Dataset().findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+    const size_t frameBytes = (size_t(rows) * columns * samples * bitsAllocated + 7) / 8;
+    if (frameBytes == 0)
+        return ZV_ERR_UNSUPPORTED;
+
+    std::vector<uint8_t> all;
+    all.reserve(frameBytes * size_t(frames));
+    for (int32_t f = 0; f < frames; ++f) {
+        FramePixels frame = object.ExtractFrame(block.Data(), block.Size(), f);
+        if (frame.Status != ZV_OK)
+            return frame.Status;
+        std::vector<uint8_t> bytes;
+        if (!nativeBytes(frame, bytes) || bytes.size() < frameBytes)
+            return ZV_ERR_DECODE;
+        all.insert(all.end(), bytes.begin(), bytes.begin() + std::ptrdiff_t(frameBytes));
+        if (f == 0) {
+            // Decompression may change the colour model and the sample order.
+            OFString photometric;
+            Uint16 planar = 0;
+            if (frame.Dataset->findAndGetOFString(DCM_PhotometricInterpretation, photometric).good())
+                target.putAndInsertString(DCM_PhotometricInterpretation, photometric.c_str());
+            if (frame.Dataset->findAndGetUint16(DCM_PlanarConfiguration, planar).good())
+                target.putAndInsertUint16(DCM_PlanarConfiguration, planar);
+        }
+    }
+    if (all.size() % 2 != 0)
+        all.push_back(0);
+    target.findAndDeleteElement(DCM_PixelData);
+    auto* pixels = new DcmPixelData(DcmTag(DCM_PixelData, bitsAllocated > 8 ? EVR_OW : EVR_OB));
+    OFCondition status;
+    if (bitsAllocated > 8) {
+        Uint16* words = nullptr;
+        status = pixels->createUint16Array(static_cast<Uint32>(all.size() / 2), words);
+        if (status.good())
+            std::memcpy(words, all.data(), all.size());
+    } else {
+        status = pixels->putUint8Array(all.data(), static_cast<unsigned long>(all.size()));
+    }
+    if (status.bad()) {
+        delete pixels;
+        return ZV_ERR_MEMORY;
+    }
+    target.insert(pixels, true);
+    return ZV_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+int16_t P_GetDOImVrLittleEndian(HGLOBAL hdo)
+try {
+    std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
+    std::vector<uint8_t> bytes;
+    {
+        ObjectAccess access(hdo);
+        if (!access.Ok())
+            return access.Status();
+        DicomObject& object = access.Object();
+        const DcmXfer xfer(object.Xfer());
+        if (!xfer.isEncapsulated() && xfer.getByteOrder() != EBO_BigEndian && !object.Inflated())
+            return ZV_OK;   // already little endian and uncompressed
+        DcmFileFormat file;
+        const int16_t status = buildNativeObject(object, access.Block(), file);
+        if (status != ZV_OK)
+            return status;
+        if (!writeImplicitLittleEndian(file, bytes))
+            return ZV_ERR_MEMORY;
+    }
+    // The block keeps its handle; a block the caller still holds locked
+    // cannot change size and is left as it was.
+    if (GlobalReAlloc(hdo, bytes.size(), GMEM_MOVEABLE) == nullptr)
+        return ZV_ERR_MEMORY;
+    void* data = GlobalLock(hdo);
+    if (data == nullptr)
+        return ZV_ERR_MEMORY;
+    std::memcpy(data, bytes.data(), bytes.size());
+    GlobalUnlock(hdo);
+    return ZV_OK;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+} // extern "C"

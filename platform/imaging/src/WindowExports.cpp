@@ -1,0 +1,185 @@
+// The window entries of an image: its windows and VOI lookup tables, and the
+// three automatic levels.
+
+#include "DicomValues.h"
+#include "HdoRegistry.h"
+#include "ExportGuard.h"
+#include "ZirivavApi.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcsequen.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+int32_t roundToInt(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double r = std::round(value);
+    if (r >= 2147483647.0)
+        return std::numeric_limits<int32_t>::max();
+    if (r <= -2147483648.0)
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(r);
+}
+
+void setName(VoiLutParam& entry, const std::string& name)
+{
+    CopyText(name, entry.Name, static_cast<int32_t>(sizeof(entry.Name)));
+}
+
+// The item that holds the window values: the dataset itself, else the Frame
+// VOI LUT of the shared functional groups, else that of the frame's own.
+DcmItem* windowSource(DcmDataset& dataset, int32_t frame)
+{
+    if (dataset.tagExists(DCM_WindowCenter) || dataset.tagExists(DCM_VOILUTSequence))
+        return &dataset;
+    DcmItem* groups = nullptr;
+    DcmItem* voi = nullptr;
+    if (dataset.findAndGetSequenceItem(DCM_SharedFunctionalGroupsSequence, groups, 0).good() && groups != nullptr &&
+        groups->findAndGetSequenceItem(DCM_FrameVOILUTSequence, voi, 0).good() && voi != nullptr)
+        return voi;
+    if (frame >= 0 &&
+        dataset.findAndGetSequenceItem(DCM_PerFrameFunctionalGroupsSequence, groups, static_cast<signed long>(frame)).good() &&
+        groups != nullptr && groups->findAndGetSequenceItem(DCM_FrameVOILUTSequence, voi, 0).good() && voi != nullptr)
+        return voi;
+    return nullptr;
+}
+
+void appendWindows(DcmItem& source, TVoiLutParamList& list, int16_t& added)
+{
+    DcmElement* centres = nullptr;
+    const unsigned long count =
+        source.findAndGetElement(DCM_WindowCenter, centres).good() && centres != nullptr ? centres->getVM() : 0;
+    int32_t number = 0;
+    for (unsigned long i = 0; i < count; ++i) {
+        Float64 centre = 0, width = 0;
+        if (source.findAndGetFloat64(DCM_WindowCenter, centre, i).bad() ||
+            source.findAndGetFloat64(DCM_WindowWidth, width, i).bad() || !(width >= 1.0) || !std::isfinite(centre))
+            continue;
+        auto* entry = new VoiLutParam();
+        entry->Kind = 0;
+        entry->Centre = roundToInt(centre);
+        entry->Width = roundToInt(width);
+        entry->Number = ++number;
+        OFString explanation;
+        if (source.findAndGetOFString(DCM_WindowCenterWidthExplanation, explanation, i).good())
+            setName(*entry, explanation.c_str());
+        list.push_back(entry);
+        ++added;
+    }
+}
+
+void appendLookupTables(DcmItem& source, TVoiLutParamList& list, int16_t& added)
+{
+    DcmSequenceOfItems* sequence = nullptr;
+    if (source.findAndGetSequence(DCM_VOILUTSequence, sequence).bad() || sequence == nullptr)
+        return;
+    int32_t number = 0;
+    for (unsigned long i = 0; i < sequence->card(); ++i) {
+        DcmItem* item = sequence->getItem(i);
+        if (item == nullptr)
+            continue;
+        Uint16 entries = 0, bits = 0;
+        Sint32 first = 0;
+        if (item->findAndGetUint16(DCM_LUTDescriptor, entries, 0).bad() ||
+            item->findAndGetUint16(DCM_LUTDescriptor, bits, 2).bad())
+            continue;
+        Uint16 firstUnsigned = 0;
+        Sint16 firstSigned = 0;
+        if (item->findAndGetUint16(DCM_LUTDescriptor, firstUnsigned, 1).good())
+            first = firstUnsigned;
+        else if (item->findAndGetSint16(DCM_LUTDescriptor, firstSigned, 1).good())
+            first = firstSigned;
+        const size_t count = entries == 0 ? 65536 : entries;
+        DcmElement* data = nullptr;
+        if (item->findAndGetElement(DCM_LUTData, data).bad() || data == nullptr || bits == 0 || bits > 16)
+            continue;
+        auto* entry = new VoiLutParam();
+        entry->Kind = 1;
+        entry->Number = ++number;
+        entry->LutFirstValue = first;
+        entry->LutBits = bits;
+        Uint16* words = nullptr;
+        const Uint32 length = data->getLength();
+        if (length == count && bits <= 8) {
+            // Eight-bit entries packed two to a word.
+            Uint8* bytes = nullptr;
+            if (data->getUint8Array(bytes).good() && bytes != nullptr)
+                entry->LutData.assign(bytes, bytes + count);
+        } else if (data->getUint16Array(words).good() && words != nullptr && length / 2 >= count) {
+            entry->LutData.assign(words, words + count);
+        }
+        if (entry->LutData.empty()) {
+            delete entry;
+            --number;
+            continue;
+        }
+        OFString explanation;
+        if (item->findAndGetOFString(DCM_LUTExplanation, explanation).good())
+            setName(*entry, explanation.c_str());
+        list.push_back(entry);
+        ++added;
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+int16_t P_ReadWindowParameter(HGLOBAL hdo, TVoiLutParamList* list, DcmFileFormat** fileObject, int32_t frame,
+                              int32_t addAutoLevels, int32_t /*reserved*/)
+try {
+    if (list == nullptr)
+        return ZV_ERR_ARGUMENT;
+    ObjectAccess access(hdo);
+    if (!access.Ok())
+        return access.Status();
+    DcmDataset& ds = access.Dataset();
+    int16_t added = 0;
+    if (DcmItem* source = windowSource(ds, frame)) {
+        appendWindows(*source, *list, added);
+        appendLookupTables(*source, *list, added);
+    }
+    OFString photometric;
+    ds.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
+    if (addAutoLevels != 0 && photometric.compare(0, 10, "MONOCHROME") == 0) {
+        static const char* const kNames[] = {"AutoLevel Used Pixel", "AutoLevel Max Pixel", "AutoLevel Histogram"};
+        for (int kind = 2; kind <= 4; ++kind) {
+            auto* entry = new VoiLutParam();
+            entry->Kind = static_cast<uint8_t>(kind);
+            entry->Number = 1;
+            setName(*entry, kNames[kind - 2]);
+            list->push_back(entry);
+            ++added;
+        }
+    }
+    if (fileObject != nullptr)
+        *fileObject = new DcmFileFormat(access.Object().File());
+    return added;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+int16_t P_CreateVoiLutParam(VoiLutParam** entry)
+try {
+    if (entry == nullptr)
+        return ZV_ERR_ARGUMENT;
+    *entry = new VoiLutParam();
+    return ZV_OK;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+int16_t P_DeleteVoiLutParam(VoiLutParam* entry)
+try {
+    delete entry;
+    return ZV_OK;
+} catch (...) {
+    return CurrentExceptionStatus();
+}
+
+} // extern "C"
