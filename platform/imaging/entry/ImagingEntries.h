@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-// The CORBA library's callbacks and entries (Part of the event link).
+// The CORBA library's callbacks and entries, for the event link.
 using TCorbaEventCallback = void (*)(int16_t typeKey, const char* eventText);
 using TinitCorba = int32_t (*)(const char* name, TCorbaEventCallback callback, TCorbaEventCallback callback2);
 using TshutdownCorba = int32_t (*)();

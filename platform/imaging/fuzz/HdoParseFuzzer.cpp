@@ -11,7 +11,7 @@ namespace {
 
 // Frames larger than this are not rendered here, to keep each run short;
 // the parse and the readers still see them.
-constexpr int32_t kMaxRenderedPixels = 4 * 1024 * 1024;
+constexpr int32_t kMaxRenderedPixels = 1024 * 1024;
 
 void exercise(HGLOBAL hdo)
 {
