@@ -15,7 +15,8 @@ function(devodir_library target)
 endfunction()
 
 # devodir_tests(<target> DEPS <libs...>) builds test/*.cpp into one executable
-# and registers each GoogleTest case with CTest.
+# and registers each GoogleTest case with CTest. Every test executable links
+# the shared test helpers (DevodirTestSupport.h).
 function(devodir_tests target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test/*.cpp)
@@ -24,7 +25,7 @@ function(devodir_tests target)
   endif()
   add_executable(${target} ${srcs})
   target_compile_options(${target} PRIVATE ${DEVODIR_WARNINGS})
-  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} devodir_test_support GTest::gmock GTest::gtest_main Threads::Threads)
   gtest_discover_tests(${target}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60

@@ -37,6 +37,17 @@ QVIODServer* find(ServerTable& t, const TQVString& name)
 
 } // namespace
 
+QVControlConnection::QVControlConnection(const TQVString& host, int32_t port, bool* reconnect)
+    : m_host(host), m_port(port), m_reconnect(reconnect)
+{
+}
+
+QVDataConnection::QVDataConnection(const TQVString& host, int32_t port, bool* reconnect,
+                                   QVControlConnection* control)
+    : m_host(host), m_port(port), m_reconnect(reconnect), m_control(control)
+{
+}
+
 bool QVControlConnection::isConnected()
 {
     NOT_YET_BUILT();

@@ -25,6 +25,9 @@ class QVControlConnection
 {
 public:
     QVControlConnection() = default;
+    // A connection to the host's control port that is made but not started;
+    // `reconnect` is the server record's flag (it must outlive the connection).
+    QVControlConnection(const TQVString& host, int32_t port, bool* reconnect);
     virtual ~QVControlConnection() = default;
     QVControlConnection(const QVControlConnection&) = delete;
     QVControlConnection& operator=(const QVControlConnection&) = delete;
@@ -34,6 +37,15 @@ public:
     // Queues a request for the file and wakes the connection's thread; nothing
     // for an empty id or one already pending or queued.
     virtual void addFile(const TQVString& fileId);
+
+    const TQVString& host() const { return m_host; }
+    int32_t port() const { return m_port; }
+    bool* reconnectFlag() const { return m_reconnect; }
+
+private:
+    TQVString m_host;
+    int32_t m_port = 0;
+    bool* m_reconnect = nullptr;
 };
 
 // The receiving side of one server.
@@ -41,6 +53,10 @@ class QVDataConnection
 {
 public:
     QVDataConnection() = default;
+    // A connection to the host's data port that is made but not started; it
+    // asks for files through `control`. `reconnect` is the server record's
+    // flag; both must outlive the connection.
+    QVDataConnection(const TQVString& host, int32_t port, bool* reconnect, QVControlConnection* control);
     virtual ~QVDataConnection() = default;
     QVDataConnection(const QVDataConnection&) = delete;
     QVDataConnection& operator=(const QVDataConnection&) = delete;
@@ -54,6 +70,17 @@ public:
     //   `take` the block then belongs to the caller, who frees it.
     // The result event (ResultEvent, ServerGlobals.h) is set after each result.
     virtual HGLOBAL getFile(const TQVString& fileId, bool take);
+
+    const TQVString& host() const { return m_host; }
+    int32_t port() const { return m_port; }
+    bool* reconnectFlag() const { return m_reconnect; }
+    QVControlConnection* controlConnection() const { return m_control; }
+
+private:
+    TQVString m_host;
+    int32_t m_port = 0;
+    bool* m_reconnect = nullptr;
+    QVControlConnection* m_control = nullptr;
 };
 
 // Whether a getFile answer says that the file will not come (-1 or -4).

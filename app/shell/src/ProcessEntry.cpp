@@ -34,6 +34,7 @@
 #include <loki/Singleton.h>
 
 #include <exception>
+#include <iostream>
 #include <unistd.h>
 
 TStartScreen* StartScreen = nullptr;
@@ -45,6 +46,41 @@ bool isControllerWindow(HWND window)
     char name[256];
     const int length = GetClassNameA(window, name, 255);
     return length > 0 && TQVString(name, static_cast<size_t>(length)) == ControllerWindowClass;
+}
+
+// With DEVODIR_UNATTENDED=1 in the environment nobody is there to answer a
+// message box (the program's own process tests): every box is answered with
+// its default button and its caption and text go to standard error.
+void answerMessageBoxesWhenUnattended(TApplication& application)
+{
+    if (GetEnvVariable("DEVODIR_UNATTENDED") != "1")
+        return;
+    application.MessageBoxHook = [](const TQVString& text, const TQVString& caption, uint32_t flags) {
+        std::cerr << "MessageBox [" << caption << "] " << text << std::endl;
+        std::vector<int> buttons;
+        switch (flags & MB_TYPEMASK) {
+        case MB_OKCANCEL:
+            buttons = {IDOK, IDCANCEL};
+            break;
+        case MB_ABORTRETRYIGNORE:
+            buttons = {IDABORT, IDRETRY, IDIGNORE};
+            break;
+        case MB_YESNOCANCEL:
+            buttons = {IDYES, IDNO, IDCANCEL};
+            break;
+        case MB_YESNO:
+            buttons = {IDYES, IDNO};
+            break;
+        case MB_RETRYCANCEL:
+            buttons = {IDRETRY, IDCANCEL};
+            break;
+        default:
+            buttons = {IDOK};
+            break;
+        }
+        const size_t chosen = (flags & MB_DEFMASK) >> 8;
+        return buttons[chosen < buttons.size() ? chosen : 0];
+    };
 }
 
 void runApplication(int& argc, char** argv, const InstanceDecision& decision)
@@ -65,6 +101,7 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         application = std::make_unique<TApplication>(argc, argv);
         application->Initialize();
         application->SetTitle("Devodir");
+        answerMessageBoxesWhenUnattended(*application);
         SetMoveDirectoryTreeMessageHook([] {
             if (Application != nullptr)
                 Application->ProcessMessages();
@@ -94,6 +131,9 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         application->CreateForm(NEWCUSTOMOVERLAY);
         application->CreateForm(ToolIconForm);
 
+        // The start screen shows itself; once it is active its timer runs the
+        // start-up sequence inside the message loop.
+        StartScreen->Show();
 
         // The controller form stays hidden: a shown window, however small,
         // would still be a window of the desktop.

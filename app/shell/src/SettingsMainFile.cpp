@@ -202,10 +202,11 @@ void TStartScreen::ReadSettings()
     r.Bool("Watchdog59", Watchdog59, false);
     r.Bool("LogDir59", LogDir59, false);
     r.Bool("MemoryExtension", MemoryExtension, true);
-    if (!MemoryExtension && lblMemory != nullptr) {
+    if (lblMemory != nullptr) {
+        // A later read with the extension on takes the mark away again.
         QFont font = lblMemory->font();
-        font.setBold(true);
-        font.setStrikeOut(true);
+        font.setBold(!MemoryExtension);
+        font.setStrikeOut(!MemoryExtension);
         lblMemory->setFont(font);
     }
     r.Int("frmNaviWidth", frmNaviWidth, 0);

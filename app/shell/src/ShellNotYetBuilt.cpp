@@ -1,17 +1,9 @@
-// Parts of the application shell that later issues build: the icon importer,
-// the start-up sequence's tool-form pointers and the update check.
+// Parts of the application shell that later issues build: the start-up
+// sequence's tool-form pointers and the update check.
 
 #include "NotYetBuilt.h"
-#include "QVIconImporter.h"
 #include "StartUpCalls.h"
 #include "TNEWDATAFORM.h"
-
-std::unique_ptr<QVIconImporter> IconImporter;
-
-QVIconImporter::QVIconImporter()
-{
-    NOT_YET_BUILT();
-}
 
 std::vector<HWND> ZOrderToolWindows()
 {

@@ -1,26 +1,43 @@
 #pragma once
-// The start screen: the splash form shown while the program starts. It holds
-// the reading of the main settings file (zuvor.ini), the monitor section that
-// goes with it, and the first-run copies of the settings files.
+// The start screen: the borderless splash form shown while the program starts.
 //
-// The constructor only builds the hidden form; the start-up itself runs
-// elsewhere.
+// Its constructor does what must precede every window: the version, the
+// memory right, the branding, the settings (zuvor.ini with its monitor
+// section and the first-run copies of the settings files), the HTTP server,
+// the DICOM data dictionaries, the text table. When the form is first
+// activated its one-shot timer runs the start-up sequence (RunStartup), whose
+// steps report through SetStatus; at its end the form is hidden. It is never
+// freed and can be shown again as a status screen.
 
+#include "MonitorWindows.h"
+#include "StartScreenCalls.h"
 #include "TForm.h"
 #include "TQVString.h"
+#include "TTimer.h"
+
+#include <sys/types.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
+class QEvent;
 class QLabel;
+class QPushButton;
+class TOpticalDriveData;
 
 class TStartScreen : public TForm
 {
 public:
     explicit TStartScreen(QWidget* parent = nullptr);
+    // The same with the calls and the program folder given (tests).
+    TStartScreen(StartScreenCalls calls, const TQVString& programFolder, QWidget* parent = nullptr);
     ~TStartScreen() override;
 
     TStartScreen(const TStartScreen&) = delete;
     TStartScreen& operator=(const TStartScreen&) = delete;
+
+    // ---- settings -------------------------------------------------------
 
     // Reads zuvor.ini of the configuration folder into the process-wide
     // settings, builds the monitor table and applies disc mode.
@@ -34,9 +51,66 @@ public:
     // configuration folder where they are missing.
     void CopyDefaultSettingsFiles();
 
-    // The folder the program was started from (where "disc.txt" and the
-    // delivered settings files lie), with a trailing "/". GetExeDir() unless
-    // set otherwise.
+    // ---- status and timer -------------------------------------------------
+
+    // Shows the text in the status line and lets the message loop run once.
+    void SetStatus(const TQVString& text);
+    // Lets the message loop run and enables StartTimer.
+    void FormActivate();
+    // StartTimer's handler: runs the start-up sequence once.
+    void StartTimerTimer();
+
+    // ---- start-up sequence -----------------------------------------------
+
+    // Builds the running system; runs once, from StartTimerTimer.
+    void RunStartup();
+    // Removes the monitor records whose Used is false; the later records move
+    // down with their MonitorID.
+    void CompactMonitorTable();
+    // Disc mode: imports every sub-folder of the folder (through its
+    // "content.inv", else file by file; "dcmview" is left out).
+    void ScanDiscFolders(const TQVString& folder);
+    // Posts one "PATH" command per folder in BaseDir to the controller form;
+    // true.
+    bool ReloadDownloadFolders();
+    // The command line: a "zuvor:" call address or KEY:value switches; then
+    // opens the call or imports ImportFolder.
+    void HandleCommandLine();
+
+    // The naming service and watchdog upkeep of an installation.
+    void UpdateNamingService();
+    void MoveNamingServiceLogDir();
+
+    // ---- buttons, documents and small routines ----------------------------
+
+    // Closes the start screen.
+    void ExitButtonClick();
+    // Runs the first monitor's "Verbindungs Status" button when that band
+    // exists; nothing before.
+    void StatusButtonClick();
+    void FormClose(TCloseAction& action);
+    void FormDblClick();
+    // Drags the borderless form with the mouse.
+    void z3DLabel5MouseDown();
+    // Open "Hilfe.pdf", "Devodir_DE.pdf" and "Sicherheitshandbuch_DE.pdf"
+    // from the program folder with the program the desktop associates.
+    void lblHilfeMouseDown();
+    void lblGebrauchMouseDown();
+    void lblSicherheitMouseDown();
+
+    // Switches the lock-memory privilege of a process on or off; false when
+    // the process does not exist. Memory outside the address space needs no
+    // privilege here, so every existing process can have it.
+    static bool SetLockMemoryPrivilege(pid_t process, bool enable);
+    // The first three parts of a version text joined with "."
+    // ("5.9.1.234" gives "5.9.1"); a text of fewer parts gives the parts it has.
+    static void FormatVersion(const TQVString& version, TQVString& result);
+
+    // ---- state ------------------------------------------------------------
+
+    // The folder the program was started from (where "disc.txt", the
+    // libraries, the dictionaries, the documents and the delivered settings
+    // files lie), with a trailing "/". GetExeDir() unless set otherwise.
     TQVString ProgramFolder;
 
     // Fills GreyPalette and InverseGreyPalette, whose top entries carry the
@@ -44,7 +118,94 @@ public:
     // BuildInverseGreyPalette by default).
     std::function<void()> FillGreyPalettes;
 
+    // The calls into other parts of the program; tests replace single ones.
+    StartScreenCalls Calls;
+
+    // Builds the monitor windows and serves their events for the run.
+    MonitorWindowBuilder MonitorWindows;
+
+    // Disabled, 100 ms; its Tag becomes 1 when the sequence has started.
+    std::unique_ptr<TTimer> StartTimer;
+
+    // The controls the code changes or hands to others.
+    QLabel* APP_STATUS = nullptr;
+    QLabel* z3DLabel1 = nullptr;
+    QLabel* Version = nullptr;
+    QLabel* z3DLabel6 = nullptr;
+    QLabel* z3DLabel5 = nullptr;
+    QLabel* Image1 = nullptr;
     // "4GB +" while memory outside the address space can be used; shown bold
     // and struck out when MemoryExtension is off.
     QLabel* lblMemory = nullptr;
+    QPushButton* ExitButton = nullptr;
+    // The pictures the monitor set-up dialog draws its screens with.
+    QLabel* imViewer = nullptr;
+    QLabel* imRis = nullptr;
+    QLabel* z3DLabel2 = nullptr;
+    QPushButton* StatusButton = nullptr;
+    QLabel* z3DLabel3 = nullptr;
+    QLabel* Image3 = nullptr;
+    QLabel* z3DLabel7 = nullptr;
+    QLabel* Image2 = nullptr;
+    QLabel* z3DLabel10 = nullptr;
+    QLabel* z3DLabel4 = nullptr;
+    QLabel* z3DLabel8 = nullptr;
+    QLabel* z3DLabel9 = nullptr;
+    QLabel* z3DLabel11 = nullptr;
+    QLabel* z3DLabel12 = nullptr;
+    QLabel* lblHilfe = nullptr;
+    QLabel* pdfHilfe = nullptr;
+    QLabel* lblGebrauch = nullptr;
+    QLabel* pdfGebrauch = nullptr;
+    QLabel* lblSicherheit = nullptr;
+    QLabel* pdfSicherheit = nullptr;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // The constructor's work (the form is built by then).
+    void construct();
+    void buildControls();
+    void status(const TQVString& text);
+    void processMessages();
+    void openDocument(const char* name);
+
+    // The steps of RunStartup; false ends the sequence.
+    void createCacheFolders();
+    void createCloudApi();
+    void deleteTemporaryFiles();
+    bool loadLibraries();
+    void loadXmlConfiguration();
+    bool settleMonitors();
+    void computeSizes();
+    void createObjectsAndWindows();
+    void createToolForms();
+    void applyStoredFormSizes();
+    void readImagingDefaults();
+    void readNetworkBuffers();
+    void scanDrivesAndFolders();
+    void closeAndRegisterDefaultServer();
+    void openWebPortalOrDisc();
+    void runCommandLineOrDiscTool();
+    void workOffStudyCalls();
+
+    // Records of folders scanned in disc mode; they live with the screen.
+    std::vector<std::unique_ptr<TOpticalDriveData>> m_discDrives;
 };
+
+// The start screen, made by the process entry right after the controller form.
+extern TStartScreen* StartScreen;
+
+// The program folder (drive and directory, with trailing "/") of a loaded
+// module, or of the program's own file for none; empty when unknown.
+TQVString GetModuleFolder(void* module = nullptr);
+
+// Appends to `tokens` every maximal run of characters of `text` that are not
+// in `delimiters`, in order (the list is not cleared; empty tokens never arise).
+void SplitString(const TQVString& text, std::vector<TQVString>& tokens, const TQVString& delimiters);
+
+// The default sizes of the tool forms by DefaultFontSize (step 10 of the
+// start-up): a pair is set only when both of its values are 0.
+void ApplyDefaultFormSizes(int32_t defaultFontSize);

@@ -12,6 +12,7 @@
 // place. Members of subsystems not built yet are defined with NOT_YET_BUILT().
 
 #include "ControllerCalls.h"
+#include "ImagingEntries.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "TTimer.h"
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class IQVDataset;
 class QVIODServer;
@@ -107,6 +109,13 @@ public:
     UINT QueryCancelAutoPlayMessage = 0;
     UINT TaskbarButtonCreatedMessage = 0;
 
+    // The entry points of the imaging library and the CORBA event library,
+    // filled once by the start-up sequence; an entry whose library or export
+    // is missing stays empty.
+    TImagingEntries ImagingEntries;
+    // The web portal's list of folders to load ("dirs.txt" of a call).
+    std::vector<TQVString> WebPortalLoadList;
+
     // The calls into other subsystems; tests replace single members.
     ControllerCalls Calls;
     // Ends the process with the exit code (_exit); tests replace it.
@@ -148,6 +157,8 @@ public:
     // Sets the in-memory default text size from the first monitor's pixel
     // count; the settings file is not written.
     void SetDefaultTextSize();
+    // Opens a navigation tree item (patient, study or series) in the viewer.
+    void ImageLoadHandler(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
 
     // Calls into subsystems built later: an empty member calls the real
     // operation; tests replace single members.
@@ -165,8 +176,13 @@ public:
     void DragOverViewports(int32_t x, int32_t y, int32_t code);
     // The active viewer window, or null.
     TFORM_MAIN* GetActiveViewport();
+    // The active viewer window, when shown, gets the tile layout.
+    void SetActiveViewportTileLayout(int32_t tileCode);
 
     // ---- study import (app/import) ------------------------------------------
+
+    // Imports the folder ImportFolder names.
+    void ScanImportFolder();
 
     // ---- navigator (app/navigator) ------------------------------------------
 
@@ -176,6 +192,8 @@ public:
     void CheckLinkOwnership();
     // The handler of DevodirInstanceCheck.
     void DevodirInstanceCheckTimer();
+    // Starts the CORBA link (nothing while initCorba is empty).
+    void StartCorba();
 
     // ---- server connections (app/server) ------------------------------------
 

@@ -16,15 +16,7 @@
 
 namespace {
 
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const QVException& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using devodirtest::messageOf;
 
 QVTagAddress path(const char* text)
 {
@@ -42,7 +34,7 @@ public:
     void registerIt() const { QVConfigRepository::instance().registerFolder(path()); }
 
 private:
-    dmtest::TempDir m_dir;
+    dmtest::TempFolder m_dir;
 };
 
 const char* kNetwork = "<NETWORK><DataReceiveBuffer>0x10000</DataReceiveBuffer><KeepAlive>TRUE</KeepAlive>"
@@ -205,7 +197,7 @@ TEST(ConfigVariable, WriteBackChangesOnlyExistingNodesAndOnlyInMemory)
     QVConfigString name("REREV", path("Name"), "NoName", true);
     name.set("New");
     EXPECT_EQ(document->getElementValue(path("Name")), "New");
-    EXPECT_EQ(dmtest::readBytes(folder.file("REREV.xml")), original);
+    EXPECT_EQ(dmtest::readFile(folder.file("REREV.xml")), original);
 
     QVConfigInt count("REREV", path("Name"), 0, true);
     count.set(12);

@@ -16,7 +16,7 @@ namespace {
 
 TEST(DataDictionary, LoadsEntriesNextToTheLoadedOnes)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString file = dir.file("extra.dic");
     {
         std::ofstream out(file);
@@ -32,7 +32,7 @@ TEST(DataDictionary, LoadsEntriesNextToTheLoadedOnes)
 
 TEST(DataDictionary, AMissingOrBrokenFileFailsWithAnErrorLine)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     dmtest::LogCapture log(QV_LOG_INFO);
     EXPECT_FALSE(QVLoadDataDictionary(dir.file("missing.dic")));
     const TQVString broken = dir.file("broken.dic");

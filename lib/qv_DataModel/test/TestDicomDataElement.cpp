@@ -24,15 +24,7 @@ protected:
     static void SetUpTestSuite() { dmtest::loadProgramDictionaries(); }
 };
 
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const QVException& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using devodirtest::messageOf;
 
 // An element of the given VR for a tag whose dictionary VR does not matter.
 std::unique_ptr<QVDicomDataElement> elementWithVR(DcmEVR vr, const TQVString& value)

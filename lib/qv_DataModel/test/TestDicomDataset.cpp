@@ -22,15 +22,7 @@ protected:
     static void SetUpTestSuite() { dmtest::loadProgramDictionaries(); }
 };
 
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const QVException& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using devodirtest::messageOf;
 
 void put(IQVDataset& dataset, const QVTagAddress& address, const TQVString& text)
 {
@@ -358,7 +350,7 @@ TEST_F(DicomDataset, CutOrGarbageStreamsAreRefusedWhole)
 
 TEST_F(DicomDataset, SaveAndLoadKeepPrivateTagsSequencesAndVRs)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString file = dir.file("event.dcm");
     QVDicomDataset dataset;
     put(dataset, inEvent(0x1002), "5");
@@ -376,7 +368,7 @@ TEST_F(DicomDataset, SaveAndLoadKeepPrivateTagsSequencesAndVRs)
 
     // The dataset alone: implicit VR little endian, no preamble, no meta
     // header, no private creator element.
-    const std::string bytes = dmtest::readBytes(file);
+    const std::string bytes = dmtest::readFile(file);
     ASSERT_GE(bytes.size(), 8u);
     EXPECT_EQ(bytes.substr(0, 4), std::string("\x10\x00\x10\x00", 4));
     EXPECT_EQ(bytes.find("DICM"), std::string::npos);
@@ -413,7 +405,7 @@ TEST_F(DicomDataset, SaveAndLoadKeepPrivateTagsSequencesAndVRs)
 
 TEST_F(DicomDataset, SaveFailureRaises)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     QVDicomDataset dataset;
     put(dataset, QVTagAddress(DCM_PatientID, 0), "ID");
     const TQVString file = dir.file("missing-folder/x.dcm");
@@ -424,7 +416,7 @@ TEST_F(DicomDataset, SaveFailureRaises)
 
 TEST_F(DicomDataset, LoadingAMissingFileLeavesNoDataset)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString file = dir.file("nothing.dcm");
     QVDicomDataset dataset;
     put(dataset, QVTagAddress(DCM_PatientID, 0), "ID");
@@ -452,7 +444,7 @@ TEST_F(DicomDataset, LoadingAMissingFileLeavesNoDataset)
 
 TEST_F(DicomDataset, LoadingAFileThatIsNoDicomRaisesDcmtksText)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString file = dir.file("garbage.dcm");
     {
         std::ofstream out(file, std::ios::binary);

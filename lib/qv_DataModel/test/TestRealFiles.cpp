@@ -72,7 +72,7 @@ TEST_P(RealFiles, LoadReadSaveReloadGivesTheSameBytes)
     ASSERT_NE(pixels, nullptr);
     EXPECT_EQ(pixels->getLength(), static_cast<uint32_t>(c.rows) * c.rows * 2);
 
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString saved = dir.file("saved.dcm");
     dataset.saveFile(saved);
     QVDicomDataset reloaded;

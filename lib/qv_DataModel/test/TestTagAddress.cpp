@@ -1,5 +1,6 @@
 // Tag addresses: steps, the text-path parse, the log form and the private leaf.
 
+#include "DevodirTestSupport.h"
 #include "QVDataModelException.h"
 #include "QVTagAddress.h"
 
@@ -13,13 +14,7 @@
 
 namespace {
 
-template <class T>
-std::string printed(const T& value)
-{
-    std::ostringstream os;
-    os << value;
-    return os.str();
-}
+using devodirtest::printed;
 
 struct Step {
     std::string name;

@@ -9,26 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <clocale>
-#include <cstring>
 #include <functional>
 
 namespace {
 
-std::string messageOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const QVException& e) {
-        return e.what();
-    }
-    return "(no exception)";
-}
+using devodirtest::messageOf;
 
 QVTagAddress path(const char* text, int index = 0)
 {
@@ -52,10 +38,10 @@ void insert(QVXMLDataset& dataset, const QVTagAddress& address, const TQVString&
 // The document as compact text, to compare structure.
 std::string text(QVXMLDataset& dataset)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString file = dir.file("out.xml");
     dataset.saveFile(file);
-    std::string bytes = dmtest::readBytes(file);
+    std::string bytes = dmtest::readFile(file);
     std::string compact;
     bool inTag = false;
     for (size_t i = bytes.find("?>") + 2; i < bytes.size(); ++i) {
@@ -195,7 +181,7 @@ TEST(XmlDataset, LoadNeedsANameAndAnExistingFile)
     QVXMLDataset unnamed;
     EXPECT_EQ(messageOf([&] { unnamed.loadFile(""); }),
               "Invalid XML filename - load cancelled: no filename specified");
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString missing = dir.file("missing.xml");
     EXPECT_EQ(messageOf([&] { unnamed.loadFile(missing); }), "Invalid XML filename: file does not exist" + missing);
     EXPECT_EQ(unnamed.getFilename(), missing);
@@ -209,19 +195,15 @@ TEST(XmlDataset, LoadNeedsANameAndAnExistingFile)
 
 TEST(XmlDataset, UnreadableFileIsLoggedAndLeavesNoDocument)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString name = dir.file("socket.xml");
     // A socket exists and is no folder, but nobody can open it.
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, name.c_str(), sizeof address.sun_path - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const devodirtest::SocketFile socket(name);
+    ASSERT_TRUE(socket.bound());
 
     dmtest::LogCapture log(QV_LOG_TRACE);
     QVXMLDataset ds(name);
     ds.loadFile("");
-    ::close(fd);
     EXPECT_FALSE(ds.hasDocument());
     EXPECT_EQ(ds.getElementValue(path("x")), "");
     ASSERT_EQ(log.count("XML Exception caught while loading the XML file [" + name + "] [Code="), 1u);
@@ -235,7 +217,7 @@ TEST(XmlDataset, UnreadableFileIsLoggedAndLeavesNoDocument)
 
 TEST(XmlDataset, ClearGivesTheFileNamedRootDeclaredIso88591)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString file = dir.file("Setup.xml");
     std::ofstream(file) << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Old><x>1</x></Old>";
     QVXMLDataset ds(file);
@@ -245,7 +227,7 @@ TEST(XmlDataset, ClearGivesTheFileNamedRootDeclaredIso88591)
     EXPECT_EQ(ds.getEncoding(), "ISO8859-1");
     ds.saveFile("");
 
-    const std::string bytes = dmtest::readBytes(file);
+    const std::string bytes = dmtest::readFile(file);
     EXPECT_EQ(bytes.rfind("<?xml version=\"1.0\" encoding=\"ISO8859-1\"", 0), 0u) << bytes;
     // Pretty-printed: the declaration and the root on lines of their own.
     EXPECT_NE(bytes.find("?>\n<Setup/>\n"), std::string::npos) << bytes;
@@ -269,9 +251,9 @@ TEST(XmlDataset, ClearWithoutDocumentDoesNothing)
 TEST(XmlDataset, SavedDocumentsArePrettyPrinted)
 {
     auto ds = parsed("<a><b><c>1</c></b></a>");
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     ds->saveFile(dir.file("p.xml"));
-    const std::string bytes = dmtest::readBytes(dir.file("p.xml"));
+    const std::string bytes = dmtest::readFile(dir.file("p.xml"));
     EXPECT_NE(bytes.find("<a>\n  <b>\n    <c>1</c>\n  </b>\n</a>"), std::string::npos) << bytes;
 }
 
@@ -288,14 +270,14 @@ TEST(XmlDataset, SaveFailuresRaiseAfterAWarning)
               1u);
 
     QVXMLDataset empty;
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     EXPECT_EQ(messageOf([&] { empty.saveFile(dir.file("none.xml")); }), "Error writing XML file");
     EXPECT_EQ(log.count("Cannot write XML file (NULL-object)."), 1u);
 }
 
 TEST(XmlDataset, DocumentThatCannotBeWrittenLeavesTheFileAsItWas)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString file = dir.file("Keep.xml");
     const std::string original = "<Keep><v>1</v></Keep>";
     std::ofstream(file) << original;
@@ -305,14 +287,12 @@ TEST(XmlDataset, DocumentThatCannotBeWrittenLeavesTheFileAsItWas)
     insert(ds, path("\xE2\x82\xAC"), "euro");
     ds.setEncoding("ISO8859-1");
     EXPECT_EQ(messageOf([&] { ds.saveFile(""); }), "Error writing XML file");
-    EXPECT_EQ(dmtest::readBytes(file), original);
+    EXPECT_EQ(dmtest::readFile(file), original);
 }
 
 TEST(XmlDataset, TextIsUtf8WhateverTheLocaleAndTheFileEncoding)
 {
-    const char* saved = std::setlocale(LC_ALL, nullptr);
-    const std::string previous = saved != nullptr ? saved : "C";
-    std::setlocale(LC_ALL, "C");
+    devodirtest::ScopedCLocale plain("C");
 
     // Declared Latin-1: the byte FC is ü.
     auto latin = parsed("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r><n>M\xFCller</n></r>");
@@ -325,7 +305,7 @@ TEST(XmlDataset, TextIsUtf8WhateverTheLocaleAndTheFileEncoding)
     EXPECT_EQ(forced->getElementValue(path("n")), "M\xC3\xBCller");
 
     // Names and values written as UTF-8 come out in the declared encoding.
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString file = dir.file("Names.xml");
     std::ofstream(file) << "<x/>";
     QVXMLDataset ds(file);
@@ -333,13 +313,11 @@ TEST(XmlDataset, TextIsUtf8WhateverTheLocaleAndTheFileEncoding)
     ds.clear();
     insert(ds, path("Stra\xC3\x9F" "e"), "G\xC3\xB6the");
     ds.saveFile("");
-    const std::string bytes = dmtest::readBytes(file);
+    const std::string bytes = dmtest::readFile(file);
     EXPECT_NE(bytes.find("<Stra\xDF" "e>G\xF6the</Stra\xDF" "e>"), std::string::npos) << bytes;
     QVXMLDataset back(file);
     back.loadFile("");
     EXPECT_EQ(back.getElementValue(path("Stra\xC3\x9F" "e")), "G\xC3\xB6the");
-
-    std::setlocale(LC_ALL, previous.c_str());
 }
 
 TEST(XmlDataset, EncodingSetOnAParsedDocumentIsUsedWhenSaving)
@@ -347,9 +325,9 @@ TEST(XmlDataset, EncodingSetOnAParsedDocumentIsUsedWhenSaving)
     auto ds = parsed("<r><n>\xC3\xA9</n></r>");
     EXPECT_EQ(ds->getEncoding(), "");
     ds->setEncoding("ISO-8859-1");
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     ds->saveFile(dir.file("e.xml"));
-    const std::string bytes = dmtest::readBytes(dir.file("e.xml"));
+    const std::string bytes = dmtest::readFile(dir.file("e.xml"));
     EXPECT_NE(bytes.find("encoding=\"ISO-8859-1\""), std::string::npos) << bytes;
     EXPECT_NE(bytes.find("<n>\xE9</n>"), std::string::npos) << bytes;
 }
@@ -365,7 +343,7 @@ TEST(XmlDataset, DocumentTypeName)
 
 TEST(XmlDataset, NothingIsFetchedFromOutsideTheDocument)
 {
-    dmtest::TempDir dir;
+    dmtest::TempFolder dir;
     const TQVString secret = dir.file("secret.txt");
     std::ofstream(secret) << "SECRET";
     const TQVString dtd = dir.file("external.dtd");

@@ -1,7 +1,9 @@
 #pragma once
-// Shared helpers of the encryption tests: temporary folders, whole-file bytes,
-// zlib and gzip streams, containers and wrapped DICOM files made with DCMTK.
+// Shared helpers of the encryption tests: the shared temporary folder, file
+// helpers and socket file, zlib and gzip streams, containers and wrapped DICOM
+// files made with DCMTK.
 
+#include "DevodirTestSupport.h"
 #include "QVFileEncryptor.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -13,15 +15,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -30,49 +23,11 @@ namespace enctest {
 // The default container key of the settings (upper-case hex of an MD5 digest).
 inline const std::string kKey = "3E1F0A9D2B4C6E8F1A3D5B7C9E0F2A4B";
 
-inline std::filesystem::path pydicomFile(const std::string& name)
-{
-    return std::filesystem::path("/usr/lib/python3/dist-packages/pydicom/data/test_files") / name;
-}
-
-class TempDir
-{
-public:
-    TempDir()
-    {
-        const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/qvencryption-XXXXXX";
-        if (mkdtemp(pattern.data()) == nullptr)
-            ADD_FAILURE() << "mkdtemp failed for " << pattern;
-        m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string file(const std::string& name) const { return (m_path / name).string(); }
-    const std::filesystem::path& path() const { return m_path; }
-
-private:
-    std::filesystem::path m_path;
-};
-
-inline std::string readBytes(const std::string& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeBytes(const std::string& file, const std::string& bytes)
-{
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    ASSERT_TRUE(out.good()) << file;
-}
+using devodirtest::pydicomFile;
+using devodirtest::readFile;
+using devodirtest::SocketFile;
+using devodirtest::TempFolder;
+using devodirtest::writeFile;
 
 // A zlib (RFC 1950) or gzip (RFC 1952) stream of the bytes.
 inline std::string compress(const std::string& bytes, bool gzip)
@@ -130,38 +85,12 @@ inline std::string wrapper(const std::string& sopClass, const std::string* paylo
                                                  static_cast<unsigned long>(filler.size()))
                         .good());
     }
-    TempDir dir;
+    TempFolder dir;
     const std::string name = dir.file("wrapper.dcm");
     EXPECT_TRUE(file.saveFile(name.c_str(), xfer, EET_ExplicitLength, EGL_recalcGL, EPD_noChange, 0, 0,
                               EWM_updateMeta)
                     .good());
-    return readBytes(name);
+    return readFile(name);
 }
-
-// A Unix-domain socket bound at `path`: a name that exists, is no folder and
-// that open() refuses, whoever asks. Closed (and left in place) at destruction.
-class SocketFile
-{
-public:
-    explicit SocketFile(const std::string& path)
-    {
-        m_fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        EXPECT_LT(path.size(), sizeof address.sun_path);
-        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-        EXPECT_EQ(::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0) << path;
-    }
-    ~SocketFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    SocketFile(const SocketFile&) = delete;
-    SocketFile& operator=(const SocketFile&) = delete;
-
-private:
-    int m_fd = -1;
-};
 
 } // namespace enctest

@@ -21,13 +21,13 @@ using enctest::wrapper;
 
 const std::string& ctBytes()
 {
-    static const std::string bytes = enctest::readBytes(enctest::pydicomFile("CT_small.dcm").string());
+    static const std::string bytes = enctest::readFile(enctest::pydicomFile("CT_small.dcm").string());
     return bytes;
 }
 
 const std::string& mrImplicitBytes()
 {
-    static const std::string bytes = enctest::readBytes(enctest::pydicomFile("MR_small_implicit.dcm").string());
+    static const std::string bytes = enctest::readFile(enctest::pydicomFile("MR_small_implicit.dcm").string());
     return bytes;
 }
 
@@ -58,15 +58,15 @@ class WrappedFiles : public ::testing::TestWithParam<Case>
 TEST_P(WrappedFiles, ResultAndFile)
 {
     const Case& c = GetParam();
-    enctest::TempDir dir;
+    enctest::TempFolder dir;
     const std::string name = dir.file("image.dcm");
     const std::string before = c.file();
-    enctest::writeBytes(name, before);
+    enctest::writeFile(name, before);
     ASSERT_EQ(::chmod(name.c_str(), 0640), 0);
 
     EXPECT_EQ(ReadWrappedObject(name, c.key), c.expected);
 
-    const std::string now = enctest::readBytes(name);
+    const std::string now = enctest::readFile(name);
     if (c.after) {
         EXPECT_TRUE(now == c.after()) << "the file is not the unwrapped object (" << now.size() << " bytes)";
         struct stat st {};
@@ -174,16 +174,16 @@ TEST(WrappedFile, FixturesAreRealWrappedDicom)
 
 TEST(WrappedFile, MissingFileAndFolder)
 {
-    enctest::TempDir dir;
+    enctest::TempFolder dir;
     EXPECT_EQ(ReadWrappedObject(dir.file("nothing.dcm"), kKey), WRAPPED_MISSING);
-    EXPECT_EQ(ReadWrappedObject(dir.path().string(), kKey), WRAPPED_MISSING);
+    EXPECT_EQ(ReadWrappedObject(dir.path(), kKey), WRAPPED_MISSING);
     EXPECT_EQ(ReadWrappedObject("", kKey), WRAPPED_MISSING);
 }
 
 TEST(WrappedFile, NameThatCannotBeOpenedForReadAndWrite)
 {
     // A socket exists and is no folder, yet nobody (root included) can open it.
-    enctest::TempDir dir;
+    enctest::TempFolder dir;
     const std::string name = dir.file("image.dcm");
     enctest::SocketFile socket(name);
     EXPECT_EQ(ReadWrappedObject(name, kKey), WRAPPED_NOT_OPENABLE);
@@ -191,25 +191,25 @@ TEST(WrappedFile, NameThatCannotBeOpenedForReadAndWrite)
 
 TEST(WrappedFile, FileLockedByAnotherOpenerIsNotOpenable)
 {
-    enctest::TempDir dir;
+    enctest::TempFolder dir;
     const std::string name = dir.file("image.dcm");
     const std::string bytes = wrapped("1.2.840.3333.1010", compress(ct(), false));
-    enctest::writeBytes(name, bytes);
+    enctest::writeFile(name, bytes);
     const int other = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
     EXPECT_EQ(ReadWrappedObject(name, kKey), WRAPPED_NOT_OPENABLE);
     ::close(other);
-    EXPECT_EQ(enctest::readBytes(name), bytes);
+    EXPECT_EQ(enctest::readFile(name), bytes);
     EXPECT_EQ(ReadWrappedObject(name, kKey), WRAPPED_OK);
-    EXPECT_TRUE(enctest::readBytes(name) == ct());
+    EXPECT_TRUE(enctest::readFile(name) == ct());
 }
 
 TEST(WrappedFile, ReplacementIsANewFileWithTheOldOwnerAndMode)
 {
-    enctest::TempDir dir;
+    enctest::TempFolder dir;
     const std::string name = dir.file("image.dcm");
-    enctest::writeBytes(name, wrapped("1.2.840.3333.1030", container(compress(ct(), true))));
+    enctest::writeFile(name, wrapped("1.2.840.3333.1030", container(compress(ct(), true))));
     ASSERT_EQ(::chmod(name.c_str(), 0604), 0);
     const bool root = ::geteuid() == 0;
     if (root) {
@@ -239,39 +239,39 @@ TEST(WrappedFile, ReplacementIsANewFileWithTheOldOwnerAndMode)
         EXPECT_EQ(after.st_uid, 4321u);
         EXPECT_EQ(after.st_gid, 4322u);
     }
-    EXPECT_TRUE(enctest::readBytes(name) == ct());
+    EXPECT_TRUE(enctest::readFile(name) == ct());
 }
 
 TEST(WrappedFile, SymbolicLinkTargetIsReplaced)
 {
-    enctest::TempDir dir;
+    enctest::TempFolder dir;
     const std::string target = dir.file("target.dcm");
     const std::string link = dir.file("link.dcm");
-    enctest::writeBytes(target, wrapped("1.2.840.3333.1010", compress(ct(), false)));
+    enctest::writeFile(target, wrapped("1.2.840.3333.1010", compress(ct(), false)));
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
     EXPECT_EQ(ReadWrappedObject(link, kKey), WRAPPED_OK);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_TRUE(enctest::readBytes(target) == ct());
+    EXPECT_TRUE(enctest::readFile(target) == ct());
 }
 
 TEST(WrappedFile, InflateLimitFailsBeyondItAndHoldsAtIt)
 {
-    enctest::TempDir dir;
+    enctest::TempFolder dir;
     const std::string name = dir.file("image.dcm");
     const std::string file = wrapped("1.2.840.3333.1010", compress(ct(), false));
-    enctest::writeBytes(name, file);
+    enctest::writeFile(name, file);
     EXPECT_EQ(ReadWrappedObject(name, kKey, QVReadSopClassUid, ct().size() - 1), WRAPPED_INFLATE_FAILED);
-    EXPECT_EQ(enctest::readBytes(name), file);
+    EXPECT_EQ(enctest::readFile(name), file);
     EXPECT_EQ(ReadWrappedObject(name, kKey, QVReadSopClassUid, ct().size()), WRAPPED_OK);
-    EXPECT_TRUE(enctest::readBytes(name) == ct());
+    EXPECT_TRUE(enctest::readFile(name) == ct());
 }
 
 TEST(WrappedFile, UidReaderSeesThePrefixThenTheUnwrappedBytes)
 {
-    enctest::TempDir dir;
+    enctest::TempFolder dir;
     const std::string name = dir.file("image.dcm");
     const std::string file = wrapped("1.2.840.3333.1010", compress(ct(), false));
-    enctest::writeBytes(name, file);
+    enctest::writeFile(name, file);
     std::vector<size_t> lengths;
     const QVSopClassUidReader reader = [&](const uint8_t* bytes, size_t length, TQVString& uid) {
         lengths.push_back(length);
@@ -283,13 +283,13 @@ TEST(WrappedFile, UidReaderSeesThePrefixThenTheUnwrappedBytes)
     EXPECT_EQ(lengths[1], ct().size());
 
     // A reader that finds no UID in the unwrapped bytes (or fails) stops the replacement.
-    enctest::writeBytes(name, file);
+    enctest::writeFile(name, file);
     int calls = 0;
     const QVSopClassUidReader failing = [&](const uint8_t* bytes, size_t length, TQVString& uid) {
         return ++calls == 1 ? QVReadSopClassUid(bytes, length, uid) : -1;
     };
     EXPECT_EQ(ReadWrappedObject(name, kKey, failing), WRAPPED_NOT_DICOM);
-    EXPECT_EQ(enctest::readBytes(name), file);
+    EXPECT_EQ(enctest::readFile(name), file);
 }
 
 TEST(FindWrappedPayload, ShortInputsAndTheLastSixBytes)
@@ -314,7 +314,7 @@ TEST(SopClassUidReader, ReadsTheUidOnlyWhenWhollyInsideThePrefix)
 {
     for (const char* file : {"CT_small.dcm", "MR_small_implicit.dcm", "MR_small_bigendian.dcm",
                              "ExplVR_LitEndNoMeta.dcm"}) {
-        const std::string bytes = enctest::readBytes(enctest::pydicomFile(file).string());
+        const std::string bytes = enctest::readFile(enctest::pydicomFile(file).string());
         ASSERT_FALSE(bytes.empty()) << file;
         TQVString full;
         ASSERT_EQ(QVReadSopClassUid(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), full), 0) << file;

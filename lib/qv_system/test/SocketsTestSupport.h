@@ -1,28 +1,23 @@
 #pragma once
-// Helpers of the socket, pipe, process, system tool and service tests: a
-// temporary folder, an environment variable for one test, the log in a
-// temporary folder, a capture of the debugger output, plain BSD peers on
-// 127.0.0.1 and small waiting helpers.
+// Helpers of the socket, pipe, process, system tool and service tests: the
+// shared ones, the text of a system exception, plain BSD peers on 127.0.0.1
+// and small waiting helpers.
 
-#include "OutputDebugString.h"
-#include "QVLog.h"
+#include "DevodirTestSupport.h"
+#include "QVException.h"
+#include "SystemTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <chrono>
-#include <cstdlib>
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <mutex>
 #include <netinet/in.h>
-#include <optional>
 #include <poll.h>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -32,162 +27,19 @@
 
 namespace socketstest {
 
-class TempFolder
+using devodirtest::OpenedLog;
+using devodirtest::readFile;
+using devodirtest::ScopedEnv;
+using devodirtest::TempFolder;
+using devodirtest::writeFile;
+using systemtest::DebugCapture;
+
+// The reason of the system exception the action throws; info, when given,
+// receives its extra information.
+inline std::string systemReason(const std::function<void()>& action, std::string* info = nullptr)
 {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "devodir-sockets-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-// Sets (or with nullopt unsets) a variable and restores it afterwards.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = std::string(old);
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-inline std::string readText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    return devodirtest::messageOf<QVSystemException>(action, info);
 }
-
-inline void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << text;
-}
-
-// The run's log in a temporary folder at TRACE.
-class OpenedLog
-{
-public:
-    OpenedLog() : m_enabled("KV_LOGENABLED", std::string("1")), m_level("KV_LOGLEVEL", std::string("TRACE"))
-    {
-        ResetLogForTests();
-        std::tm start{};
-        start.tm_year = 2021 - 1900;
-        start.tm_mon = 4;
-        start.tm_mday = 6;
-        OpenLogIn(m_folder.path(), start);
-    }
-    ~OpenedLog() { ResetLogForTests(); }
-    OpenedLog(const OpenedLog&) = delete;
-    OpenedLog& operator=(const OpenedLog&) = delete;
-
-    // The messages of one level tag ("[WARN]" ...), without the line frame.
-    std::vector<std::string> messages(const std::string& level) const
-    {
-        std::ifstream in(LogFilePath());
-        std::vector<std::string> result;
-        std::string line;
-        while (std::getline(in, line)) {
-            const size_t t1 = line.find('\t');
-            const size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
-            const size_t t3 = t2 == std::string::npos ? t2 : line.find('\t', t2 + 1);
-            const size_t tail = t3 == std::string::npos ? t3 : line.rfind("\t\t\t\t[ FILE:");
-            if (tail == std::string::npos || tail < t3)
-                continue;
-            if (line.substr(t1 + 1, t2 - t1 - 1) == level)
-                result.push_back(line.substr(t3 + 1, tail - t3 - 1));
-        }
-        return result;
-    }
-
-    bool has(const std::string& level, const std::string& message) const
-    {
-        for (const std::string& text : messages(level)) {
-            if (text == message)
-                return true;
-        }
-        return false;
-    }
-
-    bool hasStartingWith(const std::string& level, const std::string& prefix) const
-    {
-        for (const std::string& text : messages(level)) {
-            if (text.rfind(prefix, 0) == 0)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    TempFolder m_folder;
-    ScopedEnv m_enabled;
-    ScopedEnv m_level;
-};
-
-// Collects the debugger output for the extent of a test.
-class DebugCapture
-{
-public:
-    DebugCapture()
-    {
-        m_previous = SetDebugOutputSink([this](const std::string& text) {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_texts.push_back(text);
-        });
-    }
-    ~DebugCapture() { SetDebugOutputSink(std::move(m_previous)); }
-    DebugCapture(const DebugCapture&) = delete;
-    DebugCapture& operator=(const DebugCapture&) = delete;
-
-    size_t count(const std::string& text)
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        size_t n = 0;
-        for (const std::string& t : m_texts)
-            n += t == text ? 1 : 0;
-        return n;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_texts;
-    DebugOutputSink m_previous;
-};
 
 // An owned descriptor.
 class Fd

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <memory>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <thread>
 
 using namespace socketstest;
@@ -23,18 +22,6 @@ protected:
     TempFolder m_runtime;
     ScopedEnv m_env{"XDG_RUNTIME_DIR", m_runtime.path()};
 };
-
-std::string systemReason(const std::function<void()>& action, std::string* info = nullptr)
-{
-    try {
-        action();
-    } catch (const QVSystemException& e) {
-        if (info != nullptr)
-            *info = e.getInfo();
-        return e.what();
-    }
-    return "no exception";
-}
 
 void callWith(const TQVString& host, const TQVString& name, const std::string& text)
 {
@@ -126,13 +113,10 @@ TEST_F(NamedPipe, ASecondLiveServerIsRefusedAndALeftOverSocketIsReplaced)
     EXPECT_FALSE(fs::exists(m_runtime / "pipe/once"));
 
     // A socket file nobody listens on, as a crashed server leaves it.
-    Fd stale(::socket(AF_UNIX, SOCK_STREAM, 0));
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string path = m_runtime / "pipe/once";
-    std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", path.c_str());
-    ASSERT_EQ(0, ::bind(stale.get(), reinterpret_cast<sockaddr*>(&address), sizeof(address)));
-    stale.reset();
+    {
+        const devodirtest::SocketFile stale(m_runtime / "pipe/once");
+        ASSERT_TRUE(stale.bound());
+    }
     QVNamedPipe_Win32 server("", "once");
     server.create();
     std::thread client([] { callWith("", "once", "again"); });

@@ -16,18 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string systemReason(const std::function<void()>& action, std::string* info = nullptr)
-{
-    try {
-        action();
-    } catch (const QVSystemException& e) {
-        if (info != nullptr)
-            *info = e.getInfo();
-        return e.what();
-    }
-    return "no exception";
-}
-
 std::unique_ptr<QVProcess_Win32> shell(const std::string& script, const std::string& folder = "",
                                        uint16_t options = 0)
 {
@@ -62,7 +50,7 @@ TEST(Process, WaitTellsRunningFromEndedAndTheExitCodeFollows)
     EXPECT_NE(0u, process->getProcessId());
     EXPECT_TRUE(process->wait(0));
     EXPECT_EQ(QVProcess_Win32::StillActive, process->getExitCode());
-    writeText(go, "");
+    writeFile(go, "");
     EXPECT_FALSE(process->wait(-1));
     EXPECT_EQ(3, process->getExitCode());
     EXPECT_EQ("Failed to wait for process because it has not started and/or terminated yet",
@@ -149,7 +137,7 @@ TEST(Process, ArgumentsAreSplitByTheWindowsRulesAndReachTheProgramUnexpanded)
                             "");
     process.start();
     EXPECT_FALSE(process.wait(-1));
-    EXPECT_EQ("a b|$HOME \"q\"|", readText(out));
+    EXPECT_EQ("a b|$HOME \"q\"|", readFile(out));
 }
 
 TEST(Process, RunsInItsWorkingFolder)

@@ -113,16 +113,6 @@ private:
     std::vector<char*> m_pointers;
 };
 
-std::string systemReason(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const QVSystemException& e) {
-        return e.what();
-    }
-    return "no exception";
-}
-
 const char* const UnitName = "Devodir\\x20\\x2d\\x20T1\\x20\\x2d\\x20Svc.service";
 
 class ServiceInstall : public ::testing::Test
@@ -144,7 +134,7 @@ TEST_F(ServiceInstall, WritesTheUnitAndItsFailureActions)
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ("\nInstalling Devodir - T1 - Svc ...\n", printed);
 
-    const std::string unit = readText(m_units / UnitName);
+    const std::string unit = readFile(m_units / UnitName);
     const std::string dependency = "Devodir\\x20\\x2d\\x20T1\\x20\\x2d\\x20Db.service";
     EXPECT_EQ("[Unit]\n"
               "Description=Svc\n"
@@ -160,34 +150,34 @@ TEST_F(ServiceInstall, WritesTheUnitAndItsFailureActions)
               unit);
     EXPECT_EQ("[Unit]\nStartLimitIntervalSec=2592000\nStartLimitBurst=2\n\n"
               "[Service]\nRestart=on-failure\nRestartSec=60\n",
-              readText(m_units / (std::string(UnitName) + ".d/failure-actions.conf")));
+              readFile(m_units / (std::string(UnitName) + ".d/failure-actions.conf")));
     EXPECT_EQ((std::vector<std::string>{"daemon-reload", std::string("enable ") + UnitName}), m_systemctl.calls);
 }
 
 TEST_F(ServiceInstall, DependenciesFollowTheIgnoreAndExternSwitches)
 {
     m_installer.install(&m_service, "", "T1", "Db", true, false);
-    EXPECT_NE(std::string::npos, readText(m_units / UnitName).find("Requires=Devodir\\x20\\x2d\\x20Db.service\n"));
-    EXPECT_EQ(std::string::npos, readText(m_units / UnitName).find(" -w "));
+    EXPECT_NE(std::string::npos, readFile(m_units / UnitName).find("Requires=Devodir\\x20\\x2d\\x20Db.service\n"));
+    EXPECT_EQ(std::string::npos, readFile(m_units / UnitName).find(" -w "));
     fs::remove_all(m_units.path());
     fs::create_directory(m_units.path());
     m_installer.install(&m_service, "", "T1", "postgresql", false, true);
-    EXPECT_NE(std::string::npos, readText(m_units / UnitName).find("Requires=postgresql.service\n"));
+    EXPECT_NE(std::string::npos, readFile(m_units / UnitName).find("Requires=postgresql.service\n"));
     fs::remove_all(m_units.path());
     fs::create_directory(m_units.path());
     m_installer.install(&m_service, "", "T1", "", false, false);
-    EXPECT_EQ(std::string::npos, readText(m_units / UnitName).find("Requires="));
+    EXPECT_EQ(std::string::npos, readFile(m_units / UnitName).find("Requires="));
 }
 
 TEST_F(ServiceInstall, ASecondInstallSaysSoAndChangesNothing)
 {
     m_installer.install(&m_service, "/a", "T1", "", false, false);
-    const std::string first = readText(m_units / UnitName);
+    const std::string first = readFile(m_units / UnitName);
     testing::internal::CaptureStdout();
     m_installer.install(&m_service, "/b", "T1", "", false, false);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, printed.find("Service is already installed!\n"));
-    EXPECT_EQ(first, readText(m_units / UnitName));
+    EXPECT_EQ(first, readFile(m_units / UnitName));
 }
 
 TEST_F(ServiceInstall, AFolderThatCannotBeWrittenFails)
@@ -476,10 +466,10 @@ TEST(Service, StartStopAndDependenciesGoThroughSystemctl)
     service.stop(); // already stopped: nothing to send
     EXPECT_EQ("show -p LoadState -p ActiveState Svc.service", systemctl.calls.back());
 
-    writeText(units / "Svc.service", "[Unit]\nRequires=A\\x20\\x2d\\x20db.service other.service\n");
+    writeFile(units / "Svc.service", "[Unit]\nRequires=A\\x20\\x2d\\x20db.service other.service\n");
     systemctl.answers["show"] = {0, units / "Svc.service\n"};
     EXPECT_EQ((std::vector<TQVString>{"A - db", "other"}), service.getDependencies());
-    writeText(units / "Svc.service", "[Unit]\n");
+    writeFile(units / "Svc.service", "[Unit]\n");
     EXPECT_TRUE(service.getDependencies().empty());
 }
 

@@ -67,7 +67,7 @@ TEST(FindProgram, LooksInTheProgramFolderFirstThenOnPathNeverInTheCurrentFolder)
 {
     TempFolder temp;
     const std::string name = "devodir-sockets-find-probe";
-    writeText(temp / name, "#!/bin/sh\n");
+    writeFile(temp / name, "#!/bin/sh\n");
     fs::permissions(temp / name, fs::perms::owner_all);
     const fs::path previous = fs::current_path();
     fs::current_path(temp.path());

@@ -33,7 +33,7 @@ TEST(SystemTool, IsOneInstanceForTheProcess)
 TEST(SystemTool, FileExistsOnlyForNamesThatAreNoFolders)
 {
     TempFolder temp;
-    writeText(temp / "f", "x");
+    writeFile(temp / "f", "x");
     EXPECT_TRUE(tool().fileExists(temp / "f"));
     EXPECT_FALSE(tool().fileExists(temp.path()));
     EXPECT_FALSE(tool().fileExists(temp / "missing"));
@@ -63,13 +63,13 @@ TEST_P(CopyFileModes, WriteWhereTheModeSays)
     const CopyCase& c = GetParam();
     TempFolder temp;
     fs::create_directory(temp / "out");
-    writeText(temp / "a.dcm", "new");
+    writeFile(temp / "a.dcm", "new");
     if (c.targetExists)
-        writeText(temp / "out/a.dcm", "old");
+        writeFile(temp / "out/a.dcm", "old");
     EXPECT_EQ(c.result, tool().copyFile(temp / "a.dcm", temp / "out/a.dcm", c.mode));
-    EXPECT_EQ(c.targetText, readText(temp / "out/a.dcm"));
+    EXPECT_EQ(c.targetText, readFile(temp / "out/a.dcm"));
     if (c.underscoreText != nullptr)
-        EXPECT_EQ(c.underscoreText, readText(temp / "out/_a.dcm"));
+        EXPECT_EQ(c.underscoreText, readFile(temp / "out/_a.dcm"));
     else
         EXPECT_FALSE(fs::exists(temp / "out/_a.dcm"));
 }
@@ -85,18 +85,18 @@ INSTANTIATE_TEST_SUITE_P(Modes, CopyFileModes,
 TEST(SystemTool, CopyModeTwoOverwritesAnEarlierUnderscoreCopy)
 {
     TempFolder temp;
-    writeText(temp / "a.dcm", "newest");
-    writeText(temp / "b.dcm", "old");
-    writeText(temp / "_b.dcm", "earlier copy");
+    writeFile(temp / "a.dcm", "newest");
+    writeFile(temp / "b.dcm", "old");
+    writeFile(temp / "_b.dcm", "earlier copy");
     EXPECT_TRUE(tool().copyFile(temp / "a.dcm", temp / "b.dcm", 2));
-    EXPECT_EQ("newest", readText(temp / "_b.dcm"));
-    EXPECT_EQ("old", readText(temp / "b.dcm"));
+    EXPECT_EQ("newest", readFile(temp / "_b.dcm"));
+    EXPECT_EQ("old", readFile(temp / "b.dcm"));
 }
 
 TEST(SystemTool, CopyKeepsTheModificationTime)
 {
     TempFolder temp;
-    writeText(temp / "a", "x");
+    writeFile(temp / "a", "x");
     const auto when = fs::file_time_type::clock::now() - std::chrono::hours(48);
     fs::last_write_time(temp / "a", when);
     ASSERT_TRUE(tool().copyFile(temp / "a", temp / "b", 0));
@@ -107,10 +107,10 @@ TEST(SystemTool, CopyKeepsTheModificationTime)
 TEST(SystemTool, CopyOntoItselfFailsAndKeepsTheFile)
 {
     TempFolder temp;
-    writeText(temp / "a", "precious");
+    writeFile(temp / "a", "precious");
     EXPECT_FALSE(tool().copyFile(temp / "a", temp / "a", 1));
     EXPECT_FALSE(tool().copyFile(temp / "a", temp.path() + "/./a", 1));
-    EXPECT_EQ("precious", readText(temp / "a"));
+    EXPECT_EQ("precious", readFile(temp / "a"));
 }
 
 TEST(SystemTool, CopyOfAMissingSourceFailsWithoutMakingTheTarget)
@@ -128,8 +128,8 @@ TEST(SystemTool, UniqueFilenamesCountUpFromZero)
     EXPECT_EQ(temp / "img.jpg", tool().makeUniqueFilename(folder, name, "jpg"));
     EXPECT_EQ("img.jpg", name);
 
-    writeText(temp / "img.jpg", "");
-    writeText(temp / "img_0.jpg", "");
+    writeFile(temp / "img.jpg", "");
+    writeFile(temp / "img_0.jpg", "");
     name = "img";
     EXPECT_EQ(temp / "img_1.jpg", tool().makeUniqueFilename(folder, name, "jpg"));
     EXPECT_EQ("img_1.jpg", name);
@@ -162,17 +162,17 @@ TEST(SystemTool, DeleteDirectoryRemovesATreeButNothingALinkPointsTo)
     OpenedLog log;
     TempFolder temp;
     TempFolder outside;
-    writeText(outside / "keep.txt", "keep");
+    writeFile(outside / "keep.txt", "keep");
     fs::create_directories(temp / "tree/nested/deeper");
-    writeText(temp / "tree/a.txt", "a");
-    writeText(temp / "tree/nested/b.txt", "b");
-    writeText(temp / "tree/nested/deeper/.hidden", "c");
+    writeFile(temp / "tree/a.txt", "a");
+    writeFile(temp / "tree/nested/b.txt", "b");
+    writeFile(temp / "tree/nested/deeper/.hidden", "c");
     fs::create_directory_symlink(outside.path(), temp / "tree/nested/link");
     fs::create_symlink(outside / "keep.txt", temp / "tree/filelink");
 
     EXPECT_TRUE(tool().deleteDirectory(temp / "tree"));
     EXPECT_FALSE(fs::exists(temp / "tree"));
-    EXPECT_EQ("keep", readText(outside / "keep.txt"));
+    EXPECT_EQ("keep", readFile(outside / "keep.txt"));
     EXPECT_TRUE(log.has("[TRACE]", "Successfull deleted directory: " + (temp / "tree")));
     EXPECT_TRUE(log.has("[TRACE]", "Successfull deleted file: " + (temp / "tree/a.txt")));
 }
@@ -182,11 +182,11 @@ TEST(SystemTool, DeleteDirectoryDoesNotFollowALinkGivenAsTheName)
     OpenedLog log;
     TempFolder temp;
     TempFolder outside;
-    writeText(outside / "keep.txt", "keep");
+    writeFile(outside / "keep.txt", "keep");
     fs::create_directory_symlink(outside.path(), temp / "link");
     EXPECT_FALSE(tool().deleteDirectory(temp / "link"));
     EXPECT_FALSE(tool().deleteDirectory(temp / "link/"));
-    EXPECT_EQ("keep", readText(outside / "keep.txt"));
+    EXPECT_EQ("keep", readFile(outside / "keep.txt"));
     EXPECT_TRUE(log.hasStartingWith("[ERROR]", "Can't delete directory: " + (temp / "link") + " LastError: "));
 }
 
@@ -194,7 +194,7 @@ TEST(SystemTool, DeleteFileLogsItsOutcome)
 {
     OpenedLog log;
     TempFolder temp;
-    writeText(temp / "f", "");
+    writeFile(temp / "f", "");
     EXPECT_TRUE(tool().deleteFile(temp / "f"));
     EXPECT_TRUE(log.has("[TRACE]", "Successfull deleted file: " + (temp / "f")));
     EXPECT_FALSE(tool().deleteFile(temp / "f"));
@@ -216,7 +216,7 @@ TEST(SystemTool, CreatePathStopsAtAFileInTheWay)
 {
     TempFolder temp;
     fs::create_directory(temp / "a");
-    writeText(temp / "a/b", "file");
+    writeFile(temp / "a/b", "file");
     try {
         tool().createPath(TQVPath(temp.path() + "/a/b/c/"));
         FAIL() << "no exception";
@@ -260,12 +260,12 @@ TEST(SystemTool, CurrentDirectoryEndsWithASlash)
 TEST(SystemTool, RenameFailsWhenTheTargetExists)
 {
     TempFolder temp;
-    writeText(temp / "a", "a");
-    writeText(temp / "b", "b");
+    writeFile(temp / "a", "a");
+    writeFile(temp / "b", "b");
     EXPECT_EQ(-1, tool().renameFile(TQVString(temp / "a"), TQVString(temp / "b")));
-    EXPECT_EQ("b", readText(temp / "b"));
+    EXPECT_EQ("b", readFile(temp / "b"));
     EXPECT_EQ(0, tool().renameFile(TQVString(temp / "a"), TQVString(temp / "c")));
-    EXPECT_EQ("a", readText(temp / "c"));
+    EXPECT_EQ("a", readFile(temp / "c"));
     fs::create_directory(temp / "d");
     EXPECT_EQ(0, tool().renameFile(TQVString(temp / "d"), TQVString(temp / "e")));
 }
@@ -277,7 +277,7 @@ TEST(SystemTool, SmallFileAndFolderCalls)
     EXPECT_EQ(-1, tool().makeDirectory(TQVString(temp / "d")));
     EXPECT_EQ(0, tool().removeDirectory(TQVString(temp / "d")));
     EXPECT_EQ(-1, tool().removeDirectory(TQVString(temp / "d")));
-    writeText(temp / "f", "12345");
+    writeFile(temp / "f", "12345");
     EXPECT_EQ(5, tool().getFileSize(temp / "f"));
     EXPECT_EQ(0, tool().removeFile(TQVString(temp / "f")));
     EXPECT_EQ(-1, tool().removeFile(TQVString(temp / "f")));
@@ -303,12 +303,12 @@ TEST(SystemTool, TextFilesUseCrLfOnDiskAndLfInside)
 {
     TempFolder temp;
     ASSERT_TRUE(tool().writeFile(temp / "t.txt", "a\nb\n"));
-    EXPECT_EQ("a\r\nb\r\n", readText(temp / "t.txt"));
-    writeText(temp / "u.txt", "x\r\ny\rz\n");
+    EXPECT_EQ("a\r\nb\r\n", readFile(temp / "t.txt"));
+    writeFile(temp / "u.txt", "x\r\ny\rz\n");
     TQVString text = "old";
     ASSERT_TRUE(tool().readFile(temp / "u.txt", text));
     EXPECT_EQ("x\ny\rz\n", text);
-    writeText(temp / "empty", "");
+    writeFile(temp / "empty", "");
     ASSERT_TRUE(tool().readFile(temp / "empty", text));
     EXPECT_EQ("", text);
 }
@@ -339,7 +339,7 @@ TEST(SystemTool, LastErrorTextIsTheTextOfTheThreadsLastError)
 TEST(SystemTool, FileVersionOfTheProgramItselfAndOfAnyOtherFile)
 {
     TempFolder temp;
-    writeText(temp / "other", "x");
+    writeFile(temp / "other", "x");
     const QVAppVersion other = tool().getFileVersion(temp / "other");
     EXPECT_EQ("", other.getFileName());
     for (int i = 0; i < QVAppVersion::InfoCount; ++i)
@@ -374,7 +374,7 @@ TEST(SystemTool, ExecuteWithoutWaitingReturnsZeroWhileTheProgramRunsOn)
     TempFolder temp;
     const std::string marker = temp / "marker";
     EXPECT_EQ(0, tool().execute("/bin/sh -c \"sleep 0.2; echo done > '" + marker + "'\"", -5, false));
-    EXPECT_TRUE(eventually([&] { return readText(marker) == "done\n"; }));
+    EXPECT_TRUE(eventually([&] { return readFile(marker) == "done\n"; }));
 }
 
 TEST(SystemTool, ExecuteSplitsArgumentsByTheWindowsRulesWithoutAShell)
@@ -384,7 +384,7 @@ TEST(SystemTool, ExecuteSplitsArgumentsByTheWindowsRulesWithoutAShell)
     // $1 reaches the program unexpanded: no shell splits or expands the line.
     const TQVString line = "/bin/sh -c \"printf '%s|' \\\"$0\\\" \\\"$1\\\" > '" + out + "'\" \"a b\" \"$HOME\"";
     EXPECT_EQ(0, tool().execute(line, -5, true));
-    EXPECT_EQ("a b|$HOME|", readText(out));
+    EXPECT_EQ("a b|$HOME|", readFile(out));
 }
 
 TEST(SystemTool, ExecuteGivesTheChildNoDescriptorAboveTwo)
@@ -425,7 +425,7 @@ TEST(SystemTool, ExecuteLooksForABareNameOnPathButNeverInTheCurrentFolder)
 {
     TempFolder temp;
     const std::string script = temp / "devodir-sockets-probe";
-    writeText(script, "#!/bin/sh\nexit 4\n");
+    writeFile(script, "#!/bin/sh\nexit 4\n");
     fs::permissions(script, fs::perms::owner_all);
     const fs::path previous = fs::current_path();
     fs::current_path(temp.path());

@@ -1,12 +1,12 @@
+#include "DevodirTestSupport.h"
 #include "QVAppVersion.h"
 #include "QVEnvironment.h"
-#include "TestCoreSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-using coretest::ScopedEnv;
+using devodirtest::ScopedEnv;
 namespace fs = std::filesystem;
 
 namespace {

@@ -1,7 +1,7 @@
+#include "DevodirTestSupport.h"
 #include "QVException.h"
 #include "QVLastError.h"
 #include "QVLog.h"
-#include "TestCoreSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,28 +10,21 @@
 #include <sstream>
 #include <thread>
 
-using coretest::OpenedLog;
+using devodirtest::OpenedLog;
+using devodirtest::printed;
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
 
 namespace {
 
-template <class E>
-std::string written(const E& e)
-{
-    std::ostringstream out;
-    out << e;
-    return out.str();
-}
-
 TEST(CoreException, StreamWriterOfAReasonAlone)
 {
-    EXPECT_EQ(written(QVException("x")), "QVExeption --- reason [x] info [] in:  LINE 0");
+    EXPECT_EQ(printed(QVException("x")), "QVExeption --- reason [x] info [] in:  LINE 0");
 }
 
 TEST(CoreException, StreamWriterWithInfoFileAndLine)
 {
-    EXPECT_EQ(written(QVException("x", "i", "f.cpp", 7)), "QVExeption --- reason [x] info [i] in: f.cpp LINE 7");
+    EXPECT_EQ(printed(QVException("x", "i", "f.cpp", 7)), "QVExeption --- reason [x] info [i] in: f.cpp LINE 7");
     const QVException e("x", "f.cpp", 7);
     EXPECT_EQ(e.getInfo(), "");
     EXPECT_EQ(e.getFile(), "f.cpp");
@@ -54,7 +47,7 @@ TEST(CoreException, SystemExceptionCarriesErrnoAndTheLastError)
     EXPECT_EQ(e.getSystemError(), ENOENT);
     EXPECT_EQ(e.getSystemErrorText(), "No such file or directory");
     EXPECT_EQ(e.getErrno(), EACCES);
-    EXPECT_EQ(written(e), "System Exception - Reason: Failed to open named pipe Additional Info: \\\\.\\pipe\\x "
+    EXPECT_EQ(printed(e), "System Exception - Reason: Failed to open named pipe Additional Info: \\\\.\\pipe\\x "
                           "System Error #13 Windows Error: No such file or directory");
     // Making it leaves the errors for the caller.
     EXPECT_EQ(errno, EACCES);

@@ -1,7 +1,7 @@
+#include "DevodirTestSupport.h"
 #include "IQVCriticalSection.h"
 #include "QVLog.h"
 #include "QVLogLevel.h"
-#include "TestCoreSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,9 +16,9 @@
 #include <thread>
 #include <unistd.h>
 
-using coretest::OpenedLog;
-using coretest::ScopedEnv;
-using coretest::TempFolder;
+using devodirtest::OpenedLog;
+using devodirtest::ScopedEnv;
+using devodirtest::TempFolder;
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
@@ -211,7 +211,7 @@ TEST(CoreLog, AppendsToTheFileOfTheSameSecond)
         OpenLogIn(folder.path(), startTime(2019, 2, 1, 3, 4, 5));
         QV_LOG(QV_LOG_FATAL, "run " << run);
     }
-    const auto all = coretest::lines(coretest::readFile(LogFilePath()));
+    const auto all = devodirtest::splitLines(devodirtest::readFile(LogFilePath()));
     ResetLogForTests();
     ASSERT_EQ(all.size(), 6u);
     EXPECT_EQ(all[3], "");

@@ -1,5 +1,5 @@
+#include "DevodirTestSupport.h"
 #include "NotYetBuilt.h"
-#include "TestCoreSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@ void LaterSubsystemCall()
 
 TEST(CoreNotYetBuilt, LogsOnceAtWarnAndReturns)
 {
-    coretest::OpenedLog log("TRACE");
+    devodirtest::OpenedLog log("TRACE");
     LaterSubsystemCall();
     LaterSubsystemCall();
     const auto body = log.bodyLines();

@@ -1,6 +1,6 @@
+#include "DevodirTestSupport.h"
 #include "QVException.h"
 #include "TQVString.h"
-#include "TestCoreSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-using coretest::ScopedCLocale;
+using devodirtest::ScopedCLocale;
 
 namespace {
 

@@ -1,15 +1,15 @@
 #include "Cp1252.h"
+#include "DevodirTestSupport.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
-#include "TestCoreSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <climits>
 
-using coretest::OpenedLog;
-using coretest::ScopedCLocale;
+using devodirtest::OpenedLog;
+using devodirtest::ScopedCLocale;
 using ::testing::HasSubstr;
 
 namespace {

@@ -1,14 +1,14 @@
+#include "DevodirTestSupport.h"
 #include "QVDate.h"
 #include "QVSizedChar.h"
 #include "QVStringSplitter.h"
-#include "TestCoreSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-using coretest::ScopedCLocale;
+using devodirtest::ScopedCLocale;
 
 namespace {
 

@@ -73,15 +73,15 @@ class PathsFindFile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        m_cfg = m_dir.path() / "cfg";
+        m_cfg = m_dir / "cfg";
         writeTextFile(m_cfg / "a.xml", "a");
         writeTextFile(m_cfg / "b.txt", "b");
         writeTextFile(m_cfg / "IM0001", "no dot");
         writeTextFile(m_cfg / "UPPER.XML", "upper");
         writeTextFile(m_cfg / ".hidden", "hidden");
         writeTextFile(m_cfg / "sub" / "inner.xml", "inner");
-        writeTextFile(m_dir.path() / "outside" / "o.xml", "outside");
-        fs::create_directory_symlink(m_dir.path() / "outside", m_cfg / "linkdir");
+        writeTextFile(m_dir.file("outside/o.xml"), "outside");
+        fs::create_directory_symlink(m_dir / "outside", m_cfg / "linkdir");
     }
 
     // name -> isDirectory of every entry the search reports.
@@ -98,7 +98,7 @@ protected:
 
     std::string cfg() const { return m_cfg.string(); }
 
-    PathsTempDir m_dir;
+    devodirtest::TempFolder m_dir;
     fs::path m_cfg;
 };
 
@@ -147,7 +147,7 @@ TEST_F(PathsFindFile, DirectoryPlusNameIsTheFullName)
     ASSERT_TRUE(search.find(TQVFilename(cfg() + "/a*.xml")));
     EXPECT_EQ(std::string(search.getDirectory()), cfg() + "/");
     EXPECT_EQ(std::string(search.getName()), "a.xml");
-    EXPECT_EQ(readTextFile(std::string(search.getDirectory() + search.getName())), "a");
+    EXPECT_EQ(devodirtest::readFile(std::string(search.getDirectory() + search.getName())), "a");
 }
 
 TEST_F(PathsFindFile, DirectoryHasExactlyOneTrailingSeparator)
@@ -163,16 +163,16 @@ TEST_F(PathsFindFile, DirectoryHasExactlyOneTrailingSeparator)
 
 TEST_F(PathsFindFile, WindowsSeparatorsInThePatternAreFolders)
 {
-    EXPECT_EQ(namesOf(list(m_dir.str() + "\\cfg\\sub\\*.xml")), (std::set<std::string>{"inner.xml"}));
+    EXPECT_EQ(namesOf(list(m_dir.path() + "\\cfg\\sub\\*.xml")), (std::set<std::string>{"inner.xml"}));
 }
 
 TEST_F(PathsFindFile, OnlyMatchingNamesThenFalseThenMisuse)
 {
-    writeTextFile(m_dir.path() / "one" / "a.xml", "a");
-    writeTextFile(m_dir.path() / "one" / "b.txt", "b");
+    writeTextFile(m_dir.file("one/a.xml"), "a");
+    writeTextFile(m_dir.file("one/b.txt"), "b");
 
     QVFindFile search;
-    ASSERT_TRUE(search.find(TQVFilename(m_dir.str() + "/one/*.xml")));
+    ASSERT_TRUE(search.find(TQVFilename(m_dir.path() + "/one/*.xml")));
     EXPECT_EQ(std::string(search.getName()), "a.xml");
     EXPECT_FALSE(search.next());
     try {
@@ -198,7 +198,7 @@ TEST_F(PathsFindFile, MisuseWithoutAnySearchAndAfterClose)
 TEST_F(PathsFindFile, MissingFolderOrNoMatchIsFalseWithoutError)
 {
     QVFindFile missing;
-    EXPECT_FALSE(missing.find(TQVFilename(m_dir.str() + "/absent/*.xml")));
+    EXPECT_FALSE(missing.find(TQVFilename(m_dir.path() + "/absent/*.xml")));
     QVFindFile none;
     EXPECT_FALSE(none.find(TQVFilename(cfg() + "/*.dcm")));
     QVFindFile fileAsFolder;

@@ -5,55 +5,35 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <memory>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Captures the log lines written during one test into a file of the temp folder.
+// Captures the log lines written during one test.
 class PathsMoveDirectoryTree : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_source = m_dir.path() / "Download";
-        m_target = m_dir.path() / "Update";
+        m_source = m_dir / "Download";
+        m_target = m_dir / "Update";
         fs::create_directories(m_source);
         fs::create_directories(m_target);
-        m_logFile = m_dir.path() / "test.log";
-        m_log = std::make_unique<std::ofstream>(m_logFile);
-        m_savedStream = LogStream;
-        m_savedThreshold = LogLevelThreshold;
-        LogStream = m_log.get();
-        LogLevelThreshold = QV_LOG_TRACE;
     }
 
-    void TearDown() override
-    {
-        LogStream = m_savedStream;
-        LogLevelThreshold = m_savedThreshold;
-        SetMoveDirectoryTreeMessageHook({});
-    }
+    void TearDown() override { SetMoveDirectoryTreeMessageHook({}); }
 
     void move() { MoveDirectoryTree(m_source.string(), m_target.string()); }
 
-    std::string logText()
-    {
-        m_log->flush();
-        return readTextFile(m_logFile);
-    }
+    std::string logText() { return m_log.text(); }
 
-    PathsTempDir m_dir;
+    devodirtest::TempFolder m_dir;
     fs::path m_source;
     fs::path m_target;
 
 private:
-    fs::path m_logFile;
-    std::unique_ptr<std::ofstream> m_log;
-    std::ofstream* m_savedStream = nullptr;
-    int32_t m_savedThreshold = 0;
+    devodirtest::LogCapture m_log;
 };
 
 }  // namespace
@@ -69,11 +49,11 @@ TEST_F(PathsMoveDirectoryTree, MovesTheWholeTreeAndLeavesAnEmptySource)
 
     move();
 
-    EXPECT_EQ(readTextFile(m_target / "KV_Version.xml"), "manifest");
-    EXPECT_EQ(readTextFile(m_target / "IM0001"), "no dot");
-    EXPECT_EQ(readTextFile(m_target / ".hidden"), "hidden");
-    EXPECT_EQ(readTextFile(m_target / "bin" / "Devodir"), "program");
-    EXPECT_EQ(readTextFile(m_target / "bin" / "lib" / "libZirivavV.so"), "library");
+    EXPECT_EQ(devodirtest::readFile(m_target / "KV_Version.xml"), "manifest");
+    EXPECT_EQ(devodirtest::readFile(m_target / "IM0001"), "no dot");
+    EXPECT_EQ(devodirtest::readFile(m_target / ".hidden"), "hidden");
+    EXPECT_EQ(devodirtest::readFile(m_target / "bin" / "Devodir"), "program");
+    EXPECT_EQ(devodirtest::readFile(m_target / "bin" / "lib" / "libZirivavV.so"), "library");
     EXPECT_TRUE(fs::is_directory(m_target / "empty"));
     ASSERT_TRUE(fs::is_directory(m_source));
     EXPECT_TRUE(fs::is_empty(m_source));
@@ -89,9 +69,9 @@ TEST_F(PathsMoveDirectoryTree, ReplacesAnExistingTargetFile)
 
     move();
 
-    EXPECT_EQ(readTextFile(m_target / "a.dll"), "new");
-    EXPECT_EQ(readTextFile(m_target / "sub" / "b.txt"), "new b");
-    EXPECT_EQ(readTextFile(m_target / "sub" / "keep.txt"), "untouched");
+    EXPECT_EQ(devodirtest::readFile(m_target / "a.dll"), "new");
+    EXPECT_EQ(devodirtest::readFile(m_target / "sub" / "b.txt"), "new b");
+    EXPECT_EQ(devodirtest::readFile(m_target / "sub" / "keep.txt"), "untouched");
     EXPECT_FALSE(fs::exists(m_source / "a.dll"));
     EXPECT_FALSE(fs::exists(m_source / "sub"));
 }
@@ -102,7 +82,7 @@ TEST_F(PathsMoveDirectoryTree, CreatesMissingTargetSubFolders)
 
     move();
 
-    EXPECT_EQ(readTextFile(m_target / "x" / "y" / "z.txt"), "deep");
+    EXPECT_EQ(devodirtest::readFile(m_target / "x" / "y" / "z.txt"), "deep");
     EXPECT_FALSE(fs::exists(m_source / "x"));
 }
 
@@ -115,9 +95,9 @@ TEST_F(PathsMoveDirectoryTree, FileWhoseCopyFailsStaysInTheSource)
 
     move();
 
-    EXPECT_EQ(readTextFile(m_source / "a.dat"), "precious");
+    EXPECT_EQ(devodirtest::readFile(m_source / "a.dat"), "precious");
     EXPECT_TRUE(fs::is_directory(m_target / "a.dat"));
-    EXPECT_EQ(readTextFile(m_target / "b.dat"), "movable");
+    EXPECT_EQ(devodirtest::readFile(m_target / "b.dat"), "movable");
     EXPECT_FALSE(fs::exists(m_source / "b.dat"));
     EXPECT_NE(logText().find("cannot copy"), std::string::npos);
 }
@@ -130,8 +110,8 @@ TEST_F(PathsMoveDirectoryTree, FolderThatCannotBeCreatedStaysInTheSource)
 
     move();
 
-    EXPECT_EQ(readTextFile(m_source / "sub" / "c.dat"), "precious");
-    EXPECT_EQ(readTextFile(m_target / "sub"), "a file");
+    EXPECT_EQ(devodirtest::readFile(m_source / "sub" / "c.dat"), "precious");
+    EXPECT_EQ(devodirtest::readFile(m_target / "sub"), "a file");
     EXPECT_NE(logText().find("cannot create folder"), std::string::npos);
 }
 
@@ -142,13 +122,13 @@ TEST_F(PathsMoveDirectoryTree, MissingTargetKeepsEveryFile)
 
     move();
 
-    EXPECT_EQ(readTextFile(m_source / "a.dat"), "precious");
+    EXPECT_EQ(devodirtest::readFile(m_source / "a.dat"), "precious");
     EXPECT_FALSE(fs::exists(m_target));
 }
 
 TEST_F(PathsMoveDirectoryTree, LinkToAnOutsideFolderIsNeitherFollowedNorMoved)
 {
-    const fs::path outside = m_dir.path() / "outside";
+    const fs::path outside = m_dir / "outside";
     writeTextFile(outside / "patient.dcm", "keep me");
     writeTextFile(outside / "deeper" / "other.dcm", "keep me too");
     fs::create_directory_symlink(outside, m_source / "link");
@@ -157,19 +137,19 @@ TEST_F(PathsMoveDirectoryTree, LinkToAnOutsideFolderIsNeitherFollowedNorMoved)
 
     move();
 
-    EXPECT_EQ(readTextFile(outside / "patient.dcm"), "keep me");
-    EXPECT_EQ(readTextFile(outside / "deeper" / "other.dcm"), "keep me too");
+    EXPECT_EQ(devodirtest::readFile(outside / "patient.dcm"), "keep me");
+    EXPECT_EQ(devodirtest::readFile(outside / "deeper" / "other.dcm"), "keep me too");
     EXPECT_TRUE(fs::is_symlink(m_source / "link"));
     EXPECT_TRUE(fs::is_symlink(m_source / "filelink.dcm"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_target / "link")));
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_target / "filelink.dcm")));
-    EXPECT_EQ(readTextFile(m_target / "normal.txt"), "moved");
+    EXPECT_EQ(devodirtest::readFile(m_target / "normal.txt"), "moved");
     EXPECT_NE(logText().find("symbolic link"), std::string::npos);
 }
 
 TEST_F(PathsMoveDirectoryTree, TargetFolderThatIsALinkIsNotWrittenThrough)
 {
-    const fs::path outside = m_dir.path() / "outside";
+    const fs::path outside = m_dir / "outside";
     fs::create_directories(outside);
     fs::create_directory_symlink(outside, m_target / "sub");
     writeTextFile(m_source / "sub" / "c.dat", "stays");
@@ -177,7 +157,7 @@ TEST_F(PathsMoveDirectoryTree, TargetFolderThatIsALinkIsNotWrittenThrough)
     move();
 
     EXPECT_TRUE(fs::is_empty(outside));
-    EXPECT_EQ(readTextFile(m_source / "sub" / "c.dat"), "stays");
+    EXPECT_EQ(devodirtest::readFile(m_source / "sub" / "c.dat"), "stays");
 }
 
 TEST_F(PathsMoveDirectoryTree, TargetInsideTheSourceIsRefused)
@@ -188,13 +168,13 @@ TEST_F(PathsMoveDirectoryTree, TargetInsideTheSourceIsRefused)
     MoveDirectoryTree(m_source.string(), (m_source / "inner").string());
     MoveDirectoryTree(m_source.string(), m_source.string());
 
-    EXPECT_EQ(readTextFile(m_source / "a.dat"), "stays");
+    EXPECT_EQ(devodirtest::readFile(m_source / "a.dat"), "stays");
     EXPECT_TRUE(fs::is_empty(m_source / "inner"));
 }
 
 TEST_F(PathsMoveDirectoryTree, MissingSourceDoesNothing)
 {
-    MoveDirectoryTree((m_dir.path() / "absent").string(), m_target.string());
+    MoveDirectoryTree(m_dir / "absent", m_target.string());
     MoveDirectoryTree("", m_target.string());
     EXPECT_TRUE(fs::is_empty(m_target));
 }
@@ -217,13 +197,13 @@ TEST_F(PathsMoveDirectoryTree, WorksWithoutAMessageHook)
 {
     writeTextFile(m_source / "a", "1");
     move();
-    EXPECT_EQ(readTextFile(m_target / "a"), "1");
+    EXPECT_EQ(devodirtest::readFile(m_target / "a"), "1");
 }
 
 TEST_F(PathsMoveDirectoryTree, TrailingSeparatorsAreAccepted)
 {
     writeTextFile(m_source / "sub" / "a", "1");
     MoveDirectoryTree(m_source.string() + "/", m_target.string() + "/");
-    EXPECT_EQ(readTextFile(m_target / "sub" / "a"), "1");
+    EXPECT_EQ(devodirtest::readFile(m_target / "sub" / "a"), "1");
     EXPECT_TRUE(fs::is_empty(m_source));
 }

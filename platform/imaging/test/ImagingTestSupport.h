@@ -1,9 +1,12 @@
 #pragma once
-// Shared pieces of the imaging tests: the real DICOM files of Debian's
+// Shared helpers of the imaging tests: the real DICOM files of Debian's
 // python3-pydicom, movable blocks holding file bytes, and small DICOM
 // objects made with DCMTK for the cases no real file shows.
 
 #include "ZirivavApi.h"
+// imaging_tests is no devodir_tests target, so the shared helpers' folder is
+// not on its include path.
+#include "DevodirTestSupport.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -14,7 +17,9 @@
 
 namespace imaging_test {
 
-inline const std::string kTestFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+inline const std::string kTestFiles = devodirtest::kPydicomTestFiles + "/";
+
+using devodirtest::TempFolder;
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 

@@ -29,21 +29,6 @@ std::string text(HGLOBAL hdo, uint16_t group, uint16_t element)
     return buffer;
 }
 
-// A temporary folder of the test's own, removed afterwards.
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "imaging_test_XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
-
 // The 1068-byte header of an 8-bit grey device-independent bitmap.
 std::vector<uint8_t> greyDibHeader(int32_t width, int32_t height)
 {
@@ -176,7 +161,7 @@ TEST(FilmPage, GreyBitmapFromTwoBlocks)
     TempFolder folder;
     HGLOBAL header = blockOf(greyDibHeader(8, 4));
     HGLOBAL pixels = blockOf(greyDibPixels());
-    const std::string path = folder.File("page.dcm");
+    const std::string path = folder.file("page.dcm");
     EXPECT_EQ(ZV_OK, P_BuildDCMObjectFromBMPSmart(header, pixels, path.c_str(), "12345"));
     expectGreyPage(path);
     // An existing file is not overwritten.
@@ -192,7 +177,7 @@ TEST(FilmPage, GreyBitmapFromOnePackedBlock)
     const std::vector<uint8_t> pixels = greyDibPixels();
     packed.insert(packed.end(), pixels.begin(), pixels.end());
     HGLOBAL block = blockOf(packed);
-    const std::string path = folder.File("packed.dcm");
+    const std::string path = folder.file("packed.dcm");
     EXPECT_EQ(ZV_OK, P_BuildDCMObjectFromBMP(block, path.c_str(), "1"));
     expectGreyPage(path);
     GlobalFree(block);
@@ -207,10 +192,10 @@ TEST(FilmPage, BadBitmapsAreRefused)
     HGLOBAL pixels = blockOf(greyDibPixels());
     HGLOBAL shortPixels = blockOf(std::vector<uint8_t>(5, 0));
     HGLOBAL goodHeader = blockOf(greyDibHeader(8, 4));
-    EXPECT_EQ(ZV_ERR_UNSUPPORTED, P_BuildDCMObjectFromBMPSmart(badHeader, pixels, folder.File("a.dcm").c_str(), ""));
-    EXPECT_EQ(ZV_ERR_UNSUPPORTED, P_BuildDCMObjectFromBMPSmart(goodHeader, shortPixels, folder.File("b.dcm").c_str(), ""));
-    EXPECT_EQ(ZV_ERR_NO_OBJECT, P_BuildDCMObjectFromBMPSmart(nullptr, pixels, folder.File("c.dcm").c_str(), ""));
-    EXPECT_FALSE(std::filesystem::exists(folder.File("a.dcm")));
+    EXPECT_EQ(ZV_ERR_UNSUPPORTED, P_BuildDCMObjectFromBMPSmart(badHeader, pixels, folder.file("a.dcm").c_str(), ""));
+    EXPECT_EQ(ZV_ERR_UNSUPPORTED, P_BuildDCMObjectFromBMPSmart(goodHeader, shortPixels, folder.file("b.dcm").c_str(), ""));
+    EXPECT_EQ(ZV_ERR_NO_OBJECT, P_BuildDCMObjectFromBMPSmart(nullptr, pixels, folder.file("c.dcm").c_str(), ""));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("a.dcm")));
     for (HGLOBAL h : {badHeader, pixels, shortPixels, goodHeader})
         GlobalFree(h);
 }

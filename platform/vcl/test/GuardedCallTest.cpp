@@ -26,8 +26,7 @@ class GuardedCallTest : public testing::TestWithParam<GuardCase>
 
 TEST_P(GuardedCallTest, LogsTheClauseTextAtErrorAndReturns)
 {
-    TempFolder folder;
-    LogCapture log(folder);
+    LogCapture log;
     const bool completed = GuardedCall("Tack", GetParam().body);
     EXPECT_FALSE(completed);
     const std::string text = log.text();
@@ -59,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(GuardedCall, AChangedMessageIsLogged)
 {
-    TempFolder folder;
-    LogCapture log(folder);
+    LogCapture log;
     GuardedCall("Tack", [] {
         try {
             throw Exception("first");
@@ -74,8 +72,7 @@ TEST(GuardedCall, AChangedMessageIsLogged)
 
 TEST(GuardedCall, ABodyWithoutExceptionRunsOnceAndLogsNothing)
 {
-    TempFolder folder;
-    LogCapture log(folder);
+    LogCapture log;
     int runs = 0;
     EXPECT_TRUE(GuardedCall("Tack", [&] { ++runs; }));
     EXPECT_EQ(runs, 1);
@@ -84,8 +81,7 @@ TEST(GuardedCall, ABodyWithoutExceptionRunsOnceAndLogsNothing)
 
 TEST(GuardedCall, OneWordingForTheFirstTwoClauses)
 {
-    TempFolder folder;
-    LogCapture log(folder);
+    LogCapture log;
     const GuardTexts texts{"AddNewDirectory exception: ", "AddNewDirectory exception: ",
                            "AddNewDirectory exception"};
     GuardedCall(texts, [] { throw QVException("a"); });

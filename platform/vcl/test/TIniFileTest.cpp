@@ -21,7 +21,7 @@ class TIniFileTest : public testing::Test
 {
 protected:
     std::string path() const { return m_folder.file("zuvor.ini"); }
-    void write(const std::string& bytes) { WriteBytes(path(), bytes); }
+    void write(const std::string& bytes) { writeFile(path(), bytes); }
     // Names in the folder other than the INI file (left-over temporary files).
     std::vector<std::string> strayFiles() const
     {
@@ -55,7 +55,7 @@ TEST_F(TIniFileTest, TextIsWindows1252OnDiskAndReadsBack)
 {
     TIniFile ini(path());
     ini.WriteString("Patient", "Name", "Müller");
-    const std::string bytes = ReadBytes(path());
+    const std::string bytes = readFile(path());
     EXPECT_NE(bytes.find("Name=M\xFCller"), std::string::npos);
     EXPECT_EQ(bytes.find("\xC3\xBC"), std::string::npos);
     EXPECT_EQ(ini.ReadString("Patient", "Name", ""), "Müller");
@@ -144,7 +144,7 @@ TEST_P(ReadIntegerTest, AWholeDecimalNumberElseTheDefault)
 {
     TempFolder folder;
     const std::string file = folder.file("a.ini");
-    WriteBytes(file, std::string("[S]\nk=") + GetParam().text + "\n");
+    writeFile(file, std::string("[S]\nk=") + GetParam().text + "\n");
     EXPECT_EQ(TIniFile(file).ReadInteger("S", "k", -77), GetParam().expected) << GetParam().text;
 }
 
@@ -179,13 +179,15 @@ TEST_F(TIniFileTest, ReadBoolIsAnIntegerOtherThanZero)
 TEST_F(TIniFileTest, ReadFloatIsStrtodInTheCLocale)
 {
     write("[S]\npoint=5.0\ncomma=2,5\nword=abc\nexp=1e3\nempty=\n");
-    // Even a German LC_NUMERIC must not turn "5.0" into 5 or "2,5" into 2.5.
-    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
     TIniFile ini(path());
-    const double point = ini.ReadFloat("S", "point", -1);
-    const double comma = ini.ReadFloat("S", "comma", -1);
-    std::setlocale(LC_NUMERIC, previous.c_str());
+    double point = -1;
+    double comma = -1;
+    {
+        // Even a German LC_NUMERIC must not turn "5.0" into 5 or "2,5" into 2.5.
+        ScopedCLocale german("de_DE.UTF-8", LC_NUMERIC);
+        point = ini.ReadFloat("S", "point", -1);
+        comma = ini.ReadFloat("S", "comma", -1);
+    }
     EXPECT_DOUBLE_EQ(point, 5.0);
     EXPECT_DOUBLE_EQ(comma, 2.0);
     EXPECT_DOUBLE_EQ(ini.ReadFloat("S", "word", -1), 0.0);
@@ -212,7 +214,7 @@ TEST_F(TIniFileTest, AWriteChangesOnlyItsLineAndKeepsTheRest)
     ini.WriteString("a", "X", "10");
     ini.WriteString("A", "y", "new");
     ini.WriteString("C", "z", "3");
-    EXPECT_EQ(ReadBytes(path()),
+    EXPECT_EQ(readFile(path()),
               "; settings\r\n[A]\r\nx=10\r\ny=new\r\n\r\n; about B\r\n[B]\r\nKeepMe = 2\r\n"
               "\r\n[C]\r\nz=3\r\n");
 }
@@ -226,7 +228,7 @@ TEST_F(TIniFileTest, EraseSectionAndDeleteKey)
     ini.EraseSection("a");
     EXPECT_EQ(ini.ReadSections(), Strings({"B"}));
     EXPECT_EQ(ini.ReadString("A", "w", "gone"), "gone");
-    EXPECT_EQ(ReadBytes(path()), "[B]\nz=3\n");
+    EXPECT_EQ(readFile(path()), "[B]\nz=3\n");
 }
 
 TEST_F(TIniFileTest, RemovingWhatIsNotThereWritesNothing)
@@ -257,17 +259,17 @@ TEST_F(TIniFileTest, AFailedWriteKeepsTheOldFile)
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_TRUE(raised);
-    EXPECT_EQ(ReadBytes(path()), "[A]\nx=1\n");
+    EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
     EXPECT_TRUE(strayFiles().empty());
 }
 
 TEST_F(TIniFileTest, AWriteWhereNoFileCanBeRaisesAndReadsGiveDefaults)
 {
-    WriteBytes(m_folder.file("plain"), "not a folder");
+    writeFile(m_folder.file("plain"), "not a folder");
     TIniFile ini(m_folder.file("plain/zuvor.ini"));
     EXPECT_THROW(ini.WriteInteger("ViewerSettings", "HideTopMenu", 1), EIniFileException);
     EXPECT_EQ(ini.ReadInteger("ViewerSettings", "HideTopMenu", 7), 7);
-    EXPECT_EQ(ReadBytes(m_folder.file("plain")), "not a folder");
+    EXPECT_EQ(readFile(m_folder.file("plain")), "not a folder");
 }
 
 TEST_F(TIniFileTest, AFileThatCannotBeReadIsNotReplaced)
@@ -275,19 +277,19 @@ TEST_F(TIniFileTest, AFileThatCannotBeReadIsNotReplaced)
     // A folder in the file's place: a write must neither fail silently nor
     // put a file with only the new key there.
     std::filesystem::create_directory(path());
-    WriteBytes(path() + "/inside", "kept");
+    writeFile(path() + "/inside", "kept");
     TIniFile ini(path());
     EXPECT_EQ(ini.ReadString("A", "x", "default"), "default");
     EXPECT_THROW(ini.WriteString("A", "x", "1"), EIniFileException);
     EXPECT_THROW(ini.EraseSection("A"), EIniFileException);
-    EXPECT_EQ(ReadBytes(path() + "/inside"), "kept");
+    EXPECT_EQ(readFile(path() + "/inside"), "kept");
     if (geteuid() != 0) {
         std::filesystem::remove_all(path());
         write("[A]\nx=1\n");
         ASSERT_EQ(chmod(path().c_str(), 0200), 0);
         EXPECT_THROW(ini.WriteString("A", "y", "2"), EIniFileException);
         ASSERT_EQ(chmod(path().c_str(), 0600), 0);
-        EXPECT_EQ(ReadBytes(path()), "[A]\nx=1\n");
+        EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
     }
 }
 
@@ -303,7 +305,7 @@ TEST_F(TIniFileTest, TheFileKeepsItsModeAndLink)
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(stat(path().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadBytes(path()), "[A]\nx=2\n");
+    EXPECT_EQ(readFile(path()), "[A]\nx=2\n");
 }
 
 TEST_F(TIniFileTest, NamesAndValuesTheFileCannotHoldAreRefused)
@@ -316,7 +318,7 @@ TEST_F(TIniFileTest, NamesAndValuesTheFileCannotHoldAreRefused)
     EXPECT_THROW(ini.WriteString("A", ";x", "1"), EIniFileException);
     EXPECT_THROW(ini.WriteString("", "x", "1"), EIniFileException);
     EXPECT_THROW(ini.WriteString("A\r\n[B]", "x", "1"), EIniFileException);
-    EXPECT_EQ(ReadBytes(path()), "[A]\nx=1\n");
+    EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
 }
 
 } // namespace

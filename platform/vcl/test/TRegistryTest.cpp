@@ -27,9 +27,9 @@ TEST_F(TRegistryTest, OpeningAMissingKeyWithoutCreateFailsAndWritesNothing)
     EXPECT_FALSE(reg.KeyExists(kWhitelist));
     EXPECT_FALSE(FileExists(path()));
 
-    WriteBytes(path(), "[HKEY_CURRENT_USER\\Software\\Other]\r\nx=1\r\n");
+    writeFile(path(), "[HKEY_CURRENT_USER\\Software\\Other]\r\nx=1\r\n");
     EXPECT_FALSE(reg.OpenKey("SOFTWARE\\Policies", false));
-    EXPECT_EQ(ReadBytes(path()), "[HKEY_CURRENT_USER\\Software\\Other]\r\nx=1\r\n");
+    EXPECT_EQ(readFile(path()), "[HKEY_CURRENT_USER\\Software\\Other]\r\nx=1\r\n");
 }
 
 TEST_F(TRegistryTest, CreatedKeysHoldTypedValues)
@@ -42,7 +42,7 @@ TEST_F(TRegistryTest, CreatedKeysHoldTypedValues)
         reg.WriteString("Queue", "/var/spool/");
         reg.WriteInteger("Negative", -2);
     }
-    const std::string bytes = ReadBytes(path());
+    const std::string bytes = readFile(path());
     EXPECT_NE(bytes.find("[HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\\Cdrom]"),
               std::string::npos)
         << bytes;
@@ -79,7 +79,7 @@ TEST_F(TRegistryTest, StringsThatLookLikeSomethingElseReadBackAsWritten)
 
 TEST_F(TRegistryTest, AKeyExistsWhenAKeyBelowItDoes)
 {
-    WriteBytes(path(), "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Google\\Chrome\\URLWhitelist]\n"
+    writeFile(path(), "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Google\\Chrome\\URLWhitelist]\n"
                        "1=https://a.example/*\n2=https://b.example/*\n");
     TRegistry reg(path());
     reg.SetRootKey(HKEY_LOCAL_MACHINE);
@@ -150,7 +150,7 @@ TEST_F(TRegistryTest, DeleteValueAndDeleteKeyWithItsSubkeys)
 
 TEST_F(TRegistryTest, AFileThatCannotBeWrittenFailsCleanly)
 {
-    WriteBytes(m_folder.file("plain"), "x");
+    writeFile(m_folder.file("plain"), "x");
     TRegistry reg(m_folder.file("plain/registry.ini"));
     EXPECT_FALSE(reg.OpenKey("Software\\Test", true));
     EXPECT_THROW(reg.WriteInteger("x", 1), ERegistryException);
@@ -158,15 +158,8 @@ TEST_F(TRegistryTest, AFileThatCannotBeWrittenFailsCleanly)
 
 TEST_F(TRegistryTest, TheDefaultFileLiesInTheConfigurationFolder)
 {
-    const char* previous = std::getenv("KV_CFG_PATH");
-    const std::string saved = previous != nullptr ? previous : "";
-    setenv("KV_CFG_PATH", m_folder.path().c_str(), 1);
-    const TQVString name = TRegistry::DefaultFileName();
-    if (previous != nullptr)
-        setenv("KV_CFG_PATH", saved.c_str(), 1);
-    else
-        unsetenv("KV_CFG_PATH");
-    EXPECT_EQ(name, m_folder.path() + "/registry.ini");
+    ScopedEnv config("KV_CFG_PATH", m_folder.path());
+    EXPECT_EQ(TRegistry::DefaultFileName(), m_folder.path() + "/registry.ini");
 }
 
 } // namespace

@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <locale.h>
 #include <memory>
-#include <sstream>
 
 namespace {
 
@@ -53,57 +52,8 @@ bool GermanLocaleActive()
     return g_german;
 }
 
-TempFolder::TempFolder()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/vcl_test.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 bool FileExists(const std::string& path)
 {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
-}
-
-LogCapture::LogCapture(const TempFolder& folder)
-    : m_path(folder.file("capture.log")), m_stream(m_path, std::ios::binary),
-      m_previousStream(LogStream), m_previousThreshold(LogLevelThreshold)
-{
-    LogStream = &m_stream;
-    LogLevelThreshold = QV_LOG_TRACE;
-}
-
-LogCapture::~LogCapture()
-{
-    LogStream = m_previousStream;
-    LogLevelThreshold = m_previousThreshold;
-}
-
-std::string LogCapture::text()
-{
-    m_stream.flush();
-    return ReadBytes(m_path);
 }

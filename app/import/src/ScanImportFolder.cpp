@@ -1,0 +1,7 @@
+#include "NotYetBuilt.h"
+#include "TNEWDATAFORM.h"
+
+void TNEWDATAFORM::ScanImportFolder()
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,30 @@
+#include "TfrmScan.h"
+
+#include "NotYetBuilt.h"
+
+TfrmScan* frmScan = nullptr;
+
+TfrmScan::TfrmScan(QWidget*) : TForm(nullptr)
+{
+    NOT_YET_BUILT();
+}
+
+void TfrmScan::CheckDiscsAndDrives()
+{
+    NOT_YET_BUILT();
+}
+
+void TfrmScan::ReadContentInv(TOpticalDriveData*, const TQVString&)
+{
+    NOT_YET_BUILT();
+}
+
+void TfrmScan::ScanFolder(TOpticalDriveData*, const TQVString&, int32_t)
+{
+    NOT_YET_BUILT();
+}
+
+void TfrmScan::InsertScanResults(TOpticalDriveData*)
+{
+    NOT_YET_BUILT();
+}

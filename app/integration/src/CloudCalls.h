@@ -1,0 +1,18 @@
+#pragma once
+// What the start-up asks of the cloud upload and the HTTP server of the
+// external calls. Built with them.
+
+#include <cstdint>
+
+// The cloud library is up to date and loaded; false at start and when the
+// cloud settings file cannot be fetched.
+extern bool CloudReady;
+
+// Reads the cloud settings file OndrelCfg.ini of the configuration folder.
+void ReadOndrelSettings();
+// Makes the cloud thread object, which updates and loads the cloud library.
+void GetOndrelApi();
+
+// Starts the HTTP server of the external calls on the port, once; true when
+// it runs.
+bool StartHttpServer(int32_t port);

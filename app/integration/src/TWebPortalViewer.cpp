@@ -1,0 +1,9 @@
+#include "TWebPortalViewer.h"
+
+#include "NotYetBuilt.h"
+
+TWebPortalViewer::TWebPortalViewer(QWidget* owner) : TForm(owner)
+{
+    NOT_YET_BUILT();
+    hide();
+}

@@ -1,0 +1,9 @@
+#include "NavigationGlyphCalls.h"
+
+#include "NotYetBuilt.h"
+
+QImage NavigationNoThumbGlyph()
+{
+    NOT_YET_BUILT();
+    return QImage();
+}

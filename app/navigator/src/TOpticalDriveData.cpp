@@ -1,0 +1,8 @@
+#include "TOpticalDriveData.h"
+
+#include "NotYetBuilt.h"
+
+TOpticalDriveData::TOpticalDriveData(const TQVString&)
+{
+    NOT_YET_BUILT();
+}

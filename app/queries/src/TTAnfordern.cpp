@@ -1,0 +1,10 @@
+#include "TTAnfordern.h"
+
+#include "NotYetBuilt.h"
+
+TTAnfordern* TAnfordern = nullptr;
+
+TTAnfordern::TTAnfordern(QWidget*) : TForm(nullptr)
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Settling the monitor table at start-up (the start-up step "Lese
+// Monitorkonfiguration"): the stored monitor string is compared with the
+// desktop's; when the screens changed, or no monitor is stored yet, the
+// monitor set-up dialog opens (it confirms by itself on a desktop of one
+// screen) and its choice is saved. Monitors not in use are removed from the
+// table. When no monitor is chosen the user is told and asked once more; the
+// program ends only when again none is chosen.
+
+#include <functional>
+
+class QWidget;
+class TStartScreen;
+
+struct MonitorSetupCalls
+{
+    MonitorSetupCalls();
+
+    // Opens the monitor set-up dialog at start-up (OpenMonitorSetupAtStartUp).
+    std::function<void(QWidget* owner)> OpenDialog;
+    // Asks the application to end.
+    std::function<void()> Terminate;
+};
+
+// Removes the records whose Used is false: every later record moves one place
+// down with its MonitorID decreased by one, MonitorCount decreases, and the
+// walk continues at the same place.
+void CompactMonitorTable();
+
+// The start-up's monitor step. Saves through the start screen's
+// SaveMonitorSettings; the dialog is owned by the start screen. False when no
+// monitor was chosen twice: the application was asked to end and the
+// start-up must return.
+bool SettleMonitorTable(TStartScreen& startScreen, const MonitorSetupCalls& calls = MonitorSetupCalls());

@@ -1,0 +1,307 @@
+// The monitor windows on desktops of their own: two 1920 x 1080 screens of
+// Qt's offscreen platform in a child process, and the real program on an X
+// server (Xvfb), whose screen is grabbed.
+
+#include "TestMonitorWindowsSupport.h"
+#include "TestSettingsSupport.h"
+
+#include "MonitorSetupForm.h"
+#include "MonitorWindowsEdgeBar.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace monitortest;
+
+namespace {
+
+std::string Rect(const QRect& r)
+{
+    std::ostringstream out;
+    out << r.x() << "," << r.y() << "," << r.width() << "," << r.height();
+    return out.str();
+}
+
+// --- Two 1920 x 1080 screens of the offscreen platform ---------------------
+
+// Runs in the child only: sets the monitors up on this desktop as the
+// start-up does (the set-up dialog on the present screens, then the layout
+// metrics of font size 14) and writes down what the windows became.
+TEST(MonitorWindowsChild, BuildsOnTheDesktop)
+{
+    const char* out = std::getenv("DEVODIR_MONITOR_WINDOWS_OUT");
+    if (out == nullptr)
+        GTEST_SKIP() << "runs as the child of MonitorWindowsScreens.TwoFullHdScreens";
+    shelltest::application();
+    MonitorSettingsScope scope;
+    DefaultFontSize = 14;
+    TreeBigFontSizeDiff = 0;
+    TreeSmallFontSizeDiff = -2;
+    SidePanelWidth = 0;
+    HideTopMenu = true;
+    SidePanelAutoHide = true;
+    MoveableMonitors = false;
+    DiscMode = false;
+    VPstart = 3;
+
+    std::ostringstream text;
+    text << "screens " << QGuiApplication::screens().size() << "\n";
+
+    // Two screens: the dialog waits for the user, who confirms the choice.
+    TNXVMonitorForm dialog(nullptr, true);
+    dialog.SetResultTarget(&MonitorTable, MaxMonitors, &MonitorCount);
+    dialog.FirstShow();
+    text << "waiting " << (MonitorCount == 0 ? "yes" : "no") << "\n";
+    dialog.Confirm();
+    for (int32_t i = 0; i < MonitorCount; ++i) {
+        const MonitorRecord& r = *MonitorTable[static_cast<size_t>(i)];
+        text << "monitor " << i << " " << r.Left << "," << r.Top << "," << r.Width << "," << r.Height << " menu "
+             << r.Menu << "\n";
+    }
+
+    ComputeLayoutMetrics();
+    text << "metrics " << NaviRowHeight << " " << MenuBandHeight << "\n";
+
+    MonitorWindowBuilder builder;
+    builder.CreateMonitorWindows();
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+
+    for (size_t i = 0; i < MonitorSlots; ++i) {
+        TMonitorFormular* frame = MonitorFrames[i];
+        if (frame == nullptr)
+            continue;
+        text << "frame " << i << " " << Rect(frame->geometry())
+             << (frame->windowFlags().testFlag(Qt::FramelessWindowHint) ? " borderless" : " border")
+             << (frame->isVisible() ? " shown" : " hidden") << "\n";
+        for (QObject* child : frame->children())
+            if (auto* bar = dynamic_cast<EdgeBar*>(child))
+                text << "bar " << Rect(bar->geometry()) << " " << bar->palette().color(QPalette::Window).red() << "\n";
+        text << "band " << Rect(MenuBands[i]->geometry()) << (MenuBands[i]->isVisible() ? " shown" : " hidden")
+             << "\n";
+        text << "panel " << (SidePanels[i]->isVisible() ? "shown" : "hidden") << "\n";
+        for (TFORM_MAIN* viewer : ViewportGrid[i])
+            text << viewer->Caption() << " " << viewer->BoundsLeft << "," << viewer->BoundsTop << ","
+                 << viewer->BoundsWidth << "," << viewer->BoundsHeight << " #" << viewer->ViewerNumber << "\n";
+    }
+    WriteFileBytes(out, text.str());
+}
+
+std::string ExpectedFrame(int i, int left)
+{
+    std::ostringstream text;
+    text << "frame " << i << " " << left << ",0,1920,1080 borderless shown\n"
+         << "bar 0,0,1,1080 0\n"
+         << "bar 0,0,1920,1 102\n"
+         << "band 0,0,1920,96 hidden\n"
+         << "panel hidden\n";
+    for (int j = 0; j < 16; ++j)
+        text << "Viewport " << j << " 0,97,960,491 #" << j + 1 << "\n";
+    return text.str();
+}
+
+TEST(MonitorWindowsScreens, TwoFullHdScreens)
+{
+    SettingsTempFolder folder;
+    WriteFileBytes(folder.file("screens.json"),
+                   R"({"screens":[)"
+                   R"({"name":"A","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96},)"
+                   R"({"name":"B","x":1920,"y":0,"width":1920,"height":1080,"logicalDpi":96}]})");
+    std::string output;
+    const int status = RunTestsInChild("MonitorWindowsChild.BuildsOnTheDesktop",
+                                       {"QT_QPA_PLATFORM=offscreen:configfile=" + folder.file("screens.json"),
+                                        "DEVODIR_MONITOR_WINDOWS_OUT=" + folder.file("out.txt")},
+                                       output);
+    ASSERT_EQ(status, 0) << output;
+    EXPECT_EQ(ReadFileBytes(folder.file("out.txt")), "screens 2\n"
+                                                     "waiting yes\n"
+                                                     "monitor 0 0,0,1920,1080 menu 1\n"
+                                                     "monitor 1 1920,0,1920,1080 menu 2\n"
+                                                     "metrics 67 97\n"
+                                                         + ExpectedFrame(0, 0) + ExpectedFrame(1, 1920));
+}
+
+// --- The real program under Xvfb -------------------------------------------
+
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+constexpr int XvfbWidth = 1280;
+constexpr int XvfbHeight = 1024;
+
+// Whether the picture shows a monitor frame over the whole screen: the grey
+// top edge bar across the first row, black below it (the left edge bar, the
+// corners and the empty viewer area).
+bool ShowsTheFrame(const QImage& screen)
+{
+    if (screen.width() != XvfbWidth || screen.height() != XvfbHeight)
+        return false;
+    const QRgb grey = qRgb(102, 102, 102);
+    const QRgb black = qRgb(0, 0, 0);
+    for (int x = 0; x < XvfbWidth; ++x)
+        if (screen.pixel(x, 0) != grey)
+            return false;
+    for (int y = 1; y < XvfbHeight; ++y)
+        if (screen.pixel(0, y) != black)
+            return false;
+    for (const QPoint p : {QPoint(5, 5), QPoint(XvfbWidth - 5, 5), QPoint(5, XvfbHeight - 5),
+                           QPoint(XvfbWidth - 5, XvfbHeight - 5)})
+        if (screen.pixel(p) != black)
+            return false;
+    return true;
+}
+
+bool AllBlack(const QImage& screen)
+{
+    for (int y = 0; y < screen.height(); y += 4) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); x += 4)
+            if ((line[x] & 0xFFFFFF) != 0)
+                return false;
+    }
+    return true;
+}
+
+// Runs in the child only, on the X server the parent started: grabs the
+// whole screen until the program's monitor frame shows, and writes down
+// what it saw before.
+TEST(MonitorWindowsXvfbChild, WatchesTheScreen)
+{
+    const char* out = std::getenv("DEVODIR_XVFB_OUT");
+    if (out == nullptr)
+        GTEST_SKIP() << "runs as the child of MonitorWindowsScreens.TheProgramShowsItsFrameUnderXvfb";
+    shelltest::application();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+
+    bool sawSomethingBefore = false;
+    bool sawFrame = false;
+    // A bound for a broken start only; the frame normally shows within seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    QImage last;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        last = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        if (ShowsTheFrame(last)) {
+            sawFrame = true;
+            break;
+        }
+        if (!last.isNull() && !AllBlack(last))
+            sawSomethingBefore = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (!sawFrame && !last.isNull())
+        last.save(QString::fromStdString(std::string(out) + ".png"), "PNG");
+    WriteFileBytes(out, std::string("start screen ") + (sawSomethingBefore ? "seen" : "not seen") + "\nframe "
+                            + (sawFrame ? "seen" : "not seen") + "\n");
+}
+
+int Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+          const std::string& outputFile)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MonitorWindowsScreens, TheProgramShowsItsFrameUnderXvfb)
+{
+    if (!OnPath("xvfb-run") || !OnPath("Xvfb"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::filesystem::path program = DEVODIR_PROGRAM;
+    ASSERT_TRUE(std::filesystem::exists(program)) << program;
+
+    SettingsTempFolder config;
+    SettingsTempFolder work;
+    // The demo configuration: no database; the set-up dialog confirms the one
+    // screen of the X server by itself.
+    std::filesystem::copy_file(std::filesystem::path(DEVODIR_DATA_DIR) / "demo" / "zuvor.ini",
+                               std::string(config.file("zuvor.ini")));
+    std::filesystem::create_directories(std::string(work.file("tmp")));
+    std::filesystem::create_directories(std::string(work.file("run")));
+    ::chmod(work.file("run").c_str(), 0700);
+
+    const std::string script = work.file("watch.sh");
+    WriteFileBytes(script, "\"$DEVODIR_PROGRAM\" &\n"
+                           "pid=$!\n"
+                           "\"$DEVODIR_TESTS\" --gtest_filter=MonitorWindowsXvfbChild.WatchesTheScreen\n"
+                           "status=$?\n"
+                           "kill $pid 2>/dev/null\n"
+                           "wait $pid\n"
+                           "exit $status\n");
+
+    // This process's environment without what the program and the X server
+    // get of their own.
+    const auto replaced = [](const std::string& entry) {
+        for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=", "DISPLAY="})
+            if (entry.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!replaced(*e))
+            environment.push_back(*e);
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.push_back("KV_CFG_PATH=" + config.path());
+    environment.push_back("TMPDIR=" + work.file("tmp"));
+    environment.push_back("XDG_RUNTIME_DIR=" + work.file("run"));
+    environment.push_back("DEVODIR_PROGRAM=" + program.string());
+    environment.push_back("DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string());
+    environment.push_back("DEVODIR_XVFB_OUT=" + work.file("seen.txt"));
+
+    const std::string log = work.file("xvfb.log");
+    const int status = Spawn({"xvfb-run", "-a", "-s",
+                              "-screen 0 " + std::to_string(XvfbWidth) + "x" + std::to_string(XvfbHeight) + "x24 -br",
+                              "sh", script},
+                             environment, log);
+    ASSERT_EQ(status, 0) << ReadFileBytes(log);
+    EXPECT_EQ(ReadFileBytes(work.file("seen.txt")), "start screen seen\nframe seen\n") << ReadFileBytes(log);
+}
+
+} // namespace

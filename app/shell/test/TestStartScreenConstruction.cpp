@@ -1,0 +1,191 @@
+// What the start screen's constructor leaves behind: branding, version,
+// memory label, documents, text table, HTTP server; and its status line and
+// one-shot timer.
+
+#include "TestStartupSupport.h"
+
+#include "QVLanguage.h"
+#include "TVersionInfo.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace shelltest;
+using namespace startuptest;
+
+namespace {
+
+TQVString text(const QLabel* label)
+{
+    return label->text().toStdString();
+}
+
+// A program folder of the test's own: the built program's text table, and the
+// files each test adds.
+class StartScreenTest : public ::testing::Test
+{
+protected:
+    StartScreenTest()
+    {
+        WriteMainSettings(fixture.environment.config(), {"[ViewerSettings]", "UseDatabase=0", "KVHttpPort=0"});
+        writeFile(program.file("qvlanguage.dat"), readFile(BuiltProgramFolder() + "qvlanguage.dat"));
+    }
+
+    std::string programFolder() const { return program.path() + "/"; }
+
+    StartupFixture fixture;
+    TempFolder program;
+};
+
+struct BrandingCase
+{
+    const char* name;
+    const char* vsIni; // null: no file
+    const char* productLabel; // "%v" stands for the version text
+    const char* versionLabel;
+    bool defaultBranding;
+};
+
+class BrandingTest : public StartScreenTest, public ::testing::WithParamInterface<BrandingCase>
+{
+};
+
+TEST_P(BrandingTest, LabelsFollowVsIni)
+{
+    const BrandingCase& c = GetParam();
+    if (c.vsIni != nullptr)
+        writeFile(program.file("vs.ini"), c.vsIni);
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    auto withVersion = [](TQVString label) {
+        const size_t mark = label.find("%v");
+        if (mark != std::string::npos)
+            label.replace(mark, 2, VersionText);
+        return label;
+    };
+    EXPECT_EQ(text(screen.z3DLabel5), withVersion(c.productLabel));
+    EXPECT_EQ(text(screen.Version), withVersion(c.versionLabel));
+    EXPECT_EQ(DefaultBranding, c.defaultBranding);
+    // Default branding hides the product caption, the version and the logos.
+    EXPECT_EQ(screen.z3DLabel6->isHidden(), c.defaultBranding);
+    EXPECT_EQ(screen.Version->isHidden(), c.defaultBranding);
+    EXPECT_EQ(screen.Image3->isHidden(), c.defaultBranding);
+    EXPECT_EQ(screen.Image2->isHidden(), c.defaultBranding);
+    EXPECT_EQ(screen.z3DLabel8->isHidden(), c.defaultBranding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    VsIni, BrandingTest,
+    ::testing::Values(
+        BrandingCase{"NoFile", nullptr, "Devodir %v", "", true},
+        BrandingCase{"NameNumberAndBuild", "[Version]\r\nName=X\r\nNumber=2\r\nBuildNumber=0815\r\n", "X 2", "0815",
+                     false},
+        BrandingCase{"NameAndNumber", "[Version]\r\nName=X\r\nNumber=2\r\n", "X 2", "%v", false},
+        BrandingCase{"OnlyBuildNumber", "[Version]\r\nBuildNumber=0815\r\n", "Devodir %v", "0815", true}),
+    [](const ::testing::TestParamInfo<BrandingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartScreenTest, VersionMemoryAndTextTable)
+{
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    TQVString fileVersion;
+    ASSERT_TRUE(TVersionInfo().GetFileVersion(fileVersion));
+    EXPECT_EQ(FileVersion, fileVersion);
+    TQVString expected;
+    TStartScreen::FormatVersion(fileVersion, expected);
+    EXPECT_EQ(VersionText, expected);
+
+    EXPECT_TRUE(LockMemoryEnabled);
+    EXPECT_EQ(text(screen.lblMemory), "4GB +");
+    EXPECT_FALSE(screen.lblMemory->isHidden());
+
+    ASSERT_NE(TextTable, nullptr);
+    EXPECT_EQ(text(screen.z3DLabel1), "Verbindungs Status");
+    EXPECT_EQ(screen.StatusButton->text().toStdString(), "Verbindungs Status");
+    EXPECT_EQ(screen.ExitButton->text().toStdString(), "Beenden");
+    EXPECT_EQ(CloudFolderName, "KV");
+    EXPECT_FALSE(screen.Visible());
+    EXPECT_FALSE(screen.StartTimer->Enabled());
+    EXPECT_EQ(screen.StartTimer->Interval(), 100u);
+}
+
+TEST_F(StartScreenTest, TheCloudFolderComesFromTheEnvironment)
+{
+    ScopedEnv folder("KV_ONDREL_DIR", std::string("Praxis7"));
+    fixture.makeScreen(programFolder());
+    EXPECT_EQ(CloudFolderName, "Praxis7");
+}
+
+TEST_F(StartScreenTest, MissingDocumentsHideTheirLinks)
+{
+    writeFile(program.file("Devodir_DE.pdf"), "%PDF-1.4\n");
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    EXPECT_TRUE(screen.lblHilfe->isHidden());
+    EXPECT_TRUE(screen.pdfHilfe->isHidden());
+    EXPECT_FALSE(screen.lblGebrauch->isHidden());
+    EXPECT_FALSE(screen.pdfGebrauch->isHidden());
+    EXPECT_TRUE(screen.lblSicherheit->isHidden());
+    EXPECT_TRUE(screen.pdfSicherheit->isHidden());
+}
+
+TEST_F(StartScreenTest, AnHttpPortOfZeroStartsNoServer)
+{
+    fixture.makeScreen(programFolder());
+    EXPECT_FALSE(fixture.called("StartHttpServer(0)"));
+    EXPECT_TRUE(fixture.calls_.empty());
+}
+
+TEST_F(StartScreenTest, AConfiguredHttpPortStartsTheServerOnIt)
+{
+    WriteMainSettings(fixture.environment.config(), {"[ViewerSettings]", "UseDatabase=0", "KVHttpPort=8855"});
+    fixture.makeScreen(programFolder());
+    EXPECT_EQ(fixture.calls_, std::vector<std::string>{"StartHttpServer(8855)"});
+}
+
+TEST_F(StartScreenTest, SetStatusShowsTheTextAndKeepsTheSize)
+{
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    const QSize size = screen.size();
+    screen.APP_STATUS->hide();
+    screen.SetStatus("Lade XML Konfiguration");
+    EXPECT_EQ(text(screen.APP_STATUS), "Lade XML Konfiguration");
+    EXPECT_FALSE(screen.APP_STATUS->isHidden());
+    EXPECT_EQ(screen.size(), size);
+}
+
+TEST_F(StartScreenTest, TheTimerRunsTheSequenceOnceAndASecondActivationDoesNot)
+{
+    // Without the imaging library the sequence ends early: enough to see
+    // whether it ran.
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    screen.FormActivate();
+    EXPECT_TRUE(screen.StartTimer->Enabled());
+    ASSERT_TRUE(pumpUntil([&] { return !fixture.statuses.empty(); }));
+    EXPECT_FALSE(screen.StartTimer->Enabled());
+    EXPECT_EQ(screen.StartTimer->Tag, 1);
+    const size_t seen = fixture.statuses.size();
+    ASSERT_TRUE(fixture.called("TerminateApplication"));
+
+    screen.FormActivate();
+    EXPECT_TRUE(screen.StartTimer->Enabled());
+    ASSERT_TRUE(pumpUntil([&] { return !screen.StartTimer->Enabled(); }));
+    EXPECT_EQ(fixture.statuses.size(), seen);
+}
+
+TEST_F(StartScreenTest, ShowingTheFormActivatesIt)
+{
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    screen.Show();
+    ASSERT_TRUE(pumpUntil([&] { return screen.StartTimer->Tag == 1; }));
+    screen.Hide();
+}
+
+TEST_F(StartScreenTest, TheStatusButtonDoesNothingBeforeTheMenuBandsExist)
+{
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    ASSERT_EQ(MenuBands[0], nullptr);
+    screen.StatusButtonClick();
+    EXPECT_TRUE(fixture.statuses.empty());
+}
+
+} // namespace

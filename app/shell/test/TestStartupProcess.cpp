@@ -1,0 +1,190 @@
+// The program itself started under the offscreen platform: a start without
+// the database runs the whole start-up and stays in its message loop; a start
+// without the imaging library tells the user and ends; the demo script starts
+// the program on the demo configuration.
+//
+// Each start gets its own configuration, temporary and runtime folders, so it
+// is a first instance of its own. Message boxes are answered by the program
+// itself (DEVODIR_UNATTENDED=1), which writes them to standard error.
+
+#include "TestStartupSupport.h"
+
+#include "HubMessages.h"
+#include "TVersionInfo.h"
+#include "WinWindows.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/stat.h>
+
+using namespace shelltest;
+using namespace startuptest;
+
+namespace {
+
+class ProgramRun
+{
+public:
+    ProgramRun()
+    {
+        application();
+        ::chmod(runtime.path().c_str(), 0700);
+        writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n");
+    }
+    ~ProgramRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(-1);
+        }
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KV_CFG_PATH", QString::fromStdString(config.path()));
+        env.insert("TMPDIR", QString::fromStdString(temp.path()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+        env.insert("KV_LOGENABLED", "1");
+        env.insert("KV_LOGLEVEL", "TRACE");
+        env.insert("DEVODIR_UNATTENDED", "1");
+        return env;
+    }
+
+    void start(const std::string& program, const QStringList& arguments = {},
+               const QProcessEnvironment& env = QProcessEnvironment())
+    {
+        m_process.setProcessEnvironment(env.isEmpty() ? environment() : env);
+        m_process.start(QString::fromStdString(program), arguments);
+        ASSERT_TRUE(m_process.waitForStarted(-1));
+    }
+
+    bool finished() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0); }
+    int waitForExit()
+    {
+        EXPECT_TRUE(pumpUntil([this] { return finished(); }, 60)) << "the program did not end";
+        return m_process.exitCode();
+    }
+    pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
+    std::string standardError() { return m_process.readAllStandardError().toStdString(); }
+
+    // The text of the run's log (TEMP/Devodir/Log), empty while there is none.
+    std::string log() const
+    {
+        std::error_code ignored;
+        const std::filesystem::path folder = std::filesystem::path(temp.path()) / "Devodir" / "Log";
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+            text += readFile(entry.path().string());
+        return text;
+    }
+
+    bool waitForLog(const std::string& line)
+    {
+        return pumpUntil([&] { return log().find(line) != std::string::npos || finished(); }, 60)
+               && log().find(line) != std::string::npos;
+    }
+
+    // The program's controller window.
+    HWND controllerWindow()
+    {
+        HWND found = nullptr;
+        EnumWindows([&](HWND window) {
+            if (GetWindowProcessId(window) == pid() && GetWindowClassName(window) == ControllerWindowClass)
+                found = window;
+            return found == nullptr;
+        });
+        return found;
+    }
+
+    TempFolder config;
+    TempFolder temp;
+    TempFolder runtime;
+    QProcess m_process;
+};
+
+TEST(StartupProcess, AStartWithoutTheDatabaseRunsTheStartUpAndStaysInItsMessageLoop)
+{
+    ProgramRun run;
+    // The program's windows are found in its runtime folder.
+    ScopedEnv runtime("XDG_RUNTIME_DIR", run.runtime.path());
+    run.start(DEVODIR_PROGRAM);
+
+    // The last log lines the start-up itself writes (steps 14 and 15).
+    ASSERT_TRUE(run.waitForLog("KeepAlive 1")) << run.log() << run.standardError();
+    const std::string log = run.log();
+    TQVString version;
+    ASSERT_TRUE(TVersionInfo().GetFileVersion(version));
+    EXPECT_NE(log.find("Read Version Info: " + version), std::string::npos);
+    EXPECT_NE(log.find("Workstation name: NoName"), std::string::npos);
+    EXPECT_EQ(log.find("Cant load"), std::string::npos);
+
+    // Its controller window answers from the message loop, after the start.
+    HWND window = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (window = run.controllerWindow()) != nullptr; }, 60));
+    SendMessageA(window, WM_NULL, 0, 0);
+    SendMessageA(window, WM_NULL, 0, 0);
+    EXPECT_FALSE(run.finished());
+    EXPECT_EQ(run.standardError().find("MessageBox"), std::string::npos);
+
+    // The session ends: the instance closes with the exit code -99.
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
+
+TEST(StartupProcess, WithoutTheImagingLibraryTheUserIsToldAndTheProgramEnds)
+{
+    ProgramRun run;
+    // The program alone in a folder of its own: no libraries beside it.
+    TempFolder folder;
+    const std::string program = folder.file("devodir");
+    std::error_code linkError;
+    std::filesystem::create_hard_link(DEVODIR_PROGRAM, program, linkError);
+    if (linkError)
+        std::filesystem::copy_file(DEVODIR_PROGRAM, program);
+    run.start(program);
+
+    EXPECT_EQ(run.waitForExit(), 157);
+    const std::string error = run.standardError();
+    EXPECT_NE(error.find("MessageBox [Devodir - Fehler] libZirivavV.so kann nicht geladen werden!"), std::string::npos)
+        << error;
+    const std::string log = run.log();
+    EXPECT_NE(log.find("Cant load: libZirivavV.so"), std::string::npos) << log;
+    // No tool form was made and the start-up went no further.
+    EXPECT_EQ(log.find("TChangeCWForm"), std::string::npos);
+    EXPECT_EQ(log.find("Workstation name"), std::string::npos);
+}
+
+TEST(StartupProcess, TheDemoScriptStartsTheProgramOnTheDemoConfiguration)
+{
+    ProgramRun run;
+    const std::filesystem::path source = std::filesystem::path(DEVODIR_DATA_DIR).parent_path();
+    const std::filesystem::path build = std::filesystem::path(DEVODIR_PROGRAM).parent_path().parent_path();
+    TempFolder home;
+    QProcessEnvironment env = run.environment();
+    env.remove("KV_CFG_PATH");
+    env.insert("HOME", QString::fromStdString(home.path()));
+    env.insert("XDG_DATA_HOME", QString::fromStdString(home.path() + "/data"));
+    env.insert("DEVODIR_BUILD_DIR", QString::fromStdString(build.string()));
+    run.start((source / "scripts" / "run").string(), {}, env);
+
+    // The script hands over to the program (exec), which starts on the copy
+    // of the demo configuration.
+    ASSERT_TRUE(run.waitForLog("KeepAlive 1")) << run.log() << run.standardError();
+    const std::string demo = home.path() + "/data/devodir-demo";
+    EXPECT_TRUE(std::filesystem::exists(demo + "/zuvor.ini"));
+    EXPECT_NE(run.log().find("Reading ini file: " + demo + "/zuvor.ini"), std::string::npos);
+    EXPECT_FALSE(run.finished());
+    ::kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 157);
+}
+
+} // namespace

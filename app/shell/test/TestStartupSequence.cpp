@@ -1,0 +1,368 @@
+// The start-up sequence run in this process on the built program's folder:
+// its status texts in order, what it makes, the libraries it loads, the
+// study calls that arrive meanwhile, and where it stops.
+
+#include "TestStartupSupport.h"
+
+#include "DownloadPanel.h"
+#include "ImagingEntries.h"
+#include "QVIODServer.h"
+#include "StartupToolForms.h"
+#include "TChangeCWForm.h"
+#include "TCineForm.h"
+#include "TNavigationForm.h"
+#include "TfrmScan.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+
+using namespace shelltest;
+using namespace startuptest;
+
+namespace {
+
+const std::vector<TQVString> ToolFormTexts{
+    "Erstelle: Center Window Form",   "Erstelle: Cine Form",
+    "Erstelle: Smooth Form",          "Erstelle: Lupe Form",
+    "Erstelle: Drag Drop Form",       "Erstelle: Browser Form",
+    "Erstelle: Viewport Auswahl Form", "Erstelle: Drucker Form",
+    "Erstelle: Druck Status Form",    "Erstelle: Einstellungen Form",
+    "Erstelle: Status Info Form",     "Erstelle: Serien Move Form",
+    "Erstelle: Versionen Form",       "Erstelle: ZAZ Status Form",
+    "Erstelle: Webportal Form",       "Erstelle: MPR Konfiguration Form",
+    "Erstelle: MPR Export Form",      "Erstelle: Hänungen speichern Form",
+    "Erstelle: Hänungen Form",        "Erstelle: Annotation Form",
+    "Erstelle: Messungen Form",       "Erstelle: Move Form",
+    "Erstelle: Print Viewport Form",  "Erstelle: Overlay Viewport Form",
+    "Erstelle: Verbindungsstatus Form", "Erstelle: Secondary Capture Form",
+    "Erstelle: SC Send Status Form",  "Erstelle: Original Move Form",
+    "Erstelle: Move Monitor Form",    "Erstelle: Dichte Messung Form",
+    "Erstelle: Keyboard Form",        "Erstelle: Anforderungen Form",
+    "Erstelle: Kontext menu Form",    "Erstelle: Verzeichnisscan Form",
+};
+
+// The statuses of a start without the database, not on a disc.
+std::vector<TQVString> expectedStatuses(const std::vector<TQVString>& deletions)
+{
+    std::vector<TQVString> texts{"Lösche Temp Dateien..."};
+    texts.insert(texts.end(), deletions.begin(), deletions.end());
+    texts.insert(texts.end(), {"Lade DLL: libZirivavV.so", "Lade DLL: libqv_corba.so", "Lade XML Konfiguration",
+                               "Starte Corba Thread", "Lese Monitorkonfiguration", "Erstelle: Data Manager",
+                               "Erstelle: Viewports"});
+    texts.insert(texts.end(), ToolFormTexts.begin(), ToolFormTexts.end());
+    texts.insert(texts.end(), {"Erstelle: Paletten Form", "Suche nach CD Laufwerken...", "Initialisierung abgesschlossen..."});
+    return texts;
+}
+
+// Forgets the objects an earlier start in this process made, so that a test
+// sees only what its own start makes.
+void forgetMadeObjects()
+{
+    DataMan = nullptr;
+    CineForm = nullptr;
+    ChangeCWForm = nullptr;
+    NavigationForm = nullptr;
+    frmScan = nullptr;
+    frmMPRConfig = nullptr;
+    DOWNPANELFORM = nullptr;
+}
+
+class StartupSequenceTest : public ::testing::Test
+{
+protected:
+    StartupSequenceTest()
+    {
+        forgetMadeObjects();
+        std::vector<std::string> lines{"[ViewerSettings]", "UseDatabase=0", "KVHttpPort=0", "frmNaviHeight=700"};
+        const std::vector<std::string> monitors = CurrentMonitorSection();
+        lines.insert(lines.end(), monitors.begin(), monitors.end());
+        WriteMainSettings(fixture.environment.config(), lines);
+    }
+
+    // A program folder of the test's own that holds the built program's
+    // libraries and data files (as links) and the files the test adds.
+    std::string linkedProgramFolder()
+    {
+        for (const char* name : {"libZirivavV.so", "libZirivav0.so", "crtlutL.dat", "qvlanguage.dat", "dicom.dic",
+                                 "private.dic"})
+            std::filesystem::create_symlink(BuiltProgramFolder() + name, program.file(name));
+        return program.path() + "/";
+    }
+
+    StartupFixture fixture;
+    TempFolder program;
+};
+
+TEST_F(StartupSequenceTest, AStartWithoutDatabaseShowsEveryStatusInOrderAndMakesTheSystem)
+{
+    TStartScreen& screen = fixture.makeScreen();
+    std::filesystem::create_directories(std::string(BaseDir + "/study1"));
+    std::filesystem::create_directories(std::string(BaseDir + "/keep.web"));
+    writeFile(BaseDir + "/old.web", "call");
+    writeFile(BaseDir + "/other.txt", "kept");
+    screen.Show();
+    screen.StartTimer->Tag = 1; // the test runs the sequence itself
+
+    screen.RunStartup();
+
+    EXPECT_EQ(fixture.statuses, expectedStatuses({"Lösche Temp Dateien... (1)"}));
+    EXPECT_TRUE(fixture.messageBoxes.empty());
+
+    // Step 3: only files matching *.web went.
+    EXPECT_FALSE(std::filesystem::exists(std::string(BaseDir + "/old.web")));
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(BaseDir + "/keep.web")));
+    EXPECT_TRUE(std::filesystem::exists(std::string(BaseDir + "/other.txt")));
+
+    // Steps 4 and 11: the entry table on the controller form, given to the
+    // image store.
+    const TImagingEntries& entries = fixture.controller.form->ImagingEntries;
+    EXPECT_NE(entries.ImagingModule, nullptr);
+    EXPECT_NE(entries.P_GetDOString, nullptr);
+    EXPECT_NE(entries.P_ReadLUT, nullptr);
+    EXPECT_EQ(entries.initCorba, nullptr);
+    ASSERT_NE(DataMan, nullptr);
+    EXPECT_EQ(DataMan->ImagingEntries(), &entries);
+    EXPECT_EQ(DataMan->IsMemoryExtensionOn(), LockMemoryEnabled && MemoryExtension);
+    EXPECT_NE(DOWNPANELFORM, nullptr);
+    EXPECT_NE(CineForm, nullptr);
+    EXPECT_NE(frmMPRConfig, nullptr);
+    ASSERT_NE(NavigationForm, nullptr);
+    EXPECT_NE(frmScan, nullptr);
+
+    // Step 12: a stored height alone is applied; the pair keeps its 0 width.
+    EXPECT_EQ(frmNaviWidth, 0);
+    EXPECT_EQ(NavigationForm->height(), 700);
+
+    // Step 14 and 15 without configuration files: the defaults.
+    EXPECT_EQ(WorkstationName, "NoName");
+    EXPECT_EQ(DataReceiveBuffer, 4194304);
+
+    // Step 20: the start screen is hidden; the server "Default" has its
+    // connections, not started.
+    EXPECT_FALSE(screen.Visible());
+    QVIODServer* server = GetIODServer("DATA", "Default");
+    ASSERT_NE(server, nullptr);
+    EXPECT_EQ(CurrentDataServerName, "Default");
+    EXPECT_EQ(server->host, IODServer);
+    ASSERT_NE(server->controlConnection, nullptr);
+    ASSERT_NE(server->dataConnection, nullptr);
+    EXPECT_EQ(server->controlConnection->port(), IODControlPort);
+    EXPECT_EQ(server->dataConnection->port(), IODDataPort);
+    EXPECT_EQ(server->dataConnection->controlConnection(), server->controlConnection);
+    EXPECT_EQ(server->dataConnection->reconnectFlag(), &server->reconnect);
+    EXPECT_FALSE(server->reconnect);
+    EXPECT_EQ(server->controlThread, nullptr);
+
+    // Step 21: the navigation window shows the downloads; each downloaded
+    // folder arrives at the hub as a PATH command.
+    EXPECT_TRUE(NavigationForm->Visible());
+    EXPECT_EQ(NavigationForm->Caption(), "Downloads");
+    EXPECT_TRUE(DownloadFoldersLoaded);
+    auto addedFolders = [&] {
+        std::set<std::string> folders;
+        for (const std::string& call : fixture.controller.calls)
+            if (call.rfind("AddNewDirectory(", 0) == 0)
+                folders.insert(call);
+        return folders;
+    };
+    const std::set<std::string> expectedFolders{"AddNewDirectory(" + BaseDir + "/keep.web)",
+                                                "AddNewDirectory(" + BaseDir + "/study1)"};
+    EXPECT_TRUE(pumpUntil([&] { return addedFolders() == expectedFolders; }));
+    EXPECT_EQ(addedFolders(), expectedFolders);
+
+    // Steps 22 and 23: no parameters import the archive folder; the text
+    // queue is ready.
+    EXPECT_TRUE(fixture.called("ScanImportFolder(" + DefaultArchiveFolder() + ")"));
+    EXPECT_TRUE(TextQueueReady);
+    NavigationForm->Hide();
+}
+
+TEST_F(StartupSequenceTest, StudyCallsArrivingDuringTheStartAreOpenedAtItsEndEvenWhenOneFails)
+{
+    TStartScreen& screen = fixture.makeScreen();
+    std::vector<std::string> opened;
+    fixture.controller.form->Calls.DownloadStudyIndex = [&](const TQVString& call) {
+        opened.push_back(call);
+        if (call == "BAD")
+            throw std::runtime_error("no such study");
+    };
+    size_t queuedDuringStart = 0;
+    fixture.onStatus = [&](const TQVString& text) {
+        if (text == "Erstelle: Cine Form") {
+            fixture.controller.sendCommand("zuvor://text:BAD");
+            fixture.controller.sendCommand("zuvor://text:GOOD");
+            queuedDuringStart = TextCommandQueue.size();
+        }
+    };
+    screen.StartTimer->Tag = 1;
+
+    screen.RunStartup();
+
+    EXPECT_EQ(queuedDuringStart, 2u);
+    EXPECT_EQ(opened, (std::vector<std::string>{"BAD", "GOOD"}));
+    EXPECT_TRUE(TextCommandQueue.empty());
+    EXPECT_TRUE(TextQueueReady);
+
+    // From now on a call is opened at once.
+    fixture.controller.sendCommand("zuvor://text:LATER");
+    EXPECT_EQ(opened.back(), "LATER");
+    NavigationForm->Hide();
+}
+
+TEST_F(StartupSequenceTest, WithoutTheImagingLibraryTheProgramEndsBeforeAnyToolForm)
+{
+    TStartScreen& screen = fixture.makeScreen(program.path() + "/");
+    screen.RunStartup();
+
+    EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Lösche Temp Dateien...", "Lade DLL: libZirivavV.so",
+                                                         "Lade DLL: libqv_corba.so"}));
+    EXPECT_EQ(fixture.messageBoxes,
+              std::vector<std::string>{"[Devodir - Fehler] libZirivavV.so kann nicht geladen werden! 16"});
+    EXPECT_EQ(fixture.calls_, (std::vector<std::string>{"Sleep(1000)", "TerminateApplication"}));
+    EXPECT_EQ(fixture.controller.form->ImagingEntries.P_GetDOString, nullptr);
+    EXPECT_EQ(DataMan, nullptr);
+    EXPECT_EQ(CineForm, nullptr);
+    EXPECT_EQ(NavigationForm, nullptr);
+    EXPECT_FALSE(TextQueueReady);
+}
+
+TEST_F(StartupSequenceTest, OnADiscTheCorbaLibraryIsNeverLoaded)
+{
+    writeFile(program.file("disc.txt"), "");
+    TStartScreen& screen = fixture.makeScreen(program.path() + "/");
+    screen.RunStartup();
+    EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Lösche Temp Dateien...", "Lade DLL: libZirivavV.so"}));
+    EXPECT_EQ(fixture.controller.form->ImagingEntries.CorbaModule, nullptr);
+}
+
+struct LibraryChoiceCase
+{
+    const char* name;
+    std::vector<std::string> parameters;
+    const char* library;
+};
+
+class LibraryChoiceTest : public StartupSequenceTest, public ::testing::WithParamInterface<LibraryChoiceCase>
+{
+};
+
+TEST_P(LibraryChoiceTest, TheSwitchTalvChoosesTheImagingLibrary)
+{
+    fixture.parameters = GetParam().parameters;
+    TStartScreen& screen = fixture.makeScreen(program.path() + "/");
+    screen.RunStartup();
+    ASSERT_GE(fixture.statuses.size(), 2u);
+    EXPECT_EQ(fixture.statuses[1], "Lade DLL: " + TQVString(GetParam().library));
+    ASSERT_EQ(fixture.messageBoxes.size(), 1u);
+    EXPECT_EQ(fixture.messageBoxes[0],
+              "[Devodir - Fehler] " + std::string(GetParam().library) + " kann nicht geladen werden! 16");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Parameters, LibraryChoiceTest,
+    ::testing::Values(LibraryChoiceCase{"None", {}, "libZirivavV.so"},
+                      LibraryChoiceCase{"One", {"TALV:1"}, "libZirivav0.so"},
+                      LibraryChoiceCase{"KeyInAnyCase", {"tAlV:1"}, "libZirivav0.so"},
+                      LibraryChoiceCase{"SeparatorNotExamined", {"TALV=1"}, "libZirivav0.so"},
+                      LibraryChoiceCase{"AnywhereAmongTheParameters", {"PATH:/x", "TALV:1"}, "libZirivav0.so"},
+                      LibraryChoiceCase{"TwoKeepsTheDefault", {"TALV:2"}, "libZirivavV.so"},
+                      LibraryChoiceCase{"ValueComparedExactly", {"TALV:10"}, "libZirivavV.so"},
+                      LibraryChoiceCase{"TheLastOneWins", {"TALV:1", "TALV:0"}, "libZirivavV.so"},
+                      LibraryChoiceCase{"TheWalkEndsAtAnEmptyParameter", {"TALV:1", "", "TALV:0"}, "libZirivav0.so"}),
+    [](const ::testing::TestParamInfo<LibraryChoiceCase>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupSequenceTest, TheAlternativeLibraryLoadsWhenChosen)
+{
+    fixture.parameters = {"TALV:1"};
+    TStartScreen& screen = fixture.makeScreen(linkedProgramFolder());
+    screen.RunStartup();
+    EXPECT_EQ(fixture.statuses[1], "Lade DLL: libZirivav0.so");
+    EXPECT_TRUE(fixture.messageBoxes.empty());
+    EXPECT_NE(fixture.controller.form->ImagingEntries.P_GetDOString, nullptr);
+    EXPECT_TRUE(TextQueueReady);
+    NavigationForm->Hide();
+}
+
+TEST_F(StartupSequenceTest, TheXmlConfigurationOfTheProgramFolderGivesNameAndBuffers)
+{
+    const std::string folder = linkedProgramFolder();
+    writeFile(program.file("REREV.xml"), "<REREV><Name>Befund 3</Name></REREV>");
+    writeFile(program.file("Network.xml"),
+              "<NETWORK><DataSendBuffer>0x10000</DataSendBuffer><CtrlReceiveBuffer>99999999999</CtrlReceiveBuffer>"
+              "<KeepAlive>false</KeepAlive></NETWORK>");
+    TStartScreen& screen = fixture.makeScreen(folder);
+    screen.RunStartup();
+    EXPECT_EQ(WorkstationName, "Befund 3");
+    EXPECT_EQ(DataSendBuffer, 65536);
+    EXPECT_EQ(DataReceiveBuffer, 4194304);
+    EXPECT_EQ(CtrlReceiveBuffer, 32768) << "a value out of range keeps the default";
+    EXPECT_FALSE(KeepAlive);
+    EXPECT_TRUE(TextQueueReady);
+    NavigationForm->Hide();
+}
+
+TEST_F(StartupSequenceTest, NoMonitorChosenTwiceEndsTheProgramBeforeTheImageStore)
+{
+    WriteMainSettings(fixture.environment.config(), {"[ViewerSettings]", "UseDatabase=0", "KVHttpPort=0"});
+    int dialogs = 0;
+    fixture.monitorDialog = [&] { ++dialogs; };
+    TStartScreen& screen = fixture.makeScreen();
+    screen.RunStartup();
+    EXPECT_EQ(dialogs, 2);
+    EXPECT_EQ(fixture.statuses.back(), "Lese Monitorkonfiguration");
+    EXPECT_EQ(fixture.messageBoxes,
+              std::vector<std::string>{"[Devodir - Monitor Auswahl] Es wurde kein Monitor ausgewählt. 64"});
+    EXPECT_EQ(fixture.calls_,
+              (std::vector<std::string>{"RunMonitorDialog(1000)", "RunMonitorDialog(1000)", "TerminateApplication"}));
+    EXPECT_EQ(DataMan, nullptr);
+}
+
+struct FormSizeCase
+{
+    const char* name;
+    int32_t fontSize;
+    std::pair<int32_t, int32_t> storedNavi;
+    std::pair<int32_t, int32_t> navi;
+    std::pair<int32_t, int32_t> report;
+    std::pair<int32_t, int32_t> presets;
+    std::pair<int32_t, int32_t> hangings;
+    std::pair<int32_t, int32_t> portal;
+};
+
+class DefaultFormSizeTest : public ::testing::TestWithParam<FormSizeCase>
+{
+};
+
+TEST_P(DefaultFormSizeTest, OnlyPairsThatAreWhollyZeroGetDefaults)
+{
+    const FormSizeCase& c = GetParam();
+    frmNaviWidth = c.storedNavi.first;
+    frmNaviHeight = c.storedNavi.second;
+    frmReportBrowserWidth = frmReportBrowserHeight = 0;
+    frmCenWinWidth = frmCenWinHeight = 0;
+    frmHangingWidth = frmHangingHeight = 0;
+    frmWPWidth = frmWPHeight = 0;
+    ApplyDefaultFormSizes(c.fontSize);
+    EXPECT_EQ(std::make_pair(frmNaviWidth, frmNaviHeight), c.navi);
+    EXPECT_EQ(std::make_pair(frmReportBrowserWidth, frmReportBrowserHeight), c.report);
+    EXPECT_EQ(std::make_pair(frmCenWinWidth, frmCenWinHeight), c.presets);
+    EXPECT_EQ(std::make_pair(frmHangingWidth, frmHangingHeight), c.hangings);
+    EXPECT_EQ(std::make_pair(frmWPWidth, frmWPHeight), c.portal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FontSizes, DefaultFormSizeTest,
+    ::testing::Values(
+        FormSizeCase{"Ten", 10, {0, 0}, {518, 587}, {894, 629}, {333, 595}, {855, 527}, {894, 629}},
+        FormSizeCase{"Twelve", 12, {0, 0}, {565, 670}, {932, 825}, {407, 613}, {900, 577}, {932, 825}},
+        FormSizeCase{"Fourteen", 14, {0, 0}, {675, 786}, {1015, 932}, {482, 708}, {1089, 657}, {1015, 932}},
+        FormSizeCase{"Sixteen", 16, {0, 0}, {675, 786}, {1015, 932}, {482, 708}, {1089, 657}, {1015, 932}},
+        FormSizeCase{"Eleven", 11, {0, 0}, {921, 1140}, {1400, 1197}, {595, 876}, {1290, 781}, {1400, 1197}},
+        FormSizeCase{"HeightAloneStored", 12, {0, 700}, {0, 700}, {932, 825}, {407, 613}, {900, 577}, {932, 825}},
+        FormSizeCase{"BothStored", 12, {800, 600}, {800, 600}, {932, 825}, {407, 613}, {900, 577}, {932, 825}}),
+    [](const ::testing::TestParamInfo<FormSizeCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,10 @@
+#include "TNewEnhancedMove.h"
+
+#include "NotYetBuilt.h"
+
+TNewEnhancedMove* NewEnhancedMove = nullptr;
+
+TNewEnhancedMove::TNewEnhancedMove(QWidget*) : TForm(nullptr)
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,10 @@
+#include "TNewSeriesMove.h"
+
+#include "NotYetBuilt.h"
+
+TNewSeriesMove* NewSeriesMove = nullptr;
+
+TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
+{
+    NOT_YET_BUILT();
+}

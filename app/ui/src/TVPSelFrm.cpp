@@ -1,0 +1,10 @@
+#include "TVPSelFrm.h"
+
+#include "NotYetBuilt.h"
+
+TVPSelFrm* VPSelFrm = nullptr;
+
+TVPSelFrm::TVPSelFrm(QWidget*) : TForm(nullptr)
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,10 @@
+#include "TSmoothForm.h"
+
+#include "NotYetBuilt.h"
+
+TSmoothForm* SmoothForm = nullptr;
+
+TSmoothForm::TSmoothForm(QWidget*) : TForm(nullptr)
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,358 @@
+#pragma once
+// Small RAII helpers every test folder uses: a temporary folder, an
+// environment variable or C locale for the extent of a test, whole files read
+// and written, the log opened in a temporary folder (or the log stream sent to
+// a file) and read back, a socket file nobody can open, the text of an
+// exception, and the folders of test data.
+
+#include "IQVCriticalSection.h"
+#include "QVException.h"
+#include "QVLog.h"
+#include "TQVString.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace devodirtest {
+
+// A fresh folder below the temporary folder ($TMPDIR, else /tmp), removed
+// with everything in it at the end.
+class TempFolder
+{
+public:
+    explicit TempFolder(const std::string& prefix = "devodir-test")
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed for " + pattern);
+        m_path = pattern;
+    }
+    ~TempFolder()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(m_path, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& path() const { return m_path; }
+    // A name inside the folder.
+    TQVString file(const std::string& name) const { return TQVString(m_path + "/" + name); }
+    TQVString operator/(const std::string& name) const { return file(name); }
+
+private:
+    std::string m_path;
+};
+
+// Sets (or with nullopt unsets) a variable and restores it afterwards.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_old = std::string(old);
+        if (value)
+            ::setenv(name, value->c_str(), 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (m_old)
+            ::setenv(m_name.c_str(), m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name.c_str());
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    std::string m_name;
+    std::optional<std::string> m_old;
+};
+
+// Switches one category (all by default) of the C locale for the extent of a
+// test; ok() tells whether the machine has the locale.
+class ScopedCLocale
+{
+public:
+    explicit ScopedCLocale(const char* name, int category = LC_ALL) : m_category(category)
+    {
+        const char* old = std::setlocale(category, nullptr);
+        m_old = old != nullptr ? old : "C";
+        m_ok = std::setlocale(category, name) != nullptr;
+    }
+    ~ScopedCLocale() { std::setlocale(m_category, m_old.c_str()); }
+    ScopedCLocale(const ScopedCLocale&) = delete;
+    ScopedCLocale& operator=(const ScopedCLocale&) = delete;
+
+    bool ok() const { return m_ok; }
+
+private:
+    int m_category;
+    std::string m_old;
+    bool m_ok = false;
+};
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Replaces a file's bytes; a file that cannot be written fails the test.
+inline void writeFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out.good())
+        ADD_FAILURE() << "cannot write " << path;
+}
+
+inline std::vector<std::string> splitLines(const std::string& text)
+{
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        result.push_back(line);
+    return result;
+}
+
+// One log line: level tag ("[ERROR]" ...) and message.
+struct LogLine
+{
+    std::string level;
+    std::string message;
+};
+
+// The run's log opened in a temporary folder at a level (TRACE by default),
+// with an optional lock, as the process entry opens it; closed at the end.
+class OpenedLog
+{
+public:
+    explicit OpenedLog(const char* level = "TRACE", std::unique_ptr<IQVCriticalSection> lock = nullptr)
+        : m_folder("devodir-log"), m_enabled("KV_LOGENABLED", std::string("1")),
+          m_level("KV_LOGLEVEL", std::string(level))
+    {
+        ResetLogForTests();
+        std::tm start{};
+        start.tm_year = 2019 - 1900;
+        start.tm_mon = 1;
+        start.tm_mday = 1;
+        start.tm_hour = 3;
+        start.tm_min = 4;
+        start.tm_sec = 5;
+        OpenLogIn(m_folder.path(), start, std::move(lock));
+    }
+    ~OpenedLog() { ResetLogForTests(); }
+    OpenedLog(const OpenedLog&) = delete;
+    OpenedLog& operator=(const OpenedLog&) = delete;
+
+    const std::string& folder() const { return m_folder.path(); }
+    std::string content() const { return readFile(LogFilePath()); }
+
+    // The lines after the two header lines, as written.
+    std::vector<std::string> bodyLines() const
+    {
+        std::vector<std::string> all = splitLines(content());
+        if (all.size() >= 2)
+            all.erase(all.begin(), all.begin() + 2);
+        return all;
+    }
+
+    // Every log line split into level tag and message; the header is no log line.
+    std::vector<LogLine> entries() const
+    {
+        std::vector<LogLine> result;
+        for (const std::string& line : splitLines(content())) {
+            // timestamp \t level \t thread \t message \t\t\t\t [ FILE: ... ]
+            const size_t t1 = line.find('\t');
+            const size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
+            const size_t t3 = t2 == std::string::npos ? t2 : line.find('\t', t2 + 1);
+            const size_t tail = t3 == std::string::npos ? t3 : line.rfind("\t\t\t\t[ FILE:");
+            if (tail == std::string::npos || tail < t3)
+                continue;
+            result.push_back({line.substr(t1 + 1, t2 - t1 - 1), line.substr(t3 + 1, tail - t3 - 1)});
+        }
+        return result;
+    }
+
+    // The messages of one level tag, in order.
+    std::vector<std::string> messages(const std::string& level) const
+    {
+        std::vector<std::string> result;
+        for (const LogLine& line : entries()) {
+            if (line.level == level)
+                result.push_back(line.message);
+        }
+        return result;
+    }
+
+    size_t count(const std::string& level, const std::string& message) const
+    {
+        const std::vector<std::string> all = messages(level);
+        return static_cast<size_t>(std::count(all.begin(), all.end(), message));
+    }
+
+    size_t countStartingWith(const std::string& level, const std::string& prefix) const
+    {
+        const std::vector<std::string> all = messages(level);
+        return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const std::string& message) {
+            return message.rfind(prefix, 0) == 0;
+        }));
+    }
+
+    bool has(const std::string& level, const std::string& message) const { return count(level, message) > 0; }
+    bool hasStartingWith(const std::string& level, const std::string& prefix) const
+    {
+        return countStartingWith(level, prefix) > 0;
+    }
+
+private:
+    TempFolder m_folder;
+    ScopedEnv m_enabled;
+    ScopedEnv m_level;
+};
+
+// Sends the log stream, at a threshold (every level by default), to a file of
+// its own for the life of the object, without opening the run's log.
+class LogCapture
+{
+public:
+    explicit LogCapture(int32_t threshold = QV_LOG_TRACE)
+        : m_folder("devodir-logcapture"), m_path(m_folder.file("capture.log")), m_stream(m_path, std::ios::binary),
+          m_savedStream(::LogStream), m_savedThreshold(::LogLevelThreshold)
+    {
+        ::LogStream = &m_stream;
+        ::LogLevelThreshold = threshold;
+    }
+    ~LogCapture()
+    {
+        ::LogStream = m_savedStream;
+        ::LogLevelThreshold = m_savedThreshold;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::string text()
+    {
+        m_stream.flush();
+        return readFile(m_path);
+    }
+    std::vector<std::string> lines() { return splitLines(text()); }
+    // How many lines hold the text.
+    size_t count(const std::string& text)
+    {
+        const std::vector<std::string> all = lines();
+        return static_cast<size_t>(std::count_if(all.begin(), all.end(), [&](const std::string& line) {
+            return line.find(text) != std::string::npos;
+        }));
+    }
+
+private:
+    TempFolder m_folder;
+    std::string m_path;
+    std::ofstream m_stream;
+    std::ofstream* m_savedStream;
+    int32_t m_savedThreshold;
+};
+
+// A Unix-domain socket bound at a path and not listening: a name that exists,
+// is no folder and that open() refuses, whoever asks. Closed (and the name left
+// in place, as a crashed server leaves it) at destruction.
+class SocketFile
+{
+public:
+    explicit SocketFile(const std::string& path) : m_fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        EXPECT_LT(path.size(), sizeof address.sun_path) << path;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        m_bound = m_fd >= 0 && ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        EXPECT_TRUE(m_bound) << path;
+    }
+    ~SocketFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    SocketFile(const SocketFile&) = delete;
+    SocketFile& operator=(const SocketFile&) = delete;
+
+    bool bound() const { return m_bound; }
+
+private:
+    int m_fd;
+    bool m_bound = false;
+};
+
+// The reason of the E that the action throws, "(no exception)" when it throws
+// none; info, when given, receives the exception's extra information.
+template <class E = QVException>
+std::string messageOf(const std::function<void()>& action, std::string* info = nullptr)
+{
+    try {
+        action();
+    } catch (const E& e) {
+        if (info != nullptr)
+            *info = e.getInfo();
+        return e.what();
+    }
+    return "(no exception)";
+}
+
+// What operator<< writes of a value.
+template <class T>
+std::string printed(const T& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// The repository's data folder (the build tells the tests where it is).
+inline std::filesystem::path dataFolder()
+{
+    if (const char* env = std::getenv("DEVODIR_TEST_DATA"); env != nullptr && *env != '\0')
+        return env;
+    return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data";
+}
+
+// Debian's python3-pydicom ships these real DICOM files.
+inline const std::string kPydicomTestFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files";
+
+inline std::filesystem::path pydicomFile(const std::string& name)
+{
+    return std::filesystem::path(kPydicomTestFiles) / name;
+}
+
+inline std::filesystem::path pydicomCharsetFile(const std::string& name)
+{
+    return std::filesystem::path("/usr/lib/python3/dist-packages/pydicom/data/charset_files") / name;
+}
+
+} // namespace devodirtest
