@@ -4,6 +4,7 @@
 // library's give-back entries, blocks with known bytes, and a ledger over the
 // memory-mapping calls that can make any one of them fail.
 
+#include "DevodirTestSupport.h"
 #include "OutputDebugString.h"
 #include "PhysicalPages.h"
 #include "QVLog.h"
@@ -29,58 +30,22 @@ namespace storetest {
 
 // ------------------------------------------------------------------ the log
 
+// The run's log opened at TRACE in a temporary folder (the shared helper,
+// which also puts KV_LOGENABLED and KV_LOGLEVEL back), read as the messages
+// with their level tag in front: "[TRACE] Dataman ...".
 class TraceLog
 {
 public:
-    TraceLog()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "devodir-imagestore-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        m_folder = pattern;
-        ::setenv("KV_LOGENABLED", "1", 1);
-        ::setenv("KV_LOGLEVEL", "TRACE", 1);
-        ResetLogForTests();
-        std::tm start{};
-        start.tm_year = 2020 - 1900;
-        start.tm_mday = 1;
-        OpenLogIn(m_folder, start);
-    }
-    ~TraceLog()
-    {
-        ResetLogForTests();
-        std::error_code ec;
-        std::filesystem::remove_all(m_folder, ec);
-    }
+    TraceLog() = default;
     TraceLog(const TraceLog&) = delete;
     TraceLog& operator=(const TraceLog&) = delete;
 
-    std::string text() const
-    {
-        std::ifstream in(LogFilePath());
-        std::stringstream all;
-        all << in.rdbuf();
-        return all.str();
-    }
-    // The messages of the log lines (between the thread tag and the file tag),
-    // each with its level tag in front: "[TRACE] Dataman ...".
+    std::string text() const { return m_log.content(); }
     std::vector<std::string> messages() const
     {
         std::vector<std::string> result;
-        std::istringstream in(text());
-        std::string line;
-        while (std::getline(in, line)) {
-            const size_t first = line.find('\t');
-            if (first == std::string::npos)
-                continue;
-            const size_t second = line.find('\t', first + 1);
-            const size_t third = line.find('\t', second + 1);
-            const size_t end = line.find("\t\t\t\t[ FILE:");
-            if (second == std::string::npos || third == std::string::npos || end == std::string::npos)
-                continue;
-            result.push_back(line.substr(first + 1, second - first - 1) + " " +
-                             line.substr(third + 1, end - third - 1));
-        }
+        for (const devodirtest::LogLine& line : m_log.entries())
+            result.push_back(line.level + " " + line.message);
         return result;
     }
     bool has(const std::string& message) const
@@ -99,7 +64,7 @@ public:
     }
 
 private:
-    std::string m_folder;
+    devodirtest::OpenedLog m_log{"TRACE"};
 };
 
 // ------------------------------------------------------------ debugger output

@@ -12,11 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <optional>
 #include <set>
 
 namespace {
 
+using devodirtest::ScopedEnv;
+using devodirtest::TempFolder;
 using storetest::patternBlock;
 using storetest::TraceLog;
 
@@ -34,47 +35,15 @@ TApplication& application()
     return *Application;
 }
 
-// Sets a variable for the lifetime of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = std::string(old);
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-std::string makeFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "devodir-imagestore-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
 // A controller form over a store of its own, in folders of its own; the
 // calls into later subsystems are recorded.
 class ImageStoreForm : public ::testing::Test
 {
 protected:
     ImageStoreForm()
-        : config(makeFolder()), temp(makeFolder()), runtime(makeFolder()), configEnv("KV_CFG_PATH", config),
-          tempEnv("TMPDIR", temp), runtimeEnv("XDG_RUNTIME_DIR", runtime)
+        : config("devodir-imagestore"), temp("devodir-imagestore"), runtime("devodir-imagestore"),
+          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
+          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
     {
         application();
         entries = storetest::RecordingEntries();
@@ -100,9 +69,6 @@ protected:
     {
         form.reset();
         DataMan = nullptr;
-        std::error_code ec;
-        for (const std::string& folder : {config, temp, runtime})
-            std::filesystem::remove_all(folder, ec);
     }
 
     // A series of `count` images whose item data is the (fake) address `item`.
@@ -118,9 +84,9 @@ protected:
         }
     }
 
-    std::string config;
-    std::string temp;
-    std::string runtime;
+    TempFolder config;
+    TempFolder temp;
+    TempFolder runtime;
     ScopedEnv configEnv;
     ScopedEnv tempEnv;
     ScopedEnv runtimeEnv;
@@ -218,12 +184,12 @@ TEST_F(ImageStoreForm, DefaultTextSizeIsNotWrittenToTheSettings)
     MonitorTable[0]->Height = 1440;
     DefaultFontSize = 99;
     std::vector<std::filesystem::path> before;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(config))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(config.path()))
         before.push_back(entry.path());
     form->SetDefaultTextSize();
     EXPECT_EQ(DefaultFontSize, 18);
     std::vector<std::filesystem::path> after;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(config))
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(config.path()))
         after.push_back(entry.path());
     EXPECT_EQ(after, before);
     MonitorTable[0]->Width = 1280;

@@ -18,7 +18,7 @@ protected:
     {
         static std::once_flag once;
         std::call_once(once, [] {
-            QVLoadDataDictionary((SettingsDataFolder() / "program" / "private.dic").string());
+            QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string());
         });
     }
 

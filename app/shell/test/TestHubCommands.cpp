@@ -177,7 +177,7 @@ TEST_F(HubTest, PostedCommandTextRunsWithoutBringingToFront)
 
 TEST_F(HubTest, CommandTextNumberFromElsewhereIsIgnored)
 {
-    LogCapture log(environment.temp());
+    LogCapture log;
     controller.form->WndProc(WM_KV_COMMAND_TEXT, 0, 0x7FFF1234);
     EXPECT_TRUE(controller.calls.empty());
     EXPECT_NE(log.text().find("Command text message without a posted text ignored"), std::string::npos);

@@ -50,7 +50,7 @@ TEST_F(HubQueueTest, FolderArrivingWhileOneIsScannedIsScannedAfterIt)
 
 TEST_F(HubQueueTest, FailingFolderIsDroppedAndDoesNotBlockTheOthers)
 {
-    LogCapture log(environment.temp());
+    LogCapture log;
     controller.onAddNewDirectory = [&](const TQVString& folder) {
         if (folder == "/broken") {
             controller.sendCommand("zuvor://path:/behind");
@@ -68,7 +68,7 @@ TEST_F(HubQueueTest, FailingFolderIsDroppedAndDoesNotBlockTheOthers)
 
 TEST_F(HubQueueTest, AnythingThrownIsLoggedToo)
 {
-    LogCapture log(environment.temp());
+    LogCapture log;
     controller.onAddNewDirectory = [](const TQVString&) { throw 42; };
     controller.sendCommand("zuvor://path:/x");
     EXPECT_NE(log.text().find("AddNewDirectory exception\t"), std::string::npos);
@@ -98,7 +98,7 @@ TEST_F(HubQueueTest, StudyCallsWaitForTheStartUpThenRunInOrder)
 
 TEST_F(HubQueueTest, FailingStudyCallIsDroppedAndDoesNotBlockTheOthers)
 {
-    LogCapture log(environment.temp());
+    LogCapture log;
     TextQueueReady = true;
     controller.form->Calls.DownloadStudyIndex = [&](const TQVString& call) {
         controller.calls.push_back("DownloadStudyIndex(" + call + ")");

@@ -136,14 +136,14 @@ TEST(MonitorStringChild, PrintsTheDesktop)
     for (const EntryView& e : View(table))
         text += std::to_string(e.left) + "," + std::to_string(e.width) + "," + std::to_string(e.id) + "," +
                 (e.used ? "1" : "0") + "\n";
-    WriteFileBytes(out, text);
+    writeFile(out, text);
 }
 
 TEST(MonitorString, TwoScreensOfAnOffscreenDesktop)
 {
     SettingsTempFolder folder;
     // B lies left of and above A; C mirrors A and is left out.
-    WriteFileBytes(folder.file("screens.json"),
+    writeFile(folder.file("screens.json"),
                    R"({"screens":[)"
                    R"({"name":"A","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96},)"
                    R"({"name":"B","x":-1280,"y":-200,"width":1280,"height":1024,"logicalDpi":96},)"
@@ -155,7 +155,7 @@ TEST(MonitorString, TwoScreensOfAnOffscreenDesktop)
                                        output);
     ASSERT_EQ(status, 0) << output;
 
-    EXPECT_EQ(ReadFileBytes(folder.file("out.txt")), "0019201080-1280-20012801024\n"
+    EXPECT_EQ(readFile(folder.file("out.txt")), "0019201080-1280-20012801024\n"
                                                      "-1280,1280,1,0\n"
                                                      "0,1920,0,1\n");
 }

@@ -358,8 +358,7 @@ TEST_F(MonitorWindowsTest, ResizeIsIgnoredUnlessAllowed)
     TwoFullHdMonitors();
     builder.CreateMonitorWindows();
     settle();
-    TempFolder folder;
-    LogCapture log(folder);
+    LogCapture log;
     calls.clear();
 
     builder.MonitorFormResize(MonitorFrames[0]);

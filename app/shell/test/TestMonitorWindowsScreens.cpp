@@ -103,7 +103,7 @@ TEST(MonitorWindowsChild, BuildsOnTheDesktop)
             text << viewer->Caption() << " " << viewer->BoundsLeft << "," << viewer->BoundsTop << ","
                  << viewer->BoundsWidth << "," << viewer->BoundsHeight << " #" << viewer->ViewerNumber << "\n";
     }
-    WriteFileBytes(out, text.str());
+    writeFile(out, text.str());
 }
 
 std::string ExpectedFrame(int i, int left)
@@ -122,7 +122,7 @@ std::string ExpectedFrame(int i, int left)
 TEST(MonitorWindowsScreens, TwoFullHdScreens)
 {
     SettingsTempFolder folder;
-    WriteFileBytes(folder.file("screens.json"),
+    writeFile(folder.file("screens.json"),
                    R"({"screens":[)"
                    R"({"name":"A","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96},)"
                    R"({"name":"B","x":1920,"y":0,"width":1920,"height":1080,"logicalDpi":96}]})");
@@ -132,7 +132,7 @@ TEST(MonitorWindowsScreens, TwoFullHdScreens)
                                         "DEVODIR_MONITOR_WINDOWS_OUT=" + folder.file("out.txt")},
                                        output);
     ASSERT_EQ(status, 0) << output;
-    EXPECT_EQ(ReadFileBytes(folder.file("out.txt")), "screens 2\n"
+    EXPECT_EQ(readFile(folder.file("out.txt")), "screens 2\n"
                                                      "waiting yes\n"
                                                      "monitor 0 0,0,1920,1080 menu 1\n"
                                                      "monitor 1 1920,0,1920,1080 menu 2\n"
@@ -218,7 +218,7 @@ TEST(MonitorWindowsXvfbChild, WatchesTheScreen)
     }
     if (!sawFrame && !last.isNull())
         last.save(QString::fromStdString(std::string(out) + ".png"), "PNG");
-    WriteFileBytes(out, std::string("start screen ") + (sawSomethingBefore ? "seen" : "not seen") + "\nframe "
+    writeFile(out, std::string("start screen ") + (sawSomethingBefore ? "seen" : "not seen") + "\nframe "
                             + (sawFrame ? "seen" : "not seen") + "\n");
 }
 
@@ -267,7 +267,7 @@ TEST(MonitorWindowsScreens, TheProgramShowsItsFrameUnderXvfb)
     ::chmod(work.file("run").c_str(), 0700);
 
     const std::string script = work.file("watch.sh");
-    WriteFileBytes(script, "\"$DEVODIR_PROGRAM\" &\n"
+    writeFile(script, "\"$DEVODIR_PROGRAM\" &\n"
                            "pid=$!\n"
                            "\"$DEVODIR_TESTS\" --gtest_filter=MonitorWindowsXvfbChild.WatchesTheScreen\n"
                            "status=$?\n"
@@ -300,8 +300,8 @@ TEST(MonitorWindowsScreens, TheProgramShowsItsFrameUnderXvfb)
                               "-screen 0 " + std::to_string(XvfbWidth) + "x" + std::to_string(XvfbHeight) + "x24 -br",
                               "sh", script},
                              environment, log);
-    ASSERT_EQ(status, 0) << ReadFileBytes(log);
-    EXPECT_EQ(ReadFileBytes(work.file("seen.txt")), "start screen seen\nframe seen\n") << ReadFileBytes(log);
+    ASSERT_EQ(status, 0) << readFile(log);
+    EXPECT_EQ(readFile(work.file("seen.txt")), "start screen seen\nframe seen\n") << readFile(log);
 }
 
 } // namespace

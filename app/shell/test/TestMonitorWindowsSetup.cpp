@@ -171,8 +171,7 @@ TEST_F(MonitorSetupStepTest, AChangedDesktopOpensTheDialogAndLogsBothStrings)
     MonitorSettingsScope::SetMonitors({MakeRecord(0, 0, 0, 1920, 1080, 1)});
     MonitorString = "0019201080";
     dialog = userChooses({setupScreen(0)}, {true});
-    SettingsTempFolder logFolder;
-    SettingsLogCapture log(logFolder);
+    SettingsLogCapture log;
     ASSERT_TRUE(SettleMonitorTable(screen, calls));
     EXPECT_EQ(dialogs, 1);
     const std::string text = log.text();

@@ -86,7 +86,7 @@ protected:
         AddIODServer(&server);
 
         calls.ReadClientSettings = [this] {
-            log.push_back("ReadClientSettings " + ReadFileBytes(config.file("RAZUzoruv.ini")));
+            log.push_back("ReadClientSettings " + readFile(config.file("RAZUzoruv.ini")));
         };
         calls.ReadOverlayLayouts = [this](const TQVString& path) { log.push_back("ReadOverlayLayouts " + path); };
         calls.AddConnectionLog = [this](const TQVString& text) { log.push_back("AddConnectionLog " + text); };
@@ -96,7 +96,7 @@ protected:
         calls.LoadTestImages = [this] { log.push_back("LoadTestImages"); };
 
         for (const char* name : {"RAZUzoruv.ini", "IODOverlay.ini", "IODHL7Template.ini", "IODReportedHL7Template.ini"})
-            WriteFileBytes(config.file(name), std::string("old ") + name);
+            writeFile(config.file(name), std::string("old ") + name);
     }
 
     void TearDown() override
@@ -139,10 +139,10 @@ TEST_F(SettingsFetch, DeliveredFilesReplaceTheLocalCopiesAndArePutToUse)
 
     FetchServerSettingsFiles(calls);
 
-    EXPECT_EQ(ReadFileBytes(config.file("RAZUzoruv.ini")), data.scripts["RAZUzoruv.ini"].content);
-    EXPECT_EQ(ReadFileBytes(config.file("IODOverlay.ini")), "[CT]\r\nCols=4\r\n");
-    EXPECT_EQ(ReadFileBytes(config.file("IODHL7Template.ini")), "MSH|^~\\&|");
-    EXPECT_EQ(ReadFileBytes(config.file("IODReportedHL7Template.ini")), "");
+    EXPECT_EQ(readFile(config.file("RAZUzoruv.ini")), data.scripts["RAZUzoruv.ini"].content);
+    EXPECT_EQ(readFile(config.file("IODOverlay.ini")), "[CT]\r\nCols=4\r\n");
+    EXPECT_EQ(readFile(config.file("IODHL7Template.ini")), "MSH|^~\\&|");
+    EXPECT_EQ(readFile(config.file("IODReportedHL7Template.ini")), "");
     const std::vector<std::string> expected{
         "AddConnectionLog Client Einstellungen ...",
         "ReadClientSettings " + data.scripts["RAZUzoruv.ini"].content,
@@ -178,9 +178,9 @@ TEST_P(SettingsFetchRefused, KeepsThePreviousLocalFile)
 
     FetchServerSettingsFiles(calls);
 
-    EXPECT_EQ(ReadFileBytes(config.file("RAZUzoruv.ini")), "old RAZUzoruv.ini");
-    EXPECT_EQ(ReadFileBytes(config.file("IODHL7Template.ini")), "old IODHL7Template.ini");
-    EXPECT_EQ(ReadFileBytes(config.file("IODOverlay.ini")), "[CT]\r\nCols=4\r\n");
+    EXPECT_EQ(readFile(config.file("RAZUzoruv.ini")), "old RAZUzoruv.ini");
+    EXPECT_EQ(readFile(config.file("IODHL7Template.ini")), "old IODHL7Template.ini");
+    EXPECT_EQ(readFile(config.file("IODOverlay.ini")), "[CT]\r\nCols=4\r\n");
     const std::vector<std::string> expected{
         "AddConnectionLog Overlay Einstellungen ...",
         "ReadOverlayLayouts " + config.file("IODOverlay.ini"),
@@ -211,7 +211,7 @@ TEST_F(SettingsFetch, WithoutADefaultServerNothingHappens)
     FetchServerSettingsFiles(calls);
     EXPECT_TRUE(log.empty());
     EXPECT_TRUE(data.requests.empty());
-    EXPECT_EQ(ReadFileBytes(config.file("RAZUzoruv.ini")), "old RAZUzoruv.ini");
+    EXPECT_EQ(readFile(config.file("RAZUzoruv.ini")), "old RAZUzoruv.ini");
 }
 
 TEST_F(SettingsFetch, AServerWithoutItsDataConnectionIsLeftAlone)
@@ -220,7 +220,7 @@ TEST_F(SettingsFetch, AServerWithoutItsDataConnectionIsLeftAlone)
     server.dataConnection = nullptr;
     FetchServerSettingsFiles(calls);
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(ReadFileBytes(config.file("IODOverlay.ini")), "old IODOverlay.ini");
+    EXPECT_EQ(readFile(config.file("IODOverlay.ini")), "old IODOverlay.ini");
 }
 
 TEST_F(SettingsFetch, WithoutTheDatabaseOnlyTheLocalOverlayIsReadAgain)
@@ -230,7 +230,7 @@ TEST_F(SettingsFetch, WithoutTheDatabaseOnlyTheLocalOverlayIsReadAgain)
     FetchServerSettingsFiles(calls);
     EXPECT_EQ(log, (std::vector<std::string>{"ReadOverlayLayouts " + config.file("IODOverlay.ini")}));
     EXPECT_TRUE(data.requests.empty());
-    EXPECT_EQ(ReadFileBytes(config.file("RAZUzoruv.ini")), "old RAZUzoruv.ini");
+    EXPECT_EQ(readFile(config.file("RAZUzoruv.ini")), "old RAZUzoruv.ini");
     NoDatabase = false;
 }
 
@@ -247,8 +247,8 @@ TEST_F(SettingsFetch, StopFlagEndsTheWaitAndTheRestStillRuns)
 
     FetchServerSettingsFiles(calls);
 
-    EXPECT_EQ(ReadFileBytes(config.file("IODOverlay.ini")), "old IODOverlay.ini");
-    EXPECT_EQ(ReadFileBytes(config.file("IODHL7Template.ini")), "old IODHL7Template.ini");
+    EXPECT_EQ(readFile(config.file("IODOverlay.ini")), "old IODOverlay.ini");
+    EXPECT_EQ(readFile(config.file("IODHL7Template.ini")), "old IODHL7Template.ini");
     const std::vector<std::string> expected{
         "AddConnectionLog Client Einstellungen ...",
         "ReadClientSettings " + data.scripts["RAZUzoruv.ini"].content,

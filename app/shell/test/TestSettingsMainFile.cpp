@@ -38,7 +38,7 @@ protected:
 
     void TearDown() override { Application->MessageBoxHook = nullptr; }
 
-    void WriteMain(const std::string& text) { WriteFileBytes(config.file("zuvor.ini"), text); }
+    void WriteMain(const std::string& text) { writeFile(config.file("zuvor.ini"), text); }
 
     SettingsTempFolder config;
     SettingsTempFolder program;
@@ -94,7 +94,7 @@ TEST_P(MainSettingsDefaults, EveryKeyTakesItsDefault)
 {
     const std::string source = GetParam();
     if (source == "shipped")
-        WriteMain(ReadFileBytes((SettingsDataFolder() / "program" / "zuvor.ini").string()));
+        WriteMain(readFile((devodirtest::dataFolder() / "program" / "zuvor.ini").string()));
     else
         WriteMain("");
     for (const SettingKeyCase& c : MainSettingsKeys())
@@ -203,7 +203,7 @@ TEST_F(MainSettingsFile, DiscTxtInTheProgramFolderOverridesTheFile)
 {
     WriteMain("[ViewerSettings]\r\nUseDatabase=1\r\nHideTopMenu=0\r\nHideSideBar=1\r\nAutoDetectDiscs=1\r\n"
               "AutoScanDiscs=1\r\n[LayoutSettings]\r\nDefaultFontSize=16\r\nAutoAdjustZoom=1\r\n");
-    WriteFileBytes(program.file("disc.txt"), "");
+    writeFile(program.file("disc.txt"), "");
 
     screen->ReadSettings();
 
@@ -349,7 +349,7 @@ TEST_F(MainSettingsFile, MemoryExtensionOffMarksTheMemoryLabel)
 
 TEST_F(MainSettingsFile, LogsTheFileAtTrace)
 {
-    SettingsLogCapture log(config);
+    SettingsLogCapture log;
     screen->ReadSettings();
     EXPECT_NE(log.text().find("Reading ini file: " + config.file("zuvor.ini")), std::string::npos);
 }

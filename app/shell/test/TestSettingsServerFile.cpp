@@ -63,7 +63,7 @@ protected:
         MonitorCount = 1;
     }
 
-    void WriteServer(const std::string& text) { WriteFileBytes(config.file("RAZUzoruv.ini"), text); }
+    void WriteServer(const std::string& text) { writeFile(config.file("RAZUzoruv.ini"), text); }
     void Read() { ReadClientSettingsFile(calls); }
 
     SettingsTempFolder config;
@@ -128,7 +128,7 @@ class ServerSettingsDefaults : public ServerSettingsFile, public testing::WithPa
 TEST_P(ServerSettingsDefaults, EveryKeyTakesItsDefault)
 {
     if (std::string(GetParam()) == "shipped")
-        WriteServer(ReadFileBytes((SettingsDataFolder() / "program" / "RAZUzoruv.ini").string()));
+        WriteServer(readFile((devodirtest::dataFolder() / "program" / "RAZUzoruv.ini").string()));
     else if (std::string(GetParam()) == "empty")
         WriteServer("");
     for (const SettingKeyCase& c : ServerSettingsKeys())
@@ -167,7 +167,7 @@ TEST_F(ServerSettingsFile, EveryKeyIsReadFromItsSection)
 
 TEST_F(ServerSettingsFile, ReadAfterTheMainFileItWinsForTheSharedKeys)
 {
-    WriteFileBytes(config.file("zuvor.ini"),
+    writeFile(config.file("zuvor.ini"),
                    "[PrintSettings]\r\nPrintLogoText=Praxis A\r\nPrintOnlyDiffernetText=1\r\nPrintLogo=0\r\n"
                    "PrintLogoFontSize=20\r\n[ViewerSettings]\r\nAnnoPenSizeScreen=4\r\nAnnoPenSizePrint=8\r\n"
                    "AntiAliasedScanline=0\r\nAntiAliasedAnnotations=0\r\nAnnoPfeilBreite=6\r\n");
@@ -357,7 +357,7 @@ TEST_F(ServerSettingsFile, BrowserPagesAreAddedOncePerProcess)
 TEST_F(ServerSettingsFile, AFailingPageIsLoggedAndTheReadGoesOn)
 {
     NoDatabase = false;
-    SettingsLogCapture log(config);
+    SettingsLogCapture log;
     calls.AddBrowserPage = [this](const TQVString& caption, const TQVString& address) {
         if (caption == "B")
             throw std::runtime_error("kein Browser");
@@ -388,7 +388,7 @@ TEST_F(ServerSettingsFile, KeywordListsAreRebuiltOnEveryRead)
 
 TEST_F(ServerSettingsFile, SaveUserOffForgetsTheLastUser)
 {
-    WriteFileBytes(config.file("zuvor.ini"), "[ViewerSettings]\r\nLastUserID=17\r\nLastUserName=Dr. Who\r\n");
+    writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nLastUserID=17\r\nLastUserName=Dr. Who\r\n");
     WriteServer("[Misc]\r\nSaveUser=0\r\n");
     Read();
     const TIniFile main(config.file("zuvor.ini"));
@@ -434,7 +434,7 @@ class ServerSettingsDicomTools : public ServerSettingsFile, public testing::With
 
 TEST_P(ServerSettingsDicomTools, WindowsProgramsAreReplaced)
 {
-    SettingsLogCapture log(config);
+    SettingsLogCapture log;
     WriteServer(std::string("[Dicom]\r\n") + GetParam().key + "=" + GetParam().value + "\r\n");
     Read();
     EXPECT_EQ(*GetParam().setting, GetParam().expected);
@@ -486,8 +486,8 @@ TEST(SettingsLocaleChild, GermanUser)
     SettingsTempFolder config;
     SettingsTempFolder program;
     ScopedConfigFolder configFolder(config.path());
-    WriteFileBytes(config.file("zuvor.ini"), "[ViewerSettings]\r\nCorImageSpacing=2,5\r\nSagImageSpacing=7.25\r\n");
-    WriteFileBytes(config.file("RAZUzoruv.ini"),
+    writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nCorImageSpacing=2,5\r\nSagImageSpacing=7.25\r\n");
+    writeFile(config.file("RAZUzoruv.ini"),
                    "[Misc]\r\nAsymPixelSpacing=0,05\r\nOrientationCalcMaxDeviation=0.5\r\n");
     TStartScreen screen;
     screen.ProgramFolder = program.path();

@@ -1,72 +1,49 @@
 #pragma once
 // What the settings tests share: the application object (made once per test
 // process unless another test made it), a configuration folder and a program
-// folder of their own for each test, a capture of the log and the repository's
-// data folder.
+// folder of their own for each test and a capture of the log, built on the
+// shared test helpers.
 
-#include "QVLog.h"
+#include "DevodirTestSupport.h"
 #include "TQVString.h"
 
-#include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 // Makes the class library's application object unless one exists.
 void EnsureSettingsTestApplication();
 
-// A fresh folder, removed with everything in it at the end.
-class SettingsTempFolder
+// A fresh folder (the shared one) whose path() ends in "/", as the
+// program's folder names do.
+class SettingsTempFolder : public devodirtest::TempFolder
 {
 public:
-    SettingsTempFolder();
-    ~SettingsTempFolder();
-    SettingsTempFolder(const SettingsTempFolder&) = delete;
-    SettingsTempFolder& operator=(const SettingsTempFolder&) = delete;
+    SettingsTempFolder() : TempFolder("settings_test") {}
 
-    // The folder with a trailing "/".
-    TQVString path() const { return m_path + "/"; }
-    TQVString file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
+    TQVString path() const { return TQVString(TempFolder::path() + "/"); }
 };
 
 // Points KV_CFG_PATH (the configuration folder) at a folder while it lives.
-class ScopedConfigFolder
+class ScopedConfigFolder : public devodirtest::ScopedEnv
 {
 public:
-    explicit ScopedConfigFolder(const TQVString& folder);
-    ~ScopedConfigFolder();
-    ScopedConfigFolder(const ScopedConfigFolder&) = delete;
-    ScopedConfigFolder& operator=(const ScopedConfigFolder&) = delete;
+    explicit ScopedConfigFolder(const TQVString& folder) : ScopedEnv("KV_CFG_PATH", WithoutTrailingSlash(folder)) {}
 
 private:
-    bool m_had = false;
-    std::string m_previous;
+    // The configuration folder is KV_CFG_PATH + "/".
+    static std::string WithoutTrailingSlash(std::string value)
+    {
+        while (value.size() > 1 && value.back() == '/')
+            value.pop_back();
+        return value;
+    }
 };
 
-std::string ReadFileBytes(const std::string& path);
-void WriteFileBytes(const std::string& path, const std::string& bytes);
+using devodirtest::readFile;
+using devodirtest::writeFile;
 
-// Sends the log (every level) to a file while it lives.
-class SettingsLogCapture
-{
-public:
-    explicit SettingsLogCapture(const SettingsTempFolder& folder);
-    ~SettingsLogCapture();
-    SettingsLogCapture(const SettingsLogCapture&) = delete;
-    SettingsLogCapture& operator=(const SettingsLogCapture&) = delete;
-
-    std::string text();
-
-private:
-    std::string m_path;
-    std::ofstream m_stream;
-    std::ofstream* m_previousStream;
-    int32_t m_previousThreshold;
-};
+// Sends the log (every level) to a file of its own while it lives.
+using SettingsLogCapture = devodirtest::LogCapture;
 
 // Runs this test program again in a child process with only the tests of
 // `filter`, the environment of this process plus `extraEnvironment`
@@ -75,5 +52,3 @@ private:
 int RunTestsInChild(const std::string& filter, const std::vector<std::string>& extraEnvironment,
                     std::string& output);
 
-// The repository's data folder.
-std::filesystem::path SettingsDataFolder();

@@ -5,6 +5,7 @@
 // into other subsystems are recorded.
 
 #include "ControllerGlobals.h"
+#include "DevodirTestSupport.h"
 #include "DownloadPanel.h"
 #include "QVLog.h"
 #include "TApplication.h"
@@ -18,12 +19,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -46,71 +43,13 @@ inline TApplication& application()
     return *Application;
 }
 
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "devodir-shell-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempFolder()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
-
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = std::string(old);
-        if (value)
-            ::setenv(name, value->c_str(), 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv()
-    {
-        if (m_old)
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        else
-            ::unsetenv(m_name.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
-
-inline std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void writeFile(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
+// The shared helpers under the names the shell's tests use. LogCapture
+// writes into a temporary folder of its own.
+using devodirtest::LogCapture;
+using devodirtest::readFile;
+using devodirtest::ScopedEnv;
+using devodirtest::TempFolder;
+using devodirtest::writeFile;
 
 // Runs the event loop (and the sent queue) until `done` holds. The bound only
 // keeps a broken test from hanging the suite; it measures nothing.
@@ -126,38 +65,6 @@ inline bool pumpUntil(const std::function<bool()>& done, int seconds = 30)
     }
     return true;
 }
-
-// Sends the log to a file for the life of the object.
-class LogCapture
-{
-public:
-    explicit LogCapture(const TempFolder& folder)
-        : m_path(folder.file("capture.log")), m_stream(m_path), m_previousStream(::LogStream),
-          m_previousThreshold(::LogLevelThreshold)
-    {
-        ::LogStream = &m_stream;
-        ::LogLevelThreshold = QV_LOG_TRACE;
-    }
-    ~LogCapture()
-    {
-        ::LogStream = m_previousStream;
-        ::LogLevelThreshold = m_previousThreshold;
-    }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
-
-    std::string text()
-    {
-        m_stream.flush();
-        return readFile(m_path);
-    }
-
-private:
-    std::string m_path;
-    std::ofstream m_stream;
-    std::ofstream* m_previousStream;
-    int32_t m_previousThreshold;
-};
 
 // A configuration folder, a temporary folder and a runtime folder of the
 // test's own, set before anything reads them.

@@ -22,8 +22,8 @@ protected:
         screen = std::make_unique<TStartScreen>();
         screen->ProgramFolder = program.path();
         for (const std::string& name : CopiedNames)
-            WriteFileBytes(program.file(name), "; delivered " + name + "\r\n");
-        WriteFileBytes(program.file("IODReportedHL7Template.ini"), "; delivered\r\n");
+            writeFile(program.file(name), "; delivered " + name + "\r\n");
+        writeFile(program.file("IODReportedHL7Template.ini"), "; delivered\r\n");
     }
 
     SettingsTempFolder config;
@@ -36,19 +36,19 @@ TEST_F(StartScreenFirstRun, AnEmptyConfigurationFolderReceivesTheSixFiles)
 {
     screen->CopyDefaultSettingsFiles();
     for (const std::string& name : CopiedNames)
-        EXPECT_EQ(ReadFileBytes(config.file(name)), "; delivered " + name + "\r\n") << name;
+        EXPECT_EQ(readFile(config.file(name)), "; delivered " + name + "\r\n") << name;
     EXPECT_FALSE(std::filesystem::exists(std::string(config.file("IODReportedHL7Template.ini"))));
 }
 
 TEST_F(StartScreenFirstRun, AFileAlreadyThereIsNeverReplaced)
 {
-    WriteFileBytes(config.file("zuvor.ini"), "[ViewerSettings]\r\nVPstart=4\r\n");
+    writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nVPstart=4\r\n");
     screen->CopyDefaultSettingsFiles();
-    WriteFileBytes(config.file("overlay.ini"), "mine");
+    writeFile(config.file("overlay.ini"), "mine");
     screen->CopyDefaultSettingsFiles();
-    EXPECT_EQ(ReadFileBytes(config.file("zuvor.ini")), "[ViewerSettings]\r\nVPstart=4\r\n");
-    EXPECT_EQ(ReadFileBytes(config.file("overlay.ini")), "mine");
-    EXPECT_EQ(ReadFileBytes(config.file("RAZUzoruv.ini")), "; delivered RAZUzoruv.ini\r\n");
+    EXPECT_EQ(readFile(config.file("zuvor.ini")), "[ViewerSettings]\r\nVPstart=4\r\n");
+    EXPECT_EQ(readFile(config.file("overlay.ini")), "mine");
+    EXPECT_EQ(readFile(config.file("RAZUzoruv.ini")), "; delivered RAZUzoruv.ini\r\n");
 }
 
 TEST_F(StartScreenFirstRun, AMissingDeliveredFileIsSkipped)
