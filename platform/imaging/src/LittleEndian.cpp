@@ -5,10 +5,10 @@
 #include "HdoRegistry.h"
 #include "Jpeg2000Decoder.h"
 #include "ExportGuard.h"
+#include "FileBytes.h"
 #include "ZirivavApi.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcpixel.h>
 
 #include <cstring>
@@ -18,21 +18,7 @@ namespace {
 
 bool writeImplicitLittleEndian(DcmFileFormat& file, std::vector<uint8_t>& out)
 {
-    out.clear();
-    std::vector<uint8_t> buffer(1 << 16);
-    DcmOutputBufferStream stream(buffer.data(), buffer.size());
-    file.transferInit();
-    OFCondition status = EC_StreamNotifyClient;
-    while (status == EC_StreamNotifyClient) {
-        status = file.write(stream, EXS_LittleEndianImplicit, EET_ExplicitLength, nullptr);
-        void* chunk = nullptr;
-        offile_off_t length = 0;
-        stream.flushBuffer(chunk, length);
-        if (length > 0)
-            out.insert(out.end(), static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + length);
-    }
-    file.transferEnd();
-    return status.good() && !out.empty();
+    return WriteDicomFileBytes(file, EXS_LittleEndianImplicit, out);
 }
 
 // The native bytes of one frame's dataset after decompression; false when

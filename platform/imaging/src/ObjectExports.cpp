@@ -77,6 +77,23 @@ int16_t readByPath(HGLOBAL hdo, const char* path, T* value, Reader reader)
     return 1;
 }
 
+// One value of a top-level element, read by the given reader.
+template <class T, class Reader>
+int16_t readByTag(HGLOBAL hdo, uint16_t group, uint16_t element, T* value, Reader reader)
+{
+    if (value == nullptr)
+        return ZV_ERR_ARGUMENT;
+    ObjectAccess access(hdo);
+    if (!access.Ok())
+        return access.Status();
+    DcmElement* found = FindElement(access.Object().File(), group, element);
+    T result{};
+    if (found == nullptr || !reader(*found, result))
+        return ZV_ERR_ABSENT;
+    *value = result;
+    return 1;
+}
+
 } // namespace
 
 extern "C" {
@@ -116,17 +133,7 @@ try {
 
 int16_t P_GetDOInt(HGLOBAL hdo, uint16_t group, uint16_t element, int32_t* value)
 try {
-    if (value == nullptr)
-        return ZV_ERR_ARGUMENT;
-    ObjectAccess access(hdo);
-    if (!access.Ok())
-        return access.Status();
-    DcmElement* found = FindElement(access.Object().File(), group, element);
-    int32_t result = 0;
-    if (found == nullptr || !ElementInt(*found, result))
-        return ZV_ERR_ABSENT;
-    *value = result;
-    return 1;
+    return readByTag(hdo, group, element, value, [](DcmElement& e, int32_t& v) { return ElementInt(e, v); });
 } catch (...) {
     return CurrentExceptionStatus();
 }
@@ -140,17 +147,7 @@ try {
 
 int16_t P_GetDOFloat(HGLOBAL hdo, uint16_t group, uint16_t element, double* value)
 try {
-    if (value == nullptr)
-        return ZV_ERR_ARGUMENT;
-    ObjectAccess access(hdo);
-    if (!access.Ok())
-        return access.Status();
-    DcmElement* found = FindElement(access.Object().File(), group, element);
-    double result = 0.0;
-    if (found == nullptr || !ElementFloat(*found, result))
-        return ZV_ERR_ABSENT;
-    *value = result;
-    return 1;
+    return readByTag(hdo, group, element, value, [](DcmElement& e, double& v) { return ElementFloat(e, v); });
 } catch (...) {
     return CurrentExceptionStatus();
 }

@@ -7,10 +7,10 @@
 #include "HdoRegistry.h"
 #include "NewUid.h"
 #include "ExportGuard.h"
+#include "FileBytes.h"
 #include "ZirivavApi.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <QImage>
@@ -96,21 +96,7 @@ void fillImageObject(DcmDataset& ds, DcmDataset* source, int32_t instanceNumber,
 // The file object's bytes as a complete file (explicit little endian).
 bool fileBytes(DcmFileFormat& file, std::vector<uint8_t>& out)
 {
-    out.clear();
-    std::vector<uint8_t> buffer(1 << 16);
-    DcmOutputBufferStream stream(buffer.data(), buffer.size());
-    file.transferInit();
-    OFCondition status = EC_StreamNotifyClient;
-    while (status == EC_StreamNotifyClient) {
-        status = file.write(stream, EXS_LittleEndianExplicit, EET_ExplicitLength, nullptr);
-        void* chunk = nullptr;
-        offile_off_t length = 0;
-        stream.flushBuffer(chunk, length);
-        if (length > 0)
-            out.insert(out.end(), static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + length);
-    }
-    file.transferEnd();
-    return status.good() && !out.empty();
+    return WriteDicomFileBytes(file, EXS_LittleEndianExplicit, out);
 }
 
 bool writeNewFile(const char* path, const std::vector<uint8_t>& bytes)
