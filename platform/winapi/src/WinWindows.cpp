@@ -539,6 +539,18 @@ bool DestroyWindow(HWND window)
     return true;
 }
 
+HWND FindWindowOfReceiver(const QObject* receiver)
+{
+    if (receiver == nullptr)
+        return nullptr;
+    Table& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    for (const auto& [handle, window] : t.own)
+        if (window->receiver.data() == receiver)
+            return handle;
+    return nullptr;
+}
+
 bool IsWindow(HWND window)
 {
     if (findOwn(window))

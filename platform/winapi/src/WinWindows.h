@@ -79,6 +79,9 @@ bool DestroyWindow(HWND window);
 // instance that still runs.
 bool IsWindow(HWND window);
 
+// The window registered for a receiver of this process; null when it has none.
+HWND FindWindowOfReceiver(const QObject* receiver);
+
 // GetClassNameA: copies the class name (at most maxCount - 1 bytes and a
 // NUL) and returns the number of bytes copied; 0 (EBADF) for no window.
 int GetClassNameA(HWND window, char* buffer, int maxCount);
