@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-class QVIODServer;
+struct QVIODServer;
 class TFORM_MAIN;
 class TMonitorFormular;
 class TNEWTOPFORM_R;

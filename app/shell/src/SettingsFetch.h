@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <functional>
 
-class QVIODServer;
+struct QVIODServer;
 
 // The calls the fetch makes into other parts of the program; each starts as
 // the real operation.

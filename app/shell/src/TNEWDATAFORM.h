@@ -25,7 +25,7 @@
 #include <vector>
 
 class IQVDataset;
-class QVIODServer;
+struct QVIODServer;
 class TFORM_MAIN;
 
 class TNEWDATAFORM : public TForm

@@ -3,10 +3,12 @@
 
 #include "TQVString.h"
 
+#include <cstdint>
+
 class QVAppVersion
 {
 public:
-    enum EQVAppVersionInfo {
+    enum EQVAppVersionInfo : int32_t {
         Comments = 0,
         CompanyName,
         FileDescription,
