@@ -26,7 +26,7 @@ inline void loadProgramDictionaries()
     static std::once_flag once;
     std::call_once(once, [] {
         const std::filesystem::path folder = dataFolder() / "program";
-        ASSERT_TRUE(QVLoadDataDictionary((folder / "dicom.dic").string()));
+        ASSERT_TRUE(QVLoadDataDictionary(DEVODIR_DCMTK_DICTIONARY));
         ASSERT_TRUE(QVLoadDataDictionary((folder / "private.dic").string()));
     });
 }
