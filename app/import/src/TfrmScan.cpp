@@ -14,12 +14,12 @@ void TfrmScan::CheckDiscsAndDrives()
     NOT_YET_BUILT();
 }
 
-void TfrmScan::ReadContentInv(TOpticalDriveData*, const TQVString&)
+void TfrmScan::ScanFolder(TOpticalDriveData*, const TQVString&, int32_t)
 {
     NOT_YET_BUILT();
 }
 
-void TfrmScan::ScanFolder(TOpticalDriveData*, const TQVString&, int32_t)
+void TfrmScan::SetStatusText(TOpticalDriveData*, const TQVString&, const TQVString&)
 {
     NOT_YET_BUILT();
 }

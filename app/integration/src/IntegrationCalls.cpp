@@ -34,10 +34,19 @@ TQVString TNEWDATAFORM::GetPortalBaseAddress(const TQVString&)
     return TQVString();
 }
 
-TQVString TNEWDATAFORM::ExtractLastPathPart(const TQVString&)
+// The text after the last backslash or "/", after dropping one trailing
+// separator; empty when there is no separator.
+TQVString TNEWDATAFORM::ExtractLastPathPart(const TQVString& path)
 {
-    NOT_YET_BUILT();
-    return TQVString();
+    TQVString text = path;
+    if (!text.empty() && (text.back() == '\\' || text.back() == '/')) {
+        text.pop_back();
+    }
+    const size_t at = text.find_last_of("\\/");
+    if (at == TQVString::npos) {
+        return TQVString();
+    }
+    return TQVString(text.substr(at + 1));
 }
 
 bool TNEWDATAFORM::IsOfflineCall(const TQVString&)

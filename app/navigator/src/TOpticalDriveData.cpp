@@ -1,8 +1,16 @@
 #include "TOpticalDriveData.h"
 
-#include "NotYetBuilt.h"
+#include "QVLanguage.h"
+#include "TListView.h"
 
-TOpticalDriveData::TOpticalDriveData(const TQVString&)
+TOpticalDriveData::TOpticalDriveData(const TQVString& folder)
+    : Name(folder), FileSystem("DL"), ScanList(std::make_unique<TListView>())
 {
-    NOT_YET_BUILT();
+    if (TextTable) {
+        Heading = TextTable->GetText(2);
+        Label = Heading;
+        Kind = Heading;
+    }
 }
+
+TOpticalDriveData::~TOpticalDriveData() = default;

@@ -168,9 +168,177 @@ public:
     std::function<void(class TItemData* itemData)> OnItemReleasedCall;
     std::function<void()> ResetScanlineParamsCall;
 
+    // Display forms of DICOM dates ("DD.MM.YYYY") and times ("HH:MM:SS").
+    TQVString FormatDicomDate(const TQVString& text);
+    TQVString FormatDicomTime(const TQVString& text);
+    // A tree item and its record are being deleted: every series record of
+    // the store that points at either forgets it, and so does the viewer
+    // (through ForgetTreeItemInViewersCall; empty: nothing to tell yet).
+    void ForgetDeletedTreeItem(class TElTreeItem* item, class TItemData* data);
+    std::function<void(class TElTreeItem* item, class TItemData* data)> ForgetTreeItemInViewersCall;
+
+    // Reading one image into memory (BildInSpeicher.cpp): the object from the
+    // decoded objects, the archive or the disc, its header values, laterality,
+    // dose-report mark, first window and presentation states. Result -1 when
+    // a reconstructed image could not be computed, else 0 (the HDO entry
+    // tells what was obtained). A call for an image whose read is under way
+    // (a wait let a repaint in) returns 0 at once and changes nothing.
+    int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
+                           bool restoreWindow);
+
+    // Frames and files (ArchiveFiles.cpp). Frame 0 or below: the whole file;
+    // k >= 1: the bytes of frame k alone.
+    HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive);
+    // A block, -1 (empty name), -4 (the archive has no content) or 0 (no data
+    // server, StopFlag, time-out after ArchiveWaitLimitMs, no byte range for
+    // the frame, or a wait for the same request already under way).
+    HGLOBAL ReceiveFileFromArchive(const TQVString& fileName, int32_t series, int32_t image, int32_t frame);
+    // A block, -1 (empty name) or 0 (not opened, size not read, short read,
+    // or no byte range for the frame).
+    HGLOBAL ReadFileFromDisc(const TQVString& fileName, int32_t series, int32_t image, int32_t frame);
+    static void ReadImageSizeFromFile(const TQVString& fileName, int32_t& frames, int32_t& bits, int32_t& columns,
+                                      int32_t& rows);
+    void GetFrameRange(int32_t series, int32_t image, int32_t frame, int32_t pixelDataOffset, int32_t& length,
+                       int32_t& offset);
+    int32_t GetFrameByteSize(int32_t series, int32_t image);
+    void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName, TQVString& text);
+    void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text);
+    // How long an archive wait lasts at most (60 s); then the result is 0,
+    // "ask again at the next display".
+    int32_t ArchiveWaitLimitMs = 60000;
+    // Lets the interface process its messages while an archive file is
+    // awaited; empty: the application's ProcessMessages.
+    std::function<void()> ProcessMessagesCall;
+    // Image keys of the images being read and the archive requests being
+    // awaited (a repaint during a wait must not start them again).
+    std::vector<int64_t> ImagesBeingRead;
+    std::vector<TQVString> RequestsBeingAwaited;
+
+    // Image geometry and image checks (ImageGeometry.cpp).
+    void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
+    void AddScanlineInfoToStruct(int32_t series, int32_t image);
+    void ResetSliceValue(int32_t series, int32_t image);
+    static float ParsePixelSpacing(const TQVString& text);
+    void RotateImageOrientation(int32_t series, int32_t image, int32_t degrees, bool mirror);
+    void ChooseScoutImage(int32_t series, int32_t companion);
+    bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
+                                   BITMAPHANDLE* destination);
+    void MarkTwoToneImage(int32_t series, int32_t image);
+    bool IsMRCTorPT(int32_t series, int32_t image);
+    void AfterSeriesLoad(int32_t series);
+
+    // Window choice and Toshiba byte order (WindowChoice.cpp).
+    void SelectInitialWindow(int32_t series, int32_t image);
+    void SelectWindowLikeFirstImage(int32_t series, int32_t image);
+    void SwapToshibaPixelData(int32_t series, int32_t image);
+    // Exchanges the two bytes of every complete pair of the block.
+    static void SwapBytePairs(uint8_t* block, size_t length);
+
+    // Operations of this subsystem built later: the decoded-object lookup
+    // and the presentation states of an image.
+    HGLOBAL FindDecodedObject(const TQVString& fileName, bool share);
+    std::vector<IQVDataset*> FindPresentationStates(class TElTreeItem* item, const TQVString& studyInstanceUid,
+                                                    const TQVString& sopInstanceUid);
+    void ApplyPresentationState(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame);
+    // Calls image reading makes; an empty member calls the real operation.
+    std::function<HGLOBAL(const TQVString& fileName, bool share)> FindDecodedObjectCall;
+    std::function<void(int32_t series, int32_t image)> ReconstructImageCall;
+    std::function<std::vector<IQVDataset*>(class TElTreeItem* item, const TQVString& studyInstanceUid,
+                                           const TQVString& sopInstanceUid)>
+        FindPresentationStatesCall;
+    std::function<void(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)> ApplyPresentationStateCall;
+
     // ---- image rendering (app/render) ---------------------------------------
 
+    // Value-text parsers and the slice-plane test (ValueTextParsers.cpp).
+    // Blanks dropped, "," read as ".".
+    static TQVString CommaToDot(const TQVString& text);
+    // Three, six and two values separated by "\" (Image Position, Image
+    // Orientation, Pixel Spacing).
+    static void ParseThreeDecimals(const TQVString& text, float& a, float& b, float& c);
+    static void ParseSixDecimals(const TQVString& text, float& x1, float& x2, float& x3, float& x4, float& x5,
+                                 float& x6);
+    static void ParseTwoDecimalsAbs(const TQVString& text, float& a, float& b);
+    // A window text "width¦centre" into its two parts.
+    static void SplitAtBrokenBar(const TQVString& text, TQVString& before, TQVString& after);
+    // Whether two loaded images lie in different planes (never without a
+    // pixel spacing).
+    bool IsDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2);
+    // The orientation class code of six direction cosines; an empty member
+    // calls the viewer's GetPatSliceOrient.
+    std::function<int32_t(const float (&cosines)[6])> GetPatSliceOrientCall;
+
+    // -- window values and stored orientation (WindowValues.cpp,
+    //    StoredOrientationForm.cpp; the values themselves: StoredOrientation.h)
+    // Stores the image's window and marks every frame bitmap for rebuilding
+    // at its next paint; nothing for an image that is not loaded.
+    void SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre);
+    // Whether the image is windowed by centre and width: false for colour
+    // images and lookup-table windows (kinds 1 and 6).
+    bool UsesWindowLevel(int32_t series, int32_t image);
+    // Turns and mirrors one frame bitmap, built in file orientation, by the
+    // image's orientation values. The size fields are not touched: they
+    // follow the values, not the bitmaps.
+    void ApplyStoredOrientation(int32_t series, int32_t image, int32_t frame);
+    // Whether the image is shown turned by a quarter turn.
+    bool IsQuarterTurned(int32_t series, int32_t image);
+    // With the series' ShareChanges: the image takes image 1's orientation
+    // (every built frame moved from its present orientation to image 1's,
+    // each exactly once; DisplayWidth and DisplayHeight exchanged once when
+    // the quarter-turn state changes) and image 1's inversion.
+    void ApplySeriesChangesToImage(int32_t series, int32_t image);
+    // Whether the two pixel spacings differ by more than AsymPixelSpacing
+    // (FixAsymPixelSpacing on).
+    bool IsAsymPixelSpacing(int32_t series, int32_t image);
+
+    // -- overlay planes (OverlayPlaneBurnIn.cpp)
+    // Burns the first overlay plane of the object into the bitmap (testOnly:
+    // only tells whether the object has one). See the definition.
+    bool AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly);
+    // The overlay bits kept in the pixel values (Overlay Bit Position), or
+    // empty.
+    std::vector<uint8_t> ExtractEmbeddedOverlay(HGLOBAL hdo);
+    // Bit (x, r) of an overlay of another size than the bitmap (width W);
+    // bits beyond `length` bytes are clear.
+    bool OverlayBitAt(const uint8_t* bits, size_t length, int32_t bitmapWidth, int32_t overlayColumns,
+                      int32_t overlayRows, int32_t x, int32_t r);
+    // Whether the Shift key is held down; empty: the keyboard's state.
+    std::function<bool()> ShiftKeyDownCall;
+    // The text colour of the active colour set; empty: the screen value
+    // colTextAnnotation (what the set holds until a paint sets it).
+    std::function<COLORREF()> OverlayMarkColourCall;
+
+    // -- edge enhancement (EdgeEnhancementForm.cpp)
+    // Sharpens one frame bitmap with the series' kernel; reapplyWindow first
+    // stores the image's window again (marking its frames for rebuilding).
+    void ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow);
+
+    // -- text overlay composition (TextOverlay.cpp)
+    // Composes the image's ScreenOverlay (print false) or PrintOverlay (print
+    // true) from the layout of its modality ("MAMMO" for a mammography
+    // series) and its header values; nothing when no layout fits.
+    void AddOverlayInfoToStruct(int32_t series, int32_t image, bool print);
+    // Puts the patient and study values of the image's ServerDataset into
+    // the composed copy's lines of those elements.
+    void PatchPatientInformationFromDB(int32_t series, int32_t image, bool print);
+
     // ---- viewer windows (app/viewer) ----------------------------------------
+
+    // Replays the image's stored orientation on every frame bitmap (built in
+    // file orientation); 24-bit images and images whose control flags have
+    // bit 2 set are left alone. Unless keepSize is set, DisplayWidth and
+    // DisplayHeight are exchanged once for the image when a quarter turn was
+    // applied to its bitmaps (StoredTransforms.cpp).
+    void ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize);
+
+    // Rectangles of the paint in progress (GUI thread): the image's
+    // destination in its tile (written by TFORM_MAIN::FitImageToTile, cut by
+    // TFORM_MAIN::ClipImageRect), and the magnifier's source (bitmap pixels,
+    // rows counted from the bottom) and destination (tile pixels) rectangles
+    // (TFORM_MAIN::SetMagnifierRects).
+    RECT PaintRect;
+    RECT MagnifierSourceRect;
+    RECT MagnifierDestRect;
 
     // (x, y, code) with code 3344, 3346, 3355, 3356 or 3392.
     void DragOverViewports(int32_t x, int32_t y, int32_t code);
@@ -178,13 +346,115 @@ public:
     TFORM_MAIN* GetActiveViewport();
     // The active viewer window, when shown, gets the tile layout.
     void SetActiveViewportTileLayout(int32_t tileCode);
+    // Page Down / Page Up over the series of the study the viewer shows.
+    // The viewer window fills its monitor alone, or the monitor's layout
+    // comes back.
+    void ToggleMonitorLayout(TFORM_MAIN* viewer);
+    void ShowNextSeriesPage(TFORM_MAIN* viewer);
+    void ShowPreviousSeriesPage(TFORM_MAIN* viewer);
 
     // ---- study import (app/import) ------------------------------------------
 
     // Imports the folder ImportFolder names.
     void ScanImportFolder();
 
+    // The import list of the folder import and the report list of the xDT
+    // and RTF report files an import finds, both in the scan-list row layout
+    // (ImportLists.cpp).
+    static std::shared_ptr<class TListView> MakeImportList();
+    std::shared_ptr<class TListView> lvTempList = MakeImportList();
+    std::shared_ptr<class TListView> lvBDTListTemp = MakeImportList();
+    // Writes folder + "/content.inv" from lvTempList and lvBDTListTemp: 0
+    // written, -2 when the file cannot be created; a write failure raises.
+    int32_t WriteContentInv(const TQVString& folder);
+    // The text without leading and trailing blanks and control characters,
+    // made safe for content.inv; "0" when empty.
+    TQVString ContentInvField(const TQVString& text);
+
     // ---- navigator (app/navigator) ------------------------------------------
+
+    // Null-safe accessors of item records: the record's value, or false, 0
+    // or the empty text for null (StudyTreeItemData.cpp).
+    bool IsPatientItem(class TItemData* data);
+    bool IsStudyItem(class TItemData* data);
+    bool IsSeriesItem(class TItemData* data);
+    bool IsReportItem(class TItemData* data);
+    bool IsNavigatorItem(class TItemData* data);
+    bool IsLoadedItem(class TItemData* data);
+    bool IsSRItem(class TItemData* data);
+    bool IsPRItem(class TItemData* data);
+    bool IsRTDoseItem(class TItemData* data);
+    bool IsRTStructItem(class TItemData* data);
+    bool IsRTPlanItem(class TItemData* data);
+    bool IsPDFItem(class TItemData* data);
+    bool IsScoutItem(class TItemData* data);
+    bool IsMammoItem(class TItemData* data);
+    int32_t GetItemImageCount(class TItemData* data);
+    TQVString GetPatientText(class TItemData* data);
+    TQVString GetReportText(class TItemData* data);
+    TQVString GetReportFormat(class TItemData* data);
+    TQVString GetReportDate(class TItemData* data);
+    TQVString GetSeriesNumber(class TItemData* data);
+    TQVString GetStudyTime(class TItemData* data);
+    TQVString GetStudyDate(class TItemData* data);
+    TQVString GetAccessionNumber(class TItemData* data);
+    TQVString GetModality(class TItemData* data);
+    // Captions of the study rows.
+    TQVString GetStudyDescriptionText(class TItemData* data);
+    TQVString GetSeriesCaption(class TItemData* data);
+    TQVString GetDeviceName(class TItemData* data);
+    TQVString ReadDeviceName(class TItemData* data);
+    // "(s/t)": t series children of the study item, s of them shown in a
+    // visible viewer window; `shown` (when not null) receives s.
+    TQVString GetShownSeriesText(class TElTreeItem* studyItem, int32_t* shown);
+    TQVString GetReportMarkText(class TElTreeItem* item);
+    bool IsItemShown(class TItemData* data);
+    // The standard deletion of an item's record: clears what points at the
+    // item, deletes the row dataset, then the record (the trees' deletion
+    // handlers call it).
+    void FreeItemData(class TElTreeItem* item);
+
+    // Study tree building (StudyTreeBuilding.cpp).
+    void InsertSeriesRow(IQVDataset* row, class TElTree* tree, struct TInsertOptions* options);
+    class TElTreeItem* CreatePatientItem(IQVDataset* row, class TElTree* tree, struct TInsertOptions* options);
+    class TElTreeItem* CreateStudyItem(IQVDataset* row, class TElTree* tree, struct TInsertOptions* options,
+                                       class TElTreeItem* patientItem);
+    class TElTreeItem* CreateSeriesItem(IQVDataset* row, class TElTree* tree, struct TInsertOptions* options,
+                                        class TElTreeItem* studyItem);
+    TQVString RemoveDoubleBlanks(const TQVString& text);
+    void MoveNewestStudyPatientToTop(class TElTree* tree);
+
+    // Patient, study and series matching (StudyTreeMatching.cpp).
+    class TElTreeItem* FindPatientItem(IQVDataset* row, class TElTree* tree, struct TInsertOptions* options);
+    class TElTreeItem* FindStudyItem(IQVDataset* row, class TElTree* tree, struct TInsertOptions* options,
+                                     class TElTreeItem* patientItem);
+    class TElTreeItem* FindSeriesItem(IQVDataset* row, class TElTree* tree, struct TInsertOptions* options,
+                                      class TElTreeItem* studyItem);
+    bool IsSamePatient(IQVDataset* itemRow, IQVDataset* row);
+    bool IsSameStudy(IQVDataset* itemRow, IQVDataset* row);
+    bool IsSameSeries(IQVDataset* itemRow, IQVDataset* row);
+
+    // Series item creation (SeriesItemCreation.cpp).
+    class TElTreeItem* CreateImageRangeSeriesItem(IQVDataset* row, class TElTree* tree,
+                                                  struct TInsertOptions* options, class TElTreeItem* studyItem);
+    class TElTreeItem* CreatePlainSeriesItem(IQVDataset* row, class TElTree* tree, struct TInsertOptions* options,
+                                             class TElTreeItem* studyItem);
+    class TElTreeItem* FindImageRangeSeriesItem(class TElTreeItem* studyItem);
+
+    // Ordering and shared tree operations (StudyTreeOrdering.cpp).
+    void CompareTreeItems(class TElTree* sender, class TElTreeItem* item1, int32_t& result,
+                          class TElTreeItem* item2);
+    bool IsCalledStudy(class TElTreeItem* studyItem);
+    bool HasCalledStudy(class TElTreeItem* patientItem);
+    TQVString DateToSortKey(const TQVString& text);
+    TQVString TimeToSortKey(const TQVString& text);
+    TQVString GetThumbnailPathText(class TItemData* data);
+    void ResetRowElement10C0(IQVDataset* row);
+    void OnStudyRowRefreshed(IQVDataset* row);
+
+    // The navigation window's patient tree; empty: none until the window
+    // is built. Tests replace it.
+    std::function<class TElTree*()> NavigatorTreeCall;
 
     // ---- event messaging (app/events) ---------------------------------------
 
@@ -205,6 +475,8 @@ public:
 
     // The handler of MakeOfflineTimer.
     void MakeOfflineTimerTimer();
+    // Whether a series row stands for one image shown as a series of its own.
+    bool UsesSOPInstanceAsSeries(IQVDataset* row);
 
     // ---- hanging protocols (app/hanging) ------------------------------------
 
@@ -213,6 +485,17 @@ public:
     // ---- multiplanar reconstruction (app/mpr) -------------------------------
 
     // ---- templates (app/templates) ------------------------------------------
+
+    // The text-overlay layouts (30 records, made zero on first use), read
+    // by the text overlay and the layout editor.
+    struct OverlayLayoutTable& OverlayLayouts();
+    // Clears and refills the layout table from IODOverlay.ini; an empty path
+    // means GetOverlayIniPath(). 0, or -1 when the file cannot be read (the
+    // table then stays as it was).
+    int32_t ReadOverlayLayouts(const TQVString& path);
+    // The configuration folder's "IODOverlay.ini".
+    TQVString GetOverlayIniPath();
+    std::shared_ptr<struct OverlayLayoutTable> OverlayLayoutData;
 
     // ---- settings dialog (app/settings) -------------------------------------
 

@@ -1,8 +1,13 @@
 #include "OverlayLayoutCalls.h"
 
-#include "NotYetBuilt.h"
+#include "QVLog.h"
+#include "TNEWDATAFORM.h"
 
-void ReadOverlayLayouts(const TQVString&)
+void ReadOverlayLayouts(const TQVString& path)
 {
-    NOT_YET_BUILT();
+    if (NEWDATAFORM == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "ReadOverlayLayouts: no controller form");
+        return;
+    }
+    NEWDATAFORM->ReadOverlayLayouts(path);
 }

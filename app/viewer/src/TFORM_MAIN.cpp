@@ -1,17 +1,265 @@
 #include "TFORM_MAIN.h"
 
+#include "ControllerGlobals.h"
+#include "LayoutMetrics.h"
 #include "NotYetBuilt.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TElScrollBar.h"
+#include "THintInfo.h"
+#include "TImage.h"
+#include "TMonitorFormular.h"
+#include "TNEWDATAFORM.h"
+#include "TPanel.h"
+#include "TTimer.h"
+#include "VclControls.h"
+#include "WinWindows.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QResizeEvent>
+
+namespace {
+
+// The class library's message for a key pressed in a child control.
+constexpr UINT CM_CHILDKEY = 0xB02E;
+// Virtual-key codes of the keys the window takes from its child controls.
+constexpr WPARAM VK_TAB = 0x09;
+constexpr WPARAM VK_PRIOR = 0x21;
+constexpr WPARAM VK_NEXT = 0x22;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
+
+WPARAM childKeyCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Tab: return VK_TAB;
+    case Qt::Key_PageUp: return VK_PRIOR;
+    case Qt::Key_PageDown: return VK_NEXT;
+    case Qt::Key_Left: return VK_LEFT;
+    case Qt::Key_Up: return VK_UP;
+    case Qt::Key_Right: return VK_RIGHT;
+    case Qt::Key_Down: return VK_DOWN;
+    default: return 0;
+    }
+}
+
+// The 3D dark shadow colour of the form.
+const QColor DarkShadow(64, 64, 64);
+
+void processPendingMessages()
+{
+    if (Application != nullptr)
+        Application->ProcessMessages();
+    else
+        QCoreApplication::processEvents();
+}
+
+} // namespace
 
 TFORM_MAIN::TFORM_MAIN(QWidget* owner, int32_t left, int32_t top, int32_t width, int32_t height,
                        int32_t viewerNumber, int32_t)
     : TForm(owner), ViewerNumber(viewerNumber), BoundsLeft(left), BoundsTop(top), BoundsWidth(width),
       BoundsHeight(height)
 {
-    NOT_YET_BUILT();
+    SetCaption("Zuvor Viewer");
+    if (owner == nullptr)
+        setWindowFlag(Qt::FramelessWindowHint, true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, DarkShadow);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    PAN_BACKGROUND = new TPanel(this);
+    PAN_BACKGROUND->SetColor(Qt::black);
+    PAN_BACKGROUND->SetSingleBorder(true);
+    PAN_IMG_BACK = new TPanel(PAN_BACKGROUND);
+    PAN_IMG_BACK->SetColor(Qt::black);
+
+    PAN_TEMP_1 = new TImage(PAN_IMG_BACK);
+    PAN_TEMP_1->SetName("PAN_TEMP_1");
+    PAN_TEMP_1->setCursor(Qt::CrossCursor);
+    PAN_TEMP_1->Stretch = true;
+    PAN_TEMP_1->IncrementalDisplay = true;
+    PAN_TEMP_1->hide();
+    PAN_TEMP_1->OnClick = [this] { PAN_TEMP_1_Click(PAN_TEMP_1); };
+    PAN_TEMP_1->OnDblClick = [this] { PAN_TEMP_1_DblClick(PAN_TEMP_1); };
+    PAN_TEMP_1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int32_t x, int32_t y) {
+        PAN_TEMP_1_MouseDown(PAN_TEMP_1, b, s, x, y);
+    };
+    PAN_TEMP_1->OnMouseMove = [this](Qt::KeyboardModifiers s, int32_t x, int32_t y) {
+        PAN_TEMP_1_MouseMove(PAN_TEMP_1, s, x, y);
+    };
+    PAN_TEMP_1->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int32_t x, int32_t y) {
+        PAN_TEMP_1_MouseUp(PAN_TEMP_1, b, s, x, y);
+    };
+
+    ScrollTimer = new TTimer(this);
+    ScrollTimer->SetEnabled(false);
+    ScrollTimer->OnTimer = [this] { ScrollTimerTimer(); };
+    ScoutRedrawTimer = new TTimer(this);
+    ScoutRedrawTimer->SetEnabled(false);
+    ScoutRedrawTimer->OnTimer = [this] { ScoutRedrawTimerTimer(); };
+
+    ScrollBar1 = new TElScrollBar(PAN_IMG_BACK);
+    ScrollBar1->SetButtonSize(20);
+    ScrollBar1->SetThumbSize(20);
+    ScrollBar1->SetPage(1);
+    ScrollBar1->OnScroll = [this](int32_t code, int32_t& pos, bool& doChange) {
+        ScrollBar1Scroll(code, pos, doChange);
+    };
+    ScrollBar1->OnEnter = [this] { ScrollBar1Enter(); };
+    ScrollBar1->OnMouseDown = [this](Qt::MouseButton, int32_t, int32_t) { ScrollBar1MouseDown(); };
+
+    ScrollTimerSmooth = new TTimer(this);
+    ScrollTimerSmooth->SetEnabled(false);
+    ScrollTimerSmooth->OnTimer = [this] { ScrollTimerSmoothTimer(); };
+    ToolExecutionTimer = new TTimer(this);
+    ToolExecutionTimer->SetEnabled(false);
+    ToolExecutionTimer->SetInterval(400);
+    ToolExecutionTimer->OnTimer = [this] { ToolExecutionTimerTimer(); };
+
+    Edit1 = new TEdit(this);
+    Edit1->SetText("Focus Edit");
+
+    // The keys of the child controls reach the window procedure first.
+    Edit1->installEventFilter(this);
+    ScrollBar1->installEventFilter(this);
+
+    ScoutInsetShown = ScoutImageInImageNew;
+    ScoutRedrawTimer->SetInterval(200);
+    ScrollTimer->SetInterval(1);
+    ScrollTimerSmooth->SetInterval(500);
+
+    OnShow = [this] { FormShow(); };
+    OnClose = [this](TCloseAction& action) { FormClose(action); };
+
+    m_handle = RegisterWindow(this, "TFORM_MAIN", [this](UINT message, WPARAM wParam, LPARAM lParam) {
+        return WndProc(message, wParam, lParam);
+    });
     hide();
 }
 
-TFORM_MAIN::~TFORM_MAIN() = default;
+// The window table lets go of the window when the form is destroyed; the
+// components are the form's children.
+TFORM_MAIN::~TFORM_MAIN()
+{
+    FreePaintDC();
+}
+
+void TFORM_MAIN::resizeEvent(QResizeEvent* event)
+{
+    TForm::resizeEvent(event);
+    // Both panels are client-aligned: the background panel fills the window,
+    // the image panel fills whichever of the two holds it.
+    PAN_BACKGROUND->setGeometry(0, 0, this->width(), this->height());
+    if (PAN_IMG_BACK->parentWidget() == PAN_BACKGROUND)
+        PAN_IMG_BACK->setGeometry(1, 1, std::max(0, this->width() - 2), std::max(0, this->height() - 2));
+    else
+        PAN_IMG_BACK->setGeometry(0, 0, this->width(), this->height());
+    FormResize();
+}
+
+bool TFORM_MAIN::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == ScrollBar1)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const WPARAM code = childKeyCode(key->key());
+        if (code != 0 && WndProc(CM_CHILDKEY, code, 0) == 1)
+            return true;
+    }
+    return TForm::eventFilter(watched, event);
+}
+
+LRESULT TFORM_MAIN::WndProc(UINT message, WPARAM wParam, LPARAM)
+{
+    if (message == WM_USER + 1500) {
+        ScrollTimerTimer();
+        return 0;
+    }
+    if (message == WM_USER + 1700) {
+        RepaintTiles(0, true);
+        processPendingMessages();
+        return 0;
+    }
+    if (message == CM_CHILDKEY) {
+        switch (wParam) {
+        case VK_TAB: {
+            uint16_t key = VK_TAB;
+            FormKeyDown(key, Qt::NoModifier);
+            return 1;
+        }
+        case VK_NEXT:
+            if (NEWDATAFORM != nullptr)
+                NEWDATAFORM->ShowNextSeriesPage(this);
+            return 1;
+        case VK_PRIOR:
+            if (NEWDATAFORM != nullptr)
+                NEWDATAFORM->ShowPreviousSeriesPage(this);
+            return 1;
+        case VK_UP:
+        case VK_LEFT:
+            ScrollBar1->SetPosition(ScrollBar1->Position() - 1);
+            return 1;
+        case VK_DOWN:
+        case VK_RIGHT:
+            ScrollBar1->SetPosition(ScrollBar1->Position() + 1);
+            return 1;
+        default:
+            return 0;
+        }
+    }
+    return 0;
+}
+
+void TFORM_MAIN::FormShow()
+{
+    Edit1->resize(0, 0);
+    if (!ApplyBounds)
+        return;
+    setGeometry(BoundsLeft, BoundsTop, BoundsWidth, BoundsHeight);
+    PAN_IMG_BACK->setParent(this);
+    PAN_IMG_BACK->setGeometry(0, 0, width(), height());
+    PAN_IMG_BACK->show();
+    processPendingMessages();
+    LayoutTiles(TileLayoutCode);
+    UpdateScrollRange();
+}
+
+void TFORM_MAIN::FormClose(TCloseAction&) {}
+
+void TFORM_MAIN::FormResize()
+{
+    LayoutTiles(TileLayoutCode);
+    Smooth = true;
+    try {
+        RepaintTiles(0, true);
+    } catch (...) {
+        // A failed repaint leaves the tiles as they are; the next one retries.
+    }
+}
+
+void TFORM_MAIN::FreePaintDC()
+{
+    if (PaintDC == nullptr && PaintBitmap == nullptr)
+        return;
+    // The surface ends before the bitmap it paints on.
+    PaintDC.reset();
+    PaintBitmap.reset();
+    PaintKey.clear();
+}
+
+void TFORM_MAIN::ApplicationShowHint(TQVString&, bool&, THintInfo& hintInfo)
+{
+    hintInfo.HintColor = 10982219;
+    hintInfo.HintMaxWidth = 12;
+    hintInfo.HideTimeout = 10000;
+}
+
+// ---- handlers of other subsystems -------------------------------------------
 
 void TFORM_MAIN::UpdateScrollRange()
 {
@@ -19,6 +267,87 @@ void TFORM_MAIN::UpdateScrollRange()
 }
 
 void TFORM_MAIN::RepaintTiles(int32_t, bool)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::ScrollTimerTimer()
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::ScoutRedrawTimerTimer()
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::ScrollTimerSmoothTimer()
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::ScrollBar1Scroll(int32_t, int32_t&, bool&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::ScrollBar1Enter()
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::ScrollBar1MouseDown()
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::ToolExecutionTimerTimer()
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::FormKeyDown(uint16_t&, Qt::KeyboardModifiers)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers, int32_t, QPoint, bool&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PAN_TEMP_1_Click(TImage*)
+{
+    // The mouse-down and mouse-up handlers do the work.
+}
+
+void TFORM_MAIN::PAN_TEMP_1_DblClick(TImage*)
+{
+    if (DblClickOneViewport && NEWDATAFORM != nullptr)
+        NEWDATAFORM->ToggleMonitorLayout(this);
+}
+
+void TFORM_MAIN::PAN_TEMP_1_MouseDown(TImage*, Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage*, Qt::KeyboardModifiers, int32_t, int32_t)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage*, Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t)
+{
+    NOT_YET_BUILT();
+}
+
+void TNEWDATAFORM::ShowNextSeriesPage(TFORM_MAIN*)
+{
+    NOT_YET_BUILT();
+}
+
+void TNEWDATAFORM::ShowPreviousSeriesPage(TFORM_MAIN*)
 {
     NOT_YET_BUILT();
 }

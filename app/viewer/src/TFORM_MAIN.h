@@ -1,12 +1,29 @@
 #pragma once
 // The viewer window: one series as a grid of tiles. Every monitor in use has
-// sixteen of them inside its frame window (the viewer table ViewportGrid).
-// Until the viewer windows are built it is a hidden, empty form that keeps
-// what its constructor and the start-up give it.
+// sixteen of them inside its frame window (the viewer table ViewportGrid);
+// they are made hidden with no series and one tile, and the monitor layout
+// shows them. Tile n shows image columns x scroll position + n; the scroll
+// bar moves by one row of tiles.
 
+#include "DeviceContext.h"
+#include "GdiDrawing.h"
+#include "GdiTypes.h"
+#include "LeadBitmap.h"
 #include "TForm.h"
+#include "TQVString.h"
+#include "WinMessages.h"
+
+#include <QImage>
 
 #include <cstdint>
+#include <memory>
+
+class TEdit;
+class TElScrollBar;
+class TImage;
+class TPanel;
+class TTimer;
+struct THintInfo;
 
 class TFORM_MAIN : public TForm
 {
@@ -38,4 +55,404 @@ public:
     void UpdateScrollRange();
     // Repaints every tile (black where there is no image).
     void RepaintTiles(int32_t tile, bool all);
+
+    // ---- window, state table and tile grid -------------------------------
+
+    // Components, in the order the form makes them. The window owns them
+    // (Qt parent); tiles 2 and further are made and freed by LayoutTiles.
+    TPanel* PAN_BACKGROUND = nullptr;
+    TPanel* PAN_IMG_BACK = nullptr;
+    TImage* PAN_TEMP_1 = nullptr;
+    TTimer* ScrollTimer = nullptr;
+    TTimer* ScoutRedrawTimer = nullptr;
+    TElScrollBar* ScrollBar1 = nullptr;
+    TTimer* ScrollTimerSmooth = nullptr;
+    TTimer* ToolExecutionTimer = nullptr;
+    TEdit* Edit1 = nullptr;
+
+    // Window state. SeriesSlot, ViewerNumber, the bounds and MonitorIndex are
+    // declared above.
+    // The image index the tile painter painted last.
+    int32_t CurrentImage = 0;
+    // Rows and columns of the tile grid (see TileRows/TileCols).
+    int32_t TileLayoutCode = 1;
+    bool OrientationLabelsOn = true;
+    bool ScaleOn = true;
+    bool OverlayTextOn = true;
+    bool SwitchButtonsOn = true;
+    bool HistogramOn = false;
+    // The series' scout image is shown as an inset in the tile.
+    bool ScoutInsetShown = false;
+    // Paint in full quality; cleared while scrolling or dragging fast.
+    bool Smooth = true;
+    // Images of the series are being loaded: the loading pie is drawn.
+    bool Loading = false;
+    // Every tile frame is drawn as a drop target.
+    bool DropTargetMark = false;
+    // Set only around paints for the magnifier and drag feedback.
+    bool ScoutInsetSuppressed = false;
+    bool AfterPaintNotice = false;
+    // Texts use the small-tile font (print-page viewers).
+    bool ThumbnailFonts = false;
+    // Set only while the window is rendered onto a printer page.
+    bool PrintViewport = false;
+    bool PaletteBarOn = false;
+    // The viewer palette contains the highlight band.
+    bool PaletteHighlightOn = false;
+    uint32_t HighlightStart = 100;
+    uint32_t HighlightLength = 10;
+    // Corner colours of the viewer palette and the highlight band's peak.
+    COLORREF PaletteColor1 = 0;
+    COLORREF PaletteColor2 = 13495295;
+    COLORREF PaletteColor3 = 16777215;
+    COLORREF HighlightColor = 255;
+    // The window was repainted after a change (read by the scout lines).
+    bool ScoutRedrawFlag = false;
+    // Print pages: tiles inset by one pixel, the scroll bar gets no width.
+    bool PrintPageLayout = false;
+    // The show handler applies the bounds.
+    bool ApplyBounds = true;
+    // Milliseconds per cine step.
+    int32_t CineInterval = 50;
+    bool CineRunning = false;
+    // This window is the selected viewport.
+    bool Selected = false;
+    // The loading pie uses the display palette of image 1, else the viewer
+    // palette.
+    bool PaletteFromBitmap = true;
+    // Height of overlay texts on a printer page, in pixels.
+    int32_t PrintTextHeight = 0;
+
+    // Positions kept by the mouse tools: the drag start point in tile pixels
+    // ((-1, -1): none), the two drag start values (window centre and width,
+    // or kernel size and strength) and the target of a window drag (series
+    // slot and image index).
+    int32_t DragStartX = -1;
+    int32_t DragStartY = -1;
+    int32_t DragStartValue1 = -1;
+    int32_t DragStartValue2 = -1;
+    int32_t WindowDragSeries = -1;
+    int32_t WindowDragImage = -1;
+
+    // Drag state of the mouse tools: a set flag means the drag has passed its
+    // start threshold.
+    bool WindowDrag = false;
+    bool PanDrag = false;
+    bool MagnifierDrag = false;
+    bool EdgeDrag = false;
+    bool ZoomDrag = false;
+    bool ScrollDrag = false;
+    bool Cursor3DDrag = false;
+    bool ViewportDrag = false;
+    // Set while the tile is painted into the annotation drag image.
+    bool DragImagePainting = false;
+
+    // The tile as painted before an annotation was started (owned by the
+    // tile it was made for).
+    TImage* DrawingBackground = nullptr;
+    // Tick count of the last scroll step.
+    uint32_t LastScrollTick = 0;
+
+    // The tile painter's cached off-screen surface and what it holds. The
+    // bitmap outlives the surface that paints on it.
+    std::unique_ptr<QImage> PaintBitmap;
+    std::unique_ptr<DeviceContext> PaintDC;
+    TQVString PaintKey;
+
+    // Event handlers of the form.
+    void FormShow();
+    void FormClose(TCloseAction& action);
+    void FormResize();
+    // The window's handle in the window table (class "TFORM_MAIN").
+    HWND Handle() const { return m_handle; }
+    // The window procedure: WM_USER+1500 runs the scroll timer handler,
+    // WM_USER+1700 repaints every tile, CM_CHILDKEY (key of a child control
+    // in wParam) handles Tab, Page Up/Down and the arrow keys and answers 1;
+    // everything else answers 0.
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+
+    // Tile grid. Tiles are numbered row by row from the top left; tile n
+    // shows image TileCols() x ScrollPosition() + n.
+    void LayoutTiles(int32_t code);
+    // Rows and columns of the tile layout code; 1 (and an error in the log)
+    // for a code outside the table.
+    int32_t TileRows();
+    int32_t TileCols();
+    // The row the scroll bar stands on (0 for the top row).
+    int32_t ScrollPosition() const;
+    // The tile "PAN_TEMP_" + n, or null.
+    TImage* FindTile(int32_t n) const;
+    // The n of a tile among tiles 1 to rows x columns; 1 when it is none.
+    int32_t TileNumber(const QObject* tile);
+    // The image a tile shows: columns x scroll position + its number.
+    int32_t TileImageIndex(const QObject* tile);
+    // The visible tile showing the image, -1 when none does.
+    int32_t TileOfImage(int32_t image);
+    // The first image 1 ... n of the series whose active flag is set, -1.
+    int32_t GetActiveImageIndex();
+    int32_t FirstImageAtPosition(int32_t position);
+    // Every tile gets a fresh 32-bit picture of its size in the viewport
+    // background colour.
+    void ClearTileBitmaps();
+    void DrawTileFrames();
+    void DrawTileFrame(TImage* tile, int32_t series, bool emptyAndSelected, int32_t image);
+    // The loading-progress pie on tile 1.
+    void DrawLoadingPie();
+    // Loading progress of the series in percent: images in memory of the
+    // images expected, or the built frames of a multi-frame current image.
+    int32_t LoadingPercent();
+    // Releases the cached paint surface (whenever what a tile shows changes).
+    void FreePaintDC();
+    // The 256-entry viewer palette from three corner colours; the caller owns
+    // it.
+    std::unique_ptr<GdiPalette> BuildGradientPalette(COLORREF colour1, COLORREF colour2, COLORREF colour3);
+    // Hint colour, width and hide time-out of every hint of the application.
+    static void ApplicationShowHint(TQVString& hintText, bool& canShow, THintInfo& hintInfo);
+
+    // Mouse events of every tile (the mouse tools).
+    void PAN_TEMP_1_Click(TImage* sender);
+    void PAN_TEMP_1_DblClick(TImage* sender);
+    void PAN_TEMP_1_MouseDown(TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
+                              int32_t y);
+    void PAN_TEMP_1_MouseMove(TImage* sender, Qt::KeyboardModifiers shift, int32_t x, int32_t y);
+    void PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
+                            int32_t y);
+    // Events of the other controls.
+    void ScrollBar1Scroll(int32_t scrollCode, int32_t& scrollPos, bool& doChange);
+    void ScrollBar1Enter();
+    void ScrollBar1MouseDown();
+    void ScrollTimerTimer();
+    void ScoutRedrawTimerTimer();
+    void ScrollTimerSmoothTimer();
+    void ToolExecutionTimerTimer();
+    void FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift);
+    void FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta, QPoint pos, bool& handled);
+
+protected:
+    // Keeps the client-aligned panels on the window's size, then runs
+    // FormResize.
+    void resizeEvent(QResizeEvent* event) override;
+    // The keys of the child controls (CM_CHILDKEY).
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Where the tile grid and the scroll bar come out for the tile layout
+    // code; LayoutTiles applies it.
+    void placeScrollBar(int32_t& reservedWidth, int32_t& tileOffset);
+    TImage* makeTile(int32_t n);
+
+    HWND m_handle = nullptr;
+
+public:
+
+
+    // ---- overlay fonts and small drawing operations ------------------------
+
+    // The overlay font of an image on a surface: "Arial"/24 when the image is
+    // not loaded; on a print viewport the print layout's font at the print
+    // text height; for thumbnail fonts or a 216 x 216 surface the screen
+    // layout's font at -8; otherwise the screen layout's font at
+    // -MulDiv(points, screen dpi, 72).
+    void GetOverlayFont(HDC dc, int32_t series, int32_t image, TQVString& fontName, int32_t& fontHeight);
+    // The line height of that font (12 when the image is not loaded); each of
+    // the three cases is measured once per process.
+    int32_t GetOverlayLineHeight(HDC dc, int32_t series, int32_t image);
+    // The height of "Aq" in the font + 2, rounded up to an even number.
+    int32_t MeasureLineHeight(HDC dc, int32_t fontHeight, const TQVString& fontName);
+    static int32_t LineHeightFromTextHeight(int32_t textHeight);
+    // On a print viewport whose image is loaded: the print text height from
+    // the print layout's font size and the print page's resolution (300 dpi
+    // when it gives none).
+    void SetPrintFontScale(int32_t series, int32_t image);
+    static int32_t PrintTextHeightFor(int32_t fontSizePoints, int32_t resolution);
+    // Resizes the display bitmap with the smoothing filter for the image's
+    // size and the quality; returns the filter's name.
+    TQVString ResizeWithSmoothing(pBITMAPHANDLE bitmap, bool fullQuality, int32_t width, int32_t height,
+                                  int32_t image, int32_t series);
+    // The filter code for a stored image size (large: a side of 1000 pixels
+    // or more) and the quality, and the name of a filter code.
+    static int32_t SmoothingFilterFor(int32_t storedWidth, int32_t storedHeight, bool fullQuality);
+    static TQVString SmoothingFilterName(int32_t code);
+    // Whether an image of the viewer's series carries the active mark.
+    bool HasActiveImage();
+    // Whether both pixel spacings of the image are non-zero.
+    bool HasPixelSpacing(int32_t series, int32_t image);
+    // The viewer palette from the window's three palette colours.
+    std::unique_ptr<GdiPalette> MakePalette();
+    // A vertical gradient from colour 1 to colour 2 over the upper half of
+    // the rectangle (0, 0, width, height) and back over the lower half.
+    void DrawMirroredGradient(HDC dc, const RECT& rect, COLORREF colour1, COLORREF colour2);
+    // Height in pixels of a text in a font, measured on a small picture of
+    // the first tile (the caller keeps the font).
+    int32_t TextHeightInFont(const TQVString& text, HFONT font);
+
+
+    // ---- coordinate mapping, zoom and pan -----------------------------------
+    // (TFORM_MAIN_Coordinates.cpp)
+    //
+    // Tile-relative unit: 100000 = the tile's width; vertical values are
+    // converted with the width too. Image points are in hundredths of a pixel.
+
+    // One of an image's four display-change slots: it acts when Active is 1;
+    // kind 2 selects the slot's other operation. Slot k stands for the pair
+    // of orientation values (o(2k+1), o(2k+2)): active when the first is 1,
+    // kind 2 when the second is 2. The values are a permutation, so exactly
+    // one slot is active.
+    struct TurnSlot {
+        int16_t Active = 0;
+        int16_t Kind = 0;
+    };
+    struct TurnSlots {
+        TurnSlot Slot[4];
+    };
+    // The slots of orientation values o1..o8 (index 0 unused).
+    static TurnSlots TurnSlotsOf(const int16_t (&orientation)[9]);
+    // The slots in force for an image: image 1's when the series shares its
+    // changes; all inactive for an image that is not loaded.
+    TurnSlots ImageTurnSlots(int32_t series, int32_t image);
+
+    // v / (100000 / max(w, 2)) and v x (100000 / max(w, 2)), in full
+    // precision; callers cut the result to an integer.
+    static double RelativeToPixels(int32_t tileWidth, double value);
+    static double PixelsToRelative(int32_t tileWidth, double value);
+    // The same conversions for pan offsets and annotation positions.
+    static double PanToPixels(int32_t tileWidth, double value);
+    static double PixelsToPan(int32_t tileWidth, double value);
+
+    // Fits a loaded image centred into a tile: writes the controller form's
+    // paint rectangle and the image's fit zoom (percent). Nothing for an
+    // image that is not loaded or has no size.
+    void FitImageToTile(int32_t series, int32_t image, int32_t tileHeight, int32_t tileWidth);
+    // FitImageToTile for every image of the window's series with the size of
+    // tile 1.
+    void FitAllImagesToTile();
+
+    // Tile point (x, y) -> image point in hundredths of a pixel, plus 1; the
+    // inverse of ImageToScreen (the slots are undone in reverse order). W and
+    // H are the image's current (turned) size; pan in tile pixels; a zoom
+    // factor that is not positive counts as 1.
+    static void ScreenToImage(int32_t& x, int32_t& y, const TurnSlots& turns, float zoom, int32_t panY,
+                              int32_t panX, int32_t imageHeight, int32_t imageWidth, int32_t tileHeight,
+                              int32_t tileWidth);
+    // Image point in hundredths of a pixel -> tile point.
+    static void ImageToScreen(int32_t& x, int32_t& y, const TurnSlots& turns, float zoom, int32_t panY,
+                              int32_t panX, int32_t imageHeight, int32_t imageWidth, int32_t tileHeight,
+                              int32_t tileWidth);
+
+    // Keeps the zoomed image partly inside the tile: a pan (tile-relative)
+    // that moves it beyond one fifth of the tile width from an edge is
+    // corrected and `corrected` set.
+    static void ClampPan(int32_t& panX, int32_t& panY, bool& corrected, double zoomOffset, double fitZoom,
+                         int32_t tileHeight, int32_t tileWidth, int32_t imageHeight, int32_t imageWidth);
+
+    // The new zoom offset (tile-relative) one step in or out from the image's
+    // current zoom, kept within 2 % ... 5000 %; 0 for an image that is not
+    // loaded. The caller stores it.
+    int32_t ZoomInStep(int32_t series, int32_t image);
+    int32_t ZoomOutStep(int32_t series, int32_t image);
+
+    // Width, height and bytes per line of the image's first frame bitmap as
+    // its active turn slot gives them (kept or exchanged); nothing for 24-bit
+    // images, images whose turns are not replayed, or without an active slot.
+    void UpdateTurnedBitmapSize(int32_t series, int32_t image);
+    // Fewer than 11 bits per pixel, or the low-depth control flag.
+    bool IsLowBitDepth(int32_t series, int32_t image);
+
+
+    // ---- tile frames, loading dots, info texts, 3D mark, magnifier ----------
+    // (TFORM_MAIN_TileFrames.cpp, TFORM_MAIN_Marks.cpp)
+
+    // Frame types: 0 the base frame (black, 2 px), 1 and 3 highlight
+    // (colTmpRahmen), 2 the base frame only, 4 white, 5 and 6 signal colours,
+    // any other value plain black; BaseFrameType is the base frame the two
+    // routines draw first.
+    static constexpr int32_t BaseFrameType = -999;
+    // The outline (left, top) -> (left, bottom) -> (right, bottom) ->
+    // (right, top) -> (left, top) as one path in the pen of the type; every
+    // type except 4, 5, 6 and the base frame draws the base frame first.
+    void DrawFrameRect(HDC dc, int32_t left, int32_t unused, int32_t type, int32_t bottom, int32_t right,
+                       int32_t top);
+    // The same four sides as separate segments; every type except 4 draws the
+    // base frame first.
+    void DrawFrameSegments(HDC dc, int32_t left, int32_t unused, int32_t type, int32_t bottom, int32_t right,
+                           int32_t top);
+    // Rectangle outline in colour type 0 colTextAnnotation, 1 palette entry
+    // 253, 2 entry 251, 3 entry 252; any other type black and 1 px wide.
+    void DrawColourRect(HDC dc, int32_t left, int32_t penWidth, int32_t unused, int32_t colourType, int32_t top,
+                        int32_t right, int32_t bottom);
+    // One dot per image of the window's series, ten to a row, coloured by
+    // the image's state (in memory, file received, requested, nothing); the
+    // active image gets a red centre. Nothing without a connected "DATA"
+    // server. Looking up a missing file queues a request for it.
+    void DrawLoadingDots(HDC dc);
+    // A filled circle with a black 1 px outline.
+    void DrawDot(HDC dc, int32_t centreX, int32_t diameter, COLORREF colour, int32_t centreY);
+    // White text centred on the tile width and on half the reference y (the
+    // tile height centres it vertically; larger values move it down).
+    void DrawCentredMessage(HDC dc, int32_t tileWidth, const TQVString& text, int32_t referenceY);
+    // Moves the series' scout-image number to the next (or previous) entry
+    // of image 1's scout list, wrapping around; nothing when the number is
+    // not in the list.
+    void StepImageOrderList(int32_t series, int32_t unused, bool forward);
+    // The modality of image 1 of the window's series is "CT" or "MR".
+    bool IsCTOrMRSeries();
+
+    // The strokes of the 3D cursor mark at (x, y): a cross of four arms with
+    // a free centre (3DCursorCross on), else a circle given by two corners.
+    struct Cursor3DShape {
+        bool Cross = true;
+        POINT From[4];
+        POINT To[4];
+        POINT Corner1;
+        POINT Corner2;
+    };
+    static Cursor3DShape Cursor3DShapeAt(int32_t x, int32_t y);
+    // Draws the mark with halo strokes in the 3D cursor colour.
+    void Draw3DCursor(HDC dc, int32_t x, int32_t y);
+    // Halo strokes: eight (printing: sixteen) black shadow copies, then the
+    // stroke in the colour (annotation hit testing; built later).
+    void DrawHaloLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF colour);
+    void DrawHaloEllipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF colour);
+    // The 3D cursor colour of the colour set in effect (built later).
+    static COLORREF Cursor3DColourInEffect();
+
+    // Pan correction in tile pixels that keeps the image point under the
+    // given point when the zoom changes from (base + old offset) % to
+    // (base + new offset) %; zoom sums of 0 count as 100 %. X uses the width
+    // and Y the height of tile 1.
+    int32_t RescalePanX(int32_t pointX, int32_t panX, int32_t bitmapWidth, double baseZoom, double oldZoomOffset,
+                        double newZoomOffset);
+    int32_t RescalePanY(int32_t pointY, int32_t panY, int32_t bitmapHeight, double baseZoom, double oldZoomOffset,
+                        double newZoomOffset);
+    // The magnifier's source rectangle (bitmap pixels, rows from the bottom)
+    // and destination rectangle (tile pixels) into the controller form, from
+    // the magnifier state (MagnifierState.h).
+    void SetMagnifierRects(int32_t bitmapWidth, int32_t bitmapHeight, int32_t tileHeight, int32_t tileWidth,
+                           int32_t panY, int32_t panX, double scale);
+    // The part of the bitmap that shows through the tile (rows from the
+    // bottom); cuts the controller form's paint rectangle to the tile. A
+    // zoom of 0 % counts as 100 %.
+    void ClipImageRect(RECT& source, int32_t bitmapWidth, double zoomPercent, int32_t tileHeight, int32_t tileWidth,
+                       int32_t bitmapHeight);
+    // The magnifier picture the tile painter keeps during one paint (owned
+    // by the window; null when none).
+    std::unique_ptr<TImage> MagnifierImage;
+    // Releases the magnifier picture; the tile painter calls it after every
+    // paint.
+    void FreeMagnifierBackup();
+    // Key-press handler of the focus-sink edit Edit1: no character reaches
+    // the edit.
+    void Edit1KeyPress(QObject* sender, char& key);
+
+
+    // ---- display bitmaps and window values ----------------------------------
+
+    // Whether the image's window is rendered into its bitmap (true) or set as
+    // the bitmap's two paint adjustments (false: colour images, and lookup-
+    // table windows once they have been rendered). TFORM_MAIN_WindowValues.cpp.
+    bool UseBitmapWindow(int32_t series, int32_t image);
+    // Re-renders the image's current frame for its window (or sets the paint
+    // adjustments), then burns in overlays, inverts and turns a re-rendered
+    // bitmap as its first build did.
+    void ApplyWindowToImage(int32_t series, int32_t image);
 };

@@ -1,17 +1,18 @@
 #include "ViewerCalls.h"
 
 #include "NotYetBuilt.h"
+#include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
 
-bool ViewerWindowShown(TFORM_MAIN*)
+bool ViewerWindowShown(TFORM_MAIN* viewer)
 {
-    NOT_YET_BUILT();
-    return false;
+    return viewer != nullptr && viewer->isVisible();
 }
 
-void DrawLoadingPie(TFORM_MAIN*)
+void DrawLoadingPie(TFORM_MAIN* viewer)
 {
-    NOT_YET_BUILT();
+    if (viewer != nullptr)
+        viewer->DrawLoadingPie();
 }
 
 int32_t ViewerWindowMonitor(TFORM_MAIN*)
@@ -29,4 +30,9 @@ TFORM_MAIN* TNEWDATAFORM::GetActiveViewport()
 {
     NOT_YET_BUILT();
     return nullptr;
+}
+
+void TNEWDATAFORM::ToggleMonitorLayout(TFORM_MAIN*)
+{
+    NOT_YET_BUILT();
 }

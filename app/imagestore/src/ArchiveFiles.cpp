@@ -1,0 +1,403 @@
+// Whole files and single frames of an image as movable blocks: from the
+// archive through the data connection or from the file on disc; the request
+// texts of the archive and the byte range of a frame.
+
+#include "TNEWDATAFORM.h"
+
+#include "ImageReadingSupport.h"
+#include "QVIODServer.h"
+#include "QVLog.h"
+#include "QVTextHelpers.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TItemData.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcxfer.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using imagereading::DatasetInt;
+using imagereading::WaitEnd;
+
+namespace {
+
+// Private elements of an image row of the archive's image query.
+constexpr uint16_t PrivateGroup = 0x9911;
+constexpr uint16_t ServerColumns = 0x10AE;
+constexpr uint16_t ServerRows = 0x10AF;
+constexpr uint16_t ServerFrames = 0x10B8;
+constexpr uint16_t ServerBits = 0x10BA;
+
+// The bits of a server row: 8 stands for a colour image of 3 x 8 bits.
+int32_t serverBits(IQVDataset* row, int32_t absent)
+{
+    const int32_t bits = DatasetInt(row, PrivateGroup, ServerBits, absent);
+    return bits == 8 ? 24 : bits;
+}
+
+int64_t bytesFor(int64_t bits, int64_t rows, int64_t columns)
+{
+    return static_cast<int64_t>(std::ceil(static_cast<double>(bits) * 0.125)) * rows * columns;
+}
+
+DataChange* changeOf(int32_t series, int32_t image)
+{
+    return DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+}
+
+IQVDataset* serverRow(int32_t series, int32_t image)
+{
+    const DataChange* change = changeOf(series, image);
+    return change != nullptr ? change->ServerDataset.get() : nullptr;
+}
+
+// The requested flag of the image (frame 0) or of the frame; null without records.
+bool* requestedFlag(int32_t series, int32_t image, int32_t frame)
+{
+    DataChange* change = changeOf(series, image);
+    if (change == nullptr)
+        return nullptr;
+    if (frame <= 0)
+        return &change->Requested;
+    tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    return frameData != nullptr ? &frameData->FrameRequested : nullptr;
+}
+
+bool readWhole(int fd, uint8_t* target, size_t length, off_t start)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, target + done, length - done, start + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The pixel-data offset of the image's object in memory, 0 without one.
+int32_t pixelDataOffsetOf(const TImagingEntries& entries, int32_t series, int32_t image)
+{
+    if (DataMan == nullptr || entries.P_GetDOOffsetEx == nullptr)
+        return 0;
+    HGLOBAL handle = imagereading::RealHandle(*DataMan, series, image);
+    return handle != nullptr ? std::max(0, entries.P_GetDOOffsetEx(handle, nullptr)) : 0;
+}
+
+} // namespace
+
+// ----------------------------------------------------------------- requests
+
+int32_t TNEWDATAFORM::GetFrameByteSize(int32_t series, int32_t image)
+{
+    DataChange* change = changeOf(series, image);
+    if (change == nullptr)
+        return 0;
+    const tagData* header = DataMan->GetDataStruct(series, image);
+    int64_t samples = 0;
+    int64_t bits = 0;
+    int64_t rows = 0;
+    int64_t columns = 0;
+    if (IQVDataset* row = change->ServerDataset.get()) {
+        samples = DatasetInt(row, 0x0028, 0x0002, 0);
+        if (samples == 0)
+            samples = header->SamplesPerPixel;
+        bits = DatasetInt(row, PrivateGroup, ServerBits, 8);
+        if (bits == 0)
+            bits = header->BitsAllocated;
+        rows = DatasetInt(row, PrivateGroup, ServerRows, 0);
+        if (rows == 0)
+            rows = change->Rows;
+        columns = DatasetInt(row, PrivateGroup, ServerColumns, 0);
+        if (columns == 0)
+            columns = change->Columns;
+    } else {
+        bits = header->BitsAllocated;
+        samples = header->SamplesPerPixel;
+        rows = change->Rows;
+        columns = change->Columns;
+    }
+    if (samples > 0)
+        bits *= samples;
+    const int64_t size = bytesFor(bits, rows, columns);
+    if (size < 0 || size > std::numeric_limits<int32_t>::max()) {
+        QV_LOG(QV_LOG_ERROR, "GetFrameByteSize: frame size out of range (serie:" << series << ", image: " << image
+                                                                                 << ")");
+        return 0;
+    }
+    return static_cast<int32_t>(size);
+}
+
+void TNEWDATAFORM::GetFrameRange(int32_t series, int32_t image, int32_t frame, int32_t pixelDataOffset,
+                                 int32_t& length, int32_t& offset)
+{
+    DataChange* change = changeOf(series, image);
+    if (change == nullptr)
+        return;
+    bool encapsulated = false;
+    if (frame > 0) {
+        // The display step's file object tells the syntax; before it exists
+        // the syntax image reading found.
+        if (change->DisplayFileFormat != nullptr && change->DisplayFileFormat->getDataset() != nullptr)
+            encapsulated = DcmXfer(change->DisplayFileFormat->getDataset()->getOriginalXfer()).isEncapsulated();
+        else
+            encapsulated = change->Encapsulated;
+    }
+    if (!encapsulated) {
+        const int64_t size = GetFrameByteSize(series, image);
+        const int64_t start = int64_t{pixelDataOffset} + size * int64_t{std::max(frame, 0)};
+        if (start > std::numeric_limits<int32_t>::max()) {
+            QV_LOG(QV_LOG_ERROR, "GetFrameRange: frame " << frame << " lies beyond 2 GiB (serie:" << series
+                                                         << ", image: " << image << ")");
+            return;
+        }
+        length = static_cast<int32_t>(size);
+        offset = static_cast<int32_t>(start);
+        return;
+    }
+
+    if (change->FrameLengths.empty()) {
+        const TQVString fileName(std::string(DataMan->GetDATA(series, image)->Name()));
+        SerieBilder* record = DataMan->HasSerieBilder(series);
+        TItemData* item = record != nullptr ? record->ItemData : nullptr;
+        if (item != nullptr && item->IsNavigatorItem()) {
+            QVIODServer* server = GetIODServer("DATA", item->GetServerName());
+            if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
+                return;
+            const TQVString request = fileName + "|OFFSETS";
+            imagereading::WorkGuard<TQVString> guard(RequestsBeingAwaited, request);
+            if (!guard.taken())
+                return;
+            server->controlConnection->addFile(request);
+            HGLOBAL answer = nullptr;
+            const WaitEnd end = imagereading::AwaitArchiveAnswer(
+                *server, request, ArchiveWaitLimitMs,
+                ProcessMessagesCall ? ProcessMessagesCall : [] {
+                    if (Application != nullptr)
+                        Application->ProcessMessages();
+                },
+                answer);
+            if (end == WaitEnd::TimedOut)
+                QV_LOG(QV_LOG_WARN, "GetFrameRange: no frame table for " << fileName << " within "
+                                                                         << ArchiveWaitLimitMs << " ms");
+            if (end == WaitEnd::Answer && IsRealHdo(answer)) {
+                const size_t size = GlobalSize(answer);
+                const auto* bytes = static_cast<const uint8_t*>(GlobalLock(answer));
+                for (size_t at = 0; bytes != nullptr && at + 8 <= size; at += 8) {
+                    int32_t pair[2];
+                    std::memcpy(pair, bytes + at, 8);   // little-endian, as this machine
+                    change->FrameLengths.push_back(pair[0]);
+                    change->FrameOffsets.push_back(pair[1]);
+                }
+                GlobalUnlock(answer);
+                GlobalFree(answer);
+            }
+        } else {
+            const TP_GetFrameOffsets getFrameOffsets = LookupFrameOffsets(ImagingEntries.ImagingModule);
+            if (getFrameOffsets == nullptr)
+                QV_LOG(QV_LOG_WARN, "GetFrameRange: the imaging library has no P_GetFrameOffsets");
+            else
+                getFrameOffsets(nullptr, fileName.c_str(), &change->FrameLengths, &change->FrameOffsets);
+        }
+    }
+    const size_t entry = static_cast<size_t>(frame) + 1;
+    if (change->FrameLengths.size() > entry)
+        length = change->FrameLengths[entry];
+    if (change->FrameOffsets.size() > entry)
+        offset = change->FrameOffsets[entry];
+}
+
+void TNEWDATAFORM::AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
+                                    TQVString& text)
+{
+    int32_t length = 0;
+    int32_t offset = 0;
+    GetFrameRange(series, image, frame, pixelDataOffsetOf(ImagingEntries, series, image), length, offset);
+    text = fileName + "|" + TQVString(length) + "|" + TQVString(offset);
+}
+
+void TNEWDATAFORM::AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text)
+{
+    IQVDataset* row = serverRow(series, image);
+    if (row == nullptr) {
+        text = fileName;
+        return;
+    }
+    const int64_t expected = int64_t{DICOMHeaderReadSize} +
+                             bytesFor(serverBits(row, 0), DatasetInt(row, PrivateGroup, ServerRows, 0),
+                                      DatasetInt(row, PrivateGroup, ServerColumns, 0));
+    text = fileName + "|" + TQVString(static_cast<long long>(expected));
+}
+
+// ------------------------------------------------------------------ blocks
+
+HGLOBAL TNEWDATAFORM::getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive)
+{
+    TQVString fileName;
+    if (changeOf(series, image) != nullptr)
+        fileName = std::string(DataMan->GetDATA(series, image)->Name());
+    HGLOBAL result = nullptr;
+    if (fromArchive) {
+        QV_LOG(QV_LOG_TRACE, "getFrameDO iod (serie:" << series << ", image: " << image << ", frame:" << frame << ")");
+        result = ReceiveFileFromArchive(fileName, series, image, frame);
+    } else {
+        QV_LOG(QV_LOG_TRACE, "getFrameDO disc (serie:" << series << ", image: " << image << ", frame:" << frame << ")");
+        result = ReadFileFromDisc(fileName, series, image, frame);
+    }
+    return IsHdo(result, HDO_NO_CONTENT) ? HdoMarker(HDO_FAILED) : result;
+}
+
+HGLOBAL TNEWDATAFORM::ReceiveFileFromArchive(const TQVString& fileName, int32_t series, int32_t image,
+                                             int32_t frame)
+{
+    QV_LOG(QV_LOG_TRACE, "ReceiveFileFromArchive (serie:" << series << ", image: " << image << ", frame:" << frame
+                                                           << ", file:" << fileName << ")");
+    if (fileName.empty())
+        return HdoMarker(HDO_FAILED);
+
+    TQVString serverName;
+    if (IsSeriesLoaded(series))
+        if (TItemData* item = DataMan->HasSerieBilder(series)->ItemData)
+            serverName = item->GetServerName();
+    QVIODServer* server = GetIODServer("DATA", serverName);
+    if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
+        return nullptr;
+
+    TQVString request;
+    if (frame <= 0) {
+        AppendExpectedSize(series, image, fileName, request);
+    } else {
+        int32_t length = 0;
+        int32_t offset = 0;
+        GetFrameRange(series, image, frame, pixelDataOffsetOf(ImagingEntries, series, image), length, offset);
+        // Without a byte range the request would name the whole file.
+        if (length <= 0) {
+            QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: no byte range for frame " << frame << " of " << fileName);
+            return nullptr;
+        }
+        request = fileName + "|" + TQVString(length) + "|" + TQVString(offset);
+    }
+
+    imagereading::WorkGuard<TQVString> guard(RequestsBeingAwaited, request);
+    if (!guard.taken())
+        return nullptr;
+
+    bool* requested = requestedFlag(series, image, frame);
+    if (LoadOnlyFirstImage && (requested == nullptr || !*requested) && server->dataConnection != nullptr) {
+        if (server->dataConnection->getFile(request, false) == nullptr)
+            server->controlConnection->addFile(request);
+    }
+
+    HGLOBAL answer = nullptr;
+    const WaitEnd end = imagereading::AwaitArchiveAnswer(
+        *server, request, ArchiveWaitLimitMs,
+        ProcessMessagesCall ? ProcessMessagesCall : [] {
+            if (Application != nullptr)
+                Application->ProcessMessages();
+        },
+        answer);
+    if (end == WaitEnd::TimedOut)
+        QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: no answer for " << request << " within " << ArchiveWaitLimitMs
+                                                                     << " ms");
+    if (end != WaitEnd::Answer)
+        return nullptr;
+    // The records may have gone while messages were processed.
+    requested = requestedFlag(series, image, frame);
+    if (requested != nullptr)
+        *requested = false;
+    return answer;
+}
+
+void TNEWDATAFORM::ReadImageSizeFromFile(const TQVString& fileName, int32_t& frames, int32_t& bits,
+                                         int32_t& columns, int32_t& rows)
+{
+    DcmFileFormat file;
+    if (file.loadFile(fileName.c_str(), EXS_Unknown, EGL_noChange, 4096, ERM_autoDetect).bad())
+        return;
+    DcmDataset* dataset = file.getDataset();
+    const char* framesText = nullptr;
+    frames = dataset->findAndGetString(DCM_NumberOfFrames, framesText).good() && framesText != nullptr
+                 ? QVAtoi(framesText)
+                 : 0;
+    Uint16 value = 0;
+    bits = dataset->findAndGetUint16(DCM_BitsAllocated, value).good() ? value : 0;
+    value = 0;
+    columns = dataset->findAndGetUint16(DCM_Columns, value).good() ? value : 0;
+    value = 0;
+    rows = dataset->findAndGetUint16(DCM_Rows, value).good() ? value : 0;
+}
+
+HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series, int32_t image, int32_t frame)
+{
+    if (fileName.empty())
+        return HdoMarker(HDO_FAILED);
+
+    int64_t limit = 0;
+    int64_t start = 0;
+    if (frame >= 1) {
+        int32_t length = 0;
+        int32_t offset = 0;
+        GetFrameRange(series, image, frame, pixelDataOffsetOf(ImagingEntries, series, image), length, offset);
+        if (length <= 0) {
+            // Without a byte range the read would return the whole file as the frame.
+            QV_LOG(QV_LOG_WARN, "ReadFileFromDisc: no byte range for frame " << frame << " of " << fileName);
+            return nullptr;
+        }
+        limit = length;
+        start = offset;
+    } else if (IQVDataset* row = serverRow(series, image)) {
+        int32_t bits = serverBits(row, 0);
+        int32_t rows = DatasetInt(row, PrivateGroup, ServerRows, 0);
+        int32_t columns = DatasetInt(row, PrivateGroup, ServerColumns, 0);
+        int32_t frames = DatasetInt(row, PrivateGroup, ServerFrames, 0);
+        if (rows == 0 || columns == 0 || bits == 0)
+            ReadImageSizeFromFile(fileName, frames, bits, columns, rows);
+        if (rows != 0 && columns != 0 && bits != 0)
+            limit = int64_t{DICOMHeaderReadSize} + bytesFor(bits, rows, columns);
+    }
+
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    const int64_t fileSize = info.st_size;
+    const int64_t length = (limit == 0 || limit > fileSize) ? fileSize : limit;
+    if (length <= 0) {
+        ::close(fd);
+        QV_LOG(QV_LOG_WARN, "ReadFileFromDisc: nothing to read in " << fileName);
+        return nullptr;
+    }
+    HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(length));
+    if (block == nullptr) {
+        ::close(fd);
+        QV_LOG(QV_LOG_ERROR, "ReadFileFromDisc: no memory for " << length << " bytes of " << fileName);
+        return nullptr;
+    }
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
+    const bool complete = bytes != nullptr && readWhole(fd, bytes, static_cast<size_t>(length), static_cast<off_t>(start));
+    GlobalUnlock(block);
+    ::close(fd);
+    if (!complete) {
+        GlobalFree(block);
+        QV_LOG(QV_LOG_WARN, "ReadFileFromDisc: short read of " << fileName << " (" << length << " bytes from "
+                                                                << start << ")");
+        return nullptr;
+    }
+    return block;
+}

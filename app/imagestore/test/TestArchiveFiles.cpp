@@ -1,0 +1,234 @@
+// Whole files and frames from the archive and from the disc, and the request texts.
+
+#include "ReadingTestSupport.h"
+
+#include "QVDicomDataElement.h"
+#include "QVDicomDataset.h"
+#include "QVTagAddress.h"
+
+#include <cstring>
+
+namespace {
+
+using readingtest::FakeArchive;
+using readingtest::ReadingForm;
+
+// An image row of the archive's image query with the given private values.
+std::unique_ptr<IQVDataset> serverRow(std::initializer_list<std::pair<uint16_t, const char*>> values)
+{
+    auto row = std::make_unique<QVDicomDataset>();
+    for (const auto& [element, text] : values) {
+        QVDicomDataElement e(QVTagAddress(0x9911, element, 0), text);
+        row->insertElement(&e);
+    }
+    return row;
+}
+
+HGLOBAL blockOf(const std::string& bytes)
+{
+    HGLOBAL block = GlobalAlloc(GHND, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+std::string bytesOf(HGLOBAL block)
+{
+    const auto* data = static_cast<const char*>(GlobalLock(block));
+    std::string copy(data, GlobalSize(block));
+    GlobalUnlock(block);
+    return copy;
+}
+
+class ArchiveFiles : public ReadingForm
+{
+protected:
+    ArchiveFiles() { allocate(0, 2); }
+    DataChange& image(int32_t i) { return *store.GetDataChange(0, i); }
+};
+
+TEST_F(ArchiveFiles, ExpectedSizeRequestCountsTheHeaderAllowanceAndThePixels)
+{
+    TQVString text;
+    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    EXPECT_EQ(text, "f.dcm");   // no server row: the name alone
+    image(1).ServerDataset = serverRow({{0x10BA, "16"}, {0x10AF, "512"}, {0x10AE, "512"}});
+    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    EXPECT_EQ(text, "f.dcm|31981568");
+    image(1).ServerDataset = serverRow({{0x10BA, "8"}, {0x10AF, "512"}, {0x10AE, "512"}});
+    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    EXPECT_EQ(text, "f.dcm|32243712");   // 8 bits count as 24
+    image(1).ServerDataset = serverRow({{0x10BA, "16"}});
+    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    EXPECT_EQ(text, "f.dcm|31457280");
+}
+
+TEST_F(ArchiveFiles, NativeFrameRangeFollowsThePixelDataOffset)
+{
+    image(1).ServerDataset = serverRow({{0x10BA, "16"}, {0x10AF, "256"}, {0x10AE, "256"}});
+    image(1).FrameCount = 10;
+    TQVString text;
+    form->AppendFrameRange(0, 1, 3, "mf.dcm", text);
+    EXPECT_EQ(text, "mf.dcm|131072|393216");   // no object yet: offset 0
+    form->ImagingEntries.P_GetDOOffsetEx = [](HGLOBAL, int32_t*) -> int32_t { return 1200; };
+    store.SetHDO(0, 1, blockOf(std::string(16, 'x')), true);
+    form->AppendFrameRange(0, 1, 3, "mf.dcm", text);
+    EXPECT_EQ(text, "mf.dcm|131072|394416");
+    store.SetHDO(0, 1, nullptr, true);
+}
+
+TEST_F(ArchiveFiles, EncapsulatedFrameUsesTheEntryAfterIt)
+{
+    image(1).Encapsulated = true;
+    image(1).FrameLengths = {8, 10, 20, 30};
+    image(1).FrameOffsets = {100, 200, 300, 400};
+    int32_t length = 0, offset = 0;
+    form->GetFrameRange(0, 1, 2, 0, length, offset);
+    EXPECT_EQ(length, 30);
+    EXPECT_EQ(offset, 400);
+}
+
+TEST_F(ArchiveFiles, EncapsulatedFrameWithoutTablesFailsInsteadOfGivingTheWholeFile)
+{
+    const TQVString file = folder.file("enc.dcm");
+    devodirtest::writeFile(file, std::string(300, 'p'));
+    store.GetDATA(0, 1)->SetName(file);
+    image(1).Encapsulated = true;   // and no library to fill the tables
+    FakeArchive archive;
+    EXPECT_EQ(form->ReadFileFromDisc(file, 0, 1, 1), nullptr);
+    EXPECT_EQ(form->getFrameDO(0, 1, 1, true), nullptr);
+    EXPECT_TRUE(archive.control.added.empty());
+    EXPECT_TRUE(archive.data.asked.empty());
+}
+
+TEST_F(ArchiveFiles, EmptyNameGivesMinusOneEverywhere)
+{
+    FakeArchive archive;
+    EXPECT_TRUE(IsHdo(form->ReadFileFromDisc("", 0, 1, 0), HDO_FAILED));
+    EXPECT_TRUE(IsHdo(form->ReceiveFileFromArchive("", 0, 1, 0), HDO_FAILED));
+    EXPECT_TRUE(IsHdo(form->getFrameDO(0, 1, 0, true), HDO_FAILED));
+    EXPECT_TRUE(IsHdo(form->getFrameDO(0, 1, 0, false), HDO_FAILED));
+}
+
+TEST_F(ArchiveFiles, WithoutDataConnectionTheArchiveIsNotAsked)
+{
+    FakeArchive archive;
+    archive.server.dataConnection = nullptr;
+    EXPECT_EQ(form->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
+    EXPECT_TRUE(archive.control.added.empty());
+}
+
+TEST_F(ArchiveFiles, AnArrivedFileIsTakenAndTheRequestedFlagCleared)
+{
+    FakeArchive archive;
+    archive.data.answers["a.dcm"] = blockOf("DICM");
+    image(1).Requested = true;
+    HGLOBAL block = form->ReceiveFileFromArchive("a.dcm", 0, 1, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(bytesOf(block), "DICM");
+    EXPECT_FALSE(image(1).Requested);
+    EXPECT_TRUE(archive.data.answers.empty());
+    GlobalFree(block);
+}
+
+TEST_F(ArchiveFiles, TheFirstRequestIsQueuedBeforeTheWait)
+{
+    FakeArchive archive;
+    form->ArchiveWaitLimitMs = 0;
+    EXPECT_EQ(form->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
+    ASSERT_GE(archive.data.asked.size(), 2u);
+    EXPECT_EQ(archive.data.asked[0], "a.dcm peek");
+    EXPECT_EQ(archive.data.asked[1], "a.dcm take");
+    EXPECT_EQ(archive.control.added.front(), "a.dcm");
+}
+
+TEST_F(ArchiveFiles, AWaitEndsAfterItsLimitAndLeavesTheImageToBeAskedAgain)
+{
+    devodirtest::OpenedLog log("WARN");
+    FakeArchive archive;
+    form->ArchiveWaitLimitMs = 0;
+    EXPECT_EQ(form->BildInSpeicher("late.dcm", true, 0, 1, false), 0);
+    EXPECT_EQ(store.PeekHDO(0, 1), nullptr);   // asked again at the next display
+    EXPECT_FALSE(image(1).Offline);
+    EXPECT_GE(messageRounds, 1);               // the interface was kept alive
+    EXPECT_TRUE(log.has("[WARN ]", "ReceiveFileFromArchive: no answer for late.dcm within 0 ms")) << log.content();
+}
+
+TEST_F(ArchiveFiles, TheStopFlagEndsTheWait)
+{
+    FakeArchive archive;
+    form->ProcessMessagesCall = [] { FAIL() << "no messages after the stop"; };
+    StopFlag = true;
+    EXPECT_EQ(form->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
+}
+
+TEST_F(ArchiveFiles, AnAnswerWithoutContentMarksTheImageOffline)
+{
+    FakeArchive archive;
+    archive.data.answers["gone.dcm"] = HdoMarker(HDO_NO_CONTENT);
+    EXPECT_EQ(form->BildInSpeicher("gone.dcm", true, 0, 1, false), 0);
+    EXPECT_TRUE(IsHdo(store.PeekHDO(0, 1), HDO_FAILED));
+    EXPECT_TRUE(image(1).Offline);
+    // Every other step ran with the failed handle.
+    EXPECT_EQ(store.GetDATA(0, 1)->Name(), "gone.dcm");
+    EXPECT_EQ(image(1).FrameCount, 1);
+    EXPECT_EQ(image(1).WindowTexts.size(), 1u);
+    // A non-null entry counts as present, so the display does not read the
+    // image again; the answer was taken from the connection.
+    EXPECT_TRUE(archive.data.answers.empty());
+}
+
+TEST_F(ArchiveFiles, ARepaintDuringTheWaitDoesNotReadTheImageAgain)
+{
+    FakeArchive archive;
+    int nested = -99;
+    size_t askedBeforeNested = 0;
+    form->ProcessMessagesCall = [&] {
+        if (nested != -99)
+            return;
+        askedBeforeNested = archive.data.asked.size();
+        nested = form->BildInSpeicher("slow.dcm", true, 0, 1, false);   // what a repaint would do
+        EXPECT_EQ(archive.data.asked.size(), askedBeforeNested);
+        archive.data.answers["slow.dcm"] = HdoMarker(HDO_NO_CONTENT);
+    };
+    EXPECT_EQ(form->BildInSpeicher("slow.dcm", true, 0, 1, false), 0);
+    EXPECT_EQ(nested, 0);
+    EXPECT_TRUE(image(1).Offline);
+    EXPECT_EQ(image(1).WindowTexts.size(), 1u);
+}
+
+TEST_F(ArchiveFiles, DiscReadStopsAtTheExpectedSize)
+{
+    DICOMHeaderReadSize = 100;
+    image(1).ServerDataset = serverRow({{0x10BA, "8"}, {0x10AF, "2"}, {0x10AE, "2"}});   // 100 + 12
+    const TQVString longFile = folder.file("long.dcm");
+    devodirtest::writeFile(longFile, std::string(200, 'a'));
+    HGLOBAL block = form->ReadFileFromDisc(longFile, 0, 1, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(GlobalSize(block), 112u);
+    GlobalFree(block);
+    const TQVString shortFile = folder.file("short.dcm");
+    devodirtest::writeFile(shortFile, std::string(50, 'b'));
+    block = form->ReadFileFromDisc(shortFile, 0, 1, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(bytesOf(block), std::string(50, 'b'));
+    GlobalFree(block);
+    EXPECT_EQ(form->ReadFileFromDisc(folder.file("missing.dcm"), 0, 1, 0), nullptr);
+}
+
+TEST_F(ArchiveFiles, AFrameBeyondTheEndOfTheFileIsAFailedRead)
+{
+    image(1).ServerDataset = serverRow({{0x10BA, "16"}, {0x10AF, "2"}, {0x10AE, "2"}});   // 8 bytes a frame
+    const TQVString file = folder.file("frames.dcm");
+    std::string bytes;
+    for (int k = 0; k < 4; ++k)
+        bytes += std::string(8, static_cast<char>('0' + k));
+    devodirtest::writeFile(file, bytes);
+    HGLOBAL block = form->ReadFileFromDisc(file, 0, 1, 2);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(bytesOf(block), std::string(8, '2'));
+    GlobalFree(block);
+    EXPECT_EQ(form->ReadFileFromDisc(file, 0, 1, 4), nullptr);   // frame 4 would lie past the end
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+// Orientation slots, pixel-spacing texts, geometry from the archive's rows,
+// the scout image of a series and the image checks.
+
+#include "ReadingTestSupport.h"
+
+#include "QVDicomDataElement.h"
+#include "QVDicomDataset.h"
+#include "QVTagAddress.h"
+#include "TIniFile.h"
+
+#include <array>
+
+namespace {
+
+using readingtest::ReadingForm;
+
+class Geometry : public ReadingForm
+{
+protected:
+    Geometry() { allocate(0, 2); }
+    DataChange& image(int32_t s, int32_t i) { return *store.GetDataChange(s, i); }
+    std::array<int16_t, 8> slotValues(int32_t i)
+    {
+        std::array<int16_t, 8> s{};
+        for (int k = 0; k < 8; ++k)
+            s[k] = image(0, i).Orientation[k + 1];
+        return s;
+    }
+};
+
+struct TurnCase
+{
+    const char* name;
+    int32_t degrees;
+    bool mirror;
+    std::array<int16_t, 8> expected;
+    bool sizeExchanged;
+};
+
+class RotateOrientation : public Geometry, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(RotateOrientation, PermutesTheSlotsAndFollowsQuarterTurns)
+{
+    tagData* header = store.GetDataStruct(0, 1);
+    header->DisplayWidth = 300;
+    header->DisplayHeight = 200;
+    form->RotateImageOrientation(0, 1, GetParam().degrees, GetParam().mirror);
+    EXPECT_EQ(slotValues(1), GetParam().expected);
+    EXPECT_EQ(header->DisplayWidth, GetParam().sizeExchanged ? 200 : 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RotateOrientation,
+    ::testing::Values(TurnCase{"Plus90", 90, false, {7, 8, 1, 2, 3, 4, 5, 6}, true},
+                      TurnCase{"Minus270", -270, false, {7, 8, 1, 2, 3, 4, 5, 6}, true},
+                      TurnCase{"Minus90", -90, false, {3, 4, 5, 6, 7, 8, 1, 2}, true},
+                      TurnCase{"Half", 180, false, {5, 6, 7, 8, 1, 2, 3, 4}, false},
+                      TurnCase{"HalfMirrored", 180, true, {3, 2, 1, 8, 7, 6, 5, 4}, false},
+                      TurnCase{"MirrorOnly", 0, true, {7, 6, 5, 4, 3, 2, 1, 8}, false},
+                      TurnCase{"Other", 45, false, {1, 2, 3, 4, 5, 6, 7, 8}, false}),
+    [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
+TEST(ParsePixelSpacing, FirstValueOfTheText)
+{
+    EXPECT_FLOAT_EQ(TNEWDATAFORM::ParsePixelSpacing("0,5\\0,5"), 0.5f);
+    EXPECT_FLOAT_EQ(TNEWDATAFORM::ParsePixelSpacing(" 0.7/0.8 "), 0.7f);
+    EXPECT_FLOAT_EQ(TNEWDATAFORM::ParsePixelSpacing("0.3 0.4"), 0.3f);
+    EXPECT_FLOAT_EQ(TNEWDATAFORM::ParsePixelSpacing(""), 0.0f);
+    EXPECT_FLOAT_EQ(TNEWDATAFORM::ParsePixelSpacing("abc"), 0.0f);
+}
+
+TEST_F(Geometry, RowGeometryTakesAbsoluteSpacingsAndZeroesTheSliceValue)
+{
+    QVDicomDataset row;
+    for (const auto& [element, text] : std::initializer_list<std::pair<uint16_t, const char*>>{
+             {0x10A0, "10"}, {0x10A1, "20"}, {0x10A2, "30"}, {0x10A3, "1"}, {0x10A7, "1"}, {0x10A9, "-0.7"},
+             {0x10AA, "0.6"}, {0x10AE, "512"}, {0x10AF, "256"}, {0x10B1, "42.5"}}) {
+        QVDicomDataElement e(QVTagAddress(0x9911, element, 0), text);
+        row.insertElement(&e);
+    }
+    form->ReadGeometryTags(&row, 0, 1);
+    const DataChange& c = image(0, 1);
+    EXPECT_FLOAT_EQ(c.ImagePosition[2], 30.0f);
+    EXPECT_FLOAT_EQ(c.RowCosines[0], 1.0f);
+    EXPECT_FLOAT_EQ(c.ColumnCosines[1], 1.0f);
+    EXPECT_FLOAT_EQ(c.RowSpacing, 0.7f);
+    EXPECT_FLOAT_EQ(c.PixelSpacing, 0.7f);
+    EXPECT_FLOAT_EQ(c.ColumnSpacing, 0.6f);
+    EXPECT_EQ(c.ScanColumns, 512);
+    EXPECT_EQ(store.GetDataStruct(0, 1)->DisplayHeight, 256);
+    EXPECT_EQ(c.SliceLocation, 0.0);   // synchronisation by position is on
+    SyncImagePositionPatient = false;
+    form->ReadGeometryTags(&row, 0, 1);
+    EXPECT_DOUBLE_EQ(c.SliceLocation, 42.5);
+}
+
+TEST_F(Geometry, ScoutChoiceStaysWithinTheCompanionOnEveryCall)
+{
+    allocate(1, 3);
+    for (int32_t i = 1; i <= 2; ++i) {
+        image(0, i).PixelSpacing = 0.5f;
+        image(0, i).RowCosines[0] = 1;
+        image(0, i).ColumnCosines[1] = 1;   // axial
+    }
+    for (int32_t k = 1; k <= 3; ++k) {
+        image(1, k).PixelSpacing = 0.5f;
+        image(1, k).RowCosines[0] = 1;
+        image(1, k).ColumnCosines[k == 1 ? 1 : 2] = k == 1 ? 1.0f : -1.0f;   // image 1 axial, 2 and 3 coronal
+    }
+    const size_t entriesBefore = store.EntryCount();
+    form->ChooseScoutImage(0, 1);
+    EXPECT_EQ(store.GetSerieBilder(0)->ScoutImage, 2);
+    form->ChooseScoutImage(0, 1);
+    EXPECT_EQ(image(0, 1).ScoutCandidates, (std::vector<TQVString>{"1", "2", "3"}));
+    EXPECT_EQ(store.GetSerieBilder(1)->ImageCount, 3);   // the companion is intact
+    EXPECT_EQ(store.EntryCount(), entriesBefore);        // no record was made by a lookup
+}
+
+TEST_F(Geometry, TwoToneCtPagesOfSmallSeriesAreDoseReports)
+{
+    std::strcpy(store.GetDataStruct(0, 1)->Modality, "ct");
+    BITMAPHANDLE* bitmap = store.GetLeadBitmap(0, 1, 0);
+    ASSERT_EQ(L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), 4, 4, 8), LEAD_SUCCESS);
+    ASSERT_EQ(L_AllocateBitmap(bitmap, 1), LEAD_SUCCESS);
+    for (size_t k = 0; k < bitmap->Data.size(); ++k)
+        bitmap->Data[k] = k < 8 ? 0 : 250;
+    store.GetSerieBilder(0)->ImageCount = 8;
+    form->MarkTwoToneImage(0, 1);
+    EXPECT_FALSE(image(0, 1).DoseReport);   // 8 images are not examined
+    store.GetSerieBilder(0)->ImageCount = 7;
+    form->MarkTwoToneImage(0, 1);
+    EXPECT_TRUE(image(0, 1).DoseReport);
+    EXPECT_TRUE(form->IsMRCTorPT(0, 1));
+}
+
+TEST_F(Geometry, AnIdenticalDecodedImageIsFoundByNameInAnyCaseButNotWhenTurned)
+{
+    allocate(2, 1);
+    store.GetDATA(2, 1)->SetName("/data/IMG.dcm");
+    BITMAPHANDLE* source = store.GetLeadBitmap(2, 1, 0);
+    ASSERT_EQ(L_InitBitmap(source, sizeof(BITMAPHANDLE), 3, 2, 8), LEAD_SUCCESS);
+    ASSERT_EQ(L_AllocateBitmap(source, 1), LEAD_SUCCESS);
+    BITMAPHANDLE target;
+    int32_t series = -1, image_ = -1;
+    EXPECT_TRUE(form->CopyIdenticalDecodedImage("/DATA/img.dcm", series, image_, 0, &target));
+    EXPECT_EQ(series, 2);
+    EXPECT_EQ(image_, 1);
+    EXPECT_EQ(target.Width, 3);
+    form->RotateImageOrientation(2, 1, 90, false);
+    EXPECT_FALSE(form->CopyIdenticalDecodedImage("/data/img.dcm", series, image_, 0, &target));
+}
+
+// The settings reader asks for the key without the blank; a file written
+// with the blank after the key name gives its value to that request too.
+TEST(OrientationDeviationKey, BothSpellingsInTheFileAreRead)
+{
+    devodirtest::TempFolder folder("devodir-reading");
+    for (const char* line : {"OrientationCalcMaxDeviation =0.35", "OrientationCalcMaxDeviation=0.35"}) {
+        const TQVString path = folder.file("RAZUzoruv.ini");
+        devodirtest::writeFile(path, std::string("[Misc]\n") + line + "\n");
+        TIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("Misc", "OrientationCalcMaxDeviation", ""), "0.35") << line;
+    }
+}
+
+} // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The rows of a Catalogue.xml text: Patient elements (FamilyName,
+// GivenName, BirthDate, PatID, Sex) holding Study elements (Modality)
+// holding Series elements (SeriesNr, Files: file entries separated by ";",
+// each a file name optionally followed by "(" and further text). The text
+// comes without an XML declaration in ISO-8859-1.
+
+#include "ScanListRows.h"
+#include "TQVString.h"
+
+#include <functional>
+#include <string_view>
+
+// Parses the catalogue and hands one row per file entry, in document order,
+// to `row` (column 9 left empty). A walk ends at the first Patient without
+// FamilyName, Study without Modality or Series without SeriesNr, and when
+// `stopped` answers true before a patient, study or series. The file path is
+// folder + "/Archive/" + the entry's name, resolved without regard to case.
+// A text that does not parse gives no rows.
+void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const std::function<bool()>& stopped,
+                       const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row);

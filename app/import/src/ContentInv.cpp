@@ -1,0 +1,188 @@
+#include "ContentInv.h"
+
+#include "Cp1252.h"
+#include "QVException.h"
+#include "QVLog.h"
+#include "TBDTParser.h"
+#include "TListView.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char* const Separator = ";;;";
+const char* const ReportMark = "BEFUND_BDT";
+
+bool IsBlankOrControl(char c)
+{
+    return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F;
+}
+
+// The text after the last "\" or "/", one trailing separator dropped first;
+// empty without a separator.
+TQVString LastPathPart(const TQVString& path)
+{
+    TQVString text = path;
+    if (!text.empty() && (text.back() == '\\' || text.back() == '/'))
+        text.pop_back();
+    const size_t at = text.find_last_of("\\/");
+    return at == TQVString::npos ? TQVString() : TQVString(text.substr(at + 1));
+}
+
+} // namespace
+
+TQVString ContentInvSafeValue(const TQVString& text)
+{
+    TQVString safe = text;
+    for (size_t i = 0; i < safe.size(); ++i) {
+        char& c = safe[i];
+        if (c == '\r' || c == '\n') {
+            c = ' ';
+        } else if (c == ';') {
+            const bool first = i == 0;
+            const bool last = i + 1 == text.size();
+            const bool nextToOther = (i > 0 && text[i - 1] == ';') || (!last && text[i + 1] == ';');
+            if (first || last || nextToOther)
+                c = ',';
+        }
+    }
+    return safe;
+}
+
+TQVString ContentInvField(const TQVString& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsBlankOrControl(text[first]))
+        ++first;
+    while (last > first && IsBlankOrControl(text[last - 1]))
+        --last;
+    if (first == last)
+        return "0";
+    return ContentInvSafeValue(TQVString(text.substr(first, last - first)));
+}
+
+std::string ContentInvText(const TListView* images, const TListView* reports)
+{
+    const int32_t imageCount = images != nullptr ? images->Items().Count() : 0;
+    const int32_t reportCount = reports != nullptr ? reports->Items().Count() : 0;
+    TQVString text(imageCount + reportCount);
+    for (int32_t i = 0; i < imageCount; ++i) {
+        const TListItem* row = images->Items().Item(i);
+        TQVString line = ContentInvSafeValue(row->Caption);
+        for (int column : {0, 1, 2, 3})
+            line += Separator + ContentInvField(row->SubItem(column));
+        line += Separator + ContentInvSafeValue(LastPathPart(row->SubItem(4)));
+        for (int column : {5, 6, 7, 8, 10, 11, 12, 13, 15, 16, 17, 18})
+            line += Separator + ContentInvField(row->SubItem(column));
+        text += "\r\n" + line;
+    }
+    for (int32_t i = 0; i < reportCount; ++i) {
+        const TListItem* row = reports->Items().Item(i);
+        text += "\r\n" + ContentInvSafeValue(row->Caption) + ";;;1;;;" + ContentInvSafeValue(row->SubItem(2))
+                + ";;;0;;;0;;;" + ContentInvSafeValue(LastPathPart(row->SubItem(4))) + Separator
+                + ContentInvSafeValue(row->SubItem(5)) + ";;;UN;;;U;;;" + ReportMark + ";;;0;;;0;;;0";
+    }
+    size_t unencodable = 0;
+    std::string bytes = Utf8ToCp1252(text, &unencodable);
+    return bytes;
+}
+
+int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports)
+{
+    const TQVString path = FolderWithoutSeparator(folder) + "/content.inv";
+    // The text first: nothing touches an existing index until it is ready.
+    const std::string bytes = ContentInvText(images, reports);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        QV_LOG(QV_LOG_ERROR, "cannot create " << path << ": " << std::strerror(errno));
+        return -2;
+    }
+    size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            throw QVSystemException("Error writing " + path, __FILE__, __LINE__);
+        }
+        written += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0)
+        throw QVSystemException("Error writing " + path, __FILE__, __LINE__);
+    return 0;
+}
+
+std::vector<TQVString> ContentInvLines(std::string_view bytes)
+{
+    std::vector<TQVString> lines;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t end = bytes.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        lines.push_back(Cp1252ToUtf8(bytes.substr(start, end - start), true));
+        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
+            ++end;
+        start = end + 1;
+    }
+    return lines;
+}
+
+int32_t ContentInvRowCount(const TQVString& firstLine)
+{
+    return TBDTParser::StrictNumber(firstLine);
+}
+
+ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder)
+{
+    // The fields: 0 to 16 end at a separator; 17 is the rest of the line,
+    // further separators included.
+    std::vector<TQVString> fields(18);
+    const std::string text = line + Separator;
+    size_t pos = 0;
+    size_t taken = 0;
+    for (; taken < 17; ++taken) {
+        const size_t at = text.find(Separator, pos);
+        if (at == std::string::npos)
+            break;
+        fields[taken] = text.substr(pos, at - pos);
+        pos = at + 3;
+    }
+    if (taken == 17 && pos + 3 <= text.size())
+        fields[17] = text.substr(pos, text.size() - 3 - pos);
+
+    const TQVString file = ResolveIndexPath(folder, LastPathPart("/" + fields[5]));
+    ContentInvRow row;
+    row.caption = fields[0];
+    if (fields[9] == ReportMark) {
+        row.report = true;
+        row.columns.fill("UN");
+        row.columns[2] = fields[2];
+        row.columns[4] = file;
+        row.columns[5] = fields[6];
+        row.columns[9].clear();
+        for (int column = 13; column < ScanListColumns; ++column)
+            row.columns[column].clear();
+        return row;
+    }
+    if (fields[13].empty())
+        fields[13] = fields[3];
+    if (fields[12].empty())
+        fields[12] = "0";
+    for (int column = 0; column <= 8; ++column)
+        row.columns[column] = fields[column + 1];
+    row.columns[4] = file;
+    for (int column = 10; column <= 13; ++column)
+        row.columns[column] = fields[column];
+    for (int column = 15; column <= 18; ++column)
+        row.columns[column] = fields[column - 1];
+    return row;
+}

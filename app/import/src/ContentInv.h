@@ -1,0 +1,59 @@
+#pragma once
+// content.inv, the program's own index of an imported folder, as other
+// installations read it: Windows-1252 text; the first line the decimal
+// number of rows; each row CR LF followed by its fields joined by ";;;"; no
+// CR LF after the last row. An image row has 18 fields (the scan-list row
+// without the row number and the thumbnail, the file as its last path part),
+// a report row 13 with "BEFUND_BDT" in field 9.
+//
+// The format has no quoting, so values are made safe on writing rather than
+// escaped: CR and LF become blanks, and a ";" next to another ";" or at
+// either end of a value becomes ",". A value then never holds ";;;" and
+// never runs into a separator, and every reader splits the rows as written.
+
+#include "ScanListRows.h"
+#include "TQVString.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TListView;
+
+// The text without leading and trailing blanks and control characters, made
+// safe as above; "0" when nothing is left.
+TQVString ContentInvField(const TQVString& text);
+// A value written unchanged by the format (caption, report fields), made
+// safe as above.
+TQVString ContentInvSafeValue(const TQVString& text);
+
+// The whole file for the image rows and the report rows (either list may be
+// null), in Windows-1252.
+std::string ContentInvText(const TListView* images, const TListView* reports);
+
+// Writes folder + "/content.inv": 0 written; -2 the file cannot be created
+// (nothing written, an existing index kept); a failure while writing raises
+// QVSystemException.
+int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports);
+
+// The lines of an index read as bytes (CR LF, LF or CR end a line; a line
+// end at the end of the text starts no further line), decoded from
+// Windows-1252 (a line that is valid UTF-8 is taken as it is).
+std::vector<TQVString> ContentInvLines(std::string_view bytes);
+
+// The row count of the first line; EConvertError when it is not a decimal
+// integer.
+int32_t ContentInvRowCount(const TQVString& firstLine);
+
+// One line read back: a report row (field 9 "BEFUND_BDT") in the report-row
+// layout, else an image row; the row number (column 9) is left empty for
+// the caller, the file is folder + "/" + field 5 resolved without regard to
+// case.
+struct ContentInvRow
+{
+    bool report = false;
+    TQVString caption;
+    ScanRowColumns columns;
+};
+ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder);

@@ -1,0 +1,20 @@
+#pragma once
+// The rows of a DICOMDIR file, one per IMAGE record four levels down
+// (patient, study, series, image); records that are no images are skipped,
+// and each record starts its level afresh, so no row carries a value of
+// another patient, study or series. Column 1 is "DD.MM.YYYY" + "§" + the
+// study instance UID (ten blanks for a date that is not eight digits);
+// column 4 the referenced file below `folder`, resolved without regard to
+// case; column 11 falls back to the series number, then the series UID;
+// column 12 is "0"; columns 9 and 14 to 18 stay empty.
+
+#include "ScanListRows.h"
+#include "TQVString.h"
+
+#include <functional>
+
+// Hands each row to `row` in file order. -1 when the file cannot be opened,
+// else the number of rows (0 for a file DCMTK does not read as a DICOMDIR).
+// The file is only read.
+int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
+                         const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row);

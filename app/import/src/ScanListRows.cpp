@@ -1,0 +1,140 @@
+#include "ScanListRows.h"
+
+#include "TListView.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+int32_t ListRowNumber = 1;
+
+TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns)
+{
+    TListItem* item = list.Items().Add();
+    item->Caption = caption;
+    item->SubItems.assign(columns.begin(), columns.end());
+    return item;
+}
+
+namespace {
+
+// Negative, 0 or positive as a compares to b, ASCII letters without case.
+int CompareNoCase(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+std::string Part(const std::string& text, size_t from, size_t count)
+{
+    return from < text.size() ? text.substr(from, count) : std::string();
+}
+
+// Year, month and day of a "DD.MM.YYYY" text.
+std::string SortDate(const std::string& text)
+{
+    return Part(text, 6, 4) + Part(text, 3, 2) + Part(text, 0, 2);
+}
+
+std::string PaddedNumber(std::string text)
+{
+    TQVString trimmed(std::move(text));
+    trimmed.trim(" ");
+    if (trimmed.size() < 10)
+        trimmed.insert(0, 10 - trimmed.size(), '0');
+    return trimmed;
+}
+
+std::string ScoutFlag(const std::string& text)
+{
+    return text == "0" ? std::string("x") : text;
+}
+
+} // namespace
+
+int CompareScanItems(TListItem* a, TListItem* b, intptr_t)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b ? 0 : (a == nullptr ? 1 : -1);
+    if (int c = CompareNoCase(a->Caption, b->Caption))
+        return c;
+    // The newer study first.
+    if (int c = CompareNoCase(SortDate(b->SubItem(1)), SortDate(a->SubItem(1))))
+        return c;
+    if (int c = CompareNoCase(a->SubItem(6), b->SubItem(6)))
+        return c;
+    if (int c = CompareNoCase(ScoutFlag(a->SubItem(12)), ScoutFlag(b->SubItem(12))))
+        return c;
+    if (int c = CompareNoCase(PaddedNumber(a->SubItem(2)), PaddedNumber(b->SubItem(2))))
+        return c;
+    return CompareNoCase(PaddedNumber(a->SubItem(3)), PaddedNumber(b->SubItem(3)));
+}
+
+void SortScanList(TListView& list)
+{
+    list.CustomSort(CompareScanItems, 0);
+}
+
+TQVString FolderWithoutSeparator(const TQVString& folder)
+{
+    TQVString text = folder;
+    while (text.size() > 1 && (text.back() == '/' || text.back() == '\\'))
+        text.pop_back();
+    return text;
+}
+
+TQVString FindNameNoCase(const TQVString& folder, const TQVString& name)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path base(folder.empty() ? std::string(".") : std::string(folder));
+    if (fs::exists(base / std::string(name), ec))
+        return name;
+    fs::directory_iterator it(base, ec);
+    if (ec)
+        return name;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec)
+            break;
+        const std::string entry = it->path().filename().string();
+        if (CompareNoCase(entry, name) == 0)
+            return TQVString(entry);
+    }
+    return name;
+}
+
+TQVString ResolveIndexPath(const TQVString& folder, const TQVString& relative)
+{
+    TQVString path = FolderWithoutSeparator(folder);
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find_first_of("\\/", start);
+        if (end == TQVString::npos)
+            end = relative.size();
+        const TQVString part(relative.substr(start, end - start));
+        // "." and ".." would lead out of the indexed folder.
+        if (!part.empty() && part != "." && part != "..") {
+            const TQVString resolved = FindNameNoCase(path, part);
+            if (!path.empty() && path.back() != '/')
+                path += "/";
+            path += resolved;
+        }
+        start = end + 1;
+    }
+    return path;
+}
+
+bool IndexFileExists(const TQVString& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(std::string(path)), ec);
+}

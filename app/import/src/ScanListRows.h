@@ -1,0 +1,56 @@
+#pragma once
+// The scan-list row: one list item per image file found by an import, its
+// caption the patient name and 19 column texts (column n is sub-item n):
+//  0 patient ID, 1 study date ("DD.MM.YYYY" + "§" + study
+//  instance UID where the producer knows them), 2 series number, 3 instance
+//  number, 4 file path, 5 birth date, 6 modality, 7 sex, 8 study
+//  description, 9 row number, 10 SOP instance UID, 11 series description,
+//  12 scout flag ("1"/"0"), 13 series instance UID (the series key), 14
+//  thumbnail file, 15 frames, 16 bits allocated, 17 columns, 18 rows.
+// Also the process-wide row number and the order of the scan lists, and how
+// names taken from media indexes become paths of this machine.
+
+#include "TQVString.h"
+
+#include <array>
+#include <cstdint>
+
+class TListItem;
+class TListView;
+
+constexpr int32_t ScanListColumns = 19;
+using ScanRowColumns = std::array<TQVString, ScanListColumns>;
+
+// The running number of the rows the index readers and the server result
+// rows add (column 9); 1 when the program starts, never reset.
+extern int32_t ListRowNumber;
+
+// Appends a row with the caption and the 19 columns to the list.
+TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns);
+
+// The sort callback of the scan lists, negative when a comes first. Rows
+// order field by field: the caption without regard to case, then the study
+// date of column 1 (characters 7-10, 4-5 and 1-2: year, month, day) from the
+// newest to the oldest, the modality without regard to case, the scout flag
+// ("0" counts as "x", so scouts come first), then series and instance number
+// (trimmed, left-padded with "0" to ten characters) without regard to case.
+// Each step is a strict weak ordering, so the whole is one.
+int CompareScanItems(TListItem* a, TListItem* b, intptr_t param);
+
+// Sorts a scan list with CompareScanItems (stable).
+void SortScanList(TListView& list);
+
+// The folder text without trailing separators ("/" stays "/").
+TQVString FolderWithoutSeparator(const TQVString& folder);
+
+// The entry of `folder` whose name equals `name` without regard to (ASCII)
+// case, the exact name first; `name` itself when the folder holds none.
+TQVString FindNameNoCase(const TQVString& folder, const TQVString& name);
+
+// folder + "/" + a relative path written on Windows ("\" or "/" between
+// its parts), each part resolved with FindNameNoCase below the one before;
+// empty parts, "." and ".." are dropped, so the path stays below the folder.
+TQVString ResolveIndexPath(const TQVString& folder, const TQVString& relative);
+
+// Whether the file exists (a regular file or a link to one).
+bool IndexFileExists(const TQVString& path);

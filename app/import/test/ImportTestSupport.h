@@ -1,0 +1,81 @@
+#pragma once
+// The application object, a controller form and a scanner form in folders of
+// their own, and small helpers to read scan-list rows.
+
+#include "DevodirTestSupport.h"
+#include "ScanListRows.h"
+#include "TApplication.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
+#include "TOpticalDriveData.h"
+#include "TfrmScan.h"
+#include "WinGuiThread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace importtest {
+
+inline TApplication& application()
+{
+    if (Application == nullptr) {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "app_import_tests";
+        static char* argv[] = {name, nullptr};
+        new TApplication(argc, argv); // lives until the process ends, as the program's does
+        AttachGuiThread();
+    }
+    return *Application;
+}
+
+class ScanForms : public ::testing::Test
+{
+protected:
+    ScanForms()
+        : config("devodir-import"), temp("devodir-import"), runtime("devodir-import"), media("devodir-media"),
+          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
+          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
+    {
+        application();
+        form = std::make_unique<TNEWDATAFORM>();
+        scan = std::make_unique<TfrmScan>(nullptr);
+        drive = std::make_unique<TOpticalDriveData>(TQVString(media.path()));
+    }
+    ~ScanForms() override
+    {
+        drive.reset();
+        scan.reset();
+        form.reset();
+    }
+
+    TListView& scanList() { return *drive->ScanList; }
+
+    devodirtest::TempFolder config;
+    devodirtest::TempFolder temp;
+    devodirtest::TempFolder runtime;
+    devodirtest::TempFolder media;
+    devodirtest::ScopedEnv configEnv;
+    devodirtest::ScopedEnv tempEnv;
+    devodirtest::ScopedEnv runtimeEnv;
+    std::unique_ptr<TNEWDATAFORM> form;
+    std::unique_ptr<TfrmScan> scan;
+    std::unique_ptr<TOpticalDriveData> drive;
+};
+
+inline std::vector<std::string> Column(const TListView& list, int column)
+{
+    std::vector<std::string> values;
+    for (int32_t i = 0; i < list.Items().Count(); ++i) {
+        const TListItem* item = list.Items().Item(i);
+        values.push_back(column < 0 ? item->Caption : item->SubItem(static_cast<size_t>(column)));
+    }
+    return values;
+}
+
+} // namespace importtest

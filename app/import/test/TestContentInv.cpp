@@ -1,0 +1,134 @@
+#include "ImportTestSupport.h"
+
+#include "ContentInv.h"
+#include "TBDTParser.h"
+
+#include <filesystem>
+
+namespace {
+
+using importtest::Column;
+
+class ContentInvIndex : public importtest::ScanForms
+{
+protected:
+    // Two image rows and one report row, with an umlaut, "§", blanks, empty
+    // columns and the characters the format cannot hold.
+    void fillLists(TListView& images, TListView& reports)
+    {
+        ScanRowColumns a{" 4711 ", "01.02.2019§1.2.3", "2", "1", "/x/y/IM1", "19500101", "CT", "", "Thorax",
+                         "5", "1.2.3.4", "", "0", "1.2.3.9", "/x/y/Thumb/IM1.bmp", "1", "16", "512", "512"};
+        AddScanRow(images, "Müller Hans", a);
+        ScanRowColumns b{"X", "", "7", "3", "C:\\media\\IM2", "", "MR", "F", "", "6", "1.2.3.5", "Line\nTwo",
+                         "1", "1.2.3.8", "", "", "", "", ""};
+        AddScanRow(images, "  Doe;;;John;", b);
+        ScanRowColumns report;
+        report.fill("UN");
+        report[4] = "/x/y/report.bdt";
+        report[5] = "19500101";
+        report[9] = "3";
+        AddScanRow(reports, "Müller Hans", report);
+    }
+
+    static std::string expectedBytes()
+    {
+        return "3"
+               "\r\nM\xFCller Hans;;;4711;;;01.02.2019\xA7" "1.2.3;;;2;;;1;;;IM1;;;19500101;;;CT;;;0;;;Thorax;;;"
+               "1.2.3.4;;;0;;;0;;;1.2.3.9;;;1;;;16;;;512;;;512"
+               "\r\n  Doe,,,John,;;;X;;;0;;;7;;;3;;;IM2;;;0;;;MR;;;F;;;0;;;1.2.3.5;;;Line Two;;;1;;;1.2.3.8;;;"
+               "0;;;0;;;0;;;0"
+               "\r\nM\xFCller Hans;;;1;;;UN;;;0;;;0;;;report.bdt;;;19500101;;;UN;;;U;;;BEFUND_BDT;;;0;;;0;;;0";
+    }
+};
+
+TEST_F(ContentInvIndex, BothWritersWriteTheSameWindows1252Bytes)
+{
+    fillLists(scanList(), *form->lvBDTListTemp);
+    EXPECT_EQ(scan->WriteContentInv(drive.get(), TQVString(media.path())), 0);
+    EXPECT_EQ(devodirtest::readFile(media.file("content.inv")), expectedBytes());
+
+    devodirtest::TempFolder other("devodir-import");
+    fillLists(*form->lvTempList, *std::make_unique<TListView>());
+    EXPECT_EQ(form->WriteContentInv(TQVString(other.path()) + "/"), 0);
+    const std::string written = devodirtest::readFile(other.file("content.inv"));
+    EXPECT_EQ(written.substr(0, 1), "3");
+    EXPECT_EQ(written.substr(1), expectedBytes().substr(1));
+}
+
+TEST_F(ContentInvIndex, ReadsBackTheSameRowsUpToTheDocumentedDifferences)
+{
+    devodirtest::writeFile(media.file("content.inv"), expectedBytes());
+    devodirtest::writeFile(media.file("im1"), "x"); // the name resolves without regard to case
+    const int32_t firstRow = ListRowNumber;
+    EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path()) + "/"), 0);
+
+    ASSERT_EQ(scanList().Items().Count(), 2);
+    const TListItem* a = scanList().Items()[0];
+    EXPECT_EQ(a->Caption, "Müller Hans");
+    EXPECT_EQ(a->SubItems, (std::vector<TQVString>{"4711", "01.02.2019§1.2.3", "2", "1", media.file("im1"),
+                                                   "19500101", "CT", "0", "Thorax", TQVString(firstRow), "1.2.3.4",
+                                                   "0", "0", "1.2.3.9", "", "1", "16", "512", "512"}));
+    const TListItem* b = scanList().Items()[1];
+    EXPECT_EQ(b->Caption, "  Doe,,,John,");
+    EXPECT_EQ(b->SubItem(4), media.file("IM2"));
+    EXPECT_EQ(b->SubItem(9), TQVString(firstRow + 1));
+    EXPECT_EQ(ListRowNumber, firstRow + 2);
+
+    // The report row goes to the report list, in the report-row layout.
+    ASSERT_EQ(form->lvBDTListTemp->Items().Count(), 1);
+    const TListItem* report = form->lvBDTListTemp->Items()[0];
+    EXPECT_EQ(report->Caption, "Müller Hans");
+    EXPECT_EQ(report->SubItem(4), media.file("report.bdt"));
+    EXPECT_EQ(report->SubItem(5), "19500101");
+    EXPECT_EQ(report->SubItem(2), "UN");
+    EXPECT_EQ(report->SubItem(6), "UN");
+}
+
+TEST_F(ContentInvIndex, ShortAndLongLinesAndACountBeyondTheRows)
+{
+    // 13 fields; 20 fields; the count promises five rows.
+    devodirtest::writeFile(media.file("CONTENT.INV"),
+                           "5\r\nA;;;1;;;d;;;44;;;2;;;f1;;;b;;;CT;;;M;;;s;;;sop;;;desc;;;1"
+                           "\nB;;;2;;;d;;;5;;;1;;;f2;;;b;;;CT;;;M;;;s;;;sop;;;desc;;;0;;;uid;;;1;;;8;;;10;;;x;;;y;;;z\r\n");
+    EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
+    ASSERT_EQ(scanList().Items().Count(), 2);
+    const TListItem* shortRow = scanList().Items()[0];
+    EXPECT_EQ(shortRow->SubItem(13), "44");
+    EXPECT_EQ(shortRow->SubItem(12), "1");
+    for (size_t column = 14; column < 19; ++column)
+        EXPECT_EQ(shortRow->SubItem(column), "");
+    EXPECT_EQ(scanList().Items()[1]->SubItem(18), "x;;;y;;;z");
+    EXPECT_EQ(scanList().Items()[1]->SubItem(17), "10");
+}
+
+TEST_F(ContentInvIndex, FailuresOfTheReaderAndTheWriter)
+{
+    EXPECT_EQ(scan->ReadContentInv(nullptr, TQVString(media.path())), -5);
+    EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), -1);
+    devodirtest::writeFile(media.file("content.inv"), "drei\r\nA;;;1");
+    EXPECT_THROW(scan->ReadContentInv(drive.get(), TQVString(media.path())), EConvertError);
+    EXPECT_EQ(scanList().Items().Count(), 0);
+
+    EXPECT_EQ(scan->WriteContentInv(nullptr, TQVString(media.path())), -1);
+    const TQVString missing = TQVString(media.path()) + "/no/such/folder";
+    EXPECT_EQ(scan->WriteContentInv(drive.get(), missing), -2);
+    EXPECT_FALSE(std::filesystem::exists(std::string(missing) + "/content.inv"));
+}
+
+TEST(ContentInvValues, FieldsAreTrimmedAndMadeSafe)
+{
+    EXPECT_EQ(ContentInvField("  \t"), "0");
+    EXPECT_EQ(ContentInvField(" a b \r\n"), "a b");
+    EXPECT_EQ(ContentInvField("a;b"), "a;b");
+    EXPECT_EQ(ContentInvField("a;;b;;;c"), "a,,b,,,c");
+    EXPECT_EQ(ContentInvField(";a;"), ",a,");
+    EXPECT_EQ(ContentInvSafeValue("x\r\ny"), "x  y");
+}
+
+TEST(ContentInvValues, AnEmptyListGivesJustTheCount)
+{
+    TListView images;
+    EXPECT_EQ(ContentInvText(&images, nullptr), "0");
+}
+
+} // namespace

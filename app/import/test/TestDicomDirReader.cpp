@@ -1,0 +1,212 @@
+#include "ImportTestSupport.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcdicdir.h>
+#include <dcmtk/dcmdata/dcdirrec.h>
+
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+namespace {
+
+using importtest::Column;
+namespace fs = std::filesystem;
+
+const fs::path DicomDirTests = fs::path(devodirtest::kPydicomTestFiles) / "dicomdirtests";
+
+struct DicomDirCase
+{
+    std::string file;
+    int32_t rows;
+    int32_t patients;
+};
+
+class DicomDirTrees : public importtest::ScanForms, public ::testing::WithParamInterface<DicomDirCase>
+{
+};
+
+// Every encoding of the same tree gives the same rows, sorted, and the
+// DICOMDIR is left as it was.
+TEST_P(DicomDirTrees, GiveOneSortedRowPerImageRecord)
+{
+    const fs::path source = DicomDirTests / GetParam().file;
+    ASSERT_TRUE(fs::exists(source)) << source;
+    const std::string copy = media.file("DICOMDIR");
+    fs::copy_file(source, copy);
+    const std::string before = devodirtest::readFile(copy);
+    const int32_t firstRow = ListRowNumber;
+
+    EXPECT_EQ(scan->ReadDicomDir(drive.get(), TQVString(media.path()) + "/"), GetParam().rows);
+
+    ASSERT_EQ(scanList().Items().Count(), GetParam().rows);
+    EXPECT_EQ(ListRowNumber, firstRow + GetParam().rows);
+    const auto captions = Column(scanList(), -1);
+    EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()).size(),
+              static_cast<size_t>(GetParam().patients));
+    for (int32_t i = 0; i + 1 < scanList().Items().Count(); ++i)
+        EXPECT_LE(CompareScanItems(scanList().Items()[i], scanList().Items()[i + 1], 0), 0) << i;
+    std::set<std::string> numbers;
+    for (const TListItem* row : [&] {
+             std::vector<TListItem*> rows;
+             for (int32_t i = 0; i < scanList().Items().Count(); ++i)
+                 rows.push_back(scanList().Items()[i]);
+             return rows;
+         }()) {
+        EXPECT_EQ(row->SubItems.size(), 19u);
+        EXPECT_EQ(row->SubItem(12), "0");
+        EXPECT_FALSE(row->SubItem(10).empty());
+        EXPECT_EQ(row->SubItem(4).rfind(media.path() + "/", 0), 0u) << row->SubItem(4);
+        EXPECT_EQ(row->SubItem(4).find('\\'), std::string::npos);
+        // The date, "§" and the study's UID.
+        EXPECT_EQ(row->SubItem(1).substr(10, 2), "\xC2\xA7") << row->SubItem(1);
+        EXPECT_GT(row->SubItem(1).size(), 12u);
+        for (size_t column = 14; column < 19; ++column)
+            EXPECT_EQ(row->SubItem(column), "");
+        numbers.insert(row->SubItem(9));
+    }
+    EXPECT_EQ(numbers.size(), static_cast<size_t>(GetParam().rows));
+    EXPECT_EQ(devodirtest::readFile(copy), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pydicom, DicomDirTrees,
+                         ::testing::Values(DicomDirCase{"DICOMDIR", 31, 2}, DicomDirCase{"DICOMDIR-bigEnd", 31, 2},
+                                           DicomDirCase{"DICOMDIR-implicit", 31, 2},
+                                           DicomDirCase{"DICOMDIR-reordered", 31, 2},
+                                           DicomDirCase{"DICOMDIR-nooffset", 31, 2},
+                                           DicomDirCase{"TINY_ALPHA/DICOMDIR", 50, 1}),
+                         [](const ::testing::TestParamInfo<DicomDirCase>& info) {
+                             std::string name;
+                             for (const char c : info.param.file)
+                                 name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             return name;
+                         });
+
+using DicomDirReader = importtest::ScanForms;
+
+const TListItem* RowOfFile(TListView& list, const std::string& tail)
+{
+    for (int32_t i = 0; i < list.Items().Count(); ++i) {
+        const std::string& path = list.Items()[i]->SubItem(4);
+        if (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0)
+            return list.Items()[i];
+    }
+    return nullptr;
+}
+
+// The study of Doe^Peter without a description follows a study with one: it
+// keeps its own (empty) description, and the two studies of 5 May 2003 keep
+// their UIDs apart.
+TEST_F(DicomDirReader, NoRecordInheritsTheValuesOfTheOneBefore)
+{
+    fs::copy_file(DicomDirTests / "DICOMDIR", media.file("DICOMDIR"));
+    scan->ReadDicomDir(drive.get(), TQVString(media.path()));
+
+    const TListItem* first = RowOfFile(scanList(), "/77654033/CR1/6154");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Caption, "Doe^Archibald");
+    EXPECT_EQ(first->SubItem(0), "77654033");
+    EXPECT_EQ(first->SubItem(1), "01.01.2001\xC2\xA7" "1.3.6.1.4.1.5962.1.1.0.0.0.1196527414.5534.0.1");
+    EXPECT_EQ(first->SubItem(8), "XR C Spine Comp Min 4 Views");
+    EXPECT_EQ(first->SubItem(6), "CR");
+    EXPECT_EQ(first->SubItem(2), "1");
+    EXPECT_EQ(first->SubItem(11), "1"); // no description: the series number
+    EXPECT_EQ(first->SubItem(13), "1.3.6.1.4.1.5962.1.1.0.0.0.1196527414.5534.0.10");
+    EXPECT_EQ(first->SubItem(10), "1.3.6.1.4.1.5962.1.1.0.0.0.1196527414.5534.0.11");
+
+    const TListItem* peter = RowOfFile(scanList(), "/98892001/CT2N/6293");
+    ASSERT_NE(peter, nullptr);
+    EXPECT_EQ(peter->Caption, "Doe^Peter");
+    EXPECT_EQ(peter->SubItem(8), "");
+    EXPECT_EQ(peter->SubItem(1), "01.01.2001\xC2\xA7" "1.3.6.1.4.1.5962.1.1.0.0.0.1194734704.16302.0.1");
+
+    const TListItem* carotids = RowOfFile(scanList(), "/98892003/MR1/15820");
+    const TListItem* brain = RowOfFile(scanList(), "/98892003/MR1/4919");
+    ASSERT_NE(carotids, nullptr);
+    ASSERT_NE(brain, nullptr);
+    EXPECT_EQ(carotids->SubItem(1).substr(0, 10), brain->SubItem(1).substr(0, 10));
+    EXPECT_NE(carotids->SubItem(1), brain->SubItem(1));
+
+    // Sorted: Archibald first, his 2001 study before the 1995 one.
+    EXPECT_EQ(scanList().Items()[0]->Caption, "Doe^Archibald");
+    EXPECT_EQ(scanList().Items()[0]->SubItem(1).substr(0, 10), "01.01.2001");
+    EXPECT_EQ(scanList().Items()[30]->Caption, "Doe^Peter");
+}
+
+DcmDirectoryRecord* Record(E_DirRecType type, std::initializer_list<std::pair<DcmTagKey, const char*>> values)
+{
+    auto* record = new DcmDirectoryRecord(type, nullptr, OFFilename());
+    for (const auto& [tag, value] : values)
+        record->putAndInsertString(tag, value);
+    return record;
+}
+
+// Two patients; the first has a presentation state beside its images, the
+// second lacks sex, study description, study date and series number.
+void WriteFixture(const std::string& path)
+{
+    DcmDicomDir dir(OFFilename(path.c_str()), "FIXTURE");
+    DcmDirectoryRecord& root = dir.getRootRecord();
+    DcmDirectoryRecord* a = Record(ERT_Patient, {{DCM_PatientName, "Alpha^Anna"}, {DCM_PatientID, "A1"},
+                                                 {DCM_PatientSex, "F"}, {DCM_PatientBirthDate, "19600101"}});
+    DcmDirectoryRecord* study = Record(ERT_Study, {{DCM_StudyDate, "20200304"}, {DCM_StudyTime, "10:11:12"},
+                                                   {DCM_StudyDescription, "Knie"}, {DCM_StudyInstanceUID, "1.2.1"}});
+    DcmDirectoryRecord* series = Record(ERT_Series, {{DCM_Modality, "MR"}, {DCM_SeriesNumber, "3"},
+                                                     {DCM_SeriesInstanceUID, "1.2.1.3"}});
+    series->insertSub(Record(ERT_Image, {{DCM_ReferencedFileID, "IMG\\IM1"}, {DCM_InstanceNumber, "1"},
+                                         {DCM_ReferencedSOPInstanceUIDInFile, "1.2.1.3.1"}}));
+    series->insertSub(Record(ERT_Presentation, {{DCM_ReferencedFileID, "IMG\\PR1"}, {DCM_InstanceNumber, "9"},
+                                                {DCM_ReferencedSOPInstanceUIDInFile, "1.2.1.3.9"}}));
+    series->insertSub(Record(ERT_Image, {{DCM_ReferencedFileID, "IMG\\IM2"}, {DCM_InstanceNumber, "2"},
+                                         {DCM_ReferencedSOPInstanceUIDInFile, "1.2.1.3.2"}}));
+    study->insertSub(series);
+    a->insertSub(study);
+    root.insertSub(a);
+
+    DcmDirectoryRecord* b = Record(ERT_Patient, {{DCM_PatientName, "Beta^Bernd"}, {DCM_PatientID, "B1"}});
+    DcmDirectoryRecord* bStudy = Record(ERT_Study, {{DCM_StudyInstanceUID, "1.2.2"}});
+    DcmDirectoryRecord* bSeries = Record(ERT_Series, {{DCM_Modality, "CT"}, {DCM_SeriesInstanceUID, "1.2.2.7"}});
+    bSeries->insertSub(Record(ERT_Image, {{DCM_ReferencedFileID, "IMG\\IM3"}, {DCM_InstanceNumber, "1"},
+                                          {DCM_ReferencedSOPInstanceUIDInFile, "1.2.2.7.1"}}));
+    bStudy->insertSub(bSeries);
+    b->insertSub(bStudy);
+    root.insertSub(b);
+    ASSERT_TRUE(dir.write().good());
+}
+
+TEST_F(DicomDirReader, SkipsRecordsThatAreNoImagesAndClearsEachLevel)
+{
+    WriteFixture(media.file("DICOMDIR"));
+    // The files lie in a folder whose case differs from the index's.
+    fs::create_directories(media.path() + "/img");
+    devodirtest::writeFile(media.path() + "/img/im1", "x");
+    ASSERT_EQ(scan->ReadDicomDir(drive.get(), TQVString(media.path()) + "/"), 3);
+
+    ASSERT_EQ(scanList().Items().Count(), 3);
+    EXPECT_EQ(Column(scanList(), 4),
+              (std::vector<std::string>{media.path() + "/img/im1", media.path() + "/img/IM2",
+                                        media.path() + "/img/IM3"}));
+    EXPECT_EQ(Column(scanList(), 3), (std::vector<std::string>{"1", "2", "1"}));
+    EXPECT_EQ(Column(scanList(), 10), (std::vector<std::string>{"1.2.1.3.1", "1.2.1.3.2", "1.2.2.7.1"}));
+    EXPECT_EQ(Column(scanList(), 7), (std::vector<std::string>{"F", "F", ""}));
+    EXPECT_EQ(Column(scanList(), 5), (std::vector<std::string>{"19600101", "19600101", ""}));
+    EXPECT_EQ(Column(scanList(), 8), (std::vector<std::string>{"Knie", "Knie", ""}));
+    EXPECT_EQ(Column(scanList(), 2), (std::vector<std::string>{"3", "3", ""}));
+    // Without description and number the series UID describes the series.
+    EXPECT_EQ(Column(scanList(), 11), (std::vector<std::string>{"3", "3", "1.2.2.7"}));
+    // The date of day.month.year with the study UID; no date: ten blanks.
+    EXPECT_EQ(Column(scanList(), 1), (std::vector<std::string>{"04.03.2020\xC2\xA7" "1.2.1", "04.03.2020\xC2\xA7" "1.2.1",
+                                                               "          \xC2\xA7" "1.2.2"}));
+}
+
+TEST_F(DicomDirReader, MissingOrDamagedIndexesGiveNoRows)
+{
+    EXPECT_EQ(scan->ReadDicomDir(nullptr, TQVString(media.path())), -5);
+    EXPECT_EQ(scan->ReadDicomDir(drive.get(), TQVString(media.path())), -1);
+    devodirtest::writeFile(media.file("dicomdir"), "not a DICOMDIR at all");
+    EXPECT_LE(scan->ReadDicomDir(drive.get(), TQVString(media.path())), 0);
+    EXPECT_EQ(scanList().Items().Count(), 0);
+    EXPECT_EQ(devodirtest::readFile(media.file("dicomdir")), "not a DICOMDIR at all");
+}
+
+} // namespace

@@ -1,0 +1,77 @@
+#include "ScanListRows.h"
+#include "TListView.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+TListItem* Row(TListView& list, const char* caption, const char* date, const char* modality, const char* scout,
+               const char* series, const char* instance)
+{
+    ScanRowColumns columns;
+    columns[1] = date;
+    columns[6] = modality;
+    columns[12] = scout;
+    columns[2] = series;
+    columns[3] = instance;
+    return AddScanRow(list, caption, columns);
+}
+
+TEST(ScanListOrder, GivesTheSpecifiedOrderOnWellFormedRows)
+{
+    TListView list;
+    Row(list, "b", "01.01.2020", "CT", "0", "1", "1");
+    Row(list, "A", "01.01.2019", "CT", "0", "1", "1");
+    Row(list, "a", "02.01.2020", "CT", "0", "10", "1");
+    Row(list, "a", "02.01.2020", "CT", "0", "2", "1");
+    Row(list, "a", "02.01.2020", "CT", "1", "9", "1");
+    Row(list, "a", "02.01.2020", "CT", "0", "2", "-1");
+    SortScanList(list);
+    std::vector<std::string> order;
+    for (int32_t i = 0; i < list.Items().Count(); ++i)
+        order.push_back(list.Items()[i]->Caption + "/" + list.Items()[i]->SubItem(1).substr(6) + "/" +
+                        list.Items()[i]->SubItem(12) + "/" + list.Items()[i]->SubItem(2) + "/" +
+                        list.Items()[i]->SubItem(3));
+    EXPECT_EQ(order, (std::vector<std::string>{"a/2020/1/9/1", "a/2020/0/2/-1", "a/2020/0/2/1", "a/2020/0/10/1",
+                                               "A/2019/0/1/1", "b/2020/0/1/1"}));
+}
+
+// Captions that are prefixes of one another and empty dates made the
+// joined keys intransitive; compared field by field every triple is
+// consistent.
+TEST(ScanListOrder, IsAStrictWeakOrdering)
+{
+    TListView list;
+    const char* captions[] = {"a", "ab", "abc", ""};
+    const char* dates[] = {"", "01.01.2020", "02.01.2019", "1"};
+    const char* scouts[] = {"0", "1"};
+    for (const char* c : captions)
+        for (const char* d : dates)
+            for (const char* s : scouts)
+                Row(list, c, d, "CT", s, "1", "2");
+    std::vector<TListItem*> items;
+    for (int32_t i = 0; i < list.Items().Count(); ++i)
+        items.push_back(list.Items()[i]);
+    auto less = [](TListItem* x, TListItem* y) { return CompareScanItems(x, y, 0) < 0; };
+    for (TListItem* x : items) {
+        EXPECT_FALSE(less(x, x));
+        for (TListItem* y : items) {
+            EXPECT_EQ(CompareScanItems(x, y, 0), -CompareScanItems(y, x, 0));
+            for (TListItem* z : items) {
+                if (less(x, y) && less(y, z)) {
+                    EXPECT_TRUE(less(x, z));
+                }
+                const bool xy = !less(x, y) && !less(y, x);
+                const bool yz = !less(y, z) && !less(z, y);
+                if (xy && yz) {
+                    EXPECT_TRUE(!less(x, z) && !less(z, x));
+                }
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,7 @@
+#pragma once
+// Computes one image of a reconstructed series from its source series and
+// enters its object as the image's HDO in the image store.
+
+#include <cstdint>
+
+void ReconstructImage(int32_t series, int32_t image);

@@ -1,0 +1,25 @@
+#pragma once
+// Reading the values of a result row the way the study trees read them: a
+// missing element (or a missing row) is the empty text and the number 0.
+
+#include "TQVString.h"
+
+#include <cstdint>
+#include <memory>
+
+class IQVDataset;
+
+namespace rowvalues {
+
+// Whether the row holds the element.
+bool Has(IQVDataset* row, uint16_t group, uint16_t element);
+// The element's text, "" when missing.
+TQVString Text(IQVDataset* row, uint16_t group, uint16_t element);
+// The leading decimal integer of the element's text (atoi), 0 when missing.
+int32_t Int(IQVDataset* row, uint16_t group, uint16_t element);
+// A new DICOM dataset holding a deep copy of the row (an empty one for null).
+std::unique_ptr<IQVDataset> Copy(IQVDataset* row);
+// Stores the text in the element (replacing a value already there).
+void Put(IQVDataset* row, uint16_t group, uint16_t element, const TQVString& text);
+
+} // namespace rowvalues

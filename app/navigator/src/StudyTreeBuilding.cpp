@@ -1,0 +1,349 @@
+// Result rows into study trees: one row is one series of a study of a
+// patient; the items that already stand for them are reused, the missing
+// ones are made.
+
+#include "IQVDataset.h"
+#include "LayoutMetrics.h"
+#include "QVLog.h"
+#include "QVTextHelpers.h"
+#include "RowValues.h"
+#include "SettingsGlobals.h"
+#include "StudyTreeGlobals.h"
+#include "StudyTreeInternal.h"
+#include "TElTree.h"
+#include "TInsertOptions.h"
+#include "TItemData.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
+
+#include <memory>
+
+namespace {
+
+constexpr int32_t PatientRowHeight = 30;
+constexpr const char* PdfSopClass = "1.2.840.10008.5.1.4.1.1.104.1";
+
+bool ContainsMammoWord(const TQVString& upperText)
+{
+    for (const TQVString& word : MammographyKeywords) {
+        if (!word.empty() && upperText.find(word) != TQVString::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TQVString Lower(const TQVString& text)
+{
+    return AnsiLowerCase(text);
+}
+
+TQVString DropLast4(const TQVString& text)
+{
+    return text.size() >= 4 ? TQVString(text.substr(0, text.size() - 4)) : TQVString();
+}
+
+} // namespace
+
+TQVString TNEWDATAFORM::RemoveDoubleBlanks(const TQVString& text)
+{
+    TQVString result = text;
+    size_t at = 0;
+    while ((at = result.find("  ")) != TQVString::npos) {
+        result.erase(at, 1);
+    }
+    return result;
+}
+
+TElTreeItem* TNEWDATAFORM::CreatePatientItem(IQVDataset* row, TElTree* tree, TInsertOptions* options)
+{
+    if (tree == nullptr) {
+        return nullptr;
+    }
+    const TQVString name = rowvalues::Text(row, 0x0010, 0x0010);
+    const TQVString birthDate = rowvalues::Text(row, 0x0010, 0x0030);
+    const TQVString patientId = rowvalues::Text(row, 0x0010, 0x0020);
+
+    TQVString display = name;
+    display.replaceAll("^", ",");
+    display = RemoveDoubleBlanks(display);
+    while (!display.empty() && display.back() == ',') {
+        display.pop_back();
+    }
+    display.replaceAll(",", ", ");
+    display = RemoveDoubleBlanks(display);
+
+    const TQVString caption = display + "  *" + FormatDicomDate(birthDate) + "  (" + patientId + ")";
+    TElTreeItem* item = tree->Items().AddChild(nullptr, caption);
+
+    auto record = std::make_unique<TItemData>(rowvalues::Copy(row).release());
+    record->SetPatient(1);
+    record->SetPatientText(display);
+    record->SetNavigatorItem(studytree::IsNavigatorTree(NavigatorTreeCall, tree) ? 1 : 0);
+
+    item->SetOwnerHeight(false);
+    item->SetHeight(PatientRowHeight);
+    item->Data = record.release();
+    if (options != nullptr && options->ExpandPatient) {
+        item->Expand(false);
+    }
+    return item;
+}
+
+TElTreeItem* TNEWDATAFORM::CreateStudyItem(IQVDataset* row, TElTree* tree, TInsertOptions* options,
+                                           TElTreeItem* patientItem)
+{
+    if (tree == nullptr || patientItem == nullptr) {
+        return nullptr;
+    }
+    const TQVString modality = rowvalues::Text(row, 0x0008, 0x0060);
+    const TQVString description = rowvalues::Text(row, 0x0008, 0x1030);
+    const TQVString archive = rowvalues::Text(row, 0x9911, 0x10DD);
+
+    bool mammo = false;
+    if (MammoEnabled) {
+        if (modality == "MG") {
+            mammo = true;
+        } else if (modality == "CR") {
+            TQVString text = description;
+            if (!text.empty()) {
+                text = " (" + description + ")";
+                text.replaceAll("_", " ");
+                text = RemoveDoubleBlanks(text);
+            }
+            mammo = ContainsMammoWord(AnsiUpperCase(text));
+        }
+    }
+
+    TElTreeItem* item = tree->Items().AddChild(patientItem, BlankItemCaption);
+    auto record = std::make_unique<TItemData>(rowvalues::Copy(row).release());
+    record->SetStudy(1);
+    record->SetNavigatorItem(studytree::IsNavigatorTree(NavigatorTreeCall, tree) ? 1 : 0);
+    record->SetMammo(mammo ? 1 : 0);
+    record->SetArchiveStatus(QVAtoi(archive));
+
+    item->SetOwnerHeight(false);
+    item->SetHeight(NaviSeriesRowHeight);
+    item->Data = record.release();
+    if (options != nullptr && options->ExpandStudy) {
+        item->Expand(true);
+    }
+    return item;
+}
+
+TElTreeItem* TNEWDATAFORM::CreateSeriesItem(IQVDataset* row, TElTree* tree, TInsertOptions* options,
+                                            TElTreeItem* studyItem)
+{
+    if (rowvalues::Has(row, 0x9911, 0x10B2) && rowvalues::Int(row, 0x9911, 0x10B2) != 0) {
+        return CreateImageRangeSeriesItem(row, tree, options, studyItem);
+    }
+    return CreatePlainSeriesItem(row, tree, options, studyItem);
+}
+
+namespace {
+
+// Attaches the scan dialog's entry to the series record: an object file
+// replaces its picture, a picture goes next to its object only with
+// KeepDuplicates, and the same picture is never attached twice. The record
+// takes an attached entry over; an entry not attached stays the caller's.
+// Answers whether the entry was attached.
+bool AttachListEntry(TNEWDATAFORM& form, TItemData& record, TInsertOptions& options)
+{
+    TListItem* entry = options.ListItem;
+    if (entry->ListView() != nullptr) {
+        // A list owns its entries; the record cannot own one as well.
+        QV_LOG(QV_LOG_ERROR, "InsertSeriesRow: list entry still belongs to a list, not attached");
+        return false;
+    }
+    const TQVString name = form.ExtractLastPathPart(entry->SubItem(4));
+    const TQVString lowerName = Lower(name);
+    const bool picture = lowerName.size() >= 4 && lowerName.substr(lowerName.size() - 4) == ".jpg";
+
+    bool duplicate = false;
+    bool replaced = false;
+    for (auto it = record.ImageItems.begin(); it != record.ImageItems.end(); ++it) {
+        TListItem* attached = *it;
+        const TQVString lowerAttached = Lower(form.ExtractLastPathPart(attached ? attached->SubItem(4) : TQVString()));
+        if (lowerAttached == lowerName) {
+            (picture ? replaced : duplicate) = true;
+            break;
+        }
+        if (!picture && lowerAttached.size() >= 4 && DropLast4(lowerAttached) == lowerName) {
+            // The picture of this object is attached: the object takes its place.
+            record.ImageItems.erase(it);
+            if (attached) {
+                delete static_cast<IQVDataset*>(attached->Data);
+                delete attached;
+            }
+            replaced = true;
+            break;
+        }
+        if (picture && lowerName.size() >= 4 && lowerAttached == DropLast4(lowerName)) {
+            duplicate = true;
+            break;
+        }
+    }
+    if (options.KeepDuplicates) {
+        duplicate = false;
+    }
+    if (duplicate) {
+        return false;
+    }
+    if (replaced) {
+        if (picture) {
+            return false;
+        }
+        record.ImageItems.push_back(entry);
+        return true;
+    }
+    record.ImageItems.push_back(entry);
+    record.SetImageTotal(static_cast<int32_t>(record.ImageItems.size()));
+    return true;
+}
+
+} // namespace
+
+void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOptions* options)
+{
+    LastInsertedSeriesItem = nullptr;
+    if (row == nullptr || tree == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "InsertSeriesRow: no row or no tree");
+        return;
+    }
+    const TQVString modality = rowvalues::Text(row, 0x0008, 0x0060);
+    const TQVString upperModality = AnsiUpperCase(modality);
+    const TQVString studyDate = FormatDicomDate(rowvalues::Text(row, 0x0008, 0x0020));
+    const TQVString studyTime = FormatDicomTime(rowvalues::Text(row, 0x0008, 0x0030));
+    const TQVString accession = rowvalues::Text(row, 0x0008, 0x0050);
+    const TQVString studyDescription = rowvalues::Text(row, 0x0008, 0x1030);
+    const int32_t imageTotal = rowvalues::Int(row, 0x9911, 0x10AD);
+    const TQVString seriesDescription = rowvalues::Text(row, 0x0008, 0x103E);
+    const TQVString seriesNumber = rowvalues::Text(row, 0x0020, 0x0011);
+    const TQVString sopClass = rowvalues::Text(row, 0x9913, 0x10E9);
+
+    // Kinds that are shown only when asked for.
+    bool isSR = false, isPDF = false, isPR = false, isRTDose = false, isRTStruct = false, isRTPlan = false;
+    if (upperModality == "SR") {
+        if (!QuerySRReports) return;
+        isSR = true;
+    }
+    if (sopClass == PdfSopClass) {
+        if (!QueryPDFReports) return;
+        isPDF = true;
+    }
+    if (upperModality == "PR") {
+        if (!QueryPR) return;
+        isPR = true;
+    }
+    if (upperModality == "RTDOSE") {
+        if (!QueryRTDOSE) return;
+        isRTDose = true;
+    }
+    if (upperModality == "RTSTRUCT") {
+        if (!QueryRTSTRUCT) return;
+        isRTStruct = true;
+    }
+    if (upperModality == "RTPLAN") {
+        if (!QueryRTPLAN) return;
+        isRTPlan = true;
+    }
+
+    TElTreeItem* patientItem = FindPatientItem(row, tree, options);
+    if (patientItem == nullptr) {
+        patientItem = CreatePatientItem(row, tree, options);
+    }
+    if (patientItem == nullptr) {
+        return;
+    }
+
+    TElTreeItem* studyItem = FindStudyItem(row, tree, options, patientItem);
+    if (studyItem == nullptr) {
+        studyItem = CreateStudyItem(row, tree, options, patientItem);
+        if (TItemData* study = studytree::RecordOf(studyItem)) {
+            study->SetAccessionNumber(accession);
+            study->SetStudyDescription(studyDescription);
+            study->SetStudyDate(studyDate);
+            study->SetStudyTime(studyTime);
+            study->SetModality(modality);
+        }
+    }
+    if (studyItem == nullptr) {
+        return;
+    }
+    // A study first seen through its structured report takes the modality
+    // of its first image series.
+    if (TItemData* study = studytree::RecordOf(studyItem);
+        study != nullptr && upperModality != "SR" && AnsiUpperCase(study->GetModality()) == "SR") {
+        study->SetModality(modality);
+    }
+
+    TElTreeItem* seriesItem = FindSeriesItem(row, tree, options, studyItem);
+    if (TItemData* series = studytree::RecordOf(seriesItem);
+        series != nullptr && imageTotal > 0 && (options == nullptr || !options->AttachListItem)) {
+        if (series->GetImageTotal() != imageTotal && series->GetImageStart() == 0) {
+            series->SetImageTotal(imageTotal);
+            seriesItem->RedrawItem(true);
+            // The image list is built again when the series is opened next.
+            series->ClearImageItems();
+        }
+    }
+
+    const bool mammoRow =
+        modality == "MG" || (modality == "CR" && ContainsMammoWord(AnsiUpperCase(studyDescription)));
+    if (options != nullptr && mammoRow) {
+        seriesItem = nullptr; // in the scan import each mammography row is a series of its own
+    }
+
+    if (seriesItem == nullptr) {
+        seriesItem = CreateSeriesItem(row, tree, options, studyItem);
+        if (TItemData* series = studytree::RecordOf(seriesItem)) {
+            series->SetSeriesDescription(seriesDescription);
+            series->SetSeriesNumber(seriesNumber);
+            series->SetModality(modality);
+        }
+    }
+    if (seriesItem == nullptr) {
+        return;
+    }
+    if (TItemData* series = studytree::RecordOf(seriesItem)) {
+        if (isSR) series->SetSR(1);
+        if (isPDF) series->SetPDF(1);
+        if (isPR) series->SetPR(1);
+        if (isRTDose) series->SetRTDose(1);
+        if (isRTStruct) series->SetRTStruct(1);
+        if (isRTPlan) series->SetRTPlan(1);
+        if (options != nullptr && options->AttachListItem && options->ListItem != nullptr) {
+            if (AttachListEntry(*this, *series, *options)) {
+                options->ListItem = nullptr; // the record owns it now
+            }
+        }
+    }
+    LastInsertedSeriesItem = seriesItem;
+}
+
+void TNEWDATAFORM::MoveNewestStudyPatientToTop(TElTree* tree)
+{
+    if (tree == nullptr || AddedQueryCount >= 1) {
+        return;
+    }
+    TElTreeItem* newest = nullptr;
+    TQVString newestKey;
+    for (TElTreeItem* item = tree->Items().GetFirstNode(); item; item = item->GetNext()) {
+        TItemData* data = studytree::RecordOf(item);
+        if (data == nullptr || !data->IsStudy()) {
+            continue;
+        }
+        IQVDataset* row = data->GetDataset();
+        if (row == nullptr) {
+            break;
+        }
+        const TQVString key = rowvalues::Text(row, 0x0008, 0x0020) + rowvalues::Text(row, 0x0008, 0x0030);
+        if (studytree::CompareTextNoCase(key, newestKey) > 0) {
+            newest = item;
+            newestKey = key;
+        }
+    }
+    if (newest != nullptr && newest->Parent() != nullptr && newest->Parent()->Index() > 0) {
+        newest->Parent()->MoveToIns(nullptr, 0);
+    }
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Small helpers the study tree units share.
+
+#include "TQVString.h"
+
+#include <functional>
+
+class TElTree;
+class TElTreeItem;
+class TItemData;
+
+namespace studytree {
+
+// The record of an item, or null.
+TItemData* RecordOf(TElTreeItem* item);
+
+// Whether the tree is the navigation window's patient tree (asked through
+// the form's seam; no navigation window: never).
+bool IsNavigatorTree(const std::function<TElTree*()>& navigatorTree, TElTree* tree);
+
+// Case-insensitive text comparison folding only the ASCII letters: the
+// difference at the first differing position, else the difference of the
+// lengths.
+int CompareTextNoCase(const TQVString& a, const TQVString& b);
+
+} // namespace studytree

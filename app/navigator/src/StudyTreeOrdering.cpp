@@ -1,0 +1,273 @@
+// The one order of every patient, study and series tree: the patient and
+// study of the current external call first, newest studies on top, image
+// series before reports and other objects, series by number.
+//
+// The comparison is a strict weak ordering over siblings: where a kind
+// decides ("reports last", "scout parts first"...), two items of the same
+// kind go on to the next rule instead of both answering "after"; a missing
+// series description compares as the empty text; and time keys are built
+// from digits only, so fractional seconds order correctly.
+
+#include "IQVDataset.h"
+#include "QVTextHelpers.h"
+#include "RowValues.h"
+#include "SettingsGlobals.h"
+#include "StudyTreeGlobals.h"
+#include "StudyTreeInternal.h"
+#include "TElTree.h"
+#include "TItemData.h"
+#include "TNEWDATAFORM.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using studytree::CompareTextNoCase;
+
+int Sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+// The characters of a UTF-8 text, one entry each (a malformed byte is a
+// character of its own).
+std::vector<std::string> Characters(const TQVString& text)
+{
+    std::vector<std::string> out;
+    for (size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 1;
+        if (i + n > text.size()) {
+            n = 1;
+        }
+        out.push_back(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+// Characters first..first+count-1 (from 1) as far as the text reaches.
+TQVString CharPart(const std::vector<std::string>& chars, size_t first, size_t count)
+{
+    TQVString out;
+    for (size_t i = first; i < first + count && i <= chars.size(); ++i) {
+        out += chars[i - 1];
+    }
+    return out;
+}
+
+bool IsNonImageStudyModality(const TQVString& modality)
+{
+    const TQVString upper = AnsiUpperCase(modality);
+    return upper == "SR" || upper == "PR" || upper == "RTDOSE" || upper == "RTSTRUCT" || upper == "RTPLAN";
+}
+
+// A kind rule: an item of the kind goes after one without it; two items of
+// the kind (or two without) leave the decision to the next rule (0).
+int KindLast(bool first, bool second)
+{
+    return first == second ? 0 : (first ? 1 : -1);
+}
+
+// "hhmmss" content times as "hh:mm:ss"; an empty time stays empty.
+TQVString ContentTimeText(IQVDataset* row)
+{
+    const TQVString time = rowvalues::Text(row, 0x0008, 0x0033);
+    if (time.empty()) {
+        return time;
+    }
+    const auto part = [&](size_t first) {
+        return first <= time.size() ? TQVString(time.substr(first - 1, 2)) : TQVString();
+    };
+    return part(1) + ":" + part(3) + ":" + part(5);
+}
+
+int CompareStudies(TNEWDATAFORM& form, TElTreeItem* item1, TItemData* d1, TElTreeItem* item2, TItemData* d2)
+{
+    if (const int kind = KindLast(IsNonImageStudyModality(d1->GetModality()), IsNonImageStudyModality(d2->GetModality()))) {
+        return kind;
+    }
+    if (SelectedStudyOnTop) {
+        const bool called1 = form.IsCalledStudy(item1);
+        const bool called2 = form.IsCalledStudy(item2);
+        if (called1 && !called2) {
+            return -1;
+        }
+        if (called2 && !called1) {
+            return 1;
+        }
+        if (called1 && called2) {
+            return 0;
+        }
+    }
+    IQVDataset* r1 = d1->GetDataset();
+    IQVDataset* r2 = d2->GetDataset();
+    const TQVString when1 = form.DateToSortKey(rowvalues::Text(r1, 0x0008, 0x0020)) +
+                            form.TimeToSortKey(rowvalues::Text(r1, 0x0008, 0x0030));
+    const TQVString when2 = form.DateToSortKey(rowvalues::Text(r2, 0x0008, 0x0020)) +
+                            form.TimeToSortKey(rowvalues::Text(r2, 0x0008, 0x0030));
+    const TQVString modality1 = rowvalues::Text(r1, 0x0008, 0x0060);
+    const TQVString modality2 = rowvalues::Text(r2, 0x0008, 0x0060);
+    const int byDate = -CompareTextNoCase(when1, when2);
+    const int byModality = -CompareTextNoCase(modality1, modality2);
+    if (SortOnDate) {
+        return byDate != 0 ? byDate : byModality;
+    }
+    return byModality != 0 ? byModality : byDate;
+}
+
+int CompareSeries(TItemData* d1, TItemData* d2)
+{
+    IQVDataset* r1 = d1->GetDataset();
+    IQVDataset* r2 = d2->GetDataset();
+    for (const int kind : {KindLast(d1->IsReport(), d2->IsReport()), KindLast(d1->IsSR(), d2->IsSR()),
+                           KindLast(d1->IsPR(), d2->IsPR()), KindLast(d1->IsRTDose(), d2->IsRTDose()),
+                           KindLast(d1->IsRTStruct(), d2->IsRTStruct()), KindLast(d1->IsRTPlan(), d2->IsRTPlan())}) {
+        if (kind != 0) {
+            return kind;
+        }
+    }
+    const int32_t number1 = rowvalues::Int(r1, 0x0020, 0x0011);
+    const int32_t number2 = rowvalues::Int(r2, 0x0020, 0x0011);
+    if (d1->IsMammo() || d2->IsMammo()) {
+        const bool mark1 = rowvalues::Int(r1, 0x9913, 0x1077) != 0;
+        const bool mark2 = rowvalues::Int(r2, 0x9913, 0x1077) != 0;
+        if (const int kind = KindLast(mark1, mark2)) {
+            return kind;
+        }
+        // The later content time first, then the lower series number.
+        if (const int byTime = -CompareTextNoCase(ContentTimeText(r1), ContentTimeText(r2))) {
+            return Sign(byTime);
+        }
+        return number1 == number2 ? 0 : (number1 > number2 ? 1 : -1);
+    }
+    // Scout parts first.
+    if (const int kind = KindLast(d2->HasImageRange(), d1->HasImageRange())) {
+        return kind;
+    }
+    if (number1 != number2) {
+        return number1 > number2 ? 1 : -1;
+    }
+    return CompareTextNoCase(rowvalues::Text(r1, 0x0008, 0x103E), rowvalues::Text(r2, 0x0008, 0x103E));
+}
+
+} // namespace
+
+void TNEWDATAFORM::CompareTreeItems(TElTree*, TElTreeItem* item1, int32_t& result, TElTreeItem* item2)
+{
+    result = 0;
+    TItemData* d1 = studytree::RecordOf(item1);
+    TItemData* d2 = studytree::RecordOf(item2);
+    if (d1 == nullptr || d2 == nullptr || d1->GetDataset() == nullptr || d2->GetDataset() == nullptr) {
+        return;
+    }
+    if (d1->IsPatient() && d2->IsPatient()) {
+        if (AddedQueryCount == 0 && HasCalledStudy(item1)) {
+            if (HasCalledStudy(item2)) {
+                return;
+            }
+            result = -1;
+            CalledOrderApplied = true;
+            return;
+        }
+        if (AddedQueryCount == 0 && HasCalledStudy(item2)) {
+            result = 1;
+            CalledOrderApplied = true;
+            return;
+        }
+        result = Sign(CompareTextNoCase(item1->Text(), item2->Text()));
+        return;
+    }
+    if (d1->IsStudy() && d2->IsStudy()) {
+        result = Sign(CompareStudies(*this, item1, d1, item2, d2));
+        return;
+    }
+    result = Sign(CompareSeries(d1, d2));
+}
+
+bool TNEWDATAFORM::IsCalledStudy(TElTreeItem* studyItem)
+{
+    TItemData* data = studytree::RecordOf(studyItem);
+    IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;
+    if (row == nullptr) {
+        return false;
+    }
+    bool called = false;
+    if (!CalledStudyId.empty()) {
+        called = AnsiLowerCase(rowvalues::Text(row, 0x9913, 0x1032)) == AnsiLowerCase(CalledStudyId);
+    } else if (!CalledAccessionNumber.empty()) {
+        called = AnsiLowerCase(rowvalues::Text(row, 0x0008, 0x0050)) == AnsiLowerCase(CalledAccessionNumber);
+    }
+    if (called) {
+        CalledOrderApplied = true;
+    }
+    return called;
+}
+
+bool TNEWDATAFORM::HasCalledStudy(TElTreeItem* patientItem)
+{
+    if (patientItem == nullptr) {
+        return false;
+    }
+    const TQVString accession = AnsiLowerCase(CalledAccessionNumber);
+    const TQVString studyId = AnsiLowerCase(CalledStudyId);
+    for (TElTreeItem* child = patientItem->GetFirstChild(); child; child = child->GetNextSibling()) {
+        TItemData* data = studytree::RecordOf(child);
+        IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;
+        if (row == nullptr) {
+            continue;
+        }
+        if (!accession.empty() && AnsiLowerCase(rowvalues::Text(row, 0x0008, 0x0050)) == accession) {
+            return true;
+        }
+        if (!studyId.empty() && AnsiLowerCase(rowvalues::Text(row, 0x9913, 0x1032)) == studyId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TQVString TNEWDATAFORM::DateToSortKey(const TQVString& text)
+{
+    if (text.find("\xC2\xA7") == TQVString::npos) {
+        return text; // DICOM dates pass untouched
+    }
+    // day§month§year: year, month and day without separators.
+    const std::vector<std::string> chars = Characters(text);
+    return CharPart(chars, 7, 4) + CharPart(chars, 4, 2) + CharPart(chars, 1, 2);
+}
+
+TQVString TNEWDATAFORM::TimeToSortKey(const TQVString& text)
+{
+    if (text.size() <= 6) {
+        return text;
+    }
+    // "hh:mm:ss" and DICOM "hhmmss.frac" both become their first six
+    // digits before any fraction.
+    TQVString digits;
+    for (char c : text) {
+        if (c == '.' || digits.size() == 6) {
+            break;
+        }
+        if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    return digits;
+}
+
+TQVString TNEWDATAFORM::GetThumbnailPathText(TItemData* data)
+{
+    if (data == nullptr || data->GetDataset() == nullptr) {
+        return TQVString();
+    }
+    return rowvalues::Text(data->GetDataset(), 0x9911, 0x10B0);
+}
+
+void TNEWDATAFORM::ResetRowElement10C0(IQVDataset* row)
+{
+    rowvalues::Put(row, 0x9911, 0x10C0, "0");
+}
+
+void TNEWDATAFORM::OnStudyRowRefreshed(IQVDataset*) {}

@@ -1,0 +1,180 @@
+#pragma once
+// The data record of every study-tree item (patient, study, series and
+// report rows of the navigator, the side panels, the media pages, the
+// worklist and the series send dialog).
+//
+// Ownership: the tree item owns its record, and the trees' item-deletion
+// handlers delete the row dataset first and the record after it; the record
+// never deletes its row dataset itself. The record owns the entries of
+// ImageItems together with the dataset in each entry's Data, every dataset in
+// HangingDatasets and in PresentationStates.
+
+#include "TQVString.h"
+
+#include <cstdint>
+#include <list>
+
+class IQVDataset;
+class TListItem;
+
+class TItemData
+{
+public:
+    explicit TItemData(IQVDataset* row);
+    ~TItemData();
+    TItemData(const TItemData&) = delete;
+    TItemData& operator=(const TItemData&) = delete;
+
+    // The series' image list entries; each entry's Data is an IQVDataset
+    // (the image row) owned with the entry.
+    std::list<TListItem*> ImageItems;
+    // The hanging-protocol datasets matched for the study.
+    std::list<IQVDataset*> HangingDatasets;
+    // Index in HangingDatasets of the next hanging to apply.
+    int32_t NextHanging = 0;
+    // Set when a rule of the applied hanging protocol claims the series.
+    uint8_t HangingMatched = 0;
+    // Set by the per-monitor placement of the hanging protocols.
+    uint8_t HangingPlaced = 0;
+    // The presentation-state datasets of a PR series item.
+    std::list<IQVDataset*> PresentationStates;
+
+    // Deletes every entry of ImageItems together with its Data dataset.
+    void ClearImageItems();
+
+    // Row dataset (not owned; see the file comment).
+    IQVDataset* GetDataset() const { return m_dataset; }
+    void SetDataset(IQVDataset* dataset) { m_dataset = dataset; }
+
+    // Kind and state flags.
+    uint8_t IsPatient() const { return m_patient; }
+    void SetPatient(uint8_t v) { m_patient = v; }
+    uint8_t IsStudy() const { return m_study; }
+    void SetStudy(uint8_t v) { m_study = v; }
+    uint8_t IsSeries() const { return m_series; }
+    void SetSeries(uint8_t v) { m_series = v; }
+    uint8_t IsMammo() const { return m_mammo; }
+    void SetMammo(uint8_t v) { m_mammo = v; }
+    uint8_t HasImageRange() const { return m_imageRange; }
+    void SetHasImageRange(uint8_t v) { m_imageRange = v; }
+    void SetStudyMark(uint8_t v) { m_studyMark = v; }
+    uint8_t IsReport() const { return m_report; }
+    void SetReport(uint8_t v) { m_report = v; }
+    uint8_t IsNavigatorItem() const { return m_navigatorItem; }
+    void SetNavigatorItem(uint8_t v) { m_navigatorItem = v; }
+    uint8_t IsLoaded() const { return m_loaded; }
+    void SetLoaded(uint8_t v) { m_loaded = v; }
+    uint8_t IsThumbnailRequested() const { return m_thumbnailRequested; }
+    void SetThumbnailRequested(uint8_t v) { m_thumbnailRequested = v; }
+    uint8_t IsEmpty() const { return m_empty; }
+    void SetEmpty(uint8_t v) { m_empty = v; }
+    uint8_t IsPriorStudy() const { return m_priorStudy; }
+    void SetPriorStudy(uint8_t v) { m_priorStudy = v; }
+    uint8_t IsSR() const { return m_sr; }
+    void SetSR(uint8_t v) { m_sr = v; }
+    uint8_t IsPR() const { return m_pr; }
+    void SetPR(uint8_t v) { m_pr = v; }
+    uint8_t IsRTDose() const { return m_rtDose; }
+    void SetRTDose(uint8_t v) { m_rtDose = v; }
+    uint8_t IsRTStruct() const { return m_rtStruct; }
+    void SetRTStruct(uint8_t v) { m_rtStruct = v; }
+    uint8_t IsRTPlan() const { return m_rtPlan; }
+    void SetRTPlan(uint8_t v) { m_rtPlan = v; }
+    uint8_t IsPDF() const { return m_pdf; }
+    void SetPDF(uint8_t v) { m_pdf = v; }
+
+    // Archive state of a study: 2 and 3 mean offline.
+    bool IsOffline() const { return m_archiveStatus == 2 || m_archiveStatus == 3; }
+    void SetArchiveStatus(int32_t v) { m_archiveStatus = v; }
+    int32_t GetArchiveStatus() const { return m_archiveStatus; }
+    uint8_t IsRequested() const { return m_requested; }
+    void SetRequested(uint8_t v) { m_requested = v; }
+    int32_t GetDiscNumber() const { return m_discNumber; }
+    void SetDiscNumber(int32_t v) { m_discNumber = v; }
+    int32_t GetDiscStatus() const { return m_discStatus; }
+    void SetDiscStatus(int32_t v) { m_discStatus = v; }
+    int32_t GetImageStart() const { return m_imageStart; }
+    void SetImageStart(int32_t v) { m_imageStart = v; }
+    int32_t GetImageTotal() const { return m_imageTotal; }
+    void SetImageTotal(int32_t v) { m_imageTotal = v; }
+
+    // Image total minus image start.
+    int32_t GetImageRemainder() const;
+    // The count shown for a series: the image start for the leading image
+    // range (scout part), otherwise the images after it.
+    int32_t GetImageCount() const;
+
+    // Texts.
+    TQVString GetThumbnailPath() const { return m_thumbnailPath; }
+    void SetThumbnailPath(const TQVString& v) { m_thumbnailPath = v; }
+    TQVString GetServerName() const { return m_serverName; }
+    void SetServerName(const TQVString& v) { m_serverName = v; }
+    TQVString GetModality() const { return m_modality; }
+    void SetModality(const TQVString& v) { m_modality = v; }
+    TQVString GetDeviceName() const { return m_deviceName; }
+    void SetDeviceName(const TQVString& v) { m_deviceName = v; }
+    TQVString GetPatientText() const { return m_patientText; }
+    void SetPatientText(const TQVString& v) { m_patientText = v; }
+    TQVString GetReportText() const { return m_reportText; }
+    void SetReportText(const TQVString& v) { m_reportText = v; }
+    TQVString GetReportFormat() const { return m_reportFormat; }
+    void SetReportFormat(const TQVString& v) { m_reportFormat = v; }
+    TQVString GetReportDate() const { return m_reportDate; }
+    void SetReportDate(const TQVString& v) { m_reportDate = v; }
+    TQVString GetSeriesNumber() const { return m_seriesNumber; }
+    void SetSeriesNumber(const TQVString& v) { m_seriesNumber = v; }
+    TQVString GetStudyTime() const { return m_studyTime; }
+    void SetStudyTime(const TQVString& v) { m_studyTime = v; }
+    TQVString GetStudyDate() const { return m_studyDate; }
+    void SetStudyDate(const TQVString& v) { m_studyDate = v; }
+    TQVString GetAccessionNumber() const { return m_accessionNumber; }
+    void SetAccessionNumber(const TQVString& v) { m_accessionNumber = v; }
+    TQVString GetStudyDescription() const { return m_studyDescription; }
+    void SetStudyDescription(const TQVString& v) { m_studyDescription = v; }
+    TQVString GetSeriesDescription() const { return m_seriesDescription; }
+    void SetSeriesDescription(const TQVString& v) { m_seriesDescription = v; }
+
+private:
+    IQVDataset* m_dataset = nullptr;
+
+    uint8_t m_patient = 0;
+    uint8_t m_study = 0;
+    uint8_t m_series = 0;
+    uint8_t m_mammo = 0;
+    uint8_t m_imageRange = 0;
+    uint8_t m_studyMark = 0;
+    uint8_t m_report = 0;
+    uint8_t m_navigatorItem = 0;
+    uint8_t m_loaded = 0;
+    uint8_t m_thumbnailRequested = 0;
+    uint8_t m_empty = 0;
+    uint8_t m_priorStudy = 0;
+    uint8_t m_sr = 0;
+    uint8_t m_pr = 0;
+    uint8_t m_rtDose = 0;
+    uint8_t m_rtStruct = 0;
+    uint8_t m_rtPlan = 0;
+    uint8_t m_pdf = 0;
+
+    int32_t m_archiveStatus = 0;
+    uint8_t m_requested = 0;
+    int32_t m_discNumber = 0;
+    int32_t m_discStatus = 0;
+    int32_t m_imageStart = 0;
+    int32_t m_imageTotal = 0;
+
+    TQVString m_thumbnailPath;
+    TQVString m_serverName;
+    TQVString m_modality;
+    TQVString m_deviceName;
+    TQVString m_patientText;
+    TQVString m_reportText;
+    TQVString m_reportFormat;
+    TQVString m_reportDate;
+    TQVString m_seriesNumber;
+    TQVString m_studyTime;
+    TQVString m_studyDate;
+    TQVString m_accessionNumber;
+    TQVString m_studyDescription;
+    TQVString m_seriesDescription;
+};

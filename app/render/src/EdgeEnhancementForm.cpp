@@ -1,0 +1,25 @@
+// Edge enhancement of one frame as the tile painter and the edge tool ask
+// for it: the series' kernel on the frame's bitmap (EdgeEnhancement.h does
+// the filtering).
+
+#include "EdgeEnhancement.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+
+void TNEWDATAFORM::ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow)
+{
+    if (!IsImageLoaded(series, image))
+        return;
+    const DataChange* change = DataMan->HasDataChange(series, image);
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    if (change == nullptr || record == nullptr || frame < 0 || frame >= change->FrameCount)
+        return;
+    if (reapplyWindow) {
+        const tagCW* cw = DataMan->GetCWStruct(series, image);
+        SetImageWindowValues(series, image, cw->Width, cw->Centre);
+    }
+    // The present bitmap is filtered; a frame not built yet has nothing to
+    // sharpen.
+    ApplyEdgeFilter(DataMan->GetLeadBitmap(series, image, frame), record->EdgeStrength, record->EdgeDivisor,
+                    change->Inverted, ImagingEntries.P_NormalizeColors);
+}

@@ -1,0 +1,170 @@
+// Burning an image's DICOM overlay plane into a frame's display bitmap: the
+// controller form finds the plane through the imaging library and hands it,
+// bounded by the length of the value it comes from, to the bitmap-level
+// drawing (OverlayPlane.h).
+
+#include "OverlayPlane.h"
+#include "QVLog.h"
+#include "QVTextHelpers.h"
+#include "SettingsGlobals.h"
+#include "TNEWDATAFORM.h"
+
+#include <QGuiApplication>
+
+#include <exception>
+
+namespace {
+
+constexpr uint16_t OVERLAY_GROUP = 0x6000;
+
+// An element of the object as the text the library gives (at most 32
+// characters), read like atol; 0 when absent.
+int32_t readNumberText(const TImagingEntries& entries, HGLOBAL hdo, uint16_t group, uint16_t element)
+{
+    if (entries.P_GetDOString == nullptr)
+        return 0;
+    char text[33] = {};
+    if (entries.P_GetDOString(hdo, group, element, text, sizeof(text)) < 0)
+        return 0;
+    return QVAtoi(text);
+}
+
+// An integer element; 0 when absent.
+int32_t readInt(const TImagingEntries& entries, HGLOBAL hdo, uint16_t group, uint16_t element)
+{
+    int32_t value = 0;
+    if (entries.P_GetDOInt == nullptr || entries.P_GetDOInt(hdo, group, element, &value) <= 0)
+        return 0;
+    return value;
+}
+
+// The locked bytes of an object handle for the extent of a scope.
+class LockedObject
+{
+public:
+    explicit LockedObject(HGLOBAL handle) : m_handle(handle)
+    {
+        if (handle != nullptr && !IsGlobalMarker(handle)) {
+            m_data = static_cast<const uint8_t*>(GlobalLock(handle));
+            m_size = m_data != nullptr ? GlobalSize(handle) : 0;
+        }
+    }
+    ~LockedObject()
+    {
+        if (m_data != nullptr)
+            GlobalUnlock(m_handle);
+    }
+    LockedObject(const LockedObject&) = delete;
+    LockedObject& operator=(const LockedObject&) = delete;
+
+    const uint8_t* data() const { return m_data; }
+    size_t size() const { return m_size; }
+
+private:
+    HGLOBAL m_handle;
+    const uint8_t* m_data = nullptr;
+    size_t m_size = 0;
+};
+
+} // namespace
+
+bool TNEWDATAFORM::AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly)
+{
+    QV_LOG(QV_LOG_TRACE, "AddOverlayData (hdo:" << static_cast<const void*>(hdo) << ")");
+    if (bitmap == nullptr || bitmap->Width <= 0 || bitmap->Height <= 0 || bitmap->BitsPerPixel / 8 == 0 ||
+        !ShowBinaryOverlay)
+        return false;
+    const bool shiftDown =
+        ShiftKeyDownCall ? ShiftKeyDownCall()
+                         : (qGuiApp != nullptr && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
+    if (shiftDown)
+        return false;
+
+    // The plane: Overlay Data of the object, else the bits kept in the pixel
+    // values.
+    OverlayPlane plane;
+    std::vector<uint8_t> embedded;
+    if (ImagingEntries.P_GetDoBinary != nullptr) {
+        const intptr_t bits = ImagingEntries.P_GetDoBinary(hdo, OVERLAY_GROUP, 0x3000);
+        if (bits > 0) {
+            const int32_t length = ImagingEntries.P_GetDoBinaryLength != nullptr
+                                       ? ImagingEntries.P_GetDoBinaryLength(hdo, OVERLAY_GROUP, 0x3000)
+                                       : -1;
+            if (length > 0) {
+                plane.Bits = reinterpret_cast<const uint8_t*>(bits);
+                plane.Length = static_cast<size_t>(length);
+                plane.Rows = readNumberText(ImagingEntries, hdo, OVERLAY_GROUP, 0x0010);
+                plane.Columns = readNumberText(ImagingEntries, hdo, OVERLAY_GROUP, 0x0011);
+            } else {
+                // Without the value's length the bits cannot be read safely.
+                QV_LOG(QV_LOG_WARN, "AddOverlayData: the length of the overlay data is unknown, nothing drawn");
+            }
+        } else if (bits < 0) {
+            embedded = ExtractEmbeddedOverlay(hdo);
+            if (!embedded.empty()) {
+                plane.Bits = embedded.data();
+                plane.Length = embedded.size();
+                plane.Rows = bitmap->Height;
+                plane.Columns = bitmap->Width;
+            }
+        }
+    }
+    const bool found = plane.Bits != nullptr;
+    if (testOnly)
+        return found;
+    if (!found)
+        return true;
+
+    const COLORREF colour = OverlayMarkColourCall ? OverlayMarkColourCall() : COLORREF(colTextAnnotation);
+    try {
+        DrawOverlayPlane(bitmap, plane, colour, ShowBlackOverlayBorder);
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "AddOverlayData bo exception: " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "AddOverlayData unknown exception");
+    }
+    return true;
+}
+
+std::vector<uint8_t> TNEWDATAFORM::ExtractEmbeddedOverlay(HGLOBAL hdo)
+{
+    std::vector<uint8_t> bits;
+    if (hdo == nullptr || IsGlobalMarker(hdo) || ImagingEntries.P_GetDOOffsetEx == nullptr)
+        return bits;
+    int32_t bitPosition = 0;
+    if (ImagingEntries.P_GetDOInt == nullptr || ImagingEntries.P_GetDOInt(hdo, OVERLAY_GROUP, 0x0102, &bitPosition) <= 0)
+        return bits;
+    int32_t length = 0;
+    const int32_t offset = ImagingEntries.P_GetDOOffsetEx(hdo, &length);
+    if (offset < 0 || length <= 0)
+        return bits;
+    int32_t rows = readInt(ImagingEntries, hdo, OVERLAY_GROUP, 0x0010);
+    int32_t columns = readInt(ImagingEntries, hdo, OVERLAY_GROUP, 0x0011);
+    int32_t bitsAllocated = readInt(ImagingEntries, hdo, OVERLAY_GROUP, 0x0100);
+    if (rows <= 0)
+        rows = readInt(ImagingEntries, hdo, 0x0028, 0x0010);
+    if (columns <= 0)
+        columns = readInt(ImagingEntries, hdo, 0x0028, 0x0011);
+    if (bitsAllocated <= 0)
+        bitsAllocated = readInt(ImagingEntries, hdo, 0x0028, 0x0100);
+
+    try {
+        LockedObject object(hdo);
+        if (object.data() == nullptr || static_cast<size_t>(offset) >= object.size())
+            return bits;
+        // Only the pixel bytes that are really in the object are read.
+        const size_t available = std::min(static_cast<size_t>(length), object.size() - static_cast<size_t>(offset));
+        bits = ExtractEmbeddedOverlayBits(object.data() + offset, available, rows, columns, bitsAllocated / 8,
+                                          bitPosition);
+    } catch (...) {
+        bits.clear();
+    }
+    return bits;
+}
+
+bool TNEWDATAFORM::OverlayBitAt(const uint8_t* bits, size_t length, int32_t bitmapWidth, int32_t overlayColumns,
+                                int32_t overlayRows, int32_t x, int32_t r)
+{
+    const OverlayPlane plane{bits, length, overlayRows, overlayColumns};
+    return ::OverlayBitAt(plane, bitmapWidth, x, r);
+}

@@ -1,0 +1,96 @@
+// The controller form's operations on an image's stored orientation.
+//
+// How the size fields and the bitmaps stay in step: DisplayWidth and
+// DisplayHeight follow the orientation values (image reading exchanges them
+// when it reads a stored quarter turn, the turn buttons when they turn). A
+// frame bitmap is always built in file orientation and then turned once by
+// the image's values (ApplyStoredOrientation), which does not touch the size
+// fields. Taking over image 1's orientation moves every built frame from the
+// image's present orientation to image 1's and exchanges the size fields
+// once when that changes the quarter-turn state, so calling it again (after
+// each further frame build) changes nothing.
+
+#include "LeadBitmap.h"
+#include "QVLog.h"
+#include "StoredOrientation.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// Images whose frames the stored transforms leave alone.
+bool excludedFromStoredTransforms(const tagCtrl* ctrl)
+{
+    return ctrl != nullptr && (ctrl->BitDepth == 24 || (ctrl->ConvertOptions & 4) != 0);
+}
+
+} // namespace
+
+void TNEWDATAFORM::ApplyStoredOrientation(int32_t series, int32_t image, int32_t frame)
+{
+    if (!IsImageLoaded(series, image))
+        return;
+    DataChange* change = DataMan->HasDataChange(series, image);
+    if (change == nullptr || frame < 0 || frame >= change->FrameCount)
+        return;
+    ApplyOrientationState(DataMan->GetLeadBitmap(series, image, frame), OrientationStateOf(change->Orientation));
+}
+
+bool TNEWDATAFORM::IsQuarterTurned(int32_t series, int32_t image)
+{
+    if (!IsImageLoaded(series, image))
+        return false;
+    const DataChange* change = DataMan->HasDataChange(series, image);
+    return change != nullptr && IsQuarterTurnState(OrientationStateOf(change->Orientation));
+}
+
+void TNEWDATAFORM::ApplySeriesChangesToImage(int32_t series, int32_t image)
+{
+    const SerieBilder* record = IsSeriesLoaded(series) ? DataMan->HasSerieBilder(series) : nullptr;
+    if (record == nullptr || !record->ShareChanges)
+        return;
+    // Image 1 is the model itself.
+    if (image == 1 || !IsImageLoaded(series, image) || !IsImageLoaded(series, 1))
+        return;
+    DataChange* change = DataMan->HasDataChange(series, image);
+    const DataChange* first = DataMan->HasDataChange(series, 1);
+    if (change == nullptr || first == nullptr)
+        return;
+
+    // Orientation.
+    if (excludedFromStoredTransforms(DataMan->GetControlStruct(series, image))) {
+        // Its bitmaps are never turned by the stored transforms, so its
+        // values keep describing them as they are.
+        QV_LOG(QV_LOG_DEBUG, "ApplySeriesChangesToImage (serie: " << series << ", image: " << image
+                                                                  << "): orientation not shared with this image");
+    } else {
+        const OrientationState from = OrientationStateOf(change->Orientation);
+        const OrientationState to = OrientationStateOf(first->Orientation);
+        if (from != to) {
+            // Back to file orientation, then image 1's values are replayed.
+            for (int32_t frame = 0; frame < change->FrameCount; ++frame)
+                UndoOrientationState(DataMan->GetLeadBitmap(series, image, frame), from);
+            std::copy(std::begin(first->Orientation), std::end(first->Orientation), std::begin(change->Orientation));
+            ApplyStoredTransforms(series, image, true);
+            if (IsQuarterTurnState(from) != IsQuarterTurnState(to)) {
+                tagData* header = DataMan->GetDataStruct(series, image);
+                std::swap(header->DisplayWidth, header->DisplayHeight);
+            }
+        } else {
+            std::copy(std::begin(first->Orientation), std::end(first->Orientation), std::begin(change->Orientation));
+        }
+    }
+
+    // Inversion: taken over once; frames already inverted stay so.
+    if (first->Inverted && !change->Inverted) {
+        change->Inverted = true;
+        for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
+            BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
+            if (bitmap != nullptr && bitmap->IsAllocated())
+                L_InvertBitmap(bitmap);
+        }
+    }
+}

@@ -1,0 +1,307 @@
+// Text overlay composition: the layout of an image's modality, filled with
+// the image's header values, into the image's screen or print copy.
+
+#include "TextOverlay.h"
+
+#include "FormatFloat.h"
+#include "IQVDataElement.h"
+#include "IQVDataset.h"
+#include "OutputDebugString.h"
+#include "QVLog.h"
+#include "QVNumberText.h"
+#include "QVTagAddress.h"
+#include "QVTextHelpers.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Each header value goes through a buffer of this size, filled with at most
+// ValueReadLimit bytes.
+constexpr size_t ValueBufferSize = 1024;
+constexpr int32_t ValueReadLimit = 1022;
+
+bool containsWord(std::string_view words, std::string_view word)
+{
+    size_t start = 0;
+    while (start <= words.size()) {
+        const size_t blank = words.find(' ', start);
+        const size_t end = blank == std::string_view::npos ? words.size() : blank;
+        if (words.substr(start, end - start) == word)
+            return true;
+        if (blank == std::string_view::npos)
+            break;
+        start = blank + 1;
+    }
+    return false;
+}
+
+// Blanks and control characters at both ends removed.
+TQVString trimmed(const char* text)
+{
+    std::string_view view(text);
+    while (!view.empty() && static_cast<unsigned char>(view.front()) <= ' ')
+        view.remove_prefix(1);
+    while (!view.empty() && static_cast<unsigned char>(view.back()) <= ' ')
+        view.remove_suffix(1);
+    return TQVString(std::string(view));
+}
+
+TQVString part(const TQVString& text, size_t from, size_t count)
+{
+    return from < text.size() ? TQVString(text.substr(from, count)) : TQVString();
+}
+
+// Reads one header value as the composition does: the element's text, then
+// the substitutes for a missing Content Time or Image Laterality, then, for a
+// number entry, the element as an integer. A failing read leaves what the
+// buffer had.
+TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, const OverlayLayoutEntry& entry)
+{
+    std::vector<char> buffer(ValueBufferSize, '\0');
+    const auto readText = [&](int32_t group, int32_t element) {
+        if (entries.P_GetDOString == nullptr)
+            return;
+        try {
+            entries.P_GetDOString(hdo, static_cast<uint16_t>(group), static_cast<uint16_t>(element), buffer.data(),
+                                  ValueReadLimit);
+        } catch (...) {
+        }
+        buffer[ValueBufferSize - 1] = '\0';
+    };
+    readText(entry.Group, entry.Element);
+    if (buffer[0] == '\0' && entry.Group == 0x0008 && entry.Element == 0x0033)
+        readText(0x0008, 0x0032);
+    if (buffer[0] == '\0' && entry.Group == 0x0020 && entry.Element == 0x0062)
+        readText(0x0018, 0x0015);
+    if (buffer[0] == '\0' && entry.Kind == 1 && entries.P_GetDOInt != nullptr) {
+        try {
+            int32_t value = 0;
+            entries.P_GetDOInt(hdo, static_cast<uint16_t>(entry.Group), static_cast<uint16_t>(entry.Element), &value);
+            const std::string text = qvnum::intText(value);
+            std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+        } catch (...) {
+        }
+    }
+    return trimmed(buffer.data());
+}
+
+// The top-level element's text, empty when the dataset does not hold it.
+TQVString datasetText(IQVDataset& dataset, uint16_t group, uint16_t element)
+{
+    const std::unique_ptr<IQVDataElement> found = dataset.getElement(QVTagAddress(group, element, 0));
+    return found ? found->getString() : TQVString();
+}
+
+} // namespace
+
+const OverlayLayout* FindOverlayLayout(const OverlayLayoutTable& table, std::string_view modality,
+                                       std::string_view suffix)
+{
+    const TQVString lowerModality = AnsiLowerCase(modality);
+    const TQVString lowerSuffix = AnsiLowerCase(suffix);
+    const TQVString key = lowerModality + lowerSuffix;
+    for (int32_t i = 0; i < OverlayLayoutTable::MaxLayouts; ++i) {
+        const OverlayLayout& layout = table.Layouts[i];
+        if (layout.Cols == 0 || layout.Rows == 0)
+            break;
+        const TQVString name = AnsiLowerCase(LayoutText(layout.Name));
+        if (name.find(key) != TQVString::npos)
+            return &layout;
+        const size_t at = name.rfind(lowerSuffix);
+        if (!lowerModality.empty() && at != TQVString::npos &&
+            containsWord(std::string_view(name).substr(0, at), lowerModality))
+            return &layout;
+    }
+    return nullptr;
+}
+
+TQVString FormatOverlayDate(const TQVString& text)
+{
+    if (text.size() != 8)
+        return text;
+    return part(text, 6, 2) + "." + part(text, 4, 2) + "." + part(text, 0, 4);
+}
+
+TQVString FormatOverlayTime(const TQVString& text)
+{
+    const TQVString result = part(text, 0, 2) + ":" + part(text, 2, 2) + ":" + part(text, 4, 2);
+    return result == "::" ? TQVString() : result;
+}
+
+TQVString FormatOverlayNumber(const TQVString& text, const QLocale& locale)
+{
+    bool rangeError = false;
+    const float x = static_cast<float>(qvnum::strtodC(text.c_str(), rangeError));
+    // Text that reads as no finite number is shown as it is.
+    if (!std::isfinite(x))
+        return text;
+    if (std::fabs(x) < 9.0e18f) {
+        const int64_t n = static_cast<int64_t>(x);
+        if (static_cast<float>(n) == x)
+            return TQVString(qvnum::intText(n));
+    }
+    return FormatFloat("#,##0.0", x, locale);
+}
+
+TQVString FormatOverlayNumber(const TQVString& text)
+{
+    return FormatOverlayNumber(text, Application != nullptr ? Application->UserLocale() : QLocale::system());
+}
+
+TQVString OverlayLine(std::string_view label, const TQVString& value)
+{
+    if (label.empty())
+        return value;
+    return TQVString(std::string(label)) + " " + value;
+}
+
+void TNEWDATAFORM::AddOverlayInfoToStruct(int32_t series, int32_t image, bool print)
+{
+    if (DataMan == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "AddOverlayInfoToStruct: no image store");
+        return;
+    }
+    SerieBilder* serie = DataMan->HasSerieBilder(series);
+    DataChange* change = DataMan->HasDataChange(series, image);
+    if (serie == nullptr || change == nullptr) {
+        OutputDebugStringA("AddOverlayInfoToStruct: image not loaded");
+        return;
+    }
+
+    const tagData* header = DataMan->GetDataStruct(series, image);
+    TQVString modality = header != nullptr ? TQVString(std::string(LayoutText(header->Modality))) : TQVString();
+    if (IsMammoItem(serie->ItemData))
+        modality = "MAMMO";
+    const char* suffix = print ? "_P" : "_S";
+    const OverlayLayout* layout = FindOverlayLayout(OverlayLayouts(), modality, suffix);
+    if (layout == nullptr)
+        layout = FindOverlayLayout(OverlayLayouts(), "DEFAULT", suffix);
+    if (layout == nullptr)
+        return;
+
+    std::unique_ptr<OverlayLayout>& copy = print ? change->PrintOverlay : change->ScreenOverlay;
+    if (!copy)
+        copy = std::make_unique<OverlayLayout>();
+    OverlayLayout& target = *copy;
+    std::memcpy(target.Name, layout->Name, sizeof target.Name);
+    std::memcpy(target.FontName, layout->FontName, sizeof target.FontName);
+    target.FontSize = layout->FontSize;
+    target.Cols = layout->Cols;
+    target.Rows = layout->Rows;
+
+    const HGLOBAL hdo = DataMan->GetHDO(series, image);
+    const tagCW* window = DataMan->GetCWStruct(series, image);
+    int32_t e = 0;
+    for (; e < OverlayLayout::MaxEntries; ++e) {
+        const OverlayLayoutEntry& source = layout->Entries[e];
+        if (source.Group == 0 || source.Element == 0)
+            break;
+        OverlayLayoutEntry& entry = target.Entries[e];
+        entry.Column = source.Column;
+        entry.Row = source.Row;
+        entry.Left = source.Left;
+        entry.Top = source.Top;
+        // A right breast is shown mirrored: its texts of the right edge go to
+        // the left edge.
+        if (serie->MammoSide == 1 && entry.Column == layout->Cols) {
+            entry.Column = 0;
+            entry.Left = 1;
+        }
+        entry.Group = source.Group;
+        entry.Element = source.Element;
+        entry.Bold = source.Bold;
+        entry.Underline = source.Underline;
+        entry.Italic = source.Italic;
+        entry.StrikeOut = source.StrikeOut;
+        std::memcpy(entry.Label, source.Label, sizeof entry.Label);
+
+        TQVString text = readOverlayValue(ImagingEntries, hdo, source);
+        const std::string_view format = LayoutText(source.Format);
+        if (!format.empty() || source.Kind != 1) {
+            if (format == "DD.MM.YYYY")
+                text = FormatOverlayDate(text);
+            else if (format == "HH:MM:SS")
+                text = FormatOverlayTime(text);
+        } else if (source.Group == 0x0028 && source.Element == 0x1050) {
+            text = TQVString(qvnum::intText(window != nullptr ? window->Centre : 0));
+        } else if (source.Group == 0x0028 && source.Element == 0x1051) {
+            text = TQVString(qvnum::intText(window != nullptr ? window->Width : 0));
+        } else {
+            text = FormatOverlayNumber(text);
+        }
+        StoreLayoutText(entry.ValueText, OverlayLine(LayoutText(entry.Label), text), OverlayLineCharacters);
+    }
+    // Lines of an earlier composition with a longer layout must not show.
+    for (; e < OverlayLayout::MaxEntries; ++e)
+        target.Entries[e] = OverlayLayoutEntry{};
+
+    if (::PatchPatientInformationFromDB)
+        PatchPatientInformationFromDB(series, image, print);
+}
+
+void TNEWDATAFORM::PatchPatientInformationFromDB(int32_t series, int32_t image, bool print)
+{
+    if (DataMan == nullptr)
+        return;
+    DataChange* change = DataMan->HasDataChange(series, image);
+    if (change == nullptr || !change->ServerDataset)
+        return;
+    OverlayLayout* target = print ? change->PrintOverlay.get() : change->ScreenOverlay.get();
+    if (target == nullptr)
+        return;
+    IQVDataset& dataset = *change->ServerDataset;
+
+    const TQVString birthDate = datasetText(dataset, 0x0010, 0x0030);
+    TQVString studyDate = datasetText(dataset, 0x0008, 0x0020);
+    // The archive appends "§" and more to a study date; the character comes
+    // as UTF-8 or, from a value the text conversion left alone, as its
+    // Windows-1252 byte.
+    size_t mark = studyDate.find('\xA7');
+    if (mark != TQVString::npos) {
+        if (mark > 0 && studyDate[mark - 1] == '\xC2')
+            --mark;
+        studyDate.resize(mark);
+    }
+    const TQVString studyTime = datasetText(dataset, 0x0008, 0x0030);
+
+    struct PatchLine
+    {
+        uint16_t group;
+        uint16_t element;
+        TQVString value;
+    };
+    const PatchLine lines[] = {
+        {0x0010, 0x0010, datasetText(dataset, 0x0010, 0x0010)},
+        {0x0010, 0x0020, datasetText(dataset, 0x0010, 0x0020)},
+        {0x0010, 0x0030, FormatDicomDate(birthDate)},
+        {0x0010, 0x0040, datasetText(dataset, 0x0010, 0x0040)},
+        {0x0008, 0x1030, datasetText(dataset, 0x0008, 0x1030)},
+        {0x0008, 0x0050, datasetText(dataset, 0x0008, 0x0050)},
+        {0x0008, 0x0090, datasetText(dataset, 0x0008, 0x0090)},
+        {0x0008, 0x0020, FormatOverlayDate(studyDate)},
+        {0x0008, 0x0030,
+         studyTime.empty() ? TQVString()
+                           : part(studyTime, 0, 2) + ":" + part(studyTime, 2, 2) + ":" + part(studyTime, 4, 2)},
+    };
+
+    for (int32_t e = 0; e < OverlayLayout::MaxEntries; ++e) {
+        OverlayLayoutEntry& entry = target->Entries[e];
+        if (entry.Group == 0 || entry.Element == 0)
+            break;
+        for (const PatchLine& line : lines) {
+            if (line.value.empty() || entry.Group != line.group || entry.Element != line.element)
+                continue;
+            StoreLayoutText(entry.ValueText, OverlayLine(LayoutText(entry.Label), line.value), OverlayLineCharacters);
+            break;
+        }
+    }
+}

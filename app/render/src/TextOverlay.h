@@ -1,0 +1,39 @@
+#pragma once
+// The text overlay of an image: choosing the layout of its modality and
+// turning header values into the lines the tile painter draws. The controller
+// form's AddOverlayInfoToStruct and PatchPatientInformationFromDB use these
+// steps; they are kept apart so that each rule can be checked on its own.
+
+#include "OverlayLayout.h"
+#include "TQVString.h"
+
+#include <cstdint>
+#include <string_view>
+
+class QLocale;
+
+// The longest composed line kept in a layout copy, in characters.
+constexpr size_t OverlayLineCharacters = 62;
+
+// The first layout in use (table order; the first record with Cols or Rows 0
+// ends the walk) that serves the modality with the suffix ("_S" screen, "_P"
+// print), ignoring case: its name contains modality + suffix, or its name
+// contains the suffix and one of the blank-separated words in front of it is
+// the modality, so that "MR CT_S" serves MR and CT. An empty modality takes
+// the first layout whose name holds the suffix. Null when none serves.
+const OverlayLayout* FindOverlayLayout(const OverlayLayoutTable& table, std::string_view modality,
+                                       std::string_view suffix);
+
+// "DD.MM.YYYY": an eight-character date YYYYMMDD becomes DD.MM.YYYY; any
+// other text stays as it is.
+TQVString FormatOverlayDate(const TQVString& text);
+// "HH:MM:SS": characters 1-2, ":", 3-4, ":", 5-6 (a shorter text gives
+// shorter parts); an empty time stays empty.
+TQVString FormatOverlayTime(const TQVString& text);
+// A number entry without format: the leading number of the text in single
+// precision (0 without one); a whole number as it is, else "#,##0.0" in the
+// user's regional settings.
+TQVString FormatOverlayNumber(const TQVString& text);
+TQVString FormatOverlayNumber(const TQVString& text, const QLocale& locale);
+// Label, one blank and the value (the value alone without a label).
+TQVString OverlayLine(std::string_view label, const TQVString& value);

@@ -1,0 +1,51 @@
+// The window values of an image and the test for non-square pixels.
+
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+#include "WindowKinds.h"
+
+#include <cmath>
+
+bool IsLookupTableWindow(const VoiLutParam* entry)
+{
+    return entry != nullptr && (entry->Kind == VOI_KIND_LOOKUP_TABLE || entry->Kind == VOI_KIND_NAMED_TABLE);
+}
+
+void TNEWDATAFORM::SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre)
+{
+    if (!IsImageLoaded(series, image))
+        return;
+    tagCW* cw = DataMan->GetCWStruct(series, image);
+    DataChange* change = DataMan->HasDataChange(series, image);
+    if (cw == nullptr || change == nullptr)
+        return;
+    cw->Centre = centre;
+    cw->Width = width;
+    change->WindowChanged = true;
+    for (int32_t frame = 0; frame < change->FrameCount; ++frame)
+        if (tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame))
+            frameData->FrameWindowChanged = true;
+}
+
+bool TNEWDATAFORM::UsesWindowLevel(int32_t series, int32_t image)
+{
+    const DataChange* change = IsImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
+    if (change == nullptr)
+        return true;
+    if (change->ColorImage)
+        return false;
+    return !IsLookupTableWindow(change->CurrentVoiLut);
+}
+
+bool TNEWDATAFORM::IsAsymPixelSpacing(int32_t series, int32_t image)
+{
+    if (!FixAsymPixelSpacing)
+        return false;
+    const DataChange* change = IsImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
+    if (change == nullptr)
+        return false;
+    // The threshold is a 32-bit value; the difference is taken in double.
+    const double difference = std::fabs(std::fabs(double(change->ColumnSpacing)) - std::fabs(double(change->RowSpacing)));
+    return difference > double(static_cast<float>(AsymPixelSpacing));
+}

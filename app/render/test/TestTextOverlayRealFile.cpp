@@ -1,0 +1,95 @@
+// A real CT file through the real imaging library and the shipped layouts:
+// the screen copy holds the values DCMTK reads from the same file.
+
+#include "GlobalMemory.h"
+#include "ImagingEntries.h"
+#include "TextOverlay.h"
+#include "TextOverlayTestSupport.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+using overlaytest::OverlayForm;
+
+// The imaging library the build puts beside the program, or null.
+void* imagingLibrary()
+{
+    static void* module = [] {
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+        const std::filesystem::path library = exe.parent_path().parent_path() / "bin" / "libZirivavV.so";
+        return std::filesystem::exists(library) ? LoadRuntimeLibrary(library.string()) : nullptr;
+    }();
+    return module;
+}
+
+std::string dcmtkText(DcmDataset& dataset, const DcmTagKey& key)
+{
+    OFString value;
+    dataset.findAndGetOFString(key, value);
+    return value.c_str();
+}
+
+const OverlayLayoutEntry* entryOf(const OverlayLayout& layout, int32_t group, int32_t element)
+{
+    for (const OverlayLayoutEntry& entry : layout.Entries)
+        if (entry.Group == group && entry.Element == element)
+            return &entry;
+    return nullptr;
+}
+
+TEST_F(OverlayForm, ARealCtFileWithTheShippedLayouts)
+{
+    if (imagingLibrary() == nullptr)
+        GTEST_SKIP() << "libZirivavV.so is not built beside the program";
+    const std::filesystem::path file = devodirtest::pydicomFile("CT_small.dcm");
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "python3-pydicom is not installed";
+    ASSERT_GT(ResolveImagingEntries(form->ImagingEntries, imagingLibrary(), nullptr), 0);
+    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+
+    const std::string bytes = devodirtest::readFile(file.string());
+    image("");
+    HGLOBAL hdo = GlobalAlloc(GHND, bytes.size());
+    std::memcpy(GlobalLock(hdo), bytes.data(), bytes.size());
+    GlobalUnlock(hdo);
+    store.SetHDO(Slot, 1, hdo, true);
+    ASSERT_GE(form->ImagingEntries.P_GetDOHeaderInfoEx(hdo, store.GetDataStruct(Slot, 1), 0), 0);
+    store.GetCWStruct(Slot, 1)->Centre = 40;
+    store.GetCWStruct(Slot, 1)->Width = 400;
+    form->AddOverlayInfoToStruct(Slot, 1, false);
+
+    DcmFileFormat dicom;
+    ASSERT_TRUE(dicom.loadFile(file.c_str()).good());
+    DcmDataset& d = *dicom.getDataset();
+    const std::string studyDate = dcmtkText(d, DCM_StudyDate);
+    const std::string contentTime = dcmtkText(d, DCM_ContentTime);
+
+    EXPECT_STREQ(screen().Name, "CT_S");
+    const auto text = [&](int32_t group, int32_t element) {
+        const OverlayLayoutEntry* entry = entryOf(screen(), group, element);
+        return entry != nullptr ? std::string(entry->ValueText) : std::string("(no entry)");
+    };
+    EXPECT_EQ(text(0x0010, 0x0010), dcmtkText(d, DCM_PatientName));
+    EXPECT_EQ(text(0x0010, 0x0020), "ID: " + dcmtkText(d, DCM_PatientID));
+    EXPECT_EQ(text(0x0010, 0x0030), "Geb.: ");   // empty in the file
+    EXPECT_EQ(text(0x0008, 0x0080), dcmtkText(d, DCM_InstitutionName));
+    EXPECT_EQ(text(0x0008, 0x0020),
+              "Datum: " + studyDate.substr(6, 2) + "." + studyDate.substr(4, 2) + "." + studyDate.substr(0, 4));
+    EXPECT_EQ(text(0x0008, 0x0033),
+              "Zeit: " + contentTime.substr(0, 2) + ":" + contentTime.substr(2, 2) + ":" + contentTime.substr(4, 2));
+    EXPECT_EQ(text(0x0018, 0x1210), "Kernel: " + dcmtkText(d, DCM_ConvolutionKernel));
+    EXPECT_EQ(text(0x0018, 0x0060), "kV: " + dcmtkText(d, DCM_KVP));
+    EXPECT_EQ(text(0x0018, 0x0050), "Schicht [mm]: " + std::string(FormatOverlayNumber(dcmtkText(d, DCM_SliceThickness))));
+    EXPECT_EQ(text(0x0020, 0x1041), "Pos. [mm]: " + std::string(FormatOverlayNumber(dcmtkText(d, DCM_SliceLocation))));
+    EXPECT_EQ(text(0x0020, 0x0013), "Bild: " + dcmtkText(d, DCM_InstanceNumber));
+    EXPECT_EQ(text(0x0028, 0x1050), "C: 40");
+    EXPECT_EQ(text(0x0028, 0x1051), "W: 400");
+}
+
+} // namespace

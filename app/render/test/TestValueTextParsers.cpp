@@ -1,0 +1,213 @@
+// Number texts of multi-valued DICOM values, window texts and the slice-plane test.
+
+#include "DevodirTestSupport.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+#include "TApplication.h"
+#include "WinGuiThread.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+TEST(CommaToDot, DropsBlanksAndReadsCommaAsDot)
+{
+    EXPECT_EQ(TNEWDATAFORM::CommaToDot(" 1,5 "), "1.5");
+    EXPECT_EQ(TNEWDATAFORM::CommaToDot("-1 2,3\\4"), "-12.3\\4");
+    EXPECT_EQ(TNEWDATAFORM::CommaToDot(""), "");
+}
+
+struct ThreeCase
+{
+    const char* text;
+    std::array<float, 3> expected;
+};
+
+class ParseThreeDecimals : public ::testing::TestWithParam<ThreeCase> {};
+
+TEST_P(ParseThreeDecimals, ReadsFirstMiddleAndLastPart)
+{
+    float a = 99, b = 99, c = 99;
+    TNEWDATAFORM::ParseThreeDecimals(GetParam().text, a, b, c);
+    EXPECT_FLOAT_EQ(a, GetParam().expected[0]);
+    EXPECT_FLOAT_EQ(b, GetParam().expected[1]);
+    EXPECT_FLOAT_EQ(c, GetParam().expected[2]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseThreeDecimals,
+    ::testing::Values(ThreeCase{"-120.5\\-98.2\\33", {-120.5f, -98.2f, 33.0f}}, ThreeCase{"1\\2\\3\\4", {1, 2, 4}},
+                      ThreeCase{"7", {0, 0, 0}}, ThreeCase{"1\\2", {1, 0, 0}}, ThreeCase{"", {0, 0, 0}},
+                      ThreeCase{" 1,5\\2,5 \\ 3", {1.5f, 2.5f, 3.0f}},
+                      // A backslash in the last position is no separator.
+                      ThreeCase{"1\\2\\", {1, 0, 0}}, ThreeCase{"x\\y\\z", {0, 0, 0}}));
+
+struct SixCase
+{
+    const char* text;
+    std::array<float, 6> expected;
+};
+
+class ParseSixDecimals : public ::testing::TestWithParam<SixCase> {};
+
+TEST_P(ParseSixDecimals, ReadsTheValuesInOrder)
+{
+    std::array<float, 6> v;
+    v.fill(99);
+    TNEWDATAFORM::ParseSixDecimals(GetParam().text, v[0], v[1], v[2], v[3], v[4], v[5]);
+    for (size_t k = 0; k < 6; ++k)
+        EXPECT_FLOAT_EQ(v[k], GetParam().expected[k]) << "value " << k + 1;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ParseSixDecimals,
+    ::testing::Values(SixCase{"1\\0\\0\\0\\1\\0", {1, 0, 0, 0, 1, 0}}, SixCase{"1\\0\\0", {1, 0, 0, 0, 0, 0}},
+                      SixCase{"0.5\\-0.5\\0\\0,25\\1\\-1\\7", {0.5f, -0.5f, 0, 0.25f, 1, -1}}, SixCase{"", {}},
+                      SixCase{"3", {0, 0, 0, 0, 0, 0}}));
+
+struct TwoCase
+{
+    const char* text;
+    float a;
+    float b;
+};
+
+class ParseTwoDecimalsAbs : public ::testing::TestWithParam<TwoCase> {};
+
+TEST_P(ParseTwoDecimalsAbs, ReadsAbsoluteValues)
+{
+    float a = 99, b = 99;
+    TNEWDATAFORM::ParseTwoDecimalsAbs(GetParam().text, a, b);
+    EXPECT_FLOAT_EQ(a, GetParam().a);
+    EXPECT_FLOAT_EQ(b, GetParam().b);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ParseTwoDecimalsAbs,
+                         ::testing::Values(TwoCase{"-0.7\\0.7", 0.7f, 0.7f}, TwoCase{"0.5", 0, 0},
+                                           TwoCase{"0,5\\-0,6", 0.5f, 0.6f}, TwoCase{"", 0, 0},
+                                           TwoCase{"1\\2\\3", 1, 2}));
+
+TEST(SplitAtBrokenBar, SplitsWindowTexts)
+{
+    TQVString before = "x", after = "y";
+    TNEWDATAFORM::SplitAtBrokenBar("40\xC2\xA6" "400", before, after);
+    EXPECT_EQ(before, "40");
+    EXPECT_EQ(after, "400");
+    TNEWDATAFORM::SplitAtBrokenBar("40", before, after);
+    EXPECT_EQ(before, "");
+    EXPECT_EQ(after, "40");
+    TNEWDATAFORM::SplitAtBrokenBar("-1024\xC2\xA6-40\xC2\xA6" "9", before, after);
+    EXPECT_EQ(before, "-1024");
+    EXPECT_EQ(after, "-40\xC2\xA6" "9");
+}
+
+TApplication& application()
+{
+    if (Application == nullptr) {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "app_render_tests";
+        static char* argv[] = {name, nullptr};
+        new TApplication(argc, argv);   // lives until the process ends, as the program's does
+        AttachGuiThread();
+    }
+    return *Application;
+}
+
+// Two images of one series in a store of the test's own, and a controller form.
+class SlicePlane : public ::testing::Test
+{
+protected:
+    SlicePlane()
+        : folder("devodir-render"), configEnv("KV_CFG_PATH", folder.path()), tempEnv("TMPDIR", folder.path()),
+          runtimeEnv("XDG_RUNTIME_DIR", folder.path())
+    {
+        application();
+        DataMan = &store;
+        form = std::make_unique<TNEWDATAFORM>();
+        store.AllocSeries(0, 2);
+        store.GetSerieBilder(0)->ImageCount = 2;
+        setImage(1, {1, 0, 0, 0, 1, 0}, 0.5f);
+        setImage(2, {1, 0, 0, 0, 1, 0}, 0.5f);
+        savedCalc = OrientationCalc;
+        savedDeviation = OrientationCalcMaxDeviation;
+        OrientationCalc = true;
+        OrientationCalcMaxDeviation = 0.2;
+    }
+    ~SlicePlane() override
+    {
+        form.reset();
+        DataMan = nullptr;
+        OrientationCalc = savedCalc;
+        OrientationCalcMaxDeviation = savedDeviation;
+    }
+
+    void setImage(int32_t image, std::array<float, 6> cosines, float spacing)
+    {
+        DataChange* change = store.GetDataChange(0, image);
+        for (int k = 0; k < 3; ++k) {
+            change->RowCosines[k] = cosines[k];
+            change->ColumnCosines[k] = cosines[k + 3];
+        }
+        change->PixelSpacing = spacing;
+    }
+
+    bool different() { return form->IsDifferentSlicePlane(0, 1, 0, 2); }
+
+    devodirtest::TempFolder folder;
+    devodirtest::ScopedEnv configEnv;
+    devodirtest::ScopedEnv tempEnv;
+    devodirtest::ScopedEnv runtimeEnv;
+    TDataMan store;
+    std::unique_ptr<TNEWDATAFORM> form;
+    bool savedCalc = false;
+    double savedDeviation = 0.0;
+};
+
+TEST_F(SlicePlane, CosinesWithinTheDeviationAreTheSamePlane)
+{
+    setImage(2, {0.9f, 0.1f, 0.1f, 0.1f, 0.9f, 0.1f}, 0.5f);
+    EXPECT_FALSE(different());
+    setImage(2, {1, 0, 0, 0, 0, -1}, 0.5f);   // coronal
+    EXPECT_TRUE(different());
+}
+
+TEST_F(SlicePlane, TheDeviationSettingDecides)
+{
+    setImage(2, {0.7f, 0.3f, 0, 0, 1, 0}, 0.5f);
+    EXPECT_TRUE(different());
+    OrientationCalcMaxDeviation = 0.35;
+    EXPECT_FALSE(different());
+}
+
+TEST_F(SlicePlane, NoPixelSpacingIsNeverADifferentPlane)
+{
+    setImage(2, {1, 0, 0, 0, 0, -1}, 0.0f);
+    EXPECT_FALSE(different());
+}
+
+TEST_F(SlicePlane, WithoutCosineComparisonTheClassCodesDecide)
+{
+    OrientationCalc = false;
+    std::vector<int32_t> codes;
+    form->GetPatSliceOrientCall = [&](const float (&cosines)[6]) {
+        codes.push_back(cosines[5] < -0.5f ? 2 : cosines[4] > 0.5f ? 1 : 0);
+        return codes.back();
+    };
+    EXPECT_FALSE(different());                // both axial (1, 1)
+    setImage(2, {1, 0, 0, 0, 0, -1}, 0.5f);
+    EXPECT_TRUE(different());                 // axial and coronal
+    setImage(1, {0, 0, 0, 0, 0, 0}, 0.5f);
+    setImage(2, {0, 0, 0, 0, 0, 0}, 0.5f);
+    EXPECT_TRUE(different());                 // both undetermined
+    EXPECT_EQ(codes.size(), 6u);
+}
+
+} // namespace

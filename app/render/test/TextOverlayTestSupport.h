@@ -1,0 +1,216 @@
+#pragma once
+// A controller form over an image store of its own for the text overlay's
+// tests: header values come from a table the test fills (through stand-ins of
+// the imaging library's P_GetDOString and P_GetDOInt), layouts from
+// IODOverlay.ini text the test writes.
+
+#include "DevodirTestSupport.h"
+#include "OverlayLayout.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TItemData.h"
+#include "TNEWDATAFORM.h"
+#include "WinGuiThread.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace overlaytest {
+
+inline uint32_t tagKey(uint16_t group, uint16_t element)
+{
+    return (uint32_t(group) << 16) | element;
+}
+
+// The header values the stand-ins answer with, per tag; a tag in `throwing`
+// makes the read throw.
+struct FakeHeader
+{
+    std::map<uint32_t, std::string> texts;
+    std::map<uint32_t, int32_t> integers;
+    std::set<uint32_t> throwing;
+    std::vector<uint32_t> textReads;
+};
+
+inline FakeHeader& header()
+{
+    static FakeHeader fake;
+    return fake;
+}
+
+inline int16_t fakeGetDOString(HGLOBAL hdo, uint16_t group, uint16_t element, char* buffer, int32_t maxLength)
+{
+    if (hdo == nullptr)
+        return -2;
+    const uint32_t key = tagKey(group, element);
+    header().textReads.push_back(key);
+    if (header().throwing.count(key) != 0)
+        throw std::runtime_error("read failed");
+    const auto found = header().texts.find(key);
+    if (found == header().texts.end())
+        return -4;
+    const size_t length = std::min(found->second.size(), size_t(maxLength - 1));
+    std::memcpy(buffer, found->second.data(), length);
+    buffer[length] = '\0';
+    return static_cast<int16_t>(length);
+}
+
+inline int16_t fakeGetDOInt(HGLOBAL hdo, uint16_t group, uint16_t element, int32_t* value)
+{
+    if (hdo == nullptr)
+        return -2;
+    const uint32_t key = tagKey(group, element);
+    if (header().throwing.count(key) != 0)
+        throw std::runtime_error("read failed");
+    const auto found = header().integers.find(key);
+    if (found == header().integers.end())
+        return -4;
+    *value = found->second;
+    return 1;
+}
+
+inline TApplication& application()
+{
+    if (Application == nullptr) {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "app_render_tests";
+        static char* argv[] = {name, nullptr};
+        new TApplication(argc, argv);   // lives until the process ends, as the program's does
+        AttachGuiThread();
+    }
+    return *Application;
+}
+
+// Runs the tests of `filter` in a new process of this test program with the
+// extra environment; the exit status, and the output in `output`.
+inline int runTestsInChild(const std::string& filter, const std::vector<std::string>& extraEnvironment,
+                           std::string& output)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const std::string& extra : extraEnvironment)
+            replaced = replaced || entry.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    devodirtest::TempFolder folder("devodir-overlay-child");
+    const std::string outputFile = folder.file("child.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::string program = "/proc/self/exe";
+    std::string filterArgument = "--gtest_filter=" + filter;
+    char* argv[] = {program.data(), filterArgument.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        output = std::string("posix_spawn: ") + std::strerror(spawned);
+        return -1;
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        status = -1;
+    output = devodirtest::readFile(outputFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A controller form and a store with one image (slot 2, image 1) at a time.
+class OverlayForm : public ::testing::Test
+{
+protected:
+    static constexpr int32_t Slot = 2;
+
+    OverlayForm()
+        : config("devodir-overlay"), temp("devodir-overlay"), runtime("devodir-overlay"),
+          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
+          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
+    {
+        application();
+        header() = FakeHeader{};
+        DataMan = &store;
+        form = std::make_unique<TNEWDATAFORM>();
+        form->ImagingEntries = TImagingEntries{};
+        form->ImagingEntries.P_GetDOString = &fakeGetDOString;
+        form->ImagingEntries.P_GetDOInt = &fakeGetDOInt;
+        savedPatch = ::PatchPatientInformationFromDB;
+        ::PatchPatientInformationFromDB = false;
+    }
+    ~OverlayForm() override
+    {
+        ::PatchPatientInformationFromDB = savedPatch;
+        form.reset();
+        DataMan = nullptr;
+        header() = FakeHeader{};
+    }
+
+    // Reads the layouts from IODOverlay.ini text.
+    void layouts(const std::string& ini)
+    {
+        devodirtest::writeFile(config.file("IODOverlay.ini"), ini);
+        ASSERT_EQ(form->ReadOverlayLayouts(""), 0);
+    }
+
+    // An image of the modality in a series of one image, with an object.
+    void image(const std::string& modality, int32_t mammoSide = 0)
+    {
+        store.AllocSeries(Slot, 1);
+        item.SetMammo(mammoItem ? 1 : 0);
+        store.GetSerieBilder(Slot)->ItemData = &item;
+        store.GetSerieBilder(Slot)->ImageCount = 1;
+        store.GetSerieBilder(Slot)->MammoSide = mammoSide;
+        StoreLayoutText(store.GetDataStruct(Slot, 1)->Modality, modality);
+        store.SetHDO(Slot, 1, GlobalAlloc(GHND, 16), true);
+    }
+
+    void value(uint16_t group, uint16_t element, const std::string& text)
+    {
+        header().texts[tagKey(group, element)] = text;
+    }
+
+    OverlayLayout& screen() { return *store.GetDataChange(Slot, 1)->ScreenOverlay; }
+    OverlayLayout& print() { return *store.GetDataChange(Slot, 1)->PrintOverlay; }
+
+    static std::string line(const OverlayLayout& layout, int entry) { return layout.Entries[entry].ValueText; }
+
+    devodirtest::TempFolder config;
+    devodirtest::TempFolder temp;
+    devodirtest::TempFolder runtime;
+    devodirtest::ScopedEnv configEnv;
+    devodirtest::ScopedEnv tempEnv;
+    devodirtest::ScopedEnv runtimeEnv;
+    TItemData item{nullptr};   // outlives the store, which points at it
+    TDataMan store;
+    std::unique_ptr<TNEWDATAFORM> form;
+    bool mammoItem = false;
+    bool savedPatch = false;
+};
+
+} // namespace overlaytest

@@ -1,0 +1,32 @@
+#include "OverlayLayout.h"
+
+#include <cstring>
+
+bool StoreLayoutText(char* target, size_t size, std::string_view text, size_t maxCharacters)
+{
+    if (target == nullptr || size == 0)
+        return text.empty();
+    const size_t maxBytes = size - 1;
+    size_t bytes = 0;
+    size_t characters = 0;
+    while (bytes < text.size() && characters < maxCharacters) {
+        // The length of the character that starts here; a stray byte counts as one.
+        const unsigned char lead = static_cast<unsigned char>(text[bytes]);
+        size_t length = 1;
+        if (lead >= 0xF0)
+            length = 4;
+        else if (lead >= 0xE0)
+            length = 3;
+        else if (lead >= 0xC0)
+            length = 2;
+        if (bytes + length > text.size())
+            length = text.size() - bytes;
+        if (bytes + length > maxBytes)
+            break;
+        bytes += length;
+        ++characters;
+    }
+    std::memset(target, 0, size);
+    std::memcpy(target, text.data(), bytes);
+    return bytes == text.size();
+}

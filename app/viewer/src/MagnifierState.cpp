@@ -1,0 +1,3 @@
+#include "MagnifierState.h"
+
+MagnifierState Magnifier;

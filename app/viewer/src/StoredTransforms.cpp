@@ -1,0 +1,32 @@
+// Replaying an image's stored rotations and mirrors on its frame bitmaps.
+
+#include "StoredOrientation.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+
+#include <utility>
+
+void TNEWDATAFORM::ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
+{
+    if (!IsImageLoaded(series, image))
+        return;
+    DataChange* change = DataMan->HasDataChange(series, image);
+    const tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
+    if (change == nullptr || ctrl == nullptr)
+        return;
+    if (ctrl->BitDepth == 24 || (ctrl->ConvertOptions & 4) != 0)
+        return;
+
+    // The four slot tests pick exactly one state; every frame gets its
+    // operations once.
+    const OrientationState state = OrientationStateOf(change->Orientation);
+    bool turned = false;
+    for (int32_t frame = 0; frame < change->FrameCount; ++frame)
+        turned = ApplyOrientationState(DataMan->GetLeadBitmap(series, image, frame), state) || turned;
+
+    // One exchange for the image, however many frames were turned.
+    if (turned && !keepSize) {
+        tagData* header = DataMan->GetDataStruct(series, image);
+        std::swap(header->DisplayWidth, header->DisplayHeight);
+    }
+}

@@ -1,0 +1,421 @@
+// Coordinate mapping of the viewer window: tile-relative units, fitting an
+// image into its tile, the mapping between tile and image points through the
+// image's turn slots, pan clamping, zoom steps and the turned bitmap size.
+
+#include "TFORM_MAIN.h"
+
+#include "TDataMan.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerTruncation.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr double RelativeUnit = 100000.0;
+constexpr double SmallestZoom = 2.0;
+constexpr double LargestZoom = 5000.0;
+
+double unitsPerPixel(int32_t tileWidth)
+{
+    return RelativeUnit / static_cast<double>(std::max(tileWidth, 2));
+}
+
+DataChange* loadedChange(int32_t series, int32_t image)
+{
+    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+        return nullptr;
+    return DataMan->HasDataChange(series, image);
+}
+
+// Whether an active slot shows the image turned by a quarter turn: slots 0
+// and 2 unless their kind is 2, slots 1 and 3 when it is.
+bool slotExchangesSize(int32_t slot, const TFORM_MAIN::TurnSlot& turn)
+{
+    const bool kind2 = turn.Kind == 2;
+    return slot % 2 == 0 ? !kind2 : kind2;
+}
+
+bool isActive(const TFORM_MAIN::TurnSlot& turn)
+{
+    return turn.Active == 1;
+}
+
+float usableZoom(float zoom)
+{
+    return zoom > 0.0f && std::isfinite(zoom) ? zoom : 1.0f;
+}
+
+int32_t hundredthsPlusOne(float value)
+{
+    const int32_t hundredths = TruncateToInt(static_cast<double>(value * 100.0f));
+    return hundredths == std::numeric_limits<int32_t>::max() ? hundredths : hundredths + 1;
+}
+
+int32_t zoomInStepFor(int32_t c)
+{
+    if (c < 50)
+        return 2;
+    if (c < 100)
+        return 3;
+    if (c < 150)
+        return 5;
+    if (c < 200)
+        return 10;
+    if (c < 300)
+        return 20;
+    if (c < 400)
+        return 30;
+    if (c < 500)
+        return 40;
+    if (c < 700)
+        return 50;
+    return 100;
+}
+
+int32_t zoomOutStepFor(int32_t c)
+{
+    if (c > 700)
+        return -100;
+    if (c > 500)
+        return -50;
+    if (c > 400)
+        return -40;
+    if (c > 300)
+        return -30;
+    if (c > 200)
+        return -20;
+    if (c > 150)
+        return -10;
+    if (c > 100)
+        return -5;
+    if (c > 50)
+        return -3;
+    return -2;
+}
+
+} // namespace
+
+// ---- turn slots ---------------------------------------------------------------
+
+TFORM_MAIN::TurnSlots TFORM_MAIN::TurnSlotsOf(const int16_t (&orientation)[9])
+{
+    TurnSlots turns;
+    for (int32_t k = 0; k < 4; ++k) {
+        turns.Slot[k].Active = orientation[2 * k + 1] == 1 ? 1 : 0;
+        turns.Slot[k].Kind = orientation[2 * k + 2] == 2 ? 2 : 0;
+    }
+    return turns;
+}
+
+TFORM_MAIN::TurnSlots TFORM_MAIN::ImageTurnSlots(int32_t series, int32_t image)
+{
+    const DataChange* change = loadedChange(series, image);
+    if (change == nullptr)
+        return {};
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    if (record != nullptr && record->ShareChanges && image != 1) {
+        if (const DataChange* first = loadedChange(series, 1))
+            change = first;
+    }
+    return TurnSlotsOf(change->Orientation);
+}
+
+// ---- unit conversions ----------------------------------------------------------
+
+double TFORM_MAIN::RelativeToPixels(int32_t tileWidth, double value)
+{
+    return value / unitsPerPixel(tileWidth);
+}
+
+double TFORM_MAIN::PixelsToRelative(int32_t tileWidth, double value)
+{
+    return value * unitsPerPixel(tileWidth);
+}
+
+double TFORM_MAIN::PanToPixels(int32_t tileWidth, double value)
+{
+    return RelativeToPixels(tileWidth, value);
+}
+
+double TFORM_MAIN::PixelsToPan(int32_t tileWidth, double value)
+{
+    return PixelsToRelative(tileWidth, value);
+}
+
+// ---- fitting -------------------------------------------------------------------------
+
+void TFORM_MAIN::FitImageToTile(int32_t series, int32_t image, int32_t tileHeight, int32_t tileWidth)
+{
+    DataChange* change = loadedChange(series, image);
+    if (change == nullptr)
+        return;
+    const tagData* header = DataMan->GetDataStruct(series, image);
+    if (header == nullptr)
+        return;
+    double d = header->DisplayWidth;
+    double e = header->DisplayHeight;
+
+    // An image of a shared series whose bitmap is not built yet has not been
+    // turned: image 1's slots say whether it will show turned.
+    const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, 0);
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    if ((bitmap == nullptr || !bitmap->IsAllocated()) && record != nullptr && record->ShareChanges) {
+        if (const DataChange* first = loadedChange(series, 1)) {
+            const TurnSlots turns = TurnSlotsOf(first->Orientation);
+            for (int32_t k = 0; k < 4; ++k) {
+                if (isActive(turns.Slot[k]) && slotExchangesSize(k, turns.Slot[k]))
+                    std::swap(d, e);
+            }
+        }
+    }
+    if (d <= 0.0 || e <= 0.0)
+        return;
+
+    const double tw = tileWidth;
+    const double th = tileHeight;
+    const double s = std::min(tw / d, th / e);
+    RECT rect;
+    rect.left = TruncateToInt(tw / 2.0 - d * s / 2.0);
+    rect.top = TruncateToInt(th / 2.0 - e * s / 2.0);
+    rect.right = TruncateToInt(d * s + rect.left);
+    rect.bottom = TruncateToInt(e * s + rect.top);
+    if (NEWDATAFORM != nullptr)
+        NEWDATAFORM->PaintRect = rect;
+    change->FitPercent = static_cast<double>(rect.right - rect.left) / d * 100.0;
+}
+
+void TFORM_MAIN::FitAllImagesToTile()
+{
+    if (DataMan == nullptr || PAN_TEMP_1 == nullptr)
+        return;
+    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    if (record == nullptr || !DataMan->IsSeriesLoaded(SeriesSlot))
+        return;
+    for (int32_t image = 1; image <= record->ImageCount; ++image)
+        FitImageToTile(SeriesSlot, image, PAN_TEMP_1->height(), PAN_TEMP_1->width());
+}
+
+// ---- mapping ---------------------------------------------------------------------------
+
+void TFORM_MAIN::ScreenToImage(int32_t& x, int32_t& y, const TurnSlots& turns, float zoom, int32_t panY,
+                               int32_t panX, int32_t imageHeight, int32_t imageWidth, int32_t tileHeight,
+                               int32_t tileWidth)
+{
+    const float z = usableZoom(zoom);
+    const float W = static_cast<float>(imageWidth);
+    const float H = static_cast<float>(imageHeight);
+    float u = ((W * z - static_cast<float>(tileWidth)) * 0.5f + static_cast<float>(panX)) / z +
+              static_cast<float>(x) / z;
+    float v = ((H * z - static_cast<float>(tileHeight)) * 0.5f + static_cast<float>(panY)) / z +
+              static_cast<float>(y) / z;
+
+    // The display is made by the slots in slot order; going back undoes them
+    // in the reverse order.
+    for (int32_t k = 3; k >= 0; --k) {
+        const TurnSlot& slot = turns.Slot[k];
+        if (!isActive(slot))
+            continue;
+        const bool kind2 = slot.Kind == 2;
+        const float pu = u;
+        const float pv = v;
+        switch (k) {
+        case 0:
+            if (!kind2) {
+                u = pv;
+                v = pu;
+            }
+            break;
+        case 1:
+            if (kind2) {
+                u = pv;
+                v = W - pu;
+            } else {
+                u = W - pu;
+            }
+            break;
+        case 2:
+            if (kind2) {
+                u = W - pu;
+                v = H - pv;
+            } else {
+                u = H - pv;
+                v = W - pu;
+            }
+            break;
+        default:
+            if (kind2) {
+                u = H - pv;
+                v = pu;
+            } else {
+                v = H - pv;
+            }
+            break;
+        }
+    }
+    x = hundredthsPlusOne(u);
+    y = hundredthsPlusOne(v);
+}
+
+void TFORM_MAIN::ImageToScreen(int32_t& x, int32_t& y, const TurnSlots& turns, float zoom, int32_t panY,
+                               int32_t panX, int32_t imageHeight, int32_t imageWidth, int32_t tileHeight,
+                               int32_t tileWidth)
+{
+    const float z = usableZoom(zoom);
+    const float W = static_cast<float>(imageWidth);
+    const float H = static_cast<float>(imageHeight);
+    float u = static_cast<float>(x) * 0.01f;
+    float v = static_cast<float>(y) * 0.01f;
+
+    for (int32_t k = 0; k < 4; ++k) {
+        const TurnSlot& slot = turns.Slot[k];
+        if (!isActive(slot))
+            continue;
+        const bool kind2 = slot.Kind == 2;
+        const float pu = u;
+        const float pv = v;
+        switch (k) {
+        case 0:
+            if (!kind2) {
+                u = pv;
+                v = pu;
+            }
+            break;
+        case 1:
+            if (kind2) {
+                u = W - pv;
+                v = pu;
+            } else {
+                u = W - pu;
+            }
+            break;
+        case 2:
+            if (kind2) {
+                u = W - pu;
+                v = H - pv;
+            } else {
+                u = W - pv;
+                v = H - pu;
+            }
+            break;
+        default:
+            if (kind2) {
+                u = pv;
+                v = H - pu;
+            } else {
+                v = H - pv;
+            }
+            break;
+        }
+    }
+    x = TruncateToInt(static_cast<double>((static_cast<float>(tileWidth) - W * z) * 0.5f -
+                                          static_cast<float>(panX) + u * z));
+    y = TruncateToInt(static_cast<double>((static_cast<float>(tileHeight) - H * z) * 0.5f -
+                                          static_cast<float>(panY) + v * z));
+}
+
+// ---- pan and zoom ------------------------------------------------------------------------
+
+void TFORM_MAIN::ClampPan(int32_t& panX, int32_t& panY, bool& corrected, double zoomOffset, double fitZoom,
+                          int32_t tileHeight, int32_t tileWidth, int32_t imageHeight, int32_t imageWidth)
+{
+    corrected = false;
+    const double s = (RelativeToPixels(tileWidth, zoomOffset) + fitZoom) * 0.01;
+    const int32_t zw = TruncateToInt(imageWidth * s);
+    const int32_t zh = TruncateToInt(imageHeight * s);
+    const int32_t margin = TruncateToInt(tileWidth * 0.2);
+
+    const int32_t cx = (tileWidth - zw) / 2;
+    const int32_t cy = (tileHeight - zh) / 2;
+    const int32_t left = TruncateToInt(cx - PanToPixels(tileWidth, panX));
+    const int32_t top = TruncateToInt(cy - PanToPixels(tileWidth, panY));
+    const int32_t right = tileWidth - margin;
+    const int32_t bottom = tileHeight - margin;
+
+    // Every test looks at the position before any correction.
+    if (left >= right - 2) {
+        panX = TruncateToInt(-PixelsToPan(tileWidth, right - cx));
+        corrected = true;
+    }
+    if (left + zw - 2 <= margin) {
+        panX = TruncateToInt(-PixelsToPan(tileWidth, margin - cx - zw));
+        corrected = true;
+    }
+    if (top + zh - 2 <= margin) {
+        panY = TruncateToInt(-PixelsToPan(tileWidth, margin - cy - zh));
+        corrected = true;
+    }
+    if (top >= bottom - 2) {
+        panY = TruncateToInt(-PixelsToPan(tileWidth, bottom - cy));
+        corrected = true;
+    }
+}
+
+int32_t TFORM_MAIN::ZoomInStep(int32_t series, int32_t image)
+{
+    const DataChange* change = loadedChange(series, image);
+    if (change == nullptr)
+        return 0;
+    const int32_t tileWidth = PAN_TEMP_1 != nullptr ? PAN_TEMP_1->width() : 0;
+    const double offsetPixels = RelativeToPixels(tileWidth, change->ZoomOffset);
+    const int32_t current = TruncateToInt(offsetPixels + change->FitPercent);
+    const int32_t step = zoomInStepFor(current);
+    const double value = static_cast<double>(current) + step > LargestZoom ? LargestZoom - change->FitPercent
+                                                                           : offsetPixels + step;
+    return TruncateToInt(PixelsToRelative(tileWidth, value));
+}
+
+int32_t TFORM_MAIN::ZoomOutStep(int32_t series, int32_t image)
+{
+    const DataChange* change = loadedChange(series, image);
+    if (change == nullptr)
+        return 0;
+    const int32_t tileWidth = PAN_TEMP_1 != nullptr ? PAN_TEMP_1->width() : 0;
+    const double offsetPixels = RelativeToPixels(tileWidth, change->ZoomOffset);
+    const int32_t current = TruncateToInt(offsetPixels + change->FitPercent);
+    const int32_t step = zoomOutStepFor(current);
+    const double value = static_cast<double>(current) + step < SmallestZoom ? SmallestZoom - change->FitPercent
+                                                                            : offsetPixels + step;
+    return TruncateToInt(PixelsToRelative(tileWidth, value));
+}
+
+// ---- bitmap size -------------------------------------------------------------------------
+
+void TFORM_MAIN::UpdateTurnedBitmapSize(int32_t series, int32_t image)
+{
+    if (loadedChange(series, image) == nullptr)
+        return;
+    const tagCtrl* control = DataMan->GetControlStruct(series, image);
+    if (control == nullptr || control->BitDepth == 24 || (control->ConvertOptions & 4) != 0)
+        return;
+    BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, 0);
+    if (bitmap == nullptr || bitmap->DrawingContext != nullptr)
+        return;
+
+    const TurnSlots turns = ImageTurnSlots(series, image);
+    bool anyActive = false;
+    bool exchange = false;
+    for (int32_t k = 0; k < 4; ++k) {
+        if (!isActive(turns.Slot[k]))
+            continue;
+        anyActive = true;
+        exchange = slotExchangesSize(k, turns.Slot[k]);
+    }
+    if (!anyActive)
+        return;
+    const int32_t width = exchange ? bitmap->Height : bitmap->Width;
+    const int32_t height = exchange ? bitmap->Width : bitmap->Height;
+    bitmap->Width = width;
+    bitmap->Height = height;
+    bitmap->BytesPerLine = width * bitmap->BitsPerPixel / 8;
+}
+
+bool TFORM_MAIN::IsLowBitDepth(int32_t series, int32_t image)
+{
+    if (loadedChange(series, image) == nullptr)
+        return false;
+    const tagCtrl* control = DataMan->GetControlStruct(series, image);
+    return control != nullptr && (control->BitDepth < 11 || (control->ConvertOptions & 1) != 0);
+}

@@ -1,0 +1,233 @@
+// The overlay font rule, the overlay line heights, the print font scale, the
+// smoothing filter choice, two predicates about the image and the mirrored
+// background gradient of the viewer window.
+
+#include "TFORM_MAIN.h"
+
+#include "ControllerGlobals.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+
+#include <QImage>
+
+#include <array>
+
+namespace {
+
+enum FontCase : size_t { PrintCase = 0, SmallCase = 1, ScreenCase = 2 };
+
+// Line heights per font case, measured once per process and shared by every
+// viewer window (GUI thread only).
+std::array<int32_t, 3> CachedLineHeights{};
+
+TQVString layoutFontName(const OverlayLayout* layout)
+{
+    return layout != nullptr ? TQVString(layout->FontName) : TQVString();
+}
+
+int32_t layoutFontSize(const OverlayLayout* layout)
+{
+    return layout != nullptr ? layout->FontSize : 0;
+}
+
+DataChange* loadedChange(int32_t series, int32_t image)
+{
+    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+        return nullptr;
+    return DataMan->HasDataChange(series, image);
+}
+
+bool isThumbnailSurface(HDC dc)
+{
+    RECT box;
+    return dc != nullptr && GetClipBox(dc, &box) != ERROR_REGION && box.right - box.left == 216 &&
+           box.bottom - box.top == 216;
+}
+
+} // namespace
+
+void TFORM_MAIN::GetOverlayFont(HDC dc, int32_t series, int32_t image, TQVString& fontName, int32_t& fontHeight)
+{
+    fontName = "Arial";
+    fontHeight = 24;
+    const DataChange* change = loadedChange(series, image);
+    if (change == nullptr)
+        return;
+    if (PrintViewport) {
+        fontHeight = PrintTextHeight;
+        fontName = layoutFontName(change->PrintOverlay.get());
+    } else if (ThumbnailFonts || isThumbnailSurface(dc)) {
+        fontHeight = -8;
+        fontName = layoutFontName(change->ScreenOverlay.get());
+    } else {
+        fontHeight = -MulDiv(layoutFontSize(change->ScreenOverlay.get()), ScreenPixelsPerInchY, 72);
+        fontName = layoutFontName(change->ScreenOverlay.get());
+    }
+}
+
+int32_t TFORM_MAIN::GetOverlayLineHeight(HDC dc, int32_t series, int32_t image)
+{
+    if (loadedChange(series, image) == nullptr)
+        return 12;
+    const FontCase fontCase = PrintViewport                               ? PrintCase
+                              : (ThumbnailFonts || isThumbnailSurface(dc)) ? SmallCase
+                                                                           : ScreenCase;
+    int32_t& cached = CachedLineHeights[fontCase];
+    if (cached == 0) {
+        TQVString fontName;
+        int32_t fontHeight = 0;
+        GetOverlayFont(dc, series, image, fontName, fontHeight);
+        cached = MeasureLineHeight(dc, fontHeight, fontName);
+    }
+    return cached;
+}
+
+int32_t TFORM_MAIN::LineHeightFromTextHeight(int32_t textHeight)
+{
+    const int32_t sum = textHeight + 2;
+    return sum % 2 != 0 ? sum + 1 : sum;
+}
+
+int32_t TFORM_MAIN::MeasureLineHeight(HDC dc, int32_t fontHeight, const TQVString& fontName)
+{
+    const std::unique_ptr<GdiFont> font =
+        CreateFont(fontHeight, 0, 0, 0, 100, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, 6,
+                   DEFAULT_PITCH | FF_DONTCARE, fontName);
+    const FontSelection selection(dc, font.get());
+    return LineHeightFromTextHeight(TextHeightInFont("Aq", font.get()));
+}
+
+int32_t TFORM_MAIN::TextHeightInFont(const TQVString& text, HFONT font)
+{
+    // A small picture of the first tile's kind carries the font for the
+    // measurement.
+    QImage scratch(10, 10, QImage::Format_RGB32);
+    scratch.fill(Qt::black);
+    DeviceContext canvas(&scratch);
+    const FontSelection selection(&canvas, font);
+    SIZE size;
+    if (!GetTextExtentPoint32(&canvas, text, &size))
+        return 0;
+    return size.cy;
+}
+
+int32_t TFORM_MAIN::PrintTextHeightFor(int32_t fontSizePoints, int32_t resolution)
+{
+    const float scale = static_cast<float>(fontSizePoints) / 120.0f;
+    return static_cast<int32_t>(scale * static_cast<float>(resolution));
+}
+
+void TFORM_MAIN::SetPrintFontScale(int32_t series, int32_t image)
+{
+    if (!PrintViewport)
+        return;
+    const DataChange* change = loadedChange(series, image);
+    if (change == nullptr)
+        return;
+    const int32_t resolution = change->PrintValue != 0 ? change->PrintValue : 300;
+    PrintTextHeight = PrintTextHeightFor(layoutFontSize(change->PrintOverlay.get()), resolution);
+}
+
+int32_t TFORM_MAIN::SmoothingFilterFor(int32_t storedWidth, int32_t storedHeight, bool fullQuality)
+{
+    const bool large = storedWidth >= 1000 || storedHeight >= 1000;
+    if (large)
+        return fullQuality ? SmoothBigGood : SmoothBigFast;
+    return fullQuality ? SmoothSmallGood : SmoothSmallFast;
+}
+
+TQVString TFORM_MAIN::SmoothingFilterName(int32_t code)
+{
+    switch (code) {
+    case 2: return "Linear";
+    case 4: return "Bicubic";
+    case 5: return "Triangle";
+    case 6: return "Hermite";
+    case 7: return "Bell";
+    case 8: return "Quadratic B Spline";
+    case 9: return "Cubic B Spline";
+    case 10: return "Box Filter";
+    case 11: return "Lanczos";
+    case 12: return "Michell";
+    case 13: return "Cosine";
+    case 14: return "Catrom";
+    case 15: return "Quadratic";
+    case 16: return "Cubic Convolution";
+    case 17: return "Bilinear";
+    case 18: return "Bresenham";
+    default: return "Keine";
+    }
+}
+
+TQVString TFORM_MAIN::ResizeWithSmoothing(pBITMAPHANDLE bitmap, bool fullQuality, int32_t width, int32_t height,
+                                          int32_t image, int32_t series)
+{
+    int32_t storedWidth = 0;
+    int32_t storedHeight = 0;
+    if (loadedChange(series, image) != nullptr) {
+        if (const tagCtrl* control = DataMan->GetControlStruct(series, image)) {
+            storedWidth = control->Width;
+            storedHeight = control->Height;
+        }
+    }
+    const int32_t code = SmoothingFilterFor(storedWidth, storedHeight, fullQuality);
+    if (bitmap == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "ResizeWithSmoothing without a bitmap (series " << series << ", image " << image << ")");
+    } else {
+        const int32_t result = L_SizeBitmapInterpolate(bitmap, width, height, code);
+        if (result != LEAD_SUCCESS)
+            QV_LOG(QV_LOG_ERROR, "Resizing the display bitmap to " << width << " x " << height << " failed: " << result);
+    }
+    return SmoothingFilterName(code);
+}
+
+bool TFORM_MAIN::HasActiveImage()
+{
+    if (DataMan == nullptr)
+        return false;
+    const SerieBilder* series = DataMan->HasSerieBilder(SeriesSlot);
+    if (series == nullptr || !DataMan->IsSeriesLoaded(SeriesSlot))
+        return false;
+    for (int32_t i = 1; i <= series->ImageCount; ++i) {
+        const DataChange* change = DataMan->HasDataChange(SeriesSlot, i);
+        if (change != nullptr && change->ActiveImage)
+            return true;
+    }
+    return false;
+}
+
+bool TFORM_MAIN::HasPixelSpacing(int32_t series, int32_t image)
+{
+    const DataChange* change = loadedChange(series, image);
+    return change != nullptr && change->RowSpacing != 0.0f && change->ColumnSpacing != 0.0f;
+}
+
+std::unique_ptr<GdiPalette> TFORM_MAIN::MakePalette()
+{
+    return BuildGradientPalette(PaletteColor1, PaletteColor2, PaletteColor3);
+}
+
+void TFORM_MAIN::DrawMirroredGradient(HDC dc, const RECT& rect, COLORREF colour1, COLORREF colour2)
+{
+    if (dc == nullptr || !dc->IsValid())
+        return;
+    const int32_t width = rect.right;
+    const int32_t h = rect.bottom / 2;
+    const QBrush previousBrush = dc->State.Brush;
+    auto band = [&](COLORREF from, COLORREF to, int32_t i) {
+        return RGB(static_cast<uint8_t>(GetRValue(from) + MulDiv(i, GetRValue(to) - GetRValue(from), 255)),
+                   static_cast<uint8_t>(GetGValue(from) + MulDiv(i, GetGValue(to) - GetGValue(from), 255)),
+                   static_cast<uint8_t>(GetBValue(from) + MulDiv(i, GetBValue(to) - GetBValue(from), 255)));
+    };
+    for (int32_t half = 0; half < 2; ++half) {
+        const int32_t origin = half == 0 ? 0 : h;
+        for (int32_t i = 0; i <= 255; ++i) {
+            const int32_t top = MulDiv(i, h, 256);
+            const int32_t bottom = MulDiv(i + 1, h, 256);
+            SelectSolidBrush(dc, half == 0 ? band(colour1, colour2, i) : band(colour2, colour1, i));
+            PatBlt(dc, 0, origin + top, width, bottom - top, PATCOPY);
+        }
+    }
+    dc->State.Brush = previousBrush;
+}

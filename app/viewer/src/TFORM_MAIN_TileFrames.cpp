@@ -1,0 +1,301 @@
+// Frames around tiles and rectangles, the loading dots of a series arriving
+// from the server, the dot primitive, the centred message text, the step
+// through the scout-image list and the CT/MR test of the viewer window.
+
+#include "TFORM_MAIN.h"
+
+#include "ControllerGlobals.h"
+#include "QVIODServer.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
+
+#include <charconv>
+#include <vector>
+
+namespace {
+
+// Every frame pen is one pixel wide; the base frame adds one.
+constexpr int32_t FramePenWidth = 1;
+
+constexpr COLORREF Black = 0;
+constexpr COLORREF White = 16777215;
+constexpr COLORREF Red = 255;
+constexpr COLORREF SegmentSignalColour = 10982219;
+
+constexpr COLORREF DotInMemory = 65280;
+constexpr COLORREF DotReceived = 16711680;
+constexpr COLORREF DotRequested = 16776960;
+constexpr COLORREF DotNothing = 16777215;
+constexpr int32_t DotDiameter = 10;
+constexpr int32_t ActiveDotDiameter = 4;
+constexpr int32_t DotsPerRow = 10;
+
+QPen framePen(HDC dc, COLORREF colour, int32_t width)
+{
+    QPen pen(dc->ResolveColor(colour));
+    pen.setWidth(std::max(1, width));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+// Strokes the points as one connected line, as a move followed by line
+// calls draws it, with the surface's pen; the surface keeps its pen.
+void strokePolyline(HDC dc, const QPen& pen, const QPolygon& points)
+{
+    QPainter& painter = dc->Painter();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    if (points.size() > 1 && points.first() == points.last())
+        painter.drawPolygon(QPolygon(points.mid(0, points.size() - 1)));
+    else
+        painter.drawPolyline(points);
+    painter.restore();
+}
+
+void strokeSegment(HDC dc, const QPen& pen, QPoint from, QPoint to)
+{
+    strokePolyline(dc, pen, QPolygon({from, to}));
+}
+
+void transparentBackground(HDC dc)
+{
+    dc->State.BkColor = colTextAnnotationBackground;
+    dc->State.BkMode = TRANSPARENT;
+}
+
+bool usable(HDC dc)
+{
+    return dc != nullptr && dc->IsValid();
+}
+
+bool parseInt(const TQVString& text, int32_t& value)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc() && end == last;
+}
+
+} // namespace
+
+// ---- frames ------------------------------------------------------------------
+
+void TFORM_MAIN::DrawFrameRect(HDC dc, int32_t left, int32_t unused, int32_t type, int32_t bottom, int32_t right,
+                               int32_t top)
+{
+    if (!usable(dc))
+        return;
+    if (type != 4 && type != 5 && type != 6 && type != BaseFrameType)
+        DrawFrameRect(dc, left, unused, BaseFrameType, bottom, right, top);
+
+    QPen pen;
+    switch (type) {
+    case BaseFrameType:
+    case 0: pen = framePen(dc, Black, FramePenWidth + 1); break;
+    case 1:
+    case 3: pen = framePen(dc, colTmpRahmen, FramePenWidth); break;
+    case 2: return;
+    case 4: pen = framePen(dc, White, FramePenWidth); break;
+    case 5:
+    case 6: pen = framePen(dc, Red, FramePenWidth); break;
+    default: pen = framePen(dc, Black, FramePenWidth); break;
+    }
+    transparentBackground(dc);
+    strokePolyline(dc, pen,
+                   QPolygon({QPoint(left, top), QPoint(left, bottom), QPoint(right, bottom), QPoint(right, top),
+                             QPoint(left, top)}));
+}
+
+void TFORM_MAIN::DrawFrameSegments(HDC dc, int32_t left, int32_t unused, int32_t type, int32_t bottom,
+                                   int32_t right, int32_t top)
+{
+    if (!usable(dc))
+        return;
+    if (type != 4)
+        DrawFrameRect(dc, left, unused, BaseFrameType, bottom, right, top);
+
+    QPen pen;
+    switch (type) {
+    case 1:
+    case 3: pen = framePen(dc, colTmpRahmen, FramePenWidth); break;
+    case 2: return;
+    case 4: pen = framePen(dc, White, FramePenWidth); break;
+    case 5: pen = framePen(dc, SegmentSignalColour, FramePenWidth); break;
+    default: pen = framePen(dc, Black, FramePenWidth); break;
+    }
+    strokeSegment(dc, pen, QPoint(left, top), QPoint(left, bottom));
+    strokeSegment(dc, pen, QPoint(left, bottom), QPoint(right, bottom));
+    strokeSegment(dc, pen, QPoint(right, bottom), QPoint(right, top));
+    strokeSegment(dc, pen, QPoint(right, top), QPoint(left, top));
+}
+
+void TFORM_MAIN::DrawColourRect(HDC dc, int32_t left, int32_t penWidth, int32_t, int32_t colourType, int32_t top,
+                                int32_t right, int32_t bottom)
+{
+    if (!usable(dc))
+        return;
+    COLORREF colour = Black;
+    int32_t width = penWidth;
+    switch (colourType) {
+    case 0: colour = colTextAnnotation; break;
+    case 1: colour = PALETTEINDEX(253); break;
+    case 2: colour = PALETTEINDEX(251); break;
+    case 3: colour = PALETTEINDEX(252); break;
+    default: width = 1; break;
+    }
+    strokePolyline(dc, framePen(dc, colour, width),
+                   QPolygon({QPoint(left, bottom), QPoint(left, top), QPoint(right, top), QPoint(right, bottom),
+                             QPoint(left, bottom)}));
+}
+
+// ---- loading dots ------------------------------------------------------------------
+
+void TFORM_MAIN::DrawLoadingDots(HDC dc)
+{
+    if (!usable(dc) || DataMan == nullptr || NEWDATAFORM == nullptr)
+        return;
+    QVIODServer* server = NEWDATAFORM->GetIODServer("DATA", "");
+    if (server == nullptr || !server->bothConnected())
+        return;
+    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    if (record == nullptr || !DataMan->IsSeriesLoaded(SeriesSlot))
+        return;
+
+    for (int32_t j = 1; j <= record->ImageCount; ++j) {
+        const int32_t x = DotDiameter * ((j - 1) % DotsPerRow) + 20;
+        const int32_t y = DotDiameter * ((j - 1) / DotsPerRow) + 20;
+        const DataChange* change = DataMan->IsImageLoaded(SeriesSlot, j) ? DataMan->HasDataChange(SeriesSlot, j)
+                                                                          : nullptr;
+
+        COLORREF colour = DotNothing;
+        if (DataMan->PeekHDO(SeriesSlot, j) != nullptr) {
+            colour = DotInMemory;
+        } else {
+            // Asking whether the file has arrived also requests it when it
+            // has not.
+            bool received = false;
+            const tagDATA* data = change != nullptr ? DataMan->GetDATA(SeriesSlot, j) : nullptr;
+            const TQVString name = data != nullptr ? TQVString(std::string(data->Name())) : TQVString();
+            if (!name.empty() && name[0] == '#') {
+                TQVString request;
+                NEWDATAFORM->AppendExpectedSize(SeriesSlot, j, name.substr(1), request);
+                received = server->dataConnection->getFile(request, false) != nullptr;
+            } else if (!name.empty() && UseDatabase) {
+                received = server->dataConnection->getFile(name, false) != nullptr;
+            }
+            if (received)
+                colour = DotReceived;
+            else if (change != nullptr && change->Requested)
+                colour = DotRequested;
+        }
+        DrawDot(dc, x, DotDiameter, colour, y);
+        if (change != nullptr && change->ActiveImage)
+            DrawDot(dc, x, ActiveDotDiameter, Red, y);
+    }
+}
+
+void TFORM_MAIN::DrawDot(HDC dc, int32_t centreX, int32_t diameter, COLORREF colour, int32_t centreY)
+{
+    if (!usable(dc))
+        return;
+    const QPen previousPen = dc->State.Pen;
+    const QBrush previousBrush = dc->State.Brush;
+    SelectSolidPen(dc, 1, Black);
+    SelectSolidBrush(dc, colour);
+    dc->State.BkMode = TRANSPARENT;
+    const int32_t half = diameter / 2;
+    Ellipse(dc, centreX - half, centreY - half, centreX + half, centreY + half);
+    dc->State.Pen = previousPen;
+    dc->State.Brush = previousBrush;
+}
+
+// ---- texts ---------------------------------------------------------------------------
+
+void TFORM_MAIN::DrawCentredMessage(HDC dc, int32_t tileWidth, const TQVString& text, int32_t referenceY)
+{
+    if (!usable(dc))
+        return;
+    TQVString fontName;
+    int32_t fontSize = 0;
+    if (DataMan != nullptr && DataMan->IsImageLoaded(SeriesSlot, 1)) {
+        if (const DataChange* first = DataMan->HasDataChange(SeriesSlot, 1); first != nullptr && first->ScreenOverlay) {
+            fontName = TQVString(first->ScreenOverlay->FontName);
+            fontSize = first->ScreenOverlay->FontSize;
+        }
+    }
+    const std::unique_ptr<GdiFont> font =
+        CreateFont(-MulDiv(fontSize, ScreenPixelsPerInchY, 72), 0, 0, 0, 100, 0, 0, 0, ANSI_CHARSET,
+                   OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, static_cast<uint32_t>(FontQuality),
+                   DEFAULT_PITCH | FF_DONTCARE, fontName);
+    const FontSelection selection(dc, font.get());
+    dc->State.TextColor = White;
+    dc->State.BkMode = TRANSPARENT;
+
+    SIZE size;
+    if (!GetTextExtentPoint32(dc, text, &size))
+        return;
+    const int32_t x = tileWidth / 2 - size.cx / 2;
+    const int32_t y = referenceY / 2 - size.cy / 2;
+
+    // The text hangs from y (top alignment): its baseline lies one ascent
+    // lower.
+    const QFontMetrics metrics = dc->Device() != nullptr ? QFontMetrics(dc->State.Font, dc->Device())
+                                                         : QFontMetrics(dc->State.Font);
+    QPainter& painter = dc->Painter();
+    painter.save();
+    painter.setFont(dc->State.Font);
+    painter.setPen(dc->ResolveColor(White));
+    painter.drawText(QPoint(x, y + metrics.ascent()), QString::fromStdString(text));
+    painter.restore();
+}
+
+// ---- series questions ------------------------------------------------------------------
+
+void TFORM_MAIN::StepImageOrderList(int32_t series, int32_t, bool forward)
+{
+    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, 1))
+        return;
+    SerieBilder* record = DataMan->HasSerieBilder(series);
+    const DataChange* first = DataMan->HasDataChange(series, 1);
+    if (record == nullptr || first == nullptr)
+        return;
+    const TTextList& list = first->ScoutCandidates;
+    const TQVString current(record->ScoutImage);
+    size_t index = list.size();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i] == current) {
+            index = i;
+            break;
+        }
+    }
+    if (index == list.size())
+        return;
+    const size_t next = forward ? (index + 1) % list.size() : (index + list.size() - 1) % list.size();
+    int32_t value = 0;
+    if (!parseInt(list[next], value)) {
+        QV_LOG(QV_LOG_ERROR, "Scout image list of series " << series << " holds no number: \"" << list[next] << "\"");
+        return;
+    }
+    record->ScoutImage = value;
+}
+
+bool TFORM_MAIN::IsCTOrMRSeries()
+{
+    if (DataMan == nullptr || !DataMan->IsImageLoaded(SeriesSlot, 1))
+        return false;
+    const tagData* header = DataMan->GetDataStruct(SeriesSlot, 1);
+    if (header == nullptr)
+        return false;
+    TQVString modality(std::string(header->Modality, strnlen(header->Modality, sizeof(header->Modality))));
+    modality.toUpper();
+    return modality == "MR" || modality == "CT";
+}

@@ -1,0 +1,124 @@
+// Applying an image's window to its display bitmap: rendered into the pixels
+// by the imaging library, or, for colour images and lookup-table windows,
+// set as the bitmap's two paint adjustments.
+
+#include "LeadBitmap.h"
+#include "QVLog.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN.h"
+#include "TNEWDATAFORM.h"
+#include "WindowKinds.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+int32_t negated(int32_t value)
+{
+    const int64_t result = -static_cast<int64_t>(value);
+    return static_cast<int32_t>(std::min<int64_t>(result, std::numeric_limits<int32_t>::max()));
+}
+
+// Gives the image's kept objects back to the library before the record
+// forgets them (a re-render without keep leaves none).
+void releaseKeptObjects(DataChange& change, const TImagingEntries& entries)
+{
+    if (change.KeptFileFormat != nullptr && change.KeptFileFormat != change.DisplayFileFormat &&
+        entries.P_DeleteFileFormat != nullptr)
+        entries.P_DeleteFileFormat(change.KeptFileFormat);
+    change.KeptFileFormat = nullptr;
+    if (change.KeptImage != nullptr && entries.P_DeleteImage != nullptr)
+        entries.P_DeleteImage(change.KeptImage);
+    change.KeptImage = nullptr;
+}
+
+} // namespace
+
+bool TFORM_MAIN::UseBitmapWindow(int32_t series, int32_t image)
+{
+    const DataChange* change = DataMan != nullptr && DataMan->IsImageLoaded(series, image)
+                                   ? DataMan->HasDataChange(series, image)
+                                   : nullptr;
+    if (change == nullptr)
+        return true;
+    // A lookup-table window is rendered only right after it was chosen.
+    return !change->ColorImage && !(IsLookupTableWindow(change->CurrentVoiLut) && !change->WindowSelected);
+}
+
+void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image)
+{
+    if (NEWDATAFORM == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+        return;
+    DataChange* change = DataMan->HasDataChange(series, image);
+    if (change == nullptr)
+        return;
+    const TImagingEntries& entries = NEWDATAFORM->ImagingEntries;
+
+    const bool useBitmap = UseBitmapWindow(series, image);
+    bool rendered = false;
+    change->WindowSelected = false;
+    int32_t frame = change->FrameCount > 1 ? change->CurrentFrame.load() : 0;
+    if (frame < 0 || frame >= std::max(change->FrameCount, 1))
+        frame = 0;
+    BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
+    tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
+    tagCW* cw = DataMan->GetCWStruct(series, image);
+    tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    if (bitmap == nullptr || ctrl == nullptr || cw == nullptr || frameData == nullptr)
+        return;
+    L_SetPaintContrast(bitmap, 0);
+    L_SetPaintIntensity(bitmap, 0);
+    ctrl->Frame = frame;
+    HGLOBAL hdo = nullptr;
+
+    try {
+        if (useBitmap) {
+            // After the first windowing drag in this window, a single-frame
+            // image keeps its parsed file and decoded frame between re-renders.
+            const bool keep = change->FrameCount == 1 && WindowDragSeries != -1 && WindowDragImage != 0;
+            if (!keep && change->FrameCount == 1)
+                releaseKeptObjects(*change, entries);
+            DcmFileFormat* keptFile = keep ? change->KeptFileFormat : nullptr;
+            ZvDecodedImage* keptImage = keep ? change->KeptImage : nullptr;
+            hdo = DataMan->GetHDO(series, image);
+            int16_t status = -1;
+            if (entries.P_GenerateLeadBitmap != nullptr)
+                status = entries.P_GenerateLeadBitmap(hdo, bitmap, ctrl, cw, frameData, change->CurrentVoiLut, "",
+                                                      &change->StateText, &change->StateTextMore,
+                                                      &change->DisplayFileFormat, &keptFile, &keptImage, keep, keep,
+                                                      nullptr);
+            frameData->FrameWindowChanged = false;
+            if (change->FrameCount == 1) {
+                change->KeptFileFormat = keptFile;
+                change->KeptImage = keptImage;
+            }
+            // A failed re-render leaves the bitmap as it was, already
+            // inverted and turned: it must not get those steps again.
+            rendered = status >= 0;
+            if (!rendered)
+                QV_LOG(QV_LOG_WARN, "ApplyWindowToImage (serie: " << series << ", image: " << image << ", frame: "
+                                                                  << frame << ") not rendered: " << change->StateText);
+        } else {
+            if (const VoiLutParam* voi = change->CurrentVoiLut; voi != nullptr && voi->Centre != 0 && voi->Width != 0) {
+                cw->Centre = voi->Centre;
+                cw->Width = voi->Width;
+            }
+            L_SetPaintContrast(bitmap, negated(cw->Width));
+            L_SetPaintIntensity(bitmap, negated(cw->Centre));
+            frameData->FrameWindowChanged = false;
+        }
+
+        if (rendered) {
+            if (change->Inverted)
+                L_InvertBitmap(bitmap);
+            const SerieBilder* record = DataMan->HasSerieBilder(series);
+            if (record != nullptr && record->ShowOverlayPlanes)
+                NEWDATAFORM->AddOverlayData(hdo, bitmap, false);
+            NEWDATAFORM->ApplyStoredOrientation(series, image, frame);
+        }
+    } catch (...) {
+        // The paint goes on with the bitmap as it is.
+    }
+    change->WindowChanged = false;
+}

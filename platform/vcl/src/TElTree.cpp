@@ -1,0 +1,486 @@
+#include "TElTree.h"
+
+#include "StableSort.h"
+
+#include <QImage>
+#include <QTreeWidgetItem>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int ItemPointerRole = Qt::UserRole + 1;
+
+QString toQt(const TQVString& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+// ---- TElCellStyle ----------------------------------------------------------
+
+TElCellStyle::TElCellStyle() = default;
+TElCellStyle::~TElCellStyle() = default;
+
+void TElCellStyle::SetPicture(std::unique_ptr<QImage> picture)
+{
+    m_picture = std::move(picture);
+}
+
+// ---- TElTreeItem -------------------------------------------------------------
+
+TElTreeItem::TElTreeItem(TElTree* tree, TElTreeItem* parent) : m_tree(tree), m_parent(parent)
+{
+    m_qt = new QTreeWidgetItem();
+    m_qt->setData(0, ItemPointerRole, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+}
+
+// The Qt item is deleted by the tree (it takes its Qt children with it).
+TElTreeItem::~TElTreeItem() = default;
+
+void TElTreeItem::SetText(const TQVString& text)
+{
+    m_text = text;
+    m_qt->setText(0, toQt(text));
+}
+
+TQVString TElTreeItem::ColumnText(size_t i) const
+{
+    return i < m_columns.size() ? m_columns[i] : TQVString();
+}
+
+void TElTreeItem::SetColumnText(size_t i, const TQVString& text)
+{
+    if (m_columns.size() <= i) {
+        m_columns.resize(i + 1);
+    }
+    m_columns[i] = text;
+    m_qt->setText(static_cast<int>(i + 1), toQt(text));
+}
+
+void TElTreeItem::SetHint(const TQVString& hint)
+{
+    m_hint = hint;
+    m_qt->setToolTip(0, toQt(hint));
+}
+
+void TElTreeItem::SetShowCheckBox(bool show)
+{
+    m_showCheckBox = show;
+    applyCheck();
+}
+
+void TElTreeItem::SetChecked(bool checked)
+{
+    m_checked = checked;
+    applyCheck();
+}
+
+void TElTreeItem::applyCheck()
+{
+    if (m_showCheckBox) {
+        m_qt->setFlags(m_qt->flags() | Qt::ItemIsUserCheckable);
+        m_qt->setCheckState(0, m_checked ? Qt::Checked : Qt::Unchecked);
+    } else {
+        m_qt->setFlags(m_qt->flags() & ~Qt::ItemIsUserCheckable);
+        m_qt->setData(0, Qt::CheckStateRole, QVariant());
+    }
+}
+
+void TElTreeItem::SetOwnerHeight(bool owner)
+{
+    m_ownerHeight = owner;
+    applyHeight();
+}
+
+void TElTreeItem::SetHeight(int32_t height)
+{
+    m_height = std::max(0, height);
+    applyHeight();
+}
+
+void TElTreeItem::applyHeight()
+{
+    m_qt->setSizeHint(0, m_ownerHeight ? QSize() : QSize(0, m_height));
+}
+
+TElCellStyle* TElTreeItem::AddStyle()
+{
+    m_styles.push_back(std::make_unique<TElCellStyle>());
+    return m_styles.back().get();
+}
+
+TElCellStyle* TElTreeItem::Styles(int32_t i) const
+{
+    if (i < 0 || i >= StylesCount()) {
+        return nullptr;
+    }
+    return m_styles[static_cast<size_t>(i)].get();
+}
+
+std::vector<std::unique_ptr<TElTreeItem>>& TElTreeItem::siblings() const
+{
+    return m_parent ? m_parent->m_children : m_tree->m_items.m_roots;
+}
+
+int32_t TElTreeItem::Index() const
+{
+    const auto& list = siblings();
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (list[i].get() == this) {
+            return static_cast<int32_t>(i);
+        }
+    }
+    return -1;
+}
+
+int32_t TElTreeItem::Level() const
+{
+    int32_t level = 0;
+    for (const TElTreeItem* p = m_parent; p; p = p->m_parent) {
+        ++level;
+    }
+    return level;
+}
+
+TElTreeItem* TElTreeItem::Child(int32_t i) const
+{
+    if (i < 0 || i >= Count()) {
+        return nullptr;
+    }
+    return m_children[static_cast<size_t>(i)].get();
+}
+
+TElTreeItem* TElTreeItem::GetNextSibling() const
+{
+    const auto& list = siblings();
+    const int32_t i = Index();
+    if (i < 0 || static_cast<size_t>(i) + 1 >= list.size()) {
+        return nullptr;
+    }
+    return list[static_cast<size_t>(i) + 1].get();
+}
+
+TElTreeItem* TElTreeItem::GetPrevSibling() const
+{
+    const int32_t i = Index();
+    if (i <= 0) {
+        return nullptr;
+    }
+    return siblings()[static_cast<size_t>(i) - 1].get();
+}
+
+TElTreeItem* TElTreeItem::GetNext() const
+{
+    if (!m_children.empty()) {
+        return m_children.front().get();
+    }
+    for (const TElTreeItem* p = this; p; p = p->m_parent) {
+        if (TElTreeItem* next = p->GetNextSibling()) {
+            return next;
+        }
+    }
+    return nullptr;
+}
+
+bool TElTreeItem::IsUnder(const TElTreeItem* item) const
+{
+    for (const TElTreeItem* p = m_parent; p; p = p->m_parent) {
+        if (p == item) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void TElTreeItem::Expand(bool recursive)
+{
+    m_expanded = true;
+    m_qt->setExpanded(true);
+    if (recursive) {
+        for (auto& child : m_children) {
+            child->Expand(true);
+        }
+    }
+}
+
+void TElTreeItem::Collapse(bool recursive)
+{
+    m_expanded = false;
+    m_qt->setExpanded(false);
+    if (recursive) {
+        for (auto& child : m_children) {
+            child->Collapse(true);
+        }
+    }
+}
+
+// A Qt item taken out of its place and put back loses its expansion in the
+// view; the model's state is put back on the whole subtree.
+void TElTreeItem::applyExpanded()
+{
+    m_qt->setExpanded(m_expanded);
+    for (auto& child : m_children) {
+        child->applyExpanded();
+    }
+}
+
+void TElTreeItem::MoveToIns(TElTreeItem* newParent, int32_t index)
+{
+    if (newParent == this || (newParent && newParent->IsUnder(this)) ||
+        (newParent && newParent->m_tree != m_tree)) {
+        return;
+    }
+    auto& from = siblings();
+    const int32_t oldIndex = Index();
+    std::unique_ptr<TElTreeItem> self = std::move(from[static_cast<size_t>(oldIndex)]);
+    from.erase(from.begin() + oldIndex);
+    if (m_parent) {
+        m_parent->m_qt->takeChild(m_parent->m_qt->indexOfChild(m_qt));
+    } else {
+        m_tree->takeTopLevelItem(m_tree->indexOfTopLevelItem(m_qt));
+    }
+
+    m_parent = newParent;
+    auto& to = siblings();
+    index = std::clamp(index, 0, static_cast<int32_t>(to.size()));
+    to.insert(to.begin() + index, std::move(self));
+    if (m_parent) {
+        m_parent->m_qt->insertChild(index, m_qt);
+    } else {
+        m_tree->insertTopLevelItem(index, m_qt);
+    }
+    applyExpanded();
+}
+
+void TElTreeItem::RedrawItem(bool)
+{
+    if (!m_tree->IsUpdating()) {
+        m_tree->viewport()->update(m_tree->visualItemRect(m_qt));
+    }
+}
+
+void TElTreeItem::Delete()
+{
+    m_tree->m_items.DeleteItem(this);
+}
+
+// ---- TElTreeItems ------------------------------------------------------------
+
+TElTreeItems::~TElTreeItems() = default;
+
+TElTreeItem* TElTreeItems::AddItem(TElTreeItem* parent)
+{
+    if (parent && parent->m_tree != &m_tree) {
+        return nullptr;
+    }
+    std::unique_ptr<TElTreeItem> item(new TElTreeItem(&m_tree, parent));
+    TElTreeItem* raw = item.get();
+    if (parent) {
+        parent->m_children.push_back(std::move(item));
+        parent->m_qt->addChild(raw->m_qt);
+        // A Qt parent shows its expansion only once it has children.
+        parent->m_qt->setExpanded(parent->m_expanded);
+    } else {
+        m_roots.push_back(std::move(item));
+        m_tree.addTopLevelItem(raw->m_qt);
+    }
+    return raw;
+}
+
+TElTreeItem* TElTreeItems::AddChild(TElTreeItem* parent, const TQVString& caption)
+{
+    TElTreeItem* item = AddItem(parent);
+    if (item) {
+        item->SetText(caption);
+    }
+    return item;
+}
+
+int32_t TElTreeItems::Count() const
+{
+    int32_t n = 0;
+    for (TElTreeItem* item = GetFirstNode(); item; item = item->GetNext()) {
+        ++n;
+    }
+    return n;
+}
+
+TElTreeItem* TElTreeItems::Item(int32_t i) const
+{
+    if (i < 0) {
+        return nullptr;
+    }
+    TElTreeItem* item = GetFirstNode();
+    while (item && i > 0) {
+        item = item->GetNext();
+        --i;
+    }
+    return item;
+}
+
+TElTreeItem* TElTreeItems::RootItem(int32_t i) const
+{
+    if (i < 0 || i >= RootCount()) {
+        return nullptr;
+    }
+    return m_roots[static_cast<size_t>(i)].get();
+}
+
+void TElTreeItems::DeleteItem(TElTreeItem* item)
+{
+    if (!item || item->m_tree != &m_tree || item->Index() < 0) {
+        return;
+    }
+    m_tree.notifyDeletion(item);
+    // The handler may have moved things; find the item's place again.
+    auto& list = item->siblings();
+    const int32_t index = item->Index();
+    delete item->m_qt; // takes its Qt children and leaves its Qt parent
+    if (index >= 0) {
+        list.erase(list.begin() + index);
+    }
+}
+
+void TElTreeItems::Clear()
+{
+    while (!m_roots.empty()) {
+        DeleteItem(m_roots.back().get());
+    }
+}
+
+void TElTreeItems::BeginUpdate()
+{
+    if (m_updateCount++ == 0) {
+        m_tree.setUpdatesEnabled(false);
+    }
+}
+
+void TElTreeItems::EndUpdate()
+{
+    if (m_updateCount == 0) {
+        return;
+    }
+    if (--m_updateCount == 0) {
+        m_tree.setUpdatesEnabled(true);
+        m_tree.viewport()->update();
+    }
+}
+
+// ---- TElTree -----------------------------------------------------------------
+
+TElTree::TElTree(QWidget* parent) : QTreeWidget(parent), m_items(*this)
+{
+    setHeaderHidden(true);
+    setSortingEnabled(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+TElTree::~TElTree()
+{
+    m_items.Clear();
+}
+
+void TElTree::notifyDeletion(TElTreeItem* item)
+{
+    // Children first, each before it is freed.
+    for (auto& child : item->m_children) {
+        notifyDeletion(child.get());
+    }
+    if (OnItemDeletion) {
+        OnItemDeletion(this, item);
+    }
+}
+
+void TElTree::Sort(bool recursive)
+{
+    if (!OnCompareItems) {
+        return;
+    }
+    if (OnSortBegin) {
+        OnSortBegin(this);
+    }
+    sortChildren(m_items.m_roots, nullptr, recursive);
+    if (OnSortEnd) {
+        OnSortEnd(this);
+    }
+}
+
+void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive)
+{
+    std::vector<TElTreeItem*> order;
+    order.reserve(children.size());
+    for (auto& child : children) {
+        order.push_back(child.get());
+    }
+    vcl::StableSortByCompare<TElTreeItem*>(order, [this](TElTreeItem* const& a, TElTreeItem* const& b) {
+        int32_t result = 0;
+        OnCompareItems(this, a, result, b);
+        return result;
+    });
+    bool changed = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (children[i].get() != order[i]) {
+            changed = true;
+        }
+        (void)children[i].release();
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        children[i].reset(order[i]);
+    }
+    if (changed) {
+        placeQtChildren(parent);
+    }
+    if (recursive) {
+        for (auto& child : children) {
+            sortChildren(child->m_children, child.get(), true);
+        }
+    }
+}
+
+void TElTree::placeQtChildren(TElTreeItem* parent)
+{
+    auto& children = parent ? parent->m_children : m_items.m_roots;
+    if (parent) {
+        while (parent->m_qt->childCount() > 0) {
+            parent->m_qt->takeChild(0);
+        }
+        for (auto& child : children) {
+            parent->m_qt->addChild(child->m_qt);
+        }
+    } else {
+        while (topLevelItemCount() > 0) {
+            takeTopLevelItem(0);
+        }
+        for (auto& child : children) {
+            addTopLevelItem(child->m_qt);
+        }
+    }
+    for (auto& child : children) {
+        child->applyExpanded();
+    }
+}
+
+TElTreeItem* TElTree::ItemOf(const QTreeWidgetItem* item) const
+{
+    if (!item || item->treeWidget() != this) {
+        return nullptr;
+    }
+    return reinterpret_cast<TElTreeItem*>(item->data(0, ItemPointerRole).value<quintptr>());
+}
+
+TElTreeItem* TElTree::Selected() const
+{
+    const auto items = selectedItems();
+    return items.isEmpty() ? nullptr : ItemOf(items.front());
+}
+
+void TElTree::SetSelected(TElTreeItem* item)
+{
+    clearSelection();
+    if (item && item->m_tree == this) {
+        item->m_qt->setSelected(true);
+        setCurrentItem(item->m_qt);
+    }
+}

@@ -1,0 +1,224 @@
+#pragma once
+// The study tree control: items with a data pointer, a caption and column
+// texts, a hint, check boxes, cell styles carrying a picture, an own row
+// height, expansion, parent/index/move, walks in tree order, counted update
+// mode and a recursive sort through the compare handler. A Qt tree widget
+// shows the items; the item model (order, parents, data) lives here.
+//
+// Sorting never uses Qt's sort by column text: Sort asks OnCompareItems for
+// pairs of siblings and sorts stably, so an answer of 0 keeps the tree's
+// order, and an inconsistent handler can give an odd order but never a
+// crash.
+//
+// Ownership: the tree owns its items. Whatever an item's Data points to
+// belongs to the code that put it there; the trees of the program free it in
+// OnItemDeletion, which runs for every item the tree deletes (children
+// before their parent), also when the tree itself is destroyed.
+
+#include "TQVString.h"
+
+#include <QTreeWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QImage;
+class QTreeWidgetItem;
+class TElTree;
+class TElTreeItems;
+
+// One cell style of an item: the picture the row drawing shows.
+class TElCellStyle
+{
+public:
+    TElCellStyle();
+    ~TElCellStyle();
+    TElCellStyle(const TElCellStyle&) = delete;
+    TElCellStyle& operator=(const TElCellStyle&) = delete;
+
+    // The picture; null until one is set.
+    QImage* Picture() const { return m_picture.get(); }
+    void SetPicture(std::unique_ptr<QImage> picture);
+    intptr_t Tag = 0;
+
+private:
+    std::unique_ptr<QImage> m_picture;
+};
+
+class TElTreeItem
+{
+public:
+    ~TElTreeItem();
+    TElTreeItem(const TElTreeItem&) = delete;
+    TElTreeItem& operator=(const TElTreeItem&) = delete;
+
+    // Caption (column 0).
+    TQVString Text() const { return m_text; }
+    void SetText(const TQVString& text);
+    // Texts of the further columns; column i + 1 is ColumnText[i].
+    TQVString ColumnText(size_t i) const;
+    void SetColumnText(size_t i, const TQVString& text);
+    TQVString Hint() const { return m_hint; }
+    void SetHint(const TQVString& hint);
+
+    // Not owned by the item (see the file comment).
+    void* Data = nullptr;
+    intptr_t Tag = 0;
+    int32_t ImageIndex = -1;
+
+    // Check box.
+    bool ShowCheckBox() const { return m_showCheckBox; }
+    void SetShowCheckBox(bool show);
+    bool Checked() const { return m_checked; }
+    void SetChecked(bool checked);
+
+    // Row height: the tree's own (OwnerHeight on) or the item's Height.
+    bool OwnerHeight() const { return m_ownerHeight; }
+    void SetOwnerHeight(bool owner);
+    int32_t Height() const { return m_height; }
+    void SetHeight(int32_t height);
+
+    // Cell styles; the item owns them.
+    TElCellStyle* AddStyle();
+    int32_t StylesCount() const { return static_cast<int32_t>(m_styles.size()); }
+    TElCellStyle* Styles(int32_t i) const;
+
+    // Place in the tree.
+    TElTree* Tree() const { return m_tree; }
+    TElTreeItem* Parent() const { return m_parent; }
+    // Index among its siblings.
+    int32_t Index() const;
+    // 0 for a top-level item.
+    int32_t Level() const;
+    int32_t Count() const { return static_cast<int32_t>(m_children.size()); }
+    bool HasChildren() const { return !m_children.empty(); }
+    // Child i, or null when out of range.
+    TElTreeItem* Child(int32_t i) const;
+    TElTreeItem* GetFirstChild() const { return Child(0); }
+    TElTreeItem* GetLastChild() const { return Child(Count() - 1); }
+    TElTreeItem* GetNextSibling() const;
+    TElTreeItem* GetPrevSibling() const;
+    // The next item in tree order (depth first), or null after the last.
+    TElTreeItem* GetNext() const;
+    // Whether `item` lies below this one.
+    bool IsUnder(const TElTreeItem* item) const;
+
+    bool Expanded() const { return m_expanded; }
+    void Expand(bool recursive);
+    void Collapse(bool recursive);
+
+    // Moves the item (with its children) under newParent (null: top level)
+    // at position index among the new siblings (clamped). Nothing when
+    // newParent is the item itself or lies below it.
+    void MoveToIns(TElTreeItem* newParent, int32_t index);
+    // Asks the tree to repaint the row.
+    void RedrawItem(bool wholeLine);
+    // Deletes the item and its children from the tree.
+    void Delete();
+
+private:
+    friend class TElTreeItems;
+    friend class TElTree;
+    TElTreeItem(TElTree* tree, TElTreeItem* parent);
+    std::vector<std::unique_ptr<TElTreeItem>>& siblings() const;
+    void applyHeight();
+    void applyCheck();
+    void applyExpanded();
+
+    TElTree* m_tree;
+    TElTreeItem* m_parent;
+    QTreeWidgetItem* m_qt = nullptr;
+    std::vector<std::unique_ptr<TElTreeItem>> m_children;
+    std::vector<std::unique_ptr<TElCellStyle>> m_styles;
+    TQVString m_text;
+    std::vector<TQVString> m_columns;
+    TQVString m_hint;
+    bool m_showCheckBox = false;
+    bool m_checked = false;
+    bool m_ownerHeight = true;
+    int32_t m_height = 0;
+    bool m_expanded = false;
+};
+
+// The items of one tree.
+class TElTreeItems
+{
+public:
+    explicit TElTreeItems(TElTree& tree) : m_tree(tree) {}
+    ~TElTreeItems();
+    TElTreeItems(const TElTreeItems&) = delete;
+    TElTreeItems& operator=(const TElTreeItems&) = delete;
+
+    // A new item at the end of parent's children (null: the top level).
+    TElTreeItem* AddItem(TElTreeItem* parent);
+    // The same with a caption.
+    TElTreeItem* AddChild(TElTreeItem* parent, const TQVString& caption);
+    // Number of all items.
+    int32_t Count() const;
+    // Item i in tree order, or null.
+    TElTreeItem* Item(int32_t i) const;
+    int32_t RootCount() const { return static_cast<int32_t>(m_roots.size()); }
+    TElTreeItem* RootItem(int32_t i) const;
+    TElTreeItem* GetFirstNode() const { return RootItem(0); }
+    // Deletes the item with its children (deletion handler for each,
+    // children first); nothing for null or an item of another tree.
+    void DeleteItem(TElTreeItem* item);
+    // Deletes every item.
+    void Clear();
+
+    // Counted update mode: the tree does not repaint while it is on.
+    void BeginUpdate();
+    void EndUpdate();
+    bool IsUpdating() const { return m_updateCount > 0; }
+
+private:
+    friend class TElTreeItem;
+    friend class TElTree;
+    TElTree& m_tree;
+    std::vector<std::unique_ptr<TElTreeItem>> m_roots;
+    int32_t m_updateCount = 0;
+};
+
+class TElTree : public QTreeWidget
+{
+public:
+    explicit TElTree(QWidget* parent = nullptr);
+    // Deletes every item (the deletion handler runs for each) before the
+    // widget goes.
+    ~TElTree() override;
+
+    TElTreeItems& Items() { return m_items; }
+    const TElTreeItems& Items() const { return m_items; }
+    bool IsUpdating() const { return m_items.IsUpdating(); }
+
+    // The compare handler: result negative puts item1 before item2, positive
+    // after it, 0 keeps their order.
+    std::function<void(TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2)> OnCompareItems;
+    // Runs for every item the tree deletes, before it is freed.
+    std::function<void(TElTree* sender, TElTreeItem* item)> OnItemDeletion;
+    std::function<void(TElTree* sender)> OnSortBegin;
+    std::function<void(TElTree* sender)> OnSortEnd;
+
+    // Sorts the top level (and with recursive every level) by
+    // OnCompareItems; stable. Nothing without a handler.
+    void Sort(bool recursive);
+
+    // The row's item for a Qt item of this tree, or null.
+    TElTreeItem* ItemOf(const QTreeWidgetItem* item) const;
+    // The selected item, or null.
+    TElTreeItem* Selected() const;
+    void SetSelected(TElTreeItem* item);
+
+    intptr_t Tag = 0;
+
+private:
+    friend class TElTreeItem;
+    friend class TElTreeItems;
+    void sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive);
+    void placeQtChildren(TElTreeItem* parent);
+    void notifyDeletion(TElTreeItem* item);
+
+    TElTreeItems m_items;
+};

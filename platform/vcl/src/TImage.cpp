@@ -1,0 +1,83 @@
+#include "TImage.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+template <class Handler, class... Args>
+void run(const Handler& handler, Args... args)
+{
+    if (handler) {
+        const Handler copy = handler;
+        copy(args...);
+    }
+}
+
+int32_t eventX(const QMouseEvent* event) { return static_cast<int32_t>(event->position().x()); }
+int32_t eventY(const QMouseEvent* event) { return static_cast<int32_t>(event->position().y()); }
+
+} // namespace
+
+TImage::TImage(QWidget* parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    // The picture covers the control: nothing below it needs painting.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TImage::SetPicture(QImage picture)
+{
+    m_picture = std::move(picture);
+    update();
+}
+
+void TImage::Repaint()
+{
+    repaint();
+}
+
+void TImage::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    if (m_picture.isNull()) {
+        painter.fillRect(rect(), Qt::black);
+        return;
+    }
+    if (Stretch)
+        painter.drawImage(rect(), m_picture);
+    else
+        painter.drawImage(0, 0, m_picture);
+}
+
+void TImage::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = true;
+    run(OnMouseDown, event->button(), event->modifiers(), eventX(event), eventY(event));
+}
+
+void TImage::mouseMoveEvent(QMouseEvent* event)
+{
+    run(OnMouseMove, event->modifiers(), eventX(event), eventY(event));
+}
+
+void TImage::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click = event->button() == Qt::LeftButton && m_leftPressed && rect().contains(event->position().toPoint());
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = false;
+    if (click)
+        run(OnClick);
+    run(OnMouseUp, event->button(), event->modifiers(), eventX(event), eventY(event));
+}
+
+void TImage::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The second press of a double click is a press as well.
+    if (event->button() == Qt::LeftButton)
+        m_leftPressed = true;
+    run(OnMouseDown, event->button(), event->modifiers(), eventX(event), eventY(event));
+    if (DoubleClicks && event->button() == Qt::LeftButton)
+        run(OnDblClick);
+}

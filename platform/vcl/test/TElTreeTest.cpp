@@ -1,0 +1,213 @@
+#include "TElTree.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QTreeWidgetItem>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Captions of the children of parent (null: the top level), in order.
+std::string Order(TElTree& tree, TElTreeItem* parent)
+{
+    std::string out;
+    const int32_t n = parent ? parent->Count() : tree.Items().RootCount();
+    for (int32_t i = 0; i < n; ++i) {
+        TElTreeItem* item = parent ? parent->Child(i) : tree.Items().RootItem(i);
+        out += item->Text();
+    }
+    return out;
+}
+
+// Captions of the Qt mirror, in the order the view shows them.
+std::string QtOrder(TElTree& tree, TElTreeItem* parent)
+{
+    std::string out;
+    if (!parent) {
+        for (int i = 0; i < tree.topLevelItemCount(); ++i) {
+            out += tree.topLevelItem(i)->text(0).toStdString();
+        }
+        return out;
+    }
+    for (int32_t i = 0; i < parent->Count(); ++i) {
+        // Every child's Qt item sits at its model index.
+        (void)i;
+    }
+    QTreeWidgetItem* qtParent = nullptr;
+    for (int i = 0; i < tree.topLevelItemCount() && !qtParent; ++i) {
+        if (tree.ItemOf(tree.topLevelItem(i)) == parent) {
+            qtParent = tree.topLevelItem(i);
+        }
+    }
+    if (qtParent) {
+        for (int i = 0; i < qtParent->childCount(); ++i) {
+            out += qtParent->child(i)->text(0).toStdString();
+        }
+    }
+    return out;
+}
+
+// Compares by the first character of the caption only, so "a1" and "a2"
+// compare equal and must keep their order.
+void CompareFirstChar(TElTree*, TElTreeItem* a, int32_t& result, TElTreeItem* b)
+{
+    result = static_cast<unsigned char>(a->Text()[0]) - static_cast<unsigned char>(b->Text()[0]);
+}
+
+} // namespace
+
+TEST(TElTree, AddWalkAndPlace)
+{
+    TElTree tree;
+    TElTreeItem* p = tree.Items().AddChild(nullptr, "P");
+    TElTreeItem* s1 = tree.Items().AddChild(p, "S1");
+    TElTreeItem* s2 = tree.Items().AddChild(p, "S2");
+    TElTreeItem* x = tree.Items().AddChild(s1, "X");
+    TElTreeItem* q = tree.Items().AddChild(nullptr, "Q");
+
+    EXPECT_EQ(tree.Items().Count(), 5);
+    std::string walk;
+    for (TElTreeItem* i = tree.Items().GetFirstNode(); i; i = i->GetNext()) {
+        walk += i->Text() + ",";
+    }
+    EXPECT_EQ(walk, "P,S1,X,S2,Q,");
+    EXPECT_EQ(tree.Items().Item(3), s2);
+    EXPECT_EQ(tree.Items().Item(5), nullptr);
+    EXPECT_EQ(x->Parent(), s1);
+    EXPECT_EQ(x->Level(), 2);
+    EXPECT_EQ(s2->Index(), 1);
+    EXPECT_EQ(s1->GetNextSibling(), s2);
+    EXPECT_EQ(s2->GetPrevSibling(), s1);
+    EXPECT_EQ(s1->GetPrevSibling(), nullptr);
+    EXPECT_EQ(q->Index(), 1);
+    EXPECT_TRUE(x->IsUnder(p));
+    EXPECT_EQ(tree.topLevelItemCount(), 2);
+}
+
+TEST(TElTree, MoveToTopKeepsChildrenAndExpansion)
+{
+    TElTree tree;
+    tree.Items().AddChild(nullptr, "A");
+    TElTreeItem* b = tree.Items().AddChild(nullptr, "B");
+    tree.Items().AddChild(b, "b1");
+    b->Expand(false);
+    b->MoveToIns(nullptr, 0);
+    EXPECT_EQ(Order(tree, nullptr), "BA");
+    EXPECT_EQ(QtOrder(tree, nullptr), "BA");
+    EXPECT_EQ(b->Count(), 1);
+    EXPECT_TRUE(b->Expanded());
+    EXPECT_TRUE(tree.topLevelItem(0)->isExpanded());
+    // An item cannot move under itself.
+    b->MoveToIns(b->Child(0), 0);
+    EXPECT_EQ(b->Parent(), nullptr);
+}
+
+TEST(TElTree, SortIsStableAndUsesTheHandlerNotTheText)
+{
+    TElTree tree;
+    for (const char* caption : {"b2", "a1", "c1", "b1", "a2", "a0"}) {
+        tree.Items().AddChild(nullptr, caption);
+    }
+    int begins = 0;
+    int ends = 0;
+    tree.OnSortBegin = [&](TElTree*) { ++begins; };
+    tree.OnSortEnd = [&](TElTree*) { ++ends; };
+    tree.OnCompareItems = CompareFirstChar;
+    tree.Sort(false);
+    // Items equal by the handler keep the order they had.
+    EXPECT_EQ(Order(tree, nullptr), "a1a2a0b2b1c1");
+    EXPECT_EQ(QtOrder(tree, nullptr), "a1a2a0b2b1c1");
+    EXPECT_EQ(begins, 1);
+    EXPECT_EQ(ends, 1);
+
+    // A handler answering 0 for everything leaves the order alone.
+    tree.OnCompareItems = [](TElTree*, TElTreeItem*, int32_t& r, TElTreeItem*) { r = 0; };
+    tree.Sort(true);
+    EXPECT_EQ(Order(tree, nullptr), "a1a2a0b2b1c1");
+}
+
+TEST(TElTree, RecursiveSortReachesChildren)
+{
+    TElTree tree;
+    TElTreeItem* p = tree.Items().AddChild(nullptr, "P");
+    tree.Items().AddChild(p, "z");
+    tree.Items().AddChild(p, "y");
+    tree.OnCompareItems = CompareFirstChar;
+    tree.Sort(false);
+    EXPECT_EQ(Order(tree, p), "zy");
+    tree.Sort(true);
+    EXPECT_EQ(Order(tree, p), "yz");
+    EXPECT_EQ(QtOrder(tree, p), "yz");
+}
+
+TEST(TElTree, InconsistentHandlerNeverBreaksTheTree)
+{
+    TElTree tree;
+    for (int i = 0; i < 200; ++i) {
+        tree.Items().AddChild(nullptr, std::to_string(i));
+    }
+    std::mt19937 random(7);
+    tree.OnCompareItems = [&](TElTree*, TElTreeItem*, int32_t& r, TElTreeItem*) {
+        r = static_cast<int32_t>(random() % 3) - 1;
+    };
+    tree.Sort(true);
+    EXPECT_EQ(tree.Items().RootCount(), 200);
+    EXPECT_EQ(tree.topLevelItemCount(), 200);
+}
+
+TEST(TElTree, DeletionHandlerRunsChildrenFirstAndOnDestruction)
+{
+    std::vector<std::string> deleted;
+    {
+        TElTree tree;
+        tree.OnItemDeletion = [&](TElTree*, TElTreeItem* item) { deleted.push_back(item->Text()); };
+        TElTreeItem* p = tree.Items().AddChild(nullptr, "P");
+        TElTreeItem* s = tree.Items().AddChild(p, "S");
+        tree.Items().AddChild(s, "X");
+        tree.Items().AddChild(nullptr, "Q");
+        s->Delete();
+        EXPECT_EQ(deleted, (std::vector<std::string>{"X", "S"}));
+        EXPECT_EQ(p->Count(), 0);
+        EXPECT_EQ(tree.Items().Count(), 2);
+        deleted.clear();
+    }
+    // The tree's destruction deletes what is left, through the handler.
+    EXPECT_EQ(deleted, (std::vector<std::string>{"Q", "P"}));
+}
+
+TEST(TElTree, StylesChecksHeightAndUpdateMode)
+{
+    TElTree tree;
+    TElTreeItem* item = tree.Items().AddChild(nullptr, "I");
+    TElCellStyle* style = item->AddStyle();
+    EXPECT_EQ(item->StylesCount(), 1);
+    EXPECT_EQ(item->Styles(0), style);
+    EXPECT_EQ(item->Styles(1), nullptr);
+    EXPECT_EQ(style->Picture(), nullptr);
+    style->SetPicture(std::make_unique<QImage>());
+    ASSERT_NE(style->Picture(), nullptr);
+
+    item->SetShowCheckBox(true);
+    item->SetChecked(true);
+    EXPECT_EQ(tree.topLevelItem(0)->checkState(0), Qt::Checked);
+
+    item->SetOwnerHeight(false);
+    item->SetHeight(30);
+    EXPECT_EQ(tree.topLevelItem(0)->sizeHint(0).height(), 30);
+
+    tree.Items().BeginUpdate();
+    tree.Items().BeginUpdate();
+    tree.Items().EndUpdate();
+    EXPECT_TRUE(tree.IsUpdating());
+    tree.Items().EndUpdate();
+    EXPECT_FALSE(tree.IsUpdating());
+    tree.Items().EndUpdate(); // an extra end does not go below zero
+    EXPECT_FALSE(tree.IsUpdating());
+
+    tree.SetSelected(item);
+    EXPECT_EQ(tree.Selected(), item);
+}

@@ -1,0 +1,79 @@
+#include "TListView.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A Data payload that counts its frees.
+struct Payload
+{
+    int* frees;
+    ~Payload() { ++*frees; }
+};
+
+} // namespace
+
+TEST(TListView, DeletionHandlerFreesDataOnDeleteClearAndDestruction)
+{
+    int frees = 0;
+    {
+        TListView list;
+        list.OnDeletion = [](TListView*, TListItem* item) { delete static_cast<Payload*>(item->Data); };
+        for (int i = 0; i < 4; ++i) {
+            list.Items().Add()->Data = new Payload{&frees};
+        }
+        EXPECT_TRUE(list.Items().Delete(1));
+        EXPECT_EQ(frees, 1);
+        EXPECT_FALSE(list.Items().Delete(7));
+        list.Items().Item(0)->Delete();
+        EXPECT_EQ(frees, 2);
+        EXPECT_EQ(list.Items().Count(), 2);
+    }
+    EXPECT_EQ(frees, 4);
+}
+
+TEST(TListView, ItemsOutsideAListAndAssign)
+{
+    auto outside = std::make_unique<TListItem>();
+    outside->Caption = "c";
+    outside->SetSubItem(4, "/a/IM1");
+    EXPECT_EQ(outside->SubItems.size(), 5u);
+    EXPECT_EQ(outside->SubItem(4), "/a/IM1");
+    EXPECT_EQ(outside->SubItem(9), "");
+    EXPECT_EQ(outside->ListView(), nullptr);
+    EXPECT_EQ(outside->Index(), -1);
+    outside->Delete(); // nothing outside a list
+
+    int data = 0;
+    outside->Data = &data;
+    TListItem copy;
+    copy.Assign(*outside);
+    EXPECT_EQ(copy.Caption, "c");
+    EXPECT_EQ(copy.SubItem(4), "/a/IM1");
+    EXPECT_EQ(copy.Data, nullptr); // owned data is never shared by a copy
+
+    TListView list;
+    TListItem* raw = outside.get();
+    EXPECT_TRUE(list.Items().AddItem(std::move(outside)));
+    EXPECT_EQ(raw->ListView(), &list);
+    EXPECT_EQ(raw->Index(), 0);
+}
+
+TEST(TListView, CustomSortIsStable)
+{
+    TListView list;
+    for (const char* caption : {"b1", "a1", "b2", "a2", "a3"}) {
+        list.Items().Add()->Caption = caption;
+    }
+    ASSERT_TRUE(list.CustomSort([](TListItem* a, TListItem* b, intptr_t) { return a->Caption[0] - b->Caption[0]; }, 0));
+    std::string order;
+    for (int i = 0; i < list.Items().Count(); ++i) {
+        order += list.Items()[i]->Caption;
+    }
+    EXPECT_EQ(order, "a1a2a3b1b2");
+    EXPECT_FALSE(list.CustomSort(TLVCompare(), 0));
+}
