@@ -4,12 +4,6 @@
 #include "NotYetBuilt.h"
 #include "TNEWDATAFORM.h"
 
-HGLOBAL TNEWDATAFORM::FindDecodedObject(const TQVString&, bool)
-{
-    NOT_YET_BUILT();
-    return nullptr;
-}
-
 std::vector<IQVDataset*> TNEWDATAFORM::FindPresentationStates(TElTreeItem*, const TQVString&, const TQVString&)
 {
     NOT_YET_BUILT();

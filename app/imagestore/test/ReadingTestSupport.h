@@ -163,6 +163,9 @@ protected:
     }
     ~ReadingForm() override
     {
+        // The library's objects go back to it while its table still exists.
+        for (int32_t slot = 0; slot < 999; ++slot)
+            store.UnloadSeries(slot);
         store.SetImagingEntries(nullptr);
         form.reset();
         DataMan = nullptr;

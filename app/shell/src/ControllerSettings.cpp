@@ -12,6 +12,9 @@ void TNEWDATAFORM::ReadClientSettings()
         Calls.AddBrowserTab(caption, address);
     };
     ReadClientSettingsFile(calls);
+    // Copying the bitmap of an identical decoded file is only for the time
+    // before the client settings are known; nothing in the file turns it on.
+    ReuseIdenticalImages = false;
 }
 
 void TNEWDATAFORM::FetchServerSettings()

@@ -248,6 +248,47 @@ public:
         FindPresentationStatesCall;
     std::function<void(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)> ApplyPresentationStateCall;
 
+    // -- series image lists (SeriesImageList*.cpp)
+    // The image list of one series, one row per image in display order;
+    // each row's Data is its own row dataset, freed by the list's deletion
+    // handler.
+    static std::shared_ptr<class TListView> MakeSelectedList();
+    std::shared_ptr<class TListView> lvSelectedList = MakeSelectedList();
+    // Fills lvSelectedList for a series item: from the item's image cache as
+    // it is, else by an image query (sorted, duplicates removed, cached).
+    void GetSeries(class TItemData* item);
+    void CheckMixedPlanes();
+    // 60 axial, 61 coronal, 62 sagittal, 63 undetermined; the position tag
+    // to sort by and whether it sorts ascending.
+    int32_t GetSliceSortKey(IQVDataset* dataset, class DcmTagKey& positionTag, bool& ascending);
+    int32_t GetImagePlaneKey(int32_t series, int32_t image);
+    void RemoveDuplicateImages();
+    // The mixed-plane flag CheckMixedPlanes sets and the sort reads.
+    static bool MixedPlanes;
+
+    // -- loading a series (LoadSerie*.cpp, CopySeriesImages.cpp)
+    // Puts the series listed in lvSelectedList into the slot; `form` is used
+    // only when it is a viewer window.
+    void LoadSerie(TForm* form, int32_t series, bool loadAll, class TElTreeItem* treeItem);
+    void GetStructMem(int32_t series, int32_t count);
+    // The lowest free even slot, 999 when every one is taken.
+    int32_t GetFreeSeriesSlot();
+    // Image 1 of the viewer's series into memory, the geometry of the
+    // others, overlay texts, display set-up and the first paint.
+    void LoadViewportSeries(TForm* viewer);
+    void CopySeriesImages(int32_t sourceSeries, int32_t firstSourceImage, int32_t targetSeries,
+                          int32_t firstTargetImage, int32_t count, bool release, TForm* targetWindow,
+                          bool restoreWindow);
+    // Clones of the annotations and presentation-state graphics of every
+    // frame of one image appended to another's.
+    void CopyImageAnnotations(int32_t sourceSeries, int32_t sourceImage, int32_t targetSeries, int32_t targetImage);
+    // Calls of series loading into other subsystems; an empty member calls
+    // the real operation.
+    std::function<void(IQVDataset* request)> QueryIODImagesCall;
+    std::function<void(class TItemData* item, uint8_t mark)> SetSidePanelStudyMarkCall;
+    std::function<struct VoiLutParam*(TFORM_MAIN* viewer, int32_t series, int32_t image, bool create)>
+        GetManualWindowEntryCall;
+
     // ---- image rendering (app/render) ---------------------------------------
 
     // Value-text parsers and the slice-plane test (ValueTextParsers.cpp).
@@ -290,6 +331,12 @@ public:
     // Whether the two pixel spacings differ by more than AsymPixelSpacing
     // (FixAsymPixelSpacing on).
     bool IsAsymPixelSpacing(int32_t series, int32_t image);
+
+    // -- display bitmaps per frame (TFORM_MAIN::LoadImageFinal)
+    // While set, a frame takes a copy of the bitmap of an image of the same
+    // file that is already decoded instead of being decoded again. On at
+    // start; reading RAZUzoruv.ini (ReadClientSettings) turns it off.
+    bool ReuseIdenticalImages = true;
 
     // -- overlay planes (OverlayPlaneBurnIn.cpp)
     // Burns the first overlay plane of the object into the bitmap (testOnly:
@@ -352,6 +399,97 @@ public:
     void ToggleMonitorLayout(TFORM_MAIN* viewer);
     void ShowNextSeriesPage(TFORM_MAIN* viewer);
     void ShowPreviousSeriesPage(TFORM_MAIN* viewer);
+
+    // -- monitor layouts and the selected viewport (MonitorLayouts*.cpp,
+    //    SelectedViewport*.cpp). A monitor's layout code is its frame's Tag.
+    // The one entry that changes a monitor's arrangement (monitor -1: the
+    // monitor of the selected viewport): codes 0 to 10 go to the regular
+    // engine, every other code to the designed one. Not re-entered; never
+    // throws.
+    void SetMonitorLayout(int32_t monitor, int32_t code);
+    // Regular grids, codes 0 to 3 and 6 to 10. Codes without an arrangement
+    // keep the current layout (WARN).
+    void SetMonitorViewPortsSym(int32_t monitor, int32_t code);
+    // Designed layouts 12 to 15 of the monitor's viewers 9 to 12.
+    void SetMonitorViewPortsDesign(int32_t monitor, int32_t code);
+    // Exchanges what two viewers show (series, tile layout, scroll position).
+    void SwapViewports(TFORM_MAIN* a, TFORM_MAIN* b);
+    // Frees the splitters and the "BefundWarning" panel of a monitor frame.
+    void RemoveLayoutDecorations(int32_t monitor);
+    // Mark the pressed layout button on the layout forms.
+    void ShowMonitorLayoutButtons(int32_t monitor, int32_t code);
+    void ShowTileLayoutButtons(int32_t tileCode);
+    // Tile layout of one visible viewer (no buttons), and of every shown
+    // viewer of every monitor (scroll ranges and repaints left to the caller).
+    void SetViewportTileLayout(class QObject* viewer, int32_t tileCode);
+    void SetTileLayoutOnAllViewports(int32_t tileCode);
+    // Makes the viewer (ignored unless a TFORM_MAIN) the selected viewport;
+    // tile: the clicked tile or null. Sets LastActiveSeries/LastActiveImage.
+    void SelectViewport(class QObject* viewer, class TImage* tile, bool focus, bool drawFrames);
+    // The second entry of GetActiveViewport.
+    TFORM_MAIN* ActiveViewport();
+    void DeselectAllViewports(bool redraw);
+    // Ends the drags of every other visible viewer (synthetic move -333).
+    void ClearOtherHoverStates(TFORM_MAIN* viewer);
+    void RepaintSyncedViewports();
+    void SyncPaletteForm(TFORM_MAIN* viewer);
+    // Releases the series of every viewer of a monitor and empties them.
+    void ClearMonitorViewports(int32_t monitor);
+    // The viewer windows of the print form's pages, or of its active page
+    // only; empty while the print form is not shown. Empty member: the print
+    // form's own walk.
+    std::function<std::vector<TFORM_MAIN*>(bool activePageOnly)> PrintPageViewersCall;
+    // Tools and presets across viewports (built later; PendingLayouts.cpp):
+    // repaints the scout lines of the other viewports after the image of one
+    // changed (exceptSeries -1: none; repainted: the viewers already
+    // repainted, or null), and refills the window preset forms.
+    void RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted);
+    void UpdateWindowPresetForms();
+
+    // Viewport services (ViewportServices*.cpp).
+    // Mouse on a monitor's top edge bar (its Tag is the monitor) or on the
+    // menu band itself: the band slides in at the top of the frame.
+    void TopBottomMove(QObject* sender);
+    // The side edge bars: no effect.
+    void SideEdgeMouseMove(QObject* sender);
+    // With auto-hiding side panels: every menu band across the whole frame,
+    // the side panels hidden. With HideTopMenu: every menu band hidden.
+    void HideSidePanels();
+    void HideTopForms();
+    // Every viewer of every monitor showing the series repaints the tile of
+    // the image (with the given smooth flag); nothing for slot 999.
+    void RepaintImageEverywhere(int32_t series, int32_t image, bool smooth);
+    // Prefetch around image 1 of every shown series, the loading-busy flag
+    // lifted for these calls only.
+    void PrefetchShownSeries();
+    // Queues file requests for the images (and frames) around image n of a
+    // series loaded image by image from a connected "DATA" server.
+    void PrefetchAround(int32_t series, int32_t image);
+    // Releases every series no visible print page shows and empties every
+    // viewer window.
+    void ClearAllViewports();
+    // Removes the active image from the selected viewport's series; the last
+    // one leaves the viewport empty.
+    void DeleteActiveImage();
+    // Releases the selected viewport's series and empties the viewport.
+    void UnLoadSeries();
+    // Does nothing.
+    void RunEncryptTest();
+
+    // Monitor-layout picture, reconnect resume and distances
+    // (MonitorLayoutPicture.cpp). The picture of the monitor arrangement
+    // with the viewers that show the item's series marked; null when none
+    // does. The caller owns it.
+    std::unique_ptr<class QImage> MonitorLayoutBitmap(class TElTreeItem* item);
+    // The side of a navigator row's picture area (set by the start-up).
+    int32_t RowPictureSize = 68;
+    // After a reconnect: images never received are requested again.
+    void ResetRequestedFlags();
+    // Distance of (px, py) from the line through (x1, y1) and (x2, y2); note
+    // the argument order.
+    double PointLineDistance(int32_t x1, int32_t y1, int32_t py, int32_t px, int32_t y2, int32_t x2);
+    double PointDistance(int32_t x1, int32_t y1, int32_t py, int32_t px);
+    int32_t AbsDifference(int32_t a, int32_t b);
 
     // ---- study import (app/import) ------------------------------------------
 

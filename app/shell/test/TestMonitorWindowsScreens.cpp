@@ -163,19 +163,17 @@ bool ShowsTheFrame(const QImage& screen)
 {
     if (screen.width() != XvfbWidth || screen.height() != XvfbHeight)
         return false;
+    // The top edge bar over the whole width.
     const QRgb grey = qRgb(102, 102, 102);
-    const QRgb black = qRgb(0, 0, 0);
     for (int x = 0; x < XvfbWidth; ++x)
         if (screen.pixel(x, 0) != grey)
             return false;
-    for (int y = 1; y < XvfbHeight; ++y)
-        if (screen.pixel(0, y) != black)
-            return false;
-    for (const QPoint p : {QPoint(5, 5), QPoint(XvfbWidth - 5, 5), QPoint(5, XvfbHeight - 5),
-                           QPoint(XvfbWidth - 5, XvfbHeight - 5)})
-        if (screen.pixel(p) != black)
-            return false;
-    return true;
+    // The viewers of the start layout: the selected one (top left) in its
+    // highlight frame, the others empty and black.
+    bool highlight = false;
+    for (int x = 0; x < XvfbWidth / 2 && !highlight; ++x)
+        highlight = screen.pixel(x, XvfbHeight / 4) == qRgb(255, 255, 0);
+    return highlight && screen.pixel(XvfbWidth * 3 / 4, XvfbHeight * 3 / 4) == qRgb(0, 0, 0);
 }
 
 bool AllBlack(const QImage& screen)

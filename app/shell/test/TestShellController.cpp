@@ -65,6 +65,18 @@ TEST_F(ControllerTest, ConstructionSetsUpTheProcessState)
     EXPECT_EQ(NEWDATAFORM, nullptr);
 }
 
+TEST_F(ControllerTest, ReadingTheClientSettingsEndsTheReuseOfDecodedFiles)
+{
+    RecordingController controller;
+    TNEWDATAFORM& form = *controller.form;
+    EXPECT_TRUE(form.ReuseIdenticalImages);
+    form.ReadClientSettings();
+    EXPECT_FALSE(form.ReuseIdenticalImages);
+    form.ReuseIdenticalImages = true;
+    form.ReadClientSettings();
+    EXPECT_FALSE(form.ReuseIdenticalImages);
+}
+
 TEST_F(ControllerTest, FreshRegistryGetsNoKeys)
 {
     TNEWDATAFORM::WriteCdAutorunValues();

@@ -37,6 +37,13 @@ public:
 
     // Key presses reach the form before its controls.
     bool KeyPreview = false;
+    // Monitor layout state besides the code in Tag: the swap pair of a single
+    // view entered while another viewer than the first was selected (both
+    // null otherwise), and the last non-zero layout code (the target of the
+    // single-view toggle).
+    class TFORM_MAIN* SwapFirst = nullptr;
+    class TFORM_MAIN* SwapSecond = nullptr;
+    int32_t LastLayoutCode = 0;
     // Runs after every change of the frame's size.
     std::function<void()> OnResize;
     // Starts the window system's interactive move of the window; the window

@@ -1,12 +1,18 @@
 #include "MonitorLayoutCalls.h"
 
 #include "NotYetBuilt.h"
+#include "QVLog.h"
+#include "TNEWDATAFORM.h"
 
 bool ForceLayout = false;
 
-void SetMonitorLayout(int32_t, int32_t)
+void SetMonitorLayout(int32_t monitor, int32_t layout)
 {
-    NOT_YET_BUILT();
+    if (NEWDATAFORM == nullptr) {
+        QV_LOG(QV_LOG_WARN, "SetMonitorLayout without the controller form (monitor " << monitor << ")");
+        return;
+    }
+    NEWDATAFORM->SetMonitorLayout(monitor, layout);
 }
 
 void ShowSidePanelAtEdge(QWidget*)
@@ -14,7 +20,8 @@ void ShowSidePanelAtEdge(QWidget*)
     NOT_YET_BUILT();
 }
 
-void TopBottomMove(QWidget*)
+void TopBottomMove(QWidget* edgeBar)
 {
-    NOT_YET_BUILT();
+    if (NEWDATAFORM != nullptr)
+        NEWDATAFORM->TopBottomMove(edgeBar);
 }

@@ -7,10 +7,11 @@
 class QWidget;
 
 // Makes the next monitor layout lay the viewer windows out again even when
-// the layout code did not change.
+// the layout code did not change; SetMonitorLayout clears it after use.
 extern bool ForceLayout;
 
-// TNEWDATAFORM::SetMonitorLayout: lays out the viewer windows of a monitor
+// TNEWDATAFORM::SetMonitorLayout of the controller form (nothing, with a
+// WARN line, while there is none): lays out the viewer windows of a monitor
 // (0-based) with a monitor layout code.
 void SetMonitorLayout(int32_t monitor, int32_t layout);
 // TNEWDATAFORM::ShowSidePanelAtEdge: the mouse moved onto a monitor's left

@@ -202,12 +202,18 @@ LRESULT TFORM_MAIN::WndProc(UINT message, WPARAM wParam, LPARAM)
             return 1;
         case VK_UP:
         case VK_LEFT:
-            ScrollBar1->SetPosition(ScrollBar1->Position() - 1);
-            return 1;
         case VK_DOWN:
-        case VK_RIGHT:
-            ScrollBar1->SetPosition(ScrollBar1->Position() + 1);
+        case VK_RIGHT: {
+            // A line step of the bar: the scroll handler repaints, or steps
+            // the frame of a multi-frame image, and places the bar itself.
+            const bool up = wParam == VK_UP || wParam == VK_LEFT;
+            int32_t position = ScrollBar1->Position() + (up ? -1 : 1);
+            bool doChange = true;
+            ScrollBar1Scroll(up ? escLineUp : escLineDown, position, doChange);
+            if (doChange)
+                ScrollBar1->SetPosition(position);
             return 1;
+        }
         default:
             return 0;
         }
@@ -261,45 +267,8 @@ void TFORM_MAIN::ApplicationShowHint(TQVString&, bool&, THintInfo& hintInfo)
 
 // ---- handlers of other subsystems -------------------------------------------
 
-void TFORM_MAIN::UpdateScrollRange()
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::RepaintTiles(int32_t, bool)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::ScrollTimerTimer()
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::ScoutRedrawTimerTimer()
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::ScrollTimerSmoothTimer()
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::ScrollBar1Scroll(int32_t, int32_t&, bool&)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::ScrollBar1Enter()
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::ScrollBar1MouseDown()
-{
-    NOT_YET_BUILT();
-}
+// The repaint driver, the scroll bar's handlers and the scroll timers are in
+// TFORM_MAIN_Repaint.cpp.
 
 void TFORM_MAIN::ToolExecutionTimerTimer()
 {

@@ -53,8 +53,10 @@ public:
 
     // Sets the scroll range from the tile grid and the series' image count.
     void UpdateScrollRange();
-    // Repaints every tile (black where there is no image).
-    void RepaintTiles(int32_t tile, bool all);
+    // Repaints every tile (black where there is no image; the empty viewport
+    // without a series). The paint flags go to the tile painter unchanged;
+    // with repaint set each painted tile shows itself on screen at once.
+    void RepaintTiles(uint8_t paintFlags, bool repaint);
 
     // ---- window, state table and tile grid -------------------------------
 
@@ -444,6 +446,190 @@ public:
     // the edit.
     void Edit1KeyPress(QObject* sender, char& key);
 
+
+    // ---- loading images for display and display bitmaps per frame ---------
+    // (TFORM_MAIN_LoadImage.cpp, TFORM_MAIN_DisplayBitmaps.cpp)
+
+    // Reads one image of a series into memory when it is not there yet (its
+    // HDO entry is null): from the archive when the last part of its stored
+    // name starts with "#" or the series is a navigator item, else from disc;
+    // then its geometry, its two overlay-text copies and the display flags
+    // that depend on the series. Each step logs its own failure and the next
+    // one runs.
+    void LoadImage(int32_t series, int32_t image);
+    // Fits every image of the window's series into the tile; a mammography
+    // series is moved against the tile side its breast faces (in the two
+    // 100 % hangings: shown at its own size, centred on its size).
+    void AlignSeriesImages();
+    // Builds the display bitmap of one frame (0-based) of an image in memory:
+    // copied from an identical decoded image or rendered by the imaging
+    // library, with overlays, window, inversion, colour detection and stored
+    // orientation, then fits the image into the tile. A frame the library
+    // cannot render keeps no bitmap and is marked failed (the painter shows
+    // the state screen for it); stopOnFailure returns right after a failure.
+    void LoadImageFinal(int32_t series, int32_t image, int32_t frame, bool stopOnFailure);
+    // Whether a frame bitmap is the mark of a failed build: its size is
+    // described but it has no pixels. A single-frame image is also marked
+    // bInvalidFile; of a multi-frame image only the failed frame shows the
+    // state screen and its other frames stay viewable. LoadImageFinal does
+    // not try a marked frame again (a window change re-renders it).
+    static bool IsFailedFrameBitmap(const BITMAPHANDLE* bitmap);
+
+    // ---- painting a tile: ShowLeadREP, tile geometry and paint cache -------
+    // (TFORM_MAIN_Paint.cpp, TFORM_MAIN_PaintGeometry.cpp,
+    //  TFORM_MAIN_PaintBitmap.cpp)
+
+    // Paints image `image` (1-based) of the window's series with everything
+    // drawn over it onto the surface. mode: 0 or more an ordinary paint (the
+    // repaint driver passes the tile number), -1 the magnifier view (the
+    // picture itself is not painted), -2 the 216 x 216 drag picture of a
+    // series. The last argument is accepted for the callers and has no
+    // effect. Never throws; bad input paints nothing.
+    void ShowLeadREP(HDC dc, int32_t image, int32_t mode, int32_t unusedFlag = 0);
+
+    // The paint-cache key of a frame: "series_image_frame" (decimal).
+    static TQVString PaintCacheKeyFor(int32_t series, int32_t image, int32_t frame);
+
+    // Set by the paint when ClampPan moved the image back into the tile; the
+    // picture then gets a red frame.
+    bool PanClamped = false;
+    // Take the paint palette from the display bitmap instead of the viewer
+    // palette.
+    bool UseLeadPalette = false;
+    // How the last paint ended (for the repaint driver's log and the tests).
+    enum class PaintOutcome {
+        Nothing,        // no surface, image not loaded, unusable tile
+        StateScreen,    // one of the state screens replaced the picture
+        CacheHit,       // the picture came from the paint cache
+        Painted,        // the frame bitmap was painted
+        PictureSkipped, // magnifier view: geometry and background only
+    };
+    PaintOutcome LastPaintOutcome = PaintOutcome::Nothing;
+
+    // One paint's working state (lives for one ShowLeadREP call).
+    struct TilePaint {
+        HDC Dc = nullptr;
+        int32_t Series = 999;
+        int32_t Image = 0;
+        int32_t Mode = 0;
+        int32_t Frame = 0;
+        int32_t W = 0;
+        int32_t H = 0;
+        // The frame's display bitmap, or the corrected copy below.
+        BITMAPHANDLE* Bitmap = nullptr;
+        // The copy made for non-square pixels (freed with the paint).
+        std::unique_ptr<BITMAPHANDLE> Corrected;
+        bool SubPixel = false;
+        bool SmallTile = false;
+        bool ShowOrientation = false;
+        bool ShowText = false;
+        bool ShowRuler = false;
+        bool ShowHistogram = false;
+        bool CacheHit = false;
+        bool RefreshScoutLines = false;
+        bool FrameOfReferenceMismatch = false;
+        bool SeriesHasAnnotations = false;
+        int32_t ScoutImage = -1;
+        int32_t LineWidth = 1;
+        double ZoomFactor = 1.0;
+        RECT Unclipped{};
+        RECT Source{};
+        RECT Visible{};
+        TQVString StateSuffix;
+    };
+
+    // The paint itself; ShowLeadREP runs it inside the error handlers.
+    void PaintTile(HDC dc, int32_t image, int32_t mode);
+    // Steps of the paint (TFORM_MAIN_PaintGeometry.cpp,
+    // TFORM_MAIN_PaintBitmap.cpp).
+    // Resampled copy of the frame bitmap for pixels that are not square.
+    void CorrectNonSquarePixels(TilePaint& paint);
+    // Fit percentage, pan clamp, pan, zoom, snap and clip of PaintRect; the
+    // tile background.
+    void PlaceImageInTile(TilePaint& paint);
+    // The cache test after the background: copies the cached picture and
+    // answers true on a hit; empties the cache on a miss.
+    bool UsePaintCache(TilePaint& paint);
+    // The snapshot of the finished tile into the cache.
+    void FillPaintCache(TilePaint& paint);
+    // The plain or sub-pixel paint of the visible part of the frame bitmap,
+    // then the red frame of a clamped image. False when the paint must end
+    // (a bitmap of width 0 on the sub-pixel path).
+    bool PaintFrameBitmap(TilePaint& paint);
+    // Whether a mouse tool is dragging (the cache is then left alone).
+    bool AnyToolRunning() const;
+    // The three state screens (gradient, centred texts, tile border).
+    void PaintNoObjectScreen(TilePaint& paint);
+    // Returns true when the paint must end right after it (no dataset).
+    bool PaintInvalidFileScreen(TilePaint& paint);
+    // The screen of a frame whose display bitmap could not be built.
+    void PaintFailedFrameScreen(TilePaint& paint);
+    void PaintStateScreenBorder(TilePaint& paint);
+
+    // The steps of the paint after the bitmap (built with the overlays;
+    // PendingPainter.cpp until then): active image and ruler, annotation
+    // pass, magnifier view, mammography overview, scout thumbnail or label
+    // (true: the thumbnail repainted the window and this paint ends), text
+    // overlay, tile border, frame counter, warnings and orientation letters,
+    // histogram, and the overlays after the paint-cache snapshot.
+    void PaintRulerAndActiveImage(TilePaint& paint);
+    void PaintAnnotationPass(TilePaint& paint);
+    void PaintMagnifierView(TilePaint& paint);
+    void PaintMammographyOverview(TilePaint& paint);
+    bool PaintScoutThumbnail(TilePaint& paint);
+    void PaintTextOverlay(TilePaint& paint);
+    void PaintTileBorder(TilePaint& paint);
+    void PaintFrameCounter(TilePaint& paint);
+    void PaintWarningsAndLetters(TilePaint& paint);
+    void PaintHistogram(TilePaint& paint);
+    void PaintLateOverlays(TilePaint& paint);
+    // Fills the temporary bitmap of an MPR slab series (variant 1 to 4).
+    void PaintSlabProjection(TilePaint& paint, int32_t variant, BITMAPHANDLE& target);
+
+    // Process-wide drawing state that every paint sets for the drawing
+    // routines: the active annotation pen width, the active text background
+    // mode and the height of the scan-line labels.
+    static inline int32_t ActivePenWidth = 1;
+    static inline int32_t ActiveTextBackMode = 1;
+    static inline int32_t ScanLineFontHeight = 16;
+
+    // ---- repaint driver, scroll bar, empty viewport, viewport services -----
+    // (TFORM_MAIN_Repaint.cpp; the process-wide scroll state is in
+    // TFORM_MAIN_Repaint.h)
+
+    // Paints one tile (1-based) with an image, without fitting it; nothing
+    // for an image past the series end or a tile that does not exist.
+    void RepaintTile(int32_t tile, int32_t image);
+    // The scroll bar for c columns, r rows and n images (0 counts as 1): one
+    // screen or one image gives position 0, maximum 0 and a black thumb;
+    // otherwise maximum ceil((n - c r) / c) and the thumb colour.
+    void SetScrollRange(int32_t columns, int32_t rows, int32_t imageCount);
+    // Moves the active mark of the series onto the visible rows.
+    void KeepActiveImageVisible();
+    void MoveActiveImageIntoView(int32_t columns, int32_t rows, int32_t image);
+    // Every tile in the background colour, the tile frames and an empty
+    // scroll range (a viewport without a series).
+    void DrawEmptyViewport();
+    // A visible tile's whole picture in the viewport background colour.
+    void ClearTile(TImage* tile);
+    // The colour the scroll bar's thumb was given last (black: nothing to
+    // scroll).
+    COLORREF ScrollThumbColour = 0;
+    // The millisecond tick count the scroll timers compare (empty: the
+    // system's; tests set a fake clock).
+    std::function<uint32_t()> TickCount;
+
+    // Mouse tools, built later (PendingDriver.cpp): makes a tool current and
+    // shows its cursor (control: a control that gets it too, or null); closes
+    // the annotation being drawn.
+    bool SetMouseStatus(int32_t tool, QWidget* control);
+    void storeAndCloseAnnotation();
+
+    // ---- monitor layouts and the selected viewport --------------------------
+    // The controller form lays the windows out and moves the selection
+    // (MonitorLayouts*.cpp, SelectedViewport.cpp); they use the bounds, the
+    // Selected and ScoutRedrawFlag fields, the tile layout and the scroll bar
+    // above and need no members of their own.
 
     // ---- display bitmaps and window values ----------------------------------
 

@@ -26,13 +26,5 @@ void TNEWDATAFORM::DragOverViewports(int32_t, int32_t, int32_t)
     NOT_YET_BUILT();
 }
 
-TFORM_MAIN* TNEWDATAFORM::GetActiveViewport()
-{
-    NOT_YET_BUILT();
-    return nullptr;
-}
-
-void TNEWDATAFORM::ToggleMonitorLayout(TFORM_MAIN*)
-{
-    NOT_YET_BUILT();
-}
+// GetActiveViewport: SelectedViewport.cpp; ToggleMonitorLayout:
+// MonitorLayoutsRegular.cpp.

@@ -1,7 +1,44 @@
-#include "NotYetBuilt.h"
+// Tile layout operations on whole viewers: the selected one, a given one and
+// all shown ones.
+
+#include "MonitorLayouts.h"
+
+#include "MonitorWindows.h"
+#include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
 
-void TNEWDATAFORM::SetActiveViewportTileLayout(int32_t)
+void TNEWDATAFORM::SetActiveViewportTileLayout(int32_t tileCode)
 {
-    NOT_YET_BUILT();
+    TFORM_MAIN* viewer = GetActiveViewport();
+    if (viewer == nullptr || !ViewerVisible(viewer))
+        return;
+    SetViewportTileLayout(viewer, tileCode);
+    ShowTileLayoutButtons(tileCode);
+}
+
+void TNEWDATAFORM::SetViewportTileLayout(QObject* viewerObject, int32_t tileCode)
+{
+    auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
+    if (viewer == nullptr || !ViewerVisible(viewer))
+        return;
+    viewer->TileLayoutCode = tileCode;
+    viewer->LayoutTiles(tileCode);
+    ProcessLayoutMessages();
+    viewer->UpdateScrollRange();
+    viewer->RepaintTiles(0, true);
+}
+
+void TNEWDATAFORM::SetTileLayoutOnAllViewports(int32_t tileCode)
+{
+    for (const auto& row : ViewportGrid) {
+        for (TFORM_MAIN* viewer : row) {
+            if (viewer == nullptr)
+                continue;
+            if (!ViewerVisible(viewer))
+                break;
+            viewer->TileLayoutCode = tileCode;
+            viewer->LayoutTiles(tileCode);
+            ProcessLayoutMessages();
+        }
+    }
 }

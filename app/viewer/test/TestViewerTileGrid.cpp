@@ -236,8 +236,11 @@ TEST_F(Viewer, ActiveImageIsTheFirstMarkedOne)
 
 TEST_F(Viewer, ChildKeysScrollAndAreConsumed)
 {
+    StoreScope store;
+    store.loadSeries(4, 11);
+    v.viewer->SeriesSlot = 4;
     v.viewer->Show();
-    v.viewer->ScrollBar1->SetRange(0, 10);
+    v.viewer->UpdateScrollRange();
     v.viewer->ScrollBar1->SetPosition(4);
     constexpr UINT childKey = 0xB02E;
     EXPECT_EQ(v.viewer->WndProc(childKey, 0x28, 0), 1);   // down

@@ -1,14 +1,23 @@
 // Resizing a display bitmap with an interpolation filter: separable
-// resampling with normalised weights, one pass per axis.
+// resampling with normalised weights, one pass per axis. Nearest pixel and
+// bilinear, the filters of the interactive paint, have paths of their own
+// with tables made once per call and integer arithmetic.
 
 #include "LeadBitmap.h"
 #include "LeadBitmapInternal.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
+#include <utility>
 #include <vector>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 using namespace lead_detail;
 
@@ -185,6 +194,8 @@ int32_t SampleIndex(int32_t i, int32_t from, int32_t to, Sampling sampling)
     return int32_t((int64_t(2 * i + 1) * from) / (2 * int64_t(to)));
 }
 
+// Nearest-pixel resize: a column table for the whole picture, and a source
+// row that repeats is copied from the output row made before.
 int32_t ResizeNearest(BITMAPHANDLE& b, int32_t width, int32_t height, Sampling sampling)
 {
     BITMAPHANDLE result;
@@ -193,19 +204,408 @@ int32_t ResizeNearest(BITMAPHANDLE& b, int32_t width, int32_t height, Sampling s
         return made;
     }
     const int32_t bpp = BytesPerPixel(b);
-    std::vector<int32_t> columns(static_cast<size_t>(width));
-    for (int32_t x = 0; x < width; ++x) {
-        columns[size_t(x)] = SampleIndex(x, b.Width, width, sampling);
-    }
-    for (int32_t y = 0; y < height; ++y) {
-        // Rows are sampled as displayed (top down), so integer stepping
-        // starts at the top of the picture.
-        const int32_t sy = b.Height - 1 - SampleIndex(y, b.Height, height, sampling);
-        const uint8_t* in = RowPtr(b, sy);
-        uint8_t* out = RowPtr(result, height - 1 - y);
+    const size_t rowBytes = size_t(width) * size_t(bpp);
+    try {
+        std::vector<int32_t> columns(static_cast<size_t>(width));
+        bool identity = width == b.Width;
         for (int32_t x = 0; x < width; ++x) {
-            std::memcpy(out + size_t(x) * bpp, in + size_t(columns[size_t(x)]) * bpp, size_t(bpp));
+            columns[size_t(x)] = SampleIndex(x, b.Width, width, sampling) * bpp;
+            identity = identity && columns[size_t(x)] == x * bpp;
         }
+        int32_t previousSource = -1;
+        const uint8_t* previousOut = nullptr;
+        for (int32_t y = 0; y < height; ++y) {
+            // Rows are sampled as displayed (top down), so integer stepping
+            // starts at the top of the picture.
+            const int32_t sy = b.Height - 1 - SampleIndex(y, b.Height, height, sampling);
+            uint8_t* out = RowPtr(result, height - 1 - y);
+            if (sy == previousSource) {
+                std::memcpy(out, previousOut, rowBytes);
+                continue;
+            }
+            const uint8_t* in = RowPtr(b, sy);
+            if (identity) {
+                std::memcpy(out, in, rowBytes);
+            } else if (bpp == 1) {
+                for (int32_t x = 0; x < width; ++x) {
+                    out[x] = in[columns[size_t(x)]];
+                }
+            } else {
+                for (int32_t x = 0; x < width; ++x) {
+                    const uint8_t* p = in + columns[size_t(x)];
+                    uint8_t* q = out + size_t(x) * 3;
+                    q[0] = p[0];
+                    q[1] = p[1];
+                    q[2] = p[2];
+                }
+            }
+            previousSource = sy;
+            previousOut = out;
+        }
+    } catch (const std::bad_alloc&) {
+        return LEAD_ERROR_NO_MEMORY;
+    }
+    b.Data.swap(result.Data);
+    b.Width = width;
+    b.Height = height;
+    b.BytesPerLine = result.BytesPerLine;
+    return LEAD_SUCCESS;
+}
+
+// ---- bilinear in fixed point ----
+//
+// Weights are 12-bit fractions; a row filtered across keeps each channel
+// times 128 in 16 bits, and the blend down rounds back to 8 bits. The
+// error against exact arithmetic stays far below half a grey step, so a
+// value differs from the exact one only where that one lies at a rounding
+// boundary.
+
+constexpr int32_t kWeightBits = 12;
+constexpr int32_t kWeightOne = 1 << kWeightBits;
+constexpr int32_t kMidShift = 5;                               // 12-bit weights, 7-bit fraction kept
+constexpr int32_t kDownShift = kWeightBits + kWeightBits - kMidShift; // back to 8 bits
+
+// Along one axis, output position i reads source first[i] and first[i] +
+// step with weights kWeightOne - second[i] and second[i]. Samples beyond
+// the edge repeat the edge pixel, which here means all weight on it.
+struct TwoTaps {
+    std::vector<int32_t> first;
+    std::vector<int32_t> second;
+    int32_t step = 1;
+};
+
+TwoTaps BilinearTaps(int32_t from, int32_t to)
+{
+    TwoTaps taps;
+    taps.first.resize(size_t(to));
+    taps.second.resize(size_t(to));
+    taps.step = from > 1 ? 1 : 0;
+    const double scale = double(to) / double(from);
+    for (int32_t i = 0; i < to; ++i) {
+        const double centre = (i + 0.5) / scale - 0.5;
+        const double below = std::floor(centre);
+        int32_t first = int32_t(below);
+        int32_t weight = int32_t(std::lround((centre - below) * kWeightOne));
+        if (from == 1 || first < 0) {
+            first = 0;
+            weight = 0;
+        } else if (first >= from - 1) {
+            first = from - 2;
+            weight = kWeightOne;
+        }
+        taps.first[size_t(i)] = first;
+        taps.second[size_t(i)] = weight;
+    }
+    return taps;
+}
+
+// Filtering across, one entry per output value (channels interleaved):
+// the byte offset of the first source value, the second lies next bytes
+// further; the weights as a pair of 16-bit halves (first low, second high).
+// Blocks of eight values whose source bytes lie within 16 bytes from
+// blockBase also have a byte shuffle that moves each value's two source
+// bytes into the halves of its 32-bit lane (blockBase -1: too spread out).
+struct AcrossTable {
+    std::vector<int32_t> offset;
+    std::vector<int32_t> weights;
+    int32_t next = 0;
+    std::vector<int32_t> blockBase;
+    std::vector<uint8_t> blockShuffle; // 32 bytes a block: both 16-byte lanes
+};
+
+constexpr size_t kBlock = 8;
+
+AcrossTable MakeAcrossTable(const TwoTaps& taps, int32_t ch)
+{
+    AcrossTable table;
+    const size_t width = taps.first.size();
+    const size_t count = width * size_t(ch);
+    table.offset.resize(count);
+    table.weights.resize(count);
+    table.next = taps.step * ch;
+    for (size_t x = 0; x < width; ++x) {
+        const uint32_t w1 = uint32_t(taps.second[x]);
+        const uint32_t w0 = uint32_t(kWeightOne) - w1;
+        for (int32_t c = 0; c < ch; ++c) {
+            table.offset[x * size_t(ch) + size_t(c)] = taps.first[x] * ch + c;
+            table.weights[x * size_t(ch) + size_t(c)] = int32_t(w0 | (w1 << 16));
+        }
+    }
+    const size_t blocks = count / kBlock;
+    table.blockBase.assign(blocks, -1);
+    table.blockShuffle.assign(blocks * 32, 0x80);
+    for (size_t k = 0; k < blocks; ++k) {
+        // Offsets need not rise within a block (a pixel's channels are read
+        // again when the next output pixel reads the same source pixel).
+        int32_t base = table.offset[k * kBlock];
+        int32_t top = base;
+        for (size_t j = 0; j < kBlock; ++j) {
+            base = std::min(base, table.offset[k * kBlock + j]);
+            top = std::max(top, table.offset[k * kBlock + j] + table.next);
+        }
+        if (top - base >= 16) {
+            continue;
+        }
+        table.blockBase[k] = base;
+        for (size_t j = 0; j < kBlock; ++j) {
+            // Lanes 0..3 in the low 16 bytes, 4..7 in the high 16 bytes.
+            const int32_t o = table.offset[k * kBlock + j] - base;
+            uint8_t* lane = table.blockShuffle.data() + k * 32 + (j / 4) * 16 + (j % 4) * 4;
+            lane[0] = uint8_t(o);
+            lane[2] = uint8_t(o + table.next);
+        }
+    }
+    return table;
+}
+
+constexpr int32_t kAcrossRound = 1 << (kMidShift - 1);
+
+void FilterAcrossScalar(const uint8_t* src, const AcrossTable& table, int16_t* mid, size_t from, size_t to)
+{
+    const int32_t next = table.next;
+    for (size_t i = from; i < to; ++i) {
+        const uint8_t* p = src + table.offset[i];
+        const int32_t w = table.weights[i];
+        mid[i] = int16_t((p[0] * (w & 0xffff) + p[next] * (w >> 16) + kAcrossRound) >> kMidShift);
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+#define LEAD_RESIZE_AVX2 1
+// Eight values a block: the 16 source bytes from the block base in both
+// lanes, shuffled into (first, second) pairs, one multiply-add with the
+// weights. Blocks too spread out, or whose 16 bytes would run past the
+// source, go the scalar way.
+__attribute__((target("avx2"))) void FilterAcrossAvx2(const uint8_t* src, size_t srcBytes, const AcrossTable& table,
+                                                      int16_t* mid)
+{
+    const __m256i half = _mm256_set1_epi32(kAcrossRound);
+    for (size_t k = 0; k < table.blockBase.size(); ++k) {
+        const int32_t base = table.blockBase[k];
+        const size_t i = k * kBlock;
+        if (base < 0 || size_t(base) + 16 > srcBytes) {
+            FilterAcrossScalar(src, table, mid, i, i + kBlock);
+            continue;
+        }
+        const __m256i bytes =
+            _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + base)));
+        const __m256i shuffle = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.blockShuffle.data() + k * 32));
+        const __m256i pairs = _mm256_shuffle_epi8(bytes, shuffle);
+        const __m256i weights = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(table.weights.data() + i));
+        const __m256i sum = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(pairs, weights), half), kMidShift);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi32(sum, sum), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(mid + i), _mm256_castsi256_si128(packed));
+    }
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#endif
+
+// One source row filtered across. srcBytes is what may be read from src.
+void FilterAcross(const uint8_t* src, size_t srcBytes, const AcrossTable& table, int16_t* mid)
+{
+    size_t done = 0;
+#if defined(LEAD_RESIZE_AVX2)
+    if (HaveAvx2()) {
+        FilterAcrossAvx2(src, srcBytes, table, mid);
+        done = table.blockBase.size() * kBlock;
+    }
+#else
+    (void)srcBytes;
+#endif
+    FilterAcrossScalar(src, table, mid, done, table.offset.size());
+}
+
+// Two filtered rows blended down into 8-bit values.
+void BlendDown(const int16_t* upper, const int16_t* lower, int32_t w1, uint8_t* out, size_t count)
+{
+    constexpr int32_t round = 1 << (kDownShift - 1);
+    const int32_t w0 = kWeightOne - w1;
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Pairs (upper, lower) times (w0, w1) summed: one madd per four values.
+    const __m128i weights = _mm_set1_epi32(int32_t((uint32_t(w1) << 16) | uint32_t(w0)));
+    const __m128i half = _mm_set1_epi32(round);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i));
+        const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i));
+        const __m128i a1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + i + 8));
+        const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + i + 8));
+        auto blend = [&](__m128i a, __m128i b) {
+            const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), half),
+                                              kDownShift);
+            const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), half),
+                                              kDownShift);
+            return _mm_packs_epi32(lo, hi);
+        };
+        const __m128i bytes = _mm_packus_epi16(blend(a0, b0), blend(a1, b1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+#endif
+    for (; i < count; ++i) {
+        out[i] = uint8_t((upper[i] * w0 + lower[i] * w1 + round) >> kDownShift);
+    }
+}
+
+// The two most recent source rows filtered across, so that each source row
+// is filtered once however many output rows read it.
+class AcrossRows {
+public:
+    AcrossRows(size_t values, std::function<void(int32_t, int16_t*)> filter)
+        : filter_(std::move(filter)), rows_{-1, -1}, buffers_{std::vector<int16_t>(values), std::vector<int16_t>(values)}
+    {
+    }
+    // The filtered row; keep is a row that must stay cached.
+    const int16_t* Get(int32_t row, int32_t keep)
+    {
+        for (int slot = 0; slot < 2; ++slot) {
+            if (rows_[slot] == row) {
+                return buffers_[slot].data();
+            }
+        }
+        const int slot = rows_[0] == keep ? 1 : 0;
+        filter_(row, buffers_[slot].data());
+        rows_[slot] = row;
+        return buffers_[slot].data();
+    }
+
+private:
+    std::function<void(int32_t, int16_t*)> filter_;
+    int32_t rows_[2];
+    std::vector<int16_t> buffers_[2];
+};
+
+// Hands every output row with its two source rows filtered across and the
+// weight of the lower one to emit, which gives false to stop.
+template <typename Emit>
+void BilinearRows(int32_t srcHeight, int32_t height, AcrossRows& across, Emit emit)
+{
+    const TwoTaps down = BilinearTaps(srcHeight, height);
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t r0 = down.first[size_t(y)];
+        const int32_t r1 = r0 + down.step;
+        const int16_t* upper = across.Get(r0, r1);
+        const int16_t* lower = across.Get(r1, r0);
+        if (!emit(y, upper, lower, down.second[size_t(y)])) {
+            return;
+        }
+    }
+}
+
+// Bilinear resize of 8-bit pictures whose used palette entries are all grey:
+// one channel, mapped back to the nearest palette entry. False when a
+// coloured entry turns up (nothing of the result is kept then).
+bool BilinearGreyIndexed(const BITMAPHANDLE& b, BITMAPHANDLE& result, const TwoTaps& across)
+{
+    // Per entry its grey value, with bit 8 set for a coloured entry.
+    std::array<uint16_t, 256> entries;
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD& e = b.Palette[i];
+        const bool coloured = e.rgbRed != e.rgbBlue || e.rgbGreen != e.rgbBlue;
+        entries[size_t(i)] = uint16_t(e.rgbBlue | (coloured ? 0x100 : 0));
+    }
+    const int32_t w = b.Width;
+    const int32_t width = result.Width;
+    bool allGrey = true;
+    const AcrossTable table = MakeAcrossTable(across, 1);
+    std::vector<uint8_t> values(static_cast<size_t>(w) + 3); // room for the wide reads
+    AcrossRows rows(size_t(width), [&](int32_t y, int16_t* mid) {
+        const uint8_t* row = RowPtr(b, y);
+        const uint16_t* entry = entries.data();
+        uint8_t* grey = values.data();
+        uint16_t seen = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t e = entry[row[x]];
+            grey[x] = uint8_t(e);
+            seen |= e;
+        }
+        allGrey = allGrey && (seen & 0x100) == 0;
+        FilterAcross(grey, values.size(), table, mid);
+    });
+    NearestPaletteIndex nearest(b.Palette);
+    std::array<int16_t, 256> index;
+    index.fill(-1);
+    std::vector<uint8_t> blended(static_cast<size_t>(width));
+    BilinearRows(b.Height, result.Height, rows,
+                 [&](int32_t y, const int16_t* upper, const int16_t* lower, int32_t w1) {
+                     if (!allGrey) {
+                         return false;
+                     }
+                     BlendDown(upper, lower, w1, blended.data(), size_t(width));
+                     uint8_t* out = RowPtr(result, y);
+                     const uint8_t* grey = blended.data();
+                     int16_t* known = index.data();
+                     for (int32_t x = 0; x < width; ++x) {
+                         const uint8_t v = grey[x];
+                         int16_t i = known[v];
+                         if (i < 0) {
+                             i = known[v] = nearest(v, v, v);
+                         }
+                         out[x] = uint8_t(i);
+                     }
+                     return true;
+                 });
+    return allGrey;
+}
+
+int32_t ResizeBilinear(BITMAPHANDLE& b, int32_t width, int32_t height)
+{
+    BITMAPHANDLE result;
+    const int32_t made = ResetPixels(result, width, height, b.BitsPerPixel);
+    if (made != LEAD_SUCCESS) {
+        return made;
+    }
+    const int32_t w = b.Width;
+    try {
+        const TwoTaps across = BilinearTaps(w, width);
+        const size_t values = size_t(width) * 3;
+        if (b.BitsPerPixel == 8) {
+            if (!BilinearGreyIndexed(b, result, across)) {
+                // Colours: filter blue, green and red, then the nearest entry.
+                const AcrossTable table = MakeAcrossTable(across, 3);
+                std::vector<uint8_t> bgr(size_t(w) * 3 + 3); // room for the wide reads
+                AcrossRows rows(values, [&](int32_t y, int16_t* mid) {
+                    const uint8_t* row = RowPtr(b, y);
+                    for (int32_t x = 0; x < w; ++x) {
+                        const RGBQUAD& e = b.Palette[row[x]];
+                        bgr[3 * size_t(x)] = e.rgbBlue;
+                        bgr[3 * size_t(x) + 1] = e.rgbGreen;
+                        bgr[3 * size_t(x) + 2] = e.rgbRed;
+                    }
+                    FilterAcross(bgr.data(), bgr.size(), table, mid);
+                });
+                NearestPaletteIndex nearest(b.Palette);
+                std::vector<uint8_t> blended(values);
+                BilinearRows(b.Height, height, rows,
+                             [&](int32_t y, const int16_t* upper, const int16_t* lower, int32_t w1) {
+                                 BlendDown(upper, lower, w1, blended.data(), values);
+                                 uint8_t* out = RowPtr(result, y);
+                                 for (int32_t x = 0; x < width; ++x) {
+                                     const uint8_t* v = blended.data() + 3 * size_t(x);
+                                     out[x] = nearest(v[2], v[1], v[0]);
+                                 }
+                                 return true;
+                             });
+            }
+        } else {
+            const AcrossTable table = MakeAcrossTable(across, 3);
+            AcrossRows rows(values, [&](int32_t y, int16_t* mid) {
+                // Reads may run on into the following rows of the buffer.
+                const size_t start = size_t(y) * size_t(b.BytesPerLine);
+                FilterAcross(b.Data.data() + start, b.Data.size() - start, table, mid);
+            });
+            BilinearRows(b.Height, height, rows,
+                         [&](int32_t y, const int16_t* upper, const int16_t* lower, int32_t w1) {
+                             BlendDown(upper, lower, w1, RowPtr(result, y), values);
+                             return true;
+                         });
+        }
+    } catch (const std::bad_alloc&) {
+        return LEAD_ERROR_NO_MEMORY;
     }
     b.Data.swap(result.Data);
     b.Width = width;
@@ -311,6 +711,9 @@ int32_t L_SizeBitmapInterpolate(pBITMAPHANDLE bitmap, int32_t width, int32_t hei
     const Filter filter = FilterFor(filterCode);
     if (filter.sampling != Sampling::Filter) {
         return ResizeNearest(*bitmap, width, height, filter.sampling);
+    }
+    if (filter.kernel == Tent && !filter.widen) {
+        return ResizeBilinear(*bitmap, width, height);
     }
     return ResizeFiltered(*bitmap, width, height, filter);
 }

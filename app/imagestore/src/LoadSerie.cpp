@@ -1,0 +1,284 @@
+// Loading the series listed in lvSelectedList into a slot of the image
+// store: its records, the rows of the image query, the archive requests, the
+// images read now (the first one, or all), their file names, the display
+// flags of the series, and the viewer window that shows the slot.
+
+#include "TNEWDATAFORM.h"
+
+#include "ControllerGlobals.h"
+#include "GuardedCall.h"
+#include "ImageStoreState.h"
+#include "QVIODServer.h"
+#include "QVLog.h"
+#include "SeriesImageList.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TElScrollBar.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TItemData.h"
+#include "TListView.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace {
+
+TItemData* itemDataOf(TElTreeItem* item)
+{
+    return item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
+}
+
+// The file references of the first `count` rows; a reference that does not
+// fit the store's file record is refused (an empty name) with an ERROR line.
+std::vector<TQVString> fileReferences(const TListItems& items, int32_t count)
+{
+    std::vector<TQVString> names(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        const TQVString name = items[i]->SubItem(4);
+        if (name.size() >= tagDATA::SIZE) {
+            QV_LOG(QV_LOG_ERROR, "LoadSerie: file reference of image " << (i + 1) << " refused (" << name.size()
+                                                                        << " characters, at most "
+                                                                        << (tagDATA::SIZE - 1) << ")");
+            continue;
+        }
+        names[static_cast<size_t>(i)] = name;
+    }
+    return names;
+}
+
+// The file names of the slot's images whose file was requested from the
+// archive and has not arrived (no object yet).
+std::set<TQVString> awaitedRequests(int32_t series)
+{
+    std::set<TQVString> names;
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    if (record == nullptr)
+        return names;
+    const int32_t count = std::min(record->ImageCount, MAX_IMAGE_NUMBER);
+    for (int32_t image = 1; image <= count; ++image) {
+        const DataChange* change = DataMan->HasDataChange(series, image);
+        if (change != nullptr && change->Requested && DataMan->PeekHDO(series, image) == nullptr)
+            names.insert(TQVString(std::string(DataMan->GetDATA(series, image)->Name())));
+    }
+    names.erase(TQVString());
+    return names;
+}
+
+} // namespace
+
+void TNEWDATAFORM::GetStructMem(int32_t series, int32_t count)
+{
+    QV_LOG(QV_LOG_DEBUG, "GetStructMem (id: " << series << " count:" << count << ")");
+    GuardedCall("GetStructMem", [&] {
+        if (DataMan == nullptr) {
+            QV_LOG(QV_LOG_ERROR, "GetStructMem: no image store");
+            return;
+        }
+        if (series < 0 || series >= NO_SERIES_SLOT) {
+            QV_LOG(QV_LOG_ERROR, "GetStructMem: no series slot " << series);
+            return;
+        }
+        DataMan->AllocSeries(series, std::clamp(count, 0, MAX_IMAGE_NUMBER));
+    });
+}
+
+void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeItem* treeItem)
+{
+    QV_LOG(QV_LOG_TRACE, "LoadSerie (serie:" << series << ")");
+    if (series < 0 || series >= NO_SERIES_SLOT) {
+        // 999 is what GetFreeSeriesSlot answers when every slot is taken.
+        QV_LOG(QV_LOG_ERROR, "LoadSerie: series not loaded, no free series slot (serie:" << series << ")");
+        if (Application != nullptr)
+            Application->MessageBox("Die Serie kann nicht geladen werden: alle Serienplätze sind belegt.\n"
+                                    "Bitte schließen Sie zuerst andere Serien.",
+                                    "Devodir - Fehler", MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (DataMan == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "LoadSerie: no image store");
+        return;
+    }
+    if (!LoadOnlyFirstImage)
+        loadAll = true;
+
+    TItemData* itemData = itemDataOf(treeItem);
+    const TQVString serverName = itemData != nullptr ? itemData->GetServerName() : TQVString();
+    QVIODServer* server = GetIODServer("DATA", serverName);
+    if (server == nullptr || server->controlConnection == nullptr)
+        return;
+
+    TFORM_MAIN* window = dynamic_cast<TFORM_MAIN*>(form);
+    if (window != nullptr && window->ScrollBar1 != nullptr)
+        window->ScrollBar1->SetPosition(0);
+
+    const TListItems& items = lvSelectedList->Items();
+    const int32_t listed = items.Count();
+    // The store numbers images 1..4998; rows beyond that are not loaded.
+    const int32_t count = std::min(listed, MAX_IMAGE_NUMBER);
+    if (listed > count)
+        QV_LOG(QV_LOG_WARN, "LoadSerie: the series lists " << listed << " images, only the first " << count
+                                                           << " are loaded");
+
+    // Requests still awaited for files of the slot's earlier load stay
+    // awaited: making the records anew must not ask for them twice.
+    const std::set<TQVString> awaited = awaitedRequests(series);
+    GetStructMem(series, count);
+    SerieBilder* record = DataMan->HasSerieBilder(series);
+    if (record == nullptr)
+        return;
+    record->ItemData = itemData;
+    record->TreeItem = treeItem;
+    record->EdgeEnhancement = false;
+    record->EdgeDivisor = 12;
+    record->EdgeStrength = 1;
+    record->IsReconstructed = false;
+    record->SourceSeries = -1;
+    record->SeriesKind = 0;
+    record->MammoSide = 0;
+
+    QV_LOG(QV_LOG_DEBUG, "LoadSerie (number of files: " << listed << ")");
+    int32_t emptyNames = 0;
+    for (int32_t i = 0; i < count && !StopFlag; ++i)
+        if (items[i]->SubItem(4).empty())
+            ++emptyNames;
+    QV_LOG(QV_LOG_DEBUG, "LoadSerie (empty filenames: " << emptyNames << ")");
+
+    for (int32_t i = 0; i < count && !StopFlag; ++i) {
+        record->ImageCount = i + 1;
+        auto* row = static_cast<IQVDataset*>(items[i]->Data);
+        DataMan->GetDataChange(series, i + 1)->ServerDataset = row != nullptr ? CopyRowDataset(row) : nullptr;
+    }
+
+    const std::vector<TQVString> names = fileReferences(items, count);
+    for (int32_t i = 0; i < record->ImageCount; ++i)
+        if (!names[static_cast<size_t>(i)].empty() && awaited.count(names[static_cast<size_t>(i)]) != 0)
+            DataMan->GetDataChange(series, i + 1)->Requested = true;
+    const bool navigator = IsNavigatorItem(itemData);
+    if (navigator && count > 0) {
+        const int32_t requests = LoadOnlyFirstImage ? 1 : record->ImageCount;
+        for (int32_t i = 0; i < requests; ++i) {
+            DataChange* change = DataMan->HasDataChange(series, i + 1);
+            if (change == nullptr || change->Requested || names[static_cast<size_t>(i)].empty())
+                continue;
+            TQVString text;
+            AppendExpectedSize(series, i + 1, names[static_cast<size_t>(i)], text);
+            server->controlConnection->addFile(text);
+            change->Requested = true;
+        }
+    }
+
+    const auto processMessages = [this] {
+        if (ProcessMessagesCall)
+            ProcessMessagesCall();
+        else if (Application != nullptr)
+            Application->ProcessMessages();
+    };
+
+    for (int32_t i = 0; i < count && !StopFlag; ++i) {
+        const int32_t image = i + 1;
+        const TQVString& name = names[static_cast<size_t>(i)];
+        // Handlers that ran while messages were processed may have released
+        // the slot; its records are then gone and must not be made again.
+        record = DataMan->HasSerieBilder(series);
+        if (record == nullptr || image > record->ImageCount) {
+            QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
+            break;
+        }
+
+        if (navigator)
+            GuardedCall("AddScanlineInfoToStruct", [&] {
+                ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
+            });
+        if ((loadAll || i == 0) && !navigator) {
+            GuardedCall("BildInSpeicher", [&] { BildInSpeicher(name, false, series, image, true); });
+            GuardedCall("AddScanlineInfoToStruct", [&] { AddScanlineInfoToStruct(series, image); });
+            GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, image, false); });
+            GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, image, true); });
+            DataMan->OutsourceImage(series, image, 0);
+        }
+        DataMan->GetDATA(series, image)->SetName(std::string_view(name));
+        processMessages();
+
+        record = DataMan->HasSerieBilder(series);
+        DataChange* change = DataMan->HasDataChange(series, image);
+        if (record == nullptr || change == nullptr) {
+            QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
+            break;
+        }
+
+        // The display flags of the series.
+        const auto setDisplayFlags = [&](bool firstImage) {
+            if (IsMRCTorPT(series, 1)) {
+                change->FollowsSeriesChanges = true;
+                if (firstImage) {
+                    record->ShowAllScoutLines = ScoutAllLines;
+                    if (window != nullptr)
+                        window->ScoutInsetShown = ScoutImageInImageNew;
+                    record->ShareChanges = true;
+                    record->ShowScoutLines = ScoutScanlinesAllImages;
+                }
+            }
+            record->ShowAnnotationLegend = AnnoLegend;
+            record->ShowOverlayPlanes = true;
+            record->ShowPRGraphics = true;
+        };
+        if (treeItem != nullptr && !navigator) {
+            setDisplayFlags(i == 0);
+            if (IsMammoItem(record->ItemData)) {
+                if (window != nullptr) {
+                    window->SwitchButtonsOn = false;
+                    window->ScoutInsetShown = false;
+                    window->AlignSeriesImages();
+                }
+            } else if (window != nullptr) {
+                window->SwitchButtonsOn = true;
+            }
+        }
+
+        if (window != nullptr) {
+            window->SeriesSlot = series;
+            if (i == 0 || i == count - 1) {
+                window->UpdateScrollRange();
+                window->AlignSeriesImages();
+            }
+            if (loadAll && image % 10 == 0) {
+                window->DrawLoadingPie();
+                processMessages();
+            }
+        }
+
+        if (image == 1 && items[0] != nullptr && items[0]->SubItem(12) == "1")
+            if (SerieBilder* current = DataMan->HasSerieBilder(series))
+                current->ScoutLinesAlways = true;
+
+        if (loadAll && window != nullptr && DataMan->HasDataChange(series, image) != nullptr) {
+            if (image == 1) {
+                change->ActiveImage = true;
+                LastActiveSeries = series;
+                LastActiveImage = 1;
+                if (navigator) {
+                    window->LoadImage(series, 1);
+                    record = DataMan->HasSerieBilder(series);
+                    change = DataMan->HasDataChange(series, 1);
+                    if (record != nullptr && change != nullptr)
+                        setDisplayFlags(true);
+                }
+                window->RepaintTile(window->TileOfImage(1), 1);
+            } else {
+                if (navigator)
+                    window->LoadImage(series, image);
+                if (image == count)
+                    SelectViewport(window, nullptr, true, true);
+            }
+        }
+        processMessages();
+    }
+
+    if (loadAll && window != nullptr) {
+        window->Loading = false;
+        window->RepaintTiles(0, true);
+    }
+}

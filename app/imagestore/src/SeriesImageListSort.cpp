@@ -1,0 +1,204 @@
+// The order of a series image list: slice-plane keys, the mixed-plane flag,
+// the sort callback and the removal of duplicate neighbours.
+
+#include "SeriesImageList.h"
+
+#include "IQVDataElement.h"
+#include "IQVDataset.h"
+#include "QVTagAddress.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctagkey.h>
+
+#include <cctype>
+#include <cmath>
+
+bool TNEWDATAFORM::MixedPlanes = false;
+
+namespace {
+
+constexpr uint16_t PrivateGroup = 0x9911;
+constexpr int32_t AxialKey = 60;
+constexpr int32_t CoronalKey = 61;
+constexpr int32_t SagittalKey = 62;
+constexpr int32_t UndeterminedKey = 63;
+
+float rowFloat(IQVDataset* dataset, uint16_t group, uint16_t element)
+{
+    if (dataset == nullptr)
+        return 0.0f;
+    const std::unique_ptr<IQVDataElement> found = dataset->getElement(QVTagAddress(group, element, 0));
+    return found ? found->getFloat32() : 0.0f;
+}
+
+// The key of the three cosine sums and the tag to sort by.
+int32_t planeKey(float sx, float sy, float sz, DcmTagKey& positionTag, bool& ascending)
+{
+    const float ax = std::fabs(sx);
+    const float ay = std::fabs(sy);
+    const float az = std::fabs(sz);
+    if (ax < ay && ax < az) {
+        positionTag = DcmTagKey(PrivateGroup, 0x10A0);
+        ascending = true;
+        return SagittalKey;
+    }
+    if (ay < ax && ay < az) {
+        positionTag = DcmTagKey(PrivateGroup, 0x10A1);
+        ascending = true;
+        return CoronalKey;
+    }
+    positionTag = DcmTagKey(PrivateGroup, 0x10A2);
+    ascending = false;
+    return (sx == 0.0f && sy == 0.0f && sz == 0.0f) ? UndeterminedKey : AxialKey;
+}
+
+int32_t sliceSortKey(IQVDataset* dataset, DcmTagKey& positionTag, bool& ascending)
+{
+    const float sx = rowFloat(dataset, PrivateGroup, 0x10A3) + rowFloat(dataset, PrivateGroup, 0x10A6);
+    const float sy = rowFloat(dataset, PrivateGroup, 0x10A4) + rowFloat(dataset, PrivateGroup, 0x10A7);
+    const float sz = rowFloat(dataset, PrivateGroup, 0x10A5) + rowFloat(dataset, PrivateGroup, 0x10A8);
+    return planeKey(sx, sy, sz, positionTag, ascending);
+}
+
+IQVDataset* rowOf(const TListItem* item)
+{
+    return item != nullptr ? static_cast<IQVDataset*>(item->Data) : nullptr;
+}
+
+// Ordinal comparison with ASCII letters folded; a prefix comes first.
+int compareNoCase(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
+}
+
+// Where an image's plane ranks when two images of one list lie in different
+// planes (only with a stale mixed-plane flag): coronal, sagittal, axial, then
+// undetermined.
+int planeRank(int32_t key)
+{
+    switch (key) {
+    case CoronalKey:
+        return 0;
+    case SagittalKey:
+        return 1;
+    case AxialKey:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
+// Negative when a's position comes first. Numbers before non-numbers; the
+// non-numbers are equal among themselves.
+int comparePositions(float pa, float pb, bool ascending)
+{
+    const bool naA = std::isnan(pa);
+    const bool naB = std::isnan(pb);
+    if (naA || naB)
+        return naA == naB ? 0 : (naA ? 1 : -1);
+    if (pa == pb)
+        return 0;
+    const bool aFirst = ascending ? pa < pb : pa > pb;
+    return aFirst ? -1 : 1;
+}
+
+int positionOrder(TListItem* a, TListItem* b)
+{
+    if (!OrientationSortEnabled || TNEWDATAFORM::MixedPlanes)
+        return 0;
+    DcmTagKey tagA;
+    DcmTagKey tagB;
+    bool ascendingA = false;
+    bool ascendingB = false;
+    IQVDataset* rowA = rowOf(a);
+    IQVDataset* rowB = rowOf(b);
+    const int32_t ka = sliceSortKey(rowA, tagA, ascendingA);
+    const int32_t kb = sliceSortKey(rowB, tagB, ascendingB);
+    if (ka != kb) {
+        const int ra = planeRank(ka);
+        const int rb = planeRank(kb);
+        return ra == rb ? 0 : (ra < rb ? -1 : 1);
+    }
+    return comparePositions(rowFloat(rowA, tagA.getGroup(), tagA.getElement()),
+                            rowFloat(rowB, tagB.getGroup(), tagB.getElement()), ascendingB);
+}
+
+} // namespace
+
+TQVString PadWithZeros(const TQVString& text, const TQVString&, int32_t width)
+{
+    static TQVString result;
+    result = text;
+    if (width > 0 && result.size() < static_cast<size_t>(width))
+        result.insert(0, static_cast<size_t>(width) - result.size(), '0');
+    return result;
+}
+
+int32_t TNEWDATAFORM::GetSliceSortKey(IQVDataset* dataset, DcmTagKey& positionTag, bool& ascending)
+{
+    return sliceSortKey(dataset, positionTag, ascending);
+}
+
+int32_t TNEWDATAFORM::GetImagePlaneKey(int32_t series, int32_t image)
+{
+    DcmTagKey tag;
+    bool ascending = false;
+    const DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+    if (change == nullptr)
+        return planeKey(0.0f, 0.0f, 0.0f, tag, ascending);
+    return planeKey(change->RowCosines[0] + change->ColumnCosines[0], change->RowCosines[1] + change->ColumnCosines[1],
+                    change->RowCosines[2] + change->ColumnCosines[2], tag, ascending);
+}
+
+void TNEWDATAFORM::CheckMixedPlanes()
+{
+    const TListItems& items = lvSelectedList->Items();
+    if (items.Count() == 0)
+        return;
+    DcmTagKey tag;
+    bool ascending = false;
+    const int32_t first = GetSliceSortKey(rowOf(items[0]), tag, ascending);
+    MixedPlanes = false;
+    for (int32_t i = 1; i < items.Count(); ++i) {
+        if (GetSliceSortKey(rowOf(items[i]), tag, ascending) != first) {
+            MixedPlanes = true;
+            break;
+        }
+    }
+}
+
+int CompareSeriesImages(TListItem* a, TListItem* b, intptr_t)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b ? 0 : (a == nullptr ? 1 : -1);
+    if (int c = compareNoCase(PadWithZeros(a->SubItem(2), "0", 10), PadWithZeros(b->SubItem(2), "0", 10)))
+        return c;
+    if (int c = positionOrder(a, b))
+        return c;
+    return compareNoCase(PadWithZeros(a->SubItem(3), "0", 10), PadWithZeros(b->SubItem(3), "0", 10));
+}
+
+void TNEWDATAFORM::RemoveDuplicateImages()
+{
+    TListItems& items = lvSelectedList->Items();
+    for (int32_t i = items.Count() - 1; i >= 1; --i) {
+        const TListItem* before = items[i - 1];
+        const TQVString uid = items[i]->SubItem(10);
+        // Rows without a UID cannot be told apart, so they are never merged.
+        if (!uid.empty() && before->SubItem(10) == uid && before->Data != nullptr)
+            items.Delete(i - 1);
+    }
+}

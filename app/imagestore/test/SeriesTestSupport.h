@@ -1,0 +1,195 @@
+#pragma once
+// Helpers of the series list and loading tests: image rows as the image
+// query gives them (the columns of lvSelectedList and a row dataset with the
+// archive's geometry elements), and series items that own their rows.
+
+#include "ReadingTestSupport.h"
+
+#include "IQVDataElement.h"
+#include "QVDicomDataElement.h"
+#include "QVDicomDataset.h"
+#include "QVTagAddress.h"
+#include "SeriesImageList.h"
+#include "TElTree.h"
+#include "TItemData.h"
+#include "TListView.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace seriestest {
+
+// Direction cosines of the three planes (row x, y, z, column x, y, z).
+inline const std::vector<float> Axial{1, 0, 0, 0, 1, 0};
+inline const std::vector<float> Coronal{1, 0, 0, 0, 0, -1};
+inline const std::vector<float> Sagittal{0, 1, 0, 0, 0, -1};
+
+struct Row
+{
+    std::string series = "1";
+    std::string instance = "1";
+    std::string file;
+    std::string uid;
+    std::vector<float> cosines;          // empty: no cosine elements
+    std::vector<float> position;         // empty: no position elements
+    std::string scout = "0";
+    std::string bits, rows, columns;     // archive size elements, empty: none
+};
+
+inline void putFloat(IQVDataset& data, uint16_t element, float value)
+{
+    std::unique_ptr<IQVDataElement> e = data.createElement(QVTagAddress(0x9911, element, 0));
+    e->setFloat32(value);
+    data.insertElement(e.get());
+}
+
+inline void putText(IQVDataset& data, uint16_t group, uint16_t element, const std::string& value)
+{
+    QVDicomDataElement e(QVTagAddress(group, element, 0), value);
+    data.insertElement(&e);
+}
+
+// The row dataset of an image row.
+inline std::unique_ptr<IQVDataset> RowDataset(const Row& row)
+{
+    auto data = std::make_unique<QVDicomDataset>();
+    putText(*data, 0x0020, 0x0011, row.series);
+    putText(*data, 0x0020, 0x0013, row.instance);
+    if (!row.uid.empty())
+        putText(*data, 0x0008, 0x0018, row.uid);
+    for (size_t k = 0; k < row.position.size() && k < 3; ++k)
+        putFloat(*data, static_cast<uint16_t>(0x10A0 + k), row.position[k]);
+    for (size_t k = 0; k < row.cosines.size() && k < 6; ++k)
+        putFloat(*data, static_cast<uint16_t>(0x10A3 + k), row.cosines[k]);
+    if (!row.bits.empty())
+        putText(*data, 0x9911, 0x10BA, row.bits);
+    if (!row.rows.empty())
+        putText(*data, 0x9911, 0x10AF, row.rows);
+    if (!row.columns.empty())
+        putText(*data, 0x9911, 0x10AE, row.columns);
+    return data;
+}
+
+// Fills an item with the row's columns and a row dataset of its own.
+inline void FillItem(TListItem& item, const Row& row)
+{
+    item.Caption = "PATIENT^TEST";
+    item.SetSubItem(2, row.series);
+    item.SetSubItem(3, row.instance);
+    item.SetSubItem(4, row.file);
+    item.SetSubItem(10, row.uid);
+    item.SetSubItem(12, row.scout);
+    item.Data = RowDataset(row).release();
+}
+
+inline TListItem* AddRow(TListView& list, const Row& row)
+{
+    TListItem* item = list.Items().Add();
+    FillItem(*item, row);
+    return item;
+}
+
+// The image cache entry of a series item (owned by the item's record).
+inline void AddCachedRow(TItemData& data, const Row& row)
+{
+    auto* item = new TListItem();
+    FillItem(*item, row);
+    data.ImageItems.push_back(item);
+}
+
+// Sub-item `column` of every row of the list, in order.
+inline std::vector<std::string> Column(const TListView& list, size_t column)
+{
+    std::vector<std::string> values;
+    for (int32_t i = 0; i < list.Items().Count(); ++i)
+        values.push_back(list.Items()[i]->SubItem(column));
+    return values;
+}
+
+// The marker of slice k: the value the top left 8 x 8 pixels carry.
+inline uint16_t SliceMarker(int32_t k) { return static_cast<uint16_t>(1000 + 37 * k); }
+
+// Writes an axial CT slice of rows x columns 16-bit pixels (instance k, z =
+// -5 k) with its marker block, two windows in the file (centre 40 width 400,
+// centre 300 width 1500) and the series' UIDs; returns the SOP instance UID.
+inline std::string WriteCtSlice(const std::string& path, int32_t k, int32_t rows, int32_t columns,
+                                const std::string& seriesUid = "1.2.826.0.1.3680043.2.1143.77.1",
+                                const std::string& studyUid = "1.2.826.0.1.3680043.2.1143.77")
+{
+    DcmFileFormat file;
+    DcmDataset* d = file.getDataset();
+    const std::string sop = seriesUid + "." + std::to_string(k);
+    d->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+    d->putAndInsertString(DCM_SOPInstanceUID, sop.c_str());
+    d->putAndInsertString(DCM_StudyInstanceUID, studyUid.c_str());
+    d->putAndInsertString(DCM_SeriesInstanceUID, seriesUid.c_str());
+    d->putAndInsertString(DCM_Modality, "CT");
+    d->putAndInsertString(DCM_PatientName, "Serie^Test");
+    d->putAndInsertString(DCM_PatientID, "S-1");
+    d->putAndInsertString(DCM_StudyDate, "20240102");
+    d->putAndInsertString(DCM_SeriesNumber, "3");
+    d->putAndInsertString(DCM_InstanceNumber, std::to_string(k).c_str());
+    d->putAndInsertString(DCM_ImagePositionPatient, ("0\\0\\" + std::to_string(-5 * k)).c_str());
+    d->putAndInsertString(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0");
+    d->putAndInsertString(DCM_PixelSpacing, "0.5\\0.5");
+    d->putAndInsertString(DCM_SliceThickness, "5");
+    d->putAndInsertString(DCM_WindowCenter, "40\\300");
+    d->putAndInsertString(DCM_WindowWidth, "400\\1500");
+    d->putAndInsertString(DCM_RescaleIntercept, "-1024");
+    d->putAndInsertString(DCM_RescaleSlope, "1");
+    d->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    d->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    d->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(rows));
+    d->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(columns));
+    d->putAndInsertUint16(DCM_BitsAllocated, 16);
+    d->putAndInsertUint16(DCM_BitsStored, 12);
+    d->putAndInsertUint16(DCM_HighBit, 11);
+    d->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    std::vector<Uint16> pixels(static_cast<size_t>(rows) * static_cast<size_t>(columns));
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+            pixels[static_cast<size_t>(r) * columns + c] = static_cast<Uint16>((r + c + k) % 1024);
+    for (int32_t r = 0; r < 8 && r < rows; ++r)
+        for (int32_t c = 0; c < 8 && c < columns; ++c)
+            pixels[static_cast<size_t>(r) * columns + c] = SliceMarker(k);
+    d->putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+    EXPECT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) << path;
+    return sop;
+}
+
+// The marker pixel of an object held as the bytes of its file (0 when the
+// bytes do not parse).
+inline uint16_t MarkerOfObject(HGLOBAL object)
+{
+    if (!IsRealHdo(object))
+        return 0;
+    // The check parses the bytes as a stream, where the file's meta elements
+    // draw warnings that say nothing here.
+    OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
+    const size_t size = GlobalSize(object);
+    const void* bytes = GlobalLock(object);
+    DcmInputBufferStream stream;
+    stream.setBuffer(bytes, static_cast<offile_off_t>(size));
+    stream.setEos();
+    DcmFileFormat file;
+    file.transferInit();
+    const OFCondition status = file.read(stream);
+    file.transferEnd();
+    GlobalUnlock(object);
+    const Uint16* pixels = nullptr;
+    if (status.bad() || file.getDataset()->findAndGetUint16Array(DCM_PixelData, pixels).bad() || pixels == nullptr)
+        return 0;
+    return pixels[0];
+}
+
+} // namespace seriestest

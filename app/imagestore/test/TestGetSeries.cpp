@@ -1,0 +1,184 @@
+// Listing a series item's images: from its image cache, by the image query
+// (sorted, duplicates removed, cached), and nothing without a query.
+
+#include "SeriesTestSupport.h"
+
+#include "SettingsGlobals.h"
+
+namespace {
+
+using namespace seriestest;
+using readingtest::ReadingForm;
+
+class GetSeriesTest : public ReadingForm
+{
+protected:
+    GetSeriesTest() : seriesRow(std::make_unique<QVDicomDataset>()), item(seriesRow.get())
+    {
+        UseDatabase = true;
+        OrientationSortEnabled = false;
+        putText(*seriesRow, 0x0020, 0x000E, "1.2.3.4");
+        putText(*seriesRow, 0x0020, 0x0011, "5");
+        putText(*seriesRow, 0x0008, 0x103E, "Thorax");
+        putText(*seriesRow, 0x0008, 0x1030, "CT Thorax");
+        putText(*seriesRow, 0x0010, 0x0010, "Muster^Max");
+        putText(*seriesRow, 0x0008, 0x0030, "101010");
+        putText(*seriesRow, 0x9917, 0x1052, "Archiv");
+        form->SetSidePanelStudyMarkCall = [this](TItemData* marked, uint8_t mark) {
+            marks.push_back({marked, mark});
+        };
+        form->QueryIODImagesCall = [this](IQVDataset* request) {
+            ++queries;
+            requestSeen = CopyRowDataset(request);
+            list().Items().Clear();
+            for (const Row& row : answer)
+                AddRow(list(), row);
+        };
+    }
+    ~GetSeriesTest() override { UseDatabase = true; }
+
+    TListView& list() { return *form->lvSelectedList; }
+    TQVString requestText(uint16_t group, uint16_t element)
+    {
+        return requestSeen->getElementValue(QVTagAddress(group, element, 0));
+    }
+    bool requestHas(uint16_t group, uint16_t element)
+    {
+        return requestSeen->getElement(QVTagAddress(group, element, 0)) != nullptr;
+    }
+
+    static Row image(const char* uid, const char* instance)
+    {
+        Row r;
+        r.uid = uid;
+        r.series = "5";
+        r.instance = instance;
+        r.file = std::string("F") + instance;
+        return r;
+    }
+
+    std::unique_ptr<QVDicomDataset> seriesRow;
+    TItemData item;
+    std::vector<Row> answer;
+    int queries = 0;
+    std::unique_ptr<IQVDataset> requestSeen;
+    std::vector<std::pair<TItemData*, uint8_t>> marks;
+};
+
+TEST_F(GetSeriesTest, QueryRowsAreSortedFreedOfDuplicatesAndCached)
+{
+    answer = {image("u3", "3"), image("u1", "1"), image("u2", "2"), image("u2", "2")};
+    form->GetSeries(&item);
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(Column(list(), 10), (std::vector<std::string>{"u1", "u2", "u3"}));
+    ASSERT_EQ(item.ImageItems.size(), 3u);
+    std::vector<std::string> cached;
+    for (const TListItem* entry : item.ImageItems) {
+        cached.push_back(entry->SubItem(10));
+        EXPECT_EQ(entry->ListView(), nullptr);
+        ASSERT_NE(entry->Data, nullptr);
+    }
+    EXPECT_EQ(cached, (std::vector<std::string>{"u1", "u2", "u3"}));
+    // The cache holds copies: not the list's datasets.
+    EXPECT_NE(item.ImageItems.front()->Data, list().Items()[0]->Data);
+    EXPECT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks.front().first, &item);
+    EXPECT_EQ(marks.front().second, 0);
+}
+
+TEST_F(GetSeriesTest, RequestOfAnOrdinarySeries)
+{
+    form->GetSeries(&item);
+    ASSERT_TRUE(requestSeen);
+    EXPECT_FALSE(requestHas(0x0008, 0x103E));
+    EXPECT_FALSE(requestHas(0x0008, 0x1030));
+    EXPECT_FALSE(requestHas(0x0010, 0x0010));
+    EXPECT_FALSE(requestHas(0x0008, 0x0030));
+    EXPECT_EQ(requestText(0x9911, 0x10AB), "0");
+    EXPECT_FALSE(requestHas(0x9911, 0x10AC));
+    EXPECT_EQ(requestText(0x0020, 0x000E), "1.2.3.4");
+    EXPECT_EQ(requestText(0x0020, 0x0011), "5");
+    EXPECT_EQ(requestText(0x9917, 0x1052), "Archiv");
+    // The item's own row is not changed.
+    EXPECT_EQ(seriesRow->getElementValue(QVTagAddress(0x0010, 0x0010, 0)), "Muster^Max");
+}
+
+TEST_F(GetSeriesTest, RequestOfAnImageRangeSeries)
+{
+    item.SetHasImageRange(1);
+    form->GetSeries(&item);
+    ASSERT_TRUE(requestSeen);
+    EXPECT_FALSE(requestHas(0x0020, 0x0011));
+    EXPECT_FALSE(requestHas(0x0020, 0x000E));
+    EXPECT_EQ(requestText(0x9911, 0x10AB), "1");
+    EXPECT_TRUE(requestHas(0x9911, 0x10AC));
+    EXPECT_EQ(requestText(0x9911, 0x10AC), "");
+}
+
+TEST_F(GetSeriesTest, SecondCallListsTheCacheWithoutQueryOrSort)
+{
+    answer = {image("u1", "1"), image("u2", "2")};
+    form->GetSeries(&item);
+    // Reordered cache entries stay in their order: a cache is listed as it is.
+    item.ImageItems.reverse();
+    answer.clear();
+    form->GetSeries(&item);
+    EXPECT_EQ(queries, 1);
+    EXPECT_EQ(Column(list(), 10), (std::vector<std::string>{"u2", "u1"}));
+    EXPECT_NE(list().Items()[0]->Data, item.ImageItems.front()->Data);
+}
+
+TEST_F(GetSeriesTest, PrefilledLocalImagesAreListedUnsorted)
+{
+    AddCachedRow(item, image("c", "3"));
+    AddCachedRow(item, image("a", "1"));
+    AddCachedRow(item, image("b", "2"));
+    AddRow(list(), image("old", "9"));
+    form->GetSeries(&item);
+    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(Column(list(), 10), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(Column(list(), 4), (std::vector<std::string>{"F3", "F1", "F2"}));
+}
+
+TEST_F(GetSeriesTest, WithoutTheDatabaseNothingIsListedOrCached)
+{
+    UseDatabase = false;
+    // Another series' list is still there.
+    AddRow(list(), image("other1", "1"));
+    AddRow(list(), image("other2", "2"));
+    form->GetSeries(&item);
+    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(list().Items().Count(), 0);
+    EXPECT_TRUE(item.ImageItems.empty());
+}
+
+TEST_F(GetSeriesTest, EmptyAnswerLeavesListAndCacheEmptySoTheNextCallAsksAgain)
+{
+    AddRow(list(), image("other", "1"));
+    form->GetSeries(&item);
+    EXPECT_EQ(list().Items().Count(), 0);
+    EXPECT_TRUE(item.ImageItems.empty());
+    answer = {image("u1", "1")};
+    form->GetSeries(&item);
+    EXPECT_EQ(queries, 2);
+    EXPECT_EQ(item.ImageItems.size(), 1u);
+}
+
+TEST_F(GetSeriesTest, ReportItemClearsTheList)
+{
+    item.SetReport(1);
+    AddRow(list(), image("other", "1"));
+    form->GetSeries(&item);
+    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(list().Items().Count(), 0);
+}
+
+TEST_F(GetSeriesTest, NullItemDoesNothing)
+{
+    AddRow(list(), image("kept", "1"));
+    form->GetSeries(nullptr);
+    EXPECT_EQ(queries, 0);
+    EXPECT_EQ(list().Items().Count(), 1);
+}
+
+} // namespace

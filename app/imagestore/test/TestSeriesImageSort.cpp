@@ -1,0 +1,271 @@
+// The order of a series image list: slice-plane keys, the sort callback with
+// and without position sorting, the mixed-plane flag and the removal of
+// duplicate neighbours.
+
+#include "SeriesTestSupport.h"
+
+#include "SettingsGlobals.h"
+
+#include <dcmtk/dcmdata/dctagkey.h>
+
+#include <limits>
+
+namespace {
+
+using namespace seriestest;
+using readingtest::ReadingForm;
+
+class SeriesSort : public ReadingForm
+{
+protected:
+    SeriesSort() { OrientationSortEnabled = false; TNEWDATAFORM::MixedPlanes = false; }
+    ~SeriesSort() override { OrientationSortEnabled = false; TNEWDATAFORM::MixedPlanes = false; }
+
+    TListView& list() { return *form->lvSelectedList; }
+    void sortList()
+    {
+        form->CheckMixedPlanes();
+        list().CustomSort(CompareSeriesImages, 0);
+    }
+};
+
+struct SortCase
+{
+    const char* name;
+    bool orientationSort;
+    std::vector<Row> rows;
+    std::vector<std::string> expectedUids;   // the order after sorting
+};
+
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.name; }
+
+class SortCases : public SeriesSort, public ::testing::WithParamInterface<SortCase> {};
+
+TEST_P(SortCases, GiveTheSpecifiedOrder)
+{
+    OrientationSortEnabled = GetParam().orientationSort;
+    for (const Row& row : GetParam().rows)
+        AddRow(list(), row);
+    sortList();
+    EXPECT_EQ(Column(list(), 10), GetParam().expectedUids);
+}
+
+Row row(const char* uid, const char* series, const char* instance, std::vector<float> cosines = {},
+        std::vector<float> position = {})
+{
+    Row r;
+    r.uid = uid;
+    r.series = series;
+    r.instance = instance;
+    r.cosines = std::move(cosines);
+    r.position = std::move(position);
+    return r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeriesImageList, SortCases,
+    ::testing::Values(
+        SortCase{"Series2Before10", true, {row("a", "10", "1"), row("b", "2", "1")}, {"b", "a"}},
+        SortCase{"Series9Before10", true, {row("a", "10", "1"), row("b", "9", "1")}, {"b", "a"}},
+        SortCase{"AxialLargestZFirst",
+                 true,
+                 {row("z10", "1", "1", Axial, {0, 0, 10}), row("z30", "1", "2", Axial, {0, 0, 30}),
+                  row("z20", "1", "3", Axial, {0, 0, 20})},
+                 {"z30", "z20", "z10"}},
+        SortCase{"SagittalSmallestXFirst",
+                 true,
+                 {row("x3", "1", "1", Sagittal, {3, 0, 0}), row("x1", "1", "2", Sagittal, {1, 0, 0}),
+                  row("x2", "1", "3", Sagittal, {2, 0, 0})},
+                 {"x1", "x2", "x3"}},
+        SortCase{"CoronalSmallestYFirst",
+                 true,
+                 {row("y5", "1", "1", Coronal, {0, 5, 0}), row("y-5", "1", "2", Coronal, {0, -5, 0})},
+                 {"y-5", "y5"}},
+        SortCase{"NoCosinesSortLikeAxial",
+                 true,
+                 {row("z10", "1", "1", {}, {0, 0, 10}), row("z30", "1", "2", {}, {0, 0, 30}),
+                  row("z20", "1", "3", {}, {0, 0, 20})},
+                 {"z30", "z20", "z10"}},
+        SortCase{"MixedPlanesIgnorePositions",
+                 true,
+                 {row("i3", "1", "3", Axial, {0, 0, 10}), row("i1", "1", "1", Axial, {0, 0, 5}),
+                  row("i2", "1", "2", Coronal, {0, 30, 0})},
+                 {"i1", "i2", "i3"}},
+        SortCase{"SeriesBeforePosition",
+                 true,
+                 {row("s2", "2", "1", Axial, {0, 0, 50}), row("s1", "1", "1", Axial, {0, 0, 10})},
+                 {"s1", "s2"}},
+        SortCase{"OffSeriesAndInstanceOnly",
+                 false,
+                 {row("i2", "1", "2", Axial, {0, 0, 10}), row("i1", "1", "1", Axial, {0, 0, 5}),
+                  row("s10", "10", "1"), row("s2i10", "2", "10"), row("s2i9", "2", "9")},
+                 {"i1", "i2", "s2i9", "s2i10", "s10"}}),
+    [](const ::testing::TestParamInfo<SortCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SeriesSort, EqualNumbersCompareEqualWithoutPositionSorting)
+{
+    AddRow(list(), row("a", "3", "7", Axial, {0, 0, 1}));
+    AddRow(list(), row("b", "3", "7", Axial, {0, 0, 2}));
+    EXPECT_EQ(CompareSeriesImages(list().Items()[0], list().Items()[1], 0), 0);
+}
+
+TEST_F(SeriesSort, SliceKeysOfThePlanes)
+{
+    struct KeyCase
+    {
+        std::vector<float> cosines;
+        int32_t key;
+        uint16_t element;
+        bool ascending;
+    };
+    for (const KeyCase& c : {KeyCase{Axial, 60, 0x10A2, false}, KeyCase{Coronal, 61, 0x10A1, true},
+                             KeyCase{Sagittal, 62, 0x10A0, true}, KeyCase{{}, 63, 0x10A2, false},
+                             // a tie of the smallest components falls to axial
+                             KeyCase{{1, 0, 0, 0, 0, 0}, 60, 0x10A2, false}}) {
+        Row r;
+        r.cosines = c.cosines;
+        std::unique_ptr<IQVDataset> data = RowDataset(r);
+        DcmTagKey tag;
+        bool ascending = !c.ascending;
+        EXPECT_EQ(form->GetSliceSortKey(data.get(), tag, ascending), c.key);
+        EXPECT_EQ(tag, DcmTagKey(0x9911, c.element));
+        EXPECT_EQ(ascending, c.ascending);
+    }
+    DcmTagKey tag;
+    bool ascending = true;
+    EXPECT_EQ(form->GetSliceSortKey(nullptr, tag, ascending), 63);
+}
+
+TEST_F(SeriesSort, PlaneKeyOfALoadedImageComesFromItsCosines)
+{
+    allocate(0, 1);
+    DataChange* change = store.GetDataChange(0, 1);
+    const float cosines[6] = {0, 1, 0, 0, 0, -1};
+    std::copy(cosines, cosines + 3, change->RowCosines);
+    std::copy(cosines + 3, cosines + 6, change->ColumnCosines);
+    EXPECT_EQ(form->GetImagePlaneKey(0, 1), 62);
+    EXPECT_EQ(form->GetImagePlaneKey(4, 1), 63);   // nothing in the store
+}
+
+TEST_F(SeriesSort, MixedPlaneFlagFollowsTheListAndKeepsItsValueForAnEmptyList)
+{
+    AddRow(list(), row("a", "1", "1", Axial, {0, 0, 1}));
+    AddRow(list(), row("b", "1", "2", Coronal, {0, 1, 0}));
+    form->CheckMixedPlanes();
+    EXPECT_TRUE(TNEWDATAFORM::MixedPlanes);
+    list().Items().Clear();
+    form->CheckMixedPlanes();
+    EXPECT_TRUE(TNEWDATAFORM::MixedPlanes);
+    AddRow(list(), row("a", "1", "1", Axial, {0, 0, 1}));
+    AddRow(list(), row("b", "1", "2", Axial, {0, 0, 2}));
+    form->CheckMixedPlanes();
+    EXPECT_FALSE(TNEWDATAFORM::MixedPlanes);
+}
+
+// Irreflexive, asymmetric, transitive, and incomparability transitive: what a
+// sort needs to stay in its range and give one order.
+void ExpectStrictWeakOrdering(const std::vector<TListItem*>& items)
+{
+    const auto less = [](TListItem* x, TListItem* y) { return CompareSeriesImages(x, y, 0) < 0; };
+    const auto same = [&](TListItem* x, TListItem* y) { return !less(x, y) && !less(y, x); };
+    for (TListItem* a : items) {
+        EXPECT_FALSE(less(a, a));
+        for (TListItem* b : items) {
+            if (less(a, b)) {
+                EXPECT_FALSE(less(b, a));
+            }
+            for (TListItem* c : items) {
+                if (less(a, b) && less(b, c)) {
+                    EXPECT_TRUE(less(a, c)) << a->SubItem(10) << " " << b->SubItem(10) << " " << c->SubItem(10);
+                }
+                if (same(a, b) && same(b, c)) {
+                    EXPECT_TRUE(same(a, c)) << a->SubItem(10) << " " << b->SubItem(10) << " " << c->SubItem(10);
+                }
+            }
+        }
+    }
+}
+
+TEST_F(SeriesSort, NotANumberPositionMakesNoCycle)
+{
+    OrientationSortEnabled = true;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // The three items that make a cycle when a NaN position counts as equal
+    // to every other position.
+    AddRow(list(), row("a", "1", "1", Axial, {0, 0, nan}));
+    AddRow(list(), row("b", "1", "2", Axial, {0, 0, 20}));
+    AddRow(list(), row("c", "1", "0", Axial, {0, 0, 10}));
+    AddRow(list(), row("d", "1", "3", Axial, {0, 0, nan}));
+    AddRow(list(), row("e", "2", "1", Axial, {0, 0, 10}));
+    std::vector<TListItem*> items;
+    for (int32_t i = 0; i < list().Items().Count(); ++i)
+        items.push_back(list().Items()[i]);
+    ExpectStrictWeakOrdering(items);
+    sortList();
+    EXPECT_EQ(Column(list(), 10), (std::vector<std::string>{"b", "c", "a", "d", "e"}));
+}
+
+TEST_F(SeriesSort, StaleMixedFlagStillGivesAnOrder)
+{
+    // Positions of different planes compared without CheckMixedPlanes.
+    OrientationSortEnabled = true;
+    TNEWDATAFORM::MixedPlanes = false;
+    AddRow(list(), row("ax", "1", "1", Axial, {0, 0, 5}));
+    AddRow(list(), row("un", "1", "2", {}, {0, 0, 7}));
+    AddRow(list(), row("co", "1", "3", Coronal, {0, 1, 0}));
+    AddRow(list(), row("sa", "1", "4", Sagittal, {1, 0, 0}));
+    AddRow(list(), row("ax2", "1", "5", Axial, {0, 0, 9}));
+    std::vector<TListItem*> items;
+    for (int32_t i = 0; i < list().Items().Count(); ++i)
+        items.push_back(list().Items()[i]);
+    ExpectStrictWeakOrdering(items);
+}
+
+TEST(PadWithZeros, FillsOnTheLeftUpToTheWidth)
+{
+    EXPECT_EQ(PadWithZeros("12", "0", 10), "0000000012");
+    EXPECT_EQ(PadWithZeros("", "x", 3), "000");
+    EXPECT_EQ(PadWithZeros("-1", "0", 4), "00-1");
+    EXPECT_EQ(PadWithZeros("12345678901", "0", 10), "12345678901");
+    EXPECT_EQ(PadWithZeros("abc", "0", 0), "abc");
+}
+
+struct DuplicateCase
+{
+    const char* name;
+    std::vector<std::string> uids;
+    std::vector<std::string> kept;   // instance numbers of the rows kept
+};
+
+void PrintTo(const DuplicateCase& c, std::ostream* os) { *os << c.name; }
+
+class Duplicates : public SeriesSort, public ::testing::WithParamInterface<DuplicateCase> {};
+
+TEST_P(Duplicates, OnlyNeighboursWithOneUidCollapseToTheLast)
+{
+    int instance = 1;
+    for (const std::string& uid : GetParam().uids)
+        AddRow(list(), row(uid.c_str(), "1", std::to_string(instance++).c_str()));
+    form->RemoveDuplicateImages();
+    EXPECT_EQ(Column(list(), 3), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SeriesImageList, Duplicates,
+    ::testing::Values(DuplicateCase{"ThreeNeighboursKeepTheLast", {"u", "u", "u", "v"}, {"3", "4"}},
+                      DuplicateCase{"NotNeighboursStay", {"u", "v", "u"}, {"1", "2", "3"}},
+                      DuplicateCase{"EmptyUidsNeverCollapse", {"", "", "", "w"}, {"1", "2", "3", "4"}},
+                      DuplicateCase{"TwoRuns", {"a", "a", "b", "b", "b"}, {"2", "5"}}),
+    [](const ::testing::TestParamInfo<DuplicateCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SeriesSort, ARowWithoutDatasetIsNotDropped)
+{
+    AddRow(list(), row("u", "1", "1"));
+    AddRow(list(), row("u", "1", "2"));
+    delete static_cast<IQVDataset*>(list().Items()[0]->Data);
+    list().Items()[0]->Data = nullptr;
+    form->RemoveDuplicateImages();
+    EXPECT_EQ(list().Items().Count(), 2);
+}
+
+} // namespace

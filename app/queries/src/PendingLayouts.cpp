@@ -1,0 +1,8 @@
+#include "LayoutStatusCalls.h"
+
+#include "NotYetBuilt.h"
+
+void UpdateStatusInfoForm()
+{
+    NOT_YET_BUILT();
+}

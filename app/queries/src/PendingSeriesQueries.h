@@ -1,0 +1,15 @@
+#pragma once
+// Study-query operations the series image list calls, built with the study
+// queries.
+
+#include <cstdint>
+
+class IQVDataset;
+class TItemData;
+
+// Completes the request with the image-level return keys, sends it to the
+// "DATA" server and lists the result rows in the controller form's
+// lvSelectedList; returns at once without a server.
+void queryIODImages(IQVDataset* request);
+// Sets the mark byte of the side panel's study item of the row.
+void SetSidePanelStudyMark(TItemData* item, uint8_t mark);

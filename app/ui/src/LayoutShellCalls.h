@@ -1,0 +1,33 @@
+#pragma once
+// What the monitor layouts and the viewport selection ask of the viewer
+// shell (the loading overlay, the layout buttons, the skin, the side panel
+// trees and the menu band's reconstruction link). Built with the viewer shell.
+
+#include <cstdint>
+
+class TElTreeItem;
+class TFORM_MAIN;
+class TImage;
+
+// TTopLoad::SetMonitorLayout: the loading overlay keeps the layout code of
+// monitors 0 and 1 and rebuilds its small viewport grid.
+void TopLoadSetMonitorLayout(int32_t monitor, int32_t code);
+// TVPControls: the layout-button groups on monitor m's page of the layout
+// selection form (only while that form is shown) and on page 0 of monitor
+// m's side panel show the monitor layout code as pressed.
+void MarkMonitorLayoutButtons(int32_t monitor, int32_t code);
+// The same for a tile layout code on every page of the layout selection form
+// and on page 0 of every monitor's side panel.
+void MarkTileLayoutButtons(int32_t tileCode);
+// TVistaOptik: paints the skin's header look onto the picture, and the
+// skin's scale factor (1.0 unless the skin sets another).
+void PaintSkinHeader(TImage* strip);
+double SkinScaleFactor();
+// TNEWDATAFORM::SelectSeriesTreeItem: selects the series' item in the side
+// panel trees.
+void SelectSeriesTreeItem(TElTreeItem* item);
+// TNEWTOPFORM_R::SyncToMprPoint (viewer, tile, 1, 1, 1, 1): after the
+// selection moved to a reconstruction viewer, schedules the scout-line and
+// reconstruction updates and scrolls the linked viewers to the centre of the
+// series' reconstruction control annotation.
+void SyncToMprPoint(TFORM_MAIN* viewer, TImage* tile);

@@ -1,0 +1,175 @@
+// The picture of the monitor arrangement that a navigator row shows, with the
+// viewer windows marked that show the row's series; the resume step after a
+// server reconnected; and the distances the 3D-cursor navigation uses.
+
+#include "TNEWDATAFORM.h"
+
+#include "MonitorWindows.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TFORM_MAIN_Repaint.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr QRgb MonitorFill = 0x646464;      // COLORREF 6579300, a mid grey
+constexpr QRgb ShownFill = 0x64FFFF;        // COLORREF 16777060, light cyan
+constexpr QRgb ViewerOutline = 0xC8C8C8;    // COLORREF 13158600, light grey
+
+// A rectangle the way the drawing layer's Rectangle draws it: corners
+// (left, top) and (right, bottom) exclusive, the pen centred on the outline.
+void drawRectangle(QPainter& painter, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    painter.drawRect(QRectF(left + 0.5, top + 0.5, std::max(0, right - left - 1), std::max(0, bottom - top - 1)));
+}
+
+// The ratio is held in single precision, the products are computed wider
+// (as the original extended-precision arithmetic did) and truncated, so that
+// 3840 x (68 / 3840) stays just below 68.
+int32_t truncated(double value)
+{
+    return static_cast<int32_t>(value);
+}
+
+} // namespace
+
+std::unique_ptr<QImage> TNEWDATAFORM::MonitorLayoutBitmap(TElTreeItem* item)
+{
+    const int32_t monitors = std::clamp<int32_t>(MonitorCount, 0, static_cast<int32_t>(MonitorTable.size()));
+    int32_t minLeft = 100000;
+    int32_t minTop = 100000;
+    int32_t maxRight = -100000;
+    int32_t maxBottom = -100000;
+    for (int32_t j = 0; j < monitors; ++j) {
+        const MonitorRecord* record = MonitorTable[static_cast<size_t>(j)].get();
+        if (record == nullptr)
+            continue;
+        minLeft = std::min(minLeft, record->Left);
+        minTop = std::min(minTop, record->Top);
+        maxRight = std::max(maxRight, record->Right);
+        maxBottom = std::max(maxBottom, record->Bottom);
+    }
+    const int32_t w = AbsDifference(maxRight, minLeft);
+    const int32_t h = AbsDifference(maxBottom, minTop);
+    if (monitors == 0 || w <= 0 || h <= 0 || RowPictureSize <= 0)
+        return nullptr;
+    const float s = static_cast<float>(RowPictureSize);
+    const float byHeight = s / static_cast<float>(h);
+    const float byWidth = s / static_cast<float>(w);
+    const float q = byHeight < byWidth ? byHeight : byWidth;
+
+    auto picture = std::make_unique<QImage>(std::max(1, truncated(static_cast<double>(w) * q)),
+                                            std::max(1, truncated(static_cast<double>(h) * q)),
+                                            QImage::Format_RGB32);
+    picture->fill(Qt::black);
+    const void* itemData = item != nullptr ? item->Data : nullptr;
+    bool marked = false;
+    {
+        QPainter painter(picture.get());
+        const QPen white(QColor(255, 255, 255), 2);
+        for (int32_t j = 0; j < monitors; ++j) {
+            const MonitorRecord* record = MonitorTable[static_cast<size_t>(j)].get();
+            if (record == nullptr)
+                continue;
+            const int32_t x0 = truncated(static_cast<double>(record->Left - minLeft) * q);
+            const int32_t y0 = truncated(static_cast<double>(record->Top - minTop) * q);
+            const int32_t mw = truncated(static_cast<double>(record->Width) * q);
+            const int32_t mh = truncated(static_cast<double>(record->Height) * q);
+            painter.setPen(white);
+            painter.setBrush(QColor(MonitorFill));
+            drawRectangle(painter, x0, y0, x0 + mw, y0 + mh);
+            if (static_cast<size_t>(j) < ViewportGrid.size()) {
+                for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(j)]) {
+                    if (viewer == nullptr || viewer->isHidden())
+                        continue;
+                    const int32_t x = x0 + truncated(std::fabs(static_cast<double>(viewer->x()) * q));
+                    const int32_t y = y0 + truncated(std::fabs(static_cast<double>(viewer->y()) * q));
+                    const int32_t vw = truncated(std::fabs(static_cast<double>(viewer->width()) * q));
+                    const int32_t vh = truncated(std::fabs(static_cast<double>(viewer->height()) * q));
+                    const SerieBilder* series = IsSeriesLoaded(viewer->SeriesSlot)
+                                                    ? DataMan->HasSerieBilder(viewer->SeriesSlot)
+                                                    : nullptr;
+                    const bool shows = series != nullptr && itemData != nullptr && series->ItemData == itemData;
+                    marked = marked || shows;
+                    painter.setPen(QPen(QColor(ViewerOutline), 2));
+                    painter.setBrush(QColor(shows ? ShownFill : MonitorFill));
+                    drawRectangle(painter, x, y, x + vw, y + vh);
+                }
+            }
+            painter.setPen(white);
+            painter.setBrush(Qt::NoBrush);
+            drawRectangle(painter, x0, y0, x0 + mw, y0 + mh);
+        }
+    }
+    if (!marked)
+        return nullptr;
+    return picture;
+}
+
+void TNEWDATAFORM::ResetRequestedFlags()
+{
+    if (DataMan != nullptr) {
+        for (int32_t slot = 0; slot < NO_SERIES_SLOT; ++slot) {
+            if (!IsSeriesLoaded(slot))
+                continue;
+            const int32_t count = std::min(DataMan->HasSerieBilder(slot)->ImageCount, MAX_IMAGE_NUMBER);
+            for (int32_t image = 1; image <= count; ++image) {
+                if (DataMan->PeekHDO(slot, image) != nullptr)
+                    continue;
+                if (DataChange* change = DataMan->HasDataChange(slot, image))
+                    change->Requested = false;
+            }
+        }
+    }
+    if (LoadingBusyFlag) {
+        LoadingBusyFlag = false;
+        try {
+            DispatchServerEvent();
+        } catch (...) {
+            // The connection check goes on; the event is handled next time.
+        }
+    } else {
+        PrefetchShownSeries();
+    }
+}
+
+double TNEWDATAFORM::PointLineDistance(int32_t x1, int32_t y1, int32_t py, int32_t px, int32_t y2, int32_t x2)
+{
+    // 32-bit arithmetic wraps as the original's did; computed unsigned so the
+    // wrap is defined.
+    const auto u = [](int32_t v) { return static_cast<uint32_t>(v); };
+    const int32_t numerator = static_cast<int32_t>((u(y1) - u(y2)) * u(px) + (u(x2) - u(x1)) * u(py) + (u(x1) * u(y2) - u(x2) * u(y1)));
+    const float n = static_cast<float>(numerator);
+    const float dx = static_cast<float>(x2) - static_cast<float>(x1);
+    const float dy = static_cast<float>(y2) - static_cast<float>(y1);
+    const float d = std::sqrt(dx * dx + dy * dy);
+    if (d == 0.0f)
+        return PointDistance(x1, y1, py, px);
+    return std::fabs(n / d);
+}
+
+double TNEWDATAFORM::PointDistance(int32_t x1, int32_t y1, int32_t py, int32_t px)
+{
+    const float dx = static_cast<float>(x1) - static_cast<float>(px);
+    const float dy = static_cast<float>(y1) - static_cast<float>(py);
+    const float distance = std::sqrt(dx * dx + dy * dy);
+    if (!std::isfinite(distance))
+        return 16777215.0;
+    return distance;
+}
+
+int32_t TNEWDATAFORM::AbsDifference(int32_t a, int32_t b)
+{
+    const int64_t difference = int64_t{a} - int64_t{b};
+    const int64_t magnitude = difference < 0 ? -difference : difference;
+    return static_cast<int32_t>(std::min<int64_t>(magnitude, std::numeric_limits<int32_t>::max()));
+}

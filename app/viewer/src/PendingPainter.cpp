@@ -1,0 +1,73 @@
+// Steps of the tile paint and viewer services that are built with the
+// overlays, thumbnails and synchronised scrolling.
+
+#include "PendingPainter.h"
+
+#include "NotYetBuilt.h"
+#include "TFORM_MAIN.h"
+
+void SyncScrollOtherViewports(int32_t, int32_t, int32_t, double)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintRulerAndActiveImage(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintAnnotationPass(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintMagnifierView(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintMammographyOverview(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+bool TFORM_MAIN::PaintScoutThumbnail(TilePaint&)
+{
+    NOT_YET_BUILT();
+    return false;
+}
+
+void TFORM_MAIN::PaintTextOverlay(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintTileBorder(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintFrameCounter(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintWarningsAndLetters(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintHistogram(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintLateOverlays(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintSlabProjection(TilePaint&, int32_t, BITMAPHANDLE&)
+{
+    NOT_YET_BUILT();
+}

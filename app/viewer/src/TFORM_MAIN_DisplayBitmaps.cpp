@@ -1,0 +1,283 @@
+// Building the display bitmap of one frame of an image in memory: a copy of
+// the same file already decoded for another image, or a render by the
+// imaging library; then overlay planes, window, inversion, colour detection,
+// the stored orientation and the fit into the tile.
+//
+// A frame the library cannot render gets no picture: an empty black bitmap
+// would look like an image. Its bitmap keeps a described size without pixels
+// (IsFailedFrameBitmap), the failure is logged, and the tile painter shows
+// its state screen for that frame. A single-frame image is marked
+// bInvalidFile as a whole; the other frames of a multi-frame image are built
+// and shown as usual.
+
+#include "TFORM_MAIN.h"
+
+#include "LeadBitmap.h"
+#include "QVLog.h"
+#include "QVTextHelpers.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "TTimer.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// The records of one image the build reads and writes; all present or the
+// image is not built.
+struct ImageRecords {
+    DataChange* change = nullptr;
+    SerieBilder* record = nullptr;
+    tagCtrl* ctrl = nullptr;
+    tagCW* cw = nullptr;
+    tagData* header = nullptr;
+    TQVString name;
+};
+
+bool fetchRecords(int32_t series, int32_t image, ImageRecords& r)
+{
+    if (DataMan == nullptr || NEWDATAFORM == nullptr || !DataMan->IsImageLoaded(series, image))
+        return false;
+    r.change = DataMan->HasDataChange(series, image);
+    r.record = DataMan->HasSerieBilder(series);
+    r.ctrl = DataMan->GetControlStruct(series, image);
+    r.cw = DataMan->GetCWStruct(series, image);
+    r.header = DataMan->GetDataStruct(series, image);
+    const tagDATA* data = DataMan->GetDATA(series, image);
+    if (r.change == nullptr || r.record == nullptr || r.ctrl == nullptr || r.cw == nullptr || r.header == nullptr ||
+        data == nullptr)
+        return false;
+    r.name = std::string(data->Name());
+    return true;
+}
+
+bool isColourPhotometric(const TQVString& photometric)
+{
+    for (const char* kind : {"RGB", "BGR", "COLOR", "YBR"})
+        if (photometric.find(kind) != TQVString::npos)
+            return true;
+    return false;
+}
+
+// The window shared by the series: image 1's while the series shares its
+// changes and image 1's window was not chosen from its list, the source
+// series' image 1 for a reconstruction.
+void adoptSeriesWindow(int32_t series, const SerieBilder& record, tagCW& cw)
+{
+    if (record.ShareChanges && NEWDATAFORM->IsImageLoaded(series, 1)) {
+        const DataChange* first = DataMan->HasDataChange(series, 1);
+        if (first != nullptr && !first->WindowSelected) {
+            const tagCW* firstCw = DataMan->GetCWStruct(series, 1);
+            cw.Centre = firstCw->Centre;
+            cw.Width = firstCw->Width;
+        }
+    }
+    if (record.IsReconstructed && NEWDATAFORM->IsSeriesLoaded(record.SourceSeries) &&
+        NEWDATAFORM->IsImageLoaded(record.SourceSeries, 1)) {
+        const tagCW* sourceCw = DataMan->GetCWStruct(record.SourceSeries, 1);
+        cw.Centre = sourceCw->Centre;
+        cw.Width = sourceCw->Width;
+    }
+}
+
+int32_t negated(int32_t value)
+{
+    return value == INT32_MIN ? INT32_MAX : -value;
+}
+
+} // namespace
+
+bool TFORM_MAIN::IsFailedFrameBitmap(const BITMAPHANDLE* bitmap)
+{
+    return bitmap != nullptr && !bitmap->IsAllocated() && bitmap->Width > 0 && bitmap->Height > 0;
+}
+
+void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bool stopOnFailure)
+{
+    QV_LOG(QV_LOG_TRACE, "LoadImageFinal (serie:" << series << ", image: " << image << ", frame: " << frame << ")");
+    ImageRecords r;
+    if (!fetchRecords(series, image, r)) {
+        QV_LOG(QV_LOG_WARN, "LoadImageFinal (serie:" << series << ", image: " << image << "): image not loaded");
+        return;
+    }
+    DataChange& change = *r.change;
+    SerieBilder& record = *r.record;
+    tagCtrl& ctrl = *r.ctrl;
+    tagCW& cw = *r.cw;
+    const TImagingEntries& entries = NEWDATAFORM->ImagingEntries;
+    const bool restore = change.RestoreWindow;
+    bool copied = false;
+
+    if (frame >= 0 && frame < change.FrameCount) {
+        BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
+        tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+        if (bitmap == nullptr || frameData == nullptr)
+            return;
+        if (IsFailedFrameBitmap(bitmap)) {
+            QV_LOG(QV_LOG_TRACE, "LoadImageFinal: frame " << frame << " of " << r.name << " failed before");
+            return;
+        }
+
+        ctrl.Frame = frame;
+        cw.Valid = 1;
+
+        // Automatic level: always for CR, else only with the setting.
+        if (AnsiUpperCase(r.header->Modality) == "CR")
+            cw.AutoLevel = 1;
+        else if (!Autolevel)
+            cw.AutoLevel = 0;
+
+        int16_t status = 0;
+        bool renderFailed = false;
+
+        // A copy of the same file decoded for another image.
+        try {
+            int32_t sourceSeries = -1;
+            int32_t sourceImage = -1;
+            if (!record.IsReconstructed && NEWDATAFORM->ReuseIdenticalImages)
+                copied = NEWDATAFORM->CopyIdenticalDecodedImage(r.name, sourceSeries, sourceImage, frame, bitmap) &&
+                         bitmap->IsAllocated();
+            if (copied) {
+                const DataChange* source = DataMan->HasDataChange(sourceSeries, sourceImage);
+                // The whole records; the window table is a copy of its own.
+                ctrl = *DataMan->GetControlStruct(sourceSeries, sourceImage);
+                cw = *DataMan->GetCWStruct(sourceSeries, sourceImage);
+                const int32_t renderedCentre = cw.Centre;
+                const int32_t renderedWidth = cw.Width;
+                if (restore) {
+                    const TQVString firstText =
+                        source != nullptr && !source->WindowTexts.empty() ? source->WindowTexts.front() : TQVString();
+                    TQVString before;
+                    TQVString after;
+                    TNEWDATAFORM::SplitAtBrokenBar(firstText, before, after);
+                    cw.Width = QVAtoi(before);
+                    cw.Centre = QVAtoi(after);
+                }
+                adoptSeriesWindow(series, record, cw);
+                // The copied pixels show the source's window and inversion;
+                // this image's own state wins.
+                if (source != nullptr && source->Inverted != change.Inverted)
+                    L_InvertBitmap(bitmap);
+                // A window other than the one the pixels show is rendered
+                // at the next paint, as after a window change.
+                const bool windowDiffers = cw.Centre != renderedCentre || cw.Width != renderedWidth;
+                change.WindowChanged = windowDiffers;
+                frameData->FrameWindowChanged = windowDiffers;
+                ctrl.Frame = frame;
+            }
+        } catch (...) {
+            copied = false;
+        }
+
+        if (!copied) {
+            // A later frame comes as its own object holding only that frame.
+            if (frame > 0) {
+                const HGLOBAL frameObject = NEWDATAFORM->getFrameDO(series, image, frame,
+                                                                   NEWDATAFORM->IsNavigatorItem(record.ItemData));
+                if (frameData->FrameHDO != frameObject)
+                    GlobalFree(frameData->FrameHDO);
+                frameData->FrameHDO = frameObject;
+            }
+            ctrl.ConvertOptions = 64;
+            ctrl.ConvertMode[0] = 0;
+            ctrl.ConvertMode[1] = 0;
+            // The series' window goes into the render, so that the pixels
+            // and the window values shown with them agree.
+            try {
+                adoptSeriesWindow(series, record, cw);
+            } catch (...) {
+                status = -45;
+            }
+
+            try {
+                const bool firstOfMulti = change.FrameCount > 1 && frame == 0;
+                DcmFileFormat* laterFile = change.FrameCount > 1 && frame > 0 ? change.DisplayFileFormat : nullptr;
+                DcmFileFormat* kept = change.KeptFileFormat;
+                const HGLOBAL hdo = DataMan->GetHDO(series, image);
+                int16_t result = -1;
+                if (entries.P_GenerateLeadBitmap != nullptr)
+                    result = entries.P_GenerateLeadBitmap(hdo, bitmap, &ctrl, &cw, frameData, change.CurrentVoiLut, "",
+                                                          &change.StateText, &change.StateTextMore, &laterFile, &kept,
+                                                          nullptr, firstOfMulti ? 1 : 0, 0, nullptr);
+                else
+                    change.StateText = "no imaging library";
+                if (result < 0 || !bitmap->IsAllocated()) {
+                    renderFailed = true;
+                } else {
+                    if (firstOfMulti) {
+                        // Frame 0 hands the parsed file to the later frames;
+                        // a file object it replaces goes back.
+                        if (change.DisplayFileFormat != nullptr && change.DisplayFileFormat != kept &&
+                            change.DisplayFileFormat != change.KeptFileFormat && entries.P_DeleteFileFormat != nullptr)
+                            entries.P_DeleteFileFormat(change.DisplayFileFormat);
+                        change.DisplayFileFormat = kept;
+                    }
+                    record.HasOverlayPlanes = NEWDATAFORM->AddOverlayData(hdo, bitmap, true);
+                    try {
+                        NEWDATAFORM->AddOverlayData(hdo, bitmap, false);
+                    } catch (...) {
+                    }
+                    if (change.KeptFileFormat == kept)
+                        NEWDATAFORM->FreeCachedDicomObjects();
+                    if (!UseBitmapWindow(series, image) && change.CurrentVoiLut != nullptr) {
+                        L_SetPaintContrast(bitmap, negated(cw.Width));
+                        L_SetPaintIntensity(bitmap, negated(cw.Centre));
+                    }
+                    change.WindowChanged = false;
+                    frameData->FrameWindowChanged = false;
+                    if (change.Inverted)
+                        L_InvertBitmap(bitmap);
+                }
+            } catch (const std::exception& e) {
+                renderFailed = true;
+                change.StateTextMore = e.what();
+            } catch (...) {
+                renderFailed = true;
+            }
+        }
+
+        if (frame == 0 && isColourPhotometric(change.Photometric))
+            change.ColorImage = true;
+        ctrl.Width = change.Columns;
+        ctrl.Height = change.Rows;
+        if (!copied && !renderFailed)
+            NEWDATAFORM->MarkTwoToneImage(series, image);
+
+        if (renderFailed || status != 0 || !bitmap->IsAllocated()) {
+            // No picture for the frame: its size without pixels marks it.
+            L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), std::max(r.header->DisplayWidth, 1),
+                         std::max(r.header->DisplayHeight, 1), 8);
+            if (change.FrameCount <= 1)
+                change.bInvalidFile = true;
+            if (change.Offline) {
+                QV_LOG(QV_LOG_WARN, "Offline file loaded: " << r.name);
+            }
+            if (change.Offline && NEWDATAFORM->MakeOfflineTimer) {
+                NEWDATAFORM->MakeOfflineTimer->Tag = series;
+                NEWDATAFORM->MakeOfflineTimer->SetEnabled(true);
+            }
+            QV_LOG(QV_LOG_WARN, "Invalid file loaded: " << r.name);
+            QV_LOG(QV_LOG_WARN, change.StateText);
+            QV_LOG(QV_LOG_WARN, change.StateTextMore);
+            if (change.FrameCount > 1)
+                QV_LOG(QV_LOG_WARN, "LoadImageFinal: frame " << frame << " of " << change.FrameCount
+                                                             << " has no picture; the other frames stay viewable");
+            if (stopOnFailure)
+                return;
+        }
+    }
+
+    // The frame just built is turned once by the image's own orientation; a
+    // series that shares its changes then moves the image to image 1's (each
+    // frame once, the size exchanged once when the quarter-turn state
+    // changes).
+    if (frame >= 0 && frame < change.FrameCount)
+        NEWDATAFORM->ApplyStoredOrientation(series, image, frame);
+    if (image > 1)
+        NEWDATAFORM->ApplySeriesChangesToImage(series, image);
+    if (PAN_TEMP_1 != nullptr)
+        FitImageToTile(series, image, PAN_TEMP_1->height(), PAN_TEMP_1->width());
+}

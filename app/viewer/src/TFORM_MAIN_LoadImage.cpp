@@ -1,0 +1,107 @@
+// Bringing an image of the window's series into memory when it is to be
+// shown, and fitting the images of a mammography series against the side of
+// the tile their breast faces.
+
+#include "TFORM_MAIN.h"
+
+#include "GuardedCall.h"
+#include "MammographyMode.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerTruncation.h"
+
+#include <cmath>
+
+void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
+{
+    QV_LOG(QV_LOG_TRACE, "LoadImage (serie:" << series << ", image: " << image << ")");
+    if (DataMan == nullptr || NEWDATAFORM == nullptr)
+        return;
+    // The store's lookups would make the records of a missing image.
+    if (!NEWDATAFORM->IsImageLoaded(series, image)) {
+        QV_LOG(QV_LOG_WARN, "LoadImage (serie:" << series << ", image: " << image << "): no such image");
+        return;
+    }
+    // An object, or a read that already failed: nothing to do.
+    if (DataMan->PeekHDO(series, image) != nullptr)
+        return;
+
+    const TQVString name = std::string(DataMan->GetDATA(series, image)->Name());
+    const TQVString last = NEWDATAFORM->ExtractLastPathPart(name);
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    TItemData* item = record != nullptr ? record->ItemData : nullptr;
+
+    GuardedCall("BildInSpeicher", [&] {
+        if (!last.empty() && last[0] == '#')
+            NEWDATAFORM->BildInSpeicher(last.substr(1), true, series, image, true);
+        else if (NEWDATAFORM->IsNavigatorItem(item))
+            NEWDATAFORM->BildInSpeicher(name, true, series, image, true);
+        else
+            NEWDATAFORM->BildInSpeicher(name, false, series, image, true);
+    });
+    GuardedCall("AddScanlineInfoToStruct", [&] { NEWDATAFORM->AddScanlineInfoToStruct(series, image); });
+    GuardedCall("AddOverlayInfoToStruct", [&] { NEWDATAFORM->AddOverlayInfoToStruct(series, image, false); });
+    GuardedCall("AddOverlayInfoToStruct", [&] { NEWDATAFORM->AddOverlayInfoToStruct(series, image, true); });
+
+    if (NEWDATAFORM->IsMRCTorPT(series, 1))
+        if (DataChange* change = DataMan->HasDataChange(series, image))
+            change->FollowsSeriesChanges = true;
+
+    if (NEWDATAFORM->IsMammoItem(item)) {
+        if (image == 1) {
+            SwitchButtonsOn = false;
+            ScoutInsetShown = false;
+        }
+        AlignSeriesImages();
+    } else if (image == 1) {
+        SwitchButtonsOn = true;
+        if (ScoutImageInImageNew)
+            ScoutInsetShown = true;
+    }
+}
+
+void TFORM_MAIN::AlignSeriesImages()
+{
+    const int32_t s = SeriesSlot;
+    if (DataMan == nullptr || NEWDATAFORM == nullptr || PAN_TEMP_1 == nullptr || !NEWDATAFORM->IsSeriesLoaded(s))
+        return;
+    const SerieBilder* record = DataMan->HasSerieBilder(s);
+    if (record == nullptr)
+        return;
+    const int32_t w = PAN_TEMP_1->width();
+    const int32_t h = PAN_TEMP_1->height();
+    const bool fullSize = MammographyMode == 5 || MammographyMode == 6;
+
+    for (int32_t i = 1; i <= record->ImageCount; ++i) {
+        if (!NEWDATAFORM->IsImageLoaded(s, i))
+            continue;
+        FitImageToTile(s, i, h, w);
+        const int32_t side = record->MammoSide;
+        if (side != 1 && side != 2)
+            continue;
+        DataChange* change = DataMan->HasDataChange(s, i);
+        const DataChange* first = NEWDATAFORM->IsImageLoaded(s, 1) ? DataMan->HasDataChange(s, 1) : nullptr;
+        const tagData* header = DataMan->GetDataStruct(s, i);
+        if (change == nullptr || header == nullptr)
+            continue;
+        // The edge of the fit just computed.
+        const int32_t left = NEWDATAFORM->PaintRect.left;
+        // Right breasts against the left edge, left breasts against the right.
+        const double sign = side == 1 ? 1.0 : -1.0;
+        if (fullSize) {
+            const double firstFit = first != nullptr ? first->FitPercent : 0.0;
+            change->ZoomOffset = PixelsToRelative(w, 100.0 - firstFit);
+            const int32_t dx = TruncateToInt(std::fabs(static_cast<double>(w) - header->DisplayWidth) * 0.5);
+            const int32_t dy = TruncateToInt(std::fabs(static_cast<double>(h) - header->DisplayHeight) * 0.5);
+            change->PanY = TruncateToInt(PixelsToPan(w, -dy));
+            change->PanX = TruncateToInt(PixelsToPan(w, sign * dx));
+        } else {
+            change->ZoomOffset = 0.0;
+            change->PanY = 0;
+            change->PanX = TruncateToInt(PixelsToPan(w, -sign * left));
+        }
+    }
+}

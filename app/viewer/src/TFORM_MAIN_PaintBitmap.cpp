@@ -1,0 +1,160 @@
+// The bitmap paint of a tile: the visible part of the frame's display bitmap
+// is copied into a temporary bitmap, resampled with the smoothing filter and
+// painted. The plain path resamples to the paint rectangle; the sub-pixel
+// path takes one source pixel more than the tile needs and shifts the
+// magnified picture by the fraction of a pixel that the pan leaves, so that
+// panning moves the picture smoothly.
+
+#include "TFORM_MAIN.h"
+
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerTruncation.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr uint32_t StructSize = sizeof(BITMAPHANDLE);
+
+// To 24 bits per pixel, keeping the two paint adjustments of `from`.
+void convertTo24(BITMAPHANDLE& bitmap, const BITMAPHANDLE& from)
+{
+    if (bitmap.BitsPerPixel == 24)
+        return;
+    const int32_t contrast = L_GetPaintContrast(&from);
+    const int32_t intensity = L_GetPaintIntensity(&from);
+    L_ColorResBitmap(&bitmap, &bitmap, StructSize, 24, 4);
+    L_SetPaintContrast(&bitmap, contrast);
+    L_SetPaintIntensity(&bitmap, intensity);
+}
+
+void blackRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (right > left && bottom > top)
+        PatBlt(dc, left, top, right - left, bottom - top, PATCOPY);
+}
+
+// The rectangle (left, top counted from the bottom, width, height) of the
+// bitmap into target; where nothing of the bitmap lies inside, a black
+// target of that size.
+void copyRect(BITMAPHANDLE& target, const BITMAPHANDLE& source, int32_t left, int32_t top, int32_t width,
+              int32_t height)
+{
+    if (L_CopyBitmapRect(&target, &source, StructSize, left, top, width, height) == LEAD_SUCCESS)
+        return;
+    L_InitBitmap(&target, StructSize, width, height, source.BitsPerPixel);
+    L_AllocateBitmap(&target, 1);
+    L_CopyBitmapProperties(&target, &source);
+}
+
+} // namespace
+
+bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
+{
+    BITMAPHANDLE& bitmap = *paint.Bitmap;
+    const RECT& rect = NEWDATAFORM->PaintRect;
+    const RECT& source = paint.Source;
+    const int32_t sw = source.right - source.left;
+    const int32_t sh = source.bottom - source.top;
+    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+
+    if (!paint.SubPixel) {
+        if (sw > 0 && sh > 0 && rect.right > rect.left && rect.bottom > rect.top) {
+            BITMAPHANDLE temp;
+            int32_t variant = 0;
+            if (record != nullptr)
+                variant = record->MprVariant1 ? 1 : record->MprVariant2 ? 2 : record->MprVariant3 ? 3
+                                                  : record->MprVariant4 ? 4 : 0;
+            if (variant != 0) {
+                L_InitBitmap(&temp, StructSize, sw, sh, 8);
+                L_AllocateBitmap(&temp, 1);
+                PaintSlabProjection(paint, variant, temp);
+            } else {
+                copyRect(temp, bitmap, source.left, source.top, sw, sh);
+                paint.Visible = RECT{source.left, bitmap.Height - source.top, source.left + sw,
+                                     bitmap.Height - (source.top + sh)};
+            }
+            if (Setting24BitSmooth)
+                convertTo24(temp, bitmap);
+            // Resampled straight to the rectangle it is painted into, so the
+            // smoothing filter is the only resampling the picture gets.
+            ResizeWithSmoothing(&temp, Smooth, rect.right - rect.left, rect.bottom - rect.top, paint.Image,
+                                paint.Series);
+            QV_LOG(QV_LOG_WARN, "Es wird die alte Smooth Funktion verwendet");
+            L_PaintDC(paint.Dc, &temp, nullptr, nullptr, &rect, nullptr, SRCCOPY);
+        }
+    } else {
+        const RECT& p = paint.Unclipped;
+        if (bitmap.Width == 0)
+            return false;
+        const float s = static_cast<float>(p.right - p.left) / static_cast<float>(bitmap.Width);
+        if (s > 1.0f) {
+            const float fx = static_cast<float>(p.left) / s;
+            const float fy = static_cast<float>(p.top) / s;
+            const float fw = static_cast<float>(paint.W) / s;
+            const float fh = static_cast<float>(paint.H) / s;
+            const int32_t n = static_cast<int32_t>(std::ceil(s));
+            const RECT r{TruncateToInt(-fx), TruncateToInt(-fy), TruncateToInt(fw - fx + 1.0f),
+                         TruncateToInt(fh - fy + 1.0f)};
+            if (Setting24BitOriginalImage)
+                convertTo24(bitmap, bitmap);
+            const int32_t tw = r.right - r.left;
+            const int32_t th = r.bottom - r.top;
+            if (tw > 0 && th > 0) {
+                BITMAPHANDLE temp;
+                copyRect(temp, bitmap, r.left, bitmap.Height - r.top - th, tw, th);
+                // Whatever of the region lies outside the image is black.
+                if (HDC leadDc = L_CreateLeadDC(&temp)) {
+                    const QBrush previousBrush = leadDc->State.Brush;
+                    SelectSolidBrush(leadDc, 0);
+                    blackRect(leadDc, 0, 0, -r.left, th);
+                    blackRect(leadDc, 0, -r.bottom, tw, -r.top);
+                    blackRect(leadDc, bitmap.Width - r.left, 0, tw, th);
+                    blackRect(leadDc, 0, bitmap.Height - r.top, tw, th);
+                    leadDc->State.Brush = previousBrush;
+                    L_DeleteLeadDC(&temp, leadDc);
+                }
+                if (Setting24BitSmooth)
+                    convertTo24(temp, bitmap);
+                const int32_t rw = TruncateToInt(tw * static_cast<double>(s));
+                const int32_t rh = TruncateToInt(th * static_cast<double>(s));
+                ResizeWithSmoothing(&temp, Smooth, rw, rh, paint.Image, paint.Series);
+                float dx = static_cast<float>(n) * (std::fabs(fx) - std::floor(std::fabs(fx)));
+                float dy = static_cast<float>(n) * (std::fabs(fy) - std::floor(std::fabs(fy)));
+                if (fx > 0.0f)
+                    dx = -dx;
+                if (fy > 0.0f)
+                    dy = -dy;
+                const int32_t resizedHeight = temp.Height;
+                const RECT src{TruncateToInt(dx), TruncateToInt(resizedHeight - dy - paint.H),
+                               TruncateToInt(paint.W + dx), TruncateToInt(resizedHeight - dy)};
+                const RECT dst{0, 0, paint.W, paint.H};
+                L_PaintDC(paint.Dc, &temp, &src, nullptr, &dst, nullptr, SRCCOPY);
+                QV_LOG(QV_LOG_TRACE, "ShowLeadREP L_PaintDC called");
+            }
+            paint.Visible = r;
+        } else {
+            if (Setting24BitOriginalImage)
+                convertTo24(bitmap, bitmap);
+            if (sw > 0 && sh > 0 && rect.right > rect.left && rect.bottom > rect.top) {
+                BITMAPHANDLE temp;
+                copyRect(temp, bitmap, source.left, source.top, sw, sh);
+                paint.Visible = RECT{source.left, bitmap.Height - source.top, source.left + sw,
+                                     bitmap.Height - (source.top + sh)};
+                if (Setting24BitSmooth)
+                    convertTo24(temp, bitmap);
+                ResizeWithSmoothing(&temp, Smooth, rect.right - rect.left, rect.bottom - rect.top, paint.Image,
+                                    paint.Series);
+                L_PaintDC(paint.Dc, &temp, nullptr, nullptr, &rect, nullptr, SRCCOPY);
+                QV_LOG(QV_LOG_TRACE, "ShowLeadREP L_PaintDC called");
+            }
+        }
+    }
+
+    if (PanClamped)
+        DrawFrameRect(paint.Dc, rect.left, 0, 6, rect.bottom - 1, rect.right - 1, rect.top);
+    return true;
+}

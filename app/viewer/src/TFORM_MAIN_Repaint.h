@@ -1,0 +1,35 @@
+#pragma once
+// Process-wide state of the viewer windows' scrolling and repainting, and the
+// part of the mouse tools' drawing state that the scroll bar reads. GUI thread
+// only (the cine threads never touch it).
+
+#include <cstdint>
+
+class BQVAnnotation;
+
+// 1 after a scroll step towards higher positions, 2 after one towards lower
+// positions (read by prefetching and synchronised scrolling); 0 before the
+// first step.
+extern int32_t ScrollDirection;
+// Extra rows the wheel adds to the next scroll step; the scroll bar consumes
+// them.
+extern int32_t PendingScrollOffset;
+// A scroll repaint is running: a nested one (through messages processed while
+// painting) does not start.
+extern bool ScrollRepaintRunning;
+
+// Drawing state of the mouse tools: the point where the annotation being
+// drawn was last pressed or moved ((-1, -1): the drawing state is closed) and
+// the annotation drawn or moved (null: none; owned by its annotation list).
+struct DrawPoint {
+    int32_t X = -1;
+    int32_t Y = -1;
+};
+extern DrawPoint LastDrawPoint;
+extern BQVAnnotation* CurrentAnnotation;
+// The one current mouse tool of every viewer window.
+extern int32_t CurrentMouseTool;
+
+// The loading-busy flag: set while series are loaded into viewer windows;
+// prefetching waits while it is set.
+extern bool LoadingBusyFlag;

@@ -1,0 +1,155 @@
+#pragma once
+// A viewer window over a store of its own whose images are read from real
+// DICOM files through the real imaging library, for the tests of the display
+// bitmaps and of loading images for display. The bitmaps the window builds
+// are compared with what the library renders for the same frame directly.
+
+#include "../../imagestore/test/ReadingTestSupport.h"
+
+#include "LeadBitmap.h"
+#include "TFORM_MAIN.h"
+#include "TImage.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <QImage>
+#include <QTransform>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace bitmapstest {
+
+class BitmapsFixture : public readingtest::ReadingForm
+{
+protected:
+    static constexpr int32_t Slot = 2;
+    static constexpr int32_t TileSide = 512;
+
+    BitmapsFixture()
+    {
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 600, 600, 1, 0);
+        viewer->SeriesSlot = Slot;
+        viewer->PAN_TEMP_1->resize(TileSide, TileSide);
+    }
+    ~BitmapsFixture() override
+    {
+        viewer.reset();
+        store.UnloadSeries(Slot);
+    }
+
+    // Reads image `image` of the test's series from the file (the series has
+    // `count` images).
+    void read(int32_t image, const std::string& path, int32_t count = 2)
+    {
+        if (!store.IsSeriesLoaded(Slot))
+            allocate(Slot, count);
+        ASSERT_EQ(form->BildInSpeicher(path, false, Slot, image, false), 0);
+        ASSERT_TRUE(IsRealHdo(store.PeekHDO(Slot, image))) << path;
+    }
+
+    DataChange& change(int32_t image) { return *store.GetDataChange(Slot, image); }
+    BITMAPHANDLE& bitmap(int32_t image, int32_t frame) { return *store.GetLeadBitmap(Slot, image, frame); }
+    tagData& header(int32_t image) { return *store.GetDataStruct(Slot, image); }
+    tagCW& window(int32_t image) { return *store.GetCWStruct(Slot, image); }
+
+    // The frame as the library renders it from the image's object with the
+    // image's present window record (no window entry): file orientation.
+    BITMAPHANDLE direct(int32_t image, int32_t frame)
+    {
+        tagCtrl ctrl = *store.GetControlStruct(Slot, image);
+        ctrl.Frame = frame;
+        tagCW cw = window(image);
+        BITMAPHANDLE result;
+        EXPECT_GE(form->ImagingEntries.PV_DO2LEAD(store.GetHDO(Slot, image), &result, &ctrl, &cw), 0);
+        return result;
+    }
+
+    std::unique_ptr<TFORM_MAIN> viewer;
+};
+
+// The picture of an 8- or 24-bit display bitmap, top row first.
+inline QImage pictureOf(const BITMAPHANDLE& bitmap)
+{
+    if (!bitmap.IsAllocated())
+        return QImage();
+    QImage picture(bitmap.Width, bitmap.Height, QImage::Format_RGB32);
+    for (int32_t y = 0; y < bitmap.Height; ++y) {
+        const uint8_t* row = bitmap.Data.data() + static_cast<size_t>(bitmap.Height - 1 - y) * bitmap.BytesPerLine;
+        for (int32_t x = 0; x < bitmap.Width; ++x) {
+            if (bitmap.BitsPerPixel == 8) {
+                const RGBQUAD& c = bitmap.Palette[row[x]];
+                picture.setPixel(x, y, qRgb(c.rgbRed, c.rgbGreen, c.rgbBlue));
+            } else {
+                const uint8_t* p = row + 3 * x;
+                picture.setPixel(x, y, qRgb(p[2], p[1], p[0]));
+            }
+        }
+    }
+    return picture;
+}
+
+// The picture turned clockwise by a quarter turn, as the screen shows it.
+inline QImage turnedClockwise(const QImage& picture)
+{
+    return picture.transformed(QTransform().rotate(90));
+}
+
+inline bool samePixels(const BITMAPHANDLE& a, const BITMAPHANDLE& b)
+{
+    return a.IsAllocated() && b.IsAllocated() && a.Width == b.Width && a.Height == b.Height &&
+           a.BitsPerPixel == b.BitsPerPixel && a.Data == b.Data;
+}
+
+// A file of 8-bit greyscale frames of columns x rows pixels with a fixed
+// window, each frame's values given.
+inline std::string writeFrames(const devodirtest::TempFolder& folder, const std::string& name, int32_t columns,
+                               int32_t rows, const std::vector<std::vector<uint8_t>>& frames,
+                               const char* modality = "MR")
+{
+    DcmFileFormat file;
+    DcmDataset* d = file.getDataset();
+    char uid[100];
+    d->putAndInsertString(DCM_SOPClassUID, UID_MRImageStorage);
+    d->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
+    d->putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.2.1143.1");
+    d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.2.1143.2");
+    d->putAndInsertString(DCM_Modality, modality);
+    d->putAndInsertString(DCM_PatientName, "Test^Frames");
+    d->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(rows));
+    d->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(columns));
+    d->putAndInsertString(DCM_NumberOfFrames, std::to_string(frames.size()).c_str());
+    d->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    d->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    d->putAndInsertUint16(DCM_BitsAllocated, 8);
+    d->putAndInsertUint16(DCM_BitsStored, 8);
+    d->putAndInsertUint16(DCM_HighBit, 7);
+    d->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    d->putAndInsertString(DCM_WindowCenter, "128");
+    d->putAndInsertString(DCM_WindowWidth, "256");
+    std::vector<uint8_t> pixels;
+    for (const auto& frame : frames)
+        pixels.insert(pixels.end(), frame.begin(), frame.end());
+    if (pixels.size() % 2 != 0)
+        pixels.push_back(0);
+    d->putAndInsertUint8Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+    const std::string path = folder.file(name);
+    EXPECT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) << path;
+    return path;
+}
+
+// A frame of distinct values (each pixel value from its position and the
+// frame's seed) so that any turn or mirror shows.
+inline std::vector<uint8_t> distinctFrame(int32_t columns, int32_t rows, int32_t seed)
+{
+    std::vector<uint8_t> values(static_cast<size_t>(columns * rows));
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = static_cast<uint8_t>((i * 13 + static_cast<size_t>(seed) * 7) % 251);
+    return values;
+}
+
+} // namespace bitmapstest

@@ -1,0 +1,266 @@
+// Speed of the tile paint: a 512 x 512 CT image (16-bit, read from a file
+// into the image store) shown in a 540 x 540 tile.
+//
+//   WindowChangeAndRepaint  a new window centre each time, then the repaint
+//                           (re-render of the frame bitmap from the kept
+//                           decoded image, resampling, paint); the goal is
+//                           under 0.5 ms
+//   FirstPaint              the image is in memory without a display bitmap:
+//                           render, resample and paint
+//   UncachedRepaint         the paint alone: the bitmap stays, the cache is
+//                           emptied before each paint
+//   CachedRepaint           the same frame again (paint-cache hit)
+//
+// Settings used: smoothing filter 17 (bilinear) for SmoothSmallGood and
+// SmoothSmallFast, 24BitSmooth 1, 24BitOriginalImage 0, UseScrollCache 1,
+// FixAsymPixelSpacing 1, ClipBox 1, 100PercentPixelMapping 1. The first
+// argument is SubPixelGlaettung (0 the plain path, 1 the sub-pixel path), the
+// second the smoothing filter code of all four smoothing settings (17
+// "Bilinear", the shipped default; 0 "Keine", to show the rest of the path).
+
+#include "ControllerGlobals.h"
+#include "ImagingEntries.h"
+#include "ServerGlobals.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN.h"
+#include "TNEWDATAFORM.h"
+#include "WinGuiThread.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctk.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t Slot = 0;
+constexpr int32_t TileSize = 540;
+
+std::filesystem::path workFolder()
+{
+    static const std::filesystem::path folder = [] {
+        char pattern[] = "/tmp/devodir-paintbench-XXXXXX";
+        const char* made = ::mkdtemp(pattern);
+        return std::filesystem::path(made != nullptr ? made : "/tmp");
+    }();
+    return folder;
+}
+
+// A CT-like 512 x 512 frame: a body of soft tissue with bone and air in it.
+std::string writeFrame()
+{
+    DcmFileFormat file;
+    DcmDataset& ds = *file.getDataset();
+    ds.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+    ds.putAndInsertString(DCM_SOPInstanceUID, "2.25.100");
+    ds.putAndInsertString(DCM_StudyInstanceUID, "2.25.101");
+    ds.putAndInsertString(DCM_SeriesInstanceUID, "2.25.102");
+    ds.putAndInsertString(DCM_Modality, "CT");
+    ds.putAndInsertString(DCM_PixelSpacing, "0.7\\0.7");
+    ds.putAndInsertString(DCM_WindowCenter, "40");
+    ds.putAndInsertString(DCM_WindowWidth, "400");
+    ds.putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    ds.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    ds.putAndInsertUint16(DCM_Rows, 512);
+    ds.putAndInsertUint16(DCM_Columns, 512);
+    ds.putAndInsertUint16(DCM_BitsAllocated, 16);
+    ds.putAndInsertUint16(DCM_BitsStored, 12);
+    ds.putAndInsertUint16(DCM_HighBit, 11);
+    ds.putAndInsertUint16(DCM_PixelRepresentation, 0);
+    ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
+    ds.putAndInsertString(DCM_RescaleSlope, "1");
+    std::vector<Uint16> pixels(512 * 512);
+    for (int y = 0; y < 512; ++y) {
+        for (int x = 0; x < 512; ++x) {
+            const double r = std::hypot(x - 256.0, y - 256.0);
+            int value = r < 200 ? 1064 + int(20 * std::sin(x * 0.1) * std::cos(y * 0.07)) : 24;
+            if (r < 40)
+                value = 2200;
+            pixels[size_t(y) * 512 + size_t(x)] = Uint16(value + ((x * 7 + y * 13) & 15));
+        }
+    }
+    ds.putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+    const std::string path = (workFolder() / "ct512.dcm").string();
+    file.saveFile(path.c_str(), EXS_LittleEndianExplicit);
+    return path;
+}
+
+void* imagingModule()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path library = exe.parent_path().parent_path() / "bin" / "libZirivavV.so";
+    return LoadRuntimeLibrary(library.string());
+}
+
+// The settings a benchmark's arguments choose.
+void useSettings(const benchmark::State& state)
+{
+    SubPixelGlaettung = state.range(0) != 0;
+    const int32_t filter = static_cast<int32_t>(state.range(1));
+    SmoothSmallFast = filter;
+    SmoothSmallGood = filter;
+    SmoothBigFast = filter;
+    SmoothBigGood = filter;
+}
+
+// The program's pieces the paint needs, made once per process.
+struct PaintWorld
+{
+    PaintWorld()
+    {
+        const std::string folder = workFolder().string();
+        ::setenv("KV_CFG_PATH", folder.c_str(), 1);
+        ::setenv("TMPDIR", folder.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
+        static int argc = 1;
+        static char name[] = "bench_paint";
+        static char* argv[] = {name, nullptr};
+        new TApplication(argc, argv);   // lives until the process ends
+        AttachGuiThread();
+        CreateServerGlobals();
+
+        Setting24BitSmooth = true;
+        Setting24BitOriginalImage = false;
+        UseScrollCache = true;
+        FixAsymPixelSpacing = true;
+        ClipBox = true;
+        Setting100PercentPixelMapping = true;
+        AllowCloneHDO = true;
+        DICOMHeaderReadSize = 31457280;
+        LoadOnlyFirstImage = true;
+
+        DataMan = &store;
+        form = std::make_unique<TNEWDATAFORM>();
+        form->FindDecodedObjectCall = [](const TQVString&, bool) -> HGLOBAL { return nullptr; };
+        form->FindPresentationStatesCall = [](TElTreeItem*, const TQVString&, const TQVString&) {
+            return std::vector<IQVDataset*>{};
+        };
+        form->ProcessMessagesCall = [] {};
+        if (void* module = imagingModule())
+            ResolveImagingEntries(form->ImagingEntries, module, nullptr);
+        store.SetImagingEntries(&form->ImagingEntries);
+        path = writeFrame();
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, TileSize, TileSize, 1, 0);
+        viewer->SeriesSlot = Slot;
+        viewer->OrientationLabelsOn = false;
+        viewer->ScaleOn = false;
+        viewer->OverlayTextOn = false;
+        viewer->HistogramOn = false;
+        viewer->SwitchButtonsOn = false;
+        tile = QImage(TileSize, TileSize, QImage::Format_RGB32);
+    }
+
+    // The image read into the store, without a display bitmap.
+    bool readImage()
+    {
+        if (store.IsSeriesLoaded(Slot))
+            store.UnloadSeries(Slot);
+        store.AllocSeries(Slot, 1);
+        store.GetSerieBilder(Slot)->ImageCount = 1;
+        return form->BildInSpeicher(path, false, Slot, 1, false) == 0;
+    }
+
+    bool paint()
+    {
+        DeviceContext dc(&tile);
+        viewer->ShowLeadREP(&dc, 1, 0);
+        return viewer->LastPaintOutcome == TFORM_MAIN::PaintOutcome::Painted ||
+               viewer->LastPaintOutcome == TFORM_MAIN::PaintOutcome::CacheHit;
+    }
+
+    TDataMan store;
+    std::unique_ptr<TNEWDATAFORM> form;
+    std::unique_ptr<TFORM_MAIN> viewer;
+    std::string path;
+    QImage tile;
+};
+
+PaintWorld& world()
+{
+    static PaintWorld* w = new PaintWorld();   // lives until the process ends
+    return *w;
+}
+
+void WindowChangeAndRepaint(benchmark::State& state)
+{
+    PaintWorld& w = world();
+    useSettings(state);
+    if (!w.readImage() || !w.paint()) {
+        state.SkipWithError("the image cannot be read or painted");
+        return;
+    }
+    int32_t step = 0;
+    for (auto _ : state) {
+        w.form->SetImageWindowValues(Slot, 1, 400, 40 + (step++ % 200));
+        if (!w.paint())
+            state.SkipWithError("paint failed");
+    }
+}
+
+void FirstPaint(benchmark::State& state)
+{
+    PaintWorld& w = world();
+    useSettings(state);
+    for (auto _ : state) {
+        state.PauseTiming();
+        w.viewer->FreePaintDC();
+        const bool read = w.readImage();
+        state.ResumeTiming();
+        if (!read || !w.paint())
+            state.SkipWithError("the image cannot be read or painted");
+    }
+}
+
+// The paint alone: the frame bitmap stays, the cache is emptied.
+void UncachedRepaint(benchmark::State& state)
+{
+    PaintWorld& w = world();
+    useSettings(state);
+    if (!w.readImage() || !w.paint()) {
+        state.SkipWithError("the image cannot be read or painted");
+        return;
+    }
+    for (auto _ : state) {
+        w.viewer->FreePaintDC();
+        if (!w.paint())
+            state.SkipWithError("paint failed");
+    }
+}
+
+void CachedRepaint(benchmark::State& state)
+{
+    PaintWorld& w = world();
+    useSettings(state);
+    if (!w.readImage() || !w.paint()) {
+        state.SkipWithError("the image cannot be read or painted");
+        return;
+    }
+    for (auto _ : state) {
+        if (!w.paint() || w.viewer->LastPaintOutcome != TFORM_MAIN::PaintOutcome::CacheHit)
+            state.SkipWithError("no cache hit");
+    }
+}
+
+} // namespace
+
+#define PAINT_SETTINGS ArgNames({"SubPixelGlaettung", "Filter"})->Args({0, 17})->Args({1, 17})->Args({0, 0})
+BENCHMARK(WindowChangeAndRepaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(FirstPaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(UncachedRepaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(CachedRepaint)->ArgNames({"SubPixelGlaettung", "Filter"})->Args({0, 17})->Unit(benchmark::kMicrosecond);
