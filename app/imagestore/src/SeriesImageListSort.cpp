@@ -6,6 +6,7 @@
 #include "IQVDataElement.h"
 #include "IQVDataset.h"
 #include "QVTagAddress.h"
+#include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TListView.h"
@@ -69,20 +70,6 @@ IQVDataset* rowOf(const TListItem* item)
     return item != nullptr ? static_cast<IQVDataset*>(item->Data) : nullptr;
 }
 
-// Ordinal comparison with ASCII letters folded; a prefix comes first.
-int compareNoCase(const std::string& a, const std::string& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
 
 // Where an image's plane ranks when two images of one list lie in different
 // planes (only with a stale mixed-plane flag): coronal, sagittal, axial, then
@@ -184,11 +171,11 @@ int CompareSeriesImages(TListItem* a, TListItem* b, intptr_t)
 {
     if (a == nullptr || b == nullptr)
         return a == b ? 0 : (a == nullptr ? 1 : -1);
-    if (int c = compareNoCase(PadWithZeros(a->SubItem(2), "0", 10), PadWithZeros(b->SubItem(2), "0", 10)))
+    if (int c = CompareTextNoCase(PadWithZeros(a->SubItem(2), "0", 10), PadWithZeros(b->SubItem(2), "0", 10)))
         return c;
     if (int c = positionOrder(a, b))
         return c;
-    return compareNoCase(PadWithZeros(a->SubItem(3), "0", 10), PadWithZeros(b->SubItem(3), "0", 10));
+    return CompareTextNoCase(PadWithZeros(a->SubItem(3), "0", 10), PadWithZeros(b->SubItem(3), "0", 10));
 }
 
 void TNEWDATAFORM::RemoveDuplicateImages()

@@ -1,5 +1,6 @@
 #include "ScanListRows.h"
 
+#include "QVTextHelpers.h"
 #include "TListView.h"
 
 #include <algorithm>
@@ -19,20 +20,6 @@ TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowCo
 
 namespace {
 
-// Negative, 0 or positive as a compares to b, ASCII letters without case.
-int CompareNoCase(const std::string& a, const std::string& b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
-        if (ca != cb)
-            return ca < cb ? -1 : 1;
-    }
-    if (a.size() == b.size())
-        return 0;
-    return a.size() < b.size() ? -1 : 1;
-}
 
 std::string Part(const std::string& text, size_t from, size_t count)
 {
@@ -65,18 +52,18 @@ int CompareScanItems(TListItem* a, TListItem* b, intptr_t)
 {
     if (a == nullptr || b == nullptr)
         return a == b ? 0 : (a == nullptr ? 1 : -1);
-    if (int c = CompareNoCase(a->Caption, b->Caption))
+    if (int c = CompareTextNoCase(a->Caption, b->Caption))
         return c;
     // The newer study first.
-    if (int c = CompareNoCase(SortDate(b->SubItem(1)), SortDate(a->SubItem(1))))
+    if (int c = CompareTextNoCase(SortDate(b->SubItem(1)), SortDate(a->SubItem(1))))
         return c;
-    if (int c = CompareNoCase(a->SubItem(6), b->SubItem(6)))
+    if (int c = CompareTextNoCase(a->SubItem(6), b->SubItem(6)))
         return c;
-    if (int c = CompareNoCase(ScoutFlag(a->SubItem(12)), ScoutFlag(b->SubItem(12))))
+    if (int c = CompareTextNoCase(ScoutFlag(a->SubItem(12)), ScoutFlag(b->SubItem(12))))
         return c;
-    if (int c = CompareNoCase(PaddedNumber(a->SubItem(2)), PaddedNumber(b->SubItem(2))))
+    if (int c = CompareTextNoCase(PaddedNumber(a->SubItem(2)), PaddedNumber(b->SubItem(2))))
         return c;
-    return CompareNoCase(PaddedNumber(a->SubItem(3)), PaddedNumber(b->SubItem(3)));
+    return CompareTextNoCase(PaddedNumber(a->SubItem(3)), PaddedNumber(b->SubItem(3)));
 }
 
 void SortScanList(TListView& list)
@@ -106,7 +93,7 @@ TQVString FindNameNoCase(const TQVString& folder, const TQVString& name)
         if (ec)
             break;
         const std::string entry = it->path().filename().string();
-        if (CompareNoCase(entry, name) == 0)
+        if (CompareTextNoCase(entry, name) == 0)
             return TQVString(entry);
     }
     return name;

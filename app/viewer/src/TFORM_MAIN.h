@@ -415,7 +415,8 @@ public:
     // stroke in the colour (annotation hit testing; built later).
     void DrawHaloLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF colour);
     void DrawHaloEllipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF colour);
-    // The 3D cursor colour of the colour set in effect (built later).
+    // The 3D cursor colour of the colour set in effect (its active-controls
+    // colour).
     static COLORREF Cursor3DColourInEffect();
 
     // Pan correction in tile pixels that keeps the image point under the

@@ -84,9 +84,9 @@ void TFORM_MAIN::DrawHaloEllipse(HDC, int32_t, int32_t, int32_t, int32_t, COLORR
 
 COLORREF TFORM_MAIN::Cursor3DColourInEffect()
 {
-    // The colour sets carry no 3D cursor colour yet.
-    NOT_YET_BUILT();
-    return 0;
+    // The 3D cursor is drawn in the active-controls colour of the set the
+    // painter chose for this paint (screen or print).
+    return ActiveColorSet[10];
 }
 
 // ---- pan correction --------------------------------------------------------------

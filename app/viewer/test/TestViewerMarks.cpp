@@ -235,3 +235,17 @@ TEST_F(ViewerWithForm, Draw3DCursorWithoutHaloStrokesDrawsNothingAndKeepsGoing)
     }
     EXPECT_EQ(QColor(image.pixel(100 - 30, 100)), QColor(1, 2, 3));
 }
+
+namespace {
+
+TEST(ViewerMarkColour, TheCursorTakesTheActiveControlsColourOfTheSetInEffect)
+{
+    const ColorSet saved = ActiveColorSet;
+    ActiveColorSet[10] = RGB(255, 60, 60);
+    EXPECT_EQ(TFORM_MAIN::Cursor3DColourInEffect(), RGB(255, 60, 60));
+    ActiveColorSet[10] = RGB(1, 2, 3);
+    EXPECT_EQ(TFORM_MAIN::Cursor3DColourInEffect(), RGB(1, 2, 3));
+    ActiveColorSet = saved;
+}
+
+} // namespace

@@ -3,6 +3,9 @@
 #include "Cp1252.h"
 #include "QVNumberText.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace {
 
 char32_t upperOf(char32_t c)
@@ -121,6 +124,20 @@ TQVString AnsiUpperCase(std::string_view text)
 TQVString AnsiLowerCase(std::string_view text)
 {
     return mapCase(text, lowerOf);
+}
+
+int CompareTextNoCase(std::string_view a, std::string_view b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const int ca = std::tolower(static_cast<unsigned char>(a[i]));
+        const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+        if (ca != cb)
+            return ca < cb ? -1 : 1;
+    }
+    if (a.size() == b.size())
+        return 0;
+    return a.size() < b.size() ? -1 : 1;
 }
 
 int32_t QVAtoi(std::string_view text)

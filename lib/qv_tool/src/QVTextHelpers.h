@@ -20,5 +20,9 @@ TQVString AnsiLowerCase(std::string_view text);
 // range saturate at INT32_MIN / INT32_MAX.
 int32_t QVAtoi(std::string_view text);
 
+// Ordinal comparison with ASCII letters folded (other bytes as they are); a
+// text sorts after its own prefix. Negative, 0 or positive.
+int CompareTextNoCase(std::string_view a, std::string_view b);
+
 // The default date-time text "dd.MM.yyyy hh:mm:ss" of a calendar time.
 TQVString DefaultDateTimeText(const std::tm& time);

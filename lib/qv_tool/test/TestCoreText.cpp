@@ -156,3 +156,15 @@ TEST(CoreDateTimeText, IsDayMonthYearHourMinuteSecond)
 }
 
 } // namespace
+
+TEST(CompareTextNoCase, FoldsAsciiLettersAndPutsAPrefixFirst)
+{
+    EXPECT_EQ(CompareTextNoCase("abc", "ABC"), 0);
+    EXPECT_LT(CompareTextNoCase("abc", "abd"), 0);
+    EXPECT_GT(CompareTextNoCase("B", "a"), 0);
+    EXPECT_LT(CompareTextNoCase("ab", "abc"), 0);
+    EXPECT_GT(CompareTextNoCase("abc", "AB"), 0);
+    EXPECT_EQ(CompareTextNoCase("", ""), 0);
+    // Bytes beyond ASCII compare as they are.
+    EXPECT_NE(CompareTextNoCase("\xC3\x84", "\xC3\xA4"), 0);
+}
