@@ -49,6 +49,21 @@ TQVString TNEWDATAFORM::ExtractLastPathPart(const TQVString& path)
     return TQVString(text.substr(at + 1));
 }
 
+// The text before the last backslash or "/", after dropping one trailing
+// separator; empty when there is no separator.
+TQVString TNEWDATAFORM::ExtractParentPath(const TQVString& path)
+{
+    TQVString text = path;
+    if (!text.empty() && (text.back() == '\\' || text.back() == '/')) {
+        text.pop_back();
+    }
+    const size_t at = text.find_last_of("\\/");
+    if (at == TQVString::npos) {
+        return TQVString();
+    }
+    return TQVString(text.substr(0, at));
+}
+
 bool TNEWDATAFORM::IsOfflineCall(const TQVString&)
 {
     NOT_YET_BUILT();

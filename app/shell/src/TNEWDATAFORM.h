@@ -508,6 +508,23 @@ public:
     // The text without leading and trailing blanks and control characters,
     // made safe for content.inv; "0" when empty.
     TQVString ContentInvField(const TQVString& text);
+    // Turns one file into a row of `target` (lvTempList when null): a DICOM
+    // image becomes a scan-list row, a "bdt" or "rtf" report a row of
+    // lvBDTListTemp for the last patient added. 0 done, -1 not readable or
+    // not DICOM, -2 size unreadable or thumbnail failed, -3 no memory; size
+    // (0: the whole file) is set to the bytes worked with
+    // (AddImportFile.cpp).
+    int32_t AddImportFile(const TQVString& fileName, uint32_t& size, class TListView* target, uint8_t offline);
+    // The integer after the last "." of the trimmed UID; 0 when none.
+    int32_t SeriesNumberFromUid(const TQVString& uid);
+    // The second component of a person name ("^" between components),
+    // trimmed, into givenPart (capacity bytes with the terminator) when it
+    // is not empty.
+    void GivenNameFromPersonName(const TQVString& name, char* givenPart, size_t capacity);
+    // The importer's 50 x 50 picture of the object in image store slot 0,
+    // image 0, saved as BMP; returns its path, raises on failure
+    // (app/imagestore/src/OfflineThumbnails.cpp).
+    TQVString MakeOfflineThumbnail(const TQVString& fileName, bool marker, bool toTemp);
 
     // ---- navigator (app/navigator) ------------------------------------------
 
@@ -652,6 +669,9 @@ public:
     void DownloadStudyIndex(const TQVString& call);
     TQVString GetPortalBaseAddress(const TQVString& call);
     TQVString ExtractLastPathPart(const TQVString& path);
+    // The text before the last "\" or "/" after dropping one trailing
+    // separator; empty when there is none.
+    TQVString ExtractParentPath(const TQVString& path);
     bool IsOfflineCall(const TQVString& callFileName);
     void ProcessCallFile(const TQVString& callFileName);
     TQVString ReadCallStudyId(const TQVString& callFile);

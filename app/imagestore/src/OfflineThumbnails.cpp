@@ -1,0 +1,184 @@
+// The importer's thumbnails: the object of series slot 0, image 0 rendered
+// into a 50 x 50 picture, saved as an 8-bit BMP file.
+
+#include "OfflineThumbnails.h"
+
+#include "LeadBitmap.h"
+#include "QVEnvironment.h"
+#include "QVException.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+RECT OfflineThumbnailRect(int32_t w, int32_t h)
+{
+    const double W = OfflineThumbnailSize;
+    const double H = OfflineThumbnailSize;
+    const double s = (w > 0 && h > 0) ? std::min(W / w, H / h) : 0.0;
+    RECT r{};
+    r.left = static_cast<int32_t>(std::trunc((W / 2 + 1) - (w * s - 2) * 0.5));
+    r.top = static_cast<int32_t>(std::trunc((H / 2 + 1) - (h * s - 2) * 0.5));
+    r.right = static_cast<int32_t>(std::trunc(w * s + r.left - 2));
+    r.bottom = static_cast<int32_t>(std::trunc(h * s + r.top - 2));
+    return r;
+}
+
+TQVString OfflineThumbnailPath(TNEWDATAFORM& form, const TQVString& fileName, bool toTemp)
+{
+    const TQVString last = form.ExtractLastPathPart(fileName);
+    // A name without a folder would put the picture into "/Thumb" or give it
+    // the bare name ".bmp": refuse it instead.
+    if (last.empty())
+        throw QVException("Kein Pfad im Dateinamen: " + fileName);
+    if (toTemp)
+        return GetTempDir() + "/Devodir/OfflineThumbs/" + last + ".bmp";
+    return form.ExtractParentPath(fileName) + "/Thumb/" + last + ".bmp";
+}
+
+namespace {
+
+// Copies the 24-bit bitmap (blue, green, red; bottom row first) into the
+// picture at (left, top).
+void copyInto(QImage& picture, const BITMAPHANDLE& bitmap, int32_t left, int32_t top)
+{
+    if (bitmap.BitsPerPixel != 24 || !bitmap.IsAllocated())
+        return;
+    for (int32_t y = 0; y < bitmap.Height; ++y) {
+        const int32_t py = top + y;
+        if (py < 0 || py >= picture.height())
+            continue;
+        const size_t rowStart = static_cast<size_t>(bitmap.Height - 1 - y) * static_cast<size_t>(bitmap.BytesPerLine);
+        for (int32_t x = 0; x < bitmap.Width; ++x) {
+            const int32_t px = left + x;
+            const size_t at = rowStart + static_cast<size_t>(x) * 3;
+            if (px < 0 || px >= picture.width() || at + 2 >= bitmap.Data.size())
+                continue;
+            picture.setPixel(px, py, qRgb(bitmap.Data[at + 2], bitmap.Data[at + 1], bitmap.Data[at]));
+        }
+    }
+}
+
+// A folder of ours below TEMP: made 0700 when missing; a symbolic link or a
+// folder of another user is refused, since the pictures show patient images.
+void makePrivateFolder(const std::string& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        throw QVException("Vorschaubild-Ordner nicht anlegbar: " + folder);
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        throw QVException("Vorschaubild-Ordner abgelehnt (kein Ordner dieses Benutzers): " + folder);
+}
+
+} // namespace
+
+TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool marker, bool toTemp)
+{
+    if (DataMan == nullptr)
+        throw QVException("Kein Bildspeicher für das Vorschaubild");
+    const TQVString path = OfflineThumbnailPath(*this, fileName, toTemp);
+
+    HGLOBAL hdo = DataMan->PeekHDO(0, 0);
+    tagCtrl* ctrl = DataMan->GetControlStruct(0, 0);
+    tagCW* cw = DataMan->GetCWStruct(0, 0);
+    const tagData* header = DataMan->GetDataStruct(0, 0);
+    BITMAPHANDLE* frameBitmap = DataMan->GetLeadBitmap(0, 0, 0);
+    if (ctrl == nullptr || cw == nullptr || header == nullptr || frameBitmap == nullptr)
+        throw QVException("Kein Bild in der Arbeitsablage für das Vorschaubild");
+
+    int32_t frames = 0;
+    if (ImagingEntries.P_GetDOInt != nullptr && ImagingEntries.P_GetDOInt(hdo, 0x0028, 0x0008, &frames) < 0)
+        frames = 0;
+
+    // Frame 0 straight from the file; the results are not tested: a failed
+    // render leaves a black or partly drawn picture, which is still saved.
+    if (ImagingEntries.P_GenerateLeadBitmap != nullptr) {
+        std::string state;
+        std::string stateMore;
+        ImagingEntries.P_GenerateLeadBitmap(nullptr, frameBitmap, ctrl, cw, nullptr, nullptr, fileName.c_str(), &state,
+                                            &stateMore, nullptr, nullptr, nullptr, 0, 0, nullptr);
+        if (ThumbMultiFrameCenter && frames > 1) {
+            ctrl->Frame = frames / 2;
+            if (tagFrameDataEx* frameData = DataMan->GetFrameData(0, 0, 0)) {
+                HGLOBAL middle = getFrameDO(0, 0, ctrl->Frame, false);
+                if (frameData->FrameHDO != middle)
+                    GlobalFree(frameData->FrameHDO);
+                frameData->FrameHDO = middle;
+                ImagingEntries.P_GenerateLeadBitmap(nullptr, frameBitmap, ctrl, cw, frameData, nullptr, "", &state,
+                                                    &stateMore, nullptr, nullptr, nullptr, 0, 0, nullptr);
+            }
+        }
+    }
+
+    QImage picture(OfflineThumbnailSize, OfflineThumbnailSize, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+
+    const RECT rect = OfflineThumbnailRect(header->DisplayWidth, header->DisplayHeight);
+    const int32_t width = rect.right - rect.left;
+    const int32_t height = rect.bottom - rect.top;
+    if (frameBitmap->IsAllocated() && width > 0 && height > 0) {
+        BITMAPHANDLE work;
+        if (L_CopyBitmap(&work, frameBitmap, sizeof(BITMAPHANDLE)) == LEAD_SUCCESS &&
+            L_ColorResBitmap(&work, &work, sizeof(BITMAPHANDLE), 24, 4) == LEAD_SUCCESS) {
+            AddOverlayData(hdo, &work, false);
+            BITMAPHANDLE scaled;
+            if (L_InitBitmap(&scaled, sizeof(BITMAPHANDLE), width, height, 24) == LEAD_SUCCESS &&
+                L_AllocateBitmap(&scaled, 1) == LEAD_SUCCESS && L_CopyBitmapProperties(&scaled, &work) == LEAD_SUCCESS &&
+                L_ResizeBitmap(&work, &scaled, 0) == LEAD_SUCCESS)
+                copyInto(picture, scaled, rect.left, rect.top);
+            L_FreeBitmap(&scaled);
+        }
+        L_FreeBitmap(&work);
+    }
+
+    QPainter painter(&picture);
+    if (marker) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QColor(255, 255, 0));
+        for (int j = 0; j <= 4; ++j)
+            painter.drawLine(QPointF(3 + 2 * j, 28 + 3 * j), QPointF(38 + 2 * j, 11 + 3 * j));
+    }
+    if (frames > 1) {
+        QFont font;
+        font.setPixelSize(10);
+        font.setBold(true);
+        painter.setFont(font);
+        const QString text = QString::number(frames);
+        const QRect bounds = painter.fontMetrics().boundingRect(text);
+        const QRect box(OfflineThumbnailSize - 2 - bounds.width(), 2, bounds.width(), bounds.height());
+        painter.fillRect(box, Qt::black);
+        painter.setPen(Qt::white);
+        painter.drawText(box, Qt::AlignRight | Qt::AlignTop, text);
+    }
+    painter.end();
+
+    const std::filesystem::path target(static_cast<const std::string&>(path));
+    if (toTemp) {
+        makePrivateFolder(GetTempDir() + "/Devodir");
+        makePrivateFolder(GetTempDir() + "/Devodir/OfflineThumbs");
+    } else {
+        std::error_code ec;
+        std::filesystem::create_directories(target.parent_path(), ec);
+        if (ec)
+            throw QVException("Vorschaubild-Ordner nicht anlegbar: " + TQVString(target.parent_path().string()));
+    }
+    const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
+    if (!indexed.save(QString::fromStdString(path), "BMP"))
+        throw QVException("Vorschaubild nicht speicherbar: " + path);
+    return path;
+}

@@ -1,0 +1,98 @@
+// Placement and file names of the importer's thumbnails, and the parent path
+// they are built from.
+
+#include "DevodirTestSupport.h"
+#include "OfflineThumbnails.h"
+#include "QVException.h"
+#include "TApplication.h"
+#include "TNEWDATAFORM.h"
+#include "WinGuiThread.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace {
+
+TApplication& application()
+{
+    if (Application == nullptr) {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "app_imagestore_tests";
+        static char* argv[] = {name, nullptr};
+        new TApplication(argc, argv); // lives until the process ends, as the program's does
+        AttachGuiThread();
+    }
+    return *Application;
+}
+
+struct RectCase
+{
+    int32_t w, h;
+    int32_t left, top, right, bottom;
+};
+
+class OfflineThumbnailRects : public ::testing::TestWithParam<RectCase>
+{
+};
+
+TEST_P(OfflineThumbnailRects, CentresTheImage)
+{
+    const RectCase& c = GetParam();
+    const RECT r = OfflineThumbnailRect(c.w, c.h);
+    EXPECT_EQ(r.left, c.left);
+    EXPECT_EQ(r.top, c.top);
+    EXPECT_EQ(r.right, c.right);
+    EXPECT_EQ(r.bottom, c.bottom);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OfflineThumbnailRects,
+                         ::testing::Values(RectCase{512, 512, 2, 2, 50, 50}, RectCase{1024, 512, 2, 14, 50, 37},
+                                           RectCase{0, 0, 27, 27, 25, 25}, RectCase{512, 0, 27, 27, 25, 25}));
+
+class OfflineThumbnailPaths : public ::testing::Test
+{
+protected:
+    OfflineThumbnailPaths()
+        : folder("devodir-thumbs"), configEnv("KV_CFG_PATH", folder.path()), tempEnv("TMPDIR", folder.path()),
+          runtimeEnv("XDG_RUNTIME_DIR", folder.path())
+    {
+        application();
+        form = std::make_unique<TNEWDATAFORM>();
+    }
+    devodirtest::TempFolder folder;
+    devodirtest::ScopedEnv configEnv;
+    devodirtest::ScopedEnv tempEnv;
+    devodirtest::ScopedEnv runtimeEnv;
+    std::unique_ptr<TNEWDATAFORM> form;
+};
+
+TEST_F(OfflineThumbnailPaths, ParentPath)
+{
+    EXPECT_EQ(form->ExtractParentPath("D:\\DICOM\\IMG0001"), "D:\\DICOM");
+    EXPECT_EQ(form->ExtractParentPath("/media/cd/DICOM/IMG0001"), "/media/cd/DICOM");
+    EXPECT_EQ(form->ExtractParentPath("/media/cd/DICOM/"), "/media/cd");   // one trailing separator dropped
+    EXPECT_EQ(form->ExtractParentPath("/media/cd/DICOM//"), "/media/cd/DICOM");
+    EXPECT_EQ(form->ExtractParentPath("IMG0001"), "");
+    EXPECT_EQ(form->ExtractParentPath(""), "");
+    EXPECT_EQ(form->ExtractParentPath("/IMG0001"), "");
+}
+
+TEST_F(OfflineThumbnailPaths, BesideTheImageOrUnderTemp)
+{
+    EXPECT_EQ(OfflineThumbnailPath(*form, "/media/cd/DICOM/IMG0001", false), "/media/cd/DICOM/Thumb/IMG0001.bmp");
+    EXPECT_EQ(OfflineThumbnailPath(*form, "D:\\DICOM\\IMG0001", false), "D:\\DICOM/Thumb/IMG0001.bmp");
+    EXPECT_EQ(OfflineThumbnailPath(*form, "/media/cd/DICOM/IMG0001", true),
+              folder.path() + "/Devodir/OfflineThumbs/IMG0001.bmp");
+}
+
+TEST_F(OfflineThumbnailPaths, NameWithoutFolderIsRefused)
+{
+    EXPECT_THROW(OfflineThumbnailPath(*form, "IMG0001", false), QVException);
+    EXPECT_THROW(OfflineThumbnailPath(*form, "IMG0001", true), QVException);
+}
+
+} // namespace

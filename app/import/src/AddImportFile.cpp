@@ -1,0 +1,382 @@
+// Adding one file to an import list: a DICOM image becomes a scan-list row,
+// an xDT or RTF report a report row of the last patient added.
+
+#include "AddImportFile.h"
+
+#include "ControllerGlobals.h"
+#include "GlobalMemory.h"
+#include "QVLog.h"
+#include "ScanListRows.h"
+#include "SettingsGlobals.h"
+#include "TBDTParser.h"
+#include "TDataMan.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <vector>
+
+int32_t ImportRowNumber = 1;
+TQVString LastImportPatientName;
+TQVString LastImportBirthDate;
+
+namespace {
+
+// Texts read by element hold at most this many characters.
+constexpr int32_t ElementTextLength = 119;
+
+TQVString Trimmed(const std::string& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    return TQVString(text.substr(first, last - first));
+}
+
+// The integer at the start of the text (after blanks, with a sign); 0 when
+// there is none or it does not fit.
+int32_t LeadingInteger(const std::string& text)
+{
+    const TQVString trimmed = Trimmed(text);
+    const char* begin = trimmed.data();
+    const char* end = begin + trimmed.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    int32_t value = 0;
+    const auto result = std::from_chars(begin, end, value);
+    return result.ec == std::errc() ? value : 0;
+}
+
+// The shortest decimal text of the float ("5" for 5.0).
+TQVString ShortestNumber(float value)
+{
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof(buffer), value);
+    return TQVString(std::string(buffer, result.ptr));
+}
+
+TQVString ToText(int64_t value) { return TQVString(std::to_string(value)); }
+
+// A zero-ended text of a fixed record field, never read past the field.
+template <size_t N> TQVString FieldText(const char (&field)[N])
+{
+    return TQVString(std::string(field, strnlen(field, N)));
+}
+
+// Reads a file's first bytes into a new movable zeroed block; null with
+// `failure` -1 (not opened) or -3 (no memory).
+HGLOBAL ReadBlock(const TQVString& fileName, uint32_t bytes, int32_t& failure)
+{
+    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        failure = -1;
+        return nullptr;
+    }
+    HGLOBAL block = GlobalAlloc(GHND, bytes);
+    if (block == nullptr) {
+        ::close(fd);
+        failure = -3;
+        return nullptr;
+    }
+    auto* data = static_cast<char*>(GlobalLock(block));
+    size_t done = 0;
+    while (data != nullptr && done < bytes) {
+        const ssize_t got = ::pread(fd, data + done, bytes - done, static_cast<off_t>(done));
+        if (got <= 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    GlobalUnlock(block);
+    ::close(fd);
+    return block;
+}
+
+// Empties the scratch image (series 0, image 0) on every way out: the object
+// goes back to the imaging library and the store, the header record is zeroed.
+class ScratchImage
+{
+public:
+    explicit ScratchImage(const TImagingEntries& entries) : m_entries(entries) {}
+    ~ScratchImage()
+    {
+        release();
+        if (tagData* header = DataMan->GetDataStruct(0, 0))
+            *header = tagData{};
+    }
+    ScratchImage(const ScratchImage&) = delete;
+    ScratchImage& operator=(const ScratchImage&) = delete;
+
+    void set(HGLOBAL block)
+    {
+        release();
+        DataMan->SetHDO(0, 0, block, true);
+    }
+    HGLOBAL hdo() const { return DataMan->PeekHDO(0, 0); }
+    void release()
+    {
+        HGLOBAL block = hdo();
+        if (block == nullptr)
+            return;
+        if (m_entries.P_FreeOffisDataset != nullptr)
+            m_entries.P_FreeOffisDataset(block);
+        DataMan->SetHDO(0, 0, nullptr, true);
+    }
+    void littleEndian() const
+    {
+        if (m_entries.P_GetDOImVrLittleEndian == nullptr)
+            return;
+        try {
+            m_entries.P_GetDOImVrLittleEndian(hdo());
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_WARN, "AddImportFile: conversion to little endian failed: " << e.what());
+        }
+    }
+
+private:
+    const TImagingEntries& m_entries;
+};
+
+void AddReportRow(TListView& list, const TQVString& fileName)
+{
+    TListItem* item = list.Items().Add();
+    item->Caption = LastImportPatientName;
+    std::vector<TQVString> columns(13, TQVString("UN"));
+    columns[4] = fileName;
+    columns[5] = LastImportBirthDate;
+    columns[9] = ToText(ListRowNumber);
+    item->SubItems = std::move(columns);
+}
+
+} // namespace
+
+int32_t TNEWDATAFORM::SeriesNumberFromUid(const TQVString& uid)
+{
+    const TQVString text = Trimmed(uid);
+    if (text.size() < 2)
+        return 0;
+    for (size_t i = text.size() - 1; i-- > 0;) {
+        if (StopFlag)
+            break;
+        if (text[i] == '.')
+            return LeadingInteger(text.substr(i + 1));
+    }
+    return 0;
+}
+
+void TNEWDATAFORM::GivenNameFromPersonName(const TQVString& name, char* givenPart, size_t capacity)
+{
+    size_t first = TQVString::npos;
+    TQVString given;
+    for (size_t i = 0; i < name.size() && !StopFlag; ++i) {
+        if (name[i] != '^')
+            continue;
+        if (first == TQVString::npos) {
+            first = i;
+        } else {
+            given = name.substr(first + 1, i - first - 1);
+            break;
+        }
+    }
+    if (given.empty() || givenPart == nullptr || capacity == 0)
+        return;
+    given = Trimmed(given);
+    const size_t length = std::min(given.size(), capacity - 1);
+    std::memcpy(givenPart, given.data(), length);
+    givenPart[length] = '\0';
+}
+
+int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, TListView* target, uint8_t offline)
+{
+    TListView& list = target != nullptr ? *target : *lvTempList;
+    TQVString ext = fileName.size() >= 3 ? TQVString(fileName.substr(fileName.size() - 3)) : fileName;
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+
+    if (ext == "bdt") {
+        TBDTParser parser(fileName);
+        if (parser.HasRecordTypeField() && !LastImportPatientName.empty())
+            AddReportRow(*lvBDTListTemp, fileName);
+        return 0;
+    }
+    if (ext == "rtf") {
+        if (!LastImportPatientName.empty())
+            AddReportRow(*lvBDTListTemp, fileName);
+        return 0;
+    }
+
+    if (DataMan == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "AddImportFile: no image store for " << fileName);
+        return -1;
+    }
+    {
+        const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return -1;
+        struct stat info {};
+        const bool known = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+        ::close(fd);
+        if (!known)
+            return -2;
+        const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+        if (size == 0 || fileSize < size)
+            size = static_cast<uint32_t>(std::min<uint64_t>(fileSize, UINT32_MAX));
+    }
+    // A limit that is not positive would read nothing: the whole file then.
+    const uint32_t limit = DICOMHeaderReadSize > 0 ? static_cast<uint32_t>(DICOMHeaderReadSize) : UINT32_MAX;
+    uint32_t readLen = limit;
+    bool complete = false;
+    if (size < limit) {
+        readLen = size;
+        complete = true;
+    }
+
+    // The header record first: fetching it may allocate the slot, which must
+    // not happen after the object is stored.
+    tagData* headerRecord = DataMan->GetDataStruct(0, 0);
+    if (headerRecord == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "AddImportFile: no scratch image for " << fileName);
+        return -1;
+    }
+    tagData& header = *headerRecord;
+    ScratchImage scratch(ImagingEntries);
+    int32_t failure = 0;
+    HGLOBAL block = ReadBlock(fileName, readLen, failure);
+    if (block == nullptr)
+        return failure;
+    scratch.set(block);
+    scratch.littleEndian();
+
+    // A header that cannot be read, for whatever reason, means "not DICOM".
+    bool dicom = false;
+    try {
+        if (ImagingEntries.P_GetDOHeaderInfoEx != nullptr) {
+            const int16_t r = ImagingEntries.P_GetDOHeaderInfoEx(scratch.hdo(), &header, 0);
+            dicom = r >= 0 && !(FieldText(header.FamilyName) == "UNKNOWN" && FieldText(header.PatientID) == "UNKNOWN" &&
+                                FieldText(header.StudyInstanceUID) == "UNKNOWN");
+        }
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_WARN, "AddImportFile: header of " << fileName << " not readable: " << e.what());
+    }
+    if (!dicom)
+        return -1;
+
+    const auto readInt = [this, &scratch](uint16_t group, uint16_t element) {
+        int32_t value = 0;
+        if (ImagingEntries.P_GetDOInt == nullptr || ImagingEntries.P_GetDOInt(scratch.hdo(), group, element, &value) < 0)
+            return 0;
+        return value;
+    };
+    const int32_t frames = readInt(0x0028, 0x0008);
+    const int32_t bits = readInt(0x0028, 0x0100);
+
+    if (frames == 0 && !complete) {
+        HGLOBAL whole = ReadBlock(fileName, size, failure);
+        if (whole == nullptr)
+            return failure;
+        scratch.set(whole);
+        scratch.littleEndian();
+    }
+
+    const auto readText = [this, &scratch](uint16_t group, uint16_t element) {
+        char buffer[ElementTextLength + 1] = {};
+        if (ImagingEntries.P_GetDOString != nullptr)
+            ImagingEntries.P_GetDOString(scratch.hdo(), group, element, buffer, sizeof(buffer));
+        buffer[ElementTextLength] = '\0';
+        return TQVString(std::string(buffer));
+    };
+    const auto readTextQuiet = [&readText, &fileName](uint16_t group, uint16_t element) {
+        try {
+            return readText(group, element);
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_WARN, "AddImportFile: element of " << fileName << " not readable: " << e.what());
+            return TQVString();
+        }
+    };
+    const TQVString sopInstanceUid = readTextQuiet(0x0008, 0x0018);
+    const TQVString seriesDescription = readTextQuiet(0x0008, 0x103E);
+    TQVString studyDescription = readTextQuiet(0x0008, 0x1030);
+    const TQVString bodyPart = readText(0x0018, 0x0015);
+    const TQVString studyInstanceUid = readText(0x0020, 0x000D);
+    const TQVString seriesNumberText = readText(0x0020, 0x0011);
+    TQVString seriesInstanceUid = readText(0x0020, 0x000E);
+    if (studyDescription.empty())
+        studyDescription = bodyPart;
+    if (frames > 1)
+        seriesInstanceUid = sopInstanceUid;
+    bool scout = false;
+    try {
+        scout = ImagingEntries.P_IsScout != nullptr && ImagingEntries.P_IsScout(scratch.hdo()) == 1;
+    } catch (const std::exception&) {
+        scout = false;
+    }
+
+    TQVString thumbnail;
+    try {
+        thumbnail = MakeOfflineThumbnail(fileName, scout, UseDatabase ? offline != 0 : false);
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: " << e.what());
+        return -2;
+    }
+    scratch.release();
+
+    if (header.GivenName[0] == '\0')
+        GivenNameFromPersonName(FieldText(header.PatientName), header.GivenName, sizeof(header.GivenName));
+    int64_t series = LeadingInteger(seriesNumberText);
+    if (series == 0)
+        series = SeriesNumberFromUid(seriesInstanceUid);
+    if (series == 0)
+        series = 999;
+    series = std::llabs(series);
+    header.InstanceNumber = std::fabs(header.InstanceNumber);
+
+    const TQVString family = FieldText(header.FamilyName);
+    const TQVString given = FieldText(header.GivenName);
+    const bool named = !family.empty() || !given.empty();
+
+    ScanRowColumns columns;
+    columns[0] = FieldText(header.PatientID);
+    columns[1] = FieldText(header.StudyDate) + "§" + studyInstanceUid;
+    columns[2] = ToText(series);
+    columns[3] = ShortestNumber(header.InstanceNumber);
+    columns[4] = fileName;
+    columns[5] = FieldText(header.PatientBirthDate);
+    columns[6] = FieldText(header.Modality);
+    columns[7] = FieldText(header.PatientSex);
+    columns[8] = studyDescription;
+    columns[9] = ToText(ImportRowNumber);
+    columns[10] = sopInstanceUid;
+    if (named) {
+        columns[11] = seriesDescription.size() > 10 ? seriesDescription : seriesDescription + " " + bodyPart;
+        columns[12] = scout ? "1" : "0";
+    } else {
+        columns[11] = "0";
+        columns[12] = "0";
+    }
+    columns[13] = seriesInstanceUid;
+    columns[14] = thumbnail;
+    columns[15] = ToText(frames);
+    columns[16] = ToText(bits);
+    columns[17] = ToText(header.DisplayWidth);
+    columns[18] = ToText(header.DisplayHeight);
+    const TQVString caption = named ? family + " " + given : TQVString("UNKNOWN");
+    AddScanRow(list, caption, columns);
+    ++ImportRowNumber;
+
+    if (named) {
+        LastImportPatientName = caption;
+        LastImportBirthDate = columns[5];
+    }
+    return 0;
+}

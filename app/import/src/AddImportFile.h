@@ -1,0 +1,16 @@
+#pragma once
+// The process-wide values of adding files to an import list
+// (TNEWDATAFORM::AddImportFile, AddImportFile.cpp).
+
+#include "TQVString.h"
+
+#include <cstdint>
+
+// The running number of the image rows AddImportFile makes (column 9); 1 when
+// the program starts, never reset.
+extern int32_t ImportRowNumber;
+
+// Caption and birth date of the last image row that had a patient name;
+// report rows are attached to this patient. Never cleared.
+extern TQVString LastImportPatientName;
+extern TQVString LastImportBirthDate;

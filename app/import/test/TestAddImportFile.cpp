@@ -1,0 +1,447 @@
+// Adding single files to an import list: DICOM fixtures written with DCMTK
+// give the specified row columns; read limits, thumbnails, refused files and
+// report files.
+
+#include "AddImportFile.h"
+#include "ControllerGlobals.h"
+#include "DevodirTestSupport.h"
+#include "ImagingEntries.h"
+#include "QVFileEncryptor.h"
+#include "ScanListRows.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
+#include "WinGuiThread.h"
+
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace {
+
+TApplication& application()
+{
+    if (Application == nullptr) {
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "app_import_tests";
+        static char* argv[] = {name, nullptr};
+        new TApplication(argc, argv); // lives until the process ends, as the program's does
+        AttachGuiThread();
+    }
+    return *Application;
+}
+
+void* imagingModule()
+{
+    static void* module = [] {
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return LoadRuntimeLibrary((exe.parent_path().parent_path() / "bin" / "libZirivavV.so").string());
+    }();
+    return module;
+}
+
+using Elements = std::map<DcmTagKey, std::string>;
+
+// A small uncompressed DICOM image (4 x 4, 8 bits) with the given elements;
+// an empty value leaves the element out.
+void WriteDicom(const std::string& path, const Elements& elements, int frames = 1, bool dark = false)
+{
+    DcmFileFormat file;
+    DcmDataset* data = file.getDataset();
+    data->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+    data->putAndInsertUint16(DCM_SamplesPerPixel, 1);
+    data->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
+    data->putAndInsertUint16(DCM_Rows, 4);
+    data->putAndInsertUint16(DCM_Columns, 4);
+    data->putAndInsertUint16(DCM_BitsAllocated, 8);
+    data->putAndInsertUint16(DCM_BitsStored, 8);
+    data->putAndInsertUint16(DCM_HighBit, 7);
+    data->putAndInsertUint16(DCM_PixelRepresentation, 0);
+    if (frames > 1)
+        data->putAndInsertString(DCM_NumberOfFrames, std::to_string(frames).c_str());
+    for (const auto& [tag, value] : elements)
+        if (!value.empty())
+            data->putAndInsertString(tag, value.c_str());
+    std::string pixels(static_cast<size_t>(16 * frames), '\0');
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = dark ? '\0' : static_cast<char>(i * 16);
+    data->putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8*>(pixels.data()), pixels.size());
+    ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) << path;
+}
+
+Elements Patient()
+{
+    return {{DCM_PatientName, "Doe^John"},
+            {DCM_PatientID, "P1"},
+            {DCM_StudyInstanceUID, "1.2.3"},
+            {DCM_StudyDate, "20240131"},
+            {DCM_Modality, "CT"},
+            {DCM_SOPInstanceUID, "1.2.3.9.1"},
+            {DCM_InstanceNumber, "5"}};
+}
+
+class AddImportFileTest : public ::testing::Test
+{
+protected:
+    AddImportFileTest()
+        : config("devodir-import"), temp("devodir-import"), runtime("devodir-import"), images("devodir-images"),
+          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
+          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
+    {
+        application();
+        DICOMHeaderReadSize = 31457280;
+        UseDatabase = false;
+        ThumbMultiFrameCenter = false;
+        StopFlag = false;
+        DataMan = &store;
+        form = std::make_unique<TNEWDATAFORM>();
+        store.SetImagingEntries(&form->ImagingEntries);
+        if (imagingModule() != nullptr)
+            ResolveImagingEntries(form->ImagingEntries, imagingModule(), nullptr);
+        list = TNEWDATAFORM::MakeImportList();
+    }
+    ~AddImportFileTest() override
+    {
+        store.UnloadSeries(0);
+        store.SetImagingEntries(nullptr);
+        form.reset();
+        DataMan = nullptr;
+        UseDatabase = false;
+        DICOMHeaderReadSize = 31457280;
+    }
+
+    void SetUp() override { ASSERT_NE(imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
+
+    int32_t add(const std::string& path, uint32_t size = 0, uint8_t offline = 1)
+    {
+        uint32_t inOut = size;
+        const int32_t result = form->AddImportFile(path, inOut, list.get(), offline);
+        lastSize = inOut;
+        return result;
+    }
+    const TListItem* lastRow() const
+    {
+        const int32_t count = list->Items().Count();
+        return count == 0 ? nullptr : list->Items().Item(count - 1);
+    }
+    std::string image(const std::string& name) const { return images.file(name); }
+
+    devodirtest::TempFolder config;
+    devodirtest::TempFolder temp;
+    devodirtest::TempFolder runtime;
+    devodirtest::TempFolder images;
+    devodirtest::ScopedEnv configEnv;
+    devodirtest::ScopedEnv tempEnv;
+    devodirtest::ScopedEnv runtimeEnv;
+    TDataMan store;
+    std::unique_ptr<TNEWDATAFORM> form;
+    std::shared_ptr<TListView> list;
+    uint32_t lastSize = 0;
+};
+
+// ---- a table of fixtures and the columns they give
+
+struct RowCase
+{
+    const char* name;
+    Elements extra;
+    int frames;
+    std::map<int, std::string> columns; // -1 the caption
+};
+
+std::ostream& operator<<(std::ostream& out, const RowCase& c) { return out << c.name; }
+
+class AddImportFileRows : public AddImportFileTest, public ::testing::WithParamInterface<RowCase>
+{
+};
+
+TEST_P(AddImportFileRows, GivesTheColumns)
+{
+    Elements elements = Patient();
+    for (const auto& [tag, value] : GetParam().extra)
+        elements[tag] = value;
+    const std::string path = image("IMG0001");
+    WriteDicom(path, elements, GetParam().frames);
+    const int32_t before = ImportRowNumber;
+    ASSERT_EQ(add(path), 0);
+    const TListItem* row = lastRow();
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->SubItems.size(), 19u);
+    for (const auto& [column, expected] : GetParam().columns)
+        EXPECT_EQ(column < 0 ? row->Caption : row->SubItem(static_cast<size_t>(column)), expected) << "column " << column;
+    EXPECT_EQ(row->SubItem(4), path);
+    EXPECT_EQ(row->SubItem(9), std::to_string(before));
+    EXPECT_EQ(ImportRowNumber, before + 1);
+    EXPECT_EQ(lastSize, std::filesystem::file_size(path));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, AddImportFileRows,
+    ::testing::Values(
+        RowCase{"Plain",
+                {{DCM_SeriesNumber, "7"}, {DCM_SeriesInstanceUID, "1.2.3.4"}, {DCM_StudyDescription, "Thorax"}},
+                1,
+                {{-1, "Doe John"},
+                 {0, "P1"},
+                 {1, "31.01.2024§1.2.3"},
+                 {2, "7"},
+                 {3, "5"},
+                 {6, "CT"},
+                 {8, "Thorax"},
+                 {10, "1.2.3.9.1"},
+                 {12, "0"},
+                 {13, "1.2.3.4"},
+                 {15, "0"},
+                 {16, "8"},
+                 {17, "4"},
+                 {18, "4"}}},
+        RowCase{"SeriesNumberFromUid", {{DCM_SeriesNumber, "0"}, {DCM_SeriesInstanceUID, "1.2.3.44"}}, 1, {{2, "44"}}},
+        RowCase{"UidWithoutPointGives999", {{DCM_SeriesInstanceUID, "123"}}, 1, {{2, "999"}}},
+        RowCase{"NegativeSeriesNumber", {{DCM_SeriesNumber, "-5"}, {DCM_InstanceNumber, "-3"}}, 1, {{2, "5"}, {3, "3"}}},
+        RowCase{"MultiFrame", {{DCM_SeriesInstanceUID, "1.2.3.4"}}, 3, {{13, "1.2.3.9.1"}, {15, "3"}}},
+        RowCase{"ShortDescriptionJoinsBodyPart",
+                {{DCM_SeriesDescription, "Thorax"}, {DCM_BodyPartExamined, "CHEST"}},
+                1,
+                {{11, "Thorax CHEST"}, {8, "CHEST"}}},
+        RowCase{"LongDescriptionUnchanged",
+                {{DCM_SeriesDescription, "Thorax pa 2 Eb"}, {DCM_BodyPartExamined, "CHEST"}},
+                1,
+                {{11, "Thorax pa 2 Eb"}}},
+        RowCase{"OverlongElementIsBounded",
+                {{DCM_StudyDescription, std::string(200, 'x')}, {DCM_SeriesDescription, std::string(64, 'y')}},
+                1,
+                {{8, std::string(119, 'x')}, {11, std::string(64, 'y')}}}),
+    [](const ::testing::TestParamInfo<RowCase>& info) { return std::string(info.param.name); });
+
+// ---- the identity test
+
+TEST_F(AddImportFileTest, AllThreeIdentityTextsMissingIsNotDicom)
+{
+    Elements elements = Patient();
+    elements.erase(DCM_PatientName);
+    elements.erase(DCM_PatientID);
+    elements.erase(DCM_StudyInstanceUID);
+    WriteDicom(image("anon"), elements);
+    EXPECT_EQ(add(image("anon")), -1);
+    EXPECT_EQ(list->Items().Count(), 0);
+    // The scratch image is left empty.
+    EXPECT_EQ(store.PeekHDO(0, 0), nullptr);
+}
+
+TEST_F(AddImportFileTest, OneIdentityTextIsEnough)
+{
+    Elements elements = Patient();
+    elements.erase(DCM_PatientName);
+    elements.erase(DCM_PatientID);
+    WriteDicom(image("study-only"), elements);
+    ASSERT_EQ(add(image("study-only")), 0);
+    EXPECT_EQ(lastRow()->SubItem(0), "UNKNOWN");
+}
+
+// ---- refused files
+
+TEST_F(AddImportFileTest, RefusedFiles)
+{
+    devodirtest::writeFile(image("notes.txt"), "this is not a DICOM file\n");
+    EXPECT_EQ(add(image("notes.txt")), -1);
+    EXPECT_EQ(add(image("missing")), -1);
+    devodirtest::writeFile(image("empty"), "");
+    EXPECT_EQ(add(image("empty")), -1);
+    EXPECT_EQ(list->Items().Count(), 0);
+    EXPECT_EQ(store.PeekHDO(0, 0), nullptr);
+}
+
+TEST_F(AddImportFileTest, WrappedFileIsNotReadAsDicom)
+{
+    WriteDicom(image("plain"), Patient());
+    std::ifstream plain(image("plain"), std::ios::binary);
+    std::ofstream container(image("wrapped"), std::ios::binary);
+    QVFileEncryptor encryptor("00112233445566778899AABBCCDDEEFF");
+    ASSERT_TRUE(encryptor.encrypt(plain, container));
+    container.close();
+    EXPECT_EQ(add(image("wrapped")), -1);
+    EXPECT_EQ(list->Items().Count(), 0);
+}
+
+// ---- read limits
+
+// SeriesInstanceUID lies behind a long Patient Comments value, so a cut
+// first block holds the patient but not the series.
+void WriteLongFile(const std::string& path, int frames)
+{
+    Elements elements = Patient();
+    elements[DCM_PatientComments] = std::string(3000, 'c');
+    elements[DCM_SeriesInstanceUID] = "1.2.3.77";
+    WriteDicom(path, elements, frames);
+}
+
+TEST_F(AddImportFileTest, CutHeaderOfASingleFrameIsReadAgainWhole)
+{
+    WriteLongFile(image("long"), 1);
+    DICOMHeaderReadSize = 1024;
+    ASSERT_EQ(add(image("long")), 0);
+    EXPECT_EQ(lastSize, std::filesystem::file_size(image("long")));
+    EXPECT_EQ(lastRow()->SubItem(13), "1.2.3.77");
+    EXPECT_EQ(lastRow()->SubItem(2), "77");
+}
+
+TEST_F(AddImportFileTest, CallersSizeBoundsTheRead)
+{
+    WriteLongFile(image("long"), 1);
+    ASSERT_EQ(add(image("long"), 1024), 0);
+    EXPECT_EQ(lastSize, 1024u);
+    // Complete as far as the caller asked: no second read.
+    EXPECT_EQ(lastRow()->SubItem(13), "");
+    EXPECT_EQ(lastRow()->SubItem(2), "999");
+}
+
+// ---- thumbnails
+
+TEST_F(AddImportFileTest, ThumbnailBesideTheImage)
+{
+    WriteDicom(image("IMG0001"), Patient());
+    ASSERT_EQ(add(image("IMG0001")), 0);
+    const std::string expected = images.path() + "/Thumb/IMG0001.bmp";
+    EXPECT_EQ(lastRow()->SubItem(14), expected);
+    QImage picture(QString::fromStdString(expected));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.width(), 50);
+    EXPECT_EQ(picture.height(), 50);
+    EXPECT_EQ(picture.depth(), 8);
+    // The image is drawn into the picture, not left black.
+    int bright = 0;
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 50; ++x)
+            bright += qGray(picture.pixel(x, y)) > 100 ? 1 : 0;
+    EXPECT_GT(bright, 100);
+}
+
+TEST_F(AddImportFileTest, ThumbnailOfAMultiFrameShowsTheFrameCount)
+{
+    WriteDicom(image("MULTI"), Patient(), 3, true);
+    ASSERT_EQ(add(image("MULTI")), 0);
+    QImage picture(QString::fromStdString(lastRow()->SubItem(14)));
+    ASSERT_FALSE(picture.isNull());
+    // White digits at the top right.
+    int white = 0;
+    for (int y = 2; y < 14; ++y)
+        for (int x = 38; x < 49; ++x)
+            white += qGray(picture.pixel(x, y)) > 240 ? 1 : 0;
+    EXPECT_GT(white, 3);
+}
+
+TEST_F(AddImportFileTest, ThumbnailToTempWhenOfflineWithDatabase)
+{
+    UseDatabase = true;
+    WriteDicom(image("IMG0002"), Patient());
+    ASSERT_EQ(add(image("IMG0002"), 0, 1), 0);
+    const std::string expected = temp.path() + "/Devodir/OfflineThumbs/IMG0002.bmp";
+    EXPECT_EQ(lastRow()->SubItem(14), expected);
+    EXPECT_TRUE(std::filesystem::exists(expected));
+}
+
+TEST_F(AddImportFileTest, LinkedTempFolderIsRefused)
+{
+    UseDatabase = true;
+    devodirtest::TempFolder elsewhere("devodir-elsewhere");
+    std::filesystem::create_directory_symlink(elsewhere.path(), temp.path() + "/Devodir");
+    WriteDicom(image("IMG0004"), Patient());
+    EXPECT_EQ(add(image("IMG0004"), 0, 1), -2);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+}
+
+TEST_F(AddImportFileTest, ThumbnailFailureGivesMinusTwo)
+{
+    WriteDicom(image("IMG0003"), Patient());
+    devodirtest::writeFile(image("Thumb"), "a file where the folder would go");
+    EXPECT_EQ(add(image("IMG0003")), -2);
+    EXPECT_EQ(list->Items().Count(), 0);
+    EXPECT_EQ(store.PeekHDO(0, 0), nullptr);
+}
+
+// ---- report files
+
+TEST_F(AddImportFileTest, BdtReportWithAReportFieldJoinsTheLastPatient)
+{
+    LastImportPatientName.clear();
+    devodirtest::writeFile(image("report.BDT"), "0178000Befund\r\n");
+    devodirtest::writeFile(image("other.bdt"), "0133101Mann\r\n");
+    EXPECT_EQ(add(image("report.BDT")), 0); // before any image: no row
+    EXPECT_EQ(form->lvBDTListTemp->Items().Count(), 0);
+    Elements elements = Patient();
+    elements[DCM_PatientName] = "DOE^JOHN";
+    WriteDicom(image("IMG"), elements);
+    ASSERT_EQ(add(image("IMG")), 0);
+    EXPECT_EQ(add(image("other.bdt")), 0); // no report field: no row
+    EXPECT_EQ(add(image("report.BDT")), 0);
+    ASSERT_EQ(form->lvBDTListTemp->Items().Count(), 1);
+    EXPECT_EQ(form->lvBDTListTemp->Items().Item(0)->Caption, "DOE JOHN");
+    EXPECT_EQ(form->lvBDTListTemp->Items().Item(0)->SubItem(4), image("report.BDT"));
+}
+
+TEST_F(AddImportFileTest, ReportFilesJoinTheLastPatient)
+{
+    LastImportPatientName.clear();
+    LastImportBirthDate.clear();
+    devodirtest::writeFile(image("x.rtf"), "{\\rtf1}");
+    EXPECT_EQ(add(image("x.rtf")), 0);
+    EXPECT_EQ(form->lvBDTListTemp->Items().Count(), 0);
+
+    Elements elements = Patient();
+    elements[DCM_PatientName] = "DOE^JOHN";
+    elements[DCM_PatientBirthDate] = "19700102";
+    WriteDicom(image("IMG"), elements);
+    ASSERT_EQ(add(image("IMG")), 0);
+    EXPECT_EQ(add(image("missing.RTF")), 0); // never opened
+    ASSERT_EQ(form->lvBDTListTemp->Items().Count(), 1);
+    const TListItem* report = form->lvBDTListTemp->Items().Item(0);
+    EXPECT_EQ(report->Caption, "DOE JOHN");
+    EXPECT_EQ(report->SubItem(4), image("missing.RTF"));
+    EXPECT_EQ(report->SubItem(5), lastRow()->SubItem(5));
+    EXPECT_EQ(report->SubItem(0), "UN");
+    EXPECT_EQ(report->SubItem(9), std::to_string(ListRowNumber));
+    EXPECT_EQ(list->Items().Count(), 1); // reports never go to the scan list
+}
+
+// ---- the name helpers
+
+TEST_F(AddImportFileTest, GivenNameFromPersonName)
+{
+    char given[8] = {};
+    form->GivenNameFromPersonName("Doe^John^^^", given, sizeof(given));
+    EXPECT_STREQ(given, "John");
+    char untouched[8] = "keep";
+    form->GivenNameFromPersonName("Doe^John", untouched, sizeof(untouched));
+    EXPECT_STREQ(untouched, "keep");
+    char small[4] = {};
+    form->GivenNameFromPersonName("Doe^ Johannes ^x", small, sizeof(small));
+    EXPECT_STREQ(small, "Joh");
+}
+
+TEST_F(AddImportFileTest, SeriesNumberFromUid)
+{
+    EXPECT_EQ(form->SeriesNumberFromUid(" 1.2.3.44 "), 44);
+    EXPECT_EQ(form->SeriesNumberFromUid("123"), 0);
+    EXPECT_EQ(form->SeriesNumberFromUid("1.2."), 2); // the last character is never looked at
+    EXPECT_EQ(form->SeriesNumberFromUid(""), 0);
+    EXPECT_EQ(form->SeriesNumberFromUid("1.99999999999999999999"), 0);
+}
+
+} // namespace
