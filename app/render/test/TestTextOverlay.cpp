@@ -432,7 +432,7 @@ TEST(TextOverlayLocale, NumbersFollowTheUsersRegionalSettings)
         GTEST_SKIP() << "de_DE.UTF-8 is not installed";
     freelocale(german);
     std::string output;
-    const int status = overlaytest::runTestsInChild(
+    const int status = overlaytest::RunTestsInChild(
         "OverlayForm.GermanUserChild", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "DEVODIR_OVERLAY_LOCALE_CHILD=1"},
         output);
     EXPECT_EQ(status, 0) << output;

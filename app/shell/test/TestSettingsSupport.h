@@ -45,10 +45,7 @@ using devodirtest::writeFile;
 // Sends the log (every level) to a file of its own while it lives.
 using SettingsLogCapture = devodirtest::LogCapture;
 
-// Runs this test program again in a child process with only the tests of
-// `filter`, the environment of this process plus `extraEnvironment`
-// ("NAME=value", replacing a variable of that name). Returns the child's exit
-// status (-1 when it did not end normally); `output` receives what it wrote.
-int RunTestsInChild(const std::string& filter, const std::vector<std::string>& extraEnvironment,
-                    std::string& output);
+// Runs this test program again in a child process with only the tests of a
+// filter.
+using devodirtest::RunTestsInChild;
 
