@@ -12,13 +12,6 @@
 #include <string>
 #include <string_view>
 
-// The class library's conversion error: a text that is not a number.
-class EConvertError : public Exception
-{
-public:
-    using Exception::Exception;
-};
-
 class TBDTParser
 {
 public:

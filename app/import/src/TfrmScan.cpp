@@ -14,16 +14,6 @@ void TfrmScan::CheckDiscsAndDrives()
     NOT_YET_BUILT();
 }
 
-void TfrmScan::ScanFolder(TOpticalDriveData*, const TQVString&, int32_t)
-{
-    NOT_YET_BUILT();
-}
-
-void TfrmScan::SetStatusText(TOpticalDriveData*, const TQVString&, const TQVString&)
-{
-    NOT_YET_BUILT();
-}
-
 void TfrmScan::InsertScanResults(TOpticalDriveData*)
 {
     NOT_YET_BUILT();

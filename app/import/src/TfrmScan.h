@@ -9,6 +9,7 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <functional>
 
 class TOpticalDriveData;
 
@@ -38,11 +39,37 @@ public:
     // One scan-list row per file entry of folder + "/Catalogue.xml".
     void ReadCatalogueXml(TOpticalDriveData* drive, const TQVString& folder);
 
-    // Imports a folder by scanning its files.
-    void ScanFolder(TOpticalDriveData* drive, const TQVString& folder, int32_t depth);
+    // Lists the importable files of a folder (no trailing separator) in the
+    // page's scan list: through its index file when it has one (DICOMDIR
+    // before Catalogue.xml before content.inv, as the page's switches allow),
+    // else file by file, entering sub-folders that have no index of their
+    // own. Wrapped files are unwrapped first; when the image key does not
+    // open one, the image password is asked for, at most five times per
+    // folder. `count` is the number of files counted so far; returns the new
+    // count, or -1 when this folder's scan ended because the password was not
+    // supplied (a parent folder then keeps its own count and goes on).
+    int32_t ScanFolder(TOpticalDriveData* drive, const TQVString& folder, int32_t count);
 
-    // Shows the value in the page's status label of that name.
+    // Shows the value in the page's status label of that name ("\\" shown
+    // as one backslash, a leading one doubled) and lets the interface
+    // repaint; nothing once the page or the program is stopping.
     void SetStatusText(TOpticalDriveData* drive, const TQVString& labelName, const TQVString& value);
+
+    // Reads the folder's index file when the page's switches allow one that
+    // exists; true when one was found (read or not: failures are logged).
+    bool ReadFolderIndex(TOpticalDriveData* drive, const TQVString& folder);
+
+    // Shows the image password dialog centred on the first monitor (the
+    // start screen hidden) and returns its Tag: 0 confirmed, 1 cancelled.
+    int32_t AskImagePassword();
+
+    // Shows the dialog modally; empty: TEncDiag::ShowModal. Tests answer in
+    // its place.
+    std::function<void(class TEncDiag&)> ShowPasswordDialogCall;
+    // Lets the interface process its messages during a scan; empty: the
+    // application's ProcessMessages.
+    std::function<void()> ProcessMessagesCall;
+    void ProcessMessages();
 
     // Inserts the scan results into the navigator.
     void InsertScanResults(TOpticalDriveData* drive);

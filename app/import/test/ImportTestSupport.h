@@ -3,6 +3,7 @@
 // their own, and small helpers to read scan-list rows.
 
 #include "DevodirTestSupport.h"
+#include "ImagingEntries.h"
 #include "ScanListRows.h"
 #include "TApplication.h"
 #include "TListView.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,6 +34,17 @@ inline TApplication& application()
         AttachGuiThread();
     }
     return *Application;
+}
+
+// The imaging library built beside the test programs; null when missing.
+inline void* imagingModule()
+{
+    static void* module = [] {
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return LoadRuntimeLibrary((exe.parent_path().parent_path() / "bin" / "libZirivavV.so").string());
+    }();
+    return module;
 }
 
 class ScanForms : public ::testing::Test

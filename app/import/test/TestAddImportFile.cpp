@@ -13,6 +13,7 @@
 #include "TDataMan.h"
 #include "TListView.h"
 #include "TNEWDATAFORM.h"
+#include "ImportTestSupport.h"
 #include "WinGuiThread.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -33,29 +34,8 @@
 
 namespace {
 
-TApplication& application()
-{
-    if (Application == nullptr) {
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "app_import_tests";
-        static char* argv[] = {name, nullptr};
-        new TApplication(argc, argv); // lives until the process ends, as the program's does
-        AttachGuiThread();
-    }
-    return *Application;
-}
-
-void* imagingModule()
-{
-    static void* module = [] {
-        std::error_code ec;
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        return LoadRuntimeLibrary((exe.parent_path().parent_path() / "bin" / "libZirivavV.so").string());
-    }();
-    return module;
-}
+using importtest::application;
+using importtest::imagingModule;
 
 using Elements = std::map<DcmTagKey, std::string>;
 

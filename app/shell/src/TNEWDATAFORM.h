@@ -521,6 +521,11 @@ public:
     // trimmed, into givenPart (capacity bytes with the terminator) when it
     // is not empty.
     void GivenNameFromPersonName(const TQVString& name, char* givenPart, size_t capacity);
+    // Opens the program's own wrapping (compressed, encrypted or both) of a
+    // file in place with the current image key (EncryptionKey); a
+    // QVWrappedResult (-100, -200 and -300: the key does not open it)
+    // (ReadWrappedImport.cpp).
+    int32_t ReadWrappedObject(const TQVString& fileName);
     // The importer's 50 x 50 picture of the object in image store slot 0,
     // image 0, saved as BMP; returns its path, raises on failure
     // (app/imagestore/src/OfflineThumbnails.cpp).

@@ -35,6 +35,9 @@ QVThread_Win32::~QVThread_Win32()
 
 void QVThread_Win32::start()
 {
+    // A self-deleting thread may free this object as soon as the lock is
+    // released, so everything said after that comes from locals.
+    uint32_t threadId = 0;
     {
         std::lock_guard<std::mutex> hold(m_handleLock);
         if (!m_handleHeld) {
@@ -55,8 +58,9 @@ void QVThread_Win32::start()
             m_handle = std::move(thread);
             m_handle->resume();
         }
+        threadId = m_threadId.load();
     }
-    OutputDebugStringA(("+T" + std::to_string(getThreadId())).c_str());
+    OutputDebugStringA(("+T" + std::to_string(threadId)).c_str());
 }
 
 void QVThread_Win32::terminate()

@@ -32,3 +32,10 @@ class ERegistryException : public Exception
 public:
     using Exception::Exception;
 };
+
+// A text that is not a number where one is needed.
+class EConvertError : public Exception
+{
+public:
+    using Exception::Exception;
+};
