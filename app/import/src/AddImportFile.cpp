@@ -323,11 +323,28 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     }
 
     TQVString thumbnail;
+    const bool toTemp = UseDatabase ? offline != 0 : false;
     try {
-        thumbnail = MakeOfflineThumbnail(fileName, scout, UseDatabase ? offline != 0 : false);
+        thumbnail = MakeOfflineThumbnail(fileName, scout, toTemp);
     } catch (const std::exception& e) {
-        QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: " << e.what());
-        return -2;
+        // A medium that cannot be written (a disc, a read-only share) would
+        // otherwise lose every image to its thumbnail: the picture goes to
+        // the thumbnail folder under TEMP instead.
+        bool saved = false;
+        if (!toTemp) {
+            QV_LOG(QV_LOG_WARN, "AddImportFile: thumbnail beside " << fileName << " failed (" << e.what()
+                                                                    << "); made under TEMP");
+            try {
+                thumbnail = MakeOfflineThumbnail(fileName, scout, true);
+                saved = true;
+            } catch (const std::exception& again) {
+                QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: " << again.what());
+            }
+        } else {
+            QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: " << e.what());
+        }
+        if (!saved)
+            return -2;
     }
     scratch.release();
 

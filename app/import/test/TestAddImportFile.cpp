@@ -347,10 +347,24 @@ TEST_F(AddImportFileTest, LinkedTempFolderIsRefused)
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
 }
 
+// A folder that cannot take the "Thumb" folder (a disc, a read-only share)
+// keeps its images: the picture goes under TEMP.
+TEST_F(AddImportFileTest, ThumbnailBesideAnUnwritableFolderGoesUnderTemp)
+{
+    WriteDicom(image("IMG0005"), Patient());
+    devodirtest::writeFile(image("Thumb"), "a file where the folder would go");
+    ASSERT_EQ(add(image("IMG0005")), 0);
+    const std::string expected = temp.path() + "/Devodir/OfflineThumbs/IMG0005.bmp";
+    EXPECT_EQ(lastRow()->SubItem(14), expected);
+    EXPECT_TRUE(std::filesystem::exists(expected));
+}
+
 TEST_F(AddImportFileTest, ThumbnailFailureGivesMinusTwo)
 {
     WriteDicom(image("IMG0003"), Patient());
     devodirtest::writeFile(image("Thumb"), "a file where the folder would go");
+    devodirtest::TempFolder elsewhere("devodir-elsewhere");
+    std::filesystem::create_directory_symlink(elsewhere.path(), temp.path() + "/Devodir");
     EXPECT_EQ(add(image("IMG0003")), -2);
     EXPECT_EQ(list->Items().Count(), 0);
     EXPECT_EQ(store.PeekHDO(0, 0), nullptr);
