@@ -1,7 +1,10 @@
 // Speed of the imaging library's display path: decoding a 512 x 512 16-bit
-// frame and windowing it into a display bitmap, uncompressed and compressed,
-// and windowing a decoded frame again (a window drag).
+// frame and windowing it into a display bitmap, uncompressed and compressed
+// (the library's kept decoded frames switched off), windowing a frame the
+// caller keeps again (a window drag), and windowing a frame the library
+// keeps itself again (a window change without keep).
 
+#include "DecodedFrameCache.h"
 #include "ZirivavApi.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -109,6 +112,8 @@ void DecodeAndWindow(benchmark::State& state, E_TransferSyntax xfer)
     tagCtrl ctrl;
     tagCW cw = softTissue();
     BITMAPHANDLE bitmap;
+    // Every render decodes.
+    DecodedFrameCache::Instance().SetBudget(0);
     for (auto _ : state) {
         const int16_t status = P_GenerateLeadBitmap(block, &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr,
                                                     nullptr, nullptr, nullptr, 0, 0, nullptr);
@@ -118,6 +123,7 @@ void DecodeAndWindow(benchmark::State& state, E_TransferSyntax xfer)
     }
     P_FreeOffisDataset(block);
     GlobalFree(block);
+    DecodedFrameCache::Instance().SetBudget(DecodedFrameCache::kDefaultBudget);
 }
 
 // Windowing a kept decoded frame with a new window each time.
@@ -144,9 +150,31 @@ void Rewindow(benchmark::State& state)
     GlobalFree(block);
 }
 
+// Windowing with a new window each time, nothing kept by the caller: the
+// library keeps the decoded frame from the second render on.
+void RewindowLibraryKept(benchmark::State& state)
+{
+    HGLOBAL block = objectBlock(EXS_LittleEndianExplicit);
+    tagCtrl ctrl;
+    tagCW cw = softTissue();
+    BITMAPHANDLE bitmap;
+    int32_t step = 0;
+    for (auto _ : state) {
+        cw.Centre = 40 + (step++ % 200);
+        const int16_t status = P_GenerateLeadBitmap(block, &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr,
+                                                    nullptr, nullptr, nullptr, 0, 0, nullptr);
+        if (status != ZV_OK)
+            state.SkipWithError("render failed");
+        benchmark::DoNotOptimize(bitmap.Data.data());
+    }
+    P_FreeOffisDataset(block);
+    GlobalFree(block);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(DecodeAndWindow, Uncompressed, EXS_LittleEndianExplicit)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAndWindow, RLE, EXS_RLELossless)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAndWindow, JpegLsLossless, EXS_JPEGLSLossless)->Unit(benchmark::kMillisecond);
 BENCHMARK(Rewindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(RewindowLibraryKept)->Unit(benchmark::kMillisecond);

@@ -383,7 +383,9 @@ HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series
         QV_LOG(QV_LOG_WARN, "ReadFileFromDisc: nothing to read in " << fileName);
         return nullptr;
     }
-    HGLOBAL block = GlobalAlloc(GHND, static_cast<size_t>(length));
+    // Not zero-filled: the read fills the whole block, and a short read
+    // gives the block up.
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(length));
     if (block == nullptr) {
         ::close(fd);
         QV_LOG(QV_LOG_ERROR, "ReadFileFromDisc: no memory for " << length << " bytes of " << fileName);

@@ -383,6 +383,10 @@ void TDataMan::deleteFrameData(int64_t frameKey)
     if (it == m_frameData.end())
         return;
     if (it->second && IsRealHdo(it->second->FrameHDO)) {
+        // What the imaging library keeps for the frame's block (its decoded
+        // frame) goes before the block does.
+        if (m_entries != nullptr && m_entries->P_FreeOffisDataset != nullptr)
+            m_entries->P_FreeOffisDataset(it->second->FrameHDO);
         GlobalUnlock(it->second->FrameHDO);
         GlobalFree(it->second->FrameHDO);
     }

@@ -177,8 +177,11 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
             if (frame > 0) {
                 const HGLOBAL frameObject = NEWDATAFORM->getFrameDO(series, image, frame,
                                                                    NEWDATAFORM->IsNavigatorItem(record.ItemData));
-                if (frameData->FrameHDO != frameObject)
+                if (frameData->FrameHDO != frameObject) {
+                    if (IsRealHdo(frameData->FrameHDO) && entries.P_FreeOffisDataset != nullptr)
+                        entries.P_FreeOffisDataset(frameData->FrameHDO);
                     GlobalFree(frameData->FrameHDO);
+                }
                 frameData->FrameHDO = frameObject;
             }
             ctrl.ConvertOptions = 64;

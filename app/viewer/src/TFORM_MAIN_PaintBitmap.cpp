@@ -31,6 +31,16 @@ void convertTo24(BITMAPHANDLE& bitmap, const BITMAPHANDLE& from)
     L_SetPaintIntensity(&bitmap, intensity);
 }
 
+// Ready for the smoothing filter as Setting24BitSmooth asks: a grey picture
+// as its grey levels (8 bits that resample and paint exactly as the 24-bit
+// conversion, at a third of the work), any other in 24 bits.
+void prepareForSmoothing(BITMAPHANDLE& bitmap, const BITMAPHANDLE& from)
+{
+    if (L_GetPaintContrast(&from) == 0 && L_GetPaintIntensity(&from) == 0 && L_ToGreyLevels(&bitmap))
+        return;
+    convertTo24(bitmap, from);
+}
+
 void blackRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     if (right > left && bottom > top)
@@ -78,7 +88,7 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
                                      bitmap.Height - (source.top + sh)};
             }
             if (Setting24BitSmooth)
-                convertTo24(temp, bitmap);
+                prepareForSmoothing(temp, bitmap);
             // Resampled straight to the rectangle it is painted into, so the
             // smoothing filter is the only resampling the picture gets.
             ResizeWithSmoothing(&temp, Smooth, rect.right - rect.left, rect.bottom - rect.top, paint.Image,
@@ -118,7 +128,7 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
                     L_DeleteLeadDC(&temp, leadDc);
                 }
                 if (Setting24BitSmooth)
-                    convertTo24(temp, bitmap);
+                    prepareForSmoothing(temp, bitmap);
                 const int32_t rw = TruncateToInt(tw * static_cast<double>(s));
                 const int32_t rh = TruncateToInt(th * static_cast<double>(s));
                 ResizeWithSmoothing(&temp, Smooth, rw, rh, paint.Image, paint.Series);
@@ -145,7 +155,7 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
                 paint.Visible = RECT{source.left, bitmap.Height - source.top, source.left + sw,
                                      bitmap.Height - (source.top + sh)};
                 if (Setting24BitSmooth)
-                    convertTo24(temp, bitmap);
+                    prepareForSmoothing(temp, bitmap);
                 ResizeWithSmoothing(&temp, Smooth, rect.right - rect.left, rect.bottom - rect.top, paint.Image,
                                     paint.Series);
                 L_PaintDC(paint.Dc, &temp, nullptr, nullptr, &rect, nullptr, SRCCOPY);

@@ -83,8 +83,10 @@ ZV_EXPORT int16_t P_GetPatOrientation(HGLOBAL hdo, char* labels, char* text);
 ZV_EXPORT int16_t P_IsScout(HGLOBAL hdo);
 // The modality value of one pixel of a frame (the file's rescale).
 ZV_EXPORT int16_t P_Density(HGLOBAL hdo, int32_t frame, int32_t column, int32_t row, double* value);
-// Drops everything the library keeps for the handle. Null, -1 and a handle
-// it never saw are ignored; a second call does nothing.
+// Drops everything the library keeps for the handle (its parse, the values
+// handed out, its decoded frames); a frame's own block is given the same way
+// before it is freed. Null, -1 and a handle it never saw are ignored; a
+// second call does nothing.
 ZV_EXPORT int16_t P_FreeOffisDataset(HGLOBAL hdo);
 // A new file object (header without pixel data) of the handle; give it back
 // with P_DeleteFileFormat. Null when the object cannot be read.
@@ -121,7 +123,10 @@ ZV_EXPORT int16_t P_DeleteImage(ZvDecodedImage* image);
 // together with *laterFile (or the handle's own header). Without a handle the
 // file `fileName` is read. `keptFile`/`keptImage` receive a file object and
 // the decoded frame when keepFile/keepImage is set; a kept decoded frame that
-// still matches the object is windowed again without decoding. `density`,
+// still matches the object is windowed again without decoding. Without
+// keepImage the library keeps the decoded frame of a handle or frame block
+// rendered a second time from the same bytes itself (bounded; dropped by
+// P_FreeOffisDataset), so that a new window is applied without decoding. `density`,
 // when given, receives the statistics of its rectangle. On failure a negative
 // status, the first state line in *stateText and details in *stateTextMore.
 ZV_EXPORT int16_t P_GenerateLeadBitmap(HGLOBAL hdo, pBITMAPHANDLE bitmap, tagCtrl* ctrl, tagCW* cw,

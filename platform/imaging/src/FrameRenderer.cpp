@@ -177,11 +177,15 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
         std::vector<uint8_t> table(static_cast<size_t>(range));
         for (int64_t i = 0; i < range; ++i)
             table[size_t(i)] = greyOf(static_cast<int32_t>(image.MinStored + i), rescale, window, top, invert);
+        // Every stored value lies in MinStored .. MaxStored, so the unsigned
+        // difference is the table index.
+        const uint8_t* entries = table.data();
+        const uint32_t lowest = static_cast<uint32_t>(image.MinStored);
         for (int32_t y = 0; y < h; ++y) {
             const int32_t* source = image.Stored.data() + size_t(y) * size_t(w);
             uint8_t* target = pixels + size_t(h - 1 - y) * size_t(line);
             for (int32_t x = 0; x < w; ++x)
-                target[x] = table[size_t(int64_t(source[x]) - image.MinStored)];
+                target[x] = entries[static_cast<uint32_t>(source[x]) - lowest];
         }
     } else {
         for (int32_t y = 0; y < h; ++y) {

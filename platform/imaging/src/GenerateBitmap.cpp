@@ -2,6 +2,8 @@
 // from (the handle, the frame's own block, a file, a kept decoded frame),
 // which window applies, and what is handed back for later calls.
 
+#include "ByteFingerprint.h"
+#include "DecodedFrameCache.h"
 #include "DecodedImage.h"
 #include "FrameRenderer.h"
 #include "HdoRegistry.h"
@@ -68,9 +70,7 @@ E_TransferSyntax transferSyntaxOf(DcmFileFormat& file)
 
 uint64_t blockFingerprint(const LockedBlock& block)
 {
-    const uint64_t hash =
-        std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(block.Data()), block.Size()));
-    return hash ^ (uint64_t(block.Size()) * 0x9E3779B97F4A7C15ull);
+    return ByteFingerprint(block.Data(), block.Size());
 }
 
 bool readWholeFile(const std::string& name, std::vector<uint8_t>& bytes)
@@ -163,10 +163,10 @@ try {
     }
 
     // A kept decoded frame of the same bytes is windowed again as it is.
-    ZvDecodedImage* image = nullptr;
+    const ZvDecodedImage* image = nullptr;
     if (keptImage != nullptr && *keptImage != nullptr && (*keptImage)->SourceBlock != nullptr &&
         (*keptImage)->Frame == frame) {
-        ZvDecodedImage* kept = *keptImage;
+        const ZvDecodedImage* kept = *keptImage;
         if (fromFrameBlock) {
             if (kept->SourceBlock == frameData->FrameHDO && kept->Generation == frameBlockPrint)
                 image = kept;
@@ -177,7 +177,19 @@ try {
         }
     }
 
+    // Otherwise the library's own kept frame of the same bytes, else a decode.
     std::unique_ptr<ZvDecodedImage> decoded;
+    DecodedFrameCache& cache = DecodedFrameCache::Instance();
+    const bool callerKeeps = keepImage != 0 && keptImage != nullptr;
+    const void* cacheBlock = nullptr;
+    uint64_t cacheVersion = 0;
+    auto fromCache = [&]() -> const ZvDecodedImage* {
+        if (callerKeeps) {
+            decoded = cache.Take(cacheBlock, frame, cacheVersion);
+            return decoded.get();
+        }
+        return cache.Find(cacheBlock, frame, cacheVersion);
+    };
     std::unique_ptr<DcmFileFormat> fileFromName;
     DcmFileFormat* sourceFile = nullptr;   // the file object behind the frame
     if (image == nullptr) {
@@ -189,23 +201,37 @@ try {
                 header = &access->Object().File();
             if (header == nullptr)
                 return fail(stateText, stateTextMore, ZV_ERR_NO_OBJECT, zv_text::kNoFileObject);
-            FramePixels pixels = FrameFromBlock(*header->getDataset(), transferSyntaxOf(*header), frameBlock->Data(),
-                                                frameBlock->Size(), frame);
-            decoded = decodeOrFail(pixels, status, detail);
-            if (decoded) {
-                decoded->SourceBlock = frameData->FrameHDO;
-                decoded->Generation = frameBlockPrint;
+            // The frame's bytes and the header it is read with.
+            const bool ownHeader = access && access->Ok() && header == &access->Object().File();
+            cacheBlock = frameData->FrameHDO;
+            cacheVersion = frameBlockPrint ^ (uint64_t(reinterpret_cast<uintptr_t>(header)) * 0x9E3779B97F4A7C15ull) ^
+                           (ownHeader ? access->Entry().Generation * 0xC2B2AE3D27D4EB4Full : 0);
+            image = fromCache();
+            if (image == nullptr) {
+                FramePixels pixels = FrameFromBlock(*header->getDataset(), transferSyntaxOf(*header),
+                                                    frameBlock->Data(), frameBlock->Size(), frame);
+                decoded = decodeOrFail(pixels, status, detail);
+                if (decoded) {
+                    decoded->SourceBlock = frameData->FrameHDO;
+                    decoded->Generation = frameBlockPrint;
+                }
             }
             sourceFile = header;
         } else if (access) {
             if (!access->Ok())
                 return fail(stateText, stateTextMore, access->Status(), std::string());
             RefreshPixels(access->Entry(), access->Block());
-            FramePixels pixels = access->Object().ExtractFrame(access->Block().Data(), access->Block().Size(), frame);
-            decoded = decodeOrFail(pixels, status, detail);
-            if (decoded) {
-                decoded->SourceBlock = hdo;
-                decoded->Generation = access->Entry().Generation;
+            cacheBlock = hdo;
+            cacheVersion = access->Entry().Generation;
+            image = fromCache();
+            if (image == nullptr) {
+                FramePixels pixels =
+                    access->Object().ExtractFrame(access->Block().Data(), access->Block().Size(), frame);
+                decoded = decodeOrFail(pixels, status, detail);
+                if (decoded) {
+                    decoded->SourceBlock = hdo;
+                    decoded->Generation = access->Entry().Generation;
+                }
             }
             sourceFile = &access->Object().File();
         } else if (fileName != nullptr && *fileName != '\0') {
@@ -222,10 +248,12 @@ try {
         } else {
             return fail(stateText, stateTextMore, ZV_ERR_NO_OBJECT, std::string());
         }
-        if (!decoded)
-            return fail(stateText, stateTextMore, status, detail);
-        decoded->Frame = frame;
-        image = decoded.get();
+        if (image == nullptr) {
+            if (!decoded)
+                return fail(stateText, stateTextMore, status, detail);
+            decoded->Frame = frame;
+            image = decoded.get();
+        }
     }
 
     int16_t status;
@@ -244,7 +272,13 @@ try {
 
     if (keepFile != 0 && keptFile != nullptr && *keptFile == nullptr && sourceFile != nullptr)
         *keptFile = new DcmFileFormat(*sourceFile);
-    if (keepImage != 0 && keptImage != nullptr && decoded) {
+    if (decoded && cacheBlock != nullptr) {
+        if (callerKeeps)
+            cache.Mark(cacheBlock, frame, cacheVersion);
+        else
+            cache.Offer(cacheBlock, frame, cacheVersion, decoded);
+    }
+    if (callerKeeps && decoded) {
         delete *keptImage;
         *keptImage = decoded.release();
     }

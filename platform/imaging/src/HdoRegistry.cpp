@@ -1,8 +1,7 @@
 #include "HdoRegistry.h"
 
+#include "ByteFingerprint.h"
 #include "ZirivavApi.h"
-
-#include <string_view>
 
 namespace {
 
@@ -23,7 +22,7 @@ uint64_t hashBytes(const uint8_t* data, size_t begin, size_t end)
 {
     if (end <= begin)
         return 0;
-    return std::hash<std::string_view>{}(std::string_view(reinterpret_cast<const char*>(data) + begin, end - begin));
+    return ByteFingerprint(data + begin, end - begin);
 }
 
 bool pixelRegionKnown(const DicomObject& object)
@@ -104,8 +103,10 @@ HdoEntry* RefreshEntry(HGLOBAL handle, const LockedBlock& block)
     entry.Object = std::make_unique<DicomObject>(block.Data(), block.Size());
     entry.Size = block.Size();
     entry.HeaderHash = headerHash(entry.Object.get(), block);
-    entry.PixelHash = pixelHash(*entry.Object, block);
-    entry.PixelHashKnown = true;
+    // The pixels are fingerprinted when a call first uses them: reading a
+    // header (a whole series is read so) never pays for it.
+    entry.PixelHash = 0;
+    entry.PixelHashKnown = false;
     entry.Generation = nextGeneration();
     return &entry;
 }

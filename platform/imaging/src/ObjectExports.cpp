@@ -2,6 +2,7 @@
 // inside sequences, binary values, the pixel data offset, and the end of a
 // handle's life.
 
+#include "DecodedFrameCache.h"
 #include "DicomValues.h"
 #include "HdoRegistry.h"
 #include "ExportGuard.h"
@@ -228,6 +229,8 @@ try {
         return ZV_OK;
     std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
     DropEntry(hdo);
+    // The decoded frames of the handle (or of a frame's own block) go too.
+    DecodedFrameCache::Instance().Drop(hdo);
     return ZV_OK;
 } catch (...) {
     return CurrentExceptionStatus();

@@ -15,6 +15,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace lead_detail;
 
 _BITMAPHANDLE::_BITMAPHANDLE() = default;
@@ -151,6 +155,32 @@ QImage ToImage(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t
             AdjustedPalette(b, palette);
         } else {
             std::copy(std::begin(b.Palette), std::end(b.Palette), std::begin(palette));
+        }
+        if (L_IsIdentityGreyPalette(palette)) {
+            // Grey levels: each value is its own colour, spread over the
+            // three channels sixteen pixels at a time.
+            for (int32_t y = 0; y < h; ++y) {
+                const uint8_t* src = RowPtr(b, b.Height - 1 - (y0 + y)) + x0;
+                auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+                int32_t x = 0;
+#if defined(__SSE2__)
+                const __m128i opaque = _mm_set1_epi32(int32_t(0xff000000u));
+                for (; x + 16 <= w; x += 16) {
+                    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x));
+                    const __m128i lo = _mm_unpacklo_epi8(v, v);
+                    const __m128i hi = _mm_unpackhi_epi8(v, v);
+                    auto* out = reinterpret_cast<__m128i*>(dst + x);
+                    _mm_storeu_si128(out, _mm_or_si128(_mm_unpacklo_epi16(lo, lo), opaque));
+                    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_unpackhi_epi16(lo, lo), opaque));
+                    _mm_storeu_si128(out + 2, _mm_or_si128(_mm_unpacklo_epi16(hi, hi), opaque));
+                    _mm_storeu_si128(out + 3, _mm_or_si128(_mm_unpackhi_epi16(hi, hi), opaque));
+                }
+#endif
+                for (; x < w; ++x) {
+                    dst[x] = 0xff000000u | (uint32_t(src[x]) * 0x010101u);
+                }
+            }
+            return image;
         }
         QRgb colours[256];
         for (int i = 0; i < 256; ++i) {

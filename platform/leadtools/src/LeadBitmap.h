@@ -129,6 +129,15 @@ int32_t L_CopyBitmapProperties(pBITMAPHANDLE target, const BITMAPHANDLE* source)
 // Resamples source into the allocated target at the target's size (nearest
 // pixel). Both must have the same depth. flags: 0 (the only value).
 int32_t L_ResizeBitmap(const BITMAPHANDLE* source, pBITMAPHANDLE target, uint32_t flags);
+// A grey 8-bit bitmap in the form that resamples and paints exactly as its
+// 24-bit conversion does, at a third of the work: when every palette entry
+// is grey and both paint adjustments are 0, each pixel becomes its grey
+// level and the palette the identity grey ramp (entry i = i, i, i), and the
+// answer is true. Any other bitmap stays as it is (false).
+bool L_ToGreyLevels(pBITMAPHANDLE bitmap);
+// Whether entry i of the palette is (i, i, i) for every i.
+bool L_IsIdentityGreyPalette(const RGBQUAD (&palette)[256]);
+
 // Converts to 8 or 24 bits per pixel; target may be source (in place).
 // 8 -> 24 expands through the palette; 24 -> 8 gives grey values 0..250 of the
 // luminance with the default grey palette. Same depth copies. flags: any

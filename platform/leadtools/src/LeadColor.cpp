@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using namespace lead_detail;
 
 int32_t L_ColorResBitmap(pBITMAPHANDLE target, const BITMAPHANDLE* source, uint32_t structSize,
@@ -59,6 +63,81 @@ int32_t L_ColorResBitmap(pBITMAPHANDLE target, const BITMAPHANDLE* source, uint3
     }
     *target = std::move(result);
     return LEAD_SUCCESS;
+}
+
+bool L_IsIdentityGreyPalette(const RGBQUAD (&palette)[256])
+{
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD& e = palette[i];
+        if (e.rgbRed != i || e.rgbGreen != i || e.rgbBlue != i) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool L_ToGreyLevels(pBITMAPHANDLE bitmap)
+{
+    if (CheckWritable(bitmap) != LEAD_SUCCESS || bitmap->BitsPerPixel != 8 || bitmap->PaintContrast != 0 ||
+        bitmap->PaintIntensity != 0) {
+        return false;
+    }
+    uint8_t level[256];
+    bool identity = true;
+    for (int i = 0; i < 256; ++i) {
+        const RGBQUAD& e = bitmap->Palette[i];
+        if (e.rgbRed != e.rgbBlue || e.rgbGreen != e.rgbBlue) {
+            return false;
+        }
+        level[i] = e.rgbBlue;
+        identity = identity && e.rgbBlue == i;
+    }
+    if (!identity) {
+        uint8_t* p = bitmap->Data.data();
+        const size_t count = size_t(bitmap->Height) * size_t(bitmap->BytesPerLine);
+        size_t i = 0;
+#if defined(__SSE2__)
+        // The grey ramp every rendered bitmap starts with, level v + round(v / 50)
+        // for v up to 250, is computed sixteen pixels at a time; the
+        // reserved values above it take their entries.
+        bool ramp = true;
+        for (int v = 0; v <= LEAD_GREY_MAX && ramp; ++v) {
+            ramp = level[v] == v + (v + 25) / 50;
+        }
+        if (ramp) {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i half = _mm_set1_epi16(25);
+            const __m128i fiftieth = _mm_set1_epi16(1311); // (x * 1311) >> 16 == x / 50 for x < 1000
+            const __m128i firstReserved = _mm_set1_epi8(char(LEAD_GREY_MAX + 1));
+            for (; i + 16 <= count; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+                const __m128i lo = _mm_unpacklo_epi8(v, zero);
+                const __m128i hi = _mm_unpackhi_epi8(v, zero);
+                const __m128i rlo = _mm_add_epi16(lo, _mm_mulhi_epu16(_mm_add_epi16(lo, half), fiftieth));
+                const __m128i rhi = _mm_add_epi16(hi, _mm_mulhi_epu16(_mm_add_epi16(hi, half), fiftieth));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), _mm_packus_epi16(rlo, rhi));
+                // Reserved values (rare: overlay colours) one by one.
+                const __m128i reserved = _mm_cmpeq_epi8(_mm_max_epu8(v, firstReserved), v);
+                if (_mm_movemask_epi8(reserved) != 0) {
+                    alignas(16) uint8_t before[16];
+                    _mm_store_si128(reinterpret_cast<__m128i*>(before), v);
+                    for (size_t j = 0; j < 16; ++j) {
+                        if (before[j] > LEAD_GREY_MAX) {
+                            p[i + j] = level[before[j]];
+                        }
+                    }
+                }
+            }
+        }
+#endif
+        for (; i < count; ++i) {
+            p[i] = level[p[i]];
+        }
+    }
+    for (int i = 0; i < 256; ++i) {
+        bitmap->Palette[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    }
+    return true;
 }
 
 int32_t L_InvertBitmap(pBITMAPHANDLE bitmap)

@@ -501,6 +501,23 @@ void BilinearRows(int32_t srcHeight, int32_t height, AcrossRows& across, Emit em
 // coloured entry turns up (nothing of the result is kept then).
 bool BilinearGreyIndexed(const BITMAPHANDLE& b, BITMAPHANDLE& result, const TwoTaps& across)
 {
+    const int32_t width = result.Width;
+    if (L_IsIdentityGreyPalette(b.Palette)) {
+        // Pixel values are grey levels and every level is its own entry:
+        // filter the rows as they are and keep the blended levels.
+        const AcrossTable table = MakeAcrossTable(across, 1);
+        AcrossRows rows(size_t(width), [&](int32_t y, int16_t* mid) {
+            // Reads may run on into the following rows of the buffer.
+            const size_t start = size_t(y) * size_t(b.BytesPerLine);
+            FilterAcross(b.Data.data() + start, b.Data.size() - start, table, mid);
+        });
+        BilinearRows(b.Height, result.Height, rows,
+                     [&](int32_t y, const int16_t* upper, const int16_t* lower, int32_t w1) {
+                         BlendDown(upper, lower, w1, RowPtr(result, y), size_t(width));
+                         return true;
+                     });
+        return true;
+    }
     // Per entry its grey value, with bit 8 set for a coloured entry.
     std::array<uint16_t, 256> entries;
     for (int i = 0; i < 256; ++i) {
@@ -509,7 +526,6 @@ bool BilinearGreyIndexed(const BITMAPHANDLE& b, BITMAPHANDLE& result, const TwoT
         entries[size_t(i)] = uint16_t(e.rgbBlue | (coloured ? 0x100 : 0));
     }
     const int32_t w = b.Width;
-    const int32_t width = result.Width;
     bool allGrey = true;
     const AcrossTable table = MakeAcrossTable(across, 1);
     std::vector<uint8_t> values(static_cast<size_t>(w) + 3); // room for the wide reads
