@@ -27,6 +27,7 @@ bool StoreLayoutText(char* target, size_t size, std::string_view text, size_t ma
         ++characters;
     }
     std::memset(target, 0, size);
-    std::memcpy(target, text.data(), bytes);
+    if (bytes > 0)
+        std::memcpy(target, text.data(), bytes);
     return bytes == text.size();
 }

@@ -85,7 +85,9 @@ int32_t TFORM_MAIN::ScrollPosition() const
 
 TImage* TFORM_MAIN::FindTile(int32_t n) const
 {
-    return PAN_IMG_BACK->findChild<TImage*>(tileName(n), Qt::FindDirectChildrenOnly);
+    // TImage has no meta-object of its own, so Qt's cast would take any
+    // widget of that name for one: check the type.
+    return dynamic_cast<TImage*>(PAN_IMG_BACK->findChild<QWidget*>(tileName(n), Qt::FindDirectChildrenOnly));
 }
 
 TImage* TFORM_MAIN::makeTile(int32_t n)

@@ -344,8 +344,8 @@ TEST_F(MonitorLayouts, RegularWarningStripAndLabelFollowTheMonitorLaidOutLast)
     EXPECT_EQ(label->geometry(), QRect(201, 0, 1920 - 1 - 400, 18));
     EXPECT_EQ(label->text(), QString("Kein Befund"));
     TImage* strip = nullptr;
-    for (TImage* image : Frame(0)->findChildren<TImage*>(QString(), Qt::FindDirectChildrenOnly))
-        if (image->Tag == -1000)
+    for (QWidget* child : Frame(0)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (auto* image = dynamic_cast<TImage*>(child); image != nullptr && image->Tag == -1000)
             strip = image;
     ASSERT_NE(strip, nullptr);
     EXPECT_EQ(strip->geometry(), QRect(0, 0, 1920, 20));
