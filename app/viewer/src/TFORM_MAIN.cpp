@@ -66,6 +66,10 @@ TFORM_MAIN::TFORM_MAIN(QWidget* owner, int32_t left, int32_t top, int32_t width,
       BoundsHeight(height)
 {
     SetCaption("Zuvor Viewer");
+    // Every hint of the application gets the viewer's colour, wrap width and
+    // time-out; each viewer window installs the same hook again.
+    if (Application != nullptr)
+        Application->OnShowHint = &TFORM_MAIN::ApplicationShowHint;
     if (owner == nullptr)
         setWindowFlag(Qt::FramelessWindowHint, true);
     QPalette palette = this->palette();

@@ -6,7 +6,9 @@
 #include "ControllerGlobals.h"
 #include "LayoutMetrics.h"
 #include "SettingsGlobals.h"
+#include "TApplication.h"
 #include "TElScrollBar.h"
+#include "THintInfo.h"
 #include "TImage.h"
 #include "TMonitorFormular.h"
 #include "TPanel.h"
@@ -129,6 +131,21 @@ TEST_F(Viewer, StartsHiddenWithOneHiddenTileAndTheStateTable)
     EXPECT_TRUE(v.viewer->FindTile(1)->isHidden());
     EXPECT_EQ(v.viewer->FindTile(2), nullptr);
     EXPECT_NE(v.viewer->Handle(), nullptr);
+}
+
+TEST_F(Viewer, InstallsTheHintHookOfTheApplication)
+{
+    ASSERT_NE(Application, nullptr);
+    ASSERT_TRUE(Application->OnShowHint);
+    TQVString text = "Hinweis";
+    bool canShow = true;
+    THintInfo info;
+    Application->OnShowHint(text, canShow, info);
+    EXPECT_EQ(info.HintColor, 10982219u);
+    EXPECT_EQ(info.HintMaxWidth, 12);
+    EXPECT_EQ(info.HideTimeout, 10000);
+    EXPECT_TRUE(canShow);
+    EXPECT_EQ(text, "Hinweis");
 }
 
 TEST_F(Viewer, ShowAppliesTheBoundsAndLaysOutTheTiles)

@@ -18,6 +18,8 @@ TApplication::TApplication(int& argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     // Forms come and go; the application ends by Terminate or its main form.
     QApplication::setQuitOnLastWindowClosed(false);
+    m_hintFilter = std::make_unique<HintFilter>(OnShowHint);
+    m_qt->installEventFilter(m_hintFilter.get());
     Application = this;
 }
 
@@ -27,6 +29,7 @@ TApplication::~TApplication()
     for (auto it = m_forms.rbegin(); it != m_forms.rend(); ++it)
         delete it->data();
     m_forms.clear();
+    m_qt->removeEventFilter(m_hintFilter.get());
     m_qt.reset();
     if (Application == this)
         Application = nullptr;

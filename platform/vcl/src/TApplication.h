@@ -10,6 +10,7 @@
 // Message boxes are QMessageBox; a test installs MessageBoxHook, which then
 // answers every box instead, so that no test blocks.
 
+#include "HintFilter.h"
 #include "MessageBoxFlags.h"
 #include "TForm.h"
 #include "TQVString.h"
@@ -66,6 +67,10 @@ public:
     // Answers every message box instead of showing it: (text, caption, flags).
     std::function<int(const TQVString& text, const TQVString& caption, uint32_t flags)> MessageBoxHook;
 
+    // Runs before any hint of the application shows (text, whether it shows,
+    // its colour, wrap width and time-out).
+    TShowHintEvent OnShowHint;
+
     // Shows the exception's text in an error box captioned with the title.
     void HandleException(const std::exception& e);
 
@@ -86,6 +91,7 @@ private:
     int showMessageBox(const TQVString& text, const TQVString& caption, uint32_t flags);
 
     std::unique_ptr<QApplication> m_qt;
+    std::unique_ptr<HintFilter> m_hintFilter;
     std::vector<TQVString> m_arguments;
     std::vector<QPointer<TForm>> m_forms;
     QPointer<TForm> m_mainForm;
