@@ -22,6 +22,8 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -39,6 +41,19 @@ RECT OfflineThumbnailRect(int32_t w, int32_t h)
     return r;
 }
 
+TQVString FolderMark(const TQVString& folder)
+{
+    // FNV-1a over the folder's bytes, as eight hexadecimal digits.
+    uint32_t hash = 2166136261u;
+    for (const char c : folder) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 16777619u;
+    }
+    char text[9];
+    std::snprintf(text, sizeof(text), "%08X", hash);
+    return TQVString(text);
+}
+
 TQVString OfflineThumbnailPath(TNEWDATAFORM& form, const TQVString& fileName, bool toTemp)
 {
     const TQVString last = form.ExtractLastPathPart(fileName);
@@ -46,8 +61,12 @@ TQVString OfflineThumbnailPath(TNEWDATAFORM& form, const TQVString& fileName, bo
     // the bare name ".bmp": refuse it instead.
     if (last.empty())
         throw QVException("Kein Pfad im Dateinamen: " + fileName);
+    // One folder under TEMP serves every medium: the name carries a mark of
+    // the image's folder, so that IM000001 of one folder never shows the
+    // picture of IM000001 of another (possibly another patient).
     if (toTemp)
-        return GetTempDir() + "/Devodir/OfflineThumbs/" + last + ".bmp";
+        return GetTempDir() + "/Devodir/OfflineThumbs/" + last + "-" + FolderMark(form.ExtractParentPath(fileName)) +
+               ".bmp";
     return form.ExtractParentPath(fileName) + "/Thumb/" + last + ".bmp";
 }
 
@@ -105,24 +124,32 @@ TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool mar
     if (ImagingEntries.P_GetDOInt != nullptr && ImagingEntries.P_GetDOInt(hdo, 0x0028, 0x0008, &frames) < 0)
         frames = 0;
 
-    // Frame 0 straight from the file; the results are not tested: a failed
-    // render leaves a black or partly drawn picture, which is still saved.
+    // The scratch slot serves one file after the other: the picture of the
+    // file before must never stand in for a render that failed, and the next
+    // file starts again at frame 0.
+    struct ScratchFrame
+    {
+        BITMAPHANDLE* bitmap;
+        tagCtrl* ctrl;
+        ~ScratchFrame()
+        {
+            L_FreeBitmap(bitmap);
+            ctrl->Frame = 0;
+        }
+    } scratchFrame{frameBitmap, ctrl};
+    L_FreeBitmap(frameBitmap);
+    ctrl->Frame = 0;
+
+    // Straight from the file (frame 0, or the middle frame when so set); the
+    // results are not tested: a failed render leaves a black or partly drawn
+    // picture, which is still saved.
     if (ImagingEntries.P_GenerateLeadBitmap != nullptr) {
+        if (ThumbMultiFrameCenter && frames > 1)
+            ctrl->Frame = frames / 2;
         std::string state;
         std::string stateMore;
         ImagingEntries.P_GenerateLeadBitmap(nullptr, frameBitmap, ctrl, cw, nullptr, nullptr, fileName.c_str(), &state,
                                             &stateMore, nullptr, nullptr, nullptr, 0, 0, nullptr);
-        if (ThumbMultiFrameCenter && frames > 1) {
-            ctrl->Frame = frames / 2;
-            if (tagFrameDataEx* frameData = DataMan->GetFrameData(0, 0, 0)) {
-                HGLOBAL middle = getFrameDO(0, 0, ctrl->Frame, false);
-                if (frameData->FrameHDO != middle)
-                    GlobalFree(frameData->FrameHDO);
-                frameData->FrameHDO = middle;
-                ImagingEntries.P_GenerateLeadBitmap(nullptr, frameBitmap, ctrl, cw, frameData, nullptr, "", &state,
-                                                    &stateMore, nullptr, nullptr, nullptr, 0, 0, nullptr);
-            }
-        }
     }
 
     QImage picture(OfflineThumbnailSize, OfflineThumbnailSize, QImage::Format_RGB32);

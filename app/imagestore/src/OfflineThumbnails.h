@@ -18,8 +18,13 @@ constexpr int32_t OfflineThumbnailSize = 50;
 // empty rectangle (27, 27, 25, 25).
 RECT OfflineThumbnailRect(int32_t w, int32_t h);
 
+// Eight hexadecimal digits that tell folders apart (FNV-1a of the text).
+TQVString FolderMark(const TQVString& folder);
+
 // The BMP file of the image file's thumbnail: TEMP + "/Devodir/OfflineThumbs/"
-// + last path part + ".bmp" with toTemp, else parent path + "/Thumb/" + last
-// path part + ".bmp". Separators of either kind ("\" or "/") split the name.
-// A name without a separator raises (the picture would have no folder).
+// + last path part + "-" + FolderMark(parent path) + ".bmp" with toTemp (one
+// folder serves every medium, so the name tells the image's folder), else
+// parent path + "/Thumb/" + last path part + ".bmp". Separators of either
+// kind ("\" or "/") split the name. A name without a separator raises (the
+// picture would have no folder).
 TQVString OfflineThumbnailPath(TNEWDATAFORM& form, const TQVString& fileName, bool toTemp);

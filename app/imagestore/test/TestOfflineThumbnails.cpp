@@ -86,7 +86,17 @@ TEST_F(OfflineThumbnailPaths, BesideTheImageOrUnderTemp)
     EXPECT_EQ(OfflineThumbnailPath(*form, "/media/cd/DICOM/IMG0001", false), "/media/cd/DICOM/Thumb/IMG0001.bmp");
     EXPECT_EQ(OfflineThumbnailPath(*form, "D:\\DICOM\\IMG0001", false), "D:\\DICOM/Thumb/IMG0001.bmp");
     EXPECT_EQ(OfflineThumbnailPath(*form, "/media/cd/DICOM/IMG0001", true),
-              folder.path() + "/Devodir/OfflineThumbs/IMG0001.bmp");
+              folder.path() + "/Devodir/OfflineThumbs/IMG0001-" + FolderMark("/media/cd/DICOM") + ".bmp");
+}
+
+// One TEMP folder serves every medium: equal file names of two folders must
+// not share a picture.
+TEST_F(OfflineThumbnailPaths, TempNamesTellTheFoldersApart)
+{
+    EXPECT_EQ(FolderMark(""), "811C9DC5");
+    EXPECT_EQ(FolderMark("a"), "E40C292C");
+    EXPECT_NE(OfflineThumbnailPath(*form, "/media/cd/A/IM000001", true),
+              OfflineThumbnailPath(*form, "/media/cd/B/IM000001", true));
 }
 
 TEST_F(OfflineThumbnailPaths, NameWithoutFolderIsRefused)

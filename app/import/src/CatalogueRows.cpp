@@ -4,7 +4,9 @@
 #include "QVTagAddress.h"
 #include "QVXMLDataset.h"
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -43,6 +45,17 @@ private:
     QVXMLDataset m_dataset;
 };
 
+// A UID-shaped key of the text ("2.25." and the decimal FNV-1a 64 of it).
+TQVString StudyKey(const TQVString& text)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text) {
+        hash ^= static_cast<uint8_t>(c);
+        hash *= 1099511628211ull;
+    }
+    return "2.25." + TQVString(std::to_string(hash));
+}
+
 QVTagAddress Step(const char* name, int index)
 {
     return QVTagAddress(TQVString(name), index);
@@ -55,6 +68,7 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
 {
     Catalogue catalogue(bytes);
     const TQVString archive = ResolveIndexPath(folder, "Archive");
+    FolderNameCache names;
     for (int p = 0; !stopped(); ++p) {
         const QVTagAddress patient = Step("Patient", p);
         TQVString name;
@@ -71,6 +85,11 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
             TQVString modality;
             if (!catalogue.get(study + Step("Modality", 0), modality))
                 break;
+            const TQVString studyDate = catalogue.text(study + Step("StudyDate", 0));
+            const TQVString studyColumn =
+                DayMonthYear(studyDate) + "§" +
+                StudyKey(folder + "|" + patientId + "|" + TQVString(p) + "|" + TQVString(s) + "|" + studyDate + "|" +
+                         catalogue.text(study + Step("StudyTime", 0)));
             for (int r = 0; !stopped(); ++r) {
                 const QVTagAddress series = study + Step("Series", r);
                 TQVString seriesNumber;
@@ -92,8 +111,9 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
                     const TQVString fileName(entry.substr(0, entry.find('(')));
                     ScanRowColumns columns;
                     columns[0] = patientId;
+                    columns[1] = studyColumn;
                     columns[2] = seriesNumber;
-                    columns[4] = ResolveIndexPath(archive, fileName);
+                    columns[4] = ResolveIndexPath(archive, fileName, &names);
                     columns[5] = birthDate;
                     columns[6] = modality;
                     columns[7] = sex;

@@ -12,7 +12,11 @@
 #include <string_view>
 
 // Parses the catalogue and hands one row per file entry, in document order,
-// to `row` (column 9 left empty). A walk ends at the first Patient without
+// to `row` (column 9 left empty). Column 1 is the study's date as
+// "DD.MM.YYYY" (ten blanks without one), "§" and a study key made from the
+// folder, the patient, the study's place and its date and time: the
+// catalogue names no study UID, and without a key the studies of one
+// patient would fall together with their equal series numbers. A walk ends at the first Patient without
 // FamilyName, Study without Modality or Series without SeriesNr, and when
 // `stopped` answers true before a patient, study or series. The file path is
 // folder + "/Archive/" + the entry's name, resolved without regard to case.

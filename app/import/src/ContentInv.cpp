@@ -97,7 +97,9 @@ int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, co
     const TQVString path = FolderWithoutSeparator(folder) + "/content.inv";
     // The text first: nothing touches an existing index until it is ready.
     const std::string bytes = ContentInvText(images, reports);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Readable by every user the umask allows: the index travels with the
+    // folder, and a reader who could not open it would see none of its images.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         QV_LOG(QV_LOG_ERROR, "cannot create " << path << ": " << std::strerror(errno));
         return -2;
@@ -141,7 +143,7 @@ int32_t ContentInvRowCount(const TQVString& firstLine)
     return TBDTParser::StrictNumber(firstLine);
 }
 
-ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder)
+ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder, FolderNameCache* names)
 {
     // The fields: 0 to 16 end at a separator; 17 is the rest of the line,
     // further separators included.
@@ -159,7 +161,7 @@ ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder
     if (taken == 17 && pos + 3 <= text.size())
         fields[17] = text.substr(pos, text.size() - 3 - pos);
 
-    const TQVString file = ResolveIndexPath(folder, LastPathPart("/" + fields[5]));
+    const TQVString file = ResolveIndexPath(folder, LastPathPart("/" + fields[5]), names);
     ContentInvRow row;
     row.caption = fields[0];
     if (fields[9] == ReportMark) {

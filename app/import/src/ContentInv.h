@@ -56,4 +56,4 @@ struct ContentInvRow
     TQVString caption;
     ScanRowColumns columns;
 };
-ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder);
+ContentInvRow ParseContentInvLine(const TQVString& line, const TQVString& folder, FolderNameCache* names = nullptr);

@@ -54,12 +54,13 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     const size_t rows = std::min<size_t>(declared > 0 ? static_cast<size_t>(declared) : 0, lines.size() - 1);
     TListView* reports = NEWDATAFORM != nullptr ? NEWDATAFORM->lvBDTListTemp.get() : nullptr;
     int32_t found = 0;
+    FolderNameCache names;
     for (size_t i = 1; i <= rows && !Stopped(drive); ++i) {
         if (Application != nullptr)
             Application->ProcessMessages();
         if (Stopped(drive))
             break;
-        ContentInvRow row = ParseContentInvLine(lines[i], base);
+        ContentInvRow row = ParseContentInvLine(lines[i], base, &names);
         ++found;
         SetStatusText(drive, "FILES_FOUND_VALUE", TQVString(found));
         SetStatusText(drive, "FILES_NAME_VALUE", row.columns[4]);

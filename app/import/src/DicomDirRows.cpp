@@ -7,7 +7,6 @@
 #include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
 
-#include <cctype>
 #include <memory>
 
 namespace {
@@ -20,18 +19,6 @@ TQVString Value(DcmDirectoryRecord& record, const DcmTagKey& tag)
     if (record.findAndGetOFStringArray(tag, text, OFFalse).bad())
         return TQVString();
     return TQVString(text.c_str(), text.size());
-}
-
-// "DD.MM.YYYY" of a DICOM date YYYYMMDD; ten blanks for anything else, so
-// the study UID after it keeps its place.
-TQVString DayMonthYear(const TQVString& date)
-{
-    if (date.size() != 8)
-        return TQVString(10, ' ');
-    for (const char c : date)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return TQVString(10, ' ');
-    return date.substr(6, 2) + "." + date.substr(4, 2) + "." + date.substr(0, 4);
 }
 
 struct RowTexts
@@ -63,6 +50,21 @@ struct RowTexts
     }
 };
 
+// Converts the record's texts to UTF-8 from its own Specific Character Set,
+// else from the DICOMDIR's; without either they are ASCII and stay. A
+// record that cannot be converted keeps its bytes (logged).
+void RecordToUtf8(DcmDirectoryRecord& record, const OFString& directoryCharset)
+{
+    OFString charset;
+    if (record.findAndGetOFStringArray(DCM_SpecificCharacterSet, charset).bad())
+        charset = directoryCharset;
+    if (charset.empty() || charset == "ISO_IR 192")
+        return;
+    const OFCondition status = record.convertCharacterSet(charset, "ISO_IR 192", 0, OFFalse);
+    if (status.bad())
+        QV_LOG(QV_LOG_WARN, "DICOMDIR record in \"" << charset << "\" not converted to UTF-8: " << status.text());
+}
+
 void Trace(const TQVString& text)
 {
     OutputDebugStringA((text + "\n").c_str());
@@ -82,14 +84,20 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
     if (dicomDir->error().bad())
         QV_LOG(QV_LOG_WARN, "DICOMDIR " << path << " not read: " << dicomDir->error().text());
 
+    OFString directoryCharset;
+    if (DcmDataset* dataset = dicomDir->getDirFileFormat().getDataset())
+        dataset->findAndGetOFStringArray(DCM_SpecificCharacterSet, directoryCharset);
+
     const TQVString base = FolderWithoutSeparator(folder);
     RowTexts texts;
+    FolderNameCache names;
     int32_t found = 0;
     DcmDirectoryRecord& root = dicomDir->getRootRecord();
     for (DcmDirectoryRecord* patient = root.nextSub(nullptr); patient != nullptr; patient = root.nextSub(patient)) {
         // Every record starts its level afresh: nothing of a record before
         // it on that level reaches the rows below it.
         texts.clearPatient();
+        RecordToUtf8(*patient, directoryCharset);
         if (patient->getRecordType() == ERT_Patient) {
             texts.patientName = Value(*patient, DCM_PatientName);
             texts.patientId = Value(*patient, DCM_PatientID);
@@ -99,6 +107,7 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
         }
         for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study != nullptr; study = patient->nextSub(study)) {
             texts.clearStudy();
+            RecordToUtf8(*study, directoryCharset);
             if (study->getRecordType() == ERT_Study) {
                 // The study date with the study's UID, so that studies of one
                 // patient on one day stay apart.
@@ -110,6 +119,7 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
             for (DcmDirectoryRecord* series = study->nextSub(nullptr); series != nullptr;
                  series = study->nextSub(series)) {
                 texts.clearSeries();
+                RecordToUtf8(*series, directoryCharset);
                 if (series->getRecordType() == ERT_Series) {
                     texts.modality = Value(*series, DCM_Modality);
                     texts.seriesNumber = Value(*series, DCM_SeriesNumber);
@@ -122,12 +132,13 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
                     // Presentation states, reports and the like are no images.
                     if (image->getRecordType() != ERT_Image)
                         continue;
+                    RecordToUtf8(*image, directoryCharset);
                     ScanRowColumns columns;
                     columns[0] = texts.patientId;
                     columns[1] = texts.studyColumn;
                     columns[2] = texts.seriesNumber;
                     columns[3] = Value(*image, DCM_InstanceNumber);
-                    columns[4] = ResolveIndexPath(base, Value(*image, DCM_ReferencedFileID));
+                    columns[4] = ResolveIndexPath(base, Value(*image, DCM_ReferencedFileID), &names);
                     columns[5] = texts.birthDate;
                     columns[6] = texts.modality;
                     columns[7] = texts.sex;

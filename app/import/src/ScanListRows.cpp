@@ -66,6 +66,16 @@ int CompareScanItems(TListItem* a, TListItem* b, intptr_t)
     return CompareTextNoCase(PaddedNumber(a->SubItem(3)), PaddedNumber(b->SubItem(3)));
 }
 
+TQVString DayMonthYear(const TQVString& date)
+{
+    if (date.size() != 8)
+        return TQVString(10, ' ');
+    for (const char c : date)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return TQVString(10, ' ');
+    return date.substr(6, 2) + "." + date.substr(4, 2) + "." + date.substr(0, 4);
+}
+
 void SortScanList(TListView& list)
 {
     list.CustomSort(CompareScanItems, 0);
@@ -99,7 +109,42 @@ TQVString FindNameNoCase(const TQVString& folder, const TQVString& name)
     return name;
 }
 
-TQVString ResolveIndexPath(const TQVString& folder, const TQVString& relative)
+namespace {
+
+std::string AsciiLower(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+TQVString FolderNameCache::Find(const TQVString& folder, const TQVString& name)
+{
+    namespace fs = std::filesystem;
+    const std::string key = folder.empty() ? std::string(".") : std::string(folder);
+    auto found = m_folders.find(key);
+    if (found == m_folders.end()) {
+        Listing listing;
+        std::error_code ec;
+        fs::directory_iterator it(fs::path(key), ec);
+        for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            const std::string entry = it->path().filename().string();
+            listing.exact.insert(entry);
+            listing.folded.emplace(AsciiLower(entry), entry);
+        }
+        found = m_folders.emplace(key, std::move(listing)).first;
+    }
+    const Listing& listing = found->second;
+    if (listing.exact.count(name) != 0)
+        return name;
+    const auto folded = listing.folded.find(AsciiLower(name));
+    return folded != listing.folded.end() ? TQVString(folded->second) : name;
+}
+
+TQVString ResolveIndexPath(const TQVString& folder, const TQVString& relative, FolderNameCache* cache)
 {
     TQVString path = FolderWithoutSeparator(folder);
     size_t start = 0;
@@ -110,7 +155,7 @@ TQVString ResolveIndexPath(const TQVString& folder, const TQVString& relative)
         const TQVString part(relative.substr(start, end - start));
         // "." and ".." would lead out of the indexed folder.
         if (!part.empty() && part != "." && part != "..") {
-            const TQVString resolved = FindNameNoCase(path, part);
+            const TQVString resolved = cache != nullptr ? cache->Find(path, part) : FindNameNoCase(path, part);
             if (!path.empty() && path.back() != '/')
                 path += "/";
             path += resolved;

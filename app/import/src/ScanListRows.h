@@ -14,6 +14,9 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 class TListItem;
 class TListView;
@@ -37,6 +40,10 @@ TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowCo
 // Each step is a strict weak ordering, so the whole is one.
 int CompareScanItems(TListItem* a, TListItem* b, intptr_t param);
 
+// "DD.MM.YYYY" of a DICOM date YYYYMMDD; ten blanks for anything else, so
+// that a key after it in column 1 keeps its place.
+TQVString DayMonthYear(const TQVString& date);
+
 // Sorts a scan list with CompareScanItems (stable).
 void SortScanList(TListView& list);
 
@@ -47,10 +54,30 @@ TQVString FolderWithoutSeparator(const TQVString& folder);
 // case, the exact name first; `name` itself when the folder holds none.
 TQVString FindNameNoCase(const TQVString& folder, const TQVString& name);
 
+// The names of folders without regard to (ASCII) case, each folder listed
+// once: an index that names thousands of files of one folder resolves them
+// in linear time. Answers as FindNameNoCase, as the folders stood when first
+// asked.
+class FolderNameCache
+{
+public:
+    TQVString Find(const TQVString& folder, const TQVString& name);
+
+private:
+    struct Listing
+    {
+        std::unordered_set<std::string> exact;
+        // The ASCII-lower-case name and the first entry of that name.
+        std::unordered_map<std::string, std::string> folded;
+    };
+    std::unordered_map<std::string, Listing> m_folders;
+};
+
 // folder + "/" + a relative path written on Windows ("\" or "/" between
-// its parts), each part resolved with FindNameNoCase below the one before;
-// empty parts, "." and ".." are dropped, so the path stays below the folder.
-TQVString ResolveIndexPath(const TQVString& folder, const TQVString& relative);
+// its parts), each part resolved with FindNameNoCase (or the cache, when
+// given) below the one before; empty parts, "." and ".." are dropped, so the
+// path stays below the folder.
+TQVString ResolveIndexPath(const TQVString& folder, const TQVString& relative, FolderNameCache* cache = nullptr);
 
 // Whether the file exists (a regular file or a link to one).
 bool IndexFileExists(const TQVString& path);

@@ -32,10 +32,12 @@ public:
 
     // The folded values of every line of the field joined, each followed by
     // the mode's break mark when its length number is below 78 (mode 0 none,
-    // 1 "<br>", any other "\n\n"); text is UTF-8 (a value already in UTF-8
-    // stays as it is). Returns the length of text in bytes, or -1 without
-    // data (count not set). A line without a numeric length raises
-    // EConvertError, which ends the parse.
+    // 1 "<br>", any other "\n\n"); text is UTF-8, converted from the file's
+    // single-byte code page after the umlauts were folded on the raw bytes (a
+    // file written in UTF-8 is not folded correctly: each of its umlauts is
+    // read as two single-byte characters). Returns the length of text in
+    // bytes, or -1 without data (count not set). A line without a numeric
+    // length raises EConvertError, which ends the parse.
     int32_t CollectField(int32_t field, TQVString& text, int16_t mode, int32_t& count);
 
     // 1 when the line (raw bytes) has the field id; value then holds the

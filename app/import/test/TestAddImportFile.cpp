@@ -6,6 +6,7 @@
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "ImagingEntries.h"
+#include "OfflineThumbnails.h"
 #include "QVFileEncryptor.h"
 #include "ScanListRows.h"
 #include "SettingsGlobals.h"
@@ -40,8 +41,12 @@ using importtest::imagingModule;
 using Elements = std::map<DcmTagKey, std::string>;
 
 // A small uncompressed DICOM image (4 x 4, 8 bits) with the given elements;
-// an empty value leaves the element out.
-void WriteDicom(const std::string& path, const Elements& elements, int frames = 1, bool dark = false)
+// an empty value leaves the element out. Pixels: a ramp in every frame, all
+// 0 when dark, or a ramp in `brightFrame` only; `pixelBytes` > 0 cuts the
+// pixel data to that many bytes (a header that reads, a picture that cannot
+// be rendered).
+void WriteDicom(const std::string& path, const Elements& elements, int frames = 1, bool dark = false,
+                int brightFrame = -1, size_t pixelBytes = 0)
 {
     DcmFileFormat file;
     DcmDataset* data = file.getDataset();
@@ -59,9 +64,11 @@ void WriteDicom(const std::string& path, const Elements& elements, int frames = 
     for (const auto& [tag, value] : elements)
         if (!value.empty())
             data->putAndInsertString(tag, value.c_str());
-    std::string pixels(static_cast<size_t>(16 * frames), '\0');
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = dark ? '\0' : static_cast<char>(i * 16);
+    std::string pixels(pixelBytes > 0 ? pixelBytes : static_cast<size_t>(16 * frames), '\0');
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const bool lit = brightFrame < 0 ? !dark : static_cast<int>(i / 16) == brightFrame;
+        pixels[i] = lit ? static_cast<char>(i * 16) : '\0';
+    }
     data->putAndInsertUint8Array(DCM_PixelData, reinterpret_cast<const Uint8*>(pixels.data()), pixels.size());
     ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) << path;
 }
@@ -327,12 +334,52 @@ TEST_F(AddImportFileTest, ThumbnailOfAMultiFrameShowsTheFrameCount)
     EXPECT_GT(white, 3);
 }
 
+// Pixels brighter than grey 100 in the picture below the frame count.
+int BrightPixels(const std::string& path)
+{
+    QImage picture(QString::fromStdString(path));
+    EXPECT_FALSE(picture.isNull()) << path;
+    int bright = 0;
+    for (int y = 16; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            bright += qGray(picture.pixel(x, y)) > 100 ? 1 : 0;
+    return bright;
+}
+
+TEST_F(AddImportFileTest, ThumbnailShowsTheMiddleFrameWhenSoSet)
+{
+    // Nine frames, only frame 4 (counted from 0) lit.
+    WriteDicom(image("NINE"), Patient(), 9, false, 4);
+    ASSERT_EQ(add(image("NINE")), 0);
+    EXPECT_EQ(BrightPixels(lastRow()->SubItem(14)), 0);   // frame 0
+    ThumbMultiFrameCenter = true;
+    ASSERT_EQ(add(image("NINE")), 0);
+    EXPECT_GT(BrightPixels(lastRow()->SubItem(14)), 100);   // frame 4
+}
+
+// The scratch slot serves one file after the other: a picture that cannot
+// be rendered comes out black, never as the file before.
+TEST_F(AddImportFileTest, AFailedRenderNeverShowsTheFileBefore)
+{
+    ThumbMultiFrameCenter = true;
+    WriteDicom(image("NINE"), Patient(), 9, false, 4);
+    ASSERT_EQ(add(image("NINE")), 0);
+    ASSERT_GT(BrightPixels(lastRow()->SubItem(14)), 100);
+    WriteDicom(image("BROKEN"), Patient(), 1, false, -1, 4);
+    ASSERT_EQ(add(image("BROKEN")), 0);
+    EXPECT_EQ(BrightPixels(lastRow()->SubItem(14)), 0);
+    WriteDicom(image("SINGLE"), Patient());
+    ASSERT_EQ(add(image("SINGLE")), 0);
+    EXPECT_GT(BrightPixels(lastRow()->SubItem(14)), 100);
+}
+
 TEST_F(AddImportFileTest, ThumbnailToTempWhenOfflineWithDatabase)
 {
     UseDatabase = true;
     WriteDicom(image("IMG0002"), Patient());
     ASSERT_EQ(add(image("IMG0002"), 0, 1), 0);
-    const std::string expected = temp.path() + "/Devodir/OfflineThumbs/IMG0002.bmp";
+    const std::string expected =
+        temp.path() + "/Devodir/OfflineThumbs/IMG0002-" + FolderMark(TQVString(images.path())) + ".bmp";
     EXPECT_EQ(lastRow()->SubItem(14), expected);
     EXPECT_TRUE(std::filesystem::exists(expected));
 }
@@ -354,7 +401,8 @@ TEST_F(AddImportFileTest, ThumbnailBesideAnUnwritableFolderGoesUnderTemp)
     WriteDicom(image("IMG0005"), Patient());
     devodirtest::writeFile(image("Thumb"), "a file where the folder would go");
     ASSERT_EQ(add(image("IMG0005")), 0);
-    const std::string expected = temp.path() + "/Devodir/OfflineThumbs/IMG0005.bmp";
+    const std::string expected =
+        temp.path() + "/Devodir/OfflineThumbs/IMG0005-" + FolderMark(TQVString(images.path())) + ".bmp";
     EXPECT_EQ(lastRow()->SubItem(14), expected);
     EXPECT_TRUE(std::filesystem::exists(expected));
 }

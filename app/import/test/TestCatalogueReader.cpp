@@ -44,7 +44,34 @@ TEST_F(CatalogueReader, TheExampleGivesItsRows)
     EXPECT_EQ(Column(scanList(), 7), (std::vector<std::string>{"F", "F", "F", ""}));
     EXPECT_EQ(Column(scanList(), 0), (std::vector<std::string>{"P1", "P1", "P1", "P2"}));
     EXPECT_EQ(Column(scanList(), 12), (std::vector<std::string>{"0", "0", "0", "0"}));
-    EXPECT_EQ(Column(scanList(), 1), (std::vector<std::string>{"", "", "", ""}));
+    // The study's date and a key of its own; no date: ten blanks.
+    const std::vector<std::string> studies = Column(scanList(), 1);
+    EXPECT_EQ(studies[0].substr(0, 12), "01.01.2020\xC2\xA7");
+    EXPECT_EQ(studies[0].substr(12, 5), "2.25.");
+    EXPECT_EQ(studies[1], studies[0]);
+    EXPECT_EQ(studies[3].substr(0, 12), "          \xC2\xA7");
+    EXPECT_NE(studies[3], studies[0]);
+}
+
+// Two studies of one patient with equal series numbers stay apart; reading
+// the catalogue again gives the same keys.
+TEST_F(CatalogueReader, EachStudyHasAKeyOfItsOwn)
+{
+    const std::string twoStudies =
+        "<Catalogue><Patient><FamilyName>Alpha</FamilyName><PatID>P1</PatID>"
+        "<Study><StudyDate>20200101</StudyDate><Modality>CT</Modality>"
+        "<Series><SeriesNr>1</SeriesNr><Files>A</Files></Series></Study>"
+        "<Study><StudyDate>20200101</StudyDate><Modality>CT</Modality>"
+        "<Series><SeriesNr>1</SeriesNr><Files>B</Files></Series></Study>"
+        "</Patient></Catalogue>";
+    devodirtest::writeFile(media.file("Catalogue.xml"), twoStudies);
+    scan->ReadCatalogueXml(drive.get(), TQVString(media.path()));
+    scan->ReadCatalogueXml(drive.get(), TQVString(media.path()));
+    const std::vector<std::string> studies = Column(scanList(), 1);
+    ASSERT_EQ(studies.size(), 4u);
+    EXPECT_NE(studies[0], studies[1]);
+    EXPECT_EQ(studies[2], studies[0]);
+    EXPECT_EQ(studies[3], studies[1]);
 }
 
 TEST_F(CatalogueReader, AFileWithItsOwnDeclarationGivesNoRows)

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 namespace {
 
 using importtest::Column;
@@ -53,6 +55,20 @@ TEST_F(ContentInvIndex, BothWritersWriteTheSameWindows1252Bytes)
     const std::string written = devodirtest::readFile(other.file("content.inv"));
     EXPECT_EQ(written.substr(0, 1), "3");
     EXPECT_EQ(written.substr(1), expectedBytes().substr(1));
+}
+
+// Other users of the folder read the index too: the umask decides, not the
+// writer.
+TEST_F(ContentInvIndex, TheIndexIsReadableAsTheUmaskAllows)
+{
+    const mode_t previous = ::umask(022);
+    fillLists(scanList(), *form->lvBDTListTemp);
+    const int32_t result = scan->WriteContentInv(drive.get(), TQVString(media.path()));
+    ::umask(previous);
+    ASSERT_EQ(result, 0);
+    struct stat info {};
+    ASSERT_EQ(::stat(media.file("content.inv").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 
 TEST_F(ContentInvIndex, ReadsBackTheSameRowsUpToTheDocumentedDifferences)

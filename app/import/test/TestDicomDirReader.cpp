@@ -199,6 +199,37 @@ TEST_F(DicomDirReader, SkipsRecordsThatAreNoImagesAndClearsEachLevel)
                                                                "          \xC2\xA7" "1.2.2"}));
 }
 
+// Texts follow the Specific Character Set of their record, else the
+// DICOMDIR's: Latin-1 names become UTF-8.
+TEST_F(DicomDirReader, NamesFollowTheirCharacterSet)
+{
+    {
+        DcmDicomDir dir(OFFilename(media.file("DICOMDIR").c_str()), "FIXTURE");
+        dir.getDirFileFormat().getDataset()->putAndInsertString(DCM_SpecificCharacterSet, "ISO_IR 100");
+        DcmDirectoryRecord& root = dir.getRootRecord();
+        const std::pair<const char*, const char*> patients[] = {{"M\xFCller^J\xF6rg", "ISO_IR 100"},
+                                                                {"Stra\xDF" "e^Ute", nullptr}};
+        int n = 0;
+        for (const auto& [name, charset] : patients) {
+            const std::string id = "P" + std::to_string(++n);
+            DcmDirectoryRecord* patient = Record(ERT_Patient, {{DCM_PatientName, name}, {DCM_PatientID, id.c_str()}});
+            if (charset != nullptr)
+                patient->putAndInsertString(DCM_SpecificCharacterSet, charset);
+            DcmDirectoryRecord* study = Record(ERT_Study, {{DCM_StudyInstanceUID, "1.2"}});
+            DcmDirectoryRecord* series = Record(ERT_Series, {{DCM_Modality, "CT"}, {DCM_SeriesInstanceUID, "1.2.3"}});
+            series->insertSub(Record(ERT_Image, {{DCM_ReferencedFileID, "IM1"}}));
+            study->insertSub(series);
+            patient->insertSub(study);
+            root.insertSub(patient);
+        }
+        ASSERT_TRUE(dir.write().good());
+    }
+    ASSERT_EQ(scan->ReadDicomDir(drive.get(), TQVString(media.path()) + "/"), 2);
+    const std::vector<std::string> captions = Column(scanList(), -1);
+    EXPECT_EQ(std::set<std::string>(captions.begin(), captions.end()),
+              (std::set<std::string>{"M\xC3\xBCller^J\xC3\xB6rg", "Stra\xC3\x9F" "e^Ute"}));
+}
+
 TEST_F(DicomDirReader, MissingOrDamagedIndexesGiveNoRows)
 {
     EXPECT_EQ(scan->ReadDicomDir(nullptr, TQVString(media.path())), -5);
