@@ -40,6 +40,7 @@ void TNEWDATAFORM::ClearMonitorViewports(int32_t monitor)
         ReleaseIgnoringFailure(*this, slot);
         ReleaseIgnoringFailure(*this, slot + COMPANION_SLOT_OFFSET);
         viewer->SeriesSlot = NO_SERIES_SLOT;
+        viewer->FreePaintDC();
         viewer->UpdateScrollRange();
         viewer->DrawEmptyViewport();
         viewer->TileLayoutCode = 1;

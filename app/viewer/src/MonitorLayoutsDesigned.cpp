@@ -183,6 +183,8 @@ void TNEWDATAFORM::SetMonitorViewPortsDesign(int32_t monitor, int32_t code)
                     viewer->SeriesSlot = carrier->SeriesSlot;
                     viewer->FreePaintDC();
                     viewer->UpdateScrollRange();
+                    // It was laid out with its old slot: show the series it took over.
+                    viewer->RepaintTiles(0, true);
                 }
                 SelectViewport(viewer, nullptr, true, true);
             }

@@ -158,17 +158,24 @@ void TFORM_MAIN::FitImageToTile(int32_t series, int32_t image, int32_t tileHeigh
     double d = header->DisplayWidth;
     double e = header->DisplayHeight;
 
-    // An image of a shared series whose bitmap is not built yet has not been
-    // turned: image 1's slots say whether it will show turned.
+    // An image of a shared series whose bitmap is not built yet will show as
+    // image 1 does: its size is exchanged when image 1's state and its own
+    // (which the record's size follows) differ by a quarter turn. An image
+    // already brought to image 1's state keeps its size.
     const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, 0);
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     if ((bitmap == nullptr || !bitmap->IsAllocated()) && record != nullptr && record->ShareChanges) {
         if (const DataChange* first = loadedChange(series, 1)) {
-            const TurnSlots turns = TurnSlotsOf(first->Orientation);
-            for (int32_t k = 0; k < 4; ++k) {
-                if (isActive(turns.Slot[k]) && slotExchangesSize(k, turns.Slot[k]))
-                    std::swap(d, e);
-            }
+            const auto exchanged = [](const int16_t (&orientation)[9]) {
+                const TurnSlots turns = TurnSlotsOf(orientation);
+                bool odd = false;
+                for (int32_t k = 0; k < 4; ++k)
+                    if (isActive(turns.Slot[k]) && slotExchangesSize(k, turns.Slot[k]))
+                        odd = !odd;
+                return odd;
+            };
+            if (exchanged(first->Orientation) != exchanged(change->Orientation))
+                std::swap(d, e);
         }
     }
     if (d <= 0.0 || e <= 0.0)

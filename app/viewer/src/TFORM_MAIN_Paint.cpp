@@ -15,6 +15,7 @@
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
+#include "TFORM_MAIN_Repaint.h"
 #include "TNEWDATAFORM.h"
 
 #include <algorithm>
@@ -247,7 +248,8 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
     }
 
     // 9. Prefetch, unless a drag asks for fluid movement.
-    NEWDATAFORM->PrefetchAround(paint.Series, image);
+    if (!PrefetchSuspendedByDrag())
+        NEWDATAFORM->PrefetchAround(paint.Series, image);
 
     // 10. Non-square pixels.
     paint.Bitmap = DataMan->GetLeadBitmap(paint.Series, image, paint.Frame);

@@ -28,6 +28,13 @@ bool ScrollRepaintRunning = false;
 DrawPoint LastDrawPoint;
 BQVAnnotation* CurrentAnnotation = nullptr;
 int32_t CurrentMouseTool = 0;
+int32_t CurrentMouseMoveAction = 0;
+
+bool PrefetchSuspendedByDrag()
+{
+    return (SuspendPrefetchOn3dCursor && CurrentMouseMoveAction == MouseMove3dCursor) ||
+           (SuspendPrefetchOnScroll && CurrentMouseMoveAction == MouseMoveScroll);
+}
 bool LoadingBusyFlag = false;
 
 namespace {
@@ -78,6 +85,9 @@ void setThumbColour(TElScrollBar* bar, COLORREF colour)
 void TFORM_MAIN::RepaintTiles(uint8_t paintFlags, bool repaint)
 {
     if (SeriesSlot >= NO_SERIES_SLOT) {
+        // Whatever the window showed is gone: a series loaded later into the
+        // same slot must not come back as the old picture.
+        FreePaintDC();
         DrawEmptyViewport();
         return;
     }

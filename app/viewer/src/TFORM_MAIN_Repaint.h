@@ -29,6 +29,16 @@ extern DrawPoint LastDrawPoint;
 extern BQVAnnotation* CurrentAnnotation;
 // The one current mouse tool of every viewer window.
 extern int32_t CurrentMouseTool;
+// What the mouse-move handlers are doing now: MouseMove3dCursor while the 3D
+// cursor is dragged, MouseMoveScroll while the stack is scrolled with the
+// mouse, 0 otherwise. The painter leaves prefetching out during those drags
+// when the settings ask for it.
+constexpr int32_t MouseMove3dCursor = 15;
+constexpr int32_t MouseMoveScroll = 23;
+extern int32_t CurrentMouseMoveAction;
+// Whether the running drag asks the painter to leave prefetching out
+// (SuspendPrefetchOn3dCursor, SuspendPrefetchOnScroll).
+bool PrefetchSuspendedByDrag();
 
 // The loading-busy flag: set while series are loaded into viewer windows;
 // prefetching waits while it is set.

@@ -188,7 +188,8 @@ void TNEWDATAFORM::PrefetchAround(int32_t series, int32_t image)
     const TQVString fileName(std::string(DataMan->GetDATA(series, image)->Name()));
     const int32_t current = change->CurrentFrame.load();
     const int32_t half = window / 2;
-    for (int32_t f = current + 1; f < current + half && f < change->FrameCount - 1; ++f) {
+    // Up to the last frame: a two-frame image gets its second one too.
+    for (int32_t f = current + 1; f < current + half && f < change->FrameCount; ++f) {
         TQVString request;
         AppendFrameRange(series, image, f, fileName, request);
         if (!requestFile(*server, request))
@@ -206,6 +207,8 @@ void TNEWDATAFORM::ClearAllViewports()
     forEachViewer([](TFORM_MAIN* viewer) {
         viewer->Selected = false;
         viewer->SeriesSlot = NO_SERIES_SLOT;
+        // The slot's next series must not come back as this one's picture.
+        viewer->FreePaintDC();
         viewer->RepaintTiles(0, true);
         viewer->UpdateScrollRange();
     });

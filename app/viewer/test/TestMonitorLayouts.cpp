@@ -3,10 +3,15 @@
 
 #include "LayoutTestSupport.h"
 
+#include "GlobalMemory.h"
+#include "LeadBitmap.h"
+
 #include "QVLog.h"
 #include "TImage.h"
 
 #include <QLabel>
+
+#include <algorithm>
 
 using layouttest::LayoutFixture;
 using layouttest::Record;
@@ -173,6 +178,19 @@ TEST_F(MonitorLayouts, Code13ShowsTheFourViewersAsAGridOnEitherOrientation)
 TEST_F(MonitorLayouts, DesignedLayoutCarriesTheSelectedSeriesIntoViewer9)
 {
     LoadSeries(4, 6);
+    // Light grey images, so that a painted tile differs from an empty one.
+    for (int32_t i = 1; i <= 6; ++i) {
+        store.SetHDO(4, i, GlobalAlloc(0, 16), false);
+        store.GetDataChange(4, i)->FrameCount = 1;
+        store.GetDataStruct(4, i)->DisplayWidth = 64;
+        store.GetDataStruct(4, i)->DisplayHeight = 64;
+        store.GetControlStruct(4, i)->Width = 64;
+        store.GetControlStruct(4, i)->Height = 64;
+        BITMAPHANDLE& bitmap = *store.GetLeadBitmap(4, i, 0);
+        ASSERT_EQ(L_InitBitmap(&bitmap, sizeof(BITMAPHANDLE), 64, 64, 8), LEAD_SUCCESS);
+        ASSERT_EQ(L_AllocateBitmap(&bitmap, 1), LEAD_SUCCESS);
+        std::fill(bitmap.Data.begin(), bitmap.Data.end(), uint8_t(200));
+    }
     form->SetMonitorLayout(0, 3);
     V(0, 2)->SeriesSlot = 4;
     form->SelectViewport(V(0, 2), nullptr, false, false);
@@ -182,6 +200,10 @@ TEST_F(MonitorLayouts, DesignedLayoutCarriesTheSelectedSeriesIntoViewer9)
     EXPECT_EQ(V(0, 9)->SeriesSlot, 4);
     EXPECT_EQ(form->GetActiveViewport(), V(0, 9));
     EXPECT_TRUE(V(0, 2)->isHidden());
+    // It shows the series it took over (grey 200), not its empty viewport.
+    const QImage shown = V(0, 9)->PAN_TEMP_1->Picture();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(qGray(shown.pixel(shown.width() / 2, shown.height() / 2)), 100);
     EXPECT_FALSE(V(0, 2)->Selected);
     EXPECT_EQ(LastActiveSeries, 4);
     EXPECT_EQ(LastActiveImage, 1);

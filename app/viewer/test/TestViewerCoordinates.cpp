@@ -119,6 +119,20 @@ TEST_F(ViewerWithForm, SharedSeriesFitsAnUnbuiltImageAsImageOneShowsTurned)
     EXPECT_DOUBLE_EQ(change(2).FitPercent, 78.125);
 }
 
+// An image that already shows image 1's state (its size exchanged with it)
+// but has no frame-0 bitmap, as after a failed frame, is not exchanged again.
+TEST_F(ViewerWithForm, SharedSeriesImageAlreadyTurnedKeepsItsSize)
+{
+    loadSeries(2, 512, 256);
+    PermuteOrientation(change(1).Orientation, OrientationOperation::TurnPlus90);
+    PermuteOrientation(change(2).Orientation, OrientationOperation::TurnPlus90);
+    store.GetDataStruct(Slot, 2)->DisplayWidth = 256;
+    store.GetDataStruct(Slot, 2)->DisplayHeight = 512;
+    store.GetSerieBilder(Slot)->ShareChanges = true;
+    viewer->FitImageToTile(Slot, 2, 300, 400);
+    EXPECT_EQ(form->PaintRect, (RECT{125, 0, 275, 300}));
+}
+
 TEST_F(ViewerWithForm, FitAllImagesUsesTileOne)
 {
     loadSeries(3, 100, 50);

@@ -9,6 +9,8 @@
 #include "QVDataDictionary.h"
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
+#include "SettingsGlobals.h"
+#include "TFORM_MAIN_Repaint.h"
 
 #include <QPainter>
 
@@ -18,6 +20,7 @@
 namespace {
 
 using painttest::PaintFixture;
+using viewertest::ScopedGlobal;
 
 constexpr COLORREF GradientEdge = 0x352E18;
 
@@ -136,6 +139,58 @@ TEST_F(PaintFixture, SecondPaintOfTheSameFrameComesFromTheCache)
     EXPECT_EQ(viewer->PaintKey, TFORM_MAIN::PaintCacheKeyFor(Slot, 1, 1));
     EXPECT_NE(third, first);
 }
+
+// An emptied viewport forgets its picture: a series loaded later into the
+// same slot is painted, not answered from the cache with the old one.
+TEST_F(PaintFixture, AnEmptiedViewportForgetsItsPicture)
+{
+    makeImages(1, 64, 64);
+    const QImage first = paintInto(tile(128, 128), 1);
+    ASSERT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
+    viewer->SeriesSlot = NO_SERIES_SLOT;
+    viewer->RepaintTiles(0, true);
+    makeImages(1, 64, 64);
+    fillBitmap(*store.GetLeadBitmap(Slot, 1, 0), 64, 64, 1);
+    viewer->SeriesSlot = Slot;
+    const QImage second = paintInto(tile(128, 128), 1);
+    EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
+    EXPECT_NE(second, first);
+}
+
+struct SuspendCase
+{
+    const char* name;
+    bool on3dCursor;
+    bool onScroll;
+    int32_t action;
+    bool suspended;
+};
+
+void PrintTo(const SuspendCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class PrefetchSuspension : public ::testing::TestWithParam<SuspendCase>
+{
+};
+
+TEST_P(PrefetchSuspension, FollowsTheSettingAndTheDrag)
+{
+    ScopedGlobal<bool> cursor(SuspendPrefetchOn3dCursor, GetParam().on3dCursor);
+    ScopedGlobal<bool> scroll(SuspendPrefetchOnScroll, GetParam().onScroll);
+    ScopedGlobal<int32_t> action(CurrentMouseMoveAction, GetParam().action);
+    EXPECT_EQ(PrefetchSuspendedByDrag(), GetParam().suspended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PrefetchSuspension,
+    ::testing::Values(SuspendCase{"CursorDragSuspends", true, false, MouseMove3dCursor, true},
+                      SuspendCase{"CursorDragWithoutTheSetting", false, true, MouseMove3dCursor, false},
+                      SuspendCase{"ScrollDragSuspends", false, true, MouseMoveScroll, true},
+                      SuspendCase{"ScrollDragWithoutTheSetting", true, false, MouseMoveScroll, false},
+                      SuspendCase{"NoDrag", true, true, 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaintFixture, WhilePrintingTheCacheIsNeitherReadNorWritten)
 {

@@ -271,6 +271,18 @@ TEST_F(Prefetch, FramesAfterTheCurrentOneAreRequestedEveryTime)
     form->PrefetchAround(Slot, 5);
     EXPECT_EQ(server.control.requested, frames);
 
+    // The last frame is requested too: near the end of a ten-frame image
+    // frames 8 and 9 (counted from 0), of a two-frame image its second one.
+    server.control.requested.clear();
+    five.CurrentFrame = 7;
+    form->PrefetchAround(Slot, 5);
+    EXPECT_EQ(server.control.requested, (std::vector<TQVString>{name(5) + "|100|800", name(5) + "|100|900"}));
+    server.control.requested.clear();
+    five.FrameCount = 2;
+    five.CurrentFrame = 0;
+    form->PrefetchAround(Slot, 5);
+    EXPECT_EQ(server.control.requested, (std::vector<TQVString>{name(5) + "|100|100"}));
+
     // An image whose bitmap could not be built gets no frame requests.
     server.control.requested.clear();
     five.bInvalidFile = true;
