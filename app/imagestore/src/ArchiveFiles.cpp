@@ -45,9 +45,18 @@ int32_t serverBits(IQVDataset* row, int32_t absent)
     return bits == 8 ? 24 : bits;
 }
 
+// The largest bits, rows or columns value a size is computed from (the
+// 16-bit range of the elements); anything beyond is not an image size.
+constexpr int64_t LargestSizeValue = 65535;
+
+// ceil(bits / 8) x rows x columns; -1 when a value lies outside 0..65535,
+// so that the product cannot overflow.
 int64_t bytesFor(int64_t bits, int64_t rows, int64_t columns)
 {
-    return static_cast<int64_t>(std::ceil(static_cast<double>(bits) * 0.125)) * rows * columns;
+    for (const int64_t value : {bits, rows, columns})
+        if (value < 0 || value > LargestSizeValue)
+            return -1;
+    return (bits + 7) / 8 * rows * columns;
 }
 
 DataChange* changeOf(int32_t series, int32_t image)
@@ -192,6 +201,16 @@ void TNEWDATAFORM::GetFrameRange(int32_t series, int32_t image, int32_t frame, i
             if (end == WaitEnd::TimedOut)
                 QV_LOG(QV_LOG_WARN, "GetFrameRange: no frame table for " << fileName << " within "
                                                                          << ArchiveWaitLimitMs << " ms");
+            // Messages ran during the wait: the series may have been released
+            // (or its slot loaded anew) and the record is then not ours.
+            if (changeOf(series, image) != change) {
+                if (end == WaitEnd::Answer && IsRealHdo(answer))
+                    GlobalFree(answer);
+                QV_LOG(QV_LOG_WARN, "GetFrameRange: image released while its frame table came (serie:"
+                                        << series << ", image: " << image << ")");
+                length = 0;
+                return;
+            }
             if (end == WaitEnd::Answer && IsRealHdo(answer)) {
                 const size_t size = GlobalSize(answer);
                 const auto* bytes = static_cast<const uint8_t*>(GlobalLock(answer));
@@ -235,9 +254,13 @@ void TNEWDATAFORM::AppendExpectedSize(int32_t series, int32_t image, const TQVSt
         text = fileName;
         return;
     }
-    const int64_t expected = int64_t{DICOMHeaderReadSize} +
-                             bytesFor(serverBits(row, 0), DatasetInt(row, PrivateGroup, ServerRows, 0),
-                                      DatasetInt(row, PrivateGroup, ServerColumns, 0));
+    int64_t pixels = bytesFor(serverBits(row, 0), DatasetInt(row, PrivateGroup, ServerRows, 0),
+                              DatasetInt(row, PrivateGroup, ServerColumns, 0));
+    if (pixels < 0) {
+        QV_LOG(QV_LOG_WARN, "AppendExpectedSize: image size of " << fileName << " out of range, header allowance only");
+        pixels = 0;
+    }
+    const int64_t expected = int64_t{DICOMHeaderReadSize} + pixels;
     text = fileName + "|" + TQVString(static_cast<long long>(expected));
 }
 
@@ -364,8 +387,10 @@ HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series
         int32_t frames = DatasetInt(row, PrivateGroup, ServerFrames, 0);
         if (rows == 0 || columns == 0 || bits == 0)
             ReadImageSizeFromFile(fileName, frames, bits, columns, rows);
-        if (rows != 0 && columns != 0 && bits != 0)
-            limit = int64_t{DICOMHeaderReadSize} + bytesFor(bits, rows, columns);
+        // A size out of range sets no limit: the whole file is read.
+        const int64_t pixels = rows != 0 && columns != 0 && bits != 0 ? bytesFor(bits, rows, columns) : -1;
+        if (pixels > 0)
+            limit = int64_t{DICOMHeaderReadSize} + pixels;
     }
 
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);

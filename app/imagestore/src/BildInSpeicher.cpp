@@ -15,6 +15,7 @@
 #include "TDataMan.h"
 #include "TItemData.h"
 #include "VclException.h"
+#include "ViewerTruncation.h"
 
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcxfer.h>
@@ -134,7 +135,10 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
     if (record == nullptr || change == nullptr)
         return 0;
 
-    // 2. The object.
+    // 2. The object. Only one read from its file now gets the byte-order
+    // repair; one taken over from another image or the cache, or computed
+    // from such images, has had it already.
+    bool readFromFile = false;
     if (record->IsReconstructed && record->SourceSeries != series) {
         try {
             if (ReconstructImageCall)
@@ -171,8 +175,10 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
                 result = HdoMarker(HDO_FAILED);
             }
             store.SetHDO(series, image, result, true);
+            readFromFile = true;
         } else {
             store.SetHDO(series, image, ReadFileFromDisc(fileName, series, image, 0), true);
+            readFromFile = true;
             store.GetControlStruct(series, image)->Source = 0;
         }
     }
@@ -233,7 +239,7 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
         if (side.LateralityValue.empty())
             side.LateralityValue = read.sequence("5200,9229,0/0020,9071,0/0020,9072,-1", 60);
         if (side.LateralityValue.empty())
-            side.LateralityValue = read(0x0018, 0x5101, 60).substr(0, 1);
+            side.LateralityValue = LateralityFromViewPosition(read(0x0018, 0x5101, 60));
         side.ProtocolName = read(0x0018, 0x1030, 63);
         side.PatientOrientation = read(0x0020, 0x0020, 60);
         side.SeriesDescription = t.seriesDescription;
@@ -262,9 +268,12 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
     // 5. Size and field of view.
     change->Columns = t.columns;
     change->Rows = t.rows;
-    const int32_t rotation = static_cast<int32_t>(cNumber(t.fovRotation));
+    const int32_t rotation = TruncateToInt(cNumber(t.fovRotation));
     const bool flip = !t.fovFlip.empty() && (t.fovFlip[0] == 'Y' || t.fovFlip[0] == 'y');
-    if (UseFieldOfView)
+    // Without an object the turns wait for the read that brings one: turning
+    // now would turn the image a second time then, with stale sizes and sides.
+    const bool hasObject = handle != nullptr;
+    if (UseFieldOfView && hasObject)
         RotateImageOrientation(series, image, rotation, flip);
 
     // 6. Pixel-data offset and the byte order of two CT models.
@@ -272,7 +281,7 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
         int32_t length = 0;
         change->PixelDataOffset =
             handle != nullptr && lib.P_GetDOOffsetEx != nullptr ? lib.P_GetDOOffsetEx(handle, &length) : 0;
-        if (SwapToshibaBigEndian)
+        if (SwapToshibaBigEndian && readFromFile)
             SwapToshibaPixelData(series, image);
     });
 
@@ -310,14 +319,14 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
             record->MammoSide = 2;
         else if (!t.laterality.empty() && (t.laterality[0] == 'r' || t.laterality[0] == 'R'))
             record->MammoSide = 1;
-        if (UseMammoRotation && rotation == 0 && !flip && t.sopClass != SecondaryCaptureClass &&
+        if (hasObject && UseMammoRotation && rotation == 0 && !flip && t.sopClass != SecondaryCaptureClass &&
             header->DisplayWidth > header->DisplayHeight) {
             if (record->MammoSide == 2)
                 RotateImageOrientation(series, image, -90, false);
             else if (record->MammoSide == 1)
                 RotateImageOrientation(series, image, 90, false);
         }
-    } else {
+    } else if (hasObject) {
         const int16_t* s = change->Orientation;
         if ((s[1] == 1 && s[2] != 2) || (s[3] == 1 && s[4] == 2) || (s[5] == 1 && s[6] != 2) ||
             (s[7] == 1 && s[8] == 2))

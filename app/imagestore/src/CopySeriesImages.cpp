@@ -120,6 +120,10 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
     }
     if (firstTargetImage < 1 || count < 1)
         return;
+    if (firstTargetImage > MAX_IMAGE_NUMBER) {
+        QV_LOG(QV_LOG_ERROR, "CopySeriesImages: no image " << firstTargetImage << " in a series");
+        return;
+    }
     TFORM_MAIN* window = dynamic_cast<TFORM_MAIN*>(targetWindow);
 
     if (IsSeriesLoaded(targetSeries)) {
@@ -128,6 +132,9 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
         if (targetSeries + COMPANION_SLOT_OFFSET != sourceSeries)
             ReleaseSeries(targetSeries + COMPANION_SLOT_OFFSET);
     }
+    // The store holds at most MAX_IMAGE_NUMBER images: a larger count would
+    // overflow the last number.
+    count = std::min(count, MAX_IMAGE_NUMBER);
     const int32_t last = std::min(firstTargetImage + count - 1, MAX_IMAGE_NUMBER);
     GetStructMem(targetSeries, last - firstTargetImage + 1);
 

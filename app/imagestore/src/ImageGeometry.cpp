@@ -11,6 +11,7 @@
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
+#include "ViewerTruncation.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -156,7 +157,9 @@ void TNEWDATAFORM::AddScanlineInfoToStruct(int32_t series, int32_t image)
     change->ScanRows = static_cast<int16_t>(rows);
     change->ScanColumns = static_cast<int16_t>(columns);
     const tagData* header = DataMan->GetDataStruct(series, image);
-    change->ScanImageNumber = static_cast<int32_t>(header->InstanceNumber);
+    // The library gives the instance number as a float; a value beyond the
+    // 32-bit range (or NaN) must not make the conversion undefined.
+    change->ScanImageNumber = TruncateToInt(header->InstanceNumber);
     change->ScanHeaderValue = header->PlaneCode;
     if (SyncImagePositionPatient)
         ResetSliceValue(series, image);

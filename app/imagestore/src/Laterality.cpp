@@ -31,6 +31,23 @@ TQVString LateralityFromValue(const TQVString& text)
     return {};
 }
 
+TQVString LateralityFromViewPosition(const TQVString& text)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
+        --last;
+    TQVString view = text.substr(first, last - first);
+    for (char& c : view)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    if (view == "LM" || view == "LMO")
+        return {};
+    return view.substr(0, 1);
+}
+
 TQVString LateralityFromProtocolName(const TQVString& text)
 {
     const TQVString upper = AnsiUpperCase(text);

@@ -17,6 +17,11 @@ TQVString LateralityFromProcessingDescription(const TQVString& text);
 // A laterality value (Laterality, Image Laterality, Frame Laterality or the
 // View Position's first letter): kept only when it starts with R or L.
 TQVString LateralityFromValue(const TQVString& text);
+// The View Position (0018,5101) as a laterality value: its first letter,
+// except for the mammography views lateromedial "LM" and lateromedial
+// oblique "LMO", whose L names the direction of the beam, not the breast
+// (taking it would hang a right breast as the left one).
+TQVString LateralityFromViewPosition(const TQVString& text);
 // Protocol Name: upper-cased, " R " gives "R", else " L " gives "L".
 TQVString LateralityFromProtocolName(const TQVString& text);
 // Patient Orientation: upper-cased, "R" gives "L", else "L" gives "R".

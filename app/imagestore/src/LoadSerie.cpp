@@ -153,6 +153,8 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
     }
 
     const std::vector<TQVString> names = fileReferences(items, count);
+    // Read now: handlers that run while messages are processed may refill the list.
+    const bool scoutLinesAlways = count > 0 && items[0] != nullptr && items[0]->SubItem(12) == "1";
     for (int32_t i = 0; i < record->ImageCount; ++i)
         if (!names[static_cast<size_t>(i)].empty() && awaited.count(names[static_cast<size_t>(i)]) != 0)
             DataMan->GetDataChange(series, i + 1)->Requested = true;
@@ -239,6 +241,10 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
         }
 
         if (window != nullptr) {
+            // A picture of what the viewer showed before (another series, or
+            // an earlier series in this slot) must not answer for this one.
+            if (i == 0)
+                window->FreePaintDC();
             window->SeriesSlot = series;
             if (i == 0 || i == count - 1) {
                 window->UpdateScrollRange();
@@ -250,7 +256,7 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
             }
         }
 
-        if (image == 1 && items[0] != nullptr && items[0]->SubItem(12) == "1")
+        if (image == 1 && scoutLinesAlways)
             if (SerieBilder* current = DataMan->HasSerieBilder(series))
                 current->ScoutLinesAlways = true;
 

@@ -51,8 +51,10 @@ void TNEWDATAFORM::LoadViewportSeries(TForm* viewer)
         return;
     const int32_t count = std::min(DataMan->HasSerieBilder(series)->ImageCount, MAX_IMAGE_NUMBER);
     for (int32_t image = 2; image <= count; ++image) {
+        // An image already read (a prefetch ran while LoadImage processed
+        // messages) keeps the geometry of its own object.
         DataChange* change = DataMan->HasDataChange(series, image);
-        if (change == nullptr)
+        if (change == nullptr || DataMan->PeekHDO(series, image) != nullptr)
             continue;
         GuardedCall("AddScanlineInfoToStruct",
                     [&] { ReadGeometryTags(change->ServerDataset.get(), series, image); });

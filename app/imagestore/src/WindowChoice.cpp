@@ -99,17 +99,27 @@ void TNEWDATAFORM::SwapToshibaPixelData(int32_t series, int32_t image)
     if (!swap)
         return;
 
-    // Every complete pair of the pixel value, and nothing behind it.
+    // Every complete pair of the pixel value, and nothing behind it. Without
+    // a known pixel value (none, or deflated) nothing is swapped: the bytes
+    // from 0 on would be the header.
     const size_t size = GlobalSize(handle);
-    const size_t start = static_cast<size_t>(std::max(change->PixelDataOffset, 0));
+    if (change->PixelDataOffset <= 0 || ImagingEntries.P_GetDOOffsetEx == nullptr) {
+        QV_LOG(QV_LOG_WARN, "SwapToshibaPixelData: no pixel data offset, nothing swapped (serie:" << series
+                                                                                                 << ", image: " << image
+                                                                                                 << ")");
+        return;
+    }
+    const size_t start = static_cast<size_t>(change->PixelDataOffset);
     if (start >= size)
         return;
-    size_t length = size - start;
-    if (ImagingEntries.P_GetDOOffsetEx != nullptr) {
-        int32_t valueLength = -1;
-        if (ImagingEntries.P_GetDOOffsetEx(handle, &valueLength) >= 0 && valueLength >= 0)
-            length = std::min(length, static_cast<size_t>(valueLength));
+    int32_t valueLength = -1;
+    if (ImagingEntries.P_GetDOOffsetEx(handle, &valueLength) < 0 || valueLength < 0) {
+        QV_LOG(QV_LOG_WARN, "SwapToshibaPixelData: no pixel data length, nothing swapped (serie:" << series
+                                                                                                 << ", image: " << image
+                                                                                                 << ")");
+        return;
     }
+    const size_t length = std::min(size - start, static_cast<size_t>(valueLength));
     auto* bytes = static_cast<uint8_t*>(GlobalLock(handle));
     if (bytes == nullptr) {
         QV_LOG(QV_LOG_ERROR, "SwapToshibaPixelData: cannot lock the object (serie:" << series << ", image: " << image

@@ -5,6 +5,7 @@
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
+#include "TItemData.h"
 
 #include <cstring>
 
@@ -229,6 +230,82 @@ TEST_F(ArchiveFiles, AFrameBeyondTheEndOfTheFileIsAFailedRead)
     EXPECT_EQ(bytesOf(block), std::string(8, '2'));
     GlobalFree(block);
     EXPECT_EQ(form->ReadFileFromDisc(file, 0, 1, 4), nullptr);   // frame 4 would lie past the end
+}
+
+// Size values of a row that are no image size: the request asks with the
+// header allowance alone and a frame has no size, with no overflow on the way.
+struct SizeCase
+{
+    const char* name;
+    const char* bits;
+    const char* rows;
+    const char* columns;
+    const char* expectedRequest;
+    int32_t frameBytes;
+};
+
+class RowSizes : public ArchiveFiles, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(RowSizes, ExpectedSizeAndFrameSize)
+{
+    const SizeCase& c = GetParam();
+    image(1).ServerDataset = serverRow({{0x10BA, c.bits}, {0x10AF, c.rows}, {0x10AE, c.columns}});
+    TQVString text;
+    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    EXPECT_EQ(text, c.expectedRequest);
+    EXPECT_EQ(form->GetFrameByteSize(0, 1), c.frameBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RowSizes,
+    ::testing::Values(SizeCase{"Plain", "16", "512", "512", "f.dcm|31981568", 524288},
+                      SizeCase{"LargestRows", "16", "65535", "2", "f.dcm|31719420", 262140},
+                      SizeCase{"RowsBeyond16Bits", "16", "65536", "512", "f.dcm|31457280", 0},
+                      SizeCase{"AllHuge", "2147483647", "2147483647", "2147483647", "f.dcm|31457280", 0},
+                      SizeCase{"NegativeBits", "-16", "512", "512", "f.dcm|31457280", 0}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ArchiveFiles, ADiscReadWithAnImpossibleRowSizeReadsTheWholeFile)
+{
+    DICOMHeaderReadSize = 100;
+    image(1).ServerDataset = serverRow({{0x10BA, "2147483647"}, {0x10AF, "2147483647"}, {0x10AE, "2147483647"}});
+    const TQVString file = folder.file("whole.dcm");
+    devodirtest::writeFile(file, std::string(300, 'w'));
+    HGLOBAL block = form->ReadFileFromDisc(file, 0, 1, 0);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(GlobalSize(block), 300u);
+    GlobalFree(block);
+}
+
+// The frame-table wait processes messages; the user may close the series then.
+TEST_F(ArchiveFiles, ASeriesReleasedDuringTheFrameTableWaitIsNotWrittenTo)
+{
+    devodirtest::OpenedLog log("WARN");
+    FakeArchive archive;
+    TItemData item(nullptr);
+    item.SetNavigatorItem(1);
+    item.SetServerName("Default");
+    store.GetSerieBilder(0)->ItemData = &item;
+    store.GetDATA(0, 1)->SetName("IMG1");
+    image(1).Encapsulated = true;
+    form->ProcessMessagesCall = [&] {
+        if (!store.HasSerieBilder(0))
+            return;
+        store.UnloadSeries(0);
+        // The table arrives in the same moment: three frames.
+        const int32_t pairs[6] = {8, 100, 4000, 200, 5000, 300};
+        archive.data.answers["IMG1|OFFSETS"] = blockOf(std::string(reinterpret_cast<const char*>(pairs), sizeof pairs));
+    };
+    int32_t length = -1, offset = -1;
+    form->GetFrameRange(0, 1, 1, 0, length, offset);
+    EXPECT_EQ(store.HasSerieBilder(0), nullptr);
+    EXPECT_EQ(store.HasDataChange(0, 1), nullptr);   // no record made again
+    EXPECT_EQ(length, 0);
+    EXPECT_EQ(offset, -1);
+    EXPECT_TRUE(log.has("[WARN ]", "GetFrameRange: image released while its frame table came (serie:0, image: 1)"))
+        << log.content();
+    // The table was taken and given back, not left with the connection.
+    EXPECT_TRUE(archive.data.answers.empty());
 }
 
 } // namespace

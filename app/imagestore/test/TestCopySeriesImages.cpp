@@ -5,6 +5,7 @@
 
 #include "SettingsGlobals.h"
 
+#include <limits>
 #include <map>
 
 namespace {
@@ -142,6 +143,22 @@ TEST_F(CopyImages, RunPastTheLastImageStopsThere)
     ASSERT_TRUE(store.HasSerieBilder(4));
     EXPECT_EQ(store.HasSerieBilder(4)->ImageCount, 2);
     EXPECT_EQ(MarkerOfObject(store.PeekHDO(4, 2)), SliceMarker(8));
+}
+
+TEST_F(CopyImages, AHugeCountCopiesWhatThereIs)
+{
+    ASSERT_TRUE(loadSource());
+    // "All images from here": a count no series has.
+    form->CopySeriesImages(0, 6, 4, 2, std::numeric_limits<int32_t>::max(), true, nullptr, false);
+    ASSERT_TRUE(store.HasSerieBilder(4));
+    EXPECT_EQ(store.HasSerieBilder(4)->ImageCount, 3);
+    EXPECT_EQ(MarkerOfObject(store.PeekHDO(4, 2)), SliceMarker(6));
+    EXPECT_EQ(MarkerOfObject(store.PeekHDO(4, 4)), SliceMarker(8));
+
+    devodirtest::LogCapture log;
+    form->CopySeriesImages(0, 1, 6, std::numeric_limits<int32_t>::max(), 2, true, nullptr, false);
+    EXPECT_FALSE(store.HasSerieBilder(6));
+    EXPECT_EQ(log.count("CopySeriesImages: no image 2147483647 in a series"), 1u);
 }
 
 TEST_F(CopyImages, MammographyCopyHasNoPan)

@@ -90,6 +90,28 @@ INSTANTIATE_TEST_SUITE_P(
                       LateralityCase{"Nothing", LateralityTexts{}, ""}),
     [](const ::testing::TestParamInfo<LateralityCase>& info) { return std::string(info.param.name); });
 
+struct ViewCase
+{
+    const char* view;
+    const char* side;
+};
+
+class ViewPosition : public ::testing::TestWithParam<ViewCase>
+{
+};
+
+// The views whose first letter is no side give none; a side written into the
+// view ("R CC", "LMLO") still counts.
+TEST_P(ViewPosition, GivesASideOnlyWhereTheViewNamesOne)
+{
+    EXPECT_EQ(LateralityFromViewPosition(GetParam().view), GetParam().side) << GetParam().view;
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ViewPosition,
+                         ::testing::Values(ViewCase{"LM", ""}, ViewCase{"LMO", ""}, ViewCase{" lmo ", ""},
+                                           ViewCase{"CC", "C"}, ViewCase{"MLO", "M"}, ViewCase{"LMLO", "L"},
+                                           ViewCase{"R CC", "R"}, ViewCase{"RCC", "R"}, ViewCase{"", ""}));
+
 TEST(LateralityRules, ValueComesBeforeProtocolAndOrientation)
 {
     LateralityTexts t = value("L");

@@ -239,6 +239,25 @@ TEST_F(LoadSerieTest, ScoutFlagOfTheFirstRowMarksTheSeries)
     EXPECT_TRUE(store.HasSerieBilder(2)->ScoutLinesAlways);
 }
 
+TEST_F(LoadSerieTest, TheScoutFlagIsTheLoadedRowsEvenWhenTheListIsRefilledMeanwhile)
+{
+    FakeArchive archive;
+    listArchiveRows(2);
+    list().Items()[0]->SetSubItem(12, "1");
+    bool refilled = false;
+    form->ProcessMessagesCall = [&] {
+        if (refilled)
+            return;
+        refilled = true;
+        // Another series is listed while this one loads (its first row no scout).
+        list().Items().Clear();
+        listArchiveRows(3);
+    };
+    form->LoadSerie(nullptr, 2, false, treeItem);
+    ASSERT_TRUE(refilled);
+    EXPECT_TRUE(store.HasSerieBilder(2)->ScoutLinesAlways);
+}
+
 TEST_F(LoadSerieTest, StructMemRefusesSlotsOutsideTheStore)
 {
     devodirtest::LogCapture log;

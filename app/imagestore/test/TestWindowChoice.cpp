@@ -125,7 +125,14 @@ struct ToshibaCase
     bool creator;
     bool marker;
     bool swapped;
+    int32_t offset = 4;   // what the library gives as the pixel data offset (negative: none)
 };
+
+int32_t& libraryOffset()
+{
+    static int32_t offset = 4;
+    return offset;
+}
 
 class ToshibaByteOrder : public WindowChoice, public ::testing::WithParamInterface<ToshibaCase> {};
 
@@ -146,17 +153,18 @@ TEST_P(ToshibaByteOrder, OnlyMarkedObjectsOfTheTwoModelsAreSwapped)
         return static_cast<int16_t>(it->second.size());
     };
     // Pixel value: 6 bytes at offset 4, followed by 2 bytes that are not pixels.
+    libraryOffset() = c.offset;
     form->ImagingEntries.P_GetDOOffsetEx = [](HGLOBAL, int32_t* length) -> int32_t {
         if (length != nullptr)
-            *length = 6;
-        return 4;
+            *length = libraryOffset() < 0 ? -1 : 6;
+        return libraryOffset();
     };
     HGLOBAL block = GlobalAlloc(GHND, 12);
     const uint8_t bytes[12] = {0xA, 0xB, 0xC, 0xD, 1, 2, 3, 4, 5, 6, 0xE, 0xF};
     std::memcpy(GlobalLock(block), bytes, 12);
     GlobalUnlock(block);
     store.SetHDO(0, 1, block, true);
-    image(1).PixelDataOffset = 4;
+    image(1).PixelDataOffset = c.offset;   // as image reading stored it
 
     form->SwapToshibaPixelData(0, 1);
 
@@ -173,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(Table, ToshibaByteOrder,
                                            ToshibaCase{"CreatorOnly", "Xvision/EX", true, false, true},
                                            ToshibaCase{"CreatorAndMarker", "Xvision/EX", true, true, false},
                                            ToshibaCase{"Xpress", "TSX Xpress/EX", true, false, true},
-                                           ToshibaCase{"OtherModel", "Aquilion", true, false, false}),
+                                           ToshibaCase{"OtherModel", "Aquilion", true, false, false},
+                                           // No pixel data (or deflated): the header stays as it is.
+                                           ToshibaCase{"NoPixelData", "Xvision/EX", true, false, false, -4},
+                                           ToshibaCase{"OffsetZero", "Xvision/EX", true, false, false, 0}),
                          [](const ::testing::TestParamInfo<ToshibaCase>& info) { return std::string(info.param.name); });
 
 } // namespace
