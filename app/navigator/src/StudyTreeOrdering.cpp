@@ -117,7 +117,9 @@ int CompareStudies(TNEWDATAFORM& form, TElTreeItem* item1, TItemData* d1, TElTre
     return byModality != 0 ? byModality : byDate;
 }
 
-int CompareSeries(TItemData* d1, TItemData* d2)
+// `mammography` chooses the order of a mammography study for the pair; it
+// must be the same for every pair of one sibling group.
+int CompareSeries(TItemData* d1, TItemData* d2, bool mammography)
 {
     IQVDataset* r1 = d1->GetDataset();
     IQVDataset* r2 = d2->GetDataset();
@@ -130,7 +132,7 @@ int CompareSeries(TItemData* d1, TItemData* d2)
     }
     const int32_t number1 = rowvalues::Int(r1, 0x0020, 0x0011);
     const int32_t number2 = rowvalues::Int(r2, 0x0020, 0x0011);
-    if (d1->IsMammo() || d2->IsMammo()) {
+    if (mammography) {
         const bool mark1 = rowvalues::Int(r1, 0x9913, 0x1077) != 0;
         const bool mark2 = rowvalues::Int(r2, 0x9913, 0x1077) != 0;
         if (const int kind = KindLast(mark1, mark2)) {
@@ -183,7 +185,15 @@ void TNEWDATAFORM::CompareTreeItems(TElTree*, TElTreeItem* item1, int32_t& resul
         result = Sign(CompareStudies(*this, item1, d1, item2, d2));
         return;
     }
-    result = Sign(CompareSeries(d1, d2));
+    // One order for all series of a study: their study's flag decides (the
+    // series copy it when they are made). Deciding per pair by the series'
+    // own flags would mix two orders among siblings whose flags differ, and
+    // sorting would go round in a circle.
+    const TItemData* study = item1->Parent() != nullptr && item1->Parent() == item2->Parent()
+                                 ? studytree::RecordOf(item1->Parent())
+                                 : nullptr;
+    const bool mammography = study != nullptr ? study->IsMammo() : d1->IsMammo() && d2->IsMammo();
+    result = Sign(CompareSeries(d1, d2, mammography));
 }
 
 bool TNEWDATAFORM::IsCalledStudy(TElTreeItem* studyItem)

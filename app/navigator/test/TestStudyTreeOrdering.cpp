@@ -216,7 +216,8 @@ TEST_F(Ordering, StrictWeakOrderingOverRandomSiblings)
         return std::string(*(values.begin() + random() % values.size()));
     };
     for (int round = 0; round < 6; ++round) {
-        const bool mammoStudy = round % 2 == 1;
+        // No mammography series, only mammography series, or a mix.
+        const int mammoMode = round % 3;
         TElTreeItem* study = Make(StudyOn("20200301", "MG"));
         std::vector<TElTreeItem*> items;
         for (int i = 0; i < 24; ++i) {
@@ -228,8 +229,8 @@ TEST_F(Ordering, StrictWeakOrderingOverRandomSiblings)
             spec.tags.push_back({0x0008, 0x0033, pick({"101500", "093000", "", "101500.5"})});
             spec.tags.push_back({0x9913, 0x1077, pick({"0", "1", ""})});
             const unsigned kinds = random();
-            spec.flags = [kinds, mammoStudy](TItemData& d) {
-                d.SetMammo(mammoStudy);
+            spec.flags = [kinds, mammoMode](TItemData& d) {
+                d.SetMammo(mammoMode == 1 || (mammoMode == 2 && ((kinds >> 4) & 1) != 0));
                 d.SetReport((kinds & 7) == 1);
                 d.SetSR((kinds & 7) == 2);
                 d.SetPR((kinds & 7) == 3);

@@ -3,11 +3,48 @@
 #include "StableSort.h"
 
 #include <QImage>
+#include <QItemSelectionModel>
+#include <QList>
+#include <QSignalBlocker>
 #include <QTreeWidgetItem>
 
 #include <algorithm>
 
 namespace {
+
+// Qt items are taken out of the view and put back to reorder them, which
+// clears the selection and the current item and reports both as changed.
+// Reordering changes neither: they are noted and put back, without signals.
+class SelectionKeeper
+{
+public:
+    explicit SelectionKeeper(QTreeWidget& tree)
+        : m_tree(tree), m_selected(tree.selectedItems()), m_current(tree.currentItem()), m_treeSignals(&tree),
+          m_selectionSignals(tree.selectionModel())
+    {
+    }
+    ~SelectionKeeper()
+    {
+        // Taking the current item out lets Qt select a neighbour.
+        m_tree.clearSelection();
+        if (m_current != nullptr && m_current->treeWidget() == &m_tree)
+            m_tree.setCurrentItem(m_current, 0, QItemSelectionModel::NoUpdate);
+        for (QTreeWidgetItem* item : m_selected)
+            if (item->treeWidget() == &m_tree)
+                item->setSelected(true);
+        // The view learns of selections through the blocked signals.
+        m_tree.viewport()->update();
+    }
+    SelectionKeeper(const SelectionKeeper&) = delete;
+    SelectionKeeper& operator=(const SelectionKeeper&) = delete;
+
+private:
+    QTreeWidget& m_tree;
+    QList<QTreeWidgetItem*> m_selected;
+    QTreeWidgetItem* m_current;
+    QSignalBlocker m_treeSignals;
+    QSignalBlocker m_selectionSignals;
+};
 
 constexpr int ItemPointerRole = Qt::UserRole + 1;
 
@@ -232,6 +269,7 @@ void TElTreeItem::MoveToIns(TElTreeItem* newParent, int32_t index)
         (newParent && newParent->m_tree != m_tree)) {
         return;
     }
+    const SelectionKeeper keeper(*m_tree);
     auto& from = siblings();
     const int32_t oldIndex = Index();
     std::unique_ptr<TElTreeItem> self = std::move(from[static_cast<size_t>(oldIndex)]);
@@ -441,6 +479,7 @@ void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, 
 
 void TElTree::placeQtChildren(TElTreeItem* parent)
 {
+    const SelectionKeeper keeper(*this);
     auto& children = parent ? parent->m_children : m_items.m_roots;
     if (parent) {
         while (parent->m_qt->childCount() > 0) {

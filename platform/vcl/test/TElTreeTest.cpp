@@ -33,10 +33,6 @@ std::string QtOrder(TElTree& tree, TElTreeItem* parent)
         }
         return out;
     }
-    for (int32_t i = 0; i < parent->Count(); ++i) {
-        // Every child's Qt item sits at its model index.
-        (void)i;
-    }
     QTreeWidgetItem* qtParent = nullptr;
     for (int i = 0; i < tree.topLevelItemCount() && !qtParent; ++i) {
         if (tree.ItemOf(tree.topLevelItem(i)) == parent) {
@@ -128,6 +124,43 @@ TEST(TElTree, SortIsStableAndUsesTheHandlerNotTheText)
     tree.OnCompareItems = [](TElTree*, TElTreeItem*, int32_t& r, TElTreeItem*) { r = 0; };
     tree.Sort(true);
     EXPECT_EQ(Order(tree, nullptr), "a1a2a0b2b1c1");
+}
+
+// Reordering is no change of selection: the selected and current patient
+// stay so, and nobody is told otherwise.
+TEST(TElTree, SortAndMoveKeepTheSelection)
+{
+    TElTree tree;
+    for (const char* caption : {"c", "b", "a"})
+        tree.Items().AddChild(nullptr, caption);
+    QTreeWidgetItem* qtB = nullptr;
+    for (int i = 0; i < tree.topLevelItemCount(); ++i)
+        if (tree.topLevelItem(i)->text(0) == "b")
+            qtB = tree.topLevelItem(i);
+    ASSERT_NE(qtB, nullptr);
+    tree.setCurrentItem(qtB);
+    int changes = 0;
+    QObject::connect(&tree, &QTreeWidget::currentItemChanged, [&changes] { ++changes; });
+    QObject::connect(&tree, &QTreeWidget::itemSelectionChanged, [&changes] { ++changes; });
+
+    tree.OnCompareItems = [](TElTree*, TElTreeItem* x, int32_t& r, TElTreeItem* y) {
+        r = x->Text().compare(y->Text());
+    };
+    tree.Sort(false);
+    ASSERT_EQ(QtOrder(tree, nullptr), "abc");
+    TElTreeItem* b = tree.ItemOf(tree.currentItem());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->Text(), "b");
+    ASSERT_EQ(tree.selectedItems().size(), 1);
+    EXPECT_EQ(tree.ItemOf(tree.selectedItems().front())->Text(), "b");
+
+    b->MoveToIns(nullptr, 0);
+    EXPECT_EQ(QtOrder(tree, nullptr), "bac");
+    ASSERT_NE(tree.currentItem(), nullptr);
+    EXPECT_EQ(tree.ItemOf(tree.currentItem())->Text(), "b");
+    ASSERT_EQ(tree.selectedItems().size(), 1);
+    EXPECT_EQ(tree.ItemOf(tree.selectedItems().front())->Text(), "b");
+    EXPECT_EQ(changes, 0);
 }
 
 TEST(TElTree, RecursiveSortReachesChildren)
