@@ -33,16 +33,9 @@ TQVString LateralityFromValue(const TQVString& text)
 
 TQVString LateralityFromViewPosition(const TQVString& text)
 {
-    size_t first = 0;
-    size_t last = text.size();
-    while (first < last && static_cast<unsigned char>(text[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(text[last - 1]) <= ' ')
-        --last;
-    TQVString view = text.substr(first, last - first);
-    for (char& c : view)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+    TQVString view = text;
+    view.trim(" \t\r\n");
+    view.toUpper();
     if (view == "LM" || view == "LMO")
         return {};
     return view.substr(0, 1);
