@@ -63,7 +63,8 @@ TQVString part(const TQVString& text, size_t from, size_t count)
 // Reads one header value as the composition does: the element's text, then
 // the substitutes for a missing Content Time or Image Laterality, then, for a
 // number entry, the element as an integer. A failing read leaves what the
-// buffer had.
+// buffer had; an element the integer read does not find leaves it empty, so
+// that an absent value never shows as a measured 0.
 TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, const OverlayLayoutEntry& entry)
 {
     std::vector<char> buffer(ValueBufferSize, '\0');
@@ -85,9 +86,12 @@ TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, const Ov
     if (buffer[0] == '\0' && entry.Kind == 1 && entries.P_GetDOInt != nullptr) {
         try {
             int32_t value = 0;
-            entries.P_GetDOInt(hdo, static_cast<uint16_t>(entry.Group), static_cast<uint16_t>(entry.Element), &value);
-            const std::string text = qvnum::intText(value);
-            std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+            const int16_t status = entries.P_GetDOInt(hdo, static_cast<uint16_t>(entry.Group),
+                                                      static_cast<uint16_t>(entry.Element), &value);
+            if (status > 0) {
+                const std::string text = qvnum::intText(value);
+                std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+            }
         } catch (...) {
         }
     }
@@ -133,13 +137,18 @@ TQVString FormatOverlayDate(const TQVString& text)
 
 TQVString FormatOverlayTime(const TQVString& text)
 {
-    const TQVString result = part(text, 0, 2) + ":" + part(text, 2, 2) + ":" + part(text, 4, 2);
-    return result == "::" ? TQVString() : result;
+    // Only a full HHMMSS text is split; a shorter one or one that already
+    // holds ":" would turn into garbage such as "14:30:" or "14::3:0:".
+    if (text.size() < 6 || text.find(':') != TQVString::npos)
+        return text;
+    return part(text, 0, 2) + ":" + part(text, 2, 2) + ":" + part(text, 4, 2);
 }
 
 TQVString FormatOverlayNumber(const TQVString& text, const QLocale& locale)
 {
     bool rangeError = false;
+    // Single precision: values beyond about seven significant digits are
+    // rounded (123456789 shows as 123456792).
     const float x = static_cast<float>(qvnum::strtodC(text.c_str(), rangeError));
     // Text that reads as no finite number is shown as it is.
     if (!std::isfinite(x))
@@ -235,7 +244,8 @@ void TNEWDATAFORM::AddOverlayInfoToStruct(int32_t series, int32_t image, bool pr
             text = TQVString(qvnum::intText(window != nullptr ? window->Centre : 0));
         } else if (source.Group == 0x0028 && source.Element == 0x1051) {
             text = TQVString(qvnum::intText(window != nullptr ? window->Width : 0));
-        } else {
+        } else if (!text.empty()) {
+            // An absent element keeps an empty value: only the label shows.
             text = FormatOverlayNumber(text);
         }
         StoreLayoutText(entry.ValueText, OverlayLine(LayoutText(entry.Label), text), OverlayLineCharacters);
@@ -288,9 +298,7 @@ void TNEWDATAFORM::PatchPatientInformationFromDB(int32_t series, int32_t image, 
         {0x0008, 0x0050, datasetText(dataset, 0x0008, 0x0050)},
         {0x0008, 0x0090, datasetText(dataset, 0x0008, 0x0090)},
         {0x0008, 0x0020, FormatOverlayDate(studyDate)},
-        {0x0008, 0x0030,
-         studyTime.empty() ? TQVString()
-                           : part(studyTime, 0, 2) + ":" + part(studyTime, 2, 2) + ":" + part(studyTime, 4, 2)},
+        {0x0008, 0x0030, FormatOverlayTime(studyTime)},
     };
 
     for (int32_t e = 0; e < OverlayLayout::MaxEntries; ++e) {

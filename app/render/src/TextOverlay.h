@@ -27,11 +27,12 @@ const OverlayLayout* FindOverlayLayout(const OverlayLayoutTable& table, std::str
 // "DD.MM.YYYY": an eight-character date YYYYMMDD becomes DD.MM.YYYY; any
 // other text stays as it is.
 TQVString FormatOverlayDate(const TQVString& text);
-// "HH:MM:SS": characters 1-2, ":", 3-4, ":", 5-6 (a shorter text gives
-// shorter parts); an empty time stays empty.
+// "HH:MM:SS": characters 1-2, ":", 3-4, ":", 5-6 of a DICOM time such as
+// "143005.123"; a text shorter than six characters or already holding ":"
+// (an empty one included) stays as it is.
 TQVString FormatOverlayTime(const TQVString& text);
 // A number entry without format: the leading number of the text in single
-// precision (0 without one); a whole number as it is, else "#,##0.0" in the
+// precision (0 without one; the composition passes no empty text here); a whole number as it is, else "#,##0.0" in the
 // user's regional settings.
 TQVString FormatOverlayNumber(const TQVString& text);
 TQVString FormatOverlayNumber(const TQVString& text, const QLocale& locale);

@@ -28,12 +28,14 @@ std::vector<size_t> separators(const TQVString& text)
 }
 
 // The leading number of the part (read up to its first other character,
-// a "\" included); 0 without one.
+// a "\" included); 0 without one. "nan", "inf" and values beyond the float
+// range give 0 too: they would spread into positions and pixel spacings.
 float number(const TQVString& text, size_t begin, size_t end)
 {
     const TQVString clean = TNEWDATAFORM::CommaToDot(TQVString(text.substr(begin, end - begin)));
     bool rangeError = false;
-    return static_cast<float>(qvnum::strtodC(clean.c_str(), rangeError));
+    const float value = static_cast<float>(qvnum::strtodC(clean.c_str(), rangeError));
+    return std::isfinite(value) ? value : 0.0f;
 }
 
 } // namespace

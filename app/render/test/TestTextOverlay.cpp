@@ -13,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using overlaytest::OverlayForm;
@@ -124,8 +129,9 @@ TEST_P(TimeFormat, HoursMinutesSeconds)
 }
 INSTANTIATE_TEST_SUITE_P(Cases, TimeFormat,
                          ::testing::Values(FormatCase{"143005.123", "14:30:05"}, FormatCase{"143005", "14:30:05"},
-                                           FormatCase{"1430", "14:30:"}, FormatCase{"1", "1::"},
-                                           FormatCase{"", ""}));
+                                           FormatCase{"1430", "1430"}, FormatCase{"14", "14"},
+                                           FormatCase{"1", "1"}, FormatCase{"14:30:05", "14:30:05"},
+                                           FormatCase{"14:30", "14:30"}, FormatCase{"", ""}));
 
 class NumberFormat : public ::testing::TestWithParam<FormatCase>
 {
@@ -316,13 +322,68 @@ TEST_F(OverlayForm, NumberEntriesTakeTheWindowOfTheImageAndIntegersOfTheLibrary)
     form->AddOverlayInfoToStruct(Slot, 1, false);
     EXPECT_EQ(line(screen(), 0), "C: -600");
     EXPECT_EQ(line(screen(), 1), "W: 1500");
-    EXPECT_EQ(line(screen(), 2), "Bild: 0");   // absent: the integer preset to 0
+    EXPECT_EQ(line(screen(), 2), "Bild: ");    // absent: no value, not 0
     EXPECT_EQ(line(screen(), 3), "5");
     EXPECT_EQ(line(screen(), 4), "Serie: 7");
     // A read that throws leaves the value empty; the integer read throws too.
     overlaytest::header().throwing.insert(overlaytest::tagKey(0x0018, 0x0060));
     form->AddOverlayInfoToStruct(Slot, 1, false);
-    EXPECT_EQ(line(screen(), 5), "kV: 0");
+    EXPECT_EQ(line(screen(), 5), "kV: ");
+}
+
+// A number entry shows what the header holds, a real 0 included, and nothing
+// for an element the header lacks.
+struct NumberValueCase
+{
+    const char* name;
+    std::optional<std::string> text;   // the element's text, none: no text
+    std::optional<int32_t> integer;    // the integer read's answer, none: absent
+    const char* line;
+};
+
+void PrintTo(const NumberValueCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NumberValue : public OverlayForm, public ::testing::WithParamInterface<NumberValueCase>
+{
+};
+
+TEST_P(NumberValue, AbsentIsEmptyAndZeroIsZero)
+{
+    layouts("[DEFAULT_S]\r\nCols=30\r\nRows=30\r\nA0=0,0,0x0020,0x1041,1,Pos. [mm]:,,\r\n");
+    image("CT");
+    if (GetParam().text)
+        value(0x0020, 0x1041, *GetParam().text);
+    if (GetParam().integer)
+        overlaytest::header().integers[overlaytest::tagKey(0x0020, 0x1041)] = *GetParam().integer;
+    form->AddOverlayInfoToStruct(Slot, 1, false);
+    EXPECT_EQ(line(screen(), 0), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NumberValue,
+    ::testing::Values(NumberValueCase{"Absent", std::nullopt, std::nullopt, "Pos. [mm]: "},
+                      NumberValueCase{"TextZero", "0", std::nullopt, "Pos. [mm]: 0"},
+                      NumberValueCase{"TextZeroPointZero", "0.0", std::nullopt, "Pos. [mm]: 0"},
+                      NumberValueCase{"IntegerZero", std::nullopt, 0, "Pos. [mm]: 0"},
+                      NumberValueCase{"IntegerOnly", std::nullopt, -35, "Pos. [mm]: -35"}),
+    [](const ::testing::TestParamInfo<NumberValueCase>& info) { return info.param.name; });
+
+TEST_F(OverlayForm, TheDatabaseRowsStudyTimeIsSplitOnlyWhenItIsAFullTime)
+{
+    layouts("[DEFAULT_S]\r\nCols=30\r\nRows=30\r\nA0=0,0,0x0008,0x0030,0,Zeit:,,HH:MM:SS\r\n");
+    image("CT");
+    ::PatchPatientInformationFromDB = true;
+    for (const auto& [studyTime, shown] : std::vector<std::pair<std::string, std::string>>{
+             {"143005.123", "Zeit: 14:30:05"}, {"1430", "Zeit: 1430"}, {"14:30:05", "Zeit: 14:30:05"}}) {
+        auto* dcm = new DcmDataset;
+        dcm->putAndInsertString(DCM_StudyTime, studyTime.c_str());
+        store.GetDataChange(Slot, 1)->ServerDataset = std::make_unique<QVDicomDataset>(dcm, true);
+        form->AddOverlayInfoToStruct(Slot, 1, false);
+        EXPECT_EQ(line(screen(), 0), shown) << studyTime;
+    }
 }
 
 TEST_F(OverlayForm, ATextReadThatThrowsGivesAnEmptyValue)

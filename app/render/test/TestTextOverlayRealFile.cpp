@@ -92,4 +92,65 @@ TEST_F(OverlayForm, ARealCtFileWithTheShippedLayouts)
     EXPECT_EQ(text(0x0028, 0x1051), "W: 400");
 }
 
+// Numeric lines of a real file whose Slice Location is absent, empty or a real
+// 0: only a value the file holds is shown; an absent one is no measured 0.
+struct SliceLocationCase
+{
+    const char* name;
+    bool present;
+    const char* value;
+    const char* line;
+};
+
+void PrintTo(const SliceLocationCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RealSliceLocation : public OverlayForm, public ::testing::WithParamInterface<SliceLocationCase>
+{
+};
+
+TEST_P(RealSliceLocation, OnlyAValueTheFileHoldsIsShown)
+{
+    if (imagingLibrary() == nullptr)
+        GTEST_SKIP() << "libZirivavV.so is not built beside the program";
+    const std::filesystem::path file = devodirtest::pydicomFile("CT_small.dcm");
+    if (!std::filesystem::exists(file))
+        GTEST_SKIP() << "python3-pydicom is not installed";
+    ASSERT_GT(ResolveImagingEntries(form->ImagingEntries, imagingLibrary(), nullptr), 0);
+    layouts("[DEFAULT_S]\r\nCols=30\r\nRows=30\r\n"
+            "A0=0,0,0x0020,0x1041,1,Pos. [mm]:,,\r\nA1=1,0,0x0018,0x0050,1,Schicht [mm]:,,\r\n");
+
+    DcmFileFormat dicom;
+    ASSERT_TRUE(dicom.loadFile(file.c_str()).good());
+    DcmDataset& d = *dicom.getDataset();
+    const std::string thickness = dcmtkText(d, DCM_SliceThickness);
+    ASSERT_FALSE(thickness.empty());
+    d.findAndDeleteElement(DCM_SliceLocation);
+    if (GetParam().present) {
+        ASSERT_TRUE(d.putAndInsertString(DCM_SliceLocation, GetParam().value).good());
+    }
+    const std::string changed = temp.file("changed.dcm");
+    ASSERT_TRUE(dicom.saveFile(changed.c_str(), EXS_LittleEndianExplicit).good());
+
+    const std::string bytes = devodirtest::readFile(changed);
+    image("CT");
+    HGLOBAL hdo = GlobalAlloc(GHND, bytes.size());
+    std::memcpy(GlobalLock(hdo), bytes.data(), bytes.size());
+    GlobalUnlock(hdo);
+    store.SetHDO(Slot, 1, hdo, true);
+    form->AddOverlayInfoToStruct(Slot, 1, false);
+
+    EXPECT_EQ(line(screen(), 0), GetParam().line);
+    EXPECT_EQ(line(screen(), 1), "Schicht [mm]: " + std::string(FormatOverlayNumber(thickness)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RealSliceLocation,
+                         ::testing::Values(SliceLocationCase{"Absent", false, "", "Pos. [mm]: "},
+                                           SliceLocationCase{"Empty", true, "", "Pos. [mm]: "},
+                                           SliceLocationCase{"Zero", true, "0", "Pos. [mm]: 0"},
+                                           SliceLocationCase{"Negative", true, "-12", "Pos. [mm]: -12"}),
+                         [](const ::testing::TestParamInfo<SliceLocationCase>& info) { return info.param.name; });
+
 } // namespace

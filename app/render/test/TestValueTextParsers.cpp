@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,6 +93,36 @@ INSTANTIATE_TEST_SUITE_P(Table, ParseTwoDecimalsAbs,
                          ::testing::Values(TwoCase{"-0.7\\0.7", 0.7f, 0.7f}, TwoCase{"0.5", 0, 0},
                                            TwoCase{"0,5\\-0,6", 0.5f, 0.6f}, TwoCase{"", 0, 0},
                                            TwoCase{"1\\2\\3", 1, 2}));
+
+// Texts that read as no finite float give 0 in every parser, so that no
+// "nan" or "inf" reaches a position, an orientation or a pixel spacing.
+class NonFiniteValue : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NonFiniteValue, ReadsAsZero)
+{
+    const std::string bad = GetParam();
+    float a = 99, b = 99, c = 99;
+    TNEWDATAFORM::ParseThreeDecimals(bad + "\\2\\" + bad, a, b, c);
+    EXPECT_EQ(a, 0.0f);
+    EXPECT_FLOAT_EQ(b, 2.0f);
+    EXPECT_EQ(c, 0.0f);
+
+    std::array<float, 6> v;
+    v.fill(99);
+    TNEWDATAFORM::ParseSixDecimals("1\\" + bad + "\\0\\0\\1\\" + bad, v[0], v[1], v[2], v[3], v[4], v[5]);
+    EXPECT_EQ(v, (std::array<float, 6>{1, 0, 0, 0, 1, 0}));
+
+    TNEWDATAFORM::ParseTwoDecimalsAbs(bad + "\\0.5", a, b);
+    EXPECT_EQ(a, 0.0f);
+    EXPECT_FLOAT_EQ(b, 0.5f);
+    TNEWDATAFORM::ParseTwoDecimalsAbs("0.5\\" + bad, a, b);
+    EXPECT_FLOAT_EQ(a, 0.5f);
+    EXPECT_EQ(b, 0.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NonFiniteValue,
+                         ::testing::Values("nan", "NAN", "-nan", "inf", "-Infinity", "1e400", "-1e400",
+                                           "1e39", "3,5e38", "nan(0x1)"));
 
 TEST(SplitAtBrokenBar, SplitsWindowTexts)
 {

@@ -10,14 +10,17 @@
 #include "GuardedCall.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
+#include "QVNumberText.h"
 #include "QVTextHelpers.h"
 #include "TApplication.h"
 #include "TIniFile.h"
+#include "TNEWDATAFORM.h"
 
 #include <QLocale>
 #include <QString>
 
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -35,6 +38,26 @@ double ReadUserLocaleReal(const TIniFile& ini, const char* section, const char* 
     bool ok = false;
     const double value = locale.toDouble(QString::fromStdString(text), &ok);
     return ok ? value : def;
+}
+
+// A real written with "." or ","; a missing or empty key gives the default
+// silently, a text that is no finite number gives it with a WARN line (the
+// C library's conversion would read "0,35" as 0).
+double ReadPointOrCommaReal(const TIniFile& ini, const char* section, const char* key, double def)
+{
+    const TQVString text = ini.ReadString(section, key, "");
+    const TQVString clean = TNEWDATAFORM::CommaToDot(text);
+    if (clean.empty())
+        return def;
+    bool rangeError = false;
+    size_t consumed = 0;
+    const double value = qvnum::strtodC(clean.c_str(), rangeError, &consumed);
+    if (consumed != clean.size() || !std::isfinite(value)) {
+        QV_LOG(QV_LOG_WARN, ServerSettingsFileName << " [" << section << "] " << key << "=\"" << text
+                                                   << "\" is no number; " << def << " taken");
+        return def;
+    }
+    return value;
 }
 
 // The test studies come from [TestImages_2k] when the first monitor has at
@@ -197,7 +220,7 @@ void ReadClientSettingsFile(const ClientSettingsCalls& calls)
     r.Bool("CheckMammoEnlargement", CheckMammoEnlargement, true);
     r.Bool("CheckMammoEnlargementDump", CheckMammoEnlargementDump, false);
     r.Bool("OrientationCalc", OrientationCalc, true);
-    r.Real("OrientationCalcMaxDeviation", OrientationCalcMaxDeviation, 0.2);
+    OrientationCalcMaxDeviation = ReadPointOrCommaReal(ini, "Misc", "OrientationCalcMaxDeviation", 0.2);
     r.Bool("HangingSeriesDescriptionCaseInsensitive", HangingSeriesDescriptionCaseInsensitive, true);
     r.Bool("Autolevel", Autolevel, false);
     r.Bool("PatientNameToTitle", PatientNameToTitle, true);

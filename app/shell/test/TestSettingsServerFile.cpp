@@ -476,6 +476,54 @@ TEST_F(ServerSettingsFile, AsymPixelSpacingIsReadInTheUsersFormat)
     EXPECT_DOUBLE_EQ(OrientationCalcMaxDeviation, 0.5);
 }
 
+// The largest deviation between orientations is read with "." or ",", under
+// either spelling of its key (the file's own has a blank before "="); a text
+// that is no number gives 0.2 and a WARN line instead of a silent 0.
+struct DeviationCase
+{
+    const char* key;
+    const char* value;
+    double expected;
+    bool warned;
+};
+
+void PrintTo(const DeviationCase& c, std::ostream* os)
+{
+    *os << '"' << c.key << "=" << c.value << '"';
+}
+
+class OrientationDeviation : public ServerSettingsFile, public testing::WithParamInterface<DeviationCase>
+{
+};
+
+TEST_P(OrientationDeviation, PointOrCommaAndTheDefaultForNoNumber)
+{
+    OrientationCalcMaxDeviation = -1.0;
+    SettingsLogCapture log;
+    WriteServer(std::string("[Misc]\r\n") + GetParam().key + "=" + GetParam().value + "\r\n");
+    Read();
+    EXPECT_DOUBLE_EQ(OrientationCalcMaxDeviation, GetParam().expected);
+    bool warned = false;
+    for (const std::string& line : log.lines())
+        warned = warned || (line.find("WARN") != std::string::npos &&
+                            line.find("OrientationCalcMaxDeviation") != std::string::npos);
+    EXPECT_EQ(warned, GetParam().warned) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, OrientationDeviation,
+    testing::Values(DeviationCase{"OrientationCalcMaxDeviation ", "0,35", 0.35, false},
+                    DeviationCase{"OrientationCalcMaxDeviation", "0,35", 0.35, false},
+                    DeviationCase{"OrientationCalcMaxDeviation ", "0.35", 0.35, false},
+                    DeviationCase{"OrientationCalcMaxDeviation", "0.35", 0.35, false},
+                    DeviationCase{"OrientationCalcMaxDeviation", " 0 , 5 ", 0.5, false},
+                    DeviationCase{"OrientationCalcMaxDeviation", "", 0.2, false},
+                    DeviationCase{"OrientationCalcMaxDeviation ", "klein", 0.2, true},
+                    DeviationCase{"OrientationCalcMaxDeviation", "0,3mm", 0.2, true},
+                    DeviationCase{"OrientationCalcMaxDeviation", "0,1,2", 0.2, true},
+                    DeviationCase{"OrientationCalcMaxDeviation", "nan", 0.2, true},
+                    DeviationCase{"OrientationCalcMaxDeviation", "1e999", 0.2, true}));
+
 // Runs in the child only, under de_DE.UTF-8.
 TEST(SettingsLocaleChild, GermanUser)
 {

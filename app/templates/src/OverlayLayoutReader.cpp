@@ -32,8 +32,18 @@ int hexDigit(char c)
     return -1;
 }
 
+std::string_view trimBlanks(std::string_view text)
+{
+    while (!text.empty() && isBlank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isBlank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 // The eight fields of an entry value: the value with one "," appended, cut at
 // every ","; fields after the eighth are dropped, missing ones are empty.
+// Blanks around a field are dropped, so "0x0020 " still names group 0x20.
 std::vector<std::string_view> entryFields(std::string_view value)
 {
     std::vector<std::string_view> fields;
@@ -41,7 +51,7 @@ std::vector<std::string_view> entryFields(std::string_view value)
     while (fields.size() < 8 && start <= value.size()) {
         const size_t comma = value.find(',', start);
         const size_t end = comma == std::string_view::npos ? value.size() : comma;
-        fields.push_back(value.substr(start, end - start));
+        fields.push_back(trimBlanks(value.substr(start, end - start)));
         if (comma == std::string_view::npos)
             break;
         start = comma + 1;
@@ -50,23 +60,35 @@ std::vector<std::string_view> entryFields(std::string_view value)
     return fields;
 }
 
-// "A12Desc" gives 12; "A" alone 0. False when the digits do not fit 32 bits.
-bool entryIndex(std::string_view key, int64_t& index)
-{
-    index = 0;
-    for (size_t i = 1; i < key.size() && std::isdigit(static_cast<unsigned char>(key[i])); ++i) {
-        index = index * 10 + (key[i] - '0');
-        if (index > INT32_MAX)
-            return false;
-    }
-    return true;
-}
-
 bool endsWithDesc(std::string_view key)
 {
     if (key.size() < 4)
         return false;
     return AnsiLowerCase(key.substr(key.size() - 4)) == "desc";
+}
+
+enum class EntryKey { None, Entry, Description, IndexTooLarge };
+
+// "A12" is entry 12, "A12Desc" (any case of "Desc") its description. Every
+// other key beginning with "A" ("A", "Autor", "A-1", "A1x") is no entry key:
+// taking it for entry 0 would let a stray line overwrite a real entry.
+EntryKey entryKey(std::string_view key, int64_t& index)
+{
+    index = 0;
+    size_t i = 1;
+    for (; i < key.size() && std::isdigit(static_cast<unsigned char>(key[i])); ++i) {
+        if (index <= INT32_MAX)
+            index = index * 10 + (key[i] - '0');
+    }
+    if (i == 1)
+        return EntryKey::None;
+    EntryKey kind = EntryKey::Entry;
+    if (i < key.size()) {
+        if (key.size() - i != 4 || !endsWithDesc(key))
+            return EntryKey::None;
+        kind = EntryKey::Description;
+    }
+    return index > INT32_MAX ? EntryKey::IndexTooLarge : kind;
 }
 
 // A text field of the table; a WARN line when it had to be cut.
@@ -207,15 +229,20 @@ int32_t ReadOverlayLayoutFile(const TQVString& path, OverlayLayoutTable& table, 
         for (const TQVString& key : keys) {
             if (key.empty() || key[0] != 'A')
                 continue;
-            const TQVString value = ini.ReadString(section, key, "");
             int64_t index = 0;
-            if (!entryIndex(key, index) || index >= OverlayLayout::MaxEntries) {
+            const EntryKey kind = entryKey(key, index);
+            if (kind == EntryKey::None) {
+                QV_LOG(QV_LOG_WARN, "IODOverlay.ini " << where << " " << key << ": no entry key; key skipped");
+                continue;
+            }
+            if (kind == EntryKey::IndexTooLarge || index >= OverlayLayout::MaxEntries) {
                 QV_LOG(QV_LOG_WARN, "IODOverlay.ini " << where << " " << key << ": entry index outside 0.."
                                                       << OverlayLayout::MaxEntries - 1 << "; key skipped");
                 continue;
             }
+            const TQVString value = ini.ReadString(section, key, "");
             OverlayLayoutEntry& entry = layout.Entries[index];
-            if (endsWithDesc(key)) {
+            if (kind == EntryKey::Description) {
                 StoreLayoutText(entry.Description, value, DescriptionCharacters);
                 continue;
             }
@@ -223,17 +250,14 @@ int32_t ReadOverlayLayoutFile(const TQVString& path, OverlayLayoutTable& table, 
             OverlayLayoutEntry parsed;
             std::memcpy(parsed.Description, entry.Description, sizeof parsed.Description);
             TQVString reason;
-            const bool complete = ParseOverlayEntryValue(value, cols, rows, parsed, &reason);
-            if (!complete) {
+            if (!ParseOverlayEntryValue(value, cols, rows, parsed, &reason)) {
+                // What an earlier line of the same key stored stays.
                 QV_LOG(QV_LOG_WARN, "IODOverlay.ini " << where << " " << key << "=" << value << ": " << reason
                                                       << "; entry skipped");
-                OverlayLayoutEntry empty;
-                std::memcpy(empty.Description, entry.Description, sizeof empty.Description);
-                entry = empty;
                 continue;
             }
-            if (value.size() > 0 && (std::strlen(parsed.Label) < entryFields(value)[5].size() ||
-                                     std::strlen(parsed.Format) < entryFields(value)[7].size()))
+            const std::vector<std::string_view> fields = entryFields(value);
+            if (std::strlen(parsed.Label) < fields[5].size() || std::strlen(parsed.Format) < fields[7].size())
                 QV_LOG(QV_LOG_WARN, "IODOverlay.ini " << where << " " << key << ": prefix or format cut to "
                                                       << sizeof parsed.Label - 1 << " bytes");
             entry = parsed;

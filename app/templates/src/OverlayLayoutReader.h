@@ -4,14 +4,16 @@
 // One section per layout; keys Cols, Rows, Font, FontSize, FontEnlarge, and
 // per entry n (0..49) "A<n>" with eight comma-separated fields
 //   row, column, group, element, number flag, prefix, style, format
-// and "A<n>Desc" with the entry's description. A section whose Cols or Rows
-// is 0 (or missing) is no layout.
+// and "A<n>Desc" with the entry's description; blanks around a field do not
+// count. Any other key beginning with "A" is skipped with a WARN line. A
+// section whose Cols or Rows is 0 (or missing) is no layout.
 //
 // The table is fixed: 30 layouts of 50 entries with texts of up to 63 bytes.
 // What does not fit (a 31st layout, an entry index outside 0..49, a longer
 // text) is left out or cut, with a WARN line; an entry whose group or
 // element is no number, or lies outside 0..0xFFFF, is left out with a WARN
-// line and the reading goes on.
+// line (what an earlier key of the same index stored stays) and the reading
+// goes on.
 
 #include "OverlayLayout.h"
 #include "TQVString.h"

@@ -253,6 +253,75 @@ TEST_F(LayoutFile, BadEntriesAreLoggedAndSkippedAndTheRestIsRead)
     EXPECT_EQ(log.count("[MR_S]: Cols -30"), 1u);
 }
 
+// A stray or broken line after good entries A0 and A1 is skipped with a WARN
+// line; it neither wipes nor replaces what the good lines stored.
+struct StrayLineCase
+{
+    std::string line;
+    std::string warning;
+};
+
+void PrintTo(const StrayLineCase& c, std::ostream* os)
+{
+    *os << '"' << c.line << '"';
+}
+
+class StrayEntryLine : public LayoutFile, public ::testing::WithParamInterface<StrayLineCase>
+{
+};
+
+TEST_P(StrayEntryLine, TheGoodEntriesStay)
+{
+    LogCapture log(QV_LOG_WARN);
+    ASSERT_EQ(read("[CT_S]\r\nCols=30\r\nRows=30\r\n"
+                   "A0=1,2,0x0010,0x0010,0,Name:,BOLD,\r\nA0Desc=Patientenname\r\n"
+                   "A1=3,4,0x0010,0x0020,0,ID:,,\r\n" +
+                   GetParam().line + "\r\n"),
+              0);
+    const OverlayLayout& layout = table.Layouts[0];
+    ASSERT_STREQ(layout.Name, "CT_S");
+    EXPECT_EQ(layout.Entries[0].Group, 0x10);
+    EXPECT_EQ(layout.Entries[0].Element, 0x10);
+    EXPECT_EQ(layout.Entries[0].Row, 1);
+    EXPECT_EQ(layout.Entries[0].Column, 2);
+    EXPECT_STREQ(layout.Entries[0].Label, "Name:");
+    EXPECT_EQ(layout.Entries[0].Bold, 1);
+    EXPECT_STREQ(layout.Entries[0].Description, "Patientenname");
+    EXPECT_EQ(layout.Entries[1].Element, 0x20);
+    EXPECT_EQ(layout.Entries[1].Row, 3);
+    EXPECT_STREQ(layout.Entries[1].Label, "ID:");
+    EXPECT_EQ(layout.Entries[2].Group, 0);
+    EXPECT_EQ(log.count(GetParam().warning), 1u) << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StrayEntryLine,
+    ::testing::Values(StrayLineCase{"Autor=x", "Autor: no entry key"},
+                      StrayLineCase{"A=9,9,0x0008,0x0060,0,,,", "A: no entry key"},
+                      StrayLineCase{"A-1=9,9,0x0008,0x0060,0,,,", "A-1: no entry key"},
+                      StrayLineCase{"A1x=9,9,0x0008,0x0060,0,,,", "A1x: no entry key"},
+                      StrayLineCase{"ADesc=Fremd", "ADesc: no entry key"},
+                      StrayLineCase{"A0Descr=Fremd", "A0Descr: no entry key"},
+                      // Index 0 and 1 again, with a group that is no number.
+                      StrayLineCase{"A00=9,9,Name,0x0060,0,,,", "A00=9,9,Name"},
+                      StrayLineCase{"A01=9,9,0x0008,0x10000,0,,,", "A01=9,9"}));
+
+TEST_F(LayoutFile, BlanksAroundFieldsDoNotCount)
+{
+    ASSERT_EQ(read("[CT_S]\r\nCols=30\r\nRows=30\r\n"
+                   "A0= 1 , 2 ,0x0020 , 0x0013 , 1 , Bild: , BOLD , HH:MM:SS \r\n"),
+              0);
+    const OverlayLayoutEntry& entry = table.Layouts[0].Entries[0];
+    EXPECT_EQ(entry.Row, 1);
+    EXPECT_EQ(entry.Column, 2);
+    EXPECT_EQ(entry.Group, 0x20);
+    EXPECT_EQ(entry.Element, 0x13);
+    EXPECT_EQ(entry.Kind, 1);
+    EXPECT_STREQ(entry.Label, "Bild:");
+    EXPECT_EQ(entry.Bold, 1);
+    EXPECT_STREQ(entry.Format, "HH:MM:SS");
+}
+
 TEST_F(LayoutFile, TheTableHoldsThirtyLayoutsAndCutsLongTexts)
 {
     std::string text;
