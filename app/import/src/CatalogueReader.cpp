@@ -15,20 +15,11 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
-
-TQVString Text(int32_t number)
-{
-    return TextTable ? TextTable->GetText(number) : TQVString();
-}
-
-} // namespace
-
 void TfrmScan::ReadCatalogueXml(TOpticalDriveData* drive, const TQVString& folder)
 {
     if (drive == nullptr)
         return;
-    SetStatusText(drive, "CURRENT_STATUS", Text(656));
+    SetStatusText(drive, "CURRENT_STATUS", GetUiText(656));
     SetStatusText(drive, "INDEX_USED_VALUE", "Catalogue.xml");
     SetStatusText(drive, "FILES_FOUND_VALUE", "0");
     SetStatusText(drive, "FILES_NAME_VALUE", "");
@@ -44,7 +35,7 @@ void TfrmScan::ReadCatalogueXml(TOpticalDriveData* drive, const TQVString& folde
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         int32_t found = 0;
         ReadCatalogueRows(
-            bytes, base, [drive] { return StopFlag || drive->StopRequested != 0; },
+            bytes, base, [drive] { return ScanStopped(drive); },
             [&](const TQVString& caption, ScanRowColumns& columns) {
                 ++found;
                 SetStatusText(drive, "FILES_FOUND_VALUE", TQVString(found));

@@ -14,25 +14,11 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
-
-bool Stopped(const TOpticalDriveData* drive)
-{
-    return StopFlag || drive->StopRequested != 0;
-}
-
-TQVString Text(int32_t number)
-{
-    return TextTable ? TextTable->GetText(number) : TQVString();
-}
-
-} // namespace
-
 int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& folder)
 {
     if (drive == nullptr)
         return -5;
-    SetStatusText(drive, "CURRENT_STATUS", Text(656));
+    SetStatusText(drive, "CURRENT_STATUS", GetUiText(656));
     SetStatusText(drive, "INDEX_USED_VALUE", "Content.inv");
     SetStatusText(drive, "FILES_FOUND_VALUE", "0");
     SetStatusText(drive, "FILES_NAME_VALUE", "");
@@ -55,10 +41,10 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     TListView* reports = NEWDATAFORM != nullptr ? NEWDATAFORM->lvBDTListTemp.get() : nullptr;
     int32_t found = 0;
     FolderNameCache names;
-    for (size_t i = 1; i <= rows && !Stopped(drive); ++i) {
+    for (size_t i = 1; i <= rows && !ScanStopped(drive); ++i) {
         if (Application != nullptr)
             Application->ProcessMessages();
-        if (Stopped(drive))
+        if (ScanStopped(drive))
             break;
         ContentInvRow row = ParseContentInvLine(lines[i], base, &names);
         ++found;

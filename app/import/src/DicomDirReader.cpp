@@ -9,20 +9,11 @@
 #include "TListView.h"
 #include "TOpticalDriveData.h"
 
-namespace {
-
-TQVString Text(int32_t number)
-{
-    return TextTable ? TextTable->GetText(number) : TQVString();
-}
-
-} // namespace
-
 int32_t TfrmScan::ReadDicomDir(TOpticalDriveData* drive, const TQVString& folder)
 {
     if (drive == nullptr)
         return -5;
-    SetStatusText(drive, "CURRENT_STATUS", Text(656));
+    SetStatusText(drive, "CURRENT_STATUS", GetUiText(656));
     SetStatusText(drive, "INDEX_USED_VALUE", "DICOMDIR");
     SetStatusText(drive, "FILES_FOUND_VALUE", "0");
     SetStatusText(drive, "FILES_NAME_VALUE", "");

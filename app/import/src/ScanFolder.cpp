@@ -37,16 +37,6 @@ constexpr int32_t PasswordAttempts = 5;
 // Bytes of each file read for its header.
 constexpr uint32_t HeaderReadLimit = 2097152;
 
-bool Stopped(const TOpticalDriveData* drive)
-{
-    return StopFlag || drive->StopRequested != 0;
-}
-
-TQVString Text(int32_t number)
-{
-    return TextTable ? TextTable->GetText(number) : TQVString();
-}
-
 std::string Lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -199,8 +189,8 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
 {
     if (drive == nullptr)
         return count;
-    SetStatusText(drive, "CURRENT_STATUS", Text(656));
-    SetStatusText(drive, "INDEX_USED_VALUE", Text(654));
+    SetStatusText(drive, "CURRENT_STATUS", GetUiText(656));
+    SetStatusText(drive, "INDEX_USED_VALUE", GetUiText(654));
     SetStatusText(drive, "FILES_FOUND_VALUE", "0");
     SetStatusText(drive, "FILES_NAME_VALUE", "");
 
@@ -214,7 +204,7 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
         return count;
     }
     for (const FolderEntry& entry : entries) {
-        if (Stopped(drive))
+        if (ScanStopped(drive))
             break;
         if (SkippedName(entry.name))
             continue;
@@ -277,7 +267,7 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
 
 void TfrmScan::SetStatusText(TOpticalDriveData* drive, const TQVString& labelName, const TQVString& value)
 {
-    if (drive == nullptr || drive->StatusPanel == nullptr || Stopped(drive))
+    if (drive == nullptr || drive->StatusPanel == nullptr || ScanStopped(drive))
         return;
     auto* label = drive->StatusPanel->findChild<QLabel*>(QString::fromStdString(labelName));
     // "\\" becomes "\", and a path that then starts with "\" gets its second

@@ -1,8 +1,15 @@
 #include "TfrmScan.h"
 
+#include "ControllerGlobals.h"
 #include "NotYetBuilt.h"
+#include "TOpticalDriveData.h"
 
 TfrmScan* frmScan = nullptr;
+
+bool ScanStopped(const TOpticalDriveData* drive)
+{
+    return StopFlag || drive->StopRequested != 0;
+}
 
 TfrmScan::TfrmScan(QWidget*) : TForm(nullptr)
 {

@@ -75,5 +75,9 @@ public:
     void InsertScanResults(TOpticalDriveData* drive);
 };
 
+// Whether a scan of the page is to end: the program stops (StopFlag) or the
+// page's stop was asked for.
+bool ScanStopped(const TOpticalDriveData* drive);
+
 // The instance; null until the start-up sequence makes it.
 extern TfrmScan* frmScan;

@@ -24,3 +24,8 @@ TQVString QVLanguage::GetText(int32_t number) const
         return TQVString();
     return m_file->ReadString(m_language, "$" + TQVString(static_cast<int>(number)), "???");
 }
+
+TQVString GetUiText(int32_t number)
+{
+    return TextTable != nullptr ? TextTable->GetText(number) : TQVString();
+}

@@ -34,3 +34,6 @@ private:
 // The process-wide text table every form reads; the start screen makes it
 // with the configured language. Null until then.
 extern std::unique_ptr<QVLanguage> TextTable;
+
+// The numbered text of the process-wide table; empty while there is none.
+TQVString GetUiText(int32_t number);

@@ -26,11 +26,6 @@ constexpr int MapWidth = 560;
 constexpr int MapHeight = 300;
 constexpr int MapMargin = 20;
 
-TQVString UiText(int32_t number)
-{
-    return TextTable ? TextTable->GetText(number) : TQVString();
-}
-
 void Colour(QWidget* widget, const QColor& colour)
 {
     widget->setAutoFillBackground(true);
@@ -41,7 +36,7 @@ void Colour(QWidget* widget, const QColor& colour)
 
 QLabel* NewLabel(QWidget* parent, int32_t text, int top)
 {
-    auto* label = new QLabel(QString::fromStdString(UiText(text)), parent);
+    auto* label = new QLabel(QString::fromStdString(GetUiText(text)), parent);
     QPalette colours = label->palette();
     colours.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(colours);
@@ -71,7 +66,7 @@ TNXVMonitorForm::TNXVMonitorForm(QWidget* /*owner*/, bool startUp)
 {
     // Built without a stored form description: everything is made here.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    SetCaption(UiText(34));
+    SetCaption(GetUiText(34));
     setFixedSize(FormWidth, FormHeight);
     Colour(this, QColor(28, 55, 55));
 
@@ -85,7 +80,7 @@ TNXVMonitorForm::TNXVMonitorForm(QWidget* /*owner*/, bool startUp)
     Colour(MonitorMap, QColor(128, 128, 128));
     MonitorMap->setGeometry(FormWidth / 2 - MapWidth / 2, SkinTitleSize + 20, MapWidth, MapHeight);
 
-    OkButton = new QPushButton(QString::fromStdString(UiText(26)), this);
+    OkButton = new QPushButton(QString::fromStdString(GetUiText(26)), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setGeometry(FormWidth - 120 - 19, FormHeight - 32 - 6, 120, 32);
     OkButton->setFocusPolicy(Qt::NoFocus);
