@@ -231,6 +231,12 @@ TEST_F(SeriesThumbnails, EarlyLoadAsksTheServerOnce)
     EXPECT_TRUE(series->IsThumbnailRequested());
     EXPECT_EQ(series->GetThumbnailPath(), "C:\\thumbs\\1.jpg");
     EXPECT_EQ(series->GetServerName(), "thumbs");
+
+    // Another row of the same series asks for nothing more.
+    Insert(ThumbRow("s1", "C:\\thumbs\\1.jpg"));
+    EXPECT_EQ(tree->Items().RootItem(0)->Child(0)->Count(), 1);
+    EXPECT_EQ(data.asked.size(), 1u);
+    EXPECT_EQ(control.requested.size(), 1u);
 }
 
 TEST_F(SeriesThumbnails, NoRequestWithoutEarlyLoadOrServer)
