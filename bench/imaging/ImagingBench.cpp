@@ -4,6 +4,7 @@
 // caller keeps again (a window drag), and windowing a frame the library
 // keeps itself again (a window change without keep).
 
+#include "BenchSupport.h"
 #include "DecodedFrameCache.h"
 #include "ZirivavApi.h"
 
@@ -33,27 +34,8 @@ DcmFileFormat makeFrame()
     ds.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
     ds.putAndInsertString(DCM_SOPInstanceUID, "2.25.100");
     ds.putAndInsertString(DCM_Modality, "CT");
-    ds.putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    ds.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    ds.putAndInsertUint16(DCM_Rows, 512);
-    ds.putAndInsertUint16(DCM_Columns, 512);
-    ds.putAndInsertUint16(DCM_BitsAllocated, 16);
-    ds.putAndInsertUint16(DCM_BitsStored, 12);
-    ds.putAndInsertUint16(DCM_HighBit, 11);
-    ds.putAndInsertUint16(DCM_PixelRepresentation, 0);
-    ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
-    ds.putAndInsertString(DCM_RescaleSlope, "1");
-    std::vector<Uint16> pixels(512 * 512);
-    for (int y = 0; y < 512; ++y) {
-        for (int x = 0; x < 512; ++x) {
-            const double r = std::hypot(x - 256.0, y - 256.0);
-            int value = r < 200 ? 1064 + int(20 * std::sin(x * 0.1) * std::cos(y * 0.07)) : 24;
-            if (r < 40)
-                value = 2200;
-            pixels[size_t(y) * 512 + size_t(x)] = Uint16(value + ((x * 7 + y * 13) & 15));
-        }
-    }
-    ds.putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+    benchsupport::PutCtPixelModule(ds, 512);
+    benchsupport::PutPhantomPixels(ds);
     return file;
 }
 

@@ -18,6 +18,7 @@
 // second the smoothing filter code of all four smoothing settings (17
 // "Bilinear", the shipped default; 0 "Keine", to show the rest of the path).
 
+#include "BenchSupport.h"
 #include "ControllerGlobals.h"
 #include "ImagingEntries.h"
 #include "ServerGlobals.h"
@@ -50,12 +51,7 @@ constexpr int32_t TileSize = 540;
 
 std::filesystem::path workFolder()
 {
-    static const std::filesystem::path folder = [] {
-        char pattern[] = "/tmp/devodir-paintbench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::filesystem::path(made != nullptr ? made : "/tmp");
-    }();
-    return folder;
+    return benchsupport::WorkFolder("devodir-paintbench");
 }
 
 // A CT-like 512 x 512 frame: a body of soft tissue with bone and air in it.
@@ -71,27 +67,8 @@ std::string writeFrame()
     ds.putAndInsertString(DCM_PixelSpacing, "0.7\\0.7");
     ds.putAndInsertString(DCM_WindowCenter, "40");
     ds.putAndInsertString(DCM_WindowWidth, "400");
-    ds.putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    ds.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    ds.putAndInsertUint16(DCM_Rows, 512);
-    ds.putAndInsertUint16(DCM_Columns, 512);
-    ds.putAndInsertUint16(DCM_BitsAllocated, 16);
-    ds.putAndInsertUint16(DCM_BitsStored, 12);
-    ds.putAndInsertUint16(DCM_HighBit, 11);
-    ds.putAndInsertUint16(DCM_PixelRepresentation, 0);
-    ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
-    ds.putAndInsertString(DCM_RescaleSlope, "1");
-    std::vector<Uint16> pixels(512 * 512);
-    for (int y = 0; y < 512; ++y) {
-        for (int x = 0; x < 512; ++x) {
-            const double r = std::hypot(x - 256.0, y - 256.0);
-            int value = r < 200 ? 1064 + int(20 * std::sin(x * 0.1) * std::cos(y * 0.07)) : 24;
-            if (r < 40)
-                value = 2200;
-            pixels[size_t(y) * 512 + size_t(x)] = Uint16(value + ((x * 7 + y * 13) & 15));
-        }
-    }
-    ds.putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+    benchsupport::PutCtPixelModule(ds, 512);
+    benchsupport::PutPhantomPixels(ds);
     const std::string path = (workFolder() / "ct512.dcm").string();
     file.saveFile(path.c_str(), EXS_LittleEndianExplicit);
     return path;
@@ -99,10 +76,7 @@ std::string writeFrame()
 
 void* imagingModule()
 {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path library = exe.parent_path().parent_path() / "bin" / "libZirivavV.so";
-    return LoadRuntimeLibrary(library.string());
+    return LoadRuntimeLibrary(benchsupport::ImagingLibraryPath());
 }
 
 // The settings a benchmark's arguments choose.

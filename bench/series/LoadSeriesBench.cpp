@@ -14,6 +14,7 @@
 //
 // The files lie in the page cache for both (written once before the runs).
 
+#include "BenchSupport.h"
 #include "ControllerGlobals.h"
 #include "ImagingEntries.h"
 #include "QVDicomDataset.h"
@@ -53,12 +54,7 @@ constexpr double PixelBytes = double(Slices) * Size * Size * 2;
 
 std::filesystem::path workFolder()
 {
-    static const std::filesystem::path folder = [] {
-        char pattern[] = "/tmp/devodir-seriesbench-XXXXXX";
-        const char* made = ::mkdtemp(pattern);
-        return std::filesystem::path(made != nullptr ? made : "/tmp");
-    }();
-    return folder;
+    return benchsupport::WorkFolder("devodir-seriesbench");
 }
 
 std::string writeSlice(int32_t k)
@@ -77,16 +73,7 @@ std::string writeSlice(int32_t k)
     ds.putAndInsertString(DCM_PixelSpacing, "0.7\\0.7");
     ds.putAndInsertString(DCM_WindowCenter, "40");
     ds.putAndInsertString(DCM_WindowWidth, "400");
-    ds.putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    ds.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    ds.putAndInsertUint16(DCM_Rows, Size);
-    ds.putAndInsertUint16(DCM_Columns, Size);
-    ds.putAndInsertUint16(DCM_BitsAllocated, 16);
-    ds.putAndInsertUint16(DCM_BitsStored, 12);
-    ds.putAndInsertUint16(DCM_HighBit, 11);
-    ds.putAndInsertUint16(DCM_PixelRepresentation, 0);
-    ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
-    ds.putAndInsertString(DCM_RescaleSlope, "1");
+    benchsupport::PutCtPixelModule(ds, Size);
     std::vector<Uint16> pixels(size_t(Size) * Size);
     for (size_t i = 0; i < pixels.size(); ++i)
         pixels[i] = Uint16((i * 7 + size_t(k) * 13) & 4095);
@@ -98,10 +85,7 @@ std::string writeSlice(int32_t k)
 
 void* imagingModule()
 {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    const std::filesystem::path library = exe.parent_path().parent_path() / "bin" / "libZirivavV.so";
-    return LoadRuntimeLibrary(library.string());
+    return LoadRuntimeLibrary(benchsupport::ImagingLibraryPath());
 }
 
 // Bytes the process holds from the allocator (in use, heap and mapped
