@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint16_t PrivateGroup = 0x9911;
+constexpr uint16_t GeometryPrivateGroup = 0x9911;
 
 // Runs one step; a failure leaves what it would have set as it was.
 template <class Step>
@@ -73,20 +73,20 @@ void TNEWDATAFORM::ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t
         return;
     DataChange* change = DataMan->HasDataChange(series, image);
     for (int k = 0; k < 3; ++k) {
-        change->ImagePosition[k] = elementFloat(dataset, PrivateGroup, static_cast<uint16_t>(0x10A0 + k));
+        change->ImagePosition[k] = elementFloat(dataset, GeometryPrivateGroup, static_cast<uint16_t>(0x10A0 + k));
     }
     for (int k = 0; k < 3; ++k)
-        change->RowCosines[k] = elementFloat(dataset, PrivateGroup, static_cast<uint16_t>(0x10A3 + k));
+        change->RowCosines[k] = elementFloat(dataset, GeometryPrivateGroup, static_cast<uint16_t>(0x10A3 + k));
     for (int k = 0; k < 3; ++k)
-        change->ColumnCosines[k] = elementFloat(dataset, PrivateGroup, static_cast<uint16_t>(0x10A6 + k));
-    change->RowSpacing = std::fabs(elementFloat(dataset, PrivateGroup, 0x10A9));
-    change->ColumnSpacing = std::fabs(elementFloat(dataset, PrivateGroup, 0x10AA));
-    const int16_t rows = static_cast<int16_t>(elementInt(dataset, PrivateGroup, 0x10AF));
-    const int16_t columns = static_cast<int16_t>(elementInt(dataset, PrivateGroup, 0x10AE));
+        change->ColumnCosines[k] = elementFloat(dataset, GeometryPrivateGroup, static_cast<uint16_t>(0x10A6 + k));
+    change->RowSpacing = std::fabs(elementFloat(dataset, GeometryPrivateGroup, 0x10A9));
+    change->ColumnSpacing = std::fabs(elementFloat(dataset, GeometryPrivateGroup, 0x10AA));
+    const int16_t rows = static_cast<int16_t>(elementInt(dataset, GeometryPrivateGroup, 0x10AF));
+    const int16_t columns = static_cast<int16_t>(elementInt(dataset, GeometryPrivateGroup, 0x10AE));
     change->ScanRows = rows;
     change->ScanColumns = columns;
     change->ScanImageNumber = elementInt(dataset, 0x0020, 0x0013);
-    change->SliceLocation = elementFloat(dataset, PrivateGroup, 0x10B1);
+    change->SliceLocation = elementFloat(dataset, GeometryPrivateGroup, 0x10B1);
     change->PixelSpacing = change->RowSpacing;
     tagData* header = DataMan->GetDataStruct(series, image);
     header->DisplayWidth = columns;

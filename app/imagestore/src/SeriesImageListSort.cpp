@@ -22,7 +22,7 @@ bool TNEWDATAFORM::MixedPlanes = false;
 
 namespace {
 
-constexpr uint16_t PrivateGroup = 0x9911;
+constexpr uint16_t SortPrivateGroup = 0x9911;
 constexpr int32_t AxialKey = 60;
 constexpr int32_t CoronalKey = 61;
 constexpr int32_t SagittalKey = 62;
@@ -43,25 +43,25 @@ int32_t planeKey(float sx, float sy, float sz, DcmTagKey& positionTag, bool& asc
     const float ay = std::fabs(sy);
     const float az = std::fabs(sz);
     if (ax < ay && ax < az) {
-        positionTag = DcmTagKey(PrivateGroup, 0x10A0);
+        positionTag = DcmTagKey(SortPrivateGroup, 0x10A0);
         ascending = true;
         return SagittalKey;
     }
     if (ay < ax && ay < az) {
-        positionTag = DcmTagKey(PrivateGroup, 0x10A1);
+        positionTag = DcmTagKey(SortPrivateGroup, 0x10A1);
         ascending = true;
         return CoronalKey;
     }
-    positionTag = DcmTagKey(PrivateGroup, 0x10A2);
+    positionTag = DcmTagKey(SortPrivateGroup, 0x10A2);
     ascending = false;
     return (sx == 0.0f && sy == 0.0f && sz == 0.0f) ? UndeterminedKey : AxialKey;
 }
 
 int32_t sliceSortKey(IQVDataset* dataset, DcmTagKey& positionTag, bool& ascending)
 {
-    const float sx = rowFloat(dataset, PrivateGroup, 0x10A3) + rowFloat(dataset, PrivateGroup, 0x10A6);
-    const float sy = rowFloat(dataset, PrivateGroup, 0x10A4) + rowFloat(dataset, PrivateGroup, 0x10A7);
-    const float sz = rowFloat(dataset, PrivateGroup, 0x10A5) + rowFloat(dataset, PrivateGroup, 0x10A8);
+    const float sx = rowFloat(dataset, SortPrivateGroup, 0x10A3) + rowFloat(dataset, SortPrivateGroup, 0x10A6);
+    const float sy = rowFloat(dataset, SortPrivateGroup, 0x10A4) + rowFloat(dataset, SortPrivateGroup, 0x10A7);
+    const float sz = rowFloat(dataset, SortPrivateGroup, 0x10A5) + rowFloat(dataset, SortPrivateGroup, 0x10A8);
     return planeKey(sx, sy, sz, positionTag, ascending);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int32_t kNumberLimit = 1 << 20;
+constexpr int32_t kSeriesNumberLimit = 1 << 20;
 
 // "Dataman <operation> exception: " + the text, or "Dataman <operation> exception".
 GuardTexts storeTexts(const char* operation)
@@ -90,7 +90,7 @@ void exchangeRanges(Map& map, int64_t firstA, int64_t firstB, int64_t width)
 void TDataMan::AllocSeries(int32_t series, int32_t count)
 {
     QV_LOG(QV_LOG_TRACE, "Dataman UnloadSeries (serie: " << series << ", count: " << count << ")");
-    if (series < 0 || series >= MAX_SERIES || count < 0 || count >= kNumberLimit - 1) {
+    if (series < 0 || series >= MAX_SERIES || count < 0 || count >= kSeriesNumberLimit - 1) {
         QV_LOG(QV_LOG_ERROR, "Dataman AllocSeries: invalid arguments (serie: " << series << ", count: " << count
                                                                              << ")");
         return;
@@ -142,7 +142,7 @@ void TDataMan::unloadSeries(int32_t series)
     }
     beforeUnload(series);
     if (const SerieBilder* record = HasSerieBilder(series)) {
-        const int32_t count = std::min(std::max(record->ImageCount, 0), kNumberLimit - 1);
+        const int32_t count = std::min(std::max(record->ImageCount, 0), kSeriesNumberLimit - 1);
         for (int32_t image = 0; image <= count; ++image) {
             deleteImageFrames(series, image);
             deleteImageRecords(ImageKey(series, image));
@@ -202,7 +202,7 @@ void TDataMan::unloadImage(int32_t series, int32_t image)
 {
     SerieBilder* record = HasSerieBilder(series);
     const int32_t count = record != nullptr ? record->ImageCount : 0;
-    if (count <= 0 || image < 1 || image > count || count >= kNumberLimit - 1)
+    if (count <= 0 || image < 1 || image > count || count >= kSeriesNumberLimit - 1)
         return;
     if (count == 1) {
         UnloadSeries(series);
@@ -259,7 +259,7 @@ void TDataMan::swapSeries(int32_t series)
     if (record == nullptr)
         return;
     const int32_t count = record->ImageCount;
-    if (count < 2 || count >= kNumberLimit - 1)
+    if (count < 2 || count >= kSeriesNumberLimit - 1)
         return;
     beforeUnload(series);
     for (int32_t r = 1; r <= count / 2; ++r)

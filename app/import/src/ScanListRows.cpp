@@ -21,7 +21,7 @@ TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowCo
 namespace {
 
 
-std::string Part(const std::string& text, size_t from, size_t count)
+std::string RowPart(const std::string& text, size_t from, size_t count)
 {
     return from < text.size() ? text.substr(from, count) : std::string();
 }
@@ -29,7 +29,7 @@ std::string Part(const std::string& text, size_t from, size_t count)
 // Year, month and day of a "DD.MM.YYYY" text.
 std::string SortDate(const std::string& text)
 {
-    return Part(text, 6, 4) + Part(text, 3, 2) + Part(text, 0, 2);
+    return RowPart(text, 6, 4) + RowPart(text, 3, 2) + RowPart(text, 0, 2);
 }
 
 std::string PaddedNumber(std::string text)

@@ -33,7 +33,7 @@ bool ContainsMammoWord(const TQVString& upperText)
     return false;
 }
 
-TQVString Lower(const TQVString& text)
+TQVString LowerName(const TQVString& text)
 {
     return AnsiLowerCase(text);
 }
@@ -156,14 +156,14 @@ bool AttachListEntry(TNEWDATAFORM& form, TItemData& record, TInsertOptions& opti
         return false;
     }
     const TQVString name = form.ExtractLastPathPart(entry->SubItem(4));
-    const TQVString lowerName = Lower(name);
+    const TQVString lowerName = LowerName(name);
     const bool picture = lowerName.size() >= 4 && lowerName.substr(lowerName.size() - 4) == ".jpg";
 
     bool duplicate = false;
     bool replaced = false;
     for (auto it = record.ImageItems.begin(); it != record.ImageItems.end(); ++it) {
         TListItem* attached = *it;
-        const TQVString lowerAttached = Lower(form.ExtractLastPathPart(attached ? attached->SubItem(4) : TQVString()));
+        const TQVString lowerAttached = LowerName(form.ExtractLastPathPart(attached ? attached->SubItem(4) : TQVString()));
         if (lowerAttached == lowerName) {
             (picture ? replaced : duplicate) = true;
             break;

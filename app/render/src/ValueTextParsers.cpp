@@ -15,7 +15,7 @@
 namespace {
 
 // "¦" inside the program (UTF-8 of U+00A6).
-const char* const BrokenBar = "\xC2\xA6";
+const char* const BrokenBarSign = "\xC2\xA6";
 
 // Positions of the separators: a "\" anywhere but in the last position.
 std::vector<size_t> separators(const TQVString& text)
@@ -93,7 +93,7 @@ void TNEWDATAFORM::ParseTwoDecimalsAbs(const TQVString& text, float& a, float& b
 
 void TNEWDATAFORM::SplitAtBrokenBar(const TQVString& text, TQVString& before, TQVString& after)
 {
-    const size_t p = text.find(BrokenBar);
+    const size_t p = text.find(BrokenBarSign);
     if (p == std::string::npos) {
         before.clear();
         after = text;

@@ -29,7 +29,7 @@ TQVString lowered(const TQVString& name)
     return key;
 }
 
-QVIODServer* find(ServerTable& t, const TQVString& name)
+QVIODServer* findServer(ServerTable& t, const TQVString& name)
 {
     auto it = t.entries.find(lowered(name));
     return it == t.entries.end() ? nullptr : it->second;
@@ -119,17 +119,17 @@ QVIODServer* GetIODServer(const TQVString& kind, const TQVString& name)
     {
         std::lock_guard<std::mutex> guard(t.lock);
         if (kind == "DATA" && !name.empty()) {
-            server = find(t, name);
+            server = findServer(t, name);
         } else if (kind == "DATA") {
-            server = find(t, CurrentDataServerName);
+            server = findServer(t, CurrentDataServerName);
             if (server == nullptr) {
-                server = find(t, "default");
+                server = findServer(t, "default");
             } else if (server->reconnect) {
                 askReconnect = true;
                 server = nullptr;
             }
         } else {
-            server = find(t, "default");
+            server = findServer(t, "default");
         }
     }
     if (askReconnect && DataFormHandle != nullptr)

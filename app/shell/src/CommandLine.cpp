@@ -24,7 +24,7 @@
 
 namespace {
 
-TQVString lowered(const TQVString& text)
+TQVString loweredText(const TQVString& text)
 {
     TQVString copy = text;
     copy.toLower();
@@ -68,13 +68,13 @@ void TStartScreen::HandleCommandLine()
     // 1. A call address, or switches.
     const TQVString first = parameter(1);
     if (!first.empty()) {
-        if (lowered(characters(first, 1, 6)) == "zuvor:") {
+        if (loweredText(characters(first, 1, 6)) == "zuvor:") {
             UrlCall = true;
             const TQVString dirs = BaseDir + "/dirs.txt";
             std::error_code ignored;
             if (std::filesystem::is_regular_file(std::string(dirs), ignored))
                 NEWDATAFORM->WebPortalLoadList = readLines(dirs);
-            const TQVString command = lowered(characters(first, 9, 12));
+            const TQVString command = loweredText(characters(first, 9, 12));
             const std::string argument = first.size() > 13 ? first.substr(13) : std::string();
             if (command == "path") {
                 ImportFolder = argument;

@@ -82,7 +82,7 @@ namespace {
 
 // A folder of ours below TEMP: made 0700 when missing; a symbolic link or a
 // folder of another user is refused, since patient data goes there.
-bool makePrivateFolder(const std::string& folder)
+bool makeStartupFolder(const std::string& folder)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
         QV_LOG(QV_LOG_ERROR, "Cannot create the folder " << folder << ": " << std::strerror(errno));
@@ -108,7 +108,7 @@ bool makePrivateFolders(const TQVString& relative)
             slash = relative.size();
         if (slash > position) {
             path += "/" + relative.substr(position, slash - position);
-            if (!makePrivateFolder(path))
+            if (!makeStartupFolder(path))
                 return false;
         }
         position = slash + 1;

@@ -31,7 +31,7 @@
 namespace {
 
 // Restores the program's minimised windows (the application's Restore).
-void restoreApplication()
+void restoreMinimisedWindows()
 {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible() && widget->isMinimized())
@@ -122,7 +122,7 @@ void TStartScreen::closeAndRegisterDefaultServer()
     status("Initialisierung abgesschlossen...");
     APP_STATUS->hide();
     processMessages();
-    restoreApplication();
+    restoreMinimisedWindows();
     Hide();
     Close();
 

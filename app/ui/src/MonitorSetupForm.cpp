@@ -20,13 +20,13 @@
 
 namespace {
 
-constexpr int FormWidth = 600;
-constexpr int FormHeight = 392;
+constexpr int SetupFormWidth = 600;
+constexpr int SetupFormHeight = 392;
 constexpr int MapWidth = 560;
 constexpr int MapHeight = 300;
 constexpr int MapMargin = 20;
 
-void Colour(QWidget* widget, const QColor& colour)
+void FillColour(QWidget* widget, const QColor& colour)
 {
     widget->setAutoFillBackground(true);
     QPalette colours = widget->palette();
@@ -67,8 +67,8 @@ TNXVMonitorForm::TNXVMonitorForm(QWidget* /*owner*/, bool startUp)
     // Built without a stored form description: everything is made here.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     SetCaption(GetUiText(34));
-    setFixedSize(FormWidth, FormHeight);
-    Colour(this, QColor(28, 55, 55));
+    setFixedSize(SetupFormWidth, SetupFormHeight);
+    FillColour(this, QColor(28, 55, 55));
 
     ViewerPicture = LoadNamedPicture("StartScreenViewer");
     RisPicture = LoadNamedPicture("StartScreenRis");
@@ -77,12 +77,12 @@ TNXVMonitorForm::TNXVMonitorForm(QWidget* /*owner*/, bool startUp)
     MonitorMap->setObjectName(QStringLiteral("MonitorMap"));
     MonitorMap->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     MonitorMap->setLineWidth(2);
-    Colour(MonitorMap, QColor(128, 128, 128));
-    MonitorMap->setGeometry(FormWidth / 2 - MapWidth / 2, SkinTitleSize + 20, MapWidth, MapHeight);
+    FillColour(MonitorMap, QColor(128, 128, 128));
+    MonitorMap->setGeometry(SetupFormWidth / 2 - MapWidth / 2, SkinTitleSize + 20, MapWidth, MapHeight);
 
     OkButton = new QPushButton(QString::fromStdString(GetUiText(26)), this);
     OkButton->setObjectName(QStringLiteral("OkButton"));
-    OkButton->setGeometry(FormWidth - 120 - 19, FormHeight - 32 - 6, 120, 32);
+    OkButton->setGeometry(SetupFormWidth - 120 - 19, SetupFormHeight - 32 - 6, 120, 32);
     OkButton->setFocusPolicy(Qt::NoFocus);
     QObject::connect(OkButton, &QPushButton::clicked, this, [this] { Confirm(); });
 

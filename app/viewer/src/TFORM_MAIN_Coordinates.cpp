@@ -8,6 +8,7 @@
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
 #include "ViewerTruncation.h"
+#include "ViewerStoreAccess.h"
 
 #include <algorithm>
 #include <utility>
@@ -21,13 +22,6 @@ constexpr double LargestZoom = 5000.0;
 double unitsPerPixel(int32_t tileWidth)
 {
     return RelativeUnit / static_cast<double>(std::max(tileWidth, 2));
-}
-
-DataChange* loadedChange(int32_t series, int32_t image)
-{
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
-        return nullptr;
-    return DataMan->HasDataChange(series, image);
 }
 
 // Whether an active slot shows the image turned by a quarter turn: slots 0
@@ -112,12 +106,12 @@ TFORM_MAIN::TurnSlots TFORM_MAIN::TurnSlotsOf(const int16_t (&orientation)[9])
 
 TFORM_MAIN::TurnSlots TFORM_MAIN::ImageTurnSlots(int32_t series, int32_t image)
 {
-    const DataChange* change = loadedChange(series, image);
+    const DataChange* change = LoadedDataChange(series, image);
     if (change == nullptr)
         return {};
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     if (record != nullptr && record->ShareChanges && image != 1) {
-        if (const DataChange* first = loadedChange(series, 1))
+        if (const DataChange* first = LoadedDataChange(series, 1))
             change = first;
     }
     return TurnSlotsOf(change->Orientation);
@@ -149,7 +143,7 @@ double TFORM_MAIN::PixelsToPan(int32_t tileWidth, double value)
 
 void TFORM_MAIN::FitImageToTile(int32_t series, int32_t image, int32_t tileHeight, int32_t tileWidth)
 {
-    DataChange* change = loadedChange(series, image);
+    DataChange* change = LoadedDataChange(series, image);
     if (change == nullptr)
         return;
     const tagData* header = DataMan->GetDataStruct(series, image);
@@ -165,7 +159,7 @@ void TFORM_MAIN::FitImageToTile(int32_t series, int32_t image, int32_t tileHeigh
     const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, 0);
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     if ((bitmap == nullptr || !bitmap->IsAllocated()) && record != nullptr && record->ShareChanges) {
-        if (const DataChange* first = loadedChange(series, 1)) {
+        if (const DataChange* first = LoadedDataChange(series, 1)) {
             const auto exchanged = [](const int16_t (&orientation)[9]) {
                 const TurnSlots turns = TurnSlotsOf(orientation);
                 bool odd = false;
@@ -362,7 +356,7 @@ void TFORM_MAIN::ClampPan(int32_t& panX, int32_t& panY, bool& corrected, double 
 
 int32_t TFORM_MAIN::ZoomInStep(int32_t series, int32_t image)
 {
-    const DataChange* change = loadedChange(series, image);
+    const DataChange* change = LoadedDataChange(series, image);
     if (change == nullptr)
         return 0;
     const int32_t tileWidth = PAN_TEMP_1 != nullptr ? PAN_TEMP_1->width() : 0;
@@ -376,7 +370,7 @@ int32_t TFORM_MAIN::ZoomInStep(int32_t series, int32_t image)
 
 int32_t TFORM_MAIN::ZoomOutStep(int32_t series, int32_t image)
 {
-    const DataChange* change = loadedChange(series, image);
+    const DataChange* change = LoadedDataChange(series, image);
     if (change == nullptr)
         return 0;
     const int32_t tileWidth = PAN_TEMP_1 != nullptr ? PAN_TEMP_1->width() : 0;
@@ -392,7 +386,7 @@ int32_t TFORM_MAIN::ZoomOutStep(int32_t series, int32_t image)
 
 void TFORM_MAIN::UpdateTurnedBitmapSize(int32_t series, int32_t image)
 {
-    if (loadedChange(series, image) == nullptr)
+    if (LoadedDataChange(series, image) == nullptr)
         return;
     const tagCtrl* control = DataMan->GetControlStruct(series, image);
     if (control == nullptr || control->BitDepth == 24 || (control->ConvertOptions & 4) != 0)
@@ -421,7 +415,7 @@ void TFORM_MAIN::UpdateTurnedBitmapSize(int32_t series, int32_t image)
 
 bool TFORM_MAIN::IsLowBitDepth(int32_t series, int32_t image)
 {
-    if (loadedChange(series, image) == nullptr)
+    if (LoadedDataChange(series, image) == nullptr)
         return false;
     const tagCtrl* control = DataMan->GetControlStruct(series, image);
     return control != nullptr && (control->BitDepth < 11 || (control->ConvertOptions & 1) != 0);

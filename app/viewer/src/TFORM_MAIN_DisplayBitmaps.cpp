@@ -20,6 +20,7 @@
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
 #include "TTimer.h"
+#include "ViewerStoreAccess.h"
 
 #include <algorithm>
 #include <exception>
@@ -81,11 +82,6 @@ void adoptSeriesWindow(int32_t series, const SerieBilder& record, tagCW& cw)
         cw.Centre = sourceCw->Centre;
         cw.Width = sourceCw->Width;
     }
-}
-
-int32_t negated(int32_t value)
-{
-    return value == INT32_MIN ? INT32_MAX : -value;
 }
 
 } // namespace
@@ -226,8 +222,8 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
                     if (change.KeptFileFormat == kept)
                         NEWDATAFORM->FreeCachedDicomObjects();
                     if (!UseBitmapWindow(series, image) && change.CurrentVoiLut != nullptr) {
-                        L_SetPaintContrast(bitmap, negated(cw.Width));
-                        L_SetPaintIntensity(bitmap, negated(cw.Centre));
+                        L_SetPaintContrast(bitmap, NegatedSaturating(cw.Width));
+                        L_SetPaintIntensity(bitmap, NegatedSaturating(cw.Centre));
                     }
                     change.WindowChanged = false;
                     frameData->FrameWindowChanged = false;

@@ -8,6 +8,7 @@
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
+#include "ViewerStoreAccess.h"
 
 #include <QImage>
 
@@ -31,13 +32,6 @@ int32_t layoutFontSize(const OverlayLayout* layout)
     return layout != nullptr ? layout->FontSize : 0;
 }
 
-DataChange* loadedChange(int32_t series, int32_t image)
-{
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
-        return nullptr;
-    return DataMan->HasDataChange(series, image);
-}
-
 bool isThumbnailSurface(HDC dc)
 {
     RECT box;
@@ -51,7 +45,7 @@ void TFORM_MAIN::GetOverlayFont(HDC dc, int32_t series, int32_t image, TQVString
 {
     fontName = "Arial";
     fontHeight = 24;
-    const DataChange* change = loadedChange(series, image);
+    const DataChange* change = LoadedDataChange(series, image);
     if (change == nullptr)
         return;
     if (PrintViewport) {
@@ -68,7 +62,7 @@ void TFORM_MAIN::GetOverlayFont(HDC dc, int32_t series, int32_t image, TQVString
 
 int32_t TFORM_MAIN::GetOverlayLineHeight(HDC dc, int32_t series, int32_t image)
 {
-    if (loadedChange(series, image) == nullptr)
+    if (LoadedDataChange(series, image) == nullptr)
         return 12;
     const FontCase fontCase = PrintViewport                               ? PrintCase
                               : (ThumbnailFonts || isThumbnailSurface(dc)) ? SmallCase
@@ -122,7 +116,7 @@ void TFORM_MAIN::SetPrintFontScale(int32_t series, int32_t image)
 {
     if (!PrintViewport)
         return;
-    const DataChange* change = loadedChange(series, image);
+    const DataChange* change = LoadedDataChange(series, image);
     if (change == nullptr)
         return;
     const int32_t resolution = change->PrintValue != 0 ? change->PrintValue : 300;
@@ -165,7 +159,7 @@ TQVString TFORM_MAIN::ResizeWithSmoothing(pBITMAPHANDLE bitmap, bool fullQuality
 {
     int32_t storedWidth = 0;
     int32_t storedHeight = 0;
-    if (loadedChange(series, image) != nullptr) {
+    if (LoadedDataChange(series, image) != nullptr) {
         if (const tagCtrl* control = DataMan->GetControlStruct(series, image)) {
             storedWidth = control->Width;
             storedHeight = control->Height;
@@ -199,7 +193,7 @@ bool TFORM_MAIN::HasActiveImage()
 
 bool TFORM_MAIN::HasPixelSpacing(int32_t series, int32_t image)
 {
-    const DataChange* change = loadedChange(series, image);
+    const DataChange* change = LoadedDataChange(series, image);
     return change != nullptr && change->RowSpacing != 0.0f && change->ColumnSpacing != 0.0f;
 }
 

@@ -16,6 +16,7 @@
 #include "TNEWDATAFORM.h"
 #include "TTimer.h"
 #include "WinTime.h"
+#include "ViewerStoreAccess.h"
 
 #include <QColor>
 #include <QPainter>
@@ -57,13 +58,6 @@ int32_t imageCountOf(int32_t slot)
 {
     const SerieBilder* series = loadedSeries(slot);
     return series != nullptr ? series->ImageCount : 0;
-}
-
-DataChange* loadedChange(int32_t slot, int32_t image)
-{
-    if (DataMan == nullptr || !DataMan->IsImageLoaded(slot, image))
-        return nullptr;
-    return DataMan->HasDataChange(slot, image);
 }
 
 void setThumbColour(TElScrollBar* bar, COLORREF colour)
@@ -233,7 +227,7 @@ void TFORM_MAIN::ScrollBar1Scroll(int32_t scrollCode, int32_t& scrollPos, bool& 
     }
 
     const int32_t tileImage = TileImageIndex(PAN_TEMP_1);
-    DataChange* change = loadedChange(SeriesSlot, tileImage);
+    DataChange* change = LoadedDataChange(SeriesSlot, tileImage);
     if (change != nullptr && change->FrameCount > 1) {
         // The bar stays; the image shown first steps through its frames by
         // the requested step.

@@ -8,17 +8,12 @@
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
 #include "WindowKinds.h"
+#include "ViewerStoreAccess.h"
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-
-int32_t negated(int32_t value)
-{
-    const int64_t result = -static_cast<int64_t>(value);
-    return static_cast<int32_t>(std::min<int64_t>(result, std::numeric_limits<int32_t>::max()));
-}
 
 // Gives the image's kept objects back to the library before the record
 // forgets them (a re-render without keep leaves none).
@@ -104,8 +99,8 @@ void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image)
                 cw->Centre = voi->Centre;
                 cw->Width = voi->Width;
             }
-            L_SetPaintContrast(bitmap, negated(cw->Width));
-            L_SetPaintIntensity(bitmap, negated(cw->Centre));
+            L_SetPaintContrast(bitmap, NegatedSaturating(cw->Width));
+            L_SetPaintIntensity(bitmap, NegatedSaturating(cw->Centre));
             frameData->FrameWindowChanged = false;
         }
 

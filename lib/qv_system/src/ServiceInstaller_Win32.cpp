@@ -5,6 +5,7 @@
 #include "QVException.h"
 #include "QVLastError.h"
 #include "QVSystemTool_Win32.h"
+#include "ServiceErrors.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,13 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-[[noreturn]] void raiseLastError(int error, const char* file, int line)
-{
-    SetLastError(static_cast<uint32_t>(error));
-    errno = error;
-    throw QVSystemException(QVSystemToolHolder::Instance().getLastErrorText(), file, line);
-}
 
 bool writeTextFile(const TQVString& path, const TQVString& text)
 {

@@ -5,6 +5,7 @@
 #include "QVLastError.h"
 #include "QVLog.h"
 #include "QVSystemTool_Win32.h"
+#include "ServiceErrors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -21,13 +22,6 @@ namespace {
 std::atomic<int32_t> CheckPointCounter{0};
 
 const int32_t StopWaitLimitMs = 30000;
-
-[[noreturn]] void raiseLastError(int error, const char* file, int line)
-{
-    SetLastError(static_cast<uint32_t>(error));
-    errno = error;
-    throw QVSystemException(QVSystemToolHolder::Instance().getLastErrorText(), file, line);
-}
 
 const char* stateName(int32_t state)
 {

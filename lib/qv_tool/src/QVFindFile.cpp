@@ -3,6 +3,7 @@
 #include "QVException.h"
 #include "QVLastError.h"
 #include "TQVPath.h"
+#include "QVTextHelpers.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,11 +11,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Index of the character after the one starting at i (UTF-8 continuation
 // bytes belong to their lead byte; stray bytes count one each).
@@ -39,7 +35,7 @@ bool matchStarQuestion(std::string_view pattern, std::string_view name)
         } else if (p < pattern.size() && pattern[p] == '?') {
             ++p;
             n = nextCharacter(name, n);
-        } else if (p < pattern.size() && asciiLower(pattern[p]) == asciiLower(name[n])) {
+        } else if (p < pattern.size() && AsciiLower(pattern[p]) == AsciiLower(name[n])) {
             ++p;
             ++n;
         } else if (starPattern != std::string_view::npos) {

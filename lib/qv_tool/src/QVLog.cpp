@@ -3,6 +3,7 @@
 #include "IQVCriticalSection.h"
 #include "QVEnvironment.h"
 #include "TQVGuard.h"
+#include "QVTextHelpers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,15 +58,10 @@ std::tm localNow()
     return local;
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool lessCaseInsensitive(const std::string& a, const std::string& b)
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return static_cast<unsigned char>(asciiLower(x)) < static_cast<unsigned char>(asciiLower(y));
+        return static_cast<unsigned char>(AsciiLower(x)) < static_cast<unsigned char>(AsciiLower(y));
     });
 }
 
@@ -75,8 +71,8 @@ bool isLogName(const std::string& name)
     if (name.size() < 4)
         return false;
     const std::string tail = name.substr(name.size() - 4);
-    return tail[0] == '.' && asciiLower(tail[1]) == 'l' && asciiLower(tail[2]) == 'o'
-           && asciiLower(tail[3]) == 'g';
+    return tail[0] == '.' && AsciiLower(tail[1]) == 'l' && AsciiLower(tail[2]) == 'o'
+           && AsciiLower(tail[3]) == 'g';
 }
 
 // Creates the folder and its missing parents (new ones 0700); failures are

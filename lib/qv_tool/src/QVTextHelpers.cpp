@@ -106,7 +106,7 @@ TQVString mapCase(std::string_view text, Map map)
     return TQVString(std::move(out));
 }
 
-TQVString padded(int value, size_t width)
+TQVString paddedNumber(int value, size_t width)
 {
     std::string text = qvnum::intText(value);
     if (text.size() < width)
@@ -166,6 +166,6 @@ int32_t QVAtoi(std::string_view text)
 
 TQVString DefaultDateTimeText(const std::tm& t)
 {
-    return padded(t.tm_mday, 2) + "." + padded(t.tm_mon + 1, 2) + "." + padded(t.tm_year + 1900, 4) + " "
-           + padded(t.tm_hour, 2) + ":" + padded(t.tm_min, 2) + ":" + padded(t.tm_sec, 2);
+    return paddedNumber(t.tm_mday, 2) + "." + paddedNumber(t.tm_mon + 1, 2) + "." + paddedNumber(t.tm_year + 1900, 4) + " "
+           + paddedNumber(t.tm_hour, 2) + ":" + paddedNumber(t.tm_min, 2) + ":" + paddedNumber(t.tm_sec, 2);
 }

@@ -20,6 +20,12 @@ TQVString AnsiLowerCase(std::string_view text);
 // range saturate at INT32_MIN / INT32_MAX.
 int32_t QVAtoi(std::string_view text);
 
+// The lower case of an ASCII letter; every other byte as it is.
+inline char AsciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Ordinal comparison with ASCII letters folded (other bytes as they are); a
 // text sorts after its own prefix. Negative, 0 or positive.
 int CompareTextNoCase(std::string_view a, std::string_view b);

@@ -14,15 +14,6 @@ constexpr int32_t kGreyMax = LEAD_GREY_MAX;   // 250: 251..255 are reserved colo
 // Stored ranges up to this size are mapped through a table.
 constexpr int64_t kMaxTableRange = int64_t(1) << 20;
 
-int32_t roundToInt(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    const double r = std::round(value);
-    return r >= 2147483647.0 ? std::numeric_limits<int32_t>::max()
-           : r <= -2147483648.0 ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(r);
-}
-
 double modality(int32_t stored, const ModalityRescale& r)
 {
     return stored * r.Slope + r.Intercept;
@@ -33,8 +24,8 @@ void windowFromRange(double lo, double hi, int32_t& centre, int32_t& width)
     if (hi < lo)
         std::swap(lo, hi);
     const double w = std::max(1.0, hi - lo + 1.0);
-    width = std::max(1, roundToInt(w));
-    centre = roundToInt(lo + w / 2.0);
+    width = std::max(1, RoundToInt32(w));
+    centre = RoundToInt32(lo + w / 2.0);
 }
 
 // The value that stands for the brightest grey of a lookup table: the
@@ -254,6 +245,6 @@ void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, De
     const double variance = std::max(0.0, sumSquares / double(count) - mean * mean);
     request.Average = static_cast<float>(mean);
     request.Deviation = static_cast<float>(std::sqrt(variance));
-    request.Minimum = roundToInt(lo);
-    request.Maximum = roundToInt(hi);
+    request.Minimum = RoundToInt32(lo);
+    request.Maximum = RoundToInt32(hi);
 }

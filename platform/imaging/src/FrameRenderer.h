@@ -8,7 +8,19 @@
 #include "ImagingRecords.h"
 #include "LeadBitmap.h"
 
+#include <cmath>
 #include <cstdint>
+#include <limits>
+
+// The nearest 32-bit integer, saturating; 0 for what is not a finite number.
+inline int32_t RoundToInt32(double value)
+{
+    if (!std::isfinite(value))
+        return 0;
+    const double r = std::round(value);
+    return r >= 2147483647.0 ? std::numeric_limits<int32_t>::max()
+           : r <= -2147483648.0 ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(r);
+}
 
 struct ModalityRescale {
     double Slope = 1.0;

@@ -4,6 +4,7 @@
 #include "DicomValues.h"
 #include "HdoRegistry.h"
 #include "ExportGuard.h"
+#include "FrameRenderer.h"
 #include "ZirivavApi.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -13,18 +14,6 @@
 #include <limits>
 
 namespace {
-
-int32_t roundToInt(double value)
-{
-    if (!std::isfinite(value))
-        return 0;
-    const double r = std::round(value);
-    if (r >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (r <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(r);
-}
 
 void setName(VoiLutParam& entry, const std::string& name)
 {
@@ -62,8 +51,8 @@ void appendWindows(DcmItem& source, TVoiLutParamList& list, int16_t& added)
             continue;
         auto* entry = new VoiLutParam();
         entry->Kind = 0;
-        entry->Centre = roundToInt(centre);
-        entry->Width = roundToInt(width);
+        entry->Centre = RoundToInt32(centre);
+        entry->Width = RoundToInt32(width);
         entry->Number = ++number;
         OFString explanation;
         if (source.findAndGetOFString(DCM_WindowCenterWidthExplanation, explanation, i).good())

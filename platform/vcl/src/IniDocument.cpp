@@ -1,4 +1,6 @@
 #include "IniDocument.h"
+#include "QVTextHelpers.h"
+#include "ProfileFile.h"
 
 #include <QString>
 
@@ -6,18 +8,13 @@ namespace {
 
 constexpr size_t npos = std::string::npos;
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::string trimmed(const std::string& text)
 {
     size_t begin = 0;
     size_t end = text.size();
-    while (begin < end && isBlank(text[begin]))
+    while (begin < end && IniDocument::isBlank(text[begin]))
         ++begin;
-    while (end > begin && isBlank(text[end - 1]))
+    while (end > begin && IniDocument::isBlank(text[end - 1]))
         --end;
     return text.substr(begin, end - begin);
 }
@@ -30,11 +27,6 @@ bool isAscii(const std::string& text)
     return true;
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 } // namespace
 
 bool IniNamesEqual(const std::string& a, const std::string& b)
@@ -43,7 +35,7 @@ bool IniNamesEqual(const std::string& a, const std::string& b)
         if (a.size() != b.size())
             return false;
         for (size_t i = 0; i < a.size(); ++i)
-            if (asciiLower(a[i]) != asciiLower(b[i]))
+            if (AsciiLower(a[i]) != AsciiLower(b[i]))
                 return false;
         return true;
     }
@@ -57,7 +49,7 @@ std::string IniFoldName(const std::string& name)
     if (isAscii(name)) {
         std::string folded = name;
         for (char& c : folded)
-            c = asciiLower(c);
+            c = AsciiLower(c);
         return folded;
     }
     return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())).toCaseFolded().toStdString();
@@ -277,4 +269,11 @@ bool IniDocument::deleteKey(const std::string& section, const std::string& key)
         }
     }
     return deleted;
+}
+
+IniDocument IniDocument::read(const std::string& fileName)
+{
+    std::string text;
+    ReadProfileText(fileName, text);
+    return parse(text);
 }

@@ -26,6 +26,13 @@ class IniDocument
 public:
     // Parses UTF-8 text; "\r\n" and "\n" both end a line.
     static IniDocument parse(const std::string& text);
+    // The profile file's document as it is on disk now; a missing or
+    // unreadable file reads as an empty document.
+    static IniDocument read(const std::string& fileName);
+
+    // The blanks that names and values are trimmed of (not line breaks).
+    static bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+    static bool hasLineBreak(const std::string& text) { return text.find_first_of("\r\n") != std::string::npos; }
 
     // The text with the line ending the file used ("\r\n" for a new file).
     std::string serialize() const;

@@ -9,18 +9,6 @@
 
 namespace {
 
-IniDocument load(const TQVString& fileName)
-{
-    std::string text;
-    ReadProfileText(fileName, text);
-    return IniDocument::parse(text);
-}
-
-bool hasLineBreak(const std::string& text)
-{
-    return text.find_first_of("\r\n") != std::string::npos;
-}
-
 std::string trimmedName(const std::string& name)
 {
     const char* blanks = " \t\v\f";
@@ -40,12 +28,12 @@ std::string trimmedName(const std::string& name)
 void checkEntry(const TQVString& fileName, const std::string& section, const std::string& key,
                 const std::string& value)
 {
-    if (section.empty() || hasLineBreak(section))
+    if (section.empty() || IniDocument::hasLineBreak(section))
         raiseWriteError(fileName, "invalid section name \"" + section + "\"");
-    if (key.empty() || hasLineBreak(key) || key.find('=') != std::string::npos || key[0] == ';' ||
+    if (key.empty() || IniDocument::hasLineBreak(key) || key.find('=') != std::string::npos || key[0] == ';' ||
         key[0] == '[')
         raiseWriteError(fileName, "invalid key name \"" + key + "\"");
-    if (hasLineBreak(value))
+    if (IniDocument::hasLineBreak(value))
         raiseWriteError(fileName, "a value holds a line break");
 }
 
@@ -106,14 +94,14 @@ bool TIniFile::ParseWholeInteger(const std::string& text, int32_t& value)
 
 TQVString TIniFile::ReadString(const TQVString& section, const TQVString& ident, const TQVString& def) const
 {
-    const IniDocument doc = load(m_fileName);
+    const IniDocument doc = IniDocument::read(m_fileName);
     const std::string* raw = doc.findValue(section, ident);
     return raw != nullptr ? UnquoteValue(*raw) : def;
 }
 
 int32_t TIniFile::ReadInteger(const TQVString& section, const TQVString& ident, int32_t def) const
 {
-    const IniDocument doc = load(m_fileName);
+    const IniDocument doc = IniDocument::read(m_fileName);
     const std::string* raw = doc.findValue(section, ident);
     if (raw == nullptr)
         return def;
@@ -159,7 +147,7 @@ void TIniFile::WriteBool(const TQVString& section, const TQVString& ident, bool 
 std::vector<TQVString> TIniFile::ReadSections() const
 {
     std::vector<TQVString> result;
-    for (auto& name : load(m_fileName).sectionNames())
+    for (auto& name : IniDocument::read(m_fileName).sectionNames())
         result.emplace_back(std::move(name));
     return result;
 }
@@ -167,7 +155,7 @@ std::vector<TQVString> TIniFile::ReadSections() const
 std::vector<TQVString> TIniFile::ReadSection(const TQVString& section) const
 {
     std::vector<TQVString> result;
-    for (auto& key : load(m_fileName).keys(section))
+    for (auto& key : IniDocument::read(m_fileName).keys(section))
         result.emplace_back(std::move(key));
     return result;
 }
@@ -175,7 +163,7 @@ std::vector<TQVString> TIniFile::ReadSection(const TQVString& section) const
 std::vector<TQVString> TIniFile::ReadSectionValues(const TQVString& section) const
 {
     std::vector<TQVString> result;
-    for (const auto& entry : load(m_fileName).entries(section))
+    for (const auto& entry : IniDocument::read(m_fileName).entries(section))
         result.emplace_back(entry.first + "=" + UnquoteValue(entry.second));
     return result;
 }
@@ -198,10 +186,10 @@ void TIniFile::DeleteKey(const TQVString& section, const TQVString& ident)
 
 bool TIniFile::SectionExists(const TQVString& section) const
 {
-    return !load(m_fileName).keys(section).empty();
+    return !IniDocument::read(m_fileName).keys(section).empty();
 }
 
 bool TIniFile::ValueExists(const TQVString& section, const TQVString& ident) const
 {
-    return load(m_fileName).findValue(section, ident) != nullptr;
+    return IniDocument::read(m_fileName).findValue(section, ident) != nullptr;
 }

@@ -12,16 +12,9 @@ namespace {
 
 const char* const kDwordPrefix = "dword:";
 
-IniDocument load(const TQVString& fileName)
-{
-    std::string text;
-    ReadProfileText(fileName, text);
-    return IniDocument::parse(text);
-}
-
 // The document a change starts from; false when the file is there but cannot
 // be read, which a write would destroy.
-bool loadForWrite(const TQVString& fileName, IniDocument& doc, std::string& error)
+bool loadRegistryForWrite(const TQVString& fileName, IniDocument& doc, std::string& error)
 {
     std::string text;
     if (ReadProfileText(fileName, text) == ProfileRead::Unreadable) {
@@ -33,25 +26,15 @@ bool loadForWrite(const TQVString& fileName, IniDocument& doc, std::string& erro
 }
 
 // The registry file is ours alone, so it keeps every character (UTF-8).
-bool save(const TQVString& fileName, const IniDocument& doc, std::string& error)
+bool saveRegistry(const TQVString& fileName, const IniDocument& doc, std::string& error)
 {
     return WriteProfileText(fileName, doc.serialize(), ProfileEncoding::Utf8, error);
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool hasLineBreak(const std::string& text)
-{
-    return text.find_first_of("\r\n") != std::string::npos;
 }
 
 // A name the INI file gives back exactly as it was written.
 bool isStorableName(const std::string& name)
 {
-    return !name.empty() && !hasLineBreak(name) && !isBlank(name.front()) && !isBlank(name.back());
+    return !name.empty() && !IniDocument::hasLineBreak(name) && !IniDocument::isBlank(name.front()) && !IniDocument::isBlank(name.back());
 }
 
 bool isValueName(const std::string& name)
@@ -99,7 +82,7 @@ bool isQuoted(const std::string& raw)
 std::string encodeString(const std::string& value)
 {
     if (!value.empty() &&
-        (isBlank(value.front()) || isBlank(value.back()) || startsWithDword(value) || isQuoted(value)))
+        (IniDocument::isBlank(value.front()) || IniDocument::isBlank(value.back()) || startsWithDword(value) || isQuoted(value)))
         return "\"" + value + "\"";
     return value;
 }
@@ -212,15 +195,15 @@ bool TRegistry::OpenKey(const TQVString& key, bool canCreate)
         return false;
     }
     std::lock_guard<std::mutex> lock(ProfileFileLock());
-    IniDocument doc = load(m_fileName);
+    IniDocument doc = IniDocument::read(m_fileName);
     if (!keyExistsIn(doc, section)) {
         if (!canCreate)
             return false;
         std::string error;
-        bool created = loadForWrite(m_fileName, doc, error);
+        bool created = loadRegistryForWrite(m_fileName, doc, error);
         if (created) {
             doc.addSection(section);
-            created = save(m_fileName, doc, error);
+            created = saveRegistry(m_fileName, doc, error);
         }
         if (!created) {
             QV_LOG(QV_LOG_WARN, "Registry key " << section << " not created: " << error);
@@ -252,19 +235,19 @@ void TRegistry::CloseKey()
 bool TRegistry::KeyExists(const TQVString& key) const
 {
     const TQVString section = sectionOf(key);
-    return !section.empty() && keyExistsIn(load(m_fileName), section);
+    return !section.empty() && keyExistsIn(IniDocument::read(m_fileName), section);
 }
 
 bool TRegistry::ValueExists(const TQVString& name) const
 {
-    return isValueName(name) && load(m_fileName).findValue(currentSection(), name) != nullptr;
+    return isValueName(name) && IniDocument::read(m_fileName).findValue(currentSection(), name) != nullptr;
 }
 
 TQVString TRegistry::ReadString(const TQVString& name) const
 {
     if (!isValueName(name))
         return "";
-    const IniDocument doc = load(m_fileName);
+    const IniDocument doc = IniDocument::read(m_fileName);
     const std::string* raw = doc.findValue(currentSection(), name);
     if (raw == nullptr)
         return "";
@@ -278,7 +261,7 @@ TQVString TRegistry::ReadString(const TQVString& name) const
 
 int32_t TRegistry::ReadInteger(const TQVString& name) const
 {
-    const IniDocument doc = load(m_fileName);
+    const IniDocument doc = IniDocument::read(m_fileName);
     const std::string* raw = isValueName(name) ? doc.findValue(currentSection(), name) : nullptr;
     if (raw == nullptr)
         throw ERegistryException("Registry value '" + name + "' does not exist");
@@ -299,15 +282,15 @@ void TRegistry::checkWritable(const TQVString& name) const
 void TRegistry::WriteString(const TQVString& name, const TQVString& value)
 {
     checkWritable(name);
-    if (hasLineBreak(value))
+    if (IniDocument::hasLineBreak(value))
         throw ERegistryException("Registry value '" + name + "' holds a line break");
     std::lock_guard<std::mutex> lock(ProfileFileLock());
     IniDocument doc;
     std::string error;
-    if (!loadForWrite(m_fileName, doc, error))
+    if (!loadRegistryForWrite(m_fileName, doc, error))
         throw ERegistryException("Registry value '" + name + "' not written: " + error);
     doc.setValue(currentSection(), name, encodeString(value));
-    if (!save(m_fileName, doc, error))
+    if (!saveRegistry(m_fileName, doc, error))
         throw ERegistryException("Registry value '" + name + "' not written: " + error);
 }
 
@@ -317,10 +300,10 @@ void TRegistry::WriteInteger(const TQVString& name, int32_t value)
     std::lock_guard<std::mutex> lock(ProfileFileLock());
     IniDocument doc;
     std::string error;
-    if (!loadForWrite(m_fileName, doc, error))
+    if (!loadRegistryForWrite(m_fileName, doc, error))
         throw ERegistryException("Registry value '" + name + "' not written: " + error);
     doc.setValue(currentSection(), name, encodeInteger(value));
-    if (!save(m_fileName, doc, error))
+    if (!saveRegistry(m_fileName, doc, error))
         throw ERegistryException("Registry value '" + name + "' not written: " + error);
 }
 
@@ -331,13 +314,13 @@ bool TRegistry::DeleteValue(const TQVString& name)
     std::lock_guard<std::mutex> lock(ProfileFileLock());
     IniDocument doc;
     std::string error;
-    if (!loadForWrite(m_fileName, doc, error)) {
+    if (!loadRegistryForWrite(m_fileName, doc, error)) {
         QV_LOG(QV_LOG_WARN, "Registry value " << name << " not deleted: " << error);
         return false;
     }
     if (!doc.deleteKey(currentSection(), name))
         return false;
-    if (!save(m_fileName, doc, error)) {
+    if (!saveRegistry(m_fileName, doc, error)) {
         QV_LOG(QV_LOG_WARN, "Registry value " << name << " not deleted: " << error);
         return false;
     }
@@ -352,7 +335,7 @@ bool TRegistry::DeleteKey(const TQVString& key)
     std::lock_guard<std::mutex> lock(ProfileFileLock());
     IniDocument doc;
     std::string error;
-    if (!loadForWrite(m_fileName, doc, error)) {
+    if (!loadRegistryForWrite(m_fileName, doc, error)) {
         QV_LOG(QV_LOG_WARN, "Registry key " << section << " not deleted: " << error);
         return false;
     }
@@ -363,7 +346,7 @@ bool TRegistry::DeleteKey(const TQVString& key)
             erased = doc.eraseSection(name) || erased;
     if (!erased)
         return false;
-    if (!save(m_fileName, doc, error)) {
+    if (!saveRegistry(m_fileName, doc, error)) {
         QV_LOG(QV_LOG_WARN, "Registry key " << section << " not deleted: " << error);
         return false;
     }

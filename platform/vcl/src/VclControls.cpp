@@ -8,7 +8,7 @@
 namespace {
 
 // Runs a handler from a copy, so that a handler replacing itself is safe.
-void run(const std::function<void()>& handler)
+void runHandler(const std::function<void()>& handler)
 {
     if (handler) {
         const std::function<void()> copy = handler;
@@ -20,14 +20,14 @@ void run(const std::function<void()>& handler)
 
 TCheckBox::TCheckBox(QWidget* parent) : QCheckBox(parent)
 {
-    connect(this, &QCheckBox::toggled, this, [this](bool) { run(OnClick); });
+    connect(this, &QCheckBox::toggled, this, [this](bool) { runHandler(OnClick); });
 }
 
 TRadioButton::TRadioButton(QWidget* parent) : QRadioButton(parent)
 {
     connect(this, &QRadioButton::toggled, this, [this](bool checked) {
         if (checked)
-            run(OnClick);
+            runHandler(OnClick);
     });
 }
 
@@ -35,7 +35,7 @@ TListBox::TListBox(QWidget* parent) : QListWidget(parent)
 {
     connect(this, &QListWidget::currentRowChanged, this, [this](int) {
         if (m_userDepth > 0)
-            run(OnClick);
+            runHandler(OnClick);
     });
 }
 
@@ -73,7 +73,7 @@ TTrackBar::TTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent)
 {
     connect(this, &QSlider::valueChanged, this, [this](int) {
         if (m_userDepth > 0)
-            run(OnChange);
+            runHandler(OnChange);
     });
 }
 
@@ -115,5 +115,5 @@ void TTrackBar::timerEvent(QTimerEvent* event)
 
 TEdit::TEdit(QWidget* parent) : QLineEdit(parent)
 {
-    connect(this, &QLineEdit::textChanged, this, [this](const QString&) { run(OnChange); });
+    connect(this, &QLineEdit::textChanged, this, [this](const QString&) { runHandler(OnChange); });
 }
