@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -324,6 +325,11 @@ struct RotateCase {
     int32_t mouseY;
     float angle;
 };
+
+void PrintTo(const RotateCase& c, std::ostream* os)
+{
+    *os << "mouse (" << c.mouseX << ", " << c.mouseY << ")";
+}
 
 class RotateTowardsTheMouse : public ViewerWithStore, public ::testing::WithParamInterface<RotateCase> {};
 

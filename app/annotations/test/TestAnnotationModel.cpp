@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -33,6 +34,11 @@ const std::vector<ClassCase>& classCases()
          true, true, true},
     };
     return cases;
+}
+
+void PrintTo(const ClassCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 std::string className(const ::testing::TestParamInfo<ClassCase>& info)

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,11 @@ struct ImporterCase {
     const char* name;
     std::function<void(const TQVString& layer, int32_t series, bool hidden)> run;
 };
+
+void PrintTo(const ImporterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class EveryImporter : public PresentationStateImport, public ::testing::WithParamInterface<ImporterCase> {};
 
