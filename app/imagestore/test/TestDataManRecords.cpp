@@ -221,7 +221,7 @@ TEST_F(DataManStore, FrameRecordsAreMadeOnFirstLookupWithoutTouchingTheSeries)
     EXPECT_EQ(store.HasSerieBilder(7), nullptr);
     // A frame's own object and annotations go with its record.
     frame->FrameHDO = storetest::patternBlock(64, 3);
-    frame->Annotations.push_back(std::make_unique<BQVAnnotation>());
+    frame->Annotations.push_back(std::make_unique<QVAnnotationPointList>(AnnotationLine));
     ASSERT_EQ(L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), 4, 4, 8), LEAD_SUCCESS);
     ASSERT_EQ(L_AllocateBitmap(bitmap, 1), LEAD_SUCCESS);
     store.deleteFrameData(TDataMan::FrameKey(7, 1, 4));
