@@ -397,3 +397,38 @@ TEST_F(MouseFixture, AnImageWindowOnTheSelectedAndSynchronisedViewports)
 }
 
 } // namespace
+
+namespace {
+
+int16_t makeEntry(VoiLutParam** e)
+{
+    *e = new VoiLutParam();
+    return 0;
+}
+
+TEST_F(MouseFixture, TypedWindowsMakeTheManualEntryOnceAndReuseIt)
+{
+    TFORM_MAIN* viewer = selectedViewer(2);
+    form->ImagingEntries.P_CreateVoiLutParam = &makeEntry;
+    form->ApplyManualWindow(400, 40);
+    form->ApplyManualWindow(800, 60);
+    for (int32_t i = 1; i <= 2; ++i) {
+        DataChange& c = change(0, i);
+        ASSERT_EQ(c.VoiLutParmList.size(), 1u) << i;
+        VoiLutParam* manual = c.VoiLutParmList[0];
+        EXPECT_STREQ(manual->Name, "Manuell");
+        EXPECT_EQ(manual->Kind, 0);
+        EXPECT_EQ(manual->Width, 800);
+        EXPECT_EQ(manual->Centre, 60);
+        EXPECT_EQ(c.CurrentVoiLut, manual);
+        EXPECT_EQ(viewer->GetManualWindowEntry(0, i, false), manual);
+        delete manual;
+        c.VoiLutParmList.clear();
+        c.CurrentVoiLut = nullptr;
+    }
+    // Without the imaging library nothing is made.
+    form->ImagingEntries.P_CreateVoiLutParam = nullptr;
+    EXPECT_EQ(viewer->GetManualWindowEntry(0, 1, true), nullptr);
+}
+
+} // namespace
