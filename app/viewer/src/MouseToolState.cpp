@@ -101,5 +101,8 @@ bool ToolMatchesShift(int32_t tool, TImage*, int32_t, int32_t, TShiftState shift
     if (!groupOf(static_cast<uint8_t>(shift.Bits() & KeyBits), group) ||
         !slotOf(static_cast<uint8_t>(shift.Bits() & ButtonBits), ToolHoldPhase, slot))
         return false;
-    return MouseBindings.Get(group, slot) == tool;
+    // An entry of 0 binds nothing: the pointer tool is never chosen through
+    // an empty entry.
+    const int32_t bound = MouseBindings.Get(group, slot);
+    return bound != 0 && bound == tool;
 }

@@ -97,6 +97,6 @@ extern MouseBindingTable MouseBindings;
 
 // Whether a press with the shift set selects the tool in the current phase:
 // in the immediate phase a plain left press belongs to the current tool
-// unless that is the pointer (0); otherwise the bindings decide. The tile
-// and the position take no part.
+// unless that is the pointer (0); otherwise the bindings decide, where an
+// entry of 0 binds no tool at all. The tile and the position take no part.
 bool ToolMatchesShift(int32_t tool, TImage* tile, int32_t x, int32_t y, TShiftState shift);

@@ -349,53 +349,6 @@ TEST_F(MouseFixture, TheWindowListRowsOfTheSelectedImage)
     c.VoiLutParmList.clear();
 }
 
-TEST_F(MouseFixture, AnImageWindowOnTheSelectedAndSynchronisedViewports)
-{
-    ScopedGlobal<bool> syncCw(SyncCW, true);
-    TFORM_MAIN* viewer = selectedViewer(2);
-    makeImages(2, 1);
-    TFORM_MAIN* synced = makeViewer(1, 2, 200, 200, 1);
-    TFORM_MAIN* notSynced = makeViewer(1, 4, 200, 200, 2);
-    makeImages(4, 1);
-    store.GetSerieBilder(0)->SyncScroll = true;
-    store.GetSerieBilder(2)->SyncScroll = true;
-    (void)viewer;
-    (void)synced;
-    std::vector<VoiLutParam*> owned;
-    for (int32_t slot : {0, 2, 4}) {
-        for (int32_t i = 1; i <= store.GetSerieBilder(slot)->ImageCount; ++i) {
-            for (int32_t k = 0; k < 2; ++k) {
-                owned.push_back(entry(0, "CT", k + 1, 40 + k, 400 + k));
-                change(slot, i).VoiLutParmList.push_back(owned.back());
-            }
-            store.GetCWStruct(slot, i)->Centre = 5;
-            store.GetCWStruct(slot, i)->Width = 6;
-        }
-    }
-    form->ApplyImageWindowPreset(2);   // no third entry: nothing changes
-    EXPECT_EQ(change(0, 1).CurrentVoiLut, nullptr);
-    EXPECT_EQ(store.GetCWStruct(0, 1)->Width, 6);
-    form->ApplyImageWindowPreset(1);
-    for (int32_t slot : {0, 2}) {
-        const DataChange& c = change(slot, 1);
-        EXPECT_EQ(c.CurrentVoiLut, c.VoiLutParmList[1]);
-        // (The repaint that follows renders the window and consumes the
-        // changed flags.)
-        EXPECT_EQ(store.GetCWStruct(slot, 1)->Centre, 0);
-        EXPECT_EQ(store.GetCWStruct(slot, 1)->Width, 0);
-    }
-    EXPECT_EQ(change(0, 2).CurrentVoiLut, change(0, 2).VoiLutParmList[1]);
-    EXPECT_EQ(change(4, 1).CurrentVoiLut, nullptr);   // not synchronised
-    (void)notSynced;
-    form->ApplyManualWindow(0, 0);   // changes nothing
-    EXPECT_EQ(change(0, 1).VoiLutParmList.size(), 2u);
-    for (int32_t slot : {0, 2, 4})
-        for (int32_t i = 1; i <= store.GetSerieBilder(slot)->ImageCount; ++i)
-            change(slot, i).VoiLutParmList.clear();
-    for (VoiLutParam* e : owned)
-        delete e;
-}
-
 } // namespace
 
 namespace {

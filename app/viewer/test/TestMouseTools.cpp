@@ -62,6 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"held left and right", 0, true, {ssLeft, ssRight}, {23}},
         MatchCase{"held plain left with tool 5: the bindings", 5, true, {ssLeft}, {}}));
 
+TEST_F(MouseFixture, AnEmptyEntryBindsNotEvenThePointerTool)
+{
+    ASSERT_EQ(MouseBindings.Get(BindingGroup::StrgAlt, BindingSlot::Left), 0);
+    const std::vector<TShiftState> emptyEntries{
+        {ssCtrl, ssAlt, ssLeft}, {ssCtrl, ssAlt, ssRight}, {ssAlt, ssRight}, {ssShift, ssMiddle}, {ssCtrl, ssLeft, ssRight}};
+    for (bool hold : {false, true}) {
+        ToolHoldPhase = hold;
+        for (const TShiftState& shift : emptyEntries)
+            EXPECT_FALSE(ToolMatchesShift(0, nullptr, 0, 0, shift)) << hold << " " << static_cast<int>(shift.Bits());
+        // Held, the plain buttons' timer entries are empty as well.
+        if (hold) {
+            EXPECT_FALSE(ToolMatchesShift(0, nullptr, 0, 0, {ssLeft}));
+            EXPECT_FALSE(ToolMatchesShift(0, nullptr, 0, 0, {ssRight}));
+        }
+    }
+    // Immediately, the plain left button still belongs to the current tool.
+    ToolHoldPhase = false;
+    EXPECT_TRUE(ToolMatchesShift(0, nullptr, 0, 0, {ssLeft}));
+}
+
 TEST_F(MouseFixture, TheCurrentToolMatchesThePlainLeftButton)
 {
     CurrentMouseTool = 5;
