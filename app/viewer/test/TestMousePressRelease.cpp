@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -47,6 +48,25 @@ TEST_F(MouseFixture, ALeftPressOnAnotherViewportOnlySelectsIt)
         EXPECT_FALSE(change(0, 1).Marked);
         send(a->PAN_TEMP_1, QEvent::MouseButtonRelease, Qt::LeftButton, {}, Qt::ControlModifier, {20, 20});
     }
+}
+
+TEST_F(MouseFixture, RealEventsRecordTheirKeysAndButtons)
+{
+    TFORM_MAIN* viewer = selectedViewer(1);
+    // A right press while the left button is held, with Alt and the Meta key
+    // (which is not Ctrl).
+    press(viewer->PAN_TEMP_1, Qt::RightButton, {30, 40}, Qt::AltModifier | Qt::MetaModifier, Qt::LeftButton);
+    EXPECT_EQ(LastMousePress.Shift, (TShiftState{ssAlt, ssLeft, ssRight}));
+    EXPECT_EQ(LastMousePress.Tile, viewer->PAN_TEMP_1);
+    EXPECT_EQ(LastMousePress.X, 30);
+    EXPECT_EQ(LastMousePress.Y, 40);
+    EXPECT_EQ(RightPressPoint.X, 30);
+    release(viewer->PAN_TEMP_1, Qt::RightButton, {30, 40}, Qt::AltModifier, Qt::LeftButton);
+    release(viewer->PAN_TEMP_1, Qt::LeftButton, {30, 40});
+    press(viewer->PAN_TEMP_1, Qt::MiddleButton, {5, 6}, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(LastMousePress.Shift, (TShiftState{ssCtrl, ssShift, ssMiddle}));
+    EXPECT_EQ(RightPressPoint.X, 0);
+    release(viewer->PAN_TEMP_1, Qt::MiddleButton, {5, 6}, Qt::ControlModifier | Qt::ShiftModifier);
 }
 
 TEST_F(MouseFixture, CtrlClickTogglesOneMarkShiftClickMarksARange)
@@ -124,6 +144,82 @@ TEST_F(MouseFixture, ZoomWhileHeldKeepsThePressedPixelInPlace)
     EXPECT_LE(nearest, 5);
 }
 
+// Where the grey along a row (or a column) first passes the middle between
+// its values at `from` and at `to`: the edge between two flat areas; -1: no
+// edge.
+int32_t edgeAlongRow(const QImage& picture, int32_t y, int32_t from, int32_t to)
+{
+    const int a = qGray(picture.pixel(from, y));
+    const int b = qGray(picture.pixel(to, y));
+    for (int32_t x = from; x <= to && a != b; ++x)
+        if (std::abs(qGray(picture.pixel(x, y)) - a) > std::abs(b - a) / 2)
+            return x;
+    return -1;
+}
+
+int32_t edgeAlongColumn(const QImage& picture, int32_t x, int32_t from, int32_t to)
+{
+    const int a = qGray(picture.pixel(x, from));
+    const int b = qGray(picture.pixel(x, to));
+    for (int32_t y = from; y <= to && a != b; ++y)
+        if (std::abs(qGray(picture.pixel(x, y)) - a) > std::abs(b - a) / 2)
+            return y;
+    return -1;
+}
+
+TEST_F(MouseFixture, ZoomWhileHeldKeepsTheImagePointUnderThePress)
+{
+    TFORM_MAIN* viewer = selectedViewer(1);
+    // Four quadrants of their own grey that meet at an off-centre corner of
+    // the image (column 20, row 24).
+    BITMAPHANDLE& bitmap = *store.GetLeadBitmap(0, 1, 0);
+    for (int32_t r = 0; r < 64; ++r) {
+        std::vector<uint8_t> row(64);
+        for (int32_t x = 0; x < 64; ++x)
+            row[static_cast<size_t>(x)] = static_cast<uint8_t>((r < 24 ? 40 : 160) + (x < 20 ? 0 : 50));
+        L_PutBitmapRow(&bitmap, row.data(), r, 64);
+    }
+    viewer->FreePaintDC();
+    viewer->RepaintTiles(0, true);
+    viewer->SetMouseStatus(1, nullptr);
+    const QImage before = viewer->PAN_TEMP_1->Picture().copy();
+
+    // Where the picture shows the corner: the image fills the tile's height
+    // and lies in the middle; its edges a few pixels inside.
+    int32_t left = 0;
+    while (left < before.width() && qGray(before.pixel(left, 10)) == 0)
+        ++left;
+    const int32_t right = before.width() - 1 - left;
+    const int32_t bottom = before.height() - 1;
+    ASSERT_GT(left, 0);
+    const QPoint corner(edgeAlongRow(before, 5, left + 3, right - 3), edgeAlongColumn(before, left + 5, 3, bottom - 3));
+    ASSERT_GT(corner.x(), left + 20);
+    ASSERT_GT(corner.y(), 20);
+    ASSERT_GT(std::abs(corner.x() - before.width() / 2), 20);   // not the zoom's trivial fixed point
+    ASSERT_GT(std::abs(corner.y() - before.height() / 2), 20);
+
+    const double startZoom = zoomOf(viewer, change(0, 1));
+    press(viewer->PAN_TEMP_1, Qt::LeftButton, corner);
+    viewer->ZoomRepeatTimerTimer();
+    viewer->ZoomRepeatTimerTimer();
+    release(viewer->PAN_TEMP_1, Qt::LeftButton, corner);
+    ASSERT_GT(zoomOf(viewer, change(0, 1)), startZoom + 8.0);   // three steps
+
+    // The image pixel at the corner (column 20, the first row below the
+    // edge) still lies under the press point, to a pixel: its left and top
+    // edges in the rendered tile, and its far edges one image pixel on.
+    const QImage after = viewer->PAN_TEMP_1->Picture();
+    const double pixel = zoomOf(viewer, change(0, 1)) / 100.0;   // screen pixels per image pixel
+    const int32_t edgeX = edgeAlongRow(after, corner.y() - 8, corner.x() - 40, corner.x() + 40);
+    const int32_t edgeY = edgeAlongColumn(after, corner.x() - 8, corner.y() - 40, corner.y() + 40);
+    ASSERT_GE(edgeX, 0);
+    ASSERT_GE(edgeY, 0);
+    EXPECT_LE(edgeX, corner.x() + 1) << edgeX << " vs " << corner.x();
+    EXPECT_GE(edgeX + pixel, corner.x() - 1) << edgeX << " vs " << corner.x();
+    EXPECT_LE(edgeY, corner.y() + 1) << edgeY << " vs " << corner.y();
+    EXPECT_GE(edgeY + pixel, corner.y() - 1) << edgeY << " vs " << corner.y();
+}
+
 TEST_F(MouseFixture, ALostGrabEndsTheZoom)
 {
     TFORM_MAIN* viewer = selectedViewer(1);
@@ -148,6 +244,27 @@ TEST_F(MouseFixture, ACtSeriesZoomsEveryImage)
         EXPECT_GT(change(0, i).ZoomOffset, 0.0) << i;
 }
 
+TEST_F(MouseFixture, AnotherSeriesZoomsOnlyTheActiveImageAndThoseFollowingTheSeries)
+{
+    TFORM_MAIN* viewer = selectedViewer(4, 5);
+    std::strcpy(store.GetDataStruct(0, 1)->Modality, "CR");
+    form->SelectViewport(viewer, viewer->FindTile(1), false, false);
+    ASSERT_TRUE(change(0, 1).ActiveImage);
+    change(0, 3).FollowsSeriesChanges = true;
+    viewer->SetMouseStatus(1, nullptr);
+    // A press on an image neither active nor following: nothing zooms.
+    press(viewer->FindTile(2), Qt::LeftButton, {10, 10});
+    release(viewer->FindTile(2), Qt::LeftButton, {10, 10});
+    for (int32_t i = 1; i <= 4; ++i)
+        EXPECT_EQ(change(0, i).ZoomOffset, 0.0) << i;
+    form->SelectViewport(viewer, viewer->FindTile(1), false, false);   // the release selected image 2
+    press(viewer->FindTile(1), Qt::LeftButton, {10, 10});
+    release(viewer->FindTile(1), Qt::LeftButton, {10, 10});
+    EXPECT_EQ((std::vector<bool>{change(0, 1).ZoomOffset > 0, change(0, 2).ZoomOffset > 0,
+                                 change(0, 3).ZoomOffset > 0, change(0, 4).ZoomOffset > 0}),
+              (std::vector<bool>{true, false, true, false}));
+}
+
 // ---- scout inset -------------------------------------------------------------------
 
 TEST_F(MouseFixture, TheScoutInsetButtons)
@@ -159,8 +276,13 @@ TEST_F(MouseFixture, TheScoutInsetButtons)
     viewer->resize(viewer->width() + 512 - viewer->PAN_TEMP_1->width(), viewer->height());
     ASSERT_EQ(viewer->PAN_TEMP_1->width(), 512);
     viewer->ScoutInsetShown = true;
+    // Each button repaints at the press already.
+    std::vector<bool> repainted;
     auto click = [&](int32_t x, int32_t y) {
+        viewer->LastPaintOutcome = TFORM_MAIN::PaintOutcome::Nothing;
+        viewer->Smooth = false;
         press(viewer->PAN_TEMP_1, Qt::LeftButton, {x, y});
+        repainted.push_back(viewer->LastPaintOutcome != TFORM_MAIN::PaintOutcome::Nothing && viewer->Smooth);
         release(viewer->PAN_TEMP_1, Qt::LeftButton, {x, y});
     };
     click(30, 10);   // back (S 128, U 64)
@@ -173,6 +295,7 @@ TEST_F(MouseFixture, TheScoutInsetButtons)
     EXPECT_FALSE(viewer->ScoutInsetShown);
     click(20, 10);   // show again
     EXPECT_TRUE(viewer->ScoutInsetShown);
+    EXPECT_EQ(repainted, (std::vector<bool>{true, true, false, true, true}));
 }
 
 // ---- release -----------------------------------------------------------------------
@@ -208,6 +331,38 @@ TEST_F(MouseFixture, ARightClickOpensTheNavigationWindowInsideTheFrame)
     viewer->move(0, 0);
     EXPECT_TRUE(rightClick({50, 50}, {50, 50}));
     EXPECT_EQ(navigation.x(), frame->x() + 10);
+}
+
+TEST_F(MouseFixture, TheNavigationWindowKeepsAboveTheFrameBottomAndIgnoresAHiddenBand)
+{
+    ScopedGlobal<int32_t> band(MenuBandHeight, 100);
+    TFORM_MAIN* viewer = selectedViewer(1, 1, 200, 300);
+    QWidget navigation;
+    navigation.resize(300, 400);
+    viewer->NavigationWindowCall = [&navigation] { return &navigation; };
+    auto rightClick = [&] {
+        navigation.hide();
+        press(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
+        release(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
+        return navigation.isVisible();
+    };
+    // Centred on a viewer low in the frame it would pass the bottom.
+    viewer->move(400, 700);
+    ASSERT_TRUE(rightClick());
+    EXPECT_EQ(navigation.y(), frame->y() + 800 - 400);
+    EXPECT_EQ(navigation.x(), frame->x() + 400 + 100 - 150);
+    // High up: below the band, or at the frame's top when the band is hidden.
+    viewer->move(400, 0);
+    {
+        ScopedGlobal<bool> shown(HideTopMenu, false);
+        ASSERT_TRUE(rightClick());
+        EXPECT_EQ(navigation.y(), frame->y() + 100);
+    }
+    {
+        ScopedGlobal<bool> hidden(HideTopMenu, true);
+        ASSERT_TRUE(rightClick());
+        EXPECT_EQ(navigation.y(), frame->y());
+    }
 }
 
 TEST_F(MouseFixture, ClearImageMarksRepaintsOnlyViewersOfMarkedSeries)
@@ -288,6 +443,38 @@ TEST_F(MouseFixture, RefreshScoutLinesRepaintsTheOtherScoutViewports)
     EXPECT_EQ(partnerCalls, 1);
     for (TFORM_MAIN* v : viewers)
         v->ScrollTimerSmooth->SetEnabled(false);
+}
+
+TEST_F(MouseFixture, RefreshScoutLinesSkipsViewersWithoutLinesOrHiddenAndReachesPrintPages)
+{
+    ScopedGlobal<int32_t> activeSeries(LastActiveSeries, -1);
+    ScopedGlobal<bool> goodQuality(ScrollGoodQualityEx, false);
+    ScopedGlobal<bool> partner(AutoScrollMultiPart, false);
+    for (int32_t slot : {0, 2, 4, 6})
+        makeImages(slot, 1);
+    for (int32_t slot : {0, 4, 6})
+        store.GetSerieBilder(slot)->ShowScoutLines = true;
+    store.GetSerieBilder(2)->ShowAllScoutLines = false;   // 2 draws no scout lines
+    TFORM_MAIN* lines = makeViewer(1, 0, 100, 100, 0);
+    TFORM_MAIN* noLines = makeViewer(1, 2, 100, 100, 1);
+    TFORM_MAIN* hidden = makeViewer(1, 4, 100, 100, 2);
+    hidden->Hide();
+    auto* printed = new TFORM_MAIN(frame.get(), 0, 0, 100, 100, 1, 1);
+    printed->SeriesSlot = 6;
+    printViewers = {printed};
+    printed->Smooth = true;
+
+    std::vector<TFORM_MAIN*> repainted;
+    form->RefreshScoutLines(-1, &repainted);
+    EXPECT_EQ(repainted, (std::vector<TFORM_MAIN*>{lines, printed}));
+    EXPECT_FALSE(lines->Smooth);
+    EXPECT_TRUE(lines->ScrollTimerSmooth->Enabled());
+    // The print page's viewer keeps its smooth flag and its timer.
+    EXPECT_TRUE(printed->Smooth);
+    EXPECT_FALSE(printed->ScrollTimerSmooth->Enabled());
+    EXPECT_FALSE(noLines->ScrollTimerSmooth->Enabled());
+    EXPECT_FALSE(hidden->ScrollTimerSmooth->Enabled());
+    lines->ScrollTimerSmooth->SetEnabled(false);
 }
 
 TEST_F(MouseFixture, TheScoutInsetIsAQuarterOfTheTileAtMost200OnTheScreen)
