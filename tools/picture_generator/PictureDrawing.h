@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <QPoint>
 
 #include <string>
 #include <utility>
@@ -25,7 +26,18 @@ void GradientTile(QPainter& painter, const QRectF& rect, const QColor& top, cons
 // The picture as a PNG stream.
 std::vector<unsigned char> EncodePng(const QImage& picture);
 
-// The program's pictures, drawn by GlyphPictures.cpp and SkinPictures.cpp.
+// One mouse cursor: its screen cursor number, resource name, picture and hot
+// spot.
+struct CursorPicture {
+    int Number = 0;
+    std::string Name;
+    QImage Picture;
+    QPoint HotSpot;
+};
+
+// The program's pictures, drawn by GlyphPictures.cpp, SkinPictures.cpp and
+// CursorPictures.cpp.
 std::vector<std::pair<int, QImage>> DrawGlyphs();
 std::vector<std::pair<std::string, QImage>> DrawNamedPictures();
 std::vector<std::pair<std::string, QImage>> DrawSkinPictures();
+std::vector<CursorPicture> DrawCursors();

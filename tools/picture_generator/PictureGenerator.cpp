@@ -3,7 +3,8 @@
 //   picture_generator --source <file.cpp> --skin <folder>
 //
 // writes the bitmap resources as a C++ source (PNG streams in tables sorted by
-// number and by name, for the program's GlyphResources.h) and the skin
+// number and by name, and the cursors with their hot spots, for the program's
+// GlyphResources.h) and the skin
 // pictures as BMP files into the folder. The same build draws the same bytes.
 
 #include "PictureDrawing.h"
@@ -53,6 +54,15 @@ bool WriteSource(const std::string& path)
     for (const auto& [name, picture] : named)
         out << "    {\"" << name << "\", picture" << name << ", sizeof picture" << name << "},\n";
     out << "};\nconst size_t NamedPictureCount = " << named.size() << ";\n";
+    out << "\nnamespace {\n";
+    const auto cursors = DrawCursors();
+    for (const auto& cursor : cursors)
+        AppendBytes(out, "cursor" + std::to_string(cursor.Number), EncodePng(cursor.Picture));
+    out << "} // namespace\n\nconst CursorResource CursorResourceTable[] = {\n";
+    for (const auto& cursor : cursors)
+        out << "    {" << cursor.Number << ", \"" << cursor.Name << "\", cursor" << cursor.Number << ", sizeof cursor"
+            << cursor.Number << ", " << cursor.HotSpot.x() << ", " << cursor.HotSpot.y() << "},\n";
+    out << "};\nconst size_t CursorResourceCount = " << cursors.size() << ";\n";
 
     const std::string temporary = path + ".tmp";
     {

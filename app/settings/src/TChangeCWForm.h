@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class TElTree;
+
 class TChangeCWForm : public TForm
 {
 public:
@@ -16,6 +18,11 @@ public:
 
     // Reads the local window presets file.
     void LoadLocalPresets();
+
+    // The list under "Original Fensterungen:": the windows the selected
+    // image carries, columns "Typ", "WW" and "WL"; each row's Data is its
+    // window entry (owned by the image). The form owns the list.
+    TElTree* ElTree2 = nullptr;
 };
 
 // The instance; null until the start-up sequence makes it.

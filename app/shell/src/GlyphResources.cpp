@@ -36,3 +36,19 @@ QImage LoadNamedPicture(const char* name)
     }
     return QImage();
 }
+
+QImage LoadCursorPicture(int32_t number, int32_t& hotX, int32_t& hotY)
+{
+    for (size_t i = 0; i < CursorResourceCount; ++i) {
+        const CursorResource& entry = CursorResourceTable[i];
+        if (entry.number != number)
+            continue;
+        QImage picture;
+        if (!picture.loadFromData(entry.data, static_cast<int>(entry.size), "PNG"))
+            return QImage();
+        hotX = entry.hotX;
+        hotY = entry.hotY;
+        return picture.convertToFormat(QImage::Format_ARGB32);
+    }
+    return QImage();
+}

@@ -439,12 +439,34 @@ public:
     // only; empty while the print form is not shown. Empty member: the print
     // form's own walk.
     std::function<std::vector<TFORM_MAIN*>(bool activePageOnly)> PrintPageViewersCall;
-    // Tools and presets across viewports (built later; PendingLayouts.cpp):
-    // repaints the scout lines of the other viewports after the image of one
-    // changed (exceptSeries -1: none; repainted: the viewers already
-    // repainted, or null), and refills the window preset forms.
+    // Tools and presets across viewports (ToolsAcrossViewports.cpp).
+    // The tool on every viewer of every monitor, shown or not, and on the
+    // print pages' viewers.
+    void SetToolOnAllViewports(int32_t tool);
+    // Tool 0 everywhere, the drawing state closed and the angle, distance
+    // and area of the last measurement cleared.
+    void ResetMouseTool();
+    // The first visible viewer without a series on the monitor (-1 or past
+    // the last monitor: on any monitor); null when none.
+    TFORM_MAIN* FindFreeViewport(int32_t monitor);
+    // Repaints the scout lines of the other viewports after the image of one
+    // changed (exceptSeries -1: none; repainted: the viewers repainted are
+    // added, or null).
     void RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted);
+    // Entry n (from 0) of each image's window list, or a typed window, on
+    // the selected viewport or, with SyncCW, on every synchronised one.
+    void ApplyImageWindowPreset(int32_t n);
+    void ApplyManualWindow(int32_t width, int32_t centre);
+    // Refills the window lists of the window presets forms.
     void UpdateWindowPresetForms();
+    void FillImageWindowList(QObject* form);
+    // Buttons of the menu band without behaviour.
+    void ShowHelpTopic(int32_t topic);
+    void OnLutButton();
+    // The localiser partner follows the viewport (synchronised scrolling);
+    // an empty member calls SyncPartnerViewport.
+    void SyncPartnerViewport(TFORM_MAIN* viewer);
+    std::function<void(TFORM_MAIN* viewer)> SyncPartnerViewportCall;
 
     // Viewport services (ViewportServices*.cpp).
     // Mouse on a monitor's top edge bar (its Tag is the monitor) or on the

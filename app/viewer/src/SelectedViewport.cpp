@@ -174,7 +174,7 @@ void TNEWDATAFORM::ClearOtherHoverStates(TFORM_MAIN* viewer)
         if (other == viewer || !ViewerVisible(other))
             return;
         if (other->WindowDrag || other->PanDrag || other->MagnifierDrag || other->ZoomDrag || other->ScrollDrag)
-            other->PAN_TEMP_1_MouseMove(other->PAN_TEMP_1, Qt::NoModifier, -333, -333);
+            other->PAN_TEMP_1_MouseMove(other->PAN_TEMP_1, TShiftState{}, -333, -333);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TElScrollBar.h"
+#include "TFORM_MAIN_Repaint.h"
 #include "THintInfo.h"
 #include "TImage.h"
 #include "TMonitorFormular.h"
@@ -85,19 +86,18 @@ TFORM_MAIN::TFORM_MAIN(QWidget* owner, int32_t left, int32_t top, int32_t width,
 
     PAN_TEMP_1 = new TImage(PAN_IMG_BACK);
     PAN_TEMP_1->SetName("PAN_TEMP_1");
-    PAN_TEMP_1->setCursor(Qt::CrossCursor);
     PAN_TEMP_1->Stretch = true;
     PAN_TEMP_1->IncrementalDisplay = true;
     PAN_TEMP_1->hide();
     PAN_TEMP_1->OnClick = [this] { PAN_TEMP_1_Click(PAN_TEMP_1); };
     PAN_TEMP_1->OnDblClick = [this] { PAN_TEMP_1_DblClick(PAN_TEMP_1); };
-    PAN_TEMP_1->OnMouseDown = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int32_t x, int32_t y) {
+    PAN_TEMP_1->OnMouseDown = [this](Qt::MouseButton b, TShiftState s, int32_t x, int32_t y) {
         PAN_TEMP_1_MouseDown(PAN_TEMP_1, b, s, x, y);
     };
-    PAN_TEMP_1->OnMouseMove = [this](Qt::KeyboardModifiers s, int32_t x, int32_t y) {
+    PAN_TEMP_1->OnMouseMove = [this](TShiftState s, int32_t x, int32_t y) {
         PAN_TEMP_1_MouseMove(PAN_TEMP_1, s, x, y);
     };
-    PAN_TEMP_1->OnMouseUp = [this](Qt::MouseButton b, Qt::KeyboardModifiers s, int32_t x, int32_t y) {
+    PAN_TEMP_1->OnMouseUp = [this](Qt::MouseButton b, TShiftState s, int32_t x, int32_t y) {
         PAN_TEMP_1_MouseUp(PAN_TEMP_1, b, s, x, y);
     };
 
@@ -137,6 +137,10 @@ TFORM_MAIN::TFORM_MAIN(QWidget* owner, int32_t left, int32_t top, int32_t width,
     ScoutRedrawTimer->SetInterval(200);
     ScrollTimer->SetInterval(1);
     ScrollTimerSmooth->SetInterval(500);
+
+    // The tool cursors, then the current tool's cursor on the tiles.
+    RegisterToolCursors();
+    SetMouseStatus(CurrentMouseTool, nullptr);
 
     OnShow = [this] { FormShow(); };
     OnClose = [this](TCloseAction& action) { FormClose(action); };
@@ -274,11 +278,6 @@ void TFORM_MAIN::ApplicationShowHint(TQVString&, bool&, THintInfo& hintInfo)
 // The repaint driver, the scroll bar's handlers and the scroll timers are in
 // TFORM_MAIN_Repaint.cpp.
 
-void TFORM_MAIN::ToolExecutionTimerTimer()
-{
-    NOT_YET_BUILT();
-}
-
 void TFORM_MAIN::FormKeyDown(uint16_t&, Qt::KeyboardModifiers)
 {
     NOT_YET_BUILT();
@@ -300,18 +299,15 @@ void TFORM_MAIN::PAN_TEMP_1_DblClick(TImage*)
         NEWDATAFORM->ToggleMonitorLayout(this);
 }
 
-void TFORM_MAIN::PAN_TEMP_1_MouseDown(TImage*, Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t)
-{
-    NOT_YET_BUILT();
-}
+// The press and the release are in TFORM_MAIN_MousePress.cpp, the tools and
+// the delayed start in TFORM_MAIN_MouseTools.cpp.
 
-void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage*, Qt::KeyboardModifiers, int32_t, int32_t)
+void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage*, TShiftState, int32_t, int32_t)
 {
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage*, Qt::MouseButton, Qt::KeyboardModifiers, int32_t, int32_t)
-{
+    // While the zoom repeats, moves are not looked at (the repeat stands for
+    // a loop that processes no input).
+    if (ZoomWhileHeldRunning())
+        return;
     NOT_YET_BUILT();
 }
 

@@ -11,11 +11,13 @@
 #include "LeadBitmap.h"
 #include "TForm.h"
 #include "TQVString.h"
+#include "TShiftState.h"
 #include "WinMessages.h"
 
 #include <QImage>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class TEdit;
@@ -23,6 +25,7 @@ class TElScrollBar;
 class TImage;
 class TPanel;
 class TTimer;
+class QTimer;
 struct THintInfo;
 
 class TFORM_MAIN : public TForm
@@ -214,11 +217,9 @@ public:
     // Mouse events of every tile (the mouse tools).
     void PAN_TEMP_1_Click(TImage* sender);
     void PAN_TEMP_1_DblClick(TImage* sender);
-    void PAN_TEMP_1_MouseDown(TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
-                              int32_t y);
-    void PAN_TEMP_1_MouseMove(TImage* sender, Qt::KeyboardModifiers shift, int32_t x, int32_t y);
-    void PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
-                            int32_t y);
+    void PAN_TEMP_1_MouseDown(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y);
+    void PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t x, int32_t y);
+    void PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y);
     // Events of the other controls.
     void ScrollBar1Scroll(int32_t scrollCode, int32_t& scrollPos, bool& doChange);
     void ScrollBar1Enter();
@@ -244,6 +245,20 @@ private:
     TImage* makeTile(int32_t n);
 
     HWND m_handle = nullptr;
+
+    // The zoom while held: the tile, the point and the tool of its press.
+    struct ZoomHeldState {
+        bool Running = false;
+        TImage* Tile = nullptr;
+        int32_t X = 0;
+        int32_t Y = 0;
+        int32_t Tool = 0;
+    };
+    ZoomHeldState m_zoomHeld;
+    void startZoomWhileHeld(TImage* tile, int32_t x, int32_t y, int32_t tool);
+    bool pressScoutInset(TImage* tile, int32_t x, int32_t y);
+    void pressMarking(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    void openNavigationWindow();
 
 public:
 
@@ -620,11 +635,58 @@ public:
     // system's; tests set a fake clock).
     std::function<uint32_t()> TickCount;
 
-    // Mouse tools, built later (PendingDriver.cpp): makes a tool current and
-    // shows its cursor (control: a control that gets it too, or null); closes
-    // the annotation being drawn.
+    // ---- mouse tools (TFORM_MAIN_MouseTools.cpp, TFORM_MAIN_MousePress.cpp;
+    //      the process-wide state is in MouseToolState.h) -----------------
+
+    // Makes a tool current for every viewer window and shows its cursor on
+    // this window's tiles and on the control (a control that gets it too, or
+    // null); -1 hides the pointer and keeps the tool. True when the tool
+    // number changed.
     bool SetMouseStatus(int32_t tool, QWidget* control);
+    // The screen cursor number of a tool's tile cursor; false for a tool
+    // without one (-2, 26, 27 and numbers outside the table).
+    static bool ToolCursorNumber(int32_t tool, int32_t& cursorNumber);
+    // Installs the tool cursors 20 to 39 from the program's pictures (once).
+    static void RegisterToolCursors();
+    // The temporary tool: the first save of a gesture wins; the restore
+    // hands the saved tool to every viewer and ends the hold phase.
+    void SaveCurrentTool();
+    void RestoreSavedTool();
+    void ClearRightPressPoint();
+    // Removes every 3D navigation mark and repaints the visible viewers
+    // showing a series that had one.
+    void ClearImageMarks();
+    // Width (axis "x") or height (any other axis) of the scout inset for a
+    // tile extent; 0 when it cannot be computed.
+    int32_t GetScoutInsetSize(const TQVString& axis, int32_t tileExtent, bool printFlag, int32_t scoutImage,
+                              int32_t scoutSeries, int32_t bitmapHeight, int32_t bitmapWidth,
+                              int32_t secondTileExtent);
+    // The image's window entry "Manuell" (kind 0), or null; with `create` a
+    // missing one is made and appended.
+    struct VoiLutParam* GetManualWindowEntry(int32_t series, int32_t image, bool create);
+    // Annotation gestures of the press and the release (built with the
+    // annotations): each answers whether it handled the event, so that the
+    // press chain goes on when it did not.
+    bool PressLayerList(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    bool PressCornerIcons(TImage* tile, int32_t x, int32_t y);
+    bool PressAnnotationTool(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    bool ReleaseDragImage();
+    bool ReleaseAsSecondClick(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    // Closes the annotation being drawn.
     void storeAndCloseAnnotation();
+
+    // Zoom while held (tools 1 and 2): the first pass runs at the press,
+    // further passes on ZoomRepeatTimer (0 ms) while the button is down;
+    // the release or a lost grab ends it.
+    QTimer* ZoomRepeatTimer = nullptr;
+    void ZoomRepeatTimerTimer();
+    bool ZoomWhileHeldRunning() const { return m_zoomHeld.Running; }
+    // One zoom pass; false when the pressed image is no longer loaded.
+    bool ZoomHeldPass();
+    // Ends the zoom: the flag cleared and the full-quality repaint.
+    void EndZoomWhileHeld();
+    // The navigation window a right click opens; empty: NavigationForm.
+    std::function<QWidget*()> NavigationWindowCall;
 
     // ---- monitor layouts and the selected viewport --------------------------
     // The controller form lays the windows out and moves the selection

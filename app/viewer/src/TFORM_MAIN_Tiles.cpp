@@ -98,13 +98,13 @@ TImage* TFORM_MAIN::makeTile(int32_t n)
     tile->Stretch = true;
     tile->OnClick = [this, tile] { PAN_TEMP_1_Click(tile); };
     tile->OnDblClick = [this, tile] { PAN_TEMP_1_DblClick(tile); };
-    tile->OnMouseDown = [this, tile](Qt::MouseButton b, Qt::KeyboardModifiers s, int32_t x, int32_t y) {
+    tile->OnMouseDown = [this, tile](Qt::MouseButton b, TShiftState s, int32_t x, int32_t y) {
         PAN_TEMP_1_MouseDown(tile, b, s, x, y);
     };
-    tile->OnMouseMove = [this, tile](Qt::KeyboardModifiers s, int32_t x, int32_t y) {
+    tile->OnMouseMove = [this, tile](TShiftState s, int32_t x, int32_t y) {
         PAN_TEMP_1_MouseMove(tile, s, x, y);
     };
-    tile->OnMouseUp = [this, tile](Qt::MouseButton b, Qt::KeyboardModifiers s, int32_t x, int32_t y) {
+    tile->OnMouseUp = [this, tile](Qt::MouseButton b, TShiftState s, int32_t x, int32_t y) {
         PAN_TEMP_1_MouseUp(tile, b, s, x, y);
     };
     if (VPStyleRemoveDouble)

@@ -16,6 +16,9 @@ void run(const Handler& handler, Args... args)
 
 int32_t eventX(const QMouseEvent* event) { return static_cast<int32_t>(event->position().x()); }
 int32_t eventY(const QMouseEvent* event) { return static_cast<int32_t>(event->position().y()); }
+// Qt's button set of a press already holds its button and that of a release
+// no longer does, as the class library's sets do.
+TShiftState eventShift(const QMouseEvent* event) { return TShiftState::FromQt(event->modifiers(), event->buttons()); }
 
 } // namespace
 
@@ -54,12 +57,12 @@ void TImage::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
         m_leftPressed = true;
-    run(OnMouseDown, event->button(), event->modifiers(), eventX(event), eventY(event));
+    run(OnMouseDown, event->button(), eventShift(event), eventX(event), eventY(event));
 }
 
 void TImage::mouseMoveEvent(QMouseEvent* event)
 {
-    run(OnMouseMove, event->modifiers(), eventX(event), eventY(event));
+    run(OnMouseMove, eventShift(event), eventX(event), eventY(event));
 }
 
 void TImage::mouseReleaseEvent(QMouseEvent* event)
@@ -69,7 +72,7 @@ void TImage::mouseReleaseEvent(QMouseEvent* event)
         m_leftPressed = false;
     if (click)
         run(OnClick);
-    run(OnMouseUp, event->button(), event->modifiers(), eventX(event), eventY(event));
+    run(OnMouseUp, event->button(), eventShift(event), eventX(event), eventY(event));
 }
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event)
@@ -77,7 +80,7 @@ void TImage::mouseDoubleClickEvent(QMouseEvent* event)
     // The second press of a double click is a press as well.
     if (event->button() == Qt::LeftButton)
         m_leftPressed = true;
-    run(OnMouseDown, event->button(), event->modifiers(), eventX(event), eventY(event));
+    run(OnMouseDown, event->button(), eventShift(event), eventX(event), eventY(event));
     if (DoubleClicks && event->button() == Qt::LeftButton)
         run(OnDblClick);
 }

@@ -2,13 +2,16 @@
 // The class library's image control: a child window showing its picture
 // bitmap, stretched to the control's size when Stretch is on, else at 0,0.
 // Drawing goes into the picture (Picture()); Repaint shows the change.
-// Mouse events carry the position in pixels of the control:
+// Mouse events carry the shift set and the position in pixels of the control:
 // - OnMouseDown / OnMouseUp for every press and release (the button that
-//   changed), OnMouseMove for every movement with or without buttons;
+//   changed; the set of a press holds that button, the set of a release no
+//   longer does), OnMouseMove for every movement with or without buttons
+//   (the set holds the buttons held);
 // - OnClick after a press and release of the left button inside the control;
 // - OnDblClick on a double click of the left button (after its OnMouseDown).
 
 #include "TQVString.h"
+#include "TShiftState.h"
 
 #include <QImage>
 #include <QWidget>
@@ -44,9 +47,9 @@ public:
 
     std::function<void()> OnClick;
     std::function<void()> OnDblClick;
-    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y)> OnMouseDown;
-    std::function<void(Qt::KeyboardModifiers shift, int32_t x, int32_t y)> OnMouseMove;
-    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y)> OnMouseUp;
+    std::function<void(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseDown;
+    std::function<void(TShiftState shift, int32_t x, int32_t y)> OnMouseMove;
+    std::function<void(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseUp;
     intptr_t Tag = 0;
 
 protected:

@@ -33,10 +33,10 @@ TEST(TImage, MouseEventsInTheClassLibrarysOrder)
     image.resize(50, 50);
     image.show();
     std::vector<std::string> events;
-    image.OnMouseDown = [&](Qt::MouseButton b, Qt::KeyboardModifiers, int32_t x, int32_t y) {
+    image.OnMouseDown = [&](Qt::MouseButton b, TShiftState, int32_t x, int32_t y) {
         events.push_back("down " + std::to_string(int(b)) + " " + std::to_string(x) + "," + std::to_string(y));
     };
-    image.OnMouseUp = [&](Qt::MouseButton, Qt::KeyboardModifiers, int32_t x, int32_t y) {
+    image.OnMouseUp = [&](Qt::MouseButton, TShiftState, int32_t x, int32_t y) {
         events.push_back("up " + std::to_string(x) + "," + std::to_string(y));
     };
     image.OnClick = [&] { events.push_back("click"); };

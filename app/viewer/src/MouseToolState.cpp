@@ -1,0 +1,108 @@
+#include "MouseToolState.h"
+
+#include "TFORM_MAIN_Repaint.h"
+
+int32_t SavedMouseTool = 0;
+bool ToolRestorePending = false;
+bool ToolHoldPhase = false;
+MousePressRecord LastMousePress;
+RightPressPosition RightPressPoint;
+int32_t GrabHandle = -1;
+std::array<float, 7> LastMeasurement{};
+bool Cursor3DMarksRemovalPending = false;
+bool MprControlOn = true;
+MouseBindingTable MouseBindings;
+
+void MouseBindingTable::SetDefaults()
+{
+    m_entries.fill(0);
+    Set(BindingGroup::Default, BindingSlot::Left, 25);
+    Set(BindingGroup::Default, BindingSlot::Right, 24);
+    Set(BindingGroup::Default, BindingSlot::Middle, 3);
+    Set(BindingGroup::Default, BindingSlot::LeftRight, 23);
+    Set(BindingGroup::Default, BindingSlot::TimerMiddle, 15);
+    Set(BindingGroup::Default, BindingSlot::TimerLeftRight, 23);
+    Set(BindingGroup::Strg, BindingSlot::Left, 26);
+    Set(BindingGroup::Shift, BindingSlot::Left, 27);
+    Set(BindingGroup::Alt, BindingSlot::Left, 3);
+    Set(BindingGroup::StrgShift, BindingSlot::Left, 27);
+}
+
+const char* MouseBindingTable::KeyPrefix(BindingGroup group)
+{
+    switch (group) {
+    case BindingGroup::Default: return "M_MOUSE_DEFAULT_";
+    case BindingGroup::Strg: return "M_MOUSE_STRG_";
+    case BindingGroup::Shift: return "M_MOUSE_SHIFT_";
+    case BindingGroup::Alt: return "M_MOUSE_ALT_";
+    case BindingGroup::StrgAlt: return "M_MOUSE_STRG_ALT_";
+    case BindingGroup::StrgShift: return "M_MOUSE_STRG_SHIFT_";
+    }
+    return "";
+}
+
+const char* MouseBindingTable::KeySuffix(BindingSlot slot)
+{
+    switch (slot) {
+    case BindingSlot::Left: return "LEFT";
+    case BindingSlot::Right: return "RIGHT";
+    case BindingSlot::Middle: return "MIDDLE";
+    case BindingSlot::LeftRight: return "LEFT_RIGHT";
+    case BindingSlot::TimerLeft: return "TIMER_LEFT";
+    case BindingSlot::TimerRight: return "TIMER_RIGHT";
+    case BindingSlot::TimerMiddle: return "TIMER_MIDDLE";
+    case BindingSlot::TimerLeftRight: return "TIMER_LEFT_RIGHT";
+    }
+    return "";
+}
+
+namespace {
+
+constexpr uint8_t KeyBits = ssShift | ssAlt | ssCtrl;
+constexpr uint8_t ButtonBits = ssLeft | ssRight | ssMiddle;
+
+bool groupOf(uint8_t keys, BindingGroup& group)
+{
+    switch (keys) {
+    case 0: group = BindingGroup::Default; return true;
+    case ssCtrl: group = BindingGroup::Strg; return true;
+    case ssShift: group = BindingGroup::Shift; return true;
+    case ssAlt: group = BindingGroup::Alt; return true;
+    case ssCtrl | ssAlt: group = BindingGroup::StrgAlt; return true;
+    case ssCtrl | ssShift: group = BindingGroup::StrgShift; return true;
+    default: return false;   // Shift with Alt, all three
+    }
+}
+
+bool slotOf(uint8_t buttons, bool hold, BindingSlot& slot)
+{
+    switch (buttons) {
+    case ssLeft: slot = hold ? BindingSlot::TimerLeft : BindingSlot::Left; return true;
+    case ssRight: slot = hold ? BindingSlot::TimerRight : BindingSlot::Right; return true;
+    case ssMiddle: slot = hold ? BindingSlot::TimerMiddle : BindingSlot::Middle; return true;
+    case ssLeft | ssRight: slot = hold ? BindingSlot::TimerLeftRight : BindingSlot::LeftRight; return true;
+    default: return false;   // no button, the middle one with another
+    }
+}
+
+} // namespace
+
+bool ToolMatchesShift(int32_t tool, TImage*, int32_t, int32_t, TShiftState shift)
+{
+    if (!ToolHoldPhase && shift == TShiftState{ssLeft}) {
+        if (tool == CurrentMouseTool)
+            return true;
+        // A chosen tool owns the plain left button.
+        if (CurrentMouseTool != 0)
+            return false;
+    }
+    BindingGroup group;
+    BindingSlot slot;
+    if (!groupOf(static_cast<uint8_t>(shift.Bits() & KeyBits), group) ||
+        !slotOf(static_cast<uint8_t>(shift.Bits() & ButtonBits), ToolHoldPhase, slot))
+        return false;
+    // An entry of 0 binds nothing: the pointer tool is never chosen through
+    // an empty entry.
+    const int32_t bound = MouseBindings.Get(group, slot);
+    return bound != 0 && bound == tool;
+}

@@ -1,0 +1,102 @@
+#pragma once
+// Process-wide mouse state of the viewer windows, beside the current tool and
+// the drawing state of TFORM_MAIN_Repaint.h: the tool saved by a temporary
+// switch, the hold phase, the last press, the right-press point, the rest of
+// the drawing state and the button bindings. One instance for every viewer
+// window of every monitor; GUI thread only.
+
+#include "TShiftState.h"
+
+#include <array>
+#include <cstdint>
+
+class TFORM_MAIN;
+class TImage;
+
+// The tool that was current before a binding or a hover switched to another
+// one for a while, and whether one is saved (the first save of a gesture
+// wins).
+extern int32_t SavedMouseTool;
+extern bool ToolRestorePending;
+// From the delayed start of a hold tool until the saved tool is given back:
+// the hold half of the bindings applies.
+extern bool ToolHoldPhase;
+
+// The last mouse-down on a tile.
+struct MousePressRecord {
+    TFORM_MAIN* Viewer = nullptr;
+    TImage* Tile = nullptr;
+    TShiftState Shift;
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+extern MousePressRecord LastMousePress;
+
+// Where the last press with the right button was; (0, 0): none. The release
+// recognises a right click by it.
+struct RightPressPosition {
+    int32_t X = 0;
+    int32_t Y = 0;
+};
+extern RightPressPosition RightPressPoint;
+
+// The point of the annotation a press of the select tool grabbed (-1: its
+// body, or none).
+extern int32_t GrabHandle;
+
+// The values the latest drawing of a measurement left: angle, distance, area
+// and the four density statistics; cleared when an annotation closes.
+enum MeasurementValue : size_t {
+    MeasuredAngle = 0,
+    MeasuredDistance = 1,
+    MeasuredArea = 2,
+    MeasuredDensityAverage = 3,
+    MeasuredDensityDeviation = 4,
+    MeasuredDensityMin = 5,
+    MeasuredDensityMax = 6,
+};
+extern std::array<float, 7> LastMeasurement;
+
+// The 3D navigation marks are to be removed at the next paint (the release
+// raises it when they are not removed at once).
+extern bool Cursor3DMarksRemovalPending;
+// The control switch of multiplanar reconstruction (on at start).
+extern bool MprControlOn;
+
+// The button bindings: six modifier groups of eight entries, each naming the
+// tool its combination starts (0: none). Addressed by group and slot only,
+// since the settings dialog keeps the groups in another order.
+enum class BindingGroup { Default, Strg, Shift, Alt, StrgAlt, StrgShift };
+enum class BindingSlot { Left, Right, Middle, LeftRight, TimerLeft, TimerRight, TimerMiddle, TimerLeftRight };
+
+class MouseBindingTable
+{
+public:
+    MouseBindingTable() { SetDefaults(); }
+
+    int32_t Get(BindingGroup group, BindingSlot slot) const { return m_entries[index(group, slot)]; }
+    void Set(BindingGroup group, BindingSlot slot, int32_t tool) { m_entries[index(group, slot)] = tool; }
+    // The settings dialog's defaults: with the pointer tool a left drag
+    // carries the viewport, right changes the window, middle pans, both
+    // buttons scroll, a held middle button places the 3D cursor, Ctrl+click
+    // marks an image and Shift+click (also with Ctrl) marks a range.
+    void SetDefaults();
+    // The settings keys: the group's prefix ("M_MOUSE_STRG_") and the slot's
+    // suffix ("TIMER_MIDDLE").
+    static const char* KeyPrefix(BindingGroup group);
+    static const char* KeySuffix(BindingSlot slot);
+
+private:
+    static size_t index(BindingGroup group, BindingSlot slot)
+    {
+        return static_cast<size_t>(group) * 8 + static_cast<size_t>(slot);
+    }
+    std::array<int32_t, 48> m_entries{};
+};
+extern MouseBindingTable MouseBindings;
+
+// Whether a press with the shift set selects the tool in the current phase:
+// in the immediate phase a plain left press belongs to the current tool
+// unless that is the pointer (0); otherwise the bindings decide, where an
+// entry of 0 binds no tool at all. The tile and the position take no part.
+bool ToolMatchesShift(int32_t tool, TImage* tile, int32_t x, int32_t y, TShiftState shift);

@@ -1,0 +1,416 @@
+// The press and the release on a tile: the press record and the delayed
+// start, the viewport selection, the scout inset's buttons, the zoom while
+// held, the image marks and the right click that opens the navigation
+// window. The annotation gestures of both are built with the annotations.
+
+#include "TFORM_MAIN.h"
+
+#include "ControllerGlobals.h"
+#include "ImageStoreRecords.h"
+#include "LayoutMetrics.h"
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "MouseToolState.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "TMonitorFormular.h"
+#include "TNavigationForm.h"
+#include "TTimer.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <cmath>
+#include <set>
+
+namespace {
+
+bool isAnnotationTool(int32_t tool)
+{
+    switch (tool) {
+    case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+    case 16: case 17: case 18: case 19: case 20: case 21: case 50:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool imageLoaded(int32_t series, int32_t image)
+{
+    return NEWDATAFORM != nullptr && NEWDATAFORM->IsImageLoaded(series, image);
+}
+
+int32_t truncated(double value)
+{
+    return static_cast<int32_t>(std::trunc(value));
+}
+
+} // namespace
+
+// ---- press ---------------------------------------------------------------------------
+
+void TFORM_MAIN::PAN_TEMP_1_MouseDown(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x,
+                                      int32_t y)
+{
+    TImage* tile = sender != nullptr ? sender : PAN_TEMP_1;
+    LastMousePress = MousePressRecord{this, tile, shift, x, y};
+    ToolExecutionTimer->SetEnabled(true);
+
+    if (NEWDATAFORM != nullptr && NEWDATAFORM->GetActiveViewport() != this && CurrentMouseTool != 50) {
+        if (FastVPChange)
+            NEWDATAFORM->SelectViewport(this, nullptr, true, true);
+        // The press only selected the viewport (a held button still starts
+        // its hold tool).
+        if (MeasureOnFocusedOnly && button == Qt::LeftButton)
+            return;
+    }
+
+    if (PressCornerIcons(tile, x, y))
+        return;
+    if (!ThumbnailFonts && !PrintViewport && PressLayerList(tile, shift, x, y))
+        return;
+    if (isAnnotationTool(CurrentMouseTool) && button == Qt::LeftButton && PressAnnotationTool(tile, shift, x, y))
+        return;
+
+    if (CurrentAnnotation != nullptr)
+        storeAndCloseAnnotation();
+    if (pressScoutInset(tile, x, y))
+        return;
+    if ((CurrentMouseTool == 1 || CurrentMouseTool == 2) && button == Qt::LeftButton) {
+        startZoomWhileHeld(tile, x, y, CurrentMouseTool);
+        return;
+    }
+    const int32_t pressed = TileImageIndex(tile);
+    if (ToolMatchesShift(26, tile, x, y, shift)) {
+        if (!imageLoaded(SeriesSlot, pressed))
+            return;
+        DataChange* change = DataMan->GetDataChange(SeriesSlot, pressed);
+        change->Marked = !change->Marked;
+        RepaintTiles(0, true);
+    }
+    if (ToolMatchesShift(27, tile, x, y, shift)) {
+        const int32_t active = GetActiveImageIndex();
+        if (!imageLoaded(SeriesSlot, active) || !imageLoaded(SeriesSlot, pressed) || NEWDATAFORM == nullptr ||
+            NEWDATAFORM->GetActiveViewport() != this)
+            return;
+        for (int32_t image = std::min(active, pressed); image <= std::max(active, pressed); ++image) {
+            if (DataChange* change = DataMan->HasDataChange(SeriesSlot, image))
+                change->Marked = true;
+        }
+        RepaintTiles(0, true);
+    }
+    if (shift.Contains(ssRight))
+        RightPressPoint = RightPressPosition{x, y};
+    else
+        ClearRightPressPoint();
+}
+
+bool TFORM_MAIN::pressScoutInset(TImage* tile, int32_t x, int32_t y)
+{
+    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+        return false;
+    const int32_t series = SeriesSlot;
+    const int32_t partner = series + COMPANION_SLOT_OFFSET;
+    if (!NEWDATAFORM->IsSeriesLoaded(series) || !NEWDATAFORM->IsSeriesLoaded(partner))
+        return false;
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    if (record == nullptr || record->ScoutImage == -1)
+        return false;
+    const int32_t scout = record->ScoutImage;
+    int32_t bitmapWidth = 0;
+    int32_t bitmapHeight = 0;
+    if (NEWDATAFORM->IsImageLoaded(partner, scout)) {
+        if (const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(partner, scout, 0)) {
+            bitmapWidth = bitmap->Width;
+            bitmapHeight = bitmap->Height;
+        }
+    }
+    const int32_t s = GetScoutInsetSize("x", tile->width(), ThumbnailFonts || PrintViewport, scout, partner,
+                                        bitmapHeight, bitmapWidth, tile->height());
+    const int32_t u = s / 2;
+    const bool buttonsShown = SwitchButtonsOn && !ThumbnailFonts && !PrintViewport;
+    auto repaint = [this] {
+        Smooth = true;
+        RepaintTiles(0, true);
+    };
+    if (ScoutInsetShown) {
+        if (x > s - 15 && x < s && y < 20 && buttonsShown) {
+            ScoutInsetShown = false;
+            FreePaintDC();
+            repaint();
+            return true;
+        }
+        const bool back = x > 15 && x < u - 15 && y <= 19;
+        const bool forward = x > u + 15 && x < s - 15 && y <= 19;
+        if ((back || forward) && buttonsShown) {
+            FreePaintDC();
+            StepImageOrderList(series, 0, forward);
+            repaint();
+            return true;
+        }
+        return false;
+    }
+    if (x > 1 && x < 47 && y < 20 && SwitchButtonsOn) {
+        FreePaintDC();
+        ScoutInsetShown = true;
+        repaint();
+        return true;
+    }
+    return false;
+}
+
+// ---- zoom while held -----------------------------------------------------------------
+
+void TFORM_MAIN::startZoomWhileHeld(TImage* tile, int32_t x, int32_t y, int32_t tool)
+{
+    // The passes process no other input: no hold tool starts meanwhile.
+    ToolExecutionTimer->SetEnabled(false);
+    m_zoomHeld = ZoomHeldState{true, tile, x, y, tool};
+    tile->grabMouse();
+    if (!ZoomHeldPass()) {
+        EndZoomWhileHeld();
+        return;
+    }
+    if (ZoomRepeatTimer == nullptr) {
+        ZoomRepeatTimer = new QTimer(this);
+        ZoomRepeatTimer->setInterval(0);
+        QObject::connect(ZoomRepeatTimer, &QTimer::timeout, this, [this] { ZoomRepeatTimerTimer(); });
+    }
+    ZoomRepeatTimer->start();
+}
+
+void TFORM_MAIN::ZoomRepeatTimerTimer()
+{
+    if (!m_zoomHeld.Running) {
+        if (ZoomRepeatTimer != nullptr)
+            ZoomRepeatTimer->stop();
+        return;
+    }
+    // A grab taken away (another window, the tile hidden) ends the zoom as
+    // the release would.
+    if (QWidget::mouseGrabber() != m_zoomHeld.Tile || !ZoomHeldPass())
+        EndZoomWhileHeld();
+}
+
+bool TFORM_MAIN::ZoomHeldPass()
+{
+    ZoomDrag = true;
+    const int32_t series = SeriesSlot;
+    const int32_t pressed = TileImageIndex(m_zoomHeld.Tile);
+    if (!imageLoaded(series, pressed)) {
+        ZoomDrag = false;
+        return false;
+    }
+    DataChange* change = DataMan->GetDataChange(series, pressed);
+    const tagData* header = DataMan->GetDataStruct(series, pressed);
+    const int32_t tileWidth = PAN_TEMP_1->width();
+    const double oldOffset = change->ZoomOffset;
+    const int32_t newOffset = m_zoomHeld.Tool == 1 ? ZoomInStep(series, pressed) : ZoomOutStep(series, pressed);
+    const double oldPercent = RelativeToPixels(tileWidth, oldOffset);
+    const double newPercent = RelativeToPixels(tileWidth, newOffset);
+    const int32_t panXPixels = truncated(PanToPixels(tileWidth, change->PanX));
+    const int32_t panYPixels = truncated(PanToPixels(tileWidth, change->PanY));
+    const int32_t dx = RescalePanX(m_zoomHeld.X, panXPixels, header != nullptr ? header->DisplayWidth : 0,
+                                   change->FitPercent, oldPercent, newPercent);
+    const int32_t dy = RescalePanY(m_zoomHeld.Y, panYPixels, header != nullptr ? header->DisplayHeight : 0,
+                                   change->FitPercent, oldPercent, newPercent);
+    const int32_t panX = change->PanX + truncated(PixelsToPan(tileWidth, dx));
+    const int32_t panY = change->PanY + truncated(PixelsToPan(tileWidth, dy));
+    const bool pressedFollows = change->ActiveImage || change->FollowsSeriesChanges;
+    const bool wholeSeries = IsCTOrMRSeries();
+
+    auto store = [&](int32_t s, int32_t image) {
+        DataChange* target = DataMan->HasDataChange(s, image);
+        if (target == nullptr)
+            return false;
+        if (!wholeSeries && !(target->ActiveImage || target->FollowsSeriesChanges))
+            return false;
+        target->ZoomOffset = newOffset;
+        target->PanX = panX;
+        target->PanY = panY;
+        return true;
+    };
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    if (record != nullptr && record->SyncScroll && SyncZoomMove) {
+        for (int32_t s = 0; s < MAX_SERIES - 1 && !StopFlag; ++s) {
+            const SerieBilder* other = NEWDATAFORM->IsSeriesLoaded(s) ? DataMan->HasSerieBilder(s) : nullptr;
+            if (other == nullptr || !other->SyncScroll || (!wholeSeries && !pressedFollows))
+                continue;
+            for (int32_t image = 1; image <= other->ImageCount && !StopFlag; ++image) {
+                if (store(s, image))
+                    NEWDATAFORM->RepaintImageEverywhere(s, image, false);
+            }
+        }
+        return true;
+    }
+    if (!wholeSeries && !pressedFollows) {
+        // Only the active image and the images that follow the series take
+        // the zoom; the pressed image is neither.
+        return true;
+    }
+    const int32_t count = record != nullptr ? record->ImageCount : 0;
+    for (int32_t image = 1; image <= count && !StopFlag; ++image) {
+        if (!store(series, image))
+            continue;
+        Smooth = false;
+        const int32_t shownIn = TileOfImage(image);
+        if (shownIn > 0)
+            RepaintTile(shownIn, image);
+    }
+    return true;
+}
+
+void TFORM_MAIN::EndZoomWhileHeld()
+{
+    TImage* tile = m_zoomHeld.Tile;
+    m_zoomHeld = ZoomHeldState{};
+    if (ZoomRepeatTimer != nullptr)
+        ZoomRepeatTimer->stop();
+    if (tile != nullptr && QWidget::mouseGrabber() == tile)
+        tile->releaseMouse();
+    ZoomDrag = false;
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    if (record != nullptr && record->SyncScroll && NEWDATAFORM != nullptr) {
+        NEWDATAFORM->RepaintSyncedViewports();
+    } else {
+        Smooth = true;
+        RepaintTiles(0, true);
+    }
+}
+
+// ---- release -------------------------------------------------------------------------
+
+void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x,
+                                    int32_t y)
+{
+    TImage* tile = sender != nullptr ? sender : PAN_TEMP_1;
+    if (m_zoomHeld.Running && button == Qt::LeftButton)
+        EndZoomWhileHeld();
+    // No gesture keeps the pointer captured past its release.
+    if (QWidget::mouseGrabber() == tile)
+        tile->releaseMouse();
+
+    DragStartX = -1;
+    DragStartY = -1;
+    if (ToolExecutionTimer->Enabled())
+        ToolExecutionTimer->SetEnabled(false);
+    if (x != -1 && y != -1)
+        RestoreSavedTool();
+    if (Setting3DNaviRemoveOnMouseUp)
+        ClearImageMarks();
+    else
+        Cursor3DMarksRemovalPending = true;
+    ReleaseDragImage();
+
+    TFORM_MAIN* selected = NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+    if (NEWDATAFORM != nullptr && LastMousePress.Tile == tile && CurrentAnnotation == nullptr)
+        NEWDATAFORM->SelectViewport(this, tile, true, true);
+    if (CurrentMouseTool == 23 && NEWDATAFORM != nullptr)
+        NEWDATAFORM->ClearOtherHoverStates(this);
+    if (selected != this) {
+        if (CurrentAnnotation != nullptr)
+            storeAndCloseAnnotation();
+        if (button != Qt::RightButton)
+            return;
+    }
+    if (button == Qt::RightButton || button == Qt::MiddleButton) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ClearOtherHoverStates(this);
+        if (RightPressPoint.X != 0 && RightPressPoint.Y != 0 && std::abs(RightPressPoint.X - x) <= 10 &&
+            std::abs(RightPressPoint.Y - y) <= 10) {
+            PAN_TEMP_1_Click(tile);
+            QWidget* navigation = NavigationWindowCall ? NavigationWindowCall() : NavigationForm;
+            if (navigation == nullptr || DiscMode)
+                return;
+            openNavigationWindow();
+        }
+        ClearRightPressPoint();
+        return;
+    }
+    if (button == Qt::LeftButton && CurrentMouseTool != 8 && CurrentMouseTool != 10 && CurrentMouseTool != 50 &&
+        CurrentAnnotation != nullptr)
+        ReleaseAsSecondClick(tile, shift, x, y);
+}
+
+void TFORM_MAIN::openNavigationWindow()
+{
+    QWidget* navigation = NavigationWindowCall ? NavigationWindowCall() : NavigationForm;
+    QWidget* parent = parentWidget();
+    if (navigation == nullptr)
+        return;
+    // The monitor frame holding this window (its own parent when the viewer
+    // table does not list it).
+    QWidget* frame = parent;
+    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
+        for (TFORM_MAIN* viewer : ViewportGrid[m]) {
+            if (viewer != this)
+                continue;
+            if (QWidget* monitorFrame = MonitorFrameOf(static_cast<int32_t>(m)))
+                frame = monitorFrame;
+        }
+    }
+    const int32_t parentLeft = parent != nullptr ? parent->x() : 0;
+    const int32_t parentTop = parent != nullptr ? parent->y() : 0;
+    int32_t left = parentLeft + this->x() + width() / 2 - navigation->width() / 2;
+    int32_t top = parentTop + this->y() + height() / 2 - navigation->height() / 2;
+    if (frame != nullptr) {
+        const int32_t frameLeft = frame->x();
+        const int32_t frameTop = frame->y();
+        const int32_t frameRight = frameLeft + frame->width();
+        const int32_t frameBottom = frameTop + frame->height();
+        const int32_t band = HideTopMenu ? 0 : MenuBandHeight;
+        if (top + navigation->height() > frameBottom)
+            top = frameBottom - navigation->height();
+        if (top < frameTop + band)
+            top = frameTop + band;
+        if (left + navigation->width() > frameRight - 10)
+            left = frameRight - navigation->width() - 10;
+        if (left < frameLeft + 10)
+            left = frameLeft + 10;
+    }
+    navigation->move(left, top);
+    if (auto* form = dynamic_cast<TForm*>(navigation))
+        form->Show();
+    else
+        navigation->show();
+    if (Application != nullptr)
+        Application->ProcessMessages();
+    else
+        QCoreApplication::processEvents();
+}
+
+// ---- 3D navigation marks ---------------------------------------------------------------
+
+void TFORM_MAIN::ClearImageMarks()
+{
+    if (DataMan == nullptr)
+        return;
+    std::set<int32_t> noted;
+    for (int32_t slot = 0; slot < MAX_SERIES; ++slot) {
+        const SerieBilder* record = DataMan->HasSerieBilder(slot);
+        if (record == nullptr || NEWDATAFORM == nullptr || !NEWDATAFORM->IsSeriesLoaded(slot))
+            continue;
+        for (int32_t image = 1; image <= record->ImageCount && image <= MAX_IMAGE_NUMBER; ++image) {
+            DataChange* change = DataMan->HasDataChange(slot, image);
+            if (change == nullptr || !change->CursorMarkShown)
+                continue;
+            change->CursorMarkShown = false;
+            change->CursorMarkX = 0;
+            change->CursorMarkY = 0;
+            noted.insert(slot);
+        }
+    }
+    if (noted.empty())
+        return;
+    for (const auto& row : ViewportGrid) {
+        for (TFORM_MAIN* viewer : row) {
+            if (viewer != nullptr && ViewerVisible(viewer) && noted.count(viewer->SeriesSlot) != 0)
+                viewer->RepaintTiles(0, true);
+        }
+    }
+}

@@ -1,0 +1,277 @@
+// Operations of the controller form that apply one action to many viewer
+// windows: the mouse tool, the free viewport, the scout-line refresh and the
+// window presets with the window presets forms' lists.
+
+#include "MonitorLayouts.h"
+
+#include "ImageStoreRecords.h"
+#include "ImageStoreState.h"
+#include "LayoutPrintCalls.h"
+#include "MonitorWindows.h"
+#include "MouseToolState.h"
+#include "NotYetBuilt.h"
+#include "SettingsGlobals.h"
+#include "TChangeCWForm.h"
+#include "TDataMan.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TImagePrinter.h"
+#include "TNEWDATAFORM.h"
+#include "TNEWPANELFORM.h"
+#include "TTimer.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The viewer windows of the print form's pages.
+std::vector<TFORM_MAIN*> printPageViewers(TNEWDATAFORM& form)
+{
+    if (form.PrintPageViewersCall)
+        return form.PrintPageViewersCall(false);
+    if (ImagePrinter == nullptr)
+        return {};
+    return PrintFormPageViewers(false);
+}
+
+template <class Visit>
+void forEachViewer(Visit&& visit)
+{
+    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
+        for (TFORM_MAIN* viewer : ViewportGrid[m]) {
+            if (viewer != nullptr)
+                visit(static_cast<int32_t>(m), viewer);
+        }
+    }
+}
+
+bool showsScoutLines(const SerieBilder& record)
+{
+    return record.ShowScoutLines || record.ShowAllScoutLines;
+}
+
+// The targets of a window change: the selected viewport, or with SyncCW on a
+// synchronised series every visible synchronised viewer; each with its
+// cached paint surface released. Empty when nothing is selected.
+std::vector<TFORM_MAIN*> windowTargets(TNEWDATAFORM& form)
+{
+    TFORM_MAIN* selected = form.GetActiveViewport();
+    if (selected == nullptr || !ViewerVisible(selected) || !form.IsSeriesLoaded(selected->SeriesSlot))
+        return {};
+    selected->FreePaintDC();
+    const SerieBilder* record = DataMan->HasSerieBilder(selected->SeriesSlot);
+    if (record == nullptr || !record->SyncScroll || !SyncCW)
+        return {selected};
+    std::vector<TFORM_MAIN*> targets;
+    forEachViewer([&](int32_t, TFORM_MAIN* viewer) {
+        if (!ViewerVisible(viewer) || !form.IsSeriesLoaded(viewer->SeriesSlot))
+            return;
+        const SerieBilder* other = DataMan->HasSerieBilder(viewer->SeriesSlot);
+        if (other == nullptr || !other->SyncScroll)
+            return;
+        viewer->FreePaintDC();
+        targets.push_back(viewer);
+    });
+    return targets;
+}
+
+// Makes the entry the image's current window and marks the image and its
+// frames for rendering again.
+void makeCurrentWindow(int32_t series, int32_t image, VoiLutParam* entry, bool resetWindowRecord)
+{
+    DataChange* change = DataMan->HasDataChange(series, image);
+    if (change == nullptr)
+        return;
+    if (resetWindowRecord) {
+        if (tagCW* cw = DataMan->GetCWStruct(series, image)) {
+            cw->Centre = 0;
+            cw->Width = 0;
+        }
+    }
+    change->CurrentVoiLut = entry;
+    change->WindowChanged = true;
+    change->WindowSelected = true;
+    for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
+        if (tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame))
+            frameData->FrameWindowChanged = true;
+    }
+}
+
+std::string windowTypeText(const VoiLutParam& entry)
+{
+    switch (entry.Kind) {
+    case 0: return "CW: " + std::string(entry.Name) + "  #" + std::to_string(entry.Number);
+    case 1: return "LUT: " + std::string(entry.Name) + "  #" + std::to_string(entry.Number);
+    case 2: return "AutoLevel Used Pixel";
+    case 3: return "AutoLevel Max Pixel";
+    case 4: return "AutoLevel Histogram";
+    case 5:
+    case 6: return entry.Name;
+    default: return "";
+    }
+}
+
+} // namespace
+
+void TNEWDATAFORM::SetToolOnAllViewports(int32_t tool)
+{
+    forEachViewer([tool](int32_t, TFORM_MAIN* viewer) { viewer->SetMouseStatus(tool, nullptr); });
+    const std::vector<TFORM_MAIN*> printed = printPageViewers(*this);
+    for (auto it = printed.rbegin(); it != printed.rend(); ++it) {
+        if (*it != nullptr)
+            (*it)->SetMouseStatus(tool, nullptr);
+    }
+}
+
+void TNEWDATAFORM::ResetMouseTool()
+{
+    SetToolOnAllViewports(0);
+    LastDrawPoint = DrawPoint{};
+    LastMeasurement[MeasuredAngle] = 0.0f;
+    LastMeasurement[MeasuredDistance] = 0.0f;
+    LastMeasurement[MeasuredArea] = 0.0f;
+}
+
+TFORM_MAIN* TNEWDATAFORM::FindFreeViewport(int32_t monitor)
+{
+    const bool all = monitor == -1 || monitor >= MonitorCount;
+    for (int32_t m = 0; m < static_cast<int32_t>(ViewportGrid.size()); ++m) {
+        if (!all && m != monitor)
+            continue;
+        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+            if (viewer != nullptr && viewer->SeriesSlot == NO_SERIES_SLOT && ViewerVisible(viewer))
+                return viewer;
+        }
+    }
+    return nullptr;
+}
+
+void TNEWDATAFORM::RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted)
+{
+    if (DataMan == nullptr)
+        return;
+    auto qualifies = [&](TFORM_MAIN* viewer) {
+        const int32_t series = viewer->SeriesSlot;
+        if (!IsSeriesLoaded(series) || series == exceptSeries)
+            return false;
+        const SerieBilder* record = DataMan->HasSerieBilder(series);
+        if (record == nullptr || !showsScoutLines(*record) || record->MammoSide != 0)
+            return false;
+        return series != LastActiveSeries || viewer->ScoutRedrawFlag;
+    };
+    forEachViewer([&](int32_t, TFORM_MAIN* viewer) {
+        if (!ViewerVisible(viewer) || !qualifies(viewer))
+            return;
+        if (!ScrollGoodQualityEx && !ScoutRedrawAsynchrone)
+            viewer->Smooth = false;
+        viewer->RepaintTiles(0, true);
+        if (repainted != nullptr)
+            repainted->push_back(viewer);
+        if (!ScrollGoodQualityEx) {
+            viewer->ScrollTimerSmooth->SetEnabled(false);
+            viewer->ScrollTimerSmooth->SetEnabled(true);
+        }
+    });
+    if (TFORM_MAIN* selected = GetActiveViewport(); selected != nullptr && AutoScrollMultiPart) {
+        if (SyncPartnerViewportCall)
+            SyncPartnerViewportCall(selected);
+        else
+            SyncPartnerViewport(selected);
+    }
+    for (TFORM_MAIN* viewer : printPageViewers(*this)) {
+        if (viewer == nullptr || !qualifies(viewer))
+            continue;
+        viewer->RepaintTiles(0, true);
+        if (repainted != nullptr)
+            repainted->push_back(viewer);
+    }
+}
+
+void TNEWDATAFORM::ApplyImageWindowPreset(int32_t n)
+{
+    if (DataMan == nullptr || n < 0)
+        return;
+    for (TFORM_MAIN* target : windowTargets(*this)) {
+        const int32_t series = target->SeriesSlot;
+        const SerieBilder* record = DataMan->HasSerieBilder(series);
+        for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
+            DataChange* change = DataMan->HasDataChange(series, image);
+            if (change == nullptr || static_cast<int32_t>(change->VoiLutParmList.size()) <= n)
+                continue;
+            makeCurrentWindow(series, image, change->VoiLutParmList[static_cast<size_t>(n)], true);
+        }
+        target->RepaintTiles(0, true);
+    }
+}
+
+void TNEWDATAFORM::ApplyManualWindow(int32_t width, int32_t centre)
+{
+    if (DataMan == nullptr)
+        return;
+    const std::vector<TFORM_MAIN*> targets = windowTargets(*this);
+    if (width == 0 && centre == 0)
+        return;
+    for (TFORM_MAIN* target : targets) {
+        const int32_t series = target->SeriesSlot;
+        const SerieBilder* record = DataMan->HasSerieBilder(series);
+        for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
+            VoiLutParam* entry = target->GetManualWindowEntry(series, image, true);
+            if (entry == nullptr)
+                continue;
+            entry->Centre = centre;
+            entry->Width = width;
+            makeCurrentWindow(series, image, entry, false);
+        }
+        target->RepaintTiles(0, true);
+    }
+}
+
+void TNEWDATAFORM::UpdateWindowPresetForms()
+{
+    if (ChangeCWForm != nullptr)
+        FillImageWindowList(ChangeCWForm);
+    // The copies inside the monitors' side panels (on their viewport page).
+    for (TNEWPANELFORM* panel : SidePanels) {
+        if (panel == nullptr)
+            continue;
+        for (QWidget* child : panel->findChildren<QWidget*>()) {
+            if (auto* form = dynamic_cast<TChangeCWForm*>(child))
+                FillImageWindowList(form);
+        }
+    }
+}
+
+void TNEWDATAFORM::FillImageWindowList(QObject* formObject)
+{
+    auto* form = dynamic_cast<TChangeCWForm*>(formObject);
+    if (form == nullptr || form->ElTree2 == nullptr || DataMan == nullptr)
+        return;
+    TFORM_MAIN* selected = GetActiveViewport();
+    if (selected == nullptr || !ViewerVisible(selected) || !IsImageLoaded(selected->SeriesSlot, selected->CurrentImage))
+        return;
+    const DataChange* change = DataMan->HasDataChange(selected->SeriesSlot, selected->CurrentImage);
+    if (change == nullptr)
+        return;
+    TElTreeItems& items = form->ElTree2->Items();
+    items.Clear();
+    for (VoiLutParam* entry : change->VoiLutParmList) {
+        if (entry == nullptr)
+            continue;
+        TElTreeItem* item = items.AddItem(nullptr);
+        item->SetText(windowTypeText(*entry));
+        item->SetColumnText(0, entry->Width == 0 ? "-" : std::to_string(entry->Width));
+        item->SetColumnText(1, entry->Width == 0 ? "-" : std::to_string(entry->Centre));
+        item->Data = entry;
+    }
+}
+
+void TNEWDATAFORM::ShowHelpTopic(int32_t) {}
+
+void TNEWDATAFORM::OnLutButton() {}
+
+void TNEWDATAFORM::SyncPartnerViewport(TFORM_MAIN*)
+{
+    NOT_YET_BUILT();
+}
