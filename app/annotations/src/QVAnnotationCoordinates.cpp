@@ -76,7 +76,7 @@ bool displayParameters(TFORM_MAIN& viewer, int32_t series, int32_t image, int32_
     return true;
 }
 
-bool imageLoaded(int32_t series, int32_t image)
+bool storeHasImage(int32_t series, int32_t image)
 {
     return DataMan != nullptr && DataMan->IsImageLoaded(series, image);
 }
@@ -91,7 +91,7 @@ bool hasNoInput(const QVAnnotationPoint& point)
 void QVAnnotationPointList::StoreImagePositions(QObject* viewer, int32_t series, int32_t image)
 {
     auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
-    if (window == nullptr || !imageLoaded(series, image))
+    if (window == nullptr || !storeHasImage(series, image))
         return;
     DisplayParameters display;
     if (!displayParameters(*window, series, image, 0, 0, display))
@@ -134,7 +134,7 @@ void QVAnnotationPointList::RotateCutLine(QObject* viewer, int32_t series, int32
 {
     auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
     auto* control = dynamic_cast<QVMPRAnno*>(this);
-    if (window == nullptr || control == nullptr || !imageLoaded(series, image))
+    if (window == nullptr || control == nullptr || !storeHasImage(series, image))
         return;
     DisplayParameters display;
     if (!displayParameters(*window, series, image, 0, 0, display))

@@ -76,11 +76,6 @@ private:
     float m_rowRatio = 1.0f;
 };
 
-int32_t truncated(float value)
-{
-    return TruncateToInt(static_cast<double>(value));
-}
-
 // Appends the annotation with the common settings to the frame's list,
 // before any point is added; null (and nothing kept) without a frame record.
 template <class T>
@@ -105,7 +100,7 @@ T* append(std::unique_ptr<T> annotation, const Target& target)
 void addPoint(QVAnnotationPointList& annotation, float x, float y)
 {
     QVAnnotationPoint* point = annotation.AddPoint(std::make_unique<QVAnnotationPoint>(-1, -1));
-    QVAnnotationPoint::SetImagePosition(point, truncated(x), truncated(y));
+    QVAnnotationPoint::SetImagePosition(point, TruncateToInt(x), TruncateToInt(y));
 }
 
 // Point `index` of the object in image pixels; false when it cannot be read.

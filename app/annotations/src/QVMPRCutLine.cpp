@@ -13,11 +13,6 @@ namespace {
 
 constexpr double DegreesToRadians = M_PI / 180.0;
 
-int32_t truncated(float value)
-{
-    return TruncateToInt(static_cast<double>(value));
-}
-
 struct EndPoint {
     float x = 0.0f;
     float y = 0.0f;
@@ -39,11 +34,11 @@ std::unique_ptr<QVAnnotationPoint> QVMPRAnno::GetCutLinePoint(int32_t end, float
     int32_t cy = centre->imageY;
     if (offset != 0.0f) {
         if (m == 0.0f) {
-            cy += truncated(offset * 100.0f);
+            cy += TruncateToInt(offset * 100.0f);
         } else {
             const float t = std::atan(1.0f / m);
-            cx += truncated(offset * 100.0f * std::cos(t));
-            cy += truncated(offset * 100.0f * std::sin(t));
+            cx += TruncateToInt(offset * 100.0f * std::cos(t));
+            cy += TruncateToInt(offset * 100.0f * std::sin(t));
         }
     }
 
@@ -84,7 +79,7 @@ std::unique_ptr<QVAnnotationPoint> QVMPRAnno::GetCutLinePoint(int32_t end, float
 
     const EndPoint& chosen = end == 0 ? top : lower;
     auto point = std::make_unique<QVAnnotationPoint>(0, 0);
-    point->imageX = truncated(chosen.x * 100.0f);
-    point->imageY = truncated(chosen.y * 100.0f);
+    point->imageX = TruncateToInt(chosen.x * 100.0f);
+    point->imageY = TruncateToInt(chosen.y * 100.0f);
     return point;
 }

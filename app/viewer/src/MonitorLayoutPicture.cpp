@@ -10,6 +10,7 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
+#include "ViewerTruncation.h"
 
 #include <QImage>
 #include <QPainter>
@@ -33,13 +34,8 @@ void drawRectangle(QPainter& painter, int32_t left, int32_t top, int32_t right, 
 }
 
 // The ratio is held in single precision, the products are computed wider
-// (as the original extended-precision arithmetic did) and truncated, so that
+// (as the original extended-precision arithmetic did) and TruncateToInt, so that
 // 3840 x (68 / 3840) stays just below 68.
-int32_t truncated(double value)
-{
-    return static_cast<int32_t>(value);
-}
-
 } // namespace
 
 std::unique_ptr<QImage> TNEWDATAFORM::MonitorLayoutBitmap(TElTreeItem* item)
@@ -67,8 +63,8 @@ std::unique_ptr<QImage> TNEWDATAFORM::MonitorLayoutBitmap(TElTreeItem* item)
     const float byWidth = s / static_cast<float>(w);
     const float q = byHeight < byWidth ? byHeight : byWidth;
 
-    auto picture = std::make_unique<QImage>(std::max(1, truncated(static_cast<double>(w) * q)),
-                                            std::max(1, truncated(static_cast<double>(h) * q)),
+    auto picture = std::make_unique<QImage>(std::max(1, TruncateToInt(static_cast<double>(w) * q)),
+                                            std::max(1, TruncateToInt(static_cast<double>(h) * q)),
                                             QImage::Format_RGB32);
     picture->fill(Qt::black);
     const void* itemData = item != nullptr ? item->Data : nullptr;
@@ -80,10 +76,10 @@ std::unique_ptr<QImage> TNEWDATAFORM::MonitorLayoutBitmap(TElTreeItem* item)
             const MonitorRecord* record = MonitorTable[static_cast<size_t>(j)].get();
             if (record == nullptr)
                 continue;
-            const int32_t x0 = truncated(static_cast<double>(record->Left - minLeft) * q);
-            const int32_t y0 = truncated(static_cast<double>(record->Top - minTop) * q);
-            const int32_t mw = truncated(static_cast<double>(record->Width) * q);
-            const int32_t mh = truncated(static_cast<double>(record->Height) * q);
+            const int32_t x0 = TruncateToInt(static_cast<double>(record->Left - minLeft) * q);
+            const int32_t y0 = TruncateToInt(static_cast<double>(record->Top - minTop) * q);
+            const int32_t mw = TruncateToInt(static_cast<double>(record->Width) * q);
+            const int32_t mh = TruncateToInt(static_cast<double>(record->Height) * q);
             painter.setPen(white);
             painter.setBrush(QColor(MonitorFill));
             drawRectangle(painter, x0, y0, x0 + mw, y0 + mh);
@@ -91,10 +87,10 @@ std::unique_ptr<QImage> TNEWDATAFORM::MonitorLayoutBitmap(TElTreeItem* item)
                 for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(j)]) {
                     if (viewer == nullptr || viewer->isHidden())
                         continue;
-                    const int32_t x = x0 + truncated(std::fabs(static_cast<double>(viewer->x()) * q));
-                    const int32_t y = y0 + truncated(std::fabs(static_cast<double>(viewer->y()) * q));
-                    const int32_t vw = truncated(std::fabs(static_cast<double>(viewer->width()) * q));
-                    const int32_t vh = truncated(std::fabs(static_cast<double>(viewer->height()) * q));
+                    const int32_t x = x0 + TruncateToInt(std::fabs(static_cast<double>(viewer->x()) * q));
+                    const int32_t y = y0 + TruncateToInt(std::fabs(static_cast<double>(viewer->y()) * q));
+                    const int32_t vw = TruncateToInt(std::fabs(static_cast<double>(viewer->width()) * q));
+                    const int32_t vh = TruncateToInt(std::fabs(static_cast<double>(viewer->height()) * q));
                     const SerieBilder* series = IsSeriesLoaded(viewer->SeriesSlot)
                                                     ? DataMan->HasSerieBilder(viewer->SeriesSlot)
                                                     : nullptr;

@@ -20,6 +20,7 @@
 #include "TMonitorFormular.h"
 #include "TNavigationForm.h"
 #include "TTimer.h"
+#include "ViewerTruncation.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -43,11 +44,6 @@ bool isAnnotationTool(int32_t tool)
 bool imageLoaded(int32_t series, int32_t image)
 {
     return NEWDATAFORM != nullptr && NEWDATAFORM->IsImageLoaded(series, image);
-}
-
-int32_t truncated(double value)
-{
-    return static_cast<int32_t>(std::trunc(value));
 }
 
 } // namespace
@@ -213,14 +209,14 @@ bool TFORM_MAIN::ZoomHeldPass()
     const int32_t newOffset = m_zoomHeld.Tool == 1 ? ZoomInStep(series, pressed) : ZoomOutStep(series, pressed);
     const double oldPercent = RelativeToPixels(tileWidth, oldOffset);
     const double newPercent = RelativeToPixels(tileWidth, newOffset);
-    const int32_t panXPixels = truncated(PanToPixels(tileWidth, change->PanX));
-    const int32_t panYPixels = truncated(PanToPixels(tileWidth, change->PanY));
+    const int32_t panXPixels = TruncateToInt(PanToPixels(tileWidth, change->PanX));
+    const int32_t panYPixels = TruncateToInt(PanToPixels(tileWidth, change->PanY));
     const int32_t dx = RescalePanX(m_zoomHeld.X, panXPixels, header != nullptr ? header->DisplayWidth : 0,
                                    change->FitPercent, oldPercent, newPercent);
     const int32_t dy = RescalePanY(m_zoomHeld.Y, panYPixels, header != nullptr ? header->DisplayHeight : 0,
                                    change->FitPercent, oldPercent, newPercent);
-    const int32_t panX = change->PanX + truncated(PixelsToPan(tileWidth, dx));
-    const int32_t panY = change->PanY + truncated(PixelsToPan(tileWidth, dy));
+    const int32_t panX = change->PanX + TruncateToInt(PixelsToPan(tileWidth, dx));
+    const int32_t panY = change->PanY + TruncateToInt(PixelsToPan(tileWidth, dy));
     const bool pressedFollows = change->ActiveImage || change->FollowsSeriesChanges;
     const bool wholeSeries = IsCTOrMRSeries();
 

@@ -37,7 +37,7 @@ std::vector<TFORM_MAIN*> printPageViewers(TNEWDATAFORM& form)
 }
 
 template <class Visit>
-void forEachViewer(Visit&& visit)
+void forEachGridViewer(Visit&& visit)
 {
     for (size_t m = 0; m < ViewportGrid.size(); ++m) {
         for (TFORM_MAIN* viewer : ViewportGrid[m]) {
@@ -65,7 +65,7 @@ std::vector<TFORM_MAIN*> windowTargets(TNEWDATAFORM& form)
     if (record == nullptr || !record->SyncScroll || !SyncCW)
         return {selected};
     std::vector<TFORM_MAIN*> targets;
-    forEachViewer([&](int32_t, TFORM_MAIN* viewer) {
+    forEachGridViewer([&](int32_t, TFORM_MAIN* viewer) {
         if (!ViewerVisible(viewer) || !form.IsSeriesLoaded(viewer->SeriesSlot))
             return;
         const SerieBilder* other = DataMan->HasSerieBilder(viewer->SeriesSlot);
@@ -117,7 +117,7 @@ std::string windowTypeText(const VoiLutParam& entry)
 
 void TNEWDATAFORM::SetToolOnAllViewports(int32_t tool)
 {
-    forEachViewer([tool](int32_t, TFORM_MAIN* viewer) { viewer->SetMouseStatus(tool, nullptr); });
+    forEachGridViewer([tool](int32_t, TFORM_MAIN* viewer) { viewer->SetMouseStatus(tool, nullptr); });
     const std::vector<TFORM_MAIN*> printed = printPageViewers(*this);
     for (auto it = printed.rbegin(); it != printed.rend(); ++it) {
         if (*it != nullptr)
@@ -161,7 +161,7 @@ void TNEWDATAFORM::RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAI
             return false;
         return series != LastActiveSeries || viewer->ScoutRedrawFlag;
     };
-    forEachViewer([&](int32_t, TFORM_MAIN* viewer) {
+    forEachGridViewer([&](int32_t, TFORM_MAIN* viewer) {
         if (!ViewerVisible(viewer) || !qualifies(viewer))
             return;
         if (!ScrollGoodQualityEx && !ScoutRedrawAsynchrone)
