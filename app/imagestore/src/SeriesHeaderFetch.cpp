@@ -380,7 +380,7 @@ void TNEWDATAFORM::FetchSeriesDatasets(TElTreeItem* seriesItem)
         if (reference.empty())
             continue;
         const Fetch fetched = fetchFile(*this, *server, reference, false, fromArchive);
-        const FetchedBlock block(fetched.end == FetchEnd::Block ? fetched.handle : nullptr, ImagingEntries);
+        const FetchedBlock block(fetched.handle, ImagingEntries);
         if (fetched.end == FetchEnd::Stopped || fetched.end == FetchEnd::Abandoned)
             return;
         if (fromArchive && !stillInTree(tree, seriesItem)) {
@@ -434,7 +434,7 @@ void TNEWDATAFORM::FetchStudyDeviceName(TElTreeItem* studyItem)
         return;
     const bool fromArchive = IsNavigatorItem(studyData);
     const Fetch fetched = fetchFile(*this, *server, reference, true, fromArchive);
-    const FetchedBlock block(fetched.end == FetchEnd::Block ? fetched.handle : nullptr, ImagingEntries);
+    const FetchedBlock block(fetched.handle, ImagingEntries);
     if (fetched.end == FetchEnd::Stopped || fetched.end == FetchEnd::Abandoned)
         return;
     if (fromArchive && !stillInTree(studyItem->Tree(), studyItem)) {
@@ -483,7 +483,7 @@ void TNEWDATAFORM::ReadMammoViews(TElTreeItem* studyItem)
         if (reference.empty())
             continue;
         const Fetch fetched = fetchFile(*this, *server, reference, true, fromArchive);
-        const FetchedBlock block(fetched.end == FetchEnd::Block ? fetched.handle : nullptr, ImagingEntries);
+        const FetchedBlock block(fetched.handle, ImagingEntries);
         if (fetched.end == FetchEnd::Stopped || fetched.end == FetchEnd::Abandoned)
             return;
         if (fromArchive && !stillInTree(tree, seriesItem)) {
