@@ -5,7 +5,6 @@
 #include "StudyTreeTestSupport.h"
 
 #include "OutputDebugString.h"
-#include "SettingsServerFile.h"
 
 #include <dcmtk/dcmpstat/dvpsga.h>
 #include <dcmtk/dcmpstat/dvpsgr.h>
@@ -281,12 +280,13 @@ protected:
     Magnification() : block(BlockOf(readFile(CtSmall))) {}
     ~Magnification() override { GlobalFree(block); }
 
-    // The search list and the dump switch as the server settings file gives them.
-    void readSettings(const std::string& ini)
+    // The search list as the settings give it: the built-in entries, then
+    // the server file's SearchString1, 2, ... up to the first empty one
+    // (the reader itself is tested with the settings).
+    static void searchFor(const std::vector<TQVString>& configured)
     {
-        devodirtest::writeFile(folder.file("RAZUzoruv.ini"), ini);
-        ReadClientSettingsFile(ClientSettingsCalls());
-        readingtest::DefaultReadingSettings();
+        MagnificationKeywords = BuiltInMagnificationKeywords();
+        MagnificationKeywords.insert(MagnificationKeywords.end(), configured.begin(), configured.end());
     }
 
     HGLOBAL block;
@@ -294,14 +294,13 @@ protected:
 
 TEST_F(Magnification, LowerCaseSearchTextFindsTheImageComments)
 {
-    readSettings("[MammoEnlargeDetection]\r\nSearchString1=compressed\r\n");
-    EXPECT_FALSE(CheckMammoEnlargementDump);
+    searchFor({"compressed"});
     EXPECT_TRUE(form->IsMammoMagnification(block, nullptr));
 }
 
 TEST_F(Magnification, TextAfterAnEmptySearchStringIsNotSearched)
 {
-    readSettings("[MammoEnlargeDetection]\r\nSearchString1=\r\nSearchString2=compressed\r\n");
+    searchFor({});   // SearchString1 empty: SearchString2 is never read
     EXPECT_FALSE(form->IsMammoMagnification(block, nullptr));
 }
 
@@ -309,12 +308,11 @@ TEST_F(Magnification, PrivateValueIsFoundOnlyInTheDump)
 {
     std::string debugText;
     const DebugOutputSink previous = SetDebugOutputSink([&](const std::string& text) { debugText += text; });
-    readSettings("[MammoEnlargeDetection]\r\nSearchString1=hispeed ct\r\n");
+    searchFor({"HISPEED CT"});
     EXPECT_FALSE(form->IsMammoMagnification(block, nullptr));
     EXPECT_TRUE(debugText.empty());
 
-    readSettings("[MammoEnlargeDetection]\r\nSearchString1=hispeed ct\r\n[Misc]\r\nCheckMammoEnlargementDump=1\r\n");
-    EXPECT_TRUE(CheckMammoEnlargementDump);
+    CheckMammoEnlargementDump = true;
     EXPECT_TRUE(form->IsMammoMagnification(block, nullptr));
     SetDebugOutputSink(previous);
     EXPECT_NE(debugText.find("(0009,1004) SH [HiSpeed CT/i]"), std::string::npos) << debugText.substr(0, 400);
