@@ -234,12 +234,38 @@ public:
     // Exchanges the two bytes of every complete pair of the block.
     static void SwapBytePairs(uint8_t* block, size_t length);
 
-    // Operations of this subsystem built later: the decoded-object lookup
-    // and the presentation states of an image.
+    // The decoded-object lookup.
     HGLOBAL FindDecodedObject(const TQVString& fileName, bool share);
+    // Presentation states of an image (PresentationStates.cpp). The
+    // presentation-state datasets of the image's study (the PR series items'
+    // fetched lists) that reference the image, each dataset once.
     std::vector<IQVDataset*> FindPresentationStates(class TElTreeItem* item, const TQVString& studyInstanceUid,
                                                     const TQVString& sopInstanceUid);
+    // The graphic and text objects of the state that apply to the image
+    // become presentation-state graphics of the frame (counted from 0).
     void ApplyPresentationState(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame);
+
+    // Series objects and header values from the archive or the disc
+    // (SeriesHeaderFetch.cpp). Each runs once per item: its marks in the
+    // rows say it ran. A wait for the archive ends at ArchiveWaitLimitMs
+    // without marks, so the next call asks again.
+    // Every object of the series into the item's PresentationStates.
+    void FetchSeriesDatasets(class TElTreeItem* seriesItem);
+    // The device model name (else the manufacturer) of the study's first
+    // image into the study row as (0008,1090).
+    void FetchStudyDeviceName(class TElTreeItem* studyItem);
+    // View, laterality, orientation, magnification mark and time of the
+    // first image of every series of a mammography study into the series
+    // rows; then the whole tree is sorted again.
+    void ReadMammoViews(class TElTreeItem* studyItem);
+    // Whether the object (a block of a DICOM file, whole or its start) is a
+    // magnification view: a text of MagnificationKeywords in one of three
+    // header fields, or with CheckMammoEnlargementDump anywhere in the
+    // header's dump (MammoMagnification.cpp).
+    bool IsMammoMagnification(HGLOBAL object, class TElTreeItem* studyItem);
+    // The header of the object printed as text (long values shortened);
+    // also sent to the debugger output. Empty when it does not parse.
+    TQVString DumpObjectText(HGLOBAL object);
     // Calls image reading makes; an empty member calls the real operation.
     std::function<HGLOBAL(const TQVString& fileName, bool share)> FindDecodedObjectCall;
     std::function<void(int32_t series, int32_t image)> ReconstructImageCall;

@@ -1,0 +1,574 @@
+// Series objects and header values from the archive or the disc: the objects
+// of a presentation-state series, the device name of a study and the views of
+// a mammography study. Each lists a series, fetches image files (whole, or
+// only their first 120000 bytes) and leaves marks in the navigator's rows so
+// that it runs once per item.
+
+#include "TNEWDATAFORM.h"
+
+#include "ControllerGlobals.h"
+#include "ImageReadingSupport.h"
+#include "Laterality.h"
+#include "QVDicomDataset.h"
+#include "QVException.h"
+#include "QVIODServer.h"
+#include "QVLog.h"
+#include "QVTagAddress.h"
+#include "QVTextHelpers.h"
+#include "ServerGlobals.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TElTree.h"
+#include "TItemData.h"
+#include "TListView.h"
+#include "VclException.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// The bytes a partial request asks for and a partial local read takes.
+constexpr size_t PartialFileBytes = 120000;
+constexpr const char* PartialRequestSuffix = "|120000";
+
+// Marks in the rows.
+constexpr uint16_t FetchGroup = 0x9917;
+constexpr uint16_t SeriesFetched = 0x1058;
+constexpr uint16_t SeriesFetchFailed = 0x1059;
+constexpr uint16_t MammoGroup = 0x9913;
+constexpr uint16_t MammoView = 0x1074;
+constexpr uint16_t MammoLaterality = 0x1075;
+constexpr uint16_t MammoOrientation = 0x1076;
+constexpr uint16_t MammoMagnification = 0x1077;
+
+// Header values are read into buffers of this many bytes (at most one less
+// taken); the processing description into a larger one.
+constexpr int32_t ValueBuffer = 64;
+constexpr int32_t ProcessingDescriptionBuffer = 251;
+constexpr size_t SeriesDescriptionLimit = 127;
+
+TItemData* dataOf(TElTreeItem* item)
+{
+    return item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
+}
+
+bool hasElement(IQVDataset* row, uint16_t group, uint16_t element)
+{
+    return row != nullptr && row->getElement(QVTagAddress(group, element, 0)) != nullptr;
+}
+
+void insertText(IQVDataset* row, uint16_t group, uint16_t element, const TQVString& value)
+{
+    if (row == nullptr)
+        return;
+    std::unique_ptr<IQVDataElement> created = row->createElement(QVTagAddress(group, element, 0));
+    if (!created)
+        return;
+    created->setString(value);
+    row->insertElement(created.get());
+}
+
+// The server of the row with both connections, else null.
+QVIODServer* dataServerOf(TNEWDATAFORM& form, TItemData* data)
+{
+    if (data == nullptr)
+        return nullptr;
+    QVIODServer* server = form.GetIODServer("DATA", data->GetServerName());
+    if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
+        return nullptr;
+    return server;
+}
+
+// Lists the series into lvSelectedList; a failure is logged and the list
+// taken as it is.
+void listSeries(TNEWDATAFORM& form, TItemData* data)
+{
+    try {
+        form.GetSeries(data);
+    } catch (const QVException& e) {
+        QV_LOG(QV_LOG_ERROR, "GetSeries qv exception: " << e.what());
+    } catch (const Exception& e) {
+        QV_LOG(QV_LOG_ERROR, "GetSeries bo exception: " << e.Message);
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "GetSeries bo exception: " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "GetSeries unknown exception");
+    }
+}
+
+// The file references of the listed images, in list order. Taken out of the
+// list before any fetch: the waits process messages, and another handler may
+// refill the form's list meanwhile.
+std::vector<TQVString> listedReferences(TNEWDATAFORM& form)
+{
+    std::vector<TQVString> references;
+    const TListItems& items = form.lvSelectedList->Items();
+    for (int32_t i = 0; i < items.Count(); ++i)
+        if (const TListItem* item = items[i])
+            references.push_back(item->SubItem(4));
+    return references;
+}
+
+// No images: the item's data gets the no-images flag and the series row is
+// unchecked and redrawn.
+void markEmpty(TItemData* data, TElTreeItem* seriesItem)
+{
+    if (data != nullptr)
+        data->SetEmpty(1);
+    if (seriesItem != nullptr) {
+        seriesItem->SetChecked(false);
+        seriesItem->RedrawItem(true);
+    }
+}
+
+// How a fetch ended.
+enum class FetchEnd {
+    Block,          // a block of the file
+    NotDelivered,   // -1 or -4: the file will not come (or the local file could not be read)
+    Stopped,        // StopFlag: the program closes
+    Abandoned,      // no answer within the limit, or the data connection went: ask again next time
+};
+
+// A fetched block, given back on every path: the imaging library lets go of
+// its object of the block, then the block is freed.
+class FetchedBlock
+{
+public:
+    FetchedBlock(HGLOBAL handle, const TImagingEntries& entries) : m_handle(handle), m_entries(entries) {}
+    ~FetchedBlock()
+    {
+        if (!IsRealHdo(m_handle))
+            return;
+        if (m_entries.P_FreeOffisDataset != nullptr)
+            m_entries.P_FreeOffisDataset(m_handle);
+        GlobalFree(m_handle);
+    }
+    FetchedBlock(const FetchedBlock&) = delete;
+    FetchedBlock& operator=(const FetchedBlock&) = delete;
+
+    HGLOBAL handle() const { return m_handle; }
+
+private:
+    HGLOBAL m_handle;
+    const TImagingEntries& m_entries;
+};
+
+// The block's bytes while it is locked.
+class LockedBytes
+{
+public:
+    explicit LockedBytes(HGLOBAL handle) : m_handle(handle), m_bytes(static_cast<uint8_t*>(GlobalLock(handle))) {}
+    ~LockedBytes()
+    {
+        if (m_bytes != nullptr)
+            GlobalUnlock(m_handle);
+    }
+    LockedBytes(const LockedBytes&) = delete;
+    LockedBytes& operator=(const LockedBytes&) = delete;
+
+    uint8_t* bytes() const { return m_bytes; }
+    size_t size() const { return m_bytes != nullptr ? GlobalSize(m_handle) : 0; }
+
+private:
+    HGLOBAL m_handle;
+    uint8_t* m_bytes;
+};
+
+// A local file read-only into a zero-filled block of its size, or of
+// PartialFileBytes for a partial read (a shorter file leaves the rest zero).
+// -1 when it cannot be opened, is empty or cannot be read, or the block
+// cannot be had.
+HGLOBAL readLocalFile(const TQVString& path, bool partial)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        QV_LOG(QV_LOG_WARN, "Local file " << path << " cannot be opened: " << std::strerror(errno));
+        return HdoMarker(HDO_FAILED);
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || info.st_size <= 0) {
+        ::close(fd);
+        QV_LOG(QV_LOG_WARN, "Local file " << path << " is empty or its size cannot be read");
+        return HdoMarker(HDO_FAILED);
+    }
+    const size_t fileSize = static_cast<size_t>(info.st_size);
+    const size_t blockSize = partial ? PartialFileBytes : fileSize;
+    HGLOBAL block = GlobalAlloc(GHND, blockSize);
+    if (block == nullptr) {
+        ::close(fd);
+        QV_LOG(QV_LOG_ERROR, "No memory for " << blockSize << " bytes of " << path);
+        return HdoMarker(HDO_FAILED);
+    }
+    const size_t wanted = std::min(blockSize, fileSize);
+    bool failed = false;
+    {
+        LockedBytes target(block);
+        size_t done = 0;
+        while (target.bytes() != nullptr && done < wanted) {
+            const ssize_t n = ::read(fd, target.bytes() + done, wanted - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                failed = true;
+            if (n <= 0)
+                break;   // a file that shrank leaves the rest zero
+            done += static_cast<size_t>(n);
+        }
+        failed = failed || target.bytes() == nullptr;
+    }
+    ::close(fd);
+    if (failed) {
+        GlobalFree(block);
+        QV_LOG(QV_LOG_WARN, "Local file " << path << " cannot be read: " << std::strerror(errno));
+        return HdoMarker(HDO_FAILED);
+    }
+    return block;
+}
+
+// Asks the archive for the request and waits for it: the data connection is
+// asked without taking the file until it reports one, then the file is
+// taken. Waits 100 ms at a time on the result event and lets messages run
+// when a wait times out.
+FetchEnd awaitArchiveFile(QVIODServer& server, const TQVString& request, int32_t limitMs,
+                          const std::function<void()>& processMessages, HGLOBAL& answer)
+{
+    CreateServerGlobals();
+    answer = nullptr;
+    server.controlConnection->addFile(request);
+    const auto start = std::chrono::steady_clock::now();
+    while (!StopFlag) {
+        QVDataConnection* data = server.dataConnection;
+        if (data == nullptr) {
+            QV_LOG(QV_LOG_WARN, "Data connection gone while waiting for " << request);
+            return FetchEnd::Abandoned;
+        }
+        if (data->getFile(request, false) != nullptr) {
+            answer = data->getFile(request, true);
+            if (answer != nullptr)
+                return FileNotComing(answer) ? FetchEnd::NotDelivered : FetchEnd::Block;
+        }
+        if (ResultEvent->wait(100) == WAIT_TIMEOUT && processMessages)
+            processMessages();
+        const auto waited =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        if (!StopFlag && waited >= limitMs) {
+            QV_LOG(QV_LOG_WARN, "No answer for " << request << " within " << limitMs << " ms");
+            return FetchEnd::Abandoned;
+        }
+    }
+    return FetchEnd::Stopped;
+}
+
+// Whether the item still hangs in the tree: the waits let messages run, and
+// the navigator may have removed it meanwhile.
+bool stillInTree(TElTree* tree, TElTreeItem* item)
+{
+    if (tree == nullptr || item == nullptr)
+        return false;
+    for (TElTreeItem* at = tree->Items().GetFirstNode(); at != nullptr; at = at->GetNext())
+        if (at == item)
+            return true;
+    return false;
+}
+
+// One fetch of a file reference: from the archive for an item of the
+// navigator's patient tree, else from the local file.
+struct Fetch
+{
+    FetchEnd end = FetchEnd::NotDelivered;
+    HGLOBAL handle = nullptr;
+};
+
+Fetch fetchFile(TNEWDATAFORM& form, QVIODServer& server, const TQVString& reference, bool partial,
+                             bool fromArchive)
+{
+    Fetch result;
+    if (fromArchive) {
+        const TQVString request = partial ? reference + PartialRequestSuffix : reference;
+        result.end = awaitArchiveFile(server, request, form.ArchiveWaitLimitMs,
+                                      form.ProcessMessagesCall ? form.ProcessMessagesCall : [] {
+                                          if (Application != nullptr)
+                                              Application->ProcessMessages();
+                                      },
+                                      result.handle);
+    } else {
+        result.handle = readLocalFile(reference, partial);
+        result.end = IsRealHdo(result.handle) ? FetchEnd::Block : FetchEnd::NotDelivered;
+    }
+    if (StopFlag)
+        result.end = FetchEnd::Stopped;
+    return result;
+}
+
+// A header value of the object through the imaging library: at most
+// capacity - 1 bytes, empty when absent. `status` receives the library's
+// answer (negative when it failed, -1 without the entry point).
+TQVString headerValue(const TImagingEntries& entries, HGLOBAL object, uint16_t group, uint16_t element,
+                      int32_t capacity, int16_t* status = nullptr)
+{
+    std::vector<char> buffer(static_cast<size_t>(capacity), '\0');
+    const int16_t answer =
+        entries.P_GetDOString != nullptr ? entries.P_GetDOString(object, group, element, buffer.data(), capacity) : -1;
+    if (status != nullptr)
+        *status = answer;
+    buffer.back() = '\0';
+    return TQVString(buffer.data());
+}
+
+bool holds(const TQVString& upper, const char* part)
+{
+    return upper.find(part) != std::string::npos;
+}
+
+// "CC" or "MLO" from a description, empty when it names neither.
+TQVString viewFromDescription(const TQVString& text)
+{
+    const TQVString upper = AnsiUpperCase(text);
+    if (holds(upper, "CC"))
+        return "CC";
+    if (holds(upper, "ML") || holds(upper, "OB"))
+        return "MLO";
+    return {};
+}
+
+// The text cut to at most `limit` bytes at a character boundary.
+TQVString cutText(const TQVString& text, size_t limit)
+{
+    if (text.size() <= limit)
+        return text;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
+void TNEWDATAFORM::FetchSeriesDatasets(TElTreeItem* seriesItem)
+{
+    TItemData* data = dataOf(seriesItem);
+    IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;
+    if (row == nullptr)
+        return;
+    if (imagereading::DatasetInt(row, FetchGroup, SeriesFetched) == 1)
+        return;
+    QVIODServer* server = dataServerOf(*this, data);
+    if (server == nullptr)
+        return;
+    listSeries(*this, data);
+    if (lvSelectedList->Items().Count() == 0) {
+        markEmpty(data, seriesItem);
+        return;
+    }
+    data->SetEmpty(0);
+    const std::vector<TQVString> references = listedReferences(*this);
+    const bool fromArchive = IsNavigatorItem(data);
+    TElTree* tree = seriesItem->Tree();
+    for (const TQVString& reference : references) {
+        if (reference.empty())
+            continue;
+        const Fetch fetched = fetchFile(*this, *server, reference, false, fromArchive);
+        const FetchedBlock block(fetched.handle, ImagingEntries);
+        if (fetched.end == FetchEnd::Stopped || fetched.end == FetchEnd::Abandoned)
+            return;
+        if (fromArchive && !stillInTree(tree, seriesItem)) {
+            QV_LOG(QV_LOG_WARN, "FetchSeriesDatasets: the series left the tree while " << reference << " came");
+            return;
+        }
+        insertText(row, FetchGroup, SeriesFetched, "1");
+        if (fetched.end == FetchEnd::NotDelivered) {
+            QV_LOG(QV_LOG_WARN, "FetchSeriesDatasets: " << reference << " was not delivered");
+            insertText(row, FetchGroup, SeriesFetchFailed, "1");
+            return;
+        }
+        // The object is kept even when it does not parse to its end.
+        auto file = std::make_unique<DcmFileFormat>();
+        {
+            const LockedBytes bytes(block.handle());
+            DcmInputBufferStream stream;
+            stream.setBuffer(bytes.bytes(), static_cast<offile_off_t>(bytes.size()));
+            stream.setEos();
+            file->transferInit();
+            file->read(stream, EXS_Unknown, EGL_noChange);
+            file->transferEnd();
+            stream.releaseBuffer();
+        }
+        data->PresentationStates.push_back(new QVDicomDataset(file->getAndRemoveDataset(), true));
+    }
+}
+
+void TNEWDATAFORM::FetchStudyDeviceName(TElTreeItem* studyItem)
+{
+    TItemData* studyData = dataOf(studyItem);
+    IQVDataset* studyRow = studyData != nullptr ? studyData->GetDataset() : nullptr;
+    if (studyRow == nullptr || hasElement(studyRow, 0x0008, 0x1090))
+        return;
+    TElTreeItem* seriesItem = nullptr;
+    for (int32_t c = 0; c < studyItem->Count() && seriesItem == nullptr; ++c)
+        if (IsSeriesItem(dataOf(studyItem->Child(c))))
+            seriesItem = studyItem->Child(c);
+    TItemData* seriesData = dataOf(seriesItem);
+    QVIODServer* server = dataServerOf(*this, seriesData);
+    if (server == nullptr)
+        return;
+    listSeries(*this, seriesData);
+    if (lvSelectedList->Items().Count() == 0) {
+        markEmpty(studyData, seriesItem);
+        return;
+    }
+    studyData->SetEmpty(0);
+    const TQVString reference = listedReferences(*this).front();
+    if (reference.empty())
+        return;
+    const bool fromArchive = IsNavigatorItem(studyData);
+    const Fetch fetched = fetchFile(*this, *server, reference, true, fromArchive);
+    const FetchedBlock block(fetched.handle, ImagingEntries);
+    if (fetched.end == FetchEnd::Stopped || fetched.end == FetchEnd::Abandoned)
+        return;
+    if (fromArchive && !stillInTree(studyItem->Tree(), studyItem)) {
+        QV_LOG(QV_LOG_WARN, "FetchStudyDeviceName: the study left the tree while " << reference << " came");
+        return;
+    }
+    if (fetched.end == FetchEnd::NotDelivered) {
+        insertText(studyRow, 0x0008, 0x1090, "");
+        return;
+    }
+    {
+        const LockedBytes bytes(block.handle());
+        if (bytes.size() > 0)
+            bytes.bytes()[bytes.size() - 1] = 0;
+    }
+    const TQVString model = headerValue(ImagingEntries, block.handle(), 0x0008, 0x1090, ValueBuffer);
+    const TQVString manufacturer = headerValue(ImagingEntries, block.handle(), 0x0008, 0x0070, ValueBuffer);
+    insertText(studyRow, 0x0008, 0x1090, model.empty() ? manufacturer : model);
+}
+
+void TNEWDATAFORM::ReadMammoViews(TElTreeItem* studyItem)
+{
+    TItemData* studyData = dataOf(studyItem);
+    if (studyItem == nullptr || studyData == nullptr)
+        return;
+    const bool fromArchive = IsNavigatorItem(studyData);
+    TElTree* tree = studyItem->Tree();
+    for (int32_t c = 0; c < studyItem->Count(); ++c) {
+        TElTreeItem* seriesItem = studyItem->Child(c);
+        TItemData* data = dataOf(seriesItem);
+        if (!IsSeriesItem(data))
+            continue;
+        IQVDataset* row = data->GetDataset();
+        if (hasElement(row, MammoGroup, MammoView))
+            continue;
+        QVIODServer* server = dataServerOf(*this, data);
+        if (server == nullptr || row == nullptr)
+            return;
+        listSeries(*this, data);
+        if (lvSelectedList->Items().Count() == 0) {
+            markEmpty(data, seriesItem);
+            continue;
+        }
+        data->SetEmpty(0);
+        const TQVString reference = listedReferences(*this).front();
+        if (reference.empty())
+            continue;
+        const Fetch fetched = fetchFile(*this, *server, reference, true, fromArchive);
+        const FetchedBlock block(fetched.handle, ImagingEntries);
+        if (fetched.end == FetchEnd::Stopped || fetched.end == FetchEnd::Abandoned)
+            return;
+        if (fromArchive && !stillInTree(tree, seriesItem)) {
+            QV_LOG(QV_LOG_WARN, "ReadMammoViews: the series left the tree while " << reference << " came");
+            return;
+        }
+        if (fetched.end == FetchEnd::NotDelivered) {
+            for (const uint16_t element : {MammoView, MammoLaterality, MammoOrientation, MammoMagnification})
+                insertText(row, MammoGroup, element, "");
+            insertText(row, 0x0008, 0x0033, "");
+            break;
+        }
+        const HGLOBAL object = block.handle();
+        {
+            const LockedBytes bytes(object);
+            if (bytes.size() > 0)
+                bytes.bytes()[bytes.size() - 1] = 0;
+        }
+        const TImagingEntries& lib = ImagingEntries;
+        TQVString view = headerValue(lib, object, 0x0018, 0x5101, ValueBuffer);
+        TQVString orientation = headerValue(lib, object, 0x0020, 0x0020, ValueBuffer);
+        const TQVString protocol = headerValue(lib, object, 0x0018, 0x1030, ValueBuffer);
+        TQVString side = headerValue(lib, object, 0x0020, 0x0060, ValueBuffer);
+        if (side.empty())
+            side = headerValue(lib, object, 0x0020, 0x0062, ValueBuffer);
+        TQVString seriesDescription = headerValue(lib, object, 0x0008, 0x103E, ValueBuffer);
+        const TQVString studyDescription = headerValue(lib, object, 0x0008, 0x1030, ValueBuffer);
+
+        // The side rules are the image reader's, so a series row and its
+        // images never name different sides.
+        const TQVString viewSide = LateralityFromValue(LateralityFromViewPosition(view));
+        if (side.empty())
+            side = viewSide;
+        if (orientation.empty() && !viewSide.empty())
+            orientation = view.size() > 2 ? view.substr(2) : TQVString();
+        if (side.empty() || view.empty()) {
+            int16_t status = -1;
+            const TQVString processing =
+                headerValue(lib, object, 0x0018, 0x1400, ProcessingDescriptionBuffer, &status);
+            if (status >= 0) {
+                const TQVString processingSide = LateralityFromProcessingDescription(processing);
+                if (!processingSide.empty())
+                    side = processingSide;
+                const TQVString processingView = viewFromDescription(processing);
+                if (!processingView.empty())
+                    view = processingView;
+            }
+        }
+        if (side.empty())
+            side = LateralityFromProtocolName(protocol);
+        if (view.empty()) {
+            const TQVString upper = AnsiUpperCase(protocol);
+            if (holds(upper, "MLO"))
+                view = "MLO";
+            if (holds(upper, "ML"))
+                view = "MLO";
+            if (holds(upper, "CC"))
+                view = "CC";
+        }
+        if (side.empty())
+            side = LateralityFromPatientOrientation(orientation);
+        if (side.empty())
+            side = LateralityFromSeriesDescription(seriesDescription);
+        if (view.empty())
+            view = viewFromDescription(seriesDescription);
+        if (view.empty())
+            view = viewFromDescription(studyDescription);
+
+        int16_t timeStatus = -1;
+        TQVString time = headerValue(lib, object, 0x0008, 0x0033, ValueBuffer, &timeStatus);
+        if (timeStatus <= 0 || time.empty())
+            time = headerValue(lib, object, 0x0008, 0x0032, ValueBuffer);
+
+        const bool magnification = CheckMammoEnlargement && IsMammoMagnification(object, studyItem);
+
+        if (ReplaceMammoSeriesDescription && seriesDescription.empty()) {
+            seriesDescription = cutText(view + " " + orientation, SeriesDescriptionLimit);
+            insertText(row, 0x0008, 0x103E, seriesDescription);
+        }
+        insertText(row, MammoGroup, MammoMagnification, magnification ? "1" : "");
+        insertText(row, MammoGroup, MammoView, view);
+        insertText(row, MammoGroup, MammoLaterality, side);
+        insertText(row, MammoGroup, MammoOrientation, orientation);
+        insertText(row, 0x0008, 0x0033, time);
+    }
+    if (tree != nullptr)
+        tree->Sort(true);
+}
