@@ -59,7 +59,7 @@ constexpr int32_t ValueBuffer = 64;
 constexpr int32_t ProcessingDescriptionBuffer = 251;
 constexpr size_t SeriesDescriptionLimit = 127;
 
-TItemData* dataOf(TElTreeItem* item)
+TItemData* fetchedItemData(TElTreeItem* item)
 {
     return item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
 }
@@ -327,7 +327,7 @@ TQVString headerValue(const TImagingEntries& entries, HGLOBAL object, uint16_t g
     return TQVString(buffer.data());
 }
 
-bool holds(const TQVString& upper, const char* part)
+bool holdsPart(const TQVString& upper, const char* part)
 {
     return upper.find(part) != std::string::npos;
 }
@@ -336,9 +336,9 @@ bool holds(const TQVString& upper, const char* part)
 TQVString viewFromDescription(const TQVString& text)
 {
     const TQVString upper = AnsiUpperCase(text);
-    if (holds(upper, "CC"))
+    if (holdsPart(upper, "CC"))
         return "CC";
-    if (holds(upper, "ML") || holds(upper, "OB"))
+    if (holdsPart(upper, "ML") || holdsPart(upper, "OB"))
         return "MLO";
     return {};
 }
@@ -358,7 +358,7 @@ TQVString cutText(const TQVString& text, size_t limit)
 
 void TNEWDATAFORM::FetchSeriesDatasets(TElTreeItem* seriesItem)
 {
-    TItemData* data = dataOf(seriesItem);
+    TItemData* data = fetchedItemData(seriesItem);
     IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;
     if (row == nullptr)
         return;
@@ -411,15 +411,15 @@ void TNEWDATAFORM::FetchSeriesDatasets(TElTreeItem* seriesItem)
 
 void TNEWDATAFORM::FetchStudyDeviceName(TElTreeItem* studyItem)
 {
-    TItemData* studyData = dataOf(studyItem);
+    TItemData* studyData = fetchedItemData(studyItem);
     IQVDataset* studyRow = studyData != nullptr ? studyData->GetDataset() : nullptr;
     if (studyRow == nullptr || hasElement(studyRow, 0x0008, 0x1090))
         return;
     TElTreeItem* seriesItem = nullptr;
     for (int32_t c = 0; c < studyItem->Count() && seriesItem == nullptr; ++c)
-        if (IsSeriesItem(dataOf(studyItem->Child(c))))
+        if (IsSeriesItem(fetchedItemData(studyItem->Child(c))))
             seriesItem = studyItem->Child(c);
-    TItemData* seriesData = dataOf(seriesItem);
+    TItemData* seriesData = fetchedItemData(seriesItem);
     QVIODServer* server = dataServerOf(*this, seriesData);
     if (server == nullptr)
         return;
@@ -457,14 +457,14 @@ void TNEWDATAFORM::FetchStudyDeviceName(TElTreeItem* studyItem)
 
 void TNEWDATAFORM::ReadMammoViews(TElTreeItem* studyItem)
 {
-    TItemData* studyData = dataOf(studyItem);
+    TItemData* studyData = fetchedItemData(studyItem);
     if (studyItem == nullptr || studyData == nullptr)
         return;
     const bool fromArchive = IsNavigatorItem(studyData);
     TElTree* tree = studyItem->Tree();
     for (int32_t c = 0; c < studyItem->Count(); ++c) {
         TElTreeItem* seriesItem = studyItem->Child(c);
-        TItemData* data = dataOf(seriesItem);
+        TItemData* data = fetchedItemData(seriesItem);
         if (!IsSeriesItem(data))
             continue;
         IQVDataset* row = data->GetDataset();
@@ -536,11 +536,11 @@ void TNEWDATAFORM::ReadMammoViews(TElTreeItem* studyItem)
             side = LateralityFromProtocolName(protocol);
         if (view.empty()) {
             const TQVString upper = AnsiUpperCase(protocol);
-            if (holds(upper, "MLO"))
+            if (holdsPart(upper, "MLO"))
                 view = "MLO";
-            if (holds(upper, "ML"))
+            if (holdsPart(upper, "ML"))
                 view = "MLO";
-            if (holds(upper, "CC"))
+            if (holdsPart(upper, "CC"))
                 view = "CC";
         }
         if (side.empty())
