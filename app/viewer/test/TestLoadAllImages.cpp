@@ -544,13 +544,20 @@ TEST_F(LoadAllImages, ACallFromInsideTheMessagesReturnsAtOnce)
         hold(i);
     size_t queuedByNested = 0;
     int nestedPumps = 0;
+    bool nested = false;
     onPump = [&](int) {
+        // One level deep, so that a driver without its guard fails here
+        // instead of recursing without end.
+        if (nested)
+            return;
+        nested = true;
         const size_t before = server.control.requested.size();
         const int pumpsBefore = pumps;
         viewer->RequestAllImages();
         viewer->RequestAndLoadAllImages();
         queuedByNested += server.control.requested.size() - before;
         nestedPumps += pumps - pumpsBefore;
+        nested = false;
     };
 
     viewer->RequestAllImages();
