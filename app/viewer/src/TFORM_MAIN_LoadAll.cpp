@@ -132,21 +132,21 @@ void TFORM_MAIN::RequestAllImages()
     DriverRun run(LoadingAllImages);
     const int32_t s = SeriesSlot;
 
-    // 1, 2: a server with both connections and a series whose first image
-    // could be shown.
+    // A server with both connections and a series whose first image could
+    // be shown.
     QVIODServer* server = connectedDataServer();
     if (server == nullptr || !DataMan->IsSeriesLoaded(s))
         return;
     if (const DataChange* first = changeOf(s, 1); first != nullptr && first->bInvalidFile)
         return;
 
-    // 3.
+    // The loading pie shows from here on.
     const bool navigator = NEWDATAFORM->IsNavigatorItem(seriesItem(s));
     Loading = true;
     if (!LoadAllMessages(s))
         return;
 
-    // 4: the requests go out before the first image is loaded, so that the
+    // The requests go out before the first image is loaded, so that the
     // server can send while the images are read.
     if (navigator) {
         for (int32_t i = 1; i <= imageCountOf(s); ++i) {
@@ -182,11 +182,12 @@ void TFORM_MAIN::RequestAllImages()
         }
     }
 
-    // 5.
+    // Give the server a moment to start sending.
     OutputDebugStringA("Alles angefordert...");
     Sleep(100);
 
-    // 6: the count is read again on every step, messages may change it.
+    // The images; the count is read again on every step, messages may
+    // change it.
     for (int32_t k = 1; k <= imageCountOf(s); ++k) {
         if (DataMan->IsImageLoaded(s, k) && !inMemory(s, k)) {
             Loading = true;
@@ -200,8 +201,8 @@ void TFORM_MAIN::RequestAllImages()
             return;
     }
 
-    // 7: the records are read again on every step, messages may release
-    // the image.
+    // The frames of the current image; its records are read again on every
+    // step, messages may release the image.
     const int32_t current = CurrentImage;
     if (const DataChange* change = changeOf(s, current); change != nullptr && change->FrameCount > 1) {
         for (int32_t l = 1;; ++l) {
@@ -220,7 +221,6 @@ void TFORM_MAIN::RequestAllImages()
         }
     }
 
-    // 8.
     Loading = false;
     LoadAllRepaint();
 }
@@ -232,12 +232,11 @@ void TFORM_MAIN::RequestAndLoadAllImages()
     DriverRun run(LoadingAllImages);
     const int32_t s = SeriesSlot;
 
-    // 1, 2.
     QVIODServer* server = connectedDataServer();
     if (server == nullptr || !DataMan->IsSeriesLoaded(s) || !NEWDATAFORM->IsScoutItem(seriesItem(s)))
         return;
 
-    // 3: a "#" name is held only by the server; other names are asked for
+    // A "#" name is held only by the server; other names are asked for
     // only while working offline.
     for (int32_t i = 1; i <= imageCountOf(s); ++i) {
         const DataChange* change = changeOf(s, i);
@@ -251,7 +250,6 @@ void TFORM_MAIN::RequestAndLoadAllImages()
             requestImage(*server, s, i, name);
     }
 
-    // 4.
     bool loaded = false;
     for (int32_t j = 1; j <= imageCountOf(s); ++j) {
         if (DataMan->IsImageLoaded(s, j) && !inMemory(s, j)) {
@@ -268,7 +266,6 @@ void TFORM_MAIN::RequestAndLoadAllImages()
             return;
     }
 
-    // 5.
     if (!loaded)
         return;
     Loading = false;
