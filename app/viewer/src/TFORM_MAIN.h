@@ -491,6 +491,34 @@ public:
     // not try a marked frame again (a window change re-renders it).
     static bool IsFailedFrameBitmap(const BITMAPHANDLE* bitmap);
 
+    // ---- loading every image of the series (TFORM_MAIN_LoadAll.cpp) -------
+
+    // Requests every image of the window's series that is neither in memory
+    // nor requested from the "DATA" server (for a series from the server's
+    // patient tree), with the missing frames of the current image, then
+    // loads the images and builds those frames, and repaints every tile.
+    // Nothing without a connected server or when image 1 could not be shown.
+    void RequestAllImages();
+    // The same for a scout series only: requests its missing images, loads
+    // each with its first display bitmap, and repaints when it loaded any.
+    void RequestAndLoadAllImages();
+    // Both process window messages while they load. A call for a window
+    // whose driver runs returns at once; a driver stops (without repainting)
+    // when the window shows another series afterwards or StopFlag is set.
+    // The repaint that ends a driver; empty: RepaintTiles(0, true).
+    std::function<void()> LoadAllRepaintCall;
+
+private:
+    bool LoadingAllImages = false;
+    // Draws the loading pie and processes messages, then LoadAllGoesOn.
+    bool LoadAllMessages(int32_t series);
+    // Whether the window still shows the series and nobody asked to stop;
+    // otherwise clears Loading.
+    bool LoadAllGoesOn(int32_t series);
+    void LoadAllRepaint();
+
+public:
+
     // ---- painting a tile: ShowLeadREP, tile geometry and paint cache -------
     // (TFORM_MAIN_Paint.cpp, TFORM_MAIN_PaintGeometry.cpp,
     //  TFORM_MAIN_PaintBitmap.cpp)

@@ -113,16 +113,18 @@ int32_t loadingPercent(int32_t series, int32_t currentImage)
         }
     }
 
-    // A multi-frame image counts its frames instead; the last one is not
-    // counted.
+    // A multi-frame image counts its frames instead, every one of them, so
+    // that a fully loaded image reaches 100 %. Frame 0 comes with the
+    // image's object; a later frame has an object of its own.
     const DataChange* change = DataMan->IsImageLoaded(series, currentImage)
                                    ? DataMan->HasDataChange(series, currentImage)
                                    : nullptr;
     if (change != nullptr && change->FrameCount > 1) {
         int32_t built = 0;
-        for (int32_t f = 0; f <= change->FrameCount - 2; ++f) {
+        for (int32_t f = 0; f <= change->FrameCount - 1; ++f) {
             const tagFrameDataEx* frame = DataMan->GetFrameData(series, currentImage, f);
-            if (frame != nullptr && frame->FrameHDO != nullptr)
+            if ((frame != nullptr && frame->FrameHDO != nullptr) ||
+                (f == 0 && DataMan->PeekHDO(series, currentImage) != nullptr))
                 ++built;
         }
         percent = static_cast<int32_t>(static_cast<double>(built) / change->FrameCount * 100.0);

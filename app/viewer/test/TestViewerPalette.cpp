@@ -190,17 +190,33 @@ TEST_F(LoadingPie, SeriesWithoutObjectsInMemoryIsAtZero)
     EXPECT_EQ(v.viewer->LoadingPercent(), 0);
 }
 
-TEST_F(LoadingPie, MultiFrameImageCountsAllButItsLastFrame)
+TEST_F(LoadingPie, MultiFrameImageCountsEveryFrame)
 {
     DataChange* change = store.store.GetDataChange(6, 2);
     change->FrameCount = 4;
     for (int32_t f = 0; f < 4; ++f)
         store.store.GetFrameData(6, 2, f)->FrameHDO = GlobalAlloc(GMEM_MOVEABLE, 16);
     v.viewer->CurrentImage = 2;
+    // A fully built image is complete, its last frame included.
+    EXPECT_EQ(v.viewer->LoadingPercent(), 100);
+    GlobalFree(store.store.GetFrameData(6, 2, 3)->FrameHDO);
+    store.store.GetFrameData(6, 2, 3)->FrameHDO = nullptr;
     EXPECT_EQ(v.viewer->LoadingPercent(), 75);
     GlobalFree(store.store.GetFrameData(6, 2, 1)->FrameHDO);
     store.store.GetFrameData(6, 2, 1)->FrameHDO = nullptr;
     EXPECT_EQ(v.viewer->LoadingPercent(), 50);
+}
+
+TEST_F(LoadingPie, FrameZeroOfAMultiFrameImageComesWithTheImagesObject)
+{
+    DataChange* change = store.store.GetDataChange(6, 2);
+    change->FrameCount = 2;
+    v.viewer->CurrentImage = 2;
+    EXPECT_EQ(v.viewer->LoadingPercent(), 0);
+    store.store.SetHDO(6, 2, GlobalAlloc(GMEM_MOVEABLE, 16), false);
+    EXPECT_EQ(v.viewer->LoadingPercent(), 50);
+    store.store.GetFrameData(6, 2, 1)->FrameHDO = GlobalAlloc(GMEM_MOVEABLE, 16);
+    EXPECT_EQ(v.viewer->LoadingPercent(), 100);
 }
 
 TEST_F(LoadingPie, DrawsTheRingAndTheSectorOnTileOne)

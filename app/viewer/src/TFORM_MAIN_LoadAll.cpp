@@ -1,0 +1,273 @@
+// Bringing every image of the window's series into memory at once, instead
+// of waiting until a tile paints it: the whole series (and the frames of the
+// current image) for RequestAllImages, a scout series for
+// RequestAndLoadAllImages.
+//
+// Both drivers keep the interface alive by processing window messages
+// between steps. Anything may happen in there: the user loads another
+// series into the window, presses stop, or a message handler calls a driver
+// of the same window again. A nested call returns at once; after each round
+// of messages the running driver looks at the window again and gives up when
+// it shows another series or StopFlag is set, so that it never goes on
+// loading into a slot that the user has replaced.
+
+#include "TFORM_MAIN.h"
+
+#include "ControllerGlobals.h"
+#include "GuardedCall.h"
+#include "OutputDebugString.h"
+#include "QVIODServer.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+#include "WinTime.h"
+
+namespace {
+
+// Marks the window's drivers as running for the life of the object.
+class DriverRun
+{
+public:
+    explicit DriverRun(bool& running) : m_running(running) { m_running = true; }
+    ~DriverRun() { m_running = false; }
+    DriverRun(const DriverRun&) = delete;
+    DriverRun& operator=(const DriverRun&) = delete;
+
+private:
+    bool& m_running;
+};
+
+// The "DATA" server with both its connections, or null.
+QVIODServer* connectedDataServer()
+{
+    QVIODServer* server = NEWDATAFORM->GetIODServer("DATA", "");
+    if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
+        return nullptr;
+    return server;
+}
+
+TItemData* seriesItem(int32_t series)
+{
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    return record != nullptr ? record->ItemData : nullptr;
+}
+
+int32_t imageCountOf(int32_t series)
+{
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    return record != nullptr ? record->ImageCount : 0;
+}
+
+// The image's change record when the image exists; never makes records.
+DataChange* changeOf(int32_t series, int32_t image)
+{
+    return DataMan->IsImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
+}
+
+bool inMemory(int32_t series, int32_t image)
+{
+    return DataMan->PeekHDO(series, image) != nullptr;
+}
+
+TQVString fileNameOf(int32_t series, int32_t image)
+{
+    return std::string(DataMan->GetDATA(series, image)->Name());
+}
+
+void processMessages()
+{
+    if (NEWDATAFORM->ProcessMessagesCall)
+        NEWDATAFORM->ProcessMessagesCall();
+    else if (Application != nullptr)
+        Application->ProcessMessages();
+}
+
+// Queues the request for the whole image under the file name and marks the
+// image requested.
+void requestImage(QVIODServer& server, int32_t series, int32_t image, const TQVString& fileName)
+{
+    if (server.controlConnection == nullptr)
+        return;
+    TQVString id;
+    NEWDATAFORM->AppendExpectedSize(series, image, fileName, id);
+    server.controlConnection->addFile(id);
+    if (DataChange* change = changeOf(series, image))
+        change->Requested = true;
+}
+
+} // namespace
+
+bool TFORM_MAIN::LoadAllMessages(int32_t series)
+{
+    DrawLoadingPie();
+    processMessages();
+    return LoadAllGoesOn(series);
+}
+
+bool TFORM_MAIN::LoadAllGoesOn(int32_t series)
+{
+    if (SeriesSlot == series && !StopFlag)
+        return true;
+    QV_LOG(QV_LOG_INFO, "Loading all images of series " << series << " stopped ("
+                                                         << (StopFlag ? "stop requested" : "other series shown")
+                                                         << ")");
+    Loading = false;
+    return false;
+}
+
+void TFORM_MAIN::LoadAllRepaint()
+{
+    if (LoadAllRepaintCall)
+        LoadAllRepaintCall();
+    else
+        RepaintTiles(0, true);
+}
+
+void TFORM_MAIN::RequestAllImages()
+{
+    if (LoadingAllImages || DataMan == nullptr || NEWDATAFORM == nullptr)
+        return;
+    DriverRun run(LoadingAllImages);
+    const int32_t s = SeriesSlot;
+
+    // A server with both connections and a series whose first image could
+    // be shown.
+    QVIODServer* server = connectedDataServer();
+    if (server == nullptr || !DataMan->IsSeriesLoaded(s))
+        return;
+    if (const DataChange* first = changeOf(s, 1); first != nullptr && first->bInvalidFile)
+        return;
+
+    // The loading pie shows from here on.
+    const bool navigator = NEWDATAFORM->IsNavigatorItem(seriesItem(s));
+    Loading = true;
+    if (!LoadAllMessages(s))
+        return;
+
+    // The requests go out before the first image is loaded, so that the
+    // server can send while the images are read.
+    if (navigator) {
+        for (int32_t i = 1; i <= imageCountOf(s); ++i) {
+            DataChange* change = changeOf(s, i);
+            if (change == nullptr || inMemory(s, i) || change->Requested)
+                continue;
+            const TQVString name = fileNameOf(s, i);
+            // Only asks whether an object exists: the cache keeps it for the
+            // image's own load below.
+            if (NEWDATAFORM->FindDecodedObject(name, true) != nullptr)
+                continue;
+            requestImage(*server, s, i, name);
+        }
+        const int32_t current = CurrentImage;
+        if (const DataChange* change = changeOf(s, current); change != nullptr && change->FrameCount > 1) {
+            const TQVString name = fileNameOf(s, current);
+            const int32_t frames = change->FrameCount;
+            for (int32_t j = 1; j <= frames - 1; ++j) {
+                tagFrameDataEx* frame = DataMan->GetFrameData(s, current, j);
+                if (frame == nullptr || frame->FrameHDO != nullptr)
+                    continue;
+                TQVString id;
+                NEWDATAFORM->AppendFrameRange(s, current, j, name, id);
+                // Asked without taking it: the frame's load takes it.
+                const bool held = server->dataConnection != nullptr && server->dataConnection->getFile(id, false);
+                if (!held) {
+                    if (server->controlConnection == nullptr)
+                        continue;
+                    server->controlConnection->addFile(id);
+                }
+                frame->FrameRequested = true;
+            }
+        }
+    }
+
+    // Give the server a moment to start sending.
+    OutputDebugStringA("Alles angefordert...");
+    Sleep(100);
+
+    // The images; the count is read again on every step, messages may
+    // change it.
+    for (int32_t k = 1; k <= imageCountOf(s); ++k) {
+        if (DataMan->IsImageLoaded(s, k) && !inMemory(s, k)) {
+            Loading = true;
+            GuardedCall("LoadImage", [&] { LoadImage(s, k); });
+            // A file awaited from the server lets messages in.
+            if (!LoadAllGoesOn(s))
+                return;
+            DataMan->OutsourceImage(s, k, 0);
+        }
+        if ((k == 2 || k % 10 == 0) && !LoadAllMessages(s))
+            return;
+    }
+
+    // The frames of the current image; its records are read again on every
+    // step, messages may release the image.
+    const int32_t current = CurrentImage;
+    if (const DataChange* change = changeOf(s, current); change != nullptr && change->FrameCount > 1) {
+        for (int32_t l = 1;; ++l) {
+            change = changeOf(s, current);
+            if (change == nullptr || l > change->FrameCount - 1)
+                break;
+            const tagFrameDataEx* frame = DataMan->GetFrameData(s, current, l);
+            if (frame != nullptr && frame->FrameHDO == nullptr) {
+                Loading = true;
+                GuardedCall("LoadImageFinal", [&] { LoadImageFinal(s, current, l, false); });
+                if (!LoadAllGoesOn(s))
+                    return;
+            }
+            if (l % 2 == 0 && !LoadAllMessages(s))
+                return;
+        }
+    }
+
+    Loading = false;
+    LoadAllRepaint();
+}
+
+void TFORM_MAIN::RequestAndLoadAllImages()
+{
+    if (LoadingAllImages || DataMan == nullptr || NEWDATAFORM == nullptr)
+        return;
+    DriverRun run(LoadingAllImages);
+    const int32_t s = SeriesSlot;
+
+    QVIODServer* server = connectedDataServer();
+    if (server == nullptr || !DataMan->IsSeriesLoaded(s) || !NEWDATAFORM->IsScoutItem(seriesItem(s)))
+        return;
+
+    // A "#" name is held only by the server; other names are asked for
+    // only while working offline.
+    for (int32_t i = 1; i <= imageCountOf(s); ++i) {
+        const DataChange* change = changeOf(s, i);
+        if (change == nullptr || inMemory(s, i) || change->Requested)
+            continue;
+        const TQVString name = fileNameOf(s, i);
+        const TQVString last = NEWDATAFORM->ExtractLastPathPart(name);
+        if (!last.empty() && last[0] == '#')
+            requestImage(*server, s, i, last.substr(1));
+        else if (NoDatabase)
+            requestImage(*server, s, i, name);
+    }
+
+    bool loaded = false;
+    for (int32_t j = 1; j <= imageCountOf(s); ++j) {
+        if (DataMan->IsImageLoaded(s, j) && !inMemory(s, j)) {
+            loaded = true;
+            Loading = true;
+            GuardedCall("LoadImage", [&] { LoadImage(s, j); });
+            if (!LoadAllGoesOn(s))
+                return;
+            GuardedCall("LoadImageFinal", [&] { LoadImageFinal(s, j, 0, true); });
+            if (!LoadAllGoesOn(s))
+                return;
+        }
+        if ((j == 2 || j % 5 == 0) && !LoadAllMessages(s))
+            return;
+    }
+
+    if (!loaded)
+        return;
+    Loading = false;
+    LoadAllRepaint();
+}
