@@ -23,6 +23,7 @@
 #include "TDataMan.h"
 #include "TNEWDATAFORM.h"
 #include "WinTime.h"
+#include "ViewerStoreAccess.h"
 
 namespace {
 
@@ -54,18 +55,13 @@ TItemData* seriesItem(int32_t series)
     return record != nullptr ? record->ItemData : nullptr;
 }
 
-int32_t imageCountOf(int32_t series)
+int32_t seriesImageCount(int32_t series)
 {
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     return record != nullptr ? record->ImageCount : 0;
 }
 
 // The image's change record when the image exists; never makes records.
-DataChange* changeOf(int32_t series, int32_t image)
-{
-    return DataMan->IsImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
-}
-
 bool inMemory(int32_t series, int32_t image)
 {
     return DataMan->PeekHDO(series, image) != nullptr;
@@ -76,7 +72,7 @@ TQVString fileNameOf(int32_t series, int32_t image)
     return std::string(DataMan->GetDATA(series, image)->Name());
 }
 
-void processMessages()
+void pumpMessages()
 {
     if (NEWDATAFORM->ProcessMessagesCall)
         NEWDATAFORM->ProcessMessagesCall();
@@ -93,7 +89,7 @@ void requestImage(QVIODServer& server, int32_t series, int32_t image, const TQVS
     TQVString id;
     NEWDATAFORM->AppendExpectedSize(series, image, fileName, id);
     server.controlConnection->addFile(id);
-    if (DataChange* change = changeOf(series, image))
+    if (DataChange* change = LoadedDataChange(series, image))
         change->Requested = true;
 }
 
@@ -102,7 +98,7 @@ void requestImage(QVIODServer& server, int32_t series, int32_t image, const TQVS
 bool TFORM_MAIN::LoadAllMessages(int32_t series)
 {
     DrawLoadingPie();
-    processMessages();
+    pumpMessages();
     return LoadAllGoesOn(series);
 }
 
@@ -137,7 +133,7 @@ void TFORM_MAIN::RequestAllImages()
     QVIODServer* server = connectedDataServer();
     if (server == nullptr || !DataMan->IsSeriesLoaded(s))
         return;
-    if (const DataChange* first = changeOf(s, 1); first != nullptr && first->bInvalidFile)
+    if (const DataChange* first = LoadedDataChange(s, 1); first != nullptr && first->bInvalidFile)
         return;
 
     // The loading pie shows from here on.
@@ -149,8 +145,8 @@ void TFORM_MAIN::RequestAllImages()
     // The requests go out before the first image is loaded, so that the
     // server can send while the images are read.
     if (navigator) {
-        for (int32_t i = 1; i <= imageCountOf(s); ++i) {
-            DataChange* change = changeOf(s, i);
+        for (int32_t i = 1; i <= seriesImageCount(s); ++i) {
+            DataChange* change = LoadedDataChange(s, i);
             if (change == nullptr || inMemory(s, i) || change->Requested)
                 continue;
             const TQVString name = fileNameOf(s, i);
@@ -161,7 +157,7 @@ void TFORM_MAIN::RequestAllImages()
             requestImage(*server, s, i, name);
         }
         const int32_t current = CurrentImage;
-        if (const DataChange* change = changeOf(s, current); change != nullptr && change->FrameCount > 1) {
+        if (const DataChange* change = LoadedDataChange(s, current); change != nullptr && change->FrameCount > 1) {
             const TQVString name = fileNameOf(s, current);
             const int32_t frames = change->FrameCount;
             for (int32_t j = 1; j <= frames - 1; ++j) {
@@ -188,7 +184,7 @@ void TFORM_MAIN::RequestAllImages()
 
     // The images; the count is read again on every step, messages may
     // change it.
-    for (int32_t k = 1; k <= imageCountOf(s); ++k) {
+    for (int32_t k = 1; k <= seriesImageCount(s); ++k) {
         if (DataMan->IsImageLoaded(s, k) && !inMemory(s, k)) {
             Loading = true;
             GuardedCall("LoadImage", [&] { LoadImage(s, k); });
@@ -204,9 +200,9 @@ void TFORM_MAIN::RequestAllImages()
     // The frames of the current image; its records are read again on every
     // step, messages may release the image.
     const int32_t current = CurrentImage;
-    if (const DataChange* change = changeOf(s, current); change != nullptr && change->FrameCount > 1) {
+    if (const DataChange* change = LoadedDataChange(s, current); change != nullptr && change->FrameCount > 1) {
         for (int32_t l = 1;; ++l) {
-            change = changeOf(s, current);
+            change = LoadedDataChange(s, current);
             if (change == nullptr || l > change->FrameCount - 1)
                 break;
             const tagFrameDataEx* frame = DataMan->GetFrameData(s, current, l);
@@ -238,8 +234,8 @@ void TFORM_MAIN::RequestAndLoadAllImages()
 
     // A "#" name is held only by the server; other names are asked for
     // only while working offline.
-    for (int32_t i = 1; i <= imageCountOf(s); ++i) {
-        const DataChange* change = changeOf(s, i);
+    for (int32_t i = 1; i <= seriesImageCount(s); ++i) {
+        const DataChange* change = LoadedDataChange(s, i);
         if (change == nullptr || inMemory(s, i) || change->Requested)
             continue;
         const TQVString name = fileNameOf(s, i);
@@ -251,7 +247,7 @@ void TFORM_MAIN::RequestAndLoadAllImages()
     }
 
     bool loaded = false;
-    for (int32_t j = 1; j <= imageCountOf(s); ++j) {
+    for (int32_t j = 1; j <= seriesImageCount(s); ++j) {
         if (DataMan->IsImageLoaded(s, j) && !inMemory(s, j)) {
             loaded = true;
             Loading = true;
