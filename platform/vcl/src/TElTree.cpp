@@ -413,6 +413,16 @@ TElTree::TElTree(QWidget* parent) : QTreeWidget(parent), m_items(*this)
     setHeaderHidden(true);
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setExpandsOnDoubleClick(false);
+    // The user's clicks on the branch marks change Qt's state; the model follows.
+    QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* qt) {
+        if (TElTreeItem* item = ItemOf(qt))
+            item->m_expanded = true;
+    });
+    QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* qt) {
+        if (TElTreeItem* item = ItemOf(qt))
+            item->m_expanded = false;
+    });
 }
 
 TElTree::~TElTree()
