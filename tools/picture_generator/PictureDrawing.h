@@ -29,3 +29,5 @@ std::vector<unsigned char> EncodePng(const QImage& picture);
 std::vector<std::pair<int, QImage>> DrawGlyphs();
 std::vector<std::pair<std::string, QImage>> DrawNamedPictures();
 std::vector<std::pair<std::string, QImage>> DrawSkinPictures();
+// The navigation window's pictures (NavigatorPictures.cpp), part of the named ones.
+std::vector<std::pair<std::string, QImage>> DrawNavigatorPictures();

@@ -12,6 +12,7 @@
 
 #include "TQVString.h"
 
+#include <QMenu>
 #include <QObject>
 #include <QPointer>
 
@@ -19,8 +20,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QMenu;
 
 class TMenuItem : public QObject
 {
