@@ -72,8 +72,9 @@ QImage Mark(const QColor& colour, bool tick)
 
 QImage Tab(int kind)
 {
-    // The key colour is the top-left pixel: magenta never appears inside.
-    QImage picture = NewPicture(Glyph, Glyph, QColor(255, 0, 255));
+    // The key colour is the top-left pixel: the tab colour, so that the
+    // smoothed edges left after masking blend into the tab.
+    QImage picture = NewPicture(Glyph, Glyph, QColor(75, 147, 167));
     QPainter painter(&picture);
     BeginSmooth(painter);
     painter.setPen(QPen(Qt::white, 3));
@@ -127,13 +128,14 @@ QImage Step(int kind)
 
 QImage PlusMinus(bool plus)
 {
-    QImage picture = NewPicture(9, 9, QColor(255, 0, 255));
+    // A margin of the key colour (the top-left pixel) around the mark.
+    QImage picture = NewPicture(11, 11, QColor(255, 0, 255));
     QPainter painter(&picture);
     painter.setPen(Qt::white);
-    painter.drawRect(0, 0, 8, 8);
-    painter.drawLine(2, 4, 6, 4);
+    painter.drawRect(1, 1, 8, 8);
+    painter.drawLine(3, 5, 7, 5);
     if (plus)
-        painter.drawLine(4, 2, 4, 6);
+        painter.drawLine(5, 3, 5, 7);
     return picture;
 }
 

@@ -285,6 +285,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // The area below the last row shows the rows' background.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class TElTreeItem;

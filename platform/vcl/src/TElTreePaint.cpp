@@ -158,6 +158,22 @@ void TElTree::mouseDoubleClickEvent(QMouseEvent* event)
         OnDblClick(this);
 }
 
+void TElTree::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(viewport());
+        if (GradientBackground) {
+            QLinearGradient gradient(0, 0, std::max(1, width()), 0);
+            gradient.setColorAt(0, GradientStartColor);
+            gradient.setColorAt(1, GradientEndColor);
+            painter.fillRect(viewport()->rect(), gradient);
+        } else {
+            painter.fillRect(viewport()->rect(), BkColor);
+        }
+    }
+    QTreeWidget::paintEvent(event);
+}
+
 void TElTree::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
