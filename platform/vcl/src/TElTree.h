@@ -96,7 +96,7 @@ public:
     // Place in the tree.
     TElTree* Tree() const { return m_tree; }
     TElTreeItem* Parent() const { return m_parent; }
-    // Index among its siblings.
+    // Index among its siblings (kept with the item: constant time).
     int32_t Index() const;
     // 0 for a top-level item.
     int32_t Level() const;
@@ -131,12 +131,16 @@ private:
     friend class TElTree;
     TElTreeItem(TElTree* tree, TElTreeItem* parent);
     std::vector<std::unique_ptr<TElTreeItem>>& siblings() const;
+    // Positions from `from` on, after the list changed there.
+    static void renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from);
     void applyHeight();
     void applyCheck();
     void applyExpanded();
 
     TElTree* m_tree;
     TElTreeItem* m_parent;
+    // Position among the siblings, renumbered whenever the list changes.
+    int32_t m_index = 0;
     QTreeWidgetItem* m_qt = nullptr;
     std::vector<std::unique_ptr<TElTreeItem>> m_children;
     std::vector<std::unique_ptr<TElCellStyle>> m_styles;
@@ -163,9 +167,10 @@ public:
     TElTreeItem* AddItem(TElTreeItem* parent);
     // The same with a caption.
     TElTreeItem* AddChild(TElTreeItem* parent, const TQVString& caption);
-    // Number of all items.
-    int32_t Count() const;
-    // Item i in tree order, or null.
+    // Number of all items (kept, no walk).
+    int32_t Count() const { return m_count; }
+    // Item i in tree order, or null. Asking for rising i steps on from the
+    // item found last, so a loop over all items is linear.
     TElTreeItem* Item(int32_t i) const;
     int32_t RootCount() const { return static_cast<int32_t>(m_roots.size()); }
     TElTreeItem* RootItem(int32_t i) const;
@@ -181,12 +186,26 @@ public:
     void EndUpdate();
     bool IsUpdating() const { return m_updateCount > 0; }
 
+    // Changes whenever the top level loses items or changes its order
+    // (deletion, moves, sorting, Clear), not when items are appended to it;
+    // lookups kept beside the tree rebuild when it moves on.
+    uint64_t RootsVersion() const { return m_rootsVersion; }
+
 private:
     friend class TElTreeItem;
     friend class TElTree;
+    void changed(bool roots);
+
     TElTree& m_tree;
     std::vector<std::unique_ptr<TElTreeItem>> m_roots;
     int32_t m_updateCount = 0;
+    int32_t m_count = 0;
+    uint64_t m_version = 0;
+    uint64_t m_rootsVersion = 0;
+    // The item found last by Item() and the structure it was found in.
+    mutable int32_t m_lastIndex = -1;
+    mutable TElTreeItem* m_lastItem = nullptr;
+    mutable uint64_t m_lastVersion = 0;
 };
 
 // The picture one row is painted into, handed to OnItemPostDraw with the
@@ -279,6 +298,9 @@ public:
     void SetSelected(TElTreeItem* item);
 
     intptr_t Tag = 0;
+    // A lookup that code working on the tree keeps with it (the navigator's
+    // patient index); the tree only holds it and frees it with itself.
+    std::shared_ptr<void> MatchIndex;
 
 protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -294,7 +316,9 @@ private:
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
     void sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive);
     void placeQtChildren(TElTreeItem* parent);
-    void notifyDeletion(TElTreeItem* item);
+    // Runs the deletion handler for the item's subtree (children first);
+    // the number of items.
+    int32_t notifyDeletion(TElTreeItem* item);
 
     TElTreeItems m_items;
 };
