@@ -198,19 +198,24 @@ TEST_F(NavigationWindowTest, SortingTheDownloadsTreeNamesThePatientPageAfterTheP
     EXPECT_EQ(window->_Page1->Caption(), " DOE, JOHN ");
 }
 
-TEST_F(NavigationWindowTest, SortEndKeepsTheOrderWhenTheCalledStudyDecided)
+TEST_F(NavigationWindowTest, SortEndMovesTheNewestStudysPatientUpUnlessTheCalledStudyDecided)
 {
-    // Two patients; the newest study belongs to the second.
+    // Two patients; the newest study (by its row's date) belongs to the second.
     TElTreeItem* older = Add(nullptr, 'P');
     Data(older)->SetPatientText("OLD");
-    Data(Add(older, 'S'))->SetStudyDate("20010101");
+    Add(older, 'S', nullptr, {{0x0008, 0x0020, "20010101"}});
     TElTreeItem* newer = Add(nullptr, 'P');
     Data(newer)->SetPatientText("NEW");
-    Data(Add(newer, 'S'))->SetStudyDate("20200101");
+    Add(newer, 'S', nullptr, {{0x0008, 0x0020, "20200101"}});
+    Keep<int32_t> added(AddedQueryCount, 0);
     CalledOrderApplied = true;
     window->ElTree1SortEnd(window->ElTree1);
     EXPECT_EQ(window->ElTree1->Items().GetFirstNode(), older);
     EXPECT_EQ(window->_Page1->Caption(), " OLD ");
+    CalledOrderApplied = false;
+    window->ElTree1SortEnd(window->ElTree4);
+    EXPECT_EQ(window->ElTree1->Items().GetFirstNode(), newer);
+    EXPECT_EQ(window->_Page1->Caption(), " NEW ");
 }
 
 // A dataset that counts its deletions.
