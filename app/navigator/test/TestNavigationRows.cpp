@@ -132,6 +132,11 @@ struct ArchiveCase
     const char* text;
 };
 
+void PrintTo(const ArchiveCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class StudyArchiveState : public NavigationRows, public testing::WithParamInterface<ArchiveCase>
 {
 };

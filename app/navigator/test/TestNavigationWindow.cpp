@@ -28,6 +28,11 @@ struct ConstructionCase
     bool showDownloads;
 };
 
+void PrintTo(const ConstructionCase& c, std::ostream* os)
+{
+    *os << c.useDatabase << c.showList << c.showDownloads;
+}
+
 class NavigationConstruction : public navtest::StudyTreeTest, public testing::WithParamInterface<ConstructionCase>
 {
 };

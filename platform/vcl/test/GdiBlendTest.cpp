@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 QImage Filled(int w, int h, QImage::Format format, QRgb value)
@@ -27,6 +29,11 @@ struct BlendCase
     bool perPixel;
     QRgb expected;       // raw RGB of the result (alpha forced to 255)
 };
+
+void PrintTo(const BlendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class AlphaBlendCases : public testing::TestWithParam<BlendCase>
 {

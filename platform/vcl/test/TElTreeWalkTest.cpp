@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +117,11 @@ struct RootsCase
     void (*change)(TElTree& tree, TElTreeItem* a, TElTreeItem* b);
     bool moves;
 };
+
+void PrintTo(const RootsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RootsVersion : public testing::TestWithParam<RootsCase>
 {
