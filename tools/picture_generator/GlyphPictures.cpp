@@ -182,5 +182,9 @@ std::vector<std::pair<int, QImage>> DrawGlyphs()
 
 std::vector<std::pair<std::string, QImage>> DrawNamedPictures()
 {
-    return {{"StartScreenRis", DrawRisPicture()}, {"StartScreenViewer", DrawViewerPicture()}};
+    std::vector<std::pair<std::string, QImage>> pictures = {{"StartScreenRis", DrawRisPicture()},
+                                                            {"StartScreenViewer", DrawViewerPicture()}};
+    for (auto& picture : DrawNavigatorPictures())
+        pictures.push_back(std::move(picture));
+    return pictures;
 }

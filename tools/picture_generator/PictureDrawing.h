@@ -41,3 +41,5 @@ std::vector<std::pair<int, QImage>> DrawGlyphs();
 std::vector<std::pair<std::string, QImage>> DrawNamedPictures();
 std::vector<std::pair<std::string, QImage>> DrawSkinPictures();
 std::vector<CursorPicture> DrawCursors();
+// The navigation window's pictures (NavigatorPictures.cpp), part of the named ones.
+std::vector<std::pair<std::string, QImage>> DrawNavigatorPictures();

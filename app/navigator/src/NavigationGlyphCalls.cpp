@@ -1,9 +1,10 @@
 #include "NavigationGlyphCalls.h"
 
-#include "NotYetBuilt.h"
+#include "TNavigationForm.h"
 
 QImage NavigationNoThumbGlyph()
 {
-    NOT_YET_BUILT();
-    return QImage();
+    if (NavigationForm == nullptr)
+        return QImage();
+    return TNavigationForm::GlyphOf(NavigationForm->btnNoThumb);
 }

@@ -12,7 +12,11 @@
 #include "TNEWDATAFORM.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -65,6 +69,81 @@ TElTreeItem* FirstMatch(TElTreeItem* first, const std::function<bool(IQVDataset*
         }
     }
     return nullptr;
+}
+
+// The merge settings as bits: the patient index is valid for one combination.
+uint32_t MergeSettings()
+{
+    return (MergeOnPatientFamilyName ? 1u : 0u) | (MergeOnPatientGivenName ? 2u : 0u) |
+           (MergeOnPatientBirthDate ? 4u : 0u) | (MergeOnPatientSex ? 8u : 0u) | (MergeOnPatientID ? 16u : 0u);
+}
+
+// The values IsSamePatient compares under the current settings, lower-cased
+// as it compares them, each with its length so that no two sets of values
+// give one key; nothing when the row lacks one of them (it then matches no
+// item).
+std::optional<std::string> PatientKey(IQVDataset* row)
+{
+    std::string key;
+    const auto add = [&key](const std::optional<TQVString>& value) {
+        if (!value)
+            return false;
+        const TQVString lower = AnsiLowerCase(*value);
+        key += std::to_string(lower.size());
+        key += ':';
+        key += lower;
+        return true;
+    };
+    if (!MergeOnPatientFamilyName && !add(NamePart(row, true)))
+        return std::nullopt;
+    if (!MergeOnPatientGivenName && !add(NamePart(row, false)))
+        return std::nullopt;
+    if (!MergeOnPatientBirthDate && !add(Present(row, 0x0010, 0x0030)))
+        return std::nullopt;
+    if (!MergeOnPatientSex && !add(Present(row, 0x0010, 0x0040)))
+        return std::nullopt;
+    if (!MergeOnPatientID && !add(Present(row, 0x0010, 0x0020)))
+        return std::nullopt;
+    return key;
+}
+
+// The top-level items of one tree by patient key, each list in tree order.
+// It follows the tree: items appended to the top level are taken in at the
+// next lookup; when the top level lost items or changed its order, or the
+// merge settings changed, it is built again.
+struct PatientIndex
+{
+    uint64_t rootsVersion = 0;
+    uint32_t settings = 0;
+    bool built = false;
+    int32_t indexedRoots = 0;
+    std::unordered_map<std::string, std::vector<TElTreeItem*>> items;
+};
+
+PatientIndex& IndexOf(TElTree& tree)
+{
+    auto index = std::static_pointer_cast<PatientIndex>(tree.MatchIndex);
+    if (!index) {
+        index = std::make_shared<PatientIndex>();
+        tree.MatchIndex = index;
+    }
+    PatientIndex& result = *index;
+    if (!result.built || result.rootsVersion != tree.Items().RootsVersion() || result.settings != MergeSettings()) {
+        result.items.clear();
+        result.indexedRoots = 0;
+        result.rootsVersion = tree.Items().RootsVersion();
+        result.settings = MergeSettings();
+        result.built = true;
+    }
+    for (; result.indexedRoots < tree.Items().RootCount(); ++result.indexedRoots) {
+        TElTreeItem* item = tree.Items().RootItem(result.indexedRoots);
+        // Items without a row are never the same as anything.
+        if (IQVDataset* itemRow = RowOf(item)) {
+            if (auto key = PatientKey(itemRow))
+                result.items[*key].push_back(item);
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -133,7 +212,26 @@ TElTreeItem* TNEWDATAFORM::FindPatientItem(IQVDataset* row, TElTree* tree, TInse
     if (tree == nullptr) {
         return nullptr;
     }
-    return FirstMatch(tree->Items().GetFirstNode(), [&](IQVDataset* itemRow) { return IsSamePatient(itemRow, row); });
+    // The first item in tree order whose row IsSamePatient accepts: equal
+    // keys are exactly the rows it accepts, so the index answers without a
+    // walk over every patient.
+    const std::optional<std::string> key = PatientKey(row);
+    if (!key) {
+        return nullptr;
+    }
+    PatientIndex& index = IndexOf(*tree);
+    const auto found = index.items.find(*key);
+    if (found == index.items.end()) {
+        return nullptr;
+    }
+    for (TElTreeItem* item : found->second) {
+        // A row replaced since the item was taken in is compared afresh.
+        IQVDataset* itemRow = RowOf(item);
+        if (itemRow != nullptr && IsSamePatient(itemRow, row)) {
+            return item;
+        }
+    }
+    return nullptr;
 }
 
 TElTreeItem* TNEWDATAFORM::FindStudyItem(IQVDataset* row, TElTree*, TInsertOptions*, TElTreeItem* patientItem)

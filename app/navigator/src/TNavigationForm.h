@@ -1,36 +1,223 @@
 #pragma once
-// The navigation window. The start-up sequence makes the one instance, hidden;
-// until its subsystem is built it is an empty form.
+// The navigation window: a borderless tool window with the patient tree, the
+// worklist page, the downloads page and (added at run time) one page per
+// medium or scan folder, the side bar of tools and the patient-stepping
+// buttons. The start-up sequence makes the one instance, hidden, and never
+// frees it.
+//
+// Its study-tree handlers (row drawing, double click, mouse down, sorting,
+// item deletion) serve every study tree of the program: the side panels', the
+// media pages' and the send dialog's trees call them with their own tree as
+// sender. Calls into subsystems that are built elsewhere go through member
+// functions that tests replace.
 
+#include "TElTree.h"
 #include "TForm.h"
 #include "TQVString.h"
+#include "TTimer.h"
+#include "WinMessages.h"
+
+#include <QImage>
+#include <QPointer>
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 
+class KVSideBar;
+class QPoint;
+class TElGraphicButton;
+class TElPageControl;
+class TElTabSheet;
+class TElTree;
+class TElTreeItem;
+class TFORM_MAIN;
+class TImage;
+class TImageList;
 class TNEWPANELFORM;
+class TPanel;
+class TPopupMenu;
+class TTimer;
+class TVistaOptik;
+class TzComboBox;
+class TzGauge;
+struct QVIODServer;
+struct TElRowCanvas;
+
+// The fixed skin colour of the navigator's buttons, gauge, shown studies and
+// drag pictures.
+inline constexpr int SkinHighlightRed = 75;
+inline constexpr int SkinHighlightGreen = 147;
+inline constexpr int SkinHighlightBlue = 167;
 
 class TNavigationForm : public TForm
 {
 public:
     explicit TNavigationForm(QWidget* owner);
+    ~TNavigationForm() override;
 
-    // Fills the tool trees of the side bar (none: the window's own) with the tools of the text
-    // table and the menu band's sections; force clears them first.
+    // ---- controls of the window ------------------------------------------------
+
+    TImage* borderRight = nullptr;
+    TImage* borderLeft = nullptr;
+    TImage* borderBottom = nullptr;
+    TPanel* LeftSideBack = nullptr;
+    TPanel* LeftTop = nullptr;
+    TzGauge* GAU_COMPL = nullptr;
+    TElGraphicButton* btnShowList = nullptr;
+    TElGraphicButton* btnFirstPatient = nullptr;
+    TElGraphicButton* btnPreviousPatient = nullptr;
+    TElGraphicButton* btnNextPatient = nullptr;
+    TElGraphicButton* btnLastPatient = nullptr;
+    // Hidden glyph carriers of the row drawing, the worklist and the icon loader.
+    TElGraphicButton* okImage = nullptr;
+    TElGraphicButton* btnNoThumb = nullptr;
+    TElGraphicButton* btnReport = nullptr;
+    TElGraphicButton* btnNoThumbCD = nullptr;
+    TElGraphicButton* btnEye = nullptr;
+    TElGraphicButton* btnEye2 = nullptr;
+    TElGraphicButton* btnHangOK = nullptr;
+    TElGraphicButton* btnHangNOK = nullptr;
+    TElGraphicButton* btnHangEmpty = nullptr;
+    TElGraphicButton* btnFailed = nullptr;
+    TElGraphicButton* btnSR = nullptr;
+    TElGraphicButton* btnPDF = nullptr;
+    TElGraphicButton* btnPR = nullptr;
+    // Hidden glyphs of the page tabs.
+    TElGraphicButton* tabBMPPat = nullptr;
+    TElGraphicButton* tabBMPCD = nullptr;
+    TElGraphicButton* tabBMPList = nullptr;
+    TElGraphicButton* tabBMPDir = nullptr;
+    TElGraphicButton* tabBMPUSB = nullptr;
+    TElGraphicButton* tabBMPDown = nullptr;
+    TElPageControl* ElPageControl1 = nullptr;
+    TElTabSheet* _Page1 = nullptr;
+    TPanel* panBack = nullptr;
+    TElTree* ElTree1 = nullptr;
+    TElTabSheet* _Page2 = nullptr;
+    TPanel* LeftClient = nullptr;
+    TzComboBox* zcWPList = nullptr;
+    TElTree* ElTree2 = nullptr;
+    TElTabSheet* _Page3 = nullptr;
+    TPanel* LeftClient2 = nullptr;
+    TPanel* Panel1 = nullptr;
+    TElTree* ElTree3 = nullptr;
+    TElTree* ElTree4 = nullptr;
+    // Hidden; nothing uses it.
+    TPanel* ElSideBar1 = nullptr;
+    std::unique_ptr<TImageList> SideBarIconList;
+    std::unique_ptr<TImageList> TabsIconList;
+    std::unique_ptr<TPopupMenu> PopupMenu1;
+    std::unique_ptr<TPopupMenu> PopupMenu2;
+
+    // ---- own members -------------------------------------------------------------
+
+    // The skin of the window; none until the skin engine exists.
+    TVistaOptik* Skin = nullptr;
+    // The worklist entry patient stepping starts from; null after construction.
+    TElTreeItem* CurrentListItem = nullptr;
+    // The side bar; none until it exists.
+    KVSideBar* SideBar = nullptr;
+    HWND Handle() const { return m_handle; }
+
+    // ---- window -------------------------------------------------------------------
+
+    // Tool-window messages have been to the keep-on-top hook already;
+    // WM_ERASEBKGND is answered with 1 (the window paints opaquely).
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    void FormActivate(QObject* sender);
+    void FormShow(QObject* sender);
+    void ElSideBar1ItemChange(QObject* sender);
+
+    // Width and height in pixels of a one-line text in the font.
+    int32_t GetTextWidth(const TQVString& text, const QFont& font);
+    int32_t GetTextHeight(const TQVString& text, const QFont& font);
+
+    // ---- study trees ----------------------------------------------------------------
+
+    void ElTree1CompareItems(TElTree* sender, TElTreeItem* item1, TElTreeItem* item2, int32_t& result);
+    // Opens the selected item of the tree (nothing while ItemOpening is set).
+    void ElTree1DblClick(QObject* sender);
+    // A right press toggles the focused item's expansion (the item alone).
+    void ElTree1MouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
+                          int32_t y);
+    void ElTree1SortBegin(QObject* sender);
+    void ElTree1SortEnd(QObject* sender);
+    // Frees the item's record (with its row dataset) and its cell picture,
+    // and cancels its thumbnail retry.
+    void ElTree1ItemDeletion(QObject* sender, TElTreeItem* item);
+    void ElTree2ItemDeletion(QObject* sender, TElTreeItem* item);
+
+    // Row drawing of study and series rows; the published handler forwards.
+    void ElTree1ItemPostDraw(QObject* sender, TElRowCanvas& canvas, bool focusRect, const QRect& rect,
+                             TElTreeItem* item);
+    void ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas, bool focusRect, const QRect& rect,
+                              TElTreeItem* item);
+    // The tick of a thumbnail retry.
+    void RetryThumbnail(TTimer* sender);
+    // The pending retry timer of the item, null when none.
+    TTimer* ThumbnailRetryOf(TElTreeItem* item) const;
+    // Forgets the item's retry (its timer never fires).
+    void CancelThumbnailRetry(TElTreeItem* item);
+
+    // Glyph of a hidden button as its picture.
+    static QImage GlyphOf(const TElGraphicButton* button);
+
+    // ---- kept from before (other subsystems) ------------------------------------
+
     void FillToolTrees(QWidget* sideBar, bool force);
-
-    // Adds a media page for a configured scan folder.
     void AddDirectoryTab(const TQVString& folder, const TQVString& caption, int32_t kind);
-
-    // Runs the command of that number.
     void ExecuteTool(int32_t tool);
-
     // Routes the patient tree of a monitor's side panel to this window: item deletion to
     // ElTree1ItemDeletion, comparison to ElTree1CompareItems, row drawing to ElTree1ItemPostDraw_,
     // double click to ElTree1DblClick, mouse down to ElTree1MouseDown, drag start to
     // ElTree1OleDragStart_, resizing to the handler that re-applies the page styling
     // (ElPageControl1Change).
     void AttachSidePanelTree(TNEWPANELFORM* panel);
+
+    // ---- calls into other subsystems (tests replace them) -----------------------
+
+    // Opens a tree item (TNEWDATAFORM::ImageLoadHandler).
+    std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> ImageLoadCall;
+    // The worklist choice (TNEWDATAFORM::zcWPListChange).
+    std::function<void()> WorklistChangeCall;
+    // The server table's lookup.
+    std::function<QVIODServer*(const TQVString& kind, const TQVString& name)> GetIODServerCall;
+    // The monitor-layout picture of the item (TNEWDATAFORM::MonitorLayoutBitmap).
+    std::function<std::unique_ptr<QImage>(TElTreeItem* item)> MonitorLayoutBitmapCall;
+    // The interval of retries armed while nothing can be asked doubles up to this.
+    static constexpr uint32_t RetryStartInterval = 10;
+    static constexpr uint32_t RetryMaxInterval = 1000;
+
+private:
+    void buildControls();
+    void setupStudyTree(TElTree* tree);
+    void loadGlyphs();
+    void buildTabImages(int32_t size);
+    void makeDownloadsRecord();
+    void placeControls();
+    bool isServerTree(QObject* sender) const;
+    void armThumbnailRetry(TElTree* tree, TElTreeItem* item);
+
+    // A pending thumbnail retry of one item.
+    struct Retry
+    {
+        QPointer<TTimer> timer;
+        QPointer<TElTree> tree;
+        uint32_t interval = RetryStartInterval;
+    };
+    std::map<TElTreeItem*, std::unique_ptr<Retry>> m_retries;
+    HWND m_handle = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 // The instance; null until the start-up sequence makes it.
 extern TNavigationForm* NavigationForm;
+
+// The width of the load-position picture drawn last (0 before any); the icons
+// left of it are placed by it.
+extern int32_t LoadPositionWidth;

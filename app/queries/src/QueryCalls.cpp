@@ -5,3 +5,8 @@ void TNEWDATAFORM::MakeOfflineTimerTimer()
 {
     NOT_YET_BUILT();
 }
+
+void TNEWDATAFORM::zcWPListChange()
+{
+    NOT_YET_BUILT();
+}

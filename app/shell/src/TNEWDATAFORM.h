@@ -28,6 +28,10 @@ class IQVDataset;
 struct QVIODServer;
 class TFORM_MAIN;
 
+// The navigation window's patient tree, null while there is no navigation
+// window (app/navigator).
+class TElTree* NavigatorPatientTree();
+
 class TNEWDATAFORM : public TForm
 {
 public:
@@ -660,9 +664,13 @@ public:
     void ResetRowElement10C0(IQVDataset* row);
     void OnStudyRowRefreshed(IQVDataset* row);
 
-    // The navigation window's patient tree; empty: none until the window
-    // is built. Tests replace it.
-    std::function<class TElTree*()> NavigatorTreeCall;
+    // The navigation window's patient tree (ElTree1 of NavigationForm, null
+    // while there is none); tests replace it.
+    std::function<class TElTree*()> NavigatorTreeCall = NavigatorPatientTree;
+
+    // The drag picture of a tree item: drawn into the image at its size
+    // (NavigationDragPicture.cpp); the source tree is not used.
+    void DrawDragPicture(class QImage& image, class TElTreeItem* item, class TElTree* sourceTree);
 
     // ---- event messaging (app/events) ---------------------------------------
 
@@ -683,6 +691,9 @@ public:
 
     // The handler of MakeOfflineTimer.
     void MakeOfflineTimerTimer();
+    // The worklist choice of the navigation window changed: fills its
+    // worklist tree with the chosen list.
+    void zcWPListChange();
     // Whether a series row stands for one image shown as a series of its own.
     bool UsesSOPInstanceAsSeries(IQVDataset* row);
 

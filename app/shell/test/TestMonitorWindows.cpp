@@ -429,7 +429,8 @@ TEST_F(MonitorWindowsTest, ResizeReloadsTheSkinBackgroundAtLeast1200)
     ASSERT_TRUE(resized);
 
     EXPECT_EQ(skin.size(), QSize(1600, 1200));
-    EXPECT_EQ(skin.pixelColor(800, 600), QColor(28, 55, 55));
+    // The skin's alpha (1 on every pixel) leaves the colour as it is.
+    EXPECT_EQ(skin.pixelColor(800, 600), QColor(28, 55, 55, 1));
 }
 
 } // namespace

@@ -55,6 +55,13 @@ QString toQt(const TQVString& text)
 
 } // namespace
 
+void TElTreeItem::renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from)
+{
+    for (size_t i = from; i < list.size(); ++i) {
+        list[i]->m_index = static_cast<int32_t>(i);
+    }
+}
+
 // ---- TElCellStyle ----------------------------------------------------------
 
 TElCellStyle::TElCellStyle() = default;
@@ -164,12 +171,8 @@ std::vector<std::unique_ptr<TElTreeItem>>& TElTreeItem::siblings() const
 int32_t TElTreeItem::Index() const
 {
     const auto& list = siblings();
-    for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i].get() == this) {
-            return static_cast<int32_t>(i);
-        }
-    }
-    return -1;
+    const auto i = static_cast<size_t>(m_index);
+    return i < list.size() && list[i].get() == this ? m_index : -1;
 }
 
 int32_t TElTreeItem::Level() const
@@ -192,20 +195,15 @@ TElTreeItem* TElTreeItem::Child(int32_t i) const
 TElTreeItem* TElTreeItem::GetNextSibling() const
 {
     const auto& list = siblings();
-    const int32_t i = Index();
-    if (i < 0 || static_cast<size_t>(i) + 1 >= list.size()) {
-        return nullptr;
-    }
-    return list[static_cast<size_t>(i) + 1].get();
+    const auto next = static_cast<size_t>(m_index) + 1;
+    return next < list.size() ? list[next].get() : nullptr;
 }
 
 TElTreeItem* TElTreeItem::GetPrevSibling() const
 {
-    const int32_t i = Index();
-    if (i <= 0) {
-        return nullptr;
-    }
-    return siblings()[static_cast<size_t>(i) - 1].get();
+    const auto& list = siblings();
+    return m_index > 0 && static_cast<size_t>(m_index) <= list.size() ? list[static_cast<size_t>(m_index) - 1].get()
+                                                                      : nullptr;
 }
 
 TElTreeItem* TElTreeItem::GetNext() const
@@ -270,20 +268,23 @@ void TElTreeItem::MoveToIns(TElTreeItem* newParent, int32_t index)
         return;
     }
     const SelectionKeeper keeper(*m_tree);
+    m_tree->m_items.changed(m_parent == nullptr || newParent == nullptr);
     auto& from = siblings();
     const int32_t oldIndex = Index();
     std::unique_ptr<TElTreeItem> self = std::move(from[static_cast<size_t>(oldIndex)]);
     from.erase(from.begin() + oldIndex);
+    TElTreeItem::renumber(from, static_cast<size_t>(oldIndex));
     if (m_parent) {
-        m_parent->m_qt->takeChild(m_parent->m_qt->indexOfChild(m_qt));
+        m_parent->m_qt->takeChild(oldIndex);
     } else {
-        m_tree->takeTopLevelItem(m_tree->indexOfTopLevelItem(m_qt));
+        m_tree->takeTopLevelItem(oldIndex);
     }
 
     m_parent = newParent;
     auto& to = siblings();
     index = std::clamp(index, 0, static_cast<int32_t>(to.size()));
     to.insert(to.begin() + index, std::move(self));
+    TElTreeItem::renumber(to, static_cast<size_t>(index));
     if (m_parent) {
         m_parent->m_qt->insertChild(index, m_qt);
     } else {
@@ -315,6 +316,9 @@ TElTreeItem* TElTreeItems::AddItem(TElTreeItem* parent)
     }
     std::unique_ptr<TElTreeItem> item(new TElTreeItem(&m_tree, parent));
     TElTreeItem* raw = item.get();
+    changed(false);
+    ++m_count;
+    raw->m_index = static_cast<int32_t>(parent ? parent->m_children.size() : m_roots.size());
     if (parent) {
         parent->m_children.push_back(std::move(item));
         parent->m_qt->addChild(raw->m_qt);
@@ -336,26 +340,34 @@ TElTreeItem* TElTreeItems::AddChild(TElTreeItem* parent, const TQVString& captio
     return item;
 }
 
-int32_t TElTreeItems::Count() const
-{
-    int32_t n = 0;
-    for (TElTreeItem* item = GetFirstNode(); item; item = item->GetNext()) {
-        ++n;
-    }
-    return n;
-}
-
 TElTreeItem* TElTreeItems::Item(int32_t i) const
 {
-    if (i < 0) {
+    if (i < 0 || i >= m_count) {
         return nullptr;
     }
+    int32_t at = 0;
     TElTreeItem* item = GetFirstNode();
-    while (item && i > 0) {
-        item = item->GetNext();
-        --i;
+    // Step on from the item found last when it lies before.
+    if (m_lastVersion == m_version && m_lastItem != nullptr && m_lastIndex <= i) {
+        at = m_lastIndex;
+        item = m_lastItem;
     }
+    while (item && at < i) {
+        item = item->GetNext();
+        ++at;
+    }
+    m_lastIndex = i;
+    m_lastItem = item;
+    m_lastVersion = m_version;
     return item;
+}
+
+void TElTreeItems::changed(bool roots)
+{
+    ++m_version;
+    if (roots) {
+        ++m_rootsVersion;
+    }
 }
 
 TElTreeItem* TElTreeItems::RootItem(int32_t i) const
@@ -371,21 +383,41 @@ void TElTreeItems::DeleteItem(TElTreeItem* item)
     if (!item || item->m_tree != &m_tree || item->Index() < 0) {
         return;
     }
-    m_tree.notifyDeletion(item);
+    const int32_t deleted = m_tree.notifyDeletion(item);
     // The handler may have moved things; find the item's place again.
     auto& list = item->siblings();
     const int32_t index = item->Index();
-    delete item->m_qt; // takes its Qt children and leaves its Qt parent
+    changed(item->m_parent == nullptr);
+    m_count -= deleted;
+    // Taken out at its known place, then deleted with its Qt children.
+    if (index >= 0) {
+        if (item->m_parent) {
+            item->m_parent->m_qt->takeChild(index);
+        } else {
+            m_tree.takeTopLevelItem(index);
+        }
+    }
+    delete item->m_qt;
     if (index >= 0) {
         list.erase(list.begin() + index);
+        TElTreeItem::renumber(list, static_cast<size_t>(index));
     }
 }
 
 void TElTreeItems::Clear()
 {
-    while (!m_roots.empty()) {
-        DeleteItem(m_roots.back().get());
+    if (m_roots.empty()) {
+        return;
     }
+    // Every item is told first (the last top-level item first, children
+    // before parents), then the Qt items go at once.
+    for (auto it = m_roots.rbegin(); it != m_roots.rend(); ++it) {
+        m_tree.notifyDeletion(it->get());
+    }
+    changed(true);
+    m_tree.clear();
+    m_roots.clear();
+    m_count = 0;
 }
 
 void TElTreeItems::BeginUpdate()
@@ -413,6 +445,16 @@ TElTree::TElTree(QWidget* parent) : QTreeWidget(parent), m_items(*this)
     setHeaderHidden(true);
     setSortingEnabled(false);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setExpandsOnDoubleClick(false);
+    // The user's clicks on the branch marks change Qt's state; the model follows.
+    QObject::connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* qt) {
+        if (TElTreeItem* item = ItemOf(qt))
+            item->m_expanded = true;
+    });
+    QObject::connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* qt) {
+        if (TElTreeItem* item = ItemOf(qt))
+            item->m_expanded = false;
+    });
 }
 
 TElTree::~TElTree()
@@ -420,15 +462,17 @@ TElTree::~TElTree()
     m_items.Clear();
 }
 
-void TElTree::notifyDeletion(TElTreeItem* item)
+int32_t TElTree::notifyDeletion(TElTreeItem* item)
 {
     // Children first, each before it is freed.
+    int32_t count = 1;
     for (auto& child : item->m_children) {
-        notifyDeletion(child.get());
+        count += notifyDeletion(child.get());
     }
     if (OnItemDeletion) {
         OnItemDeletion(this, item);
     }
+    return count;
 }
 
 void TElTree::Sort(bool recursive)
@@ -468,6 +512,8 @@ void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, 
         children[i].reset(order[i]);
     }
     if (changed) {
+        TElTreeItem::renumber(children, 0);
+        m_items.changed(parent == nullptr);
         placeQtChildren(parent);
     }
     if (recursive) {
@@ -481,21 +527,15 @@ void TElTree::placeQtChildren(TElTreeItem* parent)
 {
     const SelectionKeeper keeper(*this);
     auto& children = parent ? parent->m_children : m_items.m_roots;
-    if (parent) {
-        while (parent->m_qt->childCount() > 0) {
-            parent->m_qt->takeChild(0);
-        }
-        for (auto& child : children) {
-            parent->m_qt->addChild(child->m_qt);
-        }
-    } else {
-        while (topLevelItemCount() > 0) {
-            takeTopLevelItem(0);
-        }
-        for (auto& child : children) {
-            addTopLevelItem(child->m_qt);
-        }
+    // The whole level is taken out and put back in one step each.
+    QTreeWidgetItem* qtParent = parent ? parent->m_qt : invisibleRootItem();
+    (void)qtParent->takeChildren();
+    QList<QTreeWidgetItem*> ordered;
+    ordered.reserve(static_cast<qsizetype>(children.size()));
+    for (auto& child : children) {
+        ordered.append(child->m_qt);
     }
+    qtParent->addChildren(ordered);
     for (auto& child : children) {
         child->applyExpanded();
     }

@@ -10,6 +10,12 @@
 // order, and an inconsistent handler can give an odd order but never a
 // crash.
 //
+// Rows are painted into one picture per row: the background (plain or a
+// horizontal gradient over the tree's width), the selection colour from the
+// start of the text cell, the plus or minus picture of an item with children
+// and the caption; then OnItemPostDraw draws on that picture (it can read
+// what lies below, for blending), and the picture is copied to the view.
+//
 // Ownership: the tree owns its items. Whatever an item's Data points to
 // belongs to the code that put it there; the trees of the program free it in
 // OnItemDeletion, which runs for every item the tree deletes (children
@@ -17,6 +23,9 @@
 
 #include "TQVString.h"
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QTreeWidget>
 
 #include <cstdint>
@@ -24,7 +33,6 @@
 #include <memory>
 #include <vector>
 
-class QImage;
 class QTreeWidgetItem;
 class TElTree;
 class TElTreeItems;
@@ -88,7 +96,7 @@ public:
     // Place in the tree.
     TElTree* Tree() const { return m_tree; }
     TElTreeItem* Parent() const { return m_parent; }
-    // Index among its siblings.
+    // Index among its siblings (kept with the item: constant time).
     int32_t Index() const;
     // 0 for a top-level item.
     int32_t Level() const;
@@ -123,12 +131,16 @@ private:
     friend class TElTree;
     TElTreeItem(TElTree* tree, TElTreeItem* parent);
     std::vector<std::unique_ptr<TElTreeItem>>& siblings() const;
+    // Positions from `from` on, after the list changed there.
+    static void renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from);
     void applyHeight();
     void applyCheck();
     void applyExpanded();
 
     TElTree* m_tree;
     TElTreeItem* m_parent;
+    // Position among the siblings, renumbered whenever the list changes.
+    int32_t m_index = 0;
     QTreeWidgetItem* m_qt = nullptr;
     std::vector<std::unique_ptr<TElTreeItem>> m_children;
     std::vector<std::unique_ptr<TElCellStyle>> m_styles;
@@ -155,9 +167,10 @@ public:
     TElTreeItem* AddItem(TElTreeItem* parent);
     // The same with a caption.
     TElTreeItem* AddChild(TElTreeItem* parent, const TQVString& caption);
-    // Number of all items.
-    int32_t Count() const;
-    // Item i in tree order, or null.
+    // Number of all items (kept, no walk).
+    int32_t Count() const { return m_count; }
+    // Item i in tree order, or null. Asking for rising i steps on from the
+    // item found last, so a loop over all items is linear.
     TElTreeItem* Item(int32_t i) const;
     int32_t RootCount() const { return static_cast<int32_t>(m_roots.size()); }
     TElTreeItem* RootItem(int32_t i) const;
@@ -173,12 +186,35 @@ public:
     void EndUpdate();
     bool IsUpdating() const { return m_updateCount > 0; }
 
+    // Changes whenever the top level loses items or changes its order
+    // (deletion, moves, sorting, Clear), not when items are appended to it;
+    // lookups kept beside the tree rebuild when it moves on.
+    uint64_t RootsVersion() const { return m_rootsVersion; }
+
 private:
     friend class TElTreeItem;
     friend class TElTree;
+    void changed(bool roots);
+
     TElTree& m_tree;
     std::vector<std::unique_ptr<TElTreeItem>> m_roots;
     int32_t m_updateCount = 0;
+    int32_t m_count = 0;
+    uint64_t m_version = 0;
+    uint64_t m_rootsVersion = 0;
+    // The item found last by Item() and the structure it was found in.
+    mutable int32_t m_lastIndex = -1;
+    mutable TElTreeItem* m_lastItem = nullptr;
+    mutable uint64_t m_lastVersion = 0;
+};
+
+// The picture one row is painted into, handed to OnItemPostDraw with the
+// colour and font the tree drew the caption in.
+struct TElRowCanvas
+{
+    QImage Image;
+    QColor TextColor;
+    QFont Font;
 };
 
 class TElTree : public QTreeWidget
@@ -200,6 +236,56 @@ public:
     std::function<void(TElTree* sender, TElTreeItem* item)> OnItemDeletion;
     std::function<void(TElTree* sender)> OnSortBegin;
     std::function<void(TElTree* sender)> OnSortEnd;
+    // After the tree painted a row: the row's picture (the tree's width by
+    // the row's height), the item's rectangle in it (left: the start of the
+    // text cell, top 0, right the tree's width, the height of the row).
+    std::function<void(TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item)> OnItemPostDraw;
+    // A mouse button pressed on the rows (position in the rows' area).
+    std::function<void(TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y)>
+        OnMouseDown;
+    std::function<void(TElTree* sender)> OnDblClick;
+    std::function<void(TElTree* sender)> OnResize;
+
+    // Row painting.
+    QColor BkColor{Qt::white};
+    bool GradientBackground = false;
+    QColor GradientStartColor{Qt::white};
+    QColor GradientEndColor{Qt::white};
+    QColor TextColor{Qt::black};
+    QColor FocusedSelectColor{Qt::black};
+    QColor FocusedSelectTextColor{Qt::white};
+    QColor HideSelectColor{Qt::gray};
+    QColor HideSelectTextColor{Qt::white};
+    // The selection is not shown while the tree has no focus.
+    bool HideSelection = false;
+    // Pictures of collapsed and expanded items with children; null: none.
+    // Their top-left pixel's colour is transparent.
+    QImage PlusPicture;
+    QImage MinusPicture;
+    // Width of one level of indentation (also the plus/minus cell).
+    int32_t ItemIndent() const { return indentation(); }
+    void SetItemIndent(int32_t indent) { setIndentation(indent); }
+    // The start of the text cell of an item of this level.
+    int32_t TextCellLeft(int32_t level) const { return (level + 1) * ItemIndent(); }
+    // The row of the item in the rows' area; empty when it is not shown.
+    QRect ItemRect(TElTreeItem* item) const;
+    // The item's row as the tree paints it (what OnItemPostDraw gets), in a
+    // picture of its own; a null picture for an item not in this tree.
+    QImage PaintRow(TElTreeItem* item, bool focused);
+
+    // Header sections (the columns; shown with ShowColumns).
+    bool ShowColumns() const { return !isHeaderHidden(); }
+    void SetShowColumns(bool show) { setHeaderHidden(!show); }
+    int32_t HeaderSectionCount() const { return columnCount(); }
+    void SetHeaderSectionCount(int32_t count) { setColumnCount(count); }
+    TQVString HeaderSectionText(int32_t i) const;
+    void SetHeaderSectionText(int32_t i, const TQVString& text);
+    int32_t HeaderSectionWidth(int32_t i) const;
+    void SetHeaderSectionWidth(int32_t i, int32_t width);
+
+    // The focused item (the current one), or null.
+    TElTreeItem* ItemFocused() const;
+    void SetItemFocused(TElTreeItem* item);
 
     // Sorts the top level (and with recursive every level) by
     // OnCompareItems; stable. Nothing without a handler.
@@ -212,13 +298,27 @@ public:
     void SetSelected(TElTreeItem* item);
 
     intptr_t Tag = 0;
+    // A lookup that code working on the tree keeps with it (the navigator's
+    // patient index); the tree only holds it and frees it with itself.
+    std::shared_ptr<void> MatchIndex;
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // The area below the last row shows the rows' background.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class TElTreeItem;
     friend class TElTreeItems;
+    void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
     void sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive);
     void placeQtChildren(TElTreeItem* parent);
-    void notifyDeletion(TElTreeItem* item);
+    // Runs the deletion handler for the item's subtree (children first);
+    // the number of items.
+    int32_t notifyDeletion(TElTreeItem* item);
 
     TElTreeItems m_items;
 };

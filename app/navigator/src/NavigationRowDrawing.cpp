@@ -1,0 +1,384 @@
+// The post-draw routine of the study trees: series rows with their
+// thumbnail, texts and status icons, study rows with modality, two lines,
+// archive state and frames; and the retry timers of thumbnails that have not
+// arrived from the server yet.
+
+#include "TNavigationForm.h"
+
+#include "GlobalMemory.h"
+#include "GuardedCall.h"
+#include "LayoutMetrics.h"
+#include "NavigationRowPainter.h"
+#include "QVIODServer.h"
+#include "QVIconImporter.h"
+#include "QVLanguage.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "SkinCalls.h"
+#include "TElGraphicButton.h"
+#include "TElTree.h"
+#include "TItemData.h"
+#include "TNEWDATAFORM.h"
+#include "TTimer.h"
+#include "StudyTreeInternal.h"
+
+#include <QByteArray>
+#include <QFileInfo>
+#include <QPointer>
+
+#include <algorithm>
+
+int32_t LoadPositionWidth = 0;
+
+namespace {
+
+const QColor RowSkinHighlight(SkinHighlightRed, SkinHighlightGreen, SkinHighlightBlue);
+const QColor FramePen(75, 175, 197);
+
+// Where a row is drawn: the item's rectangle in the row picture and the
+// tree's width.
+struct RowPlace
+{
+    int32_t L;
+    int32_t T;
+    int32_t B;
+    int32_t TW;
+};
+
+bool IsSeriesLike(TNEWDATAFORM& f, TItemData* d)
+{
+    return f.IsSeriesItem(d) || f.IsReportItem(d) || f.IsSRItem(d) || f.IsPRItem(d) || f.IsRTDoseItem(d) ||
+           f.IsRTStructItem(d) || f.IsRTPlanItem(d) || f.IsPDFItem(d);
+}
+
+// The glyph fitted on black into the cell picture, which becomes final.
+void GlyphCell(TElCellStyle& style, const QImage& glyph)
+{
+    auto picture = std::make_unique<QImage>(NaviIconWidth, NaviIconHeight, QImage::Format_RGB32);
+    picture->fill(Qt::black);
+    QImage fitted = glyph;
+    SetSkinBitmapAlpha(fitted);
+    if (!fitted.isNull()) {
+        fitted = fitted.convertToFormat(QImage::Format_RGB32);
+        QVIconImporter::FitBitmap(fitted, NaviIconWidth - 2 * NaviIconMargin, NaviIconHeight - 2 * NaviIconMargin);
+        QPainter painter(picture.get());
+        painter.drawImage(NaviIconMargin, NaviIconMargin, fitted);
+    }
+    style.SetPicture(std::move(picture));
+    style.Tag = 1;
+}
+
+// The thumbnail bytes of the server's block as a bitmap; null when they are
+// none.
+QImage BitmapOfBlock(HGLOBAL block)
+{
+    const size_t size = GlobalSize(block);
+    const void* bytes = GlobalLock(block);
+    if (bytes == nullptr)
+        return QImage();
+    QImage image;
+    image.loadFromData(static_cast<const uchar*>(bytes), static_cast<int>(std::min<size_t>(size, INT32_MAX)), "BMP");
+    GlobalUnlock(block);
+    return image;
+}
+
+} // namespace
+
+bool TNavigationForm::isServerTree(QObject* sender) const
+{
+    // The send dialog's tree would count while it shows the patient tree; it
+    // does not exist yet.
+    return sender != nullptr && sender == ElTree1;
+}
+
+void TNavigationForm::ElTree1ItemPostDraw(QObject* sender, TElRowCanvas& canvas, bool focusRect, const QRect& rect,
+                                          TElTreeItem* item)
+{
+    ElTree1ItemPostDraw_(sender, canvas, focusRect, rect, item);
+}
+
+void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas, bool, const QRect& rect,
+                                           TElTreeItem* item)
+{
+    static const GuardTexts texts{"Post Draw Exception: ", "Post Draw Exception: ", "Post Draw Exception unknown"};
+    GuardedCall(texts, [&] {
+        // 1. Only items with a record on a tree.
+        auto* tree = dynamic_cast<TElTree*>(sender);
+        TItemData* data = studytree::RecordOf(item);
+        if (data == nullptr || tree == nullptr || NEWDATAFORM == nullptr)
+            return;
+        TNEWDATAFORM& f = *NEWDATAFORM;
+        const RowPlace at{rect.left(), rect.top(), rect.top() + rect.height(), tree->width()};
+        const bool focused = tree->ItemFocused() == item;
+        NavigationRowPainter row(canvas.Image);
+        row.SetTextColor(canvas.TextColor);
+
+        // 2. A focused patient row is framed.
+        if (f.IsPatientItem(data) && focused)
+            row.Frame(at.L, at.T, at.TW - 20, at.B, Qt::white);
+
+        // 3. Series-like rows and study rows.
+        if (IsSeriesLike(f, data)) {
+            // 4. The thumbnail cell.
+            TElCellStyle* style = item->Styles(0);
+            if (style == nullptr)
+                return;
+            if (style->Tag != 1) {
+                if (style->Picture() == nullptr) {
+                    auto picture = std::make_unique<QImage>(NaviIconWidth, NaviIconHeight, QImage::Format_RGB32);
+                    picture->fill(Qt::black);
+                    style->SetPicture(std::move(picture));
+                }
+                const TQVString path = f.GetThumbnailPathText(data);
+                if (path.empty() || f.IsSRItem(data) || f.IsPDFItem(data) || f.IsPRItem(data)) {
+                    const TElGraphicButton* glyph = f.IsReportItem(data) ? btnReport
+                                                    : f.IsSRItem(data)   ? btnSR
+                                                    : f.IsPRItem(data)   ? btnPR
+                                                    : f.IsPDFItem(data)  ? btnPDF
+                                                    : isServerTree(sender) ? btnNoThumb
+                                                                           : btnNoThumbCD;
+                    GlyphCell(*style, GlyphOf(glyph));
+                } else if (isServerTree(sender)) {
+                    QVIODServer* server = GetIODServerCall ? GetIODServerCall("DATA", data->GetServerName()) : nullptr;
+                    if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
+                        return; // stays unpainted until the connections exist
+                    if (!data->IsThumbnailRequested()) {
+                        if (server->dataConnection->getFile(path, false) == nullptr) {
+                            server->controlConnection->addFile(path);
+                            data->SetThumbnailRequested(1);
+                        }
+                    }
+                    HGLOBAL block = server->dataConnection->getFile(path, false);
+                    if (block == nullptr) {
+                        style->Picture()->fill(Qt::black);
+                        armThumbnailRetry(tree, item);
+                    } else if (IsGlobalMarker(block)) {
+                        GlyphCell(*style, GlyphOf(btnNoThumb));
+                    } else {
+                        QImage bitmap = BitmapOfBlock(block);
+                        if (bitmap.isNull()) {
+                            // Asking again brings the same bytes: the glyph is final.
+                            QV_LOG(QV_LOG_WARN, "Thumbnail is no bitmap: " << path);
+                            GlyphCell(*style, GlyphOf(btnNoThumb));
+                        } else {
+                            style->SetPicture(std::make_unique<QImage>(bitmap.convertToFormat(QImage::Format_RGB32)));
+                            style->Tag = 1;
+                        }
+                    }
+                } else {
+                    style->Tag = 1;
+                    QImage bitmap;
+                    if (QFileInfo(QString::fromStdString(path)).isFile())
+                        bitmap.load(QString::fromStdString(path), "BMP");
+                    if (!bitmap.isNull())
+                        style->SetPicture(std::make_unique<QImage>(bitmap.convertToFormat(QImage::Format_RGB32)));
+                    else
+                        GlyphCell(*style, GlyphOf(btnNoThumbCD));
+                }
+            }
+
+            // 5. The thumbnail.
+            row.SetFont(row.MakeFont(DefaultFontSize + TreeSmallFontSizeDiff, 100));
+            if (style->Picture() != nullptr) {
+                QImage thumbnail = *style->Picture();
+                QVIconImporter::FitBitmap(thumbnail, NaviIconWidth, NaviIconHeight);
+                row.DrawImage(at.L, at.T, thumbnail);
+            }
+
+            // 6. Icons at the right edge, centred on the series row height.
+            const auto iconTop = [&](const QImage& glyph) { return at.T + (NaviRowHeight - glyph.height()) / 2 + 1; };
+            if (ShowLoadPosition && MonitorLayoutBitmapCall) {
+                if (std::unique_ptr<QImage> layout = MonitorLayoutBitmapCall(item)) {
+                    LoadPositionWidth = layout->width();
+                    row.BlendGlyph(at.TW - 20 - layout->width() - 1, iconTop(*layout), *layout);
+                }
+            }
+            const QImage eye = GlyphOf(btnEye);
+            if (ShowAlreadyLoadedSeries && !DiscMode && f.IsLoadedItem(data))
+                row.BlendGlyph(at.TW - LoadPositionWidth - 30 - eye.width() - 1, iconTop(eye), eye);
+            if (data->IsEmpty()) {
+                const QImage failed = GlyphOf(btnFailed);
+                row.BlendGlyph(at.TW - LoadPositionWidth - 30 - failed.width() - 1, iconTop(failed), failed);
+            }
+            if ((data->HangingMatched || data->HangingPlaced) && ShowUsedHanging) {
+                const QImage hanging = GlyphOf(data->HangingMatched ? btnHangOK : btnHangNOK);
+                row.BlendGlyph(at.TW - LoadPositionWidth - 30 - hanging.width() - 1 - eye.width() - 2,
+                               iconTop(hanging), hanging);
+            }
+
+            // 7. Texts beside the thumbnail.
+            const int32_t x = at.L + NaviIconWidth + 5;
+            if (f.IsSeriesItem(data)) {
+                const int32_t step = NaviIconHeight / 3 - 2;
+                TQVString first = GetUiText(662) + " #" + f.GetSeriesNumber(data);
+                if (!data->GetServerName().empty())
+                    first += "         [" + data->GetServerName() + "]";
+                row.TextOut(x, at.T + 4, first);
+                row.TextOut(x, at.T + step + 4, f.GetSeriesCaption(data));
+                const int32_t count = f.GetItemImageCount(data);
+                row.TextOut(x, at.T + 2 * step + 4,
+                            count == 1 ? "1 " + GetUiText(660) : std::to_string(count) + "  " + GetUiText(661));
+            } else if (f.IsReportItem(data)) {
+                const int32_t mid = NaviIconHeight / 2 - 5;
+                row.TextOut(x, at.T + 10, GetUiText(663) + " " + f.GetReportDate(data));
+                const TQVString text = f.GetReportText(data);
+                row.TextOut(x, at.T + mid + 10, text.empty() ? GetUiText(664) + " " + f.GetReportFormat(data) : text);
+            }
+
+            // 8. A focused series row is framed.
+            if (focused)
+                row.Frame(at.L, at.T, at.TW - 20, at.B, Qt::white);
+            return;
+        }
+        if (!f.IsStudyItem(data))
+            return;
+
+        // 10. The big font.
+        const int32_t H = at.B - at.T;
+        int32_t n2 = 0;
+        row.SetFont(row.MakeFont(DefaultFontSize + TreeBigFontSizeDiff, 100, &n2));
+
+        // 11. A study with shown series is highlighted.
+        int32_t shown = 0;
+        const TQVString shownText = f.GetShownSeriesText(item, &shown);
+        if (shown >= 1)
+            row.Fill(at.L, at.T, at.TW - 21, at.B, RowSkinHighlight);
+
+        // 13. The loaded eye when every series child is loaded.
+        bool loaded = item->HasChildren();
+        for (TElTreeItem* child = item->GetFirstChild(); child != nullptr && loaded; child = child->GetNextSibling()) {
+            TItemData* childData = studytree::RecordOf(child);
+            if (f.IsSeriesItem(childData) && !f.IsLoadedItem(childData))
+                loaded = false;
+        }
+        if (loaded && ShowAlreadyLoadedStudy && !DiscMode) {
+            const QImage eye2 = GlyphOf(btnEye2);
+            row.BlendGlyph(at.TW - LoadPositionWidth - 30 - eye2.width() - 1, at.T + (H - eye2.height()) / 2 + 1,
+                           eye2);
+        }
+
+        // 14. The modality; then the bold font.
+        row.TextOut(at.L + 5, at.T + (H - n2) / 2 - 1, f.GetModality(data));
+        int32_t n3 = 0;
+        row.SetFont(row.MakeFont(DefaultFontSize + TreeSmallFontSizeDiff, 700, &n3));
+        const int32_t q = (H - 2 * n3) / 4;
+
+        // 15. The two lines.
+        const int32_t x = at.L + NaviSeriesRowHeight + 5;
+        const int32_t line0 = at.T + q;
+        const int32_t line1 = at.T + 2 * q + n3;
+        row.TextOut(x, line0,
+                    " " + f.GetStudyDate(data) + " " + f.GetStudyTime(data) + "  (Acc: " + f.GetAccessionNumber(data) +
+                        ")");
+        row.TextOut(x, line1, " " + f.GetStudyDescriptionText(data));
+
+        // 16. The right column: archive state, or shown count and report mark.
+        const int32_t right = at.TW - 22;
+        const int32_t discStatus = data->GetDiscStatus();
+        const int32_t discNumber = data->GetDiscNumber();
+        if (data->IsOffline() || (discStatus == 200 && discNumber >= 1)) {
+            TQVString state;
+            if (discStatus == 200 && discNumber >= 1)
+                state = "DISC_" + std::to_string(discNumber);
+            else if (discStatus == 200)
+                state = "Offline - No Backup";
+            else if (data->IsRequested())
+                state = "Angefordert";
+            else
+                state = "Offline";
+            row.TextOutRight(right, line0, state);
+        } else {
+            if (!shownText.empty())
+                row.TextOutRight(right, line0, shownText);
+            const TQVString mark = f.GetReportMarkText(item);
+            if (!mark.empty())
+                row.TextOutRight(right, line1, mark);
+        }
+
+        // 17. Frames.
+        row.Frame(at.L, at.T, at.TW - 19, at.B, FramePen);
+        row.Frame(at.L, at.T, at.L + NaviSeriesRowHeight, at.B, FramePen);
+        if (focused)
+            row.Frame(at.L, at.T, at.TW - 19, at.B, Qt::white);
+    });
+}
+
+// ---- thumbnail retries --------------------------------------------------------
+
+void TNavigationForm::armThumbnailRetry(TElTree* tree, TElTreeItem* item)
+{
+    // One timer per item: a paint while one waits leaves it alone.
+    if (m_retries.count(item) != 0)
+        return;
+    auto retry = std::make_unique<Retry>();
+    auto* timer = new TTimer(this);
+    timer->Tag = reinterpret_cast<intptr_t>(item);
+    timer->SetInterval(RetryStartInterval);
+    timer->OnTimer = [this, timer] { RetryThumbnail(timer); };
+    timer->SetEnabled(true);
+    retry->timer = timer;
+    retry->tree = tree;
+    m_retries.emplace(item, std::move(retry));
+}
+
+TTimer* TNavigationForm::ThumbnailRetryOf(TElTreeItem* item) const
+{
+    const auto it = m_retries.find(item);
+    return it == m_retries.end() ? nullptr : it->second->timer.data();
+}
+
+void TNavigationForm::CancelThumbnailRetry(TElTreeItem* item)
+{
+    const auto it = m_retries.find(item);
+    if (it == m_retries.end())
+        return;
+    if (TTimer* timer = it->second->timer) {
+        timer->SetEnabled(false);
+        // Possibly inside its own tick: freed once the tick has returned.
+        timer->deleteLater();
+    }
+    m_retries.erase(it);
+}
+
+void TNavigationForm::RetryThumbnail(TTimer* sender)
+{
+    // 1. Only a pending retry of an item with a record.
+    if (sender == nullptr)
+        return;
+    auto* item = reinterpret_cast<TElTreeItem*>(sender->Tag);
+    const auto it = m_retries.find(item);
+    if (it == m_retries.end() || it->second->timer != sender) {
+        sender->SetEnabled(false);
+        return;
+    }
+    Retry& retry = *it->second;
+    QPointer<TElTree> tree = retry.tree;
+    try {
+        TItemData* data = studytree::RecordOf(item);
+        if (data == nullptr) {
+            CancelThumbnailRetry(item);
+            return;
+        }
+        // 2.-3. Nothing can be asked yet: wait longer each time.
+        const TQVString path = data->GetThumbnailPath();
+        QVIODServer* server = GetIODServerCall ? GetIODServerCall("DATA", "") : nullptr;
+        if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr ||
+            path.empty()) {
+            retry.interval = std::min(retry.interval * 2, RetryMaxInterval);
+            sender->SetInterval(retry.interval);
+            return;
+        }
+        // 4. Asking requests the file when it is missing.
+        server->dataConnection->getFile(path, false);
+    } catch (...) {
+        // 6. Whatever failed, the retry ends; the next paint arms a new one.
+    }
+    // The item may have gone while the server was asked.
+    const auto still = m_retries.find(item);
+    if (still == m_retries.end() || still->second->timer != sender)
+        return;
+    // 5. The retry ends; the repaint shows the file or arms a new one.
+    CancelThumbnailRetry(item);
+    if (tree && item != nullptr && item->Tree() == tree.data())
+        item->RedrawItem(true);
+}

@@ -1,0 +1,84 @@
+// What the study trees do when they are right-clicked, sorted or lose items.
+
+#include "TNavigationForm.h"
+
+#include "IQVDataset.h"
+#include "StudyTreeGlobals.h"
+#include "TElPageControl.h"
+#include "TElTree.h"
+#include "TItemData.h"
+#include "TNEWDATAFORM.h"
+#include "TPanel.h"
+
+void TNavigationForm::ElTree1MouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int32_t,
+                                       int32_t)
+{
+    auto* tree = dynamic_cast<TElTree*>(sender);
+    if (button != Qt::RightButton || tree == nullptr)
+        return;
+    TElTreeItem* item = tree->ItemFocused();
+    if (item == nullptr)
+        return;
+    if (item->Expanded())
+        item->Collapse(false);
+    else
+        item->Expand(false);
+}
+
+void TNavigationForm::ElTree1SortBegin(QObject*)
+{
+    CalledOrderApplied = false;
+}
+
+void TNavigationForm::ElTree1SortEnd(QObject*)
+{
+    // Whichever study tree sorted, the patient tree is put in order.
+    if (!CalledOrderApplied && NEWDATAFORM != nullptr)
+        NEWDATAFORM->MoveNewestStudyPatientToTop(ElTree1);
+    TElTreeItem* first = ElTree1->Items().GetFirstNode();
+    if (first != nullptr && NEWDATAFORM != nullptr)
+        _Page1->SetCaption(" " + NEWDATAFORM->GetPatientText(static_cast<TItemData*>(first->Data)) + " ");
+}
+
+namespace {
+
+// The record with its row dataset, then the cell picture.
+void FreeItem(TElTreeItem* item)
+{
+    if (NEWDATAFORM != nullptr) {
+        NEWDATAFORM->FreeItemData(item);
+    } else if (auto* data = static_cast<TItemData*>(item->Data)) {
+        delete data->GetDataset();
+        data->SetDataset(nullptr);
+        delete data;
+        item->Data = nullptr;
+    }
+    if (TElCellStyle* style = item->Styles(0))
+        style->SetPicture(nullptr);
+}
+
+} // namespace
+
+void TNavigationForm::ElTree1ItemDeletion(QObject*, TElTreeItem* item)
+{
+    if (item == nullptr)
+        return;
+    // The series send dialog, whose tree shares these records, is never
+    // shown yet, so there is no tree of it to empty first.
+    CancelThumbnailRetry(item);
+    FreeItem(item);
+}
+
+void TNavigationForm::ElTree2ItemDeletion(QObject* sender, TElTreeItem* item)
+{
+    if (item == nullptr)
+        return;
+    FreeItem(item);
+    if (sender != ElTree3 || ElTree3 == nullptr)
+        return;
+    // The downloads list shrinks to its rows.
+    const int32_t n = ElTree3->Items().Count();
+    TElTreeItem* first = ElTree3->Items().GetFirstNode();
+    const int32_t h = n > 0 && first != nullptr ? ElTree3->ItemRect(first).height() : 0;
+    Panel1->setFixedHeight(n * h + 14);
+}

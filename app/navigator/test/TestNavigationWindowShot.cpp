@@ -1,0 +1,60 @@
+// The shown navigation window with a filled patient tree, grabbed into a
+// picture that the run keeps (navigation-window-<platform>.png in the test's
+// working folder). Runs under the offscreen platform and under Xvfb.
+
+#include "NavigationWindowSupport.h"
+
+#include "TElPageControl.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+using navtest::NavigationWindowTest;
+
+namespace {
+
+TEST_F(NavigationWindowTest, ShownWindowWithAPatientTree)
+{
+    TElTreeItem* patient = Add(nullptr, 'P');
+    TElTreeItem* study = Add(patient, 'S');
+    Data(study)->SetModality("CT");
+    Data(study)->SetStudyDate("01.03.2020");
+    Data(study)->SetStudyTime("10:15:00");
+    Data(study)->SetAccessionNumber("A1");
+    Data(study)->SetStudyDescription("Thorax mit KM");
+    TElTreeItem* series = Add(study, 's', nullptr, {{0x9911, 0x10B0, "thumb"}});
+    Data(series)->SetSeriesNumber("3");
+    Data(series)->SetServerName("DATA2");
+    Data(series)->SetModality("CT");
+    Data(series)->SetSeriesDescription("Spirale 5 mm");
+    Data(series)->SetImageTotal(12);
+    TElTreeItem* report = Add(study, 'r');
+    Data(report)->SetReportDate("02.03.2020");
+    Data(report)->SetReportFormat("RTF");
+    archive.Put("thumb", navtest::BmpBytes(66, 66, QColor(180, 40, 40)));
+    patient->Expand(false);
+    study->Expand(false);
+    window->ElPageControl1->SetActivePage(window->_Page1);
+
+    window->Show();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString name = "navigation-window-" + QGuiApplication::platformName() + ".png";
+    ASSERT_TRUE(shot.save(name, "PNG"));
+    ASSERT_EQ(shot.size(), QSize(859, 637));
+
+    // The thumbnail came from the server and shows in the series row.
+    TElTree* tree = window->ElTree1;
+    const QRect row = tree->ItemRect(series);
+    ASSERT_FALSE(row.isEmpty());
+    const QPoint inTree = tree->viewport()->mapTo(window.get(), QPoint(tree->TextCellLeft(2) + 30, row.top() + 30));
+    EXPECT_EQ(shot.pixelColor(inTree), QColor(180, 40, 40));
+    EXPECT_EQ(series->Styles(0)->Tag, 1);
+    window->Hide();
+}
+
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+// The window of a tool form: registered in the window table with the form's
+// own window procedure behind the keep-on-top hook. WM_WINDOWPOSCHANGING,
+// WM_WINDOWPOSCHANGED, WM_SHOWWINDOW and WM_ACTIVATEAPP go to
+// TNEWDATAFORM::KeepToolFormOnTop first (when the controller form exists),
+// then to the form's procedure; everything else goes straight to it. The
+// form's move and resize, show and activation events are turned into those
+// four messages (Qt sends no window messages of its own). GUI thread only.
+
+#include "TQVString.h"
+#include "WinWindows.h"
+
+class QWidget;
+
+// Registers the form's window of that class with `handler` as its procedure
+// (null handler: the hook alone, answering 0); the handle, or null when the
+// window table refuses (see RegisterWindow).
+HWND RegisterToolFormWindow(QWidget* form, const TQVString& className, WindowProc handler);

@@ -1,0 +1,90 @@
+// The window of a tool form: its procedure behind the keep-on-top hook, fed
+// by the form's show, move and activation events.
+
+#include "TestShellSupport.h"
+
+#include "ToolFormWindow.h"
+#include "WinWidgetWindow.h"
+#include "WinWindows.h"
+
+#include <algorithm>
+
+using namespace shelltest;
+
+namespace {
+
+class ToolFormWindowTest : public ::testing::Test
+{
+protected:
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            ServeSentMessages();
+        }
+    }
+
+    static size_t place(HWND window)
+    {
+        std::vector<HWND> order;
+        EnumWindows([&](HWND w) {
+            order.push_back(w);
+            return true;
+        });
+        return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
+    }
+
+    IsolatedEnvironment environment;
+    RecordingController controller;
+};
+
+TEST_F(ToolFormWindowTest, ShowingTheToolUnderAViewerFrameLiftsItAndReachesItsProcedure)
+{
+    TForm frameForm;
+    frameForm.resize(300, 200);
+    HWND frame = RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    frameForm.Show();
+    settle();
+
+    TForm toolForm;
+    toolForm.resize(100, 80);
+    std::vector<UINT> messages;
+    HWND tool = RegisterToolFormWindow(&toolForm, "TNavigationForm", [&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        messages.push_back(message);
+        return message == WM_ERASEBKGND ? 1 : 0;
+    });
+    ASSERT_NE(tool, nullptr);
+    BringWindowToTop(frame);
+    settle();
+    ASSERT_LT(place(frame), place(tool));
+
+    toolForm.Show();
+    settle();
+    EXPECT_LT(place(tool), place(frame));
+    EXPECT_NE(std::find(messages.begin(), messages.end(), WM_SHOWWINDOW), messages.end());
+
+    messages.clear();
+    toolForm.move(40, 50);
+    settle();
+    EXPECT_NE(std::find(messages.begin(), messages.end(), WM_WINDOWPOSCHANGED), messages.end());
+    // Other messages go straight to the form's procedure with its answer.
+    EXPECT_EQ(SendMessageA(tool, WM_ERASEBKGND, 0, 0), 1);
+}
+
+TEST_F(ToolFormWindowTest, AHiddenToolIsLeftWhereItIs)
+{
+    TForm frameForm;
+    HWND frame = RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    frameForm.Show();
+    TForm toolForm;
+    HWND tool = RegisterToolFormWindow(&toolForm, "TCineForm", nullptr);
+    ASSERT_NE(tool, nullptr);
+    BringWindowToTop(frame);
+    settle();
+    toolForm.move(10, 10);
+    settle();
+    EXPECT_LT(place(frame), place(tool));
+    EXPECT_EQ(RegisterToolFormWindow(nullptr, "TCineForm", nullptr), nullptr);
+}
+
+} // namespace

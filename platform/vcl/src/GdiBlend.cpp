@@ -1,0 +1,77 @@
+#include "GdiBlend.h"
+
+namespace {
+
+bool IsRaw32(const QImage& image)
+{
+    switch (image.format()) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// x / 255 rounded to the nearest integer, for 0 <= x <= 255 x 255 x 2.
+uint32_t Div255(uint32_t x)
+{
+    return (x + 127) / 255;
+}
+
+uint32_t Saturate(uint32_t v)
+{
+    return v > 255 ? 255 : v;
+}
+
+} // namespace
+
+bool AlphaBlend(QImage& destination, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const QImage& source,
+                int32_t sx, int32_t sy, int32_t sw, int32_t sh, BlendFunction blend)
+{
+    if (destination.isNull() || source.isNull() || !IsRaw32(destination) || !IsRaw32(source))
+        return false;
+    if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0)
+        return false;
+    if (sx < 0 || sy < 0 || sx + sw > source.width() || sy + sh > source.height())
+        return false;
+    const bool sourceHasAlpha = source.format() != QImage::Format_RGB32 && blend.PerPixelAlpha;
+    const bool keepDestAlpha = destination.format() == QImage::Format_RGB32;
+    const uint32_t constant = blend.SourceConstantAlpha;
+    for (int32_t row = 0; row < dh; ++row) {
+        const int32_t y = dy + row;
+        if (y < 0 || y >= destination.height())
+            continue;
+        const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(sy + row * sh / dh));
+        auto* out = reinterpret_cast<uint32_t*>(destination.scanLine(y));
+        for (int32_t column = 0; column < dw; ++column) {
+            const int32_t x = dx + column;
+            if (x < 0 || x >= destination.width())
+                continue;
+            const uint32_t s = in[sx + column * sw / dw];
+            const uint32_t d = out[x];
+            const uint32_t sourceAlpha = sourceHasAlpha ? (s >> 24) : 255;
+            const uint32_t alpha = Div255(sourceAlpha * constant);
+            uint32_t result = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const uint32_t sc = Div255(((s >> shift) & 0xFF) * constant);
+                const uint32_t dc = (d >> shift) & 0xFF;
+                result |= Saturate(sc + Div255(dc * (255 - alpha))) << shift;
+            }
+            const uint32_t da = d >> 24;
+            const uint32_t outAlpha = keepDestAlpha ? 255 : Saturate(alpha + Div255(da * (255 - alpha)));
+            out[x] = result | (outAlpha << 24);
+        }
+    }
+    return true;
+}
+
+bool AlphaBlendAt(QImage& destination, int32_t x, int32_t y, const QImage& source, uint8_t constantAlpha)
+{
+    BlendFunction blend;
+    blend.SourceConstantAlpha = constantAlpha;
+    blend.PerPixelAlpha = true;
+    return AlphaBlend(destination, x, y, source.width(), source.height(), source, 0, 0, source.width(),
+                      source.height(), blend);
+}

@@ -1,0 +1,53 @@
+#include "TElGraphicButton.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+TElGraphicButton::TElGraphicButton(QWidget* parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TElGraphicButton::SetGlyph(QImage glyph)
+{
+    m_glyph = std::move(glyph);
+    update();
+}
+
+void TElGraphicButton::SetColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void TElGraphicButton::Click()
+{
+    if (OnClick)
+        OnClick();
+}
+
+void TElGraphicButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_pressed ? m_color.darker(130) : m_color);
+    if (!m_glyph.isNull())
+        painter.drawImage((width() - m_glyph.width()) / 2, (height() - m_glyph.height()) / 2, m_glyph);
+}
+
+void TElGraphicButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_pressed = true;
+        update();
+    }
+}
+
+void TElGraphicButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed)
+        return;
+    m_pressed = false;
+    update();
+    if (rect().contains(event->position().toPoint()))
+        Click();
+}

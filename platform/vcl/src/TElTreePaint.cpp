@@ -1,0 +1,177 @@
+// Row painting, header sections, the focused item and the mouse and resize
+// events of the study tree control.
+
+#include "TElTree.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTreeWidgetItem>
+
+namespace {
+
+// The picture with its top-left pixel's colour left out.
+void DrawTransparent(QPainter& painter, int x, int y, const QImage& picture)
+{
+    if (picture.isNull())
+        return;
+    QImage keyed = picture.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = keyed.pixel(0, 0) & 0xFFFFFF;
+    for (int row = 0; row < keyed.height(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(keyed.scanLine(row));
+        for (int column = 0; column < keyed.width(); ++column)
+            if ((line[column] & 0xFFFFFF) == key)
+                line[column] = 0;
+    }
+    painter.drawImage(x, y, keyed);
+}
+
+} // namespace
+
+QRect TElTree::ItemRect(TElTreeItem* item) const
+{
+    if (item == nullptr || item->m_tree != this)
+        return QRect();
+    return visualItemRect(item->m_qt);
+}
+
+void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused)
+{
+    QImage& image = canvas.Image;
+    const int w = image.width();
+    const int h = image.height();
+    QPainter painter(&image);
+    if (GradientBackground) {
+        QLinearGradient gradient(0, 0, w, 0);
+        gradient.setColorAt(0, GradientStartColor);
+        gradient.setColorAt(1, GradientEndColor);
+        painter.fillRect(0, 0, w, h, gradient);
+    } else {
+        painter.fillRect(0, 0, w, h, BkColor);
+    }
+    const int level = item->Level();
+    const int textLeft = TextCellLeft(level);
+    canvas.TextColor = TextColor;
+    canvas.Font = font();
+    if (item->m_qt->isSelected() && (focused || !HideSelection)) {
+        painter.fillRect(textLeft, 0, w - textLeft, h, focused ? FocusedSelectColor : HideSelectColor);
+        canvas.TextColor = focused ? FocusedSelectTextColor : HideSelectTextColor;
+    }
+    if (item->HasChildren()) {
+        const QImage& sign = item->Expanded() ? MinusPicture : PlusPicture;
+        if (!sign.isNull())
+            DrawTransparent(painter, level * ItemIndent() + (ItemIndent() - sign.width()) / 2,
+                            (h - sign.height()) / 2, sign);
+    }
+    painter.setFont(canvas.Font);
+    painter.setPen(canvas.TextColor);
+    painter.drawText(QRect(textLeft + 2, 0, w - textLeft - 2, h), Qt::AlignVCenter | Qt::AlignLeft,
+                     QString::fromStdString(item->m_text));
+    painter.end();
+    if (OnItemPostDraw)
+        OnItemPostDraw(this, canvas, QRect(textLeft, 0, w - textLeft, h), item);
+}
+
+QImage TElTree::PaintRow(TElTreeItem* item, bool focused)
+{
+    if (item == nullptr || item->m_tree != this)
+        return QImage();
+    const int h = std::max(1, item->OwnerHeight() ? sizeHintForRow(0) : item->Height());
+    TElRowCanvas canvas;
+    canvas.Image = QImage(std::max(1, width()), h, QImage::Format_RGB32);
+    paintRowInto(canvas, item, focused);
+    return canvas.Image;
+}
+
+void TElTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    auto* self = const_cast<TElTree*>(this);
+    TElTreeItem* item = ItemOf(itemFromIndex(index));
+    if (item == nullptr || option.rect.height() <= 0) {
+        QTreeWidget::drawRow(painter, option, index);
+        return;
+    }
+    TElRowCanvas canvas;
+    canvas.Image = QImage(std::max(1, width()), option.rect.height(), QImage::Format_RGB32);
+    self->paintRowInto(canvas, item, hasFocus());
+    painter->drawImage(0, option.rect.top(), canvas.Image);
+}
+
+TQVString TElTree::HeaderSectionText(int32_t i) const
+{
+    if (i < 0 || i >= columnCount())
+        return TQVString();
+    return headerItem()->text(i).toStdString();
+}
+
+void TElTree::SetHeaderSectionText(int32_t i, const TQVString& text)
+{
+    if (i < 0)
+        return;
+    if (i >= columnCount())
+        setColumnCount(i + 1);
+    headerItem()->setText(i, QString::fromStdString(text));
+}
+
+int32_t TElTree::HeaderSectionWidth(int32_t i) const
+{
+    return i < 0 || i >= columnCount() ? 0 : header()->sectionSize(i);
+}
+
+void TElTree::SetHeaderSectionWidth(int32_t i, int32_t width)
+{
+    if (i >= 0 && i < columnCount())
+        header()->resizeSection(i, width);
+}
+
+TElTreeItem* TElTree::ItemFocused() const
+{
+    return ItemOf(currentItem());
+}
+
+void TElTree::SetItemFocused(TElTreeItem* item)
+{
+    if (item == nullptr)
+        setCurrentItem(nullptr);
+    else if (item->m_tree == this)
+        setCurrentItem(item->m_qt);
+}
+
+void TElTree::mousePressEvent(QMouseEvent* event)
+{
+    QTreeWidget::mousePressEvent(event);
+    if (OnMouseDown) {
+        const QPoint p = event->position().toPoint();
+        OnMouseDown(this, event->button(), event->modifiers(), p.x(), p.y());
+    }
+}
+
+void TElTree::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QTreeWidget::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton && OnDblClick)
+        OnDblClick(this);
+}
+
+void TElTree::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter painter(viewport());
+        if (GradientBackground) {
+            QLinearGradient gradient(0, 0, std::max(1, width()), 0);
+            gradient.setColorAt(0, GradientStartColor);
+            gradient.setColorAt(1, GradientEndColor);
+            painter.fillRect(viewport()->rect(), gradient);
+        } else {
+            painter.fillRect(viewport()->rect(), BkColor);
+        }
+    }
+    QTreeWidget::paintEvent(event);
+}
+
+void TElTree::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    if (OnResize)
+        OnResize(this);
+}

@@ -1,0 +1,59 @@
+#include "TzGauge.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+TzGauge::TzGauge(QWidget* parent) : QWidget(parent) {}
+
+void TzGauge::SetCaption(const TQVString& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void TzGauge::SetPosition(int32_t position)
+{
+    m_position = std::clamp(position, 0, 100);
+    update();
+}
+
+void TzGauge::SetBarColor(const QColor& color)
+{
+    m_barColor = color;
+    update();
+}
+
+void TzGauge::SetColor(const QColor& color)
+{
+    m_color = color;
+    update();
+}
+
+void TzGauge::SetFontColor(const QColor& color)
+{
+    m_fontColor = color;
+    update();
+}
+
+void TzGauge::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), m_color);
+    const int inner = std::max(0, width() - 4);
+    painter.fillRect(2, 2, inner * m_position / 100, std::max(0, height() - 4), m_barColor);
+    // Raised inside, lowered outside.
+    painter.setPen(m_color.darker(150));
+    painter.drawRect(0, 0, width() - 1, height() - 1);
+    painter.setPen(m_color.lighter(150));
+    painter.drawRect(1, 1, width() - 3, height() - 3);
+    painter.setPen(m_fontColor);
+    painter.drawText(rect(), Qt::AlignCenter, QString::fromStdString(m_caption));
+}
+
+void TzGauge::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick)
+        OnClick();
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The gauge: a bar of Position percent (0 to 100, clamped) of the width in
+// the bar colour over the background colour, the caption centred on it.
+// OnClick after a left click.
+
+#include "TQVString.h"
+
+#include <QColor>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class TzGauge : public QWidget
+{
+public:
+    explicit TzGauge(QWidget* parent = nullptr);
+
+    TQVString Caption() const { return m_caption; }
+    void SetCaption(const TQVString& caption);
+    int32_t Position() const { return m_position; }
+    void SetPosition(int32_t position);
+    QColor BarColor() const { return m_barColor; }
+    void SetBarColor(const QColor& color);
+    QColor Color() const { return m_color; }
+    void SetColor(const QColor& color);
+    QColor FontColor() const { return m_fontColor; }
+    void SetFontColor(const QColor& color);
+
+    std::function<void()> OnClick;
+    intptr_t Tag = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    TQVString m_caption;
+    int32_t m_position = 0;
+    QColor m_barColor{Qt::white};
+    QColor m_color{75, 147, 167};
+    QColor m_fontColor{Qt::black};
+};

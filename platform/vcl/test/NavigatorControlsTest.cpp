@@ -1,0 +1,241 @@
+// The controls of the navigation window: page control, pop-up menu, gauge,
+// combo box, image list, graphic and colour buttons.
+
+#include "TElGraphicButton.h"
+#include "TElPageControl.h"
+#include "TImageList.h"
+#include "TPopupMenu.h"
+#include "TzColorBtn.h"
+#include "TzComboBox.h"
+#include "TzGauge.h"
+
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QMenu>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct PageControlFixture : testing::Test
+{
+    PageControlFixture()
+    {
+        control.resize(859, 400);
+        control.MinTabWidth = 300;
+        a = control.AddPage("Patienten");
+        b = control.AddPage("Liste");
+        c = control.AddPage("Downloads");
+        control.Relayout();
+    }
+    TElPageControl control;
+    TElTabSheet* a = nullptr;
+    TElTabSheet* b = nullptr;
+    TElTabSheet* c = nullptr;
+};
+
+TEST_F(PageControlFixture, TabsWrapIntoRowsAtTheBottom)
+{
+    // Two tabs of at least 300 fit into 859 pixels; the third opens a row above.
+    const QRect ra = control.TabRect(a);
+    const QRect rb = control.TabRect(b);
+    const QRect rc = control.TabRect(c);
+    EXPECT_EQ(ra.bottom(), control.height() - 1);
+    EXPECT_EQ(ra.top(), rb.top());
+    EXPECT_EQ(rb.left(), ra.right() + 1);
+    EXPECT_EQ(rc.bottom() + 1, ra.top());
+    EXPECT_EQ(rc.left(), 0);
+    EXPECT_EQ(control.TabAreaHeight(), 2 * ra.height());
+    // The page area ends where the tabs begin.
+    EXPECT_EQ(a->geometry().bottom() + 1, rc.top());
+}
+
+TEST_F(PageControlFixture, TabAtPosAnswersTheTabUnderThePoint)
+{
+    EXPECT_EQ(control.TabAtPos(control.TabRect(b).center()), b);
+    EXPECT_EQ(control.TabAtPos(QPoint(10, 10)), nullptr);
+    // Beside the last tab of the upper row.
+    EXPECT_EQ(control.TabAtPos(QPoint(control.width() - 5, control.TabRect(c).center().y())), nullptr);
+}
+
+TEST_F(PageControlFixture, HiddenTabTakesNoPlaceAndHandsOnTheActivePage)
+{
+    control.SetActivePage(a);
+    int changes = 0;
+    control.OnChange = [&](TElPageControl*) { ++changes; };
+    a->SetTabVisible(false);
+    EXPECT_EQ(control.ActivePage(), b);
+    EXPECT_TRUE(control.TabRect(a).isEmpty());
+    EXPECT_EQ(control.TabRect(b).left(), 0);
+    EXPECT_EQ(control.TabAreaHeight(), control.TabRect(b).height()); // one row now
+    EXPECT_EQ(changes, 0);
+}
+
+TEST_F(PageControlFixture, OnChangeRunsForTheUsersChoiceOnly)
+{
+    int changes = 0;
+    control.OnChange = [&](TElPageControl*) { ++changes; };
+    control.SetActivePage(c);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(c->isVisibleTo(&control));
+    EXPECT_FALSE(a->isVisibleTo(&control));
+    QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, control.TabRect(b).center());
+    EXPECT_EQ(control.ActivePage(), b);
+    EXPECT_EQ(changes, 1);
+    // The active tab again: no change.
+    QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, control.TabRect(b).center());
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(PageControlFixture, ContextPopupGetsThePositionAndCanSwallowTheMenu)
+{
+    QPoint seen;
+    control.OnContextPopup = [&](QWidget* sender, QPoint pos, bool& handled) {
+        EXPECT_EQ(sender, &control);
+        seen = pos;
+        handled = true;
+    };
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 390), QPoint(20, 390));
+    QCoreApplication::sendEvent(&control, &event);
+    EXPECT_EQ(seen, QPoint(20, 390));
+    EXPECT_TRUE(event.isAccepted());
+}
+
+TEST_F(PageControlFixture, PagesKeepTheirTagAndIndex)
+{
+    c->Tag = 77;
+    EXPECT_EQ(control.Pages(2)->Tag, 77);
+    EXPECT_EQ(c->PageIndex(), 2);
+    control.DeletePage(b);
+    EXPECT_EQ(control.PageCount(), 2);
+    EXPECT_EQ(c->PageIndex(), 1);
+    EXPECT_EQ(control.Pages(5), nullptr);
+}
+
+TEST(TImageList, MasksTheKeyColourAndScalesToItsSize)
+{
+    TImageList list;
+    list.SetSize(8, 8);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(QColor(0, 0, 255));
+    picture.setPixel(1, 1, qRgb(10, 20, 30));
+    EXPECT_EQ(list.AddMasked(picture, QColor(0, 0, 255)), 0);
+    const QImage stored = list.Image(0);
+    EXPECT_EQ(stored.size(), QSize(8, 8));
+    EXPECT_EQ(qAlpha(stored.pixel(0, 0)), 0);
+    EXPECT_EQ(stored.pixel(2, 2), qRgb(10, 20, 30));
+    EXPECT_TRUE(list.Image(1).isNull());
+    list.SetSize(4, 4);
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(TPopupMenu, PopupRebuildsThroughOnPopupAndDoesNotBlock)
+{
+    TPopupMenu menu;
+    int clicks = 0;
+    menu.OnPopup = [&](TPopupMenu* sender) {
+        sender->Items().Clear();
+        TMenuItem* first = sender->Items().Add("Aktualisieren");
+        first->Tag = 42;
+        first->OnClick = [&](TMenuItem* item) { clicks += static_cast<int>(item->Tag); };
+        sender->Items().Add("-");
+        TMenuItem* sub = sender->Items().Add("Mehr");
+        sub->Add("Eins")->Checked = true;
+        sub->Items(0)->Break = true;
+        TMenuItem* off = sender->Items().Add("Aus");
+        off->Enabled = false;
+        off->OnClick = [&](TMenuItem*) { clicks += 1000; };
+    };
+    menu.Popup(100, 100);
+    ASSERT_NE(menu.ShownMenu(), nullptr);
+    EXPECT_EQ(menu.Items().Count(), 4);
+    EXPECT_EQ(menu.Items().Items(2)->Items(0)->Parent(), menu.Items().Items(2));
+    menu.Items().Items(0)->Click();
+    menu.Items().Items(3)->Click();
+    EXPECT_EQ(clicks, 42);
+    // The Qt action of the first entry runs its Click.
+    QAction* action = menu.ShownMenu()->actions().at(0);
+    action->trigger();
+    EXPECT_EQ(clicks, 84);
+    // A second popup rebuilds; the old menu's actions never reach freed entries.
+    menu.Popup(0, 0);
+    action->trigger(); // the old action may be gone already or be harmless
+    EXPECT_EQ(menu.Items().Count(), 4);
+}
+
+TEST(TPopupMenu, AnActionOfAFreedEntryDoesNothing)
+{
+    TPopupMenu menu;
+    int clicks = 0;
+    menu.Items().Add("A")->OnClick = [&](TMenuItem*) { ++clicks; };
+    menu.Popup(0, 0);
+    QPointer<QAction> action = menu.ShownMenu()->actions().at(0);
+    menu.Items().Clear();
+    if (action)
+        action->trigger();
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST(TzGauge, PositionIsClampedToPercent)
+{
+    TzGauge gauge;
+    gauge.SetPosition(150);
+    EXPECT_EQ(gauge.Position(), 100);
+    gauge.SetPosition(-3);
+    EXPECT_EQ(gauge.Position(), 0);
+    gauge.SetPosition(66);
+    gauge.SetCaption("Liste (2/3)");
+    gauge.SetBarColor(Qt::white);
+    gauge.resize(104, 26);
+    QImage shot(gauge.size(), QImage::Format_RGB32);
+    gauge.render(&shot);
+    // 66 % of the inner 100 pixels are bar.
+    EXPECT_EQ(shot.pixel(2 + 60, 4), qRgb(255, 255, 255));
+    EXPECT_NE(shot.pixel(2 + 70, 4), qRgb(255, 255, 255));
+}
+
+TEST(TzComboBox, OnChangeRunsForTheUsersChoiceOnly)
+{
+    TzComboBox combo;
+    combo.AddItem("Eins");
+    combo.AddItem("Zwei");
+    combo.SetDropDownCount(15);
+    int changes = 0;
+    combo.OnChange = [&] { ++changes; };
+    combo.SetItemIndex(1);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(combo.Text(), "Zwei");
+    QTest::keyClick(&combo, Qt::Key_Up);
+    EXPECT_EQ(combo.ItemIndex(), 0);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(combo.DropDownCount(), 15);
+}
+
+TEST(ButtonControls, ClickRunsTheHandlerAfterAPressInside)
+{
+    TElGraphicButton button;
+    button.resize(26, 26);
+    int clicks = 0;
+    button.OnClick = [&] { ++clicks; };
+    QTest::mouseClick(&button, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseClick(&button, Qt::RightButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(clicks, 1);
+
+    TzColorBtn colour;
+    colour.resize(60, 20);
+    colour.SetFlat(true);
+    colour.SetColor(QColor(75, 147, 167));
+    colour.OnClick = [&] { clicks += 10; };
+    QTest::mouseClick(&colour, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    EXPECT_EQ(clicks, 11);
+    EXPECT_EQ(colour.focusPolicy(), Qt::NoFocus);
+    QImage shot(colour.size(), QImage::Format_RGB32);
+    colour.render(&shot);
+    // Flat: no frame in the corner.
+    EXPECT_EQ(shot.pixel(0, 0), qRgb(75, 147, 167));
+}
+
+} // namespace

@@ -1,0 +1,140 @@
+#include "TElTree.h"
+
+#include <QTest>
+#include <QTreeWidgetItem>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PaintedTree : testing::Test
+{
+    PaintedTree()
+    {
+        tree.resize(300, 200);
+        tree.GradientBackground = true;
+        tree.GradientStartColor = QColor(28, 55, 55);
+        tree.GradientEndColor = QColor(57, 113, 113);
+        tree.TextColor = Qt::white;
+        tree.FocusedSelectColor = Qt::black;
+        tree.HideSelectColor = QColor(64, 130, 130);
+        tree.HideSelection = true;
+        tree.SetItemIndent(15);
+        tree.PlusPicture = QImage(9, 9, QImage::Format_RGB32);
+        tree.PlusPicture.fill(QColor(0, 0, 255));   // key colour: transparent
+        tree.PlusPicture.setPixel(4, 4, qRgb(255, 0, 0));
+        parent = tree.Items().AddChild(nullptr, "Patient");
+        child = tree.Items().AddChild(parent, "Studie");
+        child->SetOwnerHeight(false);
+        child->SetHeight(41);
+    }
+    TElTree tree;
+    TElTreeItem* parent = nullptr;
+    TElTreeItem* child = nullptr;
+};
+
+TEST_F(PaintedTree, RowPictureHasGradientPlusMarkAndPostDrawOnTop)
+{
+    QRect seen;
+    QColor below;
+    tree.OnItemPostDraw = [&](TElTree* sender, TElRowCanvas& canvas, const QRect& r, TElTreeItem* item) {
+        EXPECT_EQ(sender, &tree);
+        if (item != child)
+            return;
+        seen = r;
+        // What the tree painted is there to be read.
+        below = canvas.Image.pixelColor(r.left() + 1, 1);
+        canvas.Image.setPixel(r.left(), 0, qRgb(1, 2, 3));
+    };
+    const QImage row = tree.PaintRow(child, false);
+    ASSERT_EQ(row.size(), QSize(300, 41));
+    EXPECT_EQ(seen, QRect(30, 0, 270, 41)); // level 1: text cell after two indents
+    EXPECT_EQ(below.red(), row.pixelColor(31, 1).red());
+    EXPECT_EQ(row.pixel(30, 0), qRgb(1, 2, 3));
+    // The gradient runs from the start colour at the left edge to the end colour.
+    EXPECT_LE(std::abs(row.pixelColor(0, 20).green() - 55), 1);
+    EXPECT_LE(std::abs(row.pixelColor(299, 20).green() - 113), 1);
+
+    const QImage parentRow = tree.PaintRow(parent, false);
+    const int y = (parentRow.height() - 9) / 2 + 4;
+    EXPECT_EQ(parentRow.pixel(3 + 4, y), qRgb(255, 0, 0));
+    // The blue of the plus picture is left out.
+    EXPECT_NE(parentRow.pixel(3 + 1, y), qRgb(0, 0, 255));
+}
+
+TEST_F(PaintedTree, SelectionColoursFollowTheFocus)
+{
+    tree.SetSelected(child);
+    QColor text;
+    tree.OnItemPostDraw = [&](TElTree*, TElRowCanvas& canvas, const QRect&, TElTreeItem*) { text = canvas.TextColor; };
+    const QImage focused = tree.PaintRow(child, true);
+    EXPECT_EQ(focused.pixel(100, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(text, tree.FocusedSelectTextColor);
+    // Unfocused with HideSelection: the gradient shows.
+    const QImage hidden = tree.PaintRow(child, false);
+    EXPECT_NE(hidden.pixel(100, 5), qRgb(0, 0, 0));
+    EXPECT_EQ(text, tree.TextColor);
+    tree.HideSelection = false;
+    const QImage unfocused = tree.PaintRow(child, false);
+    EXPECT_EQ(unfocused.pixel(100, 5), qRgb(64, 130, 130));
+    // Left of the text cell the selection is not painted.
+    EXPECT_NE(unfocused.pixel(5, 5), qRgb(64, 130, 130));
+}
+
+TEST_F(PaintedTree, TheViewPaintsThroughTheRowPicture)
+{
+    parent->Expand(false);
+    int posts = 0;
+    tree.OnItemPostDraw = [&](TElTree*, TElRowCanvas&, const QRect&, TElTreeItem*) { ++posts; };
+    QImage shot(tree.size(), QImage::Format_RGB32);
+    tree.render(&shot);
+    EXPECT_EQ(posts, 2);
+}
+
+TEST_F(PaintedTree, MouseDoubleClickAndResizeReachTheirHandlers)
+{
+    tree.show();
+    parent->Expand(false);
+    std::vector<std::string> calls;
+    tree.OnMouseDown = [&](TElTree*, Qt::MouseButton b, Qt::KeyboardModifiers, int32_t x, int32_t y) {
+        calls.push_back((b == Qt::RightButton ? "right " : "left ") + std::to_string(x) + "," + std::to_string(y));
+    };
+    tree.OnDblClick = [&](TElTree*) { calls.push_back("dbl"); };
+    tree.OnResize = [&](TElTree*) { calls.push_back("resize"); };
+    const QPoint p = tree.ItemRect(parent).center();
+    QTest::mouseClick(tree.viewport(), Qt::RightButton, Qt::NoModifier, p);
+    QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, p);
+    tree.resize(310, 200);
+    ASSERT_GE(calls.size(), 3u);
+    EXPECT_EQ(calls[0], "right " + std::to_string(p.x()) + "," + std::to_string(p.y()));
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "dbl"), calls.end());
+    EXPECT_EQ(calls.back(), "resize");
+    // No expansion by double click.
+    EXPECT_TRUE(parent->Expanded());
+}
+
+TEST_F(PaintedTree, HeaderSectionsAndFocusedItem)
+{
+    tree.SetShowColumns(true);
+    tree.SetHeaderSectionCount(2);
+    tree.SetHeaderSectionText(0, "Patient");
+    tree.SetHeaderSectionText(1, "Studie");
+    tree.SetHeaderSectionWidth(0, 120);
+    EXPECT_EQ(tree.HeaderSectionText(1), "Studie");
+    EXPECT_EQ(tree.HeaderSectionWidth(0), 120);
+    EXPECT_EQ(tree.HeaderSectionText(5), "");
+    EXPECT_EQ(tree.ItemFocused(), nullptr);
+    tree.SetItemFocused(child);
+    EXPECT_EQ(tree.ItemFocused(), child);
+}
+
+TEST_F(PaintedTree, ExpansionByTheViewReachesTheItem)
+{
+    QTreeWidgetItem* qt = tree.topLevelItem(0);
+    qt->setExpanded(true);
+    EXPECT_TRUE(parent->Expanded());
+    qt->setExpanded(false);
+    EXPECT_FALSE(parent->Expanded());
+}
+
+} // namespace

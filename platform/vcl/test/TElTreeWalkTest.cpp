@@ -1,0 +1,158 @@
+// Positions, walks and counts of the study tree after moves, deletions and
+// sorting, checked against a plain walk of the tree's structure.
+
+#include "TElTree.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Depth-first through Child(i), without the kept positions.
+void Walk(TElTreeItem* item, std::vector<TElTreeItem*>& out)
+{
+    out.push_back(item);
+    for (int32_t i = 0; i < item->Count(); ++i)
+        Walk(item->Child(i), out);
+}
+
+std::vector<TElTreeItem*> Expected(TElTree& tree)
+{
+    std::vector<TElTreeItem*> out;
+    for (int32_t i = 0; i < tree.Items().RootCount(); ++i)
+        Walk(tree.Items().RootItem(i), out);
+    return out;
+}
+
+::testing::AssertionResult Consistent(TElTree& tree)
+{
+    const std::vector<TElTreeItem*> all = Expected(tree);
+    if (tree.Items().Count() != static_cast<int32_t>(all.size()))
+        return ::testing::AssertionFailure() << "Count " << tree.Items().Count() << " for " << all.size();
+    for (size_t i = 0; i < all.size(); ++i) {
+        TElTreeItem* item = all[i];
+        if (tree.Items().Item(static_cast<int32_t>(i)) != item)
+            return ::testing::AssertionFailure() << "Item(" << i << ")";
+        TElTreeItem* next = i + 1 < all.size() ? all[i + 1] : nullptr;
+        if (item->GetNext() != next)
+            return ::testing::AssertionFailure() << "GetNext of " << item->Text();
+        const int32_t n = item->Parent() ? item->Parent()->Count() : tree.Items().RootCount();
+        const int32_t index = item->Index();
+        TElTreeItem* self = item->Parent() ? item->Parent()->Child(index) : tree.Items().RootItem(index);
+        if (self != item)
+            return ::testing::AssertionFailure() << "Index of " << item->Text();
+        TElTreeItem* after = index + 1 < n ? (item->Parent() ? item->Parent()->Child(index + 1)
+                                                             : tree.Items().RootItem(index + 1))
+                                           : nullptr;
+        if (item->GetNextSibling() != after)
+            return ::testing::AssertionFailure() << "GetNextSibling of " << item->Text();
+        TElTreeItem* before = index > 0 ? (item->Parent() ? item->Parent()->Child(index - 1)
+                                                          : tree.Items().RootItem(index - 1))
+                                        : nullptr;
+        if (item->GetPrevSibling() != before)
+            return ::testing::AssertionFailure() << "GetPrevSibling of " << item->Text();
+    }
+    // Item() backwards and at random places too.
+    for (size_t i = all.size(); i-- > 0;)
+        if (tree.Items().Item(static_cast<int32_t>(i)) != all[i])
+            return ::testing::AssertionFailure() << "Item(" << i << ") backwards";
+    if (tree.Items().Item(static_cast<int32_t>(all.size())) != nullptr || tree.Items().Item(-1) != nullptr)
+        return ::testing::AssertionFailure() << "Item out of range";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(TElTreeWalks, StayRightThroughRandomChanges)
+{
+    std::mt19937 random(7);
+    TElTree tree;
+    int deletions = 0;
+    tree.OnItemDeletion = [&](TElTree*, TElTreeItem*) { ++deletions; };
+    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
+        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
+    };
+    int made = 0;
+    const auto any = [&]() -> TElTreeItem* {
+        const int32_t n = tree.Items().Count();
+        return n == 0 ? nullptr : tree.Items().Item(static_cast<int32_t>(random() % n));
+    };
+    for (int step = 0; step < 400; ++step) {
+        switch (random() % 6) {
+        case 0:
+        case 1:
+        case 2: {
+            TElTreeItem* parent = random() % 3 == 0 ? nullptr : any();
+            tree.Items().AddChild(parent, std::to_string(random() % 1000) + "#" + std::to_string(made++));
+            break;
+        }
+        case 3:
+            if (TElTreeItem* item = any())
+                tree.Items().DeleteItem(item);
+            break;
+        case 4:
+            if (TElTreeItem* item = any())
+                item->MoveToIns(random() % 2 ? nullptr : any(), static_cast<int32_t>(random() % 5));
+            break;
+        default:
+            tree.Sort(random() % 2 == 0);
+            break;
+        }
+        ASSERT_TRUE(Consistent(tree)) << "after step " << step;
+    }
+    const int32_t left = tree.Items().Count();
+    deletions = 0;
+    tree.Items().Clear();
+    EXPECT_EQ(deletions, left);
+    EXPECT_EQ(tree.Items().Count(), 0);
+    EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+struct RootsCase
+{
+    const char* name;
+    void (*change)(TElTree& tree, TElTreeItem* a, TElTreeItem* b);
+    bool moves;
+};
+
+void PrintTo(const RootsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class RootsVersion : public testing::TestWithParam<RootsCase>
+{
+};
+
+TEST_P(RootsVersion, MovesOnWhenTheTopLevelLosesItemsOrOrder)
+{
+    TElTree tree;
+    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
+        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
+    };
+    TElTreeItem* b = tree.Items().AddChild(nullptr, "b");
+    TElTreeItem* a = tree.Items().AddChild(nullptr, "a");
+    tree.Items().AddChild(b, "child");
+    const uint64_t before = tree.Items().RootsVersion();
+    GetParam().change(tree, a, b);
+    EXPECT_EQ(tree.Items().RootsVersion() != before, GetParam().moves);
+    EXPECT_TRUE(Consistent(tree));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, RootsVersion,
+    testing::Values(
+        RootsCase{"AppendRoot", [](TElTree& t, TElTreeItem*, TElTreeItem*) { t.Items().AddChild(nullptr, "c"); }, false},
+        RootsCase{"AddChild", [](TElTree& t, TElTreeItem* a, TElTreeItem*) { t.Items().AddChild(a, "c"); }, false},
+        RootsCase{"DeleteChild", [](TElTree&, TElTreeItem*, TElTreeItem* b) { b->Child(0)->Delete(); }, false},
+        RootsCase{"DeleteRoot", [](TElTree&, TElTreeItem* a, TElTreeItem*) { a->Delete(); }, true},
+        RootsCase{"MoveRoot", [](TElTree&, TElTreeItem* a, TElTreeItem*) { a->MoveToIns(nullptr, 0); }, true},
+        RootsCase{"MoveUnder", [](TElTree&, TElTreeItem* a, TElTreeItem* b) { a->MoveToIns(b, 0); }, true},
+        RootsCase{"SortRoots", [](TElTree& t, TElTreeItem*, TElTreeItem*) { t.Sort(false); }, true},
+        RootsCase{"Clear", [](TElTree& t, TElTreeItem*, TElTreeItem*) { t.Items().Clear(); }, true}),
+    [](const testing::TestParamInfo<RootsCase>& info) { return std::string(info.param.name); });
+
+} // namespace
