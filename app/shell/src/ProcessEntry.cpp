@@ -27,6 +27,7 @@
 #include "TTopLoad.h"
 #include "Tmprf.h"
 #include "VclException.h"
+#include "WinKeyState.h"
 #include "WinSessionEnd.h"
 #include "WinTime.h"
 #include "WinWindows.h"
@@ -101,6 +102,8 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         application = std::make_unique<TApplication>(argc, argv);
         application->Initialize();
         application->SetTitle("Devodir");
+        // Key states asked later must know the presses from the start.
+        InstallKeyStateTracker();
         answerMessageBoxesWhenUnattended(*application);
         SetMoveDirectoryTreeMessageHook([] {
             if (Application != nullptr)
