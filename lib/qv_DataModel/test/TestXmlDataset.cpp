@@ -374,7 +374,9 @@ TEST(XmlDataset, EntityExpansionIsBounded)
     QVXMLDataset ds;
     ds.memoryParse(xml, "");
     EXPECT_LT(ds.getElementValue(path("v")).size(), 100000u);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    // Unbounded, the parse would not end for hours; the bound is loose enough
+    // for the sanitizer build on a busy machine.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(300));
 }
 
 TEST(XmlDataset, UnsupportedStreamOperationsWarn)

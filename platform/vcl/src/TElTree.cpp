@@ -459,6 +459,10 @@ TElTree::TElTree(QWidget* parent) : QTreeWidget(parent), m_items(*this)
 
 TElTree::~TElTree()
 {
+    // Emptying the view changes its selection and current item; nobody may
+    // be told of that about a tree that is going away (handlers would run on
+    // an object half destroyed, and on owners already gone).
+    blockSignals(true);
     m_items.Clear();
 }
 
