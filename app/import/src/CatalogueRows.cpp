@@ -4,7 +4,6 @@
 #include "QVTagAddress.h"
 #include "QVXMLDataset.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -109,8 +108,7 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
                     if (entry.empty())
                         continue;
                     // The name before "(", the whole entry without one.
-                    const size_t bracket = std::min(entry.find('('), entry.size());
-                    const TQVString fileName(entry.substr(0, bracket));
+                    const TQVString fileName(entry.substr(0, entry.find('(')));
                     ScanRowColumns columns;
                     columns[0] = patientId;
                     columns[1] = studyColumn;
