@@ -13,6 +13,7 @@
 
 #include "ControllerCalls.h"
 #include "ImagingEntries.h"
+#include "ItemOpenCalls.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "TTimer.h"
@@ -161,8 +162,31 @@ public:
     // Sets the in-memory default text size from the first monitor's pixel
     // count; the settings file is not written.
     void SetDefaultTextSize();
-    // Opens a navigation tree item (patient, study or series) in the viewer.
+    // Opening a navigation tree item (ImageLoadHandler*.cpp): a patient, a
+    // study or a series into the viewer windows, a report or document into
+    // the report window. viewer: the target window or null; flag: show the
+    // first image of a series at once.
     void ImageLoadHandler(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    void ImageLoadHandlerPatient(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    void ImageLoadHandlerStudy(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    void ImageLoadHandlerSeries(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    // The mammography hanging of a study (mode 0 to 15; automatic: chosen by
+    // the study loader).
+    void ImageLoadHandlerMammo(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag, int32_t mode, bool automatic);
+    // Fetches the objects of every presentation-state series of the study
+    // above the item (a series or any child of the study).
+    void FetchStudyPresentationStates(class TElTreeItem* item);
+    // Study paging and automatic opening (StudyPaging.cpp). Each ends in a
+    // guarded ImageLoadHandler under ItemOpening.
+    void AutoLoadTreeItem(class TElTreeItem* item);
+    void LoadNextStudy();
+    void LoadPreviousStudy();
+    // The study item opened last (a patient item after paging ran off the
+    // end of a patient); null at start and when the item is deleted.
+    class TElTreeItem* CurrentStudyItem = nullptr;
+    // The calls opening an item makes into subsystems built later; tests
+    // replace single members.
+    ItemOpenCalls OpenCalls;
 
     // Calls into subsystems built later: an empty member calls the real
     // operation; tests replace single members.
@@ -672,6 +696,14 @@ public:
     // (NavigationDragPicture.cpp); the source tree is not used.
     void DrawDragPicture(class QImage& image, class TElTreeItem* item, class TElTree* sourceTree);
 
+    // Lookups between viewers and study trees (ViewerTreeLookups.cpp).
+    // The first child of the series item's study whose record is a scout
+    // part (the item itself included); null when none.
+    class TElTreeItem* FindScoutSeriesItem(class TElTreeItem* seriesItem);
+    // The monitor layout on every monitor (-1) or on one; ForceLayout is
+    // cleared afterwards in every case.
+    void SetLayoutOnMonitors(int32_t layout, int32_t monitor);
+
     // ---- event messaging (app/events) ---------------------------------------
 
     void NotifyOtherInstances();
@@ -698,6 +730,14 @@ public:
     bool UsesSOPInstanceAsSeries(IQVDataset* row);
 
     // ---- hanging protocols (app/hanging) ------------------------------------
+
+    // Whether a hanging protocol exists for the study; the study's hanging
+    // state emptied; the protocols matched against it; a study laid out by
+    // its matched protocol.
+    bool ReadStudyHangings(class TElTreeItem* studyItem);
+    void ResetHangingSets(class TElTreeItem* studyItem);
+    void ApplyHangingProtocols(class TElTreeItem* studyItem);
+    void ImageLoadHandlerHanging(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
 
     // ---- annotations (app/annotations) --------------------------------------
 
