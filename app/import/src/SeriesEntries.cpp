@@ -142,11 +142,12 @@ void TNEWDATAFORM::DatasetFromSeriesEntry(TListItem* entry, IQVDataset* dataset)
     const size_t section = study.find("§");
     rowvalues::Put(dataset, 0x0020, 0x000D,
                    section == TQVString::npos ? TQVString() : TQVString(study.substr(section + std::string("§").size())));
-    // The tree's matching finds a study or series item again only by
-    // elements both rows hold: a later import of the same series must reach
+    // The tree's matching finds a patient, study or series item again only
+    // by elements both rows hold: a later import of the same series must reach
     // the item this one makes.
     rowvalues::Put(dataset, 0x0008, 0x0050, TQVString());
     rowvalues::Put(dataset, 0x9911, 0x10B2, scout);
+    rowvalues::Put(dataset, 0x0010, 0x0020, entry->SubItem(0));
 }
 
 int32_t TNEWDATAFORM::InsertSeriesIntoPanels(TListItem* entry)
