@@ -569,8 +569,59 @@ public:
 
     // ---- study import (app/import) ------------------------------------------
 
-    // Imports the folder ImportFolder names.
-    void ScanImportFolder();
+    // Imports the folder ImportFolder names into the navigation window's
+    // downloads page (ScanImportFolder.cpp): through its content.inv when it
+    // has one, else file by file (writing its content.inv), else, for a
+    // folder that does not exist, through the indexes of the top-level
+    // folders of its drive; then the side panels' trees and the opening of
+    // the series inserted last. 0 done (also for an empty ImportFolder), -1
+    // when the folder cannot be listed, the image password was not given or
+    // there is no downloads page. A call made while an import processes
+    // messages is queued with the folder of that moment and runs after it.
+    int32_t ScanImportFolder();
+    // One progress line per import.
+    std::vector<TQVString> DebugMemo;
+    // The folder the file scan reads and its regular files (no sub-folders,
+    // no dot-files), sorted by name without regard to case.
+    struct ImportFileList
+    {
+        TQVString Directory;
+        std::vector<TQVString> Items;
+    };
+    ImportFileList FileListBox1;
+    // A drive import's root followed by the root's sub-folder names.
+    std::vector<TQVString> ContentDirBox;
+    // The folders drive imports read; kept across imports, each folder once.
+    std::vector<TQVString> ContentListBox;
+    // Every row that passed through lvTempList.
+    std::shared_ptr<class TListView> lvAllList = MakeImportList();
+    // The series entries (SeriesEntries.cpp): caption and columns as
+    // SelSeriesHeaders names them, then the series instance UID (column 12),
+    // the key of the entry.
+    std::shared_ptr<class TListView> SelSeries = MakeImportList();
+    static constexpr const char* SelSeriesHeaders[13] = {
+        "Nachname / Vorname", "PatId", "Study Date", "Serie",   "Birthday", "Modality",  "Sex",
+        "Study",              "UID",   "Ser Desc",   "IsScout", "ImageCount", "ThumbPath"};
+    // Counts one scan-list row into its series entry of SelSeries, or makes
+    // the entry; `list` is where the series' other rows are.
+    void AddToSeriesList(class TListItem* row, class TListView* list);
+    // The thumbnail of the middle row of the row's series in the list;
+    // empty with [Misc] FindBestThumb off or when the list has none of it.
+    TQVString FindBestThumbnail(class TListItem* row, class TListView* list);
+    // Inserts the series entry into the study tree of every monitor's side
+    // panel; 0.
+    int32_t InsertSeriesIntoPanels(class TListItem* entry);
+    // The row dataset of a series entry.
+    void DatasetFromSeriesEntry(class TListItem* entry, IQVDataset* dataset);
+    // The text before the first "§"; the whole text without one.
+    TQVString TextBeforeSection(const TQVString& text);
+    // The mount table the drive import finds a folder's drive root in.
+    TQVString ImportMountTable = "/proc/self/mountinfo";
+    // Asks the application to end; empty: TApplication::Terminate.
+    std::function<void()> TerminateApplicationCall;
+    // The thumbnail the thumbnail maker writes beside a file:
+    // ExtractParentPath(file) + "/Thumb/" + ExtractLastPathPart(file) + ".bmp".
+    TQVString DefaultThumbnailPath(const TQVString& file);
 
     // The import list of the folder import and the report list of the xDT
     // and RTF report files an import finds, both in the scan-list row layout
@@ -797,6 +848,11 @@ private:
     void handleRefreshActiveViewport();
     // Sends a message to every other controller window, in z-order.
     void sendToOtherInstances(UINT message);
+
+    // ---- study import (app/import) ------------------------------------------
+    int32_t runImport(const TQVString& folder);
+    bool m_importRunning = false;
+    std::vector<TQVString> m_queuedImports;
 
     HWND m_handle = nullptr;
     bool m_pathLoopRunning = false;

@@ -1,0 +1,148 @@
+#pragma once
+// The forms of the folder import tests: a controller form over an image
+// store with the real imaging library, the scanner form as frmScan, a media
+// page record with a study tree and a status panel whose CURRENT_STATUS texts
+// are recorded, the text table, and readers of what the trees hold.
+
+#include "ImportTestSupport.h"
+
+#include "ControllerGlobals.h"
+#include "IQVDataset.h"
+#include "QVDataDictionary.h"
+#include "QVLanguage.h"
+#include "RowValues.h"
+#include "SettingsGlobals.h"
+#include "StartupGlobals.h"
+#include "StudyTreeGlobals.h"
+#include "TDataMan.h"
+#include "TElTree.h"
+#include "TItemData.h"
+#include "TPanel.h"
+
+#include <QLabel>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace folderimport {
+
+namespace fs = std::filesystem;
+
+// A value put back at the end of the test.
+template <class T>
+class Keep
+{
+public:
+    explicit Keep(T& value) : m_ref(value), m_old(value) {}
+    Keep(T& value, T now) : m_ref(value), m_old(value) { m_ref = now; }
+    ~Keep() { m_ref = m_old; }
+    Keep(const Keep&) = delete;
+    Keep& operator=(const Keep&) = delete;
+
+private:
+    T& m_ref;
+    T m_old;
+};
+
+inline const fs::path CtSmall = devodirtest::pydicomFile("CT_small.dcm");
+inline const fs::path MrSmall = devodirtest::pydicomFile("MR_small.dcm");
+
+class FolderImportForms : public importtest::ScanForms
+{
+protected:
+    FolderImportForms()
+    {
+        static const bool dictionary =
+            QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string());
+        (void)dictionary;
+        DICOMHeaderReadSize = 31457280;
+        DataMan = &store;
+        store.SetImagingEntries(&form->ImagingEntries);
+        if (importtest::imagingModule() != nullptr)
+            ResolveImagingEntries(form->ImagingEntries, importtest::imagingModule(), nullptr);
+        savedTexts = std::move(TextTable);
+        TextTable = std::make_unique<QVLanguage>("Deutsch",
+                                                 (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+        frmScan = scan.get();
+        form->ProcessMessagesCall = [] {};
+        StopFlag = false;
+
+        auto* label = new QLabel(&panel); // owned by the panel
+        label->setObjectName("CURRENT_STATUS");
+        drive->StatusPanel = &panel;
+        drive->Tree = &tree;
+        tree.OnItemDeletion = [this](TElTree*, TElTreeItem* item) { form->FreeItemData(item); };
+        scan->ProcessMessagesCall = [this, label] {
+            if (statuses.empty() || statuses.back() != label->text().toStdString())
+                statuses.push_back(label->text().toStdString());
+        };
+    }
+    ~FolderImportForms() override
+    {
+        tree.Items().Clear();
+        drive->StatusPanel = nullptr;
+        drive->Tree = nullptr;
+        drive->ScanList->Items().Clear();
+        frmScan = nullptr;
+        store.UnloadSeries(0);
+        store.SetImagingEntries(nullptr);
+        DataMan = nullptr;
+        TextTable = std::move(savedTexts);
+        StopFlag = false;
+    }
+
+    // A scan-list row of the list; `columns` from column 0 on.
+    static TListItem* Row(TListView& list, const std::string& caption, const std::vector<std::string>& columns)
+    {
+        ScanRowColumns all;
+        for (size_t i = 0; i < columns.size() && i < all.size(); ++i)
+            all[i] = columns[i];
+        return AddScanRow(list, caption, all);
+    }
+
+    // The series items of a tree in tree order.
+    static std::vector<TElTreeItem*> SeriesItems(const TElTree& tree)
+    {
+        std::vector<TElTreeItem*> items;
+        for (TElTreeItem* item = tree.Items().GetFirstNode(); item != nullptr; item = item->GetNext())
+            if (item->Level() == 2)
+                items.push_back(item);
+        return items;
+    }
+    static size_t Count(const TElTree& tree, int32_t level)
+    {
+        size_t n = 0;
+        for (TElTreeItem* item = tree.Items().GetFirstNode(); item != nullptr; item = item->GetNext())
+            n += item->Level() == level ? 1 : 0;
+        return n;
+    }
+    static TItemData* Record(TElTreeItem* item) { return static_cast<TItemData*>(item->Data); }
+    // The row datasets attached to a series item.
+    static std::vector<IQVDataset*> Attached(TElTreeItem* series)
+    {
+        std::vector<IQVDataset*> rows;
+        for (TListItem* entry : Record(series)->ImageItems)
+            rows.push_back(static_cast<IQVDataset*>(entry->Data));
+        return rows;
+    }
+    static std::string Text(IQVDataset* row, uint16_t group, uint16_t element)
+    {
+        return rowvalues::Text(row, group, element);
+    }
+
+    TDataMan store;
+    TPanel panel;
+    TElTree tree;
+    std::unique_ptr<QVLanguage> savedTexts;
+    std::vector<std::string> statuses;
+    Keep<bool> k1{UseDatabase, false};
+    Keep<bool> k3{FindBestThumb, true};
+    Keep<TQVString> k4{BaseDir};
+    Keep<bool> k5{DownloadFoldersLoaded, false};
+    Keep<TQVString> k6{ImportFolder};
+    Keep<TElTreeItem*> k7{LastInsertedSeriesItem, nullptr};
+};
+
+} // namespace folderimport

@@ -1,0 +1,221 @@
+// Scan results into a page's study tree: the progress texts, the row
+// dataset of each row, the thumbnail fallbacks, the files attached to the
+// series items, and the rows that are not attached.
+
+#include "FolderImportTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using folderimport::CtSmall;
+
+class InsertScanResultsTest : public folderimport::FolderImportForms
+{
+protected:
+    void SetUp() override { ASSERT_NE(importtest::imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
+
+    // A row of series "1.2.3.9" of patient "Doe John" with the file.
+    TListItem* SeriesRow(const std::string& file, const std::string& instance = "1")
+    {
+        return Row(scanList(), "Doe John",
+                   {"ID1", "01.02.2019§1.2.3", "2", instance, file, "19500101", "CT", "M", "Thorax", "7", "1.2.3.4." + instance,
+                    "Desc", "0", "1.2.3.9", "", "1", "16", "512", "512"});
+    }
+};
+
+TEST_F(InsertScanResultsTest, FourRowsShowTheirPercentagesInOrder)
+{
+    for (const char* file : {"/a/IM1", "/a/IM2", "/a/IM3", "/a/IM4"})
+        SeriesRow(file, std::string(file).substr(6));
+
+    scan->InsertScanResults(drive.get());
+
+    const std::string text = GetUiText(658);
+    EXPECT_EQ(statuses, (std::vector<std::string>{text, text + "(0%)", text + "(25%)", text + "(50%)", text + "(75%)"}));
+    ASSERT_EQ(SeriesItems(tree).size(), 1u);
+    EXPECT_EQ(Attached(SeriesItems(tree)[0]).size(), 4u);
+    // The page keeps its rows; the caller clears them.
+    EXPECT_EQ(scanList().Items().Count(), 4);
+}
+
+TEST_F(InsertScanResultsTest, AnEmptyListShowsTheInsertingTextThenNothingFound)
+{
+    scan->InsertScanResults(drive.get());
+    EXPECT_EQ(statuses, (std::vector<std::string>{GetUiText(658), GetUiText(657)}));
+    EXPECT_EQ(tree.Items().Count(), 0);
+}
+
+struct StudyCase
+{
+    const char* name;
+    const char* column1;
+    const char* studyDate;
+    const char* studyUid;
+};
+
+void PrintTo(const StudyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class StudyColumn : public InsertScanResultsTest, public ::testing::WithParamInterface<StudyCase>
+{
+};
+
+TEST_P(StudyColumn, SplitsAtTheSectionSignAfterTheDate)
+{
+    Row(scanList(), "Doe John", {"ID1", GetParam().column1, "2", "1", "/a/IM1", "", "CT", "", "", "1", "", "", "0", "9.9"});
+
+    scan->InsertScanResults(drive.get());
+
+    ASSERT_EQ(SeriesItems(tree).size(), 1u);
+    IQVDataset* row = Attached(SeriesItems(tree)[0]).at(0);
+    EXPECT_EQ(Text(row, 0x0008, 0x0020), GetParam().studyDate);
+    EXPECT_EQ(Text(row, 0x0020, 0x000D), GetParam().studyUid);
+    EXPECT_EQ(Text(row, 0x0008, 0x0030), "000000");
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StudyColumn,
+                         ::testing::Values(StudyCase{"DateAndUid", "01.02.2019§1.2.3", "01.02.2019", "1.2.3"},
+                                           StudyCase{"DicomDirDateTime", "20190201101500", "20190201101500", ""},
+                                           StudyCase{"SectionElsewhere", "2019§1.2.3", "2019§1.2.3", ""},
+                                           StudyCase{"Empty", "", "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InsertScanResultsTest, TheRowOfARealImageBecomesTheTablesDataset)
+{
+    const std::string file = media.path() + "/CT1";
+    fs::copy_file(CtSmall, file);
+    uint32_t size = 0;
+    ASSERT_EQ(form->AddImportFile(TQVString(file), size, &scanList(), 1), 0);
+    TListItem copy;
+    copy.Assign(*scanList().Items().Item(0));
+
+    scan->InsertScanResults(drive.get());
+
+    ASSERT_EQ(SeriesItems(tree).size(), 1u);
+    const std::vector<IQVDataset*> rows = Attached(SeriesItems(tree)[0]);
+    ASSERT_EQ(rows.size(), 1u);
+    IQVDataset* row = rows[0];
+    const std::string column1 = copy.SubItem(1);
+    ASSERT_EQ(column1.substr(10, 2), "§");
+    const std::vector<std::tuple<uint16_t, uint16_t, std::string>> expected = {
+        {0x0010, 0x0010, copy.Caption},       {0x0010, 0x0030, copy.SubItem(5)},
+        {0x0010, 0x0020, copy.SubItem(0)},    {0x0010, 0x0040, copy.SubItem(7)},
+        {0x0008, 0x1030, copy.SubItem(8)},    {0x0008, 0x0020, column1.substr(0, 10)},
+        {0x0008, 0x0030, "000000"},           {0x0008, 0x0060, "CT"},
+        {0x0020, 0x000E, copy.SubItem(13)},   {0x0020, 0x0011, copy.SubItem(2)},
+        {0x0020, 0x000D, column1.substr(12)}, {0x0008, 0x0050, ""},
+        {0x9911, 0x10AC, "0"},                {0x9911, 0x10AD, "1"},
+        {0x9911, 0x10B0, copy.SubItem(14)},   {0x9911, 0x10B2, "0"},
+        {0x0008, 0x103E, copy.SubItem(11)},   {0x9911, 0x10B8, copy.SubItem(15)},
+        {0x9911, 0x10BA, "16"},               {0x9911, 0x10AE, "128"},
+        {0x9911, 0x10AF, "128"}};
+    // Texts are kept without trailing blanks, as DICOM pads them.
+    const auto trimmed = [](std::string text) {
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    };
+    for (const auto& [group, element, value] : expected)
+        EXPECT_EQ(Text(row, group, element), trimmed(value)) << std::hex << group << "," << element;
+    EXPECT_TRUE(rowvalues::Has(row, 0x0008, 0x0050));
+    // The attached entry is a copy of the row with the file.
+    EXPECT_EQ(Record(SeriesItems(tree)[0])->ImageItems.front()->SubItem(4), file);
+    EXPECT_EQ(copy.SubItem(14), media.path() + "/Thumb/CT1.bmp");
+}
+
+TEST_F(InsertScanResultsTest, WithoutSeriesThumbnailOrColumn14TheThumbFolderBesideTheFileServes)
+{
+    FindBestThumb = false;
+    SeriesRow("/a/IM1");
+
+    scan->InsertScanResults(drive.get());
+
+    ASSERT_EQ(SeriesItems(tree).size(), 1u);
+    EXPECT_EQ(Text(Attached(SeriesItems(tree)[0]).at(0), 0x9911, 0x10B0), "/a/Thumb/IM1.bmp");
+}
+
+struct PageCase
+{
+    const char* name;
+    const char* page;     // the record's Name
+    const char* baseDir;  // [WebPortal] BaseDir
+    size_t attached;
+};
+
+void PrintTo(const PageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SameFileName : public InsertScanResultsTest, public ::testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(SameFileName, IsAttachedOnceOnlyOnTheDownloadFoldersPage)
+{
+    drive->Name = GetParam().page;
+    BaseDir = GetParam().baseDir;
+    SeriesRow("/x/IM1", "1");
+    SeriesRow("/y/IM1", "2");
+
+    scan->InsertScanResults(drive.get());
+
+    ASSERT_EQ(SeriesItems(tree).size(), 1u);
+    EXPECT_EQ(Attached(SeriesItems(tree)[0]).size(), GetParam().attached);
+    // The row that was not attached is freed (the leak check of the
+    // sanitizer build sees it otherwise); the list keeps both rows.
+    EXPECT_EQ(scanList().Items().Count(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, SameFileName,
+    ::testing::Values(PageCase{"DownloadsPage", "DL", "/srv/portal", 1},
+                      PageCase{"BaseDirPage", "/srv/portal", "/srv/portal", 1},
+                      PageCase{"BaseDirWithSeparator", "/srv/portal/", "/srv/portal", 1},
+                      PageCase{"BaseDirSettingWithSeparator", "/srv/portal", "/srv/portal//", 1},
+                      PageCase{"OtherFolder", "/media/cd", "/srv/portal", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InsertScanResultsTest, StopsBetweenRowsAndKeepsWhatWasInserted)
+{
+    for (const char* patient : {"A", "B", "C"})
+        Row(scanList(), patient, {patient, "01.02.2019§1.2.4", "1", "1", "/b/IM1", "", "CT", "", "", "1", "", "", "0", "2.9"});
+    auto recorder = scan->ProcessMessagesCall;
+    // The stop asked for while row 2 shows its progress is seen before row 3.
+    scan->ProcessMessagesCall = [this, recorder] {
+        recorder();
+        if (Count(tree, 0) == 1)
+            drive->StopRequested = 1;
+    };
+
+    scan->InsertScanResults(drive.get());
+    EXPECT_EQ(Count(tree, 0), 2u);
+
+    tree.Items().Clear();
+    drive->StopRequested = 0;
+    StopFlag = true;
+    scan->InsertScanResults(drive.get());
+    EXPECT_EQ(Count(tree, 0), 0u);
+}
+
+TEST_F(InsertScanResultsTest, APageWithoutTreeInsertsNothing)
+{
+    SeriesRow("/a/IM1");
+    drive->Tree = nullptr;
+    devodirtest::LogCapture log;
+
+    scan->InsertScanResults(drive.get());
+    scan->InsertScanResults(nullptr);
+
+    EXPECT_EQ(log.count("InsertScanResults: no page"), 2u);
+    EXPECT_TRUE(statuses.empty());
+}
+
+} // namespace

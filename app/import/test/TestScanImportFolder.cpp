@@ -1,0 +1,402 @@
+// The folder import into the downloads page: its three modes, the image
+// password, the series entries and their side-panel trees, stopping, and a
+// second import asked for while one runs.
+
+#include "FolderImportTestSupport.h"
+
+#include "EncryptionTestSupport.h"
+#include "MonitorWindows.h"
+#include "QVDicomDataset.h"
+#include "TElPageControl.h"
+#include "TEncDiag.h"
+#include "TNEWPANELFORM.h"
+#include "TNavigationForm.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using folderimport::CtSmall;
+using folderimport::MrSmall;
+
+const std::string WithFolder = "Verzeichnis übergeben als Parameter / oder ARCHIVE existiert";
+
+// One content.inv row of the patient, its file IM1 beside the index.
+std::string ContentInv(const std::string& patient)
+{
+    return "1\r\n" + patient + ";;;ID1;;;01.02.2019\xA7" "1.2.3;;;2;;;1;;;IM1;;;19500101;;;CT;;;M;;;"
+           "Thorax;;;1.2.3.4;;;desc;;;0;;;1.2.3.9;;;1;;;16;;;512;;;512";
+}
+
+class ScanImportFolderTest : public folderimport::FolderImportForms
+{
+protected:
+    ScanImportFolderTest()
+    {
+        window = std::make_unique<TNavigationForm>(nullptr);
+        NavigationForm = window.get();
+        downloads = reinterpret_cast<TOpticalDriveData*>(window->_Page3->Tag);
+        scan->ShowPasswordDialogCall = [this](TEncDiag& dialog) {
+            ++dialogs;
+            if (answer)
+                answer(dialog);
+        };
+        form->TerminateApplicationCall = [this] { ++terminations; };
+        savedKey = EncryptionKey;
+        EncryptionKey = "00000000000000000000000000000000";
+    }
+    ~ScanImportFolderTest() override
+    {
+        EncryptionKey = savedKey;
+        NavigationForm = nullptr;
+        window.reset();
+    }
+    void SetUp() override { ASSERT_NE(importtest::imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
+
+    std::string folder(const std::string& relative) const
+    {
+        const std::string path = media.path() + "/" + relative;
+        fs::create_directories(path);
+        return path;
+    }
+    int32_t import(const std::string& path)
+    {
+        ImportFolder = path;
+        return form->ScanImportFolder();
+    }
+    TElTree& downloadsTree() { return *window->ElTree4; }
+    std::vector<std::string> patients()
+    {
+        std::vector<std::string> names;
+        for (TElTreeItem* item = downloadsTree().Items().GetFirstNode(); item != nullptr; item = item->GetNextSibling())
+            names.push_back(item->Text());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static void writeWrapped(const std::string& to)
+    {
+        const std::string payload = enctest::container(devodirtest::readFile(CtSmall.string()));
+        devodirtest::writeFile(to, enctest::wrapper("1.2.840.3333.1020", &payload));
+    }
+
+    std::unique_ptr<TNavigationForm> window;
+    TOpticalDriveData* downloads = nullptr;
+    int dialogs = 0;
+    int terminations = 0;
+    std::function<void(TEncDiag&)> answer;
+    TQVString savedKey;
+};
+
+TEST_F(ScanImportFolderTest, AnEmptyFolderTextReturnsAtOnceAndTouchesNoList)
+{
+    Row(*form->lvBDTListTemp, "Report", {"x"});
+    EXPECT_EQ(import(""), 0);
+    EXPECT_TRUE(form->DebugMemo.empty());
+    EXPECT_EQ(form->lvBDTListTemp->Items().Count(), 1);
+}
+
+TEST_F(ScanImportFolderTest, WithoutTheDownloadsPageNothingIsRead)
+{
+    const std::string path = folder("study");
+    fs::copy_file(CtSmall, path + "/IM1");
+    window->_Page3->Tag = 0;
+    devodirtest::LogCapture log;
+
+    EXPECT_EQ(import(path), -1);
+    window->_Page3->Tag = reinterpret_cast<intptr_t>(downloads);
+    NavigationForm = nullptr;
+    EXPECT_EQ(import(path), -1);
+
+    EXPECT_EQ(log.count("ScanImportFolder: no downloads page"), 2u);
+    EXPECT_TRUE(form->DebugMemo.empty());
+    EXPECT_FALSE(fs::exists(path + "/content.inv"));
+}
+
+TEST_F(ScanImportFolderTest, AFolderWithAnIndexIsReadThroughItAlone)
+{
+    const std::string path = folder("study");
+    devodirtest::writeFile(path + "/CONTENT.INV", ContentInv("Inv Patient"));
+
+    EXPECT_EQ(import(path), 0);
+
+    EXPECT_EQ(form->DebugMemo, (std::vector<TQVString>{WithFolder, "Verzeichnis mit content.inv"}));
+    EXPECT_EQ(patients().size(), 1u);
+    EXPECT_NE(patients()[0].find("Inv Patient"), std::string::npos);
+    // The index names IM1, which is not there: no file was opened, no index written.
+    EXPECT_FALSE(fs::exists(path + "/content.inv"));
+    EXPECT_EQ(devodirtest::readFile(path + "/CONTENT.INV"), ContentInv("Inv Patient"));
+    EXPECT_TRUE(ImportFolder.empty());
+    EXPECT_EQ(downloads->ScanList->Items().Count(), 0);
+}
+
+TEST_F(ScanImportFolderTest, AFolderWithoutIndexIsScannedIndexedAndReadThroughTheIndexNextTime)
+{
+    const std::string path = folder("study");
+    fs::copy_file(CtSmall, path + "/CT1");
+    fs::copy_file(MrSmall, path + "/MR1");
+    devodirtest::writeFile(path + "/.hidden", "not an image");
+    fs::copy_file(CtSmall, folder("study/sub") + "/CT2");
+
+    EXPECT_EQ(import(path), 0);
+
+    EXPECT_EQ(form->DebugMemo, (std::vector<TQVString>{WithFolder, "Verzeichnis ohne content.inv"}));
+    EXPECT_EQ(form->FileListBox1.Items, (std::vector<TQVString>{"CT1", "MR1"}));
+    EXPECT_EQ(patients().size(), 2u);
+    EXPECT_EQ(Count(downloadsTree(), 2), 2u);
+    EXPECT_TRUE(fs::exists(path + "/Thumb/CT1.bmp"));
+    EXPECT_TRUE(fs::exists(path + "/Thumb/MR1.bmp"));
+    const std::string index = devodirtest::readFile(path + "/content.inv");
+    EXPECT_EQ(index.substr(0, 3), "2\r\n");
+    EXPECT_NE(index.find(";;;CT1;;;"), std::string::npos);
+    EXPECT_NE(index.find(";;;MR1;;;"), std::string::npos);
+    EXPECT_TRUE(ImportFolder.empty());
+    EXPECT_EQ(downloads->ScanList->Items().Count(), 0);
+
+    form->DebugMemo.clear();
+    EXPECT_EQ(import(path), 0);
+    EXPECT_EQ(form->DebugMemo, (std::vector<TQVString>{WithFolder, "Verzeichnis mit content.inv"}));
+    // The index gives the rows of the two files again (its empty values
+    // read back as "0", so the items of the scan are not all found again).
+    EXPECT_GE(Count(downloadsTree(), 2), 2u);
+    EXPECT_EQ(downloads->ScanList->Items().Count(), 0);
+}
+
+TEST_F(ScanImportFolderTest, ADriveImportReadsTheIndexesOfTheRootsFoldersButTheViewers)
+{
+    const std::string root = fs::canonical(folder("drive")).string();
+    devodirtest::writeFile(folder("drive/A") + "/content.inv", ContentInv("Folder A"));
+    devodirtest::writeFile(folder("drive/DICOM VIEWER") + "/content.inv", ContentInv("Viewer Exact"));
+    devodirtest::writeFile(folder("drive/dicom viewer") + "/content.inv", ContentInv("Viewer Lower"));
+    devodirtest::writeFile(folder("drive/b") + "/content.inv", "no number\r\nx");
+    fs::create_directory_symlink(root + "/A", root + "/linked");
+    form->ImportMountTable = media.path() + "/mountinfo";
+    devodirtest::writeFile(form->ImportMountTable, "1 1 8:1 / / rw - ext4 /dev/sda1 rw\n2 1 11:0 / " + root +
+                                                       " ro - iso9660 /dev/sr0 ro\n");
+    devodirtest::LogCapture log;
+
+    EXPECT_EQ(import(root + "/ARCHIVE"), 0);
+
+    EXPECT_EQ(form->DebugMemo, (std::vector<TQVString>{"Directory Scan"}));
+    EXPECT_EQ(form->ContentDirBox, (std::vector<TQVString>{root, "A", "b", "DICOM VIEWER", "dicom viewer"}));
+    EXPECT_EQ(form->ContentListBox, (std::vector<TQVString>{root + "/A", root + "/b", root + "/dicom viewer"}));
+    ASSERT_EQ(patients().size(), 2u);
+    EXPECT_NE(patients()[0].find("Folder A"), std::string::npos);
+    EXPECT_NE(patients()[1].find("Viewer Lower"), std::string::npos);
+    // The broken index is its folder's failure alone.
+    EXPECT_EQ(log.count("ScanImportFolder: content.inv of " + root + "/b has no row count"), 1u);
+    EXPECT_TRUE(ImportFolder.empty());
+
+    // The folders are kept, and read once per import.
+    EXPECT_EQ(import(root + "/ARCHIVE"), 0);
+    EXPECT_EQ(form->ContentListBox.size(), 3u);
+    EXPECT_EQ(log.count("has no row count"), 2u);
+}
+
+TEST_F(ScanImportFolderTest, ARelativeFolderTextNamesNoDriveAndReadsNothing)
+{
+    EXPECT_EQ(import("Bad"), 0);
+    EXPECT_EQ(form->DebugMemo, (std::vector<TQVString>{"Directory Scan"}));
+    EXPECT_TRUE(form->ContentListBox.empty());
+    EXPECT_EQ(downloadsTree().Items().Count(), 0);
+    EXPECT_TRUE(ImportFolder.empty());
+}
+
+TEST_F(ScanImportFolderTest, ACancelledPasswordEndsTheImportAndKeepsTheFolder)
+{
+    const std::string path = folder("enc");
+    for (const char* name : {"W1", "W2", "W3"})
+        writeWrapped(path + "/" + name);
+    answer = [](TEncDiag& dialog) { dialog.Tag = 1; };
+
+    EXPECT_EQ(import(path), -1);
+
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(downloadsTree().Items().Count(), 0);
+    EXPECT_EQ(ImportFolder, path);
+    EXPECT_FALSE(fs::exists(path + "/content.inv"));
+
+    answer = [](TEncDiag&) { EncryptionKey = enctest::kKey; };
+    EXPECT_EQ(import(path), 0);
+    EXPECT_EQ(dialogs, 2);
+    size_t files = 0;
+    for (TElTreeItem* series : SeriesItems(downloadsTree()))
+        files += Attached(series).size();
+    EXPECT_EQ(files, 3u);
+    EXPECT_EQ(devodirtest::readFile(path + "/W3"), devodirtest::readFile(CtSmall.string()));
+}
+
+TEST_F(ScanImportFolderTest, TheStopFlagEndsTheFileLoopAndAsksForTermination)
+{
+    const std::string path = folder("study");
+    fs::copy_file(CtSmall, path + "/CT1");
+    fs::copy_file(CtSmall, path + "/CT2");
+    form->ProcessMessagesCall = [] { StopFlag = true; };
+
+    EXPECT_EQ(import(path), 0);
+
+    EXPECT_EQ(terminations, 1);
+    EXPECT_NE(devodirtest::readFile(path + "/content.inv").substr(0, 3), "2\r\n");
+    EXPECT_EQ(devodirtest::readFile(path + "/content.inv").substr(0, 3), "1\r\n");
+}
+
+TEST_F(ScanImportFolderTest, AnImportAskedForWhileOneRunsRunsAfterIt)
+{
+    const std::string first = folder("first");
+    const std::string second = folder("second");
+    fs::copy_file(CtSmall, first + "/CT1");
+    fs::copy_file(MrSmall, second + "/MR1");
+    int nested = -1;
+    form->ProcessMessagesCall = [&] {
+        if (nested != -1)
+            return;
+        ImportFolder = second;
+        nested = form->ScanImportFolder();
+        // Nothing of the second import has happened yet.
+        EXPECT_EQ(form->DebugMemo.size(), 2u);
+    };
+
+    EXPECT_EQ(import(first), 0);
+
+    EXPECT_EQ(nested, 0);
+    EXPECT_EQ(form->DebugMemo, (std::vector<TQVString>{WithFolder, "Verzeichnis ohne content.inv", WithFolder,
+                                                       "Verzeichnis ohne content.inv"}));
+    EXPECT_TRUE(fs::exists(first + "/content.inv"));
+    EXPECT_TRUE(fs::exists(second + "/content.inv"));
+    EXPECT_EQ(patients().size(), 2u);
+    EXPECT_TRUE(ImportFolder.empty());
+}
+
+// ---- series entries
+
+class SeriesEntriesTest : public ScanImportFolderTest
+{
+protected:
+    // A scan-list row: patient "P", study of 01.02.2019.
+    TListItem* ImageRow(TListView& list, const std::string& modality, const std::string& series,
+                        const std::string& uid, const std::string& rowNumber, const std::string& scout = "0",
+                        const std::string& thumb = "")
+    {
+        return Row(list, "P", {"ID", "01.02.2019§1.2.3", series, rowNumber, "/d/IM" + rowNumber, "19500101", modality,
+                               "F", "Study", rowNumber, "sop" + rowNumber, "Series", scout, uid, thumb});
+    }
+    std::vector<std::string> Counts()
+    {
+        std::vector<std::string> counts;
+        for (int32_t i = 0; i < form->SelSeries->Items().Count(); ++i)
+            counts.push_back(form->SelSeries->Items().Item(i)->SubItem(10));
+        return counts;
+    }
+    void Group(TListView& list)
+    {
+        for (int32_t i = 0; i < list.Items().Count(); ++i)
+            form->AddToSeriesList(list.Items().Item(i), &list);
+    }
+    TListView rows;
+};
+
+struct GroupCase
+{
+    const char* name;
+    std::vector<std::vector<std::string>> rows; // modality, series, uid, scout
+    std::vector<std::string> counts;
+};
+
+void PrintTo(const GroupCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class Grouping : public SeriesEntriesTest, public ::testing::WithParamInterface<GroupCase>
+{
+};
+
+TEST_P(Grouping, MakesOneEntryPerSeries)
+{
+    int n = 0;
+    for (const auto& r : GetParam().rows)
+        ImageRow(rows, r[0], r[1], r[2], std::to_string(++n), r[3]);
+    Group(rows);
+    EXPECT_EQ(Counts(), GetParam().counts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Grouping,
+    ::testing::Values(GroupCase{"TwoCrImages", {{"CR", "1", "u1", "0"}, {"cr", "1", "u1", "0"}}, {"1", "1"}},
+                      GroupCase{"TwoCtImagesOfOneSeries", {{"CT", "3", "u1", "0"}, {"CT", "3", "u1", "0"}}, {"2"}},
+                      GroupCase{"CtWithAScout", {{"CT", "3", "u1", "0"}, {"CT", "3", "u1", "1"}}, {"1", "1"}},
+                      GroupCase{"EqualNumbersOtherUids", {{"CT", "3", "u1", "0"}, {"CT", "3", "u2", "0"}}, {"1", "1"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SeriesEntriesTest, TheSeriesThumbnailIsTheMiddleRowsAndFallsBackToTheThumbFolder)
+{
+    for (int k = 1; k <= 5; ++k)
+        ImageRow(rows, "CT", "3", "u1", std::to_string(k), "0", "/t/" + std::to_string(k) + ".bmp");
+    EXPECT_EQ(form->FindBestThumbnail(rows.Items().Item(0), &rows), "/t/3.bmp");
+
+    TListView two;
+    ImageRow(two, "CT", "3", "u1", "1", "0", "/t/1.bmp");
+    ImageRow(two, "CT", "3", "u1", "2");
+    EXPECT_EQ(form->FindBestThumbnail(two.Items().Item(0), &two), "/d/Thumb/IM2.bmp");
+
+    FindBestThumb = false;
+    EXPECT_EQ(form->FindBestThumbnail(rows.Items().Item(0), &rows), "");
+    Group(two);
+    EXPECT_EQ(form->SelSeries->Items().Item(0)->SubItem(11), "/d/Thumb/IM1.bmp");
+}
+
+TEST_F(SeriesEntriesTest, TheEntrysDatasetKeysOnTheSeriesUidAndSplitsTheStudyColumn)
+{
+    ImageRow(rows, "CT", "3", "1.2.3.9", "1", "1");
+    ImageRow(rows, "CR", "1", "1.2.3.8", "2");
+    Group(rows);
+    ASSERT_EQ(form->SelSeries->Items().Count(), 2);
+
+    QVDicomDataset scout;
+    form->DatasetFromSeriesEntry(form->SelSeries->Items().Item(0), &scout);
+    EXPECT_EQ(Text(&scout, 0x0008, 0x0020), "01.02.2019");
+    EXPECT_EQ(Text(&scout, 0x0020, 0x000D), "1.2.3");
+    EXPECT_EQ(Text(&scout, 0x0020, 0x000E), "1.2.3.9");
+    EXPECT_EQ(Text(&scout, 0x9911, 0x10AC), "1");
+    EXPECT_EQ(Text(&scout, 0x9911, 0x10B2), "1");
+    EXPECT_TRUE(rowvalues::Has(&scout, 0x0008, 0x0050));
+
+    QVDicomDataset single;
+    form->DatasetFromSeriesEntry(form->SelSeries->Items().Item(1), &single);
+    // An image of its own is keyed by its row number.
+    EXPECT_EQ(Text(&single, 0x0020, 0x000E), "2");
+    EXPECT_EQ(Text(&single, 0x9911, 0x10AC), "0");
+
+    EXPECT_EQ(form->TextBeforeSection("01.02.2019§1.2.3"), "01.02.2019");
+    EXPECT_EQ(form->TextBeforeSection("20190201"), "20190201");
+}
+
+TEST_F(SeriesEntriesTest, InsertingTheEntriesAgainFindsThePanelsItems)
+{
+    folderimport::Keep<int32_t> monitors(MonitorCount, 2);
+    TNEWPANELFORM panel(nullptr);
+    SidePanels[0] = &panel;
+    SidePanels[1] = nullptr;
+    window->AttachSidePanelTree(&panel);
+    ImageRow(rows, "CT", "3", "u1", "1");
+    ImageRow(rows, "CT", "3", "u2", "2");
+    ImageRow(rows, "CR", "1", "u3", "3");
+    Group(rows);
+
+    for (int pass = 0; pass < 2; ++pass)
+        for (int32_t i = 0; i < form->SelSeries->Items().Count(); ++i)
+            EXPECT_EQ(form->InsertSeriesIntoPanels(form->SelSeries->Items().Item(i)), 0);
+
+    EXPECT_EQ(Count(*panel.ElTree1, 0), 1u);
+    EXPECT_EQ(Count(*panel.ElTree1, 1), 1u);
+    EXPECT_EQ(Count(*panel.ElTree1, 2), 3u);
+    panel.ElTree1->Items().Clear();
+    SidePanels[0] = nullptr;
+}
+
+} // namespace
