@@ -46,9 +46,10 @@ TEST_F(ToolFormWindowTest, ShowingTheToolUnderAViewerFrameLiftsItAndReachesItsPr
     frameForm.Show();
     settle();
 
+    // The messages outlive the form: hiding it on destruction still reaches its procedure.
+    std::vector<UINT> messages;
     TForm toolForm;
     toolForm.resize(100, 80);
-    std::vector<UINT> messages;
     HWND tool = RegisterToolFormWindow(&toolForm, "TNavigationForm", [&](UINT message, WPARAM, LPARAM) -> LRESULT {
         messages.push_back(message);
         return message == WM_ERASEBKGND ? 1 : 0;
