@@ -181,6 +181,14 @@ TEST(StartupProcess, TheDemoScriptStartsTheProgramOnTheDemoConfiguration)
     ASSERT_TRUE(run.waitForLog("KeepAlive 1")) << run.log() << run.standardError();
     const std::string demo = home.path() + "/data/devodir-demo";
     EXPECT_TRUE(std::filesystem::exists(demo + "/zuvor.ini"));
+    // The demo study was written beside and renamed when whole.
+    size_t studyFiles = 0;
+    std::error_code noStudy;
+    for (const auto& entry : std::filesystem::directory_iterator(demo + "/study", noStudy))
+        if (entry.path().filename().string().rfind("IM", 0) == 0)
+            ++studyFiles;
+    EXPECT_EQ(studyFiles, 121u);
+    EXPECT_FALSE(std::filesystem::exists(demo + "/study.tmp"));
     EXPECT_NE(run.log().find("Reading ini file: " + demo + "/zuvor.ini"), std::string::npos);
     EXPECT_FALSE(run.finished());
     ::kill(run.pid(), SIGTERM);
