@@ -10,6 +10,7 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
+#include "SeriesDisplaySetUp.h"
 
 #include <algorithm>
 
@@ -62,11 +63,17 @@ void TNEWDATAFORM::LoadViewportSeries(TForm* viewer)
     GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, 1, false); });
     GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, 1, true); });
 
-    // The display set-up of the series.
-    SerieBilder* record = DataMan->HasSerieBilder(series);
+    SeriesDisplaySetUp(*this, *window, series);
+}
+
+void SeriesDisplaySetUp(TNEWDATAFORM& form, TFORM_MAIN& viewer, int32_t series)
+{
+    TFORM_MAIN* window = &viewer;
+    const int32_t companion = series + COMPANION_SLOT_OFFSET;
+    SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
     if (record == nullptr)
         return;
-    if (IsMRCTorPT(series, 1)) {
+    if (form.IsMRCTorPT(series, 1)) {
         if (DataChange* first = DataMan->HasDataChange(series, 1))
             first->FollowsSeriesChanges = true;
         record->ShowAllScoutLines = ScoutAllLines;
@@ -76,12 +83,12 @@ void TNEWDATAFORM::LoadViewportSeries(TForm* viewer)
     record->ShowAnnotationLegend = AnnoLegend;
     record->ShowOverlayPlanes = true;
     record->ShowPRGraphics = true;
-    if (IsMammoItem(record->ItemData)) {
+    if (form.IsMammoItem(record->ItemData)) {
         window->SwitchButtonsOn = false;
         window->ScoutInsetShown = false;
         window->AlignSeriesImages();
     }
-    ChooseScoutImage(series, companion);
+    form.ChooseScoutImage(series, companion);
     window->Loading = false;
     window->ScoutRedrawFlag = true;
     window->RepaintTiles(0, true);

@@ -1,7 +1,358 @@
-#include "NotYetBuilt.h"
+// The folder import of the command line, the disc start and the web
+// portal's downloads: a folder's studies into the navigation window's
+// downloads page, then into the side panels, then the series inserted last
+// into the viewers.
+
 #include "TNEWDATAFORM.h"
 
-void TNEWDATAFORM::ScanImportFolder()
+#include "ControllerGlobals.h"
+#include "QVEnvironment.h"
+#include "QVLog.h"
+#include "ScanListRows.h"
+#include "StartupGlobals.h"
+#include "StudyTreeGlobals.h"
+#include "TApplication.h"
+#include "TElPageControl.h"
+#include "TListView.h"
+#include "TNavigationForm.h"
+#include "TOpticalDriveData.h"
+#include "TfrmScan.h"
+#include "VclException.h"
+#include "WinMountTable.h"
+
+#include <QApplication>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Unwrap results that say the image key does not open the file.
+bool IsImportPasswordResult(int32_t result)
 {
-    NOT_YET_BUILT();
+    return result == -100 || result == -200 || result == -300;
+}
+
+// Image password attempts of one import.
+constexpr int32_t ImportPasswordAttempts = 5;
+// A drive import leaves out the folder of the viewer program on the disc.
+constexpr const char* ViewerProgramFolder = "DICOM VIEWER";
+
+std::string FolderImportLower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Names without regard to (ASCII) case, equal ones in byte order, so the
+// order is the same on every file system.
+bool FolderImportNameBefore(const std::string& a, const std::string& b)
+{
+    const std::string la = FolderImportLower(a);
+    const std::string lb = FolderImportLower(b);
+    return la != lb ? la < lb : a < b;
+}
+
+TQVString FolderImportJoin(const TQVString& folder, const std::string& name)
+{
+    return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+enum class FolderImportEntry
+{
+    File,
+    Folder,
+    Other
+};
+
+// A regular file (or a link to one), a real folder (not a link), or other.
+FolderImportEntry KindOfImportEntry(const TQVString& path)
+{
+    struct stat own {};
+    if (::lstat(path.c_str(), &own) != 0)
+        return FolderImportEntry::Other;
+    if (S_ISDIR(own.st_mode))
+        return FolderImportEntry::Folder;
+    struct stat target {};
+    if (S_ISREG(own.st_mode) || (S_ISLNK(own.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)))
+        return FolderImportEntry::File;
+    return FolderImportEntry::Other;
+}
+
+// The names of the folder's entries of the kind, sorted; false when the
+// folder cannot be listed.
+bool ListImportEntries(const TQVString& folder, FolderImportEntry kind, bool withDotNames,
+                       std::vector<TQVString>& names)
+{
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
+    if (!dir)
+        return false;
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || (!withDotNames && name.front() == '.'))
+            continue;
+        if (KindOfImportEntry(FolderImportJoin(folder, name)) == kind)
+            found.push_back(name);
+    }
+    std::sort(found.begin(), found.end(), FolderImportNameBefore);
+    names.assign(found.begin(), found.end());
+    return true;
+}
+
+// The downloads page's record of the navigation window, null without one.
+TOpticalDriveData* DownloadsRecord()
+{
+    if (NavigationForm == nullptr || NavigationForm->_Page3 == nullptr)
+        return nullptr;
+    return reinterpret_cast<TOpticalDriveData*>(NavigationForm->_Page3->Tag);
+}
+
+} // namespace
+
+int32_t TNEWDATAFORM::ScanImportFolder()
+{
+    if (ImportFolder.empty())
+        return 0;
+    if (m_importRunning) {
+        // An import processes messages between its files; an import asked
+        // for meanwhile would mix its rows into the running one's lists.
+        QV_LOG(QV_LOG_INFO, "ScanImportFolder: import of " << ImportFolder << " runs after the current one");
+        m_queuedImports.push_back(ImportFolder);
+        return 0;
+    }
+    m_importRunning = true;
+    int32_t result = 0;
+    try {
+        result = runImport(ImportFolder);
+        while (!m_queuedImports.empty()) {
+            ImportFolder = m_queuedImports.front();
+            m_queuedImports.erase(m_queuedImports.begin());
+            runImport(ImportFolder);
+        }
+    } catch (...) {
+        m_importRunning = false;
+        m_queuedImports.clear();
+        throw;
+    }
+    m_importRunning = false;
+    return result;
+}
+
+int32_t TNEWDATAFORM::runImport(const TQVString& folder)
+{
+    if (folder.empty())
+        return 0;
+    TOpticalDriveData* drive = DownloadsRecord();
+    if (drive == nullptr || drive->ScanList == nullptr || frmScan == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "ScanImportFolder: no downloads page to import " << folder << " into");
+        return -1;
+    }
+    TListView& scanList = *drive->ScanList;
+    const auto processMessages = [this] {
+        if (ProcessMessagesCall)
+            ProcessMessagesCall();
+        else if (Application != nullptr)
+            Application->ProcessMessages();
+    };
+
+    // 2.-3.
+    lvBDTListTemp->Items().Clear();
+    enum class Mode
+    {
+        Index,
+        Scan,
+        Drive
+    };
+    Mode mode = Mode::Drive;
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+        DebugMemo.push_back("Verzeichnis übergeben als Parameter / oder ARCHIVE existiert");
+        if (IndexFileExists(ResolveIndexPath(folder, "content.inv"))) {
+            mode = Mode::Index;
+            DebugMemo.push_back("Verzeichnis mit content.inv");
+        } else {
+            mode = Mode::Scan;
+            DebugMemo.push_back("Verzeichnis ohne content.inv");
+        }
+    } else {
+        DebugMemo.push_back("Directory Scan");
+    }
+
+    // A broken index is that folder's failure, not the import's.
+    const auto readIndex = [&](const TQVString& indexFolder) {
+        try {
+            frmScan->ReadContentInv(drive, indexFolder);
+        } catch (const EConvertError& e) {
+            QV_LOG(QV_LOG_ERROR, "ScanImportFolder: content.inv of " << indexFolder << " has no row count: "
+                                                                     << e.Message);
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_ERROR, "ScanImportFolder: content.inv of " << indexFolder << " not read: " << e.what());
+        }
+    };
+
+    if (mode == Mode::Drive) {
+        // 4. The drive of a folder that is not there: the file system that
+        // would hold it. A relative text names no drive.
+        const TQVString root = MountPointOf(folder, ReadMountTable(ImportMountTable));
+        ContentDirBox.clear();
+        if (root.empty()) {
+            QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << folder << " is on no drive; nothing read");
+        } else {
+            ContentDirBox.push_back(root);
+            std::vector<TQVString> folders;
+            if (!ListImportEntries(root, FolderImportEntry::Folder, true, folders))
+                QV_LOG(QV_LOG_WARN, "ScanImportFolder: drive root " << root << " cannot be listed");
+            ContentDirBox.insert(ContentDirBox.end(), folders.begin(), folders.end());
+            for (size_t i = 1; i < ContentDirBox.size(); ++i) {
+                if (ContentDirBox[i] == ViewerProgramFolder)
+                    continue;
+                const TQVString path = FolderImportJoin(root, ContentDirBox[i]);
+                // Earlier drive imports' folders stay; each is read once.
+                if (std::find(ContentListBox.begin(), ContentListBox.end(), path) == ContentListBox.end())
+                    ContentListBox.push_back(path);
+            }
+        }
+        for (size_t i = 0; i < ContentListBox.size(); ++i)
+            readIndex(ContentListBox[i]);
+    } else if (mode == Mode::Index) {
+        // 5.
+        readIndex(folder);
+    } else {
+        // 6.1
+        std::vector<TQVString> files;
+        if (!ListImportEntries(folder, FolderImportEntry::File, false, files)) {
+            const int error = errno;
+            QV_LOG(QV_LOG_ERROR, "ScanImportFolder: " << folder << " cannot be listed: " << std::strerror(error));
+            if (Application != nullptr)
+                Application->MessageBox("Verzeichnis nicht gefunden:  " + folder, "Devodir - Fehler",
+                                        MB_OK | MB_ICONERROR);
+            return -1;
+        }
+        FileListBox1.Directory = FolderWithoutSeparator(folder);
+        FileListBox1.Items = files;
+
+        // 6.2
+        int32_t attempts = 0;
+        for (size_t i = 0; i < FileListBox1.Items.size() && !StopFlag; ++i) {
+            const TQVString file = FolderImportJoin(FileListBox1.Directory, FileListBox1.Items[i]);
+            bool unwrapped = false;
+            try {
+                for (;;) {
+                    const int32_t r = ReadWrappedObject(file);
+                    if (!IsImportPasswordResult(r))
+                        break;
+                    if (attempts >= ImportPasswordAttempts) {
+                        QV_LOG(QV_LOG_WARN, "ScanImportFolder: the image key does not open " << file
+                                                                                             << "; import ended");
+                        // The caller may import the folder again with the key.
+                        ImportFolder = folder;
+                        return -1;
+                    }
+                    if (frmScan->AskImagePassword() == 1)
+                        attempts = ImportPasswordAttempts;
+                    ++attempts;
+                }
+                unwrapped = true;
+            } catch (const std::exception& e) {
+                QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not unwrapped: " << e.what());
+            } catch (...) {
+                QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not unwrapped: unknown exception");
+            }
+            if (!unwrapped)
+                continue;
+            try {
+                uint32_t size = 0;
+                AddImportFile(file, size, &scanList, 1);
+            } catch (const std::exception& e) {
+                QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not added: " << e.what());
+            } catch (...) {
+                QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not added: unknown exception");
+            }
+            processMessages();
+        }
+
+        // 6.3-6.5: the next import of the folder reads the index.
+        SortScanList(*lvTempList);
+        try {
+            const int32_t written = frmScan->WriteContentInv(drive, FileListBox1.Directory);
+            if (written < 0)
+                QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << FileListBox1.Directory
+                                                                                      << " (" << written << ")");
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << FileListBox1.Directory << ": "
+                                                                                  << e.what());
+        }
+        lvTempList->Items().Clear();
+        lvBDTListTemp->Items().Clear();
+    }
+
+    // 7.
+    const TQVString programFolder = GetExeDir();
+    if (!programFolder.empty() && ::chdir(programFolder.c_str()) != 0) {
+        const int error = errno;
+        QV_LOG(QV_LOG_WARN, "ScanImportFolder: cannot change to " << programFolder << ": " << std::strerror(error));
+    }
+
+    // 8.
+    SortScanList(*lvTempList);
+    for (int32_t i = 0; i < lvTempList->Items().Count(); ++i)
+        lvAllList->Items().Add()->Assign(*lvTempList->Items().Item(i));
+
+    // 9.-12.
+    try {
+        frmScan->InsertScanResults(drive);
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "ScanImportFolder: results of " << folder << " not inserted: " << e.what());
+    }
+    // The series to open: the panel insertions below move the global on.
+    TElTreeItem* inserted = LastInsertedSeriesItem;
+    ImportFolder.clear();
+    scanList.Items().Clear();
+    SortScanList(*lvAllList);
+
+    // 13.-14.
+    for (int32_t i = 0; i < lvTempList->Items().Count() && !StopFlag; ++i) {
+        AddToSeriesList(lvTempList->Items().Item(i), lvTempList.get());
+        LastInsertedSeriesItem = inserted;
+        processMessages();
+        inserted = LastInsertedSeriesItem; // null when the item went meanwhile
+    }
+    for (int32_t i = 0; i < SelSeries->Items().Count() && !StopFlag; ++i) {
+        InsertSeriesIntoPanels(SelSeries->Items().Item(i));
+        LastInsertedSeriesItem = inserted;
+        processMessages();
+        inserted = LastInsertedSeriesItem;
+    }
+    LastInsertedSeriesItem = inserted;
+
+    // 15.-16.
+    lvTempList->Items().Clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    while (QApplication::overrideCursor() != nullptr)
+        QApplication::restoreOverrideCursor();
+    if (StopFlag) {
+        if (TerminateApplicationCall)
+            TerminateApplicationCall();
+        else if (Application != nullptr)
+            Application->Terminate();
+    }
+
+    // 17.
+    AutoLoadTreeItem(LastInsertedSeriesItem);
+    LastInsertedSeriesItem = nullptr;
+    return 0;
 }

@@ -2,7 +2,19 @@
 
 #include "ControllerGlobals.h"
 #include "NotYetBuilt.h"
+#include "QVDicomDataset.h"
+#include "QVLanguage.h"
+#include "QVLog.h"
+#include "RowValues.h"
+#include "ScanListRows.h"
+#include "SettingsGlobals.h"
+#include "TInsertOptions.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
 #include "TOpticalDriveData.h"
+
+#include <cmath>
+#include <memory>
 
 TfrmScan* frmScan = nullptr;
 
@@ -21,7 +33,87 @@ void TfrmScan::CheckDiscsAndDrives()
     NOT_YET_BUILT();
 }
 
-void TfrmScan::InsertScanResults(TOpticalDriveData*)
+void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
 {
-    NOT_YET_BUILT();
+    if (drive == nullptr || drive->ScanList == nullptr || drive->Tree == nullptr || NEWDATAFORM == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "InsertScanResults: no page, scan list, study tree or controller form");
+        return;
+    }
+    if (ScanStopped(drive))
+        return;
+    TListView& list = *drive->ScanList;
+    SortScanList(list);
+    SetStatusText(drive, "CURRENT_STATUS", GetUiText(658));
+
+    // Only the web portal's download folder attaches a file name once: its
+    // downloads land there again and again. The downloads page ("DL") is that
+    // folder's page.
+    const bool downloadFolder =
+        drive->Name == "DL" || FolderWithoutSeparator(drive->Name) == FolderWithoutSeparator(BaseDir);
+
+    for (int32_t i = 0; i < list.Items().Count() && !ScanStopped(drive); ++i) {
+        const int32_t rows = list.Items().Count();
+        const auto percent = static_cast<int32_t>(std::trunc(100.0 / rows * i));
+        SetStatusText(drive, "CURRENT_STATUS", GetUiText(658) + "(" + TQVString(percent) + "%)");
+        TListItem* row = list.Items().Item(i);
+        if (row == nullptr)
+            break;
+
+        TQVString thumbnail = NEWDATAFORM->FindBestThumbnail(row, &list);
+        if (thumbnail.empty())
+            thumbnail = row->SubItem(14);
+        if (thumbnail.empty())
+            thumbnail = NEWDATAFORM->DefaultThumbnailPath(row->SubItem(4));
+
+        // Column 1 is "DD.MM.YYYY" + "§" + study UID where the reader knows
+        // both, else a date alone.
+        const TQVString study = row->SubItem(1);
+        static const std::string Section = "§";
+        const bool split = study.size() >= 10 + Section.size() && study.compare(10, Section.size(), Section) == 0;
+        const TQVString studyDate = split ? TQVString(study.substr(0, 10)) : study;
+        const TQVString studyUid = split ? TQVString(study.substr(10 + Section.size())) : TQVString();
+
+        auto dataset = std::make_unique<QVDicomDataset>();
+        IQVDataset* data = dataset.get();
+        rowvalues::Put(data, 0x0010, 0x0010, row->Caption);
+        rowvalues::Put(data, 0x0010, 0x0030, row->SubItem(5));
+        rowvalues::Put(data, 0x0010, 0x0020, row->SubItem(0));
+        rowvalues::Put(data, 0x0010, 0x0040, row->SubItem(7));
+        rowvalues::Put(data, 0x0008, 0x1030, row->SubItem(8));
+        rowvalues::Put(data, 0x0008, 0x0020, studyDate);
+        rowvalues::Put(data, 0x0008, 0x0030, "000000");
+        rowvalues::Put(data, 0x0008, 0x0060, row->SubItem(6));
+        rowvalues::Put(data, 0x0020, 0x000E, row->SubItem(13));
+        rowvalues::Put(data, 0x0020, 0x0011, row->SubItem(2));
+        rowvalues::Put(data, 0x0020, 0x000D, studyUid);
+        rowvalues::Put(data, 0x0008, 0x0050, TQVString());
+        rowvalues::Put(data, 0x9911, 0x10AC, row->SubItem(12) == "1" ? "1" : "0");
+        rowvalues::Put(data, 0x9911, 0x10AD, "1");
+        rowvalues::Put(data, 0x9911, 0x10B0, thumbnail);
+        rowvalues::Put(data, 0x9911, 0x10B2, row->SubItem(12));
+        rowvalues::Put(data, 0x0008, 0x103E, row->SubItem(11));
+        rowvalues::Put(data, 0x9911, 0x10B8, row->SubItem(15));
+        rowvalues::Put(data, 0x9911, 0x10BA, row->SubItem(16));
+        rowvalues::Put(data, 0x9911, 0x10AE, row->SubItem(17));
+        rowvalues::Put(data, 0x9911, 0x10AF, row->SubItem(18));
+
+        // The copy of the row goes with its series item; the tree takes it
+        // over only when it attaches it.
+        auto entry = std::make_unique<TListItem>();
+        entry->Assign(*row);
+        entry->Data = data;
+        TInsertOptions options;
+        options.AttachListItem = 1;
+        options.ExpandPatient = 0;
+        options.ExpandStudy = 0;
+        options.KeepDuplicates = downloadFolder ? 0 : 1;
+        options.ListItem = entry.get();
+        NEWDATAFORM->InsertSeriesRow(data, drive->Tree, &options);
+        if (options.ListItem == nullptr) {
+            (void)entry.release();
+            (void)dataset.release();
+        }
+    }
+    if (list.Items().Count() == 0)
+        SetStatusText(drive, "CURRENT_STATUS", GetUiText(657));
 }

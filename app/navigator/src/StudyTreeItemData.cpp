@@ -175,6 +175,9 @@ void TNEWDATAFORM::FreeItemData(TElTreeItem* item)
     if (item == LastInsertedSeriesItem) {
         LastInsertedSeriesItem = nullptr;
     }
+    if (item == CurrentStudyItem) {
+        CurrentStudyItem = nullptr;
+    }
     item->Data = nullptr;
     if (data != nullptr) {
         delete data->GetDataset();

@@ -9,6 +9,7 @@
 #include "QVIODServer.h"
 #include "QVIconImporter.h"
 #include "QVLanguage.h"
+#include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
 #include "StartupGlobals.h"
@@ -20,6 +21,7 @@
 #include "TImageList.h"
 #include "TItemData.h"
 #include "TNEWDATAFORM.h"
+#include "TNEWPANELFORM.h"
 #include "TOpticalDriveData.h"
 #include "TPanel.h"
 #include "TPopupMenu.h"
@@ -471,7 +473,24 @@ void TNavigationForm::ExecuteTool(int32_t)
     NOT_YET_BUILT();
 }
 
-void TNavigationForm::AttachSidePanelTree(TNEWPANELFORM*)
+void TNavigationForm::AttachSidePanelTree(TNEWPANELFORM* panel)
 {
-    NOT_YET_BUILT();
+    TElTree* tree = panel != nullptr ? panel->ElTree1 : nullptr;
+    if (tree == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "AttachSidePanelTree: no side panel tree");
+        return;
+    }
+    // The side panel's tree shows the same kind of items as the patient
+    // tree, so the patient tree's handlers serve it, with it as sender; its
+    // drag start and resizing join them when the window's own trees have them.
+    tree->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree1ItemDeletion(sender, item); };
+    tree->OnCompareItems = [this](TElTree* sender, TElTreeItem* a, int32_t& result, TElTreeItem* b) {
+        ElTree1CompareItems(sender, a, b, result);
+    };
+    tree->OnItemPostDraw = [this](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
+        ElTree1ItemPostDraw_(sender, canvas, false, rect, item);
+    };
+    tree->OnDblClick = [this](TElTree* sender) { ElTree1DblClick(sender); };
+    tree->OnMouseDown = [this](TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
+                               int32_t y) { ElTree1MouseDown(sender, button, shift, x, y); };
 }

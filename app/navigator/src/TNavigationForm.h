@@ -169,11 +169,10 @@ public:
     void FillToolTrees(QWidget* sideBar, bool force);
     void AddDirectoryTab(const TQVString& folder, const TQVString& caption, int32_t kind);
     void ExecuteTool(int32_t tool);
-    // Routes the patient tree of a monitor's side panel to this window: item deletion to
-    // ElTree1ItemDeletion, comparison to ElTree1CompareItems, row drawing to ElTree1ItemPostDraw_,
-    // double click to ElTree1DblClick, mouse down to ElTree1MouseDown, drag start to
-    // ElTree1OleDragStart_, resizing to the handler that re-applies the page styling
-    // (ElPageControl1Change).
+    // Routes the study tree of a monitor's side panel to this window: item deletion to
+    // ElTree1ItemDeletion (which frees the items' records), comparison to ElTree1CompareItems,
+    // row drawing to ElTree1ItemPostDraw_, double click to ElTree1DblClick, mouse down to
+    // ElTree1MouseDown. An ERROR line and nothing else without a panel or its tree.
     void AttachSidePanelTree(TNEWPANELFORM* panel);
 
     // ---- calls into other subsystems (tests replace them) -----------------------

@@ -8,3 +8,8 @@ TTAnfordern::TTAnfordern(QWidget*) : TForm(nullptr)
 {
     NOT_YET_BUILT();
 }
+
+void TTAnfordern::SpeedButton114Click(QObject*)
+{
+    NOT_YET_BUILT();
+}

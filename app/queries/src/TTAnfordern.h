@@ -8,6 +8,11 @@ class TTAnfordern : public TForm
 {
 public:
     explicit TTAnfordern(QWidget* owner);
+
+    // The offline study to request (not owned).
+    class TElTreeItem* StudyItem = nullptr;
+    // The request button.
+    void SpeedButton114Click(class QObject* sender);
 };
 
 // The instance; null until the start-up sequence makes it.

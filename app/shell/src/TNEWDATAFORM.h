@@ -13,6 +13,7 @@
 
 #include "ControllerCalls.h"
 #include "ImagingEntries.h"
+#include "ItemOpenCalls.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "TTimer.h"
@@ -161,8 +162,31 @@ public:
     // Sets the in-memory default text size from the first monitor's pixel
     // count; the settings file is not written.
     void SetDefaultTextSize();
-    // Opens a navigation tree item (patient, study or series) in the viewer.
+    // Opening a navigation tree item (ImageLoadHandler*.cpp): a patient, a
+    // study or a series into the viewer windows, a report or document into
+    // the report window. viewer: the target window or null; flag: show the
+    // first image of a series at once.
     void ImageLoadHandler(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    void ImageLoadHandlerPatient(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    void ImageLoadHandlerStudy(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    void ImageLoadHandlerSeries(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    // The mammography hanging of a study (mode 0 to 15; automatic: chosen by
+    // the study loader).
+    void ImageLoadHandlerMammo(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag, int32_t mode, bool automatic);
+    // Fetches the objects of every presentation-state series of the study
+    // above the item (a series or any child of the study).
+    void FetchStudyPresentationStates(class TElTreeItem* item);
+    // Study paging and automatic opening (StudyPaging.cpp). Each ends in a
+    // guarded ImageLoadHandler under ItemOpening.
+    void AutoLoadTreeItem(class TElTreeItem* item);
+    void LoadNextStudy();
+    void LoadPreviousStudy();
+    // The study item opened last (a patient item after paging ran off the
+    // end of a patient); null at start and when the item is deleted.
+    class TElTreeItem* CurrentStudyItem = nullptr;
+    // The calls opening an item makes into subsystems built later; tests
+    // replace single members.
+    ItemOpenCalls OpenCalls;
 
     // Calls into subsystems built later: an empty member calls the real
     // operation; tests replace single members.
@@ -545,8 +569,59 @@ public:
 
     // ---- study import (app/import) ------------------------------------------
 
-    // Imports the folder ImportFolder names.
-    void ScanImportFolder();
+    // Imports the folder ImportFolder names into the navigation window's
+    // downloads page (ScanImportFolder.cpp): through its content.inv when it
+    // has one, else file by file (writing its content.inv), else, for a
+    // folder that does not exist, through the indexes of the top-level
+    // folders of its drive; then the side panels' trees and the opening of
+    // the series inserted last. 0 done (also for an empty ImportFolder), -1
+    // when the folder cannot be listed, the image password was not given or
+    // there is no downloads page. A call made while an import processes
+    // messages is queued with the folder of that moment and runs after it.
+    int32_t ScanImportFolder();
+    // One progress line per import.
+    std::vector<TQVString> DebugMemo;
+    // The folder the file scan reads and its regular files (no sub-folders,
+    // no dot-files), sorted by name without regard to case.
+    struct ImportFileList
+    {
+        TQVString Directory;
+        std::vector<TQVString> Items;
+    };
+    ImportFileList FileListBox1;
+    // A drive import's root followed by the root's sub-folder names.
+    std::vector<TQVString> ContentDirBox;
+    // The folders drive imports read; kept across imports, each folder once.
+    std::vector<TQVString> ContentListBox;
+    // Every row that passed through lvTempList.
+    std::shared_ptr<class TListView> lvAllList = MakeImportList();
+    // The series entries (SeriesEntries.cpp): caption and columns as
+    // SelSeriesHeaders names them, then the series instance UID (column 12),
+    // the key of the entry.
+    std::shared_ptr<class TListView> SelSeries = MakeImportList();
+    static constexpr const char* SelSeriesHeaders[13] = {
+        "Nachname / Vorname", "PatId", "Study Date", "Serie",   "Birthday", "Modality",  "Sex",
+        "Study",              "UID",   "Ser Desc",   "IsScout", "ImageCount", "ThumbPath"};
+    // Counts one scan-list row into its series entry of SelSeries, or makes
+    // the entry; `list` is where the series' other rows are.
+    void AddToSeriesList(class TListItem* row, class TListView* list);
+    // The thumbnail of the middle row of the row's series in the list;
+    // empty with [Misc] FindBestThumb off or when the list has none of it.
+    TQVString FindBestThumbnail(class TListItem* row, class TListView* list);
+    // Inserts the series entry into the study tree of every monitor's side
+    // panel; 0.
+    int32_t InsertSeriesIntoPanels(class TListItem* entry);
+    // The row dataset of a series entry.
+    void DatasetFromSeriesEntry(class TListItem* entry, IQVDataset* dataset);
+    // The text before the first "§"; the whole text without one.
+    TQVString TextBeforeSection(const TQVString& text);
+    // The mount table the drive import finds a folder's drive root in.
+    TQVString ImportMountTable = "/proc/self/mountinfo";
+    // Asks the application to end; empty: TApplication::Terminate.
+    std::function<void()> TerminateApplicationCall;
+    // The thumbnail the thumbnail maker writes beside a file:
+    // ExtractParentPath(file) + "/Thumb/" + ExtractLastPathPart(file) + ".bmp".
+    TQVString DefaultThumbnailPath(const TQVString& file);
 
     // The import list of the folder import and the report list of the xDT
     // and RTF report files an import finds, both in the scan-list row layout
@@ -672,6 +747,14 @@ public:
     // (NavigationDragPicture.cpp); the source tree is not used.
     void DrawDragPicture(class QImage& image, class TElTreeItem* item, class TElTree* sourceTree);
 
+    // Lookups between viewers and study trees (ViewerTreeLookups.cpp).
+    // The first child of the series item's study whose record is a scout
+    // part (the item itself included); null when none.
+    class TElTreeItem* FindScoutSeriesItem(class TElTreeItem* seriesItem);
+    // The monitor layout on every monitor (-1) or on one; ForceLayout is
+    // cleared afterwards in every case.
+    void SetLayoutOnMonitors(int32_t layout, int32_t monitor);
+
     // ---- event messaging (app/events) ---------------------------------------
 
     void NotifyOtherInstances();
@@ -698,6 +781,14 @@ public:
     bool UsesSOPInstanceAsSeries(IQVDataset* row);
 
     // ---- hanging protocols (app/hanging) ------------------------------------
+
+    // Whether a hanging protocol exists for the study; the study's hanging
+    // state emptied; the protocols matched against it; a study laid out by
+    // its matched protocol.
+    bool ReadStudyHangings(class TElTreeItem* studyItem);
+    void ResetHangingSets(class TElTreeItem* studyItem);
+    void ApplyHangingProtocols(class TElTreeItem* studyItem);
+    void ImageLoadHandlerHanging(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
 
     // ---- annotations (app/annotations) --------------------------------------
 
@@ -757,6 +848,11 @@ private:
     void handleRefreshActiveViewport();
     // Sends a message to every other controller window, in z-order.
     void sendToOtherInstances(UINT message);
+
+    // ---- study import (app/import) ------------------------------------------
+    int32_t runImport(const TQVString& folder);
+    bool m_importRunning = false;
+    std::vector<TQVString> m_queuedImports;
 
     HWND m_handle = nullptr;
     bool m_pathLoopRunning = false;

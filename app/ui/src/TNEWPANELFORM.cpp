@@ -1,5 +1,7 @@
 #include "TNEWPANELFORM.h"
 
+#include "TElTree.h"
+
 #include <QPalette>
 
 TNEWPANELFORM::TNEWPANELFORM(QWidget* owner) : TForm(owner)
@@ -11,6 +13,9 @@ TNEWPANELFORM::TNEWPANELFORM(QWidget* owner) : TForm(owner)
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(28, 55, 55));
     setPalette(colours);
+    ElTree1 = new TElTree(this);
+    ElTree1->setObjectName("ElTree1");
+    ElTree1->hide();
 }
 
 TNEWPANELFORM::~TNEWPANELFORM() = default;

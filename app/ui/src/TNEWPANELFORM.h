@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class TElTree;
+
 class TNEWPANELFORM : public TForm
 {
 public:
@@ -21,4 +23,9 @@ public:
     // The MonitorID of the panel's monitor record: its place in the monitor
     // table. Set by the start-up after construction.
     int32_t MonitorNumber = 0;
+
+    // The panel's study tree: the studies imported from folders, inserted
+    // series by series. Owned by the panel; hidden until the panel's layout
+    // places it.
+    TElTree* ElTree1 = nullptr;
 };

@@ -1,0 +1,275 @@
+// Opening a patient (its studies over the monitors) and a study (its series
+// over the viewports of one monitor or of all monitors).
+
+#include "TNEWDATAFORM.h"
+
+#include "ImageLoadHandlerSupport.h"
+#include "ImageReadingSupport.h"
+#include "ImageStoreRecords.h"
+#include "ImageStoreState.h"
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "QVLog.h"
+#include "QVTextHelpers.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TItemData.h"
+#include "TListView.h"
+
+namespace {
+
+using itemload::DataOf;
+
+// The first viewer of a monitor, null when the monitor has none.
+TFORM_MAIN* FirstViewerOfMonitor(int32_t monitor)
+{
+    if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size())
+        return nullptr;
+    return ViewportGrid[static_cast<size_t>(monitor)][0];
+}
+
+// Every viewer of the configured monitors, monitor by monitor.
+template <class Visit>
+void ForEachStudyViewer(Visit&& visit)
+{
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
+        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+            if (viewer != nullptr)
+                visit(viewer);
+        }
+    }
+}
+
+TQVString StudyModality(TItemData* data)
+{
+    TQVString modality = data != nullptr ? data->GetModality() : TQVString();
+    if (modality.empty() && data != nullptr)
+        modality = imagereading::DatasetText(data->GetDataset(), 0x0008, 0x0060);
+    return modality;
+}
+
+// The busy cursor while a study is laid out, reset on every way out.
+class StudyBusyCursor
+{
+public:
+    explicit StudyBusyCursor(TNEWDATAFORM& form) : m_form(form) { itemopen::SetBusyCursor(m_form, true); }
+    ~StudyBusyCursor() { itemopen::SetBusyCursor(m_form, false); }
+    StudyBusyCursor(const StudyBusyCursor&) = delete;
+    StudyBusyCursor& operator=(const StudyBusyCursor&) = delete;
+
+private:
+    TNEWDATAFORM& m_form;
+};
+
+// The prior study of a mammography study: a study marked prior under the
+// same patient, else the next mammography study after it.
+TElTreeItem* FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study)
+{
+    if (TElTreeItem* patient = study->Parent()) {
+        // Only this patient's studies: another patient's images must never
+        // hang beside this study.
+        for (TElTreeItem* other = patient->GetFirstChild(); other != nullptr; other = other->GetNextSibling()) {
+            TItemData* data = DataOf(other);
+            if (form.IsStudyItem(data) && form.IsMammoItem(data) && data->IsPriorStudy())
+                return other;
+        }
+    }
+    for (TElTreeItem* other = study->GetNextSibling(); other != nullptr; other = other->GetNextSibling()) {
+        if (form.IsMammoItem(DataOf(other)))
+            return other;
+    }
+    return nullptr;
+}
+
+bool IsSkippedStudyChild(TNEWDATAFORM& form, TItemData* data)
+{
+    return form.IsReportItem(data) || form.IsPDFItem(data) || form.IsSRItem(data) || form.IsPRItem(data)
+           || form.IsRTStructItem(data) || form.IsRTPlanItem(data) || (ScoutHidden && form.IsScoutItem(data));
+}
+
+} // namespace
+
+void TNEWDATAFORM::ImageLoadHandlerPatient(TElTreeItem* item, TFORM_MAIN*, bool)
+{
+    QV_LOG(QV_LOG_INFO, "ImageLoadHandler patient called");
+    if (item == nullptr)
+        return;
+    itemopen::ShowLoadOverlay(*this, -1);
+    if (AutoExpandOnLoad)
+        item->Expand(false);
+    ClearAllViewports();
+    SetTileLayoutOnAllViewports(1);
+
+    TElTreeItem* first = item->GetFirstChild();
+    if (first != nullptr) {
+        if (FirstStudyOnAllMonitors) {
+            ImageLoadHandlerStudy(first, nullptr, true);
+        } else if (AutoLoadOnlySameModality) {
+            const TQVString modality = AnsiLowerCase(StudyModality(DataOf(first)));
+            int32_t monitor = 0;
+            for (TElTreeItem* study = first; study != nullptr && monitor < MonitorCount;
+                 study = study->GetNextSibling()) {
+                if (AnsiLowerCase(StudyModality(DataOf(study))) != modality)
+                    continue;
+                TFORM_MAIN* target = FirstViewerOfMonitor(monitor);
+                if (target == nullptr)
+                    break;
+                ImageLoadHandlerStudy(study, target, true);
+                ++monitor;
+            }
+        } else {
+            int32_t monitor = 0;
+            for (TElTreeItem* study = first; study != nullptr && monitor < MonitorCount;
+                 study = study->GetNextSibling(), ++monitor) {
+                TFORM_MAIN* target = FirstViewerOfMonitor(monitor);
+                if (target == nullptr)
+                    break;
+                ImageLoadHandlerStudy(study, target, true);
+            }
+        }
+    }
+    itemopen::RepaintActivePage(*this);
+    itemopen::HideLoadOverlay(*this);
+}
+
+void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, bool flag)
+{
+    QV_LOG(QV_LOG_INFO, "ImageLoadHandler study called");
+    TItemData* study = DataOf(item);
+    if (study == nullptr)
+        return;
+    int32_t targetMonitor = -1;
+
+    if (study->IsOffline()) {
+        itemopen::RequestOfflineStudy(*this, item);
+        return;
+    }
+    if (TElTreeItem* first = item->GetFirstChild())
+        FetchStudyPresentationStates(first);
+
+    StudyBusyCursor cursor(*this);
+    clearHDOCache();
+    itemopen::PreQueryStudyImages(*this, item);
+
+    if (IsMammoItem(study)) {
+        const int32_t mode = FindMammoPrior(*this, item) != nullptr ? 7 : (MammoNoOverview ? 1 : 0);
+        itemopen::ImageLoadHandlerMammo(*this, item, viewer, flag, mode, true);
+        return;
+    }
+
+    if (AutoExpandOnLoad)
+        item->Expand(true);
+    FetchStudyDeviceName(item);
+    itemopen::ResetHangingSets(*this, item);
+
+    // Holding Control while opening bypasses the study's hanging protocol.
+    if (itemopen::ReadStudyHangings(*this, item) && HangingEnabled) {
+        const uint16_t control = itemopen::ControlKeyState(*this);
+        if (control != 0x8000 && control != 0x8001) {
+            itemopen::ApplyHangingProtocols(*this, item);
+            itemopen::ImageLoadHandlerHanging(*this, item, viewer, flag);
+            return;
+        }
+    }
+
+    itemopen::ShowLoadOverlay(*this, -1);
+    if (AutoExpandOnLoad)
+        item->Expand(true);
+    if (viewer != nullptr)
+        targetMonitor = viewer->MonitorIndex;
+
+    const TQVString modality = AnsiUpperCase(StudyModality(study));
+    const int32_t layout = (modality == "MR" || modality == "CT" || modality == "PT") ? VPCTMR : VPOTH;
+    if (targetMonitor == -1) {
+        ClearAllViewports();
+        SetLayoutOnMonitors(layout, -1);
+        ForEachStudyViewer([](TFORM_MAIN* v) {
+            if (v->SeriesSlot != NO_SERIES_SLOT) {
+                v->DrawEmptyViewport();
+                v->SeriesSlot = NO_SERIES_SLOT;
+            }
+        });
+        SetTileLayoutOnAllViewports(1);
+    } else {
+        ClearMonitorViewports(targetMonitor);
+        SetLayoutOnMonitors(layout, targetMonitor);
+    }
+
+    CurrentStudyItem = item;
+    const bool local = !IsNavigatorItem(study);
+    bool placed = false;
+    for (TElTreeItem* child = item->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+        TItemData* data = DataOf(child);
+        if (data == nullptr || IsSkippedStudyChild(*this, data))
+            continue;
+        placed = true;
+        TFORM_MAIN* target = FindFreeViewport(targetMonitor);
+        if (target == nullptr || !ViewerVisible(target))
+            break;
+        itemopen::SetViewportState(*this, target->ViewerNumber, 2);
+        if (itemload::BuildImageList(*this, data) == 0) {
+            itemload::MarkItemEmpty(child);
+            continue;
+        }
+        data->SetEmpty(0);
+        const int32_t slot = GetFreeSeriesSlot();
+        target->Loading = true;
+        try {
+            LoadSerie(target, slot, local, child);
+        } catch (...) {
+            // The series is left out; the next one is placed.
+        }
+        if (slot < 0 || slot >= NO_SERIES_SLOT) {
+            // Every slot is taken (LoadSerie told the user): nothing more
+            // can be placed.
+            target->Loading = false;
+            break;
+        }
+        SerieBilder* record = IsSeriesLoaded(slot) ? DataMan->HasSerieBilder(slot) : nullptr;
+        if (record == nullptr) {
+            target->Loading = false;
+            continue;
+        }
+        record->ItemData = data;
+        record->TreeItem = child;
+        itemload::MarkItemLoaded(child);
+        if (IsScoutItem(data)) {
+            if (ScoutOrientation4)
+                SetViewportTileLayout(target, 5);
+        } else if (ShowMiniScout) {
+            itemload::LoadMiniScout(*this, child, slot, target, local);
+        }
+    }
+
+    // Server series have only been listed: their first image comes now.
+    TFORM_MAIN* lastLoaded = nullptr;
+    ForEachStudyViewer([&](TFORM_MAIN* v) {
+        if (IsSeriesLoaded(v->SeriesSlot) && DataMan->PeekHDO(v->SeriesSlot, 1) == nullptr) {
+            LoadViewportSeries(v);
+            lastLoaded = v;
+        }
+    });
+    ForEachStudyViewer([&](TFORM_MAIN* v) {
+        if (LoadAllMultiFrames && IsSeriesLoaded(v->SeriesSlot) && itemload::FirstImageHasFrames(v->SeriesSlot))
+            v->RequestAllImages();
+    });
+    if (lastLoaded != nullptr && IsSeriesLoaded(lastLoaded->SeriesSlot)) {
+        LastActiveSeries = lastLoaded->SeriesSlot;
+        LastActiveImage = 1;
+        if (DataChange* first = DataMan->HasDataChange(lastLoaded->SeriesSlot, 1))
+            first->ActiveImage = true;
+        SelectViewport(lastLoaded, nullptr, true, true);
+        lastLoaded->DrawTileFrames();
+    }
+
+    itemopen::RepaintActivePage(*this);
+    itemopen::ReportShownStudyToServer(*this, item);
+    PrefetchShownSeries();
+    itemopen::HideLoadOverlay(*this);
+
+    // A study of reports and documents only shows its first child.
+    if (!placed && item->HasChildren())
+        ImageLoadHandler(item->GetFirstChild(), FirstViewerOfMonitor(0), true);
+}

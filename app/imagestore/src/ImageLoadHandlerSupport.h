@@ -1,0 +1,34 @@
+#pragma once
+// What the branches of opening a navigation item share.
+
+#include <cstdint>
+
+class TElTreeItem;
+class TFORM_MAIN;
+class TItemData;
+class TNEWDATAFORM;
+
+namespace itemload {
+
+// The item's record, null for no item or no record.
+TItemData* DataOf(TElTreeItem* item);
+// Builds the item's image list in lvSelectedList (a failure leaves it as it
+// came) and lets the interface process its messages; the number of rows.
+int32_t BuildImageList(TNEWDATAFORM& form, TItemData* data);
+// An item whose image list came empty: marked empty, check box cleared,
+// redrawn.
+void MarkItemEmpty(TElTreeItem* item);
+// An item that was opened: marked loaded, check box cleared, redrawn.
+void MarkItemLoaded(TElTreeItem* item);
+// Releases a slot, ignoring a failure.
+void ReleaseQuietly(TNEWDATAFORM& form, int32_t slot);
+// The mini scout of a series just put into `slot`: the study's scout series
+// into the companion slot (slot + 1), the series' scout image chosen from it
+// and the viewer repainted when every image is loaded at once, and the
+// slot's ShowScoutLines from ScoutScanlinesAllImages. Failures of single
+// steps are ignored.
+void LoadMiniScout(TNEWDATAFORM& form, TElTreeItem* seriesItem, int32_t slot, TFORM_MAIN* viewer, bool loadAll);
+// Whether image 1 of the slot's series has more than one frame.
+bool FirstImageHasFrames(int32_t slot);
+
+} // namespace itemload

@@ -1,0 +1,78 @@
+#pragma once
+// The calls that opening a navigation item makes into subsystems built later
+// (the loading overlay, the offline request, the navigator page, the report
+// window and its queries, the hanging protocols and the mammography hanging)
+// and the keyboard state it reads. An empty member calls the real operation;
+// tests replace single members to observe them.
+
+#include "TQVString.h"
+
+#include <cstdint>
+#include <functional>
+
+class IQVDataset;
+class TElTreeItem;
+class TFORM_MAIN;
+class TNEWDATAFORM;
+
+struct ItemOpenCalls
+{
+    // The loading overlay (TTopLoad): shown over a monitor (-1: all), the
+    // state picture of a viewport (numbered from 1), hidden.
+    std::function<void(int32_t monitor)> ShowLoadOverlay;
+    std::function<void(int32_t viewport, int32_t state)> SetViewportState;
+    std::function<void()> HideLoadOverlay;
+    // The offline-study request form takes the study item and its request
+    // button is pressed.
+    std::function<void(TElTreeItem* studyItem)> RequestOfflineStudy;
+    // The navigator repaints its active page.
+    std::function<void()> RepaintActivePage;
+    // The report of a row (null: none), the image pre-query of a study, the
+    // report window and the note to the server of the study shown.
+    std::function<IQVDataset*(IQVDataset* row)> QuerySingleReport;
+    std::function<void(TElTreeItem* studyItem)> PreQueryStudyImages;
+    std::function<void(const TQVString& srFile, const TQVString& pdfFile, IQVDataset* dataset, bool zip)>
+        OpenReportViewer;
+    std::function<void(TElTreeItem* studyItem)> ReportShownStudyToServer;
+    // Hanging protocols of a study.
+    std::function<bool(TElTreeItem* studyItem)> ReadStudyHangings;
+    std::function<void(TElTreeItem* studyItem)> ResetHangingSets;
+    std::function<void(TElTreeItem* studyItem)> ApplyHangingProtocols;
+    std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool showNow)> ImageLoadHandlerHanging;
+    // The mammography hanging (mode, automatic flag).
+    std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool showNow, int32_t mode, bool automatic)>
+        ImageLoadHandlerMammo;
+    // The objects of a series into its item's fetched-dataset list.
+    std::function<void(TElTreeItem* seriesItem)> FetchSeriesDatasets;
+    // The asynchronous state of the Control key (0x8000 held, 0x0001
+    // pressed since the last query).
+    std::function<uint16_t()> ControlKeyState;
+    // The busy cursor of a study load on and off.
+    std::function<void(bool busy)> SetBusyCursor;
+};
+
+// The members above, or the real operation where a member is empty.
+namespace itemopen {
+
+void ShowLoadOverlay(TNEWDATAFORM& form, int32_t monitor);
+void SetViewportState(TNEWDATAFORM& form, int32_t viewport, int32_t state);
+void HideLoadOverlay(TNEWDATAFORM& form);
+void RequestOfflineStudy(TNEWDATAFORM& form, TElTreeItem* studyItem);
+void RepaintActivePage(TNEWDATAFORM& form);
+IQVDataset* QuerySingleReport(TNEWDATAFORM& form, IQVDataset* row);
+void PreQueryStudyImages(TNEWDATAFORM& form, TElTreeItem* studyItem);
+void OpenReportViewer(TNEWDATAFORM& form, const TQVString& srFile, const TQVString& pdfFile, IQVDataset* dataset,
+                      bool zip);
+void ReportShownStudyToServer(TNEWDATAFORM& form, TElTreeItem* studyItem);
+bool ReadStudyHangings(TNEWDATAFORM& form, TElTreeItem* studyItem);
+void ResetHangingSets(TNEWDATAFORM& form, TElTreeItem* studyItem);
+void ApplyHangingProtocols(TNEWDATAFORM& form, TElTreeItem* studyItem);
+void ImageLoadHandlerHanging(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer, bool showNow);
+void ImageLoadHandlerMammo(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer, bool showNow, int32_t mode,
+                           bool automatic);
+void FetchSeriesDatasets(TNEWDATAFORM& form, TElTreeItem* seriesItem);
+uint16_t ControlKeyState(TNEWDATAFORM& form);
+void SetBusyCursor(TNEWDATAFORM& form, bool busy);
+void ProcessMessages(TNEWDATAFORM& form);
+
+} // namespace itemopen

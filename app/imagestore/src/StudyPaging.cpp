@@ -1,0 +1,119 @@
+// Opening a study without a double click: the next and previous study of
+// the navigator, and an item freshly inserted while nothing is shown.
+
+#include "TNEWDATAFORM.h"
+
+#include "GuardedCall.h"
+#include "ImageStoreRecords.h"
+#include "MonitorWindows.h"
+#include "SettingsGlobals.h"
+#include "StartupGlobals.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TItemData.h"
+
+namespace {
+
+// How far the walk from an item up to its patient goes at most.
+constexpr int32_t PatientSearchSteps = 501;
+
+// The item before this one in the tree's display order, folded or not: the
+// last item below the previous sibling, else the parent.
+TElTreeItem* PreviousInDisplayOrder(const TElTreeItem* item)
+{
+    if (item == nullptr)
+        return nullptr;
+    TElTreeItem* previous = item->GetPrevSibling();
+    if (previous == nullptr)
+        return item->Parent();
+    while (previous->HasChildren())
+        previous = previous->GetLastChild();
+    return previous;
+}
+
+TElTreeItem* TopmostAncestor(TElTreeItem* item)
+{
+    while (item != nullptr && item->Parent() != nullptr)
+        item = item->Parent();
+    return item;
+}
+
+bool AnyViewerShowsSeries()
+{
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
+        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+            if (viewer != nullptr && viewer->SeriesSlot != NO_SERIES_SLOT)
+                return true;
+        }
+    }
+    return false;
+}
+
+// ImageLoadHandler under the load-busy flag and the three handlers.
+void GuardedOpen(TNEWDATAFORM& form, TElTreeItem* item)
+{
+    ItemOpening = true;
+    GuardedCall("ImageLoadHandler", [&] { form.ImageLoadHandler(item, nullptr, true); });
+    ItemOpening = false;
+}
+
+// The study after or before the current one (forward: after); across a
+// patient boundary the first study of the neighbouring patient.
+void PageStudy(TNEWDATAFORM& form, bool forward)
+{
+    if (ItemOpening || form.CurrentStudyItem == nullptr)
+        return;
+    TElTreeItem* current = form.CurrentStudyItem;
+    if (TElTreeItem* sibling = forward ? current->GetNextSibling() : current->GetPrevSibling()) {
+        current->Collapse(false);
+        GuardedOpen(form, sibling);
+        return;
+    }
+    TElTreeItem* patient = TopmostAncestor(current);
+    form.CurrentStudyItem = patient;
+    patient->Collapse(true);
+    TElTreeItem* neighbour = forward ? patient->GetNextSibling() : patient->GetPrevSibling();
+    if (neighbour == nullptr)
+        return;
+    if (AutoExpandOnLoad)
+        neighbour->Expand(false);
+    TElTreeItem* first = neighbour->GetNext();
+    if (first == nullptr)
+        return;
+    GuardedOpen(form, first);
+}
+
+} // namespace
+
+void TNEWDATAFORM::AutoLoadTreeItem(TElTreeItem* item)
+{
+    // An open under way keeps its flag and its viewports: a nested open
+    // would empty and refill them under it.
+    if (item == nullptr || !DownloadFoldersLoaded || ItemOpening)
+        return;
+    if (AnyViewerShowsSeries())
+        return;
+    if (AutoExpandOnLoad)
+        item->Expand(true);
+    TElTreeItem* reached = PreviousInDisplayOrder(item);
+    for (int32_t step = 1; reached != nullptr && step < PatientSearchSteps; ++step) {
+        TItemData* data = static_cast<TItemData*>(reached->Data);
+        if (!IsStudyItem(data) && !IsSeriesItem(data))
+            break;
+        reached = PreviousInDisplayOrder(reached);
+    }
+    if (AutoExpandOnLoad && reached != nullptr)
+        reached->Expand(true);
+    TItemData* data = static_cast<TItemData*>(item->Data);
+    GuardedOpen(*this, IsSeriesItem(data) && item->Parent() != nullptr ? item->Parent() : item);
+}
+
+void TNEWDATAFORM::LoadNextStudy()
+{
+    PageStudy(*this, true);
+}
+
+void TNEWDATAFORM::LoadPreviousStudy()
+{
+    PageStudy(*this, false);
+}

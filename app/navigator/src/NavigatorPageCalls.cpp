@@ -1,0 +1,8 @@
+#include "NavigatorPageCalls.h"
+
+#include "NotYetBuilt.h"
+
+void RepaintActivePage()
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,24 @@
+#include "ReportQueryCalls.h"
+
+#include "NotYetBuilt.h"
+
+IQVDataset* queryIODSingleReport(IQVDataset*)
+{
+    NOT_YET_BUILT();
+    return nullptr;
+}
+
+void queryIODImagesPre(TElTreeItem*)
+{
+    NOT_YET_BUILT();
+}
+
+void OpenReportViewer(const TQVString&, const TQVString&, IQVDataset*, bool)
+{
+    NOT_YET_BUILT();
+}
+
+void ReportShownStudyToServer(TElTreeItem*)
+{
+    NOT_YET_BUILT();
+}

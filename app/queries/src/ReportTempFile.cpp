@@ -1,0 +1,60 @@
+#include "ReportTempFile.h"
+
+#include "QVEnvironment.h"
+#include "QVLog.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+int32_t ReportTempFileCounter = 0;
+
+namespace {
+
+constexpr int32_t ReportTempCounterLimit = 65535;
+
+// The report copies hold patient data: the folder must be this user's own.
+bool makeReportTempFolder(const std::string& folder)
+{
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        QV_LOG(QV_LOG_ERROR, "Cannot create the folder " << folder << ": " << std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)
+        || st.st_uid != ::geteuid()) {
+        QV_LOG(QV_LOG_ERROR, "The folder " << folder << " is refused: it is no folder of this user");
+        return false;
+    }
+    return true;
+}
+
+bool nameTaken(const std::string& path)
+{
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+TQVString MakeReportTempFileName(const TQVString& extension)
+{
+    const std::string folder = GetTempDir() + "/Devodir";
+    if (!makeReportTempFolder(folder))
+        return TQVString();
+    auto nameOf = [&](int32_t n) { return folder + "/SRDataset" + std::to_string(n) + "." + extension; };
+    // Raised once, then on while the name is taken; numbers stay below 65535.
+    do {
+        if (ReportTempFileCounter >= ReportTempCounterLimit - 1) {
+            ReportTempFileCounter = ReportTempCounterLimit;
+            QV_LOG(QV_LOG_ERROR, "No free name for an SR Dataset in " << folder);
+            return TQVString();
+        }
+        ++ReportTempFileCounter;
+    } while (nameTaken(nameOf(ReportTempFileCounter)));
+    const TQVString name = nameOf(ReportTempFileCounter);
+    QV_LOG(QV_LOG_INFO, "Filename for SR Dataset: " << name);
+    return name;
+}
