@@ -44,6 +44,8 @@ TEST(StartupProcess, AStartWithoutTheDatabaseRunsTheStartUpAndStaysInItsMessageL
     EXPECT_NE(log.find("Read Version Info: " + version), std::string::npos);
     EXPECT_NE(log.find("Workstation name: NoName"), std::string::npos);
     EXPECT_EQ(log.find("Cant load"), std::string::npos);
+    // Empty viewers paint no study image.
+    EXPECT_EQ(log.find(programtest::FirstImageLine), std::string::npos);
 
     // Its controller window answers from the message loop, after the start.
     HWND window = nullptr;
