@@ -5,6 +5,8 @@
 
 #include "ReadingTestSupport.h"
 
+#include "CtSliceWriter.h"
+
 #include "IQVDataElement.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
@@ -117,7 +119,7 @@ inline std::vector<std::string> Column(const TListView& list, size_t column)
 }
 
 // The marker of slice k: the value the top left 8 x 8 pixels carry.
-inline uint16_t SliceMarker(int32_t k) { return static_cast<uint16_t>(1000 + 37 * k); }
+using ctstudy::SliceMarker;
 
 // Writes an axial CT slice of rows x columns 16-bit pixels (instance k, z =
 // -5 k) with its marker block, two windows in the file (centre 40 width 400,
@@ -126,44 +128,9 @@ inline std::string WriteCtSlice(const std::string& path, int32_t k, int32_t rows
                                 const std::string& seriesUid = "1.2.826.0.1.3680043.2.1143.77.1",
                                 const std::string& studyUid = "1.2.826.0.1.3680043.2.1143.77")
 {
-    DcmFileFormat file;
-    DcmDataset* d = file.getDataset();
-    const std::string sop = seriesUid + "." + std::to_string(k);
-    d->putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
-    d->putAndInsertString(DCM_SOPInstanceUID, sop.c_str());
-    d->putAndInsertString(DCM_StudyInstanceUID, studyUid.c_str());
-    d->putAndInsertString(DCM_SeriesInstanceUID, seriesUid.c_str());
-    d->putAndInsertString(DCM_Modality, "CT");
-    d->putAndInsertString(DCM_PatientName, "Serie^Test");
-    d->putAndInsertString(DCM_PatientID, "S-1");
-    d->putAndInsertString(DCM_StudyDate, "20240102");
-    d->putAndInsertString(DCM_SeriesNumber, "3");
-    d->putAndInsertString(DCM_InstanceNumber, std::to_string(k).c_str());
-    d->putAndInsertString(DCM_ImagePositionPatient, ("0\\0\\" + std::to_string(-5 * k)).c_str());
-    d->putAndInsertString(DCM_ImageOrientationPatient, "1\\0\\0\\0\\1\\0");
-    d->putAndInsertString(DCM_PixelSpacing, "0.5\\0.5");
-    d->putAndInsertString(DCM_SliceThickness, "5");
-    d->putAndInsertString(DCM_WindowCenter, "40\\300");
-    d->putAndInsertString(DCM_WindowWidth, "400\\1500");
-    d->putAndInsertString(DCM_RescaleIntercept, "-1024");
-    d->putAndInsertString(DCM_RescaleSlope, "1");
-    d->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    d->putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    d->putAndInsertUint16(DCM_Rows, static_cast<Uint16>(rows));
-    d->putAndInsertUint16(DCM_Columns, static_cast<Uint16>(columns));
-    d->putAndInsertUint16(DCM_BitsAllocated, 16);
-    d->putAndInsertUint16(DCM_BitsStored, 12);
-    d->putAndInsertUint16(DCM_HighBit, 11);
-    d->putAndInsertUint16(DCM_PixelRepresentation, 0);
-    std::vector<Uint16> pixels(static_cast<size_t>(rows) * static_cast<size_t>(columns));
-    for (int32_t r = 0; r < rows; ++r)
-        for (int32_t c = 0; c < columns; ++c)
-            pixels[static_cast<size_t>(r) * columns + c] = static_cast<Uint16>((r + c + k) % 1024);
-    for (int32_t r = 0; r < 8 && r < rows; ++r)
-        for (int32_t c = 0; c < 8 && c < columns; ++c)
-            pixels[static_cast<size_t>(r) * columns + c] = SliceMarker(k);
-    d->putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
-    EXPECT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) << path;
+    std::string sop;
+    std::string error;
+    EXPECT_TRUE(ctstudy::WriteCtSlice(path, k, rows, columns, seriesUid, studyUid, sop, error)) << error;
     return sop;
 }
 

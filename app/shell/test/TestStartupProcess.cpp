@@ -1,12 +1,13 @@
 // The program itself started under the offscreen platform: a start without
 // the database runs the whole start-up and stays in its message loop; a start
 // without the imaging library tells the user and ends; the demo script starts
-// the program on the demo configuration.
+// the program on the demo configuration and opens the demo study.
 //
 // Each start gets its own configuration, temporary and runtime folders, so it
 // is a first instance of its own. Message boxes are answered by the program
 // itself (DEVODIR_UNATTENDED=1), which writes them to standard error.
 
+#include "TestProgramRun.h"
 #include "TestStartupSupport.h"
 
 #include "HubMessages.h"
@@ -24,92 +25,9 @@
 
 using namespace shelltest;
 using namespace startuptest;
+using programtest::ProgramRun;
 
 namespace {
-
-class ProgramRun
-{
-public:
-    ProgramRun()
-    {
-        application();
-        ::chmod(runtime.path().c_str(), 0700);
-        writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n");
-    }
-    ~ProgramRun()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(-1);
-        }
-    }
-    ProgramRun(const ProgramRun&) = delete;
-    ProgramRun& operator=(const ProgramRun&) = delete;
-
-    QProcessEnvironment environment() const
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KV_CFG_PATH", QString::fromStdString(config.path()));
-        env.insert("TMPDIR", QString::fromStdString(temp.path()));
-        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
-        env.insert("KV_LOGENABLED", "1");
-        env.insert("KV_LOGLEVEL", "TRACE");
-        env.insert("DEVODIR_UNATTENDED", "1");
-        return env;
-    }
-
-    void start(const std::string& program, const QStringList& arguments = {},
-               const QProcessEnvironment& env = QProcessEnvironment())
-    {
-        m_process.setProcessEnvironment(env.isEmpty() ? environment() : env);
-        m_process.start(QString::fromStdString(program), arguments);
-        ASSERT_TRUE(m_process.waitForStarted(-1));
-    }
-
-    bool finished() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0); }
-    int waitForExit()
-    {
-        EXPECT_TRUE(pumpUntil([this] { return finished(); }, 60)) << "the program did not end";
-        return m_process.exitCode();
-    }
-    pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
-    std::string standardError() { return m_process.readAllStandardError().toStdString(); }
-
-    // The text of the run's log (TEMP/Devodir/Log), empty while there is none.
-    std::string log() const
-    {
-        std::error_code ignored;
-        const std::filesystem::path folder = std::filesystem::path(temp.path()) / "Devodir" / "Log";
-        std::string text;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-            text += readFile(entry.path().string());
-        return text;
-    }
-
-    bool waitForLog(const std::string& line)
-    {
-        return pumpUntil([&] { return log().find(line) != std::string::npos || finished(); }, 60)
-               && log().find(line) != std::string::npos;
-    }
-
-    // The program's controller window.
-    HWND controllerWindow()
-    {
-        HWND found = nullptr;
-        EnumWindows([&](HWND window) {
-            if (GetWindowProcessId(window) == pid() && GetWindowClassName(window) == ControllerWindowClass)
-                found = window;
-            return found == nullptr;
-        });
-        return found;
-    }
-
-    TempFolder config;
-    TempFolder temp;
-    TempFolder runtime;
-    QProcess m_process;
-};
 
 TEST(StartupProcess, AStartWithoutTheDatabaseRunsTheStartUpAndStaysInItsMessageLoop)
 {
@@ -126,6 +44,8 @@ TEST(StartupProcess, AStartWithoutTheDatabaseRunsTheStartUpAndStaysInItsMessageL
     EXPECT_NE(log.find("Read Version Info: " + version), std::string::npos);
     EXPECT_NE(log.find("Workstation name: NoName"), std::string::npos);
     EXPECT_EQ(log.find("Cant load"), std::string::npos);
+    // Empty viewers paint no study image.
+    EXPECT_EQ(log.find(programtest::FirstImageLine), std::string::npos);
 
     // Its controller window answers from the message loop, after the start.
     HWND window = nullptr;
@@ -166,6 +86,7 @@ TEST(StartupProcess, WithoutTheImagingLibraryTheUserIsToldAndTheProgramEnds)
 TEST(StartupProcess, TheDemoScriptStartsTheProgramOnTheDemoConfiguration)
 {
     ProgramRun run;
+    run.useOneFullHdScreen();
     const std::filesystem::path source = std::filesystem::path(DEVODIR_DATA_DIR).parent_path();
     const std::filesystem::path build = std::filesystem::path(DEVODIR_PROGRAM).parent_path().parent_path();
     TempFolder home;
@@ -181,6 +102,17 @@ TEST(StartupProcess, TheDemoScriptStartsTheProgramOnTheDemoConfiguration)
     ASSERT_TRUE(run.waitForLog("KeepAlive 1")) << run.log() << run.standardError();
     const std::string demo = home.path() + "/data/devodir-demo";
     EXPECT_TRUE(std::filesystem::exists(demo + "/zuvor.ini"));
+    // The demo study was written beside and renamed when whole.
+    size_t studyFiles = 0;
+    std::error_code noStudy;
+    for (const auto& entry : std::filesystem::directory_iterator(demo + "/study", noStudy))
+        if (entry.path().filename().string().rfind("IM", 0) == 0)
+            ++studyFiles;
+    EXPECT_EQ(studyFiles, 121u);
+    EXPECT_FALSE(std::filesystem::exists(demo + "/study.tmp"));
+    // Started without arguments, the program opens the study.
+    EXPECT_TRUE(run.waitForLogWhere(programtest::DemoStudyOpened, 120)) << run.log() << run.standardError();
+    programtest::ExpectTheDemoStudyRoad(run.log());
     EXPECT_NE(run.log().find("Reading ini file: " + demo + "/zuvor.ini"), std::string::npos);
     EXPECT_FALSE(run.finished());
     ::kill(run.pid(), SIGTERM);

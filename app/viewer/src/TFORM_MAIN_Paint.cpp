@@ -17,8 +17,10 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TNEWDATAFORM.h"
+#include "WinTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <string>
 
@@ -50,6 +52,16 @@ void runGuarded(const char* operation, Step&& step)
 void debugText(const std::string& text)
 {
     OutputDebugStringA(text.c_str());
+}
+
+// How long the process took to show a study: logged for the first frame of a
+// loaded series any tile paints, once in the process.
+void noteFirstStudyImagePainted()
+{
+    static std::atomic<bool> logged{false};
+    if (logged.exchange(true))
+        return;
+    QV_LOG(QV_LOG_INFO, "First study image painted " << MillisecondsSinceProcessStart() << " ms after start");
 }
 
 // The pieces of a multi-line state text, up to the first empty one.
@@ -390,6 +402,8 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
         if (!PaintFrameBitmap(paint))
             return;
         LastPaintOutcome = PaintOutcome::Painted;
+        if (paint.Series != NO_SERIES_SLOT && mode != -2)
+            noteFirstStudyImagePainted();
     }
     double zoom = (change->FitPercent + RelativeToPixels(paint.W, change->ZoomOffset)) * 0.01;
     if (zoom == 1.0)

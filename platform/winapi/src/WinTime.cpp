@@ -3,8 +3,13 @@
 #include "WinError.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 #include <time.h>
+#include <unistd.h>
 
 void Sleep(DWORD ms)
 {
@@ -25,4 +30,34 @@ DWORD GetTickCount()
     }
     const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000u + static_cast<uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<DWORD>(ms);
+}
+
+int64_t ProcessStartTicks(const std::string& statLine)
+{
+    // The fields after the command name start with field 3 (the state).
+    const size_t nameEnd = statLine.rfind(')');
+    if (nameEnd == std::string::npos)
+        return -1;
+    std::istringstream fields(statLine.substr(nameEnd + 1));
+    std::string field;
+    for (int number = 3; number <= 22; ++number)
+        if (!(fields >> field))
+            return -1;
+    if (field.empty() || field.find_first_not_of("0123456789") != std::string::npos || field.size() > 18)
+        return -1;
+    return std::strtoll(field.c_str(), nullptr, 10);
+}
+
+int64_t MillisecondsSinceProcessStart()
+{
+    std::ifstream stat("/proc/self/stat");
+    const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const int64_t startTicks = ProcessStartTicks(line);
+    const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    timespec now{};
+    if (startTicks < 0 || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+        return -1;
+    const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    const int64_t startMs = startTicks * 1000 / ticksPerSecond;
+    return nowMs >= startMs ? nowMs - startMs : 0;
 }

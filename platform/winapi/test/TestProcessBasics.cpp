@@ -49,6 +49,46 @@ TEST(Time, SleepWaitsAtLeastTheTime)
     EXPECT_GE(elapsedMs, 20.0);
 }
 
+namespace {
+
+int64_t bootMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_BOOTTIME, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// When this test program's static objects were made: after the kernel
+// started the process and loaded its libraries.
+const int64_t StaticInitialisationMs = bootMilliseconds();
+
+} // namespace
+
+TEST(Time, ProcessStartCountsFromTheKernelsStartOfTheProcess)
+{
+    const int64_t sinceInitialisation = bootMilliseconds() - StaticInitialisationMs;
+    const int64_t first = MillisecondsSinceProcessStart();
+    // The kernel keeps the start in clock ticks (10 ms at 100 Hz).
+    const int64_t tick = 1000 / sysconf(_SC_CLK_TCK) + 1;
+    EXPECT_GE(first, sinceInitialisation - tick);
+    EXPECT_LT(first, 3600 * 1000);
+    Sleep(120);
+    const int64_t second = MillisecondsSinceProcessStart();
+    EXPECT_GE(second - first, 120 - tick);
+    EXPECT_LT(second - first, 120 + 5000);
+}
+
+TEST(Time, ProcessStartTicksAreField22OfTheStatLine)
+{
+    const std::string tail = " S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 4711 19 20";
+    EXPECT_EQ(ProcessStartTicks("123 (devodir)" + tail), 4711);
+    EXPECT_EQ(ProcessStartTicks("123 (a) (b c) d)" + tail), 4711);
+    EXPECT_EQ(ProcessStartTicks("123 (devodir) S 1 2 3"), -1);
+    EXPECT_EQ(ProcessStartTicks("123 devodir" + tail), -1);
+    EXPECT_EQ(ProcessStartTicks("123 (devodir) S 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 -5 19"), -1);
+    EXPECT_EQ(ProcessStartTicks(""), -1);
+}
+
 TEST(ProgramInfo, ProgramFileAndCurrentFolder)
 {
     const TQVString program = GetModuleFileNameA();

@@ -1,0 +1,252 @@
+// The demo study on its whole road, with the real program: started offscreen
+// on a copy of the study, it imports the folder (scan mode, then index mode
+// on the second start) and opens the study in 2 x 2 viewers; under an X
+// server, scripts/run shows the four series, whose markers a screen grab
+// decodes.
+
+#include "TestProgramRun.h"
+
+#include "DemoStudy.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+using namespace programtest;
+
+namespace {
+
+size_t FilesIn(const std::string& folder)
+{
+    size_t count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        count += entry.is_regular_file() ? 1 : 0;
+    return count;
+}
+
+// Starts the program on the study folder and waits until it shows the study.
+void OpenTheStudy(ProgramRun& run, const std::string& study)
+{
+    run.useOneFullHdScreen();
+    run.start(DEVODIR_PROGRAM, {QString::fromStdString("PATH:" + study)});
+    ASSERT_TRUE(run.waitForLogWhere(DemoStudyOpened, 120)) << run.log() << run.standardError();
+    ExpectTheDemoStudyRoad(run.log());
+    EXPECT_FALSE(run.finished());
+}
+
+TEST(DemoStudyProcess, TheProgramImportsTheFolderOnItsCommandLineOnceAndOpensTheStudy)
+{
+    TempFolder copy("demo-study-copy");
+    const std::string study = copy.path() + "/study";
+    std::string error;
+    ASSERT_TRUE(ctstudy::WriteDemoStudy(study, error)) << error;
+
+    // The first start scans the folder and writes its index and pictures there.
+    {
+        ProgramRun run;
+        OpenTheStudy(run, study);
+        const std::string index = readFile(study + "/content.inv");
+        EXPECT_EQ(index.substr(0, 5), "121\r\n");
+        // The patient's "Ü" and the separator "§" in Windows-1252.
+        EXPECT_NE(index.find("PHANTOM \xDC" "BUNG"), std::string::npos) << index.substr(0, 300);
+        EXPECT_NE(index.find('\xA7'), std::string::npos);
+        EXPECT_EQ(FilesIn(study + "/Thumb"), 121u);
+        ::kill(run.pid(), SIGTERM);
+        EXPECT_EQ(run.waitForExit(), 157);
+    }
+    const std::map<std::string, FileState> indexed = ImportState(study);
+    ASSERT_EQ(indexed.size(), 122u);
+
+    // The second start reads the index and leaves it and the pictures alone.
+    {
+        ProgramRun run;
+        OpenTheStudy(run, study);
+        EXPECT_TRUE(ImportState(study) == indexed);
+        ::kill(run.pid(), SIGTERM);
+        EXPECT_EQ(run.waitForExit(), 157);
+    }
+}
+
+// --- scripts/run under an X server -----------------------------------------------
+
+constexpr int ScreenWidth = 1920;
+constexpr int ScreenHeight = 1080;
+
+// The markers of the four quadrants of the screen, in viewport order.
+std::vector<std::string> QuadrantMarkers(const QImage& screen)
+{
+    std::vector<std::string> markers;
+    for (int j = 0; j < 4; ++j) {
+        const QRect quadrant((j % 2) * ScreenWidth / 2, (j / 2) * ScreenHeight / 2, ScreenWidth / 2, ScreenHeight / 2);
+        const std::optional<ctstudy::StudyMarker> marker = FindStudyMarker(screen, quadrant);
+        markers.push_back(marker ? std::to_string(marker->Series) + "," + std::to_string(marker->Instance) : "none");
+    }
+    return markers;
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : " ") + text;
+    return joined;
+}
+
+// Runs in the child only, on the X server the parent started: grabs the
+// screen until the four viewers show the four series, saves the last grab
+// and writes down the markers it read.
+TEST(DemoStudyXvfbChild, WatchesTheScreen)
+{
+    const char* out = std::getenv("DEVODIR_DEMO_XVFB_OUT");
+    if (out == nullptr)
+        GTEST_SKIP() << "runs as the child of DemoStudyScreen.TheDemoScriptShowsTheStudyUnderXvfb";
+    application();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+
+    const std::string expected = "1,1 2,1 3,1 4,1";
+    std::string seen = "nothing";
+    QImage last;
+    // A bound for a broken start only; the study normally shows within seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(180);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        last = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        if (!last.isNull()) {
+            seen = Joined(QuadrantMarkers(last));
+            if (seen == expected)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    if (!last.isNull())
+        last.save(QString::fromStdString(std::string(out) + ".png"), "PNG");
+    writeFile(out, "markers " + seen + "\n");
+}
+
+bool OnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+int SpawnAndWait(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 const std::string& outputFile)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (const std::string& e : environment)
+        envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(DemoStudyScreen, TheDemoScriptShowsTheStudyUnderXvfb)
+{
+    if (!OnPath("xvfb-run") || !OnPath("Xvfb"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::filesystem::path program = DEVODIR_PROGRAM;
+    const std::filesystem::path build = program.parent_path().parent_path();
+    const std::filesystem::path source = std::filesystem::path(DEVODIR_DATA_DIR).parent_path();
+
+    TempFolder work("demo-study-xvfb");
+    const std::string home = work.path() + "/home";
+    std::filesystem::create_directories(home);
+    std::filesystem::create_directories(work.path() + "/tmp");
+    std::filesystem::create_directories(work.path() + "/run");
+    ::chmod((work.path() + "/run").c_str(), 0700);
+
+    const std::string script = work.path() + "/watch.sh";
+    writeFile(script, "\"$DEVODIR_RUN\" &\n"
+                      "pid=$!\n"
+                      "\"$DEVODIR_TESTS\" --gtest_filter=DemoStudyXvfbChild.WatchesTheScreen\n"
+                      "status=$?\n"
+                      "kill $pid 2>/dev/null\n"
+                      "wait $pid\n"
+                      "exit $status\n");
+
+    // This process's environment without what the program, the script and
+    // the X server get of their own: a fresh home, so the script makes its
+    // work folder and the study from nothing.
+    const auto replaced = [](const std::string& entry) {
+        for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=", "DISPLAY=",
+                                 "HOME=", "XDG_DATA_HOME=", "DEVODIR_BUILD_DIR="})
+            if (entry.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!replaced(*e))
+            environment.push_back(*e);
+    const std::string out = work.path() + "/seen.txt";
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.push_back("HOME=" + home);
+    environment.push_back("TMPDIR=" + work.path() + "/tmp");
+    environment.push_back("XDG_RUNTIME_DIR=" + work.path() + "/run");
+    environment.push_back("DEVODIR_BUILD_DIR=" + build.string());
+    environment.push_back("DEVODIR_UNATTENDED=1");
+    environment.push_back("KV_LOGENABLED=1");
+    environment.push_back("DEVODIR_RUN=" + (source / "scripts" / "run").string());
+    environment.push_back("DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string());
+    environment.push_back("DEVODIR_DEMO_XVFB_OUT=" + out);
+
+    const std::string log = work.path() + "/xvfb.log";
+    const int status = SpawnAndWait({"xvfb-run", "-a", "-s",
+                                     "-screen 0 " + std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight)
+                                         + "x24",
+                                     "sh", script},
+                                    environment, log);
+    // The grab is kept beside the tests as the run's picture of the study.
+    std::error_code ignored;
+    std::filesystem::copy_file(out + ".png", "demo-study.png", std::filesystem::copy_options::overwrite_existing,
+                               ignored);
+    std::string programLog;
+    for (const auto& entry : std::filesystem::directory_iterator(work.path() + "/tmp/Devodir/Log", ignored))
+        programLog += readFile(entry.path().string());
+    ASSERT_EQ(status, 0) << readFile(log);
+    EXPECT_EQ(readFile(out), "markers 1,1 2,1 3,1 4,1\n")
+        << readFile(log) << programLog.substr(programLog.size() > 6000 ? programLog.size() - 6000 : 0);
+    EXPECT_TRUE(std::filesystem::exists(home + "/.local/share/devodir-demo/study/IM0121"));
+}
+
+} // namespace

@@ -1,0 +1,256 @@
+#pragma once
+// The program itself started as a child process on a configuration,
+// temporary and runtime folder of its own (a first instance of its own),
+// under Qt's offscreen platform; its log read back; and what the tests of the
+// demo study look for in the log, in the study's folder and on the screen.
+
+#include "TestShellSupport.h"
+
+#include "DemoStudy.h"
+#include "HubMessages.h"
+#include "WinWindows.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRect>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace programtest {
+
+using namespace shelltest;
+
+class ProgramRun
+{
+public:
+    ProgramRun()
+    {
+        application();
+        ::chmod(runtime.path().c_str(), 0700);
+        writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n");
+    }
+    ~ProgramRun()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(-1);
+        }
+    }
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", QString::fromStdString(platform));
+        env.insert("KV_CFG_PATH", QString::fromStdString(config.path()));
+        env.insert("TMPDIR", QString::fromStdString(temp.path()));
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.path()));
+        env.insert("KV_LOGENABLED", "1");
+        env.insert("KV_LOGLEVEL", "TRACE");
+        env.insert("DEVODIR_UNATTENDED", "1");
+        return env;
+    }
+
+    void start(const std::string& program, const QStringList& arguments = {},
+               const QProcessEnvironment& env = QProcessEnvironment())
+    {
+        m_process.setProcessEnvironment(env.isEmpty() ? environment() : env);
+        m_process.start(QString::fromStdString(program), arguments);
+        ASSERT_TRUE(m_process.waitForStarted(-1));
+    }
+
+    bool finished() { return m_process.state() == QProcess::NotRunning || m_process.waitForFinished(0); }
+    int waitForExit()
+    {
+        EXPECT_TRUE(pumpUntil([this] { return finished(); }, 60)) << "the program did not end";
+        return m_process.exitCode();
+    }
+    pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
+    std::string standardError() { return m_process.readAllStandardError().toStdString(); }
+
+    // The text of the run's log (TEMP/Devodir/Log), empty while there is none.
+    std::string log() const
+    {
+        std::error_code ignored;
+        const std::filesystem::path folder = std::filesystem::path(temp.path()) / "Devodir" / "Log";
+        std::string text;
+        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+            text += readFile(entry.path().string());
+        return text;
+    }
+
+    bool waitForLog(const std::string& line, int seconds = 60)
+    {
+        return pumpUntil([&] { return log().find(line) != std::string::npos || finished(); }, seconds)
+               && log().find(line) != std::string::npos;
+    }
+
+    // Until the log satisfies `done` (false when the program ended before or
+    // the bound passed).
+    bool waitForLogWhere(const std::function<bool(const std::string&)>& done, int seconds)
+    {
+        return pumpUntil([&] { return done(log()) || finished(); }, seconds) && done(log());
+    }
+
+    // The program on Qt's offscreen platform with one 1920 x 1080 screen.
+    void useOneFullHdScreen()
+    {
+        writeFile(config.file("screens.json"),
+                  R"({"screens":[{"name":"A","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96}]})");
+        platform = "offscreen:configfile=" + config.file("screens.json");
+    }
+
+    // The program's controller window.
+    HWND controllerWindow()
+    {
+        HWND found = nullptr;
+        EnumWindows([&](HWND window) {
+            if (GetWindowProcessId(window) == pid() && GetWindowClassName(window) == ControllerWindowClass)
+                found = window;
+            return found == nullptr;
+        });
+        return found;
+    }
+
+    std::string platform = "offscreen";
+    TempFolder config;
+    TempFolder temp;
+    TempFolder runtime;
+    QProcess m_process;
+};
+
+
+// --- The demo study on its road into the viewers ------------------------------
+
+// The file counts of the LoadSerie lines, in order.
+inline std::vector<int> LoadSerieCounts(const std::string& log)
+{
+    static const std::string key = "LoadSerie (number of files: ";
+    std::vector<int> counts;
+    for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+        counts.push_back(std::atoi(log.c_str() + at + key.size()));
+    return counts;
+}
+
+constexpr const char* FirstImageLine = "First study image painted ";
+
+// Whether the log shows the whole study opened: three series of 40 slices,
+// the topogram and three mini scouts, and the first painted image.
+inline bool DemoStudyOpened(const std::string& log)
+{
+    const std::vector<int> counts = LoadSerieCounts(log);
+    return std::count(counts.begin(), counts.end(), 40) >= 3 && std::count(counts.begin(), counts.end(), 1) >= 4
+           && log.find(FirstImageLine) != std::string::npos;
+}
+
+// Checks the log of a start on the demo study: the handler's lines before
+// the loads, the loads, the first-image line, and no unbuilt step on the road.
+inline void ExpectTheDemoStudyRoad(const std::string& log)
+{
+    const size_t handler = log.find("ImageLoadHandler called");
+    const size_t study = log.find("ImageLoadHandler study called");
+    const size_t firstLoad = log.find("LoadSerie (number of files: ");
+    ASSERT_NE(handler, std::string::npos) << log;
+    ASSERT_NE(study, std::string::npos);
+    ASSERT_NE(firstLoad, std::string::npos);
+    EXPECT_LT(handler, study);
+    EXPECT_LT(study, firstLoad);
+    EXPECT_EQ(LoadSerieCounts(log), (std::vector<int>{1, 40, 1, 40, 1, 40, 1}));
+    const size_t firstImage = log.find(FirstImageLine);
+    ASSERT_NE(firstImage, std::string::npos);
+    EXPECT_GT(firstImage, firstLoad);
+    EXPECT_EQ(log.find(FirstImageLine, firstImage + 1), std::string::npos) << "logged once";
+    for (const char* step : {"ScanImportFolder", "InsertScanResults", "ImageLoadHandler", "AutoLoadTreeItem"})
+        EXPECT_EQ(log.find(std::string(step) + " is not built yet"), std::string::npos) << step;
+}
+
+// The milliseconds of the first-image line; -1 without one.
+inline long FirstImageMilliseconds(const std::string& log)
+{
+    const size_t at = log.find(FirstImageLine);
+    return at == std::string::npos ? -1 : std::atol(log.c_str() + at + std::string(FirstImageLine).size());
+}
+
+// What the import leaves in a study folder: content.inv and the pictures in
+// Thumb/, each with its bytes and modification time.
+struct FileState
+{
+    std::string bytes;
+    std::filesystem::file_time_type modified;
+    bool operator==(const FileState& other) const { return bytes == other.bytes && modified == other.modified; }
+};
+
+inline std::map<std::string, FileState> ImportState(const std::string& folder)
+{
+    std::map<std::string, FileState> state;
+    std::error_code ec;
+    const auto note = [&](const std::filesystem::path& path, const std::string& name) {
+        state[name] = FileState{readFile(path.string()), std::filesystem::last_write_time(path, ec)};
+    };
+    if (std::filesystem::exists(folder + "/content.inv"))
+        note(folder + "/content.inv", "content.inv");
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "/Thumb", ec))
+        note(entry.path(), "Thumb/" + entry.path().filename().string());
+    return state;
+}
+
+// Whether a pixel of a screen picture is a light grey (the marker's ones);
+// coloured pixels (the selection frame, texts) are not.
+inline bool LightGrey(const QImage& picture, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
+        return false;
+    const QRgb p = picture.pixel(x, y);
+    return std::min({qRed(p), qGreen(p), qBlue(p)}) >= 128;
+}
+
+// Finds and reads the study marker of the image shown in `area` of a screen
+// picture at whatever scale: the first light square corner whose cell height
+// gives a row of 14 cells from one light edge to the other.
+inline std::optional<ctstudy::StudyMarker> FindStudyMarker(const QImage& picture, const QRect& area)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!LightGrey(picture, x, y) || LightGrey(picture, x, y - 1) || LightGrey(picture, x - 1, y))
+                continue;
+            int height = 0;
+            while (height < 200 && LightGrey(picture, x, y + height))
+                ++height;
+            int width = 0;
+            while (width < 200 && LightGrey(picture, x + width, y))
+                ++width;
+            if (height < 6 || height > 100 || width < height * 6 / 10)
+                continue;
+            // The light run of the marker's middle row ends with the stop cell.
+            const int row = y + height / 2;
+            int last = x;
+            for (int probe = x; probe <= x + height * 15 && probe < picture.width(); ++probe)
+                if (LightGrey(picture, probe, row))
+                    last = probe;
+            const double cell = (last - x + 1) / 14.0;
+            if (cell < height * 0.8 || cell > height * 1.25)
+                continue;
+            const std::optional<ctstudy::StudyMarker> marker =
+                ctstudy::DecodeStudyMarker([&](double column, double markerRow) {
+                    const double px = x + (column - ctstudy::MarkerLeft) * cell / ctstudy::MarkerCellSize;
+                    const double py = y + (markerRow - ctstudy::MarkerTop) * cell / ctstudy::MarkerCellSize;
+                    return LightGrey(picture, static_cast<int>(px), static_cast<int>(py));
+                });
+            if (marker && marker->Series >= 1 && marker->Instance >= 1)
+                return marker;
+        }
+    return std::nullopt;
+}
+
+} // namespace programtest
