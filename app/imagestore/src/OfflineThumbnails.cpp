@@ -10,6 +10,7 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TNEWDATAFORM.h"
+#include "PrivateFolder.h"
 
 #include <QColor>
 #include <QFont>
@@ -97,11 +98,9 @@ void copyInto(QImage& picture, const BITMAPHANDLE& bitmap, int32_t left, int32_t
 // folder of another user is refused, since the pictures show patient images.
 void makePrivateFolder(const std::string& folder)
 {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        throw QVException("Vorschaubild-Ordner nicht anlegbar: " + folder);
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-        throw QVException("Vorschaubild-Ordner abgelehnt (kein Ordner dieses Benutzers): " + folder);
+    std::string error;
+    if (!MakePrivateFolder(folder, error))
+        throw QVException("Vorschaubild-Ordner nicht nutzbar: " + error);
 }
 
 } // namespace

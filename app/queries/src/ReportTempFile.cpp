@@ -2,6 +2,7 @@
 
 #include "QVEnvironment.h"
 #include "QVLog.h"
+#include "PrivateFolder.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,14 +19,9 @@ constexpr int32_t ReportTempCounterLimit = 65535;
 // The report copies hold patient data: the folder must be this user's own.
 bool makeReportTempFolder(const std::string& folder)
 {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        QV_LOG(QV_LOG_ERROR, "Cannot create the folder " << folder << ": " << std::strerror(errno));
-        return false;
-    }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)
-        || st.st_uid != ::geteuid()) {
-        QV_LOG(QV_LOG_ERROR, "The folder " << folder << " is refused: it is no folder of this user");
+    std::string error;
+    if (!MakePrivateFolder(folder, error)) {
+        QV_LOG(QV_LOG_ERROR, error);
         return false;
     }
     return true;

@@ -61,6 +61,7 @@
 #include "ConnectionStatus.h"
 #include "MonitorWindows.h"
 #include "MonitorWindowsSetup.h"
+#include "PrivateFolder.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -84,14 +85,9 @@ namespace {
 // folder of another user is refused, since patient data goes there.
 bool makeStartupFolder(const std::string& folder)
 {
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        QV_LOG(QV_LOG_ERROR, "Cannot create the folder " << folder << ": " << std::strerror(errno));
-        return false;
-    }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)
-        || st.st_uid != ::geteuid()) {
-        QV_LOG(QV_LOG_ERROR, "The folder " << folder << " is refused: it is no folder of this user");
+    std::string error;
+    if (!MakePrivateFolder(folder, error)) {
+        QV_LOG(QV_LOG_ERROR, error);
         return false;
     }
     return true;
