@@ -300,16 +300,8 @@ void TFORM_MAIN::PAN_TEMP_1_DblClick(TImage*)
 }
 
 // The press and the release are in TFORM_MAIN_MousePress.cpp, the tools and
-// the delayed start in TFORM_MAIN_MouseTools.cpp.
-
-void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage*, TShiftState, int32_t, int32_t)
-{
-    // While the zoom repeats, moves are not looked at (the repeat stands for
-    // a loop that processes no input).
-    if (ZoomWhileHeldRunning())
-        return;
-    NOT_YET_BUILT();
-}
+// the delayed start in TFORM_MAIN_MouseTools.cpp, the moves in
+// TFORM_MAIN_MouseMove.cpp.
 
 void TNEWDATAFORM::ShowNextSeriesPage(TFORM_MAIN*)
 {

@@ -716,6 +716,38 @@ public:
     // The navigation window a right click opens; empty: NavigationForm.
     std::function<QWidget*()> NavigationWindowCall;
 
+    // ---- the drag engine (TFORM_MAIN_MouseMove.cpp) -------------------------
+
+    // The move handler's parts: the gesture end (a move no drag tool owns),
+    // the drag threshold and the start of a drag (false: the move ends).
+    void EndDragGesture(TImage* tile);
+    bool PastDragThreshold(bool started, int32_t x, int32_t y) const;
+    bool StartDrag(TImage* tile, int32_t tool, QWidget* control);
+    // Annotation moves of an open annotation or a drawing tool; true when
+    // the move was consumed (built with the annotations).
+    bool MoveAnnotationGesture(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    // The 3D cursor, the magnifier opening and the viewport drag picture
+    // (built with the floating windows and the synchronised scrolling).
+    void MoveCursor3D(TImage* tile, int32_t x, int32_t y);
+    void MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y);
+    void MoveViewportDragOpen(TImage* tile, int32_t x, int32_t y);
+    // One move of the pan (3), zoom (12) and scroll (23) drags.
+    void MovePanDrag(TImage* tile, int32_t x, int32_t y);
+    void MoveZoomDrag(TImage* tile, int32_t x, int32_t y);
+    void MoveScrollDrag(TImage* tile, int32_t x, int32_t y);
+    // Gives the images a zoom or pan drag reaches their new values and
+    // repaints them fast.
+    void PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_t zoomOffset, int32_t panX, int32_t panY);
+    // One move of the window drag (tool 24).
+    void MoveWindowDrag(TImage* tile, int32_t x, int32_t y);
+    // One axis of a window drag: direction 1 right, 2 left, 3 down, 4 up.
+    void ApplyWindowDragStep(int32_t direction, int32_t amount, int32_t image, int32_t series);
+    // Writes the window into the images it reaches and repaints their viewers.
+    void ApplyWindowToViewports(int32_t series, int32_t width, int32_t centre, bool onInset);
+    // Writes centre and width into one image ("Manuell" unless a lookup-table
+    // entry is current) and marks every frame for a rebuild.
+    void WriteWindowToImage(int32_t series, int32_t image, int32_t width, int32_t centre);
+
     // ---- monitor layouts and the selected viewport --------------------------
     // The controller form lays the windows out and moves the selection
     // (MonitorLayouts*.cpp, SelectedViewport.cpp); they use the bounds, the

@@ -232,7 +232,8 @@ TEST_F(MouseFixture, TwoSavesInOneGestureGiveTheFirstToolBack)
     viewer->ToolExecutionTimerTimer();
     EXPECT_EQ(CurrentMouseTool, 24);
     EXPECT_TRUE(viewer->WindowDrag);
-    EXPECT_EQ(viewer->DragStartX, -1);
+    // The started window drag acts at once: it records the press as its start.
+    EXPECT_EQ(viewer->DragStartX, 10);
     release(viewer->PAN_TEMP_1, Qt::RightButton, {10, 10});
     EXPECT_EQ(CurrentMouseTool, 7);
 }

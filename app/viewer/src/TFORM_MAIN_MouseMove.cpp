@@ -1,0 +1,621 @@
+// The drag engine of a viewer window: one handler for every tile's mouse
+// movement turns a held button into window values, zoom, pan, scrolling and
+// edge enhancement, and the first move no drag tool owns ends the gesture.
+
+#include "ControllerGlobals.h"
+#include "ImagingRecords.h"
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "MouseToolState.h"
+#include "NotYetBuilt.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TElScrollBar.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerStoreAccess.h"
+#include "ViewerTruncation.h"
+#include "WindowKinds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+
+#include <QPoint>
+
+namespace {
+
+// The coordinate of the move that ends another viewer's drag.
+constexpr int32_t SyntheticMoveCoordinate = -333;
+
+// Process-wide state of the drag engine (GUI thread only): the previous pan
+// move's point ((0, 0): none yet) and the zoom offset a zoom drag started
+// from.
+QPoint DragLastPanPoint(0, 0);
+int32_t DragZoomStartOffset = 0;
+bool DragZoomStartCaptured = false;
+
+void releaseDragCapture(TImage* tile)
+{
+    if (tile != nullptr && QWidget::mouseGrabber() == tile)
+        tile->releaseMouse();
+}
+
+void captureDragTile(TImage* tile)
+{
+    // A hidden tile cannot hold the grab (and gets no moves to drag with).
+    if (tile != nullptr && tile->isVisible() && QWidget::mouseGrabber() != tile)
+        tile->grabMouse();
+}
+
+// The range value of a greyscale window drag for a start centre or width.
+int32_t windowRangeValue(int32_t start)
+{
+    if (start < 1000)
+        return 200;
+    if (start < 10000)
+        return 1000;
+    if (start < 30000)
+        return 2000;
+    if (start < 60000)
+        return 3000;
+    return 100;
+}
+
+float windowSensitivity(int32_t reference, int32_t extent)
+{
+    const float value = std::fabs(static_cast<float>(reference) / static_cast<float>(std::max(extent, 1))) * 2.0f;
+    return std::clamp(value, 0.05f, 30.0f);
+}
+
+int32_t clampToInt32(int64_t value)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+bool hasDicomObject(int32_t series, int32_t image)
+{
+    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+        return false;
+    const auto handle = reinterpret_cast<intptr_t>(DataMan->PeekHDO(series, image));
+    return handle != 0 && handle != HDO_FAILED && handle != HDO_OUTSOURCED && handle != HDO_NO_CONTENT;
+}
+
+} // namespace
+
+void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t x, int32_t y)
+{
+    // While the zoom repeats, moves are not looked at (the repeat stands for
+    // a loop that processes no input).
+    if (ZoomWhileHeldRunning())
+        return;
+    TImage* tile = sender != nullptr ? sender : PAN_TEMP_1;
+    // The move another viewer sends to end this one's drag does nothing else.
+    if (x == SyntheticMoveCoordinate && y == SyntheticMoveCoordinate) {
+        EndDragGesture(tile);
+        return;
+    }
+    if (NEWDATAFORM != nullptr) {
+        if (SidePanelAutoHide)
+            NEWDATAFORM->HideSidePanels();
+        if (HideTopMenu)
+            NEWDATAFORM->HideTopForms();
+        if (x != SyntheticMoveCoordinate && y != SyntheticMoveCoordinate)
+            NEWDATAFORM->ClearOtherHoverStates(this);
+    }
+
+    if (MoveAnnotationGesture(tile, shift, x, y))
+        return;
+    if (CurrentAnnotation != nullptr) {
+        EndDragGesture(tile);
+        return;
+    }
+    if (ToolMatchesShift(15, tile, x, y, shift)) {
+        MoveCursor3D(tile, x, y);
+    } else if (ToolMatchesShift(24, tile, x, y, shift)) {
+        MoveWindowDrag(tile, x, y);
+    } else if (ToolMatchesShift(25, tile, x, y, shift)) {
+        MoveViewportDragOpen(tile, x, y);
+    } else if (ToolMatchesShift(23, tile, x, y, shift)) {
+        MoveScrollDrag(tile, x, y);
+    } else if (ToolMatchesShift(13, tile, x, y, shift)) {
+        MoveMagnifierOpen(tile, x, y);
+    } else if (ToolMatchesShift(3, tile, x, y, shift)) {
+        MovePanDrag(tile, x, y);
+    } else if (ToolMatchesShift(12, tile, x, y, shift)) {
+        MoveZoomDrag(tile, x, y);
+    } else {
+        EndDragGesture(tile);
+    }
+}
+
+bool TFORM_MAIN::MoveAnnotationGesture(TImage*, TShiftState, int32_t, int32_t)
+{
+    NOT_YET_BUILT();
+    return false;
+}
+
+void TFORM_MAIN::MoveCursor3D(TImage*, int32_t, int32_t)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::MoveMagnifierOpen(TImage*, int32_t, int32_t)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::MoveViewportDragOpen(TImage*, int32_t, int32_t)
+{
+    NOT_YET_BUILT();
+}
+
+bool TFORM_MAIN::PastDragThreshold(bool started, int32_t x, int32_t y) const
+{
+    if (started)
+        return true;
+    return std::abs(int64_t(x) - DragStartX) >= MouseMoveMinDistanceX ||
+           std::abs(int64_t(y) - DragStartY) >= MouseMoveMinDistanceY;
+}
+
+bool TFORM_MAIN::StartDrag(TImage* tile, int32_t tool, QWidget* control)
+{
+    releaseDragCapture(tile);
+    ClearRightPressPoint();
+    SaveCurrentTool();
+    // A changed cursor is all the first move past the threshold does.
+    return !SetMouseStatus(tool, control);
+}
+
+void TFORM_MAIN::EndDragGesture(TImage* tile)
+{
+    const bool anyDrag =
+        WindowDrag || PanDrag || MagnifierDrag || EdgeDrag || ZoomDrag || ScrollDrag || Cursor3DDrag || ViewportDrag;
+    if (anyDrag) {
+        releaseDragCapture(tile);
+        RestoreSavedTool();
+        CurrentMouseMoveAction = 0;
+        MagnifierDrag = false;
+        ScrollDrag = false;
+        ViewportDrag = false;
+        Cursor3DDrag = false;
+        EdgeDrag = false;
+        DragStartX = -1;
+        DragStartY = -1;
+        if (PanDrag) {
+            releaseDragCapture(tile);
+            PanDrag = false;
+        }
+        if (WindowDrag) {
+            WindowDrag = false;
+            // The last window once more, now in full quality.
+            if (const tagCW* cw = DataMan != nullptr && DataMan->IsImageLoaded(WindowDragSeries, WindowDragImage)
+                                      ? DataMan->GetCWStruct(WindowDragSeries, WindowDragImage)
+                                      : nullptr)
+                ApplyWindowToViewports(WindowDragSeries, cw->Width, cw->Centre, false);
+            releaseDragCapture(tile);
+        } else {
+            const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+            if (record != nullptr && record->SyncScroll && NEWDATAFORM != nullptr) {
+                NEWDATAFORM->RepaintSyncedViewports();
+            } else {
+                Smooth = true;
+                RepaintTiles(0, true);
+            }
+        }
+        if (ZoomDrag) {
+            ZoomDrag = false;
+            DragZoomStartCaptured = false;
+            DragZoomStartOffset = 0;
+        }
+    }
+    DragLastPanPoint = QPoint(0, 0);
+    if (WindowDragSeries != -1 && WindowDragImage > 0 && NEWDATAFORM != nullptr)
+        NEWDATAFORM->FreeCachedDicomObjects();
+    // No target: the series -1 (the image index follows the window's
+    // starting state, -1).
+    WindowDragSeries = -1;
+    WindowDragImage = -1;
+}
+
+// ---- window drag ---------------------------------------------------------------------
+
+void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
+{
+    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+        return;
+    int32_t series = SeriesSlot;
+    int32_t image = TileImageIndex(tile);
+    bool onInset = false;
+    // Over the scout inset the drag windows the scout image.
+    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    const int32_t partner = SeriesSlot + COMPANION_SLOT_OFFSET;
+    if (record != nullptr && record->ScoutImage != -1 && ScoutInsetShown && !ScoutInsetSuppressed &&
+        NEWDATAFORM->IsSeriesLoaded(partner) && DataMan->IsImageLoaded(partner, record->ScoutImage)) {
+        const int32_t scout = record->ScoutImage;
+        const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(partner, scout, 0);
+        const int32_t bitmapWidth = bitmap != nullptr ? bitmap->Width : 0;
+        const int32_t bitmapHeight = bitmap != nullptr ? bitmap->Height : 0;
+        const int32_t insetWidth = GetScoutInsetSize("x", tile->width(), false, scout, partner, bitmapHeight,
+                                                     bitmapWidth, tile->height());
+        const int32_t insetHeight = GetScoutInsetSize("y", tile->height(), false, scout, partner, bitmapHeight,
+                                                      bitmapWidth, tile->width());
+        if (x < insetWidth && y < insetHeight) {
+            series = partner;
+            image = scout;
+            onInset = true;
+        }
+    }
+
+    if (DragStartX == -1 && DragStartY == -1) {
+        if (!NEWDATAFORM->IsSeriesLoaded(SeriesSlot) || !hasDicomObject(series, image))
+            return;
+        const tagCW* cw = DataMan->GetCWStruct(series, image);
+        if (cw == nullptr)
+            return;
+        DragStartX = x;
+        DragStartY = y;
+        DragStartValue1 = cw->Centre;
+        DragStartValue2 = cw->Width;
+        WindowDragSeries = series;
+        WindowDragImage = image;
+        return;
+    }
+    if (series != WindowDragSeries || image != WindowDragImage)
+        return;
+    if (!WindowDrag) {
+        if (!PastDragThreshold(false, x, y) || !StartDrag(tile, 24, nullptr))
+            return;
+        captureDragTile(tile);
+        WindowDrag = true;
+    }
+
+    int32_t centreRange = CWColorSensitivity;
+    int32_t widthRange = CWColorSensitivity;
+    if (NEWDATAFORM->UsesWindowLevel(series, image)) {
+        centreRange = windowRangeValue(DragStartValue1);
+        widthRange = windowRangeValue(DragStartValue2);
+    }
+    const int32_t centreReference = std::abs(int64_t(DragStartValue1)) <= centreRange ? centreRange : DragStartValue1;
+    const int32_t widthReference = std::abs(int64_t(DragStartValue2)) <= widthRange ? widthRange : DragStartValue2;
+    const float horizontal = windowSensitivity(centreReference, tile->width());
+    const float vertical = windowSensitivity(widthReference, tile->height());
+    // Left and up scale the distance as right and down do.
+    if (x > DragStartX)
+        ApplyWindowDragStep(1, clampToInt32(int64_t(float(x - DragStartX) * horizontal)), image, series);
+    else if (x < DragStartX)
+        ApplyWindowDragStep(2, clampToInt32(int64_t(float(DragStartX - x) * horizontal)), image, series);
+    if (y > DragStartY)
+        ApplyWindowDragStep(3, clampToInt32(int64_t(float(y - DragStartY) * vertical)), image, series);
+    else if (y < DragStartY)
+        ApplyWindowDragStep(4, clampToInt32(int64_t(float(DragStartY - y) * vertical)), image, series);
+
+    if (x == DragStartX && y == DragStartY)
+        return;
+    const tagCW* cw = DataMan->GetCWStruct(series, image);
+    if (cw != nullptr)
+        ApplyWindowToViewports(series, cw->Width, cw->Centre, onInset);
+}
+
+void TFORM_MAIN::ApplyWindowDragStep(int32_t direction, int32_t amount, int32_t image, int32_t series)
+{
+    if (NEWDATAFORM == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+        return;
+    tagCW* cw = DataMan->GetCWStruct(series, image);
+    const DataChange* change = DataMan->HasDataChange(series, image);
+    if (cw == nullptr || change == nullptr)
+        return;
+    int32_t action = 0;
+    switch (direction) {
+    case 1: action = CWMoveRight; break;
+    case 2: action = CWMoveLeft; break;
+    case 3: action = CWMoveDown; break;
+    case 4: action = CWMoveUp; break;
+    default: return;
+    }
+    const bool greyscale = NEWDATAFORM->UsesWindowLevel(series, image);
+    int64_t step = amount;
+    if (greyscale && (action == 7 || action == 8) && change->Photometric.find("MONOCHROME1") != std::string::npos)
+        step = -step;
+    switch (action) {
+    case 5: cw->Width = clampToInt32(int64_t(DragStartValue2) + step); break;
+    case 6: cw->Width = clampToInt32(int64_t(DragStartValue2) - step); break;
+    case 7: cw->Centre = clampToInt32(int64_t(DragStartValue1) + step); break;
+    case 8: cw->Centre = clampToInt32(int64_t(DragStartValue1) - step); break;
+    default: return;
+    }
+    if (greyscale) {
+        cw->Width = std::max(cw->Width, 1);
+    } else {
+        cw->Centre = std::clamp(cw->Centre, -1000, 1000);
+        cw->Width = std::clamp(cw->Width, -1000, 1000);
+    }
+}
+
+void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, int32_t width, int32_t centre)
+{
+    DataChange* change = LoadedDataChange(series, image);
+    if (change == nullptr || NEWDATAFORM == nullptr)
+        return;
+    const VoiLutParam* current = change->CurrentVoiLut;
+    if (current == nullptr || (current->Kind != VOI_KIND_LOOKUP_TABLE && current->Kind != VOI_KIND_NAMED_TABLE)) {
+        if (VoiLutParam* manual = GetManualWindowEntry(series, image, true)) {
+            manual->Centre = centre;
+            manual->Width = width;
+            change->CurrentVoiLut = manual;
+        }
+    }
+    NEWDATAFORM->SetImageWindowValues(series, image, width, centre);
+}
+
+void TFORM_MAIN::ApplyWindowToViewports(int32_t series, int32_t width, int32_t centre, bool onInset)
+{
+    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+        return;
+    const SerieBilder* record = DataMan->HasSerieBilder(series);
+    if (record == nullptr)
+        return;
+    std::set<TFORM_MAIN*> toRepaint{this};
+    auto writeSeries = [this, width, centre](int32_t slot) {
+        const SerieBilder* target = DataMan->HasSerieBilder(slot);
+        if (target == nullptr)
+            return;
+        for (int32_t image = 1; image <= target->ImageCount && image <= MAX_IMAGE_NUMBER && !StopFlag; ++image)
+            WriteWindowToImage(slot, image, width, centre);
+    };
+
+    if (!record->SyncScroll || !SyncCW || onInset) {
+        if (!record->ShareChanges)
+            WriteWindowToImage(series, WindowDragImage, width, centre);
+        else
+            writeSeries(series);
+    } else {
+        for (const auto& monitor : ViewportGrid) {
+            for (TFORM_MAIN* viewer : monitor) {
+                if (viewer == nullptr || !ViewerVisible(viewer) || !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+                    continue;
+                const SerieBilder* shown = DataMan->HasSerieBilder(viewer->SeriesSlot);
+                if (shown == nullptr || !shown->SyncScroll)
+                    continue;
+                viewer->FreePaintDC();
+                writeSeries(viewer->SeriesSlot);
+                toRepaint.insert(viewer);
+            }
+        }
+    }
+    // The reconstruction views sit in viewers 10 to 16 of the monitor.
+    if (record->IsReconstructed && !onInset && MonitorIndex >= 0 && size_t(MonitorIndex) < ViewportGrid.size()) {
+        const auto& monitor = ViewportGrid[size_t(MonitorIndex)];
+        for (size_t index = 9; index < 16 && index < monitor.size(); ++index) {
+            TFORM_MAIN* viewer = monitor[index];
+            if (viewer == nullptr || !ViewerVisible(viewer) || !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+                continue;
+            writeSeries(viewer->SeriesSlot);
+            toRepaint.insert(viewer);
+        }
+    }
+    const bool smooth = !WindowDrag;
+    for (TFORM_MAIN* viewer : toRepaint) {
+        viewer->Smooth = smooth;
+        viewer->RepaintTiles(0, true);
+    }
+}
+
+// ---- pan, zoom and scroll ----------------------------------------------------------
+
+void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_t zoomOffset, int32_t panX,
+                                  int32_t panY)
+{
+    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+        return;
+    const bool wholeSeries = IsCTOrMRSeries();
+    auto qualifies = [&](const DataChange& target, int32_t index, bool sameViewer) {
+        if (wholeSeries || target.ActiveImage || target.FollowsSeriesChanges)
+            return true;
+        // The image under the pointer takes a pan always, a zoom in this
+        // viewer only.
+        return index == image && (sameViewer || !zoom);
+    };
+    auto write = [&](DataChange& target) {
+        if (zoom)
+            target.ZoomOffset = zoomOffset;
+        target.PanX = panX;
+        target.PanY = panY;
+    };
+    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    if (record != nullptr && record->SyncScroll && SyncZoomMove) {
+        for (const auto& monitor : ViewportGrid) {
+            for (TFORM_MAIN* viewer : monitor) {
+                if (StopFlag)
+                    return;
+                if (viewer == nullptr || !ViewerVisible(viewer) || !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+                    continue;
+                const SerieBilder* shown = DataMan->HasSerieBilder(viewer->SeriesSlot);
+                if (shown == nullptr || !shown->SyncScroll)
+                    continue;
+                viewer->FreePaintDC();
+                for (int32_t index = 1; index <= shown->ImageCount && !StopFlag; ++index) {
+                    DataChange* target = LoadedDataChange(viewer->SeriesSlot, index);
+                    if (target == nullptr || !qualifies(*target, index, false))
+                        continue;
+                    write(*target);
+                    NEWDATAFORM->RepaintImageEverywhere(viewer->SeriesSlot, index, false);
+                }
+            }
+        }
+        return;
+    }
+    const int32_t count = record != nullptr ? record->ImageCount : 0;
+    for (int32_t index = 1; index <= count && !StopFlag; ++index) {
+        DataChange* target = LoadedDataChange(SeriesSlot, index);
+        if (target == nullptr || !qualifies(*target, index, true))
+            continue;
+        write(*target);
+        Smooth = false;
+        const int32_t shownIn = TileOfImage(index);
+        if (shownIn > 0)
+            RepaintTile(shownIn, index);
+    }
+    (void)tile;
+}
+
+void TFORM_MAIN::MovePanDrag(TImage* tile, int32_t x, int32_t y)
+{
+    if (DragStartX == -1 && DragStartY == -1) {
+        DragStartX = x;
+        DragStartY = y;
+        return;
+    }
+    if (!PastDragThreshold(PanDrag, x, y))
+        return;
+    PanDrag = true;
+    const int32_t image = TileImageIndex(tile);
+    const DataChange* change = LoadedDataChange(SeriesSlot, image);
+    if (change == nullptr)
+        return;
+    if (!StartDrag(tile, 3, nullptr))
+        return;
+    captureDragTile(tile);
+    const int32_t width = tile->width();
+    const int32_t panX = TruncateToInt(change->PanX + PixelsToPan(width, double(DragLastPanPoint.x()) - x));
+    const int32_t panY = TruncateToInt(change->PanY + PixelsToPan(width, double(DragLastPanPoint.y()) - y));
+    // The first move only records where the pan starts from.
+    if (DragLastPanPoint.x() != 0 && DragLastPanPoint.y() != 0)
+        PropagateZoomPan(tile, image, false, 0, panX, panY);
+    DragLastPanPoint = QPoint(x, y);
+}
+
+void TFORM_MAIN::MoveZoomDrag(TImage* tile, int32_t x, int32_t y)
+{
+    if (DragStartX == -1 && DragStartY == -1) {
+        DragStartX = x;
+        DragStartY = y;
+        return;
+    }
+    if (!PastDragThreshold(ZoomDrag, x, y))
+        return;
+    const int32_t image = TileImageIndex(tile);
+    const DataChange* change = LoadedDataChange(SeriesSlot, image);
+    if (change == nullptr)
+        return;
+    if (!StartDrag(tile, 12, tile))
+        return;
+    if (y == DragStartY)
+        return;
+    ZoomDrag = true;
+    captureDragTile(tile);
+    if (!DragZoomStartCaptured) {
+        DragZoomStartOffset = TruncateToInt(change->ZoomOffset);
+        DragZoomStartCaptured = true;
+    }
+    const int32_t width = tile->width();
+    const double start = RelativeToPixels(width, DragZoomStartOffset);
+    const double base = change->FitPercent;
+    const double dy = double(y) - DragStartY;
+    double pixels = start + dy;
+    if (base + pixels > 5000.0)
+        pixels = 5000.0 - base;
+    else if (base + pixels < 2.0)
+        pixels = 2.0 - base;
+    const int32_t zoomOffset = TruncateToInt(PixelsToRelative(width, pixels));
+    const double oldPixels = RelativeToPixels(width, change->ZoomOffset);
+    const tagData* header = DataMan->GetDataStruct(SeriesSlot, image);
+    const int32_t panXPixels = TruncateToInt(PanToPixels(width, change->PanX));
+    const int32_t panYPixels = TruncateToInt(PanToPixels(width, change->PanY));
+    const int32_t dx = RescalePanX(DragStartX, panXPixels, header != nullptr ? header->DisplayWidth : 0, base,
+                                   oldPixels, pixels);
+    const int32_t dyPan = RescalePanY(DragStartY, panYPixels, header != nullptr ? header->DisplayHeight : 0, base,
+                                      oldPixels, pixels);
+    const int32_t panX = TruncateToInt(change->PanX + PixelsToPan(width, dx));
+    const int32_t panY = TruncateToInt(change->PanY + PixelsToPan(width, dyPan));
+    PropagateZoomPan(tile, image, true, zoomOffset, panX, panY);
+}
+
+void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
+{
+    if (DragStartX == -1 && DragStartY == -1) {
+        DragStartX = x;
+        DragStartY = y;
+        return;
+    }
+    if (y == DragStartY)
+        return;
+    if (!ScrollDrag) {
+        if (!PastDragThreshold(false, x, y) || !StartDrag(tile, 23, nullptr))
+            return;
+        captureDragTile(tile);
+        ScrollDrag = true;
+        CurrentMouseMoveAction = 23;
+    }
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    if (record == nullptr)
+        return;
+    const bool down = y > DragStartY;
+    const int32_t position = ScrollBar1->Position();
+    int32_t reference = position * TileCols() + 1;
+    DataChange* change = LoadedDataChange(SeriesSlot, reference);
+    const bool singleFrame = change == nullptr || change->FrameCount < 2;
+    // Single-frame steps go through the scroll bar's handler as the keys do.
+    auto scrollTo = [this](int32_t target) {
+        int32_t pos = std::clamp(target, ScrollBar1->Min(), ScrollBar1->Max());
+        bool doChange = false;
+        ScrollBar1Scroll(escPosition, pos, doChange);
+    };
+    auto setFrame = [change](int32_t frame) {
+        if (change != nullptr)
+            change->CurrentFrame.store(std::clamp(frame, 0, std::max(change->FrameCount - 1, 0)));
+    };
+    switch (ScrollMode) {
+    case 2:
+        DragStartX = x;
+        DragStartY = y;
+        if (singleFrame) {
+            if (down)
+                scrollTo(reference >= record->ImageCount ? ScrollBar1->Max() : position + 1);
+            else
+                scrollTo(reference <= 1 ? ScrollBar1->Min() : position - 1);
+        } else {
+            setFrame(change->CurrentFrame.load() + (down ? 1 : -1));
+        }
+        break;
+    case 0: {
+        const int32_t steps = (y - DragStartY) / std::max(ScrollSpeedMapping, 1);
+        if (singleFrame) {
+            scrollTo(position + steps);
+            if (ScrollBar1->Position() != position) {
+                DragStartX = x;
+                DragStartY = y;
+            }
+        } else {
+            setFrame(change->CurrentFrame.load() + steps);
+        }
+        break;
+    }
+    case 1: {
+        int32_t usable = tile->height() - 2 * ScrollBorder;
+        // A tile no higher than its two borders has nothing to divide by.
+        if (usable <= 0)
+            usable = 50;
+        if (singleFrame) {
+            const float ratio = float(record->ImageCount) / float(usable);
+            scrollTo(TruncateToInt(double(y - ScrollBorder) * ratio));
+        } else {
+            const float ratio = float(change->FrameCount) / float(usable);
+            const int32_t frame = TruncateToInt(double(y - ScrollBorder) * ratio);
+            change->CurrentFrame.store(std::min(std::max(frame, ScrollBar1->Min()), change->FrameCount - 1));
+        }
+        break;
+    }
+    default:
+        return;
+    }
+    reference = ScrollBar1->Position() * TileCols() + 1;
+    for (int32_t index = 1; index <= record->ImageCount; ++index) {
+        if (DataChange* target = LoadedDataChange(SeriesSlot, index))
+            target->ActiveImage = index == reference;
+    }
+    RepaintTiles(0, true);
+}

@@ -1,0 +1,281 @@
+// The window drag on generated CT slices read through the real imaging
+// library: real mouse events on a shown viewer's tile move the window centre
+// and width, the threshold holds back small moves, the result reaches the
+// image or the whole series, and the first move without a button ends the
+// gesture.
+
+#include "../../imagestore/test/SeriesTestSupport.h"
+
+#include "ImageStoreRecords.h"
+#include "MonitorWindows.h"
+#include "MouseToolState.h"
+#include "SettingsGlobals.h"
+#include "TFORM_MAIN.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerTestSupport.h"
+#include "WindowKinds.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+using viewertest::ScopedGlobal;
+
+constexpr int32_t Side = 64;
+constexpr int32_t Slot = 0;
+constexpr int32_t TileSide = 512;
+
+class WindowDrag : public readingtest::ReadingForm
+{
+protected:
+    WindowDrag()
+    {
+        form->OnSeriesReleasedCall = [](TItemData*) {};
+        form->OnItemReleasedCall = [](TItemData*) {};
+        form->ResetScanlineParamsCall = [] {};
+        form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
+        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
+        form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>(); };
+        frame = std::make_unique<QWidget>();
+        frame->resize(1400, 800);
+        frame->show();
+        savedGrid = ViewportGrid;
+        for (auto& row : ViewportGrid)
+            row.fill(nullptr);
+        CurrentMouseTool = 24;
+        SavedMouseTool = 0;
+        ToolRestorePending = false;
+        ToolHoldPhase = false;
+        CurrentAnnotation = nullptr;
+        MouseBindings.SetDefaults();
+    }
+    ~WindowDrag() override
+    {
+        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+        if (QWidget* grabber = QWidget::mouseGrabber())
+            grabber->releaseMouse();
+        CurrentMouseTool = 0;
+        SavedMouseTool = 0;
+        ToolRestorePending = false;
+        ViewportGrid = savedGrid;
+        frame.reset();
+    }
+
+    void readSlices(int32_t count)
+    {
+        ASSERT_TRUE(useRealLibrary());
+        allocate(Slot, count);
+        for (int32_t k = 1; k <= count; ++k) {
+            const std::string path = folder.file("s-" + std::to_string(k) + ".dcm");
+            seriestest::WriteCtSlice(path, k, Side, Side);
+            ASSERT_EQ(form->BildInSpeicher(path, false, Slot, k, false), 0) << path;
+        }
+        for (int32_t k = 1; k <= count; ++k)
+            form->SetImageWindowValues(Slot, k, 400, 40);
+    }
+
+    // A shown viewer of one tile of TileSide pixels at [0][index].
+    TFORM_MAIN* makeViewer(size_t index = 0)
+    {
+        auto* viewer = new TFORM_MAIN(frame.get(), 0, 0, TileSide + 40, TileSide + 40,
+                                      static_cast<int32_t>(index) + 1, 1);
+        viewer->OrientationLabelsOn = false;
+        viewer->ScaleOn = false;
+        viewer->OverlayTextOn = false;
+        viewer->SwitchButtonsOn = false;
+        viewer->TileLayoutCode = 1;
+        viewer->Show();
+        viewer->SeriesSlot = Slot;
+        viewer->UpdateScrollRange();
+        viewer->PAN_TEMP_1->resize(TileSide, TileSide);
+        ViewportGrid[0][index] = viewer;
+        viewer->RepaintTiles(0, true);
+        return viewer;
+    }
+
+    static void send(QWidget* tile, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at)
+    {
+        QMouseEvent event(type, QPointF(at), tile->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(tile, &event);
+    }
+    static void press(TFORM_MAIN* viewer, QPoint at)
+    {
+        send(viewer->PAN_TEMP_1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+    }
+    static void drag(TFORM_MAIN* viewer, QPoint at)
+    {
+        send(viewer->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at);
+    }
+    static void release(TFORM_MAIN* viewer, QPoint at)
+    {
+        send(viewer->PAN_TEMP_1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
+    }
+    static void hover(TFORM_MAIN* viewer, QPoint at)
+    {
+        send(viewer->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
+    }
+
+    std::pair<int32_t, int32_t> window(int32_t image)
+    {
+        const tagCW& cw = *store.GetCWStruct(Slot, image);
+        return {cw.Centre, cw.Width};
+    }
+    DataChange& change(int32_t image) { return *store.GetDataChange(Slot, image); }
+
+    ScopedGlobal<bool> subPixel{SubPixelGlaettung, false};
+    ScopedGlobal<bool> cache{UseScrollCache, false};
+    ScopedGlobal<bool> dots{ShowIODStatus, false};
+    ScopedGlobal<bool> async{RedrawImagesAsynchrone, false};
+    ScopedGlobal<bool> syncCw{SyncCW, false};
+    ScopedGlobal<bool> hideMenu{HideTopMenu, false};
+    ScopedGlobal<bool> sidePanels{SidePanelAutoHide, false};
+    ScopedGlobal<bool> keepImage{KeepOffisImageinMemory, false};
+    ScopedGlobal<bool> keepDataset{KeepOffisDatasetinMemory, false};
+    ScopedGlobal<int32_t> minX{MouseMoveMinDistanceX, 4};
+    ScopedGlobal<int32_t> minY{MouseMoveMinDistanceY, 4};
+    ScopedGlobal<int32_t> right{CWMoveRight, 7};
+    ScopedGlobal<int32_t> left{CWMoveLeft, 8};
+    ScopedGlobal<int32_t> down{CWMoveDown, 5};
+    ScopedGlobal<int32_t> up{CWMoveUp, 6};
+    std::unique_ptr<QWidget> frame;
+    std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots> savedGrid{};
+};
+
+TEST_F(WindowDrag, SmallMovesWaitAndTheWindowFollowsThePointerFromTheStart)
+{
+    readSlices(2);
+    TFORM_MAIN* viewer = makeViewer();
+    ASSERT_EQ(viewer->PAN_TEMP_1->width(), TileSide);
+    ASSERT_EQ(viewer->PAN_TEMP_1->height(), TileSide);
+    const QPoint start(256, 256);
+    press(viewer, start);
+    drag(viewer, start);   // records the start
+    drag(viewer, start + QPoint(3, 3));
+    EXPECT_FALSE(viewer->WindowDrag);
+    EXPECT_EQ(window(1), std::make_pair(40, 400));
+
+    // Sensitivities 200 / 512 x 2 and 400 / 512 x 2.
+    drag(viewer, start + QPoint(100, 0));
+    EXPECT_TRUE(viewer->WindowDrag);
+    EXPECT_EQ(QWidget::mouseGrabber(), viewer->PAN_TEMP_1);
+    EXPECT_EQ(window(1), std::make_pair(118, 400));
+    // During the drag the decoded frame is kept for the next re-render.
+    EXPECT_NE(change(1).KeptImage, nullptr);
+    drag(viewer, start + QPoint(0, 100));
+    EXPECT_EQ(window(1), std::make_pair(118, 556));   // back on the start column
+    drag(viewer, start + QPoint(-100, 0));
+    EXPECT_EQ(window(1), std::make_pair(-38, 556));
+    drag(viewer, start);
+    EXPECT_EQ(window(1), std::make_pair(-38, 556));
+    EXPECT_EQ(window(2), std::make_pair(40, 400));   // not the whole series
+
+    // "Manuell" holds the dragged window and is current.
+    ASSERT_NE(change(1).CurrentVoiLut, nullptr);
+    EXPECT_STREQ(change(1).CurrentVoiLut->Name, "Manuell");
+    EXPECT_EQ(change(1).CurrentVoiLut->Centre, -38);
+
+    release(viewer, start);
+    hover(viewer, start + QPoint(5, 5));
+    EXPECT_FALSE(viewer->WindowDrag);
+    EXPECT_EQ(viewer->WindowDragSeries, -1);
+    EXPECT_EQ(viewer->WindowDragImage, -1);
+    EXPECT_EQ(change(1).KeptImage, nullptr);
+    EXPECT_EQ(window(1), std::make_pair(-38, 556));
+}
+
+TEST_F(WindowDrag, TheWholeSeriesFlagTakesEveryImage)
+{
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole);
+        readSlices(3);
+        store.HasSerieBilder(Slot)->ShareChanges = whole;
+        TFORM_MAIN* viewer = makeViewer();
+        const QPoint start(100, 100);
+        press(viewer, start);
+        drag(viewer, start);
+        drag(viewer, start + QPoint(0, 100));
+        release(viewer, start + QPoint(0, 100));
+        hover(viewer, start);
+        EXPECT_EQ(window(1), std::make_pair(40, 556));
+        for (int32_t image : {2, 3}) {
+            EXPECT_EQ(window(image), whole ? std::make_pair(40, 556) : std::make_pair(40, 400)) << image;
+            EXPECT_EQ(store.GetFrameData(Slot, image, 0)->FrameWindowChanged || !whole, true);
+        }
+        ViewportGrid[0][0] = nullptr;
+        delete viewer;
+        store.UnloadSeries(Slot);
+    }
+}
+
+TEST_F(WindowDrag, ASyntheticMoveFromAnotherViewerEndsTheDragThere)
+{
+    readSlices(2);
+    TFORM_MAIN* viewer = makeViewer(0);
+    TFORM_MAIN* other = makeViewer(1);
+    const QPoint start(100, 100);
+    press(viewer, start);
+    drag(viewer, start);
+    drag(viewer, start + QPoint(50, 0));
+    ASSERT_TRUE(viewer->WindowDrag);
+    viewer->PAN_TEMP_1->releaseMouse();
+    form->ClearOtherHoverStates(other);
+    EXPECT_FALSE(viewer->WindowDrag);
+    EXPECT_EQ(viewer->WindowDragSeries, -1);
+    EXPECT_FALSE(other->WindowDrag);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+}
+
+// The four keys over the actions: 5 width up, 6 width down, 7 centre up,
+// 8 centre down, anything else nothing; MONOCHROME1 turns the centre round;
+// a colour image stops at -1000 and 1000, a greyscale width at 1.
+TEST_F(WindowDrag, EachKeyAppliesItsAction)
+{
+    readSlices(1);
+    TFORM_MAIN* viewer = makeViewer();
+    struct Case
+    {
+        int32_t direction;
+        int32_t action;
+        int32_t amount;
+        bool monochrome1;
+        bool colour;
+        std::pair<int32_t, int32_t> result;
+    };
+    const std::vector<Case> cases{
+        {1, 5, 30, false, false, {40, 430}},   {2, 6, 30, false, false, {40, 370}},
+        {3, 7, 30, false, false, {70, 400}},   {4, 8, 30, false, false, {10, 400}},
+        {1, 9, 30, false, false, {40, 400}},   {1, 7, 30, true, false, {10, 400}},
+        {2, 8, 30, true, false, {70, 400}},    {1, 5, 30, true, false, {40, 430}},
+        {3, 6, 500, false, false, {40, 1}},    {1, 7, 5000, false, true, {1000, 400}},
+        {2, 8, 5000, false, true, {-1000, 400}}, {3, 5, 5000, false, true, {40, 1000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.direction << " " << c.action << " " << c.amount);
+        ScopedGlobal<int32_t> key{c.direction == 1   ? CWMoveRight
+                                  : c.direction == 2 ? CWMoveLeft
+                                  : c.direction == 3 ? CWMoveDown
+                                                     : CWMoveUp,
+                                  c.action};
+        change(1).Photometric = c.monochrome1 ? "MONOCHROME1" : "MONOCHROME2";
+        change(1).ColorImage = c.colour;
+        store.GetCWStruct(Slot, 1)->Centre = 40;
+        store.GetCWStruct(Slot, 1)->Width = 400;
+        viewer->DragStartValue1 = 40;
+        viewer->DragStartValue2 = 400;
+        viewer->ApplyWindowDragStep(c.direction, c.amount, 1, Slot);
+        EXPECT_EQ(window(1), c.result);
+    }
+    change(1).ColorImage = false;
+}
+
+} // namespace
