@@ -1,0 +1,197 @@
+// The zoom, pan and scroll drags through real mouse events on a shown
+// viewer's tile: the zoom follows the vertical distance from the press within
+// its limits, a pan writes from its second move on, and the three scroll
+// modes step, measure or place the scroll bar.
+
+#include "MouseTestSupport.h"
+
+#include "SettingsGlobals.h"
+#include "TElScrollBar.h"
+
+#include <cmath>
+
+namespace {
+
+using mousetest::MouseFixture;
+using viewertest::ScopedGlobal;
+
+class DragFixture : public MouseFixture
+{
+protected:
+    static void drag(TFORM_MAIN* viewer, QPoint at, Qt::MouseButtons held = Qt::LeftButton)
+    {
+        send(viewer->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, held, {}, at);
+    }
+    static void hover(TFORM_MAIN* viewer, QPoint at)
+    {
+        send(viewer->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, {}, at);
+    }
+    // Press, a first move that records the start, the moves, the release
+    // and the move that ends the gesture.
+    void gesture(TFORM_MAIN* viewer, QPoint start, const std::vector<QPoint>& moves)
+    {
+        press(viewer->PAN_TEMP_1, Qt::LeftButton, start);
+        drag(viewer, start);
+        for (const QPoint& at : moves)
+            drag(viewer, at);
+        release(viewer->PAN_TEMP_1, Qt::LeftButton, moves.empty() ? start : moves.back());
+    }
+    double percent(int32_t image)
+    {
+        const DataChange& c = *store.GetDataChange(0, image);
+        return c.FitPercent + TFORM_MAIN::RelativeToPixels(tileWidth, c.ZoomOffset);
+    }
+
+    int32_t tileWidth = 0;
+    ScopedGlobal<int32_t> minX{MouseMoveMinDistanceX, 4};
+    ScopedGlobal<int32_t> minY{MouseMoveMinDistanceY, 4};
+    ScopedGlobal<bool> hideMenu{HideTopMenu, false};
+    ScopedGlobal<bool> sidePanels{SidePanelAutoHide, false};
+};
+
+TEST_F(DragFixture, SmallMovesStartNoZoomAndTheZoomStaysWithinItsLimits)
+{
+    TFORM_MAIN* viewer = selectedViewer(3);
+    tileWidth = viewer->PAN_TEMP_1->width();
+    CurrentMouseTool = 12;
+    const double fit = store.GetDataChange(0, 1)->FitPercent;
+    ASSERT_GT(fit, 0.0);
+    const QPoint start(100, 100);
+    press(viewer->PAN_TEMP_1, Qt::LeftButton, start);
+    drag(viewer, start);
+    drag(viewer, start + QPoint(3, 3));
+    EXPECT_FALSE(viewer->ZoomDrag);
+    EXPECT_DOUBLE_EQ(store.GetDataChange(0, 1)->ZoomOffset, 0.0);
+
+    drag(viewer, start + QPoint(0, 50));
+    EXPECT_TRUE(viewer->ZoomDrag);
+    EXPECT_NEAR(percent(1), fit + 50, 1.0);
+    drag(viewer, start + QPoint(0, -5000));
+    EXPECT_NEAR(percent(1), 2.0, 1.0);
+    drag(viewer, start + QPoint(0, 20000));
+    EXPECT_NEAR(percent(1), 5000.0, 1.0);
+    EXPECT_LE(percent(1), 5000.0);
+    release(viewer->PAN_TEMP_1, Qt::LeftButton, start);
+    hover(viewer, start);
+    EXPECT_FALSE(viewer->ZoomDrag);
+}
+
+// Not CT or MR: the zoom reaches the tile's image and the images that follow
+// the series; with every image following, the whole series.
+TEST_F(DragFixture, TheZoomReachesTheTileImageOrTheWholeSeries)
+{
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole);
+        TFORM_MAIN* viewer = selectedViewer(3);
+        tileWidth = viewer->PAN_TEMP_1->width();
+        CurrentMouseTool = 12;
+        for (int32_t image = 1; image <= 3; ++image) {
+            store.GetDataChange(0, image)->ActiveImage = false;
+            store.GetDataChange(0, image)->FollowsSeriesChanges = whole;
+        }
+        gesture(viewer, {100, 100}, {{100, 140}});
+        hover(viewer, {100, 100});
+        EXPECT_NE(store.GetDataChange(0, 1)->ZoomOffset, 0.0);
+        for (int32_t image : {2, 3})
+            EXPECT_EQ(store.GetDataChange(0, image)->ZoomOffset != 0.0, whole) << image;
+        ViewportGrid[0][0] = nullptr;
+        delete viewer;
+        store.UnloadSeries(0);
+    }
+}
+
+TEST_F(DragFixture, APanWritesFromItsSecondMove)
+{
+    TFORM_MAIN* viewer = selectedViewer(1);
+    const int32_t width = viewer->PAN_TEMP_1->width();
+    CurrentMouseTool = 3;
+    const QPoint start(100, 100);
+    press(viewer->PAN_TEMP_1, Qt::LeftButton, start);
+    drag(viewer, start);
+    drag(viewer, start + QPoint(4, 0));
+    EXPECT_TRUE(viewer->PanDrag);
+    EXPECT_EQ(store.GetDataChange(0, 1)->PanX, 0);   // the first pan move writes nothing
+    drag(viewer, start + QPoint(44, 0));
+    EXPECT_NEAR(TFORM_MAIN::PanToPixels(width, store.GetDataChange(0, 1)->PanX), -40.0, 1.0);
+    EXPECT_EQ(store.GetDataChange(0, 1)->PanY, 0);
+    release(viewer->PAN_TEMP_1, Qt::LeftButton, start);
+    hover(viewer, start);
+    EXPECT_FALSE(viewer->PanDrag);
+}
+
+TEST_F(DragFixture, ScrollModesStepMeasureOrPlaceTheBar)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t count;
+        int32_t startPosition;
+        int32_t pressY;
+        std::vector<int32_t> moveYs;
+        int32_t expected;   // -1: the bar's maximum
+    };
+    const std::vector<Case> cases{
+        {2, 5, 4, 100, {110, 120}, -1},   // down on the last image stays there
+        {2, 5, 2, 100, {110}, 3},         // one step per move
+        {2, 5, 0, 100, {90, 80}, 0},      // up on the first image stays there
+        {0, 10, 0, 100, {107}, 3},        // 7 px at 2 px per step
+        {3, 10, 2, 100, {150, 200}, 2},   // an unknown mode moves nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " start " << c.startPosition);
+        ScopedGlobal<int32_t> mode{ScrollMode, c.mode};
+        ScopedGlobal<int32_t> mapping{ScrollSpeedMapping, 2};
+        TFORM_MAIN* viewer = selectedViewer(c.count);
+        CurrentMouseTool = 23;
+        viewer->ScrollBar1->SetPosition(c.startPosition);
+        std::vector<QPoint> moves;
+        for (int32_t y : c.moveYs)
+            moves.emplace_back(50, y);
+        gesture(viewer, {50, c.pressY}, moves);
+        const int32_t expected = c.expected == -1 ? viewer->ScrollBar1->Max() : c.expected;
+        EXPECT_EQ(viewer->ScrollBar1->Position(), expected);
+        const int32_t reference = viewer->ScrollBar1->Position() + 1;
+        for (int32_t image = 1; image <= c.count; ++image)
+            EXPECT_EQ(store.GetDataChange(0, image)->ActiveImage, image == reference) << image;
+        hover(viewer, {50, 50});
+        EXPECT_FALSE(viewer->ScrollDrag);
+        EXPECT_EQ(CurrentMouseMoveAction, 0);
+        ViewportGrid[0][0] = nullptr;
+        delete viewer;
+        store.UnloadSeries(0);
+    }
+}
+
+TEST_F(DragFixture, AbsoluteScrollMapsTheTileHeightOntoTheSeries)
+{
+    ScopedGlobal<int32_t> mode{ScrollMode, 1};
+    ScopedGlobal<int32_t> border{ScrollBorder, 30};
+    TFORM_MAIN* viewer = selectedViewer(100, 1, 400, 340);
+    const int32_t height = viewer->PAN_TEMP_1->height();
+    CurrentMouseTool = 23;
+    press(viewer->PAN_TEMP_1, Qt::LeftButton, {50, 100});
+    drag(viewer, {50, 100});
+    drag(viewer, {50, 30});
+    EXPECT_EQ(viewer->ScrollBar1->Position(), 0);
+    drag(viewer, {50, height - 30});
+    EXPECT_EQ(viewer->ScrollBar1->Position(), viewer->ScrollBar1->Max());
+    release(viewer->PAN_TEMP_1, Qt::LeftButton, {50, 50});
+    hover(viewer, {50, 50});
+}
+
+// A tile no higher than its two borders divides by 50 instead of nothing.
+TEST_F(DragFixture, AbsoluteScrollOnATileOfOnlyBordersStillWorks)
+{
+    ScopedGlobal<int32_t> mode{ScrollMode, 1};
+    TFORM_MAIN* viewer = selectedViewer(100, 1, 400, 340);
+    ScopedGlobal<int32_t> border{ScrollBorder, (viewer->PAN_TEMP_1->height() + 1) / 2};
+    CurrentMouseTool = 23;
+    press(viewer->PAN_TEMP_1, Qt::LeftButton, {50, 10});
+    drag(viewer, {50, 10});
+    drag(viewer, {50, ScrollBorder + 25});   // half of 50 over 100 images
+    EXPECT_EQ(viewer->ScrollBar1->Position(), 50);
+    release(viewer->PAN_TEMP_1, Qt::LeftButton, {50, 50});
+    hover(viewer, {50, 50});
+}
+
+} // namespace
