@@ -735,6 +735,9 @@ public:
     void MovePanDrag(TImage* tile, int32_t x, int32_t y);
     void MoveZoomDrag(TImage* tile, int32_t x, int32_t y);
     void MoveScrollDrag(TImage* tile, int32_t x, int32_t y);
+    // One move of the edge enhancement drag (14): the strength follows the
+    // vertical distance.
+    void MoveEdgeDrag(TImage* tile, int32_t x, int32_t y);
     // Gives the images a zoom or pan drag reaches their new values and
     // repaints them fast.
     void PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_t zoomOffset, int32_t panX, int32_t panY);

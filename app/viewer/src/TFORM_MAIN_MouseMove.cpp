@@ -123,6 +123,8 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
         MoveScrollDrag(tile, x, y);
     } else if (ToolMatchesShift(13, tile, x, y, shift)) {
         MoveMagnifierOpen(tile, x, y);
+    } else if (ToolMatchesShift(14, tile, x, y, shift)) {
+        MoveEdgeDrag(tile, x, y);
     } else if (ToolMatchesShift(3, tile, x, y, shift)) {
         MovePanDrag(tile, x, y);
     } else if (ToolMatchesShift(12, tile, x, y, shift)) {
@@ -182,7 +184,16 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
         ScrollDrag = false;
         ViewportDrag = false;
         Cursor3DDrag = false;
-        EdgeDrag = false;
+        if (EdgeDrag) {
+            // The other images of the series sharpen when they are shown.
+            const int32_t tileImage = TileImageIndex(tile);
+            const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+            for (int32_t image = 1; record != nullptr && image <= record->ImageCount; ++image) {
+                if (DataChange* change = image != tileImage ? LoadedDataChange(SeriesSlot, image) : nullptr)
+                    change->EdgeRedo = true;
+            }
+            EdgeDrag = false;
+        }
         DragStartX = -1;
         DragStartY = -1;
         if (PanDrag) {
@@ -618,4 +629,44 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
             target->ActiveImage = index == reference;
     }
     RepaintTiles(0, true);
+}
+
+// ---- edge enhancement ----------------------------------------------------------------
+
+void TFORM_MAIN::MoveEdgeDrag(TImage* tile, int32_t x, int32_t y)
+{
+    SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    if (record == nullptr || NEWDATAFORM == nullptr)
+        return;
+    if (DragStartX == -1 && DragStartY == -1) {
+        DragStartX = x;
+        DragStartY = y;
+        DragStartValue1 = record->EdgeDivisor;
+        DragStartValue2 = record->EdgeStrength;
+        return;
+    }
+    if (!EdgeDrag) {
+        if (!PastDragThreshold(false, x, y) || !StartDrag(tile, 14, nullptr))
+            return;
+        captureDragTile(tile);
+        EdgeDrag = true;
+        record->EdgeEnhancement = true;
+    }
+    // Only the vertical movement sets the strength: 30 steps per tile height.
+    const double steps = (double(y) - DragStartY) / double(std::max(tile->height(), 1)) * 30.0;
+    record->EdgeDivisor = std::clamp(DragStartValue1, 1, 32);
+    record->EdgeStrength = std::clamp(clampToInt32(int64_t(DragStartValue2) + TruncateToInt(steps)), 1, 64);
+
+    const int32_t image = TileImageIndex(tile);
+    DataChange* change = LoadedDataChange(SeriesSlot, image);
+    if (change == nullptr)
+        return;
+    const int32_t frame = change->FrameCount > 1 ? change->CurrentFrame.load() : 0;
+    NEWDATAFORM->ApplyEdgeEnhancement(SeriesSlot, image, frame, change->EdgeApplied);
+    change->EdgeApplied = true;
+    change->EdgeRedo = false;
+    Smooth = false;
+    const int32_t shownIn = TileOfImage(image);
+    if (shownIn > 0)
+        RepaintTile(shownIn, image);
 }

@@ -194,4 +194,47 @@ TEST_F(DragFixture, AbsoluteScrollOnATileOfOnlyBordersStillWorks)
     hover(viewer, {50, 50});
 }
 
+TEST_F(DragFixture, AnEdgeDragSetsTheStrengthFromTheVerticalDistance)
+{
+    struct Case
+    {
+        int32_t kernel;
+        int32_t strength;
+        int32_t dx;
+        int32_t thirtieths;   // of the tile height, downward
+        int32_t expectedKernel;
+        int32_t expectedStrength;
+    };
+    const std::vector<Case> cases{
+        {12, 5, 0, 1, 12, 6},   {12, 5, 0, -2, 12, 3},  {12, 5, 200, 0, 12, 5},
+        {40, 5, 0, 1, 32, 6},   {0, 5, 0, 1, 1, 6},     {12, 60, 0, 25, 12, 64},
+        {12, 5, 0, -20, 12, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kernel << " " << c.strength << " " << c.thirtieths);
+        TFORM_MAIN* viewer = selectedViewer(3, 1, 400, 640);
+        const int32_t height = viewer->PAN_TEMP_1->height();
+        CurrentMouseTool = 14;
+        SerieBilder& record = *store.GetSerieBilder(0);
+        record.EdgeDivisor = c.kernel;
+        record.EdgeStrength = c.strength;
+        // Just past the step, so that the cut to whole steps cannot miss it.
+        const int32_t dy = c.thirtieths == 0 ? 0 : (c.thirtieths * height) / 30 + (c.thirtieths > 0 ? 1 : -1);
+        const QPoint start(100, height / 2);
+        gesture(viewer, start, {start + QPoint(c.dx, c.dx == 0 ? dy : 5)});
+        EXPECT_TRUE(record.EdgeEnhancement);
+        EXPECT_EQ(record.EdgeDivisor, c.expectedKernel);
+        EXPECT_EQ(record.EdgeStrength, c.expectedStrength);
+        EXPECT_TRUE(store.GetDataChange(0, 1)->EdgeApplied);
+        hover(viewer, start);
+        EXPECT_FALSE(viewer->EdgeDrag);
+        EXPECT_FALSE(store.GetDataChange(0, 1)->EdgeRedo);
+        for (int32_t image : {2, 3})
+            EXPECT_TRUE(store.GetDataChange(0, image)->EdgeRedo) << image;
+        ViewportGrid[0][0] = nullptr;
+        delete viewer;
+        store.UnloadSeries(0);
+    }
+}
+
 } // namespace
