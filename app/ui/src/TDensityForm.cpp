@@ -1,10 +1,49 @@
 #include "TDensityForm.h"
 
-#include "NotYetBuilt.h"
+#include "ToolFormWindow.h"
+
+#include <QLabel>
 
 TDensityForm* DensityForm = nullptr;
 
+namespace {
+
+constexpr int DensityClientWidth = 403;
+constexpr int DensityClientHeight = 276;
+
+QLabel* makeDensityLabel(QWidget* parent, const char* name, const char* text, int x, int y, int width,
+                         Qt::Alignment alignment)
+{
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setObjectName(name);
+    label->setGeometry(x, y, width, 24);
+    label->setAlignment(alignment | Qt::AlignVCenter);
+    // Transparent: the form's background shows through.
+    label->setAutoFillBackground(false);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+} // namespace
+
 TDensityForm::TDensityForm(QWidget*) : TForm(nullptr)
 {
-    NOT_YET_BUILT();
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setFixedSize(DensityClientWidth, DensityClientHeight);
+    SetCaption("Dichte Messung (Punkt)");
+
+    const char* captions[] = {"Viewport X:", "Viewport Y:", "Bitmap X:", "Bitmap Y:", "Dichte:"};
+    const char* captionNames[] = {"Label1", "Label2", "Label3", "Label4", "Label5"};
+    const char* valueNames[] = {"labViewportX", "labViewportY", "labBitmapX", "labBitmapY", "labDensity"};
+    QLabel** captionLabels[] = {&Label1, &Label2, &Label3, &Label4, &Label5};
+    QLabel** valueLabels[] = {&labViewportX, &labViewportY, &labBitmapX, &labBitmapY, &labDensity};
+    for (int i = 0; i < 5; ++i) {
+        const int y = 24 + i * 44;
+        *captionLabels[i] = makeDensityLabel(this, captionNames[i], captions[i], 24, y, 160, Qt::AlignLeft);
+        *valueLabels[i] = makeDensityLabel(this, valueNames[i], "N/A", 200, y, 179, Qt::AlignRight);
+    }
+
+    // Position, show and activation messages go to the keep-on-top hook so the
+    // readout stays above the viewer frames.
+    m_handle = RegisterToolFormWindow(this, "TDensityForm", nullptr);
 }

@@ -1,13 +1,35 @@
 #pragma once
-// The density measurement window. The start-up sequence makes the one instance, hidden;
-// until its subsystem is built it is an empty form.
+// The point density readout: a small borderless tool window with the mouse
+// position in the tile, the matching bitmap position and the density there.
+// The viewer's move handler writes the value labels while the window is shown.
+// The start-up sequence makes the one instance, hidden.
 
 #include "TForm.h"
+#include "WinWindows.h"
+
+class QLabel;
 
 class TDensityForm : public TForm
 {
 public:
     explicit TDensityForm(QWidget* owner);
+
+    // The window of the form in the window table (class "TDensityForm").
+    HWND Handle() const { return m_handle; }
+
+    QLabel* Label1 = nullptr;   // "Viewport X:"
+    QLabel* Label2 = nullptr;   // "Viewport Y:"
+    QLabel* Label3 = nullptr;   // "Bitmap X:"
+    QLabel* Label4 = nullptr;   // "Bitmap Y:"
+    QLabel* Label5 = nullptr;   // "Dichte:"
+    QLabel* labViewportX = nullptr;
+    QLabel* labViewportY = nullptr;
+    QLabel* labBitmapX = nullptr;
+    QLabel* labBitmapY = nullptr;
+    QLabel* labDensity = nullptr;
+
+private:
+    HWND m_handle = nullptr;
 };
 
 // The instance; null until the start-up sequence makes it.

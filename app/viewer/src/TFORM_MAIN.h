@@ -741,6 +741,15 @@ public:
     // Gives the images a zoom or pan drag reaches their new values and
     // repaints them fast.
     void PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_t zoomOffset, int32_t panX, int32_t panY);
+    // The density probe: the tile point's pixel (-1 outside the image) and
+    // the truncated mean modality value of the 2 x 2 block there; false when
+    // nothing could be measured.
+    bool ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& density, int32_t& bitmapX, int32_t& bitmapY);
+    // Writes the probe into the point density window while it is shown and
+    // the pointer moved since the last readout.
+    void UpdateDensityReadout(TImage* tile, int32_t x, int32_t y);
+    int32_t LastDensityX = -1;
+    int32_t LastDensityY = -1;
     // One move of the window drag (tool 24).
     void MoveWindowDrag(TImage* tile, int32_t x, int32_t y);
     // One axis of a window drag: direction 1 right, 2 left, 3 down, 4 up.

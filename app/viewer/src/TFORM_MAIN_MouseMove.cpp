@@ -106,6 +106,7 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
         if (x != SyntheticMoveCoordinate && y != SyntheticMoveCoordinate)
             NEWDATAFORM->ClearOtherHoverStates(this);
     }
+    UpdateDensityReadout(tile, x, y);
 
     if (MoveAnnotationGesture(tile, shift, x, y))
         return;

@@ -10,6 +10,7 @@
 #include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "SettingsGlobals.h"
+#include "TDensityForm.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
@@ -18,10 +19,16 @@
 #include "WindowKinds.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
 
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+
 #include <array>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -191,6 +198,71 @@ TEST_F(WindowDrag, SmallMovesWaitAndTheWindowFollowsThePointerFromTheStart)
     EXPECT_EQ(viewer->WindowDragImage, -1);
     EXPECT_EQ(change(1).KeptImage, nullptr);
     EXPECT_EQ(window(1), std::make_pair(-38, 556));
+}
+
+// The modality value of one pixel of a slice file, read with DCMTK.
+double modalityValueOf(const std::string& path, int32_t column, int32_t row)
+{
+    DcmFileFormat file;
+    EXPECT_TRUE(file.loadFile(path.c_str()).good()) << path;
+    DcmDataset* data = file.getDataset();
+    const Uint16* pixels = nullptr;
+    EXPECT_TRUE(data->findAndGetUint16Array(DCM_PixelData, pixels).good());
+    Uint16 columns = 0, representation = 0;
+    data->findAndGetUint16(DCM_Columns, columns);
+    data->findAndGetUint16(DCM_PixelRepresentation, representation);
+    Float64 slope = 1.0, intercept = 0.0;
+    if (data->findAndGetFloat64(DCM_RescaleSlope, slope).bad())
+        slope = 1.0;
+    if (data->findAndGetFloat64(DCM_RescaleIntercept, intercept).bad())
+        intercept = 0.0;
+    const Uint16 raw = pixels[size_t(row) * columns + size_t(column)];
+    const double stored = representation == 1 ? double(static_cast<Sint16>(raw)) : double(raw);
+    return stored * slope + intercept;
+}
+
+TEST_F(WindowDrag, TheDensityWindowShowsThePointedPixelAndTheMeanOfItsBlock)
+{
+    readSlices(1);
+    TFORM_MAIN* viewer = makeViewer();
+    TDensityForm densityWindow(nullptr);
+    ScopedGlobal<TDensityForm*> shown{DensityForm, &densityWindow};
+    CurrentMouseTool = 0;
+
+    // Without the window shown nothing is written.
+    hover(viewer, QPoint(100, 200));
+    EXPECT_EQ(densityWindow.labDensity->text(), QString("N/A"));
+
+    densityWindow.Show();
+    // 64 pixels fill the 512 pixel tile: 8 tile pixels to an image pixel.
+    hover(viewer, QPoint(100, 204));
+    EXPECT_EQ(densityWindow.labViewportX->text(), QString("100"));
+    EXPECT_EQ(densityWindow.labViewportY->text(), QString("204"));
+    EXPECT_EQ(densityWindow.labBitmapX->text(), QString("12"));
+    EXPECT_EQ(densityWindow.labBitmapY->text(), QString("25"));
+    const std::string path = folder.file("s-1.dcm");
+    const double mean = (modalityValueOf(path, 12, 25) + modalityValueOf(path, 13, 25) +
+                         modalityValueOf(path, 12, 26) + modalityValueOf(path, 13, 26)) / 4.0;
+    EXPECT_EQ(densityWindow.labDensity->text(), QString::number(static_cast<int32_t>(std::trunc(mean))));
+
+    // The same point again writes nothing.
+    densityWindow.labDensity->setText("unchanged");
+    hover(viewer, QPoint(100, 204));
+    EXPECT_EQ(densityWindow.labDensity->text(), QString("unchanged"));
+
+    // A point on the tile's left edge is no probe: the three probe values read -1.
+    hover(viewer, QPoint(0, 204));
+    EXPECT_EQ(densityWindow.labViewportX->text(), QString("0"));
+    EXPECT_EQ(densityWindow.labBitmapX->text(), QString("-1"));
+    EXPECT_EQ(densityWindow.labBitmapY->text(), QString("-1"));
+    EXPECT_EQ(densityWindow.labDensity->text(), QString("-1"));
+
+    // Panned 40 tile pixels, the tile's right edge lies past the last column.
+    change(1).PanX = static_cast<int32_t>(std::lround(TFORM_MAIN::PixelsToPan(TileSide, 40)));
+    hover(viewer, QPoint(500, 204));
+    EXPECT_EQ(densityWindow.labBitmapX->text(), QString("-1"));
+    EXPECT_EQ(densityWindow.labDensity->text(), QString("-1"));
+    densityWindow.Hide();
 }
 
 TEST_F(WindowDrag, TheWholeSeriesFlagTakesEveryImage)

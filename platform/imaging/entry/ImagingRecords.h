@@ -175,9 +175,9 @@ struct ScanlineParams {
 };
 
 // The density request handed as the last argument of P_GenerateLeadBitmap:
-// the library fills the four statistics of the modality values inside the
-// rectangle (Left, Top, Width, Height) of the frame; Average is -2000 when
-// nothing could be measured.
+// the library fills the four statistics of the modality values of the frame's
+// pixels whose centres lie in the ellipse inscribed in the box (Left, Top,
+// Width, Height), clipped to the frame; Average is -2000 when no pixel counts.
 struct DensityRequest {
     int32_t Left = 0;
     int32_t Top = 0;

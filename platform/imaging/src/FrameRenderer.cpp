@@ -215,17 +215,28 @@ void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, De
     request.Deviation = 0.0f;
     request.Minimum = 0;
     request.Maximum = 0;
+    if (request.Width <= 0 || request.Height <= 0)
+        return;
+    // The region is the ellipse the user sees drawn in the box: a pixel
+    // counts when its centre lies inside the ellipse inscribed in the box.
+    // Only pixels of the frame are read, whatever the box says.
     const int64_t left = std::max<int64_t>(request.Left, 0);
     const int64_t top = std::max<int64_t>(request.Top, 0);
     const int64_t right = std::min<int64_t>(int64_t(request.Left) + request.Width, image.Width);
     const int64_t bottom = std::min<int64_t>(int64_t(request.Top) + request.Height, image.Height);
-    if (request.Width <= 0 || request.Height <= 0 || left >= right || top >= bottom)
-        return;
+    const double halfWidth = request.Width / 2.0;
+    const double halfHeight = request.Height / 2.0;
+    const double centreX = double(request.Left) + halfWidth;
+    const double centreY = double(request.Top) + halfHeight;
     double sum = 0.0, sumSquares = 0.0;
     double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
     size_t count = 0;
     for (int64_t y = top; y < bottom; ++y) {
+        const double dy = (double(y) + 0.5 - centreY) / halfHeight;
         for (int64_t x = left; x < right; ++x) {
+            const double dx = (double(x) + 0.5 - centreX) / halfWidth;
+            if (dx * dx + dy * dy > 1.0)
+                continue;
             const size_t index = size_t(y) * size_t(image.Width) + size_t(x);
             double v;
             if (image.Colour) {
@@ -241,6 +252,8 @@ void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, De
             ++count;
         }
     }
+    if (count == 0)
+        return;
     const double mean = sum / double(count);
     const double variance = std::max(0.0, sumSquares / double(count) - mean * mean);
     request.Average = static_cast<float>(mean);

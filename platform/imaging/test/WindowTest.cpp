@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 #include <memory>
 
 using namespace imaging_test;
@@ -292,6 +296,66 @@ TEST(Density, StatisticsOfTheRectangleInModalityValues)
     double value = 0.0;
     EXPECT_EQ(1, P_Density(hdo.get(), 0, 3, 2, &value));
     EXPECT_DOUBLE_EQ(-65.0, value);
+}
+
+// The region is the ellipse inscribed in the box: the pixels whose centres
+// lie in it, only those inside the frame.
+TEST(Density, TheEllipseInTheBoxPicksThePixelsClippedToTheFrame)
+{
+    DcmFileFormat file = MakeGreyImage(16, 16, ramp);
+    file.getDataset()->putAndInsertString(DCM_RescaleIntercept, "-100");
+    Hdo hdo(FileBytes(file));
+    tagCtrl ctrl;
+    tagCW cw = filled();
+    cw.RescaleIntercept = -100.0f;
+    cw.Width = 100;
+    struct Case {
+        const char* name;
+        int32_t left, top, width, height;
+        std::vector<std::pair<int, int>> pixels;   // (column, row) expected inside
+    };
+    const std::vector<Case> cases = {
+        {"4 x 4 without its corners", 2, 1, 4, 4,
+         {{3, 1}, {4, 1}, {2, 2}, {3, 2}, {4, 2}, {5, 2}, {2, 3}, {3, 3}, {4, 3}, {5, 3}, {3, 4}, {4, 4}}},
+        {"2 x 2 is the whole block", 6, 6, 2, 2, {{6, 6}, {7, 6}, {6, 7}, {7, 7}}},
+        {"half left of the frame", -2, 0, 4, 4, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 1}, {1, 2}}},
+        {"past the last row and column", 14, 14, 4, 4, {{14, 15}, {15, 14}, {15, 15}}},
+        {"1 x 1", 3, 2, 1, 1, {{3, 2}}},
+        {"no pixel of the frame", 16, 0, 2, 2, {}},
+        {"empty box", 3, 3, 0, 2, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DensityRequest request;
+        request.Left = c.left;
+        request.Top = c.top;
+        request.Mode = 1;
+        request.Width = c.width;
+        request.Height = c.height;
+        BITMAPHANDLE bitmap;
+        ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(hdo.get(), &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr,
+                                              nullptr, nullptr, nullptr, 0, 0, &request));
+        if (c.pixels.empty()) {
+            EXPECT_EQ(-2000.0f, request.Average);
+            continue;
+        }
+        double sum = 0.0;
+        int lo = 1 << 30, hi = -(1 << 30);
+        for (auto [x, y] : c.pixels) {
+            const int v = ramp(x, y) - 100;
+            sum += v;
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        const double mean = sum / double(c.pixels.size());
+        double squares = 0.0;
+        for (auto [x, y] : c.pixels)
+            squares += (ramp(x, y) - 100 - mean) * (ramp(x, y) - 100 - mean);
+        EXPECT_NEAR(mean, request.Average, 1e-4);
+        EXPECT_NEAR(std::sqrt(squares / double(c.pixels.size())), request.Deviation, 1e-3);
+        EXPECT_EQ(lo, request.Minimum);
+        EXPECT_EQ(hi, request.Maximum);
+    }
 }
 
 TEST(DisplayTable, TheShippedTableColoursTheGreyPaletteUntilSwitchedOff)

@@ -1,0 +1,103 @@
+// The point density readout window: its look, its labels and its place above
+// the viewer frames.
+
+#include "TestMonitorSetupSupport.h"
+
+#include "DevodirTestSupport.h"
+#include "TDensityForm.h"
+#include "TNEWDATAFORM.h"
+#include "WinWidgetWindow.h"
+#include "WinWindows.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void settleDensity()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        ServeSentMessages();
+    }
+}
+
+size_t zPlace(HWND window)
+{
+    std::vector<HWND> order;
+    EnumWindows([&](HWND w) {
+        order.push_back(w);
+        return true;
+    });
+    return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
+}
+
+TEST(DensityForm, ABorderlessWindowWithItsCaptionsAndRightAlignedValuesStartingNA)
+{
+    setuptest::application();
+    TDensityForm form(nullptr);
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(QSize(403, 276), form.size());
+    EXPECT_EQ(TQVString("Dichte Messung (Punkt)"), form.Caption());
+    EXPECT_FALSE(form.isVisible());
+
+    const std::vector<std::pair<QLabel*, const char*>> captions = {
+        {form.Label1, "Viewport X:"}, {form.Label2, "Viewport Y:"}, {form.Label3, "Bitmap X:"},
+        {form.Label4, "Bitmap Y:"},   {form.Label5, "Dichte:"},
+    };
+    const std::vector<std::pair<QLabel*, const char*>> values = {
+        {form.labViewportX, "labViewportX"}, {form.labViewportY, "labViewportY"}, {form.labBitmapX, "labBitmapX"},
+        {form.labBitmapY, "labBitmapY"},     {form.labDensity, "labDensity"},
+    };
+    for (size_t i = 0; i < captions.size(); ++i) {
+        QLabel* caption = captions[i].first;
+        QLabel* value = values[i].first;
+        ASSERT_NE(caption, nullptr);
+        ASSERT_NE(value, nullptr);
+        SCOPED_TRACE(values[i].second);
+        EXPECT_EQ(QString(captions[i].second), caption->text());
+        EXPECT_EQ(QString("N/A"), value->text());
+        EXPECT_EQ(QString(values[i].second), value->objectName());
+        EXPECT_TRUE(value->alignment() & Qt::AlignRight);
+        EXPECT_FALSE(value->autoFillBackground());
+        // The value sits right of its caption on the same row, inside the window.
+        EXPECT_EQ(caption->geometry().top(), value->geometry().top());
+        EXPECT_GT(value->geometry().left(), caption->geometry().right());
+        EXPECT_TRUE(form.rect().contains(value->geometry()));
+    }
+}
+
+TEST(DensityForm, ShownUnderAViewerFrameItIsLiftedAboveIt)
+{
+    setuptest::application();
+    devodirtest::TempFolder config;
+    devodirtest::ScopedEnv configEnv("KV_CFG_PATH", config.path());
+    auto controller = std::make_unique<TNEWDATAFORM>();
+
+    TForm frameForm;
+    frameForm.resize(300, 200);
+    HWND frame = RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    frameForm.Show();
+    settleDensity();
+
+    TDensityForm form(nullptr);
+    ASSERT_NE(form.Handle(), nullptr);
+    EXPECT_EQ(TQVString("TDensityForm"), GetWindowClassName(form.Handle()));
+    BringWindowToTop(frame);
+    settleDensity();
+    ASSERT_LT(zPlace(frame), zPlace(form.Handle()));
+
+    form.Show();
+    settleDensity();
+    EXPECT_LT(zPlace(form.Handle()), zPlace(frame));
+    form.Hide();
+    settleDensity();
+}
+
+} // namespace

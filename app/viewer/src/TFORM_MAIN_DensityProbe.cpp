@@ -1,0 +1,111 @@
+// The density probe behind the point density window: the tile point mapped to
+// the image's pixel and the mean modality value of the 2 x 2 block there.
+
+#include "ImagingRecords.h"
+#include "TDataMan.h"
+#include "TDensityForm.h"
+#include "TFORM_MAIN.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerTruncation.h"
+
+#include <QLabel>
+
+bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& density, int32_t& bitmapX,
+                               int32_t& bitmapY)
+{
+    bitmapX = -1;
+    bitmapY = -1;
+    density = -1;
+    if (tile == nullptr || NEWDATAFORM == nullptr || DataMan == nullptr)
+        return false;
+    const int32_t series = SeriesSlot;
+    const int32_t image = TileImageIndex(tile);
+    if (x == 0 || y == 0 || !DataMan->IsImageLoaded(series, image))
+        return false;
+    DataChange* change = DataMan->HasDataChange(series, image);
+    const tagData* header = DataMan->GetDataStruct(series, image);
+    int32_t frame = change != nullptr && change->FrameCount > 1 ? change->CurrentFrame.load() : 0;
+    if (change == nullptr || frame < 0 || frame >= std::max(change->FrameCount, 1))
+        frame = 0;
+    const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
+    const tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
+    const tagCW* cw = DataMan->GetCWStruct(series, image);
+    tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    if (change == nullptr || header == nullptr || bitmap == nullptr || ctrl == nullptr || cw == nullptr ||
+        frameData == nullptr || bitmap->Width == 0 || bitmap->Height == 0)
+        return false;
+
+    const int32_t tileWidth = tile->width();
+    const int32_t tileHeight = tile->height();
+    FitImageToTile(series, image, tileHeight, tileWidth);
+    const auto zoom =
+        static_cast<float>((RelativeToPixels(tileWidth, change->ZoomOffset) + change->FitPercent) * 0.01);
+    const int32_t panX = TruncateToInt(PanToPixels(tileWidth, change->PanX));
+    const int32_t panY = TruncateToInt(PanToPixels(tileWidth, change->PanY));
+    int32_t column = x;
+    int32_t row = y;
+    ScreenToImage(column, row, ImageTurnSlots(series, image), zoom, panY, panX, header->DisplayHeight,
+                  header->DisplayWidth, tileHeight, tileWidth);
+    column /= 100;
+    row /= 100;
+    // A coordinate equal to the width or height is one past the last pixel:
+    // outside like any other.
+    if (column < 0 || column >= header->DisplayWidth)
+        column = -1;
+    if (row < 0 || row >= header->DisplayHeight)
+        row = -1;
+    bitmapX = column;
+    bitmapY = row;
+    if (column == -1 || row == -1)
+        return false;
+
+    const TImagingEntries& entries = NEWDATAFORM->ImagingEntries;
+    if (entries.P_GenerateLeadBitmap == nullptr)
+        return false;
+    // The library renders while it measures; a scratch bitmap and copies of
+    // the records keep the displayed frame as it is.
+    BITMAPHANDLE scratch;
+    tagCtrl probeCtrl = *ctrl;
+    probeCtrl.Frame = frame;
+    tagCW probeCw = *cw;
+    DensityRequest request;
+    request.Left = column;
+    request.Top = row;
+    request.Mode = 1;
+    request.Width = 2;
+    request.Height = 2;
+    std::string stateText, stateTextMore;
+    const int16_t status =
+        entries.P_GenerateLeadBitmap(DataMan->GetHDO(series, image), &scratch, &probeCtrl, &probeCw, frameData,
+                                     change->CurrentVoiLut, "", &stateText, &stateTextMore,
+                                     &change->DisplayFileFormat, nullptr, nullptr, 0, 0, &request);
+    if (status < 0 || request.Average == -2000.0f) {
+        bitmapX = -1;
+        bitmapY = -1;
+        return false;
+    }
+    density = static_cast<int32_t>(request.Average);
+    return true;
+}
+
+void TFORM_MAIN::UpdateDensityReadout(TImage* tile, int32_t x, int32_t y)
+{
+    if (DensityForm == nullptr || !DensityForm->isVisible())
+        return;
+    if (x == LastDensityX && y == LastDensityY)
+        return;
+    int32_t density = -1, bitmapX = -1, bitmapY = -1;
+    if (!ReadDensityAt(tile, x, y, density, bitmapX, bitmapY)) {
+        density = -1;
+        bitmapX = -1;
+        bitmapY = -1;
+    }
+    DensityForm->labViewportX->setText(QString::number(x));
+    DensityForm->labViewportY->setText(QString::number(y));
+    DensityForm->labBitmapX->setText(QString::number(bitmapX));
+    DensityForm->labBitmapY->setText(QString::number(bitmapY));
+    DensityForm->labDensity->setText(QString::number(density));
+    LastDensityX = x;
+    LastDensityY = y;
+}
