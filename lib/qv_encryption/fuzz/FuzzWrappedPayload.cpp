@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (offset != -1) {
         // The tag starts before the last 6 bytes, 8 or 12 bytes before the offset.
         const bool explicitUn = offset >= 12 && std::memcmp(bytes.data() + offset - 12, "\x11\x99\x10\x10UN", 6) == 0;
-        const bool implicit = offset >= 8 && std::memcmp(bytes.data() + offset - 8, "\x11\x99\x10\x10", 4) == 0;
+        const bool implicit = !explicitUn && offset >= 8 && std::memcmp(bytes.data() + offset - 8, "\x11\x99\x10\x10", 4) == 0;
         const int64_t tag = explicitUn ? offset - 12 : offset - 8;
         if ((!explicitUn && !implicit) || tag + 6 >= static_cast<int64_t>(size))
             __builtin_trap();
