@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <utility>
 
 #include <QPoint>
 
@@ -114,25 +115,22 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
         EndDragGesture(tile);
         return;
     }
-    if (ToolMatchesShift(15, tile, x, y, shift)) {
-        MoveCursor3D(tile, x, y);
-    } else if (ToolMatchesShift(24, tile, x, y, shift)) {
-        MoveWindowDrag(tile, x, y);
-    } else if (ToolMatchesShift(25, tile, x, y, shift)) {
-        MoveViewportDragOpen(tile, x, y);
-    } else if (ToolMatchesShift(23, tile, x, y, shift)) {
-        MoveScrollDrag(tile, x, y);
-    } else if (ToolMatchesShift(13, tile, x, y, shift)) {
-        MoveMagnifierOpen(tile, x, y);
-    } else if (ToolMatchesShift(14, tile, x, y, shift)) {
-        MoveEdgeDrag(tile, x, y);
-    } else if (ToolMatchesShift(3, tile, x, y, shift)) {
-        MovePanDrag(tile, x, y);
-    } else if (ToolMatchesShift(12, tile, x, y, shift)) {
-        MoveZoomDrag(tile, x, y);
-    } else {
-        EndDragGesture(tile);
+    // The drag tools in the order they are tried; the first one the buttons
+    // and keys bind owns the move.
+    using MoveBranch = void (TFORM_MAIN::*)(TImage*, int32_t, int32_t);
+    static constexpr std::pair<int32_t, MoveBranch> Branches[] = {
+        {15, &TFORM_MAIN::MoveCursor3D},   {24, &TFORM_MAIN::MoveWindowDrag},
+        {25, &TFORM_MAIN::MoveViewportDragOpen}, {23, &TFORM_MAIN::MoveScrollDrag},
+        {13, &TFORM_MAIN::MoveMagnifierOpen}, {14, &TFORM_MAIN::MoveEdgeDrag},
+        {3, &TFORM_MAIN::MovePanDrag},      {12, &TFORM_MAIN::MoveZoomDrag},
+    };
+    for (const auto& [tool, branch] : Branches) {
+        if (ToolMatchesShift(tool, tile, x, y, shift)) {
+            (this->*branch)(tile, x, y);
+            return;
+        }
     }
+    EndDragGesture(tile);
 }
 
 bool TFORM_MAIN::MoveAnnotationGesture(TImage*, TShiftState, int32_t, int32_t)
