@@ -52,6 +52,34 @@ void skipOne(std::istream& is)
     is.get();
 }
 
+namespace {
+
+// DCMTK takes any day up to 31 in any month; the texts come from outside, so
+// a day the month does not have is refused here.
+bool isCalendarDay(unsigned year, unsigned month, unsigned day)
+{
+    static const unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1)
+        return false;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= kDays[month - 1] + (month == 2 && leap ? 1u : 0u);
+}
+
+// Sets the value when the fields name a valid date and time.
+bool setEventDateTime(QVDateTime& value, unsigned year, unsigned month, unsigned day, unsigned hour,
+                      unsigned minute, double seconds)
+{
+    if (!isCalendarDay(year, month, day))
+        return false;
+    QVDateTime read;
+    if (!read.setDateTime(year, month, day, hour, minute, seconds, 0.0))
+        return false;
+    value = read;
+    return true;
+}
+
+} // namespace
+
 void writeDateTime(std::ostream& os, const QVDateTime& value)
 {
     os << value;
@@ -67,12 +95,8 @@ void readDateTime(std::istream& is, QVDateTime& value)
         value = QVDateTime();
         return;
     }
-    QVDateTime read;
-    if (!read.setDateTime(year, month, day, hour, minute, seconds, 0.0)) {
+    if (!setEventDateTime(value, year, month, day, hour, minute, seconds))
         is.setstate(std::ios::failbit);
-        return;
-    }
-    value = read;
 }
 
 TQVString dateTimeText(const QVDateTime& value)
@@ -119,11 +143,7 @@ bool parseDayFirst(const TQVString& text, QVDateTime& value)
         ++rest;
     if (!digits || *rest != '\0')
         return false;
-    QVDateTime read;
-    if (!read.setDateTime(year, month, day, hour, minute, seconds, 0.0))
-        return false;
-    value = read;
-    return true;
+    return setEventDateTime(value, year, month, day, hour, minute, seconds);
 }
 
 } // namespace
@@ -134,6 +154,9 @@ bool parseDateTimeText(const TQVString& text, QVDateTime& value)
         return parseDayFirst(text, value);
     QVDateTime read;
     if (!read.setISOFormattedDateTime(OFString(text.c_str())))
+        return false;
+    const OFDate& date = read.getDate();
+    if (!isCalendarDay(date.getYear(), date.getMonth(), date.getDay()))
         return false;
     value = read;
     return true;
