@@ -12,7 +12,12 @@ QVTagAddress BQVObjectPeer::peerElement(uint16_t element)
     return address;
 }
 
-void BQVObjectPeer::readFromStream(std::istream&) {}
+// The fields of the base (the kind) were read by the event; only the
+// stream's locale is set here, for the fields of the derived class.
+void BQVObjectPeer::readFromStream(std::istream& is)
+{
+    qvevent::useClassicLocale(is);
+}
 
 void BQVObjectPeer::writeToStream(std::ostream& os) const
 {
