@@ -34,6 +34,7 @@ TEST_F(MalformedTexts, FailTheStreamAndKeepWhatWasRead)
         {"unknown format kind", 6, header + "2 1 0 0 0  3 HL7 7 0 0 0  ", 1, false, 11, 0},
         {"unknown peer kind", 6, header + noFormats + "3 1 4 /in/  0 ", 0, false, 11, 0},
         {"format count of 4*10^9", 6, header + "4000000000 0 0 0 0  ", 0, false, 11, 0},
+        {"format count above the bound", 6, header + "100001 0 0 0 0  ", 0, false, 11, 0},
         {"route count of 4*10^9", 32,
          header + noFormats + "255  0 2019 1 2 3 4 5  2019 1 2 3 4 5  99 4000000000 1 A ", 0, false, 99, 0},
         {"route count above the bound", 32,
@@ -62,9 +63,16 @@ TEST_F(MalformedTexts, FailTheStreamAndKeepWhatWasRead)
 
 TEST_F(MalformedTexts, AShortTextStillAppendsEmptyEntries)
 {
+    const std::string transferPart = "32 1 0  0 0 0 255  0 0 0 0 0 0 0  0 0 0 0 0 0  0 ";
     QVRouteEvent event(QVEventType(32), 1);
-    EXPECT_FALSE(readText(event, "32 1 0  0 0 0 255  0 0 0 0 0 0 0  0 0 0 0 0 0  0 3 1 A "));
+    EXPECT_FALSE(readText(event, transferPart + "3 1 A "));
     EXPECT_EQ(event.getRoute(), std::vector<TQVString>({"A", "", ""}));
+    // Up to the bound the count is believed.
+    QVRouteEvent bounded(QVEventType(32), 1);
+    EXPECT_FALSE(readText(bounded, transferPart + "100000 1 A "));
+    ASSERT_EQ(bounded.getRoute().size(), 100000u);
+    EXPECT_EQ(bounded.getRoute()[0], "A");
+    EXPECT_EQ(bounded.getRoute()[99999], "");
 }
 
 TEST_F(MalformedTexts, ATextEndingAfterTheLastFlagIsRead)
