@@ -150,7 +150,7 @@ bool parseDayFirst(const TQVString& text, QVDateTime& value)
 
 bool parseDateTimeText(const TQVString& text, QVDateTime& value)
 {
-    if (text.find('.') != TQVString::npos && text.size() >= 2 && text[2] == '.')
+    if (text.size() > 2 && text[2] == '.')
         return parseDayFirst(text, value);
     QVDateTime read;
     if (!read.setISOFormattedDateTime(OFString(text.c_str())))
