@@ -385,7 +385,7 @@ TEST_F(DicomDataset, SaveAndLoadKeepPrivateTagsSequencesAndVRs)
     };
     DcmItem* event = sequenceIn(loaded.getDcmDataset(), DcmTagKey(0x9911, 0x1000))->getItem(0);
     for (const Expected& e : {Expected{DcmTagKey(0x9911, 0x1002), EVR_US}, Expected{DcmTagKey(0x9911, 0x1004), EVR_LO},
-                              Expected{DcmTagKey(0x9911, 0x1005), EVR_IS}, Expected{DcmTagKey(0x9911, 0x1090), EVR_SQ}}) {
+                              Expected{DcmTagKey(0x9911, 0x1005), EVR_LO}, Expected{DcmTagKey(0x9911, 0x1090), EVR_SQ}}) {
         DcmElement* element = nullptr;
         ASSERT_TRUE(event->findAndGetElement(e.key, element).good()) << e.key;
         EXPECT_EQ(element->getVR(), e.vr) << e.key;
@@ -397,7 +397,7 @@ TEST_F(DicomDataset, SaveAndLoadKeepPrivateTagsSequencesAndVRs)
         EXPECT_EQ(element->getVR(), e.vr) << e.key;
     }
     EXPECT_EQ(loaded.getElement(inEvent(0x1002))->getUint16(), 5);
-    EXPECT_EQ(loaded.getElement(inEvent(0x1005))->getSint32(), 1576490700);
+    EXPECT_EQ(loaded.getElement(inEvent(0x1005))->getString(), "1576490700");
     EXPECT_FLOAT_EQ(loaded.getElement(QVTagAddress(0x9911, 0x10A9, 0))->getFloat32(), -0.7f);
     EXPECT_EQ(loaded.getElementValue(routeEntry(2)), "Route C");
     EXPECT_EQ(loaded.getElementValue(QVTagAddress(0x3333, 0x1004, 0)), "\\\\srv\\share\\a.dcm");

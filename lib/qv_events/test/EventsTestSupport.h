@@ -1,0 +1,136 @@
+#pragma once
+// Shared helpers of the event tests: the program's dictionaries, the
+// prototypes of the object-carrying events, a handler that records which of
+// its operations was called, and the text form through streams that carry a
+// German locale (the program runs under one).
+
+#include "BQVEventFactory.h"
+#include "BQVTransferObjectEvent.h"
+#include "DevodirTestSupport.h"
+#include "IQVEventHandler.h"
+#include "QVDataDictionary.h"
+#include "QVDicomFormat.h"
+#include "QVEventText.h"
+#include "QVHL7Format.h"
+#include "QVObjectPeerFileSystem.h"
+#include "QVObjectPeerNetwork.h"
+#include "QVReceiveObjectEvent.h"
+#include "QVRouteEvent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <locale>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+namespace evtest {
+
+inline void loadProgramDictionaries()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const std::filesystem::path folder = devodirtest::dataFolder() / "program";
+        ASSERT_TRUE(QVLoadDataDictionary(DEVODIR_DCMTK_DICTIONARY));
+        ASSERT_TRUE(QVLoadDataDictionary((folder / "private.dic").string()));
+    });
+}
+
+// The prototypes of the formats, peers and object-carrying events, as the
+// start-up registers them, in the given factory.
+inline void registerObjectPrototypes(BQVEventFactory& factory)
+{
+    factory.registerFormat(IQVObjectFormat::HL7, std::make_unique<QVHL7Format>("newHL7", 0, 0, ""));
+    factory.registerFormat(IQVObjectFormat::Dicom, std::make_unique<QVDicomFormat>("newDicom", "100", 0, 0, ""));
+    factory.registerPeer(IQVObjectPeer::FileSystem, std::make_unique<QVObjectPeerFileSystem>(TQVPath("PathToObject")));
+    factory.registerPeer(IQVObjectPeer::Network, std::make_unique<QVObjectPeerNetwork>(
+                                                     "SourceIP", 1, "DestinationAET", "SourceAET", "DestinationIP", 2));
+    const QVDicomFormat dicom("Dicom Format", "1384719", 0, 0, "");
+    const QVDicomFormat unknownDicom("unknown", "unknown", 0, 0, "");
+    const QVHL7Format hl7("HL7 Format", 0, 0, "");
+    const QVObjectPeerFileSystem folder(TQVPath("/Quorvel/"));
+    for (const int key : {8, 24, 25, 26, 27, 28})
+        factory.registerEvent(QVEventType(key), std::make_unique<QVReceiveObjectEvent>(QVEventType(key), 1, 0, &dicom,
+                                                                                        &folder, 1, "receive.log"));
+    factory.registerEvent(QVEventType(10),
+                          std::make_unique<QVReceiveObjectEvent>(QVEventType(10), 1, 0, &hl7, &folder, 1, "receive.log"));
+    for (const int key : {12, 13, 14, 15})
+        factory.registerEvent(QVEventType(key),
+                              std::make_unique<BQVTransferObjectEvent>(QVEventType(key), 1, 0, &hl7, &folder));
+    for (const int key : {9, 20, 29, 30})
+        factory.registerEvent(QVEventType(key),
+                              std::make_unique<BQVTransferObjectEvent>(QVEventType(key), 1, 1, &hl7, &folder));
+    for (const int key : {4, 5, 6, 7})
+        factory.registerEvent(QVEventType(key),
+                              std::make_unique<BQVTransferObjectEvent>(QVEventType(key), 1, 0, &unknownDicom, &folder));
+    for (const int key : {32, 33, 34})
+        factory.registerEvent(QVEventType(key), std::make_unique<QVRouteEvent>(QVEventType(key), 1));
+}
+
+// The process-wide factory with those prototypes, registered once.
+inline BQVEventFactory& registeredFactory()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { registerObjectPrototypes(BQVEventFactory::instance()); });
+    return BQVEventFactory::instance();
+}
+
+// A locale with "," as decimal sign and "." between thousands.
+inline std::locale germanLocale()
+{
+    try {
+        return std::locale("de_DE.UTF-8");
+    } catch (const std::exception&) {
+        return std::locale::classic();
+    }
+}
+
+inline std::string textOf(const IQVEvent& event)
+{
+    std::ostringstream out;
+    out.imbue(germanLocale());
+    event.writeToStream(out);
+    return out.str();
+}
+
+// Reads the text into the event; true when the stream did not fail.
+inline bool readText(IQVEvent& event, const std::string& text)
+{
+    std::istringstream in(text);
+    in.imbue(germanLocale());
+    event.readFromStream(in);
+    return !in.fail();
+}
+
+// Records the number of the handler operation called and its argument.
+class RecordingHandler : public IQVEventHandler
+{
+public:
+    int operation = -1;
+    const void* argument = nullptr;
+
+    void handleUnusedEvent1(IQVEvent* e) override { record(1, e); }
+    void handleEvent(IQVEvent* e) override { record(2, e); }
+    void handleTransferObjectEvent(BQVTransferObjectEvent* e) override { record(3, e); }
+    void handleUnusedEvent4(IQVEvent* e) override { record(4, e); }
+    void handlePoolStatusEvent(QVPoolStatusEvent* e) override { record(5, e); }
+    void handleReceiveObjectEvent(QVReceiveObjectEvent* e) override { record(6, e); }
+    void handleErrorEvent(QVErrorEvent* e) override { record(7, e); }
+    void handleRouteEvent(QVRouteEvent* e) override { record(8, e); }
+    void handleStatusEvent(BQVStatusEvent* e) override { record(9, e); }
+    void handleStatusQueryEvent(QVStatusQueryEvent* e) override { record(10, e); }
+    void handleJobStatusInfo(QVJobStatusInfo* e) override { record(11, e); }
+    void handleBurnStatusEvent(QVBurnStatusEvent* e) override { record(12, e); }
+    void handleZuvorEvent(QVZuvorEvent* e) override { record(13, e); }
+    void handleCallStudyEvent(QVCallStudyEvent* e) override { record(14, e); }
+
+private:
+    void record(int number, const void* e)
+    {
+        operation = number;
+        argument = e;
+    }
+};
+
+} // namespace evtest
