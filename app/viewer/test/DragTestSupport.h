@@ -117,6 +117,8 @@ protected:
         viewer->SeriesSlot = slot;
         viewer->UpdateScrollRange();
         viewer->PAN_TEMP_1->resize(TileSide, TileSide);
+        // The tile's picture takes the tile's size, as after a layout.
+        viewer->ClearTileBitmaps();
         ViewportGrid[0][index] = viewer;
         viewer->RepaintTiles(0, true);
         return viewer;
