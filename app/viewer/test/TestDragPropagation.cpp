@@ -276,4 +276,46 @@ TEST_F(DragPropagation, AReconstructionViewWindowsTheViewersOfTheReconstructionV
     }
 }
 
+// Over the scout inset the drag windows the scout image in the companion
+// slot alone: not the series, and not the synchronised viewers even with
+// synchronised windows.
+TEST_F(DragPropagation, OverTheScoutInsetOnlyTheScoutImageTakesTheWindow)
+{
+    ScopedGlobal<bool> sync{SyncCW, true};
+    readSlices(2, 0, "1.2.826.0.1.3680043.2.1143.77.1");
+    readSlices(1, 0 + COMPANION_SLOT_OFFSET, "1.2.826.0.1.3680043.2.1143.77.9");
+    readSlices(2, 4, "1.2.826.0.1.3680043.2.1143.77.4");
+    store.GetSerieBilder(0)->SyncScroll = true;
+    store.GetSerieBilder(4)->SyncScroll = true;
+    store.GetSerieBilder(0)->ScoutImage = 1;
+    TFORM_MAIN* viewer = makeViewer(0, 0);
+    makeViewer(1, 4);   // a visible synchronised viewer
+    viewer->ScoutInsetShown = true;
+    // The scout's display bitmap sets the inset's size: a quarter of the
+    // tile, 128 x 128 for the square slice.
+    viewer->LoadImageFinal(COMPANION_SLOT_OFFSET, 1, 0, false);
+    ASSERT_TRUE(store.GetLeadBitmap(COMPANION_SLOT_OFFSET, 1, 0)->IsAllocated());
+    CurrentMouseTool = 24;
+    // 60 pixels right within the inset: the tile's sensitivity, centre 40 + 46.
+    gesture(viewer, {40, 40}, {{100, 40}});
+    EXPECT_EQ(window(1, COMPANION_SLOT_OFFSET), std::make_pair(86, 400));
+    expectWindows(0, 2, {40, 400});
+    expectWindows(4, 2, {40, 400});
+
+    // Outside the inset the tile's image is the target, and with
+    // synchronised windows every synchronised viewer takes it.
+    gesture(viewer, {300, 300}, {{400, 300}});
+    expectWindows(0, 2, {118, 400});
+    expectWindows(4, 2, {118, 400});
+    EXPECT_EQ(window(1, COMPANION_SLOT_OFFSET), std::make_pair(86, 400));
+
+    // A drag that starts in the inset and leaves it changes nothing more.
+    gesture(viewer, {40, 40}, {{200, 40}});
+    EXPECT_EQ(window(1, COMPANION_SLOT_OFFSET), std::make_pair(86, 400));
+    for (size_t index : {0, 1}) {
+        delete ViewportGrid[0][index];
+        ViewportGrid[0][index] = nullptr;
+    }
+}
+
 } // namespace
