@@ -11,6 +11,9 @@
 
 #include <QLabel>
 
+#include <algorithm>
+#include <cmath>
+
 bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& density, int32_t& bitmapX,
                                int32_t& bitmapY)
 {
@@ -49,12 +52,30 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
                   header->DisplayWidth, tileHeight, tileWidth);
     column /= 100;
     row /= 100;
+    // The limits are the stored frame's size. Non-square pixels are shown
+    // with their rows stretched or squeezed by r, so a displayed row is r
+    // stored rows apart; without both spacings there is no ratio (the
+    // painter then leaves the rows as they are).
+    double columnLimit = change->Columns > 0 ? change->Columns : header->DisplayWidth;
+    double rowLimit = change->Rows > 0 ? change->Rows : header->DisplayHeight;
+    double rowRatio = 1.0;
+    if (NEWDATAFORM->IsAsymPixelSpacing(series, image)) {
+        const double first = std::fabs(double(change->RowSpacing));
+        const double second = std::fabs(double(change->ColumnSpacing));
+        if (first > 0.0 && second > 0.0) {
+            rowRatio = second / first;
+            columnLimit = bitmap->Width;
+            rowLimit /= rowRatio;
+        }
+    }
     // A coordinate equal to the width or height is one past the last pixel:
     // outside like any other.
-    if (column < 0 || column >= header->DisplayWidth)
+    if (column < 0 || column >= columnLimit)
         column = -1;
-    if (row < 0 || row >= header->DisplayHeight)
+    if (row < 0 || row >= rowLimit)
         row = -1;
+    else if (rowRatio != 1.0)
+        row = std::min(TruncateToInt(double(row) * rowRatio), std::max(bitmap->Height - 1, 0));
     bitmapX = column;
     bitmapY = row;
     if (column == -1 || row == -1)

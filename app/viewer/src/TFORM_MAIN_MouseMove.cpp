@@ -33,10 +33,12 @@ namespace {
 constexpr int32_t SyntheticMoveCoordinate = -333;
 
 // Process-wide state of the drag engine (GUI thread only): the previous pan
-// move's point ((0, 0): none yet) and the zoom offset a zoom drag started
-// from.
+// move's point ((0, 0): none yet) and the zoom offset and pan a zoom drag
+// started from.
 QPoint DragLastPanPoint(0, 0);
 int32_t DragZoomStartOffset = 0;
+int32_t DragZoomStartPanX = 0;
+int32_t DragZoomStartPanY = 0;
 bool DragZoomStartCaptured = false;
 
 void releaseDragCapture(TImage* tile)
@@ -220,6 +222,8 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
             ZoomDrag = false;
             DragZoomStartCaptured = false;
             DragZoomStartOffset = 0;
+            DragZoomStartPanX = 0;
+            DragZoomStartPanY = 0;
         }
     }
     DragLastPanPoint = QPoint(0, 0);
@@ -519,6 +523,8 @@ void TFORM_MAIN::MoveZoomDrag(TImage* tile, int32_t x, int32_t y)
     captureDragTile(tile);
     if (!DragZoomStartCaptured) {
         DragZoomStartOffset = TruncateToInt(change->ZoomOffset);
+        DragZoomStartPanX = change->PanX;
+        DragZoomStartPanY = change->PanY;
         DragZoomStartCaptured = true;
     }
     const int32_t width = tile->width();
@@ -531,16 +537,27 @@ void TFORM_MAIN::MoveZoomDrag(TImage* tile, int32_t x, int32_t y)
     else if (base + pixels < 2.0)
         pixels = 2.0 - base;
     const int32_t zoomOffset = TruncateToInt(PixelsToRelative(width, pixels));
-    const double oldPixels = RelativeToPixels(width, change->ZoomOffset);
     const tagData* header = DataMan->GetDataStruct(SeriesSlot, image);
-    const int32_t panXPixels = TruncateToInt(PanToPixels(width, change->PanX));
-    const int32_t panYPixels = TruncateToInt(PanToPixels(width, change->PanY));
-    const int32_t dx = RescalePanX(DragStartX, panXPixels, header != nullptr ? header->DisplayWidth : 0, base,
-                                   oldPixels, pixels);
-    const int32_t dyPan = RescalePanY(DragStartY, panYPixels, header != nullptr ? header->DisplayHeight : 0, base,
-                                      oldPixels, pixels);
-    const int32_t panX = TruncateToInt(change->PanX + PixelsToPan(width, dx));
-    const int32_t panY = TruncateToInt(change->PanY + PixelsToPan(width, dyPan));
+    // The pan is corrected from the zoom and pan the drag started with, not
+    // from the previous move's: each move's whole-pixel cut would otherwise
+    // be magnified by the zooms that follow, and the pointed image point
+    // would drift several pixels away from the pointer. The correction is
+    // exact for a pan of whole pixels and linear in the pan; the fraction
+    // of the start pan adds fraction x (new zoom / start zoom - 1).
+    const double startPercent = base + start;
+    const double growth = startPercent != 0.0 ? (base + pixels) / startPercent - 1.0 : 0.0;
+    auto correctedPan = [&](int32_t point, int32_t startPan, int32_t extent, bool horizontal) {
+        const double startPixels = PanToPixels(width, startPan);
+        const int32_t whole = TruncateToInt(startPixels);
+        const int32_t correction =
+            horizontal ? RescalePanX(point, whole, extent, base, start, pixels)
+                       : RescalePanY(point, whole, extent, base, start, pixels);
+        return TruncateToInt(PixelsToPan(width, startPixels + correction + (startPixels - whole) * growth));
+    };
+    const int32_t panX =
+        correctedPan(DragStartX, DragZoomStartPanX, header != nullptr ? header->DisplayWidth : 0, true);
+    const int32_t panY =
+        correctedPan(DragStartY, DragZoomStartPanY, header != nullptr ? header->DisplayHeight : 0, false);
     PropagateZoomPan(tile, image, true, zoomOffset, panX, panY);
 }
 

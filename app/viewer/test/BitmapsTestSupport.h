@@ -7,8 +7,10 @@
 #include "../../imagestore/test/ReadingTestSupport.h"
 
 #include "LeadBitmap.h"
+#include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
+#include "TNEWDATAFORM.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -17,6 +19,7 @@
 #include <QImage>
 #include <QTransform>
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -97,6 +100,27 @@ inline QImage pictureOf(const BITMAPHANDLE& bitmap)
 inline QImage turnedClockwise(const QImage& picture)
 {
     return picture.transformed(QTransform().rotate(90));
+}
+
+// The frame rendered from a copy of the image's bytes in a block of its own
+// (nothing the library kept for the image can take part), with the image's
+// present window record.
+inline BITMAPHANDLE freshRender(TNEWDATAFORM& form, TDataMan& store, int32_t slot, int32_t image, int32_t frame)
+{
+    const HGLOBAL hdo = store.GetHDO(slot, image);
+    const size_t size = GlobalSize(hdo);
+    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
+    std::memcpy(GlobalLock(copy), GlobalLock(hdo), size);
+    GlobalUnlock(copy);
+    GlobalUnlock(hdo);
+    tagCtrl ctrl = *store.GetControlStruct(slot, image);
+    ctrl.Frame = frame;
+    tagCW cw = *store.GetCWStruct(slot, image);
+    BITMAPHANDLE result;
+    EXPECT_GE(form.ImagingEntries.PV_DO2LEAD(copy, &result, &ctrl, &cw), 0);
+    form.ImagingEntries.P_FreeOffisDataset(copy);
+    GlobalFree(copy);
+    return result;
 }
 
 inline bool samePixels(const BITMAPHANDLE& a, const BITMAPHANDLE& b)

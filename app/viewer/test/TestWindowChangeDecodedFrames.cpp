@@ -18,25 +18,7 @@ using bitmapstest::pictureOf;
 class WindowChangeDecodedFrames : public BitmapsFixture
 {
 protected:
-    // The frame rendered from a copy of the image's bytes in a block of its
-    // own (nothing the library kept for the image can take part).
-    BITMAPHANDLE fresh(int32_t image)
-    {
-        const HGLOBAL hdo = store.GetHDO(Slot, image);
-        const size_t size = GlobalSize(hdo);
-        HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-        std::memcpy(GlobalLock(copy), GlobalLock(hdo), size);
-        GlobalUnlock(copy);
-        GlobalUnlock(hdo);
-        tagCtrl ctrl = *store.GetControlStruct(Slot, image);
-        ctrl.Frame = 0;
-        tagCW cw = window(image);
-        BITMAPHANDLE result;
-        EXPECT_GE(form->ImagingEntries.PV_DO2LEAD(copy, &result, &ctrl, &cw), 0);
-        form->ImagingEntries.P_FreeOffisDataset(copy);
-        GlobalFree(copy);
-        return result;
-    }
+    BITMAPHANDLE fresh(int32_t image) { return bitmapstest::freshRender(*form, store, Slot, image, 0); }
 
     void changeWindow(int32_t width, int32_t centre)
     {

@@ -4,32 +4,18 @@
 // image or the whole series, and the first move without a button ends the
 // gesture.
 
-#include "../../imagestore/test/SeriesTestSupport.h"
+#include "DragTestSupport.h"
 
-#include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
-#include "MouseToolState.h"
-#include "SettingsGlobals.h"
 #include "TDensityForm.h"
-#include "TFORM_MAIN.h"
-#include "TFORM_MAIN_Repaint.h"
-#include "TImage.h"
-#include "TNEWDATAFORM.h"
-#include "ViewerTestSupport.h"
 #include "WindowKinds.h"
 
-#include <QCoreApplication>
 #include <QLabel>
-#include <QMouseEvent>
-#include <QWidget>
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
-#include <array>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -38,124 +24,8 @@ namespace {
 
 using viewertest::ScopedGlobal;
 
-constexpr int32_t Side = 64;
-constexpr int32_t Slot = 0;
-constexpr int32_t TileSide = 512;
-
-class WindowDrag : public readingtest::ReadingForm
+class WindowDrag : public dragtest::RealImageDrag
 {
-protected:
-    WindowDrag()
-    {
-        form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->OnItemReleasedCall = [](TItemData*) {};
-        form->ResetScanlineParamsCall = [] {};
-        form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
-        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
-        form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>(); };
-        frame = std::make_unique<QWidget>();
-        frame->resize(1400, 800);
-        frame->show();
-        savedGrid = ViewportGrid;
-        for (auto& row : ViewportGrid)
-            row.fill(nullptr);
-        CurrentMouseTool = 24;
-        SavedMouseTool = 0;
-        ToolRestorePending = false;
-        ToolHoldPhase = false;
-        CurrentAnnotation = nullptr;
-        MouseBindings.SetDefaults();
-    }
-    ~WindowDrag() override
-    {
-        EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
-        if (QWidget* grabber = QWidget::mouseGrabber())
-            grabber->releaseMouse();
-        CurrentMouseTool = 0;
-        SavedMouseTool = 0;
-        ToolRestorePending = false;
-        ViewportGrid = savedGrid;
-        frame.reset();
-    }
-
-    void readSlices(int32_t count)
-    {
-        ASSERT_TRUE(useRealLibrary());
-        allocate(Slot, count);
-        for (int32_t k = 1; k <= count; ++k) {
-            const std::string path = folder.file("s-" + std::to_string(k) + ".dcm");
-            seriestest::WriteCtSlice(path, k, Side, Side);
-            ASSERT_EQ(form->BildInSpeicher(path, false, Slot, k, false), 0) << path;
-        }
-        for (int32_t k = 1; k <= count; ++k)
-            form->SetImageWindowValues(Slot, k, 400, 40);
-    }
-
-    // A shown viewer of one tile of TileSide pixels at [0][index].
-    TFORM_MAIN* makeViewer(size_t index = 0)
-    {
-        auto* viewer = new TFORM_MAIN(frame.get(), 0, 0, TileSide + 40, TileSide + 40,
-                                      static_cast<int32_t>(index) + 1, 1);
-        viewer->OrientationLabelsOn = false;
-        viewer->ScaleOn = false;
-        viewer->OverlayTextOn = false;
-        viewer->SwitchButtonsOn = false;
-        viewer->TileLayoutCode = 1;
-        viewer->Show();
-        viewer->SeriesSlot = Slot;
-        viewer->UpdateScrollRange();
-        viewer->PAN_TEMP_1->resize(TileSide, TileSide);
-        ViewportGrid[0][index] = viewer;
-        viewer->RepaintTiles(0, true);
-        return viewer;
-    }
-
-    static void send(QWidget* tile, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons, QPoint at)
-    {
-        QMouseEvent event(type, QPointF(at), tile->mapToGlobal(QPointF(at)), button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(tile, &event);
-    }
-    static void press(TFORM_MAIN* viewer, QPoint at)
-    {
-        send(viewer->PAN_TEMP_1, QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
-    }
-    static void drag(TFORM_MAIN* viewer, QPoint at)
-    {
-        send(viewer->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::LeftButton, at);
-    }
-    static void release(TFORM_MAIN* viewer, QPoint at)
-    {
-        send(viewer->PAN_TEMP_1, QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton, at);
-    }
-    static void hover(TFORM_MAIN* viewer, QPoint at)
-    {
-        send(viewer->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::NoButton, at);
-    }
-
-    std::pair<int32_t, int32_t> window(int32_t image)
-    {
-        const tagCW& cw = *store.GetCWStruct(Slot, image);
-        return {cw.Centre, cw.Width};
-    }
-    DataChange& change(int32_t image) { return *store.GetDataChange(Slot, image); }
-
-    ScopedGlobal<bool> subPixel{SubPixelGlaettung, false};
-    ScopedGlobal<bool> cache{UseScrollCache, false};
-    ScopedGlobal<bool> dots{ShowIODStatus, false};
-    ScopedGlobal<bool> async{RedrawImagesAsynchrone, false};
-    ScopedGlobal<bool> syncCw{SyncCW, false};
-    ScopedGlobal<bool> hideMenu{HideTopMenu, false};
-    ScopedGlobal<bool> sidePanels{SidePanelAutoHide, false};
-    ScopedGlobal<bool> keepImage{KeepOffisImageinMemory, false};
-    ScopedGlobal<bool> keepDataset{KeepOffisDatasetinMemory, false};
-    ScopedGlobal<int32_t> minX{MouseMoveMinDistanceX, 4};
-    ScopedGlobal<int32_t> minY{MouseMoveMinDistanceY, 4};
-    ScopedGlobal<int32_t> right{CWMoveRight, 7};
-    ScopedGlobal<int32_t> left{CWMoveLeft, 8};
-    ScopedGlobal<int32_t> down{CWMoveDown, 5};
-    ScopedGlobal<int32_t> up{CWMoveUp, 6};
-    std::unique_ptr<QWidget> frame;
-    std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots> savedGrid{};
 };
 
 TEST_F(WindowDrag, SmallMovesWaitAndTheWindowFollowsThePointerFromTheStart)
@@ -240,7 +110,7 @@ TEST_F(WindowDrag, TheDensityWindowShowsThePointedPixelAndTheMeanOfItsBlock)
     EXPECT_EQ(densityWindow.labViewportY->text(), QString("204"));
     EXPECT_EQ(densityWindow.labBitmapX->text(), QString("12"));
     EXPECT_EQ(densityWindow.labBitmapY->text(), QString("25"));
-    const std::string path = folder.file("s-1.dcm");
+    const std::string path = slicePath(1);
     const double mean = (modalityValueOf(path, 12, 25) + modalityValueOf(path, 13, 25) +
                          modalityValueOf(path, 12, 26) + modalityValueOf(path, 13, 26)) / 4.0;
     EXPECT_EQ(densityWindow.labDensity->text(), QString::number(static_cast<int32_t>(std::trunc(mean))));
@@ -263,6 +133,73 @@ TEST_F(WindowDrag, TheDensityWindowShowsThePointedPixelAndTheMeanOfItsBlock)
     EXPECT_EQ(densityWindow.labBitmapX->text(), QString("-1"));
     EXPECT_EQ(densityWindow.labDensity->text(), QString("-1"));
     densityWindow.Hide();
+}
+
+// Non-square pixels are shown with their rows stretched or squeezed; the
+// probe maps a displayed row back to the stored row and takes the displayed
+// height as the row limit.
+TEST_F(WindowDrag, TheProbeMapsDisplayedRowsOfNonSquarePixelsToStoredRows)
+{
+    ScopedGlobal<bool> fix{FixAsymPixelSpacing, true};
+    ScopedGlobal<double> tolerance{AsymPixelSpacing, 0.01};
+    struct Case
+    {
+        const char* spacing;   // rows apart \ columns apart
+        int32_t displayedRows;
+        QPoint at;
+        int32_t bitmapX;
+        int32_t bitmapY;
+    };
+    // 64 columns x 32 rows; 8 tile pixels to a displayed pixel. "1\0.5"
+    // shows 64 rows (r = 0.5) filling the tile; "0.5\1" shows 16 rows
+    // (r = 2) from tile row 192 on.
+    const std::vector<Case> cases{
+        {"1\\0.5", 64, {100, 204}, 12, 12},    // displayed row 25
+        {"1\\0.5", 64, {100, 508}, 12, 31},    // displayed row 63, the last
+        {"0.5\\1", 16, {100, 260}, 12, 16},    // displayed row 8
+        {"0.5\\1", 16, {100, 318}, 12, 30},    // displayed row 15, the last
+        {"0.5\\1", 16, {100, 330}, 12, -1},    // displayed row 17: below the image
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.spacing << " at " << c.at.x() << "," << c.at.y());
+        const std::string path = folder.file("asym.dcm");
+        seriestest::WriteCtSlice(path, 1, 32, 64);
+        {
+            DcmFileFormat file;
+            ASSERT_TRUE(file.loadFile(path.c_str()).good());
+            file.getDataset()->putAndInsertString(DCM_PixelSpacing, c.spacing);
+            ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
+        }
+        readFile(path);
+        // The spacings as loading a series reads them.
+        form->AddScanlineInfoToStruct(Slot, 1);
+        form->SetImageWindowValues(Slot, 1, 400, 40);
+        ASSERT_TRUE(form->IsAsymPixelSpacing(Slot, 1));
+        TFORM_MAIN* viewer = makeViewer();
+        ASSERT_EQ(store.GetDataStruct(Slot, 1)->DisplayHeight, c.displayedRows);
+        TDensityForm densityWindow(nullptr);
+        ScopedGlobal<TDensityForm*> shown{DensityForm, &densityWindow};
+        densityWindow.Show();
+        CurrentMouseTool = 0;
+        hover(viewer, c.at);
+        EXPECT_EQ(densityWindow.labBitmapX->text(), QString::number(c.bitmapY == -1 ? -1 : c.bitmapX));
+        EXPECT_EQ(densityWindow.labBitmapY->text(), QString::number(c.bitmapY));
+        int32_t expected = -1;
+        if (c.bitmapY != -1) {
+            // The 2 x 2 block, clipped to the 32 stored rows.
+            double sum = 0.0;
+            int32_t n = 0;
+            for (int32_t row = c.bitmapY; row <= c.bitmapY + 1 && row < 32; ++row)
+                for (int32_t column = c.bitmapX; column <= c.bitmapX + 1; ++column, ++n)
+                    sum += modalityValueOf(path, column, row);
+            expected = static_cast<int32_t>(std::trunc(sum / n));
+        }
+        EXPECT_EQ(densityWindow.labDensity->text(), QString::number(expected));
+        densityWindow.Hide();
+        ViewportGrid[0][0] = nullptr;
+        delete viewer;
+        store.UnloadSeries(Slot);
+    }
 }
 
 TEST_F(WindowDrag, TheWholeSeriesFlagTakesEveryImage)

@@ -162,6 +162,49 @@ TEST_F(DragFixture, ScrollModesStepMeasureOrPlaceTheBar)
     }
 }
 
+// On a multi-frame image the scroll drag steps the image's frames, within
+// its first and last frame.
+TEST_F(DragFixture, AMultiFrameImageStepsItsFramesWithinItsRange)
+{
+    struct Case
+    {
+        int32_t mode;
+        int32_t startFrame;
+        std::vector<int32_t> moveYs;
+        int32_t expected;
+    };
+    const std::vector<Case> cases{
+        {2, 0, {90, 80}, 0},     // up on the first frame stays there
+        {2, 0, {110, 120}, 2},   // one frame per move
+        {2, 2, {110}, 2},        // down on the last frame stays there
+        {0, 0, {107}, 2},        // 3 steps at 2 px per step, cut at the last frame
+        {0, 2, {95}, 0},         // 2 steps up
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " from frame " << c.startFrame);
+        ScopedGlobal<int32_t> mode{ScrollMode, c.mode};
+        ScopedGlobal<int32_t> mapping{ScrollSpeedMapping, 2};
+        makeImages(0, 1, 64, 64, 3, true);
+        TFORM_MAIN* viewer = makeViewer(1, 0, 400, 300);
+        viewer->UpdateScrollRange();
+        form->SelectViewport(viewer, nullptr, false, false);
+        store.GetDataChange(0, 1)->CurrentFrame.store(c.startFrame);
+        viewer->RepaintTiles(0, true);
+        CurrentMouseTool = 23;
+        std::vector<QPoint> moves;
+        for (int32_t y : c.moveYs)
+            moves.emplace_back(50, y);
+        gesture(viewer, {50, 100}, moves);
+        EXPECT_EQ(store.GetDataChange(0, 1)->CurrentFrame.load(), c.expected);
+        EXPECT_EQ(viewer->ScrollBar1->Position(), 0);
+        hover(viewer, {50, 50});
+        EXPECT_FALSE(viewer->ScrollDrag);
+        ViewportGrid[0][0] = nullptr;
+        delete viewer;
+        store.UnloadSeries(0);
+    }
+}
+
 TEST_F(DragFixture, AbsoluteScrollMapsTheTileHeightOntoTheSeries)
 {
     ScopedGlobal<int32_t> mode{ScrollMode, 1};

@@ -1,0 +1,156 @@
+// A window drag on a real CT slice with the point density window shown, on an
+// X server (Xvfb): the screen is grabbed during the drag and kept as
+// screenshots/window-drag.png in the build folder for review. Skipped
+// without xvfb-run.
+
+#include "DragTestSupport.h"
+
+#include "TDensityForm.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+using viewertest::ScopedGlobal;
+
+constexpr const char* ShotVariable = "DEVODIR_WINDOW_DRAG_SHOT";
+constexpr int32_t ScreenWidth = 1280;
+constexpr int32_t ScreenHeight = 1024;
+
+// The part of the screen the shot keeps: the viewer and the density window.
+const QRect ShotArea(0, 0, 1000, 560);
+
+void settle(int32_t milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool onPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::istringstream folders(path != nullptr ? path : "");
+    std::string folder;
+    while (std::getline(folders, folder, ':'))
+        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
+// Keeps the X server's own pointer out of the drag: only the events the
+// test sends reach the tile.
+class SentMouseEventsOnly : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            return event->spontaneous();
+        default:
+            return false;
+        }
+    }
+};
+
+class WindowDragShotChild : public dragtest::RealImageDrag
+{
+};
+
+// Runs in the child on the X server the parent started.
+TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
+{
+    const char* out = std::getenv(ShotVariable);
+    if (out == nullptr)
+        GTEST_SKIP() << "runs as the child of WindowDragShot.KeepsAPictureUnderXvfb";
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    frame->move(0, 0);
+    readFile(devodirtest::pydicomFile("CT_small.dcm").string());
+    // A soft-tissue window, not the file's own: the window record alone
+    // decides.
+    change(1).CurrentVoiLut = nullptr;
+    form->SetImageWindowValues(Slot, 1, 400, 40);
+    TFORM_MAIN* viewer = makeViewer();
+    ASSERT_EQ(window(1), std::make_pair(40, 400));
+    SentMouseEventsOnly filter;
+    viewer->PAN_TEMP_1->installEventFilter(&filter);
+    TDensityForm densityWindow(nullptr);
+    ScopedGlobal<TDensityForm*> shown{DensityForm, &densityWindow};
+    densityWindow.move(590, 40);
+    densityWindow.Show();
+    settle(300);
+
+    // 60 pixels right and 40 up from a point in the soft tissue: a brighter,
+    // narrower window (centre 40 + 46, width 400 - 62).
+    const QPoint start(256, 300);
+    press(viewer, start);
+    drag(viewer, start);
+    drag(viewer, start + QPoint(30, -20));
+    drag(viewer, start + QPoint(60, -40));
+    ASSERT_TRUE(viewer->WindowDrag);
+    EXPECT_EQ(window(1), std::make_pair(86, 338));
+    settle(300);
+    EXPECT_EQ(densityWindow.labViewportX->text(), QString::number(start.x() + 60));
+    EXPECT_NE(densityWindow.labDensity->text(), QString("N/A"));
+    EXPECT_NE(densityWindow.labDensity->text(), QString("-1"));
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QImage shot = screen->grabWindow(0).toImage().copy(ShotArea).convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+
+    release(viewer, start + QPoint(60, -40));
+    hover(viewer, start + QPoint(60, -40));
+    EXPECT_FALSE(viewer->WindowDrag);
+    densityWindow.Hide();
+    viewer->PAN_TEMP_1->removeEventFilter(&filter);
+}
+
+TEST(WindowDragShot, KeepsAPictureUnderXvfb)
+{
+    if (std::getenv(ShotVariable) != nullptr)
+        GTEST_SKIP() << "the child takes the shot";
+    if (!onPath("xvfb-run") || !onPath("Xvfb"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    // The test program lies in <build>/app; the shot goes to <build>/screenshots.
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
+    const std::filesystem::path folder = program.parent_path().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path shot = folder / "window-drag.png";
+    std::filesystem::remove(shot);
+    devodirtest::TempFolder work("devodir-shot");
+    const std::string log = work.file("xvfb.log");
+    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(ShotVariable) + "='" + shot.string() +
+                                "' xvfb-run -a -s '-screen 0 " + std::to_string(ScreenWidth) + "x" +
+                                std::to_string(ScreenHeight) + "x24' '" + program.string() +
+                                "' --gtest_filter=WindowDragShotChild.* > '" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(shot.string()))) << shot;
+    EXPECT_EQ(picture.size(), ShotArea.size());
+    // The tile shows the slice: grey values inside it, not one colour.
+    bool grey = false;
+    for (int32_t y = 100; y < 400 && !grey; y += 7)
+        for (int32_t x = 100; x < 400 && !grey; x += 7)
+            grey = qRed(picture.pixel(x, y)) > 40 && qRed(picture.pixel(x, y)) < 220;
+    EXPECT_TRUE(grey);
+}
+
+} // namespace
