@@ -77,6 +77,11 @@ int32_t TFORM_MAIN::GetOverlayLineHeight(HDC dc, int32_t series, int32_t image)
     return cached;
 }
 
+void TFORM_MAIN::ForgetOverlayLineHeights()
+{
+    CachedLineHeights.fill(0);
+}
+
 int32_t TFORM_MAIN::LineHeightFromTextHeight(int32_t textHeight)
 {
     const int32_t sum = textHeight + 2;
