@@ -27,28 +27,27 @@ namespace {
 
 constexpr COLORREF RulerShadowColour = RGB(0, 0, 0);
 
-// One stroke of a ruler with its pen width.
-struct RulerSegment {
-    int32_t x1;
-    int32_t y1;
-    int32_t x2;
-    int32_t y2;
-    int32_t penWidth;
-};
-
-// A solid pen stroke: aliased, round caps, as the window layer's pens draw.
-void rulerStroke(HDC dc, const RulerSegment& segment, int32_t dx, int32_t dy, COLORREF colour)
+// The strokes of one pass in one colour: solid pens, aliased, round caps, as
+// the window layer's pens draw. The painter gets its state back at the end.
+template <class Stroke>
+void rulerStrokes(HDC dc, const std::vector<Stroke>& strokes, int32_t dx, int32_t dy, COLORREF colour)
 {
     QPainter& painter = dc->Painter();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
     QPen pen(dc->ResolveColor(colour));
-    pen.setWidth(std::max(1, segment.penWidth));
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawLine(segment.x1 + dx, segment.y1 + dy, segment.x2 + dx, segment.y2 + dy);
+    int32_t width = -1;
+    for (const Stroke& stroke : strokes) {
+        if (stroke.PenWidth != width) {
+            width = stroke.PenWidth;
+            pen.setWidth(std::max(1, width));
+            painter.setPen(pen);
+        }
+        painter.drawLine(stroke.X1 + dx, stroke.Y1 + dy, stroke.X2 + dx, stroke.Y2 + dy);
+    }
     painter.restore();
 }
 
@@ -90,20 +89,6 @@ int32_t truncatedCount(float value)
 } // namespace
 
 // ---- shared by the three rulers ---------------------------------------------------
-
-int32_t TFORM_MAIN::TextWidthInFont(const TQVString& text, HFONT font)
-{
-    // A small picture of the first tile's kind carries the font for the
-    // measurement.
-    QImage scratch(10, 10, QImage::Format_RGB32);
-    scratch.fill(Qt::black);
-    DeviceContext canvas(&scratch);
-    const FontSelection selection(&canvas, font);
-    SIZE size;
-    if (!GetTextExtentPoint32(&canvas, text, &size))
-        return 0;
-    return size.cx;
-}
 
 bool TFORM_MAIN::RulerOnThumbnail(HDC dc) const
 {
@@ -208,9 +193,7 @@ void TFORM_MAIN::DrawRulerPasses(HDC dc, int32_t series, int32_t image, bool com
     const int32_t labelX = leftSide ? 2 : width - 2;
 
     auto pass = [&](int32_t dx, int32_t dy, COLORREF colour) {
-        for (const RulerStroke& stroke : strokes)
-            rulerStroke(dc, RulerSegment{stroke.X1, stroke.Y1, stroke.X2, stroke.Y2, stroke.PenWidth}, dx, dy,
-                        colour);
+        rulerStrokes(dc, strokes, dx, dy, colour);
         dc->State.TextColor = colour;
         TextOut(dc, labelX + dx, labelY + dy, label);
     };
