@@ -343,3 +343,51 @@ TEST_F(RulerPictures, SpacingsWithinTheToleranceAreNotCorrected)
 }
 
 } // namespace
+
+namespace {
+
+// Shadow text: black copies one pixel around on screen, two pixels around on
+// the printer, then the text in its colour.
+TEST(ShadowText, EightCopiesOnScreenSixteenWhenPrinting)
+{
+    viewertest::application();
+    EXPECT_EQ(ShadowCopyCount(false), 8);
+    EXPECT_EQ(ShadowCopyCount(true), 16);
+    const std::unique_ptr<GdiFont> font = CreateFont(-20, 0, 0, 0, 700, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                                     CLIP_DEFAULT_PRECIS, NONANTIALIASED_QUALITY, 0, "Liberation Sans");
+    auto write = [&](bool printing) {
+        QImage picture(120, 60, QImage::Format_RGB32);
+        picture.fill(QColor(100, 100, 100));
+        DeviceContext dc(&picture);
+        const FontSelection selection(&dc, font.get());
+        dc.State.BkMode = TRANSPARENT;
+        dc.State.TextAlign = TA_LEFT | TA_TOP;
+        ShadowTextOut(&dc, 20, 20, "I", RGB(255, 255, 255), printing);
+        EXPECT_EQ(dc.State.TextColor, RGB(255, 255, 255));
+        return picture;
+    };
+    const QImage screen = write(false);
+    const QImage print = write(true);
+    // The stem of the "I": white, its shadow reaches one pixel further out
+    // on the printer.
+    auto reach = [](const QImage& picture, int32_t row) {
+        int32_t left = picture.width();
+        int32_t right = -1;
+        for (int32_t x = 0; x < picture.width(); ++x) {
+            if (picture.pixelColor(x, row) != QColor(100, 100, 100)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        return std::make_pair(left, right);
+    };
+    const int32_t row = 32;
+    const auto onScreen = reach(screen, row);
+    const auto printed = reach(print, row);
+    EXPECT_EQ(printed.first, onScreen.first - 1);
+    EXPECT_EQ(printed.second, onScreen.second + 1);
+    EXPECT_EQ(screen.pixelColor(onScreen.first, row), QColor(0, 0, 0));
+    EXPECT_EQ(screen.pixelColor((onScreen.first + onScreen.second) / 2, row), QColor(255, 255, 255));
+}
+
+} // namespace
