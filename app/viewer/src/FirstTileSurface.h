@@ -23,7 +23,7 @@ public:
         const QSize size = tile->Picture().isNull() ? tile->size() : tile->Picture().size();
         if (size != QSize(216, 216))
             return;
-        m_picture = QImage(size, QImage::Format_Mono);
+        m_picture = QImage(size, QImage::Format_RGB32);
         m_dc = std::make_unique<DeviceContext>(&m_picture);
     }
 

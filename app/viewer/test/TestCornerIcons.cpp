@@ -322,6 +322,23 @@ TEST_F(CornerIconPictures, CornerIconRectUsesTheOverlayLineHeightOfImageOne)
     EXPECT_EQ(left, l2);
 }
 
+TEST_F(CornerIconPictures, AFirstTileOf216By216TakesTheThumbnailLineHeight)
+{
+    QImage thumbnail = canvas(216, 216, Background);
+    DeviceContext small(&thumbnail);
+    const int32_t thumbnailLine = viewer->GetOverlayLineHeight(&small, Slot, 1);
+    const int32_t screenLine = viewer->GetOverlayLineHeight(nullptr, Slot, 1);
+    ASSERT_NE(thumbnailLine, screenLine);
+    for (const auto& [size, expected] :
+         {std::pair{QSize(216, 216), thumbnailLine}, std::pair{QSize(400, 300), screenLine}}) {
+        viewer->PAN_TEMP_1->SetPicture(QImage(size, QImage::Format_RGB32));
+        viewer->PAN_TEMP_1->Picture().fill(Qt::black);
+        // The tile's own picture may be under a paint meanwhile.
+        DeviceContext underPaint(&viewer->PAN_TEMP_1->Picture());
+        EXPECT_EQ(viewer->CornerIconSize(), expected) << size.width();
+    }
+}
+
 // ---- the paint's gates and order -------------------------------------------------------
 
 enum class Icon { G, Gdark, A, Adark, M, Mdark, V, Cross, Scout, S, K, Marked };
@@ -396,7 +413,9 @@ TEST_P(CornerIconGates, DrawsTheIconsItsGatesLetThroughInOrder)
                 at(7, [&](int32_t l, int32_t hh, int32_t ww, int32_t t) { v.DrawLossyIcon(&dc, l, false, hh, ww, t); });
                 break;
             case Icon::Cross:
-                at(3, [&](int32_t l, int32_t hh, int32_t ww, int32_t t) { v.DrawSeriesCouplingIcon(&dc, l, hh, ww, t); });
+                at(3, [&](int32_t l, int32_t hh, int32_t ww, int32_t t) {
+                    v.DrawSeriesCouplingIcon(&dc, l, hh, ww, t);
+                });
                 break;
             case Icon::Scout:
                 at(4, [&](int32_t l, int32_t hh, int32_t ww, int32_t t) { v.DrawScoutIcon(&dc, l, hh, ww, t); });

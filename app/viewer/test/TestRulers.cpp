@@ -332,7 +332,9 @@ INSTANTIATE_TEST_SUITE_P(Rulers, RulerSpacing,
                                            SpacingCase{"UncorrectedTurnedShowsTheColumnSpacing", false, true, 0.5f},
                                            SpacingCase{"CorrectedShowsTheColumnSpacing", true, false, 0.5f},
                                            SpacingCase{"CorrectedTurnedShowsTheColumnSpacing", true, true, 0.5f}),
-                         [](const ::testing::TestParamInfo<SpacingCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<SpacingCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(RulerPictures, SpacingsWithinTheToleranceAreNotCorrected)
 {

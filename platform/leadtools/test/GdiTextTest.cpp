@@ -81,7 +81,8 @@ TEST_P(TextAlignment, ReferencePointFollowsTheAlignment)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TextAlignment,
-                         ::testing::Values(AlignCase{"LeftTop", TA_LEFT | TA_TOP}, AlignCase{"RightTop", TA_RIGHT | TA_TOP},
+                         ::testing::Values(AlignCase{"LeftTop", TA_LEFT | TA_TOP},
+                                           AlignCase{"RightTop", TA_RIGHT | TA_TOP},
                                            AlignCase{"CentreBottom", TA_CENTER | TA_BOTTOM},
                                            AlignCase{"RightBaseline", TA_RIGHT | TA_BASELINE},
                                            AlignCase{"LeftBaseline", TA_LEFT | TA_BASELINE}),
