@@ -10,6 +10,13 @@
 //   UncachedRepaint         the paint alone: the bitmap stays, the cache is
 //                           emptied before each paint
 //   CachedRepaint           the same frame again (paint-cache hit)
+//   OverlaidRepaint         UncachedRepaint with every overlay switch on and
+//                           the overlays there: the corner icons (a marked,
+//                           lossy image with a distance measurement in a
+//                           synchronised series) and the unit
+//                           ruler; the goal is at most 1.5 times
+//                           UncachedRepaint of the same run, whose overlay
+//                           switches are all off
 //
 // Settings used: smoothing filter 17 (bilinear) for SmoothSmallGood and
 // SmoothSmallFast, 24BitSmooth 1, 24BitOriginalImage 0, UseScrollCache 1,
@@ -150,12 +157,27 @@ struct PaintWorld
         return form->BildInSpeicher(path, false, Slot, 1, false) == 0;
     }
 
-    bool paint()
+    bool paint(bool withRuler = false)
     {
         DeviceContext dc(&tile);
         viewer->ShowLeadREP(&dc, 1, 0);
+        // The tile painter's choice of a ruler comes with the text overlay;
+        // until then the ruler is drawn right after the paint.
+        if (withRuler) {
+            const DataChange* change = store.HasDataChange(Slot, 1);
+            viewer->DrawScaleRuler(&dc, Slot, static_cast<float>(change->FitPercent / 100.0), 1);
+        }
         return viewer->LastPaintOutcome == TFORM_MAIN::PaintOutcome::Painted ||
                viewer->LastPaintOutcome == TFORM_MAIN::PaintOutcome::CacheHit;
+    }
+
+    // Every overlay switch of the viewer on or off.
+    void overlaySwitches(bool on)
+    {
+        viewer->OrientationLabelsOn = on;
+        viewer->ScaleOn = on;
+        viewer->OverlayTextOn = on;
+        viewer->SwitchButtonsOn = on;
     }
 
     TDataMan store;
@@ -231,10 +253,39 @@ void CachedRepaint(benchmark::State& state)
     }
 }
 
+// The uncached repaint with every overlay switch on and the overlays there.
+void OverlaidRepaint(benchmark::State& state)
+{
+    PaintWorld& w = world();
+    useSettings(state);
+    if (!w.readImage() || !w.paint()) {
+        state.SkipWithError("the image cannot be read or painted");
+        return;
+    }
+    DataChange* change = w.store.HasDataChange(Slot, 1);
+    SerieBilder* record = w.store.HasSerieBilder(Slot);
+    change->Marked = true;
+    change->LossyCompressed = true;
+    record->SyncScroll = true;
+    record->ShareChanges = true;
+    record->ShowAllScoutLines = true;
+    record->ShowAnnotationLegend = true;
+    w.store.GetFrameData(Slot, 1, 0)->Annotations.push_back(
+        std::make_unique<QVAnnotationPointList>(AnnotationDistance));
+    w.overlaySwitches(true);
+    for (auto _ : state) {
+        w.viewer->FreePaintDC();
+        if (!w.paint(true))
+            state.SkipWithError("paint failed");
+    }
+    w.overlaySwitches(false);
+}
+
 } // namespace
 
 #define PAINT_SETTINGS ArgNames({"SubPixelGlaettung", "Filter"})->Args({0, 17})->Args({1, 17})->Args({0, 0})
 BENCHMARK(WindowChangeAndRepaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(FirstPaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(UncachedRepaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
+BENCHMARK(OverlaidRepaint)->PAINT_SETTINGS->Unit(benchmark::kMicrosecond);
 BENCHMARK(CachedRepaint)->ArgNames({"SubPixelGlaettung", "Filter"})->Args({0, 17})->Unit(benchmark::kMicrosecond);

@@ -62,7 +62,17 @@ void TFORM_MAIN::PaintHistogram(TilePaint&)
     NOT_YET_BUILT();
 }
 
-void TFORM_MAIN::PaintLateOverlays(TilePaint&)
+void TFORM_MAIN::PaintTileScoutLines(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintTileMarks(TilePaint&)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::PaintScoutLineRefresh(TilePaint&)
 {
     NOT_YET_BUILT();
 }

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TEdit;
 class TElScrollBar;
@@ -274,6 +275,9 @@ public:
     // The line height of that font (12 when the image is not loaded); each of
     // the three cases is measured once per process.
     int32_t GetOverlayLineHeight(HDC dc, int32_t series, int32_t image);
+    // Forgets the three measurements, so that the next use of each case
+    // measures again (every tile paint with corner icons measures one).
+    static void ForgetOverlayLineHeights();
     // The height of "Aq" in the font + 2, rounded up to an even number.
     int32_t MeasureLineHeight(HDC dc, int32_t fontHeight, const TQVString& fontName);
     static int32_t LineHeightFromTextHeight(int32_t textHeight);
@@ -463,6 +467,85 @@ public:
     void Edit1KeyPress(QObject* sender, char& key);
 
 
+    // ---- corner icons and rulers (TFORM_MAIN_CornerIcons.cpp,
+    //      TFORM_MAIN_Rulers.cpp) ---------------------------------------------
+
+    // The cell of corner icon `id` (1 to 10) in tile pixels: one overlay line
+    // high (the line height of image 1 of the series on the first tile),
+    // counted from the left edge when side is 1, else from the right. Ids
+    // without a cell get width 0 and top 0. The tile height is not used.
+    void CornerIconRect(int32_t tileWidth, int32_t tileHeight, int32_t id, int32_t side, int32_t& height,
+                        int32_t& width, int32_t& top, int32_t& left);
+    // The same for a given icon size (the overlay line height).
+    static void CornerIconRectFor(int32_t iconSize, int32_t tileWidth, int32_t id, int32_t side, int32_t& height,
+                                  int32_t& width, int32_t& top, int32_t& left);
+    // The icon size: the overlay line height of image 1 of the series.
+    int32_t CornerIconSize();
+    // The icons, each into its cell (left, height, width, top). The letter
+    // badges "G", "A", "M", "P" and "V" take the inverted look (black fill,
+    // letter and outline in the icon colour); "K" and "S" always show the
+    // normal look, and "S" draws only while the series scrolls in sync. The
+    // cross shows whether changes apply to the whole series, the diagonal or
+    // hatching whether every scout line is shown.
+    void DrawQualityIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top);
+    void DrawAllAnnotationsIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top);
+    void DrawLegendIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top);
+    void DrawPresentationIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top);
+    void DrawLossyIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top);
+    void DrawEdgeIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top);
+    void DrawSyncIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top);
+    void DrawSeriesCouplingIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top);
+    void DrawScoutIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top);
+    // The text badge "markiert" of a marked image.
+    void DrawMarkedBadge(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top);
+    // The colour of the icons: the text annotation colour in effect.
+    static COLORREF CornerIconColour();
+
+    // Rulers at the tile's right edge (the left one for a right breast),
+    // each in 8 (printing: 16) black shadow copies and then in the label
+    // colour. scale: tile pixels per bitmap pixel. The fixed-length ruler is
+    // 40 % of the tile; the unit rulers divide a length budget (the tile less
+    // 20 text lines, or 40 % of it for the compact one) into 1 mm, 10 mm,
+    // 10 cm or 1 m units as the switch-over settings choose.
+    void DrawSimpleRuler(HDC dc, int32_t series, float scale, int32_t image);
+    void DrawScaleRuler(HDC dc, int32_t series, float scale, int32_t image);
+    void DrawCompactScaleRuler(HDC dc, int32_t series, float scale, int32_t image);
+    // Width of a text in the font, in pixels.
+    int32_t TextWidthInFont(const TQVString& text, HFONT font);
+    // What a unit ruler shows: the unit in millimetres, how many of them, the
+    // length and the distance between unit ticks in pixels, and the label.
+    // Count 0: no ruler.
+    struct UnitRuler {
+        int32_t Unit = 0;
+        int32_t Count = 0;
+        int32_t Length = 0;
+        float PixelsPerUnit = 0.0f;
+        TQVString Label;
+    };
+    static UnitRuler UnitRulerFor(int32_t budget, float millimetresPerPixel);
+    // Millimetres per tile pixel along the tile's vertical axis.
+    float RulerMillimetresPerPixel(int32_t series, int32_t image, float scale);
+    // The label font of a ruler (the compact ruler's is smaller on
+    // thumbnails).
+    void RulerFont(HDC dc, int32_t series, int32_t image, bool compact, TQVString& fontName, int32_t& fontHeight);
+
+private:
+    void DrawLetterBadge(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top,
+                         const TQVString& letter);
+    struct RulerStroke {
+        int32_t X1;
+        int32_t Y1;
+        int32_t X2;
+        int32_t Y2;
+        int32_t PenWidth;
+    };
+    bool RulerOnThumbnail(HDC dc) const;
+    void DrawUnitRuler(HDC dc, int32_t series, float scale, int32_t image, bool compact);
+    void DrawRulerPasses(HDC dc, int32_t series, int32_t image, bool compact, const std::vector<RulerStroke>& strokes,
+                         bool leftSide, int32_t labelY, const TQVString& label);
+
+public:
+
     // ---- loading images for display and display bitmaps per frame ---------
     // (TFORM_MAIN_LoadImage.cpp, TFORM_MAIN_DisplayBitmaps.cpp)
 
@@ -626,7 +709,19 @@ public:
     void PaintFrameCounter(TilePaint& paint);
     void PaintWarningsAndLetters(TilePaint& paint);
     void PaintHistogram(TilePaint& paint);
+    // The overlays drawn on every paint, after the cache snapshot: corner
+    // icons, scout lines on the tile, the marks (cursor mark, frame-of-
+    // reference warning, loading pie, colour bar, window start mark) and the
+    // refresh of the other viewports' scout lines.
     void PaintLateOverlays(TilePaint& paint);
+    // The corner icons the window's switches and the image's state ask for
+    // (TFORM_MAIN_CornerIcons.cpp).
+    void PaintCornerIcons(TilePaint& paint);
+    // Built with the scout lines and with the warnings and marks
+    // (PendingPainter.cpp until then).
+    void PaintTileScoutLines(TilePaint& paint);
+    void PaintTileMarks(TilePaint& paint);
+    void PaintScoutLineRefresh(TilePaint& paint);
     // Fills the temporary bitmap of an MPR slab series (variant 1 to 4).
     void PaintSlabProjection(TilePaint& paint, int32_t variant, BITMAPHANDLE& target);
 

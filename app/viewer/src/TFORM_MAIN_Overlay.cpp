@@ -10,6 +10,7 @@
 #include "TDataMan.h"
 #include "ViewerStoreAccess.h"
 
+#include <QFontMetrics>
 #include <QImage>
 
 #include <array>
@@ -77,6 +78,11 @@ int32_t TFORM_MAIN::GetOverlayLineHeight(HDC dc, int32_t series, int32_t image)
     return cached;
 }
 
+void TFORM_MAIN::ForgetOverlayLineHeights()
+{
+    CachedLineHeights.fill(0);
+}
+
 int32_t TFORM_MAIN::LineHeightFromTextHeight(int32_t textHeight)
 {
     const int32_t sum = textHeight + 2;
@@ -92,18 +98,32 @@ int32_t TFORM_MAIN::MeasureLineHeight(HDC dc, int32_t fontHeight, const TQVStrin
     return LineHeightFromTextHeight(TextHeightInFont("Aq", font.get()));
 }
 
+namespace {
+
+// The extent of a text in a font as a small picture of the tiles' kind
+// measures it. The picture only lends its device metrics, so one serves
+// every measurement (GUI thread only).
+QSize textExtentInFont(const TQVString& text, HFONT font)
+{
+    static const QImage scratch = [] {
+        QImage picture(10, 10, QImage::Format_RGB32);
+        picture.fill(Qt::black);
+        return picture;
+    }();
+    const QFontMetrics metrics(font != nullptr ? font->Font : QFont(), &scratch);
+    return QSize(metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height());
+}
+
+} // namespace
+
 int32_t TFORM_MAIN::TextHeightInFont(const TQVString& text, HFONT font)
 {
-    // A small picture of the first tile's kind carries the font for the
-    // measurement.
-    QImage scratch(10, 10, QImage::Format_RGB32);
-    scratch.fill(Qt::black);
-    DeviceContext canvas(&scratch);
-    const FontSelection selection(&canvas, font);
-    SIZE size;
-    if (!GetTextExtentPoint32(&canvas, text, &size))
-        return 0;
-    return size.cy;
+    return textExtentInFont(text, font).height();
+}
+
+int32_t TFORM_MAIN::TextWidthInFont(const TQVString& text, HFONT font)
+{
+    return textExtentInFont(text, font).width();
 }
 
 int32_t TFORM_MAIN::PrintTextHeightFor(int32_t fontSizePoints, int32_t resolution)

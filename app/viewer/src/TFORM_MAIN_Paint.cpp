@@ -189,6 +189,14 @@ void TFORM_MAIN::ShowLeadREP(HDC dc, int32_t image, int32_t mode, int32_t)
     runGuarded("ShowLeadREP", [&] { PaintTile(dc, image, mode); });
 }
 
+void TFORM_MAIN::PaintLateOverlays(TilePaint& paint)
+{
+    PaintCornerIcons(paint);
+    PaintTileScoutLines(paint);
+    PaintTileMarks(paint);
+    PaintScoutLineRefresh(paint);
+}
+
 void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
 {
     // 1. Start.

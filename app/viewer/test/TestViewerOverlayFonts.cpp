@@ -132,6 +132,8 @@ TEST_F(OverlayFonts, MeasuredLineHeightIsTheFontsAqHeightRounded)
 
 TEST_F(OverlayFonts, LineHeightIsMeasuredOncePerCase)
 {
+    // Paints of earlier tests measured with their own fonts.
+    TFORM_MAIN::ForgetOverlayLineHeights();
     QImage tile(300, 200, QImage::Format_RGB32);
     DeviceContext dc(&tile);
     const int32_t first = v.viewer->GetOverlayLineHeight(&dc, 2, 1);

@@ -1,0 +1,392 @@
+// The corner icons of a tile: where each icon's cell lies, how the badges and
+// the two drawn symbols look in their two states, and which of them a paint
+// draws. The mouse-down handler hit-tests the same cells.
+
+#include "TFORM_MAIN.h"
+
+#include "FirstTileSurface.h"
+#include "GdiText.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TImage.h"
+#include "ViewerStoreAccess.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+// Width in units (c), row (d) and column from the tile's edge (e) of ids 0 to
+// 10; every other id has none.
+struct IconCell {
+    int32_t c;
+    int32_t d;
+    int32_t e;
+};
+
+constexpr IconCell IconCells[] = {
+    {0, 0, 0}, {1, 3, 2}, {1, 3, 3}, {1, 3, 1}, {1, 4, 1}, {3, 2, 1},
+    {1, 3, 4}, {1, 4, 3}, {1, 4, 2}, {1, 5, 2}, {1, 5, 1},
+};
+
+constexpr COLORREF IconBlack = RGB(0, 0, 0);
+
+// The annotation types the measurement legend lists.
+bool isMeasurementType(int32_t type)
+{
+    return type == AnnotationDistance || type == AnnotationAngle || type == AnnotationDensity ||
+           type == AnnotationArea;
+}
+
+// Drawing of the icon shapes as the vector drawing layer does it: integer
+// coordinates on pixel centres, antialiased while AntiAliasedAnnotations is
+// on, pens with round joins and flat caps. The surface gets its painter
+// state back at the end.
+class IconGraphics
+{
+public:
+    explicit IconGraphics(HDC dc) : m_dc(dc), m_painter(dc->Painter())
+    {
+        m_painter.save();
+        m_painter.setRenderHint(QPainter::Antialiasing, AntiAliasedAnnotations);
+        m_painter.translate(0.5, 0.5);
+    }
+    ~IconGraphics() { m_painter.restore(); }
+
+    IconGraphics(const IconGraphics&) = delete;
+    IconGraphics& operator=(const IconGraphics&) = delete;
+
+    void FillEllipse(COLORREF colour, int32_t left, int32_t top, int32_t width, int32_t height)
+    {
+        fill(colour);
+        m_painter.drawEllipse(QRectF(left, top, width, height));
+    }
+    void DrawEllipse(COLORREF colour, float penWidth, int32_t left, int32_t top, int32_t width, int32_t height)
+    {
+        stroke(colour, penWidth);
+        m_painter.drawEllipse(QRectF(left, top, width, height));
+    }
+    void FillRectangle(COLORREF colour, int32_t left, int32_t top, int32_t width, int32_t height)
+    {
+        fill(colour);
+        m_painter.drawRect(QRectF(left, top, width, height));
+    }
+    void DrawRectangle(COLORREF colour, float penWidth, int32_t left, int32_t top, int32_t width, int32_t height)
+    {
+        stroke(colour, penWidth);
+        m_painter.drawRect(QRectF(left, top, width, height));
+    }
+    void DrawLine(COLORREF colour, float penWidth, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+    {
+        stroke(colour, penWidth);
+        m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
+    }
+
+private:
+    void fill(COLORREF colour)
+    {
+        m_painter.setPen(Qt::NoPen);
+        m_painter.setBrush(m_dc->ResolveColor(colour));
+    }
+    void stroke(COLORREF colour, float penWidth)
+    {
+        QPen pen(m_dc->ResolveColor(colour));
+        pen.setWidthF(penWidth);
+        pen.setJoinStyle(Qt::RoundJoin);
+        pen.setCapStyle(Qt::FlatCap);
+        m_painter.setPen(pen);
+        m_painter.setBrush(Qt::NoBrush);
+    }
+
+    HDC m_dc;
+    QPainter& m_painter;
+};
+
+// Gives the surface its text state (font, colours, alignment, background
+// mode) back when an icon routine ends.
+class SurfaceStateKeeper
+{
+public:
+    explicit SurfaceStateKeeper(HDC dc) : m_dc(dc), m_saved(dc->State) {}
+    ~SurfaceStateKeeper() { m_dc->State = m_saved; }
+    SurfaceStateKeeper(const SurfaceStateKeeper&) = delete;
+    SurfaceStateKeeper& operator=(const SurfaceStateKeeper&) = delete;
+
+private:
+    HDC m_dc;
+    GdiState m_saved;
+};
+
+bool drawable(HDC dc)
+{
+    return dc != nullptr && dc->IsValid();
+}
+
+} // namespace
+
+// ---- cells ---------------------------------------------------------------------
+
+void TFORM_MAIN::CornerIconRectFor(int32_t iconSize, int32_t tileWidth, int32_t id, int32_t side, int32_t& height,
+                                   int32_t& width, int32_t& top, int32_t& left)
+{
+    const IconCell cell = id >= 0 && id < static_cast<int32_t>(std::size(IconCells)) ? IconCells[id] : IconCell{};
+    // Single precision keeps the products of whole line heights whole
+    // (1.1 x 20 x 2 is 44, not a hair above it).
+    const float u = 1.1f * static_cast<float>(iconSize);
+    height = iconSize;
+    width = static_cast<int32_t>(u * static_cast<float>(cell.c));
+    top = static_cast<int32_t>(u * static_cast<float>(cell.d));
+    if (side == 1) {
+        left = static_cast<int32_t>(u * static_cast<float>(cell.e));
+    } else {
+        left = static_cast<int32_t>(static_cast<float>(tileWidth) - u * static_cast<float>(cell.e));
+        if (cell.c > 1)
+            left -= static_cast<int32_t>(u * static_cast<float>(cell.c - 1));
+    }
+    left -= 10;
+}
+
+int32_t TFORM_MAIN::CornerIconSize()
+{
+    const FirstTileSurface firstTile(PAN_TEMP_1);
+    return GetOverlayLineHeight(firstTile.Dc(), SeriesSlot, 1);
+}
+
+void TFORM_MAIN::CornerIconRect(int32_t tileWidth, int32_t, int32_t id, int32_t side, int32_t& height,
+                                int32_t& width, int32_t& top, int32_t& left)
+{
+    CornerIconRectFor(CornerIconSize(), tileWidth, id, side, height, width, top, left);
+}
+
+// ---- the icons -------------------------------------------------------------------
+
+COLORREF TFORM_MAIN::CornerIconColour()
+{
+    // The text annotation colour in effect, always opaque.
+    return ActiveColorSet[6] & 0x00FFFFFFu;
+}
+
+void TFORM_MAIN::DrawLetterBadge(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top,
+                                 const TQVString& letter)
+{
+    if (!drawable(dc))
+        return;
+    const SurfaceStateKeeper keeper(dc);
+    const COLORREF colour = CornerIconColour();
+    const COLORREF fill = inverted ? IconBlack : colour;
+    const COLORREF ink = inverted ? colour : IconBlack;
+    {
+        IconGraphics graphics(dc);
+        graphics.FillEllipse(fill, left, top, width, height);
+        graphics.DrawEllipse(ink, 1.0f, left, top, width, height);
+    }
+
+    TQVString fontName;
+    int32_t fontHeight = 0;
+    GetOverlayFont(dc, SeriesSlot, 1, fontName, fontHeight);
+    const std::unique_ptr<GdiFont> font =
+        CreateFont(fontHeight, 0, 0, 0, 900, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                   static_cast<uint32_t>(FontQuality), DEFAULT_PITCH, "Arial");
+    const FontSelection selection(dc, font.get());
+    dc->State.BkMode = TRANSPARENT;
+    dc->State.TextAlign = TA_LEFT | TA_TOP;
+    dc->State.TextColor = ink;
+    const double letterWidth = TextWidthInFont(letter, font.get());
+    const double letterHeight = TextHeightInFont(letter, font.get());
+    const int32_t x = static_cast<int32_t>(left + 0.5 + width / 2.0 - letterWidth / 2.0);
+    const int32_t y = static_cast<int32_t>(top + 1 + height / 2.0 - letterHeight / 2.0);
+    TextOut(dc, x, y, letter);
+}
+
+void TFORM_MAIN::DrawQualityIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top)
+{
+    DrawLetterBadge(dc, left, inverted, height, width, top, "G");
+}
+
+void TFORM_MAIN::DrawAllAnnotationsIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width,
+                                        int32_t top)
+{
+    DrawLetterBadge(dc, left, inverted, height, width, top, "A");
+}
+
+void TFORM_MAIN::DrawLegendIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top)
+{
+    DrawLetterBadge(dc, left, inverted, height, width, top, "M");
+}
+
+void TFORM_MAIN::DrawPresentationIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width,
+                                      int32_t top)
+{
+    DrawLetterBadge(dc, left, inverted, height, width, top, "P");
+}
+
+void TFORM_MAIN::DrawLossyIcon(HDC dc, int32_t left, bool inverted, int32_t height, int32_t width, int32_t top)
+{
+    DrawLetterBadge(dc, left, inverted, height, width, top, "V");
+}
+
+void TFORM_MAIN::DrawEdgeIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top)
+{
+    DrawLetterBadge(dc, left, false, height, width, top, "K");
+}
+
+void TFORM_MAIN::DrawSyncIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top)
+{
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    if (record == nullptr || !record->SyncScroll)
+        return;
+    DrawLetterBadge(dc, left, false, height, width, top, "S");
+}
+
+void TFORM_MAIN::DrawSeriesCouplingIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top)
+{
+    if (!drawable(dc))
+        return;
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    const bool coupled = record != nullptr && record->ShareChanges;
+    const COLORREF colour = CornerIconColour();
+    if (width % 2 != 0)
+        --width;
+    COLORREF fill = colour;
+    COLORREF ink = IconBlack;
+    if (!coupled) {
+        ++left;
+        ++top;
+        width -= 2;
+        height -= 2;
+        fill = IconBlack;
+        ink = colour;
+    }
+    IconGraphics graphics(dc);
+    graphics.FillRectangle(fill, left, top, width, height);
+    graphics.DrawRectangle(ink, 1.0f, left, top, width, height);
+    graphics.DrawLine(ink, 1.0f, left, top + height / 2, left + width, top + height / 2);
+    graphics.DrawLine(ink, 1.0f, left + width / 2, top, left + width / 2, top + height);
+}
+
+void TFORM_MAIN::DrawScoutIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top)
+{
+    if (!drawable(dc))
+        return;
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
+    const bool allLines = record != nullptr && record->ShowAllScoutLines;
+    const COLORREF colour = CornerIconColour();
+    const int32_t x = left + 1;
+    const int32_t y = top + 1;
+    const int32_t w = width - 2;
+    const int32_t h = height - 2;
+    const int32_t t = h / 3;
+    IconGraphics graphics(dc);
+    // A cell below 5 pixels has no room for a hatching (its step would be 0
+    // and never advance): it shows the single diagonal.
+    if (!allLines || t < 1) {
+        graphics.DrawLine(IconBlack, 2.0f, x + 1, y + h + 1, x + w + 1, y + 1);
+        graphics.DrawLine(colour, 2.0f, x, y + h, x + w, y);
+        return;
+    }
+    for (int32_t k = h; k >= t; k -= t)
+        graphics.DrawLine(IconBlack, 2.0f, x + 1, y + k + 1, x + k + 1, y + 1);
+    for (int32_t k = t; k <= w - t; k += t)
+        graphics.DrawLine(IconBlack, 2.0f, x + k + 1, y + h + 1, x + w + 1, y + k);
+    for (int32_t k = h; k >= t; k -= t)
+        graphics.DrawLine(colour, 2.0f, x, y + k, x + k, y);
+    for (int32_t k = t; k <= w - t; k += t)
+        graphics.DrawLine(colour, 2.0f, x + k, y + h, x + w, y + k - 1);
+}
+
+void TFORM_MAIN::DrawMarkedBadge(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top)
+{
+    if (!drawable(dc))
+        return;
+    const SurfaceStateKeeper keeper(dc);
+    {
+        IconGraphics graphics(dc);
+        graphics.FillRectangle(CornerIconColour(), left, top, width, height);
+        graphics.DrawRectangle(IconBlack, 1.0f, left, top, width, height);
+    }
+    TQVString fontName;
+    int32_t fontHeight = 0;
+    GetOverlayFont(dc, SeriesSlot, 1, fontName, fontHeight);
+    const std::unique_ptr<GdiFont> font =
+        CreateFont(fontHeight, 0, 0, 0, 200, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                   static_cast<uint32_t>(FontQuality), DEFAULT_PITCH, fontName);
+    const FontSelection selection(dc, font.get());
+    dc->State.TextColor = IconBlack;
+    dc->State.BkMode = TRANSPARENT;
+    dc->State.TextAlign = TA_CENTER | TA_TOP;
+    TextOut(dc, static_cast<int32_t>(left + 1 + width / 2.0), static_cast<int32_t>(top + height * 0.1), "markiert");
+}
+
+// ---- the paint's step -----------------------------------------------------------
+
+void TFORM_MAIN::PaintCornerIcons(TilePaint& paint)
+{
+    if (DataMan == nullptr)
+        return;
+    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    if (change == nullptr || record == nullptr)
+        return;
+    const bool printing = PrintPageLayout || PrintViewport;
+    const bool notDragPicture = paint.Mode != -2;
+    const bool gateA = !paint.SmallTile && !ScoutInsetSuppressed && SwitchButtonsOn && !printing &&
+                       !change->DoseReport && notDragPicture;
+    const int32_t side = record->MammoSide;
+    int32_t height = 0;
+    int32_t width = 0;
+    int32_t top = 0;
+    int32_t left = 0;
+    auto cell = [&](int32_t id) { CornerIconRect(paint.W, paint.H, id, side, height, width, top, left); };
+
+    if (gateA) {
+        cell(1);
+        DrawQualityIcon(paint.Dc, left, !Smooth, height, width, top);
+    }
+
+    if (!printing) {
+        bool measurement = false;
+        if (const tagFrameDataEx* frame = DataMan->GetFrameData(paint.Series, paint.Image, paint.Frame)) {
+            for (const std::unique_ptr<BQVAnnotation>& annotation : frame->Annotations) {
+                if (annotation != nullptr && isMeasurementType(annotation->GetType())) {
+                    measurement = true;
+                    break;
+                }
+            }
+        }
+        if (measurement && gateA) {
+            cell(8);
+            DrawLegendIcon(paint.Dc, left, !record->ShowAnnotationLegend, height, width, top);
+        }
+    }
+
+    if (paint.SeriesHasAnnotations && gateA) {
+        cell(1);
+        DrawAllAnnotationsIcon(paint.Dc, left, record->AnnotationsAllImages, height, width, top);
+    }
+
+    if (change->LossyCompressed && !paint.SmallTile && !ScoutInsetSuppressed && !printing && !change->DoseReport &&
+        notDragPicture) {
+        cell(7);
+        DrawLossyIcon(paint.Dc, left, false, height, width, top);
+    }
+
+    if (!paint.SmallTile && !ScoutInsetSuppressed && !change->DoseReport && SwitchButtonsOn && notDragPicture) {
+        cell(3);
+        DrawSeriesCouplingIcon(paint.Dc, left, height, width, top);
+        cell(4);
+        DrawScoutIcon(paint.Dc, left, height, width, top);
+        cell(2);
+        DrawSyncIcon(paint.Dc, left, height, width, top);
+        if (record->EdgeEnhancement) {
+            cell(6);
+            DrawEdgeIcon(paint.Dc, left, height, width, top);
+        }
+    }
+
+    if (change->Marked && SwitchButtonsOn && !printing) {
+        cell(5);
+        DrawMarkedBadge(paint.Dc, left, height, width, top);
+    }
+}
