@@ -45,14 +45,14 @@ constexpr SourceTag SourceTextsBeforeUids[] = {
 // Rows 38 to 41: integers of the source image.
 constexpr SourceTag SourceIntegers[] = {{0x0028, 0x0100}, {0x0028, 0x0101}, {0x0028, 0x0102}, {0x0028, 0x0002}};
 
-void insertText(IQVDataset& dataset, uint16_t group, uint16_t element, const TQVString& value)
+void putMprText(IQVDataset& dataset, uint16_t group, uint16_t element, const TQVString& value)
 {
     const QVDicomDataElement item(QVTagAddress(group, element, 0), value);
     dataset.insertElement(&item);
 }
 
 // Leading and trailing blanks and control characters off.
-TQVString trimmed(const TQVString& text)
+TQVString trimmedWindowText(const TQVString& text)
 {
     size_t begin = 0;
     size_t end = text.size();
@@ -152,15 +152,15 @@ void Tmprf::WriteSeriesGeometry(IQVDataset* imageDataset, IQVDataset* seriesData
     }
 
     for (int n = 0; n < 3; ++n)
-        insertText(*seriesDataset, 0x9911, static_cast<uint16_t>(0x10A0 + n), MprGeneralText(position[n]));
+        putMprText(*seriesDataset, 0x9911, static_cast<uint16_t>(0x10A0 + n), MprGeneralText(position[n]));
     for (int n = 0; n < 6; ++n)
-        insertText(*seriesDataset, 0x9911, static_cast<uint16_t>(0x10A3 + n), MprGeneralText(orientation[n]));
-    insertText(*seriesDataset, 0x9911, 0x10A9, MprGeneralText(spacing[0]));
-    insertText(*seriesDataset, 0x9911, 0x10AA, MprGeneralText(spacing[1]));
-    insertText(*seriesDataset, 0x9911, 0x10AE, qvnum::intText(columns));
-    insertText(*seriesDataset, 0x9911, 0x10AF, qvnum::intText(rows));
-    insertText(*seriesDataset, 0x9911, 0x10B1, MprGeneralText(sliceLocation));
-    insertText(*seriesDataset, 0x0020, 0x0013, qvnum::intText(instance));
+        putMprText(*seriesDataset, 0x9911, static_cast<uint16_t>(0x10A3 + n), MprGeneralText(orientation[n]));
+    putMprText(*seriesDataset, 0x9911, 0x10A9, MprGeneralText(spacing[0]));
+    putMprText(*seriesDataset, 0x9911, 0x10AA, MprGeneralText(spacing[1]));
+    putMprText(*seriesDataset, 0x9911, 0x10AE, qvnum::intText(columns));
+    putMprText(*seriesDataset, 0x9911, 0x10AF, qvnum::intText(rows));
+    putMprText(*seriesDataset, 0x9911, 0x10B1, MprGeneralText(sliceLocation));
+    putMprText(*seriesDataset, 0x0020, 0x0013, qvnum::intText(instance));
 }
 
 TQVString Tmprf::MakeSeriesDescription(IQVDataset* seriesDataset)
@@ -206,44 +206,44 @@ void Tmprf::BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset,
     TQVString localTexts[3];
     TQVString* shared = targetRecord != nullptr ? targetRecord->ReconstructionTexts : localTexts;
 
-    insertText(d, 0x0008, 0x0005, "ISO_IR 100");
-    insertText(d, 0x0008, 0x0008, "DERIVED\\SECONDARY\\MPR");
-    insertText(d, 0x0008, 0x0016, text(0x0008, 0x0016));
-    insertText(d, 0x0008, 0x0018, NewUid());
+    putMprText(d, 0x0008, 0x0005, "ISO_IR 100");
+    putMprText(d, 0x0008, 0x0008, "DERIVED\\SECONDARY\\MPR");
+    putMprText(d, 0x0008, 0x0016, text(0x0008, 0x0016));
+    putMprText(d, 0x0008, 0x0018, NewUid());
     for (const SourceTag& tag : SourceTextsBeforeUids)
-        insertText(d, tag.group, tag.element, text(tag.group, tag.element));
-    insertText(d, 0x0020, 0x0013, qvnum::intText(image));
+        putMprText(d, tag.group, tag.element, text(tag.group, tag.element));
+    putMprText(d, 0x0020, 0x0013, qvnum::intText(image));
     if (shared[0].empty())
         shared[0] = NewUid();
-    insertText(d, 0x0020, 0x000E, shared[0]);
+    putMprText(d, 0x0020, 0x000E, shared[0]);
 
     TQVString position = "0\\0\\0";
     TQVString orientation = "0\\0\\0\\0\\0\\0";
     if (columns != 2)
         ComputePlaneGeometry(position, orientation, columns, source, image, target);
-    insertText(d, 0x0020, 0x0032, position);
-    insertText(d, 0x0020, 0x0037, orientation);
-    insertText(d, 0x0018, 0x5100, text(0x0018, 0x5100));
-    insertText(d, 0x0028, 0x0010, qvnum::intText(rows));
-    insertText(d, 0x0028, 0x0011, qvnum::intText(columns));
+    putMprText(d, 0x0020, 0x0032, position);
+    putMprText(d, 0x0020, 0x0037, orientation);
+    putMprText(d, 0x0018, 0x5100, text(0x0018, 0x5100));
+    putMprText(d, 0x0028, 0x0010, qvnum::intText(rows));
+    putMprText(d, 0x0028, 0x0011, qvnum::intText(columns));
     for (const SourceTag& tag : SourceIntegers)
-        insertText(d, tag.group, tag.element, integer(tag.group, tag.element));
-    insertText(d, 0x0028, 0x0004, text(0x0028, 0x0004));
-    insertText(d, 0x0028, 0x0030, text(0x0028, 0x0030));
+        putMprText(d, tag.group, tag.element, integer(tag.group, tag.element));
+    putMprText(d, 0x0028, 0x0004, text(0x0028, 0x0004));
+    putMprText(d, 0x0028, 0x0030, text(0x0028, 0x0030));
 
     // The window only when the source gives both values; a value that cannot
     // be read arrives as a blank and so counts as absent.
-    const TQVString centre = trimmed(text(0x0028, 0x1050));
-    const TQVString width = trimmed(text(0x0028, 0x1051));
+    const TQVString centre = trimmedWindowText(text(0x0028, 0x1050));
+    const TQVString width = trimmedWindowText(text(0x0028, 0x1051));
     if (!centre.empty() && !width.empty()) {
-        insertText(d, 0x0028, 0x1050, centre);
-        insertText(d, 0x0028, 0x1051, width);
-        insertText(d, 0x0028, 0x1055, text(0x0028, 0x1055));
+        putMprText(d, 0x0028, 0x1050, centre);
+        putMprText(d, 0x0028, 0x1051, width);
+        putMprText(d, 0x0028, 0x1055, text(0x0028, 0x1055));
     }
-    insertText(d, 0x0028, 0x1053, MprGeneralText(slope));
-    insertText(d, 0x0028, 0x1052, MprGeneralText(intercept));
-    insertText(d, 0x0028, 0x0103, integer(0x0028, 0x0103));
-    insertText(d, 0x0028, 0x1054, text(0x0028, 0x1054));
+    putMprText(d, 0x0028, 0x1053, MprGeneralText(slope));
+    putMprText(d, 0x0028, 0x1052, MprGeneralText(intercept));
+    putMprText(d, 0x0028, 0x0103, integer(0x0028, 0x0103));
+    putMprText(d, 0x0028, 0x1054, text(0x0028, 0x1054));
 
     WriteSeriesGeometry(imageDataset, seriesDataset);
     if (shared[1].empty())
@@ -252,11 +252,11 @@ void Tmprf::BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset,
         const DataChange* sourceImage = DataMan != nullptr ? DataMan->HasDataChange(source, from) : nullptr;
         shared[2] = MakeSeriesNumber(sourceImage != nullptr ? sourceImage->ServerDataset.get() : nullptr);
     }
-    insertText(d, 0x0008, 0x103E, shared[1]);
-    insertText(d, 0x0020, 0x0011, shared[2]);
-    insertText(*seriesDataset, 0x0020, 0x000D, text(0x0020, 0x000D));
-    insertText(*seriesDataset, 0x0020, 0x0011, shared[2]);
-    insertText(*seriesDataset, 0x0008, 0x103E, shared[1]);
+    putMprText(d, 0x0008, 0x103E, shared[1]);
+    putMprText(d, 0x0020, 0x0011, shared[2]);
+    putMprText(*seriesDataset, 0x0020, 0x000D, text(0x0020, 0x000D));
+    putMprText(*seriesDataset, 0x0020, 0x0011, shared[2]);
+    putMprText(*seriesDataset, 0x0008, 0x103E, shared[1]);
 
     // The memory file: the dataset as a file, then the pixel-data header.
     std::unique_ptr<DcmDataset> copy = dicom->copyDcmDataset();

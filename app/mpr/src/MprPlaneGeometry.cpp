@@ -34,7 +34,7 @@ Vec3 minus(const Vec3& a, const Vec3& b)
     return Vec3{{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2]}};
 }
 
-Vec3 scaled(const Vec3& a, float f)
+Vec3 scaledBy(const Vec3& a, float f)
 {
     return Vec3{{a.v[0] * f, a.v[1] * f, a.v[2] * f}};
 }
@@ -127,13 +127,13 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
 
     if (kind == 10 || kind == 11) {
         const float step = s * static_cast<float>(line);
-        where = plus(p1, scaled(kind == 10 ? c : r, step));
+        where = plus(p1, scaledBy(kind == 10 ? c : r, step));
         if (firstExists) {
             takeFirstOrientation();
         } else {
             const Vec3& along = kind == 10 ? r : c;
             const float length = static_cast<float>(kind == 10 ? sourceWidth : sourceHeight);
-            setDirections(divided(divided(scaled(along, s * length), w), s), columnDirection);
+            setDirections(divided(divided(scaledBy(along, s * length), w), s), columnDirection);
         }
         position = floatTexts(where.v, 3);
         orientation = kind == 10 ? floatTexts(six, 6) : twoDecimalTexts(six, 6);
@@ -163,8 +163,8 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
             yb = b->imageY / 100;
         }
     }
-    where = plus(plus(p1, scaled(r, s * static_cast<float>(xa))), scaled(c, s * static_cast<float>(ya)));
-    const Vec3 end = plus(plus(p1, scaled(r, s * static_cast<float>(xb))), scaled(c, s * static_cast<float>(yb)));
+    where = plus(plus(p1, scaledBy(r, s * static_cast<float>(xa))), scaledBy(c, s * static_cast<float>(ya)));
+    const Vec3 end = plus(plus(p1, scaledBy(r, s * static_cast<float>(xb))), scaledBy(c, s * static_cast<float>(yb)));
     setDirections(divided(divided(minus(end, where), w), s), columnDirection);
     position = floatTexts(where.v, 3);
     orientation = floatTexts(six, 6);
