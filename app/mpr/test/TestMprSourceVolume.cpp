@@ -208,6 +208,20 @@ TEST_F(MprVolume, ImagesThatCannotBeReadInPlaceAreNotInMemory)
     EXPECT_EQ(log.count("5 of 20"), 1u) << log.text();
 }
 
+TEST_F(MprVolume, AnImageMovedOutComesBack)
+{
+    ASSERT_TRUE(loadVolume(volumeSpec(), 0));
+    store.MemoryExtensionOn = [] { return true; };
+    store.OutsourceImage(0, 4, 0);
+    ASSERT_EQ(store.PeekHDO(0, 4), HdoMarker(HDO_OUTSOURCED));
+    const std::unique_ptr<MprSourceVolume> volume = engine->OpenSourceVolume(0);
+    HGLOBAL back = store.PeekHDO(0, 4);
+    ASSERT_TRUE(IsRealHdo(back));
+    EXPECT_TRUE(volume->Image(4)->InMemory);
+    EXPECT_EQ(*reinterpret_cast<const uint16_t*>(volume->Image(4)->Pixels), 4);
+    EXPECT_EQ(GlobalFlags(back) & GMEM_LOCKCOUNT, 1u);
+}
+
 TEST_F(MprVolume, AnUnloadedSlotGivesAnEmptyVolumeAndCreatesNothing)
 {
     ASSERT_TRUE(loadVolume(volumeSpec(), 0));
