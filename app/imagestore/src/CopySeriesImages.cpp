@@ -47,8 +47,10 @@ void copySeriesFields(const SerieBilder& s, SerieBilder& t)
     t.MprVariant3 = s.MprVariant3;
     t.MprVariant4 = s.MprVariant4;
     t.MammoSide = s.MammoSide;
-    std::copy(std::begin(s.MprViewFlags), std::end(s.MprViewFlags), std::begin(t.MprViewFlags));
-    std::copy(std::begin(s.MprViewValues), std::end(s.MprViewValues), std::begin(t.MprViewValues));
+    t.RescaleCompared = s.RescaleCompared;
+    t.RescaleVarying = s.RescaleVarying;
+    t.ChosenSlope = s.ChosenSlope;
+    t.ChosenIntercept = s.ChosenIntercept;
     t.ShowPRGraphics = s.ShowPRGraphics;
 }
 

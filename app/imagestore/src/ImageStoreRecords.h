@@ -56,7 +56,9 @@ struct SerieBilder
     bool ShowScoutLines = false;
     TQVString BodyPart;
     TQVString SeriesDescription;
-    TQVString ReconstructionTexts[3];       // series texts of a reconstructed series
+    // A reconstructed series' UID, description and number, made with its
+    // first image (empty: not yet made).
+    TQVString ReconstructionTexts[3];
     int32_t SeriesNumber = 0;
     TQVString SeriesInstanceUID;
     int32_t AcquisitionNumber = 0;
@@ -85,8 +87,12 @@ struct SerieBilder
     bool MprVariant4 = false;
     TAnnotationList SeriesAnnotations;
     int32_t MammoSide = 0;                  // 1 right breast, 2 left breast
-    bool MprViewFlags[2] = {};              // view state kept by the reconstruction forms
-    int32_t MprViewValues[2] = {};
+    // The rescale values of the series' images, as the reconstruction
+    // compared them: whether they differ, and the scale chosen then.
+    bool RescaleCompared = false;
+    bool RescaleVarying = false;
+    float ChosenSlope = 0.0f;
+    float ChosenIntercept = 0.0f;
     bool ShowPRGraphics = false;
 };
 

@@ -239,6 +239,21 @@ DataChange* TDataMan::HasDataChange(int32_t series, int32_t image) const
     return find(m_dataChange, ImageKey(series, image));
 }
 
+tagCtrl* TDataMan::HasControlStruct(int32_t series, int32_t image) const
+{
+    return find(m_ctrl, ImageKey(series, image));
+}
+
+tagCW* TDataMan::HasCWStruct(int32_t series, int32_t image) const
+{
+    return find(m_cw, ImageKey(series, image));
+}
+
+tagData* TDataMan::HasDataStruct(int32_t series, int32_t image) const
+{
+    return find(m_dataStruct, ImageKey(series, image));
+}
+
 HGLOBAL TDataMan::PeekHDO(int32_t series, int32_t image) const
 {
     const auto it = m_hdo.find(ImageKey(series, image));

@@ -88,6 +88,9 @@ public:
     // ---- lookups that never create
     SerieBilder* HasSerieBilder(int32_t series) const;
     DataChange* HasDataChange(int32_t series, int32_t image) const;
+    tagCtrl* HasControlStruct(int32_t series, int32_t image) const;
+    tagCW* HasCWStruct(int32_t series, int32_t image) const;
+    tagData* HasDataStruct(int32_t series, int32_t image) const;
     // The raw entry: null, -1, -2 or a handle.
     HGLOBAL PeekHDO(int32_t series, int32_t image) const;
     // The handle; a moved-out object is brought back first (null when that

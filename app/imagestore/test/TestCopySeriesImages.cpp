@@ -187,6 +187,10 @@ TEST_F(CopyImages, ReconstructionStateOfTheSourceMovesToTheCopy)
     source->IsReconstructed = true;
     source->SourceSeries = 0;
     source->SeriesKind = 12;
+    source->RescaleCompared = true;
+    source->RescaleVarying = true;
+    source->ChosenSlope = 0.5f;
+    source->ChosenIntercept = -1024.0f;
     form->CopySeriesImages(0, 1, 2, 1, 1, true, nullptr, false);
     EXPECT_FALSE(source->IsReconstructed);
     EXPECT_EQ(source->SourceSeries, -1);
@@ -195,6 +199,11 @@ TEST_F(CopyImages, ReconstructionStateOfTheSourceMovesToTheCopy)
     EXPECT_TRUE(store.HasSerieBilder(2)->IsReconstructed);
     EXPECT_EQ(store.HasSerieBilder(2)->SourceSeries, 0);
     EXPECT_EQ(store.HasSerieBilder(2)->SeriesKind, 12);
+    // The chosen scale keeps its fraction.
+    EXPECT_TRUE(store.HasSerieBilder(2)->RescaleCompared);
+    EXPECT_TRUE(store.HasSerieBilder(2)->RescaleVarying);
+    EXPECT_FLOAT_EQ(store.HasSerieBilder(2)->ChosenSlope, 0.5f);
+    EXPECT_FLOAT_EQ(store.HasSerieBilder(2)->ChosenIntercept, -1024.0f);
 }
 
 } // namespace

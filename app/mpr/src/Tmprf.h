@@ -1,13 +1,118 @@
 #pragma once
-// The reconstruction form. The process entry makes one at start-up into
-// mprf; until its subsystem is built it is a hidden, empty form.
+// The reconstruction engine: a form without controls that the start-up makes
+// once into mprf and never shows. It holds the handle map of the source
+// objects it reads and the operations the reconstructions share: the plane
+// and height of a source series, its rescaling, the read-only view of a
+// source series' pixels, the position and orientation of a reconstructed
+// image and its datasets. Everything here runs on the GUI thread.
 
+#include "GlobalMemory.h"
 #include "TForm.h"
+#include "TQVString.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class IQVDataset;
+class MprSourceVolume;
+class QVMPRAnno;
+class TNEWDATAFORM;
+struct QVAnnotationPoint;
 
 class Tmprf : public TForm
 {
 public:
     explicit Tmprf(QWidget* parent = nullptr);
+    ~Tmprf() override;
+
+    // ---- plane and height of a source series
+    // Rows of a reconstructed image, so that its rows lie as far apart as
+    // the source's pixels: ceil(extent / pixel spacing of image 1) along the
+    // axis the slices are stacked on; 0 without a spacing or an extent. The
+    // plane code (60 axial, 61 coronal, 62 sagittal) goes to `plane`.
+    int32_t HeightFromSource(int32_t series, int32_t image, int32_t* plane = nullptr);
+    // HeightFromSource of the reconstructed series' source series.
+    int32_t HeightOfReconstruction(int32_t series, int32_t image);
+
+    // ---- the source volume
+    // What one reconstruction pass reads of a source series, with every
+    // usable pixel block locked until the volume ends. Never null; an
+    // unloaded slot gives an empty volume and creates no record.
+    std::unique_ptr<MprSourceVolume> OpenSourceVolume(int32_t series);
+
+    // ---- rescaling
+    // The one slope and intercept a reconstructed series is stored with.
+    void ChooseRescale(int32_t series, float& slope, float& intercept);
+    // RescaleSlope and RescaleIntercept of the series' middle image; a slope
+    // that cannot be read or reads 0 counts as 1, an intercept that cannot
+    // be read as 0.
+    void ReadRescaleFromSource(int32_t series, float& slope, float& intercept);
+    // Whether samples of the series are converted: the setting is on and the
+    // series is not known to share one scale.
+    bool RescaleActive(int32_t series) const;
+    // Stored samples (signed or unsigned 16-bit) into modality values with
+    // the image's own scale: v x slope and + intercept, each truncated toward
+    // zero. While the handling is not active the samples are taken as they are.
+    void ApplyRescale(int32_t series, const uint16_t* stored, int32_t* values, size_t count, bool signedSamples,
+                      float intercept, float slope);
+    // Modality values back into stored samples with the chosen scale, clamped
+    // to the samples' range; a slope of 0 takes off only the intercept.
+    void RemoveRescale(int32_t series, const int32_t* values, uint16_t* stored, size_t count, bool signedSamples,
+                       float intercept, float slope);
+    // first = first / 2 + second / 2, each half truncated toward zero.
+    static void AverageRows(int32_t* first, const int32_t* second, size_t count);
+
+    // ---- the handle map: each block locked once, the same address until
+    // it is unlocked; the markers null, -1, -2 and -4 never lock.
+    bool LockHandle(HGLOBAL handle);
+    bool UnlockHandle(HGLOBAL handle);
+    void* GetLockedPointer(HGLOBAL handle) const;
+    bool IsHandleLocked(HGLOBAL handle) const { return m_locked.count(handle) != 0; }
+
+    // ---- position and orientation of a reconstructed image
+    // ImagePositionPatient and ImageOrientationPatient of image `image` of
+    // the reconstructed series `target` made `columns` wide from `source`.
+    void ComputePlaneGeometry(TQVString& position, TQVString& orientation, int32_t columns, int32_t source,
+                              int32_t image, int32_t target);
+
+    // ---- datasets of a reconstructed image
+    // Fills the image dataset and the series dataset and makes the memory
+    // file: the image dataset as a DICOM file closed by the 12-byte header
+    // of the pixel data, `fileLength` bytes in `fileBuffer`.
+    void BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset, float intercept, float slope,
+                         int32_t& fileLength, std::vector<uint8_t>& fileBuffer, int32_t bitsAllocated, int32_t rows,
+                         int32_t columns, int32_t source, int32_t image, int32_t target);
+    // One header value of an image of the store: as text " " when it cannot
+    // be read, as integer (decimal) empty when it cannot be read.
+    TQVString GetSourceTagValue(int32_t series, int32_t image, uint16_t group, uint16_t element, bool asText);
+    // The private geometry, the instance number and the slice location of
+    // the series dataset, from the image dataset.
+    void WriteSeriesGeometry(IQVDataset* imageDataset, IQVDataset* seriesDataset);
+    // "mpr cor 5,0mm" and the like from the plane the series dataset gives.
+    TQVString MakeSeriesDescription(IQVDataset* seriesDataset);
+    // The lowest free series number from 8001 of the source image's study.
+    TQVString MakeSeriesNumber(IQVDataset* serverDataset);
+
+    // ---- calls into other subsystems (tests replace them)
+    // The end (0 or 1) of the MPR control's cut line moved parallel by
+    // `shift` pixels; empty: QVMPRAnno::GetCutLinePoint.
+    std::function<std::unique_ptr<QVAnnotationPoint>(const QVMPRAnno* control, int32_t end, float shift)>
+        CutLinePointCall;
+    // The controller form whose plane test and series numbers are used;
+    // empty: NEWDATAFORM.
+    std::function<TNEWDATAFORM*()> ControllerCall;
+
+private:
+    TNEWDATAFORM* controller() const;
+    std::unique_ptr<QVAnnotationPoint> cutLinePoint(const QVMPRAnno* control, int32_t end, float shift) const;
+    // The image of the source series every copied value is read from.
+    static int32_t sourceImageOf(int32_t series);
+
+    // Block handle to the address it is locked at.
+    std::map<HGLOBAL, void*> m_locked;
 };
 
 extern Tmprf* mprf;

@@ -29,6 +29,11 @@ public:
         target = m_ini.ReadString(m_section, key, def);
     }
     void Real(const char* key, double& target, double def) const { target = m_ini.ReadFloat(m_section, key, def); }
+    // A real the program keeps as a 32-bit float.
+    void Real(const char* key, float& target, double def) const
+    {
+        target = static_cast<float>(m_ini.ReadFloat(m_section, key, def));
+    }
 
     const TIniFile& Ini() const { return m_ini; }
     const char* SectionName() const { return m_section; }

@@ -779,6 +779,11 @@ public:
     void zcWPListChange();
     // Whether a series row stands for one image shown as a series of its own.
     bool UsesSOPInstanceAsSeries(IQVDataset* row);
+    // The series number for a series the program makes from the study of
+    // `row` (NextFreeSeriesNumber.cpp): 8001 without the database or a
+    // study UID, else the lowest from 8001 that no series row of the study
+    // in the navigator tree and no visible viewer showing one carries.
+    int32_t NextFreeSeriesNumber(IQVDataset* row);
 
     // ---- hanging protocols (app/hanging) ------------------------------------
 

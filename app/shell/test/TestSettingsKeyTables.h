@@ -8,8 +8,8 @@
 #include <variant>
 #include <vector>
 
-using SettingValue = std::variant<bool, int32_t, uint32_t, double, TQVString>;
-using SettingTarget = std::variant<bool*, int32_t*, uint32_t*, double*, TQVString*>;
+using SettingValue = std::variant<bool, int32_t, uint32_t, double, float, TQVString>;
+using SettingTarget = std::variant<bool*, int32_t*, uint32_t*, double*, float*, TQVString*>;
 
 struct SettingKeyCase
 {

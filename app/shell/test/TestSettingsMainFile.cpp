@@ -53,6 +53,8 @@ void ExpectSetting(const SettingKeyCase& c, const SettingValue& expected)
     const SettingValue actual = CurrentValue(c.target);
     if (std::holds_alternative<double>(expected))
         EXPECT_DOUBLE_EQ(std::get<double>(actual), std::get<double>(expected));
+    else if (std::holds_alternative<float>(expected))
+        EXPECT_FLOAT_EQ(std::get<float>(actual), std::get<float>(expected));
     else
         EXPECT_TRUE(actual == expected) << "value differs";
 }
@@ -76,6 +78,10 @@ std::pair<TQVString, SettingValue> OtherValue(const SettingKeyCase& c)
                 char text[32];
                 std::snprintf(text, sizeof text, "%.2f", def + 1.25);
                 return {text, def + 1.25};
+            } else if constexpr (std::is_same_v<T, float>) {
+                char text[32];
+                std::snprintf(text, sizeof text, "%.2f", static_cast<double>(def) + 1.25);
+                return {text, def + 1.25f};
             } else {
                 const TQVString value = "Wert äß " + TQVString(c.key);
                 return {value, value};

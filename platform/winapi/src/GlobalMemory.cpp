@@ -101,6 +101,13 @@ bool GlobalUnlock(HGLOBAL handle)
     return false;
 }
 
+uint32_t GlobalFlags(HGLOBAL handle)
+{
+    if (!usable(handle))
+        return 0;
+    return handle->lockCount < GMEM_LOCKCOUNT ? handle->lockCount : static_cast<uint32_t>(GMEM_LOCKCOUNT);
+}
+
 size_t GlobalSize(HGLOBAL handle)
 {
     if (!usable(handle))

@@ -17,6 +17,7 @@ enum : uint32_t {
     GMEM_MOVEABLE = 0x0002,
     GMEM_ZEROINIT = 0x0040,
     GHND = GMEM_MOVEABLE | GMEM_ZEROINIT,
+    GMEM_LOCKCOUNT = 0x00FF,
 };
 
 // A new block of the given size (zero-filled with GMEM_ZEROINIT); null with
@@ -35,6 +36,10 @@ void* GlobalLock(HGLOBAL handle);
 // when this was the last lock, false with EPERM when it was not locked (and
 // EINVAL for a marker).
 bool GlobalUnlock(HGLOBAL handle);
+
+// The block's flags: its lock count in the low byte (GMEM_LOCKCOUNT, at most
+// 255 shown); 0 for a marker.
+uint32_t GlobalFlags(HGLOBAL handle);
 
 // The block's size in bytes; 0 for a marker.
 size_t GlobalSize(HGLOBAL handle);

@@ -59,6 +59,21 @@ TEST(GlobalMemory, ReAllocKeepsTheHandleAndTheDataAndZeroesTheGrowth)
 
 // Sanitizer allocators stop the process on such a request instead of failing it.
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+TEST(GlobalMemory, FlagsCountTheLocks)
+{
+    HGLOBAL block = GlobalAlloc(GHND, 8);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u);
+    GlobalLock(block);
+    GlobalLock(block);
+    EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 2u);
+    GlobalUnlock(block);
+    EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 1u);
+    GlobalUnlock(block);
+    EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u);
+    GlobalFree(block);
+}
+
 TEST(GlobalMemory, ImpossibleSizeFailsWithoutABlock)
 {
     EXPECT_EQ(GlobalAlloc(GHND, static_cast<size_t>(-1) / 2), nullptr);
@@ -86,6 +101,7 @@ TEST_P(MarkerTest, IsNeverTouched)
     EXPECT_EQ(GetLastError(), static_cast<uint32_t>(EINVAL));
     EXPECT_FALSE(GlobalUnlock(marker));
     EXPECT_EQ(GlobalSize(marker), 0u);
+    EXPECT_EQ(GlobalFlags(marker), 0u);
     EXPECT_EQ(GlobalReAlloc(marker, 10, GHND), nullptr);
     EXPECT_EQ(GlobalFree(marker), marker);
 }

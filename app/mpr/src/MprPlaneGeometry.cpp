@@ -1,0 +1,171 @@
+// Position and orientation of a reconstructed image, from the geometry the
+// store holds for the source series' first and last image. Every
+// intermediate value is a single-precision float.
+
+#include "Tmprf.h"
+
+#include "BQVAnnotation.h"
+#include "MprNumberText.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+
+#include <cmath>
+
+namespace {
+
+struct Vec3
+{
+    float v[3] = {};
+};
+
+Vec3 vecOf(const float* values)
+{
+    return Vec3{{values[0], values[1], values[2]}};
+}
+
+Vec3 plus(const Vec3& a, const Vec3& b)
+{
+    return Vec3{{a.v[0] + b.v[0], a.v[1] + b.v[1], a.v[2] + b.v[2]}};
+}
+
+Vec3 minus(const Vec3& a, const Vec3& b)
+{
+    return Vec3{{a.v[0] - b.v[0], a.v[1] - b.v[1], a.v[2] - b.v[2]}};
+}
+
+Vec3 scaledBy(const Vec3& a, float f)
+{
+    return Vec3{{a.v[0] * f, a.v[1] * f, a.v[2] * f}};
+}
+
+// A quotient whose divisor is 0 is 0: a source without a spacing or an
+// image without rows or columns has no direction to give.
+Vec3 divided(const Vec3& a, float d)
+{
+    if (d == 0.0f)
+        return Vec3{};
+    return Vec3{{a.v[0] / d, a.v[1] / d, a.v[2] / d}};
+}
+
+TQVString floatTexts(const float* values, int count)
+{
+    TQVString text;
+    for (int n = 0; n < count; ++n)
+        text += (n == 0 ? "" : "\\") + MprDecimalText(values[n]);
+    return TNEWDATAFORM::CommaToDot(text);
+}
+
+TQVString twoDecimalTexts(const float* values, int count)
+{
+    TQVString text;
+    for (int n = 0; n < count; ++n)
+        text += (n == 0 ? "" : "\\") + MprTwoDecimalsText(values[n]);
+    return TNEWDATAFORM::CommaToDot(text);
+}
+
+} // namespace
+
+void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, int32_t columns, int32_t source,
+                                 int32_t image, int32_t target)
+{
+    position.clear();
+    orientation.clear();
+    if (DataMan == nullptr)
+        return;
+
+    Vec3 p1, r, c, pn;
+    float s = 0.0f;
+    int32_t sourceWidth = 0;
+    int32_t sourceHeight = 0;
+    const SerieBilder* sourceRecord = DataMan->HasSerieBilder(source);
+    const int32_t n = sourceRecord != nullptr ? sourceRecord->ImageCount : 0;
+    if (const DataChange* first = DataMan->HasDataChange(source, 1)) {
+        p1 = vecOf(first->ImagePosition);
+        r = vecOf(first->RowCosines);
+        c = vecOf(first->ColumnCosines);
+        s = first->PixelSpacing;
+    }
+    if (const DataChange* last = DataMan->HasDataChange(source, n))
+        pn = vecOf(last->ImagePosition);
+    if (const tagCtrl* ctrl = DataMan->HasControlStruct(source, 1)) {
+        sourceWidth = ctrl->Width;
+        sourceHeight = ctrl->Height;
+    }
+
+    const SerieBilder* targetRecord = DataMan->HasSerieBilder(target);
+    const int32_t kind = targetRecord != nullptr ? targetRecord->SeriesKind : 0;
+    const DataChange* own = DataMan->HasDataChange(target, image);
+    const int32_t line = own != nullptr ? own->ReconstructionValue : 0;
+    const DataChange* firstBuilt = DataMan->HasDataChange(target, 1);
+    // Image 1 exists once the store holds an object for it, in memory or moved out.
+    const HGLOBAL firstObject = DataMan->PeekHDO(target, 1);
+    const bool firstExists =
+        firstBuilt != nullptr && (IsRealHdo(firstObject) || IsHdo(firstObject, HDO_OUTSOURCED));
+    const float w = static_cast<float>(columns);
+
+    int32_t height = HeightOfReconstruction(target, image);
+    if (kind != 10 && kind != 11 && firstExists)
+        if (const tagCtrl* ctrl = DataMan->HasControlStruct(target, 1))
+            height = ctrl->Height;
+    const Vec3 columnDirection = divided(divided(minus(pn, p1), static_cast<float>(height)), s);
+
+    Vec3 where;
+    float six[6] = {};
+    auto setDirections = [&six](const Vec3& row, const Vec3& column) {
+        for (int axis = 0; axis < 3; ++axis) {
+            six[axis] = row.v[axis];
+            six[3 + axis] = column.v[axis];
+        }
+    };
+    auto takeFirstOrientation = [&] {
+        for (int axis = 0; axis < 3; ++axis) {
+            six[axis] = firstBuilt->RowCosines[axis];
+            six[3 + axis] = firstBuilt->ColumnCosines[axis];
+        }
+    };
+
+    if (kind == 10 || kind == 11) {
+        const float step = s * static_cast<float>(line);
+        where = plus(p1, scaledBy(kind == 10 ? c : r, step));
+        if (firstExists) {
+            takeFirstOrientation();
+        } else {
+            const Vec3& along = kind == 10 ? r : c;
+            const float length = static_cast<float>(kind == 10 ? sourceWidth : sourceHeight);
+            setDirections(divided(divided(scaledBy(along, s * length), w), s), columnDirection);
+        }
+        position = floatTexts(where.v, 3);
+        orientation = kind == 10 ? floatTexts(six, 6) : twoDecimalTexts(six, 6);
+        return;
+    }
+
+    // Oblique: image M of the slab lies on the cut line, the others are
+    // moved parallel to it by the exact distance, rounded to whole pixels.
+    const int32_t middle = static_cast<int32_t>(std::ceil(static_cast<double>(MPRSliceCount) * 0.5));
+    float shift = 0.0f;
+    if (s != 0.0f) {
+        const double pixels = static_cast<double>(middle - image) * static_cast<double>(MPRSliceThickness) / s;
+        if (std::isfinite(pixels) && std::fabs(pixels) < 1e9)
+            shift = static_cast<float>(std::lround(pixels));
+    }
+    int32_t xa = 0, ya = 0, xb = 0, yb = 0;
+    const QVMPRAnno* control = nullptr;
+    if (sourceRecord != nullptr && !sourceRecord->SeriesAnnotations.empty())
+        control = dynamic_cast<const QVMPRAnno*>(sourceRecord->SeriesAnnotations.front().get());
+    if (control != nullptr && cutLinePoint(control, 0, 0.0f) != nullptr && cutLinePoint(control, 1, 0.0f) != nullptr) {
+        const std::unique_ptr<QVAnnotationPoint> a = cutLinePoint(control, 0, shift);
+        const std::unique_ptr<QVAnnotationPoint> b = cutLinePoint(control, 1, shift);
+        if (a != nullptr && b != nullptr) {
+            xa = a->imageX / 100;
+            ya = a->imageY / 100;
+            xb = b->imageX / 100;
+            yb = b->imageY / 100;
+        }
+    }
+    where = plus(plus(p1, scaledBy(r, s * static_cast<float>(xa))), scaledBy(c, s * static_cast<float>(ya)));
+    const Vec3 end = plus(plus(p1, scaledBy(r, s * static_cast<float>(xb))), scaledBy(c, s * static_cast<float>(yb)));
+    setDirections(divided(divided(minus(end, where), w), s), columnDirection);
+    position = floatTexts(where.v, 3);
+    orientation = floatTexts(six, 6);
+}

@@ -1,0 +1,136 @@
+#include "MprSourceVolume.h"
+
+#include "Tmprf.h"
+
+#include "QVLog.h"
+#include "TDataMan.h"
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+constexpr const char* BigEndianSyntax = "1.2.840.10008.1.2.2";
+
+int32_t interceptOf(float intercept)
+{
+    if (!std::isfinite(intercept) || std::fabs(intercept) >= 2147483647.0f)
+        return 0;
+    return static_cast<int32_t>(std::trunc(intercept));
+}
+
+} // namespace
+
+MprSourceVolume::~MprSourceVolume()
+{
+    for (HGLOBAL handle : m_locked)
+        GlobalUnlock(handle);
+}
+
+const MprSourceImage* MprSourceVolume::Image(int32_t k) const
+{
+    if (k < 1 || k > static_cast<int32_t>(Images.size()))
+        return nullptr;
+    return &Images[static_cast<size_t>(k - 1)];
+}
+
+int32_t MprSourceVolume::MissingCount() const
+{
+    int32_t missing = 0;
+    for (const MprSourceImage& image : Images)
+        missing += image.InMemory ? 0 : 1;
+    return missing;
+}
+
+size_t MprSourceVolume::AllocatedBytes() const
+{
+    size_t bytes = sizeof(MprSourceVolume) + Images.capacity() * sizeof(MprSourceImage)
+                   + m_locked.capacity() * sizeof(HGLOBAL);
+    // A short text lives inside the string object itself.
+    if (Modality.capacity() > 15)
+        bytes += Modality.capacity() + 1;
+    return bytes;
+}
+
+std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
+{
+    auto volume = std::make_unique<MprSourceVolume>();
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    if (record == nullptr || record->ImageCount <= 0)
+        return volume;
+    const int32_t count = record->ImageCount;
+    MprSourceVolume& v = *volume;
+    v.Count = count;
+
+    if (const tagCtrl* ctrl = DataMan->HasControlStruct(series, 1)) {
+        v.Columns = ctrl->Width;
+        v.Rows = ctrl->Height;
+        v.BytesPerSample = ctrl->BytesPerSample;
+    }
+    if (const DataChange* first = DataMan->HasDataChange(series, 1)) {
+        v.PixelSpacing = first->PixelSpacing;
+        for (int axis = 0; axis < 3; ++axis) {
+            v.FirstPosition[axis] = first->ImagePosition[axis];
+            v.RowDirection[axis] = first->RowCosines[axis];
+            v.ColumnDirection[axis] = first->ColumnCosines[axis];
+        }
+    }
+    if (const DataChange* last = DataMan->HasDataChange(series, count))
+        for (int axis = 0; axis < 3; ++axis)
+            v.LastPosition[axis] = last->ImagePosition[axis];
+    if (const tagData* header = DataMan->HasDataStruct(series, 1))
+        v.Modality = header->Modality;
+    v.Height = HeightFromSource(series, 1, &v.Plane);
+
+    const TImagingEntries* entries = DataMan->ImagingEntries();
+    const size_t frameBytes = v.Columns > 0 && v.Rows > 0 && v.BytesPerSample > 0
+                                  ? static_cast<size_t>(v.Rows) * static_cast<size_t>(v.RowBytes())
+                                  : 0;
+    // PixelRepresentation of image 1 tells how every sample reads.
+    v.SignedSamples = frameBytes > 0 && GetSourceTagValue(series, 1, 0x0028, 0x0103, false) == "1";
+
+    // A block shared by several images is locked once.
+    std::map<HGLOBAL, uint8_t*> locked;
+    v.Images.resize(static_cast<size_t>(count));
+    for (int32_t k = 1; k <= count; ++k) {
+        MprSourceImage& image = v.Images[static_cast<size_t>(k - 1)];
+        if (const tagCW* cw = DataMan->HasCWStruct(series, k)) {
+            image.Slope = cw->RescaleSlope == 0.0f || !std::isfinite(cw->RescaleSlope) ? 1.0f : cw->RescaleSlope;
+            image.Intercept = interceptOf(cw->RescaleIntercept);
+        }
+        if (frameBytes == 0 || !DataMan->IsImageLoaded(series, k))
+            continue;
+        const DataChange* change = DataMan->HasDataChange(series, k);
+        const tagCtrl* ctrl = DataMan->HasControlStruct(series, k);
+        if (change == nullptr || ctrl == nullptr || ctrl->Width != v.Columns || ctrl->Height != v.Rows
+            || ctrl->BytesPerSample != v.BytesPerSample || change->FrameCount > 1 || change->Encapsulated
+            || change->TransferSyntaxUID == BigEndianSyntax)
+            continue;
+        // A moved-out object comes back here.
+        HGLOBAL handle = DataMan->GetHDO(series, k);
+        if (IsGlobalMarker(handle))
+            continue;
+        int64_t offset = change->PixelDataOffset;
+        if (offset <= 0 && entries != nullptr && entries->P_GetDOOffsetEx != nullptr)
+            offset = entries->P_GetDOOffsetEx(handle, nullptr);
+        if (offset <= 0 || GlobalSize(handle) < static_cast<size_t>(offset) + frameBytes)
+            continue;
+        uint8_t* base = nullptr;
+        const auto held = locked.find(handle);
+        if (held != locked.end()) {
+            base = held->second;
+        } else {
+            base = static_cast<uint8_t*>(GlobalLock(handle));
+            if (base == nullptr)
+                continue;
+            v.HoldLock(handle);
+            locked.emplace(handle, base);
+        }
+        image.InMemory = true;
+        image.Pixels = base + offset;
+    }
+    if (const int32_t missing = v.MissingCount(); missing > 0)
+        QV_LOG(QV_LOG_WARN, "OpenSourceVolume: " << missing << " of " << count << " images of series " << series
+                                                  << " not in memory");
+    return volume;
+}

@@ -1,0 +1,100 @@
+#pragma once
+// Helpers of the reconstruction tests: a controller form over a store of the
+// test's own with the real imaging library, generated volumes written as
+// files and loaded into a slot through LoadSerie, and the engine itself.
+
+#include "../../imagestore/test/SeriesTestSupport.h"
+
+#include "BQVAnnotation.h"
+#include "MprSourceVolume.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "Tmprf.h"
+#include "VolumeWriter.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mprtest {
+
+// The settings the engine reads, in their shipped defaults while a test runs.
+struct MprSettingsDefaults
+{
+    MprSettingsDefaults()
+    {
+        MPRSliceCount = 21;
+        MPRSliceThickness = 5.0f;
+        MPRCalcWithSlopeIntercept = true;
+        NoDatabase = false;
+    }
+    ~MprSettingsDefaults()
+    {
+        MPRSliceCount = 21;
+        MPRSliceThickness = 5.0f;
+        MPRCalcWithSlopeIntercept = true;
+        NoDatabase = false;
+    }
+};
+
+class MprForm : public readingtest::ReadingForm
+{
+protected:
+    MprForm()
+    {
+        LoadOnlyFirstImage = false;
+        form->FindDecodedObjectCall = nullptr;
+        form->OnSeriesReleasedCall = [](TItemData*) {};
+        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
+        form->NavigatorTreeCall = [this] { return &tree; };
+        engine = std::make_unique<Tmprf>();
+        engine->ControllerCall = [this] { return form.get(); };
+    }
+    ~MprForm() override { LoadOnlyFirstImage = true; }
+
+    // Writes the volume into a folder of its own and loads it into the slot
+    // with every image read; false (with a failure) when that fails.
+    bool loadVolume(const ctstudy::VolumeSpec& spec, int32_t slot)
+    {
+        if (!libraryReady && !(libraryReady = useRealLibrary()))
+            return false;
+        const std::string dir = folder.path() + "/volume" + std::to_string(slot);
+        std::filesystem::create_directories(dir);
+        std::vector<std::string> paths;
+        std::string error;
+        if (!ctstudy::WriteVolume(dir, spec, paths, error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        items.push_back(std::make_unique<TItemData>(nullptr));
+        TItemData& data = *items.back();
+        data.SetSeries(1);
+        TElTreeItem* item = tree.Items().AddChild(nullptr, "Serie " + std::to_string(slot));
+        item->Data = &data;
+        for (int32_t k = 1; k <= spec.Count; ++k) {
+            seriestest::Row row;
+            row.instance = std::to_string(k);
+            row.file = paths[static_cast<size_t>(k - 1)];
+            row.uid = ctstudy::VolumeSliceUid(spec, k);
+            seriestest::AddCachedRow(data, row);
+        }
+        form->GetSeries(&data);
+        form->LoadSerie(nullptr, slot, true, item);
+        const SerieBilder* record = store.HasSerieBilder(slot);
+        if (record == nullptr || record->ImageCount != spec.Count) {
+            ADD_FAILURE() << "the volume did not load into slot " << slot;
+            return false;
+        }
+        return true;
+    }
+
+    MprSettingsDefaults settings;
+    readingtest::FakeArchive archive;   // series load only with a data server
+    TElTree tree;
+    std::vector<std::unique_ptr<TItemData>> items;
+    std::unique_ptr<Tmprf> engine;
+    bool libraryReady = false;
+};
+
+} // namespace mprtest

@@ -1,0 +1,88 @@
+// The series number a series the program makes itself gets: the lowest from
+// 8001 that no series of the same study carries, in the navigator tree or in
+// a viewer window.
+
+#include "TNEWDATAFORM.h"
+
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "QVTagAddress.h"
+#include "QVTextHelpers.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TItemData.h"
+
+namespace {
+
+constexpr int32_t FirstDerivedSeriesNumber = 8001;
+
+TQVString studyUidOf(IQVDataset* row)
+{
+    return row != nullptr ? row->getElementValue(QVTagAddress(0x0020, 0x000D, 0)) : TQVString();
+}
+
+int32_t seriesNumberOf(IQVDataset* row)
+{
+    return row != nullptr ? QVAtoi(row->getElementValue(QVTagAddress(0x0020, 0x0011, 0))) : 0;
+}
+
+// Whether a series row under a study item of the UID carries the number.
+bool treeCarries(TNEWDATAFORM& form, TElTree* tree, const TQVString& uid, int32_t number)
+{
+    if (tree == nullptr)
+        return false;
+    for (TElTreeItem* item = tree->Items().GetFirstNode(); item != nullptr; item = item->GetNext()) {
+        auto* data = static_cast<TItemData*>(item->Data);
+        if (!form.IsStudyItem(data) || studyUidOf(data->GetDataset()) != uid)
+            continue;
+        for (int32_t c = 0; c < item->Count(); ++c) {
+            auto* child = static_cast<TItemData*>(item->Child(c)->Data);
+            // A child without data (a placeholder) carries no number; the
+            // series after it still count.
+            if (child != nullptr && seriesNumberOf(child->GetDataset()) == number)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Whether a visible viewer shows a series of the study with the number.
+bool viewerShows(TNEWDATAFORM& form, const TQVString& uid, int32_t number)
+{
+    if (DataMan == nullptr)
+        return false;
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
+        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+            if (viewer == nullptr || !ViewerVisible(viewer))
+                continue;
+            const int32_t slot = viewer->SeriesSlot;
+            if (!form.IsSeriesLoaded(slot) || !form.IsImageLoaded(slot, 1))
+                continue;
+            const DataChange* first = DataMan->HasDataChange(slot, 1);
+            IQVDataset* row = first != nullptr ? first->ServerDataset.get() : nullptr;
+            if (row != nullptr && studyUidOf(row) == uid && seriesNumberOf(row) == number)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+int32_t TNEWDATAFORM::NextFreeSeriesNumber(IQVDataset* row)
+{
+    int32_t number = FirstDerivedSeriesNumber;
+    if (NoDatabase)
+        return number;
+    const TQVString uid = studyUidOf(row);
+    if (uid.empty())
+        return number;
+    TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr;
+    // Each hit starts the search again with the next number, so a number
+    // found free is free in the tree and in every viewer.
+    while (treeCarries(*this, tree, uid, number) || viewerShows(*this, uid, number))
+        ++number;
+    return number;
+}
