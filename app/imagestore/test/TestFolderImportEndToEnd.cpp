@@ -1,16 +1,22 @@
 // The folder import from the command line to the viewers: a folder of two
-// generated CT series is scanned into the navigation window's downloads
-// page and its study opens in real viewer windows.
+// generated CT series, and a copy of the demo study, are scanned into the
+// navigation window's downloads page and their study opens in real viewer
+// windows.
 
 #include "ItemOpenTestSupport.h"
 
+#include "DemoStudy.h"
 #include "QVLanguage.h"
+#include "StudyMarkerPicture.h"
 #include "TElPageControl.h"
 #include "TNavigationForm.h"
 #include "TOpticalDriveData.h"
 #include "TfrmScan.h"
 
+#include <QImage>
+
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -89,6 +95,46 @@ TEST_F(FolderImportEndToEnd, AScannedFolderOpensItsStudyInTheViewers)
     EXPECT_EQ(LastInsertedSeriesItem, nullptr);
     if (const char* keep = std::getenv("DEVODIR_KEEP_PICTURES"))
         MonitorFrames[0]->grab().save(QString::fromStdString(std::string(keep) + "/folder-import.png"));
+}
+
+TEST_F(FolderImportEndToEnd, TheDemoStudyShowsItsFourSeriesInTheFourViewports)
+{
+    makeMonitors(1, 1920, 1080);
+    const std::string study = folder.path() + "/demo";
+    std::string error;
+    ASSERT_TRUE(ctstudy::WriteDemoStudy(study, error)) << error;
+    ImportFolder = study;
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    // One patient with one study of four series in the downloads page.
+    TElTree& downloads = *window->ElTree4;
+    ASSERT_EQ(downloads.Items().RootCount(), 1);
+    TElTreeItem* patient = downloads.Items().RootItem(0);
+    // A scan row's caption is family and given name with a blank between.
+    EXPECT_EQ(form->GetPatientText(dataOf(patient)), "PHANTOM \xC3\x9C" "BUNG");
+    ASSERT_EQ(patient->Count(), 1);
+    EXPECT_EQ(patient->GetFirstChild()->Count(), ctstudy::DemoSeriesCount);
+    // Each series item is marked loaded (the navigator draws its eye).
+    for (TElTreeItem* series = patient->GetFirstChild()->GetFirstChild(); series != nullptr;
+         series = series->GetNextSibling())
+        EXPECT_EQ(dataOf(series)->IsLoaded(), 1) << series->Index();
+    EXPECT_EQ(Showing(0), (std::vector<int32_t>{0, 1, 2, 3}));
+
+    // Each viewer, as painted, shows the first image of its series.
+    TMonitorFormular* frame = MonitorFrames[0];
+    const QImage picture = frame->grab().toImage();
+    if (const char* keep = std::getenv("DEVODIR_KEEP_PICTURES"))
+        picture.save(QString::fromStdString(std::string(keep) + "/demo-import.png"));
+    for (int32_t j = 0; j < 4; ++j) {
+        SCOPED_TRACE("viewport " + std::to_string(j));
+        TFORM_MAIN* viewer = V(0, j);
+        EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
+        const QRect area(viewer->mapTo(frame, QPoint(0, 0)), viewer->size());
+        const std::optional<ctstudy::StudyMarker> marker = ctstudy::FindStudyMarker(picture, area);
+        ASSERT_TRUE(marker.has_value());
+        EXPECT_EQ(*marker, (ctstudy::StudyMarker{j + 1, 1}));
+    }
 }
 
 TEST_F(FolderImportEndToEnd, NothingOpensWhileAViewerShowsASeries)

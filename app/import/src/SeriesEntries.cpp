@@ -9,6 +9,7 @@
 #include "QVDicomDataset.h"
 #include "QVTextHelpers.h"
 #include "RowValues.h"
+#include "SeriesThumbnailIndex.h"
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TListView.h"
@@ -40,6 +41,14 @@ bool IsSingleImageModality(const TQVString& modality)
     return lower == "cr" || lower == "dx" || lower == "xa";
 }
 
+// The thumbnail a row gives its series: its own, else the Thumb folder's
+// picture beside its file.
+TQVString SeriesThumbnailOf(TNEWDATAFORM& form, const TListItem& row)
+{
+    const TQVString thumbnail = row.SubItem(14);
+    return !thumbnail.empty() ? thumbnail : form.DefaultThumbnailPath(row.SubItem(4));
+}
+
 } // namespace
 
 TQVString TNEWDATAFORM::TextBeforeSection(const TQVString& text)
@@ -60,21 +69,22 @@ TQVString TNEWDATAFORM::FindBestThumbnail(TListItem* row, TListView* list)
     std::vector<TListItem*> collected;
     for (int32_t i = 0; i < list->Items().Count() && !StopFlag; ++i) {
         TListItem* other = list->Items().Item(i);
-        bool same = other->Caption == row->Caption;
-        for (size_t column : {0, 1, 2, 5, 6, 13}) {
-            if (!same)
-                break;
-            same = other->SubItem(column) == row->SubItem(column);
-        }
-        if (same)
+        if (SeriesThumbnailIndex::SameSeries(*other, *row))
             collected.push_back(other);
     }
     if (collected.empty())
         return TQVString();
     // The middle image shows the series better than its first.
-    const TListItem* middle = collected[collected.size() / 2];
-    const TQVString thumbnail = middle->SubItem(14);
-    return !thumbnail.empty() ? thumbnail : DefaultThumbnailPath(middle->SubItem(4));
+    return SeriesThumbnailOf(*this, *collected[collected.size() / 2]);
+}
+
+TQVString TNEWDATAFORM::FindBestThumbnail(TListItem* row, const SeriesThumbnailIndex& index)
+{
+    // A stop asked for before the search collects nothing.
+    if (!FindBestThumb || row == nullptr || StopFlag)
+        return TQVString();
+    const TListItem* middle = index.MiddleRow(*row);
+    return middle != nullptr ? SeriesThumbnailOf(*this, *middle) : TQVString();
 }
 
 void TNEWDATAFORM::AddToSeriesList(TListItem* row, TListView* list)

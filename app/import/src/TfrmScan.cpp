@@ -7,6 +7,7 @@
 #include "QVLog.h"
 #include "RowValues.h"
 #include "ScanListRows.h"
+#include "SeriesThumbnailIndex.h"
 #include "SettingsGlobals.h"
 #include "TInsertOptions.h"
 #include "TListView.h"
@@ -51,6 +52,9 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
     const bool downloadFolder =
         drive->Name == "DL" || FolderWithoutSeparator(drive->Name) == FolderWithoutSeparator(BaseDir);
 
+    // The series of the rows, grouped once; made again should the list
+    // change while messages are processed.
+    SeriesThumbnailIndex thumbnails;
     for (int32_t i = 0; i < list.Items().Count() && !ScanStopped(drive); ++i) {
         const int32_t rows = list.Items().Count();
         const auto percent = static_cast<int32_t>(std::trunc(100.0 / rows * i));
@@ -59,7 +63,9 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
         if (row == nullptr)
             break;
 
-        TQVString thumbnail = NEWDATAFORM->FindBestThumbnail(row, &list);
+        if (FindBestThumb && !thumbnails.Describes(list))
+            thumbnails = SeriesThumbnailIndex(list);
+        TQVString thumbnail = NEWDATAFORM->FindBestThumbnail(row, thumbnails);
         if (thumbnail.empty())
             thumbnail = row->SubItem(14);
         if (thumbnail.empty())

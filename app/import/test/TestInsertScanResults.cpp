@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,36 @@ TEST_F(InsertScanResultsTest, WithoutSeriesThumbnailOrColumn14TheThumbFolderBesi
 
     ASSERT_EQ(SeriesItems(tree).size(), 1u);
     EXPECT_EQ(Text(Attached(SeriesItems(tree)[0]).at(0), 0x9911, 0x10B0), "/a/Thumb/IM1.bmp");
+}
+
+TEST_F(InsertScanResultsTest, EveryRowGetsTheMiddleThumbnailOfItsSeriesInTheSortedList)
+{
+    // Two series of one study, their rows mixed as a scan finds them.
+    for (int n = 1; n <= 9; ++n) {
+        const std::string series = n % 3 == 0 ? "3" : "2";
+        Row(scanList(), "Doe John",
+            {"ID1", "01.02.2019§1.2.3", series, std::to_string(10 - n), "/a/IM" + std::to_string(n), "19500101", "CT",
+             "M", "Thorax", std::to_string(n), "1.2.3.4." + std::to_string(n), "Desc", "0", "1.2.3.9." + series,
+             "/a/t" + std::to_string(n) + ".bmp"});
+    }
+
+    scan->InsertScanResults(drive.get());
+
+    // The search over the list, now sorted, says what each row must have.
+    std::map<std::string, std::string> expected;
+    for (int32_t i = 0; i < scanList().Items().Count(); ++i) {
+        TListItem* row = scanList().Items().Item(i);
+        expected[row->SubItem(4)] = form->FindBestThumbnail(row, &scanList());
+    }
+    size_t checked = 0;
+    for (TElTreeItem* series : SeriesItems(tree))
+        for (TListItem* entry : Record(series)->ImageItems) {
+            EXPECT_EQ(Text(static_cast<IQVDataset*>(entry->Data), 0x9911, 0x10B0), expected.at(entry->SubItem(4)))
+                << entry->SubItem(4);
+            ++checked;
+        }
+    EXPECT_EQ(checked, 9u);
+    EXPECT_EQ(expected.size(), 9u);
 }
 
 struct PageCase

@@ -399,4 +399,16 @@ TEST_F(SeriesEntriesTest, InsertingTheEntriesAgainFindsThePanelsItems)
     SidePanels[0] = nullptr;
 }
 
+TEST_F(SeriesEntriesTest, APanelTreesDragStartGoesToTheNavigatorsHandler)
+{
+    TNEWPANELFORM panel(nullptr);
+    window->AttachSidePanelTree(&panel);
+    ASSERT_TRUE(panel.ElTree1->OnOleDragStart);
+    devodirtest::LogCapture log;
+
+    panel.ElTree1->OnOleDragStart(panel.ElTree1);
+
+    EXPECT_EQ(log.count("ElTree1OleDragStart_ is not built yet"), 1u) << log.text();
+}
+
 } // namespace

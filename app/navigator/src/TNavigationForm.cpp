@@ -351,6 +351,7 @@ void TNavigationForm::setupStudyTree(TElTree* tree)
     tree->OnMouseDown = [this](TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
                                int32_t y) { ElTree1MouseDown(sender, button, shift, x, y); };
     tree->OnDblClick = [this](TElTree* sender) { ElTree1DblClick(sender); };
+    tree->OnOleDragStart = [this](TElTree* sender) { ElTree1OleDragStart_(sender); };
 }
 
 void TNavigationForm::buildTabImages(int32_t size)
@@ -458,6 +459,11 @@ void TNavigationForm::ElTree1DblClick(QObject* sender)
     ItemOpening = false;
 }
 
+void TNavigationForm::ElTree1OleDragStart_(QObject*)
+{
+    NOT_YET_BUILT();
+}
+
 void TNavigationForm::FillToolTrees(QWidget*, bool)
 {
     NOT_YET_BUILT();
@@ -481,8 +487,8 @@ void TNavigationForm::AttachSidePanelTree(TNEWPANELFORM* panel)
         return;
     }
     // The side panel's tree shows the same kind of items as the patient
-    // tree, so the patient tree's handlers serve it, with it as sender; its
-    // drag start and resizing join them when the window's own trees have them.
+    // tree, so the patient tree's handlers serve it, with it as sender. Its
+    // resizing belongs to the side panel.
     tree->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree1ItemDeletion(sender, item); };
     tree->OnCompareItems = [this](TElTree* sender, TElTreeItem* a, int32_t& result, TElTreeItem* b) {
         ElTree1CompareItems(sender, a, b, result);
@@ -493,4 +499,5 @@ void TNavigationForm::AttachSidePanelTree(TNEWPANELFORM* panel)
     tree->OnDblClick = [this](TElTree* sender) { ElTree1DblClick(sender); };
     tree->OnMouseDown = [this](TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
                                int32_t y) { ElTree1MouseDown(sender, button, shift, x, y); };
+    tree->OnOleDragStart = [this](TElTree* sender) { ElTree1OleDragStart_(sender); };
 }

@@ -142,6 +142,9 @@ public:
     // A right press toggles the focused item's expansion (the item alone).
     void ElTree1MouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
                           int32_t y);
+    // A drag out of a study tree: carries the item as a picture window that
+    // follows the mouse (the navigator's own, not built yet).
+    void ElTree1OleDragStart_(QObject* sender);
     void ElTree1SortBegin(QObject* sender);
     void ElTree1SortEnd(QObject* sender);
     // Frees the item's record (with its row dataset) and its cell picture,
@@ -172,7 +175,8 @@ public:
     // Routes the study tree of a monitor's side panel to this window: item deletion to
     // ElTree1ItemDeletion (which frees the items' records), comparison to ElTree1CompareItems,
     // row drawing to ElTree1ItemPostDraw_, double click to ElTree1DblClick, mouse down to
-    // ElTree1MouseDown. An ERROR line and nothing else without a panel or its tree.
+    // ElTree1MouseDown, drag start to ElTree1OleDragStart_. An ERROR line and nothing else
+    // without a panel or its tree.
     void AttachSidePanelTree(TNEWPANELFORM* panel);
 
     // ---- calls into other subsystems (tests replace them) -----------------------

@@ -608,6 +608,9 @@ public:
     // The thumbnail of the middle row of the row's series in the list;
     // empty with [Misc] FindBestThumb off or when the list has none of it.
     TQVString FindBestThumbnail(class TListItem* row, class TListView* list);
+    // The same answer from an index of the list made beforehand: one pass
+    // over the list serves all its rows.
+    TQVString FindBestThumbnail(class TListItem* row, const class SeriesThumbnailIndex& index);
     // Inserts the series entry into the study tree of every monitor's side
     // panel; 0.
     int32_t InsertSeriesIntoPanels(class TListItem* entry);

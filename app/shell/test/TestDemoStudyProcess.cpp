@@ -137,6 +137,14 @@ TEST(DemoStudyXvfbChild, WatchesTheScreen)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
+    // The viewers show their images before the navigator repaints the rows
+    // of what they load: the picture kept is of the screen once settled.
+    if (seen == expected) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const QImage settled = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        if (!settled.isNull())
+            last = settled;
+    }
     if (!last.isNull())
         last.save(QString::fromStdString(std::string(out) + ".png"), "PNG");
     writeFile(out, "markers " + seen + "\n");

@@ -8,6 +8,7 @@
 
 #include "DemoStudy.h"
 #include "HubMessages.h"
+#include "StudyMarkerPicture.h"
 #include "WinWindows.h"
 
 #include <QImage>
@@ -205,52 +206,6 @@ inline std::map<std::string, FileState> ImportState(const std::string& folder)
     return state;
 }
 
-// Whether a pixel of a screen picture is a light grey (the marker's ones);
-// coloured pixels (the selection frame, texts) are not.
-inline bool LightGrey(const QImage& picture, int x, int y)
-{
-    if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
-        return false;
-    const QRgb p = picture.pixel(x, y);
-    return std::min({qRed(p), qGreen(p), qBlue(p)}) >= 128;
-}
-
-// Finds and reads the study marker of the image shown in `area` of a screen
-// picture at whatever scale: the first light square corner whose cell height
-// gives a row of 14 cells from one light edge to the other.
-inline std::optional<ctstudy::StudyMarker> FindStudyMarker(const QImage& picture, const QRect& area)
-{
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            if (!LightGrey(picture, x, y) || LightGrey(picture, x, y - 1) || LightGrey(picture, x - 1, y))
-                continue;
-            int height = 0;
-            while (height < 200 && LightGrey(picture, x, y + height))
-                ++height;
-            int width = 0;
-            while (width < 200 && LightGrey(picture, x + width, y))
-                ++width;
-            if (height < 6 || height > 100 || width < height * 6 / 10)
-                continue;
-            // The light run of the marker's middle row ends with the stop cell.
-            const int row = y + height / 2;
-            int last = x;
-            for (int probe = x; probe <= x + height * 15 && probe < picture.width(); ++probe)
-                if (LightGrey(picture, probe, row))
-                    last = probe;
-            const double cell = (last - x + 1) / 14.0;
-            if (cell < height * 0.8 || cell > height * 1.25)
-                continue;
-            const std::optional<ctstudy::StudyMarker> marker =
-                ctstudy::DecodeStudyMarker([&](double column, double markerRow) {
-                    const double px = x + (column - ctstudy::MarkerLeft) * cell / ctstudy::MarkerCellSize;
-                    const double py = y + (markerRow - ctstudy::MarkerTop) * cell / ctstudy::MarkerCellSize;
-                    return LightGrey(picture, static_cast<int>(px), static_cast<int>(py));
-                });
-            if (marker && marker->Series >= 1 && marker->Instance >= 1)
-                return marker;
-        }
-    return std::nullopt;
-}
+using ctstudy::FindStudyMarker;
 
 } // namespace programtest

@@ -2,8 +2,9 @@
 // The study tree control: items with a data pointer, a caption and column
 // texts, a hint, check boxes, cell styles carrying a picture, an own row
 // height, expansion, parent/index/move, walks in tree order, counted update
-// mode and a recursive sort through the compare handler. A Qt tree widget
-// shows the items; the item model (order, parents, data) lives here.
+// mode, a recursive sort through the compare handler and a drag-start event.
+// A Qt tree widget shows the items; the item model (order, parents, data)
+// lives here.
 //
 // Sorting never uses Qt's sort by column text: Sort asks OnCompareItems for
 // pairs of siblings and sorts stably, so an answer of 0 keeps the tree's
@@ -245,6 +246,12 @@ public:
         OnMouseDown;
     std::function<void(TElTree* sender)> OnDblClick;
     std::function<void(TElTree* sender)> OnResize;
+    // The start of a drag out of the tree: the left button was pressed on
+    // an item and the mouse, the button still held, has moved at least the
+    // platform's drag distance from the press, across or down. Once per
+    // press; the moves of the press select nothing (the press selected the
+    // item). The handler carries the drag itself.
+    std::function<void(TElTree* sender)> OnOleDragStart;
 
     // Row painting.
     QColor BkColor{Qt::white};
@@ -306,6 +313,8 @@ protected:
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The area below the last row shows the rows' background.
     void paintEvent(QPaintEvent* event) override;
@@ -321,4 +330,13 @@ private:
     int32_t notifyDeletion(TElTreeItem* item);
 
     TElTreeItems m_items;
+    // A left press on an item may become a drag; where it was.
+    enum class DragState
+    {
+        None,
+        Pressed,
+        Dragging
+    };
+    DragState m_drag = DragState::None;
+    QPoint m_dragPress;
 };

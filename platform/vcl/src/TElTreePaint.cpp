@@ -3,10 +3,13 @@
 
 #include "TElTree.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTreeWidgetItem>
+
+#include <cstdlib>
 
 namespace {
 
@@ -140,10 +143,39 @@ void TElTree::SetItemFocused(TElTreeItem* item)
 void TElTree::mousePressEvent(QMouseEvent* event)
 {
     QTreeWidget::mousePressEvent(event);
+    const QPoint p = event->position().toPoint();
+    m_drag = event->button() == Qt::LeftButton && itemAt(p) != nullptr ? DragState::Pressed : DragState::None;
+    m_dragPress = p;
     if (OnMouseDown) {
-        const QPoint p = event->position().toPoint();
         OnMouseDown(this, event->button(), event->modifiers(), p.x(), p.y());
     }
+}
+
+void TElTree::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_drag != DragState::None && !(event->buttons() & Qt::LeftButton))
+        m_drag = DragState::None;
+    if (m_drag == DragState::None) {
+        QTreeWidget::mouseMoveEvent(event);
+        return;
+    }
+    // Qt's own handling would move the selection with the mouse; the drag
+    // is of the item pressed, until the button is let go.
+    if (m_drag == DragState::Dragging)
+        return;
+    const QPoint p = event->position().toPoint();
+    const int distance = QApplication::startDragDistance();
+    if (std::abs(p.x() - m_dragPress.x()) < distance && std::abs(p.y() - m_dragPress.y()) < distance)
+        return;
+    m_drag = DragState::Dragging;
+    if (OnOleDragStart)
+        OnOleDragStart(this);
+}
+
+void TElTree::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_drag = DragState::None;
+    QTreeWidget::mouseReleaseEvent(event);
 }
 
 void TElTree::mouseDoubleClickEvent(QMouseEvent* event)

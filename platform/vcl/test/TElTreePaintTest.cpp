@@ -1,5 +1,7 @@
 #include "TElTree.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -112,6 +114,89 @@ TEST_F(PaintedTree, MouseDoubleClickAndResizeReachTheirHandlers)
     // No expansion by double click.
     EXPECT_TRUE(parent->Expanded());
 }
+
+// A mouse event on the tree's rows with the buttons held.
+void SendMouse(TElTree& tree, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+{
+    QMouseEvent event(type, QPointF(at), tree.viewport()->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &event);
+}
+
+TEST_F(PaintedTree, ADragStartsOnceTheHeldLeftButtonMovedPastTheDragDistanceFromAnItem)
+{
+    tree.show();
+    parent->Expand(false);
+    TElTreeItem* selectedAtStart = nullptr;
+    int starts = 0;
+    tree.OnOleDragStart = [&](TElTree* sender) {
+        EXPECT_EQ(sender, &tree);
+        selectedAtStart = tree.Selected();
+        ++starts;
+    };
+    const int distance = QApplication::startDragDistance();
+    const QPoint p = tree.ItemRect(parent).center();
+
+    SendMouse(tree, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(tree, QEvent::MouseMove, p + QPoint(distance - 1, distance - 1), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(starts, 0) << "inside the drag distance";
+    // Down over the next row: the drag is still of the pressed item.
+    SendMouse(tree, QEvent::MouseMove, tree.ItemRect(child).center(), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(starts, 1);
+    EXPECT_EQ(selectedAtStart, parent);
+    SendMouse(tree, QEvent::MouseMove, p + QPoint(0, 3 * distance), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(starts, 1) << "once per press";
+    SendMouse(tree, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+
+    // Across alone is enough.
+    SendMouse(tree, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(tree, QEvent::MouseMove, p + QPoint(distance, 0), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(starts, 2);
+    SendMouse(tree, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+}
+
+struct NoDragCase
+{
+    const char* name;
+    Qt::MouseButton pressed;
+    bool onItem;
+    bool releasedFirst;
+};
+
+void PrintTo(const NoDragCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class NoDrag : public PaintedTree, public testing::WithParamInterface<NoDragCase>
+{
+};
+
+TEST_P(NoDrag, StartsNoDrag)
+{
+    tree.show();
+    int starts = 0;
+    tree.OnOleDragStart = [&](TElTree*) { ++starts; };
+    const int distance = QApplication::startDragDistance();
+    // Below the last row lies no item.
+    const QPoint p = GetParam().onItem ? tree.ItemRect(parent).center() : QPoint(50, 180);
+    const Qt::MouseButton button = GetParam().pressed;
+
+    SendMouse(tree, QEvent::MouseButtonPress, p, button, button);
+    if (GetParam().releasedFirst) {
+        SendMouse(tree, QEvent::MouseButtonRelease, p, button, Qt::NoButton);
+        SendMouse(tree, QEvent::MouseMove, p + QPoint(3 * distance, 0), Qt::NoButton, Qt::NoButton);
+    } else {
+        SendMouse(tree, QEvent::MouseMove, p + QPoint(3 * distance, 3 * distance), Qt::NoButton, button);
+    }
+    SendMouse(tree, QEvent::MouseButtonRelease, p, button, Qt::NoButton);
+    EXPECT_EQ(starts, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, NoDrag,
+                         testing::Values(NoDragCase{"RightButtonOnAnItem", Qt::RightButton, true, false},
+                                         NoDragCase{"LeftButtonBelowTheRows", Qt::LeftButton, false, false},
+                                         NoDragCase{"MovedAfterTheRelease", Qt::LeftButton, true, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PaintedTree, HeaderSectionsAndFocusedItem)
 {

@@ -1,0 +1,153 @@
+// Inserting the rows of a folder import into the downloads page's study
+// tree: n scan-list rows of n / 100 series (ten patients, one study each,
+// 100 images a series) go through TfrmScan::InsertScanResults into an empty
+// tree, each row choosing its series' thumbnail ([Misc] FindBestThumb on),
+// then attached to its series item once.
+//
+//   InsertScanResults/n/thumb   thumb 1 picks the series' middle thumbnail
+//                               per row, thumb 0 is the baseline without it.
+//                               No goal yet; the growth from 1,000 to 10,000
+//                               rows shows whether a step is quadratic.
+
+#include "ControllerGlobals.h"
+#include "IQVDataset.h"
+#include "QVDataDictionary.h"
+#include "ScanListRows.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TElTree.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
+#include "TOpticalDriveData.h"
+#include "TfrmScan.h"
+#include "WinGuiThread.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr int RowsPerSeries = 100;
+constexpr int SeriesPerPatient = 10;
+
+struct ImportWorld
+{
+    ImportWorld()
+    {
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() / "devodir-importbench";
+        std::filesystem::create_directories(folder);
+        // Qt wants the runtime folder private.
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+        ::setenv("KV_CFG_PATH", folder.c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "bench_import";
+        static char* argv[] = {name, nullptr};
+        new TApplication(argc, argv); // lives until the process ends
+        AttachGuiThread();
+        QVLoadDataDictionary(std::string(DEVODIR_DATA) + "/program/private.dic");
+        form = std::make_unique<TNEWDATAFORM>();
+        scan = std::make_unique<TfrmScan>(nullptr);
+        frmScan = scan.get();
+        drive = std::make_unique<TOpticalDriveData>(TQVString(folder.string()));
+        drive->Name = "DL";
+        tree = std::make_unique<TElTree>();
+        drive->Tree = tree.get();
+        tree->OnItemDeletion = [this](TElTree*, TElTreeItem* item) { form->FreeItemData(item); };
+        UseDatabase = false;
+        StopFlag = false;
+    }
+    ~ImportWorld()
+    {
+        tree->Items().Clear();
+        drive->Tree = nullptr;
+        frmScan = nullptr;
+    }
+    ImportWorld(const ImportWorld&) = delete;
+    ImportWorld& operator=(const ImportWorld&) = delete;
+
+    // Row i of the import, unsorted as the scan finds the files.
+    void AddRow(int i)
+    {
+        const int series = i / RowsPerSeries;
+        const int patient = series / SeriesPerPatient;
+        const int instance = i % RowsPerSeries + 1;
+        const std::string p = std::to_string(patient);
+        const std::string file = "/import/P" + p + "/IM" + std::to_string(i);
+        ScanRowColumns columns;
+        columns[0] = "ID" + p;
+        columns[1] = "01.02.2019§1.2.826.0.1." + p;
+        columns[2] = std::to_string(series % SeriesPerPatient + 1);
+        columns[3] = std::to_string(instance);
+        columns[4] = file;
+        columns[5] = "19500101";
+        columns[6] = "CT";
+        columns[7] = "O";
+        columns[8] = "CT Thorax";
+        columns[9] = std::to_string(i + 1);
+        columns[10] = "1.2.826.0.1." + p + ".9." + std::to_string(i);
+        columns[11] = "Serie " + columns[2];
+        columns[12] = "0";
+        columns[13] = "1.2.826.0.1." + p + "." + columns[2];
+        columns[14] = "/import/P" + p + "/Thumb/IM" + std::to_string(i) + ".bmp";
+        columns[15] = "1";
+        columns[16] = "16";
+        columns[17] = "512";
+        columns[18] = "512";
+        AddScanRow(*drive->ScanList, "PATIENT" + p + "^BENCH", columns);
+    }
+
+    std::unique_ptr<TNEWDATAFORM> form;
+    std::unique_ptr<TfrmScan> scan;
+    std::unique_ptr<TOpticalDriveData> drive;
+    std::unique_ptr<TElTree> tree;
+};
+
+ImportWorld& World()
+{
+    static ImportWorld world;
+    return world;
+}
+
+void InsertScanResults(benchmark::State& state)
+{
+    ImportWorld& world = World();
+    const int n = static_cast<int>(state.range(0));
+    FindBestThumb = state.range(1) != 0;
+    for (auto _ : state) {
+        world.tree->Items().Clear();
+        world.drive->ScanList->Items().Clear();
+        for (int i = 0; i < n; ++i)
+            world.AddRow(i);
+        const auto start = std::chrono::steady_clock::now();
+        world.scan->InsertScanResults(world.drive.get());
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    // Every row is attached to its series item once.
+    int series = 0;
+    for (TElTreeItem* item = world.tree->Items().GetFirstNode(); item != nullptr; item = item->GetNext())
+        series += item->Level() == 2 ? 1 : 0;
+    if (series != n / RowsPerSeries)
+        state.SkipWithError("the rows were not grouped into their series");
+    state.counters["series"] = series;
+    world.tree->Items().Clear();
+    world.drive->ScanList->Items().Clear();
+}
+
+BENCHMARK(InsertScanResults)
+    ->ArgsProduct({{1000, 10000}, {0, 1}})
+    ->ArgNames({"rows", "thumb"})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
