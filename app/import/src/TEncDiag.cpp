@@ -8,6 +8,7 @@
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TPanel.h"
+#include "TVistaOptik.h"
 #include "VclControls.h"
 #include "VclException.h"
 #include "WinWidgetWindow.h"
@@ -76,6 +77,16 @@ TEncDiag::TEncDiag(QWidget* parent) : TForm(parent)
     Klartext->installEventFilter(this);
     QObject::connect(zColorBtn1, &QPushButton::clicked, this, [this] { zColorBtn1Click(); });
     QObject::connect(zColorBtn2, &QPushButton::clicked, this, [this] { zColorBtn2Click(); });
+
+    // 2. The skin: the panel its background, both buttons its button look and
+    // the password field the skin's edit colour. The dialog owns it.
+    auto* skin = new TVistaOptik(this, 0, false, false, false, false, false, 0, 0);
+    skin->ThemePanel(BACKGROUND, false);
+    skin->ThemeColorButton(zColorBtn1);
+    skin->ThemeColorButton(zColorBtn2);
+    QPalette editPalette = edKey->palette();
+    editPalette.setColor(QPalette::Base, ThemeColor);
+    edKey->setPalette(editPalette);
 
     SetCaption(UiText(80, "EncDiag").toStdString());
     Label2->setText(UiText(82, "Bilder können nicht mit dem aktuellen Passwort entschlüsselt werden."));
