@@ -240,8 +240,8 @@ void TVistaOptik::DrawCaption(bool forceActive)
 
     // Title: shadow, then text one pixel up and left.
     const int32_t points = DefaultFontSize + CaptionFontSizeDiff;
-    const int32_t glyphSize = (14 * points - 1) / 10;
-    const int32_t titleX = glyphSize + 1 + (6 * glyphSize + 9) / 10;
+    const int32_t glyphSize = GlyphSizeFor(points);
+    const int32_t titleX = TitleXFor(glyphSize);
     const int32_t dpi = m_form->logicalDpiY() > 0 ? m_form->logicalDpiY() : 96;
     const auto font = CreateFont(-MulDiv(points, dpi, 72), 0, 0, 0, 700, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                                  CLIP_DEFAULT_PRECIS, static_cast<uint32_t>(FontQuality), DEFAULT_PITCH,
