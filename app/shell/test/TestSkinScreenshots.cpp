@@ -29,6 +29,7 @@
 
 extern char** environ;
 
+using namespace shelltest;
 using namespace startuptest;
 
 namespace {

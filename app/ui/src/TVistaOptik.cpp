@@ -69,7 +69,14 @@ int32_t LogoWidth(const QImage& logo, int32_t height)
 
 TVistaOptik* SkinOf(const QWidget* form)
 {
-    return form == nullptr ? nullptr : form->findChild<TVistaOptik*>(QString(), Qt::FindDirectChildrenOnly);
+    if (form == nullptr)
+        return nullptr;
+    // The engine has no meta-object of its own: found by its C++ type.
+    for (QObject* child : form->children()) {
+        if (auto* skin = dynamic_cast<TVistaOptik*>(child))
+            return skin;
+    }
+    return nullptr;
 }
 
 TVistaOptik::TVistaOptik(TForm* form, int32_t glyphNumber, bool autoClose, bool dropShadow, bool layered,
