@@ -37,6 +37,13 @@ TEST(SkinnedForms, ThePasswordDialogThemesItsPanelButtonsAndKeyField)
     EXPECT_EQ(dialog.zColorBtn1->palette().color(QPalette::Button), ThemeColor);
     EXPECT_EQ(dialog.zColorBtn2->palette().color(QPalette::Button), ThemeColor);
     EXPECT_EQ(dialog.edKey->palette().color(QPalette::Base), ThemeColor);
+    // Below the caption, its controls inside.
+    EXPECT_EQ(dialog.BACKGROUND->geometry(), QRect(0, 32, 480, 158));
+    for (QWidget* control : {static_cast<QWidget*>(dialog.zColorBtn1), static_cast<QWidget*>(dialog.edKey)})
+        EXPECT_TRUE(dialog.BACKGROUND->rect().contains(control->geometry())) << control->objectName().toStdString();
+    // Kept for review in the test's working folder.
+    dialog.resize(480, 190);
+    dialog.grab().toImage().save("skin-password-dialog.png", "PNG");
 }
 
 TEST(SkinnedForms, MovableViewerWindowsWearTheSkin)
