@@ -19,10 +19,10 @@ constexpr int MissingIconResource = 1402;
 
 // The command ids of the menu bands, the side bar and the tool icon grid,
 // the caption glyphs of the forms, and the icon of user buttons (8000).
-constexpr std::array<int, 89> IconNumbers = {
+constexpr std::array<int, 91> IconNumbers = {
     110,  120,  130,  140,  150,  160,  170,  180,  200,  220,  250,  260,  280,  300,  310,
-    320,  340,  370,  380,  390,  400,  410,  420,  430,  460,  470,  480,  490,  500,  510,
-    520,  530,  550,  560,  570,  590,  610,  620,  650,  680,  700,  710,  720,  810,  880,
+    320,  340,  370,  380,  390,  400,  410,  420,  430,  440,  460,  470,  480,  490,  500,  510,
+    520,  530,  550,  560,  570,  590,  600,  610,  620,  650,  680,  700,  710,  720,  810,  880,
     900,  910,  930,  950,  960,  970,  980,  990,  1000, 1010, 1020, 1030, 1040, 1050, 1060,
     1070, 1080, 1090, 1100, 1200, 1260, 1270, 1280, 1290, 1330, 1340, 1350, 1360, 1370, 1380,
     1410, 1420, 1430, 1440, 1450, 1460, 1470, 1480, 1490, 1500, 1510, 1540, 1550, 8000};
@@ -103,6 +103,24 @@ QImage DrawGlyph(int number)
     return picture;
 }
 
+// The program's own mark (icon number 0, the caption glyph of forms that
+// name none): the tile with a ring around a small square, as a screen with
+// a round study on it.
+QImage DrawProgramMark()
+{
+    QImage picture = NewPicture(GlyphSize, GlyphSize, Qt::black);
+    QPainter painter(&picture);
+    BeginSmooth(painter);
+    GradientTile(painter, QRectF(1.5, 1.5, GlyphSize - 3, GlyphSize - 3), TileTop, TileBottom, TileBorder, 6.0);
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(QColor(150, 225, 230), 4.0));
+    painter.drawEllipse(QPointF(GlyphSize / 2.0, GlyphSize / 2.0), 14.0, 14.0);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(230, 240, 240));
+    painter.drawRoundedRect(QRectF(GlyphSize / 2.0 - 6, GlyphSize / 2.0 - 6, 12, 12), 2, 2);
+    return picture;
+}
+
 // A grey tile crossed out: an icon the program has no picture for.
 QImage DrawMissingIcon()
 {
@@ -176,6 +194,7 @@ std::vector<std::pair<int, QImage>> DrawGlyphs()
     std::vector<std::pair<int, QImage>> glyphs;
     for (int number : IconNumbers)
         glyphs.emplace_back(number + ResourceOffset, DrawGlyph(number));
+    glyphs.emplace_back(0 + ResourceOffset, DrawProgramMark());
     glyphs.emplace_back(MissingIconResource, DrawMissingIcon());
     return glyphs;
 }

@@ -1,6 +1,7 @@
 #include "TEncDiag.h"
 
 #include "Cp1252.h"
+#include "LayoutMetrics.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -8,6 +9,7 @@
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TPanel.h"
+#include "TVistaOptik.h"
 #include "VclControls.h"
 #include "VclException.h"
 #include "WinWidgetWindow.h"
@@ -49,22 +51,22 @@ TEncDiag::TEncDiag(QWidget* parent) : TForm(parent)
     BACKGROUND->setGeometry(0, 0, 480, 190);
     Label2 = new QLabel(BACKGROUND);
     Label2->setObjectName("Label2");
-    Label2->setGeometry(16, 16, 448, 20);
+    Label2->setGeometry(16, 8, 448, 20);
     Label3 = new QLabel(BACKGROUND);
     Label3->setObjectName("Label3");
-    Label3->setGeometry(16, 44, 448, 20);
+    Label3->setGeometry(16, 32, 448, 20);
     edKey = new TEdit(BACKGROUND);
     edKey->setObjectName("edKey");
-    edKey->setGeometry(16, 72, 448, 24);
+    edKey->setGeometry(16, 56, 448, 24);
     Klartext = new TCheckBox(BACKGROUND);
     Klartext->setObjectName("Klartext");
-    Klartext->setGeometry(16, 104, 448, 20);
+    Klartext->setGeometry(16, 86, 448, 20);
     zColorBtn1 = new QPushButton(BACKGROUND);
     zColorBtn1->setObjectName("zColorBtn1");
-    zColorBtn1->setGeometry(232, 144, 112, 30);
+    zColorBtn1->setGeometry(232, 116, 112, 30);
     zColorBtn2 = new QPushButton(BACKGROUND);
     zColorBtn2->setObjectName("zColorBtn2");
-    zColorBtn2->setGeometry(352, 144, 112, 30);
+    zColorBtn2->setGeometry(352, 116, 112, 30);
 
     // The design state is ticked; the dialog starts with the text hidden.
     Klartext->SetChecked(true);
@@ -76,6 +78,19 @@ TEncDiag::TEncDiag(QWidget* parent) : TForm(parent)
     Klartext->installEventFilter(this);
     QObject::connect(zColorBtn1, &QPushButton::clicked, this, [this] { zColorBtn1Click(); });
     QObject::connect(zColorBtn2, &QPushButton::clicked, this, [this] { zColorBtn2Click(); });
+
+    // 2. The skin: the panel its background, both buttons its button look and
+    // the password field the skin's edit colour. The dialog owns it.
+    auto* skin = new TVistaOptik(this, 0, false, false, false, false, false, 0, 0);
+    // The panel fills the face below the caption, as a client-aligned panel
+    // does beside a top-aligned caption.
+    BACKGROUND->setGeometry(0, SkinTitleSize, width(), height() - SkinTitleSize);
+    skin->ThemePanel(BACKGROUND, false);
+    skin->ThemeColorButton(zColorBtn1);
+    skin->ThemeColorButton(zColorBtn2);
+    QPalette editPalette = edKey->palette();
+    editPalette.setColor(QPalette::Base, ThemeColor);
+    edKey->setPalette(editPalette);
 
     SetCaption(UiText(80, "EncDiag").toStdString());
     Label2->setText(UiText(82, "Bilder können nicht mit dem aktuellen Passwort entschlüsselt werden."));

@@ -8,6 +8,7 @@
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
+#include "SkinPictures.h"
 #include "TApplication.h"
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"
@@ -286,12 +287,14 @@ void MonitorWindowBuilder::MonitorFormResize(QObject* sender)
         maxHeight = std::max(maxHeight, MonitorTable[n]->Height);
     }
     if (QImage* skin = Calls.SkinBackground ? Calls.SkinBackground() : nullptr) {
+        // From the program's skin folder, whatever the current folder is.
+        const TQVString path = SkinFilePath("aurorabig.bmp");
         QImage reloaded;
-        if (reloaded.load(QStringLiteral("skin/aurorabig.bmp"))) {
+        if (reloaded.load(QString::fromStdString(path))) {
             *skin = std::move(reloaded);
             FitSkinBackground(*skin, maxWidth, maxHeight);
         } else {
-            QV_LOG(QV_LOG_ERROR, "Cannot load skin/aurorabig.bmp");
+            QV_LOG(QV_LOG_ERROR, "Cannot load " << path);
         }
     }
 

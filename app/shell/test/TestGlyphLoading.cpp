@@ -147,9 +147,16 @@ TEST_F(IconImporterTest, AMissingIconGivesTheSubstitute)
     EXPECT_EQ(*glyph, LoadBitmapResource(QVIconImporter::MissingIconResource));
 }
 
+TEST_F(IconImporterTest, IconZeroIsResourceTwoThePrograms)
+{
+    ASSERT_FALSE(LoadBitmapResource(2).isNull());
+    const auto glyph = importer.LoadGlyph(0, 48, 48, true);
+    EXPECT_EQ(*glyph, LoadBitmapResource(2));
+}
+
 TEST_F(IconImporterTest, IconZeroWithoutResourceTwoGivesThePlaceholder)
 {
-    ASSERT_TRUE(LoadBitmapResource(2).isNull());
+    importer.LoadResource = [](int32_t id) { return id == 2 ? QImage() : LoadBitmapResource(id); };
     const auto glyph = importer.LoadGlyph(0, 30, 40, true);
     ASSERT_EQ(glyph->size(), QSize(40, 30)) << "height first, then width";
     EXPECT_EQ(glyph->pixel(0, 0), Blue);

@@ -4,6 +4,7 @@
 #include "TestMonitorWindowsSupport.h"
 
 #include "MonitorWindowsEdgeBar.h"
+#include "SkinPictures.h"
 #include "WinWindows.h"
 
 #include <QDir>
@@ -403,21 +404,28 @@ TEST_F(MonitorWindowsTest, ResizeStoresAFrameLargerThan200)
     EXPECT_TRUE(calls.empty());
 }
 
-TEST_F(MonitorWindowsTest, ResizeReloadsTheSkinBackgroundAtLeast1200)
+TEST_F(MonitorWindowsTest, ResizeReloadsTheSkinBackgroundFromTheProgramFolderAtLeast1200)
 {
     AllowMonitorResize = true;
     MonitorSettingsScope::SetMonitors({MakeRecord(0, 0, 0, 800, 600, 1)});
     builder.CreateMonitorWindows();
     settle();
 
-    // The program runs in its own folder, where the skin lies.
+    // The skin lies in the program's folder; the program runs from another
+    // current folder, which holds a skin of another colour.
     TempFolder folder;
     QDir().mkpath(QString::fromStdString(folder.file("skin")));
     QImage source(64, 48, QImage::Format_RGB32);
     source.fill(QColor(28, 55, 55));
     ASSERT_TRUE(source.save(QString::fromStdString(folder.file("skin/aurorabig.bmp")), "BMP"));
+    SetSkinFolder(folder.file("skin"));
+    TempFolder elsewhere;
+    QDir().mkpath(QString::fromStdString(elsewhere.file("skin")));
+    QImage decoy(64, 48, QImage::Format_RGB32);
+    decoy.fill(Qt::blue);
+    ASSERT_TRUE(decoy.save(QString::fromStdString(elsewhere.file("skin/aurorabig.bmp")), "BMP"));
     const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(folder.path())));
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(elsewhere.path())));
 
     QImage skin(10, 10, QImage::Format_RGB32);
     skin.fill(Qt::red);
@@ -426,6 +434,7 @@ TEST_F(MonitorWindowsTest, ResizeReloadsTheSkinBackgroundAtLeast1200)
     const bool resized = pumpUntil([] { return MonitorFrames[0]->width() == 1600; });
     settle();
     QDir::setCurrent(previous);
+    SetSkinFolder("");
     ASSERT_TRUE(resized);
 
     EXPECT_EQ(skin.size(), QSize(1600, 1200));

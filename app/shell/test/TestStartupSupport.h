@@ -10,6 +10,7 @@
 #include "ControllerGlobals.h"
 #include "MonitorString.h"
 #include "SettingsGlobals.h"
+#include "SkinPictures.h"
 #include "StartScreen.h"
 #include "StartupGlobals.h"
 #include "TDataMan.h"
@@ -34,6 +35,9 @@ inline std::string BuiltProgramFolder()
 // The values the start writes, as a fresh process has them.
 inline void ResetStartupState()
 {
+    // The start screen's skin comes from the built program's folder (the
+    // test program lies elsewhere).
+    SetSkinFolder(BuiltProgramFolder() + "skin");
     ImagingLibraryName = ImagingLibraryNameDefault;
     ImportFolder.clear();
     UrlCall = false;

@@ -5,6 +5,7 @@
 #include "MonitorSetup.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
+#include "TVistaOptik.h"
 
 #include <QEventLoop>
 #include <QFrame>
@@ -70,6 +71,20 @@ TNXVMonitorForm::TNXVMonitorForm(QWidget* /*owner*/, bool startUp)
     setFixedSize(SetupFormWidth, SetupFormHeight);
     FillColour(this, QColor(28, 55, 55));
 
+    // The form's events come before its skin, which calls them first. The
+    // dialog's own 20-px corners follow the skin's on every show. The work of
+    // the first show runs once the dialog is on the screen (and inside the
+    // modal loop), so that a dialog that confirms itself closes after it was
+    // shown.
+    OnShow = [this] {
+        ApplyWindowShape();
+        if (!m_shownOnce)
+            QMetaObject::invokeMethod(this, [this] { FirstShow(); }, Qt::QueuedConnection);
+    };
+
+    // 2. The skin: glyph 390, every option off.
+    Skin = new TVistaOptik(this, 390, false, false, false, false, false, 0, 0);
+
     ViewerPicture = LoadNamedPicture("StartScreenViewer");
     RisPicture = LoadNamedPicture("StartScreenRis");
 
@@ -84,21 +99,15 @@ TNXVMonitorForm::TNXVMonitorForm(QWidget* /*owner*/, bool startUp)
     OkButton->setObjectName(QStringLiteral("OkButton"));
     OkButton->setGeometry(SetupFormWidth - 120 - 19, SetupFormHeight - 32 - 6, 120, 32);
     OkButton->setFocusPolicy(Qt::NoFocus);
+    Skin->ThemeColorButton(OkButton);
     QObject::connect(OkButton, &QPushButton::clicked, this, [this] { Confirm(); });
 
     const int mapBottom = MonitorMap->geometry().y() + MapHeight;
     ChooseLabel = NewLabel(this, 716, mapBottom + 5);
     RestartLabel = NewLabel(this, 717, mapBottom + 20);
 
+    // 6. After the skin's corners.
     ApplyWindowShape();
-
-    // The work of the first show runs once the dialog is on the screen (and
-    // inside the modal loop), so that a dialog that confirms itself closes
-    // after it was shown.
-    OnShow = [this] {
-        if (!m_shownOnce)
-            QMetaObject::invokeMethod(this, [this] { FirstShow(); }, Qt::QueuedConnection);
-    };
 }
 
 TNXVMonitorForm::~TNXVMonitorForm() = default;

@@ -29,6 +29,7 @@ class QHideEvent;
 class QLabel;
 class QPushButton;
 class TNXVMonitor;
+class TVistaOptik;
 
 class TNXVMonitorForm : public TForm
 {
@@ -88,6 +89,8 @@ public:
 
     QFrame* MonitorMap = nullptr;
     QPushButton* OkButton = nullptr;
+    // The dialog's skin; the dialog owns it.
+    TVistaOptik* Skin = nullptr;
     QLabel* ChooseLabel = nullptr;
     QLabel* RestartLabel = nullptr;
 

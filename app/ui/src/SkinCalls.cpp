@@ -1,17 +1,29 @@
 #include "SkinCalls.h"
 
-#include "NotYetBuilt.h"
+#include "SkinPictures.h"
+#include "TElTree.h"
+#include "TForm.h"
+#include "TPanel.h"
+#include "TVistaOptik.h"
 
 QImage* SkinBackgroundPicture()
 {
-    NOT_YET_BUILT();
-    return nullptr;
+    return &SkinPictures().Aurora;
 }
 
-TVistaOptik* SkinToolForm(QWidget*, const std::vector<TElTree*>&, const std::vector<TPanel*>&)
+TVistaOptik* SkinToolForm(QWidget* widget, const std::vector<TElTree*>& trees, const std::vector<TPanel*>& panels)
 {
-    NOT_YET_BUILT();
-    return nullptr;
+    auto* form = dynamic_cast<TForm*>(widget);
+    if (form == nullptr)
+        return nullptr;
+    auto* skin = new TVistaOptik(form, 600, true, false, false, false, false, 0, 0);
+    form->setWindowFlag(Qt::FramelessWindowHint, true);
+    skin->CreateResizeBorders();
+    for (TElTree* tree : trees)
+        skin->ThemeTree(tree, false);
+    for (TPanel* panel : panels)
+        skin->ThemePanel(panel, true);
+    return skin;
 }
 
 void SetSkinBitmapAlpha(QImage& bitmap)

@@ -11,8 +11,8 @@ class TElTree;
 class TPanel;
 class TVistaOptik;
 
-// The picture of the skin's background image control; null while the skin
-// engine has not made it.
+// The skin's first background picture (the source of every background
+// blend), read with the other skin pictures when first asked for.
 QImage* SkinBackgroundPicture();
 
 // Converts the bitmap to 32 bits per pixel and sets the alpha byte of every
@@ -20,7 +20,8 @@ QImage* SkinBackgroundPicture();
 void SetSkinBitmapAlpha(QImage& bitmap);
 
 // Makes the skin of a tool form (a TVistaOptik with the arguments 600 and on,
-// the rest off), lets it add its resize borders, themes the trees (without
-// the font-size variant) and the panels (option on); null, and the form left
-// unskinned, while the skin engine is not built.
+// the rest off; the form owns it), makes the form borderless, lets the skin
+// add its resize borders, themes the trees (without the font-size variant)
+// and the panels (option on). Null, and the form left unskinned, for a
+// widget that is not a form.
 TVistaOptik* SkinToolForm(QWidget* form, const std::vector<TElTree*>& trees, const std::vector<TPanel*>& panels);

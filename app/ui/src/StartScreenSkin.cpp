@@ -1,8 +1,20 @@
 #include "StartScreenSkin.h"
 
-#include "NotYetBuilt.h"
+#include "TForm.h"
+#include "TVistaOptik.h"
 
-void ApplyStartScreenSkin(TForm*, QWidget*, QWidget*)
+#include <QAbstractButton>
+
+void ApplyStartScreenSkin(TForm* form, QWidget* exitButton, QWidget* statusButton)
 {
-    NOT_YET_BUILT();
+    if (form == nullptr)
+        return;
+    // Drop shadow and the caption on the sheet: the start screen carries its
+    // own texts.
+    auto* skin = new TVistaOptik(form, 0, false, true, false, true, false, 0, 0);
+    skin->ThemeSheet(form, false, 0, 0);
+    for (QWidget* button : {exitButton, statusButton}) {
+        if (auto* pushButton = dynamic_cast<QAbstractButton*>(button))
+            skin->ThemeColorButton(pushButton);
+    }
 }

@@ -14,6 +14,7 @@
 #include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TTimer.h"
+#include "TVistaOptik.h"
 #include "VclControls.h"
 #include "WinWindows.h"
 
@@ -144,6 +145,10 @@ TFORM_MAIN::TFORM_MAIN(QWidget* owner, int32_t left, int32_t top, int32_t width,
 
     OnShow = [this] { FormShow(); };
     OnClose = [this](TCloseAction& action) { FormClose(action); };
+
+    // 7. Movable viewer windows wear the skin; the window owns it.
+    if (MoveableViewports)
+        new TVistaOptik(this, 530, false, false, false, false, false, 0, 0);
 
     m_handle = RegisterWindow(this, "TFORM_MAIN", [this](UINT message, WPARAM wParam, LPARAM lParam) {
         return WndProc(message, wParam, lParam);

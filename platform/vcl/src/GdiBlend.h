@@ -10,6 +10,7 @@
 // each channel rounded to the nearest integer and saturated at 255.
 // Pictures are 32-bit images whose bytes are read and written raw.
 
+#include <QColor>
 #include <QImage>
 
 #include <cstdint>
@@ -32,3 +33,27 @@ bool AlphaBlend(QImage& destination, int32_t dx, int32_t dy, int32_t dw, int32_t
 // The whole source 1:1 at (x, y), source-over with per-pixel alpha and the
 // constant alpha.
 bool AlphaBlendAt(QImage& destination, int32_t x, int32_t y, const QImage& source, uint8_t constantAlpha);
+
+// The transparent copy: the source rectangle stretched onto the destination
+// rectangle by nearest neighbour, every source pixel of the key colour
+// (compared on red, green and blue) skipped. False, and nothing drawn, for a
+// null picture, a size that is not positive or a source rectangle not wholly
+// inside the source; destination pixels outside the picture are skipped.
+bool TransparentBlt(QImage& destination, int32_t dx, int32_t dy, int32_t dw, int32_t dh, const QImage& source,
+                    int32_t sx, int32_t sy, int32_t sw, int32_t sh, QRgb key);
+// The same with the key taken from the source's top-left pixel.
+bool TransparentBltTopLeftKey(QImage& destination, int32_t dx, int32_t dy, int32_t dw, int32_t dh,
+                              const QImage& source);
+
+// The gradient painter of the component pack: the rectangle in 256
+// horizontal bands from `start` at the top to `end` at the bottom; row y of
+// h rows takes band b = y x 256 / h and the colour
+// start + (end - start) x b / 255 per channel (integer division).
+void PaintVerticalGradient(QImage& destination, int32_t x, int32_t y, int32_t width, int32_t height, QColor start,
+                           QColor end);
+
+// The picture as its colour bytes stand, alpha ignored (a view sharing the
+// bits of a 32-bit picture, which must outlive it; other formats as they
+// are). The skin's pictures keep a blend weight in their alpha byte and are
+// shown opaque.
+QImage OpaqueView(const QImage& picture);

@@ -179,3 +179,27 @@ TQVString ParamStr(int index)
 {
     return Application != nullptr ? Application->ParamStr(index) : TQVString();
 }
+
+void TApplication::Minimize()
+{
+    m_minimizedWindows.clear();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isWindow()) {
+            widget->showMinimized();
+            m_minimizedWindows.emplace_back(widget);
+        }
+    }
+    m_minimized = true;
+}
+
+bool TApplication::Minimized() const
+{
+    if (!m_minimized)
+        return false;
+    // Minimised until one of the windows it minimised is shown restored.
+    for (const QPointer<QWidget>& widget : m_minimizedWindows) {
+        if (widget && widget->isVisible() && !widget->isMinimized())
+            return false;
+    }
+    return true;
+}

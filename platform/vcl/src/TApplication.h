@@ -62,6 +62,17 @@ public:
     void Terminate();
     bool Terminated() const { return m_terminated.load(); }
 
+    // Minimises every visible top-level window (frames included); the
+    // application counts as minimised until one of them is restored.
+    void Minimize();
+    bool Minimized() const;
+    // Sets the minimised state without touching a window (tests).
+    void SetMinimized(bool minimized)
+    {
+        m_minimized = minimized;
+        m_minimizedWindows.clear();
+    }
+
     // Shows a message box and returns the button chosen (IDOK, IDYES ...).
     int MessageBox(const TQVString& text, const TQVString& caption, uint32_t flags = MB_OK);
     // Answers every message box instead of showing it: (text, caption, flags).
@@ -98,6 +109,8 @@ private:
     QLocale m_userLocale;
     TQVString m_title;
     std::atomic<bool> m_terminated{false};
+    bool m_minimized = false;
+    std::vector<QPointer<QWidget>> m_minimizedWindows;
 };
 
 // The application object while it lives, else null.

@@ -199,7 +199,15 @@ void TElPageControl::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), Color);
     for (const auto& [page, r] : layoutTabs()) {
-        painter.fillRect(r, page == m_active ? ActiveTabColor : InactiveTabColor);
+        bool defaultDraw = true;
+        if (OnDrawTab) {
+            const auto handler = OnDrawTab;
+            handler(this, painter, page, r, 0, defaultDraw);
+        } else {
+            painter.fillRect(r, page == m_active ? ActiveTabColor : InactiveTabColor);
+        }
+        if (!defaultDraw)
+            continue;
         painter.setPen(TabBorderColor);
         painter.drawRect(r.adjusted(0, 0, -1, -1));
         const QString caption = QString::fromStdString(page->m_caption);

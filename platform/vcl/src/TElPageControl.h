@@ -12,11 +12,17 @@
 //   with the position in the control; a handler that sets `handled` keeps
 //   any default menu away.
 // - The tabs have no close buttons.
+// - OnDrawTab runs for every tab before it is drawn, with the painter, the
+//   page, the tab rectangle and the drawing step (0: the tab's face); a
+//   handler that clears `defaultDraw` draws the tab alone, else the control
+//   draws its caption and image over what the handler drew.
 
 #include "TQVString.h"
 
 #include <QColor>
 #include <QWidget>
+
+class QPainter;
 
 #include <cstdint>
 #include <functional>
@@ -84,7 +90,12 @@ public:
     QColor TabBorderColor{Qt::white};
     QColor TabTextColor{Qt::white};
 
+    QColor TabBkColor{64, 124, 142};
+
     std::function<void(TElPageControl* sender)> OnChange;
+    std::function<void(TElPageControl* sender, QPainter& canvas, TElTabSheet* page, const QRect& rect, int32_t step,
+                       bool& defaultDraw)>
+        OnDrawTab;
     std::function<void(QWidget* sender, QPoint mousePos, bool& handled)> OnContextPopup;
     intptr_t Tag = 0;
 

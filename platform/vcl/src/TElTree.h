@@ -263,6 +263,23 @@ public:
     QColor FocusedSelectTextColor{Qt::white};
     QColor HideSelectColor{Qt::gray};
     QColor HideSelectTextColor{Qt::white};
+    // A picture at the top-left corner of the rows' area under the rows (it
+    // replaces colour and gradient where it reaches; not tiled).
+    QImage BackgroundPicture;
+    // The look the skin gives: header, lines, scroll bars and the drag marks.
+    QColor HeaderColor{Qt::lightGray};
+    QColor HeaderFontColor{Qt::black};
+    QColor LinesColor{Qt::gray};
+    QColor ScrollBarColor{Qt::lightGray};
+    QColor ScrollBarArrowColor{Qt::black};
+    QColor DragAcceptColor{Qt::green};
+    QColor DragDenyColor{Qt::red};
+    QColor LineHintColor{Qt::lightGray};
+    bool LineHints = true;
+    bool ScrollTracking = false;
+    bool BorderNone = false;
+    // Applies header, scroll bar and border settings above to the widget.
+    void ApplyLook();
     // The selection is not shown while the tree has no focus.
     bool HideSelection = false;
     // Pictures of collapsed and expanded items with children; null: none.
@@ -339,4 +356,7 @@ private:
     };
     DragState m_drag = DragState::None;
     QPoint m_dragPress;
+    // Top of the row being painted in the rows' area (for the background
+    // picture).
+    int m_paintRowTop = 0;
 };

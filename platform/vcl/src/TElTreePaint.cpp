@@ -4,7 +4,10 @@
 #include "TElTree.h"
 
 #include <QApplication>
+#include "GdiBlend.h"
+
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTreeWidgetItem>
@@ -52,6 +55,8 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     } else {
         painter.fillRect(0, 0, w, h, BkColor);
     }
+    if (!BackgroundPicture.isNull())
+        painter.drawImage(0, -m_paintRowTop, OpaqueView(BackgroundPicture));
     const int level = item->Level();
     const int textLeft = TextCellLeft(level);
     canvas.TextColor = TextColor;
@@ -96,7 +101,9 @@ void TElTree::drawRow(QPainter* painter, const QStyleOptionViewItem& option, con
     }
     TElRowCanvas canvas;
     canvas.Image = QImage(std::max(1, width()), option.rect.height(), QImage::Format_RGB32);
+    self->m_paintRowTop = option.rect.top();
     self->paintRowInto(canvas, item, hasFocus());
+    self->m_paintRowTop = 0;
     painter->drawImage(0, option.rect.top(), canvas.Image);
 }
 
@@ -197,6 +204,8 @@ void TElTree::paintEvent(QPaintEvent* event)
         } else {
             painter.fillRect(viewport()->rect(), BkColor);
         }
+        if (!BackgroundPicture.isNull())
+            painter.drawImage(0, 0, OpaqueView(BackgroundPicture));
     }
     QTreeWidget::paintEvent(event);
 }
@@ -206,4 +215,23 @@ void TElTree::resizeEvent(QResizeEvent* event)
     QTreeWidget::resizeEvent(event);
     if (OnResize)
         OnResize(this);
+}
+
+void TElTree::ApplyLook()
+{
+    setFrameShape(BorderNone ? QFrame::NoFrame : QFrame::StyledPanel);
+    QPalette headerPalette = header()->palette();
+    headerPalette.setColor(QPalette::Window, HeaderColor);
+    headerPalette.setColor(QPalette::Button, HeaderColor);
+    headerPalette.setColor(QPalette::ButtonText, HeaderFontColor);
+    headerPalette.setColor(QPalette::WindowText, HeaderFontColor);
+    header()->setPalette(headerPalette);
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()}) {
+        QPalette barPalette = bar->palette();
+        barPalette.setColor(QPalette::Window, ScrollBarColor);
+        barPalette.setColor(QPalette::Button, ScrollBarColor);
+        barPalette.setColor(QPalette::ButtonText, ScrollBarArrowColor);
+        bar->setPalette(barPalette);
+        bar->setTracking(ScrollTracking);
+    }
 }

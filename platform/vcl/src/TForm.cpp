@@ -3,6 +3,8 @@
 #include "TApplication.h"
 
 #include <QCloseEvent>
+#include <QPainter>
+#include <QResizeEvent>
 #include <QShowEvent>
 
 TForm::TForm(QWidget* parent) : QWidget(parent, parent == nullptr ? Qt::Window : Qt::Widget) {}
@@ -101,4 +103,45 @@ void TForm::closeEvent(QCloseEvent* event)
     // Qt must not hide or delete the window itself: Close decides.
     event->ignore();
     Close();
+}
+
+void TForm::SetBounds(int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    if (width != this->width() || height != this->height()) {
+        bool accept = true;
+        if (OnCanResize) {
+            const auto handler = OnCanResize;
+            handler(width, height, accept);
+        }
+        if (!accept) {
+            move(left, top);
+            return;
+        }
+    }
+    setGeometry(left, top, width, height);
+}
+
+void TForm::SetSize(int32_t width, int32_t height)
+{
+    SetBounds(x(), y(), width, height);
+}
+
+void TForm::paintEvent(QPaintEvent* event)
+{
+    if (!OnPaint) {
+        QWidget::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    const auto handler = OnPaint;
+    handler(painter);
+}
+
+void TForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (OnResize) {
+        const auto handler = OnResize;
+        handler();
+    }
 }

@@ -9,10 +9,16 @@
 //   the application. A close from the window manager goes the same way.
 // - OnCreate runs once the form is fully made (the application's CreateForm
 //   runs it; forms made otherwise call DoCreate).
+// - OnPaint paints the form's own face (under its controls); OnResize runs
+//   after every change of the form's size.
+// - OnCanResize decides every size change the form layer makes (SetBounds,
+//   SetSize): it may change the new size, or refuse it.
 
 #include "TQVString.h"
 
 #include <QWidget>
+
+class QPainter;
 
 #include <cstdint>
 #include <functional>
@@ -47,14 +53,26 @@ public:
     // Runs OnCreate, once.
     void DoCreate();
 
+    // Size changes of the form layer: OnCanResize is asked first (only when
+    // the size changes); a refused change leaves the form as it is.
+    void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
+    void SetSize(int32_t width, int32_t height);
+    // Border style "none": a window without frame and caption.
+    bool BorderNone() const { return windowFlags().testFlag(Qt::FramelessWindowHint); }
+
     std::function<void()> OnCreate;
     std::function<void()> OnShow;
     std::function<void(TCloseAction& action)> OnClose;
+    std::function<void(QPainter& canvas)> OnPaint;
+    std::function<void()> OnResize;
+    std::function<void(int32_t& newWidth, int32_t& newHeight, bool& resize)> OnCanResize;
     intptr_t Tag = 0;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool m_created = false;

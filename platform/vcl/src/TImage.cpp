@@ -1,5 +1,7 @@
 #include "TImage.h"
 
+#include "GdiBlend.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -47,10 +49,13 @@ void TImage::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
+    // The alpha byte of a 32-bit picture is the skin's blend weight, not a
+    // transparency: the picture is shown as its colour bytes stand.
+    const QImage opaque = OpaqueView(m_picture);
     if (Stretch)
-        painter.drawImage(rect(), m_picture);
+        painter.drawImage(rect(), opaque);
     else
-        painter.drawImage(0, 0, m_picture);
+        painter.drawImage(0, 0, opaque);
 }
 
 void TImage::mousePressEvent(QMouseEvent* event)
@@ -83,4 +88,14 @@ void TImage::mouseDoubleClickEvent(QMouseEvent* event)
     run(OnMouseDown, event->button(), eventShift(event), eventX(event), eventY(event));
     if (DoubleClicks && event->button() == Qt::LeftButton)
         run(OnDblClick);
+}
+
+void TImage::enterEvent(QEnterEvent*)
+{
+    run(OnMouseEnter);
+}
+
+void TImage::leaveEvent(QEvent*)
+{
+    run(OnMouseLeave);
 }

@@ -8,7 +8,10 @@
 //   longer does), OnMouseMove for every movement with or without buttons
 //   (the set holds the buttons held);
 // - OnClick after a press and release of the left button inside the control;
-// - OnDblClick on a double click of the left button (after its OnMouseDown).
+// - OnDblClick on a double click of the left button (after its OnMouseDown);
+// - OnMouseEnter / OnMouseLeave when the pointer comes over the control or
+//   leaves it.
+// A 32-bit picture is shown opaque: its alpha byte is not a transparency.
 
 #include "TQVString.h"
 #include "TShiftState.h"
@@ -50,6 +53,8 @@ public:
     std::function<void(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseDown;
     std::function<void(TShiftState shift, int32_t x, int32_t y)> OnMouseMove;
     std::function<void(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseUp;
+    std::function<void()> OnMouseEnter;
+    std::function<void()> OnMouseLeave;
     intptr_t Tag = 0;
 
 protected:
@@ -58,6 +63,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     QImage m_picture;

@@ -1,0 +1,232 @@
+// The theme operations: where each control's piece of the background comes
+// from, the colours and fonts they set, and what a second call changes.
+
+#include "SkinTestSupport.h"
+
+#include "SettingsGlobals.h"
+#include "SkinCalls.h"
+#include "TElMemo.h"
+#include "TElPageControl.h"
+#include "TElTree.h"
+#include "TForm.h"
+#include "TImage.h"
+#include "TPanel.h"
+#include "TVistaOptik.h"
+#include "TzColorBtn.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace skintest;
+
+namespace {
+
+// The first background picture replaced by one whose pixel (x, y) is
+// (x, y, 0), for the life of the fixture.
+class SkinThemeTest : public ::testing::Test
+{
+protected:
+    SkinThemeTest()
+    {
+        application();
+        form.resize(600, 500);
+        skin = new TVistaOptik(&form, 390, false, false, false, false, false, 0, 0);
+        saved = *SkinBackgroundPicture();
+        *SkinBackgroundPicture() = CoordinatePicture(256, 256);
+    }
+    ~SkinThemeTest() override { *SkinBackgroundPicture() = saved; }
+
+    static TPanel* panelAt(QWidget* parent, int x, int y, int w = 200, int h = 200)
+    {
+        auto* panel = new TPanel(parent);
+        panel->setGeometry(x, y, w, h);
+        return panel;
+    }
+
+    static QColor backgroundPixel(QWidget* control, int x = 0, int y = 0)
+    {
+        auto* image = control->findChild<TImage*>(SkinPanelImageName, Qt::FindDirectChildrenOnly);
+        if (image == nullptr)
+            return QColor();
+        return image->Picture().pixelColor(x, y);
+    }
+
+    TForm form;
+    TVistaOptik* skin = nullptr;
+    QImage saved;
+};
+
+TEST_F(SkinThemeTest, APanelTakesItsCutOutFromTwoContainers)
+{
+    TPanel* outer = panelAt(&form, 50, 60, 400, 400);
+    TPanel* middle = panelAt(outer, 30, 40, 300, 300);
+    TPanel* panel = panelAt(middle, 10, 20, 100, 100);
+    skin->ThemePanel(panel, true);
+    EXPECT_TRUE(Near(backgroundPixel(panel), 28 + 42, 55 + 56, 55)) << "from (90, 120)";
+    const QColor expected = BlendOnBase(90, 120, 0);
+    EXPECT_TRUE(Near(backgroundPixel(panel), expected.red(), expected.green(), expected.blue()));
+    const QColor next = BlendOnBase(95, 123, 0);
+    EXPECT_TRUE(Near(backgroundPixel(panel, 5, 3), next.red(), next.green(), next.blue()));
+    EXPECT_EQ(panel->Color(), ThemeColor);
+    EXPECT_EQ(panel->font().pointSize(), DefaultFontSize);
+}
+
+TEST_F(SkinThemeTest, AFourthLevelIsNotCountedByThemePanelButByThemeSheet)
+{
+    TPanel* c3 = panelAt(&form, 70, 80, 480, 400);
+    TPanel* c2 = panelAt(c3, 50, 60, 400, 300);
+    TPanel* c1 = panelAt(c2, 30, 40, 300, 250);
+    TPanel* panel = panelAt(c1, 10, 20, 100, 100);
+    skin->ThemePanel(panel, false);
+    const QColor panelExpected = BlendOnBase(90, 120, 0);
+    EXPECT_TRUE(Near(backgroundPixel(panel), panelExpected.red(), panelExpected.green(), panelExpected.blue()));
+
+    TPanel* sheet = panelAt(c1, 10, 20, 40, 40);
+    skin->ThemeSheet(sheet, false, 0, 0);
+    const QColor sheetExpected = BlendOnBase(160, 200, 0);
+    EXPECT_TRUE(Near(backgroundPixel(sheet), sheetExpected.red(), sheetExpected.green(), sheetExpected.blue()));
+    EXPECT_EQ(sheet->Color(), QColor(28, 55, 55));
+
+    // The offsets move the cut-out, dy first.
+    skin->ThemeSheet(sheet, false, 7, 3);
+    const QColor shifted = BlendOnBase(163, 207, 0);
+    EXPECT_TRUE(Near(backgroundPixel(sheet), shifted.red(), shifted.green(), shifted.blue()));
+}
+
+TEST_F(SkinThemeTest, ThemingTwiceKeepsOneBackgroundImage)
+{
+    TPanel* panel = panelAt(&form, 10, 10);
+    skin->ThemePanel(panel, false);
+    skin->ThemePanel(panel, false);
+    skin->ThemeSheet(panel, false, 0, 0);
+    EXPECT_EQ(panel->findChildren<TImage*>(SkinPanelImageName).size(), 1);
+    // Behind the panel's other children.
+    auto* label = new QPushButton(panel);
+    skin->ThemePanel(panel, false);
+    EXPECT_EQ(panel->children().indexOf(panel->findChild<TImage*>(SkinPanelImageName)), 0);
+    Q_UNUSED(label);
+}
+
+TEST_F(SkinThemeTest, ACutOutPastThePictureShowsTheBaseColour)
+{
+    TPanel* panel = panelAt(&form, 200, 200, 100, 100);
+    skin->ThemePanel(panel, false);
+    EXPECT_EQ(backgroundPixel(panel), QColor(28, 55, 55));
+    EXPECT_EQ(backgroundPixel(panel, 99, 99), QColor(28, 55, 55));
+}
+
+TEST_F(SkinThemeTest, ATreeWithColumnsStartsOneHeaderLower)
+{
+    TPanel* host = panelAt(&form, 20, 30, 300, 300);
+    auto* plain = new TElTree(host);
+    plain->setGeometry(5, 6, 100, 100);
+    plain->SetShowColumns(false);
+    auto* columns = new TElTree(host);
+    columns->setGeometry(5, 6, 100, 100);
+    columns->SetShowColumns(true);
+    // The header's height before the tree takes the skin's font.
+    const int header = columns->header()->sizeHint().height();
+    skin->ThemeTree(plain, false);
+    skin->ThemeTree(columns, true);
+
+    const QColor top = BlendOnBase(25, 36, 0);
+    EXPECT_TRUE(Near(plain->BackgroundPicture.pixelColor(0, 0), top.red(), top.green(), top.blue()));
+    ASSERT_GT(header, 0);
+    const QColor lower = BlendOnBase(25, 36 + header, 0);
+    EXPECT_TRUE(Near(columns->BackgroundPicture.pixelColor(0, 0), lower.red(), lower.green(), lower.blue()));
+
+    EXPECT_FALSE(plain->GradientBackground);
+    EXPECT_EQ(plain->BkColor, ThemeColor);
+    EXPECT_EQ(plain->TextColor, QColor(Qt::white));
+    EXPECT_EQ(plain->FocusedSelectColor, ThemeColor);
+    EXPECT_EQ(plain->DragDenyColor, QColor(Qt::red));
+    EXPECT_EQ(plain->font().pointSize(), DefaultFontSize + TreeBigFontSizeDiff);
+    EXPECT_EQ(columns->font().pointSize(), DefaultFontSize + TreeSmallFontSizeDiff);
+}
+
+TEST_F(SkinThemeTest, MemoKindsChooseTheFontSize)
+{
+    const int32_t savedBig = TreeBigFontSizeDiff;
+    TreeBigFontSizeDiff = 2;
+    const struct
+    {
+        int32_t kind;
+        int expected;
+    } cases[] = {{1, 12}, {2, 14}, {3, 16}, {0, 14}};
+    for (const auto& c : cases) {
+        auto* memo = new TElMemo(&form);
+        memo->setGeometry(40, 50, 120, 80);
+        skin->ThemeMemo(memo, c.kind);
+        EXPECT_EQ(memo->font().pointSize(), c.expected) << c.kind;
+        // Half as wide again; from (Left, Top - caption height).
+        EXPECT_EQ(memo->Background().size(), QSize(180, 80));
+        const QColor expected = BlendOnBase(40, 50 - 32, 0);
+        EXPECT_TRUE(Near(memo->Background().pixelColor(0, 0), expected.red(), expected.green(), expected.blue()));
+        EXPECT_TRUE(memo->UseBackground());
+        EXPECT_EQ(memo->Color(), ThemeColor);
+    }
+    TreeBigFontSizeDiff = savedBig;
+}
+
+TEST_F(SkinThemeTest, PageControlThemesExistingPagesAndPaintsEveryTab)
+{
+    auto* pages = new TElPageControl(&form);
+    pages->setGeometry(10, 40, 400, 300);
+    TElTabSheet* first = pages->AddPage("Eins");
+    TElTabSheet* second = pages->AddPage("Zwei");
+    skin->ThemePageControl(pages);
+    TElTabSheet* later = pages->AddPage("Drei");
+    EXPECT_NE(first->findChild<TImage*>(SkinPanelImageName), nullptr);
+    EXPECT_NE(second->findChild<TImage*>(SkinPanelImageName), nullptr);
+    EXPECT_EQ(later->findChild<TImage*>(SkinPanelImageName), nullptr);
+    EXPECT_EQ(pages->Color, ThemeColor);
+
+    // The skin's tab painter runs for every tab; its cut-out starts at
+    // (Left, Top - caption height).
+    int runs = 0;
+    const auto painter = pages->OnDrawTab;
+    ASSERT_TRUE(painter);
+    pages->OnDrawTab = [&](TElPageControl* sender, QPainter& canvas, TElTabSheet* page, const QRect& rect,
+                           int32_t step, bool& defaultDraw) {
+        ++runs;
+        painter(sender, canvas, page, rect, step, defaultDraw);
+        EXPECT_TRUE(defaultDraw);
+    };
+    const QImage shot = pages->grab().toImage();
+    EXPECT_EQ(runs, 3);
+    const QRect tab = pages->TabRect(first);
+    const QColor expected = BlendOnBase(10, 40 - 32, 0);
+    EXPECT_TRUE(Near(shot.pixelColor(tab.left() + 3, tab.top() + 3), expected.red(), expected.green(), expected.blue()));
+}
+
+TEST_F(SkinThemeTest, APageControlAboveTheCaptionShowsTheBaseColourInItsTabs)
+{
+    auto* pages = new TElPageControl(&form);
+    pages->setGeometry(10, 5, 400, 300);
+    pages->AddPage("Eins");
+    skin->ThemePageControl(pages);
+    const QImage shot = pages->grab().toImage();
+    const QRect tab = pages->TabRect(pages->Pages(0));
+    EXPECT_EQ(shot.pixelColor(tab.left() + 3, tab.top() + 3), QColor(28, 55, 55));
+}
+
+TEST_F(SkinThemeTest, ButtonsAndBoxesTakeTheSkinColours)
+{
+    TzColorBtn button(&form);
+    skin->ThemeColorButton(&button);
+    EXPECT_EQ(button.Color(), ThemeColor);
+    EXPECT_EQ(button.HighlightColor(), ThemeHighlightColor);
+    EXPECT_EQ(button.ShadowColor(), ThemeHighlightColor);
+    EXPECT_EQ(button.focusPolicy(), Qt::NoFocus);
+
+    QPushButton push(&form);
+    skin->ThemeColorButton(&push);
+    EXPECT_EQ(push.palette().color(QPalette::Button), ThemeColor);
+    EXPECT_EQ(push.palette().color(QPalette::ButtonText), QColor(Qt::white));
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#pragma once
+// The skin engine: the one look every window of the program wears. A form
+// makes one TVistaOptik right after it is built (the form owns it) and hands
+// it its controls to theme. The engine takes over the form's OnPaint
+// (dropping the form's own), OnShow, OnResize and OnCanResize (calling the
+// form's own OnShow and OnResize first, so a form assigns those before it
+// makes its skin), draws the caption with glyph, title, pin and close
+// button, paints the background from the skin's first picture and keeps the
+// caption's active or inactive colours in step with the form's activation.
+// GUI thread only.
+
+#include "TQVString.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QRegion>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QComboBox;
+class QFontComboBox;
+class QPainter;
+class QWidget;
+class TElMemo;
+class TElPageControl;
+class TElTabSheet;
+class TElTree;
+class TForm;
+class TImage;
+class TPanel;
+class TTimer;
+class TzColorBtn;
+
+// The skin's fixed colours.
+inline const QColor SkinBaseColor{28, 55, 55};
+inline const QColor SkinGradientColor{57, 113, 113};
+// The colour of themed controls (also the "skin edit colour").
+inline const QColor ThemeColor{75, 147, 167};
+// Highlight and shadow of themed buttons and combo boxes.
+inline const QColor ThemeHighlightColor{75, 175, 197};
+inline const QColor SkinCaptionTextColor{227, 240, 240};
+inline const QColor SkinTextShadowColor{36, 63, 66};
+inline const QColor SkinFontColor{255, 255, 255};
+inline const QColor SkinButtonCellColor{30, 30, 30};
+// The key colour of every transparent copy of a skin picture.
+inline const QRgb SkinKeyColor = qRgb(255, 255, 0);
+
+// The name of the background image the theme operations put on panels and
+// sheets.
+inline constexpr const char* SkinPanelImageName = "VistaOptikOnPanel";
+
+class TVistaOptik : public QObject
+{
+public:
+    // Made by the form for itself; the form owns it (Qt parent).
+    TVistaOptik(TForm* form, int32_t glyphNumber, bool autoClose, bool dropShadow, bool layered,
+                bool captionOnSheet, bool noCaption, int32_t backgroundX, int32_t backgroundY);
+    ~TVistaOptik() override;
+
+    TVistaOptik(const TVistaOptik&) = delete;
+    TVistaOptik& operator=(const TVistaOptik&) = delete;
+
+    // Sets the form's caption and draws the caption again.
+    void SetCaption(const TQVString& text);
+    // Draws the caption image (nothing for caption-on-sheet and no-caption
+    // forms).
+    void DrawCaption(bool forceActive);
+
+    // Themed controls. The flag of ThemePanel and ThemeSheet has no effect.
+    void ThemePanel(QWidget* control, bool flag = false);
+    void ThemeSheet(QWidget* control, bool flag, int32_t dy, int32_t dx);
+    void ThemeTree(TElTree* tree, bool smallFont);
+    // Kind 1: small font, 3: big font, any other: the default size.
+    void ThemeMemo(TElMemo* memo, int32_t kind);
+    void ThemePageControl(TElPageControl* pageControl);
+    void ThemeColorButton(TzColorBtn* button);
+    // The same look on a plain push button.
+    void ThemeColorButton(QAbstractButton* button);
+    void ThemeComboBox(QComboBox* box);
+    void ThemeFontComboBox(QFontComboBox* box);
+    void ThemeHotKey(QWidget* control);
+
+    // Resize borders and grips of a borderless form (built with the window
+    // buttons).
+    void CreateResizeBorders();
+
+    // The pin state (true: the form stays open when it loses activation).
+    bool Pinned() const { return m_pinned; }
+
+    // The form's background painter (its OnPaint).
+    void PaintBackground(QPainter& canvas);
+    // One run of the activation check of a timer (its OnTimer).
+    void CheckActivation(TTimer* timer);
+
+    // Caption mouse handlers, on the caption image (or, in caption-on-sheet
+    // mode, on the background image of every sheet; `sheet` is then that
+    // sheet). Positions are in the image's pixels.
+    void CaptionMouseEnter(QWidget* sheet = nullptr);
+    void CaptionMouseLeave(QWidget* sheet = nullptr);
+    void CaptionMouseMove(int32_t x, int32_t y, QWidget* sheet = nullptr);
+    void CaptionMouseDown(Qt::MouseButton button, int32_t x, int32_t y, QWidget* sheet = nullptr);
+    void CaptionMouseUp(Qt::MouseButton button, int32_t x, int32_t y, QWidget* sheet = nullptr);
+
+    // State, for the form and its tests.
+    TForm* Form() const { return m_form; }
+    TImage* CaptionImage() const { return m_captionImage; }
+    int32_t GlyphNumber() const { return m_glyphNumber; }
+    // (x, y, width, height) in caption-image pixels, as last drawn.
+    QRect CloseRect() const { return m_closeRect; }
+    QRect PinRect() const { return m_pinRect; }
+    bool HoverClose() const { return m_hoverClose; }
+    bool HoverPin() const { return m_hoverPin; }
+    bool Pressed() const { return m_pressed; }
+    bool MouseInCaption() const { return m_mouseInCaption; }
+    bool DrawnActive() const { return m_drawnActive; }
+    bool Layered() const { return m_layered; }
+    bool DropShadow() const { return m_dropShadow; }
+    // The activation timers running now (a show of a visible form adds one).
+    std::vector<TTimer*> ActivationTimers() const;
+
+    // The caption glyph's size for the title's point size: P x 1.4
+    // truncated, one less when that is whole.
+    static int32_t GlyphSizeFor(int32_t points) { return (14 * points - 1) / 10; }
+    // Where the title's shadow starts: S + 2 + S x 0.6 truncated, one less
+    // when S x 0.6 is whole (the title itself one pixel left of it).
+    static int32_t TitleXFor(int32_t glyphSize) { return glyphSize + 1 + (6 * glyphSize + 9) / 10; }
+
+    // Strict hit test: x > left, x < left + width, y > top, y < top + height.
+    static bool Inside(const QRect& rect, int32_t x, int32_t y);
+    // The window region of a skinned form of this size: the rectangle with
+    // its two top corners curved with a radius of 10.
+    static QRegion CornerRegion(int32_t width, int32_t height);
+
+    // Runs the modal move loop of a caption drag (the form, the pointer's
+    // global position); the system's by default.
+    std::function<void(QWidget* form, QPoint start)> MoveLoop;
+
+private:
+    void attach();
+    void createCaption();
+    void hookPaint();
+    void applyCornerRegion();
+    void showHandler();
+    void resizeHandler();
+    void canResizeHandler(int32_t& width, int32_t& height, bool& resize);
+    void startActivationTimer();
+    void redraw(QWidget* sheet);
+    void drawButtonCell(QImage& bitmap, const QRect& cell, bool hover, bool pressedHere);
+    bool noCaptionImage() const { return m_captionOnSheet || m_noCaption; }
+    int32_t captionHeight() const;
+    TImage* backgroundImage(QWidget* control);
+    void paintSheet(QWidget* control, int32_t dy, int32_t dx);
+    void drawTab(TElPageControl* sender, QPainter& canvas, const QRect& rect);
+
+    TForm* m_form;
+    TImage* m_captionImage = nullptr;
+    // Window buttons of the menu band and of the corner strip; drawn by the
+    // window-button services, none until those draw them.
+    TImage* m_bandImage = nullptr;
+    TImage* m_cornerImage = nullptr;
+    bool m_dropShadow;
+    bool m_layered;
+    int32_t m_glyphNumber;
+    QRect m_pinRect;
+    QRect m_closeRect;
+    int32_t m_backgroundX;
+    int32_t m_backgroundY;
+    bool m_hoverPin = false;
+    bool m_pressed = false;
+    bool m_hoverClose = false;
+    bool m_mouseInCaption = false;
+    bool m_captionOnSheet;
+    bool m_noCaption;
+    bool m_pinned;
+    bool m_drawnActive = false;
+    std::function<void()> m_savedOnShow;
+    std::function<void()> m_savedOnResize;
+    // The size this form's OnCanResize accepted last (0 x 0 at first).
+    int32_t m_lastWidth = 0;
+    int32_t m_lastHeight = 0;
+    std::vector<QPointer<TTimer>> m_activationTimers;
+};
+
+// The skin engine of a form (the one it owns), null when it has none.
+TVistaOptik* SkinOf(const QWidget* form);

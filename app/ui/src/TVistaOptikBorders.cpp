@@ -1,0 +1,11 @@
+// The resize borders and grips of borderless skinned forms; built with the
+// window buttons.
+
+#include "TVistaOptik.h"
+
+#include "NotYetBuilt.h"
+
+void TVistaOptik::CreateResizeBorders()
+{
+    NOT_YET_BUILT();
+}
