@@ -59,10 +59,22 @@ uint8_t greyOf(int32_t stored, const ModalityRescale& rescale, const WindowChoic
     return static_cast<uint8_t>(invert ? kGreyMax - y : y);
 }
 
+// Describes the bitmap anew. Its pixel memory is reused when it already has
+// the size (a new window of the same frame): every byte is written by the
+// render, so it is not cleared first.
 int16_t describe(pBITMAPHANDLE bitmap, int32_t width, int32_t height, int32_t bits)
 {
-    if (L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), width, height, bits) != LEAD_SUCCESS ||
-        L_AllocateBitmap(bitmap, 1) != LEAD_SUCCESS)
+    std::vector<uint8_t> previous;
+    if (!bitmap->DrawingContext && bitmap->IsAllocated())
+        previous.swap(bitmap->Data);
+    if (L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), width, height, bits) != LEAD_SUCCESS)
+        return ZV_ERR_MEMORY;
+    if (previous.size() == size_t(bitmap->BytesPerLine) * size_t(height)) {
+        bitmap->Data.swap(previous);
+        bitmap->Flags |= BITMAP_ALLOCATED;
+        return ZV_OK;
+    }
+    if (L_AllocateBitmap(bitmap, 1) != LEAD_SUCCESS)
         return ZV_ERR_MEMORY;
     return ZV_OK;
 }
@@ -137,7 +149,7 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
                 }
             }
         } else {
-            std::vector<int32_t> copy(image.Stored);
+            std::vector<int32_t> copy(image.Stored.begin(), image.Stored.end());
             std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(lowRank), copy.end());
             lowValue = copy[lowRank];
             std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(highRank), copy.end());
