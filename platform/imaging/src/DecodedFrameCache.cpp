@@ -1,5 +1,7 @@
 #include "DecodedFrameCache.h"
 
+#include "FrameRenderer.h"
+
 #include <functional>
 
 DecodedFrameCache& DecodedFrameCache::Instance()
@@ -16,7 +18,8 @@ size_t DecodedFrameCache::KeyHash::operator()(const Key& key) const
 
 size_t DecodedImageBytes(const ZvDecodedImage& image)
 {
-    return sizeof(ZvDecodedImage) + image.Stored.capacity() * sizeof(int32_t) + image.Rgb.capacity();
+    return sizeof(ZvDecodedImage) + image.Stored.capacity() * sizeof(int32_t) + image.Offsets.capacity() * sizeof(uint16_t) +
+           image.Rgb.capacity();
 }
 
 DecodedFrameCache::Order::iterator DecodedFrameCache::lookup(const Key& key, uint64_t version)
@@ -104,12 +107,21 @@ void DecodedFrameCache::Offer(const void* block, int32_t frame, uint64_t version
 {
     if (!image)
         return;
-    std::lock_guard<std::mutex> guard(lock_);
     const Key key{block, frame};
-    const bool renderedBefore = lookup(key, version) != order_.end();
+    bool renderedBefore;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto found = index_.find(key);
+        renderedBefore = found != index_.end() && found->second->Version == version;
+    }
+    // A frame about to be kept gets what a new window reads, outside the lock.
+    if (renderedBefore)
+        PrepareForRewindowing(*image);
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool stillRenderedBefore = lookup(key, version) != order_.end();
     const Order::iterator it = remember(key, version);
     const size_t size = DecodedImageBytes(*image);
-    if (renderedBefore && size <= budget_) {
+    if (renderedBefore && stillRenderedBefore && size <= budget_) {
         releaseImage(*it);
         it->Image = std::move(image);
         it->Bytes = size;

@@ -62,6 +62,10 @@ struct ZvDecodedImage {
     bool Signed = false;
     double FileSlope = 1.0;
     double FileIntercept = 0.0;
+    // Frames kept to be windowed again: every stored value less MinStored,
+    // when the range fits 16 bits (else empty). A new window then reads half
+    // the bytes the values take.
+    std::vector<uint16_t> Offsets;
 
     // Colour: red, green, blue per pixel, rows from the top.
     std::vector<uint8_t> Rgb;

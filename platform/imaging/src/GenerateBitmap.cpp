@@ -309,6 +309,7 @@ try {
             cache.Offer(cacheBlock, frame, cacheVersion, decoded);
     }
     if (callerKeeps && decoded) {
+        PrepareForRewindowing(*decoded);
         delete *keptImage;
         *keptImage = decoded.release();
     }

@@ -69,6 +69,37 @@ uint8_t referenceGrey(int32_t stored, const ZvDecodedImage& image, const tagCW& 
     return static_cast<uint8_t>(image.Monochrome1 ? LEAD_GREY_MAX - y : y);
 }
 
+// A frame the caller keeps, windowed again at narrow to wide windows (one
+// chunk of the changing part of the table, several, more than the vector
+// path takes): each picture equals the general decode windowed pixel by pixel.
+void expectKeptFrameWindowsLikeTheReference(HGLOBAL hdo, int32_t frame, const ZvDecodedImage& general,
+                                            const std::string& what)
+{
+    const double lo = general.MinStored * general.FileSlope + general.FileIntercept;
+    const double hi = general.MaxStored * general.FileSlope + general.FileIntercept;
+    const double span = std::max(2.0, std::abs(hi - lo));
+    ZvDecodedImage* kept = nullptr;
+    tagCtrl ctrl;
+    ctrl.Frame = frame;
+    for (const double share : {0.01, 0.1, 0.3, 0.6, 1.0, 3.0}) {
+        tagCW cw;
+        cw.Centre = static_cast<int32_t>(std::lround((lo + hi) / 2 + share * span / 7));
+        cw.Width = std::max(1, static_cast<int32_t>(std::lround(share * span)));
+        BITMAPHANDLE bitmap;
+        ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(hdo, &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr, nullptr,
+                                              nullptr, &kept, 0, 1, nullptr))
+            << what;
+        size_t differing = 0;
+        for (int y = 0; y < general.Height; ++y)
+            for (int x = 0; x < general.Width; ++x)
+                differing +=
+                    GreyAt(bitmap, x, y) != referenceGrey(general.Stored[size_t(y) * general.Width + x], general, cw) ? 1
+                                                                                                                      : 0;
+        EXPECT_EQ(0u, differing) << what << " kept, at " << cw.Centre << "/" << cw.Width;
+    }
+    P_DeleteImage(kept);
+}
+
 } // namespace
 
 // Each native greyscale frame: the direct decode equals the general one,
@@ -112,6 +143,7 @@ TEST(PixelIdentity, DirectPathGivesTheGeneralPathsValuesAndPictureForEveryRender
                                      ? 1
                                      : 0;
             EXPECT_EQ(0u, differing) << what << " at " << cw.Centre << "/" << cw.Width;
+            expectKeptFrameWindowsLikeTheReference(hdo.get(), frame, *general, what);
         }
     }
     // The files hold native frames of 8 and 16 bits, signed and unsigned,
@@ -175,7 +207,7 @@ class LayoutIdentityTest : public ::testing::TestWithParam<Layout> {};
 TEST_P(LayoutIdentityTest, DirectDecodeEqualsTheGeneralOneAndTheRenderFollows)
 {
     const Layout& layout = GetParam();
-    for (const auto [rows, columns] : {std::pair<uint16_t, uint16_t>{64, 64}, {7, 13}, {1, 1}}) {
+    for (const auto& [rows, columns] : {std::pair<uint16_t, uint16_t>{64, 64}, {7, 13}, {1, 1}}) {
         const std::vector<uint8_t> bytes = layoutImage(layout, rows, columns);
         DicomObject object(bytes.data(), bytes.size());
         ASSERT_TRUE(object.Readable());
@@ -195,6 +227,7 @@ TEST_P(LayoutIdentityTest, DirectDecodeEqualsTheGeneralOneAndTheRenderFollows)
             for (int x = 0; x < columns; ++x)
                 ASSERT_EQ(referenceGrey(general->Stored[size_t(y) * columns + x], *general, cw), GreyAt(bitmap, x, y))
                     << layout.Name << " at " << x << "," << y;
+        expectKeptFrameWindowsLikeTheReference(hdo.get(), 0, *general, layout.Name);
     }
 }
 
