@@ -171,7 +171,20 @@ try {
         frameBlock.emplace(frameData->FrameHDO);
         if (!frameBlock->Valid())
             return fail(stateText, stateTextMore, ZV_ERR_NO_OBJECT, std::string());
-        frameBlockPrint = blockFingerprint(*frameBlock);
+        // The handle remembers the fingerprints of its frames' blocks with
+        // their write stamps: a frame shown again (cine) is not read twice.
+        HdoEntry* owner = access && access->Ok() ? &access->Entry() : nullptr;
+        const uint64_t stamp = frameBlock->WriteStamp();
+        if (owner != nullptr) {
+            const auto known = owner->FrameBlockPrints.find(frameData->FrameHDO);
+            if (known != owner->FrameBlockPrints.end() && frameBlock->Unwritten(known->second.first))
+                frameBlockPrint = known->second.second;
+        }
+        if (frameBlockPrint == 0) {
+            frameBlockPrint = blockFingerprint(*frameBlock);
+            if (owner != nullptr)
+                owner->FrameBlockPrints[frameData->FrameHDO] = {stamp, frameBlockPrint};
+        }
     }
 
     // A kept decoded frame of the same bytes is windowed again as it is.

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The lock of the library's state that belongs to no handle (display
@@ -63,6 +64,9 @@ struct HdoEntry {
     // Values handed out by address (P_GetDoBinary); kept until the handle is
     // freed, every version of them, so an address stays valid.
     std::map<uint32_t, std::deque<std::vector<uint8_t>>> Binaries;
+    // The fingerprints of its frames' own blocks, with the write stamp
+    // each was taken at.
+    std::unordered_map<HGLOBAL, std::pair<uint64_t, uint64_t>> FrameBlockPrints;
     // Held by every call on the handle.
     std::recursive_mutex Lock;
 };
