@@ -12,8 +12,10 @@
 //   DcmtkSeriesDecodeAndWindow   DCMTK's straightforward path: loadFile,
 //                                DicomImage, setWindow, getOutputData(8)
 //   DcmtkRewindow                a new window of a kept DicomImage
-// The threads:4 variants split the slices among four threads; their real
-// time per series against the one-thread time is the gain of the cores.
+// The threads:4 variants split the slices among four threads. Compare their
+// items_per_second (slices per second of the whole run) with the one-thread
+// figure: Google Benchmark divides the Time column of a threaded run by the
+// iterations of all threads, so it shows a quarter of a series' time.
 
 #include "BenchSupport.h"
 #include "DecodedFrameCache.h"
