@@ -117,38 +117,80 @@ bool haveVbmi()
 
 // Sixty-four pixels at a time: the offsets clamped to the changing part,
 // narrowed to bytes, and looked up 128 entries at a time with two-table byte
-// permutes, each chunk's results taken where the index falls in it.
+// permutes, each chunk's results taken where the index falls in it. The
+// packs that narrow the values interleave them by lanes; `order` puts the
+// looked-up bytes back in pixel order (as 32-bit groups).
+struct VbmiRamp {
+    __m512i Tables[2 * kMaxRampChunks];
+    int Chunks;
+    __m512i First;
+    __m512i Last;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline VbmiRamp vbmiRamp(const RampTable& ramp)
+{
+    VbmiRamp v;
+    v.Chunks = ramp.Chunks;
+    for (int c = 0; c < ramp.Chunks; ++c) {
+        v.Tables[2 * c] = _mm512_load_si512(ramp.Entries + 128 * c);
+        v.Tables[2 * c + 1] = _mm512_load_si512(ramp.Entries + 128 * c + 64);
+    }
+    v.First = _mm512_set1_epi16(static_cast<short>(ramp.First));
+    v.Last = _mm512_set1_epi16(static_cast<short>(ramp.Last));
+    return v;
+}
+
+// The bytes of 64 offsets given as two vectors of 32, in the order the
+// 16-to-8-bit pack leaves them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp(const VbmiRamp& v, __m512i a,
+                                                                                  __m512i b)
+{
+    const __m512i low7 = _mm512_set1_epi16(0x7F);
+    a = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(a, v.First), v.Last), v.First);
+    b = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(b, v.First), v.Last), v.First);
+    // Index bits 0..6 pick the entry in a chunk, bits 7..9 the chunk.
+    const __m512i index = _mm512_packus_epi16(_mm512_and_si512(a, low7), _mm512_and_si512(b, low7));
+    const __m512i chunkBytes = _mm512_packus_epi16(_mm512_srli_epi16(a, 7), _mm512_srli_epi16(b, 7));
+    __m512i result = _mm512_permutex2var_epi8(v.Tables[0], index, v.Tables[1]);
+    for (int c = 1; c < v.Chunks; ++c) {
+        const __mmask64 in = _mm512_cmpeq_epi8_mask(chunkBytes, _mm512_set1_epi8(static_cast<char>(c)));
+        result = _mm512_mask_mov_epi8(result, in, _mm512_permutex2var_epi8(v.Tables[2 * c], index, v.Tables[2 * c + 1]));
+    }
+    return result;
+}
+
+// From the 16-bit offsets of a kept frame.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const uint16_t* source, uint8_t* target,
                                                                            int32_t count, const RampTable& ramp)
 {
-    __m512i tables[2 * kMaxRampChunks];
-    for (int c = 0; c < ramp.Chunks; ++c) {
-        tables[2 * c] = _mm512_load_si512(ramp.Entries + 128 * c);
-        tables[2 * c + 1] = _mm512_load_si512(ramp.Entries + 128 * c + 64);
-    }
-    const __m512i first = _mm512_set1_epi16(static_cast<short>(ramp.First));
-    const __m512i last = _mm512_set1_epi16(static_cast<short>(ramp.Last));
-    const __m512i low7 = _mm512_set1_epi16(0x7F);
-    const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+    const VbmiRamp v = vbmiRamp(ramp);
+    const __m512i order = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
     int32_t x = 0;
     for (; x + 64 <= count; x += 64) {
-        __m512i a = _mm512_loadu_si512(source + x);
-        __m512i b = _mm512_loadu_si512(source + x + 32);
-        a = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(a, first), last), first);
-        b = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(b, first), last), first);
-        // Index bits 0..6 pick the entry in a chunk, bits 7..9 the chunk.
-        // The packs interleave the two halves by 64-bit lanes; the result is
-        // put back in pixel order at the end.
-        const __m512i index =
-            _mm512_packus_epi16(_mm512_and_si512(a, low7), _mm512_and_si512(b, low7));
-        const __m512i chunkBytes = _mm512_packus_epi16(_mm512_srli_epi16(a, 7), _mm512_srli_epi16(b, 7));
-        __m512i result = _mm512_permutex2var_epi8(tables[0], index, tables[1]);
-        for (int c = 1; c < ramp.Chunks; ++c) {
-            const __mmask64 in = _mm512_cmpeq_epi8_mask(chunkBytes, _mm512_set1_epi8(static_cast<char>(c)));
-            result = _mm512_mask_mov_epi8(result, in, _mm512_permutex2var_epi8(tables[2 * c], index, tables[2 * c + 1]));
-        }
-        result = _mm512_maskz_permutexvar_epi64(0xFF, order, result);
-        _mm512_storeu_si512(target + x, result);
+        const __m512i result =
+            vbmiLookUp(v, _mm512_loadu_si512(source + x), _mm512_loadu_si512(source + x + 32));
+        _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+    }
+    return x;
+}
+
+// From the 32-bit stored values of a frame just decoded: each less the
+// lowest, which leaves it below 65536, narrowed with the 32-to-16-bit pack.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const int32_t* source, uint8_t* target,
+                                                                           int32_t count, const RampTable& ramp,
+                                                                           uint32_t lowest)
+{
+    const VbmiRamp v = vbmiRamp(ramp);
+    const __m512i base = _mm512_set1_epi32(static_cast<int32_t>(lowest));
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    int32_t x = 0;
+    for (; x + 64 <= count; x += 64) {
+        const __m512i p0 = _mm512_sub_epi32(_mm512_loadu_si512(source + x), base);
+        const __m512i p1 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 16), base);
+        const __m512i p2 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 32), base);
+        const __m512i p3 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 48), base);
+        const __m512i result = vbmiLookUp(v, _mm512_packus_epi32(p0, p1), _mm512_packus_epi32(p2, p3));
+        _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
     }
     return x;
 }
@@ -291,10 +333,16 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
             }
             return ZV_OK;
         }
+        const RampTable ramp = range <= 65536 ? rampOf(table) : RampTable{};
         for (int32_t y = 0; y < h; ++y) {
             const int32_t* source = image.Stored.data() + size_t(y) * size_t(w);
             uint8_t* target = pixels + size_t(h - 1 - y) * size_t(line);
-            for (int32_t x = 0; x < w; ++x)
+            int32_t done = 0;
+#if defined(__x86_64__)
+            if (ramp.Chunks > 0 && haveVbmi())
+                done = lookUpVbmi(source, target, w, ramp, lowest);
+#endif
+            for (int32_t x = done; x < w; ++x)
                 target[x] = entries[static_cast<uint32_t>(source[x]) - lowest];
         }
     } else {

@@ -72,8 +72,8 @@ uint8_t referenceGrey(int32_t stored, const ZvDecodedImage& image, const tagCW& 
 // A frame the caller keeps, windowed again at narrow to wide windows (one
 // chunk of the changing part of the table, several, more than the vector
 // path takes): each picture equals the general decode windowed pixel by pixel.
-void expectKeptFrameWindowsLikeTheReference(HGLOBAL hdo, int32_t frame, const ZvDecodedImage& general,
-                                            const std::string& what)
+void expectKeptFrameWindowsLikeTheReference(HGLOBAL hdo, const std::vector<uint8_t>& bytes, int32_t frame,
+                                            const ZvDecodedImage& general, const std::string& what)
 {
     const double lo = general.MinStored * general.FileSlope + general.FileIntercept;
     const double hi = general.MaxStored * general.FileSlope + general.FileIntercept;
@@ -89,13 +89,23 @@ void expectKeptFrameWindowsLikeTheReference(HGLOBAL hdo, int32_t frame, const Zv
         ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(hdo, &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr, nullptr,
                                               nullptr, &kept, 0, 1, nullptr))
             << what;
-        size_t differing = 0;
+        // The same window on a frame decoded afresh, from a handle of its own.
+        tagCW again = cw;
+        BITMAPHANDLE fresh;
+        ZvDecodedImage* none = nullptr;
+        Hdo copy(bytes);
+        ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(copy.get(), &fresh, &ctrl, &again, nullptr, nullptr, "", nullptr, nullptr,
+                                              nullptr, nullptr, &none, 0, 0, nullptr))
+            << what;
+        size_t differing = 0, freshDiffering = 0;
         for (int y = 0; y < general.Height; ++y)
-            for (int x = 0; x < general.Width; ++x)
-                differing +=
-                    GreyAt(bitmap, x, y) != referenceGrey(general.Stored[size_t(y) * general.Width + x], general, cw) ? 1
-                                                                                                                      : 0;
+            for (int x = 0; x < general.Width; ++x) {
+                const uint8_t want = referenceGrey(general.Stored[size_t(y) * general.Width + x], general, cw);
+                differing += GreyAt(bitmap, x, y) != want ? 1 : 0;
+                freshDiffering += GreyAt(fresh, x, y) != want ? 1 : 0;
+            }
         EXPECT_EQ(0u, differing) << what << " kept, at " << cw.Centre << "/" << cw.Width;
+        EXPECT_EQ(0u, freshDiffering) << what << " decoded afresh, at " << cw.Centre << "/" << cw.Width;
     }
     P_DeleteImage(kept);
 }
@@ -143,7 +153,7 @@ TEST(PixelIdentity, DirectPathGivesTheGeneralPathsValuesAndPictureForEveryRender
                                      ? 1
                                      : 0;
             EXPECT_EQ(0u, differing) << what << " at " << cw.Centre << "/" << cw.Width;
-            expectKeptFrameWindowsLikeTheReference(hdo.get(), frame, *general, what);
+            expectKeptFrameWindowsLikeTheReference(hdo.get(), bytes, frame, *general, what);
         }
     }
     // The files hold native frames of 8 and 16 bits, signed and unsigned,
@@ -227,7 +237,7 @@ TEST_P(LayoutIdentityTest, DirectDecodeEqualsTheGeneralOneAndTheRenderFollows)
             for (int x = 0; x < columns; ++x)
                 ASSERT_EQ(referenceGrey(general->Stored[size_t(y) * columns + x], *general, cw), GreyAt(bitmap, x, y))
                     << layout.Name << " at " << x << "," << y;
-        expectKeptFrameWindowsLikeTheReference(hdo.get(), 0, *general, layout.Name);
+        expectKeptFrameWindowsLikeTheReference(hdo.get(), bytes, 0, *general, layout.Name);
     }
 }
 
