@@ -10,6 +10,11 @@
 // Calls on one handle run one after another under the handle's own lock;
 // calls on different handles run at the same time. The registry itself is
 // guarded only while an entry is looked up, made or dropped.
+//
+// Locks are taken in one order: the handle's, then its block's reading lock,
+// then the library's (LibraryMutex), then the registry's or the cache's. A
+// call that replaces a handle's bytes holds the handle's lock, so no reader
+// of the same handle holds the block when it is resized.
 
 #include "DicomObject.h"
 #include "GlobalMemory.h"
