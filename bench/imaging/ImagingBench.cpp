@@ -3,6 +3,19 @@
 // (the library's kept decoded frames switched off), windowing a frame the
 // caller keeps again (a window drag), and windowing a frame the library
 // keeps itself again (a window change without keep).
+//
+// Side by side with DCMTK in the same run, over a generated series of 300
+// such slices in files (page cache warm):
+//   SeriesDecodeAndWindow        a fresh handle per slice: the file read into
+//                                a movable block, rendered at 40/400, the
+//                                handle freed (as a series load does)
+//   DcmtkSeriesDecodeAndWindow   DCMTK's straightforward path: loadFile,
+//                                DicomImage, setWindow, getOutputData(8)
+//   DcmtkRewindow                a new window of a kept DicomImage
+// The threads:4 variants split the slices among four threads. Compare their
+// items_per_second (slices per second of the whole run) with the one-thread
+// figure: Google Benchmark divides the Time column of a threaded run by the
+// iterations of all threads, so it shows a quarter of a series' time.
 
 #include "BenchSupport.h"
 #include "DecodedFrameCache.h"
@@ -19,9 +32,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <dcmtk/dcmimgle/dcmimage.h>
+
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace {
@@ -153,8 +170,126 @@ void RewindowLibraryKept(benchmark::State& state)
     GlobalFree(block);
 }
 
+constexpr int kSeriesSlices = 300;
+
+// The series' files, written once per process.
+const std::vector<std::string>& seriesFiles()
+{
+    static const std::vector<std::string> files = [] {
+        OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
+        std::vector<std::string> names;
+        const auto folder = benchsupport::WorkFolder("devodir-imagingbench");
+        DcmFileFormat file = makeFrame();
+        DcmDataset& ds = *file.getDataset();
+        for (int k = 0; k < kSeriesSlices; ++k) {
+            ds.putAndInsertString(DCM_SOPInstanceUID, ("2.25.100." + std::to_string(k)).c_str());
+            ds.putAndInsertString(DCM_InstanceNumber, std::to_string(k + 1).c_str());
+            const std::string name = (folder / ("slice" + std::to_string(k) + ".dcm")).string();
+            if (file.saveFile(name.c_str(), EXS_LittleEndianExplicit).bad())
+                throw std::runtime_error("cannot write the series");
+            names.push_back(name);
+        }
+        return names;
+    }();
+    return files;
+}
+
+// A movable block holding the file's bytes; null when it cannot be read.
+HGLOBAL readIntoBlock(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in.tellg();
+    if (!in || size <= 0)
+        return nullptr;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size_t(size));
+    in.seekg(0);
+    const bool read = static_cast<bool>(in.read(static_cast<char*>(GlobalLock(block)), size));
+    GlobalUnlock(block);
+    if (!read) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    return block;
+}
+
+// The slices a thread of the benchmark takes: every threads-th from its index.
+template <typename Render>
+void forSlicesOfThread(benchmark::State& state, Render render)
+{
+    const auto& files = seriesFiles();
+    for (size_t k = size_t(state.thread_index()); k < files.size(); k += size_t(state.threads())) {
+        if (!render(files[k])) {
+            state.SkipWithError("render failed");
+            return;
+        }
+    }
+}
+
+void SeriesDecodeAndWindow(benchmark::State& state)
+{
+    seriesFiles();
+    for (auto _ : state) {
+        forSlicesOfThread(state, [](const std::string& name) {
+            HGLOBAL block = readIntoBlock(name);
+            tagCtrl ctrl;
+            tagCW cw = softTissue();
+            BITMAPHANDLE bitmap;
+            const int16_t status = P_GenerateLeadBitmap(block, &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr,
+                                                        nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr);
+            benchmark::DoNotOptimize(bitmap.Data.data());
+            P_FreeOffisDataset(block);
+            GlobalFree(block);
+            return status == ZV_OK;
+        });
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSeriesSlices / state.threads());
+}
+
+void DcmtkSeriesDecodeAndWindow(benchmark::State& state)
+{
+    seriesFiles();
+    for (auto _ : state) {
+        forSlicesOfThread(state, [](const std::string& name) {
+            DcmFileFormat file;
+            if (file.loadFile(name.c_str()).bad())
+                return false;
+            DicomImage image(&file, file.getDataset()->getOriginalXfer());
+            if (image.getStatus() != EIS_Normal || !image.setWindow(40, 400))
+                return false;
+            const void* out = image.getOutputData(8);
+            benchmark::DoNotOptimize(out);
+            return out != nullptr;
+        });
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSeriesSlices / state.threads());
+}
+
+// DCMTK's re-windowing of a decoded frame it keeps.
+void DcmtkRewindow(benchmark::State& state)
+{
+    DcmFileFormat file;
+    if (file.loadFile(seriesFiles().front().c_str()).bad()) {
+        state.SkipWithError("cannot read the slice");
+        return;
+    }
+    DicomImage image(&file, file.getDataset()->getOriginalXfer());
+    int32_t step = 0;
+    for (auto _ : state) {
+        image.setWindow(40 + (step++ % 200), 400);
+        const void* out = image.getOutputData(8);
+        if (out == nullptr)
+            state.SkipWithError("no output");
+        benchmark::DoNotOptimize(out);
+    }
+}
+
 } // namespace
 
+BENCHMARK(SeriesDecodeAndWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SeriesDecodeAndWindow)->Threads(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DcmtkSeriesDecodeAndWindow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DcmtkSeriesDecodeAndWindow)->Threads(4)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(DcmtkRewindow)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAndWindow, Uncompressed, EXS_LittleEndianExplicit)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAndWindow, RLE, EXS_RLELossless)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeAndWindow, JpegLsLossless, EXS_JPEGLSLossless)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "DecodedFrameCache.h"
 
+#include "FrameRenderer.h"
+
 #include <functional>
 
 DecodedFrameCache& DecodedFrameCache::Instance()
@@ -16,7 +18,8 @@ size_t DecodedFrameCache::KeyHash::operator()(const Key& key) const
 
 size_t DecodedImageBytes(const ZvDecodedImage& image)
 {
-    return sizeof(ZvDecodedImage) + image.Stored.capacity() * sizeof(int32_t) + image.Rgb.capacity();
+    return sizeof(ZvDecodedImage) + image.Stored.capacity() * sizeof(int32_t) + image.Offsets.capacity() * sizeof(uint16_t) +
+           image.Rgb.capacity();
 }
 
 DecodedFrameCache::Order::iterator DecodedFrameCache::lookup(const Key& key, uint64_t version)
@@ -69,24 +72,34 @@ void DecodedFrameCache::trim()
         erase(std::prev(order_.end()));
 }
 
-const ZvDecodedImage* DecodedFrameCache::Find(const void* block, int32_t frame, uint64_t version)
+std::shared_ptr<const ZvDecodedImage> DecodedFrameCache::Find(const void* block, int32_t frame, uint64_t version)
 {
+    std::lock_guard<std::mutex> guard(lock_);
     const Order::iterator it = lookup(Key{block, frame}, version);
     if (it == order_.end() || !it->Image)
         return nullptr;
     ++hits_;
-    return it->Image.get();
+    return it->Image;
 }
 
 std::unique_ptr<ZvDecodedImage> DecodedFrameCache::Take(const void* block, int32_t frame, uint64_t version)
 {
-    const Order::iterator it = lookup(Key{block, frame}, version);
-    if (it == order_.end() || !it->Image)
-        return nullptr;
-    ++hits_;
-    bytes_ -= it->Bytes;
-    it->Bytes = 0;
-    return std::move(it->Image);
+    std::shared_ptr<ZvDecodedImage> image;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const Order::iterator it = lookup(Key{block, frame}, version);
+        if (it == order_.end() || !it->Image)
+            return nullptr;
+        ++hits_;
+        bytes_ -= it->Bytes;
+        it->Bytes = 0;
+        image = std::move(it->Image);
+    }
+    // Only a render still reading the frame shares it; the caller then gets
+    // a copy, otherwise the values themselves.
+    if (image.use_count() > 1)
+        return std::make_unique<ZvDecodedImage>(*image);
+    return std::make_unique<ZvDecodedImage>(std::move(*image));
 }
 
 void DecodedFrameCache::Offer(const void* block, int32_t frame, uint64_t version,
@@ -95,10 +108,20 @@ void DecodedFrameCache::Offer(const void* block, int32_t frame, uint64_t version
     if (!image)
         return;
     const Key key{block, frame};
-    const bool renderedBefore = lookup(key, version) != order_.end();
+    bool renderedBefore;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto found = index_.find(key);
+        renderedBefore = found != index_.end() && found->second->Version == version;
+    }
+    // A frame about to be kept gets what a new window reads, outside the lock.
+    if (renderedBefore)
+        PrepareForRewindowing(*image);
+    std::lock_guard<std::mutex> guard(lock_);
+    const bool stillRenderedBefore = lookup(key, version) != order_.end();
     const Order::iterator it = remember(key, version);
     const size_t size = DecodedImageBytes(*image);
-    if (renderedBefore && size <= budget_) {
+    if (renderedBefore && stillRenderedBefore && size <= budget_) {
         releaseImage(*it);
         it->Image = std::move(image);
         it->Bytes = size;
@@ -109,12 +132,14 @@ void DecodedFrameCache::Offer(const void* block, int32_t frame, uint64_t version
 
 void DecodedFrameCache::Mark(const void* block, int32_t frame, uint64_t version)
 {
+    std::lock_guard<std::mutex> guard(lock_);
     remember(Key{block, frame}, version);
     trim();
 }
 
 void DecodedFrameCache::Drop(const void* block)
 {
+    std::lock_guard<std::mutex> guard(lock_);
     for (auto it = order_.begin(); it != order_.end();) {
         const auto next = std::next(it);
         if (it->Id.Block == block)
@@ -123,8 +148,33 @@ void DecodedFrameCache::Drop(const void* block)
     }
 }
 
+size_t DecodedFrameCache::Bytes() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return bytes_;
+}
+
+size_t DecodedFrameCache::Entries() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return order_.size();
+}
+
+uint64_t DecodedFrameCache::Hits() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return hits_;
+}
+
+size_t DecodedFrameCache::Budget() const
+{
+    std::lock_guard<std::mutex> guard(lock_);
+    return budget_;
+}
+
 size_t DecodedFrameCache::KeptFrames() const
 {
+    std::lock_guard<std::mutex> guard(lock_);
     size_t count = 0;
     for (const Entry& entry : order_)
         count += entry.Image ? 1 : 0;
@@ -133,12 +183,14 @@ size_t DecodedFrameCache::KeptFrames() const
 
 void DecodedFrameCache::SetBudget(size_t bytes)
 {
+    std::lock_guard<std::mutex> guard(lock_);
     budget_ = bytes;
     trim();
 }
 
 void DecodedFrameCache::Clear()
 {
+    std::lock_guard<std::mutex> guard(lock_);
     order_.clear();
     index_.clear();
     bytes_ = 0;

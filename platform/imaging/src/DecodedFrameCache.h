@@ -12,7 +12,9 @@
 // used go first) and the markers by a count. Freeing an object handle
 // (P_FreeOffisDataset) drops every frame of it.
 //
-// The library lock guards every call.
+// Every call takes the cache's own lock for its short work; a kept frame in
+// use by a render stays alive while the render holds it, even when the cache
+// lets it go meanwhile.
 
 #include "DecodedImage.h"
 
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 class DecodedFrameCache {
@@ -31,9 +34,9 @@ public:
     static DecodedFrameCache& Instance();
 
     // The kept frame of the block when it was decoded from this version of
-    // the bytes; null otherwise (a stale entry is dropped). Owned by the
-    // cache: valid until the next call on the cache.
-    const ZvDecodedImage* Find(const void* block, int32_t frame, uint64_t version);
+    // the bytes; null otherwise (a stale entry is dropped). Shared with the
+    // cache: the caller only reads it.
+    std::shared_ptr<const ZvDecodedImage> Find(const void* block, int32_t frame, uint64_t version);
     // Takes the kept frame out of the cache (the marker stays).
     std::unique_ptr<ZvDecodedImage> Take(const void* block, int32_t frame, uint64_t version);
     // A frame just decoded from this version: kept (taken from `image`) when
@@ -46,13 +49,13 @@ public:
     void Drop(const void* block);
 
     // Bytes of kept pixels; entries (markers included); kept frames.
-    size_t Bytes() const { return bytes_; }
-    size_t Entries() const { return order_.size(); }
+    size_t Bytes() const;
+    size_t Entries() const;
     size_t KeptFrames() const;
     // Lookups that found a kept frame, since the start.
-    uint64_t Hits() const { return hits_; }
+    uint64_t Hits() const;
     void SetBudget(size_t bytes);
-    size_t Budget() const { return budget_; }
+    size_t Budget() const;
     void Clear();
 
 private:
@@ -67,7 +70,7 @@ private:
     struct Entry {
         Key Id;
         uint64_t Version = 0;
-        std::unique_ptr<ZvDecodedImage> Image;   // null: a marker
+        std::shared_ptr<ZvDecodedImage> Image;   // null: a marker
         size_t Bytes = 0;
     };
     using Order = std::list<Entry>;   // most recently used first
@@ -78,6 +81,7 @@ private:
     void releaseImage(Entry& entry);
     void trim();
 
+    mutable std::mutex lock_;
     Order order_;
     std::unordered_map<Key, Order::iterator, KeyHash> index_;
     size_t bytes_ = 0;

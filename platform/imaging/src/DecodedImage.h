@@ -8,8 +8,38 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <string>
+#include <utility>
 #include <vector>
+
+// An allocator whose resize leaves new values uninitialised: the stored
+// values of a frame are written whole by the decoder, so zero-filling them
+// first would only cost time.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() noexcept = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using StoredValues = std::vector<int32_t, UninitialisedAllocator<int32_t>>;
 
 struct ZvDecodedImage {
     // Where the frame came from: the block's address and the library's
@@ -24,7 +54,7 @@ struct ZvDecodedImage {
 
     // Greyscale: stored values row by row from the top, their range, whether
     // the frame is MONOCHROME1, the stored bits and the file's rescale.
-    std::vector<int32_t> Stored;
+    StoredValues Stored;
     int32_t MinStored = 0;
     int32_t MaxStored = 0;
     bool Monochrome1 = false;
@@ -32,6 +62,10 @@ struct ZvDecodedImage {
     bool Signed = false;
     double FileSlope = 1.0;
     double FileIntercept = 0.0;
+    // Frames kept to be windowed again: every stored value less MinStored,
+    // when the range fits 16 bits (else empty). A new window then reads half
+    // the bytes the values take.
+    std::vector<uint16_t> Offsets;
 
     // Colour: red, green, blue per pixel, rows from the top.
     std::vector<uint8_t> Rgb;
@@ -40,6 +74,17 @@ struct ZvDecodedImage {
 // Decodes the single frame of `frame` (taking its dataset's pixel data);
 // null with a negative status and the detail in `error` on failure.
 std::unique_ptr<ZvDecodedImage> DecodeFrame(FramePixels& frame, int16_t& status, std::string& error);
+
+// Decodes a native greyscale frame of 8 or 16 allocated bits straight from
+// its bytes in the caller's block into `image` (buffers it already holds are
+// reused), its range from the same pass: the same values DecodeFrame gives.
+// False, with `image` unspecified, for a frame only DecodeFrame decodes.
+bool DecodeNativeGrey(DcmItem& header, const NativeFrameBytes& bytes, ZvDecodedImage& image);
+
+// A decoded image to fill, holding the buffers of one this thread gave back;
+// and giving one back once it is no longer needed.
+std::unique_ptr<ZvDecodedImage> NewDecodedImage();
+void RecycleDecodedImage(std::unique_ptr<ZvDecodedImage> image);
 
 // Registers the toolkit's JPEG, JPEG-LS and RLE decoders once per process.
 void RegisterDecoders();

@@ -297,6 +297,36 @@ DicomObject::DicomObject(const uint8_t* data, size_t size)
     ConvertTextsToUtf8(file_);
 }
 
+bool DicomObject::LocateNativeFrame(const uint8_t* data, size_t size, int32_t frame, NativeFrameBytes& bytes)
+{
+    // The same checks as ExtractFrame, in the same order, without copying.
+    if (!readable_ || !scan_.HasPixelData || scan_.Encapsulated)
+        return false;
+    if (frame < 0 || frame >= FrameCountOf(Dataset()))
+        return false;
+    if (Inflated()) {
+        data = inflated_.data();
+        size = inflated_.size();
+    }
+    if (scan_.PixelEnd > size)
+        return false;
+    const uint64_t frameBytes = nativeFrameBytes(Dataset());
+    const uint16_t bitsAllocated = u16Of(Dataset(), DCM_BitsAllocated);
+    if (frameBytes == 0 || bitsAllocated == 1)
+        return false;
+    const uint64_t start = frameBytes * static_cast<uint64_t>(frame);
+    if (start + frameBytes > scan_.PixelAvailable)
+        return false;
+    bool wordVR = bitsAllocated > 8;
+    if (scan_.PixelVR[0] == 'O' && (scan_.PixelVR[1] == 'W' || scan_.PixelVR[1] == 'B'))
+        wordVR = scan_.PixelVR[1] == 'W';
+    bytes.Data = data + scan_.PixelValueOffset + start;
+    bytes.Count = static_cast<size_t>(frameBytes);
+    bytes.BigEndian = scan_.BigEndian;
+    bytes.WordVR = wordVR;
+    return true;
+}
+
 FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t frame)
 {
     if (!readable_)
@@ -345,6 +375,24 @@ FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t 
     for (size_t index : indexes)
         fragments.emplace_back(data + scan_.Items[index].ValueOffset, scan_.Items[index].Length);
     return encapsulatedFrame(Dataset(), xfer_, fragments);
+}
+
+bool LocateNativeFrameBlock(DcmDataset& header, E_TransferSyntax xfer, const uint8_t* block, size_t size,
+                            NativeFrameBytes& bytes)
+{
+    if (block == nullptr || size == 0 || (size >= 132 && std::memcmp(block + 128, "DICM", 4) == 0))
+        return false;
+    const DcmXfer x(xfer);
+    if (x.isEncapsulated())
+        return false;
+    const uint64_t frameBytes = nativeFrameBytes(header);
+    if (frameBytes == 0 || size < frameBytes)
+        return false;
+    bytes.Data = block;
+    bytes.Count = static_cast<size_t>(frameBytes);
+    bytes.BigEndian = x.getByteOrder() == EBO_BigEndian;
+    bytes.WordVR = u16Of(header, DCM_BitsAllocated) > 8;
+    return true;
 }
 
 FramePixels FrameFromBlock(DcmDataset& header, E_TransferSyntax xfer, const uint8_t* block, size_t size, int32_t frame)

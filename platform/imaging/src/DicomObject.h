@@ -26,6 +26,15 @@ struct FramePixels {
     E_TransferSyntax Xfer = EXS_LittleEndianExplicit;
 };
 
+// The bytes of one native frame where they lie in the caller's block, and
+// how its words are laid out there.
+struct NativeFrameBytes {
+    const uint8_t* Data = nullptr;
+    size_t Count = 0;
+    bool BigEndian = false;
+    bool WordVR = false;   // OW: 16-bit words in the syntax's byte order
+};
+
 class DicomObject {
 public:
     // Parses the header of the bytes; the object keeps no pointer to them.
@@ -49,6 +58,9 @@ public:
     // object was parsed from, or a later version with the same header); an
     // inflated object takes its own copy instead.
     FramePixels ExtractFrame(const uint8_t* data, size_t size, int32_t frame);
+    // Where frame `frame` lies in the bytes when it is native and complete;
+    // false otherwise (ExtractFrame then says why or takes it apart).
+    bool LocateNativeFrame(const uint8_t* data, size_t size, int32_t frame, NativeFrameBytes& bytes);
 
 private:
     DcmFileFormat file_;
@@ -64,6 +76,11 @@ private:
 // the image's file object. A block that is itself a whole DICOM file gives
 // frame `frame` of that file.
 FramePixels FrameFromBlock(DcmDataset& header, E_TransferSyntax xfer, const uint8_t* block, size_t size, int32_t frame);
+
+// The native frame block FrameFromBlock would render, located in place;
+// false where FrameFromBlock is needed.
+bool LocateNativeFrameBlock(DcmDataset& header, E_TransferSyntax xfer, const uint8_t* block, size_t size,
+                            NativeFrameBytes& bytes);
 
 // Number of Frames of a dataset (1 when absent or below 1).
 int32_t FrameCountOf(DcmItem& dataset);

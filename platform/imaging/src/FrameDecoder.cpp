@@ -41,7 +41,7 @@ bool canDecode(E_TransferSyntax xfer)
 }
 
 template <typename T>
-void copyValues(const void* data, unsigned long count, std::vector<int32_t>& out)
+void copyValues(const void* data, unsigned long count, StoredValues& out)
 {
     const T* values = static_cast<const T*>(data);
     out.resize(count);
@@ -49,7 +49,7 @@ void copyValues(const void* data, unsigned long count, std::vector<int32_t>& out
         out[i] = static_cast<int32_t>(values[i]);
 }
 
-bool copyInterData(const DiPixel& pixel, std::vector<int32_t>& out)
+bool copyInterData(const DiPixel& pixel, StoredValues& out)
 {
     const void* data = pixel.getData();
     const unsigned long count = pixel.getCount();

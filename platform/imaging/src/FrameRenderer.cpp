@@ -8,6 +8,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 constexpr int32_t kGreyMax = LEAD_GREY_MAX;   // 250: 251..255 are reserved colours
@@ -59,10 +63,152 @@ uint8_t greyOf(int32_t stored, const ModalityRescale& rescale, const WindowChoic
     return static_cast<uint8_t>(invert ? kGreyMax - y : y);
 }
 
+// Describes the bitmap anew. Its pixel memory is reused when it already has
+// the size (a new window of the same frame): every byte is written by the
+// render, so it is not cleared first.
+// The part of a window's table where it changes: every index below First
+// gives the entry at First, every index above Last the entry at Last, so an
+// index clamped to First..Last finds the same entry. Kept in chunks of 128
+// entries for the byte permutes of the vector path; no chunks when the part
+// is too long for it.
+struct RampTable {
+    uint16_t First = 0;
+    uint16_t Last = 0;
+    int Chunks = 0;
+    alignas(64) uint8_t Entries[1024] = {};
+};
+
+constexpr int kMaxRampChunks = 8;
+
+RampTable rampOf(const std::vector<uint8_t>& table)
+{
+    RampTable ramp;
+    const size_t n = table.size();
+    if (n == 0 || n > 65536)
+        return ramp;
+    size_t first = 0;
+    while (first < n && table[first] == table[0])
+        ++first;
+    size_t last = n - 1;
+    while (last > 0 && table[last] == table[n - 1])
+        --last;
+    // One entry of each constant end stays inside the part.
+    first = first > 0 ? first - 1 : 0;
+    last = std::min(n - 1, last + 1);
+    if (last < first)
+        last = first;
+    const size_t length = last - first + 1;
+    if (length > size_t(kMaxRampChunks) * 128)
+        return ramp;
+    ramp.First = static_cast<uint16_t>(first);
+    ramp.Last = static_cast<uint16_t>(last);
+    ramp.Chunks = static_cast<int>((length + 127) / 128);
+    std::memcpy(ramp.Entries, table.data() + first, length);
+    return ramp;
+}
+
+#if defined(__x86_64__)
+bool haveVbmi()
+{
+    static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                             __builtin_cpu_supports("avx512vbmi");
+    return have;
+}
+
+// Sixty-four pixels at a time: the offsets clamped to the changing part,
+// narrowed to bytes, and looked up 128 entries at a time with two-table byte
+// permutes, each chunk's results taken where the index falls in it. The
+// packs that narrow the values interleave them by lanes; `order` puts the
+// looked-up bytes back in pixel order (as 32-bit groups).
+struct VbmiRamp {
+    __m512i Tables[2 * kMaxRampChunks];
+    int Chunks;
+    __m512i First;
+    __m512i Last;
+};
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline VbmiRamp vbmiRamp(const RampTable& ramp)
+{
+    VbmiRamp v;
+    v.Chunks = ramp.Chunks;
+    for (int c = 0; c < ramp.Chunks; ++c) {
+        v.Tables[2 * c] = _mm512_load_si512(ramp.Entries + 128 * c);
+        v.Tables[2 * c + 1] = _mm512_load_si512(ramp.Entries + 128 * c + 64);
+    }
+    v.First = _mm512_set1_epi16(static_cast<short>(ramp.First));
+    v.Last = _mm512_set1_epi16(static_cast<short>(ramp.Last));
+    return v;
+}
+
+// The bytes of 64 offsets given as two vectors of 32, in the order the
+// 16-to-8-bit pack leaves them.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) inline __m512i vbmiLookUp(const VbmiRamp& v, __m512i a,
+                                                                                  __m512i b)
+{
+    const __m512i low7 = _mm512_set1_epi16(0x7F);
+    a = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(a, v.First), v.Last), v.First);
+    b = _mm512_sub_epi16(_mm512_min_epu16(_mm512_max_epu16(b, v.First), v.Last), v.First);
+    // Index bits 0..6 pick the entry in a chunk, bits 7..9 the chunk.
+    const __m512i index = _mm512_packus_epi16(_mm512_and_si512(a, low7), _mm512_and_si512(b, low7));
+    const __m512i chunkBytes = _mm512_packus_epi16(_mm512_srli_epi16(a, 7), _mm512_srli_epi16(b, 7));
+    __m512i result = _mm512_permutex2var_epi8(v.Tables[0], index, v.Tables[1]);
+    for (int c = 1; c < v.Chunks; ++c) {
+        const __mmask64 in = _mm512_cmpeq_epi8_mask(chunkBytes, _mm512_set1_epi8(static_cast<char>(c)));
+        result = _mm512_mask_mov_epi8(result, in, _mm512_permutex2var_epi8(v.Tables[2 * c], index, v.Tables[2 * c + 1]));
+    }
+    return result;
+}
+
+// From the 16-bit offsets of a kept frame.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const uint16_t* source, uint8_t* target,
+                                                                           int32_t count, const RampTable& ramp)
+{
+    const VbmiRamp v = vbmiRamp(ramp);
+    const __m512i order = _mm512_setr_epi32(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15);
+    int32_t x = 0;
+    for (; x + 64 <= count; x += 64) {
+        const __m512i result =
+            vbmiLookUp(v, _mm512_loadu_si512(source + x), _mm512_loadu_si512(source + x + 32));
+        _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+    }
+    return x;
+}
+
+// From the 32-bit stored values of a frame just decoded: each less the
+// lowest, which leaves it below 65536, narrowed with the 32-to-16-bit pack.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) int32_t lookUpVbmi(const int32_t* source, uint8_t* target,
+                                                                           int32_t count, const RampTable& ramp,
+                                                                           uint32_t lowest)
+{
+    const VbmiRamp v = vbmiRamp(ramp);
+    const __m512i base = _mm512_set1_epi32(static_cast<int32_t>(lowest));
+    const __m512i order = _mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15);
+    int32_t x = 0;
+    for (; x + 64 <= count; x += 64) {
+        const __m512i p0 = _mm512_sub_epi32(_mm512_loadu_si512(source + x), base);
+        const __m512i p1 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 16), base);
+        const __m512i p2 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 32), base);
+        const __m512i p3 = _mm512_sub_epi32(_mm512_loadu_si512(source + x + 48), base);
+        const __m512i result = vbmiLookUp(v, _mm512_packus_epi32(p0, p1), _mm512_packus_epi32(p2, p3));
+        _mm512_storeu_si512(target + x, _mm512_maskz_permutexvar_epi32(0xFFFF, order, result));
+    }
+    return x;
+}
+#endif
+
 int16_t describe(pBITMAPHANDLE bitmap, int32_t width, int32_t height, int32_t bits)
 {
-    if (L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), width, height, bits) != LEAD_SUCCESS ||
-        L_AllocateBitmap(bitmap, 1) != LEAD_SUCCESS)
+    std::vector<uint8_t> previous;
+    if (!bitmap->DrawingContext && bitmap->IsAllocated())
+        previous.swap(bitmap->Data);
+    if (L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), width, height, bits) != LEAD_SUCCESS)
+        return ZV_ERR_MEMORY;
+    if (previous.size() == size_t(bitmap->BytesPerLine) * size_t(height)) {
+        bitmap->Data.swap(previous);
+        bitmap->Flags |= BITMAP_ALLOCATED;
+        return ZV_OK;
+    }
+    if (L_AllocateBitmap(bitmap, 1) != LEAD_SUCCESS)
         return ZV_ERR_MEMORY;
     return ZV_OK;
 }
@@ -137,7 +283,7 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
                 }
             }
         } else {
-            std::vector<int32_t> copy(image.Stored);
+            std::vector<int32_t> copy(image.Stored.begin(), image.Stored.end());
             std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(lowRank), copy.end());
             lowValue = copy[lowRank];
             std::nth_element(copy.begin(), copy.begin() + std::ptrdiff_t(highRank), copy.end());
@@ -172,10 +318,31 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
         // difference is the table index.
         const uint8_t* entries = table.data();
         const uint32_t lowest = static_cast<uint32_t>(image.MinStored);
+        if (image.Offsets.size() == image.Stored.size()) {
+            const RampTable ramp = rampOf(table);
+            for (int32_t y = 0; y < h; ++y) {
+                const uint16_t* source = image.Offsets.data() + size_t(y) * size_t(w);
+                uint8_t* target = pixels + size_t(h - 1 - y) * size_t(line);
+                int32_t done = 0;
+#if defined(__x86_64__)
+                if (ramp.Chunks > 0 && haveVbmi())
+                    done = lookUpVbmi(source, target, w, ramp);
+#endif
+                for (int32_t x = done; x < w; ++x)
+                    target[x] = entries[source[x]];
+            }
+            return ZV_OK;
+        }
+        const RampTable ramp = range <= 65536 ? rampOf(table) : RampTable{};
         for (int32_t y = 0; y < h; ++y) {
             const int32_t* source = image.Stored.data() + size_t(y) * size_t(w);
             uint8_t* target = pixels + size_t(h - 1 - y) * size_t(line);
-            for (int32_t x = 0; x < w; ++x)
+            int32_t done = 0;
+#if defined(__x86_64__)
+            if (ramp.Chunks > 0 && haveVbmi())
+                done = lookUpVbmi(source, target, w, ramp, lowest);
+#endif
+            for (int32_t x = done; x < w; ++x)
                 target[x] = entries[static_cast<uint32_t>(source[x]) - lowest];
         }
     } else {
@@ -187,6 +354,17 @@ int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, 
         }
     }
     return ZV_OK;
+}
+
+void PrepareForRewindowing(ZvDecodedImage& image)
+{
+    const int64_t range = int64_t(image.MaxStored) - image.MinStored + 1;
+    if (image.Colour || range > 65536 || image.Offsets.size() == image.Stored.size())
+        return;
+    image.Offsets.resize(image.Stored.size());
+    const uint32_t lowest = static_cast<uint32_t>(image.MinStored);
+    for (size_t i = 0; i < image.Stored.size(); ++i)
+        image.Offsets[i] = static_cast<uint16_t>(static_cast<uint32_t>(image.Stored[i]) - lowest);
 }
 
 int16_t RenderColour(const ZvDecodedImage& image, pBITMAPHANDLE bitmap)

@@ -50,6 +50,9 @@ int32_t LinearWindow(double value, double centre, double width);
 // bitmap is the bottom row of the picture. ZV_OK or ZV_ERR_MEMORY.
 int16_t RenderGrey(const ZvDecodedImage& image, const ModalityRescale& rescale, const WindowChoice& window,
                    pBITMAPHANDLE bitmap);
+// Fills the image's Offsets, once, for a frame that is kept to be windowed again.
+void PrepareForRewindowing(ZvDecodedImage& image);
+
 int16_t RenderColour(const ZvDecodedImage& image, pBITMAPHANDLE bitmap);
 
 // Statistics of the modality values (colour frames: the luminance) inside

@@ -133,6 +133,17 @@ std::unique_ptr<ZvDecodedImage> decodeOrFail(FramePixels& pixels, int16_t& statu
     return DecodeFrame(pixels, status, detail);
 }
 
+// The frame decoded straight from its bytes when the direct path takes it;
+// null otherwise.
+std::unique_ptr<ZvDecodedImage> decodeDirect(DcmItem& header, const NativeFrameBytes& bytes)
+{
+    auto image = NewDecodedImage();
+    if (DecodeNativeGrey(header, bytes, *image))
+        return image;
+    RecycleDecodedImage(std::move(image));
+    return nullptr;
+}
+
 } // namespace
 
 extern "C" {
@@ -142,7 +153,8 @@ int16_t P_GenerateLeadBitmap(HGLOBAL hdo, pBITMAPHANDLE bitmap, tagCtrl* ctrl, t
                              std::string* stateTextMore, DcmFileFormat** laterFile, DcmFileFormat** keptFile,
                              ZvDecodedImage** keptImage, int32_t keepFile, int32_t keepImage, DensityRequest* density)
 try {
-    std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
+    // Calls on the handle wait for each other (ObjectAccess); calls on other
+    // handles run beside this one.
     if (bitmap == nullptr)
         return fail(stateText, stateTextMore, ZV_ERR_ARGUMENT, std::string());
     const int32_t frame = ctrl != nullptr ? ctrl->Frame : 0;
@@ -159,7 +171,20 @@ try {
         frameBlock.emplace(frameData->FrameHDO);
         if (!frameBlock->Valid())
             return fail(stateText, stateTextMore, ZV_ERR_NO_OBJECT, std::string());
-        frameBlockPrint = blockFingerprint(*frameBlock);
+        // The handle remembers the fingerprints of its frames' blocks with
+        // their write stamps: a frame shown again (cine) is not read twice.
+        HdoEntry* owner = access && access->Ok() ? &access->Entry() : nullptr;
+        const uint64_t stamp = frameBlock->WriteStamp();
+        if (owner != nullptr) {
+            const auto known = owner->FrameBlockPrints.find(frameData->FrameHDO);
+            if (known != owner->FrameBlockPrints.end() && frameBlock->Unwritten(known->second.first))
+                frameBlockPrint = known->second.second;
+        }
+        if (frameBlockPrint == 0) {
+            frameBlockPrint = blockFingerprint(*frameBlock);
+            if (owner != nullptr)
+                owner->FrameBlockPrints[frameData->FrameHDO] = {stamp, frameBlockPrint};
+        }
     }
 
     // A kept decoded frame of the same bytes is windowed again as it is.
@@ -179,6 +204,7 @@ try {
 
     // Otherwise the library's own kept frame of the same bytes, else a decode.
     std::unique_ptr<ZvDecodedImage> decoded;
+    std::shared_ptr<const ZvDecodedImage> shared;   // a frame the cache keeps
     DecodedFrameCache& cache = DecodedFrameCache::Instance();
     const bool callerKeeps = keepImage != 0 && keptImage != nullptr;
     const void* cacheBlock = nullptr;
@@ -188,7 +214,8 @@ try {
             decoded = cache.Take(cacheBlock, frame, cacheVersion);
             return decoded.get();
         }
-        return cache.Find(cacheBlock, frame, cacheVersion);
+        shared = cache.Find(cacheBlock, frame, cacheVersion);
+        return shared.get();
     };
     std::unique_ptr<DcmFileFormat> fileFromName;
     DcmFileFormat* sourceFile = nullptr;   // the file object behind the frame
@@ -208,9 +235,15 @@ try {
                            (ownHeader ? access->Entry().Generation * 0xC2B2AE3D27D4EB4Full : 0);
             image = fromCache();
             if (image == nullptr) {
-                FramePixels pixels = FrameFromBlock(*header->getDataset(), transferSyntaxOf(*header),
-                                                    frameBlock->Data(), frameBlock->Size(), frame);
-                decoded = decodeOrFail(pixels, status, detail);
+                const E_TransferSyntax xfer = transferSyntaxOf(*header);
+                NativeFrameBytes native;
+                if (LocateNativeFrameBlock(*header->getDataset(), xfer, frameBlock->Data(), frameBlock->Size(), native))
+                    decoded = decodeDirect(*header->getDataset(), native);
+                if (!decoded) {
+                    FramePixels pixels =
+                        FrameFromBlock(*header->getDataset(), xfer, frameBlock->Data(), frameBlock->Size(), frame);
+                    decoded = decodeOrFail(pixels, status, detail);
+                }
                 if (decoded) {
                     decoded->SourceBlock = frameData->FrameHDO;
                     decoded->Generation = frameBlockPrint;
@@ -225,9 +258,14 @@ try {
             cacheVersion = access->Entry().Generation;
             image = fromCache();
             if (image == nullptr) {
-                FramePixels pixels =
-                    access->Object().ExtractFrame(access->Block().Data(), access->Block().Size(), frame);
-                decoded = decodeOrFail(pixels, status, detail);
+                NativeFrameBytes native;
+                if (access->Object().LocateNativeFrame(access->Block().Data(), access->Block().Size(), frame, native))
+                    decoded = decodeDirect(access->Object().Dataset(), native);
+                if (!decoded) {
+                    FramePixels pixels =
+                        access->Object().ExtractFrame(access->Block().Data(), access->Block().Size(), frame);
+                    decoded = decodeOrFail(pixels, status, detail);
+                }
                 if (decoded) {
                     decoded->SourceBlock = hdo;
                     decoded->Generation = access->Entry().Generation;
@@ -241,8 +279,13 @@ try {
             auto object = std::make_unique<DicomObject>(bytes.data(), bytes.size());
             if (!object->Readable())
                 return fail(stateText, stateTextMore, ZV_ERR_NOT_DICOM, std::string(zv_text::kDetailFile) + fileName);
-            FramePixels pixels = object->ExtractFrame(bytes.data(), bytes.size(), frame);
-            decoded = decodeOrFail(pixels, status, detail);
+            NativeFrameBytes native;
+            if (object->LocateNativeFrame(bytes.data(), bytes.size(), frame, native))
+                decoded = decodeDirect(object->Dataset(), native);
+            if (!decoded) {
+                FramePixels pixels = object->ExtractFrame(bytes.data(), bytes.size(), frame);
+                decoded = decodeOrFail(pixels, status, detail);
+            }
             fileFromName = std::make_unique<DcmFileFormat>(object->File());
             sourceFile = fileFromName.get();
         } else {
@@ -279,9 +322,12 @@ try {
             cache.Offer(cacheBlock, frame, cacheVersion, decoded);
     }
     if (callerKeeps && decoded) {
+        PrepareForRewindowing(*decoded);
         delete *keptImage;
         *keptImage = decoded.release();
     }
+    // A frame nobody keeps leaves its buffer to the thread's next decode.
+    RecycleDecodedImage(std::move(decoded));
     return ZV_OK;
 } catch (...) {
     return FailedByException(stateText, stateTextMore);

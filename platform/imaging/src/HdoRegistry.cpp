@@ -3,18 +3,25 @@
 #include "ByteFingerprint.h"
 #include "ZirivavApi.h"
 
+#include <atomic>
+
 namespace {
 
-std::unordered_map<HGLOBAL, std::unique_ptr<HdoEntry>>& entries()
+struct Registry {
+    std::mutex Lock;
+    std::unordered_map<HGLOBAL, std::shared_ptr<HdoEntry>> Entries;
+};
+
+Registry& registry()
 {
     // Lives as long as the process: the library is never unloaded.
-    static auto* map = new std::unordered_map<HGLOBAL, std::unique_ptr<HdoEntry>>();
-    return *map;
+    static auto* r = new Registry();
+    return *r;
 }
 
 uint64_t nextGeneration()
 {
-    static uint64_t generation = 0;
+    static std::atomic<uint64_t> generation{0};
     return ++generation;
 }
 
@@ -67,7 +74,7 @@ LockedBlock::LockedBlock(HGLOBAL handle)
 {
     if (!IsObjectHandle(handle))
         return;
-    void* data = GlobalLock(handle);
+    const void* data = GlobalLockForReading(handle);
     if (data == nullptr)
         return;
     handle_ = handle;
@@ -78,7 +85,32 @@ LockedBlock::LockedBlock(HGLOBAL handle)
 LockedBlock::~LockedBlock()
 {
     if (handle_ != nullptr)
-        GlobalUnlock(handle_);
+        GlobalUnlockForReading(handle_);
+}
+
+bool LockedBlock::Unwritten(uint64_t stamp) const
+{
+    return handle_ != nullptr && stamp != 0 && GlobalUnwritten(handle_, stamp);
+}
+
+uint64_t LockedBlock::WriteStamp() const
+{
+    return handle_ != nullptr ? GlobalWriteStamp(handle_) : 0;
+}
+
+HandleLock::HandleLock(HGLOBAL handle)
+{
+    if (!IsObjectHandle(handle))
+        return;
+    {
+        Registry& r = registry();
+        std::lock_guard<std::mutex> guard(r.Lock);
+        auto& slot = r.Entries[handle];
+        if (!slot)
+            slot = std::make_shared<HdoEntry>();
+        entry_ = slot;
+    }
+    lock_ = std::unique_lock<std::recursive_mutex>(entry_->Lock);
 }
 
 bool IsObjectHandle(HGLOBAL handle)
@@ -86,17 +118,18 @@ bool IsObjectHandle(HGLOBAL handle)
     return !IsGlobalMarker(handle);
 }
 
-HdoEntry* RefreshEntry(HGLOBAL handle, const LockedBlock& block)
+void RefreshEntry(HdoEntry& entry, const LockedBlock& block)
 {
     if (!block.Valid())
-        return nullptr;
-    auto& map = entries();
-    auto& slot = map[handle];
-    if (!slot)
-        slot = std::make_unique<HdoEntry>();
-    HdoEntry& entry = *slot;
-    if (entry.Object && entry.Size == block.Size() && entry.HeaderHash == headerHash(entry.Object.get(), block))
-        return &entry;
+        return;
+    // The stamp is taken before the bytes are read: a write after it moves it on.
+    const uint64_t stamp = block.WriteStamp();
+    if (entry.Object && entry.Size == block.Size() && block.Unwritten(entry.HeaderStamp))
+        return;
+    if (entry.Object && entry.Size == block.Size() && entry.HeaderHash == headerHash(entry.Object.get(), block)) {
+        entry.HeaderStamp = stamp;
+        return;
+    }
 
     // New, resized or changed bytes: parse again. Binary copies stay, so
     // addresses handed out earlier remain valid until the handle is freed.
@@ -107,15 +140,20 @@ HdoEntry* RefreshEntry(HGLOBAL handle, const LockedBlock& block)
     // header (a whole series is read so) never pays for it.
     entry.PixelHash = 0;
     entry.PixelHashKnown = false;
+    entry.HeaderStamp = stamp;
+    entry.PixelStamp = 0;
     entry.Generation = nextGeneration();
-    return &entry;
 }
 
 void RefreshPixels(HdoEntry& entry, const LockedBlock& block)
 {
     if (!entry.Object)
         return;
+    const uint64_t stamp = block.WriteStamp();
+    if (entry.PixelHashKnown && block.Unwritten(entry.PixelStamp))
+        return;
     const uint64_t hash = pixelHash(*entry.Object, block);
+    entry.PixelStamp = stamp;
     if (!entry.PixelHashKnown || hash != entry.PixelHash) {
         entry.PixelHash = hash;
         entry.PixelHashKnown = true;
@@ -125,18 +163,29 @@ void RefreshPixels(HdoEntry& entry, const LockedBlock& block)
 
 void DropEntry(HGLOBAL handle)
 {
-    entries().erase(handle);
+    Registry& r = registry();
+    std::shared_ptr<HdoEntry> dropped;
+    {
+        std::lock_guard<std::mutex> guard(r.Lock);
+        const auto found = r.Entries.find(handle);
+        if (found == r.Entries.end())
+            return;
+        dropped = std::move(found->second);
+        r.Entries.erase(found);
+    }
+    // The parse goes outside the registry's lock (or with its last holder).
 }
 
 ObjectAccess::ObjectAccess(HGLOBAL handle)
-    : lock_(LibraryMutex()),
+    : handle_(handle),
       block_(handle)
 {
-    if (!IsObjectHandle(handle) || !block_.Valid()) {
+    if (!IsObjectHandle(handle) || !block_.Valid() || handle_.Entry() == nullptr) {
         status_ = ZV_ERR_NO_OBJECT;
         return;
     }
-    entry_ = RefreshEntry(handle, block_);
-    if (entry_ == nullptr || !entry_->Object || !entry_->Object->Readable())
+    entry_ = handle_.Entry();
+    RefreshEntry(*entry_, block_);
+    if (!entry_->Object || !entry_->Object->Readable())
         status_ = ZV_ERR_NOT_DICOM;
 }

@@ -110,7 +110,8 @@ extern "C" {
 
 int16_t P_GetDOImVrLittleEndian(HGLOBAL hdo)
 try {
-    std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
+    // The handle stays this call's until its bytes are replaced.
+    HandleLock handleLock(hdo);
     std::vector<uint8_t> bytes;
     {
         ObjectAccess access(hdo);

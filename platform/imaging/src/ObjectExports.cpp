@@ -227,7 +227,6 @@ int16_t P_FreeOffisDataset(HGLOBAL hdo)
 try {
     if (!IsObjectHandle(hdo))
         return ZV_OK;
-    std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
     DropEntry(hdo);
     // The decoded frames of the handle (or of a frame's own block) go too.
     DecodedFrameCache::Instance().Drop(hdo);

@@ -206,7 +206,6 @@ try {
         std::memcpy(picture.Pixels.data() + size_t(y) * size_t(picture.Width) * 3, rgb.constScanLine(y),
                     size_t(picture.Width) * 3);
 
-    std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
     DcmFileFormat file;
     DcmDataset* sourceDataset = nullptr;
     std::optional<ObjectAccess> access;
@@ -215,6 +214,9 @@ try {
         if (access->Ok())
             sourceDataset = &access->Dataset();
     }
+    // The handle's lock first, then the library's, in the order a render
+    // takes them.
+    std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
     fillImageObject(*file.getDataset(), sourceDataset, instanceNumber, picture);
 
     // The last capture's bytes stay with the library until the next capture.

@@ -406,6 +406,17 @@ TEST(MultiFrame, ANativeFrameBlockOrAWholeFileInItsPlace)
     ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(hdo.get(), &fromBlock, &ctrl, &cw, &frameData, nullptr, "", nullptr, nullptr,
                                           nullptr, nullptr, nullptr, 0, 0, nullptr));
     EXPECT_NEAR(expectedGrey(203, 250, 200), GreyAt(fromBlock, 3, 0), 1.0);
+    // Shown again (kept from now on), then with the block's bytes changed
+    // in place: the new value shows, however often the frame was shown.
+    for (int pass = 0; pass < 2; ++pass)
+        ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(hdo.get(), &fromBlock, &ctrl, &cw, &frameData, nullptr, "", nullptr,
+                                              nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr));
+    frameBytes.Edit([](uint8_t* data, size_t) { data[6] = 250; });
+    BITMAPHANDLE changed;
+    ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(hdo.get(), &changed, &ctrl, &cw, &frameData, nullptr, "", nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, 0, 0, nullptr));
+    EXPECT_NEAR(expectedGrey(250, 250, 200), GreyAt(changed, 3, 0), 1.0);
+    frameBytes.Edit([](uint8_t* data, size_t) { data[6] = 203; });
     // A frame request that got the whole file (empty frame tables) still
     // shows frame 1, not the file's first bytes.
     Hdo wholeFile(bytes);

@@ -2,7 +2,9 @@
 
 #include "WinError.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -13,12 +15,30 @@ struct GlobalMemoryBlock
     static constexpr uint32_t kMagic = 0x51564742; // "QVGB"
 
     uint32_t magic = kMagic;
-    uint32_t lockCount = 0;
+    // Locks that may write, and locks for reading only: either keeps the
+    // data where it is. Atomic, since threads lock the same block at once.
+    std::atomic<uint32_t> lockCount{0};
+    std::atomic<uint32_t> readLocks{0};
+    std::atomic<uint64_t> writeStamp{0};
     size_t size = 0;
     unsigned char* data = nullptr;
 };
 
 namespace {
+
+// The next write stamp. Every copy of this layer in the process (the
+// program's and each run-time library's) starts its count elsewhere, so that
+// stamps of different copies do not meet.
+uint64_t nextWriteStamp()
+{
+    static std::atomic<uint64_t> counter{
+        (uint64_t(std::chrono::steady_clock::now().time_since_epoch().count()) << 20) ^
+        (uint64_t(reinterpret_cast<uintptr_t>(&counter)) << 4) ^ 1u};
+    uint64_t stamp = ++counter;
+    while (stamp == 0)
+        stamp = ++counter;
+    return stamp;
+}
 
 bool usable(HGLOBAL handle)
 {
@@ -56,6 +76,7 @@ HGLOBAL GlobalAlloc(uint32_t flags, size_t bytes)
     }
     block->size = bytes;
     block->data = data;
+    block->writeStamp = nextWriteStamp();
     return block;
 }
 
@@ -63,7 +84,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, size_t bytes, uint32_t flags)
 {
     if (!usable(handle))
         return nullptr;
-    if (handle->lockCount > 0) {
+    if (handle->lockCount > 0 || handle->readLocks > 0) {
         SetLastErrorFromErrno(EBUSY);
         return nullptr;
     }
@@ -76,6 +97,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL handle, size_t bytes, uint32_t flags)
         std::memset(data + handle->size, 0, bytes - handle->size);
     handle->data = data;
     handle->size = bytes;
+    handle->writeStamp = nextWriteStamp();
     return handle;
 }
 
@@ -84,6 +106,7 @@ void* GlobalLock(HGLOBAL handle)
     if (!usable(handle))
         return nullptr;
     ++handle->lockCount;
+    handle->writeStamp = nextWriteStamp();
     return handle->data;
 }
 
@@ -91,11 +114,18 @@ bool GlobalUnlock(HGLOBAL handle)
 {
     if (!usable(handle))
         return false;
-    if (handle->lockCount == 0) {
-        SetLastErrorFromErrno(EPERM);
-        return false;
-    }
-    if (--handle->lockCount > 0)
+    // What the holder wrote is in the bytes now. The stamp moves on before
+    // the count drops, so nobody sees the block free of writers with the
+    // stamp of before the writes.
+    handle->writeStamp = nextWriteStamp();
+    uint32_t count = handle->lockCount.load();
+    do {
+        if (count == 0) {
+            SetLastErrorFromErrno(EPERM);
+            return false;
+        }
+    } while (!handle->lockCount.compare_exchange_weak(count, count - 1));
+    if (count - 1 > 0)
         return true;
     SetLastError(0);
     return false;
@@ -105,7 +135,40 @@ uint32_t GlobalFlags(HGLOBAL handle)
 {
     if (!usable(handle))
         return 0;
-    return handle->lockCount < GMEM_LOCKCOUNT ? handle->lockCount : static_cast<uint32_t>(GMEM_LOCKCOUNT);
+    const uint32_t count = handle->lockCount.load();
+    return count < GMEM_LOCKCOUNT ? count : static_cast<uint32_t>(GMEM_LOCKCOUNT);
+}
+
+const void* GlobalLockForReading(HGLOBAL handle)
+{
+    if (!usable(handle))
+        return nullptr;
+    ++handle->readLocks;
+    return handle->data;
+}
+
+void GlobalUnlockForReading(HGLOBAL handle)
+{
+    if (!usable(handle))
+        return;
+    uint32_t count = handle->readLocks.load();
+    while (count > 0 && !handle->readLocks.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+uint64_t GlobalWriteStamp(HGLOBAL handle)
+{
+    if (!usable(handle))
+        return 0;
+    return handle->writeStamp.load();
+}
+
+bool GlobalUnwritten(HGLOBAL handle, uint64_t stamp)
+{
+    if (!usable(handle))
+        return false;
+    // The lock count first: a writer counts itself before it moves the stamp.
+    return handle->lockCount.load() == 0 && stamp != 0 && handle->writeStamp.load() == stamp;
 }
 
 size_t GlobalSize(HGLOBAL handle)

@@ -44,6 +44,22 @@ uint32_t GlobalFlags(HGLOBAL handle);
 // The block's size in bytes; 0 for a marker.
 size_t GlobalSize(HGLOBAL handle);
 
+// A lock for reading only: the block's data, and one more reading lock. The
+// holder promises not to write; such locks leave the write stamp as it is.
+// Null (EINVAL) for a marker.
+const void* GlobalLockForReading(HGLOBAL handle);
+// One reading lock less.
+void GlobalUnlockForReading(HGLOBAL handle);
+
+// A value that changes whenever the bytes may have been written: at every
+// GlobalLock and GlobalUnlock and every resize. Unique across the blocks of
+// the process, so a new block at a freed block's address has another stamp.
+// 0 for a marker.
+uint64_t GlobalWriteStamp(HGLOBAL handle);
+// Whether the bytes are unchanged since `stamp` was taken: the stamp is
+// still the block's and nobody holds a lock for writing.
+bool GlobalUnwritten(HGLOBAL handle, uint64_t stamp);
+
 // Frees the block; null on success, the handle itself when it is a marker.
 HGLOBAL GlobalFree(HGLOBAL handle);
 

@@ -85,6 +85,45 @@ TEST(GlobalMemory, ImpossibleSizeFailsWithoutABlock)
 }
 #endif
 
+// The write stamp tells a reader whether the bytes may have changed since it
+// last looked: locks for reading leave it, every lock that may write and
+// every resize move it on, and a writer still holding its lock makes the
+// bytes untrustworthy whatever the stamp says.
+TEST(GlobalMemory, WriteStampMovesWithEveryWritingLockAndResizeOnly)
+{
+    HGLOBAL block = GlobalAlloc(GHND, 16);
+    HGLOBAL other = GlobalAlloc(GHND, 16);
+    const uint64_t fresh = GlobalWriteStamp(block);
+    EXPECT_NE(fresh, 0u);
+    EXPECT_NE(fresh, GlobalWriteStamp(other));
+    EXPECT_TRUE(GlobalUnwritten(block, fresh));
+
+    const void* reading = GlobalLockForReading(block);
+    EXPECT_EQ(reading, GlobalLock(block));
+    GlobalUnlock(block);
+    const uint64_t afterWrite = GlobalWriteStamp(block);
+    EXPECT_NE(afterWrite, fresh);
+    EXPECT_FALSE(GlobalUnwritten(block, fresh));
+    // A reader's lock keeps the block in place and the stamp as it is.
+    EXPECT_EQ(GlobalReAlloc(block, 32, GMEM_MOVEABLE), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<uint32_t>(EBUSY));
+    GlobalUnlockForReading(block);
+    EXPECT_TRUE(GlobalUnwritten(block, afterWrite));
+
+    // Held for writing: not unwritten, before and after the holder lets go.
+    GlobalLock(block);
+    const uint64_t held = GlobalWriteStamp(block);
+    EXPECT_FALSE(GlobalUnwritten(block, held));
+    GlobalUnlock(block);
+    EXPECT_FALSE(GlobalUnwritten(block, held));
+
+    const uint64_t beforeResize = GlobalWriteStamp(block);
+    EXPECT_EQ(GlobalReAlloc(block, 64, GMEM_MOVEABLE), block);
+    EXPECT_FALSE(GlobalUnwritten(block, beforeResize));
+    GlobalFree(block);
+    GlobalFree(other);
+}
+
 namespace {
 
 class MarkerTest : public ::testing::TestWithParam<intptr_t>
@@ -103,6 +142,10 @@ TEST_P(MarkerTest, IsNeverTouched)
     EXPECT_EQ(GlobalSize(marker), 0u);
     EXPECT_EQ(GlobalFlags(marker), 0u);
     EXPECT_EQ(GlobalReAlloc(marker, 10, GHND), nullptr);
+    EXPECT_EQ(GlobalLockForReading(marker), nullptr);
+    GlobalUnlockForReading(marker);
+    EXPECT_EQ(GlobalWriteStamp(marker), 0u);
+    EXPECT_FALSE(GlobalUnwritten(marker, 0));
     EXPECT_EQ(GlobalFree(marker), marker);
 }
 
