@@ -58,6 +58,11 @@ QVDicomDataset::QVDicomDataset(DcmDataset* dataset, bool owns) : m_owns(owns), m
 {
 }
 
+QVDicomDataset::QVDicomDataset(std::shared_ptr<DcmDataset> shared)
+    : m_owns(false), m_dataset(shared.get()), m_shared(std::move(shared))
+{
+}
+
 QVDicomDataset::~QVDicomDataset()
 {
     releaseDcmDataset();
@@ -70,9 +75,41 @@ std::unique_ptr<DcmDataset> QVDicomDataset::copyDcmDataset() const
     return std::make_unique<DcmDataset>(*m_dataset);
 }
 
+std::unique_ptr<QVDicomDataset> QVDicomDataset::shareCopy()
+{
+    if (m_dataset == nullptr)
+        return std::make_unique<QVDicomDataset>();
+    if (!m_shared) {
+        if (!m_owns) {
+            // Whoever owns the wrapped dataset may change it at any time.
+            return std::unique_ptr<QVDicomDataset>(
+                new QVDicomDataset(std::shared_ptr<DcmDataset>(copyDcmDataset().release())));
+        }
+        m_shared.reset(m_dataset);
+        m_owns = false;
+    }
+    return std::unique_ptr<QVDicomDataset>(new QVDicomDataset(m_shared));
+}
+
+void QVDicomDataset::detach() const
+{
+    if (m_shared && m_shared.use_count() > 1) {
+        m_shared = std::make_shared<DcmDataset>(*m_shared);
+        m_dataset = m_shared.get();
+    }
+}
+
+DcmDataset* QVDicomDataset::getDcmDataset() const
+{
+    detach();
+    return m_dataset;
+}
+
 void QVDicomDataset::releaseDcmDataset()
 {
-    if (m_owns)
+    if (m_shared)
+        m_shared.reset();
+    else if (m_owns)
         delete m_dataset;
     m_dataset = nullptr;
 }
@@ -173,6 +210,7 @@ void QVDicomDataset::insertElement(const IQVDataElement* element)
     if (!copy)
         throw QVDataModelException("Copy Offis Element failed.", __FILE__, __LINE__);
 
+    detach();
     QVTagAddress parentPath = dicom->getTagAddress();
     parentPath.popBack();
     auto* parent = dynamic_cast<DcmItem*>(findOrCreateParent(parentPath));
@@ -202,6 +240,7 @@ void QVDicomDataset::adoptElement(IQVDataElement* element)
     if (m_dataset == nullptr)
         throw QVDataModelException("Failed to insert Element - parent is not an item", __FILE__, __LINE__);
 
+    detach();
     const QVDicomTextCodec codec = textCodec();
     if (!dicom->ownsDcmElement()) {
         // The node belongs to another dataset or walk: handing it over would
@@ -231,10 +270,25 @@ std::unique_ptr<IQVDataElement> QVDicomDataset::createElement(const QVTagAddress
 
 std::unique_ptr<IQVDataElement> QVDicomDataset::getElement(const QVTagAddress& address)
 {
+    // The element handed out can change its node.
+    detach();
     auto* element = dynamic_cast<DcmElement*>(find(address));
     if (element == nullptr)
         return nullptr;
     return std::make_unique<QVDicomDataElement>(element, false, address, textCodec());
+}
+
+bool QVDicomDataset::hasElement(const QVTagAddress& address)
+{
+    return dynamic_cast<DcmElement*>(find(address)) != nullptr;
+}
+
+TQVString QVDicomDataset::elementText(const QVTagAddress& address)
+{
+    auto* element = dynamic_cast<DcmElement*>(find(address));
+    if (element == nullptr)
+        return TQVString();
+    return QVDicomDataElement(element, false, address, textCodec()).getString();
 }
 
 TQVString QVDicomDataset::getElementValue(const QVTagAddress& address)
@@ -249,6 +303,7 @@ TQVString QVDicomDataset::getElementValue(const QVTagAddress& address)
 
 void QVDicomDataset::removeElement(const QVTagAddress& address)
 {
+    detach();
     QVTagAddress parentPath = address;
     const QVTagAddressElement leaf = parentPath.popBack();
     DcmObject* parent = find(parentPath);
@@ -297,6 +352,7 @@ void QVDicomDataset::saveFile(const TQVFilename& name)
 
 void QVDicomDataset::clear()
 {
+    detach();
     if (m_dataset != nullptr)
         m_dataset->clear();
 }
@@ -372,6 +428,7 @@ void QVDicomDataset::readDatasetFromStream(std::istream& is)
         m_dataset = new DcmDataset();
         m_owns = true;
     }
+    detach();
     // The elements read join the current content; where a tag is already
     // there, the present element stays.
     while (incoming.card() > 0) {
@@ -383,5 +440,7 @@ void QVDicomDataset::readDatasetFromStream(std::istream& is)
 
 std::unique_ptr<IQVDatasetIterator> QVDicomDataset::createIterator()
 {
+    // The walk hands out the nodes, which can be changed.
+    detach();
     return std::make_unique<QVDicomDatasetIteratorImpl>(m_dataset);
 }

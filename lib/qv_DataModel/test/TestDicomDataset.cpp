@@ -590,6 +590,84 @@ TEST_F(DicomDataset, CopiesOfTheDcmtkDatasetAreIndependent)
     EXPECT_EQ(external.card(), 1u) << "a dataset it does not own is not deleted";
 }
 
+// Shared copies: whichever side changes, through whichever way, the other
+// keeps its content.
+struct SharedChange
+{
+    const char* name;
+    std::function<void(QVDicomDataset&)> change;
+};
+
+const SharedChange sharedChanges[] = {
+    {"insertElement", [](QVDicomDataset& d) { put(d, QVTagAddress(DCM_PatientID, 0), "changed"); }},
+    {"adoptElement",
+     [](QVDicomDataset& d) {
+         QVDicomDataElement element(QVTagAddress(DCM_PatientID, 0), "changed");
+         d.adoptElement(&element);
+     }},
+    {"removeElement", [](QVDicomDataset& d) { d.removeElement(QVTagAddress(DCM_PatientID, 0)); }},
+    {"element handle", [](QVDicomDataset& d) { d.getElement(QVTagAddress(DCM_PatientID, 0))->setString("changed"); }},
+    {"DCMTK dataset", [](QVDicomDataset& d) { d.getDcmDataset()->putAndInsertString(DCM_PatientID, "changed"); }},
+    {"clear", [](QVDicomDataset& d) { d.clear(); }},
+    {"readDatasetFromStream",
+     [](QVDicomDataset& d) {
+         QVDicomDataset other;
+         put(other, QVTagAddress(DCM_Modality, 0), "MR");
+         std::istringstream in(encoded(other));
+         d.readDatasetFromStream(in);
+     }},
+    {"releaseDcmDataset", [](QVDicomDataset& d) { d.releaseDcmDataset(); }},
+};
+
+TEST_F(DicomDataset, SharedCopiesChangeApart)
+{
+    for (const SharedChange& c : sharedChanges) {
+        for (const bool changeCopy : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (changeCopy ? " on the copy" : " on the original"));
+            auto original = std::make_unique<QVDicomDataset>();
+            put(*original, QVTagAddress(DCM_PatientID, 0), "ID");
+            put(*original, QVTagAddress(DCM_PatientName, 0), "Doe^John");
+            const std::string before = encoded(*original);
+            std::unique_ptr<QVDicomDataset> copy = original->shareCopy();
+            std::unique_ptr<QVDicomDataset> third = copy->shareCopy();
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(encoded(*copy), before);
+            EXPECT_TRUE(copy->hasElement(QVTagAddress(DCM_PatientID, 0)));
+            EXPECT_EQ(copy->elementText(QVTagAddress(DCM_PatientID, 0)), "ID");
+            EXPECT_FALSE(copy->hasElement(QVTagAddress(DCM_Modality, 0)));
+            EXPECT_EQ(copy->elementText(QVTagAddress(DCM_Modality, 0)), "");
+
+            QVDicomDataset& changed = changeCopy ? *copy : *original;
+            QVDicomDataset& kept = changeCopy ? *original : *copy;
+            c.change(changed);
+            EXPECT_EQ(encoded(kept), before);
+            EXPECT_EQ(encoded(*third), before);
+            EXPECT_TRUE(!changed.hasDcmDataset() || changed.getDcmDataset()->card() == 0 ||
+                        encoded(changed) != before);
+            // The last holder keeps the content alive (ASan checks the rest).
+            original.reset();
+            EXPECT_EQ(encoded(*third), before);
+        }
+    }
+}
+
+TEST_F(DicomDataset, SharedCopyOfAWrappedDatasetIsItsOwn)
+{
+    DcmDataset external;
+    external.putAndInsertString(DCM_PatientID, "ID");
+    QVDicomDataset wrapper(&external, false);
+    std::unique_ptr<QVDicomDataset> copy = wrapper.shareCopy();
+    external.putAndInsertString(DCM_PatientID, "changed");
+    EXPECT_EQ(copy->elementText(QVTagAddress(DCM_PatientID, 0)), "ID");
+    EXPECT_EQ(wrapper.getDcmDataset(), &external);
+
+    QVDicomDataset empty;
+    empty.releaseDcmDataset();
+    std::unique_ptr<QVDicomDataset> none = empty.shareCopy();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->getDcmDataset()->card(), 0u);
+}
+
 TEST_F(DicomDataset, PrintWritesAReadableDump)
 {
     QVDicomDataset dataset;
