@@ -6,6 +6,7 @@
 #include "QVDicomStreamCheck.h"
 #include "QVLog.h"
 
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
@@ -46,6 +47,45 @@ bool fileExists(const TQVString& name)
     std::error_code error;
     const auto status = std::filesystem::status(std::filesystem::path(static_cast<const std::string&>(name)), error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
+// A one-step address looked up along the dataset's own elements, in order:
+// what find answers while no sequence lies in the dataset (find looks into
+// sequences on the way), without its search stack and without a second
+// search for the character set. Answers whether it could decide; then
+// `element` is the element found or null, `characterSet` the Specific
+// Character Set element or null. The study trees read their rows this way
+// many times per row.
+bool findInFlatDataset(DcmDataset& dataset, const QVTagAddress& address, DcmElement*& element,
+                       DcmElement*& characterSet)
+{
+    if (address.size() != 1)
+        return false;
+    const QVTagAddressElement& step = *address.begin();
+    const DcmTagKey key(step.getGroup(), step.getElement());
+    if (step.getIndex() != 0 || key == kItemTag)
+        return false;
+    element = nullptr;
+    characterSet = nullptr;
+    for (DcmObject* node = dataset.nextInContainer(nullptr); node != nullptr; node = dataset.nextInContainer(node)) {
+        if (!node->isLeaf() || node->ident() == EVR_PixelData)
+            return false;
+        const DcmTagKey tag = node->getTag();
+        if (tag == key && element == nullptr)
+            element = static_cast<DcmElement*>(node);
+        if (tag == DCM_SpecificCharacterSet)
+            characterSet = static_cast<DcmElement*>(node);
+    }
+    return true;
+}
+
+// What QVDicomTextCodec::forDataset answers, from the element it looks up.
+QVDicomTextCodec codecOf(DcmElement* characterSet)
+{
+    OFString value;
+    if (characterSet != nullptr && characterSet->getOFStringArray(value).good())
+        return QVDicomTextCodec::forCharacterSet(TQVString(value.c_str()));
+    return QVDicomTextCodec::forDataset(nullptr);
 }
 
 } // namespace
@@ -280,12 +320,23 @@ std::unique_ptr<IQVDataElement> QVDicomDataset::getElement(const QVTagAddress& a
 
 bool QVDicomDataset::hasElement(const QVTagAddress& address)
 {
+    DcmElement* element = nullptr;
+    DcmElement* characterSet = nullptr;
+    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, address, element, characterSet))
+        return element != nullptr;
     return dynamic_cast<DcmElement*>(find(address)) != nullptr;
 }
 
 TQVString QVDicomDataset::elementText(const QVTagAddress& address)
 {
-    auto* element = dynamic_cast<DcmElement*>(find(address));
+    DcmElement* element = nullptr;
+    DcmElement* characterSet = nullptr;
+    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, address, element, characterSet)) {
+        if (element == nullptr)
+            return TQVString();
+        return QVDicomDataElement(element, false, address, codecOf(characterSet)).getString();
+    }
+    element = dynamic_cast<DcmElement*>(find(address));
     if (element == nullptr)
         return TQVString();
     return QVDicomDataElement(element, false, address, textCodec()).getString();

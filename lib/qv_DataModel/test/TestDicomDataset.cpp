@@ -651,6 +651,41 @@ TEST_F(DicomDataset, SharedCopiesChangeApart)
     }
 }
 
+// The reading lookups answer what the element handle gives, with and
+// without sequences in the dataset, in the dataset's character set.
+TEST_F(DicomDataset, ReadingLookupsAnswerAsTheElementHandle)
+{
+    QVDicomDataset flat;
+    put(flat, QVTagAddress(DCM_SpecificCharacterSet, 0), "ISO_IR 100");
+    put(flat, QVTagAddress(DCM_PatientName, 0), "M\xc3\xbcller^Hans");
+    put(flat, QVTagAddress(DCM_PatientID, 0), "");
+    flat.getDcmDataset()->putAndInsertUint16(DCM_Rows, 512);
+
+    QVDicomDataset nested;
+    put(nested, routeEntry(0), "nested");
+    put(nested, QVTagAddress(0x9911, 0x1091, 0), "top");
+    put(nested, QVTagAddress(DCM_PatientName, 0), "Doe^John");
+
+    const QVTagAddress inItem = inEvent(0x1090);
+    const QVTagAddress addresses[] = {
+        QVTagAddress(DCM_PatientName, 0), QVTagAddress(DCM_PatientID, 0), QVTagAddress(DCM_Rows, 0),
+        QVTagAddress(DCM_Modality, 0),    QVTagAddress(0x9911, 0x1091, 0), QVTagAddress(0x9911, 0x1000, 0),
+        QVTagAddress(0x9911, 0x1000, 1),  inItem,
+    };
+    for (QVDicomDataset* dataset : {&flat, &nested}) {
+        for (size_t i = 0; i < std::size(addresses); ++i) {
+            SCOPED_TRACE(i);
+            const QVTagAddress& address = addresses[i];
+            auto shared = dataset->shareCopy();
+            const std::unique_ptr<IQVDataElement> element = dataset->getElement(address);
+            EXPECT_EQ(shared->hasElement(address), element != nullptr);
+            EXPECT_EQ(shared->elementText(address), element ? element->getString() : TQVString());
+        }
+    }
+    EXPECT_EQ(flat.elementText(QVTagAddress(DCM_PatientName, 0)), "M\xc3\xbcller^Hans");
+    EXPECT_EQ(nested.elementText(QVTagAddress(0x9911, 0x1091, 0)), "nested") << "found first in the sequence";
+}
+
 TEST_F(DicomDataset, SharedCopyOfAWrappedDatasetIsItsOwn)
 {
     DcmDataset external;
