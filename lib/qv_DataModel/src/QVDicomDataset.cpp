@@ -67,14 +67,18 @@ bool findInFlatDataset(DcmDataset& dataset, const QVTagAddress& address, DcmElem
         return false;
     element = nullptr;
     characterSet = nullptr;
+    // The elements come in tag order. Once the element is found, a sequence
+    // after it no longer matters; the character set comes early.
     for (DcmObject* node = dataset.nextInContainer(nullptr); node != nullptr; node = dataset.nextInContainer(node)) {
         if (!node->isLeaf() || node->ident() == EVR_PixelData)
             return false;
         const DcmTagKey tag = node->getTag();
-        if (tag == key && element == nullptr)
-            element = static_cast<DcmElement*>(node);
         if (tag == DCM_SpecificCharacterSet)
             characterSet = static_cast<DcmElement*>(node);
+        if (tag == key && element == nullptr)
+            element = static_cast<DcmElement*>(node);
+        if (element != nullptr && DCM_SpecificCharacterSet < tag)
+            break;
     }
     return true;
 }
@@ -334,7 +338,16 @@ TQVString QVDicomDataset::elementText(const QVTagAddress& address)
     if (m_dataset != nullptr && findInFlatDataset(*m_dataset, address, element, characterSet)) {
         if (element == nullptr)
             return TQVString();
-        return QVDicomDataElement(element, false, address, codecOf(characterSet)).getString();
+        // As QVDicomDataElement::getString, without making the element
+        // handle (and its copy of the address) for every read.
+        char* text = nullptr;
+        Uint32 length = 0;
+        if (element->getString(text, length).good() && text != nullptr && length > 0)
+            return codecOf(characterSet).decode(std::string_view(text, length), DcmVR(element->getVR()));
+        OFString first;
+        if (element->getOFString(first, 0, OFTrue).good())
+            return TQVString(std::string(first.c_str(), first.size()));
+        return TQVString();
     }
     element = dynamic_cast<DcmElement*>(find(address));
     if (element == nullptr)

@@ -311,10 +311,14 @@ void TElTreeItem::Collapse(bool recursive)
 }
 
 // A Qt item taken out of its place and put back loses its expansion in the
-// view; the model's state is put back on the whole subtree.
+// view (the whole subtree comes back collapsed); the model's state is put
+// back on the whole subtree. Collapsed items need no call, which a sort of
+// an archive-size tree would otherwise make for every item.
 void TElTreeItem::applyExpanded()
 {
-    m_qt->setExpanded(m_expanded);
+    if (m_expanded) {
+        m_qt->setExpanded(true);
+    }
     for (auto& child : m_children) {
         child->applyExpanded();
     }
@@ -546,7 +550,36 @@ void TElTree::Sort(bool recursive)
     if (OnSortBegin) {
         OnSortBegin(this);
     }
-    sortChildren(m_items.m_roots, nullptr, recursive);
+    if (recursive && !m_items.m_roots.empty()) {
+        // The Qt items of the whole tree leave the view once, are reordered
+        // level by level while out (with no view to tell), and come back at
+        // once: telling the view of every level on its own costs more than
+        // the sort itself in an archive-size tree.
+        const SelectionKeeper keeper(*this);
+        QTreeWidgetItem* root = invisibleRootItem();
+        (void)root->takeChildren();
+        // Back in the model's order also when a compare handler throws.
+        struct PutBack
+        {
+            TElTree& tree;
+            QTreeWidgetItem* root;
+            ~PutBack()
+            {
+                QList<QTreeWidgetItem*> ordered;
+                ordered.reserve(static_cast<qsizetype>(tree.m_items.m_roots.size()));
+                for (auto& item : tree.m_items.m_roots) {
+                    ordered.append(item->m_qt);
+                }
+                root->addChildren(ordered);
+                for (auto& item : tree.m_items.m_roots) {
+                    item->applyExpanded();
+                }
+            }
+        } putBack{*this, root};
+        sortChildren(m_items.m_roots, nullptr, true);
+    } else {
+        sortChildren(m_items.m_roots, nullptr, recursive);
+    }
     if (OnSortEnd) {
         OnSortEnd(this);
     }
@@ -588,10 +621,25 @@ void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, 
 
 void TElTree::placeQtChildren(TElTreeItem* parent)
 {
-    const SelectionKeeper keeper(*this);
     auto& children = parent ? parent->m_children : m_items.m_roots;
-    // The whole level is taken out and put back in one step each.
     QTreeWidgetItem* qtParent = parent ? parent->m_qt : invisibleRootItem();
+    // Out of the view during a sort of the whole tree: the top level comes
+    // back in order at its end, the levels below are reordered here without
+    // a view to tell, and their expansion is put back at the end.
+    if (parent == nullptr ? qtParent->childCount() == 0 && !children.empty() : qtParent->treeWidget() == nullptr) {
+        if (parent != nullptr) {
+            (void)qtParent->takeChildren();
+            QList<QTreeWidgetItem*> ordered;
+            ordered.reserve(static_cast<qsizetype>(children.size()));
+            for (auto& child : children) {
+                ordered.append(child->m_qt);
+            }
+            qtParent->addChildren(ordered);
+        }
+        return;
+    }
+    const SelectionKeeper keeper(*this);
+    // The whole level is taken out and put back in one step each.
     (void)qtParent->takeChildren();
     QList<QTreeWidgetItem*> ordered;
     ordered.reserve(static_cast<qsizetype>(children.size()));
