@@ -9,8 +9,13 @@
 
 namespace rowvalues {
 
+// The records' rows share their DICOM data until one is changed; reading
+// through an element handle would give the row a copy of its own.
 bool Has(IQVDataset* row, uint16_t group, uint16_t element)
 {
+    if (auto* dicom = dynamic_cast<QVDicomDataset*>(row)) {
+        return dicom->hasElement(QVTagAddress(group, element, 0));
+    }
     return row != nullptr && row->getElement(QVTagAddress(group, element, 0)) != nullptr;
 }
 
@@ -18,6 +23,9 @@ TQVString Text(IQVDataset* row, uint16_t group, uint16_t element)
 {
     if (row == nullptr) {
         return TQVString();
+    }
+    if (auto* dicom = dynamic_cast<QVDicomDataset*>(row)) {
+        return dicom->elementText(QVTagAddress(group, element, 0));
     }
     const auto found = row->getElement(QVTagAddress(group, element, 0));
     return found ? found->getString() : TQVString();
@@ -30,9 +38,10 @@ int32_t Int(IQVDataset* row, uint16_t group, uint16_t element)
 
 std::unique_ptr<IQVDataset> Copy(IQVDataset* row)
 {
-    auto* dicom = dynamic_cast<QVDicomDataset*>(row);
-    if (dicom != nullptr && dicom->getDcmDataset() != nullptr) {
-        return std::make_unique<QVDicomDataset>(dicom->copyDcmDataset().release(), true);
+    // A copy that shares the row's DICOM data until either side changes: the
+    // three items a row makes hold one dataset instead of three.
+    if (auto* dicom = dynamic_cast<QVDicomDataset*>(row)) {
+        return dicom->shareCopy();
     }
     return std::make_unique<QVDicomDataset>();
 }

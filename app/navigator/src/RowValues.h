@@ -17,7 +17,8 @@ bool Has(IQVDataset* row, uint16_t group, uint16_t element);
 TQVString Text(IQVDataset* row, uint16_t group, uint16_t element);
 // The leading decimal integer of the element's text (atoi), 0 when missing.
 int32_t Int(IQVDataset* row, uint16_t group, uint16_t element);
-// A new DICOM dataset holding a deep copy of the row (an empty one for null).
+// A new DICOM dataset holding a copy of the row (an empty one for null); it
+// shares the row's DICOM data until either of them is changed.
 std::unique_ptr<IQVDataset> Copy(IQVDataset* row);
 // Stores the text in the element (replacing a value already there).
 void Put(IQVDataset* row, uint16_t group, uint16_t element, const TQVString& text);

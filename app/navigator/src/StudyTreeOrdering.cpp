@@ -222,6 +222,9 @@ bool TNEWDATAFORM::HasCalledStudy(TElTreeItem* patientItem)
     }
     const TQVString accession = AnsiLowerCase(CalledAccessionNumber);
     const TQVString studyId = AnsiLowerCase(CalledStudyId);
+    if (accession.empty() && studyId.empty()) {
+        return false; // no study was called
+    }
     for (TElTreeItem* child = patientItem->GetFirstChild(); child; child = child->GetNextSibling()) {
         TItemData* data = studytree::RecordOf(child);
         IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;

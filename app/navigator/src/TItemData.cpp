@@ -3,7 +3,73 @@
 #include "IQVDataset.h"
 #include "TListView.h"
 
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+// A packed text's length: one byte below 255, else 255 and four bytes.
+size_t ReadItemTextLength(const std::string& packed, size_t& at)
+{
+    const auto first = static_cast<unsigned char>(packed[at++]);
+    if (first < 0xFF) {
+        return first;
+    }
+    uint32_t length = 0;
+    std::memcpy(&length, packed.data() + at, sizeof length);
+    at += sizeof length;
+    return length;
+}
+
+void AppendItemTextLength(std::string& packed, size_t length)
+{
+    if (length < 0xFF) {
+        packed.push_back(static_cast<char>(length));
+        return;
+    }
+    packed.push_back(static_cast<char>(0xFF));
+    const auto value = static_cast<uint32_t>(length);
+    packed.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+} // namespace
+
 TItemData::TItemData(IQVDataset* row) : m_dataset(row) {}
+
+TQVString TItemData::text(TextField field) const
+{
+    if (m_texts.empty()) {
+        return TQVString();
+    }
+    size_t at = 0;
+    for (int i = 0; i < field; ++i) {
+        at += ReadItemTextLength(m_texts, at);
+    }
+    const size_t length = ReadItemTextLength(m_texts, at);
+    return TQVString(m_texts.data() + at, length);
+}
+
+void TItemData::setText(TextField field, const TQVString& value)
+{
+    if (m_texts.empty() && value.empty()) {
+        return;
+    }
+    std::string packed;
+    packed.reserve(m_texts.size() + value.size() + TextFieldCount);
+    size_t at = 0;
+    for (int i = 0; i < TextFieldCount; ++i) {
+        std::string_view old;
+        if (!m_texts.empty()) {
+            const size_t length = ReadItemTextLength(m_texts, at);
+            old = std::string_view(m_texts.data() + at, length);
+            at += length;
+        }
+        const std::string_view text = i == field ? std::string_view(value) : old;
+        AppendItemTextLength(packed, text.size());
+        packed.append(text);
+    }
+    m_texts = std::move(packed);
+}
 
 TItemData::~TItemData()
 {

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <list>
+#include <string>
 
 class IQVDataset;
 class TListItem;
@@ -105,36 +106,56 @@ public:
     int32_t GetImageCount() const;
 
     // Texts.
-    TQVString GetThumbnailPath() const { return m_thumbnailPath; }
-    void SetThumbnailPath(const TQVString& v) { m_thumbnailPath = v; }
-    TQVString GetServerName() const { return m_serverName; }
-    void SetServerName(const TQVString& v) { m_serverName = v; }
-    TQVString GetModality() const { return m_modality; }
-    void SetModality(const TQVString& v) { m_modality = v; }
-    TQVString GetDeviceName() const { return m_deviceName; }
-    void SetDeviceName(const TQVString& v) { m_deviceName = v; }
-    TQVString GetPatientText() const { return m_patientText; }
-    void SetPatientText(const TQVString& v) { m_patientText = v; }
-    TQVString GetReportText() const { return m_reportText; }
-    void SetReportText(const TQVString& v) { m_reportText = v; }
-    TQVString GetReportFormat() const { return m_reportFormat; }
-    void SetReportFormat(const TQVString& v) { m_reportFormat = v; }
-    TQVString GetReportDate() const { return m_reportDate; }
-    void SetReportDate(const TQVString& v) { m_reportDate = v; }
-    TQVString GetSeriesNumber() const { return m_seriesNumber; }
-    void SetSeriesNumber(const TQVString& v) { m_seriesNumber = v; }
-    TQVString GetStudyTime() const { return m_studyTime; }
-    void SetStudyTime(const TQVString& v) { m_studyTime = v; }
-    TQVString GetStudyDate() const { return m_studyDate; }
-    void SetStudyDate(const TQVString& v) { m_studyDate = v; }
-    TQVString GetAccessionNumber() const { return m_accessionNumber; }
-    void SetAccessionNumber(const TQVString& v) { m_accessionNumber = v; }
-    TQVString GetStudyDescription() const { return m_studyDescription; }
-    void SetStudyDescription(const TQVString& v) { m_studyDescription = v; }
-    TQVString GetSeriesDescription() const { return m_seriesDescription; }
-    void SetSeriesDescription(const TQVString& v) { m_seriesDescription = v; }
+    TQVString GetThumbnailPath() const { return text(ThumbnailPathText); }
+    void SetThumbnailPath(const TQVString& v) { setText(ThumbnailPathText, v); }
+    TQVString GetServerName() const { return text(ServerNameText); }
+    void SetServerName(const TQVString& v) { setText(ServerNameText, v); }
+    TQVString GetModality() const { return text(ModalityText); }
+    void SetModality(const TQVString& v) { setText(ModalityText, v); }
+    TQVString GetDeviceName() const { return text(DeviceNameText); }
+    void SetDeviceName(const TQVString& v) { setText(DeviceNameText, v); }
+    TQVString GetPatientText() const { return text(PatientTextText); }
+    void SetPatientText(const TQVString& v) { setText(PatientTextText, v); }
+    TQVString GetReportText() const { return text(ReportTextText); }
+    void SetReportText(const TQVString& v) { setText(ReportTextText, v); }
+    TQVString GetReportFormat() const { return text(ReportFormatText); }
+    void SetReportFormat(const TQVString& v) { setText(ReportFormatText, v); }
+    TQVString GetReportDate() const { return text(ReportDateText); }
+    void SetReportDate(const TQVString& v) { setText(ReportDateText, v); }
+    TQVString GetSeriesNumber() const { return text(SeriesNumberText); }
+    void SetSeriesNumber(const TQVString& v) { setText(SeriesNumberText, v); }
+    TQVString GetStudyTime() const { return text(StudyTimeText); }
+    void SetStudyTime(const TQVString& v) { setText(StudyTimeText, v); }
+    TQVString GetStudyDate() const { return text(StudyDateText); }
+    void SetStudyDate(const TQVString& v) { setText(StudyDateText, v); }
+    TQVString GetAccessionNumber() const { return text(AccessionNumberText); }
+    void SetAccessionNumber(const TQVString& v) { setText(AccessionNumberText, v); }
+    TQVString GetStudyDescription() const { return text(StudyDescriptionText); }
+    void SetStudyDescription(const TQVString& v) { setText(StudyDescriptionText, v); }
+    TQVString GetSeriesDescription() const { return text(SeriesDescriptionText); }
+    void SetSeriesDescription(const TQVString& v) { setText(SeriesDescriptionText, v); }
 
 private:
+    enum TextField : uint8_t {
+        ThumbnailPathText,
+        ServerNameText,
+        ModalityText,
+        DeviceNameText,
+        PatientTextText,
+        ReportTextText,
+        ReportFormatText,
+        ReportDateText,
+        SeriesNumberText,
+        StudyTimeText,
+        StudyDateText,
+        AccessionNumberText,
+        StudyDescriptionText,
+        SeriesDescriptionText,
+        TextFieldCount
+    };
+    TQVString text(TextField field) const;
+    void setText(TextField field, const TQVString& value);
+
     IQVDataset* m_dataset = nullptr;
 
     uint8_t m_patient = 0;
@@ -163,18 +184,9 @@ private:
     int32_t m_imageStart = 0;
     int32_t m_imageTotal = 0;
 
-    TQVString m_thumbnailPath;
-    TQVString m_serverName;
-    TQVString m_modality;
-    TQVString m_deviceName;
-    TQVString m_patientText;
-    TQVString m_reportText;
-    TQVString m_reportFormat;
-    TQVString m_reportDate;
-    TQVString m_seriesNumber;
-    TQVString m_studyTime;
-    TQVString m_studyDate;
-    TQVString m_accessionNumber;
-    TQVString m_studyDescription;
-    TQVString m_seriesDescription;
+    // The fourteen texts one after the other, each as its length and its
+    // bytes (empty while all are empty): a record sets only a few, mostly
+    // short, and an archive-size tree holds tens of thousands of records.
+    std::string m_texts;
+
 };

@@ -3,6 +3,7 @@
 #include "LayoutMetrics.h"
 #include "NavigatorTestSupport.h"
 #include "QVTagAddress.h"
+#include "RowValues.h"
 #include "SettingsGlobals.h"
 #include "StudyTreeGlobals.h"
 #include "TElTree.h"
@@ -273,6 +274,39 @@ TEST_F(StudyTreeBuilding, EntryOfAListIsNotTakenOver)
     Insert(SeriesRow("s1"), &options);
     EXPECT_EQ(options.ListItem, entry);
     EXPECT_TRUE(Record(Series())->ImageItems.empty());
+}
+
+// The three records of a row may share its data; a change to one of them,
+// or to the caller's row, reaches no other.
+TEST_F(StudyTreeBuilding, RecordsOfOneRowChangeApart)
+{
+    const QVTagAddress patientId(0x0010, 0x0020, 0);
+    const QVTagAddress description(0x0008, 0x103E, 0);
+    auto row = SeriesRow("s1", {{0x0008, 0x103E, "Thorax"}});
+    form->InsertSeriesRow(row.get(), tree.get(), nullptr);
+    ASSERT_EQ(Shape(), "P(S(s))");
+    IQVDataset* patient = Record(Patient())->GetDataset();
+    IQVDataset* study = Record(Study())->GetDataset();
+    IQVDataset* series = Record(Series())->GetDataset();
+    ASSERT_TRUE(patient && study && series);
+    EXPECT_NE(patient, study);
+    EXPECT_NE(study, series);
+
+    rowvalues::Put(patient, 0x0010, 0x0020, "changed");
+    series->removeElement(description);
+    row->getElement(patientId)->setString("caller");
+    EXPECT_EQ(patient->getElementValue(patientId), "changed");
+    EXPECT_EQ(study->getElementValue(patientId), "123");
+    EXPECT_EQ(series->getElementValue(patientId), "123");
+    EXPECT_EQ(study->getElementValue(description), "Thorax");
+    EXPECT_EQ(series->getElementValue(description), "");
+    EXPECT_EQ(row->getElementValue(patientId), "caller");
+    EXPECT_EQ(row->getElementValue(description), "Thorax");
+
+    // The records outlive the row they were made from.
+    row.reset();
+    EXPECT_EQ(study->getElementValue(description), "Thorax");
+    EXPECT_EQ(patient->getElementValue(description), "Thorax");
 }
 
 TEST_F(StudyTreeBuilding, NullRowOrTreeDoesNothing)

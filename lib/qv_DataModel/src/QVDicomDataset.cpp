@@ -6,6 +6,7 @@
 #include "QVDicomStreamCheck.h"
 #include "QVLog.h"
 
+#include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
@@ -48,6 +49,49 @@ bool fileExists(const TQVString& name)
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// A one-step address looked up along the dataset's own elements, in order:
+// what find answers while no sequence lies in the dataset (find looks into
+// sequences on the way), without its search stack and without a second
+// search for the character set. Answers whether it could decide; then
+// `element` is the element found or null, `characterSet` the Specific
+// Character Set element or null. The study trees read their rows this way
+// many times per row.
+bool findInFlatDataset(DcmDataset& dataset, const QVTagAddress& address, DcmElement*& element,
+                       DcmElement*& characterSet)
+{
+    if (address.size() != 1)
+        return false;
+    const QVTagAddressElement& step = *address.begin();
+    const DcmTagKey key(step.getGroup(), step.getElement());
+    if (step.getIndex() != 0 || key == kItemTag)
+        return false;
+    element = nullptr;
+    characterSet = nullptr;
+    // The elements come in tag order. Once the element is found, a sequence
+    // after it no longer matters; the character set comes early.
+    for (DcmObject* node = dataset.nextInContainer(nullptr); node != nullptr; node = dataset.nextInContainer(node)) {
+        if (!node->isLeaf() || node->ident() == EVR_PixelData)
+            return false;
+        const DcmTagKey tag = node->getTag();
+        if (tag == DCM_SpecificCharacterSet)
+            characterSet = static_cast<DcmElement*>(node);
+        if (tag == key && element == nullptr)
+            element = static_cast<DcmElement*>(node);
+        if (element != nullptr && DCM_SpecificCharacterSet < tag)
+            break;
+    }
+    return true;
+}
+
+// What QVDicomTextCodec::forDataset answers, from the element it looks up.
+QVDicomTextCodec codecOf(DcmElement* characterSet)
+{
+    OFString value;
+    if (characterSet != nullptr && characterSet->getOFStringArray(value).good())
+        return QVDicomTextCodec::forCharacterSet(TQVString(value.c_str()));
+    return QVDicomTextCodec::forDataset(nullptr);
+}
+
 } // namespace
 
 QVDicomDataset::QVDicomDataset() : m_owns(true), m_dataset(new DcmDataset())
@@ -55,6 +99,11 @@ QVDicomDataset::QVDicomDataset() : m_owns(true), m_dataset(new DcmDataset())
 }
 
 QVDicomDataset::QVDicomDataset(DcmDataset* dataset, bool owns) : m_owns(owns), m_dataset(dataset)
+{
+}
+
+QVDicomDataset::QVDicomDataset(std::shared_ptr<DcmDataset> shared)
+    : m_owns(false), m_dataset(shared.get()), m_shared(std::move(shared))
 {
 }
 
@@ -70,9 +119,41 @@ std::unique_ptr<DcmDataset> QVDicomDataset::copyDcmDataset() const
     return std::make_unique<DcmDataset>(*m_dataset);
 }
 
+std::unique_ptr<QVDicomDataset> QVDicomDataset::shareCopy()
+{
+    if (m_dataset == nullptr)
+        return std::make_unique<QVDicomDataset>();
+    if (!m_shared) {
+        if (!m_owns) {
+            // Whoever owns the wrapped dataset may change it at any time.
+            return std::unique_ptr<QVDicomDataset>(
+                new QVDicomDataset(std::shared_ptr<DcmDataset>(copyDcmDataset().release())));
+        }
+        m_shared.reset(m_dataset);
+        m_owns = false;
+    }
+    return std::unique_ptr<QVDicomDataset>(new QVDicomDataset(m_shared));
+}
+
+void QVDicomDataset::detach() const
+{
+    if (m_shared && m_shared.use_count() > 1) {
+        m_shared = std::make_shared<DcmDataset>(*m_shared);
+        m_dataset = m_shared.get();
+    }
+}
+
+DcmDataset* QVDicomDataset::getDcmDataset() const
+{
+    detach();
+    return m_dataset;
+}
+
 void QVDicomDataset::releaseDcmDataset()
 {
-    if (m_owns)
+    if (m_shared)
+        m_shared.reset();
+    else if (m_owns)
         delete m_dataset;
     m_dataset = nullptr;
 }
@@ -173,6 +254,7 @@ void QVDicomDataset::insertElement(const IQVDataElement* element)
     if (!copy)
         throw QVDataModelException("Copy Offis Element failed.", __FILE__, __LINE__);
 
+    detach();
     QVTagAddress parentPath = dicom->getTagAddress();
     parentPath.popBack();
     auto* parent = dynamic_cast<DcmItem*>(findOrCreateParent(parentPath));
@@ -202,6 +284,7 @@ void QVDicomDataset::adoptElement(IQVDataElement* element)
     if (m_dataset == nullptr)
         throw QVDataModelException("Failed to insert Element - parent is not an item", __FILE__, __LINE__);
 
+    detach();
     const QVDicomTextCodec codec = textCodec();
     if (!dicom->ownsDcmElement()) {
         // The node belongs to another dataset or walk: handing it over would
@@ -231,10 +314,45 @@ std::unique_ptr<IQVDataElement> QVDicomDataset::createElement(const QVTagAddress
 
 std::unique_ptr<IQVDataElement> QVDicomDataset::getElement(const QVTagAddress& address)
 {
+    // The element handed out can change its node.
+    detach();
     auto* element = dynamic_cast<DcmElement*>(find(address));
     if (element == nullptr)
         return nullptr;
     return std::make_unique<QVDicomDataElement>(element, false, address, textCodec());
+}
+
+bool QVDicomDataset::hasElement(const QVTagAddress& address)
+{
+    DcmElement* element = nullptr;
+    DcmElement* characterSet = nullptr;
+    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, address, element, characterSet))
+        return element != nullptr;
+    return dynamic_cast<DcmElement*>(find(address)) != nullptr;
+}
+
+TQVString QVDicomDataset::elementText(const QVTagAddress& address)
+{
+    DcmElement* element = nullptr;
+    DcmElement* characterSet = nullptr;
+    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, address, element, characterSet)) {
+        if (element == nullptr)
+            return TQVString();
+        // As QVDicomDataElement::getString, without making the element
+        // handle (and its copy of the address) for every read.
+        char* text = nullptr;
+        Uint32 length = 0;
+        if (element->getString(text, length).good() && text != nullptr && length > 0)
+            return codecOf(characterSet).decode(std::string_view(text, length), DcmVR(element->getVR()));
+        OFString first;
+        if (element->getOFString(first, 0, OFTrue).good())
+            return TQVString(std::string(first.c_str(), first.size()));
+        return TQVString();
+    }
+    element = dynamic_cast<DcmElement*>(find(address));
+    if (element == nullptr)
+        return TQVString();
+    return QVDicomDataElement(element, false, address, textCodec()).getString();
 }
 
 TQVString QVDicomDataset::getElementValue(const QVTagAddress& address)
@@ -249,6 +367,7 @@ TQVString QVDicomDataset::getElementValue(const QVTagAddress& address)
 
 void QVDicomDataset::removeElement(const QVTagAddress& address)
 {
+    detach();
     QVTagAddress parentPath = address;
     const QVTagAddressElement leaf = parentPath.popBack();
     DcmObject* parent = find(parentPath);
@@ -297,6 +416,7 @@ void QVDicomDataset::saveFile(const TQVFilename& name)
 
 void QVDicomDataset::clear()
 {
+    detach();
     if (m_dataset != nullptr)
         m_dataset->clear();
 }
@@ -372,6 +492,7 @@ void QVDicomDataset::readDatasetFromStream(std::istream& is)
         m_dataset = new DcmDataset();
         m_owns = true;
     }
+    detach();
     // The elements read join the current content; where a tag is already
     // there, the present element stays.
     while (incoming.card() > 0) {
@@ -383,5 +504,7 @@ void QVDicomDataset::readDatasetFromStream(std::istream& is)
 
 std::unique_ptr<IQVDatasetIterator> QVDicomDataset::createIterator()
 {
+    // The walk hands out the nodes, which can be changed.
+    detach();
     return std::make_unique<QVDicomDatasetIteratorImpl>(m_dataset);
 }

@@ -5,12 +5,20 @@
 // creates missing ones when storing, reads and writes files, and encodes the
 // dataset to and from the bare explicit VR little endian byte stream of the
 // image server protocol.
+//
+// Copies made with shareCopy share one DCMTK dataset until one of them is
+// changed: every operation that changes the content, or hands out a node or
+// the DCMTK dataset itself (which the caller may change), first gives the
+// dataset its own copy when another one still shares it. A study tree keeps
+// one copy of a result row per item, and most of them are only ever read.
 
 #include "BQVDataset.h"
 #include "QVDicomTextCodec.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
+
+#include <memory>
 
 class QVDicomDataElement;
 class QVTagAddressElement;
@@ -43,10 +51,26 @@ public:
 
     // A copy of the wrapped DCMTK dataset (null when there is none).
     std::unique_ptr<DcmDataset> copyDcmDataset() const;
-    // Deletes the DCMTK dataset when owned and forgets it either way.
+    // A new dataset with the same content (not the file name) that shares
+    // the DCMTK dataset with this one until either of them is changed. A
+    // dataset wrapping a DCMTK dataset it does not own hands out a copy.
+    // A new empty dataset when there is no DCMTK dataset.
+    std::unique_ptr<QVDicomDataset> shareCopy();
+    // Deletes the DCMTK dataset when owned (or drops this dataset's share of
+    // it) and forgets it either way.
     void releaseDcmDataset();
-    // The wrapped DCMTK dataset; null after a failed loadFile.
-    DcmDataset* getDcmDataset() const { return m_dataset; }
+    // The wrapped DCMTK dataset, which the caller may change: a shared one is
+    // copied first. Null after a failed loadFile.
+    DcmDataset* getDcmDataset() const;
+    // Whether a DCMTK dataset is wrapped (a shared one stays shared).
+    bool hasDcmDataset() const { return m_dataset != nullptr; }
+
+    // Reading without changing: a shared DCMTK dataset stays shared.
+    // Whether an element is found at the address.
+    bool hasElement(const QVTagAddress& address);
+    // The text getElement(address)->getString() gives; "" when there is no
+    // element at the address.
+    TQVString elementText(const QVTagAddress& address);
 
     // How this dataset's text values are encoded (its Specific Character Set).
     QVDicomTextCodec textCodec() const;
@@ -54,7 +78,16 @@ public:
 private:
     DcmObject* find(const QVTagAddress& address);
     DcmObject* findOrCreateParent(const QVTagAddress& steps);
+    // A dataset sharing `shared`.
+    explicit QVDicomDataset(std::shared_ptr<DcmDataset> shared);
+    // Gives a DCMTK dataset that another dataset still shares a copy of its
+    // own before it is changed or handed out. Const because handing out the
+    // dataset is; the content stays the same.
+    void detach() const;
 
-    bool m_owns = true;
-    DcmDataset* m_dataset = nullptr;
+    // m_dataset is the dataset worked on: owned (m_owns), wrapped, or the one
+    // m_shared holds (m_owns false then).
+    mutable bool m_owns = true;
+    mutable DcmDataset* m_dataset = nullptr;
+    mutable std::shared_ptr<DcmDataset> m_shared;
 };

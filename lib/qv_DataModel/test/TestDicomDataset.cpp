@@ -590,6 +590,119 @@ TEST_F(DicomDataset, CopiesOfTheDcmtkDatasetAreIndependent)
     EXPECT_EQ(external.card(), 1u) << "a dataset it does not own is not deleted";
 }
 
+// Shared copies: whichever side changes, through whichever way, the other
+// keeps its content.
+struct SharedChange
+{
+    const char* name;
+    std::function<void(QVDicomDataset&)> change;
+};
+
+const SharedChange sharedChanges[] = {
+    {"insertElement", [](QVDicomDataset& d) { put(d, QVTagAddress(DCM_PatientID, 0), "changed"); }},
+    {"adoptElement",
+     [](QVDicomDataset& d) {
+         QVDicomDataElement element(QVTagAddress(DCM_PatientID, 0), "changed");
+         d.adoptElement(&element);
+     }},
+    {"removeElement", [](QVDicomDataset& d) { d.removeElement(QVTagAddress(DCM_PatientID, 0)); }},
+    {"element handle", [](QVDicomDataset& d) { d.getElement(QVTagAddress(DCM_PatientID, 0))->setString("changed"); }},
+    {"DCMTK dataset", [](QVDicomDataset& d) { d.getDcmDataset()->putAndInsertString(DCM_PatientID, "changed"); }},
+    {"clear", [](QVDicomDataset& d) { d.clear(); }},
+    {"readDatasetFromStream",
+     [](QVDicomDataset& d) {
+         QVDicomDataset other;
+         put(other, QVTagAddress(DCM_Modality, 0), "MR");
+         std::istringstream in(encoded(other));
+         d.readDatasetFromStream(in);
+     }},
+    {"releaseDcmDataset", [](QVDicomDataset& d) { d.releaseDcmDataset(); }},
+};
+
+TEST_F(DicomDataset, SharedCopiesChangeApart)
+{
+    for (const SharedChange& c : sharedChanges) {
+        for (const bool changeCopy : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (changeCopy ? " on the copy" : " on the original"));
+            auto original = std::make_unique<QVDicomDataset>();
+            put(*original, QVTagAddress(DCM_PatientID, 0), "ID");
+            put(*original, QVTagAddress(DCM_PatientName, 0), "Doe^John");
+            const std::string before = encoded(*original);
+            std::unique_ptr<QVDicomDataset> copy = original->shareCopy();
+            std::unique_ptr<QVDicomDataset> third = copy->shareCopy();
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(encoded(*copy), before);
+            EXPECT_TRUE(copy->hasElement(QVTagAddress(DCM_PatientID, 0)));
+            EXPECT_EQ(copy->elementText(QVTagAddress(DCM_PatientID, 0)), "ID");
+            EXPECT_FALSE(copy->hasElement(QVTagAddress(DCM_Modality, 0)));
+            EXPECT_EQ(copy->elementText(QVTagAddress(DCM_Modality, 0)), "");
+
+            QVDicomDataset& changed = changeCopy ? *copy : *original;
+            QVDicomDataset& kept = changeCopy ? *original : *copy;
+            c.change(changed);
+            EXPECT_EQ(encoded(kept), before);
+            EXPECT_EQ(encoded(*third), before);
+            EXPECT_TRUE(!changed.hasDcmDataset() || changed.getDcmDataset()->card() == 0 ||
+                        encoded(changed) != before);
+            // The last holder keeps the content alive (ASan checks the rest).
+            original.reset();
+            EXPECT_EQ(encoded(*third), before);
+        }
+    }
+}
+
+// The reading lookups answer what the element handle gives, with and
+// without sequences in the dataset, in the dataset's character set.
+TEST_F(DicomDataset, ReadingLookupsAnswerAsTheElementHandle)
+{
+    QVDicomDataset flat;
+    put(flat, QVTagAddress(DCM_SpecificCharacterSet, 0), "ISO_IR 100");
+    put(flat, QVTagAddress(DCM_PatientName, 0), "M\xc3\xbcller^Hans");
+    put(flat, QVTagAddress(DCM_PatientID, 0), "");
+    flat.getDcmDataset()->putAndInsertUint16(DCM_Rows, 512);
+
+    QVDicomDataset nested;
+    put(nested, routeEntry(0), "nested");
+    put(nested, QVTagAddress(0x9911, 0x1091, 0), "top");
+    put(nested, QVTagAddress(DCM_PatientName, 0), "Doe^John");
+
+    const QVTagAddress inItem = inEvent(0x1090);
+    const QVTagAddress addresses[] = {
+        QVTagAddress(DCM_PatientName, 0), QVTagAddress(DCM_PatientID, 0), QVTagAddress(DCM_Rows, 0),
+        QVTagAddress(DCM_Modality, 0),    QVTagAddress(0x9911, 0x1091, 0), QVTagAddress(0x9911, 0x1000, 0),
+        QVTagAddress(0x9911, 0x1000, 1),  inItem,
+    };
+    for (QVDicomDataset* dataset : {&flat, &nested}) {
+        for (size_t i = 0; i < std::size(addresses); ++i) {
+            SCOPED_TRACE(i);
+            const QVTagAddress& address = addresses[i];
+            auto shared = dataset->shareCopy();
+            const std::unique_ptr<IQVDataElement> element = dataset->getElement(address);
+            EXPECT_EQ(shared->hasElement(address), element != nullptr);
+            EXPECT_EQ(shared->elementText(address), element ? element->getString() : TQVString());
+        }
+    }
+    EXPECT_EQ(flat.elementText(QVTagAddress(DCM_PatientName, 0)), "M\xc3\xbcller^Hans");
+    EXPECT_EQ(nested.elementText(QVTagAddress(0x9911, 0x1091, 0)), "nested") << "found first in the sequence";
+}
+
+TEST_F(DicomDataset, SharedCopyOfAWrappedDatasetIsItsOwn)
+{
+    DcmDataset external;
+    external.putAndInsertString(DCM_PatientID, "ID");
+    QVDicomDataset wrapper(&external, false);
+    std::unique_ptr<QVDicomDataset> copy = wrapper.shareCopy();
+    external.putAndInsertString(DCM_PatientID, "changed");
+    EXPECT_EQ(copy->elementText(QVTagAddress(DCM_PatientID, 0)), "ID");
+    EXPECT_EQ(wrapper.getDcmDataset(), &external);
+
+    QVDicomDataset empty;
+    empty.releaseDcmDataset();
+    std::unique_ptr<QVDicomDataset> none = empty.shareCopy();
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->getDcmDataset()->card(), 0u);
+}
+
 TEST_F(DicomDataset, PrintWritesAReadableDump)
 {
     QVDicomDataset dataset;

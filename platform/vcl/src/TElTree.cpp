@@ -53,6 +53,65 @@ QString toQt(const TQVString& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// The Qt item of a row keeps the values the tree sets on its first column
+// (caption, height, hint, the row's item) in members of its own: Qt would
+// keep them in lists it allocates per item, which an archive-size tree feels.
+class TElQtItem final : public QTreeWidgetItem
+{
+public:
+    explicit TElQtItem(TElTreeItem* owner)
+        : QTreeWidgetItem(QTreeWidgetItem::UserType), m_owner(reinterpret_cast<quintptr>(owner))
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        if (column == 0) {
+            if (const QVariant* kept = keptFor(role))
+                return *kept;
+            if (role == ItemPointerRole)
+                return QVariant::fromValue(m_owner);
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+    void setData(int column, int role, const QVariant& value) override
+    {
+        QVariant* kept = column == 0 ? keptFor(role) : nullptr;
+        if (kept == nullptr) {
+            QTreeWidgetItem::setData(column, role, value);
+            return;
+        }
+        // As Qt's own items: a change is told to the view, an equal value not.
+        if (kept->isValid() == value.isValid() && *kept == value)
+            return;
+        *kept = value;
+        emitDataChanged();
+    }
+
+private:
+    const QVariant* keptFor(int role) const { return const_cast<TElQtItem*>(this)->keptFor(role); }
+    QVariant* keptFor(int role)
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            return &m_caption;
+        case Qt::SizeHintRole:
+            return &m_sizeHint;
+        case Qt::ToolTipRole:
+            return &m_toolTip;
+        default:
+            return nullptr;
+        }
+    }
+
+    quintptr m_owner;
+    QVariant m_caption;
+    QVariant m_sizeHint;
+    QVariant m_toolTip;
+};
+
 } // namespace
 
 void TElTreeItem::renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from)
@@ -76,8 +135,7 @@ void TElCellStyle::SetPicture(std::unique_ptr<QImage> picture)
 
 TElTreeItem::TElTreeItem(TElTree* tree, TElTreeItem* parent) : m_tree(tree), m_parent(parent)
 {
-    m_qt = new QTreeWidgetItem();
-    m_qt->setData(0, ItemPointerRole, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+    m_qt = new TElQtItem(this);
 }
 
 // The Qt item is deleted by the tree (it takes its Qt children with it).
@@ -85,8 +143,9 @@ TElTreeItem::~TElTreeItem() = default;
 
 void TElTreeItem::SetText(const TQVString& text)
 {
-    m_text = text;
-    m_qt->setText(0, toQt(text));
+    QString qtText;
+    m_tree->shareCaption(text, m_text, qtText);
+    m_qt->setText(0, qtText);
 }
 
 TQVString TElTreeItem::ColumnText(size_t i) const
@@ -252,10 +311,14 @@ void TElTreeItem::Collapse(bool recursive)
 }
 
 // A Qt item taken out of its place and put back loses its expansion in the
-// view; the model's state is put back on the whole subtree.
+// view (the whole subtree comes back collapsed); the model's state is put
+// back on the whole subtree. Collapsed items need no call, which a sort of
+// an archive-size tree would otherwise make for every item.
 void TElTreeItem::applyExpanded()
 {
-    m_qt->setExpanded(m_expanded);
+    if (m_expanded) {
+        m_qt->setExpanded(true);
+    }
     for (auto& child : m_children) {
         child->applyExpanded();
     }
@@ -487,7 +550,36 @@ void TElTree::Sort(bool recursive)
     if (OnSortBegin) {
         OnSortBegin(this);
     }
-    sortChildren(m_items.m_roots, nullptr, recursive);
+    if (recursive && !m_items.m_roots.empty()) {
+        // The Qt items of the whole tree leave the view once, are reordered
+        // level by level while out (with no view to tell), and come back at
+        // once: telling the view of every level on its own costs more than
+        // the sort itself in an archive-size tree.
+        const SelectionKeeper keeper(*this);
+        QTreeWidgetItem* root = invisibleRootItem();
+        (void)root->takeChildren();
+        // Back in the model's order also when a compare handler throws.
+        struct PutBack
+        {
+            TElTree& tree;
+            QTreeWidgetItem* root;
+            ~PutBack()
+            {
+                QList<QTreeWidgetItem*> ordered;
+                ordered.reserve(static_cast<qsizetype>(tree.m_items.m_roots.size()));
+                for (auto& item : tree.m_items.m_roots) {
+                    ordered.append(item->m_qt);
+                }
+                root->addChildren(ordered);
+                for (auto& item : tree.m_items.m_roots) {
+                    item->applyExpanded();
+                }
+            }
+        } putBack{*this, root};
+        sortChildren(m_items.m_roots, nullptr, true);
+    } else {
+        sortChildren(m_items.m_roots, nullptr, recursive);
+    }
     if (OnSortEnd) {
         OnSortEnd(this);
     }
@@ -529,10 +621,25 @@ void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, 
 
 void TElTree::placeQtChildren(TElTreeItem* parent)
 {
-    const SelectionKeeper keeper(*this);
     auto& children = parent ? parent->m_children : m_items.m_roots;
-    // The whole level is taken out and put back in one step each.
     QTreeWidgetItem* qtParent = parent ? parent->m_qt : invisibleRootItem();
+    // Out of the view during a sort of the whole tree: the top level comes
+    // back in order at its end, the levels below are reordered here without
+    // a view to tell, and their expansion is put back at the end.
+    if (parent == nullptr ? qtParent->childCount() == 0 && !children.empty() : qtParent->treeWidget() == nullptr) {
+        if (parent != nullptr) {
+            (void)qtParent->takeChildren();
+            QList<QTreeWidgetItem*> ordered;
+            ordered.reserve(static_cast<qsizetype>(children.size()));
+            for (auto& child : children) {
+                ordered.append(child->m_qt);
+            }
+            qtParent->addChildren(ordered);
+        }
+        return;
+    }
+    const SelectionKeeper keeper(*this);
+    // The whole level is taken out and put back in one step each.
     (void)qtParent->takeChildren();
     QList<QTreeWidgetItem*> ordered;
     ordered.reserve(static_cast<qsizetype>(children.size()));
@@ -543,6 +650,16 @@ void TElTree::placeQtChildren(TElTreeItem* parent)
     for (auto& child : children) {
         child->applyExpanded();
     }
+}
+
+void TElTree::shareCaption(const TQVString& caption, std::shared_ptr<const TQVString>& text, QString& qtText)
+{
+    if (!m_lastCaption || *m_lastCaption != caption) {
+        m_lastCaption = std::make_shared<const TQVString>(caption);
+        m_lastCaptionQt = toQt(caption);
+    }
+    text = m_lastCaption;
+    qtText = m_lastCaptionQt;
 }
 
 TElTreeItem* TElTree::ItemOf(const QTreeWidgetItem* item) const

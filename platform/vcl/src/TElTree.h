@@ -64,7 +64,7 @@ public:
     TElTreeItem& operator=(const TElTreeItem&) = delete;
 
     // Caption (column 0).
-    TQVString Text() const { return m_text; }
+    TQVString Text() const { return m_text ? *m_text : TQVString(); }
     void SetText(const TQVString& text);
     // Texts of the further columns; column i + 1 is ColumnText[i].
     TQVString ColumnText(size_t i) const;
@@ -145,7 +145,8 @@ private:
     QTreeWidgetItem* m_qt = nullptr;
     std::vector<std::unique_ptr<TElTreeItem>> m_children;
     std::vector<std::unique_ptr<TElCellStyle>> m_styles;
-    TQVString m_text;
+    // Shared by the rows given the same caption one after the other.
+    std::shared_ptr<const TQVString> m_text;
     std::vector<TQVString> m_columns;
     TQVString m_hint;
     bool m_showCheckBox = false;
@@ -345,6 +346,10 @@ private:
     // Runs the deletion handler for the item's subtree (children first);
     // the number of items.
     int32_t notifyDeletion(TElTreeItem* item);
+    // Rows given the same caption one after the other (the drawn study and
+    // series rows) share one caption and one Qt text: the caption last set,
+    // as it is and for Qt.
+    void shareCaption(const TQVString& caption, std::shared_ptr<const TQVString>& text, QString& qtText);
 
     TElTreeItems m_items;
     // A left press on an item may become a drag; where it was.
@@ -359,4 +364,6 @@ private:
     // Top of the row being painted in the rows' area (for the background
     // picture).
     int m_paintRowTop = 0;
+    std::shared_ptr<const TQVString> m_lastCaption;
+    QString m_lastCaptionQt;
 };

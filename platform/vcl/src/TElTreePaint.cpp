@@ -3,9 +3,9 @@
 
 #include "TElTree.h"
 
-#include <QApplication>
 #include "GdiBlend.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QMouseEvent>
@@ -74,7 +74,7 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     painter.setFont(canvas.Font);
     painter.setPen(canvas.TextColor);
     painter.drawText(QRect(textLeft + 2, 0, w - textLeft - 2, h), Qt::AlignVCenter | Qt::AlignLeft,
-                     QString::fromStdString(item->m_text));
+                     QString::fromStdString(item->Text()));
     painter.end();
     if (OnItemPostDraw)
         OnItemPostDraw(this, canvas, QRect(textLeft, 0, w - textLeft, h), item);

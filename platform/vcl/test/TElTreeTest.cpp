@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QTreeWidgetItem>
+#include <QTreeWidgetItemIterator>
 
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,72 @@ TEST(TElTree, RecursiveSortReachesChildren)
     tree.Sort(true);
     EXPECT_EQ(Order(tree, p), "yz");
     EXPECT_EQ(QtOrder(tree, p), "yz");
+}
+
+// The view's item of a row, found through the view.
+QTreeWidgetItem* QtItem(TElTree& tree, TElTreeItem* item)
+{
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it) {
+        if (tree.ItemOf(*it) == item) {
+            return *it;
+        }
+    }
+    return nullptr;
+}
+
+// A sort of every level reorders the view's items at every level and keeps
+// what the view showed: the expansion of each item (also of an expanded
+// item under a collapsed one), the selected and current item, no signals.
+TEST(TElTree, RecursiveSortKeepsTheViewOfEveryLevel)
+{
+    TElTree tree;
+    TElTreeItem* c = tree.Items().AddChild(nullptr, "c");
+    TElTreeItem* a = tree.Items().AddChild(nullptr, "a");
+    TElTreeItem* b = tree.Items().AddChild(nullptr, "b");
+    TElTreeItem* a2 = tree.Items().AddChild(a, "2");
+    TElTreeItem* a1 = tree.Items().AddChild(a, "1");
+    tree.Items().AddChild(a2, "y");
+    tree.Items().AddChild(a2, "x");
+    TElTreeItem* c9 = tree.Items().AddChild(c, "9");
+    tree.Items().AddChild(c9, "z");
+    tree.Items().AddChild(b, "5");
+    a->Expand(false);
+    a2->Expand(false);
+    c9->Expand(false); // under the collapsed c
+    tree.SetSelected(a1);
+    int changes = 0;
+    QObject::connect(&tree, &QTreeWidget::currentItemChanged, [&changes] { ++changes; });
+    QObject::connect(&tree, &QTreeWidget::itemSelectionChanged, [&changes] { ++changes; });
+
+    tree.OnCompareItems = [](TElTree*, TElTreeItem* x, int32_t& r, TElTreeItem* y) {
+        r = x->Text().compare(y->Text());
+    };
+    tree.Sort(true);
+    EXPECT_EQ(QtOrder(tree, nullptr), "abc");
+    EXPECT_EQ(QtOrder(tree, a), "12");
+    EXPECT_EQ(Order(tree, a2), "xy");
+    ASSERT_NE(QtItem(tree, a2), nullptr);
+    ASSERT_EQ(QtItem(tree, a2)->childCount(), 2);
+    EXPECT_EQ(QtItem(tree, a2)->child(0)->text(0), "x");
+    EXPECT_EQ(a->Count(), 2);
+    for (TElTreeItem* item = tree.Items().GetFirstNode(); item; item = item->GetNext()) {
+        SCOPED_TRACE(item->Text());
+        ASSERT_NE(QtItem(tree, item), nullptr);
+        EXPECT_EQ(QtItem(tree, item)->isExpanded(), item->Expanded());
+    }
+    EXPECT_TRUE(QtItem(tree, a2)->isExpanded());
+    EXPECT_TRUE(QtItem(tree, c9)->isExpanded());
+    EXPECT_FALSE(QtItem(tree, c)->isExpanded());
+    EXPECT_EQ(tree.Selected(), a1);
+    EXPECT_EQ(tree.ItemFocused(), a1);
+    EXPECT_EQ(changes, 0);
+
+    // A handler that throws leaves every item in the view.
+    tree.OnCompareItems = [](TElTree*, TElTreeItem*, int32_t&, TElTreeItem*) { throw std::runtime_error("compare"); };
+    EXPECT_THROW(tree.Sort(true), std::runtime_error);
+    EXPECT_EQ(QtOrder(tree, nullptr), "abc");
+    EXPECT_EQ(QtOrder(tree, a), "12");
+    EXPECT_TRUE(QtItem(tree, a2)->isExpanded());
 }
 
 TEST(TElTree, InconsistentHandlerNeverBreaksTheTree)
