@@ -4,6 +4,7 @@
 // server, scripts/run shows the four series, whose markers a screen grab
 // decodes.
 
+#include "DevodirTestSupport.h"
 #include "TestProgramRun.h"
 
 #include "DemoStudy.h"
@@ -150,47 +151,9 @@ TEST(DemoStudyXvfbChild, WatchesTheScreen)
     writeFile(out, "markers " + seen + "\n");
 }
 
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-int SpawnAndWait(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                 const std::string& outputFile)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(DemoStudyScreen, TheDemoScriptShowsTheStudyUnderXvfb)
 {
-    if (!OnPath("xvfb-run") || !OnPath("Xvfb"))
+    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
         GTEST_SKIP() << "xvfb-run is not installed";
     const std::filesystem::path program = DEVODIR_PROGRAM;
     const std::filesystem::path build = program.parent_path().parent_path();
@@ -239,7 +202,7 @@ TEST(DemoStudyScreen, TheDemoScriptShowsTheStudyUnderXvfb)
     environment.push_back("DEVODIR_DEMO_XVFB_OUT=" + out);
 
     const std::string log = work.path() + "/xvfb.log";
-    const int status = SpawnAndWait({"xvfb-run", "-a", "-s",
+    const int status = devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s",
                                      "-screen 0 " + std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight)
                                          + "x24",
                                      "sh", script},

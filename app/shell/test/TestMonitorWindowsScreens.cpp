@@ -2,6 +2,7 @@
 // Qt's offscreen platform in a child process, and the real program on an X
 // server (Xvfb), whose screen is grabbed.
 
+#include "DevodirTestSupport.h"
 #include "TestMonitorWindowsSupport.h"
 #include "TestSettingsSupport.h"
 
@@ -142,17 +143,6 @@ TEST(MonitorWindowsScreens, TwoFullHdScreens)
 
 // --- The real program under Xvfb -------------------------------------------
 
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
 constexpr int XvfbWidth = 1280;
 constexpr int XvfbHeight = 1024;
 
@@ -220,36 +210,9 @@ TEST(MonitorWindowsXvfbChild, WatchesTheScreen)
                             + (sawFrame ? "seen" : "not seen") + "\n");
 }
 
-int Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-          const std::string& outputFile)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(MonitorWindowsScreens, TheProgramShowsItsFrameUnderXvfb)
 {
-    if (!OnPath("xvfb-run") || !OnPath("Xvfb"))
+    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
         GTEST_SKIP() << "xvfb-run is not installed";
     const std::filesystem::path program = DEVODIR_PROGRAM;
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
@@ -294,7 +257,7 @@ TEST(MonitorWindowsScreens, TheProgramShowsItsFrameUnderXvfb)
     environment.push_back("DEVODIR_XVFB_OUT=" + work.file("seen.txt"));
 
     const std::string log = work.file("xvfb.log");
-    const int status = Spawn({"xvfb-run", "-a", "-s",
+    const int status = devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s",
                               "-screen 0 " + std::to_string(XvfbWidth) + "x" + std::to_string(XvfbHeight) + "x24 -br",
                               "sh", script},
                              environment, log);

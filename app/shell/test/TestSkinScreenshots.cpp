@@ -2,6 +2,7 @@
 // (Xvfb with one 1920 x 1080 screen): the screen is grabbed and saved as
 // screenshots/skin-*.png in the build folder for review.
 
+#include "DevodirTestSupport.h"
 #include "TestStartupSupport.h"
 
 #include "LayoutMetrics.h"
@@ -134,47 +135,9 @@ TEST(SkinScreenshotChild, ShowsTheSkinnedForms)
     writeFile(out, seen.str());
 }
 
-bool OnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
-}
-
-int Spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-          const std::string& outputFile)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    pid_t child = 0;
-    const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST(SkinScreenshots, StartScreenAndMonitorDialogUnderXvfb)
 {
-    if (!OnPath("xvfb-run") || !OnPath("Xvfb"))
+    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
         GTEST_SKIP() << "xvfb-run is not installed";
     TempFolder work;
     const auto replaced = [](const std::string& entry) {
@@ -191,7 +154,7 @@ TEST(SkinScreenshots, StartScreenAndMonitorDialogUnderXvfb)
     environment.push_back("DEVODIR_SKIN_SHOTS_OUT=" + std::string(work.file("seen.txt")));
 
     const std::string log = work.file("xvfb.log");
-    const int status = Spawn({"xvfb-run", "-a", "-s",
+    const int status = devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s",
                               "-screen 0 " + std::to_string(ShotWidth) + "x" + std::to_string(ShotHeight) + "x24 -br",
                               std::filesystem::canonical("/proc/self/exe").string(),
                               "--gtest_filter=SkinScreenshotChild.ShowsTheSkinnedForms"},

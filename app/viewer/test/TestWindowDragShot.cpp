@@ -3,6 +3,7 @@
 // screenshots/window-drag.png in the build folder for review. Skipped
 // without xvfb-run.
 
+#include "DevodirTestSupport.h"
 #include "DragTestSupport.h"
 
 #include "TDensityForm.h"
@@ -37,17 +38,6 @@ void settle(int32_t milliseconds)
     clock.start();
     while (clock.elapsed() < milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-bool onPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::istringstream folders(path != nullptr ? path : "");
-    std::string folder;
-    while (std::getline(folders, folder, ':'))
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
-            return true;
-    return false;
 }
 
 // Keeps the X server's own pointer out of the drag: only the events the
@@ -126,7 +116,7 @@ TEST(WindowDragShot, KeepsAPictureUnderXvfb)
 {
     if (std::getenv(ShotVariable) != nullptr)
         GTEST_SKIP() << "the child takes the shot";
-    if (!onPath("xvfb-run") || !onPath("Xvfb"))
+    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
         GTEST_SKIP() << "xvfb-run is not installed";
     // The test program lies in <build>/app; the shot goes to <build>/screenshots.
     const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
