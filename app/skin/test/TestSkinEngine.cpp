@@ -426,6 +426,32 @@ TEST_F(SkinEngineTest, AnAutoCloseFormThatLostActivationCloses)
     EXPECT_TRUE(skin->ActivationTimers().empty());
 }
 
+TEST_F(SkinEngineTest, AnAutoCloseFormNeverActivatedStaysUntilItLosesActivation)
+{
+    DebugCapture debug;
+    auto form = skinned(400, 300, 600, true);
+    form->show();
+    TVistaOptik* skin = SkinOf(form.get());
+    TForm other;
+    Screen->SetActiveForm(&other);
+    for (int tick = 0; tick < 3; ++tick)
+        skin->ActivationTimers()[0]->OnTimer();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(debug.texts().empty());
+
+    Screen->SetActiveForm(form.get());
+    skin->ActivationTimers()[0]->OnTimer();
+    Screen->SetActiveForm(&other);
+    skin->ActivationTimers()[0]->OnTimer();
+    EXPECT_FALSE(form->isVisible());
+
+    // A new show starts over: it waits for activation again.
+    form->show();
+    ASSERT_FALSE(skin->ActivationTimers().empty());
+    skin->ActivationTimers().back()->OnTimer();
+    EXPECT_TRUE(form->isVisible());
+}
+
 TEST_F(SkinEngineTest, APinnedFormStaysWhenInactive)
 {
     DebugCapture debug;
@@ -449,6 +475,8 @@ TEST_F(SkinEngineTest, WhileMinimisedTheFormWaitsForTheRestore)
     auto form = skinned(400, 300, 600, true);
     form->show();
     TVistaOptik* skin = SkinOf(form.get());
+    Screen->SetActiveForm(form.get());
+    skin->ActivationTimers()[0]->OnTimer();
     TForm other;
     Screen->SetActiveForm(&other);
     Application->SetMinimized(true);

@@ -324,6 +324,7 @@ void TVistaOptik::showHandler()
     if (m_bandImage == nullptr)
         startActivationTimer();
     m_drawnActive = false;
+    m_activeSinceShow = false;
     DrawCaption(true);
 }
 
@@ -348,7 +349,11 @@ std::vector<TTimer*> TVistaOptik::ActivationTimers() const
 void TVistaOptik::CheckActivation(TTimer* timer)
 {
     const bool active = Screen->ActiveForm() == m_form;
-    if ((!m_pinned || !m_form->isVisible()) && !active) {
+    m_activeSinceShow = m_activeSinceShow || active;
+    // An auto-close form closes when it loses activation, so only once it
+    // has had it: a window manager may never activate a new window (or
+    // there is none, as under Xvfb), and the form would vanish unseen.
+    if ((!m_form->isVisible() || (!m_pinned && m_activeSinceShow)) && !active) {
         timer->SetEnabled(false);
         std::erase_if(m_activationTimers, [timer](const QPointer<TTimer>& t) { return !t || t == timer; });
         timer->deleteLater();

@@ -179,6 +179,8 @@ private:
     bool m_noCaption;
     bool m_pinned;
     bool m_drawnActive = false;
+    // The form was the active form at an activation check since its last show.
+    bool m_activeSinceShow = false;
     std::function<void()> m_savedOnShow;
     std::function<void()> m_savedOnResize;
     // The size this form's OnCanResize accepted last (0 x 0 at first).
