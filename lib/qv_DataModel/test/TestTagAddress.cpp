@@ -166,7 +166,8 @@ TEST(TagAddress, CopiesAreIndependent)
     QVTagAddress a(0x0010, 0x0010, 0);
     QVTagAddress b(a);
     b.append(0x0010, 0x0020, 0);
-    a = a; // self-assignment changes nothing
+    const QVTagAddress& self = a;
+    a = self; // self-assignment changes nothing
     EXPECT_EQ(a.size(), 1u);
     EXPECT_EQ(b.size(), 2u);
     a = b;
