@@ -2,12 +2,12 @@
 # one GoogleTest executable from its test/.
 
 set(DEVODIR_WARNINGS -Wall -Wextra)
-# g++ 12 reports out-of-bounds copies and reads inside libstdc++'s own string
+# g++ 12 reports out-of-bounds copies, reads and writes inside libstdc++'s own string
 # code that cannot happen (its bugs 105329 and 105651), and which of them it
 # reports changes with what a unity batch inlines. The sanitizer run checks
 # every access at run time instead.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  list(APPEND DEVODIR_WARNINGS -Wno-array-bounds -Wno-stringop-overread)
+  list(APPEND DEVODIR_WARNINGS -Wno-array-bounds -Wno-stringop-overread -Wno-stringop-overflow)
 endif()
 
 # Heavy, stable headers compiled once per target (see devodir_precompile).
