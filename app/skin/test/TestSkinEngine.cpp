@@ -20,6 +20,7 @@
 #include "WinCursorPos.h"
 #include "WindowMoveLoop.h"
 
+#include <QVBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
@@ -150,6 +151,22 @@ TEST_F(SkinEngineTest, LaterFormsFindThePicturesWithoutTheFolder)
 }
 
 // ---- the caption -------------------------------------------------------------
+
+TEST_F(SkinEngineTest, ALaidOutFormKeepsItsContentBelowTheCaption)
+{
+    TForm form;
+    form.setWindowFlag(Qt::FramelessWindowHint);
+    form.resize(300, 200);
+    auto* layout = new QVBoxLayout(&form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* face = new QWidget(&form);
+    layout->addWidget(face);
+    new TVistaOptik(&form, 390, false, false, false, false, false, 0, 0);
+    form.show();
+    form.layout()->activate();
+    // The whole face stays visible: nothing of it lies under the caption.
+    EXPECT_EQ(face->geometry(), QRect(0, 32, 300, 168));
+}
 
 TEST_F(SkinEngineTest, CaptionMeasuresFollowTheFontSize)
 {

@@ -21,6 +21,7 @@
 #include "WinWindows.h"
 #include "WindowMoveLoop.h"
 
+#include <QLayout>
 #include <QPainter>
 
 #include <algorithm>
@@ -192,6 +193,14 @@ void TVistaOptik::createCaption()
     };
     m_captionImage->raise();
     m_captionImage->show();
+    // The caption stands at the top of the form like a top-aligned control:
+    // a form whose face is laid out keeps its content below it. (Forms that
+    // place their controls themselves start them below the caption.)
+    if (QLayout* layout = m_form->layout()) {
+        QMargins margins = layout->contentsMargins();
+        margins.setTop(margins.top() + captionHeight());
+        layout->setContentsMargins(margins);
+    }
     DrawCaption(false);
 }
 
