@@ -49,24 +49,27 @@ TEncDiag::TEncDiag(QWidget* parent) : TForm(parent)
     BACKGROUND = new TPanel(this);
     BACKGROUND->setObjectName("BACKGROUND");
     BACKGROUND->setGeometry(0, 0, 480, 190);
+    // The message may take two lines in the user's font: the face below the
+    // caption holds both, the field, the check box and the buttons.
     Label2 = new QLabel(BACKGROUND);
     Label2->setObjectName("Label2");
-    Label2->setGeometry(16, 8, 448, 20);
+    Label2->setGeometry(16, 2, 448, 46);
+    Label2->setWordWrap(true);
     Label3 = new QLabel(BACKGROUND);
     Label3->setObjectName("Label3");
-    Label3->setGeometry(16, 32, 448, 20);
+    Label3->setGeometry(16, 48, 448, 22);
     edKey = new TEdit(BACKGROUND);
     edKey->setObjectName("edKey");
-    edKey->setGeometry(16, 56, 448, 24);
+    edKey->setGeometry(16, 72, 448, 24);
     Klartext = new TCheckBox(BACKGROUND);
     Klartext->setObjectName("Klartext");
-    Klartext->setGeometry(16, 86, 448, 20);
+    Klartext->setGeometry(16, 98, 448, 22);
     zColorBtn1 = new QPushButton(BACKGROUND);
     zColorBtn1->setObjectName("zColorBtn1");
-    zColorBtn1->setGeometry(232, 116, 112, 30);
+    zColorBtn1->setGeometry(196, 124, 130, 30);
     zColorBtn2 = new QPushButton(BACKGROUND);
     zColorBtn2->setObjectName("zColorBtn2");
-    zColorBtn2->setGeometry(352, 116, 112, 30);
+    zColorBtn2->setGeometry(334, 124, 130, 30);
 
     // The design state is ticked; the dialog starts with the text hidden.
     Klartext->SetChecked(true);

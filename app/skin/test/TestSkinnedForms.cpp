@@ -11,6 +11,8 @@
 #include "TVistaOptik.h"
 #include "VclControls.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,16 @@ TEST(SkinnedForms, ThePasswordDialogThemesItsPanelButtonsAndKeyField)
     EXPECT_EQ(dialog.BACKGROUND->geometry(), QRect(0, 32, 480, 158));
     for (QWidget* control : {static_cast<QWidget*>(dialog.zColorBtn1), static_cast<QWidget*>(dialog.edKey)})
         EXPECT_TRUE(dialog.BACKGROUND->rect().contains(control->geometry())) << control->objectName().toStdString();
+    // Every text can be read whole: the message within its lines, the
+    // button captions within their buttons.
+    const QFontMetrics message(dialog.Label2->font());
+    EXPECT_LE(message.boundingRect(QRect(0, 0, dialog.Label2->width(), 1000), Qt::TextWordWrap, dialog.Label2->text())
+                  .height(),
+              dialog.Label2->height());
+    for (QPushButton* button : {dialog.zColorBtn1, dialog.zColorBtn2})
+        EXPECT_LT(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width() - 8)
+            << button->objectName().toStdString();
+    EXPECT_LE(dialog.zColorBtn2->geometry().bottom(), dialog.BACKGROUND->height());
     // Kept for review in the test's working folder.
     dialog.resize(480, 190);
     dialog.grab().toImage().save("skin-password-dialog.png", "PNG");
