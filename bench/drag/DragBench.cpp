@@ -19,6 +19,7 @@
 // shipped default; 0 "Keine").
 
 #include "BenchSupport.h"
+#include "ViewerBenchSupport.h"
 #include "ControllerGlobals.h"
 #include "ImagingEntries.h"
 #include "MonitorWindows.h"
@@ -59,32 +60,8 @@ std::filesystem::path workFolder()
 // Slice n of a CT-like series of 512 x 512 phantom frames.
 std::string writeSlice(int32_t n)
 {
-    DcmFileFormat file;
-    DcmDataset& ds = *file.getDataset();
-    ds.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
-    ds.putAndInsertString(DCM_SOPInstanceUID, ("2.25.200." + std::to_string(n)).c_str());
-    ds.putAndInsertString(DCM_StudyInstanceUID, "2.25.201");
-    ds.putAndInsertString(DCM_SeriesInstanceUID, "2.25.202");
-    ds.putAndInsertString(DCM_Modality, "CT");
-    ds.putAndInsertString(DCM_InstanceNumber, std::to_string(n).c_str());
-    ds.putAndInsertString(DCM_PixelSpacing, "0.7\\0.7");
-    ds.putAndInsertString(DCM_WindowCenter, "40");
-    ds.putAndInsertString(DCM_WindowWidth, "400");
-    benchsupport::PutCtPixelModule(ds, 512);
-    benchsupport::PutPhantomPixels(ds);
-    const std::string path = (workFolder() / ("ct512-" + std::to_string(n) + ".dcm")).string();
-    file.saveFile(path.c_str(), EXS_LittleEndianExplicit);
-    return path;
-}
-
-void useSettings(const benchmark::State& state)
-{
-    SubPixelGlaettung = state.range(0) != 0;
-    const int32_t filter = static_cast<int32_t>(state.range(1));
-    SmoothSmallFast = filter;
-    SmoothSmallGood = filter;
-    SmoothBigFast = filter;
-    SmoothBigGood = filter;
+    return benchsupport::WritePhantomSlice((workFolder() / ("ct512-" + std::to_string(n) + ".dcm")).string(),
+                                           "2.25.200." + std::to_string(n), "2.25.201", "2.25.202", n);
 }
 
 // The program's pieces a drag needs, made once per process.
@@ -92,29 +69,7 @@ struct DragWorld
 {
     DragWorld()
     {
-        const std::string folder = workFolder().string();
-        ::setenv("KV_CFG_PATH", folder.c_str(), 1);
-        ::setenv("TMPDIR", folder.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
-        static int argc = 1;
-        static char name[] = "bench_drag";
-        static char* argv[] = {name, nullptr};
-        new TApplication(argc, argv);   // lives until the process ends
-        AttachGuiThread();
-        CreateServerGlobals();
-
-        Setting24BitSmooth = true;
-        Setting24BitOriginalImage = false;
-        UseScrollCache = true;
-        FixAsymPixelSpacing = true;
-        ClipBox = true;
-        Setting100PercentPixelMapping = true;
-        AllowCloneHDO = true;
-        DICOMHeaderReadSize = 31457280;
-        LoadOnlyFirstImage = true;
+        benchsupport::StartViewerBenchProcess("bench_drag", workFolder());
         ShowIODStatus = false;
         RedrawImagesAsynchrone = false;
         SidePanelAutoHide = false;
@@ -127,22 +82,13 @@ struct DragWorld
         CWMoveUp = 6;
         SyncCW = false;
 
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
-        form->FindDecodedObjectCall = [](const TQVString&, bool) -> HGLOBAL { return nullptr; };
-        form->FindPresentationStatesCall = [](TElTreeItem*, const TQVString&, const TQVString&) {
-            return std::vector<IQVDataset*>{};
-        };
-        form->ProcessMessagesCall = [] {};
+        form = benchsupport::MakeBenchControllerForm(store);
         form->OnSeriesReleasedCall = [](TItemData*) {};
         form->OnItemReleasedCall = [](TItemData*) {};
         form->ResetScanlineParamsCall = [] {};
         form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
         form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
         form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>(); };
-        if (void* module = LoadRuntimeLibrary(benchsupport::ImagingLibraryPath()))
-            ResolveImagingEntries(form->ImagingEntries, module, nullptr);
-        store.SetImagingEntries(&form->ImagingEntries);
         for (int32_t n = 1; n <= 4; ++n)
             paths.push_back(writeSlice(n));
         frame = std::make_unique<QWidget>();
@@ -234,7 +180,7 @@ DragWorld& world()
 void WindowDragMove1x1(benchmark::State& state)
 {
     DragWorld& w = world();
-    useSettings(state);
+    benchsupport::UseViewerBenchSettings(state);
     if (!w.showSeries(1, 1, false) || !w.startDrag()) {
         state.SkipWithError("the image cannot be read or the drag does not start");
         return;
@@ -251,7 +197,7 @@ void WindowDragMove1x1(benchmark::State& state)
 void WindowDragMove2x2Series(benchmark::State& state)
 {
     DragWorld& w = world();
-    useSettings(state);
+    benchsupport::UseViewerBenchSettings(state);
     if (!w.showSeries(5, 4, true) || !w.startDrag()) {
         state.SkipWithError("the images cannot be read or the drag does not start");
         return;

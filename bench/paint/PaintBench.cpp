@@ -26,6 +26,7 @@
 // "Bilinear", the shipped default; 0 "Keine", to show the rest of the path).
 
 #include "BenchSupport.h"
+#include "ViewerBenchSupport.h"
 #include "ControllerGlobals.h"
 #include "ImagingEntries.h"
 #include "ServerGlobals.h"
@@ -61,40 +62,9 @@ std::filesystem::path workFolder()
     return benchsupport::WorkFolder("devodir-paintbench");
 }
 
-// A CT-like 512 x 512 frame: a body of soft tissue with bone and air in it.
 std::string writeFrame()
 {
-    DcmFileFormat file;
-    DcmDataset& ds = *file.getDataset();
-    ds.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
-    ds.putAndInsertString(DCM_SOPInstanceUID, "2.25.100");
-    ds.putAndInsertString(DCM_StudyInstanceUID, "2.25.101");
-    ds.putAndInsertString(DCM_SeriesInstanceUID, "2.25.102");
-    ds.putAndInsertString(DCM_Modality, "CT");
-    ds.putAndInsertString(DCM_PixelSpacing, "0.7\\0.7");
-    ds.putAndInsertString(DCM_WindowCenter, "40");
-    ds.putAndInsertString(DCM_WindowWidth, "400");
-    benchsupport::PutCtPixelModule(ds, 512);
-    benchsupport::PutPhantomPixels(ds);
-    const std::string path = (workFolder() / "ct512.dcm").string();
-    file.saveFile(path.c_str(), EXS_LittleEndianExplicit);
-    return path;
-}
-
-void* imagingModule()
-{
-    return LoadRuntimeLibrary(benchsupport::ImagingLibraryPath());
-}
-
-// The settings a benchmark's arguments choose.
-void useSettings(const benchmark::State& state)
-{
-    SubPixelGlaettung = state.range(0) != 0;
-    const int32_t filter = static_cast<int32_t>(state.range(1));
-    SmoothSmallFast = filter;
-    SmoothSmallGood = filter;
-    SmoothBigFast = filter;
-    SmoothBigGood = filter;
+    return benchsupport::WritePhantomSlice((workFolder() / "ct512.dcm").string(), "2.25.100", "2.25.101", "2.25.102");
 }
 
 // The program's pieces the paint needs, made once per process.
@@ -102,40 +72,8 @@ struct PaintWorld
 {
     PaintWorld()
     {
-        const std::string folder = workFolder().string();
-        ::setenv("KV_CFG_PATH", folder.c_str(), 1);
-        ::setenv("TMPDIR", folder.c_str(), 1);
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
-        static int argc = 1;
-        static char name[] = "bench_paint";
-        static char* argv[] = {name, nullptr};
-        new TApplication(argc, argv);   // lives until the process ends
-        AttachGuiThread();
-        CreateServerGlobals();
-
-        Setting24BitSmooth = true;
-        Setting24BitOriginalImage = false;
-        UseScrollCache = true;
-        FixAsymPixelSpacing = true;
-        ClipBox = true;
-        Setting100PercentPixelMapping = true;
-        AllowCloneHDO = true;
-        DICOMHeaderReadSize = 31457280;
-        LoadOnlyFirstImage = true;
-
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
-        form->FindDecodedObjectCall = [](const TQVString&, bool) -> HGLOBAL { return nullptr; };
-        form->FindPresentationStatesCall = [](TElTreeItem*, const TQVString&, const TQVString&) {
-            return std::vector<IQVDataset*>{};
-        };
-        form->ProcessMessagesCall = [] {};
-        if (void* module = imagingModule())
-            ResolveImagingEntries(form->ImagingEntries, module, nullptr);
-        store.SetImagingEntries(&form->ImagingEntries);
+        benchsupport::StartViewerBenchProcess("bench_paint", workFolder());
+        form = benchsupport::MakeBenchControllerForm(store);
         path = writeFrame();
         viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, TileSize, TileSize, 1, 0);
         viewer->SeriesSlot = Slot;
@@ -196,7 +134,7 @@ PaintWorld& world()
 void WindowChangeAndRepaint(benchmark::State& state)
 {
     PaintWorld& w = world();
-    useSettings(state);
+    benchsupport::UseViewerBenchSettings(state);
     if (!w.readImage() || !w.paint()) {
         state.SkipWithError("the image cannot be read or painted");
         return;
@@ -212,7 +150,7 @@ void WindowChangeAndRepaint(benchmark::State& state)
 void FirstPaint(benchmark::State& state)
 {
     PaintWorld& w = world();
-    useSettings(state);
+    benchsupport::UseViewerBenchSettings(state);
     for (auto _ : state) {
         state.PauseTiming();
         w.viewer->FreePaintDC();
@@ -227,7 +165,7 @@ void FirstPaint(benchmark::State& state)
 void UncachedRepaint(benchmark::State& state)
 {
     PaintWorld& w = world();
-    useSettings(state);
+    benchsupport::UseViewerBenchSettings(state);
     if (!w.readImage() || !w.paint()) {
         state.SkipWithError("the image cannot be read or painted");
         return;
@@ -242,7 +180,7 @@ void UncachedRepaint(benchmark::State& state)
 void CachedRepaint(benchmark::State& state)
 {
     PaintWorld& w = world();
-    useSettings(state);
+    benchsupport::UseViewerBenchSettings(state);
     if (!w.readImage() || !w.paint()) {
         state.SkipWithError("the image cannot be read or painted");
         return;
@@ -257,7 +195,7 @@ void CachedRepaint(benchmark::State& state)
 void OverlaidRepaint(benchmark::State& state)
 {
     PaintWorld& w = world();
-    useSettings(state);
+    benchsupport::UseViewerBenchSettings(state);
     if (!w.readImage() || !w.paint()) {
         state.SkipWithError("the image cannot be read or painted");
         return;
