@@ -64,7 +64,7 @@ function(devodir_library target)
 endfunction()
 
 # devodir_tests(<target> DEPS <libs...> [PCH <GUI|WIDGETS|DCMTK>...]) builds test/*.cpp
-# into one executable and registers each GoogleTest case with CTest. Every test
+# into one executable and registers its GoogleTest cases with CTest in shards. Every test
 # executable links the shared test helpers (DevodirTestSupport.h).
 function(devodir_tests target)
   cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
@@ -77,10 +77,50 @@ function(devodir_tests target)
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} devodir_test_support GTest::gmock GTest::gtest_main Threads::Threads)
   devodir_precompile(${target} TEST ${ARG_PCH})
   devodir_test_unity(${target})
-  gtest_discover_tests(${target}
-    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen
-               ENVIRONMENT_MODIFICATION "DEVODIR_TEST_DATA=set:${CMAKE_SOURCE_DIR}/data"
-               LABELS ${target})
+  devodir_discover_tests(${target})
+endfunction()
+
+# devodir_discover_tests(<target> [WORKING_DIRECTORY <dir>] [LABEL <label>] [NO_QT])
+# registers a GoogleTest executable's cases with CTest once it is linked: every
+# shard of about DEVODIR_CASES_PER_SHARD cases runs as one process with
+# GoogleTest's sharding variables (see DevodirShardTests.cmake). A failing
+# shard's output names its failing cases; the binary itself runs one case with
+# --gtest_filter. The shards run offscreen with the source tree's data folder,
+# unless NO_QT.
+set(DEVODIR_CASES_PER_SHARD 40 CACHE STRING "GoogleTest cases run in one test process")
+set(DEVODIR_SHARD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DevodirShardTests.cmake)
+function(devodir_discover_tests target)
+  cmake_parse_arguments(ARG "NO_QT" "WORKING_DIRECTORY;LABEL" "" ${ARGN})
+  if(NOT ARG_WORKING_DIRECTORY)
+    set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL ${target})
+  endif()
+  set(environment "")
+  set(modification "")
+  if(NOT ARG_NO_QT)
+    set(environment "QT_QPA_PLATFORM=offscreen")
+    set(modification "DEVODIR_TEST_DATA=set:${CMAKE_SOURCE_DIR}/data")
+  endif()
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND}
+            -D TEST_TARGET=${target}
+            -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
+            -D TEST_WORKING_DIR=${ARG_WORKING_DIRECTORY}
+            -D CTEST_FILE=${ctest_file}
+            -D CASES_PER_SHARD=${DEVODIR_CASES_PER_SHARD}
+            -D TEST_LABEL=${ARG_LABEL}
+            -D TEST_ENVIRONMENT=${environment}
+            -D TEST_ENV_MODIFICATION=${modification}
+            -P ${DEVODIR_SHARD_SCRIPT}
+    BYPRODUCTS ${ctest_file}
+    VERBATIM)
+  # Until the executable is built, CTest reports it as not built.
+  file(WRITE ${include_file}
+       "if(EXISTS [=[${ctest_file}]=])\n  include([=[${ctest_file}]=])\n"
+       "else()\n  add_test([=[${target}_NOT_BUILT]=] [=[${target}_NOT_BUILT]=])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

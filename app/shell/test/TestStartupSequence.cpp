@@ -58,10 +58,21 @@ std::vector<TQVString> expectedStatuses(const std::vector<TQVString>& deletions)
 }
 
 // Forgets the objects an earlier start in this process made, so that a test
-// sees only what its own start makes.
+// sees only what its own start makes. The data manager and the default server
+// record live until the process ends in the program; here they are freed, as
+// several starts share one test process.
 void forgetMadeObjects()
 {
+    delete DataMan;
     DataMan = nullptr;
+    for (QVIODServer* server : ListIODServers()) {
+        if (server->name != "Default")
+            continue;
+        RemoveIODServer(server->name);
+        delete server->dataConnection;
+        delete server->controlConnection;
+        delete server;
+    }
     CineForm = nullptr;
     ChangeCWForm = nullptr;
     NavigationForm = nullptr;

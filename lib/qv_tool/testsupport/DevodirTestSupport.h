@@ -447,4 +447,22 @@ inline int SpawnAndWait(const std::vector<std::string>& arguments, const std::ve
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// CTest runs each test program in shards, telling every process its shard
+// through GoogleTest's sharding variables. GoogleTest has chosen the process's
+// cases before any environment is set up; the variables are then dropped, so
+// a test that starts this program again for a child case (RunTestsInChild, the
+// screen tests under xvfb-run) runs that case and not only its shard of it.
+class ForgetShardingEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ::unsetenv("GTEST_TOTAL_SHARDS");
+        ::unsetenv("GTEST_SHARD_INDEX");
+    }
+};
+
+inline ::testing::Environment* const ForgetSharding =
+    ::testing::AddGlobalTestEnvironment(new ForgetShardingEnvironment);
+
 } // namespace devodirtest
