@@ -68,8 +68,8 @@ void QVBurnStatusEvent::writeToStream(std::ostream& os) const
 void QVBurnStatusEvent::readFromStream(std::istream& is)
 {
     BQVEvent::readFromStream(is);
-    qvevent::readField(is, m_text1);
-    qvevent::readField(is, m_text2);
+    m_text1 = qvevent::readSizedText(is);
+    m_text2 = qvevent::readSizedText(is);
     double number = 0.0;
     if (is >> number)
         m_number = static_cast<float>(number);
@@ -77,5 +77,5 @@ void QVBurnStatusEvent::readFromStream(std::istream& is)
     qvevent::readField(is, m_flag2);
     readBurnByte(is, m_byte1);
     readBurnByte(is, m_byte2);
-    qvevent::readField(is, m_text3);
+    m_text3 = qvevent::readSizedText(is);
 }

@@ -37,7 +37,7 @@ void QVErrorEvent::writeToStream(std::ostream& os) const
 void QVErrorEvent::readFromStream(std::istream& is)
 {
     BQVEvent::readFromStream(is);
-    qvevent::readField(is, m_errorDescription);
+    m_errorDescription = qvevent::readSizedText(is);
 }
 
 void QVErrorEvent::writeToDataset(IQVDataset* dataset)
@@ -50,5 +50,12 @@ void QVErrorEvent::writeToDataset(IQVDataset* dataset)
 void QVErrorEvent::readFromDataset(IQVDataset* dataset)
 {
     BQVEvent::readFromDataset(dataset);
-    qvevent::readText(dataset, errorDescriptionAddress(), m_errorDescription);
+    if (qvevent::readText(dataset, errorDescriptionAddress(), m_errorDescription))
+        return;
+    // Storing under the (FEEE,E000) step appends an item of its own to the
+    // event sequence, which finding by that step does not reach: the
+    // description is then looked for in the items of the event sequence.
+    QVTagAddress inSequence(0x9911, 0x1000, 0);
+    inSequence.append(0x9911, 0x1061, 0);
+    qvevent::readText(dataset, inSequence, m_errorDescription);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // Reports an error with a description text. In the dataset form the
-// description sits at (9911,1061) under the step (FEEE,E000) of the event
-// sequence, not under its item: the peers that exchange error events expect
-// it there.
+// description is stored at (9911,1061) under the step (FEEE,E000) of the
+// event sequence, not under its item (FFFE,E000): the peers that exchange
+// error events expect it there, in an item of its own after the header's.
 
 #include "BQVEvent.h"
 

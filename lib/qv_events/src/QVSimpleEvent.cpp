@@ -35,7 +35,7 @@ void QVSimpleEvent::writeToStream(std::ostream& os) const
 void QVSimpleEvent::readFromStream(std::istream& is)
 {
     BQVEvent::readFromStream(is);
-    qvevent::readField(is, m_eventText);
+    m_eventText = qvevent::readSizedText(is);
 }
 
 void QVSimpleEvent::writeToDataset(IQVDataset* dataset)

@@ -20,7 +20,7 @@ void QVStatusInfo::readFromStream(std::istream& is)
 {
     qvevent::readField(is, m_category);
     qvevent::readField(is, m_status);
-    qvevent::readField(is, m_user);
+    m_user = qvevent::readSizedText(is);
 }
 
 void QVSeriesStatusInfo::writeToStream(std::ostream& os) const
@@ -38,8 +38,8 @@ void QVSeriesStatusInfo::writeToStream(std::ostream& os) const
 
 void QVSeriesStatusInfo::readFromStream(std::istream& is)
 {
-    qvevent::readField(is, m_text2);
-    qvevent::readField(is, m_text1);
+    m_text2 = qvevent::readSizedText(is);
+    m_text1 = qvevent::readSizedText(is);
     qvevent::readDateTime(is, m_dateTime);
     m_statusInfos.clear();
     int64_t count = 0;
@@ -64,7 +64,7 @@ void QVStudyStatusInfo::writeToStream(std::ostream& os) const
 
 void QVStudyStatusInfo::readFromStream(std::istream& is)
 {
-    qvevent::readField(is, m_studyInstanceUid);
+    m_studyInstanceUid = qvevent::readSizedText(is);
     try {
         int64_t count = 0;
         if (!qvevent::readListCount(is, count))
