@@ -22,6 +22,8 @@ public:
     QVStatusInfo(int32_t category, int32_t status, TQVString user);
     QVStatusInfo(const QVStatusInfo&) = default;
     QVStatusInfo& operator=(const QVStatusInfo&) = default;
+    QVStatusInfo(QVStatusInfo&&) noexcept = default;
+    QVStatusInfo& operator=(QVStatusInfo&&) noexcept = default;
     virtual ~QVStatusInfo() = default;
 
     // "category status user " (the user as a sized text).
@@ -44,6 +46,8 @@ public:
     QVSeriesStatusInfo() = default;
     QVSeriesStatusInfo(const QVSeriesStatusInfo&) = default;
     QVSeriesStatusInfo& operator=(const QVSeriesStatusInfo&) = default;
+    QVSeriesStatusInfo(QVSeriesStatusInfo&&) noexcept = default;
+    QVSeriesStatusInfo& operator=(QVSeriesStatusInfo&&) noexcept = default;
     virtual ~QVSeriesStatusInfo() = default;
 
     // text2 before text1, the date-time with two blanks after the seconds,
@@ -73,6 +77,8 @@ public:
     QVStudyStatusInfo() = default;
     QVStudyStatusInfo(const QVStudyStatusInfo&) = default;
     QVStudyStatusInfo& operator=(const QVStudyStatusInfo&) = default;
+    QVStudyStatusInfo(QVStudyStatusInfo&&) noexcept = default;
+    QVStudyStatusInfo& operator=(QVStudyStatusInfo&&) noexcept = default;
     virtual ~QVStudyStatusInfo() = default;
 
     virtual void addSeriesStatus(const QVSeriesStatusInfo& series) { m_seriesStatusInfos.push_back(series); }

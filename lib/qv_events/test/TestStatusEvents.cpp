@@ -153,8 +153,9 @@ TEST(StatusEvent, ShortTextsAndRepeatedReads)
         BQVStatusEvent read(QVEventType(36), 1, "");
         readText(read, textOf(event));
         readText(read, textOf(event));
-        std::vector<QVStudyStatusInfo> twice = event.getStudyStatusInfos();
-        twice.insert(twice.end(), twice.begin(), twice.end());
+        const std::vector<QVStudyStatusInfo>& once = event.getStudyStatusInfos();
+        std::vector<QVStudyStatusInfo> twice = once;
+        twice.insert(twice.end(), once.begin(), once.end());
         expectSameStudies(read.getStudyStatusInfos(), twice);
     }
     {
