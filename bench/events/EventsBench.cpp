@@ -1,10 +1,16 @@
 // The text form of events, written and read back as the event link carries
 // them: a transfer event with two formats and a network peer, and a route
 // event of 100 entries. Items are events (each written once and read once).
+// The intake of the RIS's events runs on the GUI thread: events read from
+// text per second for a call-study event of seven pairs and a status event
+// of 1,000 studies.
 
 #include "BQVEventFactory.h"
+#include "BQVStatusEvent.h"
 #include "BQVTransferObjectEvent.h"
+#include "QVCallStudyEvent.h"
 #include "QVDicomFormat.h"
+#include "QVEventPrototypes.h"
 #include "QVHL7Format.h"
 #include "QVObjectPeerFileSystem.h"
 #include "QVObjectPeerNetwork.h"
@@ -12,26 +18,30 @@
 
 #include <benchmark/benchmark.h>
 
-#include <mutex>
 #include <sstream>
 #include <string>
 
 namespace {
 
-// The formats and peers the readers make by kind.
+// The formats and peers the readers make by kind, and the events by key.
 void registerObjectKinds()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        BQVEventFactory& factory = BQVEventFactory::instance();
-        factory.registerFormat(IQVObjectFormat::HL7, std::make_unique<QVHL7Format>("newHL7", 0, 0, ""));
-        factory.registerFormat(IQVObjectFormat::Dicom, std::make_unique<QVDicomFormat>("newDicom", "100", 0, 0, ""));
-        factory.registerPeer(IQVObjectPeer::FileSystem,
-                             std::make_unique<QVObjectPeerFileSystem>(TQVPath("PathToObject")));
-        factory.registerPeer(IQVObjectPeer::Network,
-                             std::make_unique<QVObjectPeerNetwork>("SourceIP", 1, "DestinationAET", "SourceAET",
-                                                                   "DestinationIP", 2));
-    });
+    RegisterEventPrototypes();
+}
+
+// The event link's intake: a fresh event of the text's key reads the text.
+void readFromText(benchmark::State& state, int key, const std::string& text)
+{
+    registerObjectKinds();
+    for (auto _ : state) {
+        const std::unique_ptr<IQVEvent> read = BQVEventFactory::instance().createEvent(QVEventType(key));
+        std::istringstream in(text);
+        read->readFromStream(in);
+        if (in.fail())
+            state.SkipWithError("the text did not read");
+        benchmark::DoNotOptimize(read.get());
+    }
+    state.SetItemsProcessed(state.iterations());
 }
 
 void writeAndRead(benchmark::State& state, const IQVEvent& event)
@@ -88,5 +98,43 @@ void RouteEventText(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(RouteEventText);
+
+void CallStudyEventFromText(benchmark::State& state)
+{
+    QVCallStudyEvent event(QVEventType(60), 1);
+    event.setValuePairs({{"ai_id", "ACC20191216001"},
+                         {"pa_familyname", "Müller-Lüdenscheidt"},
+                         {"pa_givenname", "Hans Jürgen"},
+                         {"pa_birthdate", "19500102"},
+                         {"pa_sex", "M"},
+                         {"pa_id", "PAT0000123"},
+                         {"Username", "Dr. Meier"}});
+    std::ostringstream out;
+    event.writeToStream(out);
+    readFromText(state, 60, out.str());
+}
+BENCHMARK(CallStudyEventFromText);
+
+void StatusEventFromText(benchmark::State& state)
+{
+    BQVStatusEvent event(QVEventType(36), 1, "Befundstatus");
+    QVDateTime when;
+    when.setDateTime(2019, 12, 16, 10, 5, 7);
+    for (int i = 0; i < 1000; ++i) {
+        QVSeriesStatusInfo series;
+        series.setDateTime(when);
+        series.setText1("Befund");
+        series.setText2("freigegeben");
+        series.addStatusInfo(QVStatusInfo(1, 1, "Dr. Meier"));
+        QVStudyStatusInfo study;
+        study.setStudyInstanceUID("1.2.276.0.7230010.3.1.2." + std::to_string(1000000 + i));
+        study.addSeriesStatus(series);
+        event.addStudyStatus(study);
+    }
+    std::ostringstream out;
+    event.writeToStream(out);
+    readFromText(state, 36, out.str());
+}
+BENCHMARK(StatusEventFromText);
 
 } // namespace

@@ -3,11 +3,6 @@
 #include "NotYetBuilt.h"
 #include "TNEWDATAFORM.h"
 
-void RegisterEventPrototypes()
-{
-    NOT_YET_BUILT();
-}
-
 void TNEWDATAFORM::NotifyOtherInstances()
 {
     NOT_YET_BUILT();

@@ -3,7 +3,9 @@
 
 #include "TestShellSupport.h"
 
+#include "BQVEventFactory.h"
 #include "HubMessages.h"
+#include "QVCallStudyEvent.h"
 #include "ServerGlobals.h"
 #include "SettingsGlobals.h"
 #include "TIniFile.h"
@@ -11,6 +13,9 @@
 #include "WinWindows.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <vector>
 
 using namespace shelltest;
 using ::testing::ElementsAre;
@@ -63,6 +68,27 @@ TEST_F(ControllerTest, ConstructionSetsUpTheProcessState)
     controller.form.reset();
     EXPECT_EQ(DataFormHandle, nullptr);
     EXPECT_EQ(NEWDATAFORM, nullptr);
+}
+
+TEST_F(ControllerTest, ConstructionRegistersTheEventPrototypesOnce)
+{
+    BQVEventFactory& factory = BQVEventFactory::instance();
+    std::vector<const IQVEvent*> first;
+    {
+        RecordingController controller;
+        for (int key = 0; key < 128; ++key)
+            first.push_back(factory.findEventPrototype(QVEventType(key)));
+    }
+    const std::unique_ptr<IQVEvent> callStudy = factory.createEvent(QVEventType(60));
+    ASSERT_NE(dynamic_cast<QVCallStudyEvent*>(callStudy.get()), nullptr);
+    EXPECT_EQ(static_cast<uint8_t>(callStudy->getType()), 60);
+
+    // A second form in the same process registers nothing again: every
+    // prototype is still the one the first registration made.
+    RecordingController second;
+    for (int key = 0; key < 128; ++key)
+        EXPECT_EQ(factory.findEventPrototype(QVEventType(key)), first[static_cast<size_t>(key)]) << key;
+    EXPECT_EQ(std::count(first.begin(), first.end(), nullptr), 128 - 35); // 35 keys have a prototype
 }
 
 TEST_F(ControllerTest, ReadingTheClientSettingsEndsTheReuseOfDecodedFiles)

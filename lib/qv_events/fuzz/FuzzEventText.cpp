@@ -2,7 +2,8 @@
 // key, the rest is the text that the event link or the HTTP server hands over.
 // The event made by the factory reads the text and writes itself again.
 
-#include "../test/EventPrototypes.h"
+#include "BQVEventFactory.h"
+#include "QVEventPrototypes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -11,11 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool registered = [] {
-        evproto::registerObjectPrototypes(BQVEventFactory::instance());
-        return true;
-    }();
-    (void)registered;
+    RegisterEventPrototypes();
     if (size == 0)
         return 0;
     std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(data[0]));

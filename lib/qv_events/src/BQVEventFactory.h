@@ -35,6 +35,8 @@ public:
     std::unique_ptr<IQVEvent> createEvent(IQVEvent::EQVEventType key) const;
     std::unique_ptr<IQVObjectFormat> createFormat(IQVObjectFormat::EQVObjectFormat key) const;
     std::unique_ptr<IQVObjectPeer> createPeer(IQVObjectPeer::EQVObjectPeer key) const;
+    // The prototype itself (still the factory's), or null.
+    const IQVEvent* findEventPrototype(IQVEvent::EQVEventType key) const { return m_events.findPrototype(key); }
 
 private:
     QVPrototypeFactory<IQVEvent::EQVEventType, IQVEvent> m_events;

@@ -47,6 +47,20 @@ void readField<TQVString>(std::istream& is, TQVString& field)
         field = std::move(text);
 }
 
+bool readListCount(std::istream& is, int64_t& count)
+{
+    count = 0;
+    int64_t value = 0;
+    if (!(is >> value))
+        return true;
+    if (value > static_cast<int64_t>(MaxTextCount)) {
+        is.setstate(std::ios::failbit);
+        return false;
+    }
+    count = value;
+    return true;
+}
+
 void skipOne(std::istream& is)
 {
     is.get();

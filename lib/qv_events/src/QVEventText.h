@@ -17,8 +17,14 @@ class IQVDataset;
 
 namespace qvevent {
 
-// Counts read from a text (formats, route entries) above this fail the read.
+// Counts read from a text (formats, route entries, records, pairs) above
+// this fail the read.
 constexpr uint32_t MaxTextCount = 100000;
+
+// A list count of the text form, read as a signed 64-bit number so that no
+// count wraps; 0 when none can be read. A count above MaxTextCount is
+// refused: the stream is failed and false answered.
+bool readListCount(std::istream& is, int64_t& count);
 
 // Numbers in the text form never depend on the locale: the stream is given
 // the classic locale unless it has it already.

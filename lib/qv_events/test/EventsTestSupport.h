@@ -1,22 +1,31 @@
 #pragma once
 // Shared helpers of the event tests: the program's dictionaries, the
-// prototypes of the object-carrying events, a handler that records which of
+// start-up's prototypes, a handler that records which of
 // its operations was called, and the text form through streams that carry a
 // German locale (the program runs under one).
 
 #include "BQVEventFactory.h"
+#include "BQVStatusEvent.h"
 #include "BQVTransferObjectEvent.h"
 #include "DevodirTestSupport.h"
-#include "EventPrototypes.h"
 #include "IQVEventHandler.h"
 #include "QVDataDictionary.h"
+#include "QVBurnStatusEvent.h"
+#include "QVCallStudyEvent.h"
 #include "QVDicomFormat.h"
+#include "QVErrorEvent.h"
+#include "QVEventPrototypes.h"
 #include "QVEventText.h"
 #include "QVHL7Format.h"
+#include "QVJobStatusInfo.h"
 #include "QVObjectPeerFileSystem.h"
 #include "QVObjectPeerNetwork.h"
+#include "QVPoolStatusEvent.h"
 #include "QVReceiveObjectEvent.h"
 #include "QVRouteEvent.h"
+#include "QVSimpleEvent.h"
+#include "QVStatusQueryEvent.h"
+#include "QVZuvorEvent.h"
 
 #include <gtest/gtest.h>
 
@@ -38,11 +47,10 @@ inline void loadProgramDictionaries()
     });
 }
 
-// The process-wide factory with those prototypes, registered once.
+// The process-wide factory with the start-up's prototypes.
 inline BQVEventFactory& registeredFactory()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { evproto::registerObjectPrototypes(BQVEventFactory::instance()); });
+    RegisterEventPrototypes();
     return BQVEventFactory::instance();
 }
 

@@ -88,3 +88,82 @@ TEST_F(MalformedTexts, ATextEndingAfterTheLastFlagIsRead)
 }
 
 } // namespace
+
+namespace {
+
+// Counts far beyond what the text holds and sizes that cannot be allocated,
+// in the status and call-study texts: a refused count inside the guards of
+// the status event or the study record is logged and empties that list;
+// elsewhere the stream fails and nothing more is added.
+TEST_F(MalformedTexts, StatusAndCallStudyCounts)
+{
+    const std::string status = "36 1 0  0 0 4 Test ";
+    const std::string study = "3 1.2 ";
+    const std::string series = "0  0  0 0 0 0 0 0  ";
+    struct Case {
+        const char* what;
+        int key;
+        std::string text;
+        const char* logLine; // the ERROR line, or "" for none
+        size_t studies;      // records after the read (or pairs for key 60)
+        size_t series;       // series of the first study
+        size_t entries;      // entries of its first series
+    };
+    const Case cases[] = {
+        {"studies 100,001", 36, status + "100001 " + study + "0 ", "Failed to read StatusEvent from Stream", 0, 0, 0},
+        {"studies 4*10^9", 36, status + "4000000000 " + study + "0 ", "Failed to read StatusEvent from Stream", 0, 0,
+         0},
+        {"series 100,001", 36, status + "2 " + study + "100001 " + series, "Failed to read StudyStatus from Stream", 2,
+         0, 0},
+        {"series 4*10^9", 36, status + "1 " + study + "4000000000 " + series, "Failed to read StudyStatus from Stream",
+         1, 0, 0},
+        {"entries 100,001", 36, status + "1 " + study + "2 " + series + "100001 1 1 1 X ", "", 1, 2, 0},
+        {"entries 4*10^9", 36, status + "1 " + study + "1 " + series + "4000000000 1 1 1 X ", "", 1, 1, 0},
+        {"pairs 100,001", 60, "60 1 0  0 0 100001 1 a 1 b ", "", 0, 0, 0},
+        {"pairs 4*10^9", 60, "60 1 0  0 0 4000000000 1 a 1 b ", "", 0, 0, 0},
+        {"sized user of 2^31 bytes", 36, status + "1 " + study + "1 " + series + "1 1 1 2147483648 X ", "", 1, 1, 1},
+        {"sized pair key of 2^31 bytes", 60, "60 1 0  0 0 2 2147483648 a 1 b ", "", 2, 0, 0},
+        {"text cut inside a series", 36, status + "1 " + study + "1 0  0  2019 12", "", 1, 1, 0},
+        {"status query with studies 4*10^9", 35, "35 1 0  0 0 0  4000000000 9 localhost 1 N 1 2 3 ",
+         "Failed to read StatusEvent from Stream", 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(c.key));
+        ASSERT_NE(event, nullptr) << c.what;
+        devodirtest::LogCapture log(QV_LOG_TRACE);
+        EXPECT_FALSE(readText(*event, c.text)) << c.what;
+        if (*c.logLine != '\0') {
+            EXPECT_EQ(log.count(c.logLine), 1u) << c.what << ": " << log.text();
+        } else {
+            EXPECT_EQ(log.text(), "") << c.what;
+        }
+        if (auto* call = dynamic_cast<QVCallStudyEvent*>(event.get())) {
+            EXPECT_EQ(call->getValuePairs().size(), c.studies) << c.what;
+            continue;
+        }
+        const auto& studies = dynamic_cast<BQVStatusEvent&>(*event).getStudyStatusInfos();
+        ASSERT_EQ(studies.size(), c.studies) << c.what;
+        EXPECT_EQ(dynamic_cast<BQVStatusEvent&>(*event).getEventText(), c.key == 35 ? "" : "Test") << c.what;
+        if (studies.empty())
+            continue;
+        EXPECT_EQ(studies[0].getStudyInstanceUID(), "1.2") << c.what;
+        const auto& seriesRead = studies[0].getSeriesStatusInfos();
+        ASSERT_EQ(seriesRead.size(), c.series) << c.what;
+        if (!seriesRead.empty()) {
+            EXPECT_EQ(seriesRead[0].getStatusInfos().size(), c.entries) << c.what;
+        }
+    }
+}
+
+// A refused count leaves the settings of a status query as they were.
+TEST_F(MalformedTexts, StatusQuerySettingsAfterARefusedCount)
+{
+    const std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(35));
+    readText(*event, "35 1 0  0 0 0  100001 9 otherhost 1 N 1 2 3 ");
+    const QVConfigCorbaServer& server = dynamic_cast<QVStatusQueryEvent&>(*event).getCorbaServer();
+    EXPECT_EQ(server.getHost(), "localhost");
+    EXPECT_EQ(server.getPort(), 1050);
+    EXPECT_FALSE(server.isValueSet());
+}
+
+} // namespace
