@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <ostream>
 #include <vector>
 
 using namespace imaging_test;
@@ -47,6 +50,11 @@ struct ConversionCase {
     std::vector<uint8_t> Bytes;
     E_DecompressionColorSpaceConversion Expected;
 };
+
+void PrintTo(const ConversionCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 } // namespace
 

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,11 @@ struct WideCase {
     const char* Slope;
     const char* Intercept;
 };
+
+void PrintTo(const WideCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
 
 double rescaled(const WideCase& c, int64_t value)
 {
@@ -126,6 +133,11 @@ struct DosePair {
     const char* Copy;
 };
 
+void PrintTo(const DosePair& pair, std::ostream* os)
+{
+    *os << pair.Copy;
+}
+
 int32_t frameCountOf(const std::string& name)
 {
     DcmFileFormat file;
@@ -151,17 +163,16 @@ TEST_P(DoseCopyTest, RendersLikeTheLittleEndianOriginalFrameByFrame)
     ASSERT_EQ(frames, frameCountOf(pair.Copy));
     for (int32_t frame = 0; frame < frames; ++frame) {
         BITMAPHANDLE expected, actual;
+        tagCW level;
+        ASSERT_EQ(ZV_OK, Render(original.get(), expected, &level, frame)) << frame;
+        ASSERT_GT(level.Width, 1) << frame;
         tagCW cw;
-        ASSERT_EQ(ZV_OK, Render(original.get(), expected, &cw, frame)) << frame;
-        ASSERT_GT(cw.Width, 1) << frame;
-        tagCW same = cw;
-        same.Valid = 1;
-        same.RescaleSlope = 1.0f;
         cw.Valid = 1;
+        cw.Centre = level.Centre;
+        cw.Width = level.Width;
         cw.RescaleSlope = 1.0f;
-        ASSERT_EQ(ZV_OK, Render(original.get(), expected, &cw, frame)) << frame;
         std::string state, detail;
-        ASSERT_EQ(ZV_OK, Render(copy.get(), actual, &same, frame, nullptr, &state, &detail))
+        ASSERT_EQ(ZV_OK, Render(copy.get(), actual, &cw, frame, nullptr, &state, &detail))
             << frame << ": " << state << " / " << detail;
         ASSERT_EQ(expected.Width, actual.Width);
         ASSERT_EQ(expected.Height, actual.Height);
@@ -192,11 +203,15 @@ INSTANTIATE_TEST_SUITE_P(Files, DoseCopyTest,
                          });
 
 // The first dose value of the big-endian copy, read as one 32-bit value
-// high byte first (00 13 0E E8), not as two swapped 16-bit words.
+// high byte first (00 13 0E E8), not as two swapped 16-bit words; and so
+// again once the object is rewritten in little endian.
 TEST(DoseCopy, BigEndianValueIsReadAsOneThirtyTwoBitValue)
 {
-    Hdo copy = Hdo::FromFile("rtdose_expb_1frame.dcm");
+    Hdo copy = Hdo::FromFile("rtdose_expb.dcm");
     double value = 0.0;
+    ASSERT_EQ(1, P_Density(copy.get(), 0, 0, 0, &value));
+    EXPECT_EQ(double(0x00130EE8), value);
+    ASSERT_EQ(ZV_OK, P_GetDOImVrLittleEndian(copy.get()));
     ASSERT_EQ(1, P_Density(copy.get(), 0, 0, 0, &value));
     EXPECT_EQ(double(0x00130EE8), value);
 }
