@@ -136,6 +136,24 @@ INSTANTIATE_TEST_SUITE_P(Files, ColourJpegFileTest,
                                            "SC_rgb_jpeg_app14_dcmd.dcm", "SC_rgb_jpeg_dcmtk.dcm",
                                            "SC_rgb_jpeg_gdcm.dcm", "SC_rgb_small_odd_jpeg.dcm"));
 
+// A scanned page in RGB samples without JFIF or Adobe marker: near white,
+// without the magenta tint a second YCbCr conversion gives it.
+TEST(ColourJpegFile, RgbSamplesWithoutMarkersShowNoTint)
+{
+    Hdo hdo = Hdo::FromFile("SC_jpeg_no_color_transform.dcm");
+    BITMAPHANDLE bitmap;
+    tagCW cw;
+    ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &cw));
+    double tint = 0.0;
+    for (int y = 0; y < bitmap.Height; ++y)
+        for (int x = 0; x < bitmap.Width; ++x) {
+            uint8_t r, g, b;
+            ColourAt(bitmap, x, y, r, g, b);
+            tint += std::abs(int(r) - int(g)) + std::abs(int(b) - int(g));
+        }
+    EXPECT_LT(tint / (double(bitmap.Width) * bitmap.Height), 4.0);
+}
+
 class LittleEndianColourTest : public ::testing::TestWithParam<const char*> {};
 
 // Rewritten uncompressed, the object keeps the picture it showed compressed:
