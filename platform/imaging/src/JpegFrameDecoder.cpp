@@ -16,6 +16,7 @@
 #include <dcmtk/dcmjpeg/djdecsps.h>
 #include <dcmtk/dcmjpeg/djdecsv1.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
