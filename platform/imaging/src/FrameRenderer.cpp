@@ -22,7 +22,8 @@ double modality(int32_t stored, const ModalityRescale& r)
 {
     // The bias first: the sum is exact, and the rescale of a large value
     // does not cancel against a large intercept.
-    return (stored + r.Bias) * r.Slope + r.Intercept;
+    const double value = r.Bias == 0.0 ? double(stored) : double(stored) + r.Bias;
+    return value * r.Slope + r.Intercept;
 }
 
 // Whole modality units, without the int32 limits of the window records.
