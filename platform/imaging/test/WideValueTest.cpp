@@ -112,19 +112,42 @@ INSTANTIATE_TEST_SUITE_P(
                       WideCase{"SignedRescaled", true, {-2147483648LL, 2147483647, 0, -1}, "0.25", "0.3"}),
     [](const ::testing::TestParamInfo<WideCase>& info) { return std::string(info.param.Name); });
 
-TEST(WideValue, FullRangeLevelOfUnsignedValuesCoversAllThirtyTwoBits)
+struct FullRangeCase {
+    const char* Name;
+    bool Signed;
+    std::vector<int64_t> Values;   // (0,0), (1,0), (0,1), (1,1)
+    double Lowest;                 // what the 32 stored bits can hold
+    double Highest;
+};
+
+void PrintTo(const FullRangeCase& c, std::ostream* os)
 {
-    Hdo hdo(wideImage({0, 4294967295, 2000000000, 3000000000}, false));
+    *os << c.Name;
+}
+
+class FullRangeLevelTest : public ::testing::TestWithParam<FullRangeCase> {};
+
+TEST_P(FullRangeLevelTest, CoversAllThirtyTwoStoredBits)
+{
+    const FullRangeCase& c = GetParam();
+    Hdo hdo(wideImage(c.Values, c.Signed));
     BITMAPHANDLE bitmap;
     tagCW cw;
     VoiLutParam voi;
     voi.Kind = 3;   // the range the stored bits can hold
     ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &cw, 0, &voi));
-    EXPECT_EQ(0, GreyAt(bitmap, 0, 0));
-    EXPECT_EQ(250, GreyAt(bitmap, 1, 0));
-    EXPECT_NEAR(2000000000.0 / 4294967295.0 * 250.0, GreyAt(bitmap, 0, 1), 1.0);
-    EXPECT_NEAR(3000000000.0 / 4294967295.0 * 250.0, GreyAt(bitmap, 1, 1), 1.0);
+    for (int i = 0; i < 4; ++i) {
+        const double expected = (double(c.Values[size_t(i)]) - c.Lowest) / (c.Highest - c.Lowest) * 250.0;
+        EXPECT_NEAR(expected, GreyAt(bitmap, i % 2, i / 2), 1.0) << "pixel " << i;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Images, FullRangeLevelTest,
+    ::testing::Values(FullRangeCase{"Unsigned", false, {0, 4294967295, 2000000000, 3000000000}, 0.0, 4294967295.0},
+                      FullRangeCase{"Signed", true, {-2147483648LL, 2147483647, 0, -1000000000}, -2147483648.0,
+                                    2147483647.0}),
+    [](const ::testing::TestParamInfo<FullRangeCase>& info) { return std::string(info.param.Name); });
 
 namespace {
 
