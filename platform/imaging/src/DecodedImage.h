@@ -41,6 +41,9 @@ struct UninitialisedAllocator : std::allocator<T> {
 
 using StoredValues = std::vector<int32_t, UninitialisedAllocator<int32_t>>;
 
+// The bias of unsigned 32-bit stored values that do not fit int32.
+inline constexpr double kUnsignedBias = 2147483648.0;
+
 struct ZvDecodedImage {
     // Where the frame came from: the block's address and the library's
     // generation of its bytes, and the frame number.
@@ -54,9 +57,13 @@ struct ZvDecodedImage {
 
     // Greyscale: stored values row by row from the top, their range, whether
     // the frame is MONOCHROME1, the stored bits and the file's rescale.
+    // Unsigned 32-bit values beyond the int32 range are held less
+    // StoredBias (2^31): the pixel's value is Stored + StoredBias, and
+    // MinStored and MaxStored are biased alike.
     StoredValues Stored;
     int32_t MinStored = 0;
     int32_t MaxStored = 0;
+    double StoredBias = 0.0;
     bool Monochrome1 = false;
     int32_t BitsStored = 0;
     bool Signed = false;

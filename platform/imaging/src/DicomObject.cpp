@@ -13,6 +13,7 @@
 #include <dcmtk/dcmdata/dcmetinf.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,10 +105,17 @@ FramePixels nativeFrame(DcmDataset& header, const uint8_t* bytes, size_t count, 
     OFCondition status;
     if (wordVR) {
         // Whole 16-bit words in the host's order; OW in big endian stores
-        // every word high byte first.
+        // every word high byte first. Values of 32 allocated bits are stored
+        // high byte first as a whole, whatever the VR says of words.
         std::vector<Uint16> words((count + 1) / 2, 0);
         std::memcpy(words.data(), bytes, count);
-        if (bigEndian) {
+        if (bigEndian && u16Of(header, DCM_BitsAllocated) == 32) {
+            auto* raw = reinterpret_cast<uint8_t*>(words.data());
+            for (size_t i = 0; i + 4 <= count; i += 4) {
+                std::swap(raw[i], raw[i + 3]);
+                std::swap(raw[i + 1], raw[i + 2]);
+            }
+        } else if (bigEndian) {
             for (Uint16& w : words)
                 w = Uint16((w >> 8) | (w << 8));
         }

@@ -1,6 +1,7 @@
 #include "DecodedImage.h"
 
 #include "Jpeg2000Decoder.h"
+#include "JpegFrameDecoder.h"
 #include "StateTexts.h"
 #include "ZirivavApi.h"
 
@@ -25,19 +26,8 @@ bool canDecode(E_TransferSyntax xfer)
     const DcmXfer x(xfer);
     if (!x.isEncapsulated())
         return true;
-    if (IsJpeg2000(xfer) || xfer == EXS_RLELossless || xfer == EXS_JPEGLSLossless || xfer == EXS_JPEGLSLossy)
-        return true;
-    switch (xfer) {
-    case EXS_JPEGProcess1:
-    case EXS_JPEGProcess2_4:
-    case EXS_JPEGProcess6_8:
-    case EXS_JPEGProcess10_12:
-    case EXS_JPEGProcess14:
-    case EXS_JPEGProcess14SV1:
-        return true;
-    default:
-        return false;
-    }
+    return IsJpeg2000(xfer) || IsDcmtkJpeg(xfer) || xfer == EXS_RLELossless || xfer == EXS_JPEGLSLossless ||
+           xfer == EXS_JPEGLSLossy;
 }
 
 template <typename T>
@@ -49,27 +39,39 @@ void copyValues(const void* data, unsigned long count, StoredValues& out)
         out[i] = static_cast<int32_t>(values[i]);
 }
 
-bool copyInterData(const DiPixel& pixel, StoredValues& out)
+// Unsigned 32-bit values beyond the int32 range are kept less 2^31 (their
+// top bit flipped), with the bias noted for the rescale; smaller ones as
+// they are.
+void copyUnsigned32(const Uint32* values, unsigned long count, ZvDecodedImage& out)
+{
+    const Uint32 largest = count > 0 ? *std::max_element(values, values + count) : 0;
+    out.Stored.resize(count);
+    if (largest <= Uint32(std::numeric_limits<int32_t>::max())) {
+        for (unsigned long i = 0; i < count; ++i)
+            out.Stored[i] = static_cast<int32_t>(values[i]);
+        out.StoredBias = 0;
+        return;
+    }
+    for (unsigned long i = 0; i < count; ++i)
+        out.Stored[i] = static_cast<int32_t>(values[i] ^ 0x80000000u);
+    out.StoredBias = kUnsignedBias;
+}
+
+bool copyInterData(const DiPixel& pixel, ZvDecodedImage& out)
 {
     const void* data = pixel.getData();
     const unsigned long count = pixel.getCount();
     if (data == nullptr)
         return false;
+    StoredValues& stored = out.Stored;
+    out.StoredBias = 0;
     switch (pixel.getRepresentation()) {
-    case EPR_Uint8: copyValues<Uint8>(data, count, out); return true;
-    case EPR_Sint8: copyValues<Sint8>(data, count, out); return true;
-    case EPR_Uint16: copyValues<Uint16>(data, count, out); return true;
-    case EPR_Sint16: copyValues<Sint16>(data, count, out); return true;
-    case EPR_Uint32: {
-        // Stored values above the int32 range do not occur with 32 stored bits
-        // signed; unsigned 32-bit ones are clamped.
-        const Uint32* values = static_cast<const Uint32*>(data);
-        out.resize(count);
-        for (unsigned long i = 0; i < count; ++i)
-            out[i] = static_cast<int32_t>(std::min<Uint32>(values[i], Uint32(std::numeric_limits<int32_t>::max())));
-        return true;
-    }
-    case EPR_Sint32: copyValues<Sint32>(data, count, out); return true;
+    case EPR_Uint8: copyValues<Uint8>(data, count, stored); return true;
+    case EPR_Sint8: copyValues<Sint8>(data, count, stored); return true;
+    case EPR_Uint16: copyValues<Uint16>(data, count, stored); return true;
+    case EPR_Sint16: copyValues<Sint16>(data, count, stored); return true;
+    case EPR_Uint32: copyUnsigned32(static_cast<const Uint32*>(data), count, out); return true;
+    case EPR_Sint32: copyValues<Sint32>(data, count, stored); return true;
     }
     return false;
 }
@@ -100,9 +102,10 @@ void RegisterDecoders()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        // Colour models of JPEG data are taken from its markers: files in the
-        // field label colour JPEG data "RGB" that holds YCbCr and the reverse.
-        DJDecoderRegistration::registerCodecs(EDC_guess);
+        // The library decodes JPEG frames itself (DecodeJpegFrame), choosing
+        // the colour model per frame; other users of the toolkit in the
+        // process get the header's colour model.
+        DJDecoderRegistration::registerCodecs(EDC_photometricInterpretation);
         DJLSDecoderRegistration::registerCodecs();
         DcmRLEDecoderRegistration::registerCodecs();
     });
@@ -137,8 +140,8 @@ std::unique_ptr<ZvDecodedImage> DecodeFrame(FramePixels& frame, int16_t& status,
             return nullptr;
         }
     }
-    if (IsJpeg2000(frame.Xfer)) {
-        status = DecodeJpeg2000Frame(frame, error);
+    if (IsJpeg2000(frame.Xfer) || IsDcmtkJpeg(frame.Xfer)) {
+        status = IsJpeg2000(frame.Xfer) ? DecodeJpeg2000Frame(frame, error) : DecodeJpegFrame(frame, error);
         if (status != ZV_OK)
             return nullptr;
     }
@@ -157,7 +160,7 @@ std::unique_ptr<ZvDecodedImage> DecodeFrame(FramePixels& frame, int16_t& status,
     const size_t pixels = size_t(decoded->Width) * size_t(decoded->Height);
     if (image.isMonochrome()) {
         const DiPixel* inter = image.getInterData();
-        if (inter == nullptr || !copyInterData(*inter, decoded->Stored) || decoded->Stored.size() < pixels) {
+        if (inter == nullptr || !copyInterData(*inter, *decoded) || decoded->Stored.size() < pixels) {
             status = encapsulated ? ZV_ERR_DECODE : ZV_ERR_UNSUPPORTED;
             error = textOf(status);
             return nullptr;

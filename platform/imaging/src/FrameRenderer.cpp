@@ -20,16 +20,24 @@ constexpr int64_t kMaxTableRange = int64_t(1) << 20;
 
 double modality(int32_t stored, const ModalityRescale& r)
 {
-    return stored * r.Slope + r.Intercept;
+    // The bias first: the sum is exact, and the rescale of a large value
+    // does not cancel against a large intercept.
+    const double value = r.Bias == 0.0 ? double(stored) : double(stored) + r.Bias;
+    return value * r.Slope + r.Intercept;
 }
 
-void windowFromRange(double lo, double hi, int32_t& centre, int32_t& width)
+// Whole modality units, without the int32 limits of the window records.
+void windowFromRange(double lo, double hi, double& centre, double& width)
 {
     if (hi < lo)
         std::swap(lo, hi);
     const double w = std::max(1.0, hi - lo + 1.0);
-    width = std::max(1, RoundToInt32(w));
-    centre = RoundToInt32(lo + w / 2.0);
+    width = std::max(1.0, std::round(w));
+    centre = std::round(lo + w / 2.0);
+    if (!std::isfinite(width) || !std::isfinite(centre)) {
+        centre = 0.0;
+        width = 1.0;
+    }
 }
 
 // The value that stands for the brightest grey of a lookup table: the
@@ -225,6 +233,7 @@ ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw)
         r.Slope = image.FileSlope;
         r.Intercept = image.FileIntercept;
     }
+    r.Bias = image.StoredBias;
     return r;
 }
 
@@ -245,6 +254,15 @@ int32_t LinearWindow(double value, double centre, double width)
 void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, int32_t& centre,
                      int32_t& width)
 {
+    double c = 0.0, w = 1.0;
+    AutoLevelWindow(image, rescale, kind, c, w);
+    centre = RoundToInt32(c);
+    width = std::max(1, RoundToInt32(w));
+}
+
+void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, double& centre,
+                     double& width)
+{
     if (image.Stored.empty()) {
         centre = 0;
         width = 1;
@@ -252,7 +270,7 @@ void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale
     }
     if (kind == 3) {
         // The whole range the stored bits can hold.
-        const int bits = std::clamp(image.BitsStored, 1, 31);
+        const int bits = std::clamp(image.BitsStored, 1, 32);
         const double lo = image.Signed ? -std::ldexp(1.0, bits - 1) : 0.0;
         const double hi = image.Signed ? std::ldexp(1.0, bits - 1) - 1.0 : std::ldexp(1.0, bits) - 1.0;
         windowFromRange(lo * rescale.Slope + rescale.Intercept, hi * rescale.Slope + rescale.Intercept, centre, width);
@@ -438,4 +456,23 @@ void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, De
     request.Deviation = static_cast<float>(std::sqrt(variance));
     request.Minimum = RoundToInt32(lo);
     request.Maximum = RoundToInt32(hi);
+}
+
+bool ModalityValueAt(const ZvDecodedImage& image, const ModalityRescale& rescale, int32_t column, int32_t row,
+                     double& value)
+{
+    if (column < 0 || row < 0 || column >= image.Width || row >= image.Height)
+        return false;
+    const size_t index = size_t(row) * size_t(image.Width) + size_t(column);
+    if (image.Colour) {
+        if (image.Rgb.size() < (index + 1) * 3)
+            return false;
+        const uint8_t* p = image.Rgb.data() + index * 3;
+        value = 0.299 * p[0] + 0.587 * p[1] + 0.114 * p[2];
+    } else {
+        if (image.Stored.size() <= index)
+            return false;
+        value = modality(image.Stored[index], rescale);
+    }
+    return true;
 }

@@ -22,9 +22,12 @@ inline int32_t RoundToInt32(double value)
            : r <= -2147483648.0 ? std::numeric_limits<int32_t>::min() : static_cast<int32_t>(r);
 }
 
+// The modality value of a value the decoded image holds:
+// (value + Bias) * Slope + Intercept, Bias being the image's StoredBias.
 struct ModalityRescale {
     double Slope = 1.0;
     double Intercept = 0.0;
+    double Bias = 0.0;
 };
 
 struct WindowChoice {
@@ -38,7 +41,10 @@ struct WindowChoice {
 ModalityRescale RescaleFor(const ZvDecodedImage& image, const tagCW* cw);
 
 // The window of an automatic level (kind 2, 3 or 4) of the frame, rounded to
-// whole modality units.
+// whole modality units; the second form saturates them to the int32 range of
+// the window records.
+void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, double& centre,
+                     double& width);
 void AutoLevelWindow(const ZvDecodedImage& image, const ModalityRescale& rescale, int kind, int32_t& centre,
                      int32_t& width);
 
@@ -58,3 +64,8 @@ int16_t RenderColour(const ZvDecodedImage& image, pBITMAPHANDLE bitmap);
 // Statistics of the modality values (colour frames: the luminance) inside
 // the request's rectangle; Average -2000 when the rectangle holds no pixel.
 void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, DensityRequest& request);
+
+// The modality value (colour frames: the luminance) of one pixel; false
+// outside the frame.
+bool ModalityValueAt(const ZvDecodedImage& image, const ModalityRescale& rescale, int32_t column, int32_t row,
+                     double& value);

@@ -14,6 +14,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <string_view>
@@ -95,8 +96,18 @@ WindowChoice chooseWindow(const ZvDecodedImage& image, const ModalityRescale& re
             choice.Lut = voi;
             return choice;
         }
-        if (voi->Width <= 0 && voi->Kind >= 2 && voi->Kind <= 4)
-            AutoLevelWindow(image, rescale, voi->Kind, voi->Centre, voi->Width);
+        if (voi->Width <= 0 && voi->Kind >= 2 && voi->Kind <= 4) {
+            // The picture takes the whole automatic level; the records hold
+            // what their int32 fields can.
+            AutoLevelWindow(image, rescale, voi->Kind, choice.Centre, choice.Width);
+            voi->Centre = RoundToInt32(choice.Centre);
+            voi->Width = std::max(1, RoundToInt32(choice.Width));
+            if (cw != nullptr) {
+                cw->Centre = voi->Centre;
+                cw->Width = voi->Width;
+            }
+            return choice;
+        }
         if (voi->Width > 0) {
             choice.Centre = voi->Centre;
             choice.Width = voi->Width;
@@ -112,13 +123,10 @@ WindowChoice chooseWindow(const ZvDecodedImage& image, const ModalityRescale& re
         choice.Width = cw->Width;
         return choice;
     }
-    int32_t centre = 0, width = 1;
-    AutoLevelWindow(image, rescale, cw != nullptr && cw->AutoLevel != 0 ? 4 : 2, centre, width);
-    choice.Centre = centre;
-    choice.Width = width;
+    AutoLevelWindow(image, rescale, cw != nullptr && cw->AutoLevel != 0 ? 4 : 2, choice.Centre, choice.Width);
     if (cw != nullptr) {
-        cw->Centre = centre;
-        cw->Width = width;
+        cw->Centre = RoundToInt32(choice.Centre);
+        cw->Width = std::max(1, RoundToInt32(choice.Width));
     }
     return choice;
 }
@@ -369,16 +377,10 @@ try {
     const auto image = decodeOrFail(pixels, status, detail);
     if (!image)
         return status;
-    DensityRequest request;
-    request.Left = column;
-    request.Top = row;
-    request.Mode = 1;
-    request.Width = 1;
-    request.Height = 1;
-    FillDensity(*image, RescaleFor(*image, nullptr), request);
-    if (request.Average == -2000.0f)
+    // The value itself, in double precision (a statistic's float would
+    // round large values).
+    if (!ModalityValueAt(*image, RescaleFor(*image, nullptr), column, row, *value))
         return ZV_ERR_ARGUMENT;
-    *value = request.Average;
     return 1;
 } catch (...) {
     return CurrentExceptionStatus();

@@ -4,6 +4,7 @@
 #include "DecodedImage.h"
 #include "HdoRegistry.h"
 #include "Jpeg2000Decoder.h"
+#include "JpegFrameDecoder.h"
 #include "ExportGuard.h"
 #include "FileBytes.h"
 #include "ZirivavApi.h"
@@ -29,6 +30,9 @@ bool nativeBytes(FramePixels& frame, std::vector<uint8_t>& bytes)
         std::string error;
         if (IsJpeg2000(frame.Xfer)) {
             if (DecodeJpeg2000Frame(frame, error) != ZV_OK)
+                return false;
+        } else if (IsDcmtkJpeg(frame.Xfer)) {
+            if (DecodeJpegFrame(frame, error) != ZV_OK)
                 return false;
         } else {
             RegisterDecoders();

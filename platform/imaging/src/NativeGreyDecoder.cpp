@@ -201,6 +201,7 @@ bool DecodeNativeGrey(DcmItem& header, const NativeFrameBytes& bytes, ZvDecodedI
     image.Colour = false;
     image.MinStored = count > 0 ? lo : 0;
     image.MaxStored = count > 0 ? hi : 0;
+    image.StoredBias = 0.0;
     image.Monochrome1 = layout.Monochrome1;
     image.BitsStored = layout.BitsStored;
     image.Signed = layout.Signed;

@@ -33,8 +33,11 @@ std::vector<uint8_t> picture(HGLOBAL hdo, int32_t centre, int32_t width)
     return bitmap.Data;
 }
 
+// Colour JPEG frames of both colour models among them: each decode carries
+// its own choice.
 const char* const kFiles[] = {"CT_small.dcm", "MR_small.dcm", "MR_small_RLE.dcm", "MR_small_bigendian.dcm",
-                              "JPEG-lossy.dcm", "MR_small_jpeg_ls_lossless.dcm"};
+                              "JPEG-lossy.dcm", "MR_small_jpeg_ls_lossless.dcm", "SC_jpeg_no_color_transform.dcm",
+                              "SC_rgb_jpeg_lossy_gdcm.dcm"};
 
 } // namespace
 

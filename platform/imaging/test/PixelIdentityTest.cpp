@@ -271,6 +271,13 @@ TEST(PixelIdentity, RenderAgreesWithTheToolkitsImageWithinOneGreyLevel)
         DcmFileFormat file;
         if (file.loadFile((kTestFiles + name).c_str()).bad())
             continue;
+        // The toolkit reads 32-bit values in a big-endian syntax as 16-bit
+        // words, so its picture of them is no reference; those files are
+        // compared with their little-endian originals instead.
+        Uint16 bitsAllocated = 0;
+        file.getDataset()->findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
+        if (bitsAllocated == 32 && DcmXfer(file.getDataset()->getOriginalXfer()).getByteOrder() == EBO_BigEndian)
+            continue;
         DicomImage image(&file, file.getDataset()->getOriginalXfer(), CIF_UsePartialAccessToPixelData, 0, 1);
         if (image.getStatus() != EIS_Normal || !image.isMonochrome() || !image.setWindow(cw.Centre, cw.Width))
             continue;
