@@ -153,7 +153,8 @@ void upkeepCopyFile(const std::string& source, const std::string& target)
     }
     struct stat sourceState {};
     std::string bytes;
-    const bool read = ::fstat(fd, &sourceState) == 0 && S_ISREG(sourceState.st_mode) && upkeepReadAll(fd, bytes);
+    const bool read =
+        ::fstat(fd, &sourceState) == 0 && S_ISREG(sourceState.st_mode) && upkeepReadAll(fd, bytes);
     const int error = errno;
     ::close(fd);
     if (!read) {

@@ -33,7 +33,8 @@ namespace {
 
 const std::string Plain = "<Parameter>-logdir . -x</Parameter>";
 const std::string WithStart = "<Parameter>-always -nohostname -start 11050 -logdir . -x</Parameter>";
-const std::string WithBoth = "<Parameter>-always -nohostname -start 11050 -logdir \"%WD_TEMP%\" -x</Parameter>";
+const std::string WithBoth =
+    "<Parameter>-always -nohostname -start 11050 -logdir \"%WD_TEMP%\" -x</Parameter>";
 const std::string WithLogDir = "<Parameter>-logdir \"%WD_TEMP%\" -x</Parameter>";
 
 const std::vector<std::string> MarkerKeys{"Omninames420", "Watchdog59", "OmninamesLogDir", "LogDir59"};
@@ -147,8 +148,12 @@ TEST_F(UpkeepStartTest, TheMarkersSelectTheStepsAndAreSetAfterwards)
         // order they run.
         {"none set", {}, WithBoth},
         {"all at 0", {"Omninames420=0", "Watchdog59=0", "OmninamesLogDir=0", "LogDir59=0"}, WithBoth},
-        {"update half done", {"Omninames420=1", "Watchdog59=0", "OmninamesLogDir=1", "LogDir59=1"}, WithStart},
-        {"log folder half done", {"Omninames420=1", "Watchdog59=1", "OmninamesLogDir=0", "LogDir59=1"}, WithLogDir},
+        {"update half done",
+         {"Omninames420=1", "Watchdog59=0", "OmninamesLogDir=1", "LogDir59=1"},
+         WithStart},
+        {"log folder half done",
+         {"Omninames420=1", "Watchdog59=1", "OmninamesLogDir=0", "LogDir59=1"},
+         WithLogDir},
         {"all done", {"Omninames420=1", "Watchdog59=1", "OmninamesLogDir=1", "LogDir59=1"}, Plain},
     };
     for (const MarkerCase& c : cases) {
@@ -171,7 +176,8 @@ TEST_F(UpkeepStartTest, TheMarkersSelectTheStepsAndAreSetAfterwards)
         // The values read at start stay as they were.
         const std::array<const bool*, 4> values{&Omninames420, &Watchdog59, &OmninamesLogDir, &LogDir59};
         for (size_t n = 0; n < values.size(); ++n) {
-            const bool set = std::find(c.markers.begin(), c.markers.end(), MarkerKeys[n] + "=1") != c.markers.end();
+            const std::string line = MarkerKeys[n] + "=1";
+            const bool set = std::find(c.markers.begin(), c.markers.end(), line) != c.markers.end();
             EXPECT_EQ(*values[n], set) << MarkerKeys[n];
         }
     }
@@ -190,8 +196,8 @@ protected:
     UpkeepProcessTest()
     {
         WriteMainSettings(fixture.environment.config(),
-                          {"[ViewerSettings]", "UseDatabase=0", "KVHttpPort=0", "Omninames420=1", "Watchdog59=1",
-                           "OmninamesLogDir=1", "LogDir59=1"});
+                          {"[ViewerSettings]", "UseDatabase=0", "KVHttpPort=0", "Omninames420=1",
+                           "Watchdog59=1", "OmninamesLogDir=1", "LogDir59=1"});
         writeFile(program.file("qvlanguage.dat"), readFile(BuiltProgramFolder() + "qvlanguage.dat"));
         const std::string recorder = readFile(DEVODIR_RECORDING_SLEEPER);
         for (const TempFolder* folder : {&program, &other})

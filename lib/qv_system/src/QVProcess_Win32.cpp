@@ -150,15 +150,17 @@ bool KillRunningProgram(const RunningProgram& program, int32_t milliseconds)
     const int handle = openProcessHandle(program.ProcessId);
     if (handle < 0)
         return false;
-    const bool sent = programFileOf(program.ProcessId) == program.ProgramFile && signalProcess(handle, SIGKILL) == 0;
+    const bool sent =
+        programFileOf(program.ProcessId) == program.ProgramFile && signalProcess(handle, SIGKILL) == 0;
     if (sent && milliseconds > 0) {
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        using namespace std::chrono;
+        const auto giveUp = steady_clock::now() + std::chrono::milliseconds(milliseconds);
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
-            if (left.count() <= 0)
+            const auto left = duration_cast<std::chrono::milliseconds>(giveUp - steady_clock::now()).count();
+            if (left <= 0)
                 break;
             pollfd entry{handle, POLLIN, 0};
-            const int rc = ::poll(&entry, 1, static_cast<int>(left.count()));
+            const int rc = ::poll(&entry, 1, static_cast<int>(left));
             if (rc > 0 || (rc < 0 && errno != EINTR))
                 break;
         }
