@@ -76,6 +76,8 @@ TEST(WatchdogConfigEdits, EditTheFirstMatchInPlaceAndLeaveTheRestAlone)
         {"both steps", Plain, "UL", WithBoth},
         {"log folder alone", Plain, "L", WithLogDir},
         {"repeated update", Plain, "UU", WithStart},
+        // The second element would get them next.
+        {"repeated update, two elements", Plain + "\r\n" + Plain, "UU", WithStart + "\r\n" + Plain},
         {"update after both", Plain, "ULU", WithBoth},
         {"blank before -logdir", "<Parameter> -logdir . -x</Parameter>", "U",
          "<Parameter> -logdir . -x</Parameter>"},
