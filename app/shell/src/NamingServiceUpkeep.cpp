@@ -9,6 +9,7 @@
 
 #include "StartScreen.h"
 
+#include "FileBytes.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "QVProcess_Win32.h"
@@ -76,39 +77,6 @@ bool upkeepNamedAs(const std::string& file, const char* name)
     return CompareTextNoCase(base, name) == 0;
 }
 
-bool upkeepReadAll(int fd, std::string& bytes)
-{
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return true;
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-}
-
-bool upkeepWriteAll(int fd, const std::string& bytes)
-{
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Puts the bytes in the file's place through a new file beside it with the
 // given mode. A link is written through. False (with a log line) when it
 // could not; the old file is then as it was.
@@ -125,7 +93,7 @@ bool upkeepReplaceFile(const std::string& file, const std::string& bytes, mode_t
         QV_LOG(QV_LOG_WARN, "Cannot write " << file << ": " << std::strerror(errno));
         return false;
     }
-    bool ok = ::fchmod(fd, mode) == 0 && upkeepWriteAll(fd, bytes) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, mode) == 0 && WriteAllBytes(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     int error = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -154,7 +122,7 @@ void upkeepCopyFile(const std::string& source, const std::string& target)
     struct stat sourceState {};
     std::string bytes;
     const bool read =
-        ::fstat(fd, &sourceState) == 0 && S_ISREG(sourceState.st_mode) && upkeepReadAll(fd, bytes);
+        ::fstat(fd, &sourceState) == 0 && S_ISREG(sourceState.st_mode) && ReadAllBytes(fd, bytes);
     const int error = errno;
     ::close(fd);
     if (!read) {
@@ -181,7 +149,7 @@ void upkeepEditFile(const std::string& file, const std::function<bool(std::strin
     }
     struct stat state {};
     std::string bytes;
-    const bool read = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode) && upkeepReadAll(fd, bytes);
+    const bool read = ::fstat(fd, &state) == 0 && S_ISREG(state.st_mode) && ReadAllBytes(fd, bytes);
     const int error = errno;
     ::close(fd);
     if (!read) {
