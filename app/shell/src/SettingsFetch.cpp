@@ -2,6 +2,7 @@
 
 #include "ConnectionLogCalls.h"
 #include "ControllerGlobals.h"
+#include "FileBytes.h"
 #include "MenuBandRefreshCalls.h"
 #include "OverlayLayoutCalls.h"
 #include "QVIODServer.h"
@@ -61,21 +62,6 @@ private:
     HGLOBAL m_block;
 };
 
-bool WriteAll(int fd, const char* data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Writes the block byte for byte into a new file beside the target, then puts
 // it in the target's place in one step, so the old copy stays whole until the
 // new one is complete.
@@ -91,7 +77,7 @@ bool ReplaceWithBlock(const TQVString& target, HGLOBAL block)
     const char* data = static_cast<const char*>(GlobalLock(block));
     bool ok = data != nullptr || size == 0;
     if (ok)
-        ok = WriteAll(fd, data, size);
+        ok = WriteAllBytes(fd, data, size);
     const int writeError = errno;
     if (data != nullptr)
         GlobalUnlock(block);

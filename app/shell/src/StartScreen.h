@@ -77,9 +77,37 @@ public:
     // opens the call or imports ImportFolder.
     void HandleCommandLine();
 
-    // The naming service and watchdog upkeep of an installation.
+    // ---- naming service and watchdog upkeep ----------------------------------
+
+    // An installation may keep the naming service "omniNames" in ProgramFolder
+    // and its watchdog "Watchdog" with "Watchdog.xml" in ProgramFolder +
+    // "Watchdog/". Both steps end this installation's watchdog and naming
+    // service when that watchdog runs, and start the watchdog again at their
+    // end; each sets its two markers in zuvor.ini whatever happened before.
+    //
+    // Copies the two programs from "OmniNames420_Watchdog_Update/" into place
+    // (a failed copy is ignored) and gives the naming service its start
+    // parameters in "Watchdog.xml".
     void UpdateNamingService();
+    // Moves the naming service's log folder to "%WD_TEMP%" in "Watchdog.xml".
     void MoveNamingServiceLogDir();
+    // The folder (with trailing "/") of a running watchdog: ProgramFolder +
+    // "Watchdog/" when one runs from there, else the first one found; empty
+    // when none runs. Program file names compare without regard to case.
+    void FindRunningWatchdogDir(TQVString& folder);
+    // Ends (SIGKILL) every other process whose program file is named `name`,
+    // without regard to case, and lies in `folder` itself.
+    static void KillProcessesByName(const TQVString& name, const TQVString& folder);
+    // Starts the program without parameters in the working folder, in a
+    // session of its own; it outlives this process.
+    static void StartProgram(const TQVString& file, const TQVString& folder);
+    // The two edits of the watchdog's configuration, applied to the first
+    // match; a file that cannot be opened, is empty or lacks the text stays
+    // untouched. The start parameters go after the first "<Parameter>" that
+    // "-logdir" follows, unless the file already holds them.
+    static void SetWatchdogStartParameters(const TQVString& file);
+    // The first "-logdir . " becomes "-logdir "%WD_TEMP%" ".
+    static void SetWatchdogLogDir(const TQVString& file);
 
     // ---- buttons, documents and small routines ----------------------------
 

@@ -20,6 +20,11 @@ protected:
     {
         EnsureSettingsTestApplication();
         screen = std::make_unique<TStartScreen>();
+        // Making the screen ran the one-time upkeep of the naming service,
+        // whose markers started a zuvor.ini of their own: the folder is
+        // emptied again for the copies.
+        std::filesystem::remove(std::string(config.file("zuvor.ini")));
+        ASSERT_TRUE(std::filesystem::is_empty(config.path()));
         screen->ProgramFolder = program.path();
         for (const std::string& name : CopiedNames)
             writeFile(program.file(name), "; delivered " + name + "\r\n");

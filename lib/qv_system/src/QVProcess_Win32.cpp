@@ -92,6 +92,17 @@ std::vector<pid_t> runningProcesses()
     return ids;
 }
 
+// The program file of a process, " (deleted)" removed; empty when the link
+// cannot be read (not ours to inspect, a kernel thread, a zombie).
+std::string programFileOf(pid_t id)
+{
+    std::string exe = readLink("/proc/" + std::to_string(id) + "/exe");
+    const std::string deleted = " (deleted)";
+    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
+        exe.resize(exe.size() - deleted.size());
+    return exe;
+}
+
 TQVString lastErrorText()
 {
     return Loki::SingletonHolder<QVSystemTool_Win32>::Instance().getLastErrorText();
@@ -117,6 +128,45 @@ TQVString GetProcessCurrentDirectory(pid_t processId)
     if (folder.empty() || folder.back() != '/')
         folder += '/';
     return folder;
+}
+
+std::vector<RunningProgram> GetRunningPrograms()
+{
+    std::vector<RunningProgram> programs;
+    for (pid_t id : runningProcesses()) {
+        std::string file = programFileOf(id);
+        if (!file.empty())
+            programs.push_back(RunningProgram{id, std::move(file)});
+    }
+    return programs;
+}
+
+bool KillRunningProgram(const RunningProgram& program, int32_t milliseconds)
+{
+    if (program.ProcessId <= 0 || program.ProgramFile.empty())
+        return false;
+    // The handle pins the process the id names now; its file tells whether
+    // that is still the one the walk saw.
+    const int handle = openProcessHandle(program.ProcessId);
+    if (handle < 0)
+        return false;
+    const bool sent =
+        programFileOf(program.ProcessId) == program.ProgramFile && signalProcess(handle, SIGKILL) == 0;
+    if (sent && milliseconds > 0) {
+        using namespace std::chrono;
+        const auto giveUp = steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        for (;;) {
+            const auto left = duration_cast<std::chrono::milliseconds>(giveUp - steady_clock::now()).count();
+            if (left <= 0)
+                break;
+            pollfd entry{handle, POLLIN, 0};
+            const int rc = ::poll(&entry, 1, static_cast<int>(left));
+            if (rc > 0 || (rc < 0 && errno != EINTR))
+                break;
+        }
+    }
+    ::close(handle);
+    return sent;
 }
 
 std::vector<pid_t> GetChildProcesses(pid_t parentId)
@@ -345,19 +395,11 @@ bool QVProcess_Win32::attach()
     const std::string wantedFolder =
         canonicalFolder(m_workingFolder.empty() ? GetProcessCurrentDirectory(::getpid()) : m_workingFolder);
     const pid_t self = ::getpid();
-    for (pid_t id : runningProcesses()) {
-        if (id == self)
+    for (const RunningProgram& program : GetRunningPrograms()) {
+        const pid_t id = program.ProcessId;
+        if (id == self || baseName(program.ProgramFile) != wantedName)
             continue;
-        const std::string proc = "/proc/" + std::to_string(id);
-        std::string exe = readLink(proc + "/exe");
-        if (exe.empty())
-            continue; // not ours to inspect, or a kernel thread
-        const std::string deleted = " (deleted)";
-        if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0)
-            exe.resize(exe.size() - deleted.size());
-        if (baseName(exe) != wantedName)
-            continue;
-        const std::string folder = readLink(proc + "/cwd");
+        const std::string folder = readLink("/proc/" + std::to_string(id) + "/cwd");
         if (folder.empty() || canonicalFolder(folder) != wantedFolder)
             continue;
         const int handle = openProcessHandle(id);

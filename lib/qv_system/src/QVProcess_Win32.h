@@ -7,6 +7,7 @@
 #include "BQVProcess.h"
 
 #include <cstdint>
+#include <string>
 #include <sys/types.h>
 #include <vector>
 
@@ -65,3 +66,22 @@ TQVString GetProcessCurrentDirectory(pid_t processId);
 
 // The ids of the running processes whose parent is parentId.
 std::vector<pid_t> GetChildProcesses(pid_t parentId);
+
+// A running process and the path of its program file. A process whose file
+// was replaced or removed since it started keeps the path it was started
+// from (without the " (deleted)" the kernel appends).
+struct RunningProgram
+{
+    pid_t ProcessId = 0;
+    std::string ProgramFile;
+};
+
+// Every running process whose program file can be read, each once: processes
+// of other users and kernel threads are left out.
+std::vector<RunningProgram> GetRunningPrograms();
+
+// Ends the process with SIGKILL, provided it still runs the same program file
+// (its id may have passed to another process since the walk), and waits up to
+// `milliseconds` for its end. False when it was gone, runs another program
+// now or could not be signalled.
+bool KillRunningProgram(const RunningProgram& program, int32_t milliseconds);

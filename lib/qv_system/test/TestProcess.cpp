@@ -205,6 +205,35 @@ TEST(Process, AttachFindsTheRunningInstanceOfTheProgramInItsFolder)
     EXPECT_FALSE(running.attach());
 }
 
+TEST(Process, KillingARunningProgramEndsItOnlyWhileItRunsThatFile)
+{
+    TempFolder temp;
+    const std::string file = fs::canonical(temp.path()).string() + "/sleeper";
+    fs::copy_file("/bin/sleep", file);
+    QVProcess_Win32 running(file, false, "30", 0, "");
+    running.start();
+    const pid_t pid = static_cast<pid_t>(running.getProcessId());
+    auto listed = [&] {
+        for (const RunningProgram& program : GetRunningPrograms())
+            if (program.ProcessId == pid)
+                return program.ProgramFile;
+        return std::string();
+    };
+    ASSERT_TRUE(eventually([&] { return listed() == file; }));
+    // A program whose file was replaced keeps the name it was started under.
+    fs::copy_file("/bin/sleep", file + ".new");
+    fs::rename(file + ".new", file);
+    EXPECT_EQ(file, listed());
+
+    // The id stands for another program now: left alone.
+    EXPECT_FALSE(KillRunningProgram(RunningProgram{pid, file + "2"}, 0));
+    EXPECT_TRUE(running.wait(0));
+    EXPECT_TRUE(KillRunningProgram(RunningProgram{pid, file}, 5000));
+    EXPECT_FALSE(running.wait(-1));
+    // Gone: nothing to end.
+    EXPECT_FALSE(KillRunningProgram(RunningProgram{pid, file}, 0));
+}
+
 TEST(Process, CurrentDirectoryOfNoProcessIsEmptyAndLogged)
 {
     OpenedLog log;
