@@ -100,9 +100,10 @@ TEST_F(WindowButtonActions, ThePinShowsEveryBandAndStoresHideTopMenu)
 
 TEST_F(WindowButtonActions, TheStartScreenButtonShowsItOnTheBandsMonitor)
 {
-    MonitorSettingsScope::SetMonitors({MakeRecord(0, 0, 0, 1920, 1080, 1), MakeRecord(1, 1920, 0, 1920, 1080, 2)});
     TStartScreen screen;
     StartScreen = &screen;
+    // After the start screen, which reads the monitor table afresh.
+    MonitorSettingsScope::SetMonitors({MakeRecord(0, 0, 0, 1920, 1080, 1), MakeRecord(1, 1920, 0, 1920, 1080, 2)});
     TImage* first = bandOn(0);
     TImage* second = bandOn(1);
     const struct
