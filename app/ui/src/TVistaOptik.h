@@ -228,6 +228,8 @@ private:
     void runButton(TImage* image, int32_t button);
     int32_t buttonMonitor(TImage* image) const;
     bool& hoverFlag(int32_t button);
+    // The window button of the image under the point, 0 for none.
+    int32_t buttonAt(TImage* image, int32_t x, int32_t y) const;
     void placeBorders();
     void paintBottomGrip(TImage* grip);
 

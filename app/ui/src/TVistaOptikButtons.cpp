@@ -70,7 +70,26 @@ bool& TVistaOptik::hoverFlag(int32_t button)
 
 bool TVistaOptik::HoverButton(int32_t button) const
 {
-    return const_cast<TVistaOptik*>(this)->hoverFlag(button);
+    switch (button) {
+    case 1: return m_hoverClose;
+    case 2: return m_hoverBand2;
+    case 3: return m_hoverBand3;
+    default: return m_hoverPin;
+    }
+}
+
+int32_t TVistaOptik::buttonAt(TImage* image, int32_t x, int32_t y) const
+{
+    const bool band = image == m_bandImage;
+    const std::array<QRect, 4> rects = band ? BandButtonRects(image->width()) : CornerButtonRects(image->width());
+    // The order of the hit tests: 1, 3, 2, then the band's 4.
+    for (const int32_t button : {1, 3, 2, 4}) {
+        if (button == 4 && !band)
+            continue;
+        if (Inside(rects[static_cast<size_t>(button - 1)], x, y))
+            return button;
+    }
+    return 0;
 }
 
 // ---- drawing -----------------------------------------------------------------
@@ -134,9 +153,11 @@ void TVistaOptik::drawButtons(TImage* image, bool band)
     }
     SetSkinBitmapAlpha(work);
     // Button 2 last: button 3 overlaps it by a pixel in the band.
-    const std::vector<int32_t> order = band ? std::vector<int32_t>{1, 3, 4, 2} : std::vector<int32_t>{1, 3, 2};
-    for (const int32_t button : order)
-        drawButtonCell(work, rects[static_cast<size_t>(button - 1)], hoverFlag(button) && m_mouseInBand, m_pressed);
+    for (const int32_t button : {1, 3, 4, 2}) {
+        if (button == 4 && !band)
+            continue;
+        drawButtonCell(work, rects[static_cast<size_t>(button - 1)], HoverButton(button) && m_mouseInBand, m_pressed);
+    }
     const QImage& strip = band ? (m_pinned ? skin.BandGlyphsPinned : skin.BandGlyphs) : skin.CornerGlyphs;
     if (!strip.isNull())
         TransparentBlt(work, w - strip.width() - 15, 0, strip.width(), strip.height(), strip, 0, 0, strip.width(),
@@ -160,15 +181,15 @@ void TVistaOptik::ButtonsMouseLeave(TImage*)
 
 void TVistaOptik::ButtonsMouseMove(TImage* image, int32_t x, int32_t y)
 {
+    const int32_t over = buttonAt(image, x, y);
     const bool band = image == m_bandImage;
-    const std::array<QRect, 4> rects = band ? BandButtonRects(image->width()) : CornerButtonRects(image->width());
     for (const int32_t button : {1, 3, 2, 4}) {
+        // The corner image has no button 4: the caption's pin flag stays.
         if (button == 4 && !band)
             continue;
-        const bool over = Inside(rects[static_cast<size_t>(button - 1)], x, y);
         bool& flag = hoverFlag(button);
-        if (flag != over) {
-            flag = over;
+        if (flag != (button == over)) {
+            flag = button == over;
             redrawButtons();
         }
     }
@@ -176,35 +197,23 @@ void TVistaOptik::ButtonsMouseMove(TImage* image, int32_t x, int32_t y)
 
 void TVistaOptik::ButtonsMouseDown(TImage* image, int32_t x, int32_t y)
 {
-    const bool band = image == m_bandImage;
-    const std::array<QRect, 4> rects = band ? BandButtonRects(image->width()) : CornerButtonRects(image->width());
-    for (const int32_t button : {1, 3, 2, 4}) {
-        if (button == 4 && !band)
-            continue;
-        if (Inside(rects[static_cast<size_t>(button - 1)], x, y)) {
-            hoverFlag(button) = true;
-            m_pressed = true;
-            redrawButtons();
-            return;
-        }
-    }
+    const int32_t button = buttonAt(image, x, y);
+    if (button == 0)
+        return;
+    hoverFlag(button) = true;
+    m_pressed = true;
+    redrawButtons();
 }
 
 void TVistaOptik::ButtonsMouseUp(TImage* image, int32_t x, int32_t y)
 {
     m_pressed = false;
-    const bool band = image == m_bandImage;
-    const std::array<QRect, 4> rects = band ? BandButtonRects(image->width()) : CornerButtonRects(image->width());
-    for (const int32_t button : {1, 3, 2, 4}) {
-        if (button == 4 && !band)
-            continue;
-        if (Inside(rects[static_cast<size_t>(button - 1)], x, y)) {
-            hoverFlag(button) = true;
-            redrawButtons();
-            runButton(image, button);
-            return;
-        }
-    }
+    const int32_t button = buttonAt(image, x, y);
+    if (button == 0)
+        return;
+    hoverFlag(button) = true;
+    redrawButtons();
+    runButton(image, button);
 }
 
 int32_t TVistaOptik::buttonMonitor(TImage* image) const
