@@ -194,6 +194,10 @@ void TNavigationForm::buildControls()
     borderRight = new TImage(this);
     borderLeft = new TImage(this);
     borderBottom = new TImage(this);
+    // The skin finds the bottom image by its name.
+    borderRight->SetName("borderRight");
+    borderLeft->SetName("borderLeft");
+    borderBottom->SetName("borderBottom");
     for (TImage* border : {borderRight, borderLeft, borderBottom})
         border->hide();
 

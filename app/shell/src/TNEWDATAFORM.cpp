@@ -19,6 +19,8 @@
 #include "ServerGlobals.h"
 #include "SettingsGlobals.h"
 #include "StartUpCalls.h"
+#include "TApplication.h"
+#include "TDevodirHint.h"
 #include "ViewerCalls.h"
 #include "WinWidgetWindow.h"
 #include "WinWindows.h"
@@ -74,9 +76,11 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
 
     CreateServerGlobals();
 
-    // The hint window class (the viewer shell's) and the application's
-    // shortcut handler are set by the class library's application once it
-    // offers them; ShortCutHook is the handler to install.
+    // Every hint of the program shows in the skin's hint window.
+    if (Application != nullptr)
+        Application->HintWindowClass = [] { return std::make_unique<TDevodirHint>(); };
+    // The application's shortcut handler is set by the class library's
+    // application once it offers it; ShortCutHook is the handler to install.
 
     UpdateTimer = std::make_unique<TTimer>(this);
     UpdateTimer->SetEnabled(false);

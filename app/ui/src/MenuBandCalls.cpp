@@ -1,10 +1,13 @@
 #include "MenuBandCalls.h"
 
 #include "NotYetBuilt.h"
+#include "TNEWTOPFORM_R.h"
+#include "TVistaOptik.h"
 
-void ShowMenuBandForm(TNEWTOPFORM_R*)
+void ShowMenuBandForm(TNEWTOPFORM_R* band)
 {
-    NOT_YET_BUILT();
+    if (band != nullptr)
+        band->Show();
 }
 
 void RelayoutMonitors(TNEWTOPFORM_R*, TMonitorFormular*)
@@ -12,7 +15,9 @@ void RelayoutMonitors(TNEWTOPFORM_R*, TMonitorFormular*)
     NOT_YET_BUILT();
 }
 
-void ShowMenuBandSkin(TNEWTOPFORM_R*, bool)
+void ShowMenuBandSkin(TNEWTOPFORM_R* band, bool show)
 {
-    NOT_YET_BUILT();
+    // The band's pin shows whether the top menu stays on screen.
+    if (TVistaOptik* skin = SkinOf(band))
+        skin->SetPinned(show);
 }

@@ -10,5 +10,5 @@ void ShowMenuBandForm(TNEWTOPFORM_R* band);
 // Applies the viewport layout of the monitors again (with ForceLayout) and
 // fits the side panels below the menu bands.
 void RelayoutMonitors(TNEWTOPFORM_R* band, TMonitorFormular* frame);
-// When the band has a skin: TVistaOptik::ShowMenuBand(show).
+// When the band has a skin: its pin state (TVistaOptik::SetPinned(show)).
 void ShowMenuBandSkin(TNEWTOPFORM_R* band, bool show);

@@ -1,6 +1,11 @@
 #include "LayoutShellCalls.h"
 
 #include "NotYetBuilt.h"
+#include "TForm.h"
+#include "TImage.h"
+#include "TVistaOptik.h"
+
+#include <QPointer>
 
 void TopLoadSetMonitorLayout(int32_t, int32_t)
 {
@@ -17,14 +22,30 @@ void MarkTileLayoutButtons(int32_t)
     NOT_YET_BUILT();
 }
 
-void PaintSkinHeader(TImage*)
+void PaintSkinHeader(TImage* strip)
 {
-    NOT_YET_BUILT();
+    if (strip == nullptr)
+        return;
+    // One hidden plain form carries the skin that draws the corner buttons;
+    // the frame the strip stands on owns it.
+    static QPointer<TForm> cornerForm;
+    if (cornerForm.isNull()) {
+        QWidget* owner = strip->window();
+        cornerForm = new TForm(owner);
+        cornerForm->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        cornerForm->hide();
+        new TVistaOptik(cornerForm, 0, false, true, false, false, true, 0, 0);
+    }
+    TVistaOptik* skin = SkinOf(cornerForm);
+    if (skin == nullptr)
+        return;
+    skin->SetBlackButtonBack(true);
+    skin->DrawCornerButtons(strip);
 }
 
 double SkinScaleFactor()
 {
-    NOT_YET_BUILT();
+    // The skin is drawn at one size.
     return 1.0;
 }
 

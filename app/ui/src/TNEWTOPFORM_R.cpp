@@ -1,6 +1,7 @@
 #include "TNEWTOPFORM_R.h"
 
 #include "NotYetBuilt.h"
+#include "TVistaOptik.h"
 
 #include <QMouseEvent>
 #include <QPalette>
@@ -14,6 +15,8 @@ TNEWTOPFORM_R::TNEWTOPFORM_R(QWidget* owner) : TForm(owner)
     QPalette colours = palette();
     colours.setColor(QPalette::Window, QColor(240, 240, 240));
     setPalette(colours);
+    // The band's skin: drop shadow, no caption; the band owns it.
+    new TVistaOptik(this, 0, false, true, false, false, true, 0, 0);
 }
 
 TNEWTOPFORM_R::~TNEWTOPFORM_R() = default;

@@ -15,6 +15,7 @@
 #include "TApplication.h"
 #include "TForm.h"
 #include "TImage.h"
+#include "TNEWDATAFORM.h"
 #include "TScreen.h"
 #include "TTimer.h"
 #include "WinCursorPos.h"
@@ -94,6 +95,11 @@ TVistaOptik::TVistaOptik(TForm* form, int32_t glyphNumber, bool autoClose, bool 
       m_noCaption(noCaption),
       m_pinned(!autoClose)
 {
+    // Closing the controller form ends the program.
+    CloseProgram = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->Close();
+    };
     if (m_form == nullptr)
         return;
     // 2. Topmost, and the extended style replaced by "no activate" (recorded:
@@ -394,6 +400,7 @@ void TVistaOptik::resizeHandler()
         applyCornerRegion();
     if (m_captionImage != nullptr)
         m_captionImage->setGeometry(0, 0, m_form->width(), captionHeight());
+    placeBorders();
     DrawCaption(false);
 }
 
@@ -403,8 +410,10 @@ void TVistaOptik::canResizeHandler(int32_t& width, int32_t& height, bool& resize
         resize = false;
         return;
     }
-    if (m_form->BorderNone())
+    if (m_form->BorderNone()) {
+        SetupBottomGrip();
         return;
+    }
     width = std::min(width, MaxBorderedWidth);
     height = std::min(height, MaxBorderedHeight);
     // Remembered per form: another form may take the same size.
@@ -414,6 +423,7 @@ void TVistaOptik::canResizeHandler(int32_t& width, int32_t& height, bool& resize
     }
     m_lastWidth = width;
     m_lastHeight = height;
+    SetupBottomGrip();
 }
 
 // ---- caption mouse -------------------------------------------------------------

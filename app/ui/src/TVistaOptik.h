@@ -18,6 +18,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -55,6 +56,22 @@ inline const QRgb SkinKeyColor = qRgb(255, 255, 0);
 // sheets.
 inline constexpr const char* SkinPanelImageName = "VistaOptikOnPanel";
 
+// Whether the menu band shows its reconstruction section (the server
+// settings' SectionReconstractionEnabled, set when the band is built); the
+// section tabs take their shapes from it. On until a band says otherwise.
+extern bool SectionReconstractionEnabled;
+
+// What a section tab shows for its Tag.
+struct MenuTabLook
+{
+    bool Selected = false;
+    int32_t Code = 0;
+    // 0 left end, 1 middle, 2 right end.
+    int32_t Shape = 1;
+    // The numbered text, 0 for none.
+    int32_t TextNumber = 0;
+};
+
 class TVistaOptik : public QObject
 {
 public:
@@ -86,9 +103,58 @@ public:
     void ThemeFontComboBox(QFontComboBox* box);
     void ThemeHotKey(QWidget* control);
 
+    // Window buttons. The band image carries four buttons (1 close the
+    // program, 2 minimise, 3 start screen, 4 pin the top menu), the corner
+    // image three; an image given is kept, none redraws the one kept.
+    void DrawBandButtons(TImage* image = nullptr);
+    void DrawCornerButtons(TImage* image = nullptr);
+    // Sets the pin state and redraws both images.
+    void SetPinned(bool pinned);
+    // Corner image filled black instead of with the skin background.
+    void SetBlackButtonBack(bool black) { m_blackButtonBack = black; }
+    // Paints one section tab of the menu band from its Tag.
+    void DrawMenuTab(TImage* tab);
+    static MenuTabLook MenuTabLookFor(intptr_t tag, bool reconstructionEnabled);
+    // Button rectangles 1 to 4 (index 0 to 3) of an image `width` wide; the
+    // corner image has no fourth (empty).
+    static std::array<QRect, 4> BandButtonRects(int32_t width);
+    static std::array<QRect, 4> CornerButtonRects(int32_t width);
+
+    // Mouse handlers of the band and corner images (pixels of the image).
+    void ButtonsMouseEnter(TImage* image);
+    void ButtonsMouseLeave(TImage* image);
+    void ButtonsMouseMove(TImage* image, int32_t x, int32_t y);
+    void ButtonsMouseDown(TImage* image, int32_t x, int32_t y);
+    void ButtonsMouseUp(TImage* image, int32_t x, int32_t y);
+
+    TImage* BandImage() const { return m_bandImage; }
+    TImage* CornerImage() const { return m_cornerImage; }
+    bool MouseInBand() const { return m_mouseInBand; }
+    // Hover flag of window button 1 to 4 (1 is the caption's close flag, 4
+    // the caption's pin flag).
+    bool HoverButton(int32_t button) const;
+
+    // Button 1's action: closes the controller form, which ends the program.
+    std::function<void()> CloseProgram;
+
     // Resize borders and grips of a borderless form (built with the window
     // buttons).
     void CreateResizeBorders();
+    void ResetResizeBorders();
+    // Lays out the form's own bottom image "borderBottom" as a bottom grip
+    // (nothing when the form has none).
+    void SetupBottomGrip();
+    TPanel* LeftBorder() const { return m_leftBorder; }
+    TPanel* RightBorder() const { return m_rightBorder; }
+    TPanel* BottomBorder() const { return m_bottomBorder; }
+    // The grip image of a kind (1 right, 2 left, 3 bottom, 4 bottom-right,
+    // 5 bottom-left), null before the borders exist.
+    TImage* Grip(int32_t kind) const;
+    int32_t GripKind() const { return m_gripKind; }
+    // Grip handlers (the grip images' mouse events).
+    void GripMouseDown(TImage* grip);
+    void GripMouseUp();
+    void GripMouseMove();
 
     // The pin state (true: the form stays open when it loses activation).
     bool Pinned() const { return m_pinned; }
@@ -157,7 +223,19 @@ private:
     TImage* backgroundImage(QWidget* control);
     void paintSheet(QWidget* control, int32_t dy, int32_t dx);
     void drawTab(TElPageControl* sender, QPainter& canvas, const QRect& rect);
+    void drawButtons(TImage* image, bool band);
+    void redrawButtons();
+    void runButton(TImage* image, int32_t button);
+    int32_t buttonMonitor(TImage* image) const;
+    bool& hoverFlag(int32_t button);
+    // The window button of the image under the point, 0 for none.
+    int32_t buttonAt(TImage* image, int32_t x, int32_t y) const;
+    void placeBorders();
+    void paintBottomGrip(TImage* grip);
 
+    TPanel* m_leftBorder = nullptr;
+    TPanel* m_rightBorder = nullptr;
+    TPanel* m_bottomBorder = nullptr;
     TForm* m_form;
     TImage* m_captionImage = nullptr;
     // Window buttons of the menu band and of the corner strip; drawn by the
@@ -174,7 +252,16 @@ private:
     bool m_hoverPin = false;
     bool m_pressed = false;
     bool m_hoverClose = false;
+    bool m_hoverBand2 = false;
+    bool m_hoverBand3 = false;
     bool m_mouseInCaption = false;
+    bool m_mouseInBand = false;
+    bool m_bordersCreated = false;
+    bool m_blackButtonBack = false;
+    // The bottom grip of "borderBottom" holds the mouse.
+    bool m_bottomGripCaptured = false;
+    int32_t m_gripKind = 0;
+    std::array<TImage*, 5> m_grips{};
     bool m_captionOnSheet;
     bool m_noCaption;
     bool m_pinned;

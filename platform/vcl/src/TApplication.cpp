@@ -18,7 +18,7 @@ TApplication::TApplication(int& argc, char** argv)
     std::setlocale(LC_NUMERIC, "C");
     // Forms come and go; the application ends by Terminate or its main form.
     QApplication::setQuitOnLastWindowClosed(false);
-    m_hintFilter = std::make_unique<HintFilter>(OnShowHint);
+    m_hintFilter = std::make_unique<HintFilter>(OnShowHint, &HintWindowClass);
     m_qt->installEventFilter(m_hintFilter.get());
     Application = this;
 }
@@ -30,6 +30,8 @@ TApplication::~TApplication()
         delete it->data();
     m_forms.clear();
     m_qt->removeEventFilter(m_hintFilter.get());
+    // The hint window is a widget: it goes while the QApplication exists.
+    m_hintFilter.reset();
     m_qt.reset();
     if (Application == this)
         Application = nullptr;

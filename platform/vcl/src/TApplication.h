@@ -81,6 +81,10 @@ public:
     // Runs before any hint of the application shows (text, whether it shows,
     // its colour, wrap width and time-out).
     TShowHintEvent OnShowHint;
+    // Makes the window every hint shows in; none: Qt's tool tip.
+    THintWindowClass HintWindowClass;
+    // The hint window of the class, once a hint has shown in it.
+    THintWindow* HintWindow() const { return m_hintFilter ? m_hintFilter->HintWindow() : nullptr; }
 
     // Shows the exception's text in an error box captioned with the title.
     void HandleException(const std::exception& e);
