@@ -9,6 +9,7 @@
 #include "LayoutMetrics.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
+#include "SkinCalls.h"
 #include "SkinPictures.h"
 #include "TApplication.h"
 #include "TForm.h"
