@@ -168,21 +168,36 @@ void TElTree::mouseMoveEvent(QMouseEvent* event)
     }
     // Qt's own handling would move the selection with the mouse; the drag
     // is of the item pressed, until the button is let go.
-    if (m_drag == DragState::Dragging)
+    if (m_drag == DragState::Dragging) {
+        if (m_inProgramDrag)
+            InProgramDrag::Move(event->globalPosition().toPoint());
         return;
+    }
     const QPoint p = event->position().toPoint();
     const int distance = QApplication::startDragDistance();
     if (std::abs(p.x() - m_dragPress.x()) < distance && std::abs(p.y() - m_dragPress.y()) < distance)
         return;
     m_drag = DragState::Dragging;
-    if (OnOleDragStart)
-        OnOleDragStart(this);
+    startDrag();
+    if (m_inProgramDrag)
+        InProgramDrag::Move(event->globalPosition().toPoint());
 }
 
 void TElTree::mouseReleaseEvent(QMouseEvent* event)
 {
+    const bool dropped = m_inProgramDrag;
     m_drag = DragState::None;
+    m_inProgramDrag = false;
     QTreeWidget::mouseReleaseEvent(event);
+    if (dropped) {
+        if (InProgramDrag::Source() == this)
+            InProgramDrag::Drop(event->globalPosition().toPoint());
+        return;
+    }
+    if (OnMouseUp) {
+        const QPoint p = event->position().toPoint();
+        OnMouseUp(this, event->button(), event->modifiers(), p.x(), p.y());
+    }
 }
 
 void TElTree::mouseDoubleClickEvent(QMouseEvent* event)
