@@ -89,6 +89,7 @@ public:
     // Resize borders and grips of a borderless form (built with the window
     // buttons).
     void CreateResizeBorders();
+    void ResetResizeBorders();
 
     // The pin state (true: the form stays open when it loses activation).
     bool Pinned() const { return m_pinned; }

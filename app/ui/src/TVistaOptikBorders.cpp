@@ -9,3 +9,8 @@ void TVistaOptik::CreateResizeBorders()
 {
     NOT_YET_BUILT();
 }
+
+void TVistaOptik::ResetResizeBorders()
+{
+    NOT_YET_BUILT();
+}
