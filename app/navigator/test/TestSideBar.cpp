@@ -5,7 +5,9 @@
 
 #include "QVLanguage.h"
 #include "TElTree.h"
+#include "InProgramDrag.h"
 #include "TIniFile.h"
+#include "TPopupMenu.h"
 #include "TTimer.h"
 #include "TzColorBtn.h"
 
@@ -204,6 +206,63 @@ TEST_F(SideBar, AWindowBuiltWithHideSideBarStartsCollapsed)
     EXPECT_EQ(other.SideBar->FToggleButton->Caption(), "<<");
     EXPECT_EQ(other.SideBar->FExpandedWidth, Bar().FExpandedWidth);
     NavigationForm = window.get();
+}
+
+TEST_F(SideBar, AToolDraggedWithTheMouseLandsAfterTheFavouriteItWasDroppedOn)
+{
+    window->AddToolItem(Tree(0), 100, "F0");
+    window->AddToolItem(Tree(0), 110, "F1");
+    Bar().AddToolItemCall = [this](TElTree* tree, int32_t tool, const TQVString& caption) {
+        return window->AddToolItem(tree, tool, caption);
+    };
+    Bar().ShowSection(Bar().FHeaders[6]);
+    QApplication::processEvents();
+    // The pointer is over the favourites once they are shown.
+    InProgramDrag::WidgetAt = [this](const QPoint&) -> QWidget* {
+        return Tree(0)->isVisible() ? Tree(0)->viewport() : Tree(6)->viewport();
+    };
+    TElTreeItem* tool = Tree(6)->Items().RootItem(4);
+    const QPoint press = Tree(6)->ItemRect(tool).center();
+    const int h = Tree(6)->ItemRect(tool).height();
+    const auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(at), Tree(6)->viewport()->mapToGlobal(QPointF(at)), button, held,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(Tree(6)->viewport(), &event);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, press + QPoint(0, 3 * QApplication::startDragDistance()), Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(Bar().CurrentSection(), 0);
+    // Released over the middle of the favourites' first row.
+    const QPoint onFirstRow = Tree(6)->viewport()->mapFromGlobal(Tree(0)->viewport()->mapToGlobal(QPoint(10, h / 2)));
+    send(QEvent::MouseMove, onFirstRow, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, onFirstRow, Qt::LeftButton, Qt::NoButton);
+    InProgramDrag::WidgetAt = [](const QPoint& global) { return QApplication::widgetAt(global); };
+
+    EXPECT_EQ(Captions(Tree(0)), (std::vector<std::string>{"F0", tool->Text(), "F1"}));
+    EXPECT_EQ(Tags(Tree(0))[1], tool->Tag);
+    EXPECT_EQ(saves, 1);
+    // The press and release of a drag are no click.
+    EXPECT_EQ(ClickedItem, nullptr);
+    Bar().ClickTimerTimer();
+    EXPECT_TRUE(ran.empty());
+}
+
+TEST_F(SideBar, TheContextMenuOpensForATreeWithASelectedItem)
+{
+    bool handled = false;
+    Bar().TreeContextPopup(Tree(2), QPoint(5, 5), handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(window->PopupMenu1->ShownMenu(), nullptr);
+
+    Select(2, 1);
+    handled = false;
+    Bar().TreeContextPopup(Tree(2), QPoint(5, 5), handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(window->PopupMenu1->PopupComponent, Tree(2));
+    ASSERT_NE(window->PopupMenu1->ShownMenu(), nullptr);
+    EXPECT_EQ(window->PopupMenu1->Items().Count(), 2);
+    EXPECT_TRUE(window->PopupMenu1->Items().Items(0)->Enabled);
+    window->PopupMenu1->CloseMenu();
 }
 
 } // namespace
