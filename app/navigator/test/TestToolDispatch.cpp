@@ -246,6 +246,28 @@ TEST_F(ToolDispatch, AProgramFoundOnlyInTheCurrentFolderIsNotStarted)
     EXPECT_EQ(log.count("program " + name + " not found"), 1u);
 }
 
+TEST_F(ToolDispatch, DocumentsFoldersAndAddressesGoToTheDesktopOpenerWithoutParameters)
+{
+    devodirtest::TempFolder bin("devodir-opener");
+    const std::string opener = bin.path() + "/xdg-open";
+    devodirtest::writeFile(opener, "#!/bin/sh\nexit 0\n");
+    ::chmod(opener.c_str(), 0755);
+    const char* path = std::getenv("PATH");
+    devodirtest::ScopedEnv onPath("PATH", bin.path() + ":" + (path != nullptr ? path : ""));
+    const std::string document = ConfigFile("Befund.pdf");
+    devodirtest::writeFile(document, "%PDF-1.4\n");
+    const std::string folder = GetConfigDir();
+    const std::string cases[] = {"https://pacs.example/viewer?id=1", document, folder};
+    for (const std::string& exec : cases) {
+        started.clear();
+        WriteButtons("[Buttons]\nExec1=" + exec + "\nParam1=a b\n");
+        window->ExecuteTool(8001);
+        ASSERT_EQ(started.size(), 1u) << exec;
+        EXPECT_EQ(started[0], (std::vector<std::string>{opener, exec})) << exec;
+    }
+    EXPECT_EQ(log.count("parameters of"), 3u);
+}
+
 // The real start: a script writes its arguments to a file.
 class ExternalStart : public ToolWindowTest
 {
