@@ -9,6 +9,7 @@
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TIniFile.h"
+#include "TImageList.h"
 #include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
 #include "TVistaOptik.h"
@@ -38,6 +39,7 @@ KVSideBar* CreateNavigationSideBar(TNavigationForm* form, TVistaOptik* skin, int
         tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         tree->setRootIsDecorated(false);
         tree->setHeaderHidden(true);
+        tree->Images = form->SideBarIconList.get();
         tree->DragAllowed = true;
         tree->setSelectionMode(QAbstractItemView::SingleSelection);
         tree->setMouseTracking(false);

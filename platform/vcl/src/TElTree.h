@@ -36,6 +36,7 @@
 #include <vector>
 
 class QTreeWidgetItem;
+class TImageList;
 class TElTree;
 class TElTreeItems;
 
@@ -311,6 +312,9 @@ public:
     // Their top-left pixel's colour is transparent.
     QImage PlusPicture;
     QImage MinusPicture;
+    // The item pictures by ImageIndex, drawn at the start of the text cell
+    // before the caption; none when null (not owned).
+    const TImageList* Images = nullptr;
     // Width of one level of indentation (also the plus/minus cell).
     int32_t ItemIndent() const { return indentation(); }
     void SetItemIndent(int32_t indent) { setIndentation(indent); }

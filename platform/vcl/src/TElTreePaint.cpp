@@ -4,6 +4,7 @@
 #include "TElTree.h"
 
 #include "GdiBlend.h"
+#include "TImageList.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -71,9 +72,17 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
             DrawTransparent(painter, level * ItemIndent() + (ItemIndent() - sign.width()) / 2,
                             (h - sign.height()) / 2, sign);
     }
+    int captionLeft = textLeft + 2;
+    if (Images != nullptr && item->ImageIndex >= 0) {
+        const QImage picture = Images->Image(item->ImageIndex);
+        if (!picture.isNull()) {
+            painter.drawImage(captionLeft, (h - picture.height()) / 2, picture);
+            captionLeft += picture.width() + 4;
+        }
+    }
     painter.setFont(canvas.Font);
     painter.setPen(canvas.TextColor);
-    painter.drawText(QRect(textLeft + 2, 0, w - textLeft - 2, h), Qt::AlignVCenter | Qt::AlignLeft,
+    painter.drawText(QRect(captionLeft, 0, std::max(0, w - captionLeft), h), Qt::AlignVCenter | Qt::AlignLeft,
                      QString::fromStdString(item->Text()));
     painter.end();
     if (OnItemPostDraw)
