@@ -1,7 +1,6 @@
 #pragma once
-// What the navigation window's construction asks of the side bar, the tool
-// catalogue and the local favourites and printer files. Built with the side
-// bar and the tool dispatch.
+// The side bar and the two local lists the navigation window's construction
+// makes and reads.
 
 #include "TQVString.h"
 
@@ -11,12 +10,14 @@ class KVSideBar;
 class TNavigationForm;
 class TVistaOptik;
 
-// Makes the side bar of the window (width `width`, aligned right, collapse
-// widths width and 60, collapsed when HideSideBar is on, skinned) and sets
-// up its eight trees; null while the side bar is not built.
+// Makes the side bar of the window (width `width`, at the right edge,
+// collapse widths width and 60, collapsed when HideSideBar is on, skinned)
+// and sets up its eight trees.
 KVSideBar* CreateNavigationSideBar(TNavigationForm* form, TVistaOptik* skin, int32_t width);
 
-// Reads vwFavoriten.ini into the favourites tree and vwDcomPrint.ini into the
-// DICOM printer list (working without the database).
-void ReadLocalFavourites();
+// Reads vwFavoriten.ini into the window's favourites tree (working without
+// the database): each section a favourite at position ToolIndex.
+void ReadLocalFavourites(TNavigationForm& form);
+// Reads vwDcomPrint.ini: each section a DICOM printer definition for
+// TNEWDATAFORM::AddDicomPrinterRow.
 void ReadLocalDicomPrinters();

@@ -3,6 +3,7 @@
 
 #include "TNavigationForm.h"
 
+#include "ExternalProgramStart.h"
 #include "GlyphResources.h"
 #include "NavigationPending.h"
 #include "NotYetBuilt.h"
@@ -22,6 +23,8 @@
 #include "TItemData.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWPANELFORM.h"
+#include "TNEWTOPFORM_R.h"
+#include "TFORM_MAIN.h"
 #include "TOpticalDriveData.h"
 #include "TPanel.h"
 #include "TPopupMenu.h"
@@ -32,6 +35,7 @@
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 TNavigationForm* NavigationForm = nullptr;
@@ -142,9 +146,21 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
         _Page1->SetTabVisible(false);
         _Page3->SetTabVisible(true);
         ElPageControl1->SetActivePage(_Page3);
-        ReadLocalFavourites();
+        ReadLocalFavourites(*this);
         ReadLocalDicomPrinters();
     }
+
+    RunBandHandlerCall = [](TNEWTOPFORM_R* band, void (TNEWTOPFORM_R::*handler)(QObject*)) {
+        (band->*handler)(band);
+    };
+    SelectActiveViewportCall = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SelectViewport(NEWDATAFORM->GetActiveViewport(), nullptr, true, true);
+    };
+    // Until the external-call parameters are built, an argument stays as it is.
+    ExpandExternalCallParams = [](const TQVString& argument) { return argument; };
+    StartDetachedCall = StartExternalProgram;
+    PopupMenu1->OnPopup = [this](TPopupMenu* sender) { PopupMenu1Popup(sender); };
 
     ImageLoadCall = [](TElTreeItem* item, TFORM_MAIN* viewer, bool flag) {
         if (NEWDATAFORM != nullptr)
@@ -203,7 +219,11 @@ void TNavigationForm::buildControls()
 
     LeftSideBack = new TPanel(this);
     LeftSideBack->setObjectName("LeftSideBack");
-    FillLayout(this)->addWidget(LeftSideBack);
+    // The side bar joins this row at the right edge when it is made.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addWidget(LeftSideBack, 1);
 
     ElPageControl1 = new TElPageControl(LeftSideBack);
     ElPageControl1->MinTabWidth = 300;
@@ -468,20 +488,11 @@ void TNavigationForm::ElTree1OleDragStart_(QObject*)
     NOT_YET_BUILT();
 }
 
-void TNavigationForm::FillToolTrees(QWidget*, bool)
-{
-    NOT_YET_BUILT();
-}
-
 void TNavigationForm::AddDirectoryTab(const TQVString&, const TQVString&, int32_t)
 {
     NOT_YET_BUILT();
 }
 
-void TNavigationForm::ExecuteTool(int32_t)
-{
-    NOT_YET_BUILT();
-}
 
 void TNavigationForm::AttachSidePanelTree(TNEWPANELFORM* panel)
 {

@@ -24,6 +24,8 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
 class KVSideBar;
 class QPoint;
@@ -36,6 +38,7 @@ class TFORM_MAIN;
 class TImage;
 class TImageList;
 class TNEWPANELFORM;
+class TNEWTOPFORM_R;
 class TPanel;
 class TPopupMenu;
 class TTimer;
@@ -169,9 +172,38 @@ public:
 
     // ---- kept from before (other subsystems) ------------------------------------
 
-    void FillToolTrees(QWidget* sideBar, bool force);
     void AddDirectoryTab(const TQVString& folder, const TQVString& caption, int32_t kind);
+
+    // ---- tools, the tool catalogue and the favourites ----------------------------
+
+    // Runs a tool id: a built-in id calls its handler on the first monitor's
+    // menu band (that band as sender), re-selecting the active viewport
+    // after the ids that change it; an id above 8000 starts user button
+    // id - 8000. Other ids do nothing.
     void ExecuteTool(int32_t tool);
+    // Starts the program of user button tool - 8000 of RAZUzoruv.ini
+    // [Buttons] (Exec<n> with the expanded Param<n>), detached.
+    void RunExternalTool(int32_t tool);
+    // Makes the active viewport active again.
+    void RefocusViewport();
+    // Fills trees 1 to 7 of the side bar (null: this window's) once per
+    // process; clear empties them first and fills them again. The
+    // favourites tree stays.
+    void FillToolTrees(QWidget* sideBar, bool clear);
+    // Appends a catalogue entry (caption, Tag the tool id, its icon).
+    TElTreeItem* AddToolItem(TElTree* tree, int32_t tool, const TQVString& caption);
+    // The icon of a tool id added to SideBarIconList; its index, -1 for none.
+    int32_t AddToolIcon(int32_t tool);
+    // Refreshes the menu bands' favourites and stores the favourites tree
+    // (vwFavoriten.ini, or the server's ViewerTools table in database mode).
+    void SaveFavourites();
+    // The favourites menu PopupMenu1: built for its popup component (a side
+    // bar tree or a menu band) when it opens; its two entries.
+    void PopupMenu1Popup(TPopupMenu* sender);
+    void Zudenfavoritenhinzufgen1Click(QObject* sender);
+    void AusdenFavoritenlschen1Click(QObject* sender);
+    // The side bar's favourites tree, null without a side bar.
+    TElTree* FavouritesTree() const;
     // Routes the study tree of a monitor's side panel to this window: item deletion to
     // ElTree1ItemDeletion (which frees the items' records), comparison to ElTree1CompareItems,
     // row drawing to ElTree1ItemPostDraw_, double click to ElTree1DblClick, mouse down to
@@ -189,6 +221,16 @@ public:
     std::function<QVIODServer*(const TQVString& kind, const TQVString& name)> GetIODServerCall;
     // The monitor-layout picture of the item (TNEWDATAFORM::MonitorLayoutBitmap).
     std::function<std::unique_ptr<QImage>(TElTreeItem* item)> MonitorLayoutBitmapCall;
+    // Runs one command handler of a menu band with the band as sender.
+    std::function<void(TNEWTOPFORM_R* band, void (TNEWTOPFORM_R::*handler)(QObject*))> RunBandHandlerCall;
+    // TNEWDATAFORM::SelectViewport of the active viewport (no tile, both flags).
+    std::function<void()> SelectActiveViewportCall;
+    // The placeholders of one argument of an external program replaced by
+    // the values of the active study (TNEWDATAFORM::ExpandExternalCallParams).
+    std::function<TQVString(const TQVString& argument)> ExpandExternalCallParams;
+    // Starts a program detached: argv[0] is the file; the process id, -1
+    // when it did not start. Reaped when it ends.
+    std::function<int64_t(const std::vector<std::string>& argv)> StartDetachedCall;
     // The interval of retries armed while nothing can be asked doubles up to this.
     static constexpr uint32_t RetryStartInterval = 10;
     static constexpr uint32_t RetryMaxInterval = 1000;

@@ -59,6 +59,11 @@ void QVControlConnection::addFile(const TQVString&)
     NOT_YET_BUILT();
 }
 
+void QVControlConnection::addSQLStatement(const TQVString&)
+{
+    NOT_YET_BUILT();
+}
+
 bool QVDataConnection::isConnected()
 {
     NOT_YET_BUILT();

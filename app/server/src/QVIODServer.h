@@ -37,6 +37,8 @@ public:
     // Queues a request for the file and wakes the connection's thread; nothing
     // for an empty id or one already pending or queued.
     virtual void addFile(const TQVString& fileId);
+    // Queues an SQL statement for the server; its result is not awaited.
+    virtual void addSQLStatement(const TQVString& statement);
 
     const TQVString& host() const { return m_host; }
     int32_t port() const { return m_port; }

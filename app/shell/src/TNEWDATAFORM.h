@@ -770,6 +770,9 @@ public:
     // ---- server connections (app/server) ------------------------------------
 
     QVIODServer* GetIODServer(const TQVString& kind, const TQVString& name);
+    // Takes over the definition dataset of one DICOM printer (a server row or
+    // a section of the local printer file) into DicomPrinterList.
+    static void AddDicomPrinterRow(std::unique_ptr<IQVDataset> dataset);
     // The handler of ServerMessageTimer.
     void ServerMessageTimerTimer();
 

@@ -5,13 +5,17 @@
 // monitor; its sections, buttons and skin are built with the viewer shell.
 
 #include "TForm.h"
+#include "TQVString.h"
 
+#include <QImage>
 #include <QPoint>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QMouseEvent;
+class TImage;
 
 class TNEWTOPFORM_R : public TForm
 {
@@ -41,6 +45,133 @@ public:
     // Runs when a mouse button goes down on the band: (button, position in
     // the band).
     std::function<void(Qt::MouseButton button, QPoint position)> OnMouseDown;
+
+    // ---- user buttons of RAZUzoruv.ini [Buttons] ---------------------------------
+
+    // The number of user buttons of a menu section.
+    int32_t CountUserButtons(int32_t section);
+    // The i-th user button (from 1) of a section: its built-in tool id
+    // (`Internal<n>`, -1 for an external program), caption and key number n.
+    // False, the outputs untouched, when the section has fewer buttons.
+    bool GetUserButton(int32_t section, int32_t i, int32_t& internal, TQVString& name, int32_t& n);
+    // The glyph of a user button's tool id fitted to size x size, or none.
+    std::unique_ptr<QImage> LoadButtonIcon(int32_t tool, int32_t size);
+
+    // The command button clicked or right-clicked last (its hint the
+    // caption, its Tag the tool id); none until then.
+    TImage* LastClickedButton = nullptr;
+
+    // ---- the command handlers the tool ids run -------------------------------------
+
+    void SpeedButton7Click(QObject* sender);
+    void SpeedButton55Click(QObject* sender);
+    void SpeedButton53Click(QObject* sender);
+    void SpeedButton48Click(QObject* sender);
+    void SpeedButton51Click(QObject* sender);
+    void SpeedButton56Click(QObject* sender);
+    void SpeedButton50Click(QObject* sender);
+    void SpeedButton47Click(QObject* sender);
+    void SpeedButton49Click(QObject* sender);
+    void SpeedButton54Click(QObject* sender);
+    void SpeedButton52Click(QObject* sender);
+    void BlendClick(QObject* sender);
+    void SpeedButton21Click(QObject* sender);
+    void SpeedButton17Click(QObject* sender);
+    void SpeedButton59Click(QObject* sender);
+    void SpeedButton58Click(QObject* sender);
+    void SpeedButton15Click(QObject* sender);
+    void SpeedButton12Click(QObject* sender);
+    void SpeedButton20Click(QObject* sender);
+    void SpeedButton31Click(QObject* sender);
+    void SpeedButton13Click(QObject* sender);
+    void MainButLUT2Click(QObject* sender);
+    void SpeedButton25Click(QObject* sender);
+    void SpeedButton24Click(QObject* sender);
+    void SpeedButton10Click(QObject* sender);
+    void SpeedButton44Click(QObject* sender);
+    void SpeedButton32Click(QObject* sender);
+    void SpeedButton27Click(QObject* sender);
+    void SpeedButton26Click(QObject* sender);
+    void SpeedButton33Click(QObject* sender);
+    void SpeedButton3Click(QObject* sender);
+    void SpeedButton45Click(QObject* sender);
+    void SpeedButton11Click(QObject* sender);
+    void SpeedButton61Click(QObject* sender);
+    void SpeedButton22Click(QObject* sender);
+    void SpeedButton35Click(QObject* sender);
+    void SpeedButton75Click(QObject* sender);
+    void SpeedButton41Click(QObject* sender);
+    void SpeedButton40Click(QObject* sender);
+    void SpeedButton42Click(QObject* sender);
+    void SpeedButton43Click(QObject* sender);
+    void SpeedButton89Click(QObject* sender);
+    void SpeedButton90Click(QObject* sender);
+    void SpeedButton78Click(QObject* sender);
+    void SpeedButton79Click(QObject* sender);
+    void SpeedButton82Click(QObject* sender);
+    void SpeedButton83Click(QObject* sender);
+    void SpeedButton76Click(QObject* sender);
+    void SpeedButton84Click(QObject* sender);
+    void SpeedButton85Click(QObject* sender);
+    void SpeedButton116Click(QObject* sender);
+    void SpeedButton18Click(QObject* sender);
+    void SpeedButton66Click(QObject* sender);
+    void SpeedButton71Click(QObject* sender);
+    void SpeedButton87Click(QObject* sender);
+    void SpeedButton92Click(QObject* sender);
+    void SpeedButton93Click(QObject* sender);
+    void SpeedButton91Click(QObject* sender);
+    void SpeedButton94Click(QObject* sender);
+    void SpeedButton95Click(QObject* sender);
+    void SpeedButton96Click(QObject* sender);
+    void SpeedButton97Click(QObject* sender);
+    void Mammo4Click(QObject* sender);
+    void MammoCCClick(QObject* sender);
+    void MammoMLOClick(QObject* sender);
+    void MammoNextClick(QObject* sender);
+    void MammoCC100Click(QObject* sender);
+    void MammoMLO100Click(QObject* sender);
+    void Hangung_SaveClick(QObject* sender);
+    void Hangung_ShowClick(QObject* sender);
+    void Mammo_VAAV_CC_MLOClick(QObject* sender);
+    void MammoPrevClick(QObject* sender);
+    void SpeedButton113Click(QObject* sender);
+    void SpeedButton112Click(QObject* sender);
+    void SpeedButton98Click(QObject* sender);
+    void SpeedButton99Click(QObject* sender);
+    void SpeedButton101Click(QObject* sender);
+    void SpeedButton100Click(QObject* sender);
+    void SpeedButton110Click(QObject* sender);
+    void SpeedButton115Click(QObject* sender);
+    void SpeedButton117Click(QObject* sender);
+    void SpeedButton118Click(QObject* sender);
+    void SpeedButton119Click(QObject* sender);
+    void SpeedButton120Click(QObject* sender);
+    void SpeedButton121Click(QObject* sender);
+    void SpeedButton122Click(QObject* sender);
+    void SpeedButton123Click(QObject* sender);
+    void Mammo_VA_CC_RClick(QObject* sender);
+    void Mammo_VA_CC_LClick(QObject* sender);
+    void Mammo_VA_MLO_RClick(QObject* sender);
+    void Mammo_VA_MLO_LClick(QObject* sender);
+    void SpeedButton124Click(QObject* sender);
+    void SpeedButton125Click(QObject* sender);
+    void SpeedButton126Click(QObject* sender);
+    void SpeedButton127Click(QObject* sender);
+    void SpeedButton128Click(QObject* sender);
+    void SpeedButton129Click(QObject* sender);
+    void SpeedButton130Click(QObject* sender);
+    void SpeedButton131Click(QObject* sender);
+    void SpeedButton133Click(QObject* sender);
+    void SpeedButton132Click(QObject* sender);
+    void SpeedButton134Click(QObject* sender);
+    void SpeedButton135Click(QObject* sender);
+    void MammoMLOCCRClick(QObject* sender);
+    void MammoMLOCCLClick(QObject* sender);
+    void SpeedButton138Click(QObject* sender);
+    void SpeedButton139Click(QObject* sender);
+    void SpeedButton140Click(QObject* sender);
+    void SpeedButton141Click(QObject* sender);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -22,6 +22,7 @@
 // OnItemDeletion, which runs for every item the tree deletes (children
 // before their parent), also when the tree itself is destroyed.
 
+#include "InProgramDrag.h"
 #include "TQVString.h"
 
 #include <QColor>
@@ -35,6 +36,7 @@
 #include <vector>
 
 class QTreeWidgetItem;
+class TImageList;
 class TElTree;
 class TElTreeItems;
 
@@ -219,7 +221,7 @@ struct TElRowCanvas
     QFont Font;
 };
 
-class TElTree : public QTreeWidget
+class TElTree : public QTreeWidget, public IDragTarget
 {
 public:
     explicit TElTree(QWidget* parent = nullptr);
@@ -254,6 +256,29 @@ public:
     // item). The handler carries the drag itself.
     std::function<void(TElTree* sender)> OnOleDragStart;
 
+    // The in-program drag (InProgramDrag.h). With DragAllowed, the start of
+    // a drag (as for OnOleDragStart) asks OnCanDrag about the pressed item,
+    // runs OnStartDrag and drags the tree itself as the source; the release
+    // then drops it on the accepting control under the pointer instead of
+    // running OnMouseUp. Positions are in the rows' area.
+    bool DragAllowed = false;
+    std::function<void(TElTree* sender, TElTreeItem* item, bool& canDrag)> OnCanDrag;
+    std::function<void(TElTree* sender)> OnStartDrag;
+    // As a target: whether the tree takes the source (false without a
+    // handler), and the drop.
+    std::function<void(TElTree* sender, QObject* source, int32_t x, int32_t y, bool& accept)> OnDragOver;
+    std::function<void(TElTree* sender, QObject* source, int32_t x, int32_t y)> OnDragDrop;
+    // A mouse button released on the rows (not at the end of a drag).
+    std::function<void(TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x, int32_t y)>
+        OnMouseUp;
+    // The context menu asked for at (x, y) in the rows' area; a handler that
+    // sets handled keeps Qt's own handling away.
+    std::function<void(TElTree* sender, QPoint position, bool& handled)> OnContextPopup;
+
+    QWidget* DragClient() override;
+    bool DragOver(QObject* source, int32_t x, int32_t y) override;
+    void DragDrop(QObject* source, int32_t x, int32_t y) override;
+
     // Row painting.
     QColor BkColor{Qt::white};
     bool GradientBackground = false;
@@ -287,6 +312,9 @@ public:
     // Their top-left pixel's colour is transparent.
     QImage PlusPicture;
     QImage MinusPicture;
+    // The item pictures by ImageIndex, drawn at the start of the text cell
+    // before the caption; none when null (not owned).
+    const TImageList* Images = nullptr;
     // Width of one level of indentation (also the plus/minus cell).
     int32_t ItemIndent() const { return indentation(); }
     void SetItemIndent(int32_t indent) { setIndentation(indent); }
@@ -333,6 +361,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The area below the last row shows the rows' background.
     void paintEvent(QPaintEvent* event) override;
@@ -360,6 +389,10 @@ private:
         Dragging
     };
     DragState m_drag = DragState::None;
+    // The running drag is the in-program one.
+    bool m_inProgramDrag = false;
+    // Starts the drag of the pressed item once the mouse moved far enough.
+    void startDrag();
     QPoint m_dragPress;
     // Top of the row being painted in the rows' area (for the background
     // picture).

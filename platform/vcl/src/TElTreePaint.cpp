@@ -4,6 +4,7 @@
 #include "TElTree.h"
 
 #include "GdiBlend.h"
+#include "TImageList.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -71,9 +72,17 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
             DrawTransparent(painter, level * ItemIndent() + (ItemIndent() - sign.width()) / 2,
                             (h - sign.height()) / 2, sign);
     }
+    int captionLeft = textLeft + 2;
+    if (Images != nullptr && item->ImageIndex >= 0) {
+        const QImage picture = Images->Image(item->ImageIndex);
+        if (!picture.isNull()) {
+            painter.drawImage(captionLeft, (h - picture.height()) / 2, picture);
+            captionLeft += picture.width() + 4;
+        }
+    }
     painter.setFont(canvas.Font);
     painter.setPen(canvas.TextColor);
-    painter.drawText(QRect(textLeft + 2, 0, w - textLeft - 2, h), Qt::AlignVCenter | Qt::AlignLeft,
+    painter.drawText(QRect(captionLeft, 0, std::max(0, w - captionLeft), h), Qt::AlignVCenter | Qt::AlignLeft,
                      QString::fromStdString(item->Text()));
     painter.end();
     if (OnItemPostDraw)
@@ -168,21 +177,36 @@ void TElTree::mouseMoveEvent(QMouseEvent* event)
     }
     // Qt's own handling would move the selection with the mouse; the drag
     // is of the item pressed, until the button is let go.
-    if (m_drag == DragState::Dragging)
+    if (m_drag == DragState::Dragging) {
+        if (m_inProgramDrag)
+            InProgramDrag::Move(event->globalPosition().toPoint());
         return;
+    }
     const QPoint p = event->position().toPoint();
     const int distance = QApplication::startDragDistance();
     if (std::abs(p.x() - m_dragPress.x()) < distance && std::abs(p.y() - m_dragPress.y()) < distance)
         return;
     m_drag = DragState::Dragging;
-    if (OnOleDragStart)
-        OnOleDragStart(this);
+    startDrag();
+    if (m_inProgramDrag)
+        InProgramDrag::Move(event->globalPosition().toPoint());
 }
 
 void TElTree::mouseReleaseEvent(QMouseEvent* event)
 {
+    const bool dropped = m_inProgramDrag;
     m_drag = DragState::None;
+    m_inProgramDrag = false;
     QTreeWidget::mouseReleaseEvent(event);
+    if (dropped) {
+        if (InProgramDrag::Source() == this)
+            InProgramDrag::Drop(event->globalPosition().toPoint());
+        return;
+    }
+    if (OnMouseUp) {
+        const QPoint p = event->position().toPoint();
+        OnMouseUp(this, event->button(), event->modifiers(), p.x(), p.y());
+    }
 }
 
 void TElTree::mouseDoubleClickEvent(QMouseEvent* event)

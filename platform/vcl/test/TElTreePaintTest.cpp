@@ -1,4 +1,5 @@
 #include "TElTree.h"
+#include "TImageList.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -62,6 +63,32 @@ TEST_F(PaintedTree, RowPictureHasGradientPlusMarkAndPostDrawOnTop)
     EXPECT_EQ(parentRow.pixel(3 + 4, y), qRgb(255, 0, 0));
     // The blue of the plus picture is left out.
     EXPECT_NE(parentRow.pixel(3 + 1, y), qRgb(0, 0, 255));
+}
+
+TEST_F(PaintedTree, TheItemsPictureStandsBeforeTheCaption)
+{
+    TImageList images;
+    images.SetSize(12, 12);
+    QImage green(12, 12, QImage::Format_RGB32);
+    green.fill(QColor(255, 0, 255)); // mask colour
+    for (int y = 2; y < 10; ++y)
+        for (int x = 2; x < 10; ++x)
+            green.setPixel(x, y, qRgb(0, 200, 0));
+    images.AddMasked(green, green.pixelColor(0, 0));
+    const QImage without = tree.PaintRow(child, false);
+    tree.Images = &images;
+    child->ImageIndex = 0;
+    const QImage with = tree.PaintRow(child, false);
+    const int left = tree.TextCellLeft(1) + 2;
+    const int top = (41 - 12) / 2;
+    EXPECT_EQ(with.pixel(left + 5, top + 5), qRgb(0, 200, 0));
+    // The mask colour lets the row show through.
+    EXPECT_EQ(with.pixel(left, top), without.pixel(left, top));
+    // The caption moved right by the picture and a gap.
+    EXPECT_NE(with.copy(left + 16, 0, 60, 41), without.copy(left + 16, 0, 60, 41));
+    // An index without a picture draws the row as before.
+    child->ImageIndex = 3;
+    EXPECT_EQ(tree.PaintRow(child, false), without);
 }
 
 TEST_F(PaintedTree, SelectionColoursFollowTheFocus)

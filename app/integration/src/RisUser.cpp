@@ -1,0 +1,3 @@
+#include "RisUser.h"
+
+int32_t CurrentRisUserID = -1;

@@ -1,0 +1,7 @@
+#pragma once
+// The user of the RIS the viewer works for.
+
+#include <cstdint>
+
+// The current RIS user id; -1 until a user is known. GUI thread only.
+extern int32_t CurrentRisUserID;

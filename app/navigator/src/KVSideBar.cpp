@@ -1,0 +1,334 @@
+#include "KVSideBar.h"
+
+#include "ControllerGlobals.h"
+#include "QVEnvironment.h"
+#include "QVLanguage.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TElTree.h"
+#include "TIniFile.h"
+#include "TNEWTOPFORM_R.h"
+#include "TNavigationForm.h"
+#include "TPopupMenu.h"
+#include "TTimer.h"
+#include "TVistaOptik.h"
+#include "TzColorBtn.h"
+
+#include <QCoreApplication>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+TTimer* ClickTimer = nullptr;
+TElTreeItem* ClickedItem = nullptr;
+
+namespace {
+
+const QColor SideBarHighlight(75, 175, 197);
+const QColor SideBarShadow(75, 147, 167);
+
+// ceiling((y + 1) / h) for a row height h above 0.
+int32_t RowAfter(int32_t y, int32_t h)
+{
+    const int32_t v = y + 1;
+    return v >= 0 ? (v + h - 1) / h : -((-v) / h);
+}
+
+} // namespace
+
+KVSideBar::KVSideBar(QWidget* owner, TVistaOptik* skin) : TPanel(owner), FSkin(skin)
+{
+    setObjectName("SideBar");
+    ClickTimer = new TTimer(this);
+    ClickTimer->SetEnabled(false);
+    ClickTimer->SetInterval(100);
+    ClickTimer->OnTimer = [this] { ClickTimerTimer(); };
+    ClickedItem = nullptr;
+
+    for (int32_t k = 0; k < SectionCount; ++k)
+        FHeaders[k] = makeHeader(GetUiText(HeaderTexts[k]));
+    FToggleButton = makeHeader(">>");
+    FToggleButton->resize(30, FToggleButton->height());
+    FToggleButton->move(5000, 0);
+    FToggleButton->OnClick = [this] { ToggleCollapsed(FToggleButton); };
+    for (TzColorBtn* header : FHeaders)
+        header->OnClick = [this, header] { ShowSection(header); };
+
+    for (int32_t k = 0; k < SectionCount; ++k) {
+        auto* tree = new TElTree(this);
+        tree->setObjectName(QString("SideBarTree%1").arg(k));
+        tree->Tag = k;
+        tree->OnMouseUp = [this](TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int32_t x,
+                                 int32_t y) { TreeMouseUp(sender, button, x, y); };
+        tree->OnStartDrag = [this](TElTree* sender) { TreeStartDrag(sender); };
+        tree->OnContextPopup = [this](TElTree* sender, QPoint at, bool& handled) {
+            TreeContextPopup(sender, at, handled);
+        };
+        if (k == 0) {
+            tree->OnCompareItems = [this](TElTree* sender, TElTreeItem* a, int32_t& result, TElTreeItem* b) {
+                FavouritesCompareItems(sender, a, b, result);
+            };
+            tree->OnCanDrag = [this](TElTree* sender, TElTreeItem* item, bool& canDrag) {
+                FavouritesCanDrag(sender, item, canDrag);
+            };
+            tree->OnDragOver = [this](TElTree* sender, QObject* source, int32_t x, int32_t y, bool& accept) {
+                FavouritesDragOver(sender, source, x, y, accept);
+            };
+            tree->OnDragDrop = [this](TElTree* sender, QObject* source, int32_t x, int32_t y) {
+                FavouritesDragDrop(sender, source, x, y);
+            };
+        } else {
+            tree->hide();
+        }
+        FTrees[k] = tree;
+    }
+    FToggleButton->raise();
+    FCurrentHeader = FHeaders[0];
+
+    ExecuteToolCall = [this](int32_t tool) {
+        if (TNavigationForm* navigator = form())
+            navigator->ExecuteTool(tool);
+    };
+    SaveFavouritesCall = [this] {
+        if (TNavigationForm* navigator = form())
+            navigator->SaveFavourites();
+    };
+    AddToolItemCall = [this](TElTree* tree, int32_t tool, const TQVString& caption) -> TElTreeItem* {
+        TNavigationForm* navigator = form();
+        return navigator != nullptr ? navigator->AddToolItem(tree, tool, caption) : nullptr;
+    };
+    layoutSection();
+}
+
+KVSideBar::~KVSideBar()
+{
+    if (ClickTimer != nullptr && ClickTimer->parent() == this) {
+        ClickTimer = nullptr;
+        ClickedItem = nullptr;
+    }
+}
+
+TNavigationForm* KVSideBar::form() const
+{
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
+        if (auto* navigator = dynamic_cast<TNavigationForm*>(w))
+            return navigator;
+    }
+    return NavigationForm;
+}
+
+TzColorBtn* KVSideBar::makeHeader(const TQVString& caption)
+{
+    const int32_t s = DefaultFontSize + TreeBigFontSizeDiff;
+    auto* button = new TzColorBtn(this);
+    button->SetCaption(caption);
+    button->setFixedHeight(std::max(1, 2 * s));
+    QFont font(QString::fromStdString(GlobalFontName));
+    font.setPointSize(std::max(1, s));
+    button->setFont(font);
+    button->SetFontColor(Qt::white);
+    button->SetColor(SideBarShadow);
+    button->SetFlat(true);
+    button->SetHighlightColor(SideBarHighlight);
+    button->SetShadowColor(SideBarShadow);
+    return button;
+}
+
+int32_t KVSideBar::CurrentSection() const
+{
+    return m_current;
+}
+
+void KVSideBar::ShowSection(QObject* sender)
+{
+    const auto it = std::find(FHeaders.begin(), FHeaders.end(), sender);
+    if (it == FHeaders.end())
+        return;
+    m_current = static_cast<int32_t>(it - FHeaders.begin());
+    FCurrentHeader = *it;
+    layoutSection();
+    if (FSkin != nullptr)
+        FSkin->ThemeTree(FTrees[m_current], false);
+}
+
+void KVSideBar::layoutSection()
+{
+    const int32_t h = FHeaders[0]->height();
+    const int32_t H = height();
+    const int32_t k = m_current;
+    for (int32_t i = 0; i < SectionCount; ++i) {
+        const int32_t top = i <= k ? i * h : H - (SectionCount - i) * h;
+        FHeaders[i]->setGeometry(0, top, width(), h);
+    }
+    // Every other tree lies behind the one shown; hidden, it takes no input.
+    for (int32_t i = 0; i < SectionCount; ++i) {
+        if (i != k)
+            FTrees[i]->hide();
+    }
+    const int32_t top = (k + 1) * h;
+    const int32_t bottom = H - (SectionCount - 1 - k) * h;
+    FTrees[k]->setGeometry(0, top, width(), std::max(0, bottom - top));
+    FTrees[k]->show();
+    FTrees[k]->raise();
+    placeToggleButton();
+    FToggleButton->raise();
+}
+
+void KVSideBar::placeToggleButton()
+{
+    FToggleButton->move(width() - FToggleButton->width() + 2, FToggleButton->y());
+}
+
+bool KVSideBar::Collapsed() const
+{
+    return FToggleButton->Caption() == "<<";
+}
+
+void KVSideBar::ToggleCollapsed(QObject* sender)
+{
+    if (sender == nullptr) {
+        placeToggleButton();
+        return;
+    }
+    const bool collapse = FToggleButton->Caption() == ">>";
+    if (collapse) {
+        FToggleButton->SetCaption("<<");
+        setFixedWidth(std::max(0, FCollapsedWidth));
+        for (int32_t k = 0; k < SectionCount; ++k) {
+            const QString full = QString::fromStdString(GetUiText(HeaderTexts[k]));
+            // Characters, not bytes: a German umlaut stays whole.
+            const QString kept = k == 0 ? full.left(1) + "    " : full.left(2) + "   ";
+            FHeaders[k]->SetCaption(kept.toStdString());
+        }
+    } else {
+        FToggleButton->SetCaption(">>");
+        setFixedWidth(std::max(0, FExpandedWidth));
+        for (int32_t k = 0; k < SectionCount; ++k)
+            FHeaders[k]->SetCaption(GetUiText(HeaderTexts[k]));
+    }
+    placeToggleButton();
+    ShowSection(FCurrentHeader);
+    if (FSkin != nullptr)
+        FSkin->ResetResizeBorders();
+    try {
+        TIniFile(GetConfigDir() + "zuvor.ini").WriteInteger("ViewerSettings", "HideSideBar", collapse ? 1 : 0);
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "HideSideBar not stored: " << e.what());
+    }
+}
+
+void KVSideBar::ThemeCurrentTree()
+{
+    if (FSkin != nullptr)
+        FSkin->ThemeTree(FTrees[m_current], false);
+}
+
+void KVSideBar::RefreshMenuBandFavourites()
+{
+    const auto monitors = static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, MonitorSlots));
+    for (size_t i = 0; i < monitors; ++i) {
+        TNEWTOPFORM_R* band = MenuBands[i];
+        if (band != nullptr && band->CurrentSection == 2)
+            band->FillMenuSection(2);
+    }
+}
+
+void KVSideBar::TreeMouseUp(QObject* sender, Qt::MouseButton button, int32_t, int32_t)
+{
+    auto* tree = dynamic_cast<TElTree*>(sender);
+    if (tree == nullptr || tree->Selected() == nullptr || button != Qt::LeftButton)
+        return;
+    if (ClickTimer != nullptr)
+        ClickTimer->SetEnabled(true);
+    ClickedItem = tree->Selected();
+}
+
+bool KVSideBar::ownsItem(const TElTreeItem* item) const
+{
+    return item != nullptr && std::find(FTrees.begin(), FTrees.end(), item->Tree()) != FTrees.end();
+}
+
+void KVSideBar::ClickTimerTimer()
+{
+    if (ClickTimer != nullptr)
+        ClickTimer->SetEnabled(false);
+    TElTreeItem* item = ClickedItem;
+    ClickedItem = nullptr;
+    // The item may have gone with a refill or a removal since the click.
+    bool alive = false;
+    for (TElTree* tree : FTrees) {
+        for (int32_t i = 0; !alive && item != nullptr && i < tree->Items().Count(); ++i)
+            alive = tree->Items().Item(i) == item;
+    }
+    if (alive && ownsItem(item) && ExecuteToolCall)
+        ExecuteToolCall(static_cast<int32_t>(item->Tag));
+}
+
+void KVSideBar::TreeStartDrag(QObject*)
+{
+    if (ClickTimer != nullptr)
+        ClickTimer->SetEnabled(false);
+    ClickedItem = nullptr;
+    ShowSection(FHeaders[0]);
+    QCoreApplication::processEvents();
+}
+
+void KVSideBar::TreeContextPopup(QObject* sender, QPoint position, bool& handled)
+{
+    handled = true;
+    auto* tree = dynamic_cast<TElTree*>(sender);
+    TNavigationForm* navigator = form();
+    if (tree == nullptr || tree->Selected() == nullptr || navigator == nullptr || !navigator->PopupMenu1)
+        return;
+    navigator->PopupMenu1->PopupComponent = tree;
+    const QPoint at = tree->viewport()->mapToGlobal(QPoint(position.x() + 3, position.y()));
+    navigator->PopupMenu1->Popup(at.x(), at.y());
+}
+
+void KVSideBar::FavouritesCompareItems(TElTree*, TElTreeItem*, TElTreeItem*, int32_t& result)
+{
+    result = 0;
+}
+
+void KVSideBar::FavouritesCanDrag(TElTree*, TElTreeItem*, bool& canDrag)
+{
+    canDrag = true;
+}
+
+void KVSideBar::FavouritesDragOver(TElTree*, QObject*, int32_t, int32_t, bool& accept)
+{
+    accept = true;
+}
+
+void KVSideBar::FavouritesDragDrop(TElTree* sender, QObject* source, int32_t, int32_t y)
+{
+    TElTree* favourites = FTrees[0];
+    auto* from = dynamic_cast<TElTree*>(source);
+    TElTreeItem* item = from != nullptr ? from->Selected() : nullptr;
+    if (item != nullptr && sender == favourites) {
+        int32_t h = from->ItemRect(item).height();
+        if (h <= 0)
+            h = std::max(1, from->fontMetrics().height());
+        int32_t p = RowAfter(y, h);
+        const int32_t count = favourites->Items().RootCount();
+        if (from == favourites) {
+            if (item->Index() < p)
+                --p;
+            item->MoveToIns(nullptr, std::clamp(p, 0, std::max(0, count - 1)));
+        } else {
+            p = std::clamp(p, 0, count);
+            if (TElTreeItem* added = AddToolItemCall ? AddToolItemCall(favourites, static_cast<int32_t>(item->Tag),
+                                                                          item->Text())
+                                                        : nullptr)
+                added->MoveToIns(nullptr, p);
+        }
+    }
+    if (SaveFavouritesCall)
+        SaveFavouritesCall();
+}
+
+void KVSideBar::resizeEvent(QResizeEvent* event)
+{
+    TPanel::resizeEvent(event);
+    layoutSection();
+}

@@ -1,0 +1,61 @@
+// The navigation window with its side bar, expanded on a tool section and
+// collapsed, grabbed into pictures the run keeps (navigation-sidebar-
+// expanded-<platform>.png and navigation-sidebar-collapsed-<platform>.png in
+// the test's working folder). Runs under the offscreen platform and under
+// Xvfb.
+
+#include "ToolWindowSupport.h"
+
+#include "TElTree.h"
+#include "TzColorBtn.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+
+using navtest::ToolWindowTest;
+
+namespace {
+
+class SideBarShot : public ToolWindowTest
+{
+protected:
+    QImage Shoot(const char* state)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString name =
+            QString("navigation-sidebar-%1-%2.png").arg(state, QGuiApplication::platformName());
+        EXPECT_TRUE(shot.save(name, "PNG"));
+        return shot;
+    }
+};
+
+TEST_F(SideBarShot, ExpandedOnAToolSectionThenCollapsed)
+{
+    window->FillToolTrees(nullptr, true);
+    window->AddToolItem(Tree(0), 570, "Lupe");
+    window->Show();
+    Bar().ShowSection(Bar().FHeaders[3]);
+    const QImage expanded = Shoot("expanded");
+    ASSERT_EQ(expanded.size(), QSize(859, 637));
+
+    // The bar takes the right edge; the shown tree lies between header 3
+    // and header 4.
+    const QRect bar = Bar().geometry();
+    EXPECT_EQ(bar.right(), window->width() - 1);
+    EXPECT_EQ(bar.width(), Bar().FExpandedWidth);
+    const QPoint header3 = Bar().FHeaders[3]->mapTo(window.get(), QPoint(2, 2));
+    EXPECT_EQ(expanded.pixelColor(header3), Bar().FHeaders[3]->Color());
+
+    Bar().ToggleCollapsed(Bar().FToggleButton);
+    const QImage collapsed = Shoot("collapsed");
+    EXPECT_EQ(Bar().geometry().width(), 60);
+    EXPECT_EQ(Bar().geometry().right(), window->width() - 1);
+    window->Hide();
+}
+
+} // namespace
