@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <stdexcept>
 
@@ -152,6 +153,27 @@ RawFrame ZazRawClient::readFrame(std::chrono::milliseconds deadline)
     frame.block1 = readExactly(readU32(header, 6), left());
     frame.block2 = readExactly(readU32(readExactly(4, left()), 0), left());
     return frame;
+}
+
+void ZazRawClient::skip(size_t size, std::chrono::milliseconds deadline)
+{
+    const auto end = Clock::now() + deadline;
+    std::vector<char> buffer(1024 * 1024);
+    while (size > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        pollfd fd{m_fd, POLLIN, 0};
+        const int ready = ::poll(&fd, 1, left < 0 ? 0 : int(left));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            throw std::runtime_error("nothing within the deadline");
+        const ssize_t n = ::recv(m_fd, buffer.data(), std::min(size, buffer.size()), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw std::runtime_error("connection closed");
+        size -= size_t(n);
+    }
 }
 
 bool ZazRawClient::waitClosed(std::chrono::milliseconds deadline)

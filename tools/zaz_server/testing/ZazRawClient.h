@@ -46,6 +46,8 @@ public:
     // Exactly `size` bytes; throws when the connection ends or the deadline passes.
     std::string readExactly(size_t size, std::chrono::milliseconds deadline = std::chrono::seconds(20));
     RawFrame readFrame(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    // Reads and drops `size` bytes through a small buffer (large answers).
+    void skip(size_t size, std::chrono::milliseconds deadline = std::chrono::seconds(60));
     // Waits until the server closes the connection; false when the deadline
     // passed first. Bytes still arriving are dropped.
     bool waitClosed(std::chrono::milliseconds deadline = std::chrono::seconds(20));
