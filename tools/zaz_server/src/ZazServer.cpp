@@ -204,13 +204,13 @@ void ZazServer::stop()
     [[maybe_unused]] const ssize_t written = ::write(m_wake, &one, sizeof one);
     if (m_acceptor.joinable())
         m_acceptor.join();
-    std::vector<std::thread> threads;
+    std::vector<ConnectionThread> threads;
     {
         std::lock_guard<std::mutex> lock(m_lock);
         threads.swap(m_threads);
     }
-    for (std::thread& thread : threads)
-        thread.join();
+    for (ConnectionThread& connection : threads)
+        connection.thread.join();
     ::close(m_wake);
 }
 
@@ -278,7 +278,20 @@ void ZazServer::spawn(void (ZazServer::*body)(int), int fd)
         return;
     }
     m_openSockets.insert(fd);
-    m_threads.emplace_back(body, this, fd);
+    for (auto it = m_threads.begin(); it != m_threads.end();) {
+        if (it->done->load()) {
+            it->thread.join();
+            it = m_threads.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    m_threads.push_back({std::thread([this, body, fd, done] {
+                             (this->*body)(fd);
+                             done->store(true);
+                         }),
+                         done});
 }
 
 void ZazServer::closeSocket(int fd)

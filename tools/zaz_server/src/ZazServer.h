@@ -7,6 +7,7 @@
 #include "ZazDatabase.h"
 #include "ZazWire.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -97,7 +98,12 @@ private:
     std::map<uint16_t, std::shared_ptr<Client>> m_clients;
     uint16_t m_lastClientId = 0;
     std::set<int> m_openSockets;
-    std::vector<std::thread> m_threads;
+    // Connection threads; a finished one is joined when the next one starts.
+    struct ConnectionThread {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::vector<ConnectionThread> m_threads;
 
     // The listening sockets belong to the accept thread; commands ask it to
     // close or reopen them and wait for its answer.
