@@ -461,6 +461,25 @@ TEST_F(ZazServerTest, AKilledServerStartsAgainOnItsPortsWithItsTables)
     client.control.send(RawFrameBytes(1, client.id, kQuery, queryBlock(), {}));
     EXPECT_EQ("IOD_START", marker(client.data.readFrame()));
     EXPECT_EQ(kQueryAnswer, client.data.readFrame().frameClass);
+    // Another client's burst of statements is cut off somewhere by the kill.
+    Client writer = connect();
+    std::string burst;
+    for (int i = 0; i < 2000; ++i)
+        burst += RawFrameBytes(1, writer.id, kSql,
+                               "insert into ViewerShortcuts (RisUserID, ShortcutName, ShortcutValue)  values (9, 'K" +
+                                   std::to_string(i) + "', '1')",
+                               {});
+    writer.control.send(burst);
+    const auto runs = [&] {
+        for (const auto& entry : server.journal()) {
+            if (entry.frameClass == kSql && entry.text.find("'K") != std::string::npos)
+                return true;
+        }
+        return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!runs() && std::chrono::steady_clock::now() < deadline) {
+    }
     const uint16_t controlPort = server.controlPort(), dataPort = server.dataPort();
     server.kill();
     // No stop marker: the connection ends with nothing more.
@@ -468,6 +487,15 @@ TEST_F(ZazServerTest, AKilledServerStartsAgainOnItsPortsWithItsTables)
 
     server.start(controlPort, dataPort);
     EXPECT_EQ(controlPort, server.controlPort());
+    // Every statement journaled as run is in its table.
+    std::set<std::string> journaled;
+    for (const auto& entry : server.journal()) {
+        if (entry.frameClass == kSql && entry.error.empty() && entry.text.find("'K") != std::string::npos)
+            journaled.insert(entry.text.substr(entry.text.find("'K") + 1, entry.text.find("',") - entry.text.find("'K") - 1));
+    }
+    const auto stored = server.query("select ShortcutName from ViewerShortcuts where RisUserID = 9");
+    for (const std::string& name : journaled)
+        EXPECT_NE(stored.end(), std::find(stored.begin(), stored.end(), name)) << name;
     Client again = connect();
     EXPECT_EQ(1, again.id);
     ASSERT_EQ("ok rows 1", server.command("rows " + row));
