@@ -358,8 +358,10 @@ void ZazServer::controlConnection(int fd)
     try {
         hello = reader.readClientHello();
     } catch (const ZazProtocolError& error) {
+        // A connection closed without a byte (a port probe) is no bad input.
         const ZazHeader header = reader.lastHeader();
-        reportBad(0, kControl, &header, std::string("handshake: ") + error.what());
+        if (reader.bytesRead() > 0)
+            reportBad(0, kControl, &header, std::string("handshake: ") + error.what());
         closeSocket(fd);
         return;
     }
@@ -453,7 +455,8 @@ void ZazServer::dataConnection(int fd)
         id = reader.readDataHandshake();
     } catch (const ZazProtocolError& error) {
         const ZazHeader header = reader.lastHeader();
-        reportBad(header.clientId, kData, &header, std::string("handshake: ") + error.what());
+        if (reader.bytesRead() > 0)
+            reportBad(header.clientId, kData, &header, std::string("handshake: ") + error.what());
         closeSocket(fd);
         return;
     }

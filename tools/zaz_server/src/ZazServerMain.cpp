@@ -1,8 +1,20 @@
 // zaz_server --root DIR [--config DIR] [--db FILE] [--control-port N]
 //            [--data-port N] [--versions TEXT]
-// Listens on 127.0.0.1, prints "ZAZ ready control=<port> data=<port>", answers
-// the test commands of its standard input and ends on SIGTERM or at the end of
-// its standard input.
+// Listens on 127.0.0.1 (port 0: a free one), prints
+// "ZAZ ready control=<port> data=<port>", answers the test commands of its
+// standard input and ends on SIGTERM or at the end of its standard input.
+//
+// Commands, one a line, each answered by one line "ok ..." or "error ...":
+//   clients                                  "ok 1:paired 2:waiting ..."
+//   message CLIENT|* KIND UID TEXT DETAILS   tab-separated; a class 23 frame
+//   raw CLIENT VERSION CLASS HEX1 HEX2       a frame of these blocks ("-": empty)
+//   bytes CLIENT HEX                         these bytes as they are
+//   greeting HEX                             the next control handshake's answer
+//   drop CLIENT|* control|data|both          closes the connections
+//   hold on|off                              IOD_STOP waits until "hold off"
+//   listen off|on                            stops or resumes taking connections
+//   rows FILE...                             the rows of the next query answer
+//   versions TEXT                            the class 24 answer from now on
 
 #include "ZazDatasets.h"
 #include "ZazServer.h"

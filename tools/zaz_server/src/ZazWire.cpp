@@ -48,6 +48,7 @@ bool ZazFrameReader::readExactly(uint8_t* data, size_t size, bool atFrameStart)
             throw ZazProtocolError("frame cut short");
         }
         got += n;
+        m_bytesRead += n;
     }
     return true;
 }

@@ -100,6 +100,8 @@ public:
 
     // The header of the frame being read (for error reports).
     const ZazHeader& lastHeader() const { return m_last; }
+    // Bytes taken from the source so far (0: the peer sent nothing at all).
+    uint64_t bytesRead() const { return m_bytesRead; }
 
 private:
     bool readExactly(uint8_t* data, size_t size, bool atFrameStart);
@@ -108,6 +110,7 @@ private:
 
     ZazByteSource& m_source;
     ZazHeader m_last;
+    uint64_t m_bytesRead = 0;
 };
 
 // Little-endian building of outgoing frames.

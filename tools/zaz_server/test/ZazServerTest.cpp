@@ -535,6 +535,13 @@ TEST_P(ZazBadInputTest, ClosesOnlyThatClientWithOneJournalRowAndOneLine)
     Client bystander = connect();
     barrier(bystander);
     const int64_t peakBefore = peakResidentKb(server.process().pid());
+    // A connection that ends without a byte (a port probe) is no bad input.
+    for (uint16_t port : {server.controlPort(), server.dataPort()}) {
+        ZazRawClient probe;
+        ASSERT_TRUE(probe.connect(port));
+        probe.shutdownWrite();
+        EXPECT_TRUE(probe.waitClosed());
+    }
 
     ZazRawClient offender;
     ASSERT_TRUE(offender.connect(bad.dataPort ? server.dataPort() : server.controlPort()));
