@@ -68,13 +68,11 @@ public:
                 continue;
             }
             uint32_t length = 0;
-            bool sequence = false;
             if (m_explicit) {
                 const std::string vr = m_b.substr(pos + 4, 2);
                 const bool longForm = vr == "OB" || vr == "OW" || vr == "OF" || vr == "SQ" || vr == "UT" ||
                                       vr == "UN" || vr == "OD" || vr == "OL" || vr == "OV" || vr == "UC" ||
                                       vr == "UR" || vr == "SV" || vr == "UV";
-                sequence = vr == "SQ";
                 if (longForm) {
                     if (pos + 12 > end)
                         return false;
@@ -89,6 +87,8 @@ public:
                 pos += 8;
             }
             const bool pixelData = group == 0x7FE0 && element == 0x0010;
+            // An undefined length is encapsulated pixel data or a sequence
+            // (in implicit VR the length alone says so).
             if (length == 0xFFFFFFFF) {
                 if (pixelData) {
                     if (!walkPixelItems(pos, end, topLevel, items))
@@ -96,7 +96,6 @@ public:
                 } else if (!walkSequence(pos, end)) {
                     return false;
                 }
-                (void)sequence;
                 continue;
             }
             if (length > end - pos)
