@@ -319,7 +319,8 @@ void ZazServer::reportBad(int clientId, const char* channel, const ZazHeader* he
     std::cerr << line.str() << std::flush;
 }
 
-void ZazServer::journalFrame(int clientId, const char* channel, const ZazFrame& frame, const std::string& error)
+void ZazServer::journalFrame(int clientId, const char* channel, const ZazFrame& frame, const std::string& error,
+                             const std::string& dump)
 {
     ZazJournalEntry entry;
     entry.client = clientId;
@@ -329,16 +330,13 @@ void ZazServer::journalFrame(int clientId, const char* channel, const ZazFrame& 
     entry.length1 = int64_t(frame.block1.size());
     entry.length2 = int64_t(frame.block2.size());
     entry.error = error;
+    entry.dataset = dump;
     switch (frame.header.frameClass) {
     case ClassQuery:
     case ClassReportQuery:
-        if (auto dataset = DecodeDataset(frame.block1))
-            entry.dataset = DumpDataset(*dataset);
         break;
     case ClassHl7Request:
         entry.text = blockText(frame.block1);
-        if (auto dataset = DecodeDataset(frame.block2))
-            entry.dataset = DumpDataset(*dataset);
         break;
     case ClassShownStudy:
         entry.text = blockText(frame.block1) + "\n" + blockText(frame.block2);
@@ -401,23 +399,32 @@ void ZazServer::controlConnection(int fd)
     if (sendAll(fd, answer.data(), answer.size())) {
         while (true) {
             ZazFrame frame;
+            std::string dump;
             try {
                 if (!reader.readFrame(frame))
                     break;
+                // The request datasets are read here, so that one that does not
+                // parse closes the connection before anything is queued.
                 std::string problem;
                 const uint16_t frameClass = frame.header.frameClass;
-                if ((frameClass == ClassQuery || frameClass == ClassReportQuery) &&
-                    !DecodeDataset(frame.block1, &problem))
-                    throw ZazProtocolError("block 1: " + problem);
-                if (frameClass == ClassHl7Request && !frame.block2.empty() && !DecodeDataset(frame.block2, &problem))
-                    throw ZazProtocolError("block 2: " + problem);
+                if (frameClass == ClassQuery || frameClass == ClassReportQuery) {
+                    auto dataset = DecodeDataset(frame.block1, &problem);
+                    if (!dataset)
+                        throw ZazProtocolError("block 1: " + problem);
+                    dump = DumpDataset(*dataset);
+                } else if (frameClass == ClassHl7Request && !frame.block2.empty()) {
+                    auto dataset = DecodeDataset(frame.block2, &problem);
+                    if (!dataset)
+                        throw ZazProtocolError("block 2: " + problem);
+                    dump = DumpDataset(*dataset);
+                }
             } catch (const ZazProtocolError& error) {
                 const ZazHeader header = reader.lastHeader();
                 reportBad(client->id, kControl, &header, error.what());
                 break;
             }
             if (frame.header.frameClass != ClassSqlStatement)
-                journalFrame(client->id, kControl, frame);
+                journalFrame(client->id, kControl, frame, {}, dump);
             std::lock_guard<std::mutex> lock(client->lock);
             client->jobs.push_back(std::move(frame));
             client->changed.notify_all();

@@ -70,7 +70,9 @@ private:
     void answerFile(Client& client, const ZazFrame& frame);
     void answerQuery(Client& client, const ZazFrame& frame);
     void runStatement(Client& client, const ZazFrame& frame);
-    void journalFrame(int clientId, const char* channel, const ZazFrame& frame, const std::string& error = {});
+    // `dump`: the frame's dataset as the journal shows it, when it has one.
+    void journalFrame(int clientId, const char* channel, const ZazFrame& frame, const std::string& error = {},
+                      const std::string& dump = {});
     void reportBad(int clientId, const char* channel, const ZazHeader* header, const std::string& reason);
 
     void closeSocket(int fd);
