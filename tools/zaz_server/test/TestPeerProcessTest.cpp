@@ -29,13 +29,24 @@ TEST(TestPeerProcess, StartsWaitsForTheReadyLineAndAnswersCommands)
     EXPECT_TRUE(peer.running());
     EXPECT_EQ("ok hello world", peer.command("hello world"));
     EXPECT_EQ("ok second", peer.command("second"));
-    // The end of its input ends it.
-    peer.closeInput();
+    // A peer that ended is an error of the command, not the end of the test program.
+    EXPECT_THROW(peer.command("exit 4"), std::runtime_error);
+    EXPECT_THROW(peer.command("after the end"), std::runtime_error);
     int status = -1;
     ASSERT_TRUE(peer.waitForExit(20s, &status));
     EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(4, WEXITSTATUS(status));
     EXPECT_FALSE(peer.running());
-    EXPECT_EQ("oops\nbye\n", devodirtest::readFile(err));
+    EXPECT_EQ("oops\n", devodirtest::readFile(err));
+
+    // The end of its input ends it.
+    peer.start("/bin/sh", {"-c", kEchoPeer}, "PEER ready", err);
+    EXPECT_EQ("ok again", peer.command("again"));
+    peer.closeInput();
+    ASSERT_TRUE(peer.waitForExit(20s, &status));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status));
+    EXPECT_EQ("oops\noops\nbye\n", devodirtest::readFile(err));
 }
 
 TEST(TestPeerProcess, StopTerminatesAndKillEndsAtOnce)

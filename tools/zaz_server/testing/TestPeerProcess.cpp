@@ -132,15 +132,32 @@ std::string TestPeerProcess::command(const std::string& line, std::chrono::milli
     if (m_input < 0)
         throw std::runtime_error("not running");
     const std::string text = line + "\n";
+    // A peer that died must not take the test program with it: SIGPIPE is
+    // held back on this thread while writing, and one it raised is taken.
+    sigset_t pipeSignal, previous;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, &previous);
     size_t done = 0;
+    bool broken = false;
     while (done < text.size()) {
         const ssize_t n = ::write(m_input, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            throw std::runtime_error("cannot write the command");
+        if (n <= 0) {
+            broken = true;
+            break;
+        }
         done += size_t(n);
     }
+    if (broken && !sigismember(&previous, SIGPIPE)) {
+        const timespec none{0, 0};
+        while (sigtimedwait(&pipeSignal, nullptr, &none) == SIGPIPE) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (broken)
+        throw std::runtime_error("cannot write the command: the peer's input is closed");
     return readLine(deadline);
 }
 
