@@ -233,6 +233,9 @@ TEST_F(ZazServerTest, QueriesGetTheScriptedRowsBetweenTheMarkers)
     Client client = connect(false);
     ASSERT_EQ("ok rows 2", server.command("rows " + rowA + " " + rowB));
     client.control.send(RawFrameBytes(1, 0xFFFF, kQuery, queryBlock(), {}));
+    ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
+        return !rows.empty() && rows.back().frameClass == kQuery;
+    }));
     ASSERT_TRUE(client.data.connect(server.dataPort()));
     client.data.dataHandshake(client.id);
     EXPECT_EQ("IOD_START", marker(client.data.readFrame()));
@@ -470,16 +473,11 @@ TEST_F(ZazServerTest, AKilledServerStartsAgainOnItsPortsWithItsTables)
                                    std::to_string(i) + "', '1')",
                                {});
     writer.control.send(burst);
-    const auto runs = [&] {
-        for (const auto& entry : server.journal()) {
-            if (entry.frameClass == kSql && entry.text.find("'K") != std::string::npos)
-                return true;
-        }
-        return false;
-    };
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!runs() && std::chrono::steady_clock::now() < deadline) {
-    }
+    ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
+        return std::any_of(rows.begin(), rows.end(), [](const ZazJournalRow& row) {
+            return row.frameClass == kSql && row.text.find("'K") != std::string::npos;
+        });
+    }));
     const uint16_t controlPort = server.controlPort(), dataPort = server.dataPort();
     server.kill();
     // No stop marker: the connection ends with nothing more.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace zaztest {
 
@@ -131,6 +132,20 @@ std::vector<ZazJournalRow> ZazTestServer::journal() const
     }
     sqlite3_finalize(statement);
     return rows;
+}
+
+bool ZazTestServer::waitForJournal(const std::function<bool(const std::vector<ZazJournalRow>&)>& accept,
+                                   std::chrono::milliseconds deadline) const
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (true) {
+        if (accept(journal()))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        // The journal has no change notice; read it again after a short pause.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 std::vector<std::string> ZazTestServer::query(const std::string& sql) const

@@ -6,7 +6,9 @@
 #include "TestPeerProcess.h"
 
 #include <cstdint>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +48,10 @@ public:
     std::string command(const std::string& line);
     // The journal rows in order, read while the server runs.
     std::vector<ZazJournalRow> journal() const;
+    // Reads the journal again until `accept` takes it; false when the deadline
+    // passed first.
+    bool waitForJournal(const std::function<bool(const std::vector<ZazJournalRow>&)>& accept,
+                        std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;
     // Runs a query on the database file and returns the rows, fields joined by "|".
     std::vector<std::string> query(const std::string& sql) const;
     void kill() { m_process.kill(); }
