@@ -22,6 +22,126 @@ void putText(DcmDataset& dataset, const DcmTag& tag, const std::string& utf8)
     dataset.putAndInsertString(tag, wire.c_str());
 }
 
+// Walks the stream form (explicit VR little endian) and checks that every
+// length fits the bytes there are, before DCMTK sees them: DCMTK allocates
+// an element's announced length before it reads the value.
+class StreamCheck
+{
+public:
+    explicit StreamCheck(std::string_view bytes) : m_b(bytes) {}
+
+    bool run(std::string& problem)
+    {
+        size_t pos = 0;
+        if (!elements(pos, m_b.size(), false, 0)) {
+            problem = m_problem;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    bool fail(const std::string& why, size_t at)
+    {
+        m_problem = why + " at byte " + std::to_string(at);
+        return false;
+    }
+    uint16_t u16(size_t at) const { return uint16_t(uint8_t(m_b[at]) | uint8_t(m_b[at + 1]) << 8); }
+    uint32_t u32(size_t at) const { return uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16; }
+
+    // Elements from pos to end; inside an item of undefined length up to its
+    // delimiter.
+    bool elements(size_t& pos, size_t end, bool untilItemEnd, int depth)
+    {
+        while (pos < end) {
+            if (end - pos < 8)
+                return fail("element cut short", pos);
+            const uint16_t group = u16(pos), element = u16(pos + 2);
+            if (group == 0xFFFE) {
+                if (untilItemEnd && element == 0xE00D && u32(pos + 4) == 0) {
+                    pos += 8;
+                    return true;
+                }
+                return fail("stray item tag", pos);
+            }
+            const char v0 = m_b[pos + 4], v1 = m_b[pos + 5];
+            if (v0 < 'A' || v0 > 'Z' || v1 < 'A' || v1 > 'Z')
+                return fail("no explicit VR", pos);
+            const std::string_view vr = m_b.substr(pos + 4, 2);
+            const bool longForm = vr == "OB" || vr == "OD" || vr == "OF" || vr == "OL" || vr == "OV" || vr == "OW" ||
+                                  vr == "SQ" || vr == "UC" || vr == "UN" || vr == "UR" || vr == "UT" || vr == "SV" ||
+                                  vr == "UV";
+            uint32_t length = 0;
+            if (longForm) {
+                if (end - pos < 12)
+                    return fail("element cut short", pos);
+                length = u32(pos + 8);
+                pos += 12;
+            } else {
+                length = u16(pos + 6);
+                pos += 8;
+            }
+            if (length == 0xFFFFFFFF) {
+                if (vr == "SQ" || vr == "UN") {
+                    if (!items(pos, end, true, false, depth + 1))
+                        return false;
+                } else if (vr == "OB" || vr == "OW") {
+                    if (!items(pos, end, true, true, depth + 1))
+                        return false;
+                } else {
+                    return fail("undefined length of a " + std::string(vr), pos);
+                }
+                continue;
+            }
+            if (length > end - pos)
+                return fail("value of " + std::to_string(length) + " bytes past the end", pos);
+            if (vr == "SQ") {
+                size_t inner = pos;
+                if (!items(inner, pos + length, false, false, depth + 1))
+                    return false;
+            }
+            pos += length;
+        }
+        return untilItemEnd ? fail("item without its end", pos) : true;
+    }
+
+    // Items of a sequence (or fragments of encapsulated pixel data) up to the
+    // sequence delimiter, or to `end` for a sequence of defined length.
+    bool items(size_t& pos, size_t end, bool untilDelimiter, bool fragments, int depth)
+    {
+        if (depth > 64)
+            return fail("sequences nested too deep", pos);
+        while (pos < end) {
+            if (end - pos < 8)
+                return fail("item cut short", pos);
+            const uint16_t group = u16(pos), element = u16(pos + 2);
+            const uint32_t length = u32(pos + 4);
+            pos += 8;
+            if (group == 0xFFFE && element == 0xE0DD && untilDelimiter)
+                return true;
+            if (group != 0xFFFE || element != 0xE000)
+                return fail("no item", pos - 8);
+            if (length == 0xFFFFFFFF && !fragments) {
+                if (!elements(pos, end, true, depth))
+                    return false;
+                continue;
+            }
+            if (length > end - pos)
+                return fail("item of " + std::to_string(length) + " bytes past the end", pos);
+            if (!fragments) {
+                size_t inner = pos;
+                if (!elements(inner, pos + length, false, depth))
+                    return false;
+            }
+            pos += length;
+        }
+        return untilDelimiter ? fail("sequence without its end", pos) : true;
+    }
+
+    std::string_view m_b;
+    std::string m_problem;
+};
+
 } // namespace
 
 bool LoadPrivateDictionary(const std::string& fileName)
@@ -52,7 +172,13 @@ std::unique_ptr<DcmDataset> DecodeDataset(std::string_view bytes, std::string* p
 {
     if (bytes.empty()) {
         if (problem)
-            *problem = "empty block";
+            *problem = "no dataset: empty block";
+        return nullptr;
+    }
+    std::string check;
+    if (!StreamCheck(bytes).run(check)) {
+        if (problem)
+            *problem = "no dataset: " + check;
         return nullptr;
     }
     std::vector<char> buffer(bytes.begin(), bytes.end());

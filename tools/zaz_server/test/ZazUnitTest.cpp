@@ -4,10 +4,15 @@
 
 #include "DevodirTestSupport.h"
 #include "ZazDatabase.h"
+#include "ZazDatasets.h"
 #include "ZazFiles.h"
 #include "ZazRawClient.h"
 #include "ZazWire.h"
 #include "ZirivavApi.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dctk.h>
 
 #include <gtest/gtest.h>
 
@@ -201,6 +206,70 @@ TEST(ZazFrames, HandshakesAreCheckedBeforeAnythingElse)
     for (const std::string& bytes : refusedData) {
         ZazMemorySource source(bytes);
         EXPECT_THROW(ZazFrameReader(source).readDataHandshake(), ZazProtocolError);
+    }
+}
+
+} // namespace
+
+namespace {
+
+std::string streamForm(DcmDataset& dataset)
+{
+    const Uint32 size = dataset.getLength(EXS_LittleEndianExplicit, EET_UndefinedLength);
+    std::string buffer(size, '\0');
+    DcmOutputBufferStream out(buffer.data(), size);
+    dataset.transferInit();
+    dataset.write(out, EXS_LittleEndianExplicit, EET_UndefinedLength, nullptr);
+    dataset.transferEnd();
+    return buffer;
+}
+
+TEST(ZazDatasets, OnlyWholeStreamFormDatasetsAreTaken)
+{
+    DcmDataset query;
+    query.putAndInsertString(DCM_PatientName, "DOE^JOHN");
+    DcmItem* item = nullptr;
+    ASSERT_TRUE(query.findOrCreateSequenceItem(DCM_ReferencedSeriesSequence, item, -2).good());
+    item->putAndInsertString(DCM_SeriesInstanceUID, "1.2.3");
+    query.putAndInsertString(DCM_StudyInstanceUID, "1.2.840.5");
+    const std::string good = streamForm(query);
+    ASSERT_NE(nullptr, zaz::DecodeDataset(good));
+
+    std::string pastEnd = good;
+    const size_t name = pastEnd.find("PN");
+    ASSERT_NE(std::string::npos, name);
+    pastEnd[name + 3] = '\x7F'; // the patient name's u16 length: far past the end
+    std::string implicitVr;
+    {
+        DcmDataset plain;
+        plain.putAndInsertString(DCM_PatientName, "DOE");
+        const Uint32 size = plain.getLength(EXS_LittleEndianImplicit);
+        implicitVr.assign(size, '\0');
+        DcmOutputBufferStream out(implicitVr.data(), size);
+        plain.transferInit();
+        plain.write(out, EXS_LittleEndianImplicit, EET_UndefinedLength, nullptr);
+        plain.transferEnd();
+    }
+    // An OB value announcing about 2 GB in a block of a few bytes: refused before
+    // DCMTK would allocate it.
+    const std::string hugeValue = std::string("\xE0\x7F\x10\x00OB\x00\x00", 8) + zaztest::RawU32(0x81818181) + "abc";
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    const Case refused[] = {
+        {"empty", ""},
+        {"text", "hello world, no DICOM"},
+        {"length past the end", pastEnd},
+        {"cut inside the sequence", good.substr(0, good.size() - 30)},
+        {"implicit VR", implicitVr},
+        {"huge value", hugeValue},
+        {"stray item", std::string("\xFE\xFF\x00\xE0\x00\x00\x00\x00", 8)},
+    };
+    for (const Case& c : refused) {
+        std::string problem;
+        EXPECT_EQ(nullptr, zaz::DecodeDataset(c.bytes, &problem)) << c.what;
+        EXPECT_NE(std::string::npos, problem.find("no dataset")) << c.what << ": " << problem;
     }
 }
 
