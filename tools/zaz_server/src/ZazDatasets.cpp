@@ -25,6 +25,18 @@ void putText(DcmDataset& dataset, const DcmTag& tag, const std::string& utf8)
 // Walks the stream form (explicit VR little endian) and checks that every
 // length fits the bytes there are, before DCMTK sees them: DCMTK allocates
 // an element's announced length before it reads the value.
+// The VRs of the standard, two letters each.
+constexpr std::string_view kKnownVrs = "AEASATCSDADSDTFDFLISLOLTOBODOFOLOVOWPNSHSLSQSSSTSVTMUCUIULUNURUSUTUV";
+
+bool knownVr(std::string_view vr)
+{
+    for (size_t i = 0; i < kKnownVrs.size(); i += 2) {
+        if (kKnownVrs.substr(i, 2) == vr)
+            return true;
+    }
+    return false;
+}
+
 class StreamCheck
 {
 public:
@@ -64,10 +76,11 @@ private:
                 }
                 return fail("stray item tag", pos);
             }
-            const char v0 = m_b[pos + 4], v1 = m_b[pos + 5];
-            if (v0 < 'A' || v0 > 'Z' || v1 < 'A' || v1 > 'Z')
-                return fail("no explicit VR", pos);
+            // DCMTK reads a VR it does not know with a 4-byte length, so such a
+            // VR would let a value length past this check.
             const std::string_view vr = m_b.substr(pos + 4, 2);
+            if (!knownVr(vr))
+                return fail("no explicit VR", pos);
             const bool longForm = vr == "OB" || vr == "OD" || vr == "OF" || vr == "OL" || vr == "OV" || vr == "OW" ||
                                   vr == "SQ" || vr == "UC" || vr == "UN" || vr == "UR" || vr == "UT" || vr == "SV" ||
                                   vr == "UV";

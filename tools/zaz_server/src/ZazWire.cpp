@@ -66,10 +66,17 @@ uint32_t ZazFrameReader::readLength(const char* which)
 
 void ZazFrameReader::readBlock(std::string& block, const char* which)
 {
+    // The block grows with the bytes that arrive: a peer that announces much
+    // and sends little costs no more than it sent.
+    constexpr size_t kPiece = 256 * 1024;
     const uint32_t length = readLength(which);
-    block.assign(length, '\0');
-    if (length > 0)
-        readExactly(reinterpret_cast<uint8_t*>(block.data()), length, false);
+    block.clear();
+    while (block.size() < length) {
+        const size_t done = block.size();
+        const size_t piece = std::min<size_t>(kPiece, length - done);
+        block.resize(done + piece);
+        readExactly(reinterpret_cast<uint8_t*>(block.data()) + done, piece, false);
+    }
 }
 
 bool ZazFrameReader::readFrame(ZazFrame& frame)

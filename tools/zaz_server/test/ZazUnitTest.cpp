@@ -265,6 +265,8 @@ TEST(ZazDatasets, OnlyWholeStreamFormDatasetsAreTaken)
         {"implicit VR", implicitVr},
         {"huge value", hugeValue},
         {"stray item", std::string("\xFE\xFF\x00\xE0\x00\x00\x00\x00", 8)},
+        // DCMTK would read an unknown VR with a 4-byte length: here 0x5F444F49.
+        {"unknown VR", std::string("\x13\x99\x30\x10KS\x0a\x00IOD_START ", 18)},
     };
     for (const Case& c : refused) {
         std::string problem;
