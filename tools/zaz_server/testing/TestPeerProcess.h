@@ -1,0 +1,58 @@
+#pragma once
+// A test peer program run as a child process: started with arguments, its
+// standard input a pipe for commands (one a line), its standard output read
+// line by line with deadlines, its standard error kept in a file. The image
+// server, and every later test peer, start through it.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace zaztest {
+
+class TestPeerProcess
+{
+public:
+    TestPeerProcess() = default;
+    ~TestPeerProcess();
+    TestPeerProcess(const TestPeerProcess&) = delete;
+    TestPeerProcess& operator=(const TestPeerProcess&) = delete;
+
+    // Starts the program and waits until a line of its standard output begins
+    // with `readyPrefix`; returns that line. Throws std::runtime_error when
+    // the program cannot start, ends first or the deadline passes.
+    std::string start(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::string& readyPrefix, const std::string& stderrFile,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    // Writes one command line and returns the next output line; throws when
+    // none comes within the deadline.
+    std::string command(const std::string& line, std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    // The next output line within the deadline (throws otherwise).
+    std::string readLine(std::chrono::milliseconds deadline);
+    // Closes the program's standard input (the end of its commands).
+    void closeInput();
+    // SIGKILL and reap at once.
+    void kill();
+    // SIGTERM, then waits for the end (SIGKILL after the deadline); returns the
+    // exit status as waitpid gives it, -1 when nothing ran.
+    int stop(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    // Waits for the program to end by itself; false when the deadline passed.
+    bool waitForExit(std::chrono::milliseconds deadline, int* status = nullptr);
+
+    bool running() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
+    const std::string& stderrFile() const { return m_stderrFile; }
+
+private:
+    void closeFds();
+
+    pid_t m_pid = -1;
+    int m_input = -1;
+    int m_output = -1;
+    std::string m_buffer;
+    std::string m_stderrFile;
+};
+
+} // namespace zaztest
