@@ -80,17 +80,18 @@ function(devodir_tests target)
   devodir_discover_tests(${target})
 endfunction()
 
-# devodir_discover_tests(<target> [WORKING_DIRECTORY <dir>] [LABEL <label>] [NO_QT])
+# devodir_discover_tests(<target> [WORKING_DIRECTORY <dir>] [LABEL <label>] [NO_QT]
+#                        [ENVIRONMENT <NAME=value>...])
 # registers a GoogleTest executable's cases with CTest once it is linked: every
 # shard of about DEVODIR_CASES_PER_SHARD cases runs as one process with
 # GoogleTest's sharding variables (see DevodirShardTests.cmake). A failing
 # shard's output names its failing cases; the binary itself runs one case with
 # --gtest_filter. The shards run offscreen with the source tree's data folder,
-# unless NO_QT.
+# unless NO_QT, and with the given variables (generator expressions allowed).
 set(DEVODIR_CASES_PER_SHARD 40 CACHE STRING "GoogleTest cases run in one test process")
 set(DEVODIR_SHARD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DevodirShardTests.cmake)
 function(devodir_discover_tests target)
-  cmake_parse_arguments(ARG "NO_QT" "WORKING_DIRECTORY;LABEL" "" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT" "WORKING_DIRECTORY;LABEL" "ENVIRONMENT" ${ARGN})
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -103,6 +104,8 @@ function(devodir_discover_tests target)
     set(environment "QT_QPA_PLATFORM=offscreen")
     set(modification "DEVODIR_TEST_DATA=set:${CMAKE_SOURCE_DIR}/data")
   endif()
+  list(APPEND environment ${ARG_ENVIRONMENT})
+  list(JOIN environment "|" environment)
   set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake)
   set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
   add_custom_command(TARGET ${target} POST_BUILD

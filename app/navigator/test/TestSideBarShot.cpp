@@ -4,6 +4,7 @@
 // the test's working folder). Runs under the offscreen platform and under
 // Xvfb.
 
+#include "TVistaOptik.h"
 #include "ToolWindowSupport.h"
 
 #include "TElTree.h"
@@ -43,10 +44,11 @@ TEST_F(SideBarShot, ExpandedOnAToolSectionThenCollapsed)
     const QImage expanded = Shoot("expanded");
     ASSERT_EQ(expanded.size(), QSize(859, 637));
 
-    // The bar takes the right edge; the shown tree lies between header 3
-    // and header 4.
+    // The bar takes the right edge inside the window's right resize border;
+    // the shown tree lies between header 3 and header 4.
+    const int rightEdge = window->Skin->RightBorder()->x() - 1;
     const QRect bar = Bar().geometry();
-    EXPECT_EQ(bar.right(), window->width() - 1);
+    EXPECT_EQ(bar.right(), rightEdge);
     EXPECT_EQ(bar.width(), Bar().FExpandedWidth);
     const QPoint header3 = Bar().FHeaders[3]->mapTo(window.get(), QPoint(2, 2));
     EXPECT_EQ(expanded.pixelColor(header3), Bar().FHeaders[3]->Color());
@@ -54,7 +56,7 @@ TEST_F(SideBarShot, ExpandedOnAToolSectionThenCollapsed)
     Bar().ToggleCollapsed(Bar().FToggleButton);
     const QImage collapsed = Shoot("collapsed");
     EXPECT_EQ(Bar().geometry().width(), 60);
-    EXPECT_EQ(Bar().geometry().right(), window->width() - 1);
+    EXPECT_EQ(Bar().geometry().right(), rightEdge);
     window->Hide();
 }
 

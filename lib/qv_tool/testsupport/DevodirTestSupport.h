@@ -20,8 +20,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <clocale>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -447,22 +449,46 @@ inline int SpawnAndWait(const std::vector<std::string>& arguments, const std::ve
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A test that changes the working folder (the program's start does, into its
+// program folder, often a temporary one the test then removes) gets the
+// process's first folder back when it ends, so later tests of the same
+// process, and the programs they start, do not run in a removed folder.
+class RestoreWorkingFolder : public ::testing::EmptyTestEventListener
+{
+public:
+    explicit RestoreWorkingFolder(std::string folder) : m_folder(std::move(folder)) {}
+
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (!m_folder.empty() && ::chdir(m_folder.c_str()) != 0)
+            std::fprintf(stderr, "cannot return to the folder %s: %s\n", m_folder.c_str(), std::strerror(errno));
+    }
+
+private:
+    std::string m_folder;
+};
+
 // CTest runs each test program in shards, telling every process its shard
 // through GoogleTest's sharding variables. GoogleTest has chosen the process's
 // cases before any environment is set up; the variables are then dropped, so
 // a test that starts this program again for a child case (RunTestsInChild, the
 // screen tests under xvfb-run) runs that case and not only its shard of it.
-class ForgetShardingEnvironment : public ::testing::Environment
+// The same set-up installs the working folder's guard above.
+class TestProcessEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override
     {
         ::unsetenv("GTEST_TOTAL_SHARDS");
         ::unsetenv("GTEST_SHARD_INDEX");
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::current_path(error);
+        if (!error)
+            ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreWorkingFolder(folder.string()));
     }
 };
 
-inline ::testing::Environment* const ForgetSharding =
-    ::testing::AddGlobalTestEnvironment(new ForgetShardingEnvironment);
+inline ::testing::Environment* const TestProcessSetUp =
+    ::testing::AddGlobalTestEnvironment(new TestProcessEnvironment);
 
 } // namespace devodirtest
