@@ -5,6 +5,7 @@
 
 #include "BQVAnnotation.h"
 #include "GdiDrawing.h"
+#include "OverlayTextWriter.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -47,6 +48,8 @@ struct OverlayLegend {
     int32_t LineHeight = 0;
     int32_t Width = 0;
     std::vector<LegendLine> Lines;
+    // The lines placed on the tile by the first pass.
+    std::vector<OverlayTextWriter::Prepared> Placed;
     std::vector<TQVString> Names;
     int32_t NamesWidth = 0;
     int32_t LinesWritten = 0;

@@ -7,6 +7,7 @@
 #include "AnnotationTextBox.h"
 #include "GdiText.h"
 #include "MeasurementLegend.h"
+#include "OverlayTextWriter.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
@@ -85,14 +86,27 @@ void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth
     const FontSelection selection(dc, legend.Font.get());
     dc->State.TextAlign = TA_LEFT | TA_TOP;
     dc->State.TextColor = colourPass ? colTextAnnotation : RGB(0, 0, 0);
-    const int32_t lh = legend.LineHeight;
-    const int32_t x = tileWidth - legend.Width - AnnotationLegendStartColumn * lh + dx;
-    int32_t y = AnnotationLegendStartLine * lh + dy;
-    for (const LegendLine& line : legend.Lines) {
-        if (colourPass && LegendAnnotationColor)
-            dc->State.TextColor = line.Result == CurrentAnnotation ? colAnnotationMove : colAnnotation;
-        TextOut(dc, x, y, line.Text);
-        y += lh;
+    OverlayTextWriter writer(dc);
+    // The lines stand at the same places in every pass: placed once.
+    if (legend.Placed.size() != legend.Lines.size()) {
+        const int32_t lh = legend.LineHeight;
+        const int32_t x = tileWidth - legend.Width - AnnotationLegendStartColumn * lh;
+        int32_t y = AnnotationLegendStartLine * lh;
+        legend.Placed.clear();
+        for (const LegendLine& line : legend.Lines) {
+            legend.Placed.push_back(writer.Prepare(line.Text, x, y));
+            y += lh;
+        }
+        OverlayTextWriter::MakeShadows(legend.Placed);
+    }
+    for (size_t i = 0; i < legend.Lines.size(); ++i) {
+        if (!colourPass) {
+            writer.WriteShadow(legend.Placed[i], dx, dy);
+            continue;
+        }
+        if (LegendAnnotationColor)
+            dc->State.TextColor = legend.Lines[i].Result == CurrentAnnotation ? colAnnotationMove : colAnnotation;
+        writer.Write(legend.Placed[i], dc->State.TextColor);
     }
     if (!colourPass)
         legend.LinesWritten = static_cast<int32_t>(legend.Lines.size());

@@ -8,6 +8,7 @@
 #include "ControllerGlobals.h"
 #include "GdiText.h"
 #include "MeasurementLegend.h"
+#include "OverlayTextWriter.h"
 #include "SettingsGlobals.h"
 #include "ShadowOffsets.h"
 #include "ShadowText.h"
@@ -185,10 +186,11 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
 
     OverlayLegend legend = GatherOverlayLegend(dc, series, image);
 
-    // The header entries: their texts and fonts are the same in every pass.
+    // The header entries: their texts, fonts and places are the same in
+    // every pass, so each is prepared once.
     const int32_t count = (layout->Cols > 0 && layout->Rows > 0) ? overlayEntryCount(*layout) : 0;
-    std::vector<TQVString> texts(static_cast<size_t>(count));
-    std::array<HeaderFont, 16> fonts;
+    OverlayTextWriter writer(dc);
+    std::vector<OverlayTextWriter::Prepared> header;
     if (!legendOnly) {
         int32_t fontHeight = 0;
         if (PrintViewport)
@@ -198,8 +200,11 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
         else
             fontHeight = -MulDiv(layout->FontSize, ScreenPixelsPerInchY, 72);
         const std::string face(LayoutText(layout->FontName));
+        std::array<HeaderFont, 16> fonts;
         for (int32_t k = 0; k < count; ++k) {
-            texts[static_cast<size_t>(k)] = ComposeOverlayEntryText(*layout, k, tileHeight, tileWidth, image, series);
+            const TQVString text = ComposeOverlayEntryText(*layout, k, tileHeight, tileWidth, image, series);
+            if (text.empty())
+                continue;
             const OverlayLayoutEntry& e = layout->Entries[k];
             HeaderFont& font = fonts[(e.Bold != 0) | (e.Italic != 0) << 1 | (e.Underline != 0) << 2 |
                                      (e.StrikeOut != 0) << 3];
@@ -209,35 +214,26 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
                                        static_cast<uint32_t>(FontQuality), DEFAULT_PITCH, face);
                 font.LineHeight = TextHeightInFont("A", font.Font.get());
             }
-        }
-    }
-    auto drawHeader = [&](int32_t dx, int32_t dy) {
-        for (int32_t k = 0; k < count; ++k) {
-            const TQVString& text = texts[static_cast<size_t>(k)];
-            if (text.empty())
-                continue;
-            const OverlayLayoutEntry& e = layout->Entries[k];
-            const HeaderFont& font = fonts[(e.Bold != 0) | (e.Italic != 0) << 1 | (e.Underline != 0) << 2 |
-                                           (e.StrikeOut != 0) << 3];
             const FontSelection selection(dc, font.Font.get());
             const int32_t x = static_cast<int32_t>(static_cast<double>(e.Column) / layout->Cols *
                                                        (tileWidth - 2 * OverlayMargin) +
-                                                   OverlayMargin + dx);
+                                                   OverlayMargin);
             const bool top = e.Top == 1;
-            const int32_t y = top ? OverlayMargin + e.Row * font.LineHeight + dy
-                                  : tileHeight - OverlayMargin - (layout->Rows - e.Row) * font.LineHeight + dy;
+            const int32_t y = top ? OverlayMargin + e.Row * font.LineHeight
+                                  : tileHeight - OverlayMargin - (layout->Rows - e.Row) * font.LineHeight;
             dc->State.TextAlign = (e.Left == 1 ? TA_LEFT : TA_RIGHT) | (top ? TA_TOP : TA_BOTTOM);
-            TextOut(dc, x, y, text);
+            header.push_back(writer.Prepare(text, x, y));
         }
-    };
+    }
+
+    OverlayTextWriter::MakeShadows(header);
 
     int32_t dx = 0;
     int32_t dy = 0;
-    if (!legendOnly) {
-        for (int32_t n = 0; n < copies; ++n) {
-            GetShadowOffset(n, dx, dy);
-            drawHeader(dx, dy);
-        }
+    for (int32_t n = 0; n < copies; ++n) {
+        GetShadowOffset(n, dx, dy);
+        for (const OverlayTextWriter::Prepared& text : header)
+            writer.WriteShadow(text, dx, dy);
     }
     for (int32_t n = 0; n < copies; ++n) {
         GetShadowOffset(n, dx, dy);
@@ -247,10 +243,9 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
         GetShadowOffset(n, dx, dy);
         DrawLayerNamePass(dc, legend, tileWidth, dx, dy, false);
     }
-    if (!legendOnly) {
-        dc->State.TextColor = colTextAnnotation;
-        drawHeader(0, 0);
-    }
+    dc->State.TextColor = colTextAnnotation;
+    for (const OverlayTextWriter::Prepared& text : header)
+        writer.Write(text, colTextAnnotation);
     DrawLegendPass(dc, legend, tileWidth, 0, 0, true);
     DrawLayerNamePass(dc, legend, tileWidth, 0, 0, true);
     dc->State.TextAlign = TA_LEFT | TA_TOP;

@@ -1,0 +1,106 @@
+#include "OverlayTextWriter.h"
+
+#include "GdiText.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+
+OverlayTextWriter::OverlayTextWriter(HDC dc) : m_dc(dc)
+{
+    m_dc->Painter().save();
+}
+
+OverlayTextWriter::~OverlayTextWriter()
+{
+    m_dc->Painter().restore();
+}
+
+OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, int32_t x, int32_t y) const
+{
+    Prepared prepared;
+    prepared.Text = QString::fromStdString(text);
+    prepared.Font = m_dc->State.Font;
+    const QFontMetrics metrics = m_dc->Device() != nullptr ? QFontMetrics(prepared.Font, m_dc->Device())
+                                                           : QFontMetrics(prepared.Font);
+    const int32_t width = metrics.horizontalAdvance(prepared.Text);
+    const uint32_t align = m_dc->State.TextAlign;
+    prepared.Left = x;
+    if ((align & TA_CENTER) == TA_CENTER)
+        prepared.Left = x - width / 2;
+    else if ((align & TA_RIGHT) == TA_RIGHT)
+        prepared.Left = x - width;
+    int32_t top = y;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top = y - metrics.ascent();
+    else if ((align & TA_BOTTOM) == TA_BOTTOM)
+        top = y - metrics.height();
+    prepared.Baseline = top + metrics.ascent();
+    prepared.Width = width;
+    prepared.Height = metrics.height();
+    prepared.Ascent = metrics.ascent();
+    return prepared;
+}
+
+void OverlayTextWriter::MakeShadows(std::vector<Prepared>& texts)
+{
+    // One row of the shared picture per text, with room around the text's
+    // box for glyphs that reach beyond it (italics, accents).
+    int32_t width = 0;
+    int32_t height = 0;
+    for (const Prepared& text : texts) {
+        if (text.Text.isEmpty())
+            continue;
+        const int32_t pad = text.Height / 2 + 2;
+        width = std::max(width, text.Width + 2 * pad);
+        height += text.Height + 2 * pad;
+    }
+    if (width == 0 || height == 0)
+        return;
+    QImage shadows(width, height, QImage::Format_ARGB32_Premultiplied);
+    shadows.fill(Qt::transparent);
+    {
+        QPainter painter(&shadows);
+        painter.setPen(QColor(0, 0, 0));
+        int32_t row = 0;
+        for (Prepared& text : texts) {
+            if (text.Text.isEmpty())
+                continue;
+            const int32_t pad = text.Height / 2 + 2;
+            painter.setFont(text.Font);
+            painter.drawText(QPoint(pad, row + pad + text.Ascent), text.Text);
+            text.ShadowPart = QRect(0, row, text.Width + 2 * pad, text.Height + 2 * pad);
+            text.ShadowOrigin = QPoint(text.Left - pad, text.Baseline - text.Ascent - pad);
+            row += text.Height + 2 * pad;
+        }
+    }
+    for (Prepared& text : texts)
+        if (!text.Text.isEmpty())
+            text.Shadow = shadows;
+}
+
+void OverlayTextWriter::WriteShadow(const Prepared& text, int32_t dx, int32_t dy)
+{
+    if (text.Shadow.isNull())
+        return;
+    m_dc->Painter().drawImage(text.ShadowOrigin + QPoint(dx, dy), text.Shadow, text.ShadowPart);
+}
+
+void OverlayTextWriter::Write(const Prepared& text, COLORREF colour)
+{
+    if (text.Text.isEmpty())
+        return;
+    QPainter& painter = m_dc->Painter();
+    if (!m_fontSet || !(m_font == text.Font)) {
+        painter.setFont(text.Font);
+        m_font = text.Font;
+        m_fontSet = true;
+    }
+    if (!m_colourSet || m_colour != colour) {
+        painter.setPen(m_dc->ResolveColor(colour));
+        m_colour = colour;
+        m_colourSet = true;
+    }
+    painter.drawText(QPoint(text.Left, text.Baseline), text.Text);
+}

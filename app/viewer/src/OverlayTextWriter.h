@@ -1,0 +1,62 @@
+#pragma once
+// Writing the same texts many times, as the text overlay does with its black
+// shadow copies: each text is converted, measured and drawn in black once;
+// the copies are that picture put at every offset, and the text itself is
+// written as TextOut writes it with a transparent background.
+
+#include "DeviceContext.h"
+#include "GdiTypes.h"
+#include "TQVString.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+class OverlayTextWriter
+{
+public:
+    // A text placed with the surface's font and alignment at the time it
+    // was prepared.
+    struct Prepared {
+        QString Text;
+        QFont Font;
+        int32_t Left = 0;
+        int32_t Baseline = 0;
+        int32_t Width = 0;
+        int32_t Height = 0;
+        int32_t Ascent = 0;
+        // The text in black: the part ShadowPart of the shared picture
+        // Shadow, whose top-left corner lies at ShadowOrigin on the surface.
+        QImage Shadow;
+        QRect ShadowPart;
+        QPoint ShadowOrigin;
+    };
+
+    // Keeps the surface's painter state and gives it back at the end.
+    explicit OverlayTextWriter(HDC dc);
+    ~OverlayTextWriter();
+    OverlayTextWriter(const OverlayTextWriter&) = delete;
+    OverlayTextWriter& operator=(const OverlayTextWriter&) = delete;
+
+    // The text with its reference point at (x, y), in the surface's selected
+    // font and text alignment.
+    Prepared Prepare(const TQVString& text, int32_t x, int32_t y) const;
+    // Draws the black pictures of the texts, all into one shared picture.
+    static void MakeShadows(std::vector<Prepared>& texts);
+    // Writes it in the colour.
+    void Write(const Prepared& text, COLORREF colour);
+    // Its black copy displaced by (dx, dy).
+    void WriteShadow(const Prepared& text, int32_t dx, int32_t dy);
+
+private:
+    HDC m_dc;
+    bool m_fontSet = false;
+    QFont m_font;
+    bool m_colourSet = false;
+    COLORREF m_colour = 0;
+};
