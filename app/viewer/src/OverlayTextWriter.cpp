@@ -4,8 +4,24 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <algorithm>
+
+namespace {
+
+// The shaped glyphs with the baseline of the text at the point, as the
+// painter's own text drawing puts them.
+void drawGlyphs(QPainter& painter, const OverlayTextWriter::Prepared& text, QPoint baseline)
+{
+    for (const QGlyphRun& run : text.Glyphs) {
+        const QList<QPointF> positions = run.positions();
+        const qreal lineBaseline = positions.isEmpty() ? 0.0 : positions.first().y();
+        painter.drawGlyphRun(QPointF(baseline.x(), baseline.y() - lineBaseline), run);
+    }
+}
+
+} // namespace
 
 OverlayTextWriter::OverlayTextWriter(HDC dc) : m_dc(dc)
 {
@@ -17,14 +33,23 @@ OverlayTextWriter::~OverlayTextWriter()
     m_dc->Painter().restore();
 }
 
-OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, int32_t x, int32_t y) const
+OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, int32_t x, int32_t y)
 {
     Prepared prepared;
     prepared.Text = QString::fromStdString(text);
     prepared.Font = m_dc->State.Font;
-    const QFontMetrics metrics = m_dc->Device() != nullptr ? QFontMetrics(prepared.Font, m_dc->Device())
-                                                           : QFontMetrics(prepared.Font);
-    const int32_t width = metrics.horizontalAdvance(prepared.Text);
+    if (!m_metrics || !(m_metricsFont == prepared.Font)) {
+        m_metricsFont = prepared.Font;
+        m_metrics.emplace(m_dc->Device() != nullptr ? QFontMetrics(prepared.Font, m_dc->Device())
+                                                    : QFontMetrics(prepared.Font));
+    }
+    const QFontMetrics& metrics = *m_metrics;
+    QTextLayout layout(prepared.Text, prepared.Font, m_dc->Device());
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    prepared.Glyphs = layout.glyphRuns();
+    const int32_t width = line.isValid() ? qRound(line.horizontalAdvance()) : 0;
     const uint32_t align = m_dc->State.TextAlign;
     prepared.Left = x;
     if ((align & TA_CENTER) == TA_CENTER)
@@ -46,13 +71,13 @@ OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, in
 void OverlayTextWriter::MakeShadows(std::vector<Prepared>& texts)
 {
     // One row of the shared picture per text, with room around the text's
-    // box for glyphs that reach beyond it (italics, accents).
+    // box for glyphs that reach beyond it (italics).
     int32_t width = 0;
     int32_t height = 0;
     for (const Prepared& text : texts) {
         if (text.Text.isEmpty())
             continue;
-        const int32_t pad = text.Height / 2 + 2;
+        const int32_t pad = text.Height / 4 + 2;
         width = std::max(width, text.Width + 2 * pad);
         height += text.Height + 2 * pad;
     }
@@ -67,9 +92,8 @@ void OverlayTextWriter::MakeShadows(std::vector<Prepared>& texts)
         for (Prepared& text : texts) {
             if (text.Text.isEmpty())
                 continue;
-            const int32_t pad = text.Height / 2 + 2;
-            painter.setFont(text.Font);
-            painter.drawText(QPoint(pad, row + pad + text.Ascent), text.Text);
+            const int32_t pad = text.Height / 4 + 2;
+            drawGlyphs(painter, text, QPoint(pad, row + pad + text.Ascent));
             text.ShadowPart = QRect(0, row, text.Width + 2 * pad, text.Height + 2 * pad);
             text.ShadowOrigin = QPoint(text.Left - pad, text.Baseline - text.Ascent - pad);
             row += text.Height + 2 * pad;
@@ -102,5 +126,5 @@ void OverlayTextWriter::Write(const Prepared& text, COLORREF colour)
         m_colour = colour;
         m_colourSet = true;
     }
-    painter.drawText(QPoint(text.Left, text.Baseline), text.Text);
+    drawGlyphs(painter, text, QPoint(text.Left, text.Baseline));
 }

@@ -9,12 +9,16 @@
 #include "TQVString.h"
 
 #include <QFont>
+#include <QGlyphRun>
+#include <QList>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class OverlayTextWriter
@@ -25,6 +29,8 @@ public:
     struct Prepared {
         QString Text;
         QFont Font;
+        // The text shaped once; its glyphs are drawn at every place.
+        QList<QGlyphRun> Glyphs;
         int32_t Left = 0;
         int32_t Baseline = 0;
         int32_t Width = 0;
@@ -45,7 +51,7 @@ public:
 
     // The text with its reference point at (x, y), in the surface's selected
     // font and text alignment.
-    Prepared Prepare(const TQVString& text, int32_t x, int32_t y) const;
+    Prepared Prepare(const TQVString& text, int32_t x, int32_t y);
     // Draws the black pictures of the texts, all into one shared picture.
     static void MakeShadows(std::vector<Prepared>& texts);
     // Writes it in the colour.
@@ -59,4 +65,7 @@ private:
     QFont m_font;
     bool m_colourSet = false;
     COLORREF m_colour = 0;
+    // The metrics of the last font a text was prepared in.
+    QFont m_metricsFont;
+    std::optional<QFontMetrics> m_metrics;
 };
