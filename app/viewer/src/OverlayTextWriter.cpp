@@ -23,7 +23,14 @@ void drawGlyphs(QPainter& painter, const OverlayTextWriter::Prepared& text, QPoi
 
 } // namespace
 
-OverlayTextWriter::OverlayTextWriter(HDC dc) : m_dc(dc)
+namespace {
+
+// Shaped texts a window keeps at most; the store starts afresh beyond it.
+constexpr size_t MaxShapedTexts = 512;
+
+} // namespace
+
+OverlayTextWriter::OverlayTextWriter(HDC dc, OverlayTextShapes* shapes) : m_dc(dc), m_shapes(shapes)
 {
     m_dc->Painter().save();
 }
@@ -44,12 +51,37 @@ OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, in
                                                     : QFontMetrics(prepared.Font));
     }
     const QFontMetrics& metrics = *m_metrics;
-    QTextLayout layout(prepared.Text, prepared.Font, m_dc->Device());
-    layout.beginLayout();
-    QTextLine line = layout.createLine();
-    layout.endLayout();
-    prepared.Glyphs = layout.glyphRuns();
-    const int32_t width = line.isValid() ? qRound(line.horizontalAdvance()) : 0;
+    // Shapes depend on the surface's resolution as well as on the font.
+    const int32_t dpi = m_dc->Device() != nullptr ? m_dc->Device()->logicalDpiY() : 0;
+    const std::string key = std::to_string(dpi) + '\x1f' + prepared.Font.key().toStdString() + '\x1f' + text;
+    OverlayTextShapes::Shape* known = nullptr;
+    if (m_shapes != nullptr) {
+        const auto found = m_shapes->Shapes.find(key);
+        if (found != m_shapes->Shapes.end())
+            known = &found->second;
+    }
+    if (known == nullptr) {
+        QTextLayout layout(prepared.Text, prepared.Font, m_dc->Device());
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        layout.endLayout();
+        OverlayTextShapes::Shape shape;
+        shape.Glyphs = layout.glyphRuns();
+        shape.Width = line.isValid() ? qRound(line.horizontalAdvance()) : 0;
+        if (m_shapes != nullptr) {
+            if (m_shapes->Shapes.size() >= MaxShapedTexts)
+                m_shapes->Shapes.clear();
+            known = &m_shapes->Shapes.emplace(key, std::move(shape)).first->second;
+        } else {
+            prepared.Glyphs = std::move(shape.Glyphs);
+            prepared.Width = shape.Width;
+        }
+    }
+    if (known != nullptr) {
+        prepared.Glyphs = known->Glyphs;
+        prepared.Width = known->Width;
+    }
+    const int32_t width = prepared.Width;
     const uint32_t align = m_dc->State.TextAlign;
     prepared.Left = x;
     if ((align & TA_CENTER) == TA_CENTER)
@@ -62,7 +94,6 @@ OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, in
     else if ((align & TA_BOTTOM) == TA_BOTTOM)
         top = y - metrics.height();
     prepared.Baseline = top + metrics.ascent();
-    prepared.Width = width;
     prepared.Height = metrics.height();
     prepared.Ascent = metrics.ascent();
     return prepared;

@@ -18,8 +18,20 @@
 #include <QString>
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 #include <optional>
 #include <vector>
+
+// Texts shaped by earlier paints of a window, by font and text: the overlay
+// of a tile mostly writes the same texts again.
+struct OverlayTextShapes {
+    struct Shape {
+        QList<QGlyphRun> Glyphs;
+        int32_t Width = 0;
+    };
+    std::unordered_map<std::string, Shape> Shapes;
+};
 
 class OverlayTextWriter
 {
@@ -44,7 +56,8 @@ public:
     };
 
     // Keeps the surface's painter state and gives it back at the end.
-    explicit OverlayTextWriter(HDC dc);
+    // shapes: the window's shaped texts (null: each text is shaped anew).
+    OverlayTextWriter(HDC dc, OverlayTextShapes* shapes);
     ~OverlayTextWriter();
     OverlayTextWriter(const OverlayTextWriter&) = delete;
     OverlayTextWriter& operator=(const OverlayTextWriter&) = delete;
@@ -61,6 +74,7 @@ public:
 
 private:
     HDC m_dc;
+    OverlayTextShapes* m_shapes;
     bool m_fontSet = false;
     QFont m_font;
     bool m_colourSet = false;

@@ -26,6 +26,7 @@ class TEdit;
 class TElScrollBar;
 struct OverlayLayout;
 struct OverlayLegend;
+struct OverlayTextShapes;
 class TImage;
 class TPanel;
 class TTimer;
@@ -794,6 +795,8 @@ public:
         AnnotationTextBoxCall;
     std::function<bool(const TQVString& name)> AnnotationNameSelectedCall;
     std::function<void(OverlayLayout& layout)> RemoveRepeatedOverlayTextsCall;
+    // The overlay's texts as earlier paints shaped them.
+    std::shared_ptr<OverlayTextShapes> OverlayShapes;
 
     // ---- repaint driver, scroll bar, empty viewport, viewport services -----
     // (TFORM_MAIN_Repaint.cpp; the process-wide scroll state is in

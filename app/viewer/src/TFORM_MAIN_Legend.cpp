@@ -86,7 +86,9 @@ void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth
     const FontSelection selection(dc, legend.Font.get());
     dc->State.TextAlign = TA_LEFT | TA_TOP;
     dc->State.TextColor = colourPass ? colTextAnnotation : RGB(0, 0, 0);
-    OverlayTextWriter writer(dc);
+    if (OverlayShapes == nullptr)
+        OverlayShapes = std::make_shared<OverlayTextShapes>();
+    OverlayTextWriter writer(dc, OverlayShapes.get());
     // The lines stand at the same places in every pass: placed once.
     if (legend.Placed.size() != legend.Lines.size()) {
         const int32_t lh = legend.LineHeight;

@@ -189,7 +189,9 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     // The header entries: their texts, fonts and places are the same in
     // every pass, so each is prepared once.
     const int32_t count = (layout->Cols > 0 && layout->Rows > 0) ? overlayEntryCount(*layout) : 0;
-    OverlayTextWriter writer(dc);
+    if (OverlayShapes == nullptr)
+        OverlayShapes = std::make_shared<OverlayTextShapes>();
+    OverlayTextWriter writer(dc, OverlayShapes.get());
     std::vector<OverlayTextWriter::Prepared> header;
     if (!legendOnly) {
         int32_t fontHeight = 0;
