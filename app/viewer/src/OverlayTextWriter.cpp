@@ -1,6 +1,7 @@
 #include "OverlayTextWriter.h"
 
 #include "GdiText.h"
+#include "ShadowOffsets.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -27,6 +28,7 @@ namespace {
 
 // Shaped texts a window keeps at most; the store starts afresh beyond it.
 constexpr size_t MaxShapedTexts = 512;
+constexpr size_t MaxCopyPictures = 64;
 
 } // namespace
 
@@ -53,10 +55,10 @@ OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, in
     const QFontMetrics& metrics = *m_metrics;
     // Shapes depend on the surface's resolution as well as on the font.
     const int32_t dpi = m_dc->Device() != nullptr ? m_dc->Device()->logicalDpiY() : 0;
-    const std::string key = std::to_string(dpi) + '\x1f' + prepared.Font.key().toStdString() + '\x1f' + text;
+    prepared.Key = std::to_string(dpi) + '\x1f' + prepared.Font.key().toStdString() + '\x1f' + text;
     OverlayTextShapes::Shape* known = nullptr;
     if (m_shapes != nullptr) {
-        const auto found = m_shapes->Shapes.find(key);
+        const auto found = m_shapes->Shapes.find(prepared.Key);
         if (found != m_shapes->Shapes.end())
             known = &found->second;
     }
@@ -71,7 +73,7 @@ OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, in
         if (m_shapes != nullptr) {
             if (m_shapes->Shapes.size() >= MaxShapedTexts)
                 m_shapes->Shapes.clear();
-            known = &m_shapes->Shapes.emplace(key, std::move(shape)).first->second;
+            known = &m_shapes->Shapes.emplace(prepared.Key, std::move(shape)).first->second;
         } else {
             prepared.Glyphs = std::move(shape.Glyphs);
             prepared.Width = shape.Width;
@@ -99,47 +101,70 @@ OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, in
     return prepared;
 }
 
-void OverlayTextWriter::MakeShadows(std::vector<Prepared>& texts)
+void OverlayTextWriter::MakeShadows(std::vector<Prepared>& texts, int32_t copies)
 {
+    std::string key = std::to_string(copies);
+    for (const Prepared& text : texts)
+        key += '\x1e' + text.Key;
     // One row of the shared picture per text, with room around the text's
-    // box for glyphs that reach beyond it (italics).
-    int32_t width = 0;
-    int32_t height = 0;
-    for (const Prepared& text : texts) {
-        if (text.Text.isEmpty())
-            continue;
-        const int32_t pad = text.Height / 4 + 2;
-        width = std::max(width, text.Width + 2 * pad);
-        height += text.Height + 2 * pad;
+    // box for glyphs that reach beyond it (italics) and for the offsets.
+    auto padOf = [](const Prepared& text) { return text.Height / 4 + 4; };
+    OverlayTextShapes::Copies made;
+    const OverlayTextShapes::Copies* copiesPicture = nullptr;
+    if (m_shapes != nullptr) {
+        const auto found = m_shapes->Pictures.find(key);
+        if (found != m_shapes->Pictures.end())
+            copiesPicture = &found->second;
     }
-    if (width == 0 || height == 0)
-        return;
-    QImage shadows(width, height, QImage::Format_ARGB32_Premultiplied);
-    shadows.fill(Qt::transparent);
-    {
-        QPainter painter(&shadows);
+    if (copiesPicture == nullptr) {
+        int32_t width = 0;
+        int32_t height = 0;
+        for (const Prepared& text : texts) {
+            const int32_t pad = padOf(text);
+            width = std::max(width, text.Width + 2 * pad);
+            height += text.Height + 2 * pad;
+        }
+        if (width == 0 || height == 0)
+            return;
+        made.Picture = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        made.Picture.fill(Qt::transparent);
+        QPainter painter(&made.Picture);
         painter.setPen(QColor(0, 0, 0));
         int32_t row = 0;
-        for (Prepared& text : texts) {
-            if (text.Text.isEmpty())
-                continue;
-            const int32_t pad = text.Height / 4 + 2;
-            drawGlyphs(painter, text, QPoint(pad, row + pad + text.Ascent));
-            text.ShadowPart = QRect(0, row, text.Width + 2 * pad, text.Height + 2 * pad);
-            text.ShadowOrigin = QPoint(text.Left - pad, text.Baseline - text.Ascent - pad);
+        for (const Prepared& text : texts) {
+            const int32_t pad = padOf(text);
+            for (int32_t n = 0; n < copies; ++n) {
+                int32_t dx = 0;
+                int32_t dy = 0;
+                GetShadowOffset(n, dx, dy);
+                drawGlyphs(painter, text, QPoint(pad + dx, row + pad + text.Ascent + dy));
+            }
+            made.Parts.push_back(QRect(0, row, text.Width + 2 * pad, text.Height + 2 * pad));
             row += text.Height + 2 * pad;
         }
+        painter.end();
+        if (m_shapes != nullptr) {
+            if (m_shapes->Pictures.size() >= MaxCopyPictures)
+                m_shapes->Pictures.clear();
+            copiesPicture = &m_shapes->Pictures.emplace(key, std::move(made)).first->second;
+        } else {
+            copiesPicture = &made;
+        }
     }
-    for (Prepared& text : texts)
-        if (!text.Text.isEmpty())
-            text.Shadow = shadows;
+    for (size_t i = 0; i < texts.size() && i < copiesPicture->Parts.size(); ++i) {
+        Prepared& text = texts[i];
+        const int32_t pad = padOf(text);
+        text.Shadow = copiesPicture->Picture;
+        text.ShadowPart = copiesPicture->Parts[i];
+        text.ShadowOrigin = QPoint(text.Left - pad, text.Baseline - text.Ascent - pad);
+    }
 }
 
-void OverlayTextWriter::WriteShadow(const Prepared& text, int32_t dx, int32_t dy)
+void OverlayTextWriter::WriteShadow(const Prepared& text)
 {
     if (text.Shadow.isNull())
         return;
-    m_dc->Painter().drawImage(text.ShadowOrigin + QPoint(dx, dy), text.Shadow, text.ShadowPart);
+    m_dc->Painter().drawImage(text.ShadowOrigin, text.Shadow, text.ShadowPart);
 }
 
 void OverlayTextWriter::Write(const Prepared& text, COLORREF colour)

@@ -31,6 +31,12 @@ struct OverlayTextShapes {
         int32_t Width = 0;
     };
     std::unordered_map<std::string, Shape> Shapes;
+    // The black copies' pictures of whole sets of texts (see MakeShadows).
+    struct Copies {
+        QImage Picture;
+        std::vector<QRect> Parts;
+    };
+    std::unordered_map<std::string, Copies> Pictures;
 };
 
 class OverlayTextWriter
@@ -48,8 +54,11 @@ public:
         int32_t Width = 0;
         int32_t Height = 0;
         int32_t Ascent = 0;
-        // The text in black: the part ShadowPart of the shared picture
-        // Shadow, whose top-left corner lies at ShadowOrigin on the surface.
+        // Font, resolution and text.
+        std::string Key;
+        // All black copies of the text: the part ShadowPart of the shared
+        // picture Shadow, whose top-left corner lies at ShadowOrigin on the
+        // surface.
         QImage Shadow;
         QRect ShadowPart;
         QPoint ShadowOrigin;
@@ -65,12 +74,16 @@ public:
     // The text with its reference point at (x, y), in the surface's selected
     // font and text alignment.
     Prepared Prepare(const TQVString& text, int32_t x, int32_t y);
-    // Draws the black pictures of the texts, all into one shared picture.
-    static void MakeShadows(std::vector<Prepared>& texts);
+    // Draws the black copies of each text at the first `copies` shadow
+    // offsets into one shared picture (kept in the window's store for the
+    // same texts). Black copies darken what lies under them the same way
+    // whichever order they come in, so one picture of all of them writes
+    // what the copies written one by one would.
+    void MakeShadows(std::vector<Prepared>& texts, int32_t copies);
     // Writes it in the colour.
     void Write(const Prepared& text, COLORREF colour);
-    // Its black copy displaced by (dx, dy).
-    void WriteShadow(const Prepared& text, int32_t dx, int32_t dy);
+    // Its black copies.
+    void WriteShadow(const Prepared& text);
 
 private:
     HDC m_dc;

@@ -778,9 +778,10 @@ public:
     // with the annotation gestures).
     bool IsAnnotationNameSelected(const TQVString& name);
     // The legend's steps of DrawTextOverlay: gathered once per call, then
-    // one pass per shadow offset in black and one in colour.
+    // the black copies at every shadow offset, and the lines in colour; the
+    // layer names get one pass per shadow offset and one in colour.
     OverlayLegend GatherOverlayLegend(HDC dc, int32_t series, int32_t image);
-    void DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth, int32_t dx, int32_t dy, bool colourPass);
+    void DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth, bool colourPass);
     void DrawLayerNamePass(HDC dc, const OverlayLegend& legend, int32_t tileWidth, int32_t dx, int32_t dy,
                            bool colourPass);
     // Removes the texts that repeat across the viewports of a print page

@@ -9,6 +9,7 @@
 #include "MeasurementLegend.h"
 #include "OverlayTextWriter.h"
 #include "SettingsGlobals.h"
+#include "ShadowText.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "ViewerStoreAccess.h"
@@ -80,8 +81,7 @@ OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t im
     return legend;
 }
 
-void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth, int32_t dx, int32_t dy,
-                                bool colourPass)
+void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth, bool colourPass)
 {
     const FontSelection selection(dc, legend.Font.get());
     dc->State.TextAlign = TA_LEFT | TA_TOP;
@@ -99,11 +99,11 @@ void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth
             legend.Placed.push_back(writer.Prepare(line.Text, x, y));
             y += lh;
         }
-        OverlayTextWriter::MakeShadows(legend.Placed);
+        writer.MakeShadows(legend.Placed, ShadowCopyCount(PrintViewport));
     }
     for (size_t i = 0; i < legend.Lines.size(); ++i) {
         if (!colourPass) {
-            writer.WriteShadow(legend.Placed[i], dx, dy);
+            writer.WriteShadow(legend.Placed[i]);
             continue;
         }
         if (LegendAnnotationColor)

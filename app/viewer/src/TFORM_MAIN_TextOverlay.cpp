@@ -228,19 +228,14 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
         }
     }
 
-    OverlayTextWriter::MakeShadows(header);
+    writer.MakeShadows(header, copies);
 
+    // Header shadows, legend shadows, layer-name shadows, then the texts.
+    for (const OverlayTextWriter::Prepared& text : header)
+        writer.WriteShadow(text);
+    DrawLegendPass(dc, legend, tileWidth, false);
     int32_t dx = 0;
     int32_t dy = 0;
-    for (int32_t n = 0; n < copies; ++n) {
-        GetShadowOffset(n, dx, dy);
-        for (const OverlayTextWriter::Prepared& text : header)
-            writer.WriteShadow(text, dx, dy);
-    }
-    for (int32_t n = 0; n < copies; ++n) {
-        GetShadowOffset(n, dx, dy);
-        DrawLegendPass(dc, legend, tileWidth, dx, dy, false);
-    }
     for (int32_t n = 0; n < copies; ++n) {
         GetShadowOffset(n, dx, dy);
         DrawLayerNamePass(dc, legend, tileWidth, dx, dy, false);
@@ -248,7 +243,7 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     dc->State.TextColor = colTextAnnotation;
     for (const OverlayTextWriter::Prepared& text : header)
         writer.Write(text, colTextAnnotation);
-    DrawLegendPass(dc, legend, tileWidth, 0, 0, true);
+    DrawLegendPass(dc, legend, tileWidth, true);
     DrawLayerNamePass(dc, legend, tileWidth, 0, 0, true);
     dc->State.TextAlign = TA_LEFT | TA_TOP;
 }
