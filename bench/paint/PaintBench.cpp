@@ -12,9 +12,10 @@
 //   CachedRepaint           the same frame again (paint-cache hit)
 //   OverlaidRepaint         UncachedRepaint with every overlay switch on and
 //                           the overlays there: the corner icons (a marked,
-//                           lossy image with a distance measurement in a
-//                           synchronised series) and the unit
-//                           ruler; the goal is at most 1.5 times
+//                           lossy image in a synchronised series), the unit
+//                           ruler, the text overlay of the shipped CT layout
+//                           and three distance measurements on the frame with
+//                           their legend; the goal is at most 1.5 times
 //                           UncachedRepaint of the same run, whose overlay
 //                           switches are all off
 //
@@ -95,16 +96,10 @@ struct PaintWorld
         return form->BildInSpeicher(path, false, Slot, 1, false) == 0;
     }
 
-    bool paint(bool withRuler = false)
+    bool paint()
     {
         DeviceContext dc(&tile);
         viewer->ShowLeadREP(&dc, 1, 0);
-        // The tile painter's choice of a ruler comes with the text overlay;
-        // until then the ruler is drawn right after the paint.
-        if (withRuler) {
-            const DataChange* change = store.HasDataChange(Slot, 1);
-            viewer->DrawScaleRuler(&dc, Slot, static_cast<float>(change->FitPercent / 100.0), 1);
-        }
         return viewer->LastPaintOutcome == TFORM_MAIN::PaintOutcome::Painted ||
                viewer->LastPaintOutcome == TFORM_MAIN::PaintOutcome::CacheHit;
     }
@@ -116,6 +111,21 @@ struct PaintWorld
         viewer->ScaleOn = on;
         viewer->OverlayTextOn = on;
         viewer->SwitchButtonsOn = on;
+    }
+
+    // The shipped overlay layouts (data/program of the source tree the
+    // program was built from) composed into the image's screen copy.
+    bool composeShippedOverlay()
+    {
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        const std::filesystem::path ini =
+            exe.parent_path().parent_path().parent_path() / "data" / "program" / "IODOverlay.ini";
+        if (!std::filesystem::exists(ini) || form->ReadOverlayLayouts(ini.string()) != 0)
+            return false;
+        form->AddOverlayInfoToStruct(Slot, 1, false);
+        const DataChange* change = store.HasDataChange(Slot, 1);
+        return change != nullptr && change->ScreenOverlay != nullptr && change->ScreenOverlay->Cols > 0;
     }
 
     TDataMan store;
@@ -204,16 +214,31 @@ void OverlaidRepaint(benchmark::State& state)
     SerieBilder* record = w.store.HasSerieBilder(Slot);
     change->Marked = true;
     change->LossyCompressed = true;
+    // The spacings the viewer's geometry step reads from the file; the ruler
+    // needs them.
+    change->RowSpacing = 0.7f;
+    change->ColumnSpacing = 0.7f;
     record->SyncScroll = true;
     record->ShareChanges = true;
     record->ShowAllScoutLines = true;
     record->ShowAnnotationLegend = true;
-    w.store.GetFrameData(Slot, 1, 0)->Annotations.push_back(
-        std::make_unique<QVAnnotationPointList>(AnnotationDistance));
+    if (!w.composeShippedOverlay()) {
+        state.SkipWithError("the shipped CT overlay layout cannot be read");
+        return;
+    }
+    for (int32_t i = 0; i < 3; ++i) {
+        auto distance = std::make_unique<QVAnnotationFloat>(AnnotationDistance);
+        distance->AddPoint(std::make_unique<QVAnnotationPoint>(100 + 40 * i, 100));
+        distance->AddPoint(std::make_unique<QVAnnotationPoint>(300, 200 + 40 * i));
+        QVAnnotationPoint::SetImagePosition(distance->GetPoint(0), 100 + 40 * i, 100);
+        QVAnnotationPoint::SetImagePosition(distance->GetPoint(1), 300, 200 + 40 * i);
+        distance->SetValue0(12.5f * static_cast<float>(i + 1));
+        w.store.GetFrameData(Slot, 1, 0)->Annotations.push_back(std::move(distance));
+    }
     w.overlaySwitches(true);
     for (auto _ : state) {
         w.viewer->FreePaintDC();
-        if (!w.paint(true))
+        if (!w.paint())
             state.SkipWithError("paint failed");
     }
     w.overlaySwitches(false);

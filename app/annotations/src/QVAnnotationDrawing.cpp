@@ -1,6 +1,7 @@
 // Painting, drawing, grabbing and moving annotations: built with the
 // renderers and the select tool.
 
+#include "AnnotationTextBox.h"
 #include "BQVAnnotation.h"
 
 #include "NotYetBuilt.h"
@@ -25,6 +26,12 @@ bool QVAnnotationPointList::HitTest(QObject*, TImage*, int32_t, int32_t, int32_t
 
 void QVAnnotationPointList::MoveBy(QObject*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
                                    QVAnnotationPoint*)
+{
+    NOT_YET_BUILT();
+}
+
+void DrawAnnotationTextBox(BQVAnnotation*, QObject*, HDC, int32_t, int32_t, int32_t, int32_t, COLORREF, COLORREF,
+                           const TQVString&, bool, bool)
 {
     NOT_YET_BUILT();
 }

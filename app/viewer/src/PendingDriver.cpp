@@ -40,3 +40,9 @@ bool TFORM_MAIN::ReleaseAsSecondClick(TImage*, TShiftState, int32_t, int32_t)
     NOT_YET_BUILT();
     return false;
 }
+
+bool TFORM_MAIN::IsAnnotationNameSelected(const TQVString&)
+{
+    NOT_YET_BUILT();
+    return false;
+}

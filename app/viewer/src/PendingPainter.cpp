@@ -11,16 +11,6 @@ void SyncScrollOtherViewports(int32_t, int32_t, int32_t, double)
     NOT_YET_BUILT();
 }
 
-void TFORM_MAIN::PaintRulerAndActiveImage(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::PaintAnnotationPass(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
 void TFORM_MAIN::PaintMagnifierView(TilePaint&)
 {
     NOT_YET_BUILT();
@@ -35,21 +25,6 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint&)
 {
     NOT_YET_BUILT();
     return false;
-}
-
-void TFORM_MAIN::PaintTextOverlay(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::PaintTileBorder(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::PaintFrameCounter(TilePaint&)
-{
-    NOT_YET_BUILT();
 }
 
 void TFORM_MAIN::PaintWarningsAndLetters(TilePaint&)

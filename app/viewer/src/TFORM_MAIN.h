@@ -21,8 +21,12 @@
 #include <memory>
 #include <vector>
 
+class BQVAnnotation;
 class TEdit;
 class TElScrollBar;
+struct OverlayLayout;
+struct OverlayLegend;
+struct OverlayTextShapes;
 class TImage;
 class TPanel;
 class TTimer;
@@ -656,7 +660,12 @@ public:
         bool RefreshScoutLines = false;
         bool FrameOfReferenceMismatch = false;
         bool SeriesHasAnnotations = false;
+        // Set by the scout thumbnail when it drew; the "Scout »" label is
+        // then left out.
+        bool ScoutThumbnailDrawn = false;
         int32_t ScoutImage = -1;
+        // The paint font selected into the surface (owned by the paint).
+        HFONT Font = nullptr;
         int32_t LineWidth = 1;
         double ZoomFactor = 1.0;
         RECT Unclipped{};
@@ -693,10 +702,10 @@ public:
     void PaintFailedFrameScreen(TilePaint& paint);
     void PaintStateScreenBorder(TilePaint& paint);
 
-    // The steps of the paint after the bitmap (built with the overlays;
-    // PendingPainter.cpp until then): active image and ruler, annotation
-    // pass, magnifier view, mammography overview, scout thumbnail or label
-    // (true: the thumbnail repainted the window and this paint ends), text
+    // The steps of the paint after the bitmap (TFORM_MAIN_AnnotationPass.cpp
+    // and, until they are built, PendingPainter.cpp): active image and ruler, annotation
+    // pass, magnifier view, mammography overview, scout thumbnail (true:
+    // the thumbnail repainted the window and this paint ends), scout label, text
     // overlay, tile border, frame counter, warnings and orientation letters,
     // histogram, and the overlays after the paint-cache snapshot.
     void PaintRulerAndActiveImage(TilePaint& paint);
@@ -704,6 +713,7 @@ public:
     void PaintMagnifierView(TilePaint& paint);
     void PaintMammographyOverview(TilePaint& paint);
     bool PaintScoutThumbnail(TilePaint& paint);
+    void PaintScoutLabel(TilePaint& paint);
     void PaintTextOverlay(TilePaint& paint);
     void PaintTileBorder(TilePaint& paint);
     void PaintFrameCounter(TilePaint& paint);
@@ -731,6 +741,63 @@ public:
     static inline int32_t ActivePenWidth = 1;
     static inline int32_t ActiveTextBackMode = 1;
     static inline int32_t ScanLineFontHeight = 16;
+
+    // ---- text overlay, measurement legend and layer names -------------------
+    // (TFORM_MAIN_TextOverlay.cpp, TFORM_MAIN_Legend.cpp)
+
+    // The paint draws the annotations of the tile (the annotation pass).
+    bool ShowAnnotations = true;
+    // Set while the paint makes the window's background picture: the text
+    // overlay is left out.
+    bool BackgroundCopy = false;
+
+    // Draws the overlay of one tile: the header texts of the image's layout
+    // copy (print copy on paper and on print pages) at the corners of the
+    // layout's grid, then the measurement legend and the presentation-state
+    // layer names at the right edge; legendOnly leaves the header texts out.
+    // A tile under 250 x 300 in a grid of several tiles gets nothing, unless
+    // it is 216 x 216 or the window prints or shows a print page. Every text
+    // gets its black shadow copies first. The surface is left with the last
+    // text colour, a transparent background and left/top alignment.
+    void DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_t tileHeight, int32_t tileWidth,
+                         int32_t image);
+    // The text an entry of a layout copy draws: its own; on a line whose
+    // entries lie within six columns of their edge, the whole line (left
+    // half: the entry nearest the edge, then the others from the edge
+    // inwards; right half: from the inside towards the edge), drawn by the
+    // entry nearest the edge while the others draw nothing.
+    TQVString ComposeOverlayEntryText(const OverlayLayout& layout, int32_t entry, int32_t tileHeight,
+                                      int32_t tileWidth, int32_t image, int32_t series);
+    // The text of one entry by itself: the composed text, except for the
+    // window centre and width entries, which show the current window (the
+    // brightness and contrast of colour images and of lookup-table windows).
+    // The tile size does not change it.
+    TQVString WindowInfoText(const OverlayLayout& layout, int32_t entry, int32_t tileHeight, int32_t tileWidth,
+                             int32_t image, int32_t series);
+    // Whether the layer of that name is shown on the current frame (built
+    // with the annotation gestures).
+    bool IsAnnotationNameSelected(const TQVString& name);
+    // The legend's steps of DrawTextOverlay: gathered once per call, then
+    // the black copies at every shadow offset, and the lines in colour; the
+    // layer names get one pass per shadow offset and one in colour.
+    OverlayLegend GatherOverlayLegend(HDC dc, int32_t series, int32_t image);
+    void DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth, bool colourPass);
+    void DrawLayerNamePass(HDC dc, const OverlayLegend& legend, int32_t tileWidth, int32_t dx, int32_t dy,
+                           bool colourPass);
+    // Removes the texts that repeat across the viewports of a print page
+    // (the print window's, unless it uses a template).
+    void RemoveRepeatedOverlayTexts(OverlayLayout& layout);
+    // Seams (empty: the real routines): the text-box renderer that writes
+    // the layer names, the selection of a layer name, and the removal of the
+    // repeated texts of a print page.
+    std::function<void(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t x, int32_t y, int32_t x2,
+                       int32_t y2, COLORREF textColour, COLORREF fillColour, const TQVString& text, bool drawBox,
+                       bool suppressShadow)>
+        AnnotationTextBoxCall;
+    std::function<bool(const TQVString& name)> AnnotationNameSelectedCall;
+    std::function<void(OverlayLayout& layout)> RemoveRepeatedOverlayTextsCall;
+    // The overlay's texts as earlier paints shaped them.
+    std::shared_ptr<OverlayTextShapes> OverlayShapes;
 
     // ---- repaint driver, scroll bar, empty viewport, viewport services -----
     // (TFORM_MAIN_Repaint.cpp; the process-wide scroll state is in

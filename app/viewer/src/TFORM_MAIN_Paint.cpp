@@ -382,6 +382,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
                           DEFAULT_PITCH, face);
     }
     const FontSelection fontSelection(dc, font.get());
+    paint.Font = font.get();
     dc->State.BkColor = ActiveColorSet[8];
     dc->State.TextColor = ActiveColorSet[6];
 
@@ -426,6 +427,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
     PaintMammographyOverview(paint);
     if (PaintScoutThumbnail(paint))
         return;
+    PaintScoutLabel(paint);
     PaintTextOverlay(paint);
     PaintTileBorder(paint);
     PaintFrameCounter(paint);

@@ -35,6 +35,9 @@ struct PaintSettings
     ScopedGlobal<int32_t> bigFast{SmoothBigFast, 0};
     ScopedGlobal<int32_t> bigGood{SmoothBigGood, 17};
     ScopedGlobal<bool> dots{ShowIODStatus, false};
+    // Texts without antialiasing: a text drawn again over itself (the
+    // overlays of a cache hit) leaves the same pixels.
+    ScopedGlobal<int32_t> fontQuality{FontQuality, 3};
 };
 
 class PaintFixture : public coordstest::ViewerWithForm

@@ -89,7 +89,8 @@ TEST_F(PaintFixture, PanOf50000ShiftsThePicture256PixelsLeft)
     change(1).PanX = 50000;
     const QImage panned = paintInto(tile(512, 512), 1);
 
-    for (int32_t x = 0; x < 256; x += 15)
+    // (The tile border covers the outer pixels of both pictures.)
+    for (int32_t x = 3; x < 253; x += 15)
         EXPECT_EQ(panned.pixel(x, 300), plain.pixel(x + 256, 300)) << "x " << x;
     // Right of the picture: the viewport background (black).
     EXPECT_EQ(panned.pixel(300, 300), 0xFF000000u);
@@ -556,7 +557,8 @@ TEST_F(PaintFixture, MagnifiedPictureFollowsAPanOfSinglePixelsOnTheSubPixelPath)
         const QImage picture = paintInto(tile(160, 160), 1);
         ASSERT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
         const int32_t edge = firstBrightColumn(picture, 4);
-        EXPECT_NEAR(edge, k, 1) << "pan of " << k << " pixels";
+        // The tile border hides the two outermost columns.
+        EXPECT_NEAR(edge, std::max<int32_t>(k, 2), 1) << "pan of " << k << " pixels";
     }
 }
 

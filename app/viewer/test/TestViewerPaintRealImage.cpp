@@ -11,6 +11,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 namespace {
 
 using viewertest::ScopedGlobal;
@@ -85,9 +87,10 @@ TEST_P(PaintRealImageInTile, PlainPathShowsTheLibraryRenderResampledWithTheSameF
         ASSERT_EQ(L_PaintDC(&dc, &expectedBitmap, nullptr, nullptr, &rect, nullptr, SRCCOPY), LEAD_SUCCESS);
     }
 
+    // The tile border covers the outer pixels of the tile.
     int32_t differing = 0;
-    for (int32_t y = rect.top; y < rect.bottom; ++y)
-        for (int32_t x = rect.left; x < rect.right; ++x)
+    for (int32_t y = std::max<int32_t>(rect.top, 3); y < std::min<int32_t>(rect.bottom, h - 3); ++y)
+        for (int32_t x = std::max<int32_t>(rect.left, 3); x < std::min<int32_t>(rect.right, w - 3); ++x)
             differing += picture.pixel(x, y) != expected.pixel(x, y) ? 1 : 0;
     EXPECT_EQ(differing, 0);
     // The picture is not a flat field.

@@ -1,0 +1,91 @@
+#include "MeasurementLegend.h"
+
+#include "FormatFloat.h"
+#include "SettingsGlobals.h"
+
+namespace {
+
+// The mean a density region carries while it has not been computed.
+constexpr float DensityNotComputed = -2000.0f;
+
+TQVString legendNumber(float value)
+{
+    return FormatFloat("#,##0.00", value);
+}
+
+TQVString densityNumber(float value)
+{
+    return FormatFloat("#0.00", value);
+}
+
+} // namespace
+
+const QVAnnotationFloat* AsMeasurementResult(const BQVAnnotation* annotation)
+{
+    if (annotation == nullptr)
+        return nullptr;
+    const int32_t type = annotation->GetType();
+    if (type != AnnotationAngle && type != AnnotationDensity && type != AnnotationDistance && type != AnnotationArea)
+        return nullptr;
+    return dynamic_cast<const QVAnnotationFloat*>(annotation);
+}
+
+std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing)
+{
+    switch (result.GetType()) {
+    case AnnotationAngle:
+        return {AngleSymbol + legendNumber(result.GetValue0()) + "°"};
+    case AnnotationDistance: {
+        TQVString text = LengthSymbol + legendNumber(result.GetValue0()) + " mm";
+        if (imagerSpacing)
+            text += ImagerPixelSpacingIndicator;
+        return {text};
+    }
+    case AnnotationArea:
+        if (result.GetValue0() > 100.0f)
+            return {AreaSymbol + legendNumber(result.GetValue0() * 0.01f) + " cm²"};
+        return {AreaSymbol + legendNumber(result.GetValue0()) + " mm²"};
+    case AnnotationDensity:
+        if (result.GetValue3() == DensityNotComputed)
+            return {DensityAverageSymbol + "?", DensityDeviationSymbol + " ?", DensityMinSymbol + "?",
+                    DensityMaxSymbol + "?"};
+        return {DensityAverageSymbol + densityNumber(result.GetValue3()) + " " + unit,
+                DensityDeviationSymbol + densityNumber(result.GetValue2()) + " " + unit,
+                DensityMinSymbol + densityNumber(result.GetValue0()) + " " + unit,
+                DensityMaxSymbol + densityNumber(result.GetValue1()) + " " + unit};
+    default:
+        return {};
+    }
+}
+
+TQVString MeasurementWidthText(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing)
+{
+    const std::vector<TQVString> texts = MeasurementTexts(result, unit, imagerSpacing);
+    if (texts.empty())
+        return TQVString();
+    return texts.size() == 4 ? texts[1] : texts[0];
+}
+
+std::vector<LegendLine> MeasurementLegendLines(const std::vector<std::unique_ptr<BQVAnnotation>>& annotations,
+                                               const TQVString& unit, bool imagerSpacing)
+{
+    std::vector<LegendLine> lines;
+    int32_t number = 0;
+    for (const std::unique_ptr<BQVAnnotation>& annotation : annotations) {
+        const QVAnnotationFloat* result = AsMeasurementResult(annotation.get());
+        if (result == nullptr)
+            continue;
+        ++number;
+        const TQVString prefix = TQVString(number) + ": ";
+        const std::vector<TQVString> texts = MeasurementTexts(*result, unit, imagerSpacing);
+        if (texts.size() == 4) {
+            const bool shown[4] = {ShowAverageDensity, ShowDeviationDensity, ShowMinDensity, ShowMaxDensity};
+            for (size_t i = 0; i < 4; ++i)
+                if (shown[i])
+                    lines.push_back({result, prefix + texts[i]});
+        } else if (!texts.empty()) {
+            lines.push_back({result, prefix + texts[0]});
+        }
+    }
+    return lines;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The lines of a tile's measurement legend: the numbered results of the
+// angle, density, distance and area measurements of a frame, written with the
+// legend symbols of the settings and the user's number separators.
+
+#include "BQVAnnotation.h"
+#include "GdiDrawing.h"
+#include "OverlayTextWriter.h"
+#include "TQVString.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+// The four values as a measurement result, or null when the annotation is
+// none (another class, or a type the legend does not list).
+const QVAnnotationFloat* AsMeasurementResult(const BQVAnnotation* annotation);
+
+// The texts of one result without its number: one for an angle, a distance
+// (with the imager-spacing indicator when imagerSpacing is set) or an area;
+// four for a density region (average, deviation, minimum, maximum), each
+// ending in a blank and the unit.
+std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing);
+
+// The text of a result the legend width is measured on: its only text, or
+// the deviation text of a density region.
+TQVString MeasurementWidthText(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing);
+
+// One written line and the result it belongs to.
+struct LegendLine {
+    const BQVAnnotation* Result = nullptr;
+    TQVString Text;
+};
+
+// Every line of the legend of an annotation list, in list order: "k: " and
+// the text, results numbered from 1; a density region gives the lines its
+// Show settings ask for, all with its number (none when every one is off,
+// though it still takes its number).
+std::vector<LegendLine> MeasurementLegendLines(const std::vector<std::unique_ptr<BQVAnnotation>>& annotations,
+                                               const TQVString& unit, bool imagerSpacing);
+
+// What one text overlay call gathers before it draws: the legend font and
+// its line height, the legend's lines and width, the layer names of the
+// presentation-state graphics and their width, and the legend height in
+// lines that the shadow passes leave for the layer names.
+struct OverlayLegend {
+    std::unique_ptr<GdiFont> Font;
+    int32_t LineHeight = 0;
+    int32_t Width = 0;
+    std::vector<LegendLine> Lines;
+    // The lines placed on the tile by the first pass.
+    std::vector<OverlayTextWriter::Prepared> Placed;
+    std::vector<TQVString> Names;
+    int32_t NamesWidth = 0;
+    int32_t LinesWritten = 0;
+};

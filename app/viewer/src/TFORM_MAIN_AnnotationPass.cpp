@@ -1,0 +1,216 @@
+// The steps of the tile paint between the bitmap and the warnings: the
+// tracking of the active image, the ruler, the annotation pass (the frame's
+// annotations, the presentation-state graphics with their corner icon, the
+// series annotations), the "Scout »" label, the text overlay, the tile border
+// and the frame counter.
+
+#include "TFORM_MAIN.h"
+
+#include "GdiText.h"
+#include "ImageStoreState.h"
+#include "ImagingEntries.h"
+#include "MouseToolState.h"
+#include "SettingsGlobals.h"
+#include "ShadowText.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN_Repaint.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* ScoutLabelText = "Scout \xC2\xBB";
+constexpr int32_t ScoutLabelMargin = 3;
+// The presentation-state icon's cell.
+constexpr int32_t PresentationIconId = 10;
+
+// Annotations are drawn larger for the printer and smaller on the print
+// pages and the drag picture than on the screen.
+float annotationScale(bool printing, bool smallPicture, float screen)
+{
+    if (printing)
+        return 3.0f;
+    if (smallPicture)
+        return 0.2f;
+    return screen;
+}
+
+} // namespace
+
+void TFORM_MAIN::PaintRulerAndActiveImage(TilePaint& paint)
+{
+    DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    if (change == nullptr)
+        return;
+    if (change->ActiveImage && (LastActiveSeries != paint.Series || LastActiveImage != paint.Image)) {
+        LastActiveSeries = paint.Series;
+        LastActiveImage = paint.Image;
+        paint.RefreshScoutLines = true;
+    }
+
+    if (!HasPixelSpacing(paint.Series, paint.Image) || paint.SmallTile || !paint.ShowRuler || ScoutInsetSuppressed ||
+        paint.Mode == -2)
+        return;
+    const float f = static_cast<float>(paint.ZoomFactor);
+    if (ScaleZirivav) {
+        const TImagingEntries* entries = DataMan->ImagingEntries();
+        if (entries == nullptr || entries->InsertScale == nullptr || paint.Bitmap == nullptr)
+            return;
+        entries->InsertScale(paint.Dc, static_cast<int16_t>(paint.W - 13), static_cast<int16_t>(paint.H), 0,
+                             change->PixelSpacing, static_cast<int16_t>(paint.Bitmap->Width),
+                             static_cast<int16_t>(paint.Bitmap->Height), f, 0, 0xFFFFFF, 0, 1, 0, 0);
+    } else if (ScaleKV) {
+        DrawSimpleRuler(paint.Dc, paint.Series, f, paint.Image);
+    } else if (ScaleZUdev) {
+        DrawCompactScaleRuler(paint.Dc, paint.Series, f, paint.Image);
+    } else {
+        DrawScaleRuler(paint.Dc, paint.Series, f, paint.Image);
+    }
+}
+
+void TFORM_MAIN::PaintAnnotationPass(TilePaint& paint)
+{
+    if (!ShowAnnotations || ScoutInsetSuppressed)
+        return;
+    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    if (change == nullptr || record == nullptr)
+        return;
+    const bool smallPicture = PrintPageLayout || paint.Mode == -2;
+    auto frameCountOf = [&](int32_t image) {
+        const DataChange* c = DataMan->HasDataChange(paint.Series, image);
+        return c != nullptr ? std::max(c->FrameCount, 1) : 0;
+    };
+
+    // 1. Whether any frame of the series carries annotations (the "A" icon
+    // reads it).
+    for (int32_t i = 1; i <= record->ImageCount && !paint.SeriesHasAnnotations; ++i) {
+        for (int32_t j = 0; j < frameCountOf(i) && !paint.SeriesHasAnnotations; ++j) {
+            const tagFrameDataEx* frame = DataMan->GetFrameData(paint.Series, i, j);
+            paint.SeriesHasAnnotations = frame != nullptr && !frame->Annotations.empty();
+        }
+    }
+
+    // 2. The annotations of the painted frame, or of every frame.
+    auto drawFrame = [&](int32_t image, int32_t frame) {
+        tagFrameDataEx* data = DataMan->GetFrameData(paint.Series, image, frame);
+        if (data == nullptr)
+            return;
+        const bool otherImage = image != paint.Image || frame != paint.Frame;
+        for (const std::unique_ptr<BQVAnnotation>& annotation : data->Annotations) {
+            if (annotation == nullptr)
+                continue;
+            annotation->ComputeScreenPositions(this, paint.Series, image, paint.W, paint.H);
+            if (annotation.get() == CurrentAnnotation)
+                continue;
+            annotation->SetScale(annotationScale(PrintViewport, smallPicture, 1.0f));
+            annotation->Draw(this, paint.Dc, false, otherImage);
+            annotation->SetScale(1.0f);
+        }
+    };
+    if (paint.SeriesHasAnnotations) {
+        if (record->AnnotationsAllImages) {
+            for (int32_t i = 1; i <= record->ImageCount; ++i)
+                for (int32_t j = 0; j < frameCountOf(i); ++j)
+                    drawFrame(i, j);
+        } else {
+            drawFrame(paint.Image, paint.Frame);
+        }
+    }
+
+    // 3. and 4. The presentation-state icon and graphics.
+    if (tagFrameDataEx* frame = DataMan->GetFrameData(paint.Series, paint.Image, paint.Frame);
+        frame != nullptr && !frame->PRGraphics.empty()) {
+        if (!paint.SmallTile && !ScoutInsetSuppressed && !PrintPageLayout && !PrintViewport && !change->DoseReport &&
+            SwitchButtonsOn && paint.Mode != -2) {
+            int32_t height = 0;
+            int32_t width = 0;
+            int32_t top = 0;
+            int32_t left = 0;
+            CornerIconRect(paint.W, paint.H, PresentationIconId, record->MammoSide, height, width, top, left);
+            DrawPresentationIcon(paint.Dc, left, !record->ShowPRGraphics, height, width, top);
+        }
+        if (record->ShowPRGraphics) {
+            const bool paper = PrintViewport || PrintPageLayout;
+            for (const std::unique_ptr<BQVAnnotation>& graphic : frame->PRGraphics) {
+                if (graphic == nullptr)
+                    continue;
+                graphic->ComputeScreenPositions(this, paint.Series, paint.Image, paint.W, paint.H);
+                if (auto* points = dynamic_cast<QVAnnotationPointList*>(graphic.get())) {
+                    points->SetColor(paper ? colPrintPRAnnotation : colPRAnnotation);
+                    points->SetFillColor(paper ? colPrintPRAnnotationFill : colPRAnnotationFill);
+                    points->SetWidePen(true);
+                    points->SetNoCentreMark(true);
+                }
+                if (graphic.get() == CurrentAnnotation)
+                    continue;
+                graphic->SetScale(annotationScale(PrintViewport, smallPicture, 3.0f));
+                graphic->Draw(this, paint.Dc, false, false);
+                graphic->SetScale(1.0f);
+            }
+        }
+    }
+
+    // 5. The series annotations (the MPR controls), at their own scale.
+    if (MprControlOn) {
+        for (const std::unique_ptr<BQVAnnotation>& annotation : record->SeriesAnnotations) {
+            if (annotation == nullptr)
+                continue;
+            annotation->ComputeScreenPositions(this, paint.Series, paint.Image, 0, 0);
+            if (annotation.get() != CurrentAnnotation)
+                annotation->Draw(this, paint.Dc, false, false);
+        }
+    }
+}
+
+void TFORM_MAIN::PaintScoutLabel(TilePaint& paint)
+{
+    if (paint.ScoutThumbnailDrawn)
+        return;
+    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    if (change == nullptr || record == nullptr)
+        return;
+    if (paint.SmallTile || ScoutInsetShown || record->ScoutImage == -1 || ScoutInsetSuppressed || !SwitchButtonsOn ||
+        paint.Mode == -2 || change->DoseReport || record->ScoutLinesAlways || record->ShowScoutLines ||
+        change->PixelSpacing == 0.0f)
+        return;
+    paint.Dc->State.TextAlign = TA_LEFT | TA_TOP;
+    paint.Dc->State.BkMode = ActiveTextBackMode;
+    paint.Dc->State.BkColor = ActiveColorSet[8];
+    ShadowTextOut(paint.Dc, ScoutLabelMargin, ScoutLabelMargin, ScoutLabelText, ActiveColorSet[6], PrintViewport);
+}
+
+void TFORM_MAIN::PaintTextOverlay(TilePaint& paint)
+{
+    if (BackgroundCopy)
+        return;
+    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    if (change == nullptr)
+        return;
+    const bool complete = paint.ShowText && !ScoutInsetSuppressed && !change->DoseReport && !change->bInvalidFile;
+    DrawTextOverlay(paint.Dc, paint.Series, !complete, paint.H, paint.W, paint.Image);
+}
+
+void TFORM_MAIN::PaintTileBorder(TilePaint& paint)
+{
+    if (PrintViewport || paint.Mode == -2 || MagnifierDrag)
+        return;
+    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const bool active = (change != nullptr && change->ActiveImage) ||
+                        (TileRows() == 1 && TileCols() == 1 && HasActiveImage());
+    DrawFrameSegments(paint.Dc, 1, 0, active ? 3 : 0, paint.H - 2, paint.W - 2, 1);
+    DrawFrameSegments(paint.Dc, 0, 0, -1, paint.H, paint.W, 0);
+}
+
+void TFORM_MAIN::PaintFrameCounter(TilePaint& paint)
+{
+    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    if (change == nullptr || change->FrameCount <= 1)
+        return;
+    const TQVString text =
+        "Multiframe: " + TQVString(paint.Frame + 1) + "/" + TQVString(change->FrameCount);
+    const int32_t h = TextHeightInFont(text, paint.Font);
+    paint.Dc->State.TextAlign = TA_CENTER | TA_TOP;
+    ShadowTextOut(paint.Dc, paint.W / 2, h + 6, text, ActiveColorSet[6], PrintViewport);
+}

@@ -1,0 +1,249 @@
+// The text overlay of a tile: the header texts of the image's layout copy,
+// gathered towards the four corners on the layout's grid, with the measurement
+// legend and the presentation-state layer names at the right edge. Every text
+// gets its black shadow copies first, so that it stays readable on any image.
+
+#include "TFORM_MAIN.h"
+
+#include "ControllerGlobals.h"
+#include "GdiText.h"
+#include "MeasurementLegend.h"
+#include "OverlayTextWriter.h"
+#include "SettingsGlobals.h"
+#include "ShadowOffsets.h"
+#include "ShadowText.h"
+#include "TDataMan.h"
+#include "TImagePrinter.h"
+#include "ViewerStoreAccess.h"
+
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// Distance of the texts from the tile's edges, in pixels.
+constexpr int32_t OverlayMargin = 3;
+// Entries of one corner and line lying within this many grid columns of
+// their edge are written as one line.
+constexpr int32_t MergingColumns = 6;
+// The size of the drag picture and the magnifier pictures, whose overlay is
+// always written in small characters.
+constexpr int32_t PictureSide = 216;
+constexpr int32_t SmallCharacterHeight = -8;
+
+constexpr int32_t WindowCentreElement = 0x1050;
+constexpr int32_t WindowWidthElement = 0x1051;
+constexpr int32_t WindowGroup = 0x0028;
+
+// The entries in use: those before the first with group or element 0.
+int32_t overlayEntryCount(const OverlayLayout& layout)
+{
+    int32_t count = 0;
+    while (count < OverlayLayout::MaxEntries && layout.Entries[count].Group != 0 &&
+           layout.Entries[count].Element != 0)
+        ++count;
+    return count;
+}
+
+// "+13" for 13, "-2" for -2, "0" for 0.
+TQVString signedPercent(int32_t value)
+{
+    return value > 0 ? "+" + TQVString(value) : TQVString(value);
+}
+
+// Brightness and contrast of a window record in tenths: B is the centre
+// negated, C the width.
+TQVString brightnessContrastText(const tagCW* window)
+{
+    const int32_t centre = window != nullptr ? window->Centre : 0;
+    const int32_t width = window != nullptr ? window->Width : 0;
+    return "B: " + signedPercent(-(centre / 10)) + "%  C: " + signedPercent(width / 10) + "%";
+}
+
+// One header entry's font: the layout's face in the entry's style.
+struct HeaderFont {
+    std::unique_ptr<GdiFont> Font;
+    int32_t LineHeight = 0;
+};
+
+} // namespace
+
+TQVString TFORM_MAIN::WindowInfoText(const OverlayLayout& layout, int32_t entry, int32_t, int32_t, int32_t image,
+                                     int32_t series)
+{
+    if (entry < 0 || entry >= OverlayLayout::MaxEntries)
+        return TQVString();
+    const OverlayLayoutEntry& e = layout.Entries[entry];
+    const TQVString composed(std::string(LayoutText(e.ValueText)));
+    const bool centre = e.Group == WindowGroup && e.Element == WindowCentreElement;
+    const bool width = e.Group == WindowGroup && e.Element == WindowWidthElement;
+    if (!centre && !width)
+        return composed;
+    const DataChange* change = LoadedDataChange(series, image);
+    if (change == nullptr)
+        return composed;
+
+    if (change->ColorImage) {
+        if (centre)
+            return brightnessContrastText(DataMan->HasCWStruct(series, image));
+        const tagCtrl* control = DataMan->HasControlStruct(series, image);
+        int32_t depth = control != nullptr ? control->BitDepth : 0;
+        if (change->Photometric == "RGB")
+            depth *= 3;
+        return TQVString(depth) + "-Bit " + change->Photometric;
+    }
+    const VoiLutParam* current = change->CurrentVoiLut;
+    if (current == nullptr)
+        return composed;
+    if (current->Kind == 1 || current->Kind == 6) {
+        if (centre)
+            return brightnessContrastText(DataMan->HasCWStruct(series, image));
+        return "C/W: " + TQVString(std::string(LayoutText(current->Name)));
+    }
+    if (current->Centre == 0 && current->Width == 0)
+        return composed;
+    const TQVString value(centre ? current->Centre : current->Width);
+    const std::string_view label = LayoutText(e.Label);
+    return label.empty() ? value : TQVString(std::string(label)) + " " + value;
+}
+
+TQVString TFORM_MAIN::ComposeOverlayEntryText(const OverlayLayout& layout, int32_t entry, int32_t tileHeight,
+                                              int32_t tileWidth, int32_t image, int32_t series)
+{
+    const int32_t count = overlayEntryCount(layout);
+    if (entry < 0 || entry >= count)
+        return TQVString();
+    const OverlayLayoutEntry& n = layout.Entries[entry];
+    const bool leftHalf = n.Left == 1;
+    auto nearEdge = [&](const OverlayLayoutEntry& e) {
+        return leftHalf ? e.Column < MergingColumns : layout.Cols - e.Column < MergingColumns;
+    };
+    bool merging = false;
+    std::vector<int32_t> appended;
+    for (int32_t p = 0; p < count; ++p) {
+        const OverlayLayoutEntry& other = layout.Entries[p];
+        if (p == entry || other.Left != n.Left || other.Top != n.Top || other.Row != n.Row || !nearEdge(other))
+            continue;
+        merging = true;
+        const bool further = leftHalf ? other.Column > n.Column : other.Column < n.Column;
+        if (further)
+            appended.push_back(p);
+        else if (nearEdge(n))
+            return TQVString();   // an entry nearer the edge carries the line
+    }
+    const TQVString own = WindowInfoText(layout, entry, tileHeight, tileWidth, image, series);
+    if (!merging)
+        return own;
+    TQVString line;
+    if (leftHalf) {
+        line = own;
+        for (const int32_t p : appended)
+            line += WindowInfoText(layout, p, tileHeight, tileWidth, image, series);
+    } else {
+        for (auto p = appended.rbegin(); p != appended.rend(); ++p)
+            line += WindowInfoText(layout, *p, tileHeight, tileWidth, image, series);
+        line += own;
+    }
+    return line;
+}
+
+void TFORM_MAIN::RemoveRepeatedOverlayTexts(OverlayLayout& layout)
+{
+    if (RemoveRepeatedOverlayTextsCall) {
+        RemoveRepeatedOverlayTextsCall(layout);
+        return;
+    }
+    if (ImagePrinter != nullptr && !ImagePrinter->IsTemplateLayout())
+        ImagePrinter->RemoveSameOverlayTags(layout);
+}
+
+void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_t tileHeight, int32_t tileWidth,
+                                 int32_t image)
+{
+    if (dc == nullptr || !dc->IsValid())
+        return;
+    const bool picture = tileWidth == PictureSide && tileHeight == PictureSide;
+    const bool paperOrPage = PrintViewport || ThumbnailFonts;
+    if (!picture && !paperOrPage && (tileWidth < 250 || tileHeight < 300) && TileRows() * TileCols() > 1)
+        return;
+    const DataChange* change = LoadedDataChange(series, image);
+    if (change == nullptr)
+        return;
+
+    // The image's own copy is never changed: the repeated texts of a page
+    // are removed from this one.
+    auto layout = std::make_unique<OverlayLayout>();
+    if (const OverlayLayout* source = paperOrPage ? change->PrintOverlay.get() : change->ScreenOverlay.get())
+        *layout = *source;
+    if (paperOrPage && PrintOnlyDifferentText)
+        RemoveRepeatedOverlayTexts(*layout);
+
+    dc->State.TextColor = RGB(0, 0, 0);
+    dc->State.BkMode = TRANSPARENT;
+    const int32_t copies = ShadowCopyCount(PrintViewport);
+
+    OverlayLegend legend = GatherOverlayLegend(dc, series, image);
+
+    // The header entries: their texts, fonts and places are the same in
+    // every pass, so each is prepared once.
+    const int32_t count = (layout->Cols > 0 && layout->Rows > 0) ? overlayEntryCount(*layout) : 0;
+    if (OverlayShapes == nullptr)
+        OverlayShapes = std::make_shared<OverlayTextShapes>();
+    OverlayTextWriter writer(dc, OverlayShapes.get());
+    std::vector<OverlayTextWriter::Prepared> header;
+    if (!legendOnly) {
+        int32_t fontHeight = 0;
+        if (PrintViewport)
+            fontHeight = PrintTextHeight;
+        else if (ThumbnailFonts || picture)
+            fontHeight = SmallCharacterHeight;
+        else
+            fontHeight = -MulDiv(layout->FontSize, ScreenPixelsPerInchY, 72);
+        const std::string face(LayoutText(layout->FontName));
+        std::array<HeaderFont, 16> fonts;
+        for (int32_t k = 0; k < count; ++k) {
+            const TQVString text = ComposeOverlayEntryText(*layout, k, tileHeight, tileWidth, image, series);
+            if (text.empty())
+                continue;
+            const OverlayLayoutEntry& e = layout->Entries[k];
+            HeaderFont& font = fonts[(e.Bold != 0) | (e.Italic != 0) << 1 | (e.Underline != 0) << 2 |
+                                     (e.StrikeOut != 0) << 3];
+            if (font.Font == nullptr) {
+                font.Font = CreateFont(fontHeight, 0, 0, 0, e.Bold != 0 ? 700 : 100, e.Italic, e.Underline,
+                                       e.StrikeOut, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                       static_cast<uint32_t>(FontQuality), DEFAULT_PITCH, face);
+                font.LineHeight = TextHeightInFont("A", font.Font.get());
+            }
+            const FontSelection selection(dc, font.Font.get());
+            const int32_t x = static_cast<int32_t>(static_cast<double>(e.Column) / layout->Cols *
+                                                       (tileWidth - 2 * OverlayMargin) +
+                                                   OverlayMargin);
+            const bool top = e.Top == 1;
+            const int32_t y = top ? OverlayMargin + e.Row * font.LineHeight
+                                  : tileHeight - OverlayMargin - (layout->Rows - e.Row) * font.LineHeight;
+            dc->State.TextAlign = (e.Left == 1 ? TA_LEFT : TA_RIGHT) | (top ? TA_TOP : TA_BOTTOM);
+            header.push_back(writer.Prepare(text, x, y));
+        }
+    }
+
+    writer.MakeShadows(header, copies);
+
+    // Header shadows, legend shadows, layer-name shadows, then the texts.
+    for (const OverlayTextWriter::Prepared& text : header)
+        writer.WriteShadow(text);
+    DrawLegendPass(dc, legend, tileWidth, false);
+    int32_t dx = 0;
+    int32_t dy = 0;
+    for (int32_t n = 0; n < copies; ++n) {
+        GetShadowOffset(n, dx, dy);
+        DrawLayerNamePass(dc, legend, tileWidth, dx, dy, false);
+    }
+    dc->State.TextColor = colTextAnnotation;
+    for (const OverlayTextWriter::Prepared& text : header)
+        writer.Write(text, colTextAnnotation);
+    DrawLegendPass(dc, legend, tileWidth, true);
+    DrawLayerNamePass(dc, legend, tileWidth, 0, 0, true);
+    dc->State.TextAlign = TA_LEFT | TA_TOP;
+}
