@@ -7,6 +7,7 @@
 
 #include "IQVDataset.h"
 #include "QVTextHelpers.h"
+#include "IQVDataElement.h"
 #include "TElTree.h"
 #include "TItemData.h"
 
@@ -23,10 +24,14 @@ std::optional<TQVString> upperRowText(TItemData* itemData, uint16_t group, uint1
     IQVDataset* row = itemData != nullptr ? itemData->GetDataset() : nullptr;
     if (row == nullptr)
         return std::nullopt;
-    const QVTagAddress address(group, element, 0);
-    if (row->getElement(address) == nullptr)
+    const std::unique_ptr<IQVDataElement> found = row->getElement(QVTagAddress(group, element, 0));
+    if (!found)
         return std::nullopt;
-    return AnsiUpperCase(row->getElementValue(address));
+    TQVString text = AnsiUpperCase(found->getString());
+    // The padding of an odd-length value is no part of it.
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+        text.pop_back();
+    return text;
 }
 
 // The view element (9913,1074) reads one of the names; when it does not, the

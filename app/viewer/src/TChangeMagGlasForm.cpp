@@ -86,14 +86,13 @@ void TChangeMagGlasForm::FormShow()
     MakeFloatingWindowTopmost(m_handle);
 }
 
-void TChangeMagGlasForm::WheelStep(int32_t delta)
+void TChangeMagGlasForm::WheelStep(int32_t delta, QPoint pointer)
 {
     if (!isVisible())
         return;
     float factor = Magnifier.ZoomFactor;
     factor = delta >= 0 ? factor * MagnifierZoomStep : factor / MagnifierZoomStep;
     Magnifier.ZoomFactor = std::clamp(factor, MagnifierZoomMin, MagnifierZoomMax);
-    const QPoint pointer = CursorPos();
     PostDragMessage(WM_KV_MAGNIFIER_MOVE, pointer.x() - MagGlasWidth / 2, pointer.y() - MagGlasHeight / 2);
 }
 
@@ -106,6 +105,6 @@ void TChangeMagGlasForm::moveEvent(QMoveEvent* event)
 
 void TChangeMagGlasForm::wheelEvent(QWheelEvent* event)
 {
-    WheelStep(event->angleDelta().y());
+    WheelStep(event->angleDelta().y(), event->globalPosition().toPoint());
     event->accept();
 }

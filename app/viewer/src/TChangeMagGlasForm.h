@@ -10,6 +10,8 @@
 #include "TShiftState.h"
 #include "WinMessages.h"
 
+#include <QPoint>
+
 #include <cstdint>
 
 class QObject;
@@ -31,8 +33,9 @@ public:
     // Closes the magnifier: the tool comes back and every drop mark goes.
     void Image1MouseUp(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y);
     void FormShow();
-    // One wheel step: delta 0 counts as away from the user.
-    void WheelStep(int32_t delta);
+    // One wheel step with the pointer at that screen point: delta 0 counts
+    // as away from the user.
+    void WheelStep(int32_t delta, QPoint pointer);
 
     HWND Handle() const { return m_handle; }
 
