@@ -57,6 +57,8 @@ TEST_F(ViewportDrag, ADropOnAViewerOfTheOtherMonitorExchangesSeriesAndScrollPosi
     b->RepaintTiles(0, true);
     const QImage aBefore = inside(a);
     const QImage bBefore = inside(b);
+    // Different slices: the exchange shows in the pictures.
+    ASSERT_NE(aBefore, bBefore);
 
     openViewportDrag(a, QPoint(150, 150));
     ASSERT_TRUE(dragPicture->isVisible());
