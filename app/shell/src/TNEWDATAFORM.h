@@ -493,6 +493,62 @@ public:
     // only; empty while the print form is not shown. Empty member: the print
     // form's own walk.
     std::function<std::vector<TFORM_MAIN*>(bool activePageOnly)> PrintPageViewersCall;
+    // The print form's pages as the drops onto them see them; empty member:
+    // the print form (PrintPageAccess.h).
+    std::shared_ptr<class IPrintPages> PrintPagesCall;
+
+    // -- drag and drop of series and viewports (ViewportDragDrop.cpp,
+    //    PrintPageDrop.cpp, MammographyFinders.cpp). GUI thread only.
+    // The navigator row of a series drag; cleared by its drop.
+    class TElTreeItem* DraggedTreeItem = nullptr;
+    // The viewer a viewport drag started in; cleared by the drop.
+    TFORM_MAIN* DragSourceViewer = nullptr;
+    // The viewport drag picture of the drag that runs, or null.
+    class TDragDropViewport* DragWindowInUse = nullptr;
+    // Set while a drop is carried out; a drop arriving meanwhile is ignored.
+    static bool DropBusy;
+    // Opens a dropped series row into a viewer; empty member: ImageLoadHandler.
+    std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> DropLoadCall;
+    // Message boxes of the drops; empty member: the application's.
+    std::function<int(const TQVString& text, const TQVString& caption)> DropMessageBoxCall;
+    // The control's Left (Top) plus those of its parents: its screen
+    // position, the windows being borderless.
+    int32_t AbsoluteLeft(class QWidget* control);
+    int32_t AbsoluteTop(class QWidget* control);
+    // One step of the walk: adds the control's coordinate, tells whether it
+    // has a parent.
+    bool AddParentLeft(class QWidget* control, int32_t& sum);
+    bool AddParentTop(class QWidget* control, int32_t& sum);
+    // Whether the point lies strictly inside the visible viewer window's
+    // extent, measured from its first tile.
+    bool IsPointOverViewer(class QObject* window, int32_t x, int32_t y);
+    // The first viewer, monitor by monitor and slot 1 to 16, over which the
+    // point lies; null when none.
+    TFORM_MAIN* FindViewerAt(int32_t x, int32_t y);
+    // Marks the print viewport of the active page under (x + width / 2,
+    // y + height / 2) as drop target (found set) and clears the others.
+    void HighlightPrintViewports(int32_t x, int32_t y, bool& found, int32_t height, int32_t width);
+    // Puts the dragged viewport's images onto the print page.
+    void DropOnPrintPage(TFORM_MAIN* source);
+    // The first print viewport without a series (a page is added when every
+    // one is taken), or null.
+    TFORM_MAIN* FindEmptyPrintViewport();
+    // Whether the row's item data lists at least one child dataset.
+    bool HasChildDatasets(class TItemData* itemData);
+    // Mammography series finders over the row datasets of navigator rows.
+    bool IsRightBreast(class TItemData* itemData);
+    bool IsLeftBreast(class TItemData* itemData);
+    bool IsCCView(class TItemData* itemData);
+    bool IsMLOView(class TItemData* itemData);
+    class TElTreeItem* FindRightCC(class TElTreeItem* studyRow);
+    class TElTreeItem* FindLeftCC(class TElTreeItem* studyRow);
+    class TElTreeItem* FindRightMLO(class TElTreeItem* studyRow);
+    class TElTreeItem* FindLeftMLO(class TElTreeItem* studyRow);
+    // The viewport drop on a viewer: the two exchange series and scroll
+    // positions; the target is selected with the dragged image marked.
+    void DropViewportOnViewer(TFORM_MAIN* target);
+    // The magnifier's content from the first tile of the viewer under it.
+    void RepaintMagnifierFrom(TFORM_MAIN* viewer, int32_t x, int32_t y);
     // Tools and presets across viewports (ToolsAcrossViewports.cpp).
     // The tool on every viewer of every monitor, shown or not, and on the
     // print pages' viewers.

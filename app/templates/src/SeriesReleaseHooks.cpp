@@ -8,3 +8,5 @@ void OnSeriesReleased(TItemData*)
 }
 
 void OnItemReleased(TItemData*) {}
+
+void SetDropShadowAndAlpha(HWND, int32_t) {}

@@ -1,10 +1,12 @@
 #include "KVTestFrom.h"
 
-#include "NotYetBuilt.h"
-
 KVTestFrom* VTestFrom = nullptr;
 
 KVTestFrom::KVTestFrom(QWidget* parent) : TForm(parent)
 {
-    NOT_YET_BUILT();
+    SetCaption("VTestFrom");
+    resize(805, 579);
+    OnShow = [this] { FormShow(); };
 }
+
+void KVTestFrom::FormShow() {}

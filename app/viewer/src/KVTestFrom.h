@@ -1,6 +1,7 @@
 #pragma once
-// The test form of the viewer windows. The process entry makes one at start-up into
-// VTestFrom; until its subsystem is built it is a hidden, empty form.
+// The empty test window of the menu band's "Test - PORTAL" button: framed,
+// 805 x 579, caption "VTestFrom", no controls. The process entry makes one
+// at start-up into VTestFrom.
 
 #include "TForm.h"
 
@@ -8,6 +9,9 @@ class KVTestFrom : public TForm
 {
 public:
     explicit KVTestFrom(QWidget* parent = nullptr);
+
+    // Does nothing.
+    void FormShow();
 };
 
 extern KVTestFrom* VTestFrom;

@@ -1,13 +1,50 @@
 #pragma once
-// The magnifier settings form. The start-up sequence makes the one instance, hidden;
-// until its subsystem is built it is an empty form.
+// The magnifier: a borderless window that floats over the viewer windows,
+// follows the pointer and shows an enlarged part of the image under its
+// centre. One instance for the process, made hidden by the start-up. Its
+// moves and wheel steps post WM_USER + 3392 to the controller form, whose
+// drag handler paints the content from the viewer under the centre. GUI
+// thread only.
 
 #include "TForm.h"
+#include "TShiftState.h"
+#include "WinMessages.h"
+
+#include <QPoint>
+
+#include <cstdint>
+
+class QObject;
+class TImage;
 
 class TChangeMagGlasForm : public TForm
 {
 public:
     explicit TChangeMagGlasForm(QWidget* owner);
+
+    // The picture, filling the window.
+    TImage* Image1 = nullptr;
+    // The viewer window whose drag opened the magnifier, or null.
+    QObject* SourceViewer = nullptr;
+
+    void Image1MouseDown(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y);
+    // Centres the window on the pointer and lets the monitor frames repaint.
+    void Image1MouseMove(TShiftState shift, int32_t x, int32_t y);
+    // Closes the magnifier: the tool comes back and every drop mark goes.
+    void Image1MouseUp(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y);
+    void FormShow();
+    // One wheel step with the pointer at that screen point: delta 0 counts
+    // as away from the user.
+    void WheelStep(int32_t delta, QPoint pointer);
+
+    HWND Handle() const { return m_handle; }
+
+protected:
+    void moveEvent(QMoveEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+
+private:
+    HWND m_handle = nullptr;
 };
 
 // The instance; null until the start-up sequence makes it.

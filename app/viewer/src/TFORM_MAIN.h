@@ -617,6 +617,11 @@ public:
     // series. The last argument is accepted for the callers and has no
     // effect. Never throws; bad input paints nothing.
     void ShowLeadREP(HDC dc, int32_t image, int32_t mode, int32_t unusedFlag = 0);
+    // Paints the image into the picture of a floating window (mode -1 the
+    // magnifier, -2 the drag picture) with the scout inset suppressed for the
+    // paint and the scout-redraw flag set, then frames it: type 0 one pixel
+    // inside the edge, type 5 on the edge.
+    void PaintFloatingPicture(TImage* picture, int32_t image, int32_t mode);
 
     // The paint-cache key of a frame: "series_image_frame" (decimal).
     static TQVString PaintCacheKeyFor(int32_t series, int32_t image, int32_t frame);

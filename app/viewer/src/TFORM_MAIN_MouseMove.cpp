@@ -3,6 +3,10 @@
 // edge enhancement, and the first move no drag tool owns ends the gesture.
 
 #include "ControllerGlobals.h"
+#include "DeviceContext.h"
+#include "MagnifierState.h"
+#include "TChangeMagGlasForm.h"
+#include "TDragDropViewport.h"
 #include "ImagingRecords.h"
 #include "MonitorLayouts.h"
 #include "MonitorWindows.h"
@@ -95,6 +99,15 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
     // a loop that processes no input).
     if (ZoomWhileHeldRunning())
         return;
+    // A floating window that follows the pointer takes every move.
+    if (ChangeMagGlasForm != nullptr && ChangeMagGlasForm->isVisible()) {
+        ChangeMagGlasForm->Image1MouseMove(shift, x, y);
+        return;
+    }
+    if (DragDropViewport != nullptr && DragDropViewport->isVisible()) {
+        DragDropViewport->Image1MouseMove(shift, x, y);
+        return;
+    }
     TImage* tile = sender != nullptr ? sender : PAN_TEMP_1;
     // The move another viewer sends to end this one's drag does nothing else.
     if (x == SyntheticMoveCoordinate && y == SyntheticMoveCoordinate) {
@@ -146,14 +159,107 @@ void TFORM_MAIN::MoveCursor3D(TImage*, int32_t, int32_t)
     NOT_YET_BUILT();
 }
 
-void TFORM_MAIN::MoveMagnifierOpen(TImage*, int32_t, int32_t)
+void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)
 {
-    NOT_YET_BUILT();
+    const int32_t image = TileImageIndex(tile);
+    if (DragStartX == -1 && DragStartY == -1) {
+        if (!hasDicomObject(SeriesSlot, image))
+            return;
+        DragStartX = x;
+        DragStartY = y;
+        return;
+    }
+    if (!PastDragThreshold(MagnifierDrag, x, y))
+        return;
+    if (!StartDrag(tile, -1, nullptr))
+        return;
+    MagnifierDrag = true;
+    Magnifier.CentreX = x;
+    Magnifier.CentreY = y;
+    Magnifier.Series = SeriesSlot;
+    Magnifier.Image = image;
+    Magnifier.TileWidth = PAN_TEMP_1->width();
+    Magnifier.TileHeight = PAN_TEMP_1->height();
+    TChangeMagGlasForm* magnifier = ChangeMagGlasForm;
+    if (magnifier == nullptr || NEWDATAFORM == nullptr)
+        return;
+    Magnifier.Width = MagGlasWidth;
+    Magnifier.Height = MagGlasHeight;
+    const int32_t width = std::max(MagGlasWidth, 1);
+    const int32_t height = std::max(MagGlasHeight, 1);
+    const int32_t left = x + NEWDATAFORM->AbsoluteLeft(tile) - width / 2;
+    const int32_t top = y + NEWDATAFORM->AbsoluteTop(tile) - height / 2;
+    magnifier->Tag = image;
+    magnifier->SetBounds(left, top, width, height);
+    magnifier->Image1->setGeometry(0, 0, width, height);
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    magnifier->Image1->SetPicture(std::move(picture));
+    PaintFloatingPicture(magnifier->Image1, image, -1);
+    magnifier->Show();
+    magnifier->Image1->Repaint();
+    magnifier->move(left, top);
+    magnifier->SourceViewer = this;
+    releaseDragCapture(tile);
 }
 
-void TFORM_MAIN::MoveViewportDragOpen(TImage*, int32_t, int32_t)
+void TFORM_MAIN::MoveViewportDragOpen(TImage*, int32_t x, int32_t y)
 {
-    NOT_YET_BUILT();
+    // The tile of the press, not necessarily the one under the pointer.
+    TImage* pressed = LastMousePress.Tile != nullptr ? LastMousePress.Tile : PAN_TEMP_1;
+    const int32_t image = TileImageIndex(pressed);
+    if (DragStartX == -1 && DragStartY == -1) {
+        if (!hasDicomObject(SeriesSlot, image))
+            return;
+        DragStartX = x;
+        DragStartY = y;
+        return;
+    }
+    if (!PastDragThreshold(ViewportDrag, x, y))
+        return;
+    releaseDragCapture(pressed);
+    ClearRightPressPoint();
+    SaveCurrentTool();
+    SetMouseStatus(-1, nullptr);
+    ViewportDrag = true;
+    TDragDropViewport* window = DragDropViewport;
+    if (window == nullptr || NEWDATAFORM == nullptr)
+        return;
+    NEWDATAFORM->DragSourceViewer = LastMousePress.Viewer != nullptr ? LastMousePress.Viewer : this;
+    NEWDATAFORM->DragWindowInUse = window;
+    constexpr int32_t Side = 216;
+    const int32_t left = x + NEWDATAFORM->AbsoluteLeft(pressed) - Side / 2;
+    const int32_t top = y + NEWDATAFORM->AbsoluteTop(pressed) - Side / 2;
+    window->Tag = image;
+    window->SetBounds(left, top, Side, Side);
+    window->Image1->setGeometry(0, 0, Side, Side);
+    QImage picture(Side, Side, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    window->Image1->SetPicture(std::move(picture));
+    PaintFloatingPicture(window->Image1, image, -2);
+    window->Show();
+    window->Image1->Repaint();
+    window->move(left, top);
+    window->SourceViewer = this;
+}
+
+void TFORM_MAIN::PaintFloatingPicture(TImage* target, int32_t image, int32_t mode)
+{
+    if (target == nullptr || target->Picture().isNull())
+        return;
+    const bool suppressed = ScoutInsetSuppressed;
+    ScoutInsetSuppressed = true;
+    ScoutRedrawFlag = true;
+    {
+        DeviceContext canvas(&target->Picture());
+        ShowLeadREP(&canvas, image, mode);
+        const int32_t w = target->Picture().width();
+        const int32_t h = target->Picture().height();
+        DrawFrameRect(&canvas, 1, 0, 0, h - 2, w - 2, 1);
+        DrawFrameRect(&canvas, 0, 0, 5, h - 1, w - 1, 0);
+    }
+    ScoutInsetSuppressed = suppressed;
+    target->Repaint();
 }
 
 bool TFORM_MAIN::PastDragThreshold(bool started, int32_t x, int32_t y) const

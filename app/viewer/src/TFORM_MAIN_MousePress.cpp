@@ -4,6 +4,8 @@
 // window. The annotation gestures of both are built with the annotations.
 
 #include "TFORM_MAIN.h"
+#include "TChangeMagGlasForm.h"
+#include "TDragDropViewport.h"
 
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
@@ -284,6 +286,16 @@ void TFORM_MAIN::EndZoomWhileHeld()
 void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x,
                                     int32_t y)
 {
+    // The floating window centred on the pointer is what the button is
+    // released over; the press's implicit grab brings the release here.
+    if (ChangeMagGlasForm != nullptr && ChangeMagGlasForm->isVisible()) {
+        ChangeMagGlasForm->Image1MouseUp(button, shift, x, y);
+        return;
+    }
+    if (DragDropViewport != nullptr && DragDropViewport->isVisible()) {
+        DragDropViewport->Image1MouseUp(button, shift, x, y);
+        return;
+    }
     TImage* tile = sender != nullptr ? sender : PAN_TEMP_1;
     if (m_zoomHeld.Running && button == Qt::LeftButton)
         EndZoomWhileHeld();

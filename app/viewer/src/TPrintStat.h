@@ -1,13 +1,28 @@
 #pragma once
-// The print status form. The start-up sequence makes the one instance, hidden;
-// until its subsystem is built it is an empty form.
+// The print status window that the print loop shows, writes and closes. One
+// instance for the process, made hidden by the start-up. GUI thread only.
 
 #include "TForm.h"
+#include "WinMessages.h"
+
+class QLabel;
+class TVistaOptik;
+class TzGauge;
 
 class TPrintStat : public TForm
 {
 public:
     explicit TPrintStat(QWidget* owner);
+
+    QLabel* lbPrintStatus = nullptr;
+    TzGauge* GAU_COMPL = nullptr;
+    // The skin (owned by the form).
+    TVistaOptik* Skin = nullptr;
+
+    HWND Handle() const { return m_handle; }
+
+private:
+    HWND m_handle = nullptr;
 };
 
 // The instance; null until the start-up sequence makes it.

@@ -21,10 +21,7 @@ int32_t ViewerWindowMonitor(TFORM_MAIN*)
     return 0;
 }
 
-void TNEWDATAFORM::DragOverViewports(int32_t, int32_t, int32_t)
-{
-    NOT_YET_BUILT();
-}
+// TNEWDATAFORM::DragOverViewports: ViewportDragDrop.cpp.
 
 // GetActiveViewport: SelectedViewport.cpp; ToggleMonitorLayout:
 // MonitorLayoutsRegular.cpp.

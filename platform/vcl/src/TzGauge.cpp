@@ -13,6 +13,17 @@ void TzGauge::SetCaption(const TQVString& caption)
     update();
 }
 
+TQVString TzGauge::ShownCaption() const
+{
+    TQVString shown;
+    for (size_t i = 0; i < m_caption.size(); ++i) {
+        shown += m_caption[i];
+        if (m_caption[i] == '%' && i + 1 < m_caption.size() && m_caption[i + 1] == '%')
+            ++i;
+    }
+    return shown;
+}
+
 void TzGauge::SetPosition(int32_t position)
 {
     m_position = std::clamp(position, 0, 100);
@@ -49,7 +60,7 @@ void TzGauge::paintEvent(QPaintEvent*)
     painter.setPen(m_color.lighter(150));
     painter.drawRect(1, 1, width() - 3, height() - 3);
     painter.setPen(m_fontColor);
-    painter.drawText(rect(), Qt::AlignCenter, QString::fromStdString(m_caption));
+    painter.drawText(rect(), Qt::AlignCenter, QString::fromStdString(ShownCaption()));
 }
 
 void TzGauge::mouseReleaseEvent(QMouseEvent* event)

@@ -1,7 +1,8 @@
 #pragma once
 // The gauge: a bar of Position percent (0 to 100, clamped) of the width in
 // the bar colour over the background colour, the caption centred on it.
-// OnClick after a left click.
+// OnClick after a left click. The caption is a format pattern: "%%" shows
+// one "%".
 
 #include "TQVString.h"
 
@@ -17,6 +18,8 @@ public:
     explicit TzGauge(QWidget* parent = nullptr);
 
     TQVString Caption() const { return m_caption; }
+    // The caption as shown.
+    TQVString ShownCaption() const;
     void SetCaption(const TQVString& caption);
     int32_t Position() const { return m_position; }
     void SetPosition(int32_t position);

@@ -197,6 +197,19 @@ TEST(TzGauge, PositionIsClampedToPercent)
     EXPECT_NE(shot.pixel(2 + 70, 4), qRgb(255, 255, 255));
 }
 
+TEST(TzGauge, CaptionIsAFormatPatternWhereTwoPercentSignsShowOne)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"0%%", "0%"}, {"50 %%", "50 %"}, {"5%", "5%"}, {"%%%%", "%%"}, {"%%%", "%%"}, {"", ""},
+    };
+    TzGauge gauge;
+    for (const auto& [caption, shown] : cases) {
+        gauge.SetCaption(caption);
+        EXPECT_EQ(gauge.Caption(), caption);
+        EXPECT_EQ(gauge.ShownCaption(), shown) << caption;
+    }
+}
+
 TEST(TzComboBox, OnChangeRunsForTheUsersChoiceOnly)
 {
     TzComboBox combo;

@@ -1,0 +1,67 @@
+#include "FloatingWindows.h"
+
+#include "ControllerGlobals.h"
+#include "MonitorWindows.h"
+#include "TFORM_MAIN.h"
+#include "TMonitorFormular.h"
+#include "WinWidgetWindow.h"
+#include "WinWindows.h"
+
+LPARAM PackDragPosition(int32_t x, int32_t y)
+{
+    const auto low = static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(x)));
+    const auto high = static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(y)));
+    return static_cast<LPARAM>(low | (high << 16));
+}
+
+bool PostDragMessage(UINT message, int32_t x, int32_t y)
+{
+    if (DataFormHandle == nullptr)
+        return false;
+    return PostMessageA(DataFormHandle, message, 0, PackDragPosition(x, y));
+}
+
+void UpdateMonitorFrames()
+{
+    for (TMonitorFormular* frame : MonitorFrames) {
+        if (frame != nullptr && frame->isVisible())
+            frame->repaint();
+    }
+}
+
+void ClearViewerDropMarks()
+{
+    for (size_t monitor = 0; monitor < ViewportGrid.size(); ++monitor) {
+        for (TFORM_MAIN* viewer : ViewportGrid[monitor]) {
+            if (viewer == nullptr)
+                break;
+            if (viewer->DropTargetMark) {
+                viewer->DropTargetMark = false;
+                viewer->DrawTileFrames();
+            }
+        }
+    }
+}
+
+QRegion RoundedTopRegion(int32_t width, int32_t height)
+{
+    QRegion region(0, 0, width, height);
+    region -= QRegion(0, 0, 20, 20);
+    region -= QRegion(width - 20, 0, 20, 20);
+    region += QRegion(0, 0, 40, 40, QRegion::Ellipse);
+    region += QRegion(width - 40, 0, 41, 40, QRegion::Ellipse);
+    return region & QRegion(0, 0, width, height);
+}
+
+HWND RegisterFloatingWindow(QWidget* widget, const char* className)
+{
+    WindowOptions options;
+    options.binding = WidgetWindowBinding(widget);
+    return RegisterWindow(widget, className, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, options);
+}
+
+void MakeFloatingWindowTopmost(HWND window)
+{
+    if (window != nullptr)
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSENDCHANGING | SWP_NOMOVE | SWP_NOSIZE);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// What the floating windows of the viewer share: the magnifier, the drag
+// pictures and the small popups. GUI thread only.
+
+#include "WinMessages.h"
+
+#include <QRegion>
+
+#include <cstdint>
+
+class QWidget;
+
+// lParam of a drag message: x in the low 16 bits, y in the high 16 bits, as
+// signed 16-bit values (the hub reads them back so).
+LPARAM PackDragPosition(int32_t x, int32_t y);
+// Posts the drag message (WM_USER + code) with the position to the controller
+// window; false when there is none.
+bool PostDragMessage(UINT message, int32_t x, int32_t y);
+// Every monitor frame window paints its pending regions now, so that what a
+// floating window uncovered is drawn before the next move.
+void UpdateMonitorFrames();
+// For every monitor, slot by slot up to the first empty slot: a viewer whose
+// drop-target mark is set loses it and its tile frames are redrawn.
+void ClearViewerDropMarks();
+// The rounded top of the popups: the rectangle without the 20 x 20 squares
+// at both top corners, united with the circles inscribed in (0, 0)-(40, 40)
+// and (width - 40, 0)-(width + 1, 40).
+QRegion RoundedTopRegion(int32_t width, int32_t height);
+// Registers the widget's window under the class name (no procedure of its
+// own) with its stacking bound to the widget; the handle, or null.
+HWND RegisterFloatingWindow(QWidget* widget, const char* className);
+// Makes the window topmost without moving or sizing it.
+void MakeFloatingWindowTopmost(HWND window);

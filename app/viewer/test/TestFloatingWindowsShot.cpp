@@ -1,0 +1,92 @@
+// The magnifier over a viewer of four tiles and the palette editor beside it
+// on an X server (Xvfb): the screen is kept as
+// screenshots/floating-windows.png in the build folder for review. Skipped
+// without xvfb-run.
+
+#include "FloatingTestSupport.h"
+
+#include "TCustomPal.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using viewertest::ScopedGlobal;
+
+constexpr const char* ShotVariable = "DEVODIR_FLOATING_WINDOWS_SHOT";
+
+void settle(int32_t milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class FloatingWindowsShotChild : public floatingtest::FloatingWindows
+{
+};
+
+TEST_F(FloatingWindowsShotChild, MagnifierOverFourTilesAndThePaletteEditor)
+{
+    const char* out = std::getenv(ShotVariable);
+    if (out == nullptr)
+        GTEST_SKIP() << "runs as the child of FloatingWindowsShot.KeepsAPictureUnderXvfb";
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    readSlices(8, 0);
+    screens[0]->setGeometry(0, 0, 1280, 1024);
+    screens[0]->setStyleSheet("background: rgb(40, 40, 48);");
+    TFORM_MAIN* viewer = placeViewer(0, 0, 0, QPoint(20, 20), 5, 600);
+    TCustomPal editor(nullptr);
+    ScopedGlobal<TCustomPal*> shown{CustomPal, &editor};
+    editor.move(700, 40);
+    editor.Show();
+    settle(300);
+    openMagnifier(viewer, QPoint(150, 150));
+    ASSERT_TRUE(magnifier->isVisible());
+    drag(viewer, viewer->PAN_TEMP_1->mapFromGlobal(global(viewer, QPoint(120, 120), 4)));
+    settle(400);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QImage shot = screen->grabWindow(0).toImage().copy(0, 0, 1100, 720).convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+
+    release(viewer, QPoint(150, 150));
+    hover(viewer, QPoint(150, 150));
+    editor.Hide();
+}
+
+TEST(FloatingWindowsShot, KeepsAPictureUnderXvfb)
+{
+    if (std::getenv(ShotVariable) != nullptr)
+        GTEST_SKIP() << "the child takes the shot";
+    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
+    const std::filesystem::path folder = program.parent_path().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path shot = folder / "floating-windows.png";
+    std::filesystem::remove(shot);
+    devodirtest::TempFolder work("devodir-shot");
+    const std::string log = work.file("xvfb.log");
+    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(ShotVariable) + "='" + shot.string() +
+                                "' xvfb-run -a -s '-screen 0 1280x1024x24' '" + program.string() +
+                                "' --gtest_filter=FloatingWindowsShotChild.* > '" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(shot.string()))) << shot;
+    EXPECT_EQ(picture.size(), QSize(1100, 720));
+    // The palette editor's top left corner shows the background below it,
+    // not the editor's own colour.
+    EXPECT_NE(picture.pixelColor(701, 41), QColor(28, 55, 55));
+}
+
+} // namespace

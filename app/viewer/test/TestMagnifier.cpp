@@ -1,0 +1,163 @@
+// The magnifier: opened by a left drag with tool 13 on real CT slices, moved
+// by the tile's moves, zoomed by the wheel, repainted from the viewer under
+// its centre through the hub, closed by the release.
+
+#include "FloatingTestSupport.h"
+
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+using floatingtest::FloatingWindows;
+
+class MagnifierWindow : public FloatingWindows
+{
+protected:
+    MagnifierWindow()
+    {
+        readSlices(8, 0);
+        readSlices(8, 2, "1.2.826.0.1.3680043.2.1143.77.2");
+    }
+
+    void wheel(int32_t delta, QPoint at)
+    {
+        QWheelEvent event(QPointF(magnifier->mapFromGlobal(at)), QPointF(at), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(magnifier.get(), &event);
+    }
+};
+
+TEST_F(MagnifierWindow, LeftDragOpensItCentredOnThePointerWithTheTileImage)
+{
+    TFORM_MAIN* viewer = placeViewer(0, 0, 0, QPoint(100, 100));
+    viewer->ScrollBar1->SetPosition(2);
+    viewer->RepaintTiles(0, true);
+    const QPoint at(150, 160);
+    CurrentMouseTool = 13;
+    press(viewer, at);
+    drag(viewer, at);
+    drag(viewer, at + QPoint(6, 0));
+    // The first move past the threshold only hides the pointer.
+    EXPECT_FALSE(magnifier->isVisible());
+    EXPECT_EQ(viewer->PAN_TEMP_1->cursor().shape(), Qt::BlankCursor);
+    drag(viewer, at + QPoint(8, 0));
+    ASSERT_TRUE(magnifier->isVisible());
+    EXPECT_TRUE(viewer->MagnifierDrag);
+    EXPECT_EQ(magnifier->size(), QSize(300, 300));
+    EXPECT_EQ(magnifier->Image1->Picture().size(), QSize(300, 300));
+    EXPECT_EQ(magnifier->Tag, 3);
+    const QPoint pointer = global(viewer, at + QPoint(8, 0));
+    EXPECT_EQ(magnifier->geometry().center() + QPoint(1, 1), pointer);
+    EXPECT_EQ(Magnifier.Series, 0);
+    EXPECT_EQ(Magnifier.Image, 3);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+
+    // A tile move moves the window, whose move goes through the hub.
+    posted.clear();
+    drag(viewer, at + QPoint(40, 30));
+    run();
+    EXPECT_EQ(magnifier->geometry().center() + QPoint(1, 1), global(viewer, at + QPoint(40, 30)));
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back(), std::make_tuple(magnifier->x(), magnifier->y(), 3392));
+    EXPECT_TRUE(viewer->DropTargetMark);
+
+    release(viewer, at + QPoint(40, 30));
+    run();
+    EXPECT_FALSE(magnifier->isVisible());
+    EXPECT_EQ(CurrentMouseTool, 13);
+    EXPECT_FALSE(viewer->MagnifierDrag);
+    EXPECT_FALSE(viewer->DropTargetMark);
+    EXPECT_EQ(viewer->DragStartX, -1);
+    hover(viewer, at + QPoint(40, 30));
+}
+
+TEST_F(MagnifierWindow, WheelStepsChangeTheFactorWithinItsLimits)
+{
+    struct Case {
+        const char* name;
+        float start;
+        std::vector<int32_t> deltas;
+        float expected;
+    };
+    const std::vector<Case> cases = {
+        {"one step away", 3.0f, {120}, 3.3f},
+        {"one step toward", 3.0f, {-120}, 3.0f / 1.1f},
+        {"delta 0 counts as away", 3.0f, {0}, 3.3f},
+        {"nine steps toward reach the floor", 3.0f, std::vector<int32_t>(9, -120), 1.3f},
+        {"the floor holds", 1.3f, {-120, -120}, 1.3f},
+        {"never past 17", 16.0f, {120, 120, 120}, 17.0f},
+    };
+    TFORM_MAIN* viewer = placeViewer(0, 0, 0, QPoint(100, 100));
+    openMagnifier(viewer, QPoint(200, 200));
+    ASSERT_TRUE(magnifier->isVisible());
+    for (const Case& c : cases) {
+        Magnifier.ZoomFactor = c.start;
+        for (int32_t delta : c.deltas)
+            wheel(delta, magnifier->geometry().center());
+        EXPECT_NEAR(Magnifier.ZoomFactor, c.expected, 1e-4) << c.name;
+    }
+    // A step without any movement posts the pointer minus half the size.
+    run();
+    posted.clear();
+    const QPoint pointer(700, 500);
+    wheel(120, pointer);
+    run();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], std::make_tuple(pointer.x() - 150, pointer.y() - 150, 3392));
+    release(viewer, QPoint(200, 200));
+    hover(viewer, QPoint(200, 200));
+}
+
+TEST_F(MagnifierWindow, OverAFourTileViewerItShowsItsFirstTileAndMarksIt)
+{
+    TFORM_MAIN* source = placeViewer(0, 0, 0, QPoint(100, 100));
+    TFORM_MAIN* grid = placeViewer(1, 0, 2, QPoint(200, 100), 5);
+    grid->ScrollBar1->SetPosition(1);
+    grid->RepaintTiles(0, true);
+    openMagnifier(source, QPoint(200, 200));
+    ASSERT_TRUE(magnifier->isVisible());
+    const QImage unmarked = grid->FindTile(4)->Picture().copy();
+
+    // Over the fourth tile of the grid on the other monitor.
+    drag(source, source->PAN_TEMP_1->mapFromGlobal(global(grid, QPoint(60, 60), 4)));
+    run();
+    EXPECT_TRUE(grid->DropTargetMark);
+    EXPECT_FALSE(source->DropTargetMark);
+    EXPECT_EQ(Magnifier.Series, 2);
+    EXPECT_EQ(Magnifier.Image, 3);   // first tile of the second row of tiles
+    EXPECT_EQ(Magnifier.TileWidth, grid->PAN_TEMP_1->width());
+    // The tiles' frames show the drop-target type.
+    EXPECT_NE(grid->FindTile(4)->Picture().copy(), unmarked);
+    EXPECT_EQ(grid->FindTile(4)->Picture().pixelColor(1, 20), QColor(Qt::red));
+
+    release(source, QPoint(200, 200));
+    run();
+    EXPECT_FALSE(grid->DropTargetMark);
+    EXPECT_FALSE(source->DropTargetMark);
+    EXPECT_NE(grid->FindTile(4)->Picture().pixelColor(1, 20), QColor(Qt::red));
+    hover(source, QPoint(200, 200));
+}
+
+TEST_F(MagnifierWindow, OverAPrintViewportNoViewerIsMarkedOrPainted)
+{
+    TFORM_MAIN* viewer = placeViewer(0, 0, 0, QPoint(100, 100));
+    // A print viewport lying over the viewer's lower right part.
+    TFORM_MAIN* print = printViewport(QPoint(400, 400));
+    pages->pages = {{print}};
+    openMagnifier(viewer, QPoint(100, 100));
+    ASSERT_TRUE(magnifier->isVisible());
+    Magnifier.Series = -7;
+    Magnifier.Image = -7;
+    drag(viewer, viewer->PAN_TEMP_1->mapFromGlobal(global(print, QPoint(50, 50))));
+    run();
+    EXPECT_TRUE(print->DropTargetMark);
+    EXPECT_FALSE(viewer->DropTargetMark);
+    EXPECT_EQ(Magnifier.Series, -7);
+    EXPECT_EQ(Magnifier.Image, -7);
+    release(viewer, QPoint(100, 100));
+    hover(viewer, QPoint(100, 100));
+}
+
+} // namespace
