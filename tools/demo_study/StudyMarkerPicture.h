@@ -14,13 +14,16 @@
 namespace ctstudy {
 
 // Whether a pixel of a screen picture is a light grey (the marker's ones);
-// coloured pixels (the selection frame, texts) are not.
+// coloured pixels (the selection frame, the tile's texts and ruler in their
+// light blue) are not.
 inline bool LightGrey(const QImage& picture, int x, int y)
 {
     if (x < 0 || y < 0 || x >= picture.width() || y >= picture.height())
         return false;
     const QRgb p = picture.pixel(x, y);
-    return std::min({qRed(p), qGreen(p), qBlue(p)}) >= 128;
+    const int lowest = std::min({qRed(p), qGreen(p), qBlue(p)});
+    const int highest = std::max({qRed(p), qGreen(p), qBlue(p)});
+    return lowest >= 128 && highest - lowest <= 16;
 }
 
 // Finds and reads the study marker of the image shown in `area` of a screen

@@ -30,7 +30,7 @@ struct CatalogueTree
 };
 
 // In the order the trees are filled (tree 5 before tree 4).
-const std::vector<CatalogueTree>& Catalogue()
+const std::vector<CatalogueTree>& ToolCatalogueTrees()
 {
     static const std::vector<CatalogueTree> trees{
         {1, 1, {{550, 250}, {551, 530}, {552, 490}, {553, 390}, {554, 480}, {555, 620}, {556, 310}, {559, 700},
@@ -75,7 +75,7 @@ void TNavigationForm::FillToolTrees(QWidget* sideBarWidget, bool clear)
     if (ToolTreesFilled)
         return;
     TNEWTOPFORM_R* band = MenuBands[0];
-    for (const CatalogueTree& group : Catalogue()) {
+    for (const CatalogueTree& group : ToolCatalogueTrees()) {
         TElTree* tree = bar->FTrees[group.tree];
         for (const auto& [text, tool] : group.entries)
             AddToolItem(tree, tool, GetUiText(text));
