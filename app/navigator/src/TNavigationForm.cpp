@@ -178,6 +178,8 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
 
 TNavigationForm::~TNavigationForm()
 {
+    // The window procedure reaches this object's members.
+    ForgetToolFormWindow(this);
     // The trees go with the widgets; their deletion handlers still reach
     // this object's retries, so the trees go first.
     for (TElTree* tree : {ElTree1, ElTree2, ElTree3, ElTree4})

@@ -16,3 +16,9 @@ class QWidget;
 // (null handler: the hook alone, answering 0); the handle, or null when the
 // window table refuses (see RegisterWindow).
 HWND RegisterToolFormWindow(QWidget* form, const TQVString& className, WindowProc handler);
+
+// Stops turning the form's events into messages. A form whose procedure
+// reaches its own members calls this first in its destructor: Qt hides and
+// closes the window only in QWidget's destructor, when the form's own part is
+// gone.
+void ForgetToolFormWindow(QWidget* form);

@@ -91,6 +91,19 @@ HWND RegisterToolFormWindow(QWidget* form, const TQVString& className, WindowPro
     return *handle;
 }
 
+void ForgetToolFormWindow(QWidget* form)
+{
+    if (form == nullptr)
+        return;
+    const QObjectList children = form->children();
+    for (QObject* child : children) {
+        if (auto* events = dynamic_cast<ToolFormEvents*>(child)) {
+            form->removeEventFilter(events);
+            delete events;
+        }
+    }
+}
+
 bool TNEWDATAFORM::IsUnderViewerFrame(HWND toolWindow)
 {
     const TQVString toolClass = GetWindowClassName(toolWindow);

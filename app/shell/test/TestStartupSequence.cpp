@@ -57,14 +57,11 @@ std::vector<TQVString> expectedStatuses(const std::vector<TQVString>& deletions)
     return texts;
 }
 
-// Forgets the objects an earlier start in this process made, so that a test
-// sees only what its own start makes. The data manager and the default server
-// record live until the process ends in the program; here they are freed, as
-// several starts share one test process.
-void forgetMadeObjects()
+// The default server record a start registers lives until the process ends
+// in the program; here it is freed after each start, as several starts (and
+// other tests' servers of that name) share one test process.
+void forgetDefaultServer()
 {
-    delete DataMan;
-    DataMan = nullptr;
     for (QVIODServer* server : ListIODServers()) {
         if (server->name != "Default")
             continue;
@@ -73,6 +70,15 @@ void forgetMadeObjects()
         delete server->controlConnection;
         delete server;
     }
+}
+
+// Forgets the objects an earlier start in this process made, so that a test
+// sees only what its own start makes.
+void forgetMadeObjects()
+{
+    delete DataMan;
+    DataMan = nullptr;
+    forgetDefaultServer();
     CineForm = nullptr;
     ChangeCWForm = nullptr;
     NavigationForm = nullptr;
@@ -84,6 +90,8 @@ void forgetMadeObjects()
 class StartupSequenceTest : public ::testing::Test
 {
 protected:
+    ~StartupSequenceTest() override { forgetDefaultServer(); }
+
     StartupSequenceTest()
     {
         forgetMadeObjects();
