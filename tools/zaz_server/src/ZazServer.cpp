@@ -3,6 +3,8 @@
 #include "Cp1252.h"
 #include "ZazDatasets.h"
 #include "ZazFiles.h"
+#include "ZazIndex.h"
+#include "ZazQuery.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
@@ -155,6 +157,17 @@ void ZazServer::start()
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+    // The index is complete before the first client can ask.
+    CreateIndexTables(m_database);
+    std::vector<std::filesystem::path> own;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        own.emplace_back(m_options.database + suffix);
+    for (const std::string& problem : BuildIndex(m_database, m_options.root, own)) {
+        ZazJournalEntry entry;
+        entry.channel = "index";
+        entry.error = problem;
+        m_database.journal(entry);
+    }
     std::string error;
     if (!openListeners(error))
         throw std::runtime_error("cannot listen: " + error);
@@ -651,12 +664,41 @@ void ZazServer::answerFile(Client& client, const ZazFrame& frame)
     }
 }
 
-void ZazServer::answerQuery(Client& client, const ZazFrame&)
+void ZazServer::journalQueryNotes(int clientId, const ZazFrame& frame, const std::vector<std::string>& notes,
+                                  const std::string& dump)
+{
+    for (const std::string& note : notes) {
+        ZazJournalEntry entry;
+        entry.client = clientId;
+        entry.channel = "query";
+        entry.frameClass = frame.header.frameClass;
+        entry.version = frame.header.version;
+        entry.error = note;
+        entry.dataset = dump;
+        m_database.journal(entry);
+    }
+}
+
+void ZazServer::answerQuery(Client& client, const ZazFrame& frame)
 {
     std::vector<std::string> rows;
+    bool scripted = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        rows.swap(m_rows);
+        if (m_rows) {
+            rows = std::move(*m_rows);
+            m_rows.reset();
+            scripted = true;
+        }
+    }
+    if (!scripted) {
+        // The block was checked on arrival.
+        if (auto request = DecodeDataset(frame.block1)) {
+            ZazQueryAnswer answer = AnswerQueryRequest(m_database, *request);
+            if (!answer.notes.empty())
+                journalQueryNotes(client.id, frame, answer.notes, DumpDataset(*request));
+            rows = std::move(answer.rows);
+        }
     }
     if (!sendData(client, EncodeFrame(1, client.id, ClassQueryAnswer, EncodeMarker("IOD_START"), {})))
         return;
@@ -875,7 +917,7 @@ std::string ZazServer::commandRows(const std::vector<std::string>& words)
     }
     std::lock_guard<std::mutex> lock(m_lock);
     m_rows = std::move(rows);
-    return "ok rows " + std::to_string(m_rows.size());
+    return "ok rows " + std::to_string(m_rows->size());
 }
 
 } // namespace zaz

@@ -69,6 +69,8 @@ private:
     bool sendData(Client& client, const std::string& bytes);
     void answerFile(Client& client, const ZazFrame& frame);
     void answerQuery(Client& client, const ZazFrame& frame);
+    void journalQueryNotes(int clientId, const ZazFrame& frame, const std::vector<std::string>& notes,
+                           const std::string& dump);
     void runStatement(Client& client, const ZazFrame& frame);
     // `dump`: the frame's dataset as the journal shows it, when it has one.
     void journalFrame(int clientId, const char* channel, const ZazFrame& frame, const std::string& error = {},
@@ -95,7 +97,8 @@ private:
     bool m_stopping = false;
     bool m_holdStop = false;
     std::optional<std::string> m_greeting;
-    std::vector<std::string> m_rows; // stream form, for the next answer
+    // Scripted rows in stream form: they answer the next query instead of the index.
+    std::optional<std::vector<std::string>> m_rows;
     std::string m_versions;
     std::map<uint16_t, std::shared_ptr<Client>> m_clients;
     uint16_t m_lastClientId = 0;
