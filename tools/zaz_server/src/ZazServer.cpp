@@ -792,6 +792,8 @@ std::string ZazServer::command(const std::string& line)
         }
         if (name == "rows")
             return commandRows(words);
+        if (name == "offline" || name == "online")
+            return commandArchive(name, words);
         if (name == "versions") {
             std::lock_guard<std::mutex> lock(m_lock);
             m_versions = rest;
@@ -918,6 +920,34 @@ std::string ZazServer::commandRows(const std::vector<std::string>& words)
     std::lock_guard<std::mutex> lock(m_lock);
     m_rows = std::move(rows);
     return "ok rows " + std::to_string(m_rows->size());
+}
+
+std::string ZazServer::commandArchive(const std::string& name, const std::vector<std::string>& words)
+{
+    const bool offline = name == "offline";
+    if (words.size() != (offline ? 3u : 1u))
+        return offline ? "error offline UID DISC STATUS" : "error online UID";
+    std::vector<std::vector<std::string>> found;
+    if (const std::string error = m_database.run("SELECT ID FROM DcmStudy WHERE UID = ?", {words[0]}, &found);
+        !error.empty())
+        return "error " + error;
+    if (found.empty())
+        return "error no study " + words[0];
+    const std::string error =
+        offline ? m_database.run("UPDATE DcmStudy SET ArchiveStatus = 2, DiscNumber = ?, DiscStatus = ? WHERE UID = ?",
+                                 {words[1], words[2], words[0]})
+                : m_database.run("UPDATE DcmStudy SET ArchiveStatus = 0, DiscNumber = '', DiscStatus = '' WHERE UID = ?",
+                                 {words[0]});
+    if (!error.empty())
+        return "error " + error;
+    if (offline)
+        return "ok offline " + words[0];
+    // Every client learns that the study can be opened again.
+    const std::string message = EncodeServerMessage(0, words[0], "", "");
+    int sent = 0;
+    for (auto& client : clientsNamed("*"))
+        sent += sendData(*client, EncodeFrame(1, client->id, ClassServerMessage, message, {})) ? 1 : 0;
+    return "ok online " + words[0] + " message to " + std::to_string(sent);
 }
 
 } // namespace zaz

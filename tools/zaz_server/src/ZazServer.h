@@ -86,6 +86,7 @@ private:
     std::string commandDrop(const std::vector<std::string>& words);
     std::string commandListen(const std::string& state);
     std::string commandRows(const std::vector<std::string>& words);
+    std::string commandArchive(const std::string& name, const std::vector<std::string>& words);
 
     ZazServerOptions m_options;
     ZazDatabase m_database;

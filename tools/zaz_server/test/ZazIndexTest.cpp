@@ -414,6 +414,49 @@ TEST_F(ZazIndexTest, UnreadableFilesAndRequestsWithoutRouteAreJournaled)
     EXPECT_EQ(4u, numbers().size());
 }
 
+TEST_F(ZazIndexTest, OfflineStudiesAnswerNoFileUntilTheyComeOnline)
+{
+    startAndConnect();
+    const std::string seriesNumber = numbers().at(kGeneratedSeries)[2];
+    const std::vector<Key> images{{0x9913, 0x1033, EVR_LO, seriesNumber},
+                                  {0x0020, 0x0013, EVR_IS, ""},
+                                  {0x3333, 0x1003, EVR_LT, ""},
+                                  {0x3333, 0x1004, EVR_LT, ""},
+                                  {0x9913, 0x1071, EVR_LO, ""},
+                                  {0x9913, 0x1072, EVR_LO, ""}};
+    const auto seriesRow = [&] {
+        auto rows = ask(with(seriesKeys(), {0x0020, 0x000E, EVR_UI, kGeneratedSeries}));
+        EXPECT_EQ(1u, rows.size());
+        return rows.empty() ? std::string() : valueOf(*rows[0], 0x9911, 0x10DD);
+    };
+
+    EXPECT_EQ("error no study 1.2.3", server.command("offline 1.2.3 D1 1"));
+    ASSERT_EQ(std::string("ok offline ") + kGeneratedStudy,
+              server.command(std::string("offline ") + kGeneratedStudy + " DISC-7 3"));
+    auto rows = ask(images);
+    ASSERT_EQ(3u, rows.size());
+    for (auto& row : rows) {
+        EXPECT_EQ("gen/", valueOf(*row, 0x3333, 0x1003));
+        EXPECT_EQ("", valueOf(*row, 0x3333, 0x1004));
+        EXPECT_EQ("DISC-7", valueOf(*row, 0x9913, 0x1071));
+        EXPECT_EQ("3", valueOf(*row, 0x9913, 0x1072));
+    }
+    EXPECT_EQ("2", seriesRow());
+
+    ASSERT_EQ(std::string("ok online ") + kGeneratedStudy + " message to 1",
+              server.command(std::string("online ") + kGeneratedStudy));
+    const RawFrame message = data.readFrame();
+    EXPECT_EQ(23, message.frameClass);
+    auto notice = decodeRow(message.block1);
+    EXPECT_EQ(kGeneratedStudy, valueOf(*notice, 0x0020, 0x000D));
+    EXPECT_EQ("0", valueOf(*notice, 0x9913, 0x1067));
+    rows = ask(images);
+    ASSERT_EQ(3u, rows.size());
+    EXPECT_EQ("slice1.dcm", valueOf(*rows[0], 0x3333, 0x1004));
+    EXPECT_EQ("", valueOf(*rows[0], 0x9913, 0x1071));
+    EXPECT_EQ("0", seriesRow());
+}
+
 TEST(ZazQueryMatch, WildcardsAlternativesAndCase)
 {
     struct Case {
