@@ -5,6 +5,7 @@
 #include "ZazFiles.h"
 #include "ZazIndex.h"
 #include "ZazQuery.h"
+#include "ZazThumbnails.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
@@ -609,8 +610,19 @@ void ZazServer::answerFile(Client& client, const ZazFrame& frame)
     std::optional<std::filesystem::path> file;
     std::pair<uint64_t, uint64_t> span{0, 0};
     const auto request = ParseFileRequest(Cp1252ToUtf8(requestText));
-    if (request)
+    // Thumbnails are made, never read from the folder.
+    const std::optional<int64_t> thumbnail = request ? ThumbnailSeries(request->name) : std::nullopt;
+    if (thumbnail) {
+        content = thumbnailBytes(client.id, *thumbnail);
+        if (request->kind == ZazFileRequest::Kind::Offsets) {
+            content.clear();
+        } else {
+            const auto part = RequestedSpan(*request, content.size());
+            content = content.substr(size_t(part.first), size_t(part.second));
+        }
+    } else if (request) {
         file = ResolveRequestedFile(request->name, m_options.root, m_options.configDir);
+    }
     std::ifstream in;
     if (file) {
         std::error_code ec;
@@ -662,6 +674,30 @@ void ZazServer::answerFile(Client& client, const ZazFrame& frame)
             return;
         left -= piece;
     }
+}
+
+std::string ZazServer::thumbnailBytes(int clientId, int64_t series)
+{
+    if (auto made = m_thumbnails.find(series))
+        return *made;
+    std::vector<std::vector<std::string>> rows;
+    std::string problem =
+        m_database.run("SELECT FirstFile FROM ZazSeries WHERE Number = ?", {std::to_string(series)}, &rows);
+    std::string bytes;
+    if (problem.empty() && rows.empty())
+        problem = "no series " + std::to_string(series);
+    if (problem.empty())
+        bytes = RenderThumbnail(m_options.root / rows[0][0], problem);
+    if (bytes.empty()) {
+        ZazJournalEntry entry;
+        entry.client = clientId;
+        entry.channel = "thumbnail";
+        entry.error = "thumbnail of series " + std::to_string(series) + ": " + problem;
+        m_database.journal(entry);
+        return {};
+    }
+    m_thumbnails.store(series, bytes);
+    return bytes;
 }
 
 void ZazServer::journalQueryNotes(int clientId, const ZazFrame& frame, const std::vector<std::string>& notes,

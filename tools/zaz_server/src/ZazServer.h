@@ -5,6 +5,7 @@
 // answered "ok ..." or "error ...") script rows, messages and faults.
 
 #include "ZazDatabase.h"
+#include "ZazThumbnails.h"
 #include "ZazWire.h"
 
 #include <atomic>
@@ -71,6 +72,8 @@ private:
     void answerQuery(Client& client, const ZazFrame& frame);
     void journalQueryNotes(int clientId, const ZazFrame& frame, const std::vector<std::string>& notes,
                            const std::string& dump);
+    // The BMP of a series, made at its first request; empty (journaled) when it cannot be made.
+    std::string thumbnailBytes(int clientId, int64_t series);
     void runStatement(Client& client, const ZazFrame& frame);
     // `dump`: the frame's dataset as the journal shows it, when it has one.
     void journalFrame(int clientId, const char* channel, const ZazFrame& frame, const std::string& error = {},
@@ -90,6 +93,7 @@ private:
 
     ZazServerOptions m_options;
     ZazDatabase m_database;
+    ZazThumbnailCache m_thumbnails;
     uint16_t m_controlPort = 0;
     uint16_t m_dataPort = 0;
 

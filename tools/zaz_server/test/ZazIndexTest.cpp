@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "ZazQuery.h"
 #include "ZazRawClient.h"
+#include "ZazThumbnails.h"
 #include "ZazTestServer.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -12,6 +13,8 @@
 #include <dcmtk/dcmdata/dctk.h>
 
 #include <gtest/gtest.h>
+
+#include <QImage>
 
 #include <fstream>
 #include <map>
@@ -455,6 +458,40 @@ TEST_F(ZazIndexTest, OfflineStudiesAnswerNoFileUntilTheyComeOnline)
     EXPECT_EQ("slice1.dcm", valueOf(*rows[0], 0x3333, 0x1004));
     EXPECT_EQ("", valueOf(*rows[0], 0x9913, 0x1071));
     EXPECT_EQ("0", seriesRow());
+}
+
+TEST_F(ZazIndexTest, EachSeriesHasItsOwnThumbnailMadeFromItsFirstImage)
+{
+    fs::create_directories(server.root() / ".zaz_thumbs");
+    {
+        std::ofstream(server.root() / ".zaz_thumbs" / "1.bmp") << "not served";
+    }
+    startAndConnect();
+    const std::map<std::string, fs::path> firstFiles{
+        {"1.3.6.1.4.1.5962.1.3.1.1.20040119072730.12322", server.root() / "CT_small.dcm"},
+        {"1.3.6.1.4.1.5962.1.3.4.1.20040826185059.5457", server.root() / "MR_small.dcm"},
+        {kGeneratedSeries, server.root() / "gen" / "slice1.dcm"}};
+    std::set<std::string> ids;
+    for (auto& row : ask(seriesKeys())) {
+        const std::string thumbnail = valueOf(*row, 0x9911, 0x10B0);
+        ids.insert(thumbnail);
+        const auto first = firstFiles.find(valueOf(*row, 0x0020, 0x000E));
+        if (first == firstFiles.end())
+            continue; // a file without pixels
+        control.send(RawFrameBytes(1, id, kFileRequest, thumbnail, {}));
+        const RawFrame answer = data.readFrame();
+        ASSERT_EQ(kFileAnswerFrame, answer.frameClass);
+        QImage image;
+        ASSERT_TRUE(image.loadFromData(reinterpret_cast<const uchar*>(answer.block2.data()),
+                                       int(answer.block2.size()), "BMP"))
+            << thumbnail;
+        EXPECT_LE(image.width(), 128);
+        EXPECT_LE(image.height(), 128);
+        EXPECT_EQ(128, std::max(image.width(), image.height()));
+        std::string problem;
+        EXPECT_EQ(zaz::RenderThumbnail(first->second, problem), answer.block2) << thumbnail << " " << problem;
+    }
+    EXPECT_EQ(4u, ids.size());
 }
 
 TEST(ZazQueryMatch, WildcardsAlternativesAndCase)
