@@ -162,12 +162,16 @@ ZazQueryAnswer AnswerQueryRequest(ZazDatabase& database, DcmDataset& request)
     }
 
     std::vector<std::string> columns;
-    std::vector<std::vector<std::string>> rows;
-    if (const std::string error = database.run("SELECT * FROM \"" + view + "\"", {}, &rows, &columns);
+    if (const std::string error = database.run("SELECT * FROM \"" + view + "\" LIMIT 0", {}, nullptr, &columns);
         !error.empty()) {
         answer.notes.push_back("view " + view + ": " + error);
         return answer;
     }
+    // Values without wildcards narrow the rows in SQLite already; every value
+    // is then compared below, so the answer does not depend on SQLite's
+    // comparisons.
+    std::string where;
+    std::vector<std::string> parameters;
     for (RequestKey& key : keys) {
         for (size_t c = 0; c < columns.size(); ++c) {
             if (columns[c] == key.name)
@@ -175,6 +179,26 @@ ZazQueryAnswer AnswerQueryRequest(ZazDatabase& database, DcmDataset& request)
         }
         if (key.column < 0 && !key.value.empty())
             answer.notes.push_back("key " + key.name + " restricts nothing: " + view + " has no such column");
+        if (key.column < 0 || key.value.empty() || comparesWithoutCase(key.tag) ||
+            key.value.find_first_of("*?") != std::string::npos)
+            continue;
+        std::string list;
+        size_t start = 0;
+        while (true) {
+            const size_t bar = key.value.find('\xA6', start);
+            parameters.push_back(Cp1252ToUtf8(key.value.substr(start, bar == std::string::npos ? bar : bar - start)));
+            list += list.empty() ? "?" : ", ?";
+            if (bar == std::string::npos)
+                break;
+            start = bar + 1;
+        }
+        where += (where.empty() ? " WHERE \"" : " AND \"") + key.name + "\" IN (" + list + ")";
+    }
+    std::vector<std::vector<std::string>> rows;
+    if (const std::string error = database.run("SELECT * FROM \"" + view + "\"" + where, parameters, &rows);
+        !error.empty()) {
+        answer.notes.push_back("view " + view + ": " + error);
+        return answer;
     }
 
     for (const auto& row : rows) {
