@@ -494,6 +494,60 @@ TEST_F(ZazIndexTest, EachSeriesHasItsOwnThumbnailMadeFromItsFirstImage)
     EXPECT_EQ(4u, ids.size());
 }
 
+TEST_F(ZazIndexTest, AServerKilledMidAnswerAnswersInFullWithTheSameNumbersAfterItsRestart)
+{
+    // 200 series of one patient in 20 studies, header only.
+    fs::create_directories(server.root() / "many");
+    for (int series = 0; series < 200; ++series) {
+        DcmFileFormat format;
+        DcmDataset& d = *format.getDataset();
+        const std::string uid = "1.2.826.0.1.3680043.9.7777.3." + std::to_string(series);
+        const std::string study = "1.2.826.0.1.3680043.9.7777.4." + std::to_string(series / 10);
+        d.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+        d.putAndInsertString(DCM_SOPInstanceUID, (uid + ".1").c_str());
+        d.putAndInsertString(DCM_StudyInstanceUID, study.c_str());
+        d.putAndInsertString(DCM_SeriesInstanceUID, uid.c_str());
+        d.putAndInsertString(DCM_PatientName, "MANY^SERIES");
+        d.putAndInsertString(DCM_PatientID, "MANY");
+        const fs::path file = server.root() / "many" / (std::to_string(series) + ".dcm");
+        ASSERT_TRUE(format.saveFile(file.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    startAndConnect();
+    const std::string request = encodeRequest(with(seriesKeys(), {0x0010, 0x0020, EVR_LO, "MANY"}));
+    // Series UID -> "study number/series number" of the 200 rows.
+    const auto readRows = [&](std::map<std::string, std::string>& numbersOf, bool untilStop) {
+        EXPECT_EQ("IOD_START", valueOf(*decodeRow(data.readFrame().block1), 0x9913, 0x1030));
+        for (int i = 0; i < 200; ++i) {
+            auto row = decodeRow(data.readFrame().block1);
+            numbersOf[valueOf(*row, 0x0020, 0x000E)] =
+                valueOf(*row, 0x9913, 0x1032) + "/" + valueOf(*row, 0x9913, 0x1033);
+        }
+        if (untilStop) {
+            EXPECT_EQ("IOD_STOP", valueOf(*decodeRow(data.readFrame().block1), 0x9913, 0x1030));
+        }
+    };
+    ASSERT_EQ("ok hold on", server.command("hold on"));
+    control.send(RawFrameBytes(1, id, kQueryFrame, request, {}));
+    std::map<std::string, std::string> before;
+    readRows(before, false);
+    ASSERT_EQ(200u, before.size());
+    const uint16_t controlPort = server.controlPort(), dataPort = server.dataPort();
+    server.kill();
+    EXPECT_THROW(data.readFrame(), std::runtime_error);
+
+    control.close();
+    data.close();
+    server.start(controlPort, dataPort);
+    ASSERT_TRUE(control.connect(controlPort));
+    id = control.handshake();
+    ASSERT_TRUE(data.connect(dataPort));
+    data.dataHandshake(id);
+    control.send(RawFrameBytes(1, id, kQueryFrame, request, {}));
+    std::map<std::string, std::string> after;
+    readRows(after, true);
+    EXPECT_EQ(before, after);
+}
+
 TEST(ZazQueryMatch, WildcardsAlternativesAndCase)
 {
     struct Case {
