@@ -548,6 +548,46 @@ TEST_F(ZazIndexTest, AServerKilledMidAnswerAnswersInFullWithTheSameNumbersAfterI
     EXPECT_EQ(before, after);
 }
 
+TEST_F(ZazIndexTest, EachQueryKindTakesItsRoute)
+{
+    // A file without Specific Character Set: its bytes are Windows-1252.
+    {
+        DcmFileFormat format;
+        DcmDataset& d = *format.getDataset();
+        d.putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
+        d.putAndInsertString(DCM_SOPInstanceUID, "1.2.826.0.1.3680043.9.7777.5.1.1");
+        d.putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.9.7777.5");
+        d.putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.9.7777.5.1");
+        d.putAndInsertString(DCM_PatientName, "M\xFCLLER^J\xF6RG");
+        const fs::path file = server.root() / "plain.dcm";
+        ASSERT_TRUE(format.saveFile(file.c_str(), EXS_LittleEndianExplicit).good());
+    }
+    startAndConnect();
+    // Five series with seven images in all.
+    struct Case {
+        const char* what;
+        std::vector<Key> keys;
+        size_t rows;
+    };
+    const Key multiPart{0x9911, 0x10B2, EVR_IS, ""};
+    const Key instance{0x0020, 0x0013, EVR_IS, ""};
+    const Key sopInstance{0x0008, 0x0018, EVR_UI, ""};
+    const Key name{0x0010, 0x0010, EVR_PN, ""};
+    const Case cases[] = {
+        {"series rows", {multiPart, name}, 5},
+        {"series rows per image", {multiPart, sopInstance}, 7},
+        {"image rows", {instance, name}, 7},
+        {"image rows before series rows", {instance, multiPart}, 7},
+        {"no route", {name, sopInstance}, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.rows, ask(c.keys).size()) << c.what;
+
+    const auto rows = ask({multiPart, name, {0x9911, 0x10C2, EVR_LO, "j\xF6rg"}});
+    ASSERT_EQ(1u, rows.size());
+    EXPECT_EQ("M\xFCLLER^J\xF6RG", valueOf(*rows[0], 0x0010, 0x0010));
+}
+
 TEST(ZazQueryMatch, WildcardsAlternativesAndCase)
 {
     struct Case {
