@@ -15,6 +15,7 @@
 #include <dcmtk/dcmdata/dctk.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstdint>
 #include <string_view>
 
@@ -38,7 +39,8 @@ zaz::ZazDatabase& fuzzIndex()
               "INSERT INTO ZazImage (Series, Ordinal, Folder, FileName, SopInstance, InstanceNumber) VALUES "
               "(1, 0, '', 'a.dcm', '1.2.1.1.1', '1'), (2, 1, 'x/', 'b.dcm', '1.2.1.2.1', '1'), "
               "(2, 2, 'x/', 'b2.dcm', '1.2.1.2.2', '2'), (3, 3, '', 'c.dcm', '1.2.2.1.1', '7')"})
-            database.run(statement);
+            if (!database.run(statement).empty())
+                std::abort(); // the fuzz index itself must be sound
         return true;
     }();
     (void)made;
