@@ -289,15 +289,20 @@ TEST_F(ZazIndexTest, ValuesRestrictTheRows)
 TEST_F(ZazIndexTest, ImageRowsOfTheGeneratedSeriesNameTheirFilesAndGeometry)
 {
     startAndConnect();
-    const std::string seriesNumber = numbers().at(kGeneratedSeries)[2];
-    const std::vector<Key> request{
-        {0x9913, 0x1033, EVR_LO, seriesNumber}, {0x0020, 0x0013, EVR_IS, ""}, {0x3333, 0x1003, EVR_LT, ""},
-        {0x3333, 0x1004, EVR_LT, ""},           {0x0008, 0x0018, EVR_UI, ""}, {0x9911, 0x10A0, EVR_DS, ""},
-        {0x9911, 0x10A1, EVR_DS, ""},           {0x9911, 0x10A2, EVR_DS, ""}, {0x9911, 0x10A3, EVR_DS, ""},
-        {0x9911, 0x10A7, EVR_DS, ""},           {0x9911, 0x10A8, EVR_DS, ""}, {0x9911, 0x10A9, EVR_DS, ""},
-        {0x9911, 0x10AA, EVR_DS, ""},           {0x9911, 0x10AE, EVR_IS, ""}, {0x9911, 0x10AF, EVR_IS, ""},
-        {0x9911, 0x10BA, EVR_IS, ""},           {0x9911, 0x10B8, EVR_IS, ""}, {0x9911, 0x10B1, EVR_DS, ""},
-        {0x9913, 0x1071, EVR_LO, ""}};
+    // The image request of a series row, reduced to its series and image keys.
+    std::vector<Key> request{{0x0008, 0x0016, EVR_UI, ""}, {0x0008, 0x0018, EVR_UI, ""},
+                             {0x0020, 0x000E, EVR_UI, kGeneratedSeries}, {0x0020, 0x0011, EVR_IS, ""},
+                             {0x0020, 0x0013, EVR_IS, ""}, {0x3333, 0x1003, EVR_LT, ""},
+                             {0x3333, 0x1004, EVR_LT, ""}, {0x9911, 0x10AB, EVR_IS, "0"},
+                             {0x9911, 0x10AC, EVR_IS, ""}, {0x9911, 0x10AD, EVR_IS, ""},
+                             {0x9911, 0x10AE, EVR_IS, ""}, {0x9911, 0x10AF, EVR_IS, ""},
+                             {0x9911, 0x10B1, EVR_DS, ""}, {0x9911, 0x10A9, EVR_DS, ""},
+                             {0x9911, 0x10AA, EVR_DS, ""}, {0x9911, 0x10BA, EVR_IS, ""},
+                             {0x9911, 0x10B8, EVR_IS, ""}, {0x9911, 0x10BB, EVR_LO, ""},
+                             {0x9913, 0x1070, EVR_LO, ""}, {0x9913, 0x1071, EVR_LO, ""},
+                             {0x9913, 0x1072, EVR_LO, ""}};
+    for (uint16_t element = 0x10A0; element <= 0x10A8; ++element)
+        request.push_back({0x9911, element, EVR_DS, ""});
     const auto rows = ask(request);
     ASSERT_EQ(3u, rows.size());
     for (size_t i = 0; i < rows.size(); ++i) {
@@ -322,7 +327,11 @@ TEST_F(ZazIndexTest, ImageRowsOfTheGeneratedSeriesNameTheirFilesAndGeometry)
         EXPECT_EQ("3", valueOf(row, 0x9911, 0x10AF));
         EXPECT_EQ("16", valueOf(row, 0x9911, 0x10BA));
         EXPECT_EQ("1", valueOf(row, 0x9911, 0x10B8));
+        EXPECT_EQ("0", valueOf(row, 0x9911, 0x10AB));
+        EXPECT_EQ("9999", valueOf(row, 0x0020, 0x0011));
+        EXPECT_EQ(UID_CTImageStorage, valueOf(row, 0x0008, 0x0016));
         EXPECT_EQ("", valueOf(row, 0x9913, 0x1071));
+        EXPECT_TRUE(row.tagExists(DcmTagKey(0x9913, 0x1070)));
 
         // The row's file reference, asked for as a file, is that file.
         const std::string reference = valueOf(row, 0x3333, 0x1003) + valueOf(row, 0x3333, 0x1004);
