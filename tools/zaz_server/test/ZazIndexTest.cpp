@@ -421,8 +421,15 @@ TEST_F(ZazIndexTest, UnreadableFilesAndRequestsWithoutRouteAreJournaled)
     std::string stars;
     while (stars.size() < 65000)
         stars += "**a?";
+    const auto queries = [&] {
+        const auto journal = server.journal();
+        return std::count_if(journal.begin(), journal.end(),
+                             [](const ZazJournalRow& row) { return row.frameClass == kQueryFrame; });
+    };
+    const auto before = queries();
     const auto rows = ask(with(seriesKeys(), {0x0010, 0x0010, EVR_PN, stars}));
     EXPECT_TRUE(rows.empty());
+    EXPECT_EQ(before + 1, queries()) << "one journal row for the long request";
     EXPECT_EQ(4u, numbers().size());
 }
 
