@@ -216,4 +216,36 @@ void ZazDatabase::journal(const ZazJournalEntry& entry)
     sqlite3_finalize(statement);
 }
 
+std::string ZazDatabase::run(const std::string& statement, const std::vector<std::string>& parameters,
+                             std::vector<std::vector<std::string>>* rows, std::vector<std::string>* columns)
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v2(m_db, statement.c_str(), int(statement.size()), &prepared, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(m_db);
+    for (size_t i = 0; i < parameters.size(); ++i)
+        bindText(prepared, int(i + 1), parameters[i]);
+    const int count = sqlite3_column_count(prepared);
+    if (columns != nullptr) {
+        columns->clear();
+        for (int i = 0; i < count; ++i)
+            columns->push_back(sqlite3_column_name(prepared, i));
+    }
+    int status = SQLITE_OK;
+    while ((status = sqlite3_step(prepared)) == SQLITE_ROW) {
+        if (rows == nullptr)
+            continue;
+        std::vector<std::string> row(static_cast<size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            const auto* text = sqlite3_column_text(prepared, i);
+            if (text != nullptr)
+                row[size_t(i)].assign(reinterpret_cast<const char*>(text), size_t(sqlite3_column_bytes(prepared, i)));
+        }
+        rows->push_back(std::move(row));
+    }
+    std::string error = status == SQLITE_DONE ? std::string() : std::string(sqlite3_errmsg(m_db));
+    sqlite3_finalize(prepared);
+    return error;
+}
+
 } // namespace zaz

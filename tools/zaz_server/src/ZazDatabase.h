@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct sqlite3;
 
@@ -42,6 +43,11 @@ public:
     // Runs a statement (UTF-8); returns SQLite's message, empty on success.
     std::string execute(const std::string& statement);
     void journal(const ZazJournalEntry& entry);
+    // Runs one statement with its "?" parameters bound as texts; its rows
+    // (NULL read as empty text) and column names go to `rows` and `columns`
+    // when given. Returns SQLite's message, empty on success.
+    std::string run(const std::string& statement, const std::vector<std::string>& parameters = {},
+                    std::vector<std::vector<std::string>>* rows = nullptr, std::vector<std::string>* columns = nullptr);
 
 private:
     std::string executeLocked(const std::string& statement);

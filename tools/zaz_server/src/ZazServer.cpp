@@ -3,6 +3,9 @@
 #include "Cp1252.h"
 #include "ZazDatasets.h"
 #include "ZazFiles.h"
+#include "ZazIndex.h"
+#include "ZazQuery.h"
+#include "ZazThumbnails.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
@@ -155,6 +158,17 @@ void ZazServer::start()
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_wake < 0)
         throw std::runtime_error(std::string("eventfd: ") + std::strerror(errno));
+    // The index is complete before the first client can ask.
+    CreateIndexTables(m_database);
+    std::vector<std::filesystem::path> own;
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        own.emplace_back(m_options.database + suffix);
+    for (const std::string& problem : BuildIndex(m_database, m_options.root, own)) {
+        ZazJournalEntry entry;
+        entry.channel = "index";
+        entry.error = problem;
+        m_database.journal(entry);
+    }
     std::string error;
     if (!openListeners(error))
         throw std::runtime_error("cannot listen: " + error);
@@ -596,8 +610,19 @@ void ZazServer::answerFile(Client& client, const ZazFrame& frame)
     std::optional<std::filesystem::path> file;
     std::pair<uint64_t, uint64_t> span{0, 0};
     const auto request = ParseFileRequest(Cp1252ToUtf8(requestText));
-    if (request)
+    // Thumbnails are made, never read from the folder.
+    const std::optional<int64_t> thumbnail = request ? ThumbnailSeries(request->name) : std::nullopt;
+    if (thumbnail) {
+        content = thumbnailBytes(client.id, *thumbnail);
+        if (request->kind == ZazFileRequest::Kind::Offsets) {
+            content.clear();
+        } else {
+            const auto part = RequestedSpan(*request, content.size());
+            content = content.substr(size_t(part.first), size_t(part.second));
+        }
+    } else if (request) {
         file = ResolveRequestedFile(request->name, m_options.root, m_options.configDir);
+    }
     std::ifstream in;
     if (file) {
         std::error_code ec;
@@ -651,12 +676,65 @@ void ZazServer::answerFile(Client& client, const ZazFrame& frame)
     }
 }
 
-void ZazServer::answerQuery(Client& client, const ZazFrame&)
+std::string ZazServer::thumbnailBytes(int clientId, int64_t series)
+{
+    if (auto made = m_thumbnails.find(series))
+        return *made;
+    std::vector<std::vector<std::string>> rows;
+    std::string problem =
+        m_database.run("SELECT FirstFile FROM ZazSeries WHERE Number = ?", {std::to_string(series)}, &rows);
+    std::string bytes;
+    if (problem.empty() && rows.empty())
+        problem = "no series " + std::to_string(series);
+    if (problem.empty())
+        bytes = RenderThumbnail(m_options.root / rows[0][0], problem);
+    if (bytes.empty()) {
+        ZazJournalEntry entry;
+        entry.client = clientId;
+        entry.channel = "thumbnail";
+        entry.error = "thumbnail of series " + std::to_string(series) + ": " + problem;
+        m_database.journal(entry);
+        return {};
+    }
+    m_thumbnails.store(series, bytes);
+    return bytes;
+}
+
+void ZazServer::journalQueryNotes(int clientId, const ZazFrame& frame, const std::vector<std::string>& notes,
+                                  const std::string& dump)
+{
+    for (const std::string& note : notes) {
+        ZazJournalEntry entry;
+        entry.client = clientId;
+        entry.channel = "query";
+        entry.frameClass = frame.header.frameClass;
+        entry.version = frame.header.version;
+        entry.error = note;
+        entry.dataset = dump;
+        m_database.journal(entry);
+    }
+}
+
+void ZazServer::answerQuery(Client& client, const ZazFrame& frame)
 {
     std::vector<std::string> rows;
+    bool scripted = false;
     {
         std::lock_guard<std::mutex> lock(m_lock);
-        rows.swap(m_rows);
+        if (m_rows) {
+            rows = std::move(*m_rows);
+            m_rows.reset();
+            scripted = true;
+        }
+    }
+    if (!scripted) {
+        // The block was checked on arrival.
+        if (auto request = DecodeDataset(frame.block1)) {
+            ZazQueryAnswer answer = AnswerQueryRequest(m_database, *request);
+            if (!answer.notes.empty())
+                journalQueryNotes(client.id, frame, answer.notes, DumpDataset(*request));
+            rows = std::move(answer.rows);
+        }
     }
     if (!sendData(client, EncodeFrame(1, client.id, ClassQueryAnswer, EncodeMarker("IOD_START"), {})))
         return;
@@ -750,6 +828,8 @@ std::string ZazServer::command(const std::string& line)
         }
         if (name == "rows")
             return commandRows(words);
+        if (name == "offline" || name == "online")
+            return commandArchive(name, words);
         if (name == "versions") {
             std::lock_guard<std::mutex> lock(m_lock);
             m_versions = rest;
@@ -875,7 +955,35 @@ std::string ZazServer::commandRows(const std::vector<std::string>& words)
     }
     std::lock_guard<std::mutex> lock(m_lock);
     m_rows = std::move(rows);
-    return "ok rows " + std::to_string(m_rows.size());
+    return "ok rows " + std::to_string(m_rows->size());
+}
+
+std::string ZazServer::commandArchive(const std::string& name, const std::vector<std::string>& words)
+{
+    const bool offline = name == "offline";
+    if (words.size() != (offline ? 3u : 1u))
+        return offline ? "error offline UID DISC STATUS" : "error online UID";
+    std::vector<std::vector<std::string>> found;
+    if (const std::string error = m_database.run("SELECT ID FROM DcmStudy WHERE UID = ?", {words[0]}, &found);
+        !error.empty())
+        return "error " + error;
+    if (found.empty())
+        return "error no study " + words[0];
+    const std::string error =
+        offline ? m_database.run("UPDATE DcmStudy SET ArchiveStatus = 2, DiscNumber = ?, DiscStatus = ? WHERE UID = ?",
+                                 {words[1], words[2], words[0]})
+                : m_database.run("UPDATE DcmStudy SET ArchiveStatus = 0, DiscNumber = '', DiscStatus = '' WHERE UID = ?",
+                                 {words[0]});
+    if (!error.empty())
+        return "error " + error;
+    if (offline)
+        return "ok offline " + words[0];
+    // Every client learns that the study can be opened again.
+    const std::string message = EncodeServerMessage(0, words[0], "", "");
+    int sent = 0;
+    for (auto& client : clientsNamed("*"))
+        sent += sendData(*client, EncodeFrame(1, client->id, ClassServerMessage, message, {})) ? 1 : 0;
+    return "ok online " + words[0] + " message to " + std::to_string(sent);
 }
 
 } // namespace zaz

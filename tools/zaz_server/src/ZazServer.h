@@ -5,6 +5,7 @@
 // answered "ok ..." or "error ...") script rows, messages and faults.
 
 #include "ZazDatabase.h"
+#include "ZazThumbnails.h"
 #include "ZazWire.h"
 
 #include <atomic>
@@ -69,6 +70,10 @@ private:
     bool sendData(Client& client, const std::string& bytes);
     void answerFile(Client& client, const ZazFrame& frame);
     void answerQuery(Client& client, const ZazFrame& frame);
+    void journalQueryNotes(int clientId, const ZazFrame& frame, const std::vector<std::string>& notes,
+                           const std::string& dump);
+    // The BMP of a series, made at its first request; empty (journaled) when it cannot be made.
+    std::string thumbnailBytes(int clientId, int64_t series);
     void runStatement(Client& client, const ZazFrame& frame);
     // `dump`: the frame's dataset as the journal shows it, when it has one.
     void journalFrame(int clientId, const char* channel, const ZazFrame& frame, const std::string& error = {},
@@ -84,9 +89,11 @@ private:
     std::string commandDrop(const std::vector<std::string>& words);
     std::string commandListen(const std::string& state);
     std::string commandRows(const std::vector<std::string>& words);
+    std::string commandArchive(const std::string& name, const std::vector<std::string>& words);
 
     ZazServerOptions m_options;
     ZazDatabase m_database;
+    ZazThumbnailCache m_thumbnails;
     uint16_t m_controlPort = 0;
     uint16_t m_dataPort = 0;
 
@@ -95,7 +102,8 @@ private:
     bool m_stopping = false;
     bool m_holdStop = false;
     std::optional<std::string> m_greeting;
-    std::vector<std::string> m_rows; // stream form, for the next answer
+    // Scripted rows in stream form: they answer the next query instead of the index.
+    std::optional<std::vector<std::string>> m_rows;
     std::string m_versions;
     std::map<uint16_t, std::shared_ptr<Client>> m_clients;
     uint16_t m_lastClientId = 0;

@@ -15,6 +15,8 @@
 //   listen off|on                            stops or resumes taking connections
 //   rows FILE...                             the rows of the next query answer
 //   versions TEXT                            the class 24 answer from now on
+//   offline UID DISC STATUS                  the study is archived on that disc
+//   online UID                               back online; a class 23 message to every client
 
 #include "ZazDatasets.h"
 #include "ZazServer.h"
