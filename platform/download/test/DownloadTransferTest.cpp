@@ -1,5 +1,6 @@
 #include "DownloadTransfer.h"
 #include "HttpScriptPeer.h"
+#include "LighttpdPeer.h"
 
 #include "DevodirTestSupport.h"
 
@@ -11,7 +12,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <algorithm>
 #include <filesystem>
+#include <thread>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@ namespace {
 std::mutex g_recordLock;
 std::vector<std::string> g_statusLines;
 std::vector<DownloadProgressRecord> g_progress;
+std::vector<std::chrono::steady_clock::time_point> g_progressTimes;
 
 void recordStatus(const char* text)
 {
@@ -35,6 +40,7 @@ void recordProgress(const DownloadProgressRecord* record)
 {
     std::lock_guard lock(g_recordLock);
     g_progress.push_back(*record);
+    g_progressTimes.push_back(std::chrono::steady_clock::now());
 }
 
 bool exists(const std::string& path)
@@ -57,6 +63,7 @@ protected:
         std::lock_guard lock(g_recordLock);
         g_statusLines.clear();
         g_progress.clear();
+        g_progressTimes.clear();
     }
 
     std::string target() const { return m_folder.path() + "/file.bin"; }
@@ -344,6 +351,101 @@ TEST_F(DownloadTransferTest, ListenerThatNeverAcceptsFailsTheConnect)
     for (const int fd : fillers)
         ::close(fd);
     ::close(listener);
+}
+
+using httppeers::LighttpdOptions;
+using httppeers::LighttpdPeer;
+
+bool logHas(const std::vector<std::string>& log, const std::string& part)
+{
+    return std::any_of(log.begin(), log.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+TEST_F(DownloadTransferTest, ThreeMegabytesFromLighttpdArriveByteForByte)
+{
+    LighttpdPeer server(m_folder.path());
+    const std::string body = scriptBody(3000000, 0, 7);
+    server.putFile("/big.bin", body);
+    ASSERT_TRUE(download(server.url("/big.bin")));
+    EXPECT_EQ(devodirtest::readFile(target()), body);
+    std::lock_guard lock(g_recordLock);
+    EXPECT_EQ(g_statusLines.front(), server.url("/big.bin"));
+    EXPECT_EQ(g_statusLines.back(), "Download beendet: 3000000 Bytes");
+    ASSERT_FALSE(g_progress.empty());
+    EXPECT_EQ(g_progress.back().percent, 100.0f);
+    EXPECT_GT(g_progress.back().speedKbs, 0.0f);
+}
+
+TEST_F(DownloadTransferTest, ProgressOfAThrottledFileComesAtMostEveryQuarterSecond)
+{
+    LighttpdPeer server(m_folder.path());
+    server.putFile("/slow/s.bin", scriptBody(3000000));
+    ASSERT_TRUE(download(server.url("/slow/s.bin")));
+    std::lock_guard lock(g_recordLock);
+    ASSERT_GE(g_progressTimes.size(), 3u);
+    // Every report but the last comes at least 250 ms after the one before.
+    for (std::size_t i = 1; i + 1 < g_progressTimes.size(); ++i)
+        EXPECT_GE(g_progressTimes[i] - g_progressTimes[i - 1], std::chrono::milliseconds(250)) << i;
+    for (std::size_t i = 1; i < g_progress.size(); ++i)
+        EXPECT_GE(g_progress[i].percent, g_progress[i - 1].percent);
+}
+
+TEST_F(DownloadTransferTest, LighttpdAnswers)
+{
+    LighttpdPeer server(m_folder.path());
+    server.putFile("/x", "moved file");
+    server.putFile("/auth/x", "secret file");
+    EXPECT_FALSE(download(server.url("/missing")));
+    ASSERT_TRUE(download(server.url("/old/x")));
+    EXPECT_EQ(devodirtest::readFile(target()), "moved file");
+    std::filesystem::remove(target());
+    EXPECT_FALSE(download(server.url("/auth/x")));
+    qvdownload::setAuthentication("user10char", "pass5");
+    ASSERT_TRUE(download(server.url("/auth/x")));
+    EXPECT_EQ(devodirtest::readFile(target()), "secret file");
+    const std::vector<std::string> log = server.accessLog();
+    EXPECT_TRUE(logHas(log, "\"GET /missing HTTP/1.1\" 404")) << log.size();
+    EXPECT_TRUE(logHas(log, "\"GET /old/x HTTP/1.1\" 301"));
+    EXPECT_TRUE(logHas(log, " user10char \"GET /auth/x HTTP/1.1\" 200"));
+}
+
+TEST_F(DownloadTransferTest, ServerKilledInTheMiddleLeavesNoFile)
+{
+    for (const int retries : {0, 1}) {
+        SCOPED_TRACE(retries);
+        qvdownload::setRetryCount(retries);
+        qvdownload::setConnectionTimeout(300);
+        LighttpdOptions options;
+        options.slowKbytesPerSecond = 200;
+        LighttpdPeer server(m_folder.path() + "/" + std::to_string(retries), options);
+        server.putFile("/slow/s.bin", scriptBody(2000000));
+        bool ok = true;
+        std::thread transfer([&] { ok = qvdownload::downloadFile(server.url("/slow/s.bin"), target(), 0); });
+        const std::string part = target() + ".part";
+        bool started = false;
+        for (int i = 0; i < 400 && !started; ++i) {
+            std::error_code error;
+            started = std::filesystem::exists(part) && std::filesystem::file_size(part, error) > 50000;
+            if (!started)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        server.kill();
+        EXPECT_TRUE(started);
+        transfer.join();
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(exists(target()));
+        EXPECT_FALSE(exists(part));
+    }
+}
+
+TEST_F(DownloadTransferTest, SelfSignedCertificateIsRefused)
+{
+    LighttpdOptions options;
+    options.certificatePem = httppeers::makeSelfSignedCertificate(m_folder.path());
+    LighttpdPeer server(m_folder.path(), options);
+    server.putFile("/x", "not to be taken");
+    EXPECT_EQ(server.url("/x").rfind("https://", 0), 0u);
+    EXPECT_FALSE(download(server.url("/x")));
 }
 
 TEST(DownloadLibraryTest, ExportsOnlyItsEightEntryPoints)
