@@ -1,6 +1,7 @@
 #include "DownloadTransfer.h"
 #include "HttpScriptPeer.h"
 #include "LighttpdPeer.h"
+#include "TinyproxyPeer.h"
 
 #include "DevodirTestSupport.h"
 
@@ -446,6 +447,40 @@ TEST_F(DownloadTransferTest, SelfSignedCertificateIsRefused)
     server.putFile("/x", "not to be taken");
     EXPECT_EQ(server.url("/x").rfind("https://", 0), 0u);
     EXPECT_FALSE(download(server.url("/x")));
+}
+
+TEST_F(DownloadTransferTest, ProxyCarriesTheTransfer)
+{
+    LighttpdPeer server(m_folder.path());
+    server.putFile("/p.txt", "through the proxy");
+    httppeers::TinyproxyPeer proxy(m_folder.path());
+    qvdownload::setProxy("127.0.0.1", proxy.port(), "", "");
+    ASSERT_TRUE(download(server.url("/p.txt")));
+    EXPECT_EQ(devodirtest::readFile(target()), "through the proxy");
+    std::filesystem::remove(target());
+    // No proxy: straight to the server, whatever the environment says.
+    qvdownload::setProxy("", 0, "", "");
+    devodirtest::ScopedEnv environmentProxy("http_proxy", std::string("http://127.0.0.1:1"));
+    ASSERT_TRUE(download(server.url("/p.txt")));
+    const std::vector<std::string> log = server.accessLog();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_NE(log[0].find("tinyproxy"), std::string::npos) << log[0];
+    EXPECT_EQ(log[1].find("tinyproxy"), std::string::npos) << log[1];
+}
+
+TEST_F(DownloadTransferTest, ProxyWithBasicAuthenticationNeedsItsCredentials)
+{
+    LighttpdPeer server(m_folder.path());
+    server.putFile("/p.txt", "through the proxy");
+    httppeers::TinyproxyPeer proxy(m_folder.path(), "puser", "ppass");
+    qvdownload::setProxy("127.0.0.1", proxy.port(), "", "");
+    EXPECT_FALSE(download(server.url("/p.txt")));
+    {
+        std::lock_guard lock(g_recordLock);
+        EXPECT_EQ(g_statusLines.back(), "Download fehlgeschlagen: HTTP 407");
+    }
+    qvdownload::setProxy("127.0.0.1", proxy.port(), "puser", "ppass");
+    EXPECT_TRUE(download(server.url("/p.txt")));
 }
 
 TEST(DownloadLibraryTest, ExportsOnlyItsEightEntryPoints)
