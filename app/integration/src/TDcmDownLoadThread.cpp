@@ -160,11 +160,13 @@ TDcmDownLoadThread::TDcmDownLoadThread(bool createSuspended)
         if (!downloadLocale())
             downloadLocale() = QLocale();
     }
-    const std::string file = ProgramFolder() + "/libqv_download.so";
-    void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr)
-        return;
+    const std::string file = LibraryFile ? std::string(LibraryFile()) : ProgramFolder() + "/libqv_download.so";
     DownloadLibraryEntries& e = g_downloadEntries;
+    void* library = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        e = DownloadLibraryEntries();
+        return;
+    }
     e.DownloadFile = reinterpret_cast<DownloadFileEntry>(::dlsym(library, "DownloadFile"));
     e.SetStatusCallBack = reinterpret_cast<SetStatusCallBackEntry>(::dlsym(library, "SetStatusCallBack"));
     e.SetProcCallBack = reinterpret_cast<SetProcCallBackEntry>(::dlsym(library, "SetProcCallBack"));

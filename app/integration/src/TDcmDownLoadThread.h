@@ -7,6 +7,7 @@
 #include "QvDownload.h"
 #include "TQVString.h"
 
+#include <functional>
 #include <mutex>
 
 class TDcmDownLoadThread
@@ -50,6 +51,10 @@ public:
 
     // Whether the library and its DownloadFile entry were found.
     static bool LibraryLoaded();
+
+    // The library file the constructor loads: libqv_download.so in the
+    // program's folder. Tests point it elsewhere.
+    static inline std::function<TQVString()> LibraryFile;
 
 protected:
     bool m_createSuspended = true;
