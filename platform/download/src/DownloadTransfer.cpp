@@ -390,6 +390,13 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         }
         attempt.lastData = Clock::now();
         const CURLcode code = curl_easy_perform(handle);
+        // A full answer without a body still replaces what a resumed
+        // attempt had kept.
+        const long finalStatus = attempt.head.status;
+        if (finalStatus >= 200 && finalStatus < 300 && finalStatus != 206 && attempt.resumeFrom > 0 && attempt.received == 0) {
+            if (::ftruncate(attempt.fd, 0) == 0)
+                attempt.resumeFrom = 0;
+        }
         ::close(attempt.fd);
 
         const long status = attempt.head.status;

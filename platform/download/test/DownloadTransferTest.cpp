@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <thread>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -199,7 +200,7 @@ struct ResumeCase
     std::vector<std::string> first;
     std::vector<std::string> second;
     const char* secondRange;      // the Range of the retry
-    std::string expectedFile;     // empty: no file
+    std::optional<std::string> expectedFile; // nullopt: no file
 };
 
 TEST_F(DownloadTransferTest, RetryResumesOnlyWhatTheAnswerAllows)
@@ -216,7 +217,9 @@ TEST_F(DownloadTransferTest, RetryResumesOnlyWhatTheAnswerAllows)
         {"206 at another offset fails", cutWithEtag,
          {"STATUS 206 Partial Content", "HEADER Content-Range: bytes 300-999/1000", "HEADER Content-Length: 700",
           "BODY 700 300"},
-         "bytes=400-", ""},
+         "bytes=400-", std::nullopt},
+        {"empty full answer replaces the kept bytes", cutWithEtag, {"STATUS 200 OK", "HEADER Content-Length: 0"}, "bytes=400-",
+         std::string()},
         {"no validator, no range",
          {"STATUS 200 OK", "HEADER Content-Length: 1000", "HEADER Accept-Ranges: bytes", "BODY 1000", "CUT 400"},
          {"STATUS 200 OK", "HEADER Content-Length: 1000", "BODY 1000"}, "-", scriptBody(1000)},
@@ -228,9 +231,9 @@ TEST_F(DownloadTransferTest, RetryResumesOnlyWhatTheAnswerAllows)
         peer.reply(c.first);
         peer.reply(c.second);
         const bool ok = download(peer.url("/r.bin"));
-        EXPECT_EQ(ok, !c.expectedFile.empty());
-        if (ok) {
-            EXPECT_EQ(devodirtest::readFile(target()), c.expectedFile);
+        EXPECT_EQ(ok, c.expectedFile.has_value());
+        if (ok && c.expectedFile) {
+            EXPECT_EQ(devodirtest::readFile(target()), *c.expectedFile);
         }
         peer.finish();
         const std::vector<std::string> requests = peer.requests();
