@@ -139,4 +139,20 @@ TEST_F(DownloadThreadLibraryTest, ProxyOfTheInternetSettings)
     EXPECT_EQ(log[1].find("tinyproxy"), std::string::npos) << log[1];
 }
 
+TEST_F(DownloadThreadLibraryTest, WithoutTheKeyTheProxyVariableIsUsed)
+{
+    LighttpdPeer server(m_folder.path() + "/server");
+    server.putFile("/p.txt", "proxied");
+    httppeers::TinyproxyPeer proxy(m_folder.path(), "puser", "ppass");
+    devodirtest::ScopedEnv variable("http_proxy", "http://puser:ppass@127.0.0.1:" + std::to_string(proxy.port()));
+    UseIEProxy = true;
+    m_thread->Configure(m_folder.path());
+    EXPECT_EQ(UseProxyUser, "puser");
+    const std::string file = m_folder.path() + "/p.txt";
+    ASSERT_TRUE(m_thread->DownloadFile(server.url("/p.txt"), file));
+    const std::vector<std::string> log = server.accessLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("tinyproxy"), std::string::npos) << log[0];
+}
+
 } // namespace
