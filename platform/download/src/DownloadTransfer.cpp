@@ -217,8 +217,6 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 0;
 }
 
-int onProgressTick(void* user, curl_off_t a, curl_off_t b, curl_off_t c, curl_off_t d);
-
 bool isHttpUrl(const std::string& url)
 {
     return startsWithNoCase(url, "http://") || startsWithNoCase(url, "https://");
@@ -241,11 +239,7 @@ struct ListCleanup
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-} // namespace
-
-// The progress tick also reports to the caller; kept apart so the stall check
-// stays readable.
-namespace {
+// The progress tick checks for silence, then reports to the caller.
 struct TickContext
 {
     Attempt* attempt;
@@ -406,7 +400,7 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
             failure = "keine Daten seit " + std::to_string(15LL * settings.connectionTimeoutMs / 1000) + " s";
         } else if (attempt.rangeRefused) {
             failure = "HTTP 206 passt nicht zur Datei";
-        } else if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && attempt.writeFailed && status >= 300)) {
+        } else if (code != CURLE_OK) {
             failure = curl_easy_strerror(code);
         } else if (status < 200 || status >= 300) {
             failure = "HTTP " + std::to_string(status);
