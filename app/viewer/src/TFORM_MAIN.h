@@ -895,6 +895,11 @@ public:
     // Highlighted lines take the active scan-line colour and pen.
     void DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool thumbnailFonts,
                       bool printViewport, bool label, bool highlight, const TQVString& text);
+    // Removes the number from the series' scout candidates (image 1's list)
+    // and selects the candidate now at its place, or the one before when it
+    // was the last; an emptied list ends the scout inset. The window is
+    // repainted by a posted message (TFORM_MAIN_TileFrames.cpp).
+    void DropScoutCandidate(int32_t series, int32_t number);
     // Every how many images of a source series of `imageCount` images the
     // all-lines mode draws one (ReduceVisibleScanlines).
     static int32_t ScoutLineStep(int32_t imageCount);

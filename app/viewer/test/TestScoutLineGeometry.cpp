@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -268,6 +270,35 @@ TEST_F(ScoutGeometry, TheStoreResetsTheScanLineRecords)
     EXPECT_EQ(0, form->ScanlineParams.Source.X1);
     EXPECT_EQ(0, form->ScanlineParams.Target.BitmapWidth);
     EXPECT_EQ(0, form->RotationState.Rotation);
+}
+
+// ---- the scout candidates ------------------------------------------------------
+
+TEST_F(ScoutGeometry, DroppingACandidateSelectsTheNextOrTheOneBefore)
+{
+    series(Target, 1);
+    image(Target, 1, Axial);
+    struct Case {
+        int32_t Drop;
+        int32_t Selected;
+        size_t Left;
+    } const cases[] = {{3, 4, 4}, {5, 4, 4}, {1, 2, 4}, {9, 1, 5}};
+    for (const Case& c : cases) {
+        DataChange& first = *store.GetDataChange(Target, 1);
+        first.ScoutCandidates = {"1", "2", "3", "4", "5"};
+        viewer->ScoutInsetShown = true;
+        viewer->ScoutRedrawFlag = false;
+        viewer->DropScoutCandidate(Target, c.Drop);
+        EXPECT_EQ(c.Selected, store.GetSerieBilder(Target)->ScoutImage) << c.Drop;
+        EXPECT_EQ(c.Left, first.ScoutCandidates.size()) << c.Drop;
+        EXPECT_TRUE(viewer->ScoutInsetShown);
+        EXPECT_TRUE(viewer->ScoutRedrawFlag);
+    }
+    store.GetDataChange(Target, 1)->ScoutCandidates = {"2"};
+    viewer->DropScoutCandidate(Target, 2);
+    EXPECT_EQ(-1, store.GetSerieBilder(Target)->ScoutImage);
+    EXPECT_FALSE(viewer->ScoutInsetShown);
+    QCoreApplication::processEvents();   // the posted repaints run without harm
 }
 
 // ---- orientation letters and the rotation record ------------------------------
