@@ -1,8 +1,11 @@
 #include "ScanlineReset.h"
 
-#include "NotYetBuilt.h"
+#include "TNEWDATAFORM.h"
 
 void ResetScanlineParams()
 {
-    NOT_YET_BUILT();
+    if (NEWDATAFORM == nullptr)
+        return;
+    NEWDATAFORM->ScanlineParams = ::ScanlineParams{};
+    NEWDATAFORM->RotationState = ::RotationState{};
 }

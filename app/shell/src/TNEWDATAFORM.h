@@ -363,6 +363,12 @@ public:
     // calls the viewer's GetPatSliceOrient.
     std::function<int32_t(const float (&cosines)[6])> GetPatSliceOrientCall;
 
+    // -- scan lines (ScanlineReset.cpp; filled by TFORM_MAIN::FillScanlineParams)
+    // The record handed to P_AddScanLines for one line, and how the image the
+    // line is drawn on is shown; both overwritten for every line.
+    ::ScanlineParams ScanlineParams;
+    ::RotationState RotationState;
+
     // -- window values and stored orientation (WindowValues.cpp,
     //    StoredOrientationForm.cpp; the values themselves: StoredOrientation.h)
     // Stores the image's window and marks every frame bitmap for rebuilding

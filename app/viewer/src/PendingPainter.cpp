@@ -37,17 +37,7 @@ void TFORM_MAIN::PaintHistogram(TilePaint&)
     NOT_YET_BUILT();
 }
 
-void TFORM_MAIN::PaintTileScoutLines(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
 void TFORM_MAIN::PaintTileMarks(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::PaintScoutLineRefresh(TilePaint&)
 {
     NOT_YET_BUILT();
 }

@@ -27,6 +27,8 @@ class TElScrollBar;
 struct OverlayLayout;
 struct OverlayLegend;
 struct OverlayTextShapes;
+struct ScanlineParams;
+struct RotationState;
 class TImage;
 class TPanel;
 class TTimer;
@@ -732,11 +734,17 @@ public:
     // The corner icons the window's switches and the image's state ask for
     // (TFORM_MAIN_CornerIcons.cpp).
     void PaintCornerIcons(TilePaint& paint);
-    // Built with the scout lines and with the warnings and marks
-    // (PendingPainter.cpp until then).
+    // The scout lines of the source image (the last active one) on the tile,
+    // or on a print viewport those of the other print pages' viewports; then
+    // the other windows' refresh when this window's active image changed
+    // (TFORM_MAIN_ScoutLines.cpp).
     void PaintTileScoutLines(TilePaint& paint);
-    void PaintTileMarks(TilePaint& paint);
     void PaintScoutLineRefresh(TilePaint& paint);
+    // The refresh of the other windows the paint asks for; empty member:
+    // TNEWDATAFORM::RefreshScoutLines.
+    std::function<void(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted)> RefreshScoutLinesCall;
+    // Built with the warnings and marks (PendingPainter.cpp until then).
+    void PaintTileMarks(TilePaint& paint);
     // Fills the temporary bitmap of an MPR slab series (variant 1 to 4).
     void PaintSlabProjection(TilePaint& paint, int32_t variant, BITMAPHANDLE& target);
 
@@ -856,6 +864,45 @@ public:
     int32_t GetScoutInsetSize(const TQVString& axis, int32_t tileExtent, bool printFlag, int32_t scoutImage,
                               int32_t scoutSeries, int32_t bitmapHeight, int32_t bitmapWidth,
                               int32_t secondTileExtent);
+    // -- orientation letters and rotation state (OrientationLetters.cpp)
+    // Moves the four 8-byte labels (top, bottom, left, right at bytes 0, 8,
+    // 16, 24) to the edges where the change record's active slot shows them.
+    static void SwapOrientationLetters(const struct DataChange& change, char (&labels)[64]);
+    // How the image is shown, for the scan-line library: all 0 for an image
+    // that is not loaded.
+    void GetRotationState(::RotationState& state, int32_t series, int32_t image);
+    // -- scout lines (ScoutLineGeometry.cpp). The target's study and frame
+    //    of reference fall back to its series' image 1 (and image 2) when
+    //    its own are empty.
+    bool IsSameStudy(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries);
+    bool SharesFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
+                                int32_t targetSeries);
+    // Study and frame of reference both agree.
+    bool IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
+                                int32_t targetSeries);
+    // Whether the source image's plane gives a line on the target image.
+    bool IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries);
+    // The candidate of the source series with the lowest (highest) instance
+    // number, the lower index on equal numbers; -1 when none.
+    int32_t FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage);
+    int32_t FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage);
+    // Fills both blocks of the record for one pair; nothing when either image
+    // is not loaded. withBitmapSize enters the target's frame-0 bitmap size.
+    void FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, const TQVString& unused,
+                            int32_t sourceImage, int32_t sourceSeries, int32_t targetImage, int32_t targetSeries);
+    // Draws one scout line and, with `label`, its label (the source image's
+    // number) at the first end point; nothing for four zeros or a point.
+    // Highlighted lines take the active scan-line colour and pen.
+    void DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool thumbnailFonts,
+                      bool printViewport, bool label, bool highlight, const TQVString& text);
+    // Removes the number from the series' scout candidates (image 1's list)
+    // and selects the candidate now at its place, or the one before when it
+    // was the last; an emptied list ends the scout inset. The window is
+    // repainted by a posted message (TFORM_MAIN_TileFrames.cpp).
+    void DropScoutCandidate(int32_t series, int32_t number);
+    // Every how many images of a source series of `imageCount` images the
+    // all-lines mode draws one (ReduceVisibleScanlines).
+    static int32_t ScoutLineStep(int32_t imageCount);
     // The image's window entry "Manuell" (kind 0), or null; with `create` a
     // missing one is made and appended.
     struct VoiLutParam* GetManualWindowEntry(int32_t series, int32_t image, bool create);

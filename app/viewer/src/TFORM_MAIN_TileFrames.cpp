@@ -10,11 +10,13 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TNEWDATAFORM.h"
+#include "WinWindows.h"
 
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
 #include <charconv>
 #include <vector>
 
@@ -286,6 +288,40 @@ void TFORM_MAIN::StepImageOrderList(int32_t series, int32_t, bool forward)
         return;
     }
     record->ScoutImage = value;
+}
+
+void TFORM_MAIN::DropScoutCandidate(int32_t series, int32_t number)
+{
+    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, 1))
+        return;
+    SerieBilder* record = DataMan->HasSerieBilder(series);
+    DataChange* first = DataMan->HasDataChange(series, 1);
+    if (record == nullptr || first == nullptr)
+        return;
+    TTextList& list = first->ScoutCandidates;
+    // A number the list does not hold selects its first entry, so stepping
+    // through the candidates always comes to an end.
+    size_t position = 0;
+    if (const auto found = std::find(list.begin(), list.end(), TQVString(number)); found != list.end()) {
+        position = static_cast<size_t>(found - list.begin());
+        list.erase(found);
+    }
+    if (list.empty()) {
+        record->ScoutImage = -1;
+        ScoutInsetShown = false;
+    } else {
+        position = std::min(position, list.size() - 1);
+        int32_t value = 0;
+        if (parseInt(list[position], value))
+            record->ScoutImage = value;
+        else
+            QV_LOG(QV_LOG_ERROR, "Scout image list of series " << series << " holds no number: \"" << list[position]
+                                                                 << "\"");
+    }
+    ScoutRedrawFlag = true;
+    // Repainted by a message: the paint that found the scout image foreign
+    // still holds its surface.
+    PostMessageA(Handle(), WM_USER + 1700, 0, 0);
 }
 
 bool TFORM_MAIN::IsCTOrMRSeries()

@@ -419,6 +419,10 @@ TEST_F(MouseFixture, RefreshScoutLinesRepaintsTheOtherScoutViewports)
     std::vector<TFORM_MAIN*> viewers;
     for (int32_t slot : {0, 2, 4, 6})
         viewers.push_back(makeViewer(1, slot, 100, 100, viewers.size()));
+    // The repaints themselves ask for no refresh of their own here: the
+    // selected viewer's active image differs from LastActiveSeries.
+    for (TFORM_MAIN* v : viewers)
+        v->RefreshScoutLinesCall = [](int32_t, std::vector<TFORM_MAIN*>*) {};
     int32_t partnerCalls = 0;
     form->SyncPartnerViewportCall = [&](TFORM_MAIN*) { ++partnerCalls; };
 

@@ -110,7 +110,7 @@ struct tagFrameData {
 };
 
 // Mirroring and turning of the image a scan line is drawn on, as the tile
-// shows it: mirrored left to right, flipped top to bottom, then turned by 0,
+// shows it: flipped left to right, mirrored top to bottom, then turned by 0,
 // 90 (clockwise) or -90 degrees.
 struct RotationState {
     int16_t Mirrored = 0;

@@ -5,7 +5,7 @@
 // Image coordinates: column i and row j of the pixel centres (the first pixel
 // is (0, 0)); a pixel covers i - 0.5 .. i + 0.5. Bitmap coordinates put the
 // picture's top left corner at (0, 0) with the bitmap's pixel size; drawing
-// coordinates scale those and then mirror, flip and turn them as the tile
+// coordinates scale those and then flip, mirror and turn them as the tile
 // shows the image.
 
 #include "ExportGuard.h"
@@ -57,9 +57,11 @@ Point toDrawing(const ScanlineBlock& b, double i, double j, double scaleX, doubl
     double y = (j + 0.5) * bh / b.Rows * scaleY;
     const double w = bw * scaleX;
     const double h = bh * scaleY;
-    if (rotation.Mirrored != 0)
-        x = w - x;
+    // Flipped is the left-right mirror and Mirrored the top-bottom one, as the
+    // viewer's flip and reverse operations show the image.
     if (rotation.Flipped != 0)
+        x = w - x;
+    if (rotation.Mirrored != 0)
         y = h - y;
     const int turn = ((rotation.Rotation % 360) + 360) % 360;
     if (turn == 90)

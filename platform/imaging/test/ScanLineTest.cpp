@@ -69,11 +69,30 @@ TEST_P(SagittalLineTest, GivesTheIntersectionInDrawingCoordinates)
 INSTANTIATE_TEST_SUITE_P(
     Rotations, SagittalLineTest,
     ::testing::Values(ScanCase{"plain", {0, 0, 0}, {{62, 0}, {62, 200}}},
-                      ScanCase{"mirrored", {1, 0, 0}, {{139, 0}, {139, 200}}},
-                      ScanCase{"flipped", {0, 1, 0}, {{62, 0}, {62, 200}}},
+                      ScanCase{"mirrored", {1, 0, 0}, {{62, 0}, {62, 200}}},
+                      ScanCase{"flipped", {0, 1, 0}, {{139, 0}, {139, 200}}},
                       ScanCase{"turnedRight", {0, 0, 90}, {{0, 62}, {200, 62}}},
                       ScanCase{"turnedLeft", {0, 0, -90}, {{0, 139}, {200, 139}}}),
     [](const ::testing::TestParamInfo<ScanCase>& info) { return std::string(info.param.Name); });
+
+TEST(ScanLine, TheMirrorFlipsTopToBottomAndTheFlipLeftToRight)
+{
+    // The coronal plane y = 30.25 mm gives a horizontal line, so only the
+    // top-bottom mirror moves it.
+    const struct {
+        RotationState Rotation;
+        Line Expected;
+    } cases[] = {{{0, 0, 0}, {{0, 62}, {200, 62}}},
+                 {{1, 0, 0}, {{0, 139}, {200, 139}}},
+                 {{0, 1, 0}, {{0, 62}, {200, 62}}},
+                 {{1, 1, 0}, {{0, 139}, {200, 139}}}};
+    for (const auto& c : cases) {
+        ScanlineParams params = axialTarget();
+        setGeometry(params.Source, {0, 30.25f, 0}, {1, 0, 0, 0, 0, -1}, 1.0f, 64);
+        ASSERT_EQ(1, addScanLines(params, 2.0f, c.Rotation));
+        EXPECT_EQ(c.Expected, endPoints(params.Source)) << c.Rotation.Mirrored << c.Rotation.Flipped;
+    }
+}
 
 TEST(ScanLine, ObliquePlaneCrossesTheDiagonal)
 {

@@ -1,0 +1,233 @@
+// Which images give a scout line on which, and the record the imaging
+// library computes a line from. The library owns the plane geometry; the
+// program only chooses the pairs and describes both images to it.
+
+#include "TFORM_MAIN.h"
+
+#include "ImageStoreRecords.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const DataChange* scoutChange(int32_t series, int32_t image)
+{
+    return DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+}
+
+TQVString scoutStudyUid(int32_t series, int32_t image)
+{
+    const DataChange* change = scoutChange(series, image);
+    return change != nullptr ? change->StudyInstanceUID : TQVString();
+}
+
+TQVString scoutFrameUid(int32_t series, int32_t image)
+{
+    const DataChange* change = scoutChange(series, image);
+    return change != nullptr ? change->FrameOfReferenceUID : TQVString();
+}
+
+int32_t scoutImageCount(int32_t series)
+{
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    return record != nullptr ? record->ImageCount : 0;
+}
+
+// The image whose frame of reference stands for the target: the image
+// itself, else image 1 of its series, else image 2 when the series has more.
+int32_t frameUidImage(int32_t series, int32_t image)
+{
+    if (!scoutFrameUid(series, image).empty())
+        return image;
+    if (!scoutFrameUid(series, 1).empty() || scoutImageCount(series) <= 1)
+        return 1;
+    return 2;
+}
+
+void scoutCopyText(char* target, size_t size, const char* text)
+{
+    std::memset(target, 0, size);
+    std::strncpy(target, text, size - 1);
+}
+
+// The parts of a block both images share.
+void fillScoutBlock(ScanlineBlock& block, const DataChange& change, int32_t seriesNumber, const char* imageText)
+{
+    block.PlaneCount = 1;
+    block.Reserved28 = 0;
+    block.Reserved32 = 0;
+    scoutCopyText(block.Modality, sizeof(block.Modality), "MR");
+    scoutCopyText(block.StudyText, sizeof(block.StudyText), "1");
+    scoutCopyText(block.ImageText, sizeof(block.ImageText), imageText);
+    block.SeriesNumber = seriesNumber;
+    block.Reserved560 = 0;
+    block.Reserved568 = 0;
+    block.HeaderValue = change.ScanHeaderValue;
+    block.Reserved578 = 1;
+    block.InstanceNumber = change.ScanImageNumber;
+    std::copy(change.ImagePosition, change.ImagePosition + 3, block.ImagePosition);
+    std::copy(change.RowCosines, change.RowCosines + 3, block.ImageOrientation);
+    std::copy(change.ColumnCosines, change.ColumnCosines + 3, block.ImageOrientation + 3);
+    block.RowSpacing = change.RowSpacing;
+    block.ColumnSpacing = change.ColumnSpacing;
+    block.Rows = change.ScanRows;
+    block.Columns = change.ScanColumns;
+    block.UseLine = 1;
+    block.UsePoint = 0;
+}
+
+int32_t scoutSeriesNumber(int32_t series)
+{
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    return record != nullptr ? record->SeriesNumber : 0;
+}
+
+} // namespace
+
+bool TFORM_MAIN::IsSameStudy(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries)
+{
+    TQVString target = scoutStudyUid(targetSeries, targetImage);
+    if (target.empty())
+        target = scoutStudyUid(targetSeries, 1);
+    return scoutStudyUid(sourceSeries, sourceImage) == target;
+}
+
+bool TFORM_MAIN::SharesFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
+                                        int32_t targetSeries)
+{
+    return scoutFrameUid(sourceSeries, sourceImage) ==
+           scoutFrameUid(targetSeries, frameUidImage(targetSeries, targetImage));
+}
+
+bool TFORM_MAIN::IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
+                                        int32_t targetSeries)
+{
+    // The study comes from the image that gave the frame of reference, or
+    // from image 1 when even image 2 had to stand in.
+    const int32_t frameImage = frameUidImage(targetSeries, targetImage);
+    const int32_t studyImage = frameImage == targetImage ? targetImage : 1;
+    return scoutFrameUid(sourceSeries, sourceImage) == scoutFrameUid(targetSeries, frameImage) &&
+           scoutStudyUid(sourceSeries, sourceImage) == scoutStudyUid(targetSeries, studyImage);
+}
+
+bool TFORM_MAIN::IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
+                                  int32_t targetSeries)
+{
+    const DataChange* source = scoutChange(sourceSeries, sourceImage);
+    const DataChange* target = scoutChange(targetSeries, targetImage);
+    if (source == nullptr || target == nullptr || NEWDATAFORM == nullptr)
+        return false;
+    const auto nine = [](const DataChange& c) {
+        return std::array<float, 9>{c.ImagePosition[0], c.ImagePosition[1], c.ImagePosition[2],
+                                    c.RowCosines[0],    c.RowCosines[1],    c.RowCosines[2],
+                                    c.ColumnCosines[0], c.ColumnCosines[1], c.ColumnCosines[2]};
+    };
+    const std::array<float, 9> a = nine(*source);
+    if (std::all_of(a.begin(), a.end(), [](float v) { return v == 0.0f; }))
+        return false;
+    if (a == nine(*target))
+        return false;
+    return NEWDATAFORM->IsDifferentSlicePlane(sourceSeries, sourceImage, targetSeries, targetImage);
+}
+
+int32_t TFORM_MAIN::FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage)
+{
+    int32_t best = -1;
+    int32_t bestNumber = 0;
+    const int32_t count = scoutImageCount(sourceSeries);
+    for (int32_t i = 1; i <= count; ++i) {
+        const DataChange* change = scoutChange(sourceSeries, i);
+        if (change == nullptr || (best != -1 && change->ScanImageNumber >= bestNumber))
+            continue;
+        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries))
+            continue;
+        best = i;
+        bestNumber = change->ScanImageNumber;
+    }
+    return best;
+}
+
+int32_t TFORM_MAIN::FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage)
+{
+    int32_t best = -1;
+    int32_t bestNumber = 0;
+    const int32_t count = scoutImageCount(sourceSeries);
+    for (int32_t i = 1; i <= count; ++i) {
+        const DataChange* change = scoutChange(sourceSeries, i);
+        if (change == nullptr || (best != -1 && change->ScanImageNumber <= bestNumber))
+            continue;
+        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries))
+            continue;
+        best = i;
+        bestNumber = change->ScanImageNumber;
+    }
+    return best;
+}
+
+void TFORM_MAIN::FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, const TQVString&,
+                                    int32_t sourceImage, int32_t sourceSeries, int32_t targetImage,
+                                    int32_t targetSeries)
+{
+    if (NEWDATAFORM == nullptr || DataMan == nullptr || !NEWDATAFORM->IsImageLoaded(sourceSeries, sourceImage) ||
+        !NEWDATAFORM->IsImageLoaded(targetSeries, targetImage))
+        return;
+    const DataChange& source = *DataMan->HasDataChange(sourceSeries, sourceImage);
+    const DataChange& target = *DataMan->HasDataChange(targetSeries, targetImage);
+    const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(targetSeries, targetImage, 0);
+    const int32_t bitmapWidth = bitmap != nullptr ? bitmap->Width : 0;
+    const int32_t bitmapHeight = bitmap != nullptr ? bitmap->Height : 0;
+
+    ScanlineBlock& t = params.Target;
+    t.RecordKind = 1;
+    t.RecordVersion = 2;
+    t.Dimensions = 2;
+    std::fill(t.Reserved10, t.Reserved10 + 3, int16_t(0));
+    t.BitmapWidth = withBitmapSize ? bitmapWidth : 0;
+    t.BitmapHeight = withBitmapSize ? bitmapHeight : 0;
+    fillScoutBlock(t, target, scoutSeriesNumber(targetSeries), "1");
+    t.IsSource = 0;
+    t.IsTarget = 1;
+    t.Direction = 1;
+    if (NEWDATAFORM->IsAsymPixelSpacing(targetSeries, targetImage)) {
+        // The display bitmap is already stretched to square pixels: describe
+        // it instead of the stored grid.
+        t.RowSpacing = target.ColumnSpacing;
+        const double r = target.RowSpacing != 0.0f
+                             ? std::fabs(double(target.ColumnSpacing)) / std::fabs(double(target.RowSpacing))
+                             : 0.0;
+        const bool turned = NEWDATAFORM->IsQuarterTurned(targetSeries, targetImage);
+        const int32_t along = turned ? bitmapHeight : bitmapWidth;
+        const int32_t across = turned ? bitmapWidth : bitmapHeight;
+        t.Columns = static_cast<int16_t>(along);
+        t.Rows = static_cast<int16_t>(r != 0.0 ? std::trunc(across / r) : 0.0);
+    }
+
+    ScanlineBlock& s = params.Source;
+    fillScoutBlock(s, source, scoutSeriesNumber(sourceSeries), "2");
+    s.IsSource = 1;
+    s.IsTarget = 0;
+    s.Direction = -1;
+    if (NEWDATAFORM->IsAsymPixelSpacing(sourceSeries, sourceImage))
+        s.RowSpacing = source.ColumnSpacing;
+    s.X1 = 0;
+    s.Y1 = 0;
+    s.X2 = 0;
+    s.Y2 = 0;
+}
+
+int32_t TFORM_MAIN::ScoutLineStep(int32_t imageCount)
+{
+    if (!ReduceVisibleScanlines || imageCount < 30)
+        return 1;
+    if (imageCount < 60)
+        return 2;
+    if (imageCount < 200)
+        return 5;
+    return 8;
+}

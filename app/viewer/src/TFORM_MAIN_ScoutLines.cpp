@@ -1,0 +1,226 @@
+// Scout lines on a tile: where the planes of the source image's series (the
+// image last made active in any window) cut the tile's image, or on a print
+// viewport the planes of the other print pages' images; and the refresh of
+// the other windows when the active image of this one changed.
+
+#include "TFORM_MAIN.h"
+
+#include "GdiText.h"
+#include "ImageStoreRecords.h"
+#include "ImageStoreState.h"
+#include "LayoutPrintCalls.h"
+#include "ShadowOffsets.h"
+#include "ShadowText.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TImagePrinter.h"
+#include "TNEWDATAFORM.h"
+#include "TTimer.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF ScanShadowColour = 0;
+
+struct ScoutLineArgs {
+    bool WithSize = false;
+    bool Label = false;
+    bool Active = false;
+    int32_t LabelHeight = 16;
+};
+
+// One line of source image `image` of `series` on the tile: the record, the
+// library's end points moved to the image's origin in the tile, the stroke.
+// A failure of any kind ends this line only.
+void paintScoutLine(TFORM_MAIN& viewer, TFORM_MAIN::TilePaint& paint, int32_t series, int32_t image,
+                    const ScoutLineArgs& args)
+{
+    try {
+        const TImagingEntries* entries = DataMan->ImagingEntries();
+        if (entries == nullptr || entries->P_AddScanLines == nullptr)
+            return;
+        ScanlineParams& params = NEWDATAFORM->ScanlineParams;
+        viewer.FillScanlineParams(params, args.WithSize, "", image, series, paint.Image, paint.Series);
+        const float zoom = static_cast<float>(paint.ZoomFactor);
+        entries->P_AddScanLines(paint.Dc, &params, 0, 0, params.Target.HeaderValue, 0, params.Source.SeriesNumber,
+                                params.Source.HeaderValue, params.Source.InstanceNumber, args.LabelHeight, 8,
+                                paint.LineWidth + (args.Active ? 1 : 0), 0, zoom, zoom, &NEWDATAFORM->RotationState);
+        const ScanlineBlock& s = params.Source;
+        if (s.X1 == 0 && s.Y1 == 0 && s.X2 == 0 && s.Y2 == 0)
+            return;   // no cut: the origin must not turn four zeros into a line
+        // The lines are in pixels of the displayed image; its origin in the
+        // tile is the unclipped paint rectangle's corner, also when the
+        // image reaches beyond the tile.
+        const int32_t left = paint.Unclipped.left;
+        const int32_t top = paint.Unclipped.top;
+        viewer.DrawScanLine(paint.Dc, s.X1 + left, s.Y1 + top, s.X2 + left, s.Y2 + top, viewer.ThumbnailFonts,
+                            viewer.PrintViewport, args.Label, args.Active, TQVString(std::to_string(s.InstanceNumber)));
+    } catch (...) {
+    }
+}
+
+void setLibraryColours(COLORREF text, COLORREF first, COLORREF second)
+{
+    if (const TImagingEntries* entries = DataMan->ImagingEntries();
+        entries != nullptr && entries->P_SetDefaultColors != nullptr)
+        entries->P_SetDefaultColors(text, first, second);
+}
+
+bool showsLines(const SerieBilder* record)
+{
+    return record != nullptr && (record->ScoutLinesAlways || record->ShowScoutLines);
+}
+
+} // namespace
+
+void TFORM_MAIN::DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool thumbnailFonts,
+                              bool printViewport, bool label, bool highlight, const TQVString& text)
+{
+    if (dc == nullptr || !dc->IsValid())
+        return;
+    if ((x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) || (x1 == x2 && y1 == y2))
+        return;
+    int32_t width = highlight ? ScanlineWidthActive : ScanlineWidthInactive;
+    if (printViewport)
+        width = PrintLineWidth;
+    else if (thumbnailFonts)
+        width = 1;
+    const COLORREF colour = highlight ? ActiveColorSet[1] : ActiveColorSet[2];
+    const bool shadow = highlight ? ScanlineActiveShadow : ScanlineInactiveShadow;
+    const int32_t copies = ShadowCopyCount(printViewport);
+
+    QPainter& painter = dc->Painter();
+    const auto stroke = [&](COLORREF c, int32_t dx, int32_t dy) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing, AntiAliasedScanline && !printViewport);
+        QPen pen(dc->ResolveColor(c));
+        pen.setWidth(std::max(1, width));
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.drawLine(x1 + dx, y1 + dy, x2 + dx, y2 + dy);
+        painter.restore();
+    };
+    if (shadow) {
+        for (int32_t i = 0; i < copies; ++i) {
+            int32_t dx = 0;
+            int32_t dy = 0;
+            GetShadowOffset(i, dx, dy);
+            stroke(ScanShadowColour, dx, dy);
+        }
+    }
+    stroke(colour, 0, 0);
+
+    if (!label)
+        return;
+    // A label close to the top or left edge is moved in so it stays whole.
+    if (x1 > -100 && x1 <= 20)
+        x1 = 20;
+    if (y1 > -100 && y1 <= 20)
+        y1 = 20;
+    const GdiState saved = dc->State;
+    dc->State.TextAlign = TA_CENTER | TA_BASELINE;
+    dc->State.BkMode = ActiveTextBackMode;
+    dc->State.BkColor = ActiveColorSet[8];
+    dc->State.TextColor = ScanShadowColour;
+    ShadowTextOut(dc, x1, y1, text, ActiveColorSet[0], printViewport);
+    dc->State = saved;
+}
+
+void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
+{
+    if (DataMan == nullptr || NEWDATAFORM == nullptr)
+        return;
+    const int32_t S = LastActiveSeries;
+    const int32_t i0 = LastActiveImage;
+    const int32_t s = paint.Series;
+    const int32_t t = paint.Image;
+    const SerieBilder* tileSeries = DataMan->HasSerieBilder(s);
+    if (tileSeries == nullptr)
+        return;
+    if (!tileSeries->ScoutLinesAlways && !(tileSeries->ShowScoutLines && !(s == S && t == i0)))
+        return;
+    if (!NEWDATAFORM->IsImageLoaded(S, i0))
+        return;
+    const bool same = FrameOfRefStrict ? IsSameFrameOfReference(S, i0, t, s) : IsSameStudy(S, i0, t, s);
+    GetRotationState(NEWDATAFORM->RotationState, s, t);
+    const int32_t F = ScanLineFontHeight;
+    const bool printing = ThumbnailFonts || PrintViewport;
+
+    const DataChange* sourceChange = DataMan->HasDataChange(S, i0);
+    DataChange* tileChange = DataMan->HasDataChange(s, t);
+    if (same && s != S && !printing && NEWDATAFORM->IsSeriesLoaded(S) && sourceChange != nullptr &&
+        tileChange != nullptr && sourceChange->PixelSpacing != 0.0f && tileChange->PixelSpacing != 0.0f) {
+        if (!SharesFrameOfReference(S, i0, t, s))
+            paint.FrameOfReferenceMismatch = true;
+        const int32_t last = FindLastCrossingImage(S, s, t);
+        const int32_t first = FindFirstCrossingImage(S, s, t);
+        const SerieBilder* source = DataMan->HasSerieBilder(S);
+        if (source != nullptr && source->ShowAllScoutLines) {
+            const int32_t n = source->ImageCount;
+            const int32_t step = ScoutLineStep(n);
+            for (int32_t i = 1; i <= n; ++i) {
+                if (i % step != 0 || i == first || i == last || i == i0 || !IsScoutCandidate(S, i, t, s))
+                    continue;
+                setLibraryColours(ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
+                paintScoutLine(*this, paint, S, i, {false, false, false, F});
+            }
+        }
+        if (first != -1 && first != i0)
+            paintScoutLine(*this, paint, S, first, {true, true, false, F});
+        if (last != -1 && last != i0)
+            paintScoutLine(*this, paint, S, last, {true, true, false, F});
+        setLibraryColours(ActiveColorSet[0], ActiveColorSet[1], ActiveColorSet[2]);
+        if (IsScoutCandidate(S, i0, t, s))
+            paintScoutLine(*this, paint, S, i0, {true, true, true, F + 4});
+        tileChange->ScoutLinesDrawn = true;
+        return;
+    }
+
+    // Print pages: the planes of the other print viewports' images.
+    if (!printing)
+        return;
+    std::vector<TFORM_MAIN*> viewers;
+    if (NEWDATAFORM->PrintPageViewersCall)
+        viewers = NEWDATAFORM->PrintPageViewersCall(ImagePrinter != nullptr && ImagePrinter->IsTemplateLayout());
+    else if (ImagePrinter != nullptr && ImagePrinter->isVisible())
+        viewers = PrintFormPageViewers(ImagePrinter->IsTemplateLayout());
+    for (auto it = viewers.rbegin(); it != viewers.rend(); ++it) {
+        TFORM_MAIN* other = *it;
+        if (other == nullptr || other->SeriesSlot == 999 || other->SeriesSlot == s)
+            continue;
+        const int32_t series = other->SeriesSlot;
+        const SerieBilder* record = DataMan->HasSerieBilder(series);
+        if (record == nullptr || showsLines(record) || !IsSameFrameOfReference(series, 1, 1, s))
+            continue;
+        for (int32_t i = 1; i <= record->ImageCount; ++i) {
+            if (IsScoutCandidate(series, i, t, s))
+                paintScoutLine(*this, paint, series, i, {true, false, false, F + 4});
+        }
+    }
+}
+
+void TFORM_MAIN::PaintScoutLineRefresh(TilePaint& paint)
+{
+    if (!paint.RefreshScoutLines || ThumbnailFonts || PrintViewport)
+        return;
+    // Scrolling keeps the other windows' lines moving; other drags do not.
+    if (MagnifierDrag || PanDrag || WindowDrag || ViewportDrag || Cursor3DDrag || ZoomDrag || EdgeDrag)
+        return;
+    if (NEWDATAFORM == nullptr || NEWDATAFORM->GetActiveViewport() != this)
+        return;
+    if (ScoutRedrawAsynchrone) {
+        ScoutRedrawTimer->SetEnabled(true);
+        return;
+    }
+    std::vector<TFORM_MAIN*> repainted;
+    if (RefreshScoutLinesCall)
+        RefreshScoutLinesCall(paint.Series, &repainted);
+    else
+        NEWDATAFORM->RefreshScoutLines(paint.Series, &repainted);
+}

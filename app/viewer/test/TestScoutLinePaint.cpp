@@ -1,0 +1,353 @@
+// Scout lines drawn on a tile: a coronal localiser crossed by an axial
+// series, the lines read back from the pixels of a painted picture.
+
+#include "CoordsTestSupport.h"
+
+#include "ImageStoreRecords.h"
+#include "ImageStoreState.h"
+#include "ImagingEntries.h"
+#include "SettingsGlobals.h"
+#include "ViewerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+using coordstest::ViewerWithForm;
+using viewertest::ScopedGlobal;
+
+constexpr int32_t Axial = 6;      // the source series: slice i at z = i mm
+constexpr int32_t Localiser = 4;   // the viewer's own series slot
+constexpr QRgb Background = 0xFF102030;
+constexpr COLORREF ActiveRed = RGB(255, 0, 0);
+constexpr COLORREF PlainGreen = RGB(0, 255, 0);
+constexpr COLORREF LabelBlue = RGB(0, 0, 255);
+
+int32_t failingInstance = -1;
+TP_AddScanLines realAddScanLines = nullptr;
+
+// The imaging library the program loads, built beside the test program.
+void* scanLineLibrary()
+{
+    static void* module = [] {
+        std::error_code ec;
+        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        return LoadRuntimeLibrary((exe.parent_path().parent_path() / "bin" / "libZirivavV.so").string());
+    }();
+    return module;
+}
+
+int16_t addScanLinesFailingOnce(HDC dc, ScanlineParams* params, int32_t r3, int32_t r4, int32_t targetHeader,
+                                int32_t r6, int32_t seriesNumber, int32_t sourceHeader, int32_t instance,
+                                int32_t labelHeight, int32_t r11, int32_t factor, int32_t r13, float sx, float sy,
+                                const RotationState* rotation)
+{
+    if (instance == failingInstance)
+        throw std::runtime_error("library failure");
+    return realAddScanLines(dc, params, r3, r4, targetHeader, r6, seriesNumber, sourceHeader, instance, labelHeight,
+                          r11, factor, r13, sx, sy, rotation);
+}
+
+class ScoutPaint : public ViewerWithForm
+{
+protected:
+    ScoutPaint()
+    {
+        if (scanLineLibrary() != nullptr)
+            ResolveImagingEntries(entries, scanLineLibrary(), nullptr);
+        realAddScanLines = entries.P_AddScanLines;
+        store.SetImagingEntries(&entries);
+        ActiveColorSet[0] = LabelBlue;
+        ActiveColorSet[1] = ActiveRed;
+        ActiveColorSet[2] = PlainGreen;
+        // The localiser: the coronal plane y = 32, rows going down from z = 50.
+        store.AllocSeries(Localiser, 1);
+        store.GetSerieBilder(Localiser)->ImageCount = 1;
+        store.GetSerieBilder(Localiser)->ShowScoutLines = true;
+        plane(Localiser, 1, {0, 32, 50}, {1, 0, 0}, {0, 0, -1}, 1);
+        BITMAPHANDLE* bitmap = store.GetLeadBitmap(Localiser, 1, 0);
+        bitmap->Width = 64;
+        bitmap->Height = 64;
+        axialSeries(45);
+    }
+    ~ScoutPaint() override { store.SetImagingEntries(nullptr); }
+
+    DataChange& plane(int32_t slot, int32_t image, std::array<float, 3> position, std::array<float, 3> row,
+                      std::array<float, 3> column, int32_t instance)
+    {
+        DataChange& c = *store.GetDataChange(slot, image);
+        std::copy(position.begin(), position.end(), c.ImagePosition);
+        std::copy(row.begin(), row.end(), c.RowCosines);
+        std::copy(column.begin(), column.end(), c.ColumnCosines);
+        c.RowSpacing = c.ColumnSpacing = c.PixelSpacing = 1.0f;
+        c.ScanRows = c.ScanColumns = 64;
+        c.ScanImageNumber = instance;
+        c.StudyInstanceUID = "1.2.840.99";
+        c.FrameOfReferenceUID = "1.2.840.99.1";
+        return c;
+    }
+
+    void axialSeries(int32_t count)
+    {
+        store.AllocSeries(Axial, count);
+        store.GetSerieBilder(Axial)->ImageCount = count;
+        store.GetSerieBilder(Axial)->ShowAllScoutLines = true;
+        for (int32_t i = 1; i <= count; ++i)
+            plane(Axial, i, {0, 0, float(i)}, {1, 0, 0}, {0, 1, 0}, i);
+    }
+
+    // Paints the localiser's scout lines at zoom 2 with the image's origin at
+    // (left, top) and gives back the picture.
+    QImage paintLines(int32_t left = 10, int32_t top = 20, TFORM_MAIN::TilePaint* out = nullptr)
+    {
+        EXPECT_NE(realAddScanLines, nullptr) << "libZirivavV.so is not built beside the program";
+        QImage picture(160, 160, QImage::Format_RGB32);
+        picture.fill(Background);
+        {
+            DeviceContext dc(&picture);
+            TFORM_MAIN::TilePaint paint;
+            paint.Dc = &dc;
+            paint.Series = Localiser;
+            paint.Image = 1;
+            paint.W = 160;
+            paint.H = 160;
+            paint.ZoomFactor = 2.0;
+            paint.Unclipped = RECT{left, top, left + 128, top + 128};
+            viewer->PaintTileScoutLines(paint);
+            if (out != nullptr) {
+                out->FrameOfReferenceMismatch = paint.FrameOfReferenceMismatch;
+            }
+        }
+        return picture;
+    }
+
+    // The row of the localiser picture where slice i's line lies.
+    static int32_t rowOf(int32_t slice, int32_t top = 20) { return top + 2 * (50 - slice) + 1; }
+
+    // The slices whose line crosses column x, by colour.
+    static std::set<int32_t> slicesIn(const QImage& picture, COLORREF colour, int32_t x = 100, int32_t top = 20)
+    {
+        std::set<int32_t> found;
+        for (int32_t i = 1; i <= 45; ++i) {
+            const int32_t y = rowOf(i, top);
+            if (y >= 0 && y < picture.height() && QColor(picture.pixel(x, y)) == coordstest::colourOf(colour))
+                found.insert(i);
+        }
+        return found;
+    }
+
+    TImagingEntries entries;
+    ScopedGlobal<ColorSet> colours{ActiveColorSet, ScreenColorSet};
+    ScopedGlobal<int32_t> activeSeries{LastActiveSeries, Axial};
+    ScopedGlobal<int32_t> activeImage{LastActiveImage, 20};
+    ScopedGlobal<bool> reduce{ReduceVisibleScanlines, true};
+    ScopedGlobal<bool> strict{FrameOfRefStrict, false};
+    ScopedGlobal<bool> activeShadow{ScanlineActiveShadow, false};
+    ScopedGlobal<bool> inactiveShadow{ScanlineInactiveShadow, false};
+    ScopedGlobal<bool> antiAlias{AntiAliasedScanline, false};
+    ScopedGlobal<int32_t> activeWidth{ScanlineWidthActive, 1};
+    ScopedGlobal<int32_t> inactiveWidth{ScanlineWidthInactive, 1};
+    ScopedGlobal<bool> byCosines{OrientationCalc, true};
+    ScopedGlobal<double> deviation{OrientationCalcMaxDeviation, 0.2};
+};
+
+std::set<int32_t> expectedPlain(int32_t active)
+{
+    std::set<int32_t> s{1, 45};
+    for (int32_t i = 2; i <= 44; i += 2)
+        s.insert(i);
+    s.erase(active);
+    return s;
+}
+
+TEST_F(ScoutPaint, EverySecondSliceOfFortyFivePlusFirstLastAndActive)
+{
+    const QImage picture = paintLines();
+    EXPECT_EQ(expectedPlain(20), slicesIn(picture, PlainGreen));
+    EXPECT_EQ(std::set<int32_t>{20}, slicesIn(picture, ActiveRed));
+    EXPECT_TRUE(store.GetDataChange(Localiser, 1)->ScoutLinesDrawn);
+    // The lines span the displayed image and nothing beyond it.
+    EXPECT_EQ(QColor(picture.pixel(137, rowOf(20))), coordstest::colourOf(ActiveRed));
+    EXPECT_EQ(picture.pixel(5, rowOf(20)), Background);
+    EXPECT_EQ(picture.pixel(150, rowOf(20)), Background);
+}
+
+TEST_F(ScoutPaint, TheLinesFollowTheImageBeyondTheTileEdge)
+{
+    // Zoomed and panned: the image's origin lies left of and above the tile.
+    const QImage picture = paintLines(-30, -40);
+    EXPECT_EQ(std::set<int32_t>{20}, slicesIn(picture, ActiveRed, 50, -40));
+    EXPECT_EQ(QColor(picture.pixel(50, rowOf(20, -40))), coordstest::colourOf(ActiveRed));
+}
+
+TEST_F(ScoutPaint, NoSeparateFirstLineWhenTheSourceIsTheFirstCrossingImage)
+{
+    ScopedGlobal<int32_t> first(LastActiveImage, 1);
+    const QImage picture = paintLines();
+    EXPECT_EQ(std::set<int32_t>{1}, slicesIn(picture, ActiveRed));
+    EXPECT_EQ(expectedPlain(1), slicesIn(picture, PlainGreen));
+}
+
+TEST_F(ScoutPaint, AFailingLineIsSkippedAlone)
+{
+    entries.P_AddScanLines = &addScanLinesFailingOnce;
+    failingInstance = 10;
+    const QImage picture = paintLines();
+    failingInstance = -1;
+    std::set<int32_t> plain = expectedPlain(20);
+    plain.erase(10);
+    EXPECT_EQ(plain, slicesIn(picture, PlainGreen));
+    EXPECT_EQ(std::set<int32_t>{20}, slicesIn(picture, ActiveRed));
+}
+
+TEST_F(ScoutPaint, GatesOfTheTileLines)
+{
+    struct Case {
+        const char* Name;
+        bool ShowScoutLines, Always;
+        int32_t ActiveSeries;
+        const char* Frame;      // the axial series' frame of reference
+        bool Strict;
+        float AxialSpacing;
+        bool Lines, Mismatch;
+    } const cases[] = {
+        {"lines", true, false, Axial, "1.2.840.99.1", false, 1.0f, true, false},
+        {"permanent flag", false, true, Axial, "1.2.840.99.1", false, 1.0f, true, false},
+        {"no flag", false, false, Axial, "1.2.840.99.1", false, 1.0f, false, false},
+        {"the source series itself", true, true, Localiser, "1.2.840.99.1", false, 1.0f, false, false},
+        {"other frame, same study", true, false, Axial, "7.7", false, 1.0f, true, true},
+        {"other frame, strict", true, false, Axial, "7.7", true, 1.0f, false, false},
+        {"no pixel spacing", true, false, Axial, "1.2.840.99.1", false, 0.0f, false, false},
+    };
+    for (const Case& c : cases) {
+        store.GetSerieBilder(Localiser)->ShowScoutLines = c.ShowScoutLines;
+        store.GetSerieBilder(Localiser)->ScoutLinesAlways = c.Always;
+        LastActiveSeries = c.ActiveSeries;
+        LastActiveImage = c.ActiveSeries == Axial ? 20 : 1;
+        FrameOfRefStrict = c.Strict;
+        for (int32_t i = 1; i <= 45; ++i) {
+            store.GetDataChange(Axial, i)->FrameOfReferenceUID = c.Frame;
+            store.GetDataChange(Axial, i)->PixelSpacing = c.AxialSpacing;
+        }
+        TFORM_MAIN::TilePaint result;
+        const QImage picture = paintLines(10, 20, &result);
+        EXPECT_EQ(c.Lines, !slicesIn(picture, ActiveRed).empty()) << c.Name;
+        EXPECT_EQ(c.Mismatch, result.FrameOfReferenceMismatch) << c.Name;
+    }
+}
+
+// ---- one line -------------------------------------------------------------------------------
+
+class ScanLineStroke : public ScoutPaint
+{
+protected:
+    QImage draw(int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool print, bool label, bool highlight)
+    {
+        QImage picture(100, 100, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        DeviceContext dc(&picture);
+        viewer->DrawScanLine(&dc, x1, y1, x2, y2, false, print, label, highlight, "7");
+        return picture;
+    }
+    static QImage blank()
+    {
+        QImage picture(100, 100, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        return picture;
+    }
+};
+
+TEST_F(ScanLineStroke, NothingForFourZerosOrAPoint)
+{
+    EXPECT_EQ(blank(), draw(0, 0, 0, 0, false, true, true));
+    EXPECT_EQ(blank(), draw(30, 40, 30, 40, false, true, true));
+    EXPECT_NE(blank(), draw(0, 0, 0, 1, false, false, true));
+}
+
+TEST_F(ScanLineStroke, ShadowsReachOneOrOnPaperTwoPixels)
+{
+    ScopedGlobal<bool> shadow(ScanlineActiveShadow, true);
+    ScopedGlobal<int32_t> paper(PrintLineWidth, 1);
+    const QImage screen = draw(10, 50, 90, 50, false, false, true);
+    const QImage printed = draw(10, 50, 90, 50, true, false, true);
+    EXPECT_EQ(QColor(screen.pixel(50, 50)), coordstest::colourOf(ActiveRed));
+    EXPECT_EQ(QColor(screen.pixel(50, 49)), QColor(Qt::black));
+    EXPECT_EQ(QColor(screen.pixel(50, 51)), QColor(Qt::black));
+    EXPECT_EQ(QColor(screen.pixel(50, 48)), QColor(Qt::white));
+    EXPECT_EQ(QColor(printed.pixel(50, 48)), QColor(Qt::black));
+    EXPECT_EQ(QColor(printed.pixel(50, 52)), QColor(Qt::black));
+    // Without the switch no shadow.
+    const QImage plain = draw(10, 50, 90, 50, false, false, false);
+    EXPECT_EQ(QColor(plain.pixel(50, 50)), coordstest::colourOf(PlainGreen));
+    EXPECT_EQ(QColor(plain.pixel(50, 49)), QColor(Qt::white));
+}
+
+TEST_F(ScanLineStroke, ALabelNearTheEdgeMovesInAndOneFarOutsideStays)
+{
+    // The label's own pixels: the text colour (blue), not the green line
+    // nor the black shadow.
+    const auto labelBox = [](const QImage& picture) {
+        QRect box;
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 100; ++x) {
+                const QColor c(picture.pixel(x, y));
+                if (c.blue() > 128 && c.red() < 100 && c.green() < 100)
+                    box |= QRect(x, y, 1, 1);
+            }
+        return box;
+    };
+    const QRect moved = labelBox(draw(5, 5, 5, 99, false, true, false));
+    ASSERT_FALSE(moved.isEmpty());
+    EXPECT_LE(moved.left(), 20);
+    EXPECT_GE(moved.right(), 20);
+    EXPECT_LT(moved.bottom(), 21);   // on the baseline at y = 20
+    EXPECT_TRUE(labelBox(draw(-100, 5, 50, 99, false, true, false)).isEmpty());
+}
+
+// ---- the refresh of the other windows ------------------------------------------------------------
+
+TEST_F(ScoutPaint, TheActiveViewportRefreshesTheOthersUnlessAToolDrags)
+{
+    std::vector<int32_t> refreshes;
+    viewer->RefreshScoutLinesCall = [&](int32_t except, std::vector<TFORM_MAIN*>*) { refreshes.push_back(except); };
+    form->PrintPageViewersCall = [this](bool) { return std::vector<TFORM_MAIN*>{viewer.get()}; };
+    TFORM_MAIN::TilePaint paint;
+    paint.Series = Localiser;
+    paint.RefreshScoutLines = true;
+
+    viewer->Selected = false;
+    viewer->PaintScoutLineRefresh(paint);
+    EXPECT_TRUE(refreshes.empty());   // not the active viewport
+
+    viewer->Selected = true;
+    viewer->PanDrag = true;
+    viewer->PaintScoutLineRefresh(paint);
+    EXPECT_TRUE(refreshes.empty());
+    viewer->PanDrag = false;
+
+    viewer->ScrollDrag = true;
+    viewer->PaintScoutLineRefresh(paint);
+    viewer->ScrollDrag = false;
+    EXPECT_EQ(std::vector<int32_t>{Localiser}, refreshes);
+
+    paint.RefreshScoutLines = false;
+    viewer->PaintScoutLineRefresh(paint);
+    EXPECT_EQ(1u, refreshes.size());
+
+    paint.RefreshScoutLines = true;
+    ScopedGlobal<bool> later(ScoutRedrawAsynchrone, true);
+    viewer->PaintScoutLineRefresh(paint);
+    EXPECT_EQ(1u, refreshes.size());
+    EXPECT_TRUE(viewer->ScoutRedrawTimer->Enabled());
+    viewer->ScoutRedrawTimer->SetEnabled(false);
+    viewer->Selected = false;
+}
+
+} // namespace
