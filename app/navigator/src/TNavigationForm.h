@@ -199,9 +199,37 @@ public:
     // record's tree on the downloads, drive and folder pages; nothing on the
     // worklist page or without an active page.
     void RepaintActivePage();
+    // A drive was reported: at start-up (false, false) it gets its page; an
+    // arrival shows the page, and in the front instance activates it and,
+    // with AutoScanDiscs, reads it; a removal stops a read or clears the
+    // tree, and hides the tab when asked to.
+    void foundDrive(const TQVString& drive, bool arrived, bool hideWhenGone);
+    // Reads the medium of the entry's page into its tree.
+    void ScanMediaTab(QObject* sender);
+    void CancelScanClick(QObject* sender);
+    // The folder a page reads: a drive's mount point (empty when nothing is
+    // mounted), a folder page's path.
+    TQVString MediaRoot(const TOpticalDriveData* record) const;
     // The record of a page, null for a page without one.
     static TOpticalDriveData* PageRecord(const TElTabSheet* page);
 
+    // The scan form's part in reading a page; each skips its call while
+    // there is no scan form. Tests replace them.
+    struct MediaScanCalls
+    {
+        std::function<void(TOpticalDriveData*, const TQVString& label, const TQVString& text)> SetStatusText;
+        std::function<void(TOpticalDriveData*, const TQVString& folder)> ReadContentInv;
+        std::function<void(TOpticalDriveData*, const TQVString& folder)> ReadDicomDir;
+        std::function<void(TOpticalDriveData*, const TQVString& folder)> ReadCatalogueXml;
+        // Scans the folder itself, depth 0.
+        std::function<void(TOpticalDriveData*, const TQVString& folder)> ScanFolder;
+        std::function<void(TOpticalDriveData*)> InsertScanResults;
+        std::function<void(TOpticalDriveData*)> LoadMedia;
+    };
+    MediaScanCalls ScanCalls = DefaultScanCalls();
+    static MediaScanCalls DefaultScanCalls();
+    // Lets pending messages run during a read.
+    std::function<void()> ProcessMessagesCall;
     // The drive questions (type, volume, mount point); tests replace it.
     TDriveProvider Drives = TDriveProvider::System();
 
