@@ -20,6 +20,8 @@
 #include <QGridLayout>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace {
 
 // The four per-drive keys live in [ViewerSettings] of the main settings file.
@@ -272,6 +274,8 @@ bool TNavigationForm::RemoveMediaPage(TElTabSheet* page)
         // The read still walks the tree and writes the labels: it ends at its
         // next step, and the page goes after that.
         record->StopRequested = 1;
+        if (std::find(m_removeAfterRead.begin(), m_removeAfterRead.end(), record) == m_removeAfterRead.end())
+            m_removeAfterRead.push_back(record);
         return false;
     }
     if (ElPageControl1->ActivePage() == page)

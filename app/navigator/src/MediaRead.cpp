@@ -20,6 +20,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -213,6 +214,18 @@ void TNavigationForm::ScanMediaTab(QObject* sender)
     }
     record->Busy = 0;
     record->StopRequested = 0;
+
+    // A removal asked for during the read happens now that nothing walks
+    // the page any more.
+    const auto pending = std::find(m_removeAfterRead.begin(), m_removeAfterRead.end(), record);
+    if (pending != m_removeAfterRead.end()) {
+        m_removeAfterRead.erase(pending);
+        for (int32_t i = 0; i < ElPageControl1->PageCount(); ++i)
+            if (PageRecord(ElPageControl1->Pages(i)) == record) {
+                RemoveMediaPage(ElPageControl1->Pages(i));
+                break;
+            }
+    }
 }
 
 void TNavigationForm::CancelScanClick(QObject* sender)

@@ -185,8 +185,8 @@ public:
     // Reads the volume of the drive's page again (label, file system, caption).
     void RefreshDriveTab(const TQVString& drive);
     // Removes a drive or folder page with its tree, its items and its record.
-    // A page whose read is running is not removed (false): its stop request
-    // is set, and the caller removes it once the read has ended.
+    // A page whose read is running is not removed at once (false): its stop
+    // request is set, and the page goes when the read has ended.
     bool RemoveMediaPage(TElTabSheet* page);
     // Menu handlers: the sender is a menu entry carrying the page's record in
     // its Tag; any other sender does nothing.
@@ -316,6 +316,8 @@ private:
         uint32_t interval = RetryStartInterval;
     };
     std::map<TElTreeItem*, std::unique_ptr<Retry>> m_retries;
+    // Records of pages whose removal waits for the end of their read.
+    std::vector<TOpticalDriveData*> m_removeAfterRead;
     HWND m_handle = nullptr;
 
 protected:

@@ -159,6 +159,25 @@ TEST_F(MediaReadTest, BusyPageRefusesASecondReadAndStopEmptiesTheTree)
     EXPECT_EQ(record->Busy + record->StopRequested, 0);
 }
 
+TEST_F(MediaReadTest, PageRemovedDuringItsReadGoesWhenTheReadEnds)
+{
+    Touch(fs::path(std::string(root)) / "a" / "image.dcm");
+    TOpticalDriveData* record = FolderRecord();
+    TElTabSheet* page = window->FindDriveTab(root);
+    const int32_t count = window->ElPageControl1->PageCount();
+    bool removedAtOnce = true;
+    duringRead = [&](TOpticalDriveData*) {
+        // The settings dialog removes the folder pages while the read runs.
+        removedAtOnce = window->RemoveMediaPage(page);
+        EXPECT_EQ(window->ElPageControl1->PageCount(), count);
+    };
+    Read(record);
+    EXPECT_FALSE(removedAtOnce);
+    EXPECT_EQ(window->ElPageControl1->PageCount(), count - 1);
+    EXPECT_EQ(window->FindDriveTab(root), nullptr);
+    EXPECT_EQ(calls, (std::vector<std::string>{"scan root", "insert"}));
+}
+
 TEST_F(MediaReadTest, DriveReadsItsMountPointAndNothingWhenUnmounted)
 {
     window->AddDriveTab("sr0");
