@@ -94,6 +94,10 @@ TNavigationForm::MediaScanCalls TNavigationForm::DefaultScanCalls()
         if (frmScan != nullptr)
             frmScan->LoadMedia(d);
     };
+    calls.EjectMedia = [](TOpticalDriveData* d) {
+        if (frmScan != nullptr)
+            frmScan->EjectMedia(d);
+    };
     return calls;
 }
 
@@ -232,6 +236,53 @@ void TNavigationForm::CancelScanClick(QObject* sender)
 {
     if (TOpticalDriveData* record = ReadEntryRecord(sender))
         record->StopRequested = 1;
+}
+
+void TNavigationForm::EjectMediaClick(QObject* sender)
+{
+    TOpticalDriveData* record = ReadEntryRecord(sender);
+    if (record == nullptr || record->Kind != "CD" || !ScanCalls.EjectMedia)
+        return;
+    MediaReadCursor cursor;
+    if (ProcessMessagesCall)
+        ProcessMessagesCall();
+    else
+        QCoreApplication::processEvents();
+    ScanStep("eject", [&] { ScanCalls.EjectMedia(record); });
+}
+
+void TNavigationForm::LoadMediaClick(QObject* sender)
+{
+    TOpticalDriveData* record = ReadEntryRecord(sender);
+    if (record == nullptr || record->Kind != "CD" || !ScanCalls.LoadMedia)
+        return;
+    MediaReadCursor cursor;
+    if (ProcessMessagesCall)
+        ProcessMessagesCall();
+    else
+        QCoreApplication::processEvents();
+    ScanStep("load", [&] { ScanCalls.LoadMedia(record); });
+}
+
+void TNavigationForm::OpenInExplorerClick(QObject* sender)
+{
+    TOpticalDriveData* record = ReadEntryRecord(sender);
+    if (record == nullptr)
+        return;
+    for (int32_t i = 0; i < ElPageControl1->PageCount(); ++i)
+        if (PageRecord(ElPageControl1->Pages(i)) == record) {
+            ElPageControl1->SetActivePage(ElPageControl1->Pages(i));
+            break;
+        }
+    const TQVString folder = record->Name == "DL" ? BaseDir : MediaRoot(record);
+    // An unmounted drive has no folder; the empty path would be the working
+    // folder.
+    if (folder.empty()) {
+        QV_LOG(QV_LOG_WARN, "No folder to open for page \"" << record->Name << "\"");
+        return;
+    }
+    if (StartDetachedCall)
+        StartDetachedCall({"xdg-open", folder});
 }
 
 void TNavigationForm::foundDrive(const TQVString& drive, bool arrived, bool hideWhenGone)

@@ -207,6 +207,12 @@ public:
     // Reads the medium of the entry's page into its tree.
     void ScanMediaTab(QObject* sender);
     void CancelScanClick(QObject* sender);
+    // Tray commands of an optical drive's page; other kinds do nothing.
+    void EjectMediaClick(QObject* sender);
+    void LoadMediaClick(QObject* sender);
+    // Opens the page's folder in the file manager: the download folder for
+    // the downloads page, a drive's mount point, a folder page's path.
+    void OpenInExplorerClick(QObject* sender);
     // The folder a page reads: a drive's mount point (empty when nothing is
     // mounted), a folder page's path.
     TQVString MediaRoot(const TOpticalDriveData* record) const;
@@ -225,6 +231,7 @@ public:
         std::function<void(TOpticalDriveData*, const TQVString& folder)> ScanFolder;
         std::function<void(TOpticalDriveData*)> InsertScanResults;
         std::function<void(TOpticalDriveData*)> LoadMedia;
+        std::function<void(TOpticalDriveData*)> EjectMedia;
     };
     MediaScanCalls ScanCalls = DefaultScanCalls();
     static MediaScanCalls DefaultScanCalls();

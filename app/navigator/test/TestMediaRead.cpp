@@ -57,6 +57,14 @@ protected:
                 d->Tree->Items().AddItem(d->Tree->Items().AddItem(nullptr));
         };
         c.LoadMedia = [this](TOpticalDriveData*) { calls.push_back("load"); };
+        c.EjectMedia = [this](TOpticalDriveData*) { calls.push_back("eject"); };
+        window->StartDetachedCall = [this](const std::vector<std::string>& argv) {
+            std::string line;
+            for (const std::string& a : argv)
+                line += (line.empty() ? "" : " ") + a;
+            calls.push_back(line);
+            return int64_t(1);
+        };
         window->ProcessMessagesCall = [] {};
         window->Drives.DriveType = [](const std::string& name) {
             return name == "sr0" ? DRIVE_CDROM : DRIVE_NO_ROOT_DIR;
@@ -192,6 +200,37 @@ TEST_F(MediaReadTest, DriveReadsItsMountPointAndNothingWhenUnmounted)
     EXPECT_EQ(calls, (std::vector<std::string>{"load", "dicomdir root", "insert"}));
     EXPECT_EQ(window->MediaRoot(record), root);
     EXPECT_EQ(window->ElPageControl1->ActivePage(), window->FindDriveTab("sr0"));
+}
+
+TEST_F(MediaReadTest, TrayCommandsOnlyForCdsAndTheFileManagerFolder)
+{
+    Keep<TQVString> downloads(BaseDir, TQVString("/srv/downloads"));
+    window->AddDriveTab("sr0");
+    TOpticalDriveData* drive = TNavigationForm::PageRecord(window->FindDriveTab("sr0"));
+    TOpticalDriveData* folder = FolderRecord();
+    TOpticalDriveData* dl = TNavigationForm::PageRecord(window->_Page3);
+    const auto entry = [](TOpticalDriveData* record) {
+        auto e = std::make_unique<TMenuItem>("x");
+        e->Tag = reinterpret_cast<intptr_t>(record);
+        return e;
+    };
+    window->EjectMediaClick(entry(drive).get());
+    window->LoadMediaClick(entry(drive).get());
+    window->EjectMediaClick(entry(folder).get());
+    window->LoadMediaClick(entry(dl).get());
+    window->EjectMediaClick(window->ElTree1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"eject", "load"}));
+
+    calls.clear();
+    window->OpenInExplorerClick(entry(dl).get());
+    EXPECT_EQ(window->ElPageControl1->ActivePage(), window->_Page3);
+    window->OpenInExplorerClick(entry(folder).get());
+    mountPoint = "/media/user/STUDY";
+    window->OpenInExplorerClick(entry(drive).get());
+    mountPoint = "";
+    window->OpenInExplorerClick(entry(drive).get());
+    EXPECT_EQ(calls, (std::vector<std::string>{"xdg-open /srv/downloads", "xdg-open " + std::string(root),
+                                               "xdg-open /media/user/STUDY"}));
 }
 
 TEST_F(MediaReadTest, DriveReports)
