@@ -2,6 +2,7 @@
 // page, unless an index file (DICOMDIR, Catalogue.xml, content.inv) describes
 // the folder; and the progress labels of the page.
 
+#include "NotYetBuilt.h"
 #include "TfrmScan.h"
 
 #include "ControllerGlobals.h"
@@ -292,4 +293,14 @@ void TfrmScan::ProcessMessages()
         ProcessMessagesCall();
     else if (Application != nullptr)
         Application->ProcessMessages();
+}
+
+void TfrmScan::EjectMedia(TOpticalDriveData*)
+{
+    NOT_YET_BUILT();
+}
+
+void TfrmScan::LoadMedia(TOpticalDriveData*)
+{
+    NOT_YET_BUILT();
 }

@@ -73,6 +73,9 @@ public:
 
     // Inserts the scan results into the navigator.
     void InsertScanResults(TOpticalDriveData* drive);
+    // Opens and closes the tray of the page's optical drive.
+    void EjectMedia(TOpticalDriveData* drive);
+    void LoadMedia(TOpticalDriveData* drive);
 };
 
 // Whether a scan of the page is to end: the program stops (StopFlag) or the

@@ -1,6 +1,8 @@
 #include "NavigatorCalls.h"
 
 #include "NotYetBuilt.h"
+#include "TElPageControl.h"
+#include "TNavigationForm.h"
 
 void StoreDownloadProgress(const TQVString&)
 {
@@ -9,5 +11,8 @@ void StoreDownloadProgress(const TQVString&)
 
 void ShowNavigatorDownloadsPage()
 {
-    NOT_YET_BUILT();
+    if (NavigationForm == nullptr)
+        return;
+    NavigationForm->_Page3->SetTabVisible(true);
+    NavigationForm->ElPageControl1->SetActivePage(NavigationForm->_Page3);
 }

@@ -1,8 +1,9 @@
 #include "NavigatorPageCalls.h"
 
-#include "NotYetBuilt.h"
+#include "TNavigationForm.h"
 
 void RepaintActivePage()
 {
-    NOT_YET_BUILT();
+    if (NavigationForm != nullptr)
+        NavigationForm->RepaintActivePage();
 }

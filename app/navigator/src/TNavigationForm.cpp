@@ -180,6 +180,15 @@ TNavigationForm::~TNavigationForm()
 {
     // The window procedure reaches this object's members.
     ForgetToolFormWindow(this);
+    // Drive and folder pages go with their records while the handlers their
+    // trees call still find this object whole.
+    for (int32_t i = ElPageControl1->PageCount() - 1; i >= 0; --i) {
+        TElTabSheet* page = ElPageControl1->Pages(i);
+        if (page != _Page1 && page != _Page2 && page != _Page3 && PageRecord(page) != nullptr) {
+            PageRecord(page)->Busy = 0;
+            RemoveMediaPage(page);
+        }
+    }
     // The trees go with the widgets; their deletion handlers still reach
     // this object's retries, so the trees go first.
     for (TElTree* tree : {ElTree1, ElTree2, ElTree3, ElTree4})
@@ -486,11 +495,6 @@ void TNavigationForm::ElTree1DblClick(QObject* sender)
 }
 
 void TNavigationForm::ElTree1OleDragStart_(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNavigationForm::AddDirectoryTab(const TQVString&, const TQVString&, int32_t)
 {
     NOT_YET_BUILT();
 }

@@ -15,6 +15,7 @@
 #include "TForm.h"
 #include "TQVString.h"
 #include "TTimer.h"
+#include "WinDrives.h"
 #include "WinMessages.h"
 
 #include <QImage>
@@ -39,6 +40,7 @@ class TImage;
 class TImageList;
 class TNEWPANELFORM;
 class TNEWTOPFORM_R;
+class TOpticalDriveData;
 class TPanel;
 class TPopupMenu;
 class TTimer;
@@ -170,9 +172,73 @@ public:
     // Glyph of a hidden button as its picture.
     static QImage GlyphOf(const TElGraphicButton* button);
 
-    // ---- kept from before (other subsystems) ------------------------------------
+    // ---- media and folder pages ---------------------------------------------------
 
-    void AddDirectoryTab(const TQVString& folder, const TQVString& caption, int32_t kind);
+    // A page for the drive (its kernel name, "sr0"): none for a drive the
+    // provider finds no device for.
+    void AddDriveTab(const TQVString& drive);
+    // A page for a scan folder; an empty caption is the path. It looks up no
+    // existing page of the path.
+    void AddDirectoryTab(const TQVString& folder, const TQVString& caption);
+    // The first page whose record has the name, null when none.
+    TElTabSheet* FindDriveTab(const TQVString& name) const;
+    // Reads the volume of the drive's page again (label, file system, caption).
+    void RefreshDriveTab(const TQVString& drive);
+    // Removes a drive or folder page with its tree, its items and its record.
+    // A page whose read is running is not removed at once (false): its stop
+    // request is set, and the page goes when the read has ended.
+    bool RemoveMediaPage(TElTabSheet* page);
+    // Menu handlers: the sender is a menu entry carrying the page's record in
+    // its Tag; any other sender does nothing.
+    void ToggleUseDicomDir(QObject* sender);
+    void ToggleUseCatalogue(QObject* sender);
+    void ToggleUseContentInv(QObject* sender);
+    void ToggleMediaTabVisible(QObject* sender);
+    void HideMediaTabClick(QObject* sender);
+    // Repaints the active page's study tree: ElTree1 on the patient page, the
+    // record's tree on the downloads, drive and folder pages; nothing on the
+    // worklist page or without an active page.
+    void RepaintActivePage();
+    // A drive was reported: at start-up (false, false) it gets its page; an
+    // arrival shows the page, and in the front instance activates it and,
+    // with AutoScanDiscs, reads it; a removal stops a read or clears the
+    // tree, and hides the tab when asked to.
+    void foundDrive(const TQVString& drive, bool arrived, bool hideWhenGone);
+    // Reads the medium of the entry's page into its tree.
+    void ScanMediaTab(QObject* sender);
+    void CancelScanClick(QObject* sender);
+    // Tray commands of an optical drive's page; other kinds do nothing.
+    void EjectMediaClick(QObject* sender);
+    void LoadMediaClick(QObject* sender);
+    // Opens the page's folder in the file manager: the download folder for
+    // the downloads page, a drive's mount point, a folder page's path.
+    void OpenInExplorerClick(QObject* sender);
+    // The folder a page reads: a drive's mount point (empty when nothing is
+    // mounted), a folder page's path.
+    TQVString MediaRoot(const TOpticalDriveData* record) const;
+    // The record of a page, null for a page without one.
+    static TOpticalDriveData* PageRecord(const TElTabSheet* page);
+
+    // The scan form's part in reading a page; each skips its call while
+    // there is no scan form. Tests replace them.
+    struct MediaScanCalls
+    {
+        std::function<void(TOpticalDriveData*, const TQVString& label, const TQVString& text)> SetStatusText;
+        std::function<void(TOpticalDriveData*, const TQVString& folder)> ReadContentInv;
+        std::function<void(TOpticalDriveData*, const TQVString& folder)> ReadDicomDir;
+        std::function<void(TOpticalDriveData*, const TQVString& folder)> ReadCatalogueXml;
+        // Scans the folder itself, depth 0.
+        std::function<void(TOpticalDriveData*, const TQVString& folder)> ScanFolder;
+        std::function<void(TOpticalDriveData*)> InsertScanResults;
+        std::function<void(TOpticalDriveData*)> LoadMedia;
+        std::function<void(TOpticalDriveData*)> EjectMedia;
+    };
+    MediaScanCalls ScanCalls = DefaultScanCalls();
+    static MediaScanCalls DefaultScanCalls();
+    // Lets pending messages run during a read.
+    std::function<void()> ProcessMessagesCall;
+    // The drive questions (type, volume, mount point); tests replace it.
+    TDriveProvider Drives = TDriveProvider::System();
 
     // ---- tools, the tool catalogue and the favourites ----------------------------
 
@@ -244,6 +310,10 @@ private:
     void placeControls();
     bool isServerTree(QObject* sender) const;
     void armThumbnailRetry(TElTree* tree, TElTreeItem* item);
+    // The tree, status panel and scan list of a drive or folder page.
+    void buildMediaPage(TElTabSheet* page, TOpticalDriveData* record);
+    // Flips one index switch of the entry's record and stores it.
+    void toggleIndexFlag(QObject* sender, uint8_t TOpticalDriveData::*flag, const char* keyPrefix);
 
     // A pending thumbnail retry of one item.
     struct Retry
@@ -253,6 +323,8 @@ private:
         uint32_t interval = RetryStartInterval;
     };
     std::map<TElTreeItem*, std::unique_ptr<Retry>> m_retries;
+    // Records of pages whose removal waits for the end of their read.
+    std::vector<TOpticalDriveData*> m_removeAfterRead;
     HWND m_handle = nullptr;
 
 protected:

@@ -110,7 +110,7 @@ void TStartScreen::scanDrivesAndFolders()
         if (path->empty() || NavigationForm == nullptr)
             continue;
         try {
-            NavigationForm->AddDirectoryTab(*path, *caption, 0);
+            NavigationForm->AddDirectoryTab(*path, *caption);
         } catch (...) {
         }
     }

@@ -1,0 +1,3 @@
+#include "FrontInstance.h"
+
+bool FrontInstance = false;
