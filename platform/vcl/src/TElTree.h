@@ -392,7 +392,7 @@ private:
     // The running drag is the in-program one.
     bool m_inProgramDrag = false;
     // Starts the drag of the pressed item once the mouse moved far enough.
-    void startDrag();
+    void startInProgramDrag();
     QPoint m_dragPress;
     // Top of the row being painted in the rows' area (for the background
     // picture).

@@ -4,7 +4,7 @@
 
 #include <QContextMenuEvent>
 
-void TElTree::startDrag()
+void TElTree::startInProgramDrag()
 {
     m_inProgramDrag = false;
     if (!DragAllowed) {

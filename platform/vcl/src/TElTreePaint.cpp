@@ -187,7 +187,7 @@ void TElTree::mouseMoveEvent(QMouseEvent* event)
     if (std::abs(p.x() - m_dragPress.x()) < distance && std::abs(p.y() - m_dragPress.y()) < distance)
         return;
     m_drag = DragState::Dragging;
-    startDrag();
+    startInProgramDrag();
     if (m_inProgramDrag)
         InProgramDrag::Move(event->globalPosition().toPoint());
 }
