@@ -6,7 +6,7 @@
 #include <dcmtk/dcmimgle/dcmimage.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <memory>
 
 namespace zaz {
@@ -14,10 +14,6 @@ namespace zaz {
 namespace {
 
 constexpr unsigned long kThumbnailSide = 128;
-
-struct StreamCloser {
-    void operator()(FILE* stream) const { std::fclose(stream); }
-};
 
 } // namespace
 
@@ -43,23 +39,44 @@ std::string RenderThumbnail(const std::filesystem::path& file, std::string& prob
     }
     if (scaled->isMonochrome())
         scaled->setMinMaxWindow();
-    char* buffer = nullptr;
-    size_t size = 0;
-    {
-        std::unique_ptr<FILE, StreamCloser> stream(open_memstream(&buffer, &size));
-        if (!stream) {
-            problem = "no memory stream";
-            return {};
-        }
-        if (!scaled->writeBMP(stream.get(), 24)) {
-            stream.reset();
-            std::free(buffer);
-            problem = "cannot write the BMP";
-            return {};
+    // The BMP is written here: DCMTK's writeBMP frees its DIB with the wrong
+    // form of delete (new[] against delete), which AddressSanitizer stops.
+    const bool grey = scaled->isMonochrome();
+    const auto* pixels = static_cast<const uint8_t*>(scaled->getOutputData(8, 0, 0));
+    if (pixels == nullptr) {
+        problem = "cannot render the image";
+        return {};
+    }
+    const size_t rowBytes = (scaledWidth * 3 + 3) & ~size_t(3);
+    const size_t imageBytes = rowBytes * scaledHeight;
+    std::string bytes(54 + imageBytes, '\0');
+    const auto put = [&bytes](size_t at, uint32_t value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes[at + size_t(i)] = char((value >> (8 * i)) & 0xFF);
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put(2, uint32_t(bytes.size()), 4);
+    put(10, 54, 4);
+    put(14, 40, 4);
+    put(18, uint32_t(scaledWidth), 4);
+    put(22, uint32_t(scaledHeight), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+    put(34, uint32_t(imageBytes), 4);
+    for (unsigned long y = 0; y < scaledHeight; ++y) {
+        // Rows stand bottom-up, each pixel blue, green, red.
+        char* row = bytes.data() + 54 + (scaledHeight - 1 - y) * rowBytes;
+        for (unsigned long x = 0; x < scaledWidth; ++x) {
+            const size_t at = y * scaledWidth + x;
+            const uint8_t r = grey ? pixels[at] : pixels[at * 3];
+            const uint8_t g = grey ? pixels[at] : pixels[at * 3 + 1];
+            const uint8_t b = grey ? pixels[at] : pixels[at * 3 + 2];
+            row[x * 3] = char(b);
+            row[x * 3 + 1] = char(g);
+            row[x * 3 + 2] = char(r);
         }
     }
-    std::string bytes(buffer, size);
-    std::free(buffer);
     return bytes;
 }
 
