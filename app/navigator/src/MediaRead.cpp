@@ -55,6 +55,15 @@ void ScanStep(const char* step, Call&& call)
     }
 }
 
+// Lets the window repaint (the busy cursor, the page) before a long step.
+void ProcessMediaMessages(const TNavigationForm& form)
+{
+    if (form.ProcessMessagesCall)
+        form.ProcessMessagesCall();
+    else
+        QCoreApplication::processEvents();
+}
+
 bool IsFile(const std::string& path)
 {
     std::error_code error;
@@ -123,14 +132,8 @@ void TNavigationForm::ScanMediaTab(QObject* sender)
         }
     if (record->Busy)
         return;
-    const auto processMessages = [this] {
-        if (ProcessMessagesCall)
-            ProcessMessagesCall();
-        else
-            QCoreApplication::processEvents();
-    };
     MediaReadCursor cursor;
-    processMessages();
+    ProcessMediaMessages(*this);
     if (record->Kind == "CD" && ScanCalls.LoadMedia)
         ScanStep("load", [&] { ScanCalls.LoadMedia(record); });
 
@@ -150,7 +153,7 @@ void TNavigationForm::ScanMediaTab(QObject* sender)
     status("FILES_NAME_VALUE", "");
     if (record->StatusPanel != nullptr)
         record->StatusPanel->raise();
-    processMessages();
+    ProcessMediaMessages(*this);
 
     // With nothing mounted there is nothing to read (an empty root would be
     // the working folder).
@@ -213,7 +216,7 @@ void TNavigationForm::ScanMediaTab(QObject* sender)
             tree->raise();
         } else if (tree->Items().Count() > 0) {
             tree->raise();
-            processMessages();
+            ProcessMediaMessages(*this);
         }
     }
     record->Busy = 0;
@@ -238,30 +241,30 @@ void TNavigationForm::CancelScanClick(QObject* sender)
         record->StopRequested = 1;
 }
 
-void TNavigationForm::EjectMediaClick(QObject* sender)
+namespace {
+
+// The tray commands of an optical drive's page menu.
+void RunTrayCommand(TNavigationForm& form, QObject* sender, const char* step,
+                    const std::function<void(TOpticalDriveData*)>& command)
 {
     TOpticalDriveData* record = ReadEntryRecord(sender);
-    if (record == nullptr || record->Kind != "CD" || !ScanCalls.EjectMedia)
+    if (record == nullptr || record->Kind != "CD" || !command)
         return;
     MediaReadCursor cursor;
-    if (ProcessMessagesCall)
-        ProcessMessagesCall();
-    else
-        QCoreApplication::processEvents();
-    ScanStep("eject", [&] { ScanCalls.EjectMedia(record); });
+    ProcessMediaMessages(form);
+    ScanStep(step, [&] { command(record); });
+}
+
+} // namespace
+
+void TNavigationForm::EjectMediaClick(QObject* sender)
+{
+    RunTrayCommand(*this, sender, "eject", ScanCalls.EjectMedia);
 }
 
 void TNavigationForm::LoadMediaClick(QObject* sender)
 {
-    TOpticalDriveData* record = ReadEntryRecord(sender);
-    if (record == nullptr || record->Kind != "CD" || !ScanCalls.LoadMedia)
-        return;
-    MediaReadCursor cursor;
-    if (ProcessMessagesCall)
-        ProcessMessagesCall();
-    else
-        QCoreApplication::processEvents();
-    ScanStep("load", [&] { ScanCalls.LoadMedia(record); });
+    RunTrayCommand(*this, sender, "load", ScanCalls.LoadMedia);
 }
 
 void TNavigationForm::OpenInExplorerClick(QObject* sender)
