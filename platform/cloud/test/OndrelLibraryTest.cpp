@@ -322,10 +322,11 @@ TEST_F(OndrelLibraryTest, SlowUploadReportsRisingProgressEndingAt100)
 {
     ASSERT_EQ(initialize(server->url()), 0);
     const auto [account, mapping] = accountWithMapping();
-    const std::string file = bigFile(384 * 1024);
+    const std::string file = bigFile(256 * 1024);
     ASSERT_EQ(server->command("slow on"), "ok");
     ASSERT_EQ(lib.processFile(file.c_str(), account, mapping), 0) << lastError();
     const std::vector<int> progress = progressSeen();
+    RecordProperty("progress", ::testing::PrintToString(progress));
     ASSERT_GE(progress.size(), 3u) << ::testing::PrintToString(progress);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << ::testing::PrintToString(progress);
     EXPECT_EQ(std::adjacent_find(progress.begin(), progress.end()), progress.end());
@@ -376,6 +377,7 @@ TEST_F(OndrelLibraryTest, ServiceKilledDuringAnUploadIsAFailure)
     server->kill();
     upload.join();
     EXPECT_NE(result, 0);
+    RecordProperty("error", lastError());
     EXPECT_NE(lastError().find("Complete error: "), std::string::npos) << lastError();
     const std::vector<int> progress = progressSeen();
     EXPECT_EQ(std::count(progress.begin(), progress.end(), 100), 0) << ::testing::PrintToString(progress);

@@ -5,6 +5,7 @@
 
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,6 +118,20 @@ int exchangeTick(void* user, curl_off_t, curl_off_t downNow, curl_off_t, curl_of
     return 0;
 }
 
+// The share sent counts what left for the network: a send buffer that the
+// kernel lets grow to megabytes would take a whole file at once and leave the
+// share at 99 while the data still waits in it.
+constexpr int kUploadSendBuffer = 64 * 1024;
+
+int limitSendBuffer(void*, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN) {
+        const int size = kUploadSendBuffer;
+        ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
 bool isRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -200,6 +215,7 @@ HttpExchangeAnswer exchangeHttp(const HttpExchangeRequest& request)
                 curl_easy_setopt(handle, CURLOPT_SEEKFUNCTION, exchangeSeek);
                 curl_easy_setopt(handle, CURLOPT_SEEKDATA, &state);
                 curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(state.bodySize));
+                curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, limitSendBuffer);
             } else {
                 curl_easy_setopt(handle, CURLOPT_POSTFIELDS, "");
                 curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, 0L);

@@ -22,6 +22,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -41,8 +42,9 @@ namespace cloudserver {
 namespace {
 
 constexpr int64_t kMaxUpload = 64LL * 1024 * 1024;
-constexpr size_t kSlowStep = 16 * 1024;                       // a quarter of 64 KiB
+constexpr int64_t kSlowStep = 16 * 1024;                      // a quarter of 64 KiB
 constexpr auto kSlowPause = std::chrono::milliseconds(250);
+constexpr int kSocketBuffer = 16 * 1024;
 
 struct Options
 {
@@ -83,6 +85,8 @@ struct Upload
     bool tooLarge = false;
     bool writeFailed = false;
     bool stored = false;
+    std::optional<std::chrono::steady_clock::time_point> slowSince;
+    int64_t slowBytes = 0;
 
     ~Upload()
     {
@@ -189,8 +193,12 @@ MHD_Result continueUpload(Service& service, MHD_Connection* connection, const ch
     if (*size > 0) {
         size_t take = *size;
         if (service.slow) {
-            take = std::min(take, kSlowStep);
-            std::this_thread::sleep_for(kSlowPause);
+            // Paced by what was read so far, whatever the size of each piece.
+            if (!upload.slowSince)
+                upload.slowSince = std::chrono::steady_clock::now();
+            std::this_thread::sleep_until(*upload.slowSince + upload.slowBytes * kSlowPause / kSlowStep);
+            take = std::min(take, size_t(kSlowStep));
+            upload.slowBytes += int64_t(take);
         }
         if (upload.bytes + int64_t(take) > kMaxUpload)
             upload.tooLarge = true;
@@ -387,14 +395,27 @@ int main(int argc, char** argv)
     sigaddset(&terminate, SIGTERM);
     const int signalFd = ::signalfd(-1, &terminate, SFD_CLOEXEC);
 
+    // A small receive buffer, which the accepted connections inherit, keeps
+    // what the kernel takes in ahead of a slow upload small, so that a
+    // client's progress follows what the service has really read.
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int receiveBuffer = kSocketBuffer;
+    const int reuse = 1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(service.options.port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (listener < 0 || ::setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer) != 0
+        || ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse) != 0
+        || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 64) != 0) {
+        std::cerr << "cloud_server: cannot listen on 127.0.0.1:" << service.options.port << ": " << std::strerror(errno)
+                  << std::endl;
+        return 1;
+    }
     MHD_Daemon* daemon = MHD_start_daemon(
         MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_THREAD_PER_CONNECTION | MHD_USE_ERROR_LOG, 0, nullptr, nullptr,
-        &handleRequest, &service, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-        MHD_OPTION_NOTIFY_COMPLETED, &requestCompleted, nullptr, MHD_OPTION_CONNECTION_TIMEOUT, 30u,
+        &handleRequest, &service, MHD_OPTION_LISTEN_SOCKET, listener, MHD_OPTION_NOTIFY_COMPLETED, &requestCompleted,
+        nullptr, MHD_OPTION_CONNECTION_TIMEOUT, 30u, MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(kSocketBuffer),
         MHD_OPTION_END);
     if (!daemon) {
         std::cerr << "cloud_server: cannot listen on 127.0.0.1:" << service.options.port << std::endl;
