@@ -88,12 +88,18 @@ struct Upload
     std::optional<std::chrono::steady_clock::time_point> slowSince;
     int64_t slowBytes = 0;
 
-    ~Upload()
+    ~Upload() { discard(); }
+
+    // Drops what was received, before any answer goes out, so that a client
+    // never sees a refused upload's bytes still lying in the store.
+    void discard()
     {
         if (fd >= 0)
             ::close(fd);
+        fd = -1;
         if (!stored && !incoming.empty())
             ::unlink(incoming.c_str());
+        incoming.clear();
     }
 };
 
@@ -200,8 +206,10 @@ MHD_Result continueUpload(Service& service, MHD_Connection* connection, const ch
             take = std::min(take, size_t(kSlowStep));
             upload.slowBytes += int64_t(take);
         }
-        if (upload.bytes + int64_t(take) > kMaxUpload)
+        if (!upload.tooLarge && upload.bytes + int64_t(take) > kMaxUpload) {
             upload.tooLarge = true;
+            upload.discard();
+        }
         if (!upload.tooLarge && !upload.writeFailed) {
             size_t written = 0;
             while (written < take) {
@@ -217,7 +225,8 @@ MHD_Result continueUpload(Service& service, MHD_Connection* connection, const ch
         *size -= take;
         return MHD_YES;
     }
-    ::close(upload.fd);
+    if (upload.fd >= 0)
+        ::close(upload.fd);
     upload.fd = -1;
     if (upload.tooLarge)
         return answer(service, connection, method, url, MHD_HTTP_CONTENT_TOO_LARGE, "Datei zu gross");
@@ -226,10 +235,14 @@ MHD_Result continueUpload(Service& service, MHD_Connection* connection, const ch
         std::lock_guard lock(service.failLock);
         fail.swap(service.failNext);
     }
-    if (fail)
+    if (fail) {
+        upload.discard();
         return answer(service, connection, method, url, fail->status, fail->text);
-    if (upload.writeFailed)
+    }
+    if (upload.writeFailed) {
+        upload.discard();
         return answer(service, connection, method, url, MHD_HTTP_INTERNAL_SERVER_ERROR, "Ablage nicht beschreibbar");
+    }
     try {
         const int64_t id = service.store->storeUpload(upload.incoming, upload.account, upload.mapping, upload.options,
                                                       upload.bytes);
@@ -237,6 +250,7 @@ MHD_Result continueUpload(Service& service, MHD_Connection* connection, const ch
         return answer(service, connection, method, url, MHD_HTTP_OK, std::to_string(id));
     } catch (const std::exception& error) {
         std::cerr << "cloud_server: " << error.what() << std::endl;
+        upload.discard();
         return answer(service, connection, method, url, MHD_HTTP_INTERNAL_SERVER_ERROR, "Ablage fehlgeschlagen");
     }
 }
