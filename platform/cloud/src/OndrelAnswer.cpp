@@ -6,7 +6,8 @@ namespace ondrel {
 
 std::optional<int64_t> readAnswerNumber(std::string_view text)
 {
-    if (text.empty())
+    // One way to write each number: no leading zeros.
+    if (text.empty() || (text.size() > 1 && text.front() == '0'))
         return std::nullopt;
     for (char c : text)
         if (c < '0' || c > '9')

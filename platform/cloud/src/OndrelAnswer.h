@@ -1,7 +1,7 @@
 #pragma once
 // How the cloud library reads the service's answers: strictly. A number is
 // decimal digits only that fit a signed 64-bit value, with nothing before or
-// after them; "ok" is exactly that. Anything else is a failure.
+// after them, written without leading zeros; "ok" is exactly that. Anything else is a failure.
 
 #include <cstdint>
 #include <optional>

@@ -24,9 +24,11 @@ bool generatePukCode(int length, char* buffer)
                 continue;
             return false;
         }
-        for (ssize_t i = 0; i < n && filled < length; ++i)
-            if (bytes[i] < limit)
-                code[filled++] = kPukAlphabet[bytes[i] % alphabetSize];
+        for (ssize_t i = 0; i < n && filled < length; ++i) {
+            const unsigned value = bytes[i];
+            if (value < limit)
+                code[filled++] = kPukAlphabet[value % alphabetSize];
+        }
     }
     for (int i = 0; i < length; ++i)
         buffer[i] = code[i];

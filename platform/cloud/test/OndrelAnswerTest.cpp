@@ -24,7 +24,8 @@ TEST(OndrelAnswer, ReadsOnlyWholeDecimalNumbersThatFit64Bits)
     const Case cases[] = {
         {"0", true, 0},
         {"42", true, 42},
-        {"007", true, 7},
+        {"007", false, 0},
+        {"00", false, 0},
         {"9223372036854775807", true, INT64_MAX},
         {"9223372036854775808", false, 0},
         {"12345678901234567890", false, 0},

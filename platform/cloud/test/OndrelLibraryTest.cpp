@@ -364,11 +364,11 @@ TEST_F(OndrelLibraryTest, UploadFailuresAreReportedNeverSuccess)
 TEST_F(OndrelLibraryTest, ServiceKilledDuringAnUploadIsAFailure)
 {
     ASSERT_EQ(initialize(server->url()), 0);
-    const auto [account, mapping] = accountWithMapping();
+    const std::pair<int64_t, int64_t> ids = accountWithMapping();
     const std::string file = bigFile(1024 * 1024);
     ASSERT_EQ(server->command("slow on"), "ok");
     int64_t result = 0;
-    std::thread upload([&] { result = lib.processFile(file.c_str(), account, mapping); });
+    std::thread upload([&] { result = lib.processFile(file.c_str(), ids.first, ids.second); });
     {
         // The upload is under way once the first share is reported.
         std::unique_lock lock(g_captureLock);
