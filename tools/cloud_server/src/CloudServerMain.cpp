@@ -174,12 +174,6 @@ MHD_Result beginUpload(Service& service, MHD_Connection* connection, const char*
         return answer(service, connection, method, url, MHD_HTTP_BAD_REQUEST, "Konto oder Zuordnung ist keine Zahl");
     if (!service.store->accountExists(*account) || !service.store->mappingOf(*mapping, *account))
         return answer(service, connection, method, url, MHD_HTTP_NOT_FOUND, "Konto oder Zuordnung unbekannt");
-    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
-    if (length) {
-        const std::optional<int64_t> declared = strictNumber(length);
-        if (declared && *declared > kMaxUpload)
-            return answer(service, connection, method, url, MHD_HTTP_CONTENT_TOO_LARGE, "Datei zu gross");
-    }
     auto upload = std::make_unique<Upload>();
     upload->account = *account;
     upload->mapping = *mapping;
@@ -263,6 +257,12 @@ MHD_Result handleRequest(void* cls, MHD_Connection* connection, const char* url,
         return continueUpload(service, connection, method, url, data, size, *static_cast<Upload*>(*context));
     if (!authorised(service, connection))
         return answer(service, connection, method, url, MHD_HTTP_UNAUTHORIZED, "Anmeldung abgelehnt");
+    // A body declared too large is refused before any of it is read; one
+    // sent in chunks is counted as it comes (uploads are the only bodies read).
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    const std::optional<int64_t> declared = strictNumber(length);
+    if (declared && *declared > kMaxUpload)
+        return answer(service, connection, method, url, MHD_HTTP_CONTENT_TOO_LARGE, "Anfrage zu gross");
     const std::string path = url;
     const bool get = std::strcmp(method, "GET") == 0;
     const bool post = std::strcmp(method, "POST") == 0;

@@ -160,6 +160,9 @@ TEST_F(CloudServerTest, UploadsOver64MiBAreRefusedAndNothingIsStored)
         const Reply reply = request(url, kUser, kPassword, big, chunked);
         EXPECT_EQ(reply.status, 413) << "chunked " << chunked << ": " << curl_easy_strerror(reply.code);
     }
+    // Any other request of that size, too.
+    EXPECT_EQ(request(server.url("/account?email=x%40y.de&puk=P&creator=0"), kUser, kPassword, big).status, 413);
+    EXPECT_EQ(server.query("SELECT COUNT(*) FROM Accounts WHERE Email = 'x@y.de'"), "0");
     EXPECT_EQ(server.query("SELECT COUNT(*) FROM Files"), "0");
     std::vector<std::string> files = storedFiles();
     EXPECT_TRUE(files.empty()) << files.front();
