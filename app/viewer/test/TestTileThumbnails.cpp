@@ -317,6 +317,18 @@ TEST_F(MammographyOverview, BothBitmapPathsLightTheSamePart)
     }
 }
 
+TEST_F(MammographyOverview, ARepaintFromThePaintCacheKeepsTheOutlineOnTheShownPart)
+{
+    // The cache hit paints no bitmap and so leaves no visible region; the
+    // overview drawn over the cached picture must match it.
+    ScopedGlobal<bool> cache{UseScrollCache, true};
+    const QImage first = paintAt100(400, 300, -150, 0);
+    const QImage again = paintAt100(400, 300, -150, 0);
+    EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::CacheHit);
+    EXPECT_EQ(first, again);
+    EXPECT_TRUE(colourNear(again, 2 + 6, 2 + 60, magenta));
+}
+
 TEST_F(MammographyOverview, OnlyMammogramsAt100PercentOnTheScreenGetOne)
 {
     struct Case {
