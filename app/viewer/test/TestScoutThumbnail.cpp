@@ -19,6 +19,7 @@
 #include <array>
 #include <functional>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -503,18 +504,47 @@ protected:
     }
 
     // The localiser's picture as stored: grey, with a bright row at each of
-    // the slices 1, Shown and Slices (the coronal rows go down from z = 50).
+    // the slices 1, Shown and Slices (the coronal rows go down from z = 50),
+    // a bright band along the head (top) edge and a lighter one along the
+    // patient's right (left) edge.
     void storedPicture()
     {
         BITMAPHANDLE& b = *store.GetLeadBitmap(Companion, 1, 0);
         L_InitBitmap(&b, sizeof(BITMAPHANDLE), 64, 64, 8);
         L_AllocateBitmap(&b, 1);
         for (int32_t r = 0; r < 64; ++r) {
-            const int32_t z = 50 - (63 - r);
-            const uint8_t grey = (z == 1 || z == Shown || z == Slices) ? 250 : 100;
-            const std::vector<uint8_t> line(64, grey);
+            const int32_t y = 63 - r;
+            const int32_t z = 50 - y;
+            const bool marker = z == 1 || z == Shown || z == Slices || y < 3;
+            std::vector<uint8_t> line(64, marker ? 250 : 100);
+            if (!marker)
+                std::fill(line.begin(), line.begin() + 3, uint8_t(180));
             L_PutBitmapRow(&b, line.data(), r, 64);
         }
+    }
+
+    // The edge (0 top, 1 bottom, 2 left, 3 right) of the tile whose strip
+    // has the mean grey nearest `grey`.
+    static int32_t edgeNear(const QImage& picture, int32_t grey)
+    {
+        // Inside the tile's border, within the bands (3 image pixels are 14
+        // tile pixels).
+        const QRect strips[4] = {QRect(40, 4, Side - 80, 5), QRect(40, Side - 9, Side - 80, 5),
+                                 QRect(4, 40, 5, Side - 80), QRect(Side - 9, 40, 5, Side - 80)};
+        int32_t best = 0;
+        double bestDistance = 1e9;
+        for (int32_t edge = 0; edge < 4; ++edge) {
+            double sum = 0;
+            for (int32_t y = strips[edge].top(); y <= strips[edge].bottom(); ++y)
+                for (int32_t x = strips[edge].left(); x <= strips[edge].right(); ++x)
+                    sum += qGray(picture.pixel(x, y));
+            const double distance = std::abs(sum / (strips[edge].width() * strips[edge].height()) - grey);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = edge;
+            }
+        }
+        return best;
     }
 
     QImage paintTile(bool lines)
@@ -585,6 +615,20 @@ TEST_F(LocaliserTile, TheLinesLieOnTheMarkerRowsInEveryOrientationStateAndBeyond
         EXPECT_GT(red, 100);
         EXPECT_GT(green, 200);   // the first and the last line
         EXPECT_EQ(off, 0);
+
+        // The letters of the stored edges (head at the top, the patient's
+        // right on the left) move with the picture: where the head band
+        // shows, "H", where the right band shows, "R".
+        if (!c.ZoomedAndPanned) {
+            char labels[64] = {};
+            std::strcpy(labels + 0, "H");
+            std::strcpy(labels + 8, "F");
+            std::strcpy(labels + 16, "R");
+            std::strcpy(labels + 24, "L");
+            TFORM_MAIN::SwapOrientationLetters(change, labels);
+            EXPECT_STREQ("H", labels + 8 * edgeNear(plain, 255));
+            EXPECT_STREQ("R", labels + 8 * edgeNear(plain, 183));
+        }
         change.ZoomOffset = 0.0;
         change.PanX = change.PanY = 0;
     }
