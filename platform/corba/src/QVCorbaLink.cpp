@@ -14,6 +14,11 @@ namespace {
 // not answer holds neither a start nor a shutdown for longer.
 constexpr unsigned long kNamingTimeoutMs = 2000;
 constexpr std::chrono::seconds kRetryInterval(5);
+// A caller that announces a message and then stalls would hold one of the
+// ORB's threads (and its connection) for ever: omniORB counts such a
+// connection as idle and closes connections idle for this long. A call in
+// progress is not idle; a RIS whose idle connection was closed connects again.
+constexpr int kIdleConnectionSeconds = 10;
 
 std::string namingLocation(const QVCorbaSettings& settings)
 {
@@ -44,9 +49,11 @@ bool QVCorbaLink::makeOrb(const QVCorbaSettings& settings)
     const std::string traceLevel = std::to_string(settings.traceLevel);
     const std::string maxMessageSize = std::to_string(settings.maxMessageSize);
     const std::string connectTimeout = std::to_string(kNamingTimeoutMs);
+    const std::string idlePeriod = std::to_string(kIdleConnectionSeconds);
     const char* options[][2] = {{"traceLevel", traceLevel.c_str()},
                                 {"giopMaxMsgSize", maxMessageSize.c_str()},
                                 {"clientConnectTimeOutPeriod", connectTimeout.c_str()},
+                                {"inConScanPeriod", idlePeriod.c_str()},
                                 {nullptr, nullptr}};
     int argc = 0;
     char* argv[] = {nullptr};

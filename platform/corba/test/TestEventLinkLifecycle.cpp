@@ -74,6 +74,29 @@ TEST_F(EventLinkTest, ShutdownReturnsAtOnceWhileADeliveryIsHeldAndThatDeliveryCo
     EXPECT_FALSE(host->nextDelivery(delivery, 500ms));
 }
 
+TEST_F(EventLinkTest, DeliveryHeldLongerThanTheIdleConnectionScanCompletes)
+{
+    m_naming.start();
+    const auto host = startHost(m_settings);
+    ASSERT_EQ(host->command("init"), "init 0");
+    ASSERT_EQ(host->command("hold"), "hold");
+    corbatest::ChildProcess held;
+    startPeer(held, join(byName(), {"--key", "60", "--text", "slow receiver"}));
+    ASSERT_TRUE(host->waitBegin(60));
+    // The library closes connections idle for ten seconds; one whose call is
+    // still in the program's hands is not idle.
+    std::this_thread::sleep_for(13s);
+    EXPECT_TRUE(held.alive());
+    ASSERT_EQ(host->command("release"), "release");
+    int exitCode = -1;
+    ASSERT_TRUE(held.wait(20s, exitCode));
+    EXPECT_EQ(exitCode, 0);
+    Delivery delivery;
+    ASSERT_TRUE(host->nextDelivery(delivery));
+    EXPECT_TRUE(delivery.carries("slow receiver"));
+    EXPECT_FALSE(host->nextDelivery(delivery, 300ms));
+}
+
 TEST_F(EventLinkTest, SecondInstanceTakesTheNameAndTheFirstLeavesItOnShutdown)
 {
     m_naming.start();

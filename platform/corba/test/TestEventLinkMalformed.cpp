@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <future>
 #include <random>
 
 namespace linktest {
@@ -91,10 +92,13 @@ TEST_F(EventLinkTest, MalformedInputIsClosedByTheOrbAndReachesNoCallback)
     } cases[] = {{"header announcing 0xFFFFFFF0 bytes", giopHeader(0xFFFFFFF0u) + std::string(64, 'x'), false},
                  {"header announcing 64 MiB, above the limit", giopHeader(64u << 20) + std::string(64, 'y'), false},
                  {"header cut short", giopHeader(100).substr(0, 7), true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_TRUE(closedByPeer(port, c.bytes, c.halfClose, 10s));
-    }
+    // A stalled request is closed as an idle connection after ten seconds;
+    // the cases wait side by side.
+    std::vector<std::future<bool>> outcomes;
+    for (const auto& c : cases)
+        outcomes.push_back(std::async(std::launch::async, closedByPeer, port, c.bytes, c.halfClose, 30s));
+    for (size_t i = 0; i < outcomes.size(); ++i)
+        EXPECT_TRUE(outcomes[i].get()) << cases[i].what;
     std::mt19937 random(4061);
     const auto end = std::chrono::steady_clock::now() + 20s;
     int closed = 0;
