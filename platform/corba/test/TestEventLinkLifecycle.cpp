@@ -218,7 +218,7 @@ TEST_F(EventLinkTest, PeerKilledDuringItsCallLosesNothingSilently)
     EXPECT_TRUE(host->alive());
 }
 
-TEST(EventLinkLibrary, ExportsOnlyItsThreeEntries)
+TEST(EventLinkLibrary, ExportsOnlyItsThreeEntriesAndStaysLoaded)
 {
     std::string output;
     ASSERT_EQ(corbatest::runProgram("/usr/bin/nm", {"-D", "--defined-only", QV_CORBA_LIBRARY}, {}, &output, ""), 0);
@@ -230,6 +230,10 @@ TEST(EventLinkLibrary, ExportsOnlyItsThreeEntries)
     }
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"initCorba", "shutdownCorba", "submitEvent"}));
+    // The ORB's threads run in the library until the process ends: it is never unloaded.
+    std::string dynamic;
+    ASSERT_EQ(corbatest::runProgram("/usr/bin/readelf", {"-d", QV_CORBA_LIBRARY}, {}, &dynamic, ""), 0);
+    EXPECT_NE(dynamic.find("NODELETE"), std::string::npos) << dynamic;
 }
 
 } // namespace
