@@ -146,7 +146,11 @@ TEST_F(StartupSequenceTest, AStartWithoutDatabaseShowsEveryStatusInOrderAndMakes
     EXPECT_NE(entries.ImagingModule, nullptr);
     EXPECT_NE(entries.P_GetDOString, nullptr);
     EXPECT_NE(entries.P_ReadLUT, nullptr);
-    EXPECT_EQ(entries.initCorba, nullptr);
+    // The event link library lies beside the program: its three entries are there.
+    EXPECT_NE(entries.CorbaModule, nullptr);
+    EXPECT_NE(entries.initCorba, nullptr);
+    EXPECT_NE(entries.shutdownCorba, nullptr);
+    EXPECT_NE(entries.submitEvent, nullptr);
     ASSERT_NE(DataMan, nullptr);
     EXPECT_EQ(DataMan->ImagingEntries(), &entries);
     EXPECT_EQ(DataMan->IsMemoryExtensionOn(), LockMemoryEnabled && MemoryExtension);
