@@ -17,8 +17,8 @@ namespace {
 using itemopentest::ItemOpenForm;
 using seriestest::MarkerOfObject;
 
-// A generated mammogram of rows x columns 16-bit pixels: the marker in the
-// first pixel, a bright breast against the chest wall of its side and as
+// A generated mammogram of 96 x 64 16-bit pixels: the marker in the first
+// pixel, a bright breast against the chest wall of its side and as
 // many dark bars across it as `bars`, so a picture tells the views apart.
 void WriteMarkedMammo(const std::string& path, const std::string& view, const std::string& side, uint16_t marker,
                       int32_t bars, const std::string& studyUid, const std::string& seriesUid,
@@ -51,8 +51,9 @@ void WriteMarkedMammo(const std::string& path, const std::string& view, const st
     std::vector<Uint16> pixels(static_cast<size_t>(Rows * Columns), 0);
     for (int32_t y = 0; y < Rows; ++y) {
         for (int32_t x = 0; x < Columns; ++x) {
-            // Distance from the chest wall: the left edge for a right breast.
-            const int32_t fromWall = side == "R" ? x : Columns - 1 - x;
+            // Distance from the chest wall: the right edge of the picture
+            // for a right breast, the left edge for a left one.
+            const int32_t fromWall = side == "R" ? Columns - 1 - x : x;
             const int32_t dy = y - Rows / 2;
             const bool breast = fromWall * fromWall * 4 + dy * dy * 1 < Rows * Rows / 2;
             const bool bar = (y / 6) % 2 == 1 && y / 12 < bars && fromWall < Columns / 2;
