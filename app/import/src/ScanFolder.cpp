@@ -2,7 +2,6 @@
 // page, unless an index file (DICOMDIR, Catalogue.xml, content.inv) describes
 // the folder; and the progress labels of the page.
 
-#include "NotYetBuilt.h"
 #include "TfrmScan.h"
 
 #include "ControllerGlobals.h"
@@ -295,12 +294,3 @@ void TfrmScan::ProcessMessages()
         Application->ProcessMessages();
 }
 
-void TfrmScan::EjectMedia(TOpticalDriveData*)
-{
-    NOT_YET_BUILT();
-}
-
-void TfrmScan::LoadMedia(TOpticalDriveData*)
-{
-    NOT_YET_BUILT();
-}

@@ -1,7 +1,6 @@
 #include "TfrmScan.h"
 
 #include "ControllerGlobals.h"
-#include "NotYetBuilt.h"
 #include "QVDicomDataset.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -22,16 +21,6 @@ TfrmScan* frmScan = nullptr;
 bool ScanStopped(const TOpticalDriveData* drive)
 {
     return StopFlag || drive->StopRequested != 0;
-}
-
-TfrmScan::TfrmScan(QWidget*) : TForm(nullptr)
-{
-    NOT_YET_BUILT();
-}
-
-void TfrmScan::CheckDiscsAndDrives()
-{
-    NOT_YET_BUILT();
 }
 
 void TfrmScan::InsertScanResults(TOpticalDriveData* drive)

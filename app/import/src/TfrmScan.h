@@ -7,18 +7,48 @@
 
 #include "TForm.h"
 #include "TQVString.h"
+#include "TTimer.h"
+#include "WinDrives.h"
+#include "WinMessages.h"
+#include "WinMountWatcher.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
 
 class TOpticalDriveData;
+
+// A timer made for one device change: it carries the drive and whether the
+// drive's volume arrived or went.
+class TDriveTimer : public TTimer
+{
+public:
+    using TTimer::TTimer;
+    TQVString Drive;
+    bool Arrived = false;
+};
 
 class TfrmScan : public TForm
 {
 public:
+    // Hidden and without controls; its window receives the device-change
+    // broadcasts of the mount watcher it starts.
     explicit TfrmScan(QWidget* owner);
+    ~TfrmScan() override;
 
-    // Reports every removable drive to the navigation window.
+    // The form's window procedure: a volume that arrived or went (not a
+    // network one, which ends here) gets a drive timer of 100 ms when
+    // AutoDetectDiscs is on; every other message goes on to the default
+    // procedure.
+    LRESULT WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // A drive timer fired: reports its drive to the navigation window and
+    // frees the timer. Anything but a drive timer is left alone.
+    void DriveTimerTimer(QObject* sender);
+    // Reports every CD-ROM and removable drive (floppies excepted) to the
+    // navigation window as present (neither arrived nor removed). Logs its
+    // start; a call while one runs returns after the log line; an error ends
+    // the walk silently.
     void CheckDiscsAndDrives();
 
     // Appends the image rows of folder + "/content.inv" to the page's scan
@@ -73,14 +103,44 @@ public:
 
     // Inserts the scan results into the navigator.
     void InsertScanResults(TOpticalDriveData* drive);
-    // Opens and closes the tray of the page's optical drive.
+    // Opens and closes the tray of the page's drive (its whole disk). The
+    // answer of the drive is not looked at; a device that cannot be opened
+    // does nothing.
     void EjectMedia(TOpticalDriveData* drive);
     void LoadMedia(TOpticalDriveData* drive);
+
+    // The drive questions (list, type, whole disk); tests replace them.
+    TDriveProvider Drives = TDriveProvider::System();
+    // Reports a drive; empty: TNavigationForm::foundDrive when the
+    // navigation window exists.
+    std::function<void(const TQVString& drive, bool arrived, bool removed)> FoundDriveCall;
+    // The default window procedure the form passes messages on to; empty:
+    // nothing more happens to them (0).
+    std::function<LRESULT(UINT message, WPARAM wParam, LPARAM lParam)> DefaultWindowProcCall;
+    // Sends a tray request to a device ("/dev/sr0"); empty: opens it
+    // read-only and non-blocking and issues the request.
+    std::function<void(const std::string& device, unsigned long request)> DeviceControlCall;
+
+    HWND Handle() const { return m_handle; }
+    // The watch over the mount table; null once it was stopped.
+    MountWatcher* DeviceWatcher() const;
+    // Ends the watch (its descriptor closed).
+    void StopDeviceWatcher() { m_mountWatcher.reset(); }
+
+private:
+    void foundDrive(const TQVString& drive, bool arrived, bool removed);
+    void ControlTray(const TOpticalDriveData* drive, unsigned long request);
+
+    HWND m_handle = nullptr;
+    std::unique_ptr<MountWatcher> m_mountWatcher;
 };
 
 // Whether a scan of the page is to end: the program stops (StopFlag) or the
 // page's stop was asked for.
 bool ScanStopped(const TOpticalDriveData* drive);
+
+// Set while CheckDiscsAndDrives runs.
+extern bool CheckingDiscsAndDrives;
 
 // The instance; null until the start-up sequence makes it.
 extern TfrmScan* frmScan;

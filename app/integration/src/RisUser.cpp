@@ -1,3 +1,4 @@
 #include "RisUser.h"
 
 int32_t CurrentRisUserID = -1;
+TQVString CurrentUserName;

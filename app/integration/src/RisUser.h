@@ -1,7 +1,13 @@
 #pragma once
 // The user of the RIS the viewer works for.
 
+#include "TQVString.h"
+
 #include <cstdint>
 
 // The current RIS user id; -1 until a user is known. GUI thread only.
 extern int32_t CurrentRisUserID;
+
+// The current user's name; empty until the user switch sets it. GUI thread
+// only.
+extern TQVString CurrentUserName;

@@ -5,6 +5,7 @@
 
 #include "TNavigationForm.h"
 
+#include "MediaPageMenus.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -74,13 +75,6 @@ void WriteMediaPageSetting(const char* prefix, const TQVString& name, bool on)
     ini.WriteInteger(MediaSettingsSection, TQVString(prefix) + name, on ? 1 : 0);
 }
 
-// The record a menu entry carries, null for any other sender.
-TOpticalDriveData* MenuEntryRecord(QObject* sender)
-{
-    auto* entry = dynamic_cast<TMenuItem*>(sender);
-    return entry != nullptr ? reinterpret_cast<TOpticalDriveData*>(entry->Tag) : nullptr;
-}
-
 // A transparent status label at its place on the panel.
 QLabel* StatusLabel(TPanel* panel, int x, int y, const TQVString& text, const char* name)
 {
@@ -99,6 +93,12 @@ constexpr int32_t FolderTabImage = 3;
 constexpr int32_t RemovableTabImage = 4;
 
 } // namespace
+
+TOpticalDriveData* MenuEntryRecord(QObject* sender)
+{
+    auto* entry = dynamic_cast<TMenuItem*>(sender);
+    return entry != nullptr ? reinterpret_cast<TOpticalDriveData*>(entry->Tag) : nullptr;
+}
 
 void TNavigationForm::RepaintActivePage()
 {
@@ -159,6 +159,12 @@ void TNavigationForm::buildMediaPage(TElTabSheet* page, TOpticalDriveData* recor
     record->StatusPanel = panel;
 }
 
+void TNavigationForm::attachMediaPageResize(TOpticalDriveData* record)
+{
+    if (record != nullptr && record->Tree != nullptr)
+        record->Tree->OnResize = [this](TElTree* sender) { MediaPageResize(sender); };
+}
+
 void TNavigationForm::AddDriveTab(const TQVString& drive)
 {
     QV_LOG(QV_LOG_INFO, " - Add drive: " << drive);
@@ -203,6 +209,7 @@ void TNavigationForm::AddDriveTab(const TQVString& drive)
     page->Tag = reinterpret_cast<intptr_t>(record.release());
     page->SetImageIndex(image);
     buildMediaPage(page, data);
+    attachMediaPageResize(data);
     ElPageControl1->update();
 }
 

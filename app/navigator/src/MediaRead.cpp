@@ -12,6 +12,7 @@
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TListView.h"
+#include "TNewSeriesMove.h"
 #include "TOpticalDriveData.h"
 #include "TPanel.h"
 #include "TPopupMenu.h"
@@ -106,6 +107,10 @@ TNavigationForm::MediaScanCalls TNavigationForm::DefaultScanCalls()
     calls.EjectMedia = [](TOpticalDriveData* d) {
         if (frmScan != nullptr)
             frmScan->EjectMedia(d);
+    };
+    calls.RefreshSendDialog = [] {
+        if (NewSeriesMove != nullptr)
+            NewSeriesMove->TreeSelectionChange(NewSeriesMove);
     };
     return calls;
 }
@@ -221,6 +226,12 @@ void TNavigationForm::ScanMediaTab(QObject* sender)
     }
     record->Busy = 0;
     record->StopRequested = 0;
+
+    // The send dialog shows a copy of this tree: it copies the new one.
+    if (NewSeriesMove != nullptr && NewSeriesMove->isVisible() && NewSeriesMove->ElTree1 != nullptr &&
+        record->Tree != nullptr && NewSeriesMove->ElTree1->Tag == reinterpret_cast<intptr_t>(record->Tree) &&
+        ScanCalls.RefreshSendDialog)
+        ScanStep("send dialog", [&] { ScanCalls.RefreshSendDialog(); });
 
     // A removal asked for during the read happens now that nothing walks
     // the page any more.

@@ -355,6 +355,13 @@ void TNavigationForm::buildControls()
     dicomDir->Checked = true;
     PopupMenu2->Items().Add("Catalogue verwenden")->Checked = true;
     PopupMenu2->Items().Add("Content.inv verwenden")->Checked = true;
+    // The page menu is built anew at every opening.
+    PopupMenu2->OnPopup = [this](TPopupMenu* sender) { PopupMenu2Popup(sender); };
+    ElPageControl1->OnContextPopup = [this](QWidget* sender, QPoint mousePos, bool& handled) {
+        ElPageControl1ContextPopup(sender, mousePos, handled);
+    };
+    ElPageControl1->OnChange = [this](TElPageControl* sender) { ElPageControl1Change(sender); };
+    ElTree3->OnDblClick = [this](TElTree* sender) { ElTree3DblClick(sender); };
     placeControls();
 }
 

@@ -195,6 +195,41 @@ public:
     void ToggleUseContentInv(QObject* sender);
     void ToggleMediaTabVisible(QObject* sender);
     void HideMediaTabClick(QObject* sender);
+
+    // ---- the page menu, the optional pages and the downloads page -----------------
+
+    // A right click in the tab row opens the page menu for the tab under the
+    // mouse (none outside every tab); above the tab row nothing opens.
+    // Always handled, so no default menu appears.
+    void ElPageControl1ContextPopup(QWidget* sender, QPoint mousePos, bool& handled);
+    // Builds the page menu anew for its popup component: the patient,
+    // worklist or downloads page, a drive or folder page, or no tab (the
+    // optional pages and every media page to show or hide).
+    void PopupMenu2Popup(TPopupMenu* sender);
+    // Show or hide the worklist or downloads page and store the switch.
+    void ToggleListTab(QObject* sender);
+    void ToggleDownloadsTab(QObject* sender);
+    // Flips AddToTreeMode (not stored).
+    void ToggleAddToTree(QObject* sender);
+    // Skins the controls of the page that became active.
+    void ElPageControl1Change(QObject* sender);
+    void MediaPageResize(QObject* sender);
+    void ElTree1Resize(QObject* sender);
+    void LeftClientResize(QObject* sender);
+    // Downloads page commands: the sender is a menu entry carrying the
+    // page's record; the record's page is made active first.
+    void ReloadFromMenuSource(QObject* sender);
+    void DeleteAllDownloadsClick(QObject* sender);
+    void DeleteOldestDownloadClick(QObject* sender);
+    // The downloads list: a double click makes "Default" the data server.
+    void ElTree3DblClick(QObject* sender);
+    // Keeps the list's panel as high as its rows and skins it again.
+    void ElTree3ItemChange(QObject* sender, TElTreeItem* item);
+    // What a double click on a downloads list entry opens: nothing.
+    void OpenDownloadEntry(TElTreeItem* entry);
+    // The start screen's reload of the download folders; empty:
+    // TStartScreen::ReloadDownloadFolders when the start screen exists.
+    std::function<void()> ReloadDownloadFoldersCall;
     // Repaints the active page's study tree: ElTree1 on the patient page, the
     // record's tree on the downloads, drive and folder pages; nothing on the
     // worklist page or without an active page.
@@ -232,6 +267,8 @@ public:
         std::function<void(TOpticalDriveData*)> InsertScanResults;
         std::function<void(TOpticalDriveData*)> LoadMedia;
         std::function<void(TOpticalDriveData*)> EjectMedia;
+        // The series send dialog copies its source tree again.
+        std::function<void()> RefreshSendDialog;
     };
     MediaScanCalls ScanCalls = DefaultScanCalls();
     static MediaScanCalls DefaultScanCalls();
@@ -312,6 +349,8 @@ private:
     void armThumbnailRetry(TElTree* tree, TElTreeItem* item);
     // The tree, status panel and scan list of a drive or folder page.
     void buildMediaPage(TElTabSheet* page, TOpticalDriveData* record);
+    // A drive page's tree sends its resize events to MediaPageResize.
+    void attachMediaPageResize(TOpticalDriveData* record);
     // Flips one index switch of the entry's record and stores it.
     void toggleIndexFlag(QObject* sender, uint8_t TOpticalDriveData::*flag, const char* keyPrefix);
 

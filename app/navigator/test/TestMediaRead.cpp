@@ -6,6 +6,8 @@
 
 #include "FrontInstance.h"
 #include "TElPageControl.h"
+#include "TElTree.h"
+#include "TNewSeriesMove.h"
 #include "TOpticalDriveData.h"
 #include "TPopupMenu.h"
 
@@ -278,6 +280,42 @@ TEST_F(MediaReadTest, DriveReports)
     // An arrival in a drive without a device makes no page.
     window->foundDrive("sr5", true, false);
     EXPECT_EQ(window->FindDriveTab("sr5"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The series send dialog shows a copy of a tree: a read of that tree's page
+// lets it copy again, once the read is over; any other tree or a hidden
+// dialog leaves it alone.
+TEST_F(MediaReadTest, TheSendDialogCopyingFromThePageCopiesAgain)
+{
+    Touch(fs::path(std::string(root)) / "a" / "image.dcm");
+    TOpticalDriveData* record = FolderRecord();
+    TNewSeriesMove dialog(nullptr);
+    TElTree copy(&dialog);
+    dialog.ElTree1 = &copy;
+    Keep<TNewSeriesMove*> current(NewSeriesMove, &dialog);
+    std::vector<int> refreshed;
+    window->ScanCalls.RefreshSendDialog = [&] { refreshed.push_back(record->Busy); };
+
+    const struct {
+        bool shown;
+        TElTree* source;
+        size_t refreshes;
+    } cases[] = {{true, record->Tree, 1}, {false, record->Tree, 0}, {true, window->ElTree1, 0}, {true, nullptr, 0}};
+    for (const auto& c : cases) {
+        refreshed.clear();
+        dialog.setVisible(c.shown);
+        copy.Tag = reinterpret_cast<intptr_t>(c.source);
+        Read(record);
+        EXPECT_EQ(refreshed.size(), c.refreshes);
+        if (!refreshed.empty()) {
+            EXPECT_EQ(refreshed.front(), 0);
+        }
+    }
+    dialog.hide();
 }
 
 } // namespace

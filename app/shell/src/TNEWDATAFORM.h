@@ -658,6 +658,21 @@ public:
     std::vector<TQVString> ContentDirBox;
     // The folders drive imports read; kept across imports, each folder once.
     std::vector<TQVString> ContentListBox;
+    // The study folders downloaded in this run, oldest first.
+    std::vector<TQVString> WebPortalDirList;
+    // Deletes a downloaded study folder: its files (with `dropEntries`, each
+    // file's image entry also leaves the downloads page's tree), its
+    // thumbnails, its content.inv and, once empty, the folders; then the
+    // downloads tree loses its childless study and patient items. Files that
+    // cannot be deleted stay, and so does the folder.
+    void DeleteDownloadFolder(const TQVString& folder, bool dropEntries);
+    // Takes the file's image entry out of the first series item (walking
+    // from the last item) that lists it; a series left without entries is
+    // deleted. Nothing without a tree.
+    void RemoveFileFromDownloadTree(class TElTree* tree, const TQVString& file);
+    // Deletes the study items without children, then the patient items
+    // without children. Nothing without a tree.
+    void RemoveChildlessItems(class TElTree* tree);
     // Every row that passed through lvTempList.
     std::shared_ptr<class TListView> lvAllList = MakeImportList();
     // The series entries (SeriesEntries.cpp): caption and columns as

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -382,6 +384,42 @@ TEST_F(StartupSequenceTest, TheAlternativeLibraryLoadsWhenChosen)
     EXPECT_TRUE(fixture.messageBoxes.empty());
     EXPECT_NE(fixture.controller.form->ImagingEntries.P_GetDOString, nullptr);
     EXPECT_TRUE(TextQueueReady);
+    NavigationForm->Hide();
+}
+
+// The scan form made by the start watches the process's own mount table: it
+// reports nothing while the table stays as it is, and lets the table go when
+// its watch ends.
+TEST_F(StartupSequenceTest, TheScanFormWatchesTheMountTableQuietly)
+{
+    TStartScreen& screen = fixture.makeScreen(linkedProgramFolder());
+    screen.RunStartup();
+    ASSERT_NE(frmScan, nullptr);
+    std::vector<std::string> reports;
+    frmScan->FoundDriveCall = [&reports](const TQVString& drive, bool, bool) { reports.push_back(drive); };
+    MountWatcher* watcher = frmScan->DeviceWatcher();
+    ASSERT_NE(watcher, nullptr);
+    EXPECT_TRUE(watcher->Watching());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(watcher->Reread().empty());
+    QCoreApplication::processEvents();
+    for (QObject* child : frmScan->children())
+        EXPECT_EQ(dynamic_cast<TDriveTimer*>(child), nullptr);
+    EXPECT_TRUE(reports.empty());
+
+    const auto tableDescriptors = [] {
+        int n = 0;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+            std::error_code error;
+            if (std::filesystem::read_symlink(entry.path(), error).string().find("mountinfo") != std::string::npos)
+                ++n;
+        }
+        return n;
+    };
+    const int open = tableDescriptors();
+    frmScan->StopDeviceWatcher();
+    EXPECT_EQ(frmScan->DeviceWatcher(), nullptr);
+    EXPECT_EQ(tableDescriptors(), open - 1);
     NavigationForm->Hide();
 }
 

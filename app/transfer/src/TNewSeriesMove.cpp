@@ -8,3 +8,8 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
 {
     NOT_YET_BUILT();
 }
+
+void TNewSeriesMove::TreeSelectionChange(QObject*)
+{
+    NOT_YET_BUILT();
+}

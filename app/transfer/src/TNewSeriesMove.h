@@ -8,6 +8,12 @@ class TNewSeriesMove : public TForm
 {
 public:
     explicit TNewSeriesMove(QWidget* owner);
+
+    // The dialog's study tree; its Tag holds the source tree it copies
+    // from. Null until the dialog is built.
+    class TElTree* ElTree1 = nullptr;
+    // Copies the chosen source tree into the dialog's tree again.
+    void TreeSelectionChange(QObject* sender);
 };
 
 // The instance; null until the start-up sequence makes it.

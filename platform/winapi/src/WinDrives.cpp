@@ -1,5 +1,6 @@
 #include "WinDrives.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -108,6 +109,37 @@ bool GetVolumeInformation(const std::string& drive, std::string& label, std::str
     return true;
 }
 
+std::vector<std::string> GetLogicalDriveStrings(const std::string& blockFolder)
+{
+    std::vector<std::string> drives;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(blockFolder, error), end; !error && it != end; it.increment(error))
+        drives.push_back(it->path().filename().string());
+    std::sort(drives.begin(), drives.end());
+    return drives;
+}
+
+std::string WholeDiskOf(const std::string& drive, const std::string& blockFolder)
+{
+    if (!PlainDriveName(drive))
+        return {};
+    // A partition's folder lies in its disk's folder, and the disk is a block
+    // device itself.
+    std::error_code error;
+    const std::filesystem::path real = std::filesystem::canonical(std::filesystem::path(blockFolder) / drive, error);
+    if (error)
+        return drive;
+    const std::string parent = real.parent_path().filename().string();
+    if (PlainDriveName(parent) && std::filesystem::exists(std::filesystem::path(blockFolder) / parent, error))
+        return parent;
+    return drive;
+}
+
+bool IsFloppyDrive(const std::string& drive)
+{
+    return drive.size() > 2 && drive.compare(0, 2, "fd") == 0 && drive[2] >= '0' && drive[2] <= '9';
+}
+
 TDriveProvider TDriveProvider::System()
 {
     TDriveProvider provider;
@@ -116,5 +148,7 @@ TDriveProvider TDriveProvider::System()
         return GetVolumeInformation(drive, label, fileSystem, ReadMountTable());
     };
     provider.MountPoint = [](const std::string& drive) { return DriveMountPoint(drive, ReadMountTable()); };
+    provider.LogicalDriveStrings = [] { return GetLogicalDriveStrings(); };
+    provider.WholeDisk = [](const std::string& drive) { return WholeDiskOf(drive); };
     return provider;
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 constexpr uint32_t DRIVE_UNKNOWN = 0;
 constexpr uint32_t DRIVE_NO_ROOT_DIR = 1;
@@ -33,6 +34,17 @@ inline constexpr const char* LabelLinkFolder = "/dev/disk/by-label";
 // "/" or names no block device.
 uint32_t GetDriveType(const std::string& drive, const std::string& blockFolder = BlockClassFolder);
 
+// Every block device of the machine (mounted or not), in name order; empty
+// when the folder cannot be read.
+std::vector<std::string> GetLogicalDriveStrings(const std::string& blockFolder = BlockClassFolder);
+
+// The whole disk of a drive: the disk that holds a partition ("sdb1" ->
+// "sdb"), else the drive itself; empty for a name that is empty or holds "/".
+std::string WholeDiskOf(const std::string& drive, const std::string& blockFolder = BlockClassFolder);
+
+// Floppy drives ("fd0") are never reported as media.
+bool IsFloppyDrive(const std::string& drive);
+
 // The mount point of the drive's device ("/dev/" + name) in the table, the
 // first mount of it; empty when it is not mounted.
 std::string DriveMountPoint(const std::string& drive, const std::vector<MountEntry>& table);
@@ -50,6 +62,9 @@ struct TDriveProvider
     std::function<uint32_t(const std::string& drive)> DriveType;
     std::function<bool(const std::string& drive, std::string& label, std::string& fileSystem)> VolumeInformation;
     std::function<std::string(const std::string& drive)> MountPoint;
+    // Every drive, mounted or not.
+    std::function<std::vector<std::string>()> LogicalDriveStrings;
+    std::function<std::string(const std::string& drive)> WholeDisk;
 
     // The provider of the live system: every question reads the mount table
     // anew, as a medium may come and go between two of them.

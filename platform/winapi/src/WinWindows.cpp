@@ -667,6 +667,26 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
+void BroadcastToOwnWindows(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::vector<HWND> windows;
+    {
+        Table& t = table();
+        std::lock_guard<std::mutex> guard(t.lock);
+        for (const auto& entry : t.own)
+            windows.push_back(entry.first);
+    }
+    for (HWND window : windows) {
+        if (!IsGuiThread()) {
+            SendMessageA(window, message, wParam, lParam);
+            continue;
+        }
+        // A window destroyed by an earlier handler is skipped.
+        if (std::shared_ptr<OwnWindow> own = findOwn(window))
+            callHandlerLogged(own->handler, message, wParam, lParam);
+    }
+}
+
 bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     if (message == WM_COPYDATA) {

@@ -110,6 +110,12 @@ bool IsIconic(HWND window);
 // one from a queued call is logged at ERROR and gives 0.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Sends a message to every window of this process, one after the other in
+// the order they were registered, as the system's broadcasts reach every
+// top-level window. A handler that throws is logged and the next one
+// follows.
+void BroadcastToOwnWindows(UINT message, WPARAM wParam, LPARAM lParam);
+
 // Queues a message; false (with the last error) when the window does not
 // exist or cannot be reached, or for WM_COPYDATA (EINVAL: it must be sent).
 // A message to a window destroyed before its turn is dropped.
