@@ -13,7 +13,7 @@
 #include <QLabel>
 #include <QToolButton>
 
-#include <exception>
+#include <functional>
 
 TCineForm* CineForm = nullptr;
 
@@ -65,6 +65,7 @@ TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(CineFormWidth, CineFormHeight);
+    SetCaption("Slide Show");
 
     SpeedButton27 = cineButton("SpeedButton27", "Start", "\xe2\x96\xb6", this, 10);
     SpeedButton20 = cineButton("SpeedButton20", "Stop", "\xe2\x96\xa0", this, 46);
@@ -103,11 +104,20 @@ TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
 
     if (SkinMode != 0)
         new TVistaOptik(this, CineSkinStyle, false, false, false, false, false, 0, 0);
-    SetCaption(GetUiText(CineCaptionText));
-    Label72->setText(QString::fromStdString(GetUiText(CineSpeedText)));
-    Label72->adjustSize();
-    cbRunBackward->setText(QString::fromStdString(GetUiText(CineBackwardText)));
-    cbSmooth->setText(QString::fromStdString(GetUiText(CineSmoothText)));
+    // The numbered texts replace the built-in ones (kept without a text
+    // table).
+    auto numbered = [](int32_t number, const std::function<void(const QString&)>& apply) {
+        const TQVString text = GetUiText(number);
+        if (!text.empty())
+            apply(QString::fromStdString(text));
+    };
+    numbered(CineCaptionText, [this](const QString& text) { SetCaption(text.toStdString()); });
+    numbered(CineSpeedText, [this](const QString& text) {
+        Label72->setText(text);
+        Label72->adjustSize();
+    });
+    numbered(CineBackwardText, [this](const QString& text) { cbRunBackward->setText(text); });
+    numbered(CineSmoothText, [this](const QString& text) { cbSmooth->setText(text); });
 
     connect(SpeedButton27, &QToolButton::clicked, this, [this] { SpeedButton27Click(); });
     connect(SpeedButton20, &QToolButton::clicked, this, [this] { SpeedButton20Click(); });
