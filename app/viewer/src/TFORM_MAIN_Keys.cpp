@@ -25,7 +25,6 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -58,8 +57,9 @@ TFORM_MAIN* viewerOfWidget(QWidget* widget)
 }
 
 // Hands every key press inside a viewer window to the window before the
-// control that has the focus. Qt offers an ignored key press to the parents
-// again; the filter takes each press once, at the first control it reaches.
+// control that has the focus. A key the window takes goes no further; one it
+// leaves may be offered to the parents again, where the window does nothing
+// with it.
 class ViewerKeyFilter : public QObject
 {
 public:
@@ -67,21 +67,9 @@ public:
     {
         if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
-        auto* widget = static_cast<QWidget*>(watched);
-        if (event == m_lastEvent && m_lastReceiver != nullptr && widget != m_lastReceiver.data() &&
-            widget->isAncestorOf(m_lastReceiver.data()))
-            return false;
-        TFORM_MAIN* viewer = viewerOfWidget(widget);
-        if (viewer == nullptr)
-            return false;
-        m_lastEvent = event;
-        m_lastReceiver = widget;
-        return viewer->HandleKeyPress(*static_cast<QKeyEvent*>(event));
+        TFORM_MAIN* viewer = viewerOfWidget(static_cast<QWidget*>(watched));
+        return viewer != nullptr && viewer->HandleKeyPress(*static_cast<QKeyEvent*>(event));
     }
-
-private:
-    const QEvent* m_lastEvent = nullptr;
-    QPointer<QWidget> m_lastReceiver;
 };
 
 } // namespace
@@ -129,6 +117,7 @@ void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
             TabPause();
         else
             Sleep(100);
+        key = 0;
         return;
     }
     if (key == KeyEscape) {
@@ -136,24 +125,31 @@ void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
             NEWDATAFORM->ResetMouseTool();
         ResetAnnotationState();
         RepaintTiles(0, true);
+        key = 0;
         return;
     }
 
+    // A key the window takes (set to 0) reaches no control.
     if (CurrentMouseTool == TextTool && dynamic_cast<QVAnnotationText*>(CurrentAnnotation) != nullptr) {
         TypeIntoTextAnnotation(key, shift);
+        key = 0;
         return;
     }
     if (key == KeyDelete && CurrentMouseTool == SelectAnnotationTool && CurrentAnnotation != nullptr) {
         DeleteEditedAnnotation();
+        key = 0;
         return;
     }
     const bool control = shift.testFlag(Qt::ControlModifier);
     if (control && key == KeyC) {
         CopyFirstTileToClipboard();
+        key = 0;
         return;
     }
-    if (control && key == KeyA)
+    if (control && key == KeyA) {
         ToggleAllMarks();
+        key = 0;
+    }
 }
 
 void TFORM_MAIN::CopyFirstTileToClipboard()

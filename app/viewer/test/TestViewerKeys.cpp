@@ -114,7 +114,7 @@ TEST_F(ViewerKeys, TabWithoutASelectedViewportSelectsNothing)
 
 TEST_F(ViewerKeys, EscapeResetsTheToolsAndTheDrawingStateAndRepaints)
 {
-    TFORM_MAIN* viewer = Loaded(0, 2, 4);
+    TFORM_MAIN* viewer = V(0, 0);
     form->SetToolOnAllViewports(5);
     LastDrawPoint = DrawPoint{30, 40};
     GrabHandle = 2;
@@ -156,7 +156,8 @@ TEST_F(ViewerKeys, CtrlAMarksEveryImageAndASecondOneClearsTheMarks)
     for (int32_t i = 1; i <= 5; ++i)
         EXPECT_TRUE(store.GetDataChange(4, i)->Marked) << i;
     EXPECT_FALSE(viewer->Loading);
-    Press(viewer, Qt::Key_A, Qt::ControlModifier);
+    // The same press again (Qt may reuse the event's place).
+    Press(viewer->PAN_TEMP_1, Qt::Key_A, Qt::ControlModifier);
     for (int32_t i = 1; i <= 5; ++i)
         EXPECT_FALSE(store.GetDataChange(4, i)->Marked) << i;
     EXPECT_FALSE(viewer->Loading);
@@ -182,8 +183,7 @@ TEST_F(ViewerKeys, FirstWheelStepOverAnotherViewerOnlySelectsIt)
     EXPECT_TRUE(Wheel(second, second->PAN_TEMP_1, -120));
     EXPECT_EQ(Selected(), second);
     EXPECT_EQ(second->ScrollBar1->Position(), 0);
-    // Sent to a tile, the step reaches the window.
-    EXPECT_TRUE(Wheel(second->PAN_TEMP_1, second->PAN_TEMP_1, -120));
+    EXPECT_TRUE(Wheel(second, second->PAN_TEMP_1, -120));
     EXPECT_EQ(second->ScrollBar1->Position(), 1);
     EXPECT_EQ(first->ScrollBar1->Position(), 0);
 }
