@@ -1,5 +1,6 @@
 #include "TCineForm.h"
 
+#include "LayoutMetrics.h"
 #include "MonitorLayouts.h"
 #include "PopupControls.h"
 #include "QVLanguage.h"
@@ -48,14 +49,14 @@ TCheckBox* cineCheckBox(const char* name, const QString& text, bool checked, QWi
     return box;
 }
 
-QToolButton* cineButton(const char* name, const char* hint, const char* text, QWidget* parent, int32_t x)
+QToolButton* cineButton(const char* name, const char* hint, const char* text, QWidget* parent, int32_t x, int32_t y)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(QString::fromUtf8(hint));
     button->setText(QString::fromUtf8(text));
     button->setAutoRaise(true);
-    button->setGeometry(x, 8, 32, 26);
+    button->setGeometry(x, y + 8, 32, 26);
     return button;
 }
 
@@ -64,12 +65,21 @@ QToolButton* cineButton(const char* name, const char* hint, const char* text, QW
 TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    setFixedSize(CineFormWidth, CineFormHeight);
+    // The skin's caption takes the top of the form.
+    const int32_t top = SkinMode != 0 ? SkinTitleSize : 0;
+    setFixedSize(CineFormWidth, CineFormHeight + top);
     SetCaption("Slide Show");
+    QPalette texts = palette();
+    texts.setColor(QPalette::WindowText, Qt::white);
+    texts.setColor(QPalette::ButtonText, Qt::white);
+    setPalette(texts);
+    // The skin comes first: the controls take its font.
+    TVistaOptik* skin =
+        SkinMode != 0 ? new TVistaOptik(this, CineSkinStyle, false, false, false, false, false, 0, 0) : nullptr;
 
-    SpeedButton27 = cineButton("SpeedButton27", "Start", "\xe2\x96\xb6", this, 10);
-    SpeedButton20 = cineButton("SpeedButton20", "Stop", "\xe2\x96\xa0", this, 46);
-    NoSpeedWarning = cineLabel("NoSpeedWarning", QString::fromUtf8("Geschwindigkeit unterschritten"), this, 86, 14);
+    SpeedButton27 = cineButton("SpeedButton27", "Start", "\xe2\x96\xb6", this, 10, top);
+    SpeedButton20 = cineButton("SpeedButton20", "Stop", "\xe2\x96\xa0", this, 46, top);
+    NoSpeedWarning = cineLabel("NoSpeedWarning", QString::fromUtf8("Geschwindigkeit unterschritten"), this, 86, top + 14);
     QPalette warning = NoSpeedWarning->palette();
     warning.setColor(QPalette::WindowText, Qt::red);
     NoSpeedWarning->setPalette(warning);
@@ -79,31 +89,33 @@ TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
     NoSpeedWarning->adjustSize();
     NoSpeedWarning->hide();
 
-    Label72 = cineLabel("Label72", QString::fromUtf8("Geschwindigkeit:"), this, 10, 42);
-    Label6 = cineLabel("Label6", QString::fromUtf8("50 ms"), this, 190, 42);
+    Label72 = cineLabel("Label72", QString::fromUtf8("Geschwindigkeit:"), this, 10, top + 42);
+    Label6 = cineLabel("Label6", QString::fromUtf8("50 ms"), this, 190, top + 42);
     Speed = new TTrackBar(this);
     Speed->setObjectName("Speed");
     Speed->setOrientation(Qt::Horizontal);
     Speed->setRange(0, 500);
     Speed->SetPosition(50);
-    Speed->setGeometry(10, 58, 240, 20);
+    Speed->setGeometry(10, top + 58, 240, 20);
     Speed->setAutoFillBackground(true);
     QPalette bar = Speed->palette();
     bar.setColor(QPalette::Window, ColourOfRef(CineTrackBarColour));
     Speed->setPalette(bar);
     // The tick marks under the bar.
     for (int32_t i = 0; i < CineTickCount; ++i)
-        cineLabel("", QString::fromUtf8("\xc2\xa6"), this, 12 + i * 8, 76);
-    Label75 = cineLabel("Label75", QString::fromUtf8("0ms"), this, 10, 88);
-    Label76 = cineLabel("Label76", QString::fromUtf8("500ms"), this, 214, 88);
+        cineLabel("", QString::fromUtf8("\xc2\xa6"), this, 12 + i * 8, top + 76);
+    Label75 = cineLabel("Label75", QString::fromUtf8("0ms"), this, 10, top + 88);
+    Label76 = cineLabel("Label76", QString::fromUtf8("500ms"), this, 214, top + 88);
 
-    cbRunBackward = cineCheckBox("cbRunBackward", QString::fromUtf8("Am Ende Rückwärts "), false, this, 104);
-    cbSmooth = cineCheckBox("cbSmooth", QString::fromUtf8("Bilder glätten "), true, this, 104);
+    cbRunBackward = cineCheckBox("cbRunBackward", QString::fromUtf8("Am Ende Rückwärts "), false, this, top + 104);
+    cbSmooth = cineCheckBox("cbSmooth", QString::fromUtf8("Bilder glätten "), true, this, top + 104);
     cbSmooth->hide();
-    cbAutoSpeed = cineCheckBox("cbAutoSpeed", QString::fromUtf8("Geschwindigkeit automatisch"), true, this, 124);
+    cbAutoSpeed = cineCheckBox("cbAutoSpeed", QString::fromUtf8("Geschwindigkeit automatisch"), true, this, top + 124);
 
-    if (SkinMode != 0)
-        new TVistaOptik(this, CineSkinStyle, false, false, false, false, false, 0, 0);
+    if (skin != nullptr) {
+        skin->ThemeColorButton(SpeedButton27);
+        skin->ThemeColorButton(SpeedButton20);
+    }
     // The numbered texts replace the built-in ones (kept without a text
     // table).
     auto numbered = [](int32_t number, const std::function<void(const QString&)>& apply) {
