@@ -19,6 +19,7 @@
 #include "TNEWDATAFORM.h"
 #include "ViewerStoreAccess.h"
 #include "WinKeyState.h"
+#include "WinEvent.h"
 #include "WinTime.h"
 
 #include <QApplication>
@@ -112,11 +113,12 @@ void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
             else
                 NEWDATAFORM->SelectNextViewport(nullptr);
         }
-        // Auto-repeated presses must not race through the viewports.
+        // Auto-repeated presses must not race through the viewports. The
+        // pause is an event wait, which serves the cine threads' steps.
         if (TabPause)
             TabPause();
         else
-            Sleep(100);
+            WinEvent::create(true)->wait(100);
         key = 0;
         return;
     }
