@@ -27,6 +27,7 @@
 #include "TChangeMagGlasForm.h"
 #include "TChangeWWWForm.h"
 #include "TCineForm.h"
+#include "TFORM_MAIN.h"
 #include "TColorSet.h"
 #include "TCustomPal.h"
 #include "TDensityForm.h"
@@ -373,6 +374,8 @@ void TStartScreen::createObjectsAndWindows()
     DataMan = new TDataMan;
     DataMan->SetImagingEntries(&NEWDATAFORM->ImagingEntries);
     DataMan->MemoryExtensionOn = [] { return LockMemoryEnabled && MemoryExtension; };
+    // No cine thread plays a series while its records are freed.
+    DataMan->BeforeSeriesUnload = [](int32_t slot) { TFORM_MAIN::StopCineOfSeries(slot); };
 
     status("Erstelle: Viewports");
     if (Calls.CreateMonitorWindows)

@@ -462,6 +462,25 @@ public:
     void ToggleMonitorLayout(TFORM_MAIN* viewer);
     void ShowNextSeriesPage(TFORM_MAIN* viewer);
     void ShowPreviousSeriesPage(TFORM_MAIN* viewer);
+    // Whether every visible viewer of the monitor shows nothing, a series
+    // without a study item above it, or a series of that study item.
+    bool MonitorShowsOnlyStudy(int32_t monitor, class TElTreeItem* studyItem);
+    // The navigator item of a loaded series, or null.
+    class TElTreeItem* FindSeriesItemInNavigator(int32_t series);
+    // Calls of the paging into other subsystems (empty: the real one): the
+    // series item of a slot, opening an item into a viewer, loading its
+    // first images, the navigation window shown, the prefetch of the shown
+    // series.
+    std::function<class TElTreeItem*(int32_t series)> FindSeriesItemCall;
+    std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> PagingLoadCall;
+    std::function<void(TFORM_MAIN* viewer)> PagingLoadViewportCall;
+    std::function<void()> ShowNavigationWindowCall;
+    std::function<void()> PagingPrefetchCall;
+    // The selected viewport moves to the next (previous) visible viewer
+    // window of the viewer table, over every monitor and around; start null:
+    // from the selected viewport. Nothing without a start.
+    void SelectNextViewport(TFORM_MAIN* start);
+    void SelectPreviousViewport(TFORM_MAIN* start);
 
     // -- monitor layouts and the selected viewport (MonitorLayouts*.cpp,
     //    SelectedViewport*.cpp). A monitor's layout code is its frame's Tag.

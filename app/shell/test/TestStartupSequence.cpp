@@ -156,6 +156,8 @@ TEST_F(StartupSequenceTest, AStartWithoutDatabaseShowsEveryStatusInOrderAndMakes
     ASSERT_NE(DataMan, nullptr);
     EXPECT_EQ(DataMan->ImagingEntries(), &entries);
     EXPECT_EQ(DataMan->IsMemoryExtensionOn(), LockMemoryEnabled && MemoryExtension);
+    // The store stops the cine playbacks of a series before it frees it.
+    EXPECT_TRUE(static_cast<bool>(DataMan->BeforeSeriesUnload));
     EXPECT_NE(DOWNPANELFORM, nullptr);
     EXPECT_NE(CineForm, nullptr);
     EXPECT_NE(frmMPRConfig, nullptr);

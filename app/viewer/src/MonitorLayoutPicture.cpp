@@ -126,13 +126,19 @@ void TNEWDATAFORM::ResetRequestedFlags()
             }
         }
     }
-    if (LoadingBusyFlag) {
-        LoadingBusyFlag = false;
+    if (ItemOpening) {
+        // The pending server event runs with the flag lifted; an opening that
+        // is still under way stays guarded afterwards.
+        ItemOpening = false;
         try {
-            DispatchServerEvent();
+            if (Calls.DispatchServerEvent)
+                Calls.DispatchServerEvent();
+            else
+                DispatchServerEvent();
         } catch (...) {
             // The connection check goes on; the event is handled next time.
         }
+        ItemOpening = true;
     } else {
         PrefetchShownSeries();
     }

@@ -1,8 +1,8 @@
 #include "TFORM_MAIN.h"
 
+#include "CinePlayback.h"
 #include "ControllerGlobals.h"
 #include "LayoutMetrics.h"
-#include "NotYetBuilt.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
@@ -16,6 +16,7 @@
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "VclControls.h"
+#include "WinKeyState.h"
 #include "WinWindows.h"
 
 #include <QCoreApplication>
@@ -34,20 +35,6 @@ constexpr WPARAM VK_LEFT = 0x25;
 constexpr WPARAM VK_UP = 0x26;
 constexpr WPARAM VK_RIGHT = 0x27;
 constexpr WPARAM VK_DOWN = 0x28;
-
-WPARAM childKeyCode(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Tab: return VK_TAB;
-    case Qt::Key_PageUp: return VK_PRIOR;
-    case Qt::Key_PageDown: return VK_NEXT;
-    case Qt::Key_Left: return VK_LEFT;
-    case Qt::Key_Up: return VK_UP;
-    case Qt::Key_Right: return VK_RIGHT;
-    case Qt::Key_Down: return VK_DOWN;
-    default: return 0;
-    }
-}
 
 // The 3D dark shadow colour of the form.
 const QColor DarkShadow(64, 64, 64);
@@ -130,9 +117,9 @@ TFORM_MAIN::TFORM_MAIN(QWidget* owner, int32_t left, int32_t top, int32_t width,
     Edit1 = new TEdit(this);
     Edit1->SetText("Focus Edit");
 
-    // The keys of the child controls reach the window procedure first.
-    Edit1->installEventFilter(this);
-    ScrollBar1->installEventFilter(this);
+    // The key presses of the window and its controls reach the window
+    // procedure and the key handler first.
+    InstallViewerKeyFilter();
 
     ScoutInsetShown = ScoutImageInImageNew;
     ScoutRedrawTimer->SetInterval(200);
@@ -160,6 +147,7 @@ TFORM_MAIN::TFORM_MAIN(QWidget* owner, int32_t left, int32_t top, int32_t width,
 // components are the form's children.
 TFORM_MAIN::~TFORM_MAIN()
 {
+    StopCine();
     FreePaintDC();
 }
 
@@ -176,15 +164,20 @@ void TFORM_MAIN::resizeEvent(QResizeEvent* event)
     FormResize();
 }
 
-bool TFORM_MAIN::eventFilter(QObject* watched, QEvent* event)
+bool TFORM_MAIN::HandleKeyPress(const QKeyEvent& event)
 {
-    if (event->type() == QEvent::KeyPress && (watched == Edit1 || watched == ScrollBar1)) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const WPARAM code = childKeyCode(key->key());
-        if (code != 0 && WndProc(CM_CHILDKEY, code, 0) == 1)
-            return true;
-    }
-    return TForm::eventFilter(watched, event);
+    const uint16_t code = VirtualKeyOf(event);
+    if (code == 0)
+        return false;
+    // The window's own navigation keys come first; what they take goes no
+    // further.
+    if (WndProc(CM_CHILDKEY, code, 0) == 1)
+        return true;
+    if (!KeyPreview)
+        return false;
+    uint16_t key = code;
+    FormKeyDown(key, event.modifiers());
+    return key == 0;
 }
 
 LRESULT TFORM_MAIN::WndProc(UINT message, WPARAM wParam, LPARAM)
@@ -283,15 +276,8 @@ void TFORM_MAIN::ApplicationShowHint(TQVString&, bool&, THintInfo& hintInfo)
 // The repaint driver, the scroll bar's handlers and the scroll timers are in
 // TFORM_MAIN_Repaint.cpp.
 
-void TFORM_MAIN::FormKeyDown(uint16_t&, Qt::KeyboardModifiers)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers, int32_t, QPoint, bool&)
-{
-    NOT_YET_BUILT();
-}
+// The key handler, the wheel handler and the key filter are in
+// TFORM_MAIN_Keys.cpp.
 
 void TFORM_MAIN::PAN_TEMP_1_Click(TImage*)
 {
@@ -306,14 +292,4 @@ void TFORM_MAIN::PAN_TEMP_1_DblClick(TImage*)
 
 // The press and the release are in TFORM_MAIN_MousePress.cpp, the tools and
 // the delayed start in TFORM_MAIN_MouseTools.cpp, the moves in
-// TFORM_MAIN_MouseMove.cpp.
-
-void TNEWDATAFORM::ShowNextSeriesPage(TFORM_MAIN*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWDATAFORM::ShowPreviousSeriesPage(TFORM_MAIN*)
-{
-    NOT_YET_BUILT();
-}
+// TFORM_MAIN_MouseMove.cpp. Series paging is in SeriesPaging.cpp.

@@ -16,12 +16,16 @@
 
 #include <QImage>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 class BQVAnnotation;
+struct CinePlayback;
+struct CineStepState;
+class TCineForm;
 class TEdit;
 class TElScrollBar;
 struct OverlayLayout;
@@ -126,7 +130,9 @@ public:
     bool ApplyBounds = true;
     // Milliseconds per cine step.
     int32_t CineInterval = 50;
-    bool CineRunning = false;
+    // A cine thread plays this window; the GUI thread and the window's cine
+    // thread read and write it.
+    std::atomic<bool> CineRunning{false};
     // This window is the selected viewport.
     bool Selected = false;
     // The loading pie uses the display palette of image 1, else the viewer
@@ -235,15 +241,77 @@ public:
     void ScoutRedrawTimerTimer();
     void ScrollTimerSmoothTimer();
     void ToolExecutionTimerTimer();
+    // The key handler (key: a virtual-key code) and the wheel handler (a
+    // delta of whole notches of 120, the pointer's screen position).
     void FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift);
     void FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta, QPoint pos, bool& handled);
+
+    // ---- keys and the wheel (TFORM_MAIN_Keys.cpp) ---------------------------
+
+    // Puts the one key filter on the application (once): every key press of
+    // a viewer window or one of its controls reaches HandleKeyPress first.
+    static void InstallViewerKeyFilter();
+    // A key press for the window: the window procedure's navigation keys,
+    // then the key handler. True when the press goes no further.
+    bool HandleKeyPress(const class QKeyEvent& event);
+    // No pending start point, no annotation being edited, no grabbed handle.
+    static void ResetAnnotationState();
+    // Frees the tile picture kept under an annotation being drawn.
+    void FreeDrawingBackground();
+    // Tile 1's picture onto the clipboard, with the busy cursor around it.
+    void CopyFirstTileToClipboard();
+    // Every image of the series marked (and all of them loaded), or every
+    // mark cleared when all are marked; then the tiles are repainted.
+    void ToggleAllMarks();
+    // Typing into the open text annotation and deleting the annotation being
+    // edited (built with the annotation gestures).
+    void TypeIntoTextAnnotation(uint16_t key, Qt::KeyboardModifiers shift);
+    void DeleteEditedAnnotation();
+    // The pause after Tab (empty: 100 ms); tests make it instant.
+    std::function<void()> TabPause;
+
+    // ---- cine playback (TFORM_MAIN_Cine.cpp) --------------------------------
+
+    // Milliseconds per step from image 1 of the series: its Frame Time, else
+    // the configured element, else CineFrequenceDefault.
+    int32_t GetCineRate();
+    // The image a playback starts from (the first active image, else the
+    // image of tile 1; never below 1) and its frame count.
+    int32_t CineStartImage();
+    int32_t CineImageFrameCount();
+    // Starts the thread that plays the images of the series (the frames of
+    // the image of tile 1); the form's switches steer it. Nothing while the
+    // window plays.
+    void StartCineImages(TCineForm* form);
+    void StartCineFrames(TCineForm* form);
+    // The step state a thread starts with.
+    CineStepState MakeCineState(TCineForm* form, bool frames);
+    // One step on the GUI thread: position or frame, then every tile
+    // repainted. False when the playback ends (the running flag is then
+    // clear); a cleared flag cancels the step.
+    bool CineStep(CineStepState& state);
+    // The pacing of the step that took that long: the microseconds to wait;
+    // the form's warning is shown at the tenth late step in a row and hidden
+    // at the next step on time.
+    int64_t CinePace(CineStepState& state, int64_t elapsedMicroseconds);
+    // Clears the running flag and joins the thread, serving its hand-offs
+    // meanwhile.
+    void StopCine();
+    // Whether a thread (running or finished, not yet joined) belongs to the
+    // window.
+    bool CinePlaybackExists() const;
+    // Stops and joins the playbacks of every window showing the series (the
+    // image store calls it before it frees the series' records).
+    static void StopCineOfSeries(int32_t series);
+    // The repaint of a step (empty: the window's WM_USER + 1700).
+    std::function<void()> CineRepaintCall;
 
 protected:
     // Keeps the client-aligned panels on the window's size, then runs
     // FormResize.
     void resizeEvent(QResizeEvent* event) override;
-    // The keys of the child controls (CM_CHILDKEY).
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // Wheel steps over the window and its tiles, counted in whole notches.
+    void wheelEvent(class QWheelEvent* event) override;
 
 private:
     // Where the tile grid and the scroll bar come out for the tile layout
@@ -252,6 +320,13 @@ private:
     TImage* makeTile(int32_t n);
 
     HWND m_handle = nullptr;
+    // Wheel delta received but not yet a whole notch.
+    int32_t m_wheelRemainder = 0;
+    // The window's cine thread.
+    std::unique_ptr<CinePlayback> m_cine;
+    void startCine(TCineForm* form, bool frames);
+    void joinCine();
+    void moveCineBar(int32_t scrollCode, int32_t position);
 
     // The zoom while held: the tile, the point and the tool of its press.
     struct ZoomHeldState {

@@ -36,7 +36,6 @@ bool PrefetchSuspendedByDrag()
     return (SuspendPrefetchOn3dCursor && CurrentMouseMoveAction == MouseMove3dCursor) ||
            (SuspendPrefetchOnScroll && CurrentMouseMoveAction == MouseMoveScroll);
 }
-bool LoadingBusyFlag = false;
 
 namespace {
 

@@ -3,6 +3,9 @@
 // part of the mouse tools' drawing state that the scroll bar reads. GUI thread
 // only (the cine threads never touch it).
 
+// The loading-busy flag the repaint and prefetching respect is ItemOpening.
+#include "StartupGlobals.h"
+
 #include <cstdint>
 
 class BQVAnnotation;
@@ -39,7 +42,3 @@ extern int32_t CurrentMouseMoveAction;
 // Whether the running drag asks the painter to leave prefetching out
 // (SuspendPrefetchOn3dCursor, SuspendPrefetchOnScroll).
 bool PrefetchSuspendedByDrag();
-
-// The loading-busy flag: set while series are loaded into viewer windows;
-// prefetching waits while it is set.
-extern bool LoadingBusyFlag;

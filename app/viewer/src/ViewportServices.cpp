@@ -123,14 +123,14 @@ void TNEWDATAFORM::PrefetchShownSeries()
 {
     if (!PrefetchImages)
         return;
-    const bool wasBusy = LoadingBusyFlag;
-    LoadingBusyFlag = false;
+    const bool wasBusy = ItemOpening;
+    ItemOpening = false;
     forEachViewer([&](TFORM_MAIN* viewer) {
         if (IsSeriesLoaded(viewer->SeriesSlot))
             PrefetchAround(viewer->SeriesSlot, 1);
     });
     if (wasBusy)
-        LoadingBusyFlag = true;
+        ItemOpening = true;
 }
 
 namespace {
@@ -152,7 +152,7 @@ bool requestFile(QVIODServer& server, const TQVString& request)
 
 void TNEWDATAFORM::PrefetchAround(int32_t series, int32_t image)
 {
-    if (!PrefetchImages || LoadingBusyFlag || !LoadOnlyFirstImage || !IsSeriesLoaded(series))
+    if (!PrefetchImages || ItemOpening || !LoadOnlyFirstImage || !IsSeriesLoaded(series))
         return;
     SerieBilder* record = DataMan->HasSerieBilder(series);
     TItemData* item = record->ItemData;

@@ -101,7 +101,7 @@ protected:
         ScrollRepaintRunning = false;
         LastDrawPoint = DrawPoint{};
         CurrentAnnotation = nullptr;
-        LoadingBusyFlag = false;
+        ItemOpening = false;
     }
     ~DriverFixture() override
     {

@@ -210,7 +210,7 @@ TEST_F(Prefetch, EachRequirementMissingRequestsNothing)
     makeSeries(20);
     const std::vector<std::function<void()>> breakers{
         [] { PrefetchImages = false; },
-        [] { LoadingBusyFlag = true; },
+        [] { ItemOpening = true; },
         [] { LoadOnlyFirstImage = false; },
         [this] { item.SetNavigatorItem(0); },
         [this] { item.SetServerName("nosuchserver"); },
@@ -218,7 +218,7 @@ TEST_F(Prefetch, EachRequirementMissingRequestsNothing)
     };
     for (size_t k = 0; k < breakers.size(); ++k) {
         PrefetchImages = true;
-        LoadingBusyFlag = false;
+        ItemOpening = false;
         LoadOnlyFirstImage = true;
         item.SetNavigatorItem(1);
         item.SetServerName("prefetchsrv");
@@ -227,7 +227,7 @@ TEST_F(Prefetch, EachRequirementMissingRequestsNothing)
         form->PrefetchAround(Slot, 1);
         EXPECT_TRUE(server.control.requested.empty()) << k;
     }
-    LoadingBusyFlag = false;
+    ItemOpening = false;
     form->PrefetchAround(NO_SERIES_SLOT, 1);
     EXPECT_TRUE(server.control.requested.empty());
 }
@@ -295,10 +295,10 @@ TEST_F(Prefetch, ShownSeriesArePrefetchedWhileTheBusyFlagIsLiftedForThem)
     makeSeries(20);
     TFORM_MAIN* hidden = makeViewer(1, Slot);
     hidden->Hide();
-    LoadingBusyFlag = true;
+    ItemOpening = true;
     form->PrefetchShownSeries();
     EXPECT_EQ(server.control.requested, names(range(1, 15)));
-    EXPECT_TRUE(LoadingBusyFlag);
+    EXPECT_TRUE(ItemOpening);
     server.control.requested.clear();
     for (int32_t i = 1; i <= 20; ++i)
         change(Slot, i).Requested = false;
@@ -319,11 +319,15 @@ TEST_F(Prefetch, ResetRequestedFlagsAsksAgainForWhatNeverArrived)
     EXPECT_TRUE(change(Slot, 4).Requested);
     EXPECT_EQ(server.control.requested, names({1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}));
 
-    // Busy: the flags are cleared, the flag too, and nothing is prefetched.
+    // Busy: the flags are cleared, the server event runs with the flag
+    // lifted, the opening under way stays guarded, and nothing is prefetched.
     server.control.requested.clear();
-    LoadingBusyFlag = true;
+    ItemOpening = true;
+    bool openingDuringEvent = true;
+    form->Calls.DispatchServerEvent = [&] { openingDuringEvent = ItemOpening; };
     form->ResetRequestedFlags();
-    EXPECT_FALSE(LoadingBusyFlag);
+    EXPECT_FALSE(openingDuringEvent);
+    EXPECT_TRUE(ItemOpening);
     EXPECT_TRUE(server.control.requested.empty());
     EXPECT_FALSE(change(Slot, 16).Requested);
     EXPECT_TRUE(change(Slot, 4).Requested);

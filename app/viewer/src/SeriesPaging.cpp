@@ -1,0 +1,290 @@
+// Paging through the series of a study over every monitor that shows only
+// that study, or through the screens of its hanging protocol. GUI thread
+// only; the loading steps process messages, and ItemOpening keeps a second
+// paging (and prefetching) from starting meanwhile.
+
+#include "ImageStoreRecords.h"
+#include "ItemOpenCalls.h"
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "QVException.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "StartupGlobals.h"
+#include "TDataMan.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TItemData.h"
+#include "TNEWDATAFORM.h"
+#include "TNavigationForm.h"
+
+#include <exception>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// Runs one loading step; what it throws is logged and the paging goes on.
+void guardedLoad(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const QVException& e) {
+        QV_LOG(QV_LOG_ERROR, "ImageLoadHandler qv exception: " << e.what());
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "ImageLoadHandler bo exception: " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "ImageLoadHandler unknown exception");
+    }
+}
+
+int32_t monitorsInUse()
+{
+    return std::clamp(MonitorCount, 0, static_cast<int32_t>(ViewportGrid.size()));
+}
+
+// The row of the viewer table holding the window; -1 when none does.
+int32_t monitorRowOf(const TFORM_MAIN* viewer)
+{
+    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
+        for (const TFORM_MAIN* other : ViewportGrid[m]) {
+            if (other == viewer)
+                return static_cast<int32_t>(m);
+        }
+    }
+    return -1;
+}
+
+// The navigator item of a loaded series.
+TElTreeItem* seriesItemOf(TNEWDATAFORM& form, int32_t series)
+{
+    return form.FindSeriesItemCall ? form.FindSeriesItemCall(series) : form.FindSeriesItemInNavigator(series);
+}
+
+TItemData* itemDataOf(TElTreeItem* item)
+{
+    return item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
+}
+
+} // namespace
+
+bool TNEWDATAFORM::MonitorShowsOnlyStudy(int32_t monitor, TElTreeItem* studyItem)
+{
+    if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size())
+        return false;
+    for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(monitor)]) {
+        if (viewer == nullptr || !ViewerVisible(viewer) || !IsSeriesLoaded(viewer->SeriesSlot))
+            continue;
+        TElTreeItem* item = seriesItemOf(*this, viewer->SeriesSlot);
+        if (item != nullptr && item->Parent() != nullptr && item->Parent() != studyItem)
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// What both directions start from: the window's study item and monitor row.
+struct PagingStart {
+    TElTreeItem* Study = nullptr;
+    int32_t Monitor = -1;
+};
+
+bool pagingStart(TNEWDATAFORM& form, TFORM_MAIN* viewer, PagingStart& start)
+{
+    if (ItemOpening || viewer == nullptr || !form.IsSeriesLoaded(viewer->SeriesSlot))
+        return false;
+    TElTreeItem* item = seriesItemOf(form, viewer->SeriesSlot);
+    if (item == nullptr || item->Parent() == nullptr)
+        return false;
+    start.Study = item->Parent();
+    start.Monitor = monitorRowOf(viewer);
+    return start.Monitor >= 0;
+}
+
+void showNavigationWindow(TNEWDATAFORM& form)
+{
+    if (form.ShowNavigationWindowCall) {
+        form.ShowNavigationWindowCall();
+        return;
+    }
+    if (NavigationForm == nullptr)
+        return;
+    if (MonitorCount > 0 && MonitorTable[0] != nullptr) {
+        const MonitorRecord& first = *MonitorTable[0];
+        NavigationForm->move(first.Left + (first.Width - NavigationForm->width()) / 2,
+                             first.Top + (first.Height - NavigationForm->height()) / 2);
+    }
+    NavigationForm->Show();
+}
+
+// The hanging protocol's screens: forward applies the next ones (or shows the
+// navigation window after the last), backward goes back one screen per
+// monitor showing the study.
+void pageHanging(TNEWDATAFORM& form, const PagingStart& start, TItemData& study, bool forward)
+{
+    if (!form.MonitorShowsOnlyStudy(start.Monitor, start.Study))
+        return;
+    std::vector<int32_t> others;
+    for (int32_t m = 0; m < monitorsInUse(); ++m) {
+        if (m != start.Monitor && form.MonitorShowsOnlyStudy(m, start.Study))
+            others.push_back(m);
+    }
+    const int32_t showing = 1 + static_cast<int32_t>(others.size());
+    if (forward) {
+        if (study.NextHanging >= static_cast<int32_t>(study.HangingDatasets.size())) {
+            showNavigationWindow(form);
+            return;
+        }
+    } else {
+        const int32_t previous = study.NextHanging - showing;
+        int32_t counter = study.NextHanging - 2 * showing;
+        if (counter < 0 && previous != 0)
+            counter = 0;
+        if (counter < 0)
+            return;
+        study.NextHanging = counter;
+    }
+    TFORM_MAIN* firstViewer = others.empty() ? ViewportGrid[static_cast<size_t>(start.Monitor)][0] : nullptr;
+    guardedLoad([&] { itemopen::ImageLoadHandlerHanging(form, start.Study, firstViewer, false); });
+}
+
+void loadIntoViewer(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer)
+{
+    if (form.PagingLoadCall)
+        form.PagingLoadCall(item, viewer, false);
+    else
+        form.ImageLoadHandler(item, viewer, false);
+}
+
+void loadViewportSeries(TNEWDATAFORM& form, TFORM_MAIN* viewer)
+{
+    if (form.PagingLoadViewportCall)
+        form.PagingLoadViewportCall(viewer);
+    else
+        form.LoadViewportSeries(viewer);
+}
+
+// The plain series of the study, a page of visible viewers at a time.
+void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
+{
+    TElTreeItem* study = start.Study;
+    std::vector<int32_t> monitors;
+    for (int32_t m = 0; m < monitorsInUse(); ++m) {
+        if (form.MonitorShowsOnlyStudy(m, study))
+            monitors.push_back(m);
+    }
+    if (forward && !form.MonitorShowsOnlyStudy(start.Monitor, study))
+        return;
+
+    auto shown = [&](TElTreeItem* item) { return form.IsItemShown(itemDataOf(item)); };
+    auto isSeries = [&](TElTreeItem* item) { return item != nullptr && form.IsSeriesItem(itemDataOf(item)); };
+
+    TElTreeItem* current = nullptr;
+    bool page = false;
+    if (forward) {
+        current = study->GetLastChild();
+        if (current != nullptr && !isSeries(current))
+            current = current->GetPrevSibling();
+        page = isSeries(current) && !shown(current);
+        if (page) {
+            while (TElTreeItem* previous = current->GetPrevSibling()) {
+                if (shown(previous))
+                    break;
+                current = previous;
+            }
+        }
+    } else {
+        current = study->GetFirstChild();
+        if (current == nullptr)
+            return;
+        page = isSeries(current) && !shown(current);
+        if (page) {
+            while (TElTreeItem* next = current->GetNextSibling()) {
+                if (shown(next))
+                    break;
+                current = next;
+            }
+            int32_t visible = 0;
+            for (int32_t m : monitors) {
+                for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)])
+                    visible += viewer != nullptr && ViewerVisible(viewer) ? 1 : 0;
+            }
+            for (int32_t k = 1; k < visible; ++k) {
+                TElTreeItem* previous = current->GetPrevSibling();
+                if (previous == nullptr)
+                    break;
+                current = previous;
+            }
+        }
+    }
+
+    std::vector<TFORM_MAIN*> filled;
+    if (!page) {
+        if (forward)
+            showNavigationWindow(form);
+    } else {
+        itemopen::ShowLoadOverlay(form, -1);
+        for (int32_t m : monitors)
+            form.ClearMonitorViewports(m);
+        for (int32_t m : monitors) {
+            form.ClearMonitorViewports(m);
+            ItemOpening = true;
+            for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+                if (current == nullptr)
+                    break;
+                if (viewer == nullptr || !ViewerVisible(viewer))
+                    continue;
+                // An item that is no series still uses up the window.
+                if (isSeries(current)) {
+                    TElTreeItem* item = current;
+                    guardedLoad([&] { loadIntoViewer(form, item, viewer); });
+                    filled.push_back(viewer);
+                }
+                current = current->GetNextSibling();
+            }
+        }
+    }
+
+    for (TFORM_MAIN* viewer : filled)
+        guardedLoad([&] { loadViewportSeries(form, viewer); });
+    if (!filled.empty() && filled.back()->SeriesSlot != NO_SERIES_SLOT) {
+        TFORM_MAIN* last = filled.back();
+        LastActiveSeries = last->SeriesSlot;
+        LastActiveImage = 1;
+        if (DataMan != nullptr && DataMan->IsImageLoaded(last->SeriesSlot, 1))
+            DataMan->GetDataChange(last->SeriesSlot, 1)->ActiveImage = true;
+        form.SelectViewport(last, nullptr, true, true);
+        last->DrawTileFrames();
+    }
+    if (form.PagingPrefetchCall)
+        form.PagingPrefetchCall();
+    else
+        form.PrefetchShownSeries();
+    ItemOpening = false;
+    itemopen::HideLoadOverlay(form);
+}
+
+void pageStudy(TNEWDATAFORM& form, TFORM_MAIN* viewer, bool forward)
+{
+    PagingStart start;
+    if (!pagingStart(form, viewer, start))
+        return;
+    TItemData* study = itemDataOf(start.Study);
+    if (study != nullptr && !study->HangingDatasets.empty())
+        pageHanging(form, start, *study, forward);
+    else
+        pageSeries(form, start, forward);
+}
+
+} // namespace
+
+void TNEWDATAFORM::ShowNextSeriesPage(TFORM_MAIN* viewer)
+{
+    pageStudy(*this, viewer, true);
+}
+
+void TNEWDATAFORM::ShowPreviousSeriesPage(TFORM_MAIN* viewer)
+{
+    pageStudy(*this, viewer, false);
+}

@@ -1,0 +1,335 @@
+// Keys and the wheel of a viewer window: the application-wide key filter that
+// hands the window its key presses, the key handler, the wheel handler with
+// its notch counting, and the controller form's walk to the next or previous
+// viewer window.
+
+#include "TFORM_MAIN.h"
+
+#include "BQVAnnotation.h"
+#include "MagnifierState.h"
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "MouseToolState.h"
+#include "NotYetBuilt.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TElScrollBar.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerStoreAccess.h"
+#include "WinKeyState.h"
+#include "WinEvent.h"
+#include "WinTime.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr uint16_t KeyBackspace = 0x08;
+constexpr uint16_t KeyTab = 0x09;
+constexpr uint16_t KeyEscape = 0x1B;
+constexpr uint16_t KeyDelete = 0x2E;
+constexpr uint16_t KeyA = 0x41;
+constexpr uint16_t KeyC = 0x43;
+constexpr int32_t TextTool = 8;
+constexpr int32_t SelectAnnotationTool = 50;
+constexpr int32_t NotchDelta = 120;
+constexpr float MagnifierWheelStep = 1.1f;
+constexpr float MagnifierWheelMin = 1.3f;
+constexpr float MagnifierWheelMax = 17.0f;
+
+// The viewer window a widget belongs to (the window itself or one of its
+// controls), or null.
+TFORM_MAIN* viewerOfWidget(QWidget* widget)
+{
+    for (QWidget* w = widget; w != nullptr; w = w->parentWidget()) {
+        if (auto* viewer = dynamic_cast<TFORM_MAIN*>(w))
+            return viewer;
+    }
+    return nullptr;
+}
+
+// Hands every key press inside a viewer window to the window before the
+// control that has the focus. A key the window takes goes no further; one it
+// leaves may be offered to the parents again, where the window does nothing
+// with it.
+class ViewerKeyFilter : public QObject
+{
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        TFORM_MAIN* viewer = viewerOfWidget(static_cast<QWidget*>(watched));
+        return viewer != nullptr && viewer->HandleKeyPress(*static_cast<QKeyEvent*>(event));
+    }
+};
+
+} // namespace
+
+void TFORM_MAIN::InstallViewerKeyFilter()
+{
+    static ViewerKeyFilter* installed = nullptr;
+    auto* application = QCoreApplication::instance();
+    if (installed != nullptr || application == nullptr)
+        return;
+    // The key-state tracker goes first, so that the filter (installed later,
+    // asked first) still reads modifiers pressed before.
+    InstallKeyStateTracker();
+    installed = new ViewerKeyFilter();
+    installed->setParent(application);
+    application->installEventFilter(installed);
+}
+
+// ---- the key handler -------------------------------------------------------
+
+void TFORM_MAIN::ResetAnnotationState()
+{
+    LastDrawPoint = DrawPoint{};
+    CurrentAnnotation = nullptr;
+    GrabHandle = -1;
+}
+
+void TFORM_MAIN::FreeDrawingBackground()
+{
+    delete DrawingBackground;
+    DrawingBackground = nullptr;
+}
+
+void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
+{
+    if (key == KeyTab) {
+        if (NEWDATAFORM != nullptr) {
+            if ((GetAsyncKeyState(VirtualKeyShift) & 0x8000) != 0)
+                NEWDATAFORM->SelectPreviousViewport(nullptr);
+            else
+                NEWDATAFORM->SelectNextViewport(nullptr);
+        }
+        // Auto-repeated presses must not race through the viewports. The
+        // pause is an event wait, which serves the cine threads' steps.
+        if (TabPause)
+            TabPause();
+        else
+            WinEvent::create(true)->wait(100);
+        key = 0;
+        return;
+    }
+    if (key == KeyEscape) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ResetMouseTool();
+        ResetAnnotationState();
+        RepaintTiles(0, true);
+        key = 0;
+        return;
+    }
+
+    // A key the window takes (set to 0) reaches no control.
+    if (CurrentMouseTool == TextTool && dynamic_cast<QVAnnotationText*>(CurrentAnnotation) != nullptr) {
+        TypeIntoTextAnnotation(key, shift);
+        key = 0;
+        return;
+    }
+    if (key == KeyDelete && CurrentMouseTool == SelectAnnotationTool && CurrentAnnotation != nullptr) {
+        DeleteEditedAnnotation();
+        key = 0;
+        return;
+    }
+    const bool control = shift.testFlag(Qt::ControlModifier);
+    if (control && key == KeyC) {
+        CopyFirstTileToClipboard();
+        key = 0;
+        return;
+    }
+    if (control && key == KeyA) {
+        ToggleAllMarks();
+        key = 0;
+    }
+}
+
+void TFORM_MAIN::CopyFirstTileToClipboard()
+{
+    const bool gui = qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+    if (gui)
+        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    if (Application != nullptr)
+        Application->ProcessMessages();
+    Sleep(1);
+    if (gui) {
+        QGuiApplication::clipboard()->setImage(PAN_TEMP_1->Picture());
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void TFORM_MAIN::ToggleAllMarks()
+{
+    const int32_t series = SeriesSlot;
+    const SerieBilder* record =
+        DataMan != nullptr && DataMan->IsSeriesLoaded(series) ? DataMan->HasSerieBilder(series) : nullptr;
+    if (record != nullptr) {
+        const int32_t count = std::min(record->ImageCount, MAX_IMAGE_NUMBER);
+        bool allMarked = true;
+        for (int32_t i = 1; i <= count && allMarked; ++i) {
+            const DataChange* change = LoadedDataChange(series, i);
+            allMarked = change != nullptr && change->Marked;
+        }
+        for (int32_t i = 1; i <= count; ++i) {
+            if (DataChange* change = LoadedDataChange(series, i))
+                change->Marked = !allMarked;
+        }
+        if (!allMarked)
+            RequestAllImages();
+    }
+    Loading = false;
+    RepaintTiles(0, true);
+}
+
+void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t, Qt::KeyboardModifiers)
+{
+    NOT_YET_BUILT();
+}
+
+void TFORM_MAIN::DeleteEditedAnnotation()
+{
+    NOT_YET_BUILT();
+}
+
+// ---- the wheel ----------------------------------------------------------------
+
+void TFORM_MAIN::wheelEvent(QWheelEvent* event)
+{
+    // High-resolution wheels and touchpads send parts of a notch: they count
+    // once they make up whole notches.
+    m_wheelRemainder += event->angleDelta().y();
+    const int32_t notches = m_wheelRemainder / NotchDelta;
+    if (notches == 0) {
+        event->accept();
+        return;
+    }
+    m_wheelRemainder -= notches * NotchDelta;
+    bool handled = false;
+    FormMouseWheel(event->modifiers(), notches * NotchDelta, event->globalPosition().toPoint(), handled);
+    event->setAccepted(handled);
+}
+
+void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta, QPoint pos, bool& handled)
+{
+    TFORM_MAIN* under = NEWDATAFORM != nullptr ? NEWDATAFORM->FindViewerAt(pos.x(), pos.y()) : nullptr;
+    if (ScrollKillAnnotation) {
+        ResetAnnotationState();
+        LastMeasurement[MeasuredAngle] = 0.0f;
+        LastMeasurement[MeasuredDistance] = 0.0f;
+        LastMeasurement[MeasuredArea] = 0.0f;
+        FreeDrawingBackground();
+    }
+    if (under != nullptr) {
+        if (ScrollFocusHandlingNeu) {
+            if (!under->Selected) {
+                NEWDATAFORM->SelectViewport(under, nullptr, true, true);
+                handled = true;
+                return;
+            }
+        } else if (under != this) {
+            if (DataMan == nullptr || !DataMan->IsSeriesLoaded(under->SeriesSlot))
+                return;
+            NEWDATAFORM->SelectViewport(under, nullptr, true, true);
+            handled = true;
+            return;
+        }
+    }
+
+    // Direction 1 here means towards lower positions; the bar's scroll event
+    // sets it again by its own rule.
+    const int32_t direction = wheelDelta < 0 ? 2 : 1;
+    ScrollDirection = direction;
+    const int32_t notches = std::abs(wheelDelta / NotchDelta);
+    LastScrollTick = TickCount ? TickCount() : GetTickCount();
+    if (WheelAcceleration || shift.testFlag(Qt::ControlModifier)) {
+        PendingScrollOffset = direction == 2 ? (notches - 1) * WheelAccelerationMulti
+                                             : WheelAccelerationMulti * (1 - notches);
+    }
+
+    if (MagnifierDrag) {
+        float factor = Magnifier.ZoomFactor;
+        factor = direction == 1 ? factor * MagnifierWheelStep : factor / MagnifierWheelStep;
+        Magnifier.ZoomFactor = std::clamp(factor, MagnifierWheelMin, MagnifierWheelMax);
+        return;
+    }
+    // A line step of the bar, as the arrow keys make it: the scroll handler
+    // adds the pending rows and repaints.
+    const bool up = direction == 1;
+    int32_t position = ScrollBar1->Position() + (up ? -1 : 1);
+    bool doChange = true;
+    ScrollBar1Scroll(up ? escLineUp : escLineDown, position, doChange);
+    if (doChange)
+        ScrollBar1->SetPosition(position);
+    handled = true;
+}
+
+// ---- the walk over the viewer table ----------------------------------------------
+
+namespace {
+
+// The grid place of a viewer window; false when it is not in the table.
+bool findInViewerTable(const TFORM_MAIN* viewer, int32_t& monitor, int32_t& index)
+{
+    if (viewer == nullptr)
+        return false;
+    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
+        for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
+            if (ViewportGrid[m][j] == viewer) {
+                monitor = static_cast<int32_t>(m);
+                index = static_cast<int32_t>(j);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// From the start window, steps through the table in one direction (wrapping
+// over the monitors in use) to the first visible window; the start itself
+// when every other one is hidden.
+TFORM_MAIN* walkViewerTable(TFORM_MAIN* start, int32_t step)
+{
+    int32_t m = 0;
+    int32_t j = 0;
+    if (!findInViewerTable(start, m, j))
+        return nullptr;
+    const int32_t monitors = std::clamp(MonitorCount, m + 1, static_cast<int32_t>(ViewportGrid.size()));
+    const int32_t perMonitor = static_cast<int32_t>(ViewportsPerMonitor);
+    const int32_t total = monitors * perMonitor;
+    int32_t place = m * perMonitor + j;
+    for (int32_t k = 0; k < total; ++k) {
+        place = ((place + step) % total + total) % total;
+        TFORM_MAIN* next = ViewportGrid[static_cast<size_t>(place / perMonitor)][static_cast<size_t>(place % perMonitor)];
+        if (next == start || (next != nullptr && ViewerVisible(next)))
+            return next;
+    }
+    return start;
+}
+
+} // namespace
+
+void TNEWDATAFORM::SelectNextViewport(TFORM_MAIN* start)
+{
+    if (start == nullptr)
+        start = GetActiveViewport();
+    if (TFORM_MAIN* next = walkViewerTable(start, 1))
+        SelectViewport(next, nullptr, true, true);
+}
+
+void TNEWDATAFORM::SelectPreviousViewport(TFORM_MAIN* start)
+{
+    if (start == nullptr)
+        start = GetActiveViewport();
+    if (TFORM_MAIN* previous = walkViewerTable(start, -1))
+        SelectViewport(previous, nullptr, true, true);
+}

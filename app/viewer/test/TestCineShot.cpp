@@ -1,0 +1,137 @@
+// Cine playback of generated CT slices with the real repaint: tile 1 shows
+// each stepped image, and on an X server (Xvfb) a 2 x 2 viewer playing with
+// the cine form beside it is kept as screenshots/cine.png in the build folder
+// for review. The shot is skipped without xvfb-run.
+
+#include "FloatingTestSupport.h"
+
+#include "CinePlayback.h"
+#include "SettingsGlobals.h"
+#include "TCineForm.h"
+#include "TImage.h"
+#include "VclControls.h"
+#include "WinGuiThread.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolButton>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using viewertest::ScopedGlobal;
+
+constexpr const char* CineShotVariable = "DEVODIR_CINE_SHOT";
+
+// Serves the playback's hand-offs and the events for a while.
+void serveFor(int32_t milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds) {
+        ServeSentMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+}
+
+class CineRealImages : public floatingtest::FloatingWindows
+{
+};
+
+TEST_F(CineRealImages, TileOneShowsEachSteppedImage)
+{
+    readSlices(5);
+    TFORM_MAIN* viewer = placeViewer(0, 0, Slot, QPoint(20, 20), 1, 300);
+    form->SelectViewport(viewer, nullptr, true, true);
+    TCineForm cine(nullptr, 0);
+    cine.cbAutoSpeed->setChecked(false);
+    cine.SpeedChange(4);
+    std::vector<int32_t> images;
+    std::vector<QImage> pictures;
+    viewer->CineRepaintCall = [&] {
+        viewer->WndProc(WM_USER + 1700, 0, 0);
+        images.push_back(viewer->TileImageIndex(viewer->PAN_TEMP_1));
+        pictures.push_back(viewer->PAN_TEMP_1->Picture().copy());
+    };
+    cine.SpeedButton27->click();
+    QElapsedTimer clock;
+    clock.start();
+    while (images.size() < 7 && clock.elapsed() < 20000) {
+        ServeSentMessages();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    cine.SpeedButton20->click();
+    viewer->StopCine();
+    EXPECT_FALSE(viewer->CineRunning);
+    EXPECT_FALSE(viewer->CinePlaybackExists());
+    ASSERT_GE(images.size(), 7u);
+    EXPECT_EQ(std::vector<int32_t>(images.begin(), images.begin() + 7), (std::vector<int32_t>{2, 3, 4, 5, 1, 2, 3}));
+    // Another image gives another picture; the same image the same one.
+    for (size_t i = 1; i < 5; ++i)
+        EXPECT_NE(pictures[i], pictures[i - 1]) << i;
+    EXPECT_EQ(pictures[5], pictures[0]);
+    EXPECT_EQ(pictures[6], pictures[1]);
+}
+
+class CineShotChild : public floatingtest::FloatingWindows
+{
+};
+
+TEST_F(CineShotChild, ATwoByTwoViewerPlaysBesideTheCineForm)
+{
+    const char* out = std::getenv(CineShotVariable);
+    if (out == nullptr)
+        GTEST_SKIP() << "runs as the child of CineShot.KeepsAPictureUnderXvfb";
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    readSlices(12);
+    TFORM_MAIN* viewer = placeViewer(0, 0, Slot, QPoint(20, 20), 5, 600);
+    viewer->OverlayTextOn = true;
+    viewer->ScaleOn = true;
+    form->SelectViewport(viewer, nullptr, true, true);
+    ScopedGlobal<int32_t> fontSize(DefaultFontSize, 9);
+    TCineForm cine(nullptr, 1);
+    cine.move(680, 40);
+    cine.Show();
+    cine.cbAutoSpeed->setChecked(false);
+    cine.Speed->SetPosition(49);
+    cine.SpeedChange(49);
+    cine.SpeedButton27->click();
+    serveFor(700);
+    ASSERT_TRUE(viewer->CineRunning);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QImage shot = screen->grabWindow(0).toImage().copy(0, 0, 1000, 680).convertToFormat(QImage::Format_RGB32);
+    cine.SpeedButton20->click();
+    viewer->StopCine();
+    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+}
+
+TEST(CineShot, KeepsAPictureUnderXvfb)
+{
+    if (std::getenv(CineShotVariable) != nullptr)
+        GTEST_SKIP() << "the child takes the shot";
+    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
+    const std::filesystem::path folder = program.parent_path().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path shot = folder / "cine.png";
+    std::filesystem::remove(shot);
+    devodirtest::TempFolder work("devodir-cineshot");
+    const std::string log = work.file("xvfb.log");
+    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(CineShotVariable) + "='" + shot.string() +
+                                "' xvfb-run -a -s '-screen 0 1280x1024x24' '" + program.string() +
+                                "' --gtest_filter=CineShotChild.* > '" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(shot.string()))) << shot;
+    EXPECT_EQ(picture.size(), QSize(1000, 680));
+}
+
+} // namespace
