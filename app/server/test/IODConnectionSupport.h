@@ -162,6 +162,15 @@ inline void resetGlobals()
     VersionsReceived = false;
 }
 
+// The events as CreateServerGlobals first makes them, for the tests after.
+inline void restoreStartingStates()
+{
+    ResultEvent->reset();
+    QuerySlotEvent->reset();
+    QuerySlotEvent->set();
+    StopFlag = false;
+}
+
 // Rows of the journal on a channel, optionally of one class.
 inline std::vector<zaztest::ZazJournalRow> rowsOf(const std::vector<zaztest::ZazJournalRow>& journal,
                                                   const std::string& channel, int frameClass = -1)

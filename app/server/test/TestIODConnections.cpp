@@ -64,7 +64,17 @@ protected:
         resetGlobals();
         server.start();
     }
+    void TearDown() override { restoreStartingStates(); }
     std::unique_ptr<Pair> makePair() { return std::make_unique<Pair>(server.controlPort(), server.dataPort()); }
+    // Started, and paired on the server's side (it takes the data handshake
+    // on a thread of its own).
+    bool started(Pair& pair)
+    {
+        if (!pair.start())
+            return false;
+        const std::string paired = " " + std::to_string(pair.control->clientId()) + ":paired";
+        return eventually([&] { return (server.command("clients") + " ").find(paired + " ") != std::string::npos; });
+    }
 
     size_t journaled(const std::string& channel, int frameClass)
     {
@@ -79,7 +89,7 @@ protected:
 TEST_F(IODConnections, HandshakesIdentifyTheClientAndPairTheDataConnection)
 {
     auto pair = makePair();
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
         return !rowsOf(rows, "data", 32).empty();
     }));
@@ -133,7 +143,7 @@ TEST_F(IODConnections, EverythingQueuedBeforeTheStartLeavesInOnePassInItsOrder)
     control.addHL7Request("A text", queryFor("A second"));
     EXPECT_EQ(control.queuedStatementCount(), 2u);
 
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
         return rowsOf(rows, "control", 4).size() == 2 && rowsOf(rows, "control", 25).size() == 2;
     }));
@@ -202,7 +212,7 @@ TEST_F(IODConnections, QueryLengthIsTheBytesWrittenAndTheServerReadsTheSameDatas
     EXPECT_EQ(query->getEncodedLength(), written.str().size());
 
     auto pair = makePair();
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     pair->control->addQuery(query.get());
     EXPECT_EQ(collectAnswer(*pair->data), (std::vector<std::string>{"IOD_START", "IOD_STOP"}));
     const auto queries = rowsOf(server.journal(), "control", 3);
@@ -219,7 +229,7 @@ TEST_F(IODConnections, GetFileRequestsOnceAndHandsTheContentOut)
         out << "file content";
     }
     auto pair = makePair();
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     QVDataConnection& data = *pair->data;
 
     EXPECT_EQ(data.getFile("one.bin", false), nullptr);
@@ -262,7 +272,7 @@ TEST_F(IODConnections, ScriptedRowsArriveInOrderAndHoldKeepsTheNextQueryWaiting)
     const std::string rowA = writeRowFile(server.root(), "a.dcm", "DOE^JOHN");
     const std::string rowB = writeRowFile(server.root(), "b.dcm", "ROE^JANE");
     auto pair = makePair();
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     ASSERT_EQ(server.command("rows " + rowA + " " + rowB), "ok rows 2");
     ASSERT_EQ(server.command("hold on"), "ok hold on");
     auto query = queryFor("*");
@@ -304,7 +314,7 @@ TEST_F(IODConnections, ScriptedRowsArriveInOrderAndHoldKeepsTheNextQueryWaiting)
 TEST_F(IODConnections, MessagesAndVersionListsReachTheProcessLists)
 {
     auto pair = makePair();
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     const std::string id = std::to_string(pair->control->clientId());
     ASSERT_EQ(server.command("message " + id + "\t3\t1.2.3\tText\tDetails"), "ok message to 1");
     ASSERT_TRUE(eventually([] { return ResultEvent->wait(0) == WAIT_OBJECT_0; }));
@@ -332,7 +342,7 @@ TEST_F(IODConnections, MessagesAndVersionListsReachTheProcessLists)
 TEST_F(IODConnections, FramesOfOtherClassesAreDroppedAndTheNextFrameIsRead)
 {
     auto pair = makePair();
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     devodirtest::LogCapture log;
     const std::string id = std::to_string(pair->control->clientId());
     for (const char* frame : {"1 7 616263 -", "0 16 - 00", "1 16 01 -", "0 256 - -", "1 256 02 03", "1 5 - -",
@@ -357,7 +367,7 @@ TEST_F(IODConnections, ContentOfMoreThanOneStepIsAssembledAndFailedAllocationsSt
         small << "s";
     }
     auto pair = makePair();
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     const HGLOBAL big = awaitFile(*pair->data, "big.bin", true);
     ASSERT_FALSE(IsGlobalMarker(big));
     ASSERT_EQ(GlobalSize(big), length);
@@ -412,7 +422,7 @@ TEST_F(IODConnections, RefusedConnectFailsWithoutAThread)
 TEST_F(IODConnections, DroppedDataConnectionEndsItsThreadAsLost)
 {
     auto pair = makePair();
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     ASSERT_EQ(server.command("drop " + std::to_string(pair->control->clientId()) + " data"), "ok dropped 1");
     pair->joinData();
     EXPECT_EQ(pair->dataResult, -4);
@@ -424,7 +434,7 @@ TEST_F(IODConnections, DroppedDataConnectionEndsItsThreadAsLost)
 TEST_F(IODConnections, StopRequestEndsABlockedReadQuietly)
 {
     auto pair = makePair();
-    ASSERT_TRUE(pair->start());
+    ASSERT_TRUE(started(*pair));
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the data thread sits in its read
     pair->data->requestStop();
     pair->joinData();
@@ -451,7 +461,7 @@ TEST_F(IODConnections, NothingQueuedIsLostWhenTheServerDies)
         out << "wanted";
     }
     auto old = makePair();
-    ASSERT_TRUE(old->start());
+    ASSERT_TRUE(started(*old));
     ASSERT_EQ(server.command("rows " + row), "ok rows 1");
     ASSERT_EQ(server.command("hold on"), "ok hold on");
     auto query = queryFor("*");
@@ -486,7 +496,7 @@ TEST_F(IODConnections, NothingQueuedIsLostWhenTheServerDies)
     auto replacement = makePair();
     replacement->control->takeOverQueues(*old->control);
     EXPECT_EQ(old->control->queuedStatementCount(), 0u);
-    ASSERT_TRUE(replacement->start());
+    ASSERT_TRUE(started(*replacement));
     EXPECT_EQ(collectAnswer(*replacement->data), (std::vector<std::string>{"IOD_START", "CUT^OFF", "IOD_STOP"}));
     const HGLOBAL wanted = awaitFile(*replacement->data, "wanted.bin", true);
     ASSERT_FALSE(IsGlobalMarker(wanted));
@@ -534,7 +544,7 @@ TEST_F(IODConnections, MalformedInputFromTheServerEndsTheConnectionAndTheNextOne
         SCOPED_TRACE(c.name);
         devodirtest::LogCapture log;
         auto pair = makePair();
-        ASSERT_TRUE(pair->start());
+        ASSERT_TRUE(started(*pair));
         ASSERT_EQ(server.command("bytes " + std::to_string(pair->control->clientId()) + " " + hex(c.bytes)),
                   "ok bytes " + std::to_string(c.bytes.size()));
         pair->joinData();
@@ -548,7 +558,7 @@ TEST_F(IODConnections, MalformedInputFromTheServerEndsTheConnectionAndTheNextOne
     {
         devodirtest::LogCapture log;
         auto pair = makePair();
-        ASSERT_TRUE(pair->start());
+        ASSERT_TRUE(started(*pair));
         const std::string id = std::to_string(pair->control->clientId());
         ASSERT_EQ(server.command("bytes " + id + " " + hex(le16(1) + le16(0) + le16(19) + le32(100) + "abc")),
                   "ok bytes 13");
@@ -573,7 +583,7 @@ TEST_F(IODConnections, MalformedInputFromTheServerEndsTheConnectionAndTheNextOne
         EXPECT_EQ(log.count("ZAZ feature request failed"), 1u);
     }
     auto working = makePair();
-    EXPECT_TRUE(working->start());
+    EXPECT_TRUE(started(*working));
 }
 
 TEST(IODQuerySlot, AQueryThatIsNoDicomDatasetGivesTheSlotBackAndAStopEndsTheWait)
@@ -594,5 +604,5 @@ TEST(IODQuerySlot, AQueryThatIsNoDicomDatasetGivesTheSlotBackAndAStopEndsTheWait
     control.addReportQuery(query.get());
     EXPECT_EQ(rounds, 3);
     EXPECT_NE(QuerySlotEvent->wait(0), WAIT_OBJECT_0);
-    StopFlag = false;
+    restoreStartingStates();
 }
