@@ -101,7 +101,7 @@ public:
         // The first server record as the start-up makes it without the
         // database: a control connection that is never started.
         server.name = "Default";
-        server.controlConnection = &control;
+        server.controlConnection = std::shared_ptr<QVControlConnection>(&control, [](QVControlConnection*) {});
         server.reconnect = false;
         AddIODServer(&server);
 

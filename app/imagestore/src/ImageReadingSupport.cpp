@@ -42,7 +42,7 @@ WaitEnd AwaitArchiveAnswer(QVIODServer& server, const TQVString& request, int32_
     const auto start = std::chrono::steady_clock::now();
     answer = nullptr;
     for (;;) {
-        QVDataConnection* data = server.dataConnection;
+        std::shared_ptr<QVDataConnection> data = server.dataConnection;
         if (data == nullptr)
             return WaitEnd::ConnectionGone;
         answer = data->getFile(request, true);

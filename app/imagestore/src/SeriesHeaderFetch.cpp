@@ -249,7 +249,7 @@ FetchEnd awaitArchiveFile(QVIODServer& server, const TQVString& request, int32_t
     server.controlConnection->addFile(request);
     const auto start = std::chrono::steady_clock::now();
     while (!StopFlag) {
-        QVDataConnection* data = server.dataConnection;
+        std::shared_ptr<QVDataConnection> data = server.dataConnection;
         if (data == nullptr) {
             QV_LOG(QV_LOG_WARN, "Data connection gone while waiting for " << request);
             return FetchEnd::Abandoned;

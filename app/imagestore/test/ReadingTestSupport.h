@@ -120,8 +120,8 @@ struct FakeArchive
     explicit FakeArchive(const TQVString& name = "Default")
     {
         data.control = &control;
-        server.controlConnection = &control;
-        server.dataConnection = &data;
+        server.controlConnection = devodirtest::unowned(control);
+        server.dataConnection = devodirtest::unowned(data);
         server.name = name;
         server.reconnect = false;
         AddIODServer(&server);

@@ -2,6 +2,7 @@
 // series, the free slot, the refusal of slot 999, the limits of the list and
 // of a file reference, and the lookup of decoded objects.
 
+#include "DevodirTestSupport.h"
 #include "SeriesTestSupport.h"
 
 #include "ImageStoreState.h"
@@ -116,7 +117,7 @@ TEST_F(LoadSerieTest, NoDatabaseServerRecordLetsALocalSeriesLoad)
     QVControlConnection control("127.0.0.1", 3360, nullptr);
     QVIODServer server;
     server.name = "Default";
-    server.controlConnection = &control;
+    server.controlConnection = devodirtest::unowned(control);
     server.reconnect = false;
     AddIODServer(&server);
     itemData.SetNavigatorItem(0);

@@ -1,3 +1,4 @@
+#include "DevodirTestSupport.h"
 #include "NavigationWindowSupport.h"
 
 #include "NavigationRowPainter.h"
@@ -12,8 +13,8 @@ namespace navtest {
 
 FakeServer::FakeServer()
 {
-    server.controlConnection = &control;
-    server.dataConnection = &data;
+    server.controlConnection = devodirtest::unowned(control);
+    server.dataConnection = devodirtest::unowned(data);
     server.name = "DATA2";
     server.reconnect = false;
 }

@@ -2,6 +2,7 @@
 // vwFavoriten.ini or on the server, and reading the local favourites and
 // DICOM printer files.
 
+#include "DevodirTestSupport.h"
 #include "ToolWindowSupport.h"
 
 #include "DicomPrinterLookup.h"
@@ -34,8 +35,8 @@ struct SqlServer
     QVIODServer server;
     SqlServer()
     {
-        server.controlConnection = &control;
-        server.dataConnection = &data;
+        server.controlConnection = devodirtest::unowned(control);
+        server.dataConnection = devodirtest::unowned(data);
     }
 };
 

@@ -1,6 +1,7 @@
 // The item record, the form's accessors and captions, the ownership hook,
 // the thumbnails of new series items and the small text functions.
 
+#include "DevodirTestSupport.h"
 #include "ImageStoreState.h"
 #include "NavigatorTestSupport.h"
 #include "QVIODServer.h"
@@ -200,8 +201,8 @@ protected:
     SeriesThumbnails()
     {
         server.name = "thumbs";
-        server.controlConnection = &control;
-        server.dataConnection = &data;
+        server.controlConnection = devodirtest::unowned(control);
+        server.dataConnection = devodirtest::unowned(data);
         AddIODServer(&server);
     }
     ~SeriesThumbnails() override

@@ -2,7 +2,6 @@
 
 #include "ControllerGlobals.h"
 #include "HubMessages.h"
-#include "NotYetBuilt.h"
 #include "WinWindows.h"
 
 #include <map>
@@ -36,45 +35,6 @@ QVIODServer* findServer(ServerTable& t, const TQVString& name)
 }
 
 } // namespace
-
-QVControlConnection::QVControlConnection(const TQVString& host, int32_t port, bool* reconnect)
-    : m_host(host), m_port(port), m_reconnect(reconnect)
-{
-}
-
-QVDataConnection::QVDataConnection(const TQVString& host, int32_t port, bool* reconnect,
-                                   QVControlConnection* control)
-    : m_host(host), m_port(port), m_reconnect(reconnect), m_control(control)
-{
-}
-
-bool QVControlConnection::isConnected()
-{
-    NOT_YET_BUILT();
-    return false;
-}
-
-void QVControlConnection::addFile(const TQVString&)
-{
-    NOT_YET_BUILT();
-}
-
-void QVControlConnection::addSQLStatement(const TQVString&)
-{
-    NOT_YET_BUILT();
-}
-
-bool QVDataConnection::isConnected()
-{
-    NOT_YET_BUILT();
-    return false;
-}
-
-HGLOBAL QVDataConnection::getFile(const TQVString&, bool)
-{
-    NOT_YET_BUILT();
-    return nullptr;
-}
 
 bool FileNotComing(HGLOBAL answer)
 {

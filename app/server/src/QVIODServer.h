@@ -1,89 +1,27 @@
 #pragma once
-// The record of one ZAZ server, its two connections as the rest of the program
-// sees them, and the process-wide table of records.
+// The record of one ZAZ server with its two connections, and the
+// process-wide table of records.
 //
-// The connections come with the server connections; what is declared here is
-// the part other units rely on already: whether a connection is up, asking the
-// control connection for a file and taking the file from the data connection
-// once it has arrived. Their operations are virtual, so a test can put a fake
-// server of its own into the table.
+// The record holds its connections by shared pointer: whoever works with one
+// (a query collecting its answer, a file fetch) keeps it alive while the
+// connection supervisor replaces the record's pair. The data connection holds
+// its control connection the same way.
 //
 // Records live until the process ends: the table holds plain pointers and
 // dropping an entry leaves the record alone. Only the GUI thread changes the
 // table; lookups may come from any thread.
 
 #include "GlobalMemory.h"
+#include "QVControlConnection.h"
+#include "QVDataConnection.h"
 #include "TQVString.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class IQVThread;
-
-// The sending side of one server.
-class QVControlConnection
-{
-public:
-    QVControlConnection() = default;
-    // A connection to the host's control port that is made but not started;
-    // `reconnect` is the server record's flag (it must outlive the connection).
-    QVControlConnection(const TQVString& host, int32_t port, bool* reconnect);
-    virtual ~QVControlConnection() = default;
-    QVControlConnection(const QVControlConnection&) = delete;
-    QVControlConnection& operator=(const QVControlConnection&) = delete;
-
-    // True while the connection is established.
-    virtual bool isConnected();
-    // Queues a request for the file and wakes the connection's thread; nothing
-    // for an empty id or one already pending or queued.
-    virtual void addFile(const TQVString& fileId);
-    // Queues an SQL statement for the server; its result is not awaited.
-    virtual void addSQLStatement(const TQVString& statement);
-
-    const TQVString& host() const { return m_host; }
-    int32_t port() const { return m_port; }
-    bool* reconnectFlag() const { return m_reconnect; }
-
-private:
-    TQVString m_host;
-    int32_t m_port = 0;
-    bool* m_reconnect = nullptr;
-};
-
-// The receiving side of one server.
-class QVDataConnection
-{
-public:
-    QVDataConnection() = default;
-    // A connection to the host's data port that is made but not started; it
-    // asks for files through `control`. `reconnect` is the server record's
-    // flag; both must outlive the connection.
-    QVDataConnection(const TQVString& host, int32_t port, bool* reconnect, QVControlConnection* control);
-    virtual ~QVDataConnection() = default;
-    QVDataConnection(const QVDataConnection&) = delete;
-    QVDataConnection& operator=(const QVDataConnection&) = delete;
-
-    // True while the connection is established.
-    virtual bool isConnected();
-    // The file received under the id:
-    // - null while it has not arrived (the request is then queued again);
-    // - the markers -1 or -4 (see FileNotComing) when no file will come;
-    // - otherwise a global memory block whose whole size is the file. With
-    //   `take` the block then belongs to the caller, who frees it.
-    // The result event (ResultEvent, ServerGlobals.h) is set after each result.
-    virtual HGLOBAL getFile(const TQVString& fileId, bool take);
-
-    const TQVString& host() const { return m_host; }
-    int32_t port() const { return m_port; }
-    bool* reconnectFlag() const { return m_reconnect; }
-    QVControlConnection* controlConnection() const { return m_control; }
-
-private:
-    TQVString m_host;
-    int32_t m_port = 0;
-    bool* m_reconnect = nullptr;
-    QVControlConnection* m_control = nullptr;
-};
 
 // Whether a getFile answer says that the file will not come (-1 or -4).
 bool FileNotComing(HGLOBAL answer);
@@ -91,16 +29,16 @@ bool FileNotComing(HGLOBAL answer);
 // One ZAZ server.
 struct QVIODServer
 {
-    QVControlConnection* controlConnection = nullptr;
-    QVDataConnection* dataConnection = nullptr;
+    std::shared_ptr<QVControlConnection> controlConnection;
+    std::shared_ptr<QVDataConnection> dataConnection;
     IQVThread* controlThread = nullptr;
     IQVThread* dataThread = nullptr;
     TQVString name;
     TQVString host;
     int32_t controlPort = 0;
     int32_t dataPort = 0;
-    // The server has to be (re)connected.
-    bool reconnect = true;
+    // The server has to be (re)connected; the connection threads set it.
+    std::atomic<bool> reconnect{true};
     // Per-server patient-matching flags of its RAZUzoruv.ini section.
     bool findSameFamilyName = false;
     bool findSameGivenName = false;

@@ -1,5 +1,6 @@
 // The server table and the lookups by kind.
 
+#include "DevodirTestSupport.h"
 #include "QVIODServer.h"
 #include "ServerGlobals.h"
 
@@ -105,8 +106,8 @@ TEST_F(ServerTableTest, FakeServerTakesThePlaceOfTheReal)
 {
     FakeControl control;
     FakeData data;
-    defaultServer.controlConnection = &control;
-    defaultServer.dataConnection = &data;
+    defaultServer.controlConnection = devodirtest::unowned(control);
+    defaultServer.dataConnection = devodirtest::unowned(data);
     AddIODServer(&defaultServer);
 
     QVIODServer* server = GetIODServer("DEFAULT", "");

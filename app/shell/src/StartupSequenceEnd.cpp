@@ -141,9 +141,11 @@ void TStartScreen::closeAndRegisterDefaultServer()
         const std::vector<QVIODServer*> servers = ListIODServers();
         if (!servers.empty()) {
             QVIODServer* first = servers.front();
-            first->controlConnection = new QVControlConnection(first->host, first->controlPort, &first->reconnect);
+            first->controlConnection =
+                std::make_shared<QVControlConnection>(first->host, first->controlPort, &first->reconnect);
             first->dataConnection =
-                new QVDataConnection(first->host, first->dataPort, &first->reconnect, first->controlConnection);
+                std::make_shared<QVDataConnection>(first->host, first->dataPort, &first->reconnect,
+                                                   first->controlConnection);
             first->reconnect = false;
         }
     }

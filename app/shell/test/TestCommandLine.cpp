@@ -1,6 +1,7 @@
 // The command line at the end of the start: call addresses and switches,
 // what is imported or opened, and the wait for the "DEFAULT" server.
 
+#include "DevodirTestSupport.h"
 #include "TestStartupSupport.h"
 
 #include "QVIODServer.h"
@@ -159,8 +160,8 @@ TEST_F(CommandLineStateTest, InDatabaseModeTheDefaultServerIsAwaited)
     Data data;
     QVIODServer server;
     server.name = "Default";
-    server.controlConnection = &control;
-    server.dataConnection = &data;
+    server.controlConnection = devodirtest::unowned(control);
+    server.dataConnection = devodirtest::unowned(data);
     AddIODServer(&server);
 
     fixture.parameters = {"zuvor://text:abc"};

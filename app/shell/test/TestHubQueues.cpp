@@ -2,6 +2,7 @@
 // loop, a failing entry is dropped without blocking the ones behind it, and
 // study calls wait for the start-up and for the "DEFAULT" server.
 
+#include "DevodirTestSupport.h"
 #include "TestShellSupport.h"
 
 #include "QVIODServer.h"
@@ -133,8 +134,8 @@ TEST_F(HubQueueTest, StudyCallInDatabaseModeWaitsForTheDefaultServer)
     SlowDataConnection data;
     QVIODServer server;
     server.name = "Default";
-    server.controlConnection = &control;
-    server.dataConnection = &data;
+    server.controlConnection = devodirtest::unowned(control);
+    server.dataConnection = devodirtest::unowned(data);
     AddIODServer(&server);
 
     controller.sendCommand("zuvor://text:call");

@@ -1,3 +1,4 @@
+#include "DevodirTestSupport.h"
 #include "ControllerGlobals.h"
 #include "QVIODServer.h"
 #include "ServerGlobals.h"
@@ -81,8 +82,8 @@ protected:
         AutoLoadTestImages = false;
         MonitorCount = 2;
         server.name = "Default";
-        server.controlConnection = &control;
-        server.dataConnection = &data;
+        server.controlConnection = devodirtest::unowned(control);
+        server.dataConnection = devodirtest::unowned(data);
         AddIODServer(&server);
 
         calls.ReadClientSettings = [this] {

@@ -73,8 +73,8 @@ void forgetDefaultServer()
         if (server->name != "Default")
             continue;
         RemoveIODServer(server->name);
-        delete server->dataConnection;
-        delete server->controlConnection;
+        server->dataConnection.reset();
+        server->controlConnection.reset();
         delete server;
     }
 }

@@ -60,8 +60,8 @@ struct FakeServer {
     {
         server.name = serverName;
         server.reconnect = false;
-        server.controlConnection = &control;
-        server.dataConnection = &data;
+        server.controlConnection = devodirtest::unowned(control);
+        server.dataConnection = devodirtest::unowned(data);
         AddIODServer(&server);
     }
     ~FakeServer() { RemoveIODServer(server.name); }

@@ -3,6 +3,7 @@
 // rounds of window messages, and how a driver ends when the window changes
 // under it.
 
+#include "DevodirTestSupport.h"
 #include "BitmapsTestSupport.h"
 #include "DriverTestSupport.h"
 
@@ -80,8 +81,8 @@ struct Server {
     {
         server.name = "Default";
         server.reconnect = false;
-        server.controlConnection = &control;
-        server.dataConnection = &data;
+        server.controlConnection = devodirtest::unowned(control);
+        server.dataConnection = devodirtest::unowned(data);
         AddIODServer(&server);
     }
     ~Server() { RemoveIODServer(server.name); }

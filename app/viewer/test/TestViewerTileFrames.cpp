@@ -1,6 +1,7 @@
 // Tile frames, loading dots, dots, centred messages, the scout-list step and
 // the CT/MR test, drawn into pictures and read back pixel by pixel.
 
+#include "DevodirTestSupport.h"
 #include "ControllerGlobals.h"
 #include "CoordsTestSupport.h"
 #include "DeviceContext.h"
@@ -274,8 +275,8 @@ protected:
     {
         server.name = "Dotserver";
         server.reconnect = false;
-        server.controlConnection = &control;
-        server.dataConnection = &data;
+        server.controlConnection = devodirtest::unowned(control);
+        server.dataConnection = devodirtest::unowned(data);
         CurrentDataServerName = "Dotserver";
         AddIODServer(&server);
     }

@@ -3,6 +3,7 @@
 // emptying all viewports, deleting the active image, unloading the series,
 // and the menu band's slide-in.
 
+#include "DevodirTestSupport.h"
 #include "DriverTestSupport.h"
 
 #include "MonitorWindowsEdgeBar.h"
@@ -222,7 +223,7 @@ TEST_F(Prefetch, EachRequirementMissingRequestsNothing)
         LoadOnlyFirstImage = true;
         item.SetNavigatorItem(1);
         item.SetServerName("prefetchsrv");
-        server.server.dataConnection = &server.data;
+        server.server.dataConnection = devodirtest::unowned(server.data);
         breakers[k]();
         form->PrefetchAround(Slot, 1);
         EXPECT_TRUE(server.control.requested.empty()) << k;

@@ -28,6 +28,9 @@ public:
     virtual const TQVString& getLocalAddress() = 0;
     virtual const TQVString& getPeerAddress() = 0;
     virtual ~IQVSocket() = default;
+    // Ends both directions at once (another thread's blocked read then ends
+    // as a closed connection); the descriptor stays until the object goes.
+    virtual void shutdown() {}
     virtual void setOptions(int32_t sendBuffer, int32_t receiveBuffer, bool keepAlive)
     {
         (void)sendBuffer;

@@ -253,6 +253,12 @@ void QVSocket_Win32::setOptions(int32_t sendBuffer, int32_t receiveBuffer, bool 
     makeNonBlocking(m_handle);
 }
 
+void QVSocket_Win32::shutdown()
+{
+    if (m_handle >= 0)
+        ::shutdown(m_handle, SHUT_RDWR);
+}
+
 const TQVString& QVSocket_Win32::getLocalAddress()
 {
     if (!m_localAddress.empty())

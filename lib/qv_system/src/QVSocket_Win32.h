@@ -25,6 +25,7 @@ public:
     const TQVString& getLocalAddress() override;
     const TQVString& getPeerAddress() override;
     void setOptions(int32_t sendBuffer, int32_t receiveBuffer, bool keepAlive) override;
+    void shutdown() override;
 
     // The reason text of a failed send for an errno value.
     static TQVString sendErrorReason(int error);

@@ -78,10 +78,11 @@ struct LiveStream
     Listener listener;
     std::unique_ptr<QVSocketStream> stream;
     Fd peer;
+    QVSocket_Win32* socket = nullptr; // owned by the stream
 
     LiveStream()
     {
-        auto* socket = new QVSocket_Win32("127.0.0.1", listener.port());
+        socket = new QVSocket_Win32("127.0.0.1", listener.port());
         stream = std::make_unique<QVSocketStream>(socket, 64);
         socket->connect();
         peer = listener.accept();
@@ -140,6 +141,29 @@ TEST(SocketStream, ReadFullyAssemblesTwoPiecesThatArriveApart)
     s.stream->readFully(buffer, 4);
     peer.join();
     EXPECT_EQ("abcd", std::string(buffer, 4));
+}
+
+TEST(SocketStream, ShutdownFromAnotherThreadEndsABlockedReadAsConnectionDown)
+{
+    LiveStream s;
+    std::string reason;
+    std::thread reader([&] {
+        char buffer[4] = {};
+        try {
+            s.stream->readFully(buffer, 4);
+        } catch (const QVNetworkException& e) {
+            reason = e.what();
+        }
+    });
+    // The reader is waiting for bytes that never come.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    s.socket->shutdown();
+    reader.join();
+    EXPECT_EQ("Connection down", reason);
+    // The peer sees the end of the connection.
+    char byte = 0;
+    EXPECT_TRUE(readableWithin(s.peer.get(), 5000));
+    EXPECT_EQ(0, ::recv(s.peer.get(), &byte, 1, 0));
 }
 
 TEST(SocketStream, ReadFullyAfterThePeerClosedThrowsConnectionDown)

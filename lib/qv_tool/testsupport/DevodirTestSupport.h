@@ -491,4 +491,12 @@ public:
 inline ::testing::Environment* const TestProcessSetUp =
     ::testing::AddGlobalTestEnvironment(new TestProcessEnvironment);
 
+// A shared pointer to an object the test owns itself (the pointer never
+// deletes it), for records that hold their parts by shared pointer.
+template <class T>
+std::shared_ptr<T> unowned(T& object)
+{
+    return std::shared_ptr<T>(&object, [](T*) {});
+}
+
 } // namespace devodirtest

@@ -1,5 +1,6 @@
 #include "ServerGlobals.h"
 
+#include "IQVDataset.h"
 #include "QVSystemFactory_Win32.h"
 
 #include <loki/Singleton.h>
@@ -7,6 +8,9 @@
 std::unique_ptr<WinEvent> ResultEvent;
 std::unique_ptr<WinEvent> QuerySlotEvent;
 std::unique_ptr<IQVCriticalSection> ServerDataLock;
+std::deque<std::unique_ptr<IQVDataset>> ServerMessageList;
+std::vector<TQVString> ServerVersionList;
+bool VersionsReceived = false;
 
 void CreateServerGlobals()
 {

@@ -1,0 +1,238 @@
+#include "QVDataConnection.h"
+
+#include "IODVersionQuery.h"
+#include "IQVDataset.h"
+#include "IQVSocket.h"
+#include "QVControlConnection.h"
+#include "QVException.h"
+#include "QVIODFrame.h"
+#include "QVIODHandlerFactory.h"
+#include "QVIODReceive.h"
+#include "QVIODResultData.h"
+#include "QVLog.h"
+#include "QVSocketStream.h"
+#include "QVSystemFactory_Win32.h"
+#include "ServerGlobals.h"
+#include "StartupGlobals.h"
+#include "TNEWDATAFORM.h"
+#include "TQVGuard.h"
+#include "WinGuiThread.h"
+#include "WinTime.h"
+
+#include <loki/Singleton.h>
+
+namespace {
+
+void postVersionQuery()
+{
+    guithread::post([] { queryIODVersions(); });
+}
+
+void postUpdateTimer()
+{
+    guithread::post([] {
+        if (NEWDATAFORM != nullptr && NEWDATAFORM->UpdateTimer)
+            NEWDATAFORM->UpdateTimer->SetEnabled(true);
+    });
+}
+
+} // namespace
+
+QVDataConnection::QVDataConnection() : QVDataConnection("", 0, nullptr, nullptr) {}
+
+QVDataConnection::QVDataConnection(const TQVString& host, int32_t port, std::atomic<bool>* reconnect,
+                                   std::shared_ptr<QVControlConnection> control)
+    : sendStatusLine(SendConnectionStatusLine), postConnectionLost(PostConnectionLost),
+      postConnected(postVersionQuery), postVersionsReceived(postUpdateTimer), m_port(port), m_host(host),
+      m_reconnect(reconnect), m_resultData(std::make_shared<QVIODResultData>()), m_control(std::move(control))
+{
+    registerClientClassHandlers();
+    // The control connection writes the client id it gets into this store
+    // and puts it into every frame it sends.
+    if (m_control)
+        m_control->setResultData(m_resultData);
+}
+
+QVDataConnection::~QVDataConnection()
+{
+    m_stream.reset();
+}
+
+bool QVDataConnection::isConnected()
+{
+    return m_connected.load();
+}
+
+bool QVDataConnection::hasFailed()
+{
+    return m_failed.load();
+}
+
+void QVDataConnection::setClientId(int clientId)
+{
+    m_resultData->setClientId(clientId);
+}
+
+void QVDataConnection::requestStop()
+{
+    m_stopRequested.store(true);
+    BQVRunnable::requestStop();
+    std::lock_guard<std::mutex> hold(m_socketLock);
+    if (m_socket)
+        m_socket->shutdown();
+}
+
+bool QVDataConnection::isStopRequested()
+{
+    return m_stopRequested.load() || BQVRunnable::isStopRequested();
+}
+
+void QVDataConnection::logStatus(const TQVString& text)
+{
+    if (sendStatusLine)
+        sendStatusLine(ConnectionStatusLine(text));
+}
+
+void QVDataConnection::markLost()
+{
+    if (m_lostPosted)
+        return;
+    m_lostPosted = true;
+    if (postConnectionLost)
+        postConnectionLost();
+}
+
+HGLOBAL QVDataConnection::getFile(const TQVString& fileId, bool take)
+{
+    // The store's lock first, then the control connection's (inside its calls).
+    QVGuard guard(&m_resultData->lock(), false, true);
+    HGLOBAL& entry = m_resultData->files()[fileId];
+    const HGLOBAL value = entry;
+    if (take && value != nullptr && value != QVIODResultData::marker(-1))
+        entry = nullptr;
+    if (m_control) {
+        if (value == nullptr)
+            m_control->addFile(fileId);
+        else
+            m_control->removeFile(fileId);
+    }
+    return value;
+}
+
+IQVDataset* QVDataConnection::nextResult(bool take)
+{
+    QVGuard guard(&m_resultData->lock(), false, true);
+    auto& results = m_resultData->results();
+    if (results.empty())
+        return nullptr;
+    if (!take)
+        return results.front().get();
+    IQVDataset* dataset = results.front().release();
+    results.pop_front();
+    return dataset;
+}
+
+IQVDataset* QVDataConnection::nextServerMessage(bool take)
+{
+    CreateServerGlobals();
+    QVGuard guard(ServerDataLock.get(), false, true);
+    if (ServerMessageList.empty())
+        return nullptr;
+    if (!take)
+        return ServerMessageList.front().get();
+    IQVDataset* dataset = ServerMessageList.front().release();
+    ServerMessageList.pop_front();
+    return dataset;
+}
+
+void QVDataConnection::clearResults()
+{
+    QVGuard guard(&m_resultData->lock(), false, true);
+    m_resultData->clear();
+}
+
+int32_t QVDataConnection::connect()
+{
+    while (m_resultData->clientId() == -1) {
+        if (isStopRequested())
+            return 1;
+        Sleep(100);
+    }
+    logStatus("Connecting to: " + m_host + " Port: " + TQVString(m_port));
+    std::unique_ptr<IQVSocket> socket =
+        Loki::SingletonHolder<QVSystemFactory_Win32>::Instance().createSocket(m_host, m_port);
+    if (!socket) {
+        m_failed.store(true);
+        return -1;
+    }
+    IQVSocket* raw = socket.get();
+    {
+        std::lock_guard<std::mutex> hold(m_socketLock);
+        m_socket = std::move(socket);
+    }
+    try {
+        raw->connect();
+    } catch (const QVException& e) {
+        QV_LOG(QV_LOG_ERROR, "ZAZ Connect failed: " << e.what());
+        if (m_reconnect != nullptr)
+            m_reconnect->store(true);
+        m_failed.store(true);
+        logStatus("Connect failed: " + TQVString(e.what()));
+        markLost();
+        return -2;
+    }
+    raw->setOptions(DataSendBuffer, DataReceiveBuffer, KeepAlive);
+    try {
+        sendHandshake();
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "ZAZ Data verify failed");
+        if (m_reconnect != nullptr)
+            m_reconnect->store(true);
+        m_failed.store(true);
+        markLost();
+        return -3;
+    }
+    logStatus("Sucessfully connected!");
+    m_connected.store(true);
+    if (postConnected)
+        postConnected();
+    return 0;
+}
+
+void QVDataConnection::sendHandshake()
+{
+    m_stream = std::make_unique<QVSocketStream>(m_socket.get(), DataSoftwareBuffer, false);
+    qviod::writeHeader(*m_stream, qviod::FrameVersion, qviod::wireClientId(m_resultData->clientId()), 32);
+    qviod::writeU32(*m_stream, 0);
+    qviod::writeU32(*m_stream, 0);
+    m_stream->flush();
+    m_stream->reset();
+}
+
+int32_t QVDataConnection::doRun()
+{
+    QV_LOG(QV_LOG_TRACE, "QVDataConnection::doRun");
+    const int32_t connected = connect();
+    if (connected == 1)
+        return 0;
+    if (connected < 0)
+        return -3;
+    while (!isStopRequested()) {
+        try {
+            const uint16_t messageClass = qviod::receiveFrame(*m_stream, m_resultData.get());
+            if (messageClass == 24 && postVersionsReceived)
+                postVersionsReceived();
+        } catch (const std::exception& e) {
+            m_connected.store(false);
+            if (isStopRequested())
+                return 0;
+            QV_LOG(QV_LOG_ERROR, "ZAZ data connection lost: " << e.what());
+            if (m_reconnect != nullptr)
+                m_reconnect->store(true);
+            markLost();
+            return -4;
+        }
+    }
+    m_connected.store(false);
+    return 0;
+}

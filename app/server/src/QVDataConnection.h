@@ -1,0 +1,104 @@
+#pragma once
+// The receiving side of one image server: a work object on its own thread
+// that connects to the server's data port once the control connection has its
+// client id, identifies itself with that id and then reads frames until it is
+// stopped or the connection fails, handing each to its receive handler. Files
+// and result datasets go into its result store, which the GUI thread reads.
+// When the connection fails, the thread marks its server for reconnection and
+// tells the controller form once. The thread does no GUI work: what the GUI
+// does after a handshake or a version answer is posted to it.
+
+#include "BQVRunnable.h"
+#include "GlobalMemory.h"
+#include "TQVString.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+class IQVDataset;
+class IQVSocket;
+class QVControlConnection;
+class QVIODResultData;
+class QVSocketStream;
+
+class QVDataConnection : public BQVRunnable
+{
+public:
+    QVDataConnection();
+    // A connection to the host's data port that is made but not started; it
+    // asks for files through `control`. `reconnect` is the server record's
+    // flag, which must outlive the connection.
+    QVDataConnection(const TQVString& host, int32_t port, std::atomic<bool>* reconnect,
+                     std::shared_ptr<QVControlConnection> control);
+    ~QVDataConnection() override;
+
+    // Set after the handshake; cleared when the receive loop fails.
+    virtual bool isConnected();
+    // Set when connecting failed.
+    virtual bool hasFailed();
+
+    // The client id the control connection got; the thread connects once it is set.
+    void setClientId(int clientId);
+    // The result store, shared with the control connection.
+    std::shared_ptr<QVIODResultData> getResultData() const { return m_resultData; }
+
+    // The file received under the id:
+    // - null while it has not arrived (the request is then queued again);
+    // - the markers -1 or -4 (see FileNotComing) when no file will come; with
+    //   `take`, -4 is answered once and the file is asked for again later;
+    // - otherwise a global memory block whose whole size is the file. With
+    //   `take` the block then belongs to the caller, who frees it.
+    // The result event (ResultEvent, ServerGlobals.h) is set after each result.
+    virtual HGLOBAL getFile(const TQVString& fileId, bool take);
+    // The oldest result dataset, null when none waits. With `take` it leaves
+    // the store and the caller owns it; without, it stays the store's.
+    virtual IQVDataset* nextResult(bool take);
+    // The same for the process-wide server messages (any connection answers).
+    static IQVDataset* nextServerMessage(bool take);
+    // Frees every received file and result.
+    virtual void clearResults();
+
+    // Also shuts the socket down, so a blocked read ends at once.
+    void requestStop() override;
+    bool isStopRequested() override;
+
+    void logStatus(const TQVString& text);
+
+    const TQVString& host() const { return m_host; }
+    int32_t port() const { return m_port; }
+    std::atomic<bool>* reconnectFlag() const { return m_reconnect; }
+    const std::shared_ptr<QVControlConnection>& controlConnection() const { return m_control; }
+
+    // Where status lines and the connection-lost notice go, and what the GUI
+    // thread is asked to do after the handshake (the version query) and after
+    // a version answer (the update check's timer).
+    std::function<void(const TQVString& line)> sendStatusLine;
+    std::function<void()> postConnectionLost;
+    std::function<void()> postConnected;
+    std::function<void()> postVersionsReceived;
+
+protected:
+    int32_t doRun() override;
+
+private:
+    // 0 connected, 1 stopped while waiting for the client id, negative failures.
+    int32_t connect();
+    void sendHandshake();
+    void markLost();
+
+    std::mutex m_socketLock;
+    std::unique_ptr<IQVSocket> m_socket;
+    std::unique_ptr<QVSocketStream> m_stream;
+    int32_t m_port = 0;
+    TQVString m_host;
+    std::atomic<bool> m_connected{false};
+    std::atomic<bool> m_failed{false};
+    std::atomic<bool> m_stopRequested{false};
+    std::atomic<bool>* m_reconnect = nullptr;
+    bool m_lostPosted = false;
+    std::shared_ptr<QVIODResultData> m_resultData;
+    std::shared_ptr<QVControlConnection> m_control;
+};

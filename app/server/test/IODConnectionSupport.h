@@ -1,0 +1,186 @@
+#pragma once
+// A pair of server connections against the real image server of the tests:
+// both run on threads of their own, their status lines, connection-lost
+// notices and posts to the GUI thread are counted instead of reaching the
+// controller form.
+
+#include "ControllerGlobals.h"
+#include "DevodirTestSupport.h"
+#include "QVControlConnection.h"
+#include "QVDataConnection.h"
+#include "QVIODResultData.h"
+#include "ServerGlobals.h"
+#include "StartupGlobals.h"
+#include "TQVGuard.h"
+#include "ZazTestServer.h"
+
+#include <dcmtk/dcmdata/dctk.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace iodlive {
+
+// Polls until the condition holds; false after 20 s.
+inline bool eventually(const std::function<bool()>& condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+inline std::string hex(const std::string& bytes)
+{
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (const unsigned char c : bytes) {
+        text += digits[c >> 4];
+        text += digits[c & 15];
+    }
+    return text.empty() ? "-" : text;
+}
+
+// A DICOM file of one result row, for the server's "rows" command.
+inline std::string writeRowFile(const std::filesystem::path& folder, const std::string& name,
+                                const std::string& patient)
+{
+    DcmFileFormat file;
+    file.getDataset()->putAndInsertString(DCM_PatientName, patient.c_str());
+    file.getDataset()->putAndInsertString(DCM_StudyInstanceUID, "1.2.3.4");
+    const std::string path = (folder / name).string();
+    EXPECT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
+    return path;
+}
+
+class Pair
+{
+public:
+    Pair(uint16_t controlPort, uint16_t dataPort)
+    {
+        control = std::make_shared<QVControlConnection>("127.0.0.1", controlPort, &reconnect);
+        data = std::make_shared<QVDataConnection>("127.0.0.1", dataPort, &reconnect, control);
+        control->sendStatusLine = [this](const TQVString& line) { addLine(line); };
+        data->sendStatusLine = [this](const TQVString& line) { addLine(line); };
+        control->postConnectionLost = [this] { ++controlLost; };
+        data->postConnectionLost = [this] { ++dataLost; };
+        control->processMessages = [] {};
+        data->postConnected = [this] { ++connectedPosts; };
+        data->postVersionsReceived = [this] { ++versionPosts; };
+        reconnect = false;
+    }
+    ~Pair() { stop(); }
+
+    void startControl()
+    {
+        controlThread = std::thread([this] { controlResult = control->run(nullptr); });
+    }
+    void startData()
+    {
+        dataThread = std::thread([this] { dataResult = data->run(nullptr); });
+    }
+    // Both threads, the data connection once the control one has its id.
+    bool start()
+    {
+        startControl();
+        if (!eventually([this] { return control->isConnected() || control->hasFailed(); }) ||
+            !control->isConnected())
+            return false;
+        data->setClientId(control->clientId());
+        startData();
+        return eventually([this] { return data->isConnected() || data->hasFailed(); }) && data->isConnected();
+    }
+    void joinData()
+    {
+        if (dataThread.joinable())
+            dataThread.join();
+    }
+    void joinControl()
+    {
+        if (controlThread.joinable())
+            controlThread.join();
+    }
+    void stop()
+    {
+        control->requestStop();
+        data->requestStop();
+        joinControl();
+        joinData();
+    }
+    std::vector<std::string> statusLines()
+    {
+        std::lock_guard<std::mutex> hold(m_linesLock);
+        return m_lines;
+    }
+
+    std::atomic<bool> reconnect{false};
+    std::shared_ptr<QVControlConnection> control;
+    std::shared_ptr<QVDataConnection> data;
+    std::atomic<int> controlLost{0};
+    std::atomic<int> dataLost{0};
+    std::atomic<int> connectedPosts{0};
+    std::atomic<int> versionPosts{0};
+    std::atomic<int32_t> controlResult{1};
+    std::atomic<int32_t> dataResult{1};
+
+private:
+    void addLine(const TQVString& line)
+    {
+        std::lock_guard<std::mutex> hold(m_linesLock);
+        m_lines.push_back(line);
+    }
+
+    std::thread controlThread;
+    std::thread dataThread;
+    std::mutex m_linesLock;
+    std::vector<std::string> m_lines;
+};
+
+// The process-wide state a test starts from.
+inline void resetGlobals()
+{
+    FileVersion = "0.1.0.0";
+    WorkstationName = "";
+    StopFlag = false;
+    CreateServerGlobals();
+    ResultEvent->reset();
+    QuerySlotEvent->reset();
+    QuerySlotEvent->set();
+    QVGuard guard(ServerDataLock.get(), false, true);
+    ServerMessageList.clear();
+    ServerVersionList.clear();
+    VersionsReceived = false;
+}
+
+// The events as CreateServerGlobals first makes them, for the tests after.
+inline void restoreStartingStates()
+{
+    ResultEvent->reset();
+    QuerySlotEvent->reset();
+    QuerySlotEvent->set();
+    StopFlag = false;
+}
+
+// Rows of the journal on a channel, optionally of one class.
+inline std::vector<zaztest::ZazJournalRow> rowsOf(const std::vector<zaztest::ZazJournalRow>& journal,
+                                                  const std::string& channel, int frameClass = -1)
+{
+    std::vector<zaztest::ZazJournalRow> rows;
+    for (const auto& row : journal) {
+        if (row.channel == channel && (frameClass < 0 || row.frameClass == frameClass))
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace iodlive

@@ -1,0 +1,8 @@
+#include "IODVersionQuery.h"
+
+#include "NotYetBuilt.h"
+
+void queryIODVersions()
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,219 @@
+#include "QVIODReceiveHandlers.h"
+
+#include "QVDicomDataset.h"
+#include "QVException.h"
+#include "QVIODFrame.h"
+#include "QVIODResultData.h"
+#include "QVLog.h"
+#include "QVSocketStream.h"
+#include "ServerGlobals.h"
+#include "TQVGuard.h"
+
+#include <algorithm>
+#include <sstream>
+#include <utility>
+
+namespace {
+
+// The stream form of a block read into a new dataset; a block that does not
+// parse ends the frame as a protocol error.
+std::unique_ptr<QVDicomDataset> datasetFromBlock(const std::string& bytes, uint16_t messageClass)
+{
+    auto dataset = std::make_unique<QVDicomDataset>();
+    try {
+        std::istringstream in(bytes, std::ios::binary);
+        dataset->readDatasetFromStream(in);
+    } catch (const QVException& e) {
+        throw qviod::QVIODFrameError("block is no dataset (" + TQVString(e.what()) +
+                                         "): " + qviod::blockContext(messageClass, 1, uint32_t(bytes.size())),
+                                     __FILE__, __LINE__);
+    }
+    return dataset;
+}
+
+QVSocketStream& inputOf(QVSocketStream* stream, const TQVString& name)
+{
+    if (stream == nullptr)
+        throw QVNetworkException(name + " has no input stream", __FILE__, __LINE__);
+    return *stream;
+}
+
+void setEvent(const std::unique_ptr<WinEvent>& event)
+{
+    if (event)
+        event->set();
+}
+
+// A global memory block that is freed unless released.
+struct BlockOwner {
+    HGLOBAL handle = nullptr;
+    ~BlockOwner()
+    {
+        if (handle != nullptr)
+            GlobalFree(handle);
+    }
+    HGLOBAL release() { return std::exchange(handle, nullptr); }
+};
+
+} // namespace
+
+QVIODDicomImageResponseReceiveHandler::QVIODDicomImageResponseReceiveHandler(uint16_t messageClass, uint16_t version)
+    : BQVIODClassHandler(messageClass, version)
+{
+    setName("QVIODDicomImageResponseReceiveHandler");
+}
+
+void QVIODDicomImageResponseReceiveHandler::process()
+{
+    QVSocketStream& in = inputOf(m_input, m_name);
+    const TQVString id = qviod::textFromWire(qviod::readBlock(in, 17, 1));
+    const uint32_t length = qviod::readU32(in, 17, 2, "length");
+    if (length == 0)
+        QV_LOG(QV_LOG_WARN, "No file content for ZAZ Request: " << id);
+    if (id.empty()) {
+        QV_LOG(QV_LOG_ERROR, "Bad ZAZ file - no filename");
+        qviod::dropBytes(in, length, qviod::FileDropPiece, 17, 2, length);
+        return;
+    }
+
+    BlockOwner block;
+    uint32_t read = 0;
+    bool dropped = false;
+    while (read < length) {
+        const uint32_t step = std::min(qviod::FileContentStep, length - read);
+        if (block.handle == nullptr) {
+            block.handle = allocate(GMEM_MOVEABLE | GMEM_ZEROINIT, step);
+            if (block.handle == nullptr) {
+                QV_LOG(QV_LOG_ERROR, "GlobalAlloc failed (read:" << read << ")");
+                dropped = true;
+                break;
+            }
+        } else if (reallocate(block.handle, size_t(read) + step, GMEM_MOVEABLE | GMEM_ZEROINIT) == nullptr) {
+            QV_LOG(QV_LOG_ERROR, "GlobalReAlloc failed (read:" << read << ")");
+            GlobalFree(block.release());
+            dropped = true;
+            break;
+        }
+        char* data = static_cast<char*>(GlobalLock(block.handle));
+        if (data == nullptr)
+            throw QVSystemException("GlobalLock failed for ZAZ file " + id, __FILE__, __LINE__);
+        try {
+            qviod::readBytes(in, data + read, step, 17, 2, length);
+        } catch (...) {
+            GlobalUnlock(block.handle);
+            throw;
+        }
+        GlobalUnlock(block.handle);
+        read += step;
+    }
+    if (dropped) {
+        QV_LOG(QV_LOG_ERROR, "Can't allocated data for iod file. trashing data from socket (size:" << length << ")");
+        qviod::dropBytes(in, length - read, qviod::FileDropPiece, 17, 2, length);
+    }
+
+    if (m_resultData == nullptr)
+        return;
+    {
+        QVGuard guard(&m_resultData->lock(), false, true);
+        HGLOBAL& entry = m_resultData->files()[id];
+        if (entry != nullptr) {
+            QV_LOG(QV_LOG_WARN, "HDO requested twice: " << id);
+        } else if (dropped) {
+            entry = QVIODResultData::marker(-1);
+        } else if (length == 0) {
+            entry = QVIODResultData::marker(-4);
+        } else {
+            entry = block.release();
+        }
+    }
+    setEvent(ResultEvent);
+}
+
+QVIODSQLQueryResponseReceiveHandler::QVIODSQLQueryResponseReceiveHandler(uint16_t messageClass, uint16_t version)
+    : BQVIODClassHandler(messageClass, version)
+{
+    setName("QVIODSQLQueryResponseReceiveHandler");
+}
+
+void QVIODSQLQueryResponseReceiveHandler::process()
+{
+    QVSocketStream& in = inputOf(m_input, m_name);
+    const std::string bytes = qviod::readBlock(in, 19, 1);
+    qviod::dropBlock(in, 19, 2);
+    if (bytes.empty()) {
+        QV_LOG(QV_LOG_WARN, "ZAZ result without dataset dropped: " << qviod::blockContext(19, 1, 0));
+        return;
+    }
+    std::unique_ptr<QVDicomDataset> dataset = datasetFromBlock(bytes, 19);
+    if (dataset->elementText(QVTagAddress(0x9913, 0x1030, 0)) == "IOD_STOP")
+        setEvent(QuerySlotEvent);
+    if (m_resultData != nullptr) {
+        QVGuard guard(&m_resultData->lock(), false, true);
+        m_resultData->results().push_back(std::move(dataset));
+    }
+    setEvent(ResultEvent);
+}
+
+QVIODMessageReceiveHandler::QVIODMessageReceiveHandler(uint16_t messageClass, uint16_t version)
+    : BQVIODClassHandler(messageClass, version)
+{
+    setName("QVIODMessageReceiveHandler");
+}
+
+void QVIODMessageReceiveHandler::process()
+{
+    QVSocketStream& in = inputOf(m_input, m_name);
+    const std::string bytes = qviod::readBlock(in, 23, 1);
+    qviod::dropBlock(in, 23, 2);
+    if (bytes.empty()) {
+        QV_LOG(QV_LOG_WARN, "ZAZ server message without dataset dropped: " << qviod::blockContext(23, 1, 0));
+        return;
+    }
+    std::unique_ptr<QVDicomDataset> dataset = datasetFromBlock(bytes, 23);
+    CreateServerGlobals();
+    QVGuard guard(ServerDataLock.get(), false, true);
+    ServerMessageList.push_back(std::move(dataset));
+    setEvent(ResultEvent);
+}
+
+QVIODVersionQueryResponseReceiveHandler::QVIODVersionQueryResponseReceiveHandler(uint16_t messageClass,
+                                                                                 uint16_t version)
+    : BQVIODClassHandler(messageClass, version)
+{
+    setName("QVIODVersionQueryResponseReceiveHandler");
+}
+
+void QVIODVersionQueryResponseReceiveHandler::process()
+{
+    QVSocketStream& in = inputOf(m_input, m_name);
+    const TQVString text = qviod::textFromWire(qviod::readBlock(in, 24, 1));
+    qviod::dropBlock(in, 24, 2);
+    CreateServerGlobals();
+    QVGuard guard(ServerDataLock.get(), false, true);
+    VersionsReceived = true;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find(';', start);
+        const TQVString piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (piece.empty())
+            break;
+        ServerVersionList.push_back(piece);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+}
+
+QVIODDevNullHandler::QVIODDevNullHandler(uint16_t messageClass, uint16_t version)
+    : BQVIODClassHandler(messageClass, version)
+{
+    setName("QVIODDevNullHandler");
+}
+
+void QVIODDevNullHandler::process()
+{
+    QVSocketStream& in = inputOf(m_input, m_name);
+    const uint16_t frameClass = m_frameClass >= 0 ? uint16_t(m_frameClass) : m_messageClass;
+    qviod::dropBlock(in, frameClass, 1);
+    qviod::dropBlock(in, frameClass, 2);
+}
