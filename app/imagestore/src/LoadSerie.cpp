@@ -3,6 +3,7 @@
 // images read now (the first one, or all), their file names, the display
 // flags of the series, and the viewer window that shows the slot.
 
+#include "ImageLoadHandlerSupport.h"
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
@@ -25,11 +26,6 @@
 #include <vector>
 
 namespace {
-
-TItemData* itemDataOf(TElTreeItem* item)
-{
-    return item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
-}
 
 // The file references of the first `count` rows; a reference that does not
 // fit the store's file record is refused (an empty name) with an ERROR line.
@@ -104,7 +100,7 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
     if (!LoadOnlyFirstImage)
         loadAll = true;
 
-    TItemData* itemData = itemDataOf(treeItem);
+    TItemData* itemData = itemload::DataOf(treeItem);
     const TQVString serverName = itemData != nullptr ? itemData->GetServerName() : TQVString();
     QVIODServer* server = GetIODServer("DATA", serverName);
     if (server == nullptr || server->controlConnection == nullptr)

@@ -3,6 +3,7 @@
 // only; the loading steps process messages, and ItemOpening keeps a second
 // paging (and prefetching) from starting meanwhile.
 
+#include "ImageLoadHandlerSupport.h"
 #include "ImageStoreRecords.h"
 #include "ItemOpenCalls.h"
 #include "MonitorLayouts.h"
@@ -59,11 +60,6 @@ int32_t monitorRowOf(const TFORM_MAIN* viewer)
 TElTreeItem* seriesItemOf(TNEWDATAFORM& form, int32_t series)
 {
     return form.FindSeriesItemCall ? form.FindSeriesItemCall(series) : form.FindSeriesItemInNavigator(series);
-}
-
-TItemData* itemDataOf(TElTreeItem* item)
-{
-    return item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
 }
 
 } // namespace
@@ -177,8 +173,8 @@ void pageSeries(TNEWDATAFORM& form, const PagingStart& start, bool forward)
     if (forward && !form.MonitorShowsOnlyStudy(start.Monitor, study))
         return;
 
-    auto shown = [&](TElTreeItem* item) { return form.IsItemShown(itemDataOf(item)); };
-    auto isSeries = [&](TElTreeItem* item) { return item != nullptr && form.IsSeriesItem(itemDataOf(item)); };
+    auto shown = [&](TElTreeItem* item) { return form.IsItemShown(itemload::DataOf(item)); };
+    auto isSeries = [&](TElTreeItem* item) { return item != nullptr && form.IsSeriesItem(itemload::DataOf(item)); };
 
     TElTreeItem* current = nullptr;
     bool page = false;
@@ -270,7 +266,7 @@ void pageStudy(TNEWDATAFORM& form, TFORM_MAIN* viewer, bool forward)
     PagingStart start;
     if (!pagingStart(form, viewer, start))
         return;
-    TItemData* study = itemDataOf(start.Study);
+    TItemData* study = itemload::DataOf(start.Study);
     if (study != nullptr && !study->HangingDatasets.empty())
         pageHanging(form, start, *study, forward);
     else
