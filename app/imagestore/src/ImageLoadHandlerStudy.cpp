@@ -207,7 +207,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         TFORM_MAIN* target = FindFreeViewport(targetMonitor);
         if (target == nullptr || !ViewerVisible(target))
             break;
-        itemopen::SetViewportState(*this, target->ViewerNumber, 2);
+        itemopen::SetViewportState(*this, target->MonitorIndex, target->ViewerNumber, 2);
         if (itemload::BuildImageList(*this, data) == 0) {
             itemload::MarkItemEmpty(child);
             continue;

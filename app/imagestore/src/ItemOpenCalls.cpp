@@ -21,12 +21,12 @@ void ShowLoadOverlay(TNEWDATAFORM& form, int32_t monitor)
         TopLoad->ShowOnMonitor(monitor);
 }
 
-void SetViewportState(TNEWDATAFORM& form, int32_t viewport, int32_t state)
+void SetViewportState(TNEWDATAFORM& form, int32_t monitor, int32_t viewport, int32_t state)
 {
     if (form.OpenCalls.SetViewportState)
-        form.OpenCalls.SetViewportState(viewport, state);
+        form.OpenCalls.SetViewportState(monitor, viewport, state);
     else if (TopLoad != nullptr)
-        TopLoad->SetViewportState(viewport, state);
+        TopLoad->SetViewportState(monitor, viewport, state);
 }
 
 void HideLoadOverlay(TNEWDATAFORM& form)

@@ -17,10 +17,11 @@ class TNEWDATAFORM;
 
 struct ItemOpenCalls
 {
-    // The loading overlay (TTopLoad): shown over a monitor (-1: all), the
-    // state picture of a viewport (numbered from 1), hidden.
+    // The loading overlay (TTopLoad): shown over a monitor (-1: the default
+    // one), the state picture of a viewport (its monitor, its number there
+    // from 1), hidden.
     std::function<void(int32_t monitor)> ShowLoadOverlay;
-    std::function<void(int32_t viewport, int32_t state)> SetViewportState;
+    std::function<void(int32_t monitor, int32_t viewport, int32_t state)> SetViewportState;
     std::function<void()> HideLoadOverlay;
     // The offline-study request form takes the study item and its request
     // button is pressed.
@@ -60,7 +61,7 @@ struct ItemOpenCalls
 namespace itemopen {
 
 void ShowLoadOverlay(TNEWDATAFORM& form, int32_t monitor);
-void SetViewportState(TNEWDATAFORM& form, int32_t viewport, int32_t state);
+void SetViewportState(TNEWDATAFORM& form, int32_t monitor, int32_t viewport, int32_t state);
 void HideLoadOverlay(TNEWDATAFORM& form);
 void RequestOfflineStudy(TNEWDATAFORM& form, TElTreeItem* studyItem);
 void RepaintActivePage(TNEWDATAFORM& form);

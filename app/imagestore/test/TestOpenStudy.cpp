@@ -162,6 +162,11 @@ TEST_F(OpenStudy, ATargetWindowLaysOutItsMonitorOnly)
     EXPECT_EQ(Showing(1), (std::vector<int32_t>{0}));
     EXPECT_EQ(dataOf(shownItem(1, 0))->GetModality(), "CT");
     EXPECT_EQ(shownItem(1, 0)->Parent(), second);
+    // The overlay's marks name the monitor of the viewport they mark.
+    ASSERT_GE(viewportMonitors.size(), 2u);
+    EXPECT_EQ(viewportMonitors.front(), 0);
+    EXPECT_EQ(viewportMonitors.back(), 1);
+    EXPECT_EQ(viewportStates.back().first, 1);
 }
 
 TEST_F(OpenStudy, SameModalityStudiesOfAPatientGoToOneMonitorEach)

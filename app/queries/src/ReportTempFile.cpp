@@ -16,17 +16,6 @@ namespace {
 
 constexpr int32_t ReportTempCounterLimit = 65535;
 
-// The report copies hold patient data: the folder must be this user's own.
-bool makeReportTempFolder(const std::string& folder)
-{
-    std::string error;
-    if (!MakePrivateFolder(folder, error)) {
-        QV_LOG(QV_LOG_ERROR, error);
-        return false;
-    }
-    return true;
-}
-
 bool nameTaken(const std::string& path)
 {
     struct stat st {};
@@ -35,10 +24,22 @@ bool nameTaken(const std::string& path)
 
 } // namespace
 
+std::string MakeWorkFolder()
+{
+    // The files there hold patient data: the folder must be this user's own.
+    const std::string folder = GetTempDir() + "/Devodir";
+    std::string error;
+    if (!MakePrivateFolder(folder, error)) {
+        QV_LOG(QV_LOG_ERROR, error);
+        return std::string();
+    }
+    return folder;
+}
+
 TQVString MakeReportTempFileName(const TQVString& extension)
 {
-    const std::string folder = GetTempDir() + "/Devodir";
-    if (!makeReportTempFolder(folder))
+    const std::string folder = MakeWorkFolder();
+    if (folder.empty())
         return TQVString();
     auto nameOf = [&](int32_t n) { return folder + "/SRDataset" + std::to_string(n) + "." + extension; };
     // Raised once, then on while the name is taken; numbers stay below 65535.

@@ -5,6 +5,12 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <string>
+
+// The work folder TEMP + "/Devodir" for files that hold patient data, made
+// 0700 when missing; empty, with an ERROR line, when what stands there is a
+// symbolic link, no folder or a folder of another user.
+std::string MakeWorkFolder();
 
 // The running number of the last name handed out (0 at start).
 extern int32_t ReportTempFileCounter;

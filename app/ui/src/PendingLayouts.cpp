@@ -3,13 +3,15 @@
 #include "NotYetBuilt.h"
 #include "TForm.h"
 #include "TImage.h"
+#include "TTopLoad.h"
 #include "TVistaOptik.h"
 
 #include <QPointer>
 
-void TopLoadSetMonitorLayout(int32_t, int32_t)
+void TopLoadSetMonitorLayout(int32_t monitor, int32_t code)
 {
-    NOT_YET_BUILT();
+    if (TopLoad != nullptr)
+        TopLoad->SetMonitorLayout(monitor, code);
 }
 
 void MarkMonitorLayoutButtons(int32_t, int32_t)

@@ -1,5 +1,6 @@
 #include "TDensityForm.h"
 
+#include "TVistaOptik.h"
 #include "ToolFormWindow.h"
 
 #include <QLabel>
@@ -42,6 +43,8 @@ TDensityForm::TDensityForm(QWidget*) : TForm(nullptr)
         *captionLabels[i] = makeDensityLabel(this, captionNames[i], captions[i], 24, y, 160, Qt::AlignLeft);
         *valueLabels[i] = makeDensityLabel(this, valueNames[i], "N/A", 200, y, 179, Qt::AlignRight);
     }
+
+    new TVistaOptik(this, 610, false, false, false, false, false, 0, 0);
 
     // Position, show and activation messages go to the keep-on-top hook so the
     // readout stays above the viewer frames.

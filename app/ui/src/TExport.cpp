@@ -1,10 +1,20 @@
 #include "TExport.h"
 
-#include "NotYetBuilt.h"
+#include "TVistaOptik.h"
+#include "ToolFormWindow.h"
 
 TExport* Export = nullptr;
 
-TExport::TExport(QWidget* parent) : TForm(parent)
+TExport::TExport(QWidget* /*parent*/) : TForm(nullptr)
 {
-    NOT_YET_BUILT();
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setFixedSize(407, 151);
+    SetCaption("Export");
+    new TVistaOptik(this, 0, false, false, false, false, false, 0, 0);
+    m_handle = RegisterToolFormWindow(this, "TExport", nullptr);
+}
+
+TExport::~TExport()
+{
+    ForgetToolFormWindow(this);
 }

@@ -1,5 +1,6 @@
 #include "TMonitorFormular.h"
 
+#include "TApplication.h"
 #include "WinWidgetWindow.h"
 
 #include <QResizeEvent>
@@ -36,6 +37,18 @@ LRESULT TMonitorFormular::WndProc(UINT message, WPARAM wParam, LPARAM)
         return 0;
     }
     return 0;
+}
+
+void TMonitorFormular::changeEvent(QEvent* event)
+{
+    TForm::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange || !isMinimized())
+        return;
+    // While the application is minimised by its window button the frames go
+    // with it (the window manager may report that state again later).
+    if (Application != nullptr && (Application->Minimizing() || Application->Minimized()))
+        return;
+    setWindowState(windowState() & ~Qt::WindowMinimized);
 }
 
 void TMonitorFormular::resizeEvent(QResizeEvent* event)

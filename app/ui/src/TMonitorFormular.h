@@ -53,6 +53,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A minimise from the window manager or the task bar is undone at once;
+    // only the application's own Minimize (window button 2) minimises a
+    // frame.
+    void changeEvent(QEvent* event) override;
 
 private:
     HWND m_handle = nullptr;

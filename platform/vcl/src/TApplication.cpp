@@ -184,6 +184,7 @@ TQVString ParamStr(int index)
 
 void TApplication::Minimize()
 {
+    m_minimizing = true;
     m_minimizedWindows.clear();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (widget->isVisible() && widget->isWindow()) {
@@ -191,6 +192,7 @@ void TApplication::Minimize()
             m_minimizedWindows.emplace_back(widget);
         }
     }
+    m_minimizing = false;
     m_minimized = true;
 }
 

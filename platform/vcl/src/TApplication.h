@@ -66,6 +66,9 @@ public:
     // application counts as minimised until one of them is restored.
     void Minimize();
     bool Minimized() const;
+    // True while Minimize minimises the windows: windows that refuse other
+    // minimising let this one through.
+    bool Minimizing() const { return m_minimizing; }
     // Sets the minimised state without touching a window (tests).
     void SetMinimized(bool minimized)
     {
@@ -114,6 +117,7 @@ private:
     TQVString m_title;
     std::atomic<bool> m_terminated{false};
     bool m_minimized = false;
+    bool m_minimizing = false;
     std::vector<QPointer<QWidget>> m_minimizedWindows;
 };
 

@@ -54,6 +54,8 @@ void TImage::paintEvent(QPaintEvent*)
     const QImage opaque = OpaqueView(m_picture);
     if (Stretch)
         painter.drawImage(rect(), opaque);
+    else if (Center)
+        painter.drawImage((width() - opaque.width()) / 2, (height() - opaque.height()) / 2, opaque);
     else
         painter.drawImage(0, 0, opaque);
 }

@@ -38,6 +38,8 @@ public:
     void SetPicture(QImage picture);
 
     bool Stretch = false;
+    // Without Stretch: the picture in the middle of the control, not at 0,0.
+    bool Center = false;
     // Off: a double click arrives as a second press (no OnDblClick).
     bool DoubleClicks = true;
     // Shows the picture while it is being drawn (no effect beyond Repaint).

@@ -1,0 +1,207 @@
+// The shell's small windows: the export form, the transfer log window, the
+// density readout's skin, the tool forms' place above the viewer frames, and
+// the frames' refusal to be minimised by anyone but the application.
+
+#include "TestMonitorSetupSupport.h"
+
+#include "DevodirTestSupport.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TDensityForm.h"
+#include "TDicomDump.h"
+#include "TElMemo.h"
+#include "TExport.h"
+#include "TImage.h"
+#include "TMonitorFormular.h"
+#include "TMoveLogger.h"
+#include "TNEWDATAFORM.h"
+#include "TTopLoad.h"
+#include "TVistaOptik.h"
+#include "TzColorBtn.h"
+#include "WinMessages.h"
+#include "WinWidgetWindow.h"
+#include "WinWindows.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace {
+
+void settleForms()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        ServeSentMessages();
+    }
+}
+
+size_t toolZPlace(HWND window)
+{
+    std::vector<HWND> order;
+    EnumWindows([&](HWND w) {
+        order.push_back(w);
+        return true;
+    });
+    return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
+}
+
+TEST(ExportForm, AnEmptyBorderlessSkinnedForm)
+{
+    setuptest::application();
+    TExport form;
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(QSize(407, 151), form.size());
+    EXPECT_EQ(TQVString("Export"), form.Caption());
+    TVistaOptik* skin = SkinOf(&form);
+    ASSERT_NE(nullptr, skin);
+    EXPECT_EQ(0, skin->GlyphNumber());
+    // Nothing but what the skin puts there.
+    for (QWidget* child : form.findChildren<QWidget*>())
+        EXPECT_EQ(skin->CaptionImage(), child) << child->metaObject()->className();
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST(MoveLogger, TheLogWindowShowsItsTextAndAusblendenHidesIt)
+{
+    setuptest::application();
+    TMoveLogger form(nullptr);
+    EXPECT_TRUE(form.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(QSize(734, 507), form.size());
+    EXPECT_EQ(TQVString("Move Logger"), form.Caption());
+    EXPECT_EQ(QRect(16, 44, 697, 397), form.ElMemo1->geometry());
+    EXPECT_EQ(QPlainTextEdit::WidgetWidth, form.ElMemo1->lineWrapMode());
+    EXPECT_EQ(Qt::ScrollBarAlwaysOn, form.ElMemo1->verticalScrollBarPolicy());
+    EXPECT_EQ(QRect(568, 455, 145, 36), form.btnHide->geometry());
+    EXPECT_EQ(TQVString("Ausblenden"), form.btnHide->Caption());
+    ASSERT_NE(nullptr, SkinOf(&form));
+    EXPECT_EQ(710, SkinOf(&form)->GlyphNumber());
+    // Themed: the skin's colours on the button and the memo.
+    EXPECT_EQ(ThemeColor, form.btnHide->Color());
+    EXPECT_EQ(ThemeColor, form.ElMemo1->Color());
+
+    form.ElMemo1->clear();
+    form.ElMemo1->appendPlainText(QStringLiteral("DICOM Move ist schon beendet."));
+    form.Show();
+    settleForms();
+    ASSERT_TRUE(form.isVisible());
+    form.btnHide->Click();
+    settleForms();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(QStringLiteral("DICOM Move ist schon beendet."), form.ElMemo1->toPlainText());
+}
+
+TEST(DensityForm, TheCaptionCarriesGlyph610)
+{
+    setuptest::application();
+    TDensityForm form(nullptr);
+    ASSERT_NE(nullptr, SkinOf(&form));
+    EXPECT_EQ(610, SkinOf(&form)->GlyphNumber());
+    ASSERT_NE(nullptr, SkinOf(&form)->CaptionImage());
+}
+
+// Every tool form: its window class, and each of the four messages lifts it
+// above a viewer frame that was brought over it.
+TEST(ToolForms, EachToolFormsHookReceivesTheFourMessages)
+{
+    setuptest::application();
+    devodirtest::TempFolder config;
+    devodirtest::ScopedEnv configEnv("KV_CFG_PATH", config.path());
+    auto controller = std::make_unique<TNEWDATAFORM>();
+
+    TForm frameForm;
+    frameForm.resize(300, 200);
+    HWND frame = RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    frameForm.Show();
+    settleForms();
+
+    struct Case
+    {
+        const char* className;
+        std::function<std::unique_ptr<TForm>(HWND&)> make;
+    };
+    const std::vector<Case> cases = {
+        {"TMoveLogger", [](HWND& h) { auto f = std::make_unique<TMoveLogger>(nullptr); h = f->Handle(); return std::unique_ptr<TForm>(std::move(f)); }},
+        {"TDensityForm", [](HWND& h) { auto f = std::make_unique<TDensityForm>(nullptr); h = f->Handle(); return std::unique_ptr<TForm>(std::move(f)); }},
+        {"TExport", [](HWND& h) { auto f = std::make_unique<TExport>(nullptr); h = f->Handle(); return std::unique_ptr<TForm>(std::move(f)); }},
+        {"TTopLoad", [](HWND& h) { auto f = std::make_unique<TTopLoad>(nullptr); h = f->Handle(); return std::unique_ptr<TForm>(std::move(f)); }},
+        {"TDicomDump", [](HWND& h) {
+             auto f = std::make_unique<TDicomDump>(nullptr);
+             f->CurrentViewport = [] { return nullptr; };
+             h = f->Handle();
+             return std::unique_ptr<TForm>(std::move(f));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.className);
+        HWND tool = nullptr;
+        std::unique_ptr<TForm> form = c.make(tool);
+        ASSERT_NE(nullptr, tool);
+        EXPECT_EQ(TQVString(c.className), GetWindowClassName(tool));
+        BringWindowToTop(frame);
+        settleForms();
+        ASSERT_LT(toolZPlace(frame), toolZPlace(tool));
+
+        form->Show();
+        settleForms();
+        EXPECT_LT(toolZPlace(tool), toolZPlace(frame)) << "WM_SHOWWINDOW";
+
+        WINDOWPOS position{};
+        position.hwnd = tool;
+        position.x = form->x();
+        position.y = form->y();
+        position.cx = form->width();
+        position.cy = form->height();
+        for (UINT message : {WM_WINDOWPOSCHANGING, WM_WINDOWPOSCHANGED, WM_ACTIVATEAPP}) {
+            // The show made the tool top-most; a frame comes over it only
+            // once it is an ordinary window again.
+            // The stacking model is read before the window system catches up
+            // (a change of the top-most flag shows the window again).
+            SetWindowPos(tool, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            BringWindowToTop(frame);
+            ASSERT_LT(toolZPlace(frame), toolZPlace(tool)) << message;
+            const LPARAM lParam = message == WM_ACTIVATEAPP ? 0 : reinterpret_cast<LPARAM>(&position);
+            SendMessageA(tool, message, message == WM_ACTIVATEAPP ? 1 : 0, lParam);
+            EXPECT_LT(toolZPlace(tool), toolZPlace(frame)) << message;
+            settleForms();
+        }
+        form->Hide();
+        settleForms();
+    }
+}
+
+TEST(MonitorFrame, OnlyTheApplicationsOwnMinimiseMinimisesAFrame)
+{
+    TApplication& application = setuptest::application();
+    TMonitorFormular frame;
+    frame.Show();
+    settleForms();
+
+    // The window manager or the task bar.
+    frame.showMinimized();
+    settleForms();
+    EXPECT_FALSE(frame.isMinimized());
+    EXPECT_TRUE(frame.isVisible());
+    EXPECT_EQ(Qt::WindowNoState, frame.windowState() & Qt::WindowMinimized);
+
+    // The system menu's Minimise.
+    EXPECT_EQ(1, SendMessageA(frame.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0));
+    settleForms();
+    EXPECT_FALSE(frame.isMinimized());
+
+    // Window button 2.
+    application.Minimize();
+    settleForms();
+    EXPECT_TRUE(frame.isMinimized());
+    EXPECT_TRUE(application.Minimized());
+    frame.showNormal();
+    settleForms();
+    EXPECT_FALSE(application.Minimized());
+    application.SetMinimized(false);
+    frame.Hide();
+}
+
+} // namespace
