@@ -22,7 +22,7 @@ using devodirtest::LogCapture;
 
 namespace {
 
-constexpr COLORREF Back = RGB(10, 120, 200);
+constexpr COLORREF GridBack = RGB(10, 120, 200);
 
 struct GridCase {
     const char* name;
@@ -44,7 +44,7 @@ class TileGrid : public ::testing::TestWithParam<GridCase>
 {
 protected:
     ScopedGlobal<int32_t> fontSize{ViewerTextHeight, 16};
-    ScopedGlobal<uint32_t> back{colViewportBack, Back};
+    ScopedGlobal<uint32_t> back{colViewportBack, GridBack};
 };
 
 TEST_P(TileGrid, PlacesTilesAndScrollBar)

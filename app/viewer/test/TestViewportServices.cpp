@@ -18,7 +18,7 @@ using namespace drivertest;
 
 namespace {
 
-constexpr COLORREF Back = RGB(10, 120, 200);
+constexpr COLORREF ServicesBack = RGB(10, 120, 200);
 
 // ---- stored turns and flips per slot ----------------------------------------
 
@@ -334,7 +334,7 @@ TEST_F(Prefetch, ResetRequestedFlagsAsksAgainForWhatNeverArrived)
 class Viewports : public DriverFixture
 {
 protected:
-    ScopedGlobal<uint32_t> back{colViewportBack, Back};
+    ScopedGlobal<uint32_t> back{colViewportBack, ServicesBack};
     ScopedGlobal<bool> cache{UseScrollCache, false};
     static QColor centre(TImage* tile) { return tile->Picture().pixelColor(tile->Picture().rect().center()); }
 };
