@@ -14,8 +14,10 @@
 //                           the overlays there: the corner icons (a marked,
 //                           lossy image in a synchronised series), the unit
 //                           ruler, the text overlay of the shipped CT layout
-//                           and three distance measurements on the frame with
-//                           their legend; the goal is at most 1.5 times
+//                           three distance measurements on the frame with
+//                           their legend, and the scout lines of a crossing
+//                           series of 20 coronal slices whose slice 10 is the
+//                           active image; the goal is at most 1.5 times
 //                           UncachedRepaint of the same run, whose overlay
 //                           switches are all off
 //
@@ -29,6 +31,7 @@
 #include "BenchSupport.h"
 #include "ViewerBenchSupport.h"
 #include "ControllerGlobals.h"
+#include "ImageStoreState.h"
 #include "ImagingEntries.h"
 #include "ServerGlobals.h"
 #include "SettingsGlobals.h"
@@ -46,6 +49,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -57,6 +61,8 @@ namespace {
 
 constexpr int32_t Slot = 0;
 constexpr int32_t TileSize = 540;
+// The series whose scout lines the overlaid repaint draws.
+constexpr int32_t CrossingSlot = 2;
 
 std::filesystem::path workFolder()
 {
@@ -102,6 +108,36 @@ struct PaintWorld
         viewer->ShowLeadREP(&dc, 1, 0);
         return viewer->LastPaintOutcome == TFORM_MAIN::PaintOutcome::Painted ||
                viewer->LastPaintOutcome == TFORM_MAIN::PaintOutcome::CacheHit;
+    }
+
+    // The image as an axial slice at z = 0 and, in slot 2, 20 coronal slices
+    // of its study crossing it (y = 60 ... 345 mm), slice 10 active: the
+    // tile shows their scout lines.
+    void crossingSeries()
+    {
+        const auto plane = [](DataChange& c, float y, float z, bool coronal, int32_t instance) {
+            const float position[3] = {0.0f, y, z};
+            const float row[3] = {1.0f, 0.0f, 0.0f};
+            const float column[3] = {0.0f, coronal ? 0.0f : 1.0f, coronal ? -1.0f : 0.0f};
+            std::copy(position, position + 3, c.ImagePosition);
+            std::copy(row, row + 3, c.RowCosines);
+            std::copy(column, column + 3, c.ColumnCosines);
+            c.RowSpacing = c.ColumnSpacing = c.PixelSpacing = 0.7f;
+            c.ScanRows = c.ScanColumns = 512;
+            c.ScanImageNumber = instance;
+            c.StudyInstanceUID = "2.25.101";
+            c.FrameOfReferenceUID = "2.25.103";
+        };
+        plane(*store.GetDataChange(Slot, 1), 0.0f, 0.0f, false, 1);
+        store.GetSerieBilder(Slot)->ShowScoutLines = true;
+        if (!store.IsSeriesLoaded(CrossingSlot)) {
+            store.AllocSeries(CrossingSlot, 20);
+            store.GetSerieBilder(CrossingSlot)->ImageCount = 20;
+            for (int32_t i = 1; i <= 20; ++i)
+                plane(*store.GetDataChange(CrossingSlot, i), 45.0f + 15.0f * i, 100.0f, true, i);
+        }
+        LastActiveSeries = CrossingSlot;
+        LastActiveImage = 10;
     }
 
     // Every overlay switch of the viewer on or off.
@@ -235,13 +271,20 @@ void OverlaidRepaint(benchmark::State& state)
         distance->SetValue0(12.5f * static_cast<float>(i + 1));
         w.store.GetFrameData(Slot, 1, 0)->Annotations.push_back(std::move(distance));
     }
+    w.crossingSeries();
     w.overlaySwitches(true);
+    w.viewer->FreePaintDC();
+    if (!w.paint() || !change->ScoutLinesDrawn) {
+        state.SkipWithError("the scout lines were not drawn");
+        return;
+    }
     for (auto _ : state) {
         w.viewer->FreePaintDC();
         if (!w.paint())
             state.SkipWithError("paint failed");
     }
     w.overlaySwitches(false);
+    record->ShowScoutLines = false;
 }
 
 } // namespace

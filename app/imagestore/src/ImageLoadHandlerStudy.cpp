@@ -63,16 +63,23 @@ private:
     TNEWDATAFORM& m_form;
 };
 
-// The prior study of a mammography study: a study marked prior under the
-// same patient, else the next mammography study after it.
-TElTreeItem* FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study)
+bool IsSkippedStudyChild(TNEWDATAFORM& form, TItemData* data)
+{
+    return form.IsReportItem(data) || form.IsPDFItem(data) || form.IsSRItem(data) || form.IsPRItem(data)
+           || form.IsRTStructItem(data) || form.IsRTPlanItem(data) || (ScoutHidden && form.IsScoutItem(data));
+}
+
+} // namespace
+
+TElTreeItem* itemload::FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study)
 {
     if (TElTreeItem* patient = study->Parent()) {
         // Only this patient's studies: another patient's images must never
-        // hang beside this study.
+        // hang beside this study. A study marked prior and opened itself is
+        // no prior of its own.
         for (TElTreeItem* other = patient->GetFirstChild(); other != nullptr; other = other->GetNextSibling()) {
             TItemData* data = DataOf(other);
-            if (form.IsStudyItem(data) && form.IsMammoItem(data) && data->IsPriorStudy())
+            if (other != study && form.IsStudyItem(data) && form.IsMammoItem(data) && data->IsPriorStudy())
                 return other;
         }
     }
@@ -82,14 +89,6 @@ TElTreeItem* FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study)
     }
     return nullptr;
 }
-
-bool IsSkippedStudyChild(TNEWDATAFORM& form, TItemData* data)
-{
-    return form.IsReportItem(data) || form.IsPDFItem(data) || form.IsSRItem(data) || form.IsPRItem(data)
-           || form.IsRTStructItem(data) || form.IsRTPlanItem(data) || (ScoutHidden && form.IsScoutItem(data));
-}
-
-} // namespace
 
 void TNEWDATAFORM::ImageLoadHandlerPatient(TElTreeItem* item, TFORM_MAIN*, bool)
 {
@@ -154,7 +153,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     itemopen::PreQueryStudyImages(*this, item);
 
     if (IsMammoItem(study)) {
-        const int32_t mode = FindMammoPrior(*this, item) != nullptr ? 7 : (MammoNoOverview ? 1 : 0);
+        const int32_t mode = itemload::FindMammoPrior(*this, item) != nullptr ? 7 : (MammoNoOverview ? 1 : 0);
         itemopen::ImageLoadHandlerMammo(*this, item, viewer, flag, mode, true);
         return;
     }

@@ -30,5 +30,9 @@ void ReleaseQuietly(TNEWDATAFORM& form, int32_t slot);
 void LoadMiniScout(TNEWDATAFORM& form, TElTreeItem* seriesItem, int32_t slot, TFORM_MAIN* viewer, bool loadAll);
 // Whether image 1 of the slot's series has more than one frame.
 bool FirstImageHasFrames(int32_t slot);
+// The prior study of a mammography study: the first mammography study of the
+// same patient marked prior, else the first mammography study after it among
+// its siblings; never the study itself; null when there is none.
+TElTreeItem* FindMammoPrior(TNEWDATAFORM& form, TElTreeItem* study);
 
 } // namespace itemload

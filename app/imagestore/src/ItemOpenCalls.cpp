@@ -137,6 +137,19 @@ uint16_t ControlKeyState(TNEWDATAFORM& form)
     return form.OpenCalls.ControlKeyState ? form.OpenCalls.ControlKeyState() : GetAsyncKeyState(VirtualKeyControl);
 }
 
+uint16_t LeftAltKeyState(TNEWDATAFORM& form)
+{
+    return form.OpenCalls.LeftAltKeyState ? form.OpenCalls.LeftAltKeyState() : GetAsyncKeyState(VirtualKeyLeftAlt);
+}
+
+void ImageLoadHandlerSeries(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer, bool showNow)
+{
+    if (form.OpenCalls.ImageLoadHandlerSeries)
+        form.OpenCalls.ImageLoadHandlerSeries(item, viewer, showNow);
+    else
+        form.ImageLoadHandlerSeries(item, viewer, showNow);
+}
+
 void SetBusyCursor(TNEWDATAFORM& form, bool busy)
 {
     if (form.OpenCalls.SetBusyCursor) {

@@ -49,6 +49,11 @@ struct ItemOpenCalls
     std::function<uint16_t()> ControlKeyState;
     // The busy cursor of a study load on and off.
     std::function<void(bool busy)> SetBusyCursor;
+    // The asynchronous state of the left Alt key, as ControlKeyState.
+    std::function<uint16_t()> LeftAltKeyState;
+    // Opening a series into a viewer window as the mammography hanging
+    // places it (tests note the target windows instead).
+    std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool showNow)> ImageLoadHandlerSeries;
 };
 
 // The members above, or the real operation where a member is empty.
@@ -72,6 +77,8 @@ void ImageLoadHandlerMammo(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* vi
                            bool automatic);
 void FetchSeriesDatasets(TNEWDATAFORM& form, TElTreeItem* seriesItem);
 uint16_t ControlKeyState(TNEWDATAFORM& form);
+uint16_t LeftAltKeyState(TNEWDATAFORM& form);
+void ImageLoadHandlerSeries(TNEWDATAFORM& form, TElTreeItem* item, TFORM_MAIN* viewer, bool showNow);
 void SetBusyCursor(TNEWDATAFORM& form, bool busy);
 void ProcessMessages(TNEWDATAFORM& form);
 

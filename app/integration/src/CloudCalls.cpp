@@ -4,11 +4,6 @@
 
 bool CloudReady = false;
 
-void ReadOndrelSettings()
-{
-    NOT_YET_BUILT();
-}
-
 void GetOndrelApi()
 {
     NOT_YET_BUILT();

@@ -8,7 +8,8 @@
 // cloud settings file cannot be fetched.
 extern bool CloudReady;
 
-// Reads the cloud settings file OndrelCfg.ini of the configuration folder.
+// Reads the cloud settings file OndrelCfg.ini of the configuration folder
+// into OndrelSettings (OndrelSettings.h).
 void ReadOndrelSettings();
 // Makes the cloud thread object, which updates and loads the cloud library.
 void GetOndrelApi();

@@ -139,6 +139,46 @@ TEST_F(DownloadThreadLibraryTest, ProxyOfTheInternetSettings)
     EXPECT_EQ(log[1].find("tinyproxy"), std::string::npos) << log[1];
 }
 
+TEST_F(DownloadThreadLibraryTest, ProxyCredentialsOfTheInternetSettings)
+{
+    LighttpdPeer server(m_folder.path() + "/server");
+    server.putFile("/p.txt", "proxied");
+    httppeers::TinyproxyPeer proxy(m_folder.path(), "puser", "ppass");
+    auto writeSettings = [&](const char* password) {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\INTERNET SETTINGS", true));
+        registry.WriteInteger("PROXYENABLE", 1);
+        registry.WriteString("PROXYSERVER", "127.0.0.1:" + std::to_string(proxy.port()));
+        registry.WriteString("PROXYUSER", "puser");
+        registry.WriteString("PROXYPASS", password);
+    };
+    UseIEProxy = true;
+    const std::string file = m_folder.path() + "/p.txt";
+
+    writeSettings("ppass");
+    m_thread->Configure(m_folder.path());
+    EXPECT_EQ(UseProxyUser, "puser");
+    EXPECT_EQ(UseProxyPass, "ppass");
+    ASSERT_TRUE(m_thread->DownloadFile(server.url("/p.txt"), file));
+    EXPECT_EQ(devodirtest::readFile(file), "proxied");
+    std::vector<std::string> log = server.accessLog();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].find("tinyproxy"), std::string::npos) << log[0];
+
+    // The proxy refuses a wrong password: nothing reaches the server.
+    writeSettings("falsch");
+    m_thread->Configure(m_folder.path());
+    EXPECT_FALSE(m_thread->DownloadFile(server.url("/p.txt"), file));
+    EXPECT_EQ(server.accessLog().size(), 1u);
+    {
+        TRegistry registry;
+        registry.SetRootKey(HKEY_CURRENT_USER);
+        ASSERT_TRUE(registry.OpenKey("\\SOFTWARE\\MICROSOFT\\WINDOWS\\CURRENTVERSION\\INTERNET SETTINGS", false));
+        registry.WriteInteger("PROXYENABLE", 0);
+    }
+}
+
 TEST_F(DownloadThreadLibraryTest, WithoutTheKeyTheProxyVariableIsUsed)
 {
     LighttpdPeer server(m_folder.path() + "/server");

@@ -61,6 +61,12 @@ KVSideBar::KVSideBar(QWidget* owner, TVistaOptik* skin) : TPanel(owner), FSkin(s
         tree->OnMouseUp = [this](TElTree* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int32_t x,
                                  int32_t y) { TreeMouseUp(sender, button, x, y); };
         tree->OnStartDrag = [this](TElTree* sender) { TreeStartDrag(sender); };
+        // A refill can place a new item at the freed address of the clicked one,
+        // so the click is forgotten when its item goes, not compared later.
+        tree->OnItemDeletion = [](TElTree*, TElTreeItem* item) {
+            if (item == ClickedItem)
+                ClickedItem = nullptr;
+        };
         tree->OnContextPopup = [this](TElTree* sender, QPoint at, bool& handled) {
             TreeContextPopup(sender, at, handled);
         };

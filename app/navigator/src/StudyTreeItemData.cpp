@@ -178,6 +178,9 @@ void TNEWDATAFORM::FreeItemData(TElTreeItem* item)
     if (item == CurrentStudyItem) {
         CurrentStudyItem = nullptr;
     }
+    if (item == MammographyStudyItem) {
+        MammographyStudyItem = nullptr;
+    }
     item->Data = nullptr;
     if (data != nullptr) {
         delete data->GetDataset();

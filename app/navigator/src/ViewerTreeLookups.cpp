@@ -23,8 +23,13 @@ TElTreeItem* TNEWDATAFORM::FindScoutSeriesItem(TElTreeItem* seriesItem)
 void TNEWDATAFORM::SetLayoutOnMonitors(int32_t layout, int32_t monitor)
 {
     if (monitor == -1) {
-        for (int32_t m = 0; m < MonitorCount; ++m)
+        // A raised re-layout flag holds for every monitor; each monitor's
+        // layout uses it up.
+        const bool force = ForceLayout;
+        for (int32_t m = 0; m < MonitorCount; ++m) {
+            ForceLayout = force;
             SetMonitorLayout(m, layout);
+        }
     } else if (monitor < MonitorCount) {
         // Another negative number is the monitor of the selected viewport.
         SetMonitorLayout(monitor, layout);

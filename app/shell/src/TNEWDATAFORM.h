@@ -184,6 +184,9 @@ public:
     // The study item opened last (a patient item after paging ran off the
     // end of a patient); null at start and when the item is deleted.
     class TElTreeItem* CurrentStudyItem = nullptr;
+    // The mammography study laid out last (the mammography buttons lay it
+    // out again); null at start and when the item is deleted.
+    class TElTreeItem* MammographyStudyItem = nullptr;
     // The calls opening an item makes into subsystems built later; tests
     // replace single members.
     ItemOpenCalls OpenCalls;

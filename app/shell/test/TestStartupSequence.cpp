@@ -4,7 +4,12 @@
 
 #include "TestStartupSupport.h"
 
+#include "CloudCalls.h"
 #include "DownloadPanel.h"
+#include "LighttpdPeer.h"
+#include "OndrelSettings.h"
+#include "StartupGlobals.h"
+#include "TDcmDownLoadThread.h"
 #include "ImagingEntries.h"
 #include "QVIODServer.h"
 #include "StartupToolForms.h"
@@ -141,7 +146,11 @@ TEST_F(StartupSequenceTest, AStartWithoutDatabaseShowsEveryStatusInOrderAndMakes
     EXPECT_NE(entries.ImagingModule, nullptr);
     EXPECT_NE(entries.P_GetDOString, nullptr);
     EXPECT_NE(entries.P_ReadLUT, nullptr);
-    EXPECT_EQ(entries.initCorba, nullptr);
+    // The event link library lies beside the program: its three entries are there.
+    EXPECT_NE(entries.CorbaModule, nullptr);
+    EXPECT_NE(entries.initCorba, nullptr);
+    EXPECT_NE(entries.shutdownCorba, nullptr);
+    EXPECT_NE(entries.submitEvent, nullptr);
     ASSERT_NE(DataMan, nullptr);
     EXPECT_EQ(DataMan->ImagingEntries(), &entries);
     EXPECT_EQ(DataMan->IsMemoryExtensionOn(), LockMemoryEnabled && MemoryExtension);
@@ -255,6 +264,77 @@ TEST_F(StartupSequenceTest, OnADiscTheCorbaLibraryIsNeverLoaded)
     screen.RunStartup();
     EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Lösche Temp Dateien...", "Lade DLL: libZirivavV.so"}));
     EXPECT_EQ(fixture.controller.form->ImagingEntries.CorbaModule, nullptr);
+}
+
+// Step 2 in disc mode with "ondrel.txt": the cloud settings come from the
+// download server with its credentials, are read, and the cloud thread object
+// is asked for; without them the cloud stays off.
+class CloudStepTest : public StartupSequenceTest
+{
+protected:
+    CloudStepTest()
+    {
+        TDcmDownLoadThread::LibraryFile = [] { return TQVString(QV_DOWNLOAD_LIBRARY); };
+        OndrelSettings = TOndrelSettings();
+        CloudReady = true; // shows that a failed fetch turns it off
+        writeFile(program.file("disc.txt"), "");
+        writeFile(program.file("ondrel.txt"), "");
+        server.putFile("/auth/KV/OndrelCfg.ini", "[Config]\r\nUrl=https://cloud.beispiel.de\r\nJpegQuality=85\r\n");
+    }
+    ~CloudStepTest() override
+    {
+        TDcmDownLoadThread::LibraryFile = nullptr;
+        OndrelSettings = TOndrelSettings();
+        CloudReady = false;
+    }
+
+    // Runs the start on the download server's address with these credentials.
+    void start(const TQVString& user, const TQVString& password)
+    {
+        TStartScreen& screen = fixture.makeScreen(program.path() + "/");
+        CloudBaseAddress = server.url("/auth");
+        CloudUser = user;
+        CloudPassword = password;
+        screen.RunStartup();
+    }
+
+    TempFolder serverFolder;
+    httppeers::LighttpdPeer server{serverFolder.path()};
+};
+
+TEST_F(CloudStepTest, FetchedSettingsAreReadAndTheCloudObjectIsAskedFor)
+{
+    start("user10char", "pass5");
+    EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Erstelle Download API...", "Erstelle Ondrel API...",
+                                                         "Lösche Temp Dateien...", "Lade DLL: libZirivavV.so"}));
+    EXPECT_EQ(readFile(fixture.environment.config().file("OndrelCfg.ini")),
+              "[Config]\r\nUrl=https://cloud.beispiel.de\r\nJpegQuality=85\r\n");
+    EXPECT_EQ(OndrelSettings.Url, "https://cloud.beispiel.de");
+    EXPECT_EQ(OndrelSettings.JpegQuality, 85);
+    EXPECT_EQ(OndrelSettings.ImageSize, 1024);
+    // The credentials go out on the server's challenge.
+    const std::vector<std::string> log = server.accessLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_NE(log.back().find(" user10char \"GET /auth/KV/OndrelCfg.ini HTTP/1.1\" 200"), std::string::npos)
+        << log.back();
+}
+
+TEST_F(CloudStepTest, WithoutTheSettingsFileTheCloudStaysOff)
+{
+    start("user10char", "falsch");
+    EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Erstelle Download API...", "Lösche Temp Dateien...",
+                                                         "Lade DLL: libZirivavV.so"}));
+    EXPECT_FALSE(CloudReady);
+    EXPECT_EQ(OndrelSettings.Url, "");
+    EXPECT_FALSE(std::filesystem::exists(std::string(fixture.environment.config().file("OndrelCfg.ini"))));
+}
+
+TEST_F(CloudStepTest, NoMarkerFileNoCloudStep)
+{
+    std::filesystem::remove(std::string(program.file("ondrel.txt")));
+    start("user10char", "pass5");
+    EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Lösche Temp Dateien...", "Lade DLL: libZirivavV.so"}));
+    EXPECT_TRUE(server.accessLog().empty());
 }
 
 struct LibraryChoiceCase

@@ -1,5 +1,5 @@
 // Steps of the tile paint and viewer services that are built with the
-// overlays, thumbnails and synchronised scrolling.
+// overlays and synchronised scrolling.
 
 #include "PendingPainter.h"
 
@@ -9,22 +9,6 @@
 void SyncScrollOtherViewports(int32_t, int32_t, int32_t, double)
 {
     NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::PaintMagnifierView(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::PaintMammographyOverview(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
-bool TFORM_MAIN::PaintScoutThumbnail(TilePaint&)
-{
-    NOT_YET_BUILT();
-    return false;
 }
 
 void TFORM_MAIN::PaintWarningsAndLetters(TilePaint&)

@@ -709,8 +709,10 @@ public:
     void PaintFailedFrameScreen(TilePaint& paint);
     void PaintStateScreenBorder(TilePaint& paint);
 
-    // The steps of the paint after the bitmap (TFORM_MAIN_AnnotationPass.cpp
-    // and, until they are built, PendingPainter.cpp): active image and ruler, annotation
+    // The steps of the paint after the bitmap (TFORM_MAIN_AnnotationPass.cpp,
+    // TFORM_MAIN_Thumbnails.cpp for the magnifier view, the mammography
+    // overview and the scout thumbnail, and, until they are built,
+    // PendingPainter.cpp): active image and ruler, annotation
     // pass, magnifier view, mammography overview, scout thumbnail (true:
     // the thumbnail repainted the window and this paint ends), scout label, text
     // overlay, tile border, frame counter, warnings and orientation letters,

@@ -7,6 +7,7 @@
 
 #include "TFORM_MAIN.h"
 
+#include "PaintBitmapSteps.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
@@ -17,47 +18,10 @@
 
 namespace {
 
-constexpr uint32_t StructSize = sizeof(BITMAPHANDLE);
-
-// To 24 bits per pixel, keeping the two paint adjustments of `from`.
-void convertTo24(BITMAPHANDLE& bitmap, const BITMAPHANDLE& from)
-{
-    if (bitmap.BitsPerPixel == 24)
-        return;
-    const int32_t contrast = L_GetPaintContrast(&from);
-    const int32_t intensity = L_GetPaintIntensity(&from);
-    L_ColorResBitmap(&bitmap, &bitmap, StructSize, 24, 4);
-    L_SetPaintContrast(&bitmap, contrast);
-    L_SetPaintIntensity(&bitmap, intensity);
-}
-
-// Ready for the smoothing filter as Setting24BitSmooth asks: a grey picture
-// as its grey levels (8 bits that resample and paint exactly as the 24-bit
-// conversion, at a third of the work), any other in 24 bits.
-void prepareForSmoothing(BITMAPHANDLE& bitmap, const BITMAPHANDLE& from)
-{
-    if (L_GetPaintContrast(&from) == 0 && L_GetPaintIntensity(&from) == 0 && L_ToGreyLevels(&bitmap))
-        return;
-    convertTo24(bitmap, from);
-}
-
 void blackRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
     if (right > left && bottom > top)
         PatBlt(dc, left, top, right - left, bottom - top, PATCOPY);
-}
-
-// The rectangle (left, top counted from the bottom, width, height) of the
-// bitmap into target; where nothing of the bitmap lies inside, a black
-// target of that size.
-void copyRect(BITMAPHANDLE& target, const BITMAPHANDLE& source, int32_t left, int32_t top, int32_t width,
-              int32_t height)
-{
-    if (L_CopyBitmapRect(&target, &source, StructSize, left, top, width, height) == LEAD_SUCCESS)
-        return;
-    L_InitBitmap(&target, StructSize, width, height, source.BitsPerPixel);
-    L_AllocateBitmap(&target, 1);
-    L_CopyBitmapProperties(&target, &source);
 }
 
 } // namespace
@@ -79,16 +43,16 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
                 variant = record->MprVariant1 ? 1 : record->MprVariant2 ? 2 : record->MprVariant3 ? 3
                                                   : record->MprVariant4 ? 4 : 0;
             if (variant != 0) {
-                L_InitBitmap(&temp, StructSize, sw, sh, 8);
+                L_InitBitmap(&temp, sizeof(BITMAPHANDLE), sw, sh, 8);
                 L_AllocateBitmap(&temp, 1);
                 PaintSlabProjection(paint, variant, temp);
             } else {
-                copyRect(temp, bitmap, source.left, source.top, sw, sh);
+                CopyPaintRect(temp, bitmap, source.left, source.top, sw, sh);
                 paint.Visible = RECT{source.left, bitmap.Height - source.top, source.left + sw,
                                      bitmap.Height - (source.top + sh)};
             }
             if (Setting24BitSmooth)
-                prepareForSmoothing(temp, bitmap);
+                PreparePaintCopyForSmoothing(temp, bitmap);
             // Resampled straight to the rectangle it is painted into, so the
             // smoothing filter is the only resampling the picture gets.
             ResizeWithSmoothing(&temp, Smooth, rect.right - rect.left, rect.bottom - rect.top, paint.Image,
@@ -110,12 +74,12 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
             const RECT r{TruncateToInt(-fx), TruncateToInt(-fy), TruncateToInt(fw - fx + 1.0f),
                          TruncateToInt(fh - fy + 1.0f)};
             if (Setting24BitOriginalImage)
-                convertTo24(bitmap, bitmap);
+                ConvertPaintCopyTo24(bitmap, bitmap);
             const int32_t tw = r.right - r.left;
             const int32_t th = r.bottom - r.top;
             if (tw > 0 && th > 0) {
                 BITMAPHANDLE temp;
-                copyRect(temp, bitmap, r.left, bitmap.Height - r.top - th, tw, th);
+                CopyPaintRect(temp, bitmap, r.left, bitmap.Height - r.top - th, tw, th);
                 // Whatever of the region lies outside the image is black.
                 if (HDC leadDc = L_CreateLeadDC(&temp)) {
                     const QBrush previousBrush = leadDc->State.Brush;
@@ -128,7 +92,7 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
                     L_DeleteLeadDC(&temp, leadDc);
                 }
                 if (Setting24BitSmooth)
-                    prepareForSmoothing(temp, bitmap);
+                    PreparePaintCopyForSmoothing(temp, bitmap);
                 const int32_t rw = TruncateToInt(tw * static_cast<double>(s));
                 const int32_t rh = TruncateToInt(th * static_cast<double>(s));
                 ResizeWithSmoothing(&temp, Smooth, rw, rh, paint.Image, paint.Series);
@@ -148,14 +112,14 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
             paint.Visible = r;
         } else {
             if (Setting24BitOriginalImage)
-                convertTo24(bitmap, bitmap);
+                ConvertPaintCopyTo24(bitmap, bitmap);
             if (sw > 0 && sh > 0 && rect.right > rect.left && rect.bottom > rect.top) {
                 BITMAPHANDLE temp;
-                copyRect(temp, bitmap, source.left, source.top, sw, sh);
+                CopyPaintRect(temp, bitmap, source.left, source.top, sw, sh);
                 paint.Visible = RECT{source.left, bitmap.Height - source.top, source.left + sw,
                                      bitmap.Height - (source.top + sh)};
                 if (Setting24BitSmooth)
-                    prepareForSmoothing(temp, bitmap);
+                    PreparePaintCopyForSmoothing(temp, bitmap);
                 ResizeWithSmoothing(&temp, Smooth, rect.right - rect.left, rect.bottom - rect.top, paint.Image,
                                     paint.Series);
                 L_PaintDC(paint.Dc, &temp, nullptr, nullptr, &rect, nullptr, SRCCOPY);

@@ -10,6 +10,7 @@
 #include "ImageStoreState.h"
 #include "LayoutPrintCalls.h"
 #include "ShadowOffsets.h"
+#include "ScoutLineDrawing.h"
 #include "ShadowText.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
@@ -28,48 +29,18 @@ namespace {
 
 constexpr COLORREF ScanShadowColour = 0;
 
-struct ScoutLineArgs {
-    bool WithSize = false;
-    bool Label = false;
-    bool Active = false;
-    int32_t LabelHeight = 16;
-};
-
-// One line of source image `image` of `series` on the tile: the record, the
-// library's end points moved to the image's origin in the tile, the stroke.
-// A failure of any kind ends this line only.
+// One line on a tile: the library's end points at the tile's zoom, moved
+// to the image's origin in the tile.
 void paintScoutLine(TFORM_MAIN& viewer, TFORM_MAIN::TilePaint& paint, int32_t series, int32_t image,
                     const ScoutLineArgs& args)
 {
-    try {
-        const TImagingEntries* entries = DataMan->ImagingEntries();
-        if (entries == nullptr || entries->P_AddScanLines == nullptr)
-            return;
-        ScanlineParams& params = NEWDATAFORM->ScanlineParams;
-        viewer.FillScanlineParams(params, args.WithSize, "", image, series, paint.Image, paint.Series);
-        const float zoom = static_cast<float>(paint.ZoomFactor);
-        entries->P_AddScanLines(paint.Dc, &params, 0, 0, params.Target.HeaderValue, 0, params.Source.SeriesNumber,
-                                params.Source.HeaderValue, params.Source.InstanceNumber, args.LabelHeight, 8,
-                                paint.LineWidth + (args.Active ? 1 : 0), 0, zoom, zoom, &NEWDATAFORM->RotationState);
-        const ScanlineBlock& s = params.Source;
-        if (s.X1 == 0 && s.Y1 == 0 && s.X2 == 0 && s.Y2 == 0)
-            return;   // no cut: the origin must not turn four zeros into a line
-        // The lines are in pixels of the displayed image; its origin in the
-        // tile is the unclipped paint rectangle's corner, also when the
-        // image reaches beyond the tile.
-        const int32_t left = paint.Unclipped.left;
-        const int32_t top = paint.Unclipped.top;
-        viewer.DrawScanLine(paint.Dc, s.X1 + left, s.Y1 + top, s.X2 + left, s.Y2 + top, viewer.ThumbnailFonts,
-                            viewer.PrintViewport, args.Label, args.Active, TQVString(std::to_string(s.InstanceNumber)));
-    } catch (...) {
-    }
-}
-
-void setLibraryColours(COLORREF text, COLORREF first, COLORREF second)
-{
-    if (const TImagingEntries* entries = DataMan->ImagingEntries();
-        entries != nullptr && entries->P_SetDefaultColors != nullptr)
-        entries->P_SetDefaultColors(text, first, second);
+    // The lines are in pixels of the displayed image; its origin in the tile
+    // is the unclipped paint rectangle's corner, also when the image reaches
+    // beyond the tile.
+    const ScoutLineSurface onTile{paint.Dc,        paint.Series, paint.Image, paint.LineWidth,
+                                  static_cast<float>(paint.ZoomFactor), paint.Unclipped.left,
+                                  paint.Unclipped.top};
+    DrawScoutLineOn(viewer, onTile, series, image, args);
 }
 
 bool showsLines(const SerieBilder* record)
@@ -78,6 +49,36 @@ bool showsLines(const SerieBilder* record)
 }
 
 } // namespace
+
+void DrawScoutLineOn(TFORM_MAIN& viewer, const ScoutLineSurface& surface, int32_t series, int32_t image,
+                     const ScoutLineArgs& args)
+{
+    try {
+        const TImagingEntries* entries = DataMan->ImagingEntries();
+        if (entries == nullptr || entries->P_AddScanLines == nullptr)
+            return;
+        ScanlineParams& params = NEWDATAFORM->ScanlineParams;
+        viewer.FillScanlineParams(params, args.WithSize, "", image, series, surface.Image, surface.Series);
+        entries->P_AddScanLines(surface.Dc, &params, 0, 0, params.Target.HeaderValue, 0, params.Source.SeriesNumber,
+                                params.Source.HeaderValue, params.Source.InstanceNumber, args.LabelHeight, 8,
+                                surface.LineWidth + (args.Active ? 1 : 0), 0, surface.Scale, surface.Scale,
+                                &NEWDATAFORM->RotationState);
+        const ScanlineBlock& s = params.Source;
+        if (s.X1 == 0 && s.Y1 == 0 && s.X2 == 0 && s.Y2 == 0)
+            return;   // no cut: the origin must not turn four zeros into a line
+        viewer.DrawScanLine(surface.Dc, s.X1 + surface.Left, s.Y1 + surface.Top, s.X2 + surface.Left,
+                            s.Y2 + surface.Top, viewer.ThumbnailFonts, viewer.PrintViewport, args.Label, args.Active,
+                            TQVString(std::to_string(s.InstanceNumber)));
+    } catch (...) {
+    }
+}
+
+void SetScanLineLibraryColours(COLORREF text, COLORREF first, COLORREF second)
+{
+    if (const TImagingEntries* entries = DataMan->ImagingEntries();
+        entries != nullptr && entries->P_SetDefaultColors != nullptr)
+        entries->P_SetDefaultColors(text, first, second);
+}
 
 void TFORM_MAIN::DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool thumbnailFonts,
                               bool printViewport, bool label, bool highlight, const TQVString& text)
@@ -167,7 +168,7 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
             for (int32_t i = 1; i <= n; ++i) {
                 if (i % step != 0 || i == first || i == last || i == i0 || !IsScoutCandidate(S, i, t, s))
                     continue;
-                setLibraryColours(ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
+                SetScanLineLibraryColours(ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
                 paintScoutLine(*this, paint, S, i, {false, false, false, F});
             }
         }
@@ -175,7 +176,7 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
             paintScoutLine(*this, paint, S, first, {true, true, false, F});
         if (last != -1 && last != i0)
             paintScoutLine(*this, paint, S, last, {true, true, false, F});
-        setLibraryColours(ActiveColorSet[0], ActiveColorSet[1], ActiveColorSet[2]);
+        SetScanLineLibraryColours(ActiveColorSet[0], ActiveColorSet[1], ActiveColorSet[2]);
         if (IsScoutCandidate(S, i0, t, s))
             paintScoutLine(*this, paint, S, i0, {true, true, true, F + 4});
         tileChange->ScoutLinesDrawn = true;

@@ -7,6 +7,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -158,6 +159,37 @@ TEST_F(MagnifierWindow, OverAPrintViewportNoViewerIsMarkedOrPainted)
     EXPECT_EQ(Magnifier.Image, -7);
     release(viewer, QPoint(100, 100));
     hover(viewer, QPoint(100, 100));
+}
+
+TEST_F(MagnifierWindow, ItsPictureIsTheTileMagnifiedAroundThePointer)
+{
+    TFORM_MAIN* viewer = placeViewer(0, 0, 0, QPoint(100, 100));
+    viewer->RepaintTiles(0, true);
+    // The slices are dark but for a bright block in their top left corner
+    // (tile pixels 2 to 54); the magnifier opens over it.
+    const QPoint at(20, 28);
+    const QImage tile = viewer->PAN_TEMP_1->Picture().convertToFormat(QImage::Format_RGB32);
+    ASSERT_GT(qGray(tile.pixel(at.x() + 8, at.y())), 60);
+    openMagnifier(viewer, at);
+    ASSERT_TRUE(magnifier->isVisible());
+    const QImage picture = magnifier->Image1->Picture().convertToFormat(QImage::Format_RGB32);
+    if (const char* folder = std::getenv("DEVODIR_SHOTS"))
+        picture.save(QString(folder) + "/magnifier-window.png");
+    // Not the black it opened with: the block, whose centre (28, 28) is under
+    // the pointer when the window opens 8 pixels right of the press, about
+    // three times larger: 26 tile pixels become about 80 on each side.
+    EXPECT_NEAR(qGray(picture.pixel(150, 150)), qGray(tile.pixel(at.x() + 8, at.y())), 30);
+    const auto bright = [&](int32_t x, int32_t y) { return qGray(picture.pixel(x, y)) > 60; };
+    EXPECT_TRUE(bright(150, 150 - 70));
+    EXPECT_TRUE(bright(150, 150 + 70));
+    EXPECT_FALSE(bright(150, 150 - 110));
+    EXPECT_FALSE(bright(150, 150 + 110));
+    EXPECT_TRUE(bright(150 - 70, 150));
+    EXPECT_TRUE(bright(150 + 70, 150));
+    EXPECT_FALSE(bright(150 - 110, 150));
+    EXPECT_FALSE(bright(150 + 110, 150));
+    release(viewer, at);
+    hover(viewer, at);
 }
 
 } // namespace

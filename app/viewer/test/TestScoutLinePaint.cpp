@@ -13,6 +13,7 @@
 
 #include <QImage>
 
+#include <array>
 #include <filesystem>
 #include <set>
 #include <stdexcept>
@@ -348,6 +349,87 @@ TEST_F(ScoutPaint, TheActiveViewportRefreshesTheOthersUnlessAToolDrags)
     EXPECT_TRUE(viewer->ScoutRedrawTimer->Enabled());
     viewer->ScoutRedrawTimer->SetEnabled(false);
     viewer->Selected = false;
+}
+
+// ---- the library's colours and the print pages ------------------------------------------------
+
+std::vector<std::array<COLORREF, 3>> colourCalls;
+
+int16_t recordColours(COLORREF text, COLORREF first, COLORREF second)
+{
+    colourCalls.push_back({text, first, second});
+    return 0;
+}
+
+TEST_F(ScoutPaint, TheLibraryHasTheLineColoursSwappedOnlyForTheActiveLine)
+{
+    entries.P_SetDefaultColors = &recordColours;
+    colourCalls.clear();
+    paintLines();
+    // One call before each line of the all-lines mode (every second slice
+    // but the first, last and active: 21), then one before the active line.
+    ASSERT_EQ(22u, colourCalls.size());
+    for (size_t i = 0; i + 1 < colourCalls.size(); ++i)
+        EXPECT_EQ((std::array<COLORREF, 3>{LabelBlue, PlainGreen, ActiveRed}), colourCalls[i]) << i;
+    EXPECT_EQ((std::array<COLORREF, 3>{LabelBlue, ActiveRed, PlainGreen}), colourCalls.back());
+}
+
+TEST_F(ScoutPaint, APrintedTileTakesThePlainLinesOfTheOtherPrintViewports)
+{
+    TFORM_MAIN other(nullptr, 0, 0, 200, 200, 1, 0);
+    other.SeriesSlot = Axial;
+    TFORM_MAIN empty(nullptr, 0, 0, 200, 200, 1, 0);
+    empty.SeriesSlot = 999;
+    std::vector<bool> asked;
+    ScopedGlobal<int32_t> paper(PrintLineWidth, 1);
+    form->PrintPageViewersCall = [&](bool activePageOnly) {
+        asked.push_back(activePageOnly);
+        return std::vector<TFORM_MAIN*>{viewer.get(), &empty, &other};
+    };
+    std::set<int32_t> all;
+    for (int32_t i = 1; i <= 45; ++i)
+        all.insert(i);
+    const auto labelPixels = [](const QImage& picture) {
+        int32_t n = 0;
+        for (int32_t y = 0; y < picture.height(); ++y)
+            for (int32_t x = 0; x < picture.width(); ++x)
+                n += QColor(picture.pixel(x, y)) == coordstest::colourOf(LabelBlue) ? 1 : 0;
+        return n;
+    };
+
+    struct Case {
+        const char* Name;
+        bool PrintViewport;
+        bool ThumbnailFonts;
+        bool OtherHasLines;
+        const char* OtherFrame;
+        bool Lines;
+    } const cases[] = {
+        {"print viewport", true, false, false, "1.2.840.99.1", true},
+        {"page view", false, true, false, "1.2.840.99.1", true},
+        {"the other series shows scout lines itself", true, false, true, "1.2.840.99.1", false},
+        {"another frame of reference", true, false, false, "7.7", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        asked.clear();
+        viewer->PrintViewport = c.PrintViewport;
+        viewer->ThumbnailFonts = c.ThumbnailFonts;
+        store.GetSerieBilder(Axial)->ShowScoutLines = c.OtherHasLines;
+        store.GetDataChange(Axial, 1)->FrameOfReferenceUID = c.OtherFrame;
+        const QImage picture = paintLines();
+        viewer->PrintViewport = false;
+        viewer->ThumbnailFonts = false;
+        store.GetSerieBilder(Axial)->ShowScoutLines = false;
+        store.GetDataChange(Axial, 1)->FrameOfReferenceUID = "1.2.840.99.1";
+        // Every candidate of the other viewport, plain and without a label;
+        // no window of its own is asked about the pages but the walk once.
+        EXPECT_EQ(c.Lines ? all : std::set<int32_t>{}, slicesIn(picture, PlainGreen));
+        EXPECT_TRUE(slicesIn(picture, ActiveRed).empty());
+        EXPECT_EQ(0, labelPixels(picture));
+        // Without a print window that follows a template, all pages.
+        EXPECT_EQ(std::vector<bool>{false}, asked);
+    }
 }
 
 } // namespace

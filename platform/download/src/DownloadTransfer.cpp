@@ -1,5 +1,7 @@
 #include "DownloadTransfer.h"
 
+#include "TransferRules.h"
+
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -98,7 +100,7 @@ void reportProgress(Attempt& attempt, CURL* curl, bool last)
     if (!attempt.settings->progress)
         return;
     const Clock::time_point now = Clock::now();
-    if (!last && attempt.progressSent && now - attempt.lastProgress < std::chrono::milliseconds(250))
+    if (!last && attempt.progressSent && now - attempt.lastProgress < kProgressInterval)
         return;
     DownloadProgressRecord record{};
     const long long total = attempt.expectedTotal;
@@ -340,14 +342,7 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         CURL* handle = curl.get();
         TickContext tick{&attempt, handle};
         curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings.connectionTimeoutMs));
+        applyTransferRules(handle, settings.connectionTimeoutMs, true);
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &attempt);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
@@ -355,10 +350,7 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, onProgressTick);
         curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &tick);
-        // An empty proxy text keeps libcurl from reading its proxy variables.
-        if (settings.proxyHost.empty()) {
-            curl_easy_setopt(handle, CURLOPT_PROXY, "");
-        } else {
+        if (!settings.proxyHost.empty()) {
             const std::string proxy = "http://" + settings.proxyHost + ":" + std::to_string(settings.proxyPort);
             curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
             curl_easy_setopt(handle, CURLOPT_NOPROXY, "");

@@ -1,0 +1,212 @@
+#include "QVCorbaLink.h"
+
+#include "QVCorbaNaming.h"
+
+#include <omniORB4/omniORB.h>
+
+#include <chrono>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+// The naming calls give up after this long, so a naming service that does
+// not answer holds neither a start nor a shutdown for longer.
+constexpr unsigned long kNamingTimeoutMs = 2000;
+constexpr std::chrono::seconds kRetryInterval(5);
+// A caller that announces a message and then stalls would hold one of the
+// ORB's threads (and its connection) for ever: omniORB counts such a
+// connection as idle and closes connections idle for this long. A call in
+// progress is not idle; a RIS whose idle connection was closed connects again.
+constexpr int kIdleConnectionSeconds = 10;
+
+std::string namingLocation(const QVCorbaSettings& settings)
+{
+    return settings.host + ":" + std::to_string(settings.port);
+}
+
+} // namespace
+
+void writeCorbaErrorLine(const std::string& text)
+{
+    const std::string line = "qv_corba: " + text + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
+}
+
+QVCorbaLink& QVCorbaLink::instance()
+{
+    // Never destroyed: the ORB's threads may still deliver while the process
+    // ends, and the library is never unloaded.
+    static QVCorbaLink& link = *new QVCorbaLink;
+    return link;
+}
+
+bool QVCorbaLink::makeOrb(const QVCorbaSettings& settings)
+{
+    if (!CORBA::is_nil(m_orb))
+        return true;
+    const std::string traceLevel = std::to_string(settings.traceLevel);
+    const std::string maxMessageSize = std::to_string(settings.maxMessageSize);
+    const std::string connectTimeout = std::to_string(kNamingTimeoutMs);
+    const std::string idlePeriod = std::to_string(kIdleConnectionSeconds);
+    const char* options[][2] = {{"traceLevel", traceLevel.c_str()},
+                                {"giopMaxMsgSize", maxMessageSize.c_str()},
+                                {"clientConnectTimeOutPeriod", connectTimeout.c_str()},
+                                {"inConScanPeriod", idlePeriod.c_str()},
+                                {nullptr, nullptr}};
+    int argc = 0;
+    char* argv[] = {nullptr};
+    m_orb = CORBA::ORB_init(argc, argv, "omniORB4", options);
+    CORBA::Object_var object = m_orb->resolve_initial_references("RootPOA");
+    m_poa = PortableServer::POA::_narrow(object);
+    PortableServer::POAManager_var manager = m_poa->the_POAManager();
+    manager->activate();
+    return true;
+}
+
+int32_t QVCorbaLink::bind(Consumer& consumer, std::string& reason)
+{
+    try {
+        CosNaming::NamingContext_var root =
+            resolveNamingRoot(m_orb, consumer.settings.host, consumer.settings.port, kNamingTimeoutMs);
+        rebindCorbaName(root, consumer.name, consumer.reference);
+        consumer.bound = true;
+        return kBound;
+    } catch (const CosNaming::NamingContext::NotFound&) {
+        reason = "a part of the name is bound to something that is no naming context";
+    } catch (const CosNaming::NamingContext::CannotProceed&) {
+        reason = "the naming service cannot proceed with the name";
+    } catch (const CosNaming::NamingContext::InvalidName&) {
+        reason = "the naming service calls the name invalid";
+    } catch (const CORBA::SystemException& e) {
+        reason = describeCorbaException(e);
+        return kNamingUnreachable;
+    } catch (const CORBA::Exception& e) {
+        reason = describeCorbaException(e);
+    }
+    return kNamingRefused;
+}
+
+int32_t QVCorbaLink::start(const std::string& folder, const std::string& configurationName,
+                           TCorbaEventCallback callback, TCorbaEventCallback callback2)
+{
+    const std::lock_guard<std::mutex> lock(m_lifecycle);
+    QVCorbaSettings settings;
+    std::string reason;
+    if (!readCorbaSettings(folder, configurationName, settings, reason)) {
+        writeCorbaErrorLine(reason);
+        return kBadSettings;
+    }
+    CosNaming::Name name;
+    if (!parseCorbaName(settings.name, name)) {
+        writeCorbaErrorLine("Name \"" + settings.name + "\" is not a naming service name");
+        return kBadSettings;
+    }
+    shutdownLocked();
+    try {
+        makeOrb(settings);
+        auto consumer = std::make_unique<Consumer>();
+        consumer->settings = settings;
+        consumer->name = name;
+        consumer->gate = std::make_shared<QVDeliveryGate>(callback, callback2);
+        // The POA owns the servant once activated; the servant ends when its
+        // last call has returned after deactivation.
+        PortableServer::Servant_var<QVEventConsumer> servant = new QVEventConsumer(consumer->gate);
+        consumer->id = m_poa->activate_object(servant);
+        consumer->reference = m_poa->id_to_reference(consumer->id);
+        m_consumer = std::move(consumer);
+    } catch (const CORBA::Exception& e) {
+        writeCorbaErrorLine("the ORB failed: " + describeCorbaException(e));
+        return kOrbFailure;
+    } catch (const std::exception& e) {
+        writeCorbaErrorLine(std::string("the ORB failed: ") + e.what());
+        return kOrbFailure;
+    }
+    const int32_t result = bind(*m_consumer, reason);
+    if (result == kNamingUnreachable) {
+        writeCorbaErrorLine("naming service at " + namingLocation(settings) + " unreachable (" + reason +
+                            "); trying again every 5 s");
+        startRetries();
+    } else if (result == kNamingRefused) {
+        writeCorbaErrorLine("naming service at " + namingLocation(settings) + " refused \"" + settings.name +
+                            "\": " + reason);
+    }
+    return result;
+}
+
+int32_t QVCorbaLink::shutdown()
+{
+    const std::lock_guard<std::mutex> lock(m_lifecycle);
+    return shutdownLocked();
+}
+
+int32_t QVCorbaLink::shutdownLocked()
+{
+    stopRetries();
+    if (!m_consumer)
+        return 0;
+    const std::unique_ptr<Consumer> consumer = std::move(m_consumer);
+    consumer->gate->close();
+    try {
+        // Returns at once; a call in progress completes on its own thread.
+        m_poa->deactivate_object(consumer->id);
+    } catch (const CORBA::Exception& e) {
+        writeCorbaErrorLine("the consumer could not be deactivated: " + describeCorbaException(e));
+    }
+    if (!consumer->bound)
+        return 0;
+    try {
+        CosNaming::NamingContext_var root =
+            resolveNamingRoot(m_orb, consumer->settings.host, consumer->settings.port, kNamingTimeoutMs);
+        unbindCorbaNameIfSame(root, consumer->name, consumer->reference);
+    } catch (const CORBA::Exception& e) {
+        writeCorbaErrorLine("\"" + consumer->settings.name + "\" could not be unbound at " +
+                            namingLocation(consumer->settings) + ": " + describeCorbaException(e));
+        return 1;
+    }
+    return 0;
+}
+
+void QVCorbaLink::startRetries()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_retryMutex);
+        m_stopRetries = false;
+    }
+    m_retries = std::thread([this] { retryLoop(); });
+}
+
+void QVCorbaLink::stopRetries()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_retryMutex);
+        m_stopRetries = true;
+    }
+    m_retryWake.notify_all();
+    // An attempt in flight ends within the naming time-out.
+    if (m_retries.joinable())
+        m_retries.join();
+}
+
+void QVCorbaLink::retryLoop()
+{
+    while (true) {
+        {
+            std::unique_lock<std::mutex> lock(m_retryMutex);
+            if (m_retryWake.wait_for(lock, kRetryInterval, [this] { return m_stopRetries; }))
+                return;
+        }
+        // The consumer stays while this thread runs: start and shutdown join
+        // this thread before they change it.
+        std::string reason;
+        const int32_t result = bind(*m_consumer, reason);
+        if (result == kBound)
+            return;
+        if (result == kNamingRefused) {
+            writeCorbaErrorLine("naming service at " + namingLocation(m_consumer->settings) + " refused \"" +
+                                m_consumer->settings.name + "\": " + reason);
+            return;
+        }
+    }
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The library's one event link: one ORB per process, made at the first
+// start with the settings of that moment, and at most one consumer at a time,
+// bound under its name at the naming service. Starting and shutting down are
+// serialised; a start that finds no naming service keeps trying every five
+// seconds in the background until bound or shut down. Failures are written
+// as one line "qv_corba: ..." to standard error, the only channel the library
+// has (it cannot reach the program's log).
+
+#include "ImagingEntries.h"
+#include "QVCorbaSettings.h"
+#include "QVEventConsumer.h"
+
+#include <omniORB4/CORBA.h>
+#include <omniORB4/Naming.hh>
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class QVCorbaLink
+{
+public:
+    // Results of start().
+    static constexpr int32_t kBound = 0;
+    static constexpr int32_t kNamingUnreachable = 1;
+    static constexpr int32_t kBadSettings = -1;
+    static constexpr int32_t kOrbFailure = -2;
+    static constexpr int32_t kNamingRefused = -3;
+
+    // The library's link; it lives until the process ends, as the ORB's
+    // threads may still run while the process ends.
+    static QVCorbaLink& instance();
+
+    QVCorbaLink(const QVCorbaLink&) = delete;
+    QVCorbaLink& operator=(const QVCorbaLink&) = delete;
+
+    // Reads the settings of the configuration `configurationName` in
+    // `folder`, activates a new consumer delivering to the callbacks and binds
+    // it. An earlier consumer is shut down first.
+    int32_t start(const std::string& folder, const std::string& configurationName, TCorbaEventCallback callback,
+                  TCorbaEventCallback callback2);
+    // Stops the retries, closes the consumer to new deliveries without
+    // waiting for one in progress, and unbinds its name while it still names
+    // this consumer. 0, or 1 when the naming service could not be reached.
+    int32_t shutdown();
+
+private:
+    QVCorbaLink() = default;
+
+    struct Consumer
+    {
+        QVCorbaSettings settings;
+        CosNaming::Name name;
+        std::shared_ptr<QVDeliveryGate> gate;
+        PortableServer::ObjectId_var id;
+        CORBA::Object_var reference;
+        bool bound = false;
+    };
+
+    bool makeOrb(const QVCorbaSettings& settings);
+    // One attempt at binding the consumer: kBound, kNamingUnreachable or
+    // kNamingRefused (with `reason`).
+    int32_t bind(Consumer& consumer, std::string& reason);
+    int32_t shutdownLocked();
+    void startRetries();
+    void stopRetries();
+    void retryLoop();
+
+    std::mutex m_lifecycle;
+    CORBA::ORB_var m_orb;
+    PortableServer::POA_var m_poa;
+    std::unique_ptr<Consumer> m_consumer;
+
+    std::thread m_retries;
+    std::mutex m_retryMutex;
+    std::condition_variable m_retryWake;
+    bool m_stopRetries = false;
+};
+
+// Writes one line "qv_corba: <text>" to standard error.
+void writeCorbaErrorLine(const std::string& text);

@@ -1,0 +1,101 @@
+#include "NamingServicePeer.h"
+
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace corbatest {
+
+NamingServicePeer::NamingServicePeer(const std::string& folder, int port)
+    : m_folder(folder), m_port(port == 0 ? freeLoopbackPort() : port)
+{
+    std::filesystem::create_directories(m_folder + "/data");
+}
+
+NamingServicePeer::~NamingServicePeer()
+{
+    stop();
+}
+
+void NamingServicePeer::start()
+{
+    const std::string log = m_folder + "/err";
+    std::filesystem::remove(log);
+    const std::string port = std::to_string(m_port);
+    m_process.start("/usr/bin/omniNames",
+                    {"-start", port, "-always", "-datadir", m_folder + "/data", "-errlog", log, "-ORBendPoint",
+                     "giop:tcp:127.0.0.1:" + port},
+                    orbEnvironment(m_folder), m_folder + "/stderr", false);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < end) {
+        std::ifstream file(log);
+        std::stringstream text;
+        text << file.rdbuf();
+        if (text.str().find("Root context is") != std::string::npos)
+            return;
+        if (!m_process.alive())
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    m_process.kill();
+    throw std::runtime_error("omniNames did not start on port " + port);
+}
+
+void NamingServicePeer::stop()
+{
+    if (!m_process.alive()) {
+        m_process.kill();
+        return;
+    }
+    m_process.signal(SIGTERM);
+    int exitCode = 0;
+    if (!m_process.wait(std::chrono::seconds(10), exitCode))
+        m_process.kill();
+}
+
+void NamingServicePeer::kill()
+{
+    m_process.kill();
+}
+
+std::string NamingServicePeer::resolve(const std::string& name) const
+{
+    std::string output;
+    const int code = runProgram("/usr/bin/nameclt",
+                                {"-ORBInitRef", "NameService=corbaloc::" + address() + "/NameService", "resolve", name},
+                                orbEnvironment(m_folder), &output, "");
+    if (code != 0)
+        return "";
+    while (!output.empty() && std::isspace(static_cast<unsigned char>(output.back())))
+        output.pop_back();
+    return output.rfind("IOR:", 0) == 0 ? output : "";
+}
+
+std::vector<std::string> orbEnvironment(const std::string& folder)
+{
+    const std::string config = folder + "/omniORB-empty.cfg";
+    if (!std::filesystem::exists(config))
+        std::ofstream{config};
+    return {"ORBendPoint=giop:tcp:127.0.0.1:", "OMNIORB_CONFIG=" + config};
+}
+
+std::string iiopProfile(const std::string& ior)
+{
+    std::string output;
+    if (runProgram("/usr/bin/catior", {ior}, {}, &output, "") != 0)
+        return "";
+    const size_t start = output.find("IIOP 1.2 ");
+    if (start == std::string::npos)
+        return "";
+    // "IIOP 1.2 <host> <port>" without the object key that follows.
+    std::istringstream words(output.substr(start));
+    std::string iiop, version, host, port;
+    words >> iiop >> version >> host >> port;
+    return iiop + " " + version + " " + host + " " + port;
+}
+
+} // namespace corbatest
