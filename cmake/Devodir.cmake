@@ -44,11 +44,20 @@ function(devodir_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
-# Test files each keep their helpers in an anonymous namespace of their own
-# and compile fast over the precompiled GoogleTest headers, so test executables
-# are not batched.
+# Test programs are batched like the libraries (DEVODIR_TEST_UNITY): most of a
+# test file's cost is the program's headers and the templates it shares with
+# its neighbours, so a batch of eight costs about what three files cost apart. A
+# helper two test files need therefore lives once in the folder's support
+# header, never twice in anonymous namespaces.
+# g++ warns of a test class that derives from a fixture of an anonymous
+# namespace when the file is included into a batch instead of compiled as the
+# main file; each batch is still one translation unit, so nothing is defined
+# twice.
 function(devodir_test_unity target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${DEVODIR_TEST_UNITY})
+  if(DEVODIR_TEST_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
 endfunction()
 
 # devodir_library(<target> DEPS <libs...> [PCH <GUI|WIDGETS|DCMTK>...])

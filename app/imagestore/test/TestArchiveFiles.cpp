@@ -33,7 +33,7 @@ HGLOBAL blockOf(const std::string& bytes)
     return block;
 }
 
-std::string bytesOf(HGLOBAL block)
+std::string blockText(HGLOBAL block)
 {
     const auto* data = static_cast<const char*>(GlobalLock(block));
     std::string copy(data, GlobalSize(block));
@@ -126,7 +126,7 @@ TEST_F(ArchiveFiles, AnArrivedFileIsTakenAndTheRequestedFlagCleared)
     image(1).Requested = true;
     HGLOBAL block = form->ReceiveFileFromArchive("a.dcm", 0, 1, 0);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(bytesOf(block), "DICM");
+    EXPECT_EQ(blockText(block), "DICM");
     EXPECT_FALSE(image(1).Requested);
     EXPECT_TRUE(archive.data.answers.empty());
     GlobalFree(block);
@@ -212,7 +212,7 @@ TEST_F(ArchiveFiles, DiscReadStopsAtTheExpectedSize)
     devodirtest::writeFile(shortFile, std::string(50, 'b'));
     block = form->ReadFileFromDisc(shortFile, 0, 1, 0);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(bytesOf(block), std::string(50, 'b'));
+    EXPECT_EQ(blockText(block), std::string(50, 'b'));
     GlobalFree(block);
     EXPECT_EQ(form->ReadFileFromDisc(folder.file("missing.dcm"), 0, 1, 0), nullptr);
 }
@@ -227,7 +227,7 @@ TEST_F(ArchiveFiles, AFrameBeyondTheEndOfTheFileIsAFailedRead)
     devodirtest::writeFile(file, bytes);
     HGLOBAL block = form->ReadFileFromDisc(file, 0, 1, 2);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(bytesOf(block), std::string(8, '2'));
+    EXPECT_EQ(blockText(block), std::string(8, '2'));
     GlobalFree(block);
     EXPECT_EQ(form->ReadFileFromDisc(file, 0, 1, 4), nullptr);   // frame 4 would lie past the end
 }

@@ -4,6 +4,7 @@
 #include "DecodedObjectCache.h"
 #include "ImageStoreState.h"
 #include "ImageStoreTestSupport.h"
+#include "ReadingTestSupport.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
@@ -21,19 +22,7 @@ using devodirtest::TempFolder;
 using storetest::patternBlock;
 using storetest::TraceLog;
 
-TApplication& application()
-{
-    if (Application == nullptr) {
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "app_imagestore_tests";
-        static char* argv[] = {name, nullptr};
-        new TApplication(argc, argv);   // lives until the process ends, as the program's does
-        AttachGuiThread();
-    }
-    return *Application;
-}
+using readingtest::application;
 
 // A controller form over a store of its own, in folders of its own; the
 // calls into later subsystems are recorded.

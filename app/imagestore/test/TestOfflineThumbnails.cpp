@@ -2,6 +2,7 @@
 // they are built from.
 
 #include "DevodirTestSupport.h"
+#include "ReadingTestSupport.h"
 #include "OfflineThumbnails.h"
 #include "QVException.h"
 #include "TApplication.h"
@@ -15,19 +16,7 @@
 
 namespace {
 
-TApplication& application()
-{
-    if (Application == nullptr) {
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "app_imagestore_tests";
-        static char* argv[] = {name, nullptr};
-        new TApplication(argc, argv); // lives until the process ends, as the program's does
-        AttachGuiThread();
-    }
-    return *Application;
-}
+using readingtest::application;
 
 struct RectCase
 {

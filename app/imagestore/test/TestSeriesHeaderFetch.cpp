@@ -16,7 +16,7 @@ using studytree::WriteMammo;
 
 namespace {
 
-const std::string CtSmall = pydicomFile("CT_small.dcm").string();
+const std::string CtSmallPath = pydicomFile("CT_small.dcm").string();
 const std::string MrSmall = pydicomFile("MR_small.dcm").string();
 
 class SeriesHeaderFetch : public studytree::StudyTreeForm
@@ -52,16 +52,16 @@ protected:
     int files = 0;
 };
 
-struct ViewCase
+struct HeaderViewCase
 {
     const char* name;
     MammoHeader header;
     std::string view, side, orientation, time;
 };
 
-std::ostream& operator<<(std::ostream& os, const ViewCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const HeaderViewCase& c) { return os << c.name; }
 
-class MammoViewRules : public SeriesHeaderFetch, public ::testing::WithParamInterface<ViewCase>
+class MammoViewRules : public SeriesHeaderFetch, public ::testing::WithParamInterface<HeaderViewCase>
 {
 };
 
@@ -69,7 +69,7 @@ class MammoViewRules : public SeriesHeaderFetch, public ::testing::WithParamInte
 
 TEST_P(MammoViewRules, RowGetsTheImagesViewSideOrientationAndTime)
 {
-    const ViewCase& c = GetParam();
+    const HeaderViewCase& c = GetParam();
     ReplaceMammoSeriesDescription = false;
     CheckMammoEnlargement = false;
     TElTreeItem* series = localMammoSeries(c.header);
@@ -81,28 +81,28 @@ TEST_P(MammoViewRules, RowGetsTheImagesViewSideOrientationAndTime)
 INSTANTIATE_TEST_SUITE_P(
     Cases, MammoViewRules,
     ::testing::Values(
-        ViewCase{"ViewRccGivesSideAndOrientation", {.view = "RCC"}, "RCC", "R", "C", ""},
-        ViewCase{"LateromedialViewNamesNoSide", {.view = "LM"}, "LM", "", "", ""},
-        ViewCase{"LateralityKeptOverTheView", {.view = "RCC", .laterality = "L"}, "RCC", "L", "C", ""},
-        ViewCase{"ImageLateralityWhenLateralityEmpty", {.view = "CC", .imageLaterality = "R"}, "CC", "R", "", ""},
-        ViewCase{"ProtocolWithCcAndMloGivesCc", {.protocol = "CC MLO"}, "CC", "", "", ""},
-        ViewCase{"ProtocolMloGivesMlo", {.protocol = "MLO links"}, "MLO", "", "", ""},
-        ViewCase{"ProtocolBlankRBlankGivesR", {.view = "CC", .protocol = "MAMMO R BEIDS"}, "CC", "R", "", ""},
-        ViewCase{"OrientationWithRGivesL", {.view = "CC", .orientation = "A\\R"}, "CC", "L", "A\\R", ""},
-        ViewCase{"OrientationWithLGivesR", {.view = "CC", .orientation = "P\\L"}, "CC", "R", "P\\L", ""},
-        ViewCase{"SeriesDescriptionLiAndMloGivesLAtStepSeven", {.seriesDescription = "LINKS MLO"}, "MLO", "L", "",
+        HeaderViewCase{"ViewRccGivesSideAndOrientation", {.view = "RCC"}, "RCC", "R", "C", ""},
+        HeaderViewCase{"LateromedialViewNamesNoSide", {.view = "LM"}, "LM", "", "", ""},
+        HeaderViewCase{"LateralityKeptOverTheView", {.view = "RCC", .laterality = "L"}, "RCC", "L", "C", ""},
+        HeaderViewCase{"ImageLateralityWhenLateralityEmpty", {.view = "CC", .imageLaterality = "R"}, "CC", "R", "", ""},
+        HeaderViewCase{"ProtocolWithCcAndMloGivesCc", {.protocol = "CC MLO"}, "CC", "", "", ""},
+        HeaderViewCase{"ProtocolMloGivesMlo", {.protocol = "MLO links"}, "MLO", "", "", ""},
+        HeaderViewCase{"ProtocolBlankRBlankGivesR", {.view = "CC", .protocol = "MAMMO R BEIDS"}, "CC", "R", "", ""},
+        HeaderViewCase{"OrientationWithRGivesL", {.view = "CC", .orientation = "A\\R"}, "CC", "L", "A\\R", ""},
+        HeaderViewCase{"OrientationWithLGivesR", {.view = "CC", .orientation = "P\\L"}, "CC", "R", "P\\L", ""},
+        HeaderViewCase{"SeriesDescriptionLiAndMloGivesLAtStepSeven", {.seriesDescription = "LINKS MLO"}, "MLO", "L", "",
                  ""},
-        ViewCase{"SeriesDescriptionRccGivesR", {.seriesDescription = "RCC"}, "CC", "R", "", ""},
-        ViewCase{"StudyDescriptionGivesTheView", {.studyDescription = "Mammo CC"}, "CC", "", "", ""},
-        ViewCase{"ProcessingPremiumReNamesNoSide", {.processing = "PREMIUM RE"}, "", "", "", ""},
-        ViewCase{"ProcessingRightCcReplacesTheView", {.view = "XX", .processing = "RECHTS CC"}, "CC", "R", "", ""},
-        ViewCase{"ProcessingNotReadWhenViewAndSideKnown",
+        HeaderViewCase{"SeriesDescriptionRccGivesR", {.seriesDescription = "RCC"}, "CC", "R", "", ""},
+        HeaderViewCase{"StudyDescriptionGivesTheView", {.studyDescription = "Mammo CC"}, "CC", "", "", ""},
+        HeaderViewCase{"ProcessingPremiumReNamesNoSide", {.processing = "PREMIUM RE"}, "", "", "", ""},
+        HeaderViewCase{"ProcessingRightCcReplacesTheView", {.view = "XX", .processing = "RECHTS CC"}, "CC", "R", "", ""},
+        HeaderViewCase{"ProcessingNotReadWhenViewAndSideKnown",
                  {.view = "MLO", .laterality = "L", .processing = "RECHTS CC"}, "MLO", "L", "", ""},
-        ViewCase{"ContentTimeFirst", {.view = "CC", .contentTime = "101010", .acquisitionTime = "090909"}, "CC", "",
+        HeaderViewCase{"ContentTimeFirst", {.view = "CC", .contentTime = "101010", .acquisitionTime = "090909"}, "CC", "",
                  "", "101010"},
-        ViewCase{"AcquisitionTimeWithoutContentTime", {.view = "CC", .acquisitionTime = "090909"}, "CC", "", "",
+        HeaderViewCase{"AcquisitionTimeWithoutContentTime", {.view = "CC", .acquisitionTime = "090909"}, "CC", "", "",
                  "090909"}),
-    [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<HeaderViewCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SeriesHeaderFetch, MissingSeriesDescriptionBecomesViewAndOrientationWhenReplacing)
 {
@@ -191,7 +191,7 @@ TEST_F(SeriesHeaderFetch, SeriesWithoutImagesIsMarkedEmptyAndUnchecked)
 TEST_F(SeriesHeaderFetch, SeriesObjectsAreAskedForInListOrderAndKept)
 {
     TElTreeItem* series = addSeries(addStudy(addPatient()), {"a/1", "a/2", "a/3"}, "PR");
-    const std::string bytes = readFile(CtSmall);
+    const std::string bytes = readFile(CtSmallPath);
     for (const char* id : {"a/1", "a/2", "a/3"})
         answer(id, BlockOf(bytes));
 
@@ -297,7 +297,7 @@ TEST_F(SeriesHeaderFetch, StopDuringTheFetchWritesNothingAndFreesTheBlock)
     TElTreeItem* study = addStudy(addPatient());
     TElTreeItem* objects = addSeries(study, {"s/1"}, "PR");
     TElTreeItem* mammo = addSeries(study, {"s/2"});
-    const std::string bytes = readFile(CtSmall);
+    const std::string bytes = readFile(CtSmallPath);
     answer("s/1", BlockOf(bytes));
     answer("s/2|120000", BlockOf(bytes));
     // The flag comes while the file is taken: the block arrives and must go.
@@ -318,7 +318,7 @@ TEST_F(SeriesHeaderFetch, StopDuringTheFetchWritesNothingAndFreesTheBlock)
 
 TEST_F(SeriesHeaderFetch, DeviceNamesOfLocalStudiesFromRealFiles)
 {
-    for (const auto& [path, model] : {std::pair{CtSmall, "RHAPSODE"}, std::pair{MrSmall, "MRT50H1"}}) {
+    for (const auto& [path, model] : {std::pair{CtSmallPath, "RHAPSODE"}, std::pair{MrSmall, "MRT50H1"}}) {
         ASSERT_LT(readFile(path).size(), 120000u) << "a file shorter than the partial read";
         TElTreeItem* study = addStudy(addPatient(), "2.25.1", false);
         addSeries(study, {path}, "CT");
@@ -356,7 +356,7 @@ TEST_F(SeriesHeaderFetch, LocalFilesThatCannotBeReadAreFailedFetches)
 
 TEST_F(SeriesHeaderFetch, LocalSeriesObjectsAreReadWhole)
 {
-    TElTreeItem* series = addSeries(addStudy(addPatient(), "2.25.1", false), {CtSmall, MrSmall}, "PR");
+    TElTreeItem* series = addSeries(addStudy(addPatient(), "2.25.1", false), {CtSmallPath, MrSmall}, "PR");
     form->FetchSeriesDatasets(series);
     ASSERT_EQ(dataOf(series)->PresentationStates.size(), 2u);
     const auto* ct = dynamic_cast<QVDicomDataset*>(dataOf(series)->PresentationStates.front());

@@ -27,11 +27,11 @@ namespace {
 namespace fs = std::filesystem;
 using importtest::Column;
 
-const fs::path CtSmall = devodirtest::pydicomFile("CT_small.dcm");
+const fs::path CtSmallFile = devodirtest::pydicomFile("CT_small.dcm");
 const fs::path DicomDirTree = fs::path(devodirtest::kPydicomTestFiles) / "dicomdirtests" / "DICOMDIR";
 
 // One content.inv row (file IM1 beside the index) of patient "Inv Patient".
-const char* const ContentInv = "1\r\nInv Patient;;;ID1;;;01.02.2019\xA7" "1.2.3;;;2;;;1;;;IM1;;;19500101;;;CT;;;M;;;"
+const char* const OneRowContentInv = "1\r\nInv Patient;;;ID1;;;01.02.2019\xA7" "1.2.3;;;2;;;1;;;IM1;;;19500101;;;CT;;;M;;;"
                                "Thorax;;;1.2.3.4;;;desc;;;0;;;1.2.3.9;;;1;;;16;;;512;;;512";
 // Two file entries of patient "Alpha, Beta".
 const char* const Catalogue = "<Catalogue><Patient><FamilyName>Alpha</FamilyName><GivenName>Beta</GivenName>"
@@ -93,11 +93,11 @@ protected:
         fs::create_directories(path);
         return path;
     }
-    static void copyCt(const std::string& to) { fs::copy_file(CtSmall, to, fs::copy_options::overwrite_existing); }
+    static void copyCt(const std::string& to) { fs::copy_file(CtSmallFile, to, fs::copy_options::overwrite_existing); }
     // A wrapped CT image, encrypted with the tests' key.
     static void writeWrapped(const std::string& to)
     {
-        const std::string payload = enctest::container(devodirtest::readFile(CtSmall.string()));
+        const std::string payload = enctest::container(devodirtest::readFile(CtSmallFile.string()));
         devodirtest::writeFile(to, enctest::wrapper("1.2.840.3333.1020", &payload));
     }
     std::vector<std::string> files()
@@ -117,7 +117,7 @@ protected:
 
 // ---- which index stands for the folder
 
-struct IndexCase
+struct IndexChoiceCase
 {
     const char* name;
     uint8_t useDicomDir;
@@ -128,22 +128,22 @@ struct IndexCase
     const char* firstCaption;
 };
 
-void PrintTo(const IndexCase& c, std::ostream* out)
+void PrintTo(const IndexChoiceCase& c, std::ostream* out)
 {
     *out << c.name;
 }
 
-class IndexChoice : public ScanFolderTest, public ::testing::WithParamInterface<IndexCase>
+class IndexChoice : public ScanFolderTest, public ::testing::WithParamInterface<IndexChoiceCase>
 {
 };
 
 TEST_P(IndexChoice, FirstSwitchedOnIndexThatExistsWins)
 {
-    const IndexCase& c = GetParam();
+    const IndexChoiceCase& c = GetParam();
     const std::string root = folder("");
     fs::copy_file(DicomDirTree, root + "/DICOMDIR");
     devodirtest::writeFile(root + "/Catalogue.xml", Catalogue);
-    devodirtest::writeFile(root + "/content.inv", ContentInv);
+    devodirtest::writeFile(root + "/content.inv", OneRowContentInv);
     drive->UseDicomDir = c.useDicomDir;
     drive->UseCatalogue = c.useCatalogue;
     drive->UseContentInv = c.useContentInv;
@@ -163,10 +163,10 @@ TEST_P(IndexChoice, FirstSwitchedOnIndexThatExistsWins)
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, IndexChoice,
-    ::testing::Values(IndexCase{"AllOn", 1, 1, 1, "DICOMDIR", 31, "Doe^Archibald"},
-                      IndexCase{"DicomDirOff", 0, 1, 1, "Catalogue.xml", 2, "Alpha, Beta"},
-                      IndexCase{"OnlyContentInv", 0, 0, 1, "Content.inv", 1, "Inv Patient"},
-                      IndexCase{"AllOff", 0, 0, 0, "Verzeichnis Scan:", 0, ""}),
+    ::testing::Values(IndexChoiceCase{"AllOn", 1, 1, 1, "DICOMDIR", 31, "Doe^Archibald"},
+                      IndexChoiceCase{"DicomDirOff", 0, 1, 1, "Catalogue.xml", 2, "Alpha, Beta"},
+                      IndexChoiceCase{"OnlyContentInv", 0, 0, 1, "Content.inv", 1, "Inv Patient"},
+                      IndexChoiceCase{"AllOff", 0, 0, 0, "Verzeichnis Scan:", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the file scan
@@ -190,7 +190,7 @@ TEST_F(ScanFolderTest, SkipListNamesArePassedOverAndDicomDirIsCountedNotAdded)
 TEST_F(ScanFolderTest, ASubFolderWithAnIndexIsReadThroughItAndItsSiblingsAreScanned)
 {
     const std::string root = folder("");
-    devodirtest::writeFile(folder("A") + "/content.inv", ContentInv);
+    devodirtest::writeFile(folder("A") + "/content.inv", OneRowContentInv);
     copyCt(folder("A") + "/IM_A");
     copyCt(folder("B") + "/IM_B");
     copyCt(folder("B/deeper") + "/IM_C");
@@ -290,7 +290,7 @@ TEST_F(ScanFolderTest, TheRightPassPhraseUnwrapsEveryFileOfTheFolder)
     EXPECT_EQ(dialogs, 1);
     EXPECT_EQ(dialogPosition, QPoint(1920 + 960 - 240, 540 - 95));
     EXPECT_EQ(files(), (std::vector<std::string>{enc + "/W1", enc + "/W2"}));
-    EXPECT_EQ(devodirtest::readFile(enc + "/W2"), devodirtest::readFile(CtSmall.string()));
+    EXPECT_EQ(devodirtest::readFile(enc + "/W2"), devodirtest::readFile(CtSmallFile.string()));
 }
 
 // ---- the progress labels

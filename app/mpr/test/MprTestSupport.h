@@ -19,6 +19,10 @@
 
 namespace mprtest {
 
+// The series slots of the source volume and of the reformatted planes.
+inline constexpr int32_t Source = 0;
+inline constexpr int32_t Target = 2;
+
 // The settings the engine reads, in their shipped defaults while a test runs.
 struct MprSettingsDefaults
 {

@@ -20,8 +20,8 @@ namespace {
 
 using mprtest::MprForm;
 
-constexpr int32_t Source = 0;
-constexpr int32_t Target = 2;
+using mprtest::Source;
+using mprtest::Target;
 
 // Catches what DCMTK writes to standard error while it lives.
 class StderrCapture

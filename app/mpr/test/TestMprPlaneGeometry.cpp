@@ -12,8 +12,8 @@ namespace {
 
 using mprtest::MprForm;
 
-constexpr int32_t Source = 0;
-constexpr int32_t Target = 2;
+using mprtest::Source;
+using mprtest::Target;
 
 class MprGeometry : public MprForm
 {

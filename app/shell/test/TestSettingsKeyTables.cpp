@@ -3,6 +3,10 @@
 #include "SettingsGlobals.h"
 #include "SettingsLinuxForms.h"
 
+#include <gtest/gtest.h>
+
+#include <string>
+
 namespace {
 
 TQVString Text(const TQVString& text)
@@ -456,4 +460,16 @@ void SetOtherValue(const SettingTarget& target, const SettingValue& value)
                 *setting = static_cast<T>(current + 1);
         },
         target);
+}
+
+void ExpectSetting(const SettingKeyCase& c, const SettingValue& expected)
+{
+    SCOPED_TRACE(std::string("[") + c.section + "] " + c.key);
+    const SettingValue actual = CurrentValue(c.target);
+    if (std::holds_alternative<double>(expected))
+        EXPECT_DOUBLE_EQ(std::get<double>(actual), std::get<double>(expected));
+    else if (std::holds_alternative<float>(expected))
+        EXPECT_FLOAT_EQ(std::get<float>(actual), std::get<float>(expected));
+    else
+        EXPECT_TRUE(actual == expected) << "value differs";
 }

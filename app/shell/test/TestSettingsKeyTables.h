@@ -31,5 +31,7 @@ const std::vector<SettingKeyCase>& ServerAnnotationKeys();
 
 // The value of the setting now.
 SettingValue CurrentValue(const SettingTarget& target);
+// Expects the setting of the key to hold `expected` (floating values nearly).
+void ExpectSetting(const SettingKeyCase& c, const SettingValue& expected);
 // Sets the setting to something else than `value`.
 void SetOtherValue(const SettingTarget& target, const SettingValue& value);

@@ -47,21 +47,9 @@ protected:
     std::vector<BoxCall> boxes;
 };
 
-void ExpectSetting(const SettingKeyCase& c, const SettingValue& expected)
-{
-    SCOPED_TRACE(std::string("[") + c.section + "] " + c.key);
-    const SettingValue actual = CurrentValue(c.target);
-    if (std::holds_alternative<double>(expected))
-        EXPECT_DOUBLE_EQ(std::get<double>(actual), std::get<double>(expected));
-    else if (std::holds_alternative<float>(expected))
-        EXPECT_FLOAT_EQ(std::get<float>(actual), std::get<float>(expected));
-    else
-        EXPECT_TRUE(actual == expected) << "value differs";
-}
-
 // A value other than the default for every key, as text for the file and as
 // the setting it should give.
-std::pair<TQVString, SettingValue> OtherValue(const SettingKeyCase& c)
+std::pair<TQVString, SettingValue> OtherMainValue(const SettingKeyCase& c)
 {
     if (TQVString(c.key) == "MiniScoutDeaktivated")
         return {"1", false};
@@ -125,12 +113,12 @@ TEST_F(MainSettingsFile, EveryKeyIsReadFromItsSection)
 {
     TIniFile ini(config.file("zuvor.ini"));
     for (const SettingKeyCase& c : MainSettingsKeys())
-        ini.WriteString(c.section, c.key, OtherValue(c).first);
+        ini.WriteString(c.section, c.key, OtherMainValue(c).first);
 
     screen->ReadSettings();
 
     for (const SettingKeyCase& c : MainSettingsKeys())
-        ExpectSetting(c, OtherValue(c).second);
+        ExpectSetting(c, OtherMainValue(c).second);
 }
 
 TEST_F(MainSettingsFile, AMissingFileGivesTheDefaults)

@@ -75,18 +75,6 @@ protected:
     std::vector<BoxCall> boxes;
 };
 
-void ExpectSetting(const SettingKeyCase& c, const SettingValue& expected)
-{
-    SCOPED_TRACE(std::string("[") + c.section + "] " + c.key);
-    const SettingValue actual = CurrentValue(c.target);
-    if (std::holds_alternative<double>(expected))
-        EXPECT_DOUBLE_EQ(std::get<double>(actual), std::get<double>(expected));
-    else if (std::holds_alternative<float>(expected))
-        EXPECT_FLOAT_EQ(std::get<float>(actual), std::get<float>(expected));
-    else
-        EXPECT_TRUE(actual == expected) << "value differs";
-}
-
 bool IsSymbol(const TQVString& key)
 {
     return key.endsWith("Symbol");
@@ -94,7 +82,7 @@ bool IsSymbol(const TQVString& key)
 
 // A value other than the default for every key, as text for the file and as
 // the setting it should give.
-std::pair<TQVString, SettingValue> OtherValue(const SettingKeyCase& c)
+std::pair<TQVString, SettingValue> OtherServerValue(const SettingKeyCase& c)
 {
     return std::visit(
         [&](const auto& def) -> std::pair<TQVString, SettingValue> {
@@ -163,12 +151,12 @@ TEST_F(ServerSettingsFile, EveryKeyIsReadFromItsSection)
 {
     TIniFile ini(config.file("RAZUzoruv.ini"));
     for (const SettingKeyCase& c : ServerSettingsKeys())
-        ini.WriteString(c.section, c.key, OtherValue(c).first);
+        ini.WriteString(c.section, c.key, OtherServerValue(c).first);
 
     Read();
 
     for (const SettingKeyCase& c : ServerSettingsKeys())
-        ExpectSetting(c, OtherValue(c).second);
+        ExpectSetting(c, OtherServerValue(c).second);
 }
 
 TEST_F(ServerSettingsFile, ReadAfterTheMainFileItWinsForTheSharedKeys)

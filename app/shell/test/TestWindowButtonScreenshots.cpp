@@ -36,12 +36,12 @@ using namespace shelltest;
 
 namespace {
 
-constexpr int ShotWidth = 1920;
-constexpr int ShotHeight = 1080;
+constexpr int ButtonShotWidth = 1920;
+constexpr int ButtonShotHeight = 1080;
 // Left edges of the corner buttons 1, 2 and 3 on a 1920-pixel strip.
 constexpr int CornerButtonX[] = {1866, 1829, 1792};
 
-std::string ScreenshotFolder()
+std::string ButtonScreenshotFolder()
 {
     return (std::filesystem::path(DEVODIR_PROGRAM).parent_path().parent_path() / "screenshots").string();
 }
@@ -55,7 +55,7 @@ bool IsBlack(const QImage& shot, int x, int y)
 // the three button cells from 1792 to the right end of button 1.
 bool ShowsTheCornerStrip(const QImage& shot)
 {
-    if (shot.width() != ShotWidth || shot.height() != ShotHeight)
+    if (shot.width() != ButtonShotWidth || shot.height() != ButtonShotHeight)
         return false;
     for (int x = 1700; x < CornerButtonX[2]; ++x)
         for (int y = 0; y < 17; ++y)
@@ -90,7 +90,7 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& name
 
 std::string ScreenArgument()
 {
-    return "-screen 0 " + std::to_string(ShotWidth) + "x" + std::to_string(ShotHeight) + "x24 -br";
+    return "-screen 0 " + std::to_string(ButtonShotWidth) + "x" + std::to_string(ButtonShotHeight) + "x24 -br";
 }
 
 // ---- the program's corner strip ----------------------------------------------
@@ -115,8 +115,8 @@ TEST(CornerButtonsXvfbChild, WatchesTheStrip)
         if (!seen)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    std::filesystem::create_directories(ScreenshotFolder());
-    last.save(QString::fromStdString(ScreenshotFolder() + "/corner-buttons.png"), "PNG");
+    std::filesystem::create_directories(ButtonScreenshotFolder());
+    last.save(QString::fromStdString(ButtonScreenshotFolder() + "/corner-buttons.png"), "PNG");
     writeFile(out, std::string("strip ") + (seen ? "seen" : "not seen") + "\n");
 }
 
@@ -170,7 +170,7 @@ TEST(WindowButtonScreenshots, DiscModeCornerButtons)
                                                  environment, log);
     ASSERT_EQ(status, 0) << readFile(log);
     EXPECT_EQ(readFile(work.file("seen.txt")), "strip seen\n") << readFile(log);
-    EXPECT_TRUE(std::filesystem::exists(ScreenshotFolder() + "/corner-buttons.png"));
+    EXPECT_TRUE(std::filesystem::exists(ButtonScreenshotFolder() + "/corner-buttons.png"));
 }
 
 // ---- the hint window over a form with resize borders --------------------------
@@ -214,8 +214,8 @@ TEST(HintGripsXvfbChild, ShowsTheHintAndTheBorders)
     QCoreApplication::sendEvent(control, &ask);
     settle();
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    std::filesystem::create_directories(ScreenshotFolder());
-    shot.save(QString::fromStdString(ScreenshotFolder() + "/hint-grips.png"), "PNG");
+    std::filesystem::create_directories(ButtonScreenshotFolder());
+    shot.save(QString::fromStdString(ButtonScreenshotFolder() + "/hint-grips.png"), "PNG");
 
     THintWindow* hint = Application->HintWindow();
     seen << "hint " << (hint != nullptr && hint->isVisible() ? "shown" : "not shown") << "\n";
@@ -262,7 +262,7 @@ TEST(WindowButtonScreenshots, HintWindowAndResizeBorders)
                                                "hint width fits the text\n"
                                                "borders yes\n")
         << readFile(log);
-    EXPECT_TRUE(std::filesystem::exists(ScreenshotFolder() + "/hint-grips.png"));
+    EXPECT_TRUE(std::filesystem::exists(ButtonScreenshotFolder() + "/hint-grips.png"));
 }
 
 } // namespace

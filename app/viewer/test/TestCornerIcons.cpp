@@ -20,7 +20,7 @@ using painttest::PaintFixture;
 using viewertest::ScopedGlobal;
 
 const QColor IconFill(173, 216, 230);
-const QColor Background(1, 2, 3);
+const QColor IconBackground(1, 2, 3);
 
 // ---- cells -------------------------------------------------------------------------
 
@@ -86,7 +86,7 @@ protected:
                           static_cast<uint32_t>(FontQuality), DEFAULT_PITCH, overlayFace ? name : "Arial");
     }
 
-    QImage draw(const std::function<void(HDC)>& routine, QColor fill = Background, int32_t w = 200, int32_t h = 100)
+    QImage draw(const std::function<void(HDC)>& routine, QColor fill = IconBackground, int32_t w = 200, int32_t h = 100)
     {
         QImage picture = canvas(w, h, fill);
         DeviceContext dc(&picture);
@@ -155,8 +155,8 @@ TEST_F(CornerIconPictures, EveryLetterBadgeInBothLooks)
             EXPECT_EQ(picture.pixelColor(left + 3, top + height / 2), fill);
             EXPECT_EQ(picture.pixelColor(left + width - 3, top + height / 2), fill);
             // Outside the cell nothing changed.
-            EXPECT_EQ(picture.pixelColor(left - 2, top + height / 2), Background);
-            EXPECT_EQ(picture.pixelColor(left + width + 2, top + height / 2), Background);
+            EXPECT_EQ(picture.pixelColor(left - 2, top + height / 2), IconBackground);
+            EXPECT_EQ(picture.pixelColor(left + width + 2, top + height / 2), IconBackground);
             // The letter in the other colour.
             auto inked = [&](QColor c) { return inverted ? !dark(c) : dark(c); };
             EXPECT_GT(boxOf(picture, inner, inked).width(), 3);
@@ -200,7 +200,7 @@ TEST_F(CornerIconPictures, SyncCellStaysEmptyWhileTheSeriesIsNotSynchronised)
 {
     store.GetSerieBilder(Slot)->SyncScroll = false;
     const QImage picture = draw([&](HDC dc) { viewer->DrawSyncIcon(dc, 40, 20, 22, 30); });
-    EXPECT_TRUE(picture == canvas(200, 100, Background));
+    EXPECT_TRUE(picture == canvas(200, 100, IconBackground));
 }
 
 TEST_F(CornerIconPictures, CrossOfWidth15IsDrawn14WideAndMovedInWhenClear)
@@ -210,7 +210,7 @@ TEST_F(CornerIconPictures, CrossOfWidth15IsDrawn14WideAndMovedInWhenClear)
         SCOPED_TRACE(coupled ? "whole series" : "single image");
         store.GetSerieBilder(Slot)->ShareChanges = coupled;
         const QImage picture = draw([&](HDC dc) { viewer->DrawSeriesCouplingIcon(dc, 40, 20, 15, 10); });
-        const QRect box = boxOf(picture, picture.rect(), [](QColor c) { return c != Background; });
+        const QRect box = boxOf(picture, picture.rect(), [](QColor c) { return c != IconBackground; });
         if (coupled) {
             EXPECT_EQ(box, QRect(QPoint(40, 10), QPoint(54, 30)));
             EXPECT_EQ(picture.pixelColor(44, 14), IconFill);
@@ -324,7 +324,7 @@ TEST_F(CornerIconPictures, CornerIconRectUsesTheOverlayLineHeightOfImageOne)
 
 TEST_F(CornerIconPictures, AFirstTileOf216By216TakesTheThumbnailLineHeight)
 {
-    QImage thumbnail = canvas(216, 216, Background);
+    QImage thumbnail = canvas(216, 216, IconBackground);
     DeviceContext small(&thumbnail);
     const int32_t thumbnailLine = viewer->GetOverlayLineHeight(&small, Slot, 1);
     const int32_t screenLine = viewer->GetOverlayLineHeight(nullptr, Slot, 1);

@@ -24,9 +24,9 @@ namespace {
 using coordstest::ViewerWithForm;
 using viewertest::ScopedGlobal;
 
-constexpr int32_t Axial = 6;      // the source series: slice i at z = i mm
+constexpr int32_t AxialSeries = 6;      // the source series: slice i at z = i mm
 constexpr int32_t Localiser = 4;   // the viewer's own series slot
-constexpr QRgb Background = 0xFF102030;
+constexpr QRgb ScoutBackground = 0xFF102030;
 constexpr COLORREF ActiveRed = RGB(255, 0, 0);
 constexpr COLORREF PlainGreen = RGB(0, 255, 0);
 constexpr COLORREF LabelBlue = RGB(0, 0, 255);
@@ -97,11 +97,11 @@ protected:
 
     void axialSeries(int32_t count)
     {
-        store.AllocSeries(Axial, count);
-        store.GetSerieBilder(Axial)->ImageCount = count;
-        store.GetSerieBilder(Axial)->ShowAllScoutLines = true;
+        store.AllocSeries(AxialSeries, count);
+        store.GetSerieBilder(AxialSeries)->ImageCount = count;
+        store.GetSerieBilder(AxialSeries)->ShowAllScoutLines = true;
         for (int32_t i = 1; i <= count; ++i)
-            plane(Axial, i, {0, 0, float(i)}, {1, 0, 0}, {0, 1, 0}, i);
+            plane(AxialSeries, i, {0, 0, float(i)}, {1, 0, 0}, {0, 1, 0}, i);
     }
 
     // Paints the localiser's scout lines at zoom 2 with the image's origin at
@@ -110,7 +110,7 @@ protected:
     {
         EXPECT_NE(realAddScanLines, nullptr) << "libZirivavV.so is not built beside the program";
         QImage picture(160, 160, QImage::Format_RGB32);
-        picture.fill(Background);
+        picture.fill(ScoutBackground);
         {
             DeviceContext dc(&picture);
             TFORM_MAIN::TilePaint paint;
@@ -146,7 +146,7 @@ protected:
 
     TImagingEntries entries;
     ScopedGlobal<ColorSet> colours{ActiveColorSet, ScreenColorSet};
-    ScopedGlobal<int32_t> activeSeries{LastActiveSeries, Axial};
+    ScopedGlobal<int32_t> activeSeries{LastActiveSeries, AxialSeries};
     ScopedGlobal<int32_t> activeImage{LastActiveImage, 20};
     ScopedGlobal<bool> reduce{ReduceVisibleScanlines, true};
     ScopedGlobal<bool> strict{FrameOfRefStrict, false};
@@ -176,8 +176,8 @@ TEST_F(ScoutPaint, EverySecondSliceOfFortyFivePlusFirstLastAndActive)
     EXPECT_TRUE(store.GetDataChange(Localiser, 1)->ScoutLinesDrawn);
     // The lines span the displayed image and nothing beyond it.
     EXPECT_EQ(QColor(picture.pixel(137, rowOf(20))), coordstest::colourOf(ActiveRed));
-    EXPECT_EQ(picture.pixel(5, rowOf(20)), Background);
-    EXPECT_EQ(picture.pixel(150, rowOf(20)), Background);
+    EXPECT_EQ(picture.pixel(5, rowOf(20)), ScoutBackground);
+    EXPECT_EQ(picture.pixel(150, rowOf(20)), ScoutBackground);
 }
 
 TEST_F(ScoutPaint, TheLinesFollowTheImageBeyondTheTileEdge)
@@ -219,23 +219,23 @@ TEST_F(ScoutPaint, GatesOfTheTileLines)
         float AxialSpacing;
         bool Lines, Mismatch;
     } const cases[] = {
-        {"lines", true, false, Axial, "1.2.840.99.1", false, 1.0f, true, false},
-        {"permanent flag", false, true, Axial, "1.2.840.99.1", false, 1.0f, true, false},
-        {"no flag", false, false, Axial, "1.2.840.99.1", false, 1.0f, false, false},
+        {"lines", true, false, AxialSeries, "1.2.840.99.1", false, 1.0f, true, false},
+        {"permanent flag", false, true, AxialSeries, "1.2.840.99.1", false, 1.0f, true, false},
+        {"no flag", false, false, AxialSeries, "1.2.840.99.1", false, 1.0f, false, false},
         {"the source series itself", true, true, Localiser, "1.2.840.99.1", false, 1.0f, false, false},
-        {"other frame, same study", true, false, Axial, "7.7", false, 1.0f, true, true},
-        {"other frame, strict", true, false, Axial, "7.7", true, 1.0f, false, false},
-        {"no pixel spacing", true, false, Axial, "1.2.840.99.1", false, 0.0f, false, false},
+        {"other frame, same study", true, false, AxialSeries, "7.7", false, 1.0f, true, true},
+        {"other frame, strict", true, false, AxialSeries, "7.7", true, 1.0f, false, false},
+        {"no pixel spacing", true, false, AxialSeries, "1.2.840.99.1", false, 0.0f, false, false},
     };
     for (const Case& c : cases) {
         store.GetSerieBilder(Localiser)->ShowScoutLines = c.ShowScoutLines;
         store.GetSerieBilder(Localiser)->ScoutLinesAlways = c.Always;
         LastActiveSeries = c.ActiveSeries;
-        LastActiveImage = c.ActiveSeries == Axial ? 20 : 1;
+        LastActiveImage = c.ActiveSeries == AxialSeries ? 20 : 1;
         FrameOfRefStrict = c.Strict;
         for (int32_t i = 1; i <= 45; ++i) {
-            store.GetDataChange(Axial, i)->FrameOfReferenceUID = c.Frame;
-            store.GetDataChange(Axial, i)->PixelSpacing = c.AxialSpacing;
+            store.GetDataChange(AxialSeries, i)->FrameOfReferenceUID = c.Frame;
+            store.GetDataChange(AxialSeries, i)->PixelSpacing = c.AxialSpacing;
         }
         TFORM_MAIN::TilePaint result;
         const QImage picture = paintLines(10, 20, &result);

@@ -20,16 +20,16 @@ using viewertest::ScopedGlobal;
 
 constexpr int32_t LocaliserSlot = 2;
 constexpr int32_t Active = 8;   // slice k lies at z = -5 k mm
-constexpr COLORREF ActiveRed = RGB(255, 0, 0);
-constexpr COLORREF PlainGreen = RGB(0, 255, 0);
+constexpr COLORREF RefreshActiveRed = RGB(255, 0, 0);
+constexpr COLORREF RefreshPlainGreen = RGB(0, 255, 0);
 
 class ScoutLineRefresh : public FloatingWindows
 {
 protected:
     ScoutLineRefresh()
     {
-        ScreenColorSet[1] = ActiveRed;
-        ScreenColorSet[2] = PlainGreen;
+        ScreenColorSet[1] = RefreshActiveRed;
+        ScreenColorSet[2] = RefreshPlainGreen;
     }
 
     // The coronal plane y = 10 mm, rows going down from z = 0 in 1 mm steps:

@@ -29,14 +29,14 @@ using bitmapstest::BitmapsFixture;
 using viewertest::ScopedGlobal;
 
 constexpr int32_t Companion = 3;   // Slot + 1
-constexpr int32_t Slices = 20;     // axial slice i at z = i mm
+constexpr int32_t ScoutSlices = 20;     // axial slice i at z = i mm
 constexpr int32_t Shown = 10;      // the painted slice
 constexpr const char* Study = "1.2.840.99";
 constexpr const char* Frame = "1.2.840.99.1";
-constexpr COLORREF ActiveRed = RGB(255, 0, 0);
-constexpr COLORREF PlainGreen = RGB(0, 255, 0);
+constexpr COLORREF ThumbActiveRed = RGB(255, 0, 0);
+constexpr COLORREF ThumbPlainGreen = RGB(0, 255, 0);
 constexpr COLORREF TextYellow = RGB(255, 255, 0);
-constexpr COLORREF OutlineMagenta = RGB(255, 0, 255);
+constexpr COLORREF ThumbOutlineMagenta = RGB(255, 0, 255);
 const std::string TestFiles = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
 
 QRgb rgbOf(COLORREF c)
@@ -49,7 +49,7 @@ bool isColour(const QImage& picture, int32_t x, int32_t y, COLORREF colour)
     return picture.rect().contains(x, y) && (picture.pixel(x, y) | 0xFF000000) == rgbOf(colour);
 }
 
-bool colourNear(const QImage& picture, int32_t x, int32_t y, COLORREF colour, int32_t radius = 1)
+bool scoutColourNear(const QImage& picture, int32_t x, int32_t y, COLORREF colour, int32_t radius = 1)
 {
     for (int32_t dy = -radius; dy <= radius; ++dy)
         for (int32_t dx = -radius; dx <= radius; ++dx)
@@ -77,7 +77,7 @@ std::vector<int32_t> rowsOf(const QImage& picture, int32_t x, int32_t top, int32
     return rows;
 }
 
-void keepShot(const QImage& picture, const std::string& name)
+void keepScoutShot(const QImage& picture, const std::string& name)
 {
     if (const char* folder = std::getenv("DEVODIR_SHOTS"))
         picture.save(QString::fromStdString(std::string(folder) + "/" + name + ".png"));
@@ -90,8 +90,8 @@ protected:
     {
         useRealLibrary();
         ScreenColorSet[0] = RGB(0, 0, 255);
-        ScreenColorSet[1] = ActiveRed;
-        ScreenColorSet[2] = PlainGreen;
+        ScreenColorSet[1] = ThumbActiveRed;
+        ScreenColorSet[2] = ThumbPlainGreen;
         ScreenColorSet[6] = TextYellow;
         ScreenColorSet[9] = RGB(1, 2, 3);
         axialSeries();
@@ -135,8 +135,8 @@ protected:
 
     void axialSeries()
     {
-        allocate(Slot, Slices);
-        for (int32_t i = 1; i <= Slices; ++i)
+        allocate(Slot, ScoutSlices);
+        for (int32_t i = 1; i <= ScoutSlices; ++i)
             image(Slot, i, {0, 0, float(i)}, {1, 0, 0}, {0, 1, 0}, i, 120);
     }
 
@@ -186,7 +186,7 @@ protected:
         return viewer->TextHeightInFont("9", font.get()) + 4;
     }
 
-    ScopedGlobal<uint32_t> outline{colTextAnnotation, OutlineMagenta};
+    ScopedGlobal<uint32_t> outline{colTextAnnotation, ThumbOutlineMagenta};
     ScopedGlobal<ColorSet> screen{ScreenColorSet, ScreenColorSet};
     ScopedGlobal<ColorSet> active{ActiveColorSet, ActiveColorSet};
     ScopedGlobal<bool> strict{FrameOfRefStrict, false};
@@ -225,7 +225,7 @@ TEST_F(ScoutThumbnail, IsDrawnOnlyWhenAllItsConditionsHold)
         const TFORM_MAIN::TilePaint result = step(picture, ended);
         EXPECT_FALSE(ended);
         EXPECT_EQ(result.ScoutThumbnailDrawn, c.Drawn);
-        EXPECT_EQ(colourNear(picture, 2, 60, OutlineMagenta), c.Drawn);
+        EXPECT_EQ(scoutColourNear(picture, 2, 60, ThumbOutlineMagenta), c.Drawn);
         // Back to the state every case starts from.
         if (!store.IsSeriesLoaded(Companion)) {
             allocate(Companion, 2);
@@ -246,14 +246,14 @@ TEST_F(ScoutThumbnail, SmallTilesOfAGridHaveNone)
 {
     viewer->TileLayoutCode = 5;   // 2 x 2
     const QImage picture = paint(240);
-    EXPECT_FALSE(colourNear(picture, 2, 40, OutlineMagenta));
+    EXPECT_FALSE(scoutColourNear(picture, 2, 40, ThumbOutlineMagenta));
 }
 
 TEST_F(ScoutThumbnail, SitsUnderTheIconBandWithItsLabelsAndOutline)
 {
     store.GetDataChange(Slot, 1)->ScoutCandidates = {"1", "2"};
     const QImage picture = paint();
-    keepShot(picture, "scout-thumbnail");
+    keepScoutShot(picture, "scout-thumbnail");
     const int32_t tw = 128;   // 25 % of 512
     const int32_t th = 128;   // the scout's aspect
     const int32_t y0 = bandHeight();
@@ -262,11 +262,11 @@ TEST_F(ScoutThumbnail, SitsUnderTheIconBandWithItsLabelsAndOutline)
     // The scout picture (grey 100 of the palette's 250) under the band.
     EXPECT_NEAR(qGray(picture.pixel(100, y0 + 4)), 102, 6);
     // The outline from (2, 2) to (tw - 1, th + y0 - 1).
-    EXPECT_TRUE(colourNear(picture, 2, y0 + 40, OutlineMagenta));
-    EXPECT_TRUE(colourNear(picture, tw - 1, y0 + 40, OutlineMagenta));
-    EXPECT_TRUE(colourNear(picture, 100, th + y0 - 1, OutlineMagenta));
-    EXPECT_TRUE(colourNear(picture, 100, 2, OutlineMagenta));
-    EXPECT_FALSE(colourNear(picture, tw + 3, y0 + 40, OutlineMagenta));
+    EXPECT_TRUE(scoutColourNear(picture, 2, y0 + 40, ThumbOutlineMagenta));
+    EXPECT_TRUE(scoutColourNear(picture, tw - 1, y0 + 40, ThumbOutlineMagenta));
+    EXPECT_TRUE(scoutColourNear(picture, 100, th + y0 - 1, ThumbOutlineMagenta));
+    EXPECT_TRUE(scoutColourNear(picture, 100, 2, ThumbOutlineMagenta));
+    EXPECT_FALSE(scoutColourNear(picture, tw + 3, y0 + 40, ThumbOutlineMagenta));
     // "×" right-aligned at tw - 2, "« 1 »" centred at tw / 2.
     EXPECT_GT(countColour(picture, QRect(tw - 14, 1, 12, y0), TextYellow), 3);
     EXPECT_EQ(countColour(picture, QRect(tw, 0, 10, y0), TextYellow), 0);
@@ -297,7 +297,7 @@ TEST_F(ScoutThumbnail, OnTheDragPictureAndWhilePrintingItSitsAtTheTopWithoutLabe
         viewer->PrintPageLayout = c.PrintPage;
         const QImage picture = paint(c.Side, c.Mode);
         viewer->PrintPageLayout = false;
-        EXPECT_TRUE(colourNear(picture, c.Tw / 2, c.Tw - 1, OutlineMagenta));   // th - 1 at y0 = 0
+        EXPECT_TRUE(scoutColourNear(picture, c.Tw / 2, c.Tw - 1, ThumbOutlineMagenta));   // th - 1 at y0 = 0
         EXPECT_NEAR(qGray(picture.pixel(c.Tw / 2, 4)), 102, 6);
         EXPECT_EQ(countColour(picture, QRect(0, 0, c.Tw, 14), TextYellow), 0);
     }
@@ -306,19 +306,19 @@ TEST_F(ScoutThumbnail, OnTheDragPictureAndWhilePrintingItSitsAtTheTopWithoutLabe
 TEST_F(ScoutThumbnail, TheLocaliserShowsTheFirstLastAndActiveLinesScaledToTheThumbnail)
 {
     const QImage picture = paint();
-    keepShot(picture, "scout-thumbnail-lines");
+    keepScoutShot(picture, "scout-thumbnail-lines");
     const int32_t y0 = bandHeight();
     // k = 128 / 64 = 2: slice z lies on thumbnail row y0 + 2 (50 - z).
     const int32_t x = 100;
-    const std::vector<int32_t> green = rowsOf(picture, x, y0, y0 + 127, PlainGreen);
-    const std::vector<int32_t> red = rowsOf(picture, x, y0, y0 + 127, ActiveRed);
+    const std::vector<int32_t> green = rowsOf(picture, x, y0, y0 + 127, ThumbPlainGreen);
+    const std::vector<int32_t> red = rowsOf(picture, x, y0, y0 + 127, ThumbActiveRed);
     ASSERT_FALSE(green.empty());
     ASSERT_FALSE(red.empty());
     const auto near = [](const std::vector<int32_t>& rows, int32_t y) {
         return std::any_of(rows.begin(), rows.end(), [y](int32_t r) { return std::abs(r - y) <= 2; });
     };
     EXPECT_TRUE(near(green, y0 + 2 * (50 - 1))) << "first slice";
-    EXPECT_TRUE(near(green, y0 + 2 * (50 - Slices))) << "last slice";
+    EXPECT_TRUE(near(green, y0 + 2 * (50 - ScoutSlices))) << "last slice";
     EXPECT_TRUE(near(red, y0 + 2 * (50 - Shown))) << "shown slice";
     // Nothing else: every line pixel is one of the three rows.
     for (int32_t r : green)
@@ -328,8 +328,8 @@ TEST_F(ScoutThumbnail, TheLocaliserShowsTheFirstLastAndActiveLinesScaledToTheThu
 
     // The first slice painted: its own line is the red one, no green there.
     const QImage first = paint(512, 0, 1);
-    EXPECT_FALSE(near(rowsOf(first, x, y0, y0 + 127, PlainGreen), y0 + 98));
-    EXPECT_TRUE(near(rowsOf(first, x, y0, y0 + 127, ActiveRed), y0 + 98));
+    EXPECT_FALSE(near(rowsOf(first, x, y0, y0 + 127, ThumbPlainGreen), y0 + 98));
+    EXPECT_TRUE(near(rowsOf(first, x, y0, y0 + 127, ThumbActiveRed), y0 + 98));
 }
 
 TEST_F(ScoutThumbnail, AnotherFrameOfReferenceOfTheStudyDrawsAndWarns)
@@ -370,7 +370,7 @@ TEST_F(ScoutThumbnail, AForeignScoutInMemoryGivesWayToTheNextCandidateInOneRepai
     QCoreApplication::processEvents();
     EXPECT_EQ(log.count("Paint GetClipBox"), 1u);
     const QImage tile = viewer->PAN_TEMP_1->Picture().convertToFormat(QImage::Format_RGB32);
-    EXPECT_TRUE(colourNear(tile, 2, 60, OutlineMagenta));
+    EXPECT_TRUE(scoutColourNear(tile, 2, 60, ThumbOutlineMagenta));
     EXPECT_EQ(store.GetSerieBilder(Slot)->ScoutImage, 2);
 }
 
@@ -385,7 +385,7 @@ TEST_F(ScoutThumbnail, WithNoCandidateLeftTheThumbnailDisappears)
     EXPECT_FALSE(viewer->ScoutInsetShown);
     QCoreApplication::processEvents();
     const QImage next = paint();
-    EXPECT_FALSE(colourNear(next, 2, 60, OutlineMagenta));
+    EXPECT_FALSE(scoutColourNear(next, 2, 60, ThumbOutlineMagenta));
 }
 
 TEST_F(ScoutThumbnail, AForeignScoutNotInMemoryIsShownWithoutLines)
@@ -405,8 +405,8 @@ TEST_F(ScoutThumbnail, AForeignScoutNotInMemoryIsShownWithoutLines)
     EXPECT_TRUE(viewer->ScoutInsetShown);
     const int32_t y0 = bandHeight();
     const QRect inside(4, y0 + 2, 120, 120);
-    EXPECT_EQ(countColour(picture, inside, PlainGreen), 0);
-    EXPECT_EQ(countColour(picture, inside, ActiveRed), 0);
+    EXPECT_EQ(countColour(picture, inside, ThumbPlainGreen), 0);
+    EXPECT_EQ(countColour(picture, inside, ThumbActiveRed), 0);
     EXPECT_EQ(picture.pixel(64, y0 + 64) | 0xFF000000, qRgb(0, 0, 0));
 }
 
@@ -429,7 +429,7 @@ TEST_F(ScoutThumbnail, ANonDicomScoutFileLogsTheLoadAndLeavesTheThumbnailEmpty)
     EXPECT_TRUE(result.ScoutThumbnailDrawn);
     EXPECT_EQ(store.GetSerieBilder(Slot)->ScoutImage, 1);
     EXPECT_EQ(picture.pixel(64, bandHeight() + 64) | 0xFF000000, qRgb(0, 0, 0));
-    EXPECT_EQ(countColour(picture, QRect(4, bandHeight() + 2, 120, 120), ActiveRed), 0);
+    EXPECT_EQ(countColour(picture, QRect(4, bandHeight() + 2, 120, 120), ThumbActiveRed), 0);
 }
 
 TEST_F(ScoutThumbnail, AMultiFrameImageAtFrame5StillShowsTheOneFrameScout)
@@ -448,15 +448,15 @@ TEST_F(ScoutThumbnail, AMultiFrameImageAtFrame5StillShowsTheOneFrameScout)
         store.GetDataChange(Companion, i)->FrameOfReferenceUID = dose.FrameOfReferenceUID;
     }
     const QImage picture = paint();
-    keepShot(picture, "scout-thumbnail-multiframe");
+    keepScoutShot(picture, "scout-thumbnail-multiframe");
     const int32_t y0 = bandHeight();
-    EXPECT_TRUE(colourNear(picture, 2, y0 + 40, OutlineMagenta));
+    EXPECT_TRUE(scoutColourNear(picture, 2, y0 + 40, ThumbOutlineMagenta));
     EXPECT_NEAR(qGray(picture.pixel(100, y0 + 4)), 102, 6);
 }
 
 std::vector<std::array<COLORREF, 3>> colourCalls;
 
-int16_t recordColours(COLORREF text, COLORREF first, COLORREF second)
+int16_t recordThumbnailColours(COLORREF text, COLORREF first, COLORREF second)
 {
     colourCalls.push_back({text, first, second});
     return 0;
@@ -464,20 +464,20 @@ int16_t recordColours(COLORREF text, COLORREF first, COLORREF second)
 
 TEST_F(ScoutThumbnail, TheLibraryHasTheLineColoursSwappedBeforeTheActiveLine)
 {
-    form->ImagingEntries.P_SetDefaultColors = &recordColours;
+    form->ImagingEntries.P_SetDefaultColors = &recordThumbnailColours;
     colourCalls.clear();
     QImage picture(512, 512, QImage::Format_RGB32);
     bool ended = true;
     step(picture, ended);
-    const std::vector<std::array<COLORREF, 3>> expected{{RGB(0, 0, 255), PlainGreen, ActiveRed},
-                                                        {RGB(0, 0, 255), ActiveRed, PlainGreen}};
+    const std::vector<std::array<COLORREF, 3>> expected{{RGB(0, 0, 255), ThumbPlainGreen, ThumbActiveRed},
+                                                        {RGB(0, 0, 255), ThumbActiveRed, ThumbPlainGreen}};
     EXPECT_EQ(expected, colourCalls);
 }
 
 // ---- scout lines on a localiser tile, end to end ------------------------------------------
 
 // Orientation values with slot `slot` (1..4) active, of kind 2 or not.
-std::array<int16_t, 9> orientationWith(int slot, bool kind2)
+std::array<int16_t, 9> thumbnailOrientationWith(int slot, bool kind2)
 {
     std::array<int16_t, 9> o{0, 1, 2, 3, 4, 5, 6, 7, 8};
     const int first = 2 * slot - 1;
@@ -504,7 +504,7 @@ protected:
     }
 
     // The localiser's picture as stored: grey, with a bright row at each of
-    // the slices 1, Shown and Slices (the coronal rows go down from z = 50),
+    // the slices 1, Shown and ScoutSlices (the coronal rows go down from z = 50),
     // a bright band along the head (top) edge and a lighter one along the
     // patient's right (left) edge.
     void storedPicture()
@@ -515,7 +515,7 @@ protected:
         for (int32_t r = 0; r < 64; ++r) {
             const int32_t y = 63 - r;
             const int32_t z = 50 - y;
-            const bool marker = z == 1 || z == Shown || z == Slices || y < 3;
+            const bool marker = z == 1 || z == Shown || z == ScoutSlices || y < 3;
             std::vector<uint8_t> line(64, marker ? 250 : 100);
             if (!marker)
                 std::fill(line.begin(), line.begin() + 3, uint8_t(180));
@@ -581,7 +581,7 @@ TEST_F(LocaliserTile, TheLinesLieOnTheMarkerRowsInEveryOrientationStateAndBeyond
         SCOPED_TRACE("slot " + std::to_string(c.Slot) + (c.Kind2 ? " kind 2" : "") +
                      (c.ZoomedAndPanned ? " zoomed and panned" : ""));
         DataChange& change = *store.GetDataChange(Companion, 1);
-        const std::array<int16_t, 9> o = orientationWith(c.Slot, c.Kind2);
+        const std::array<int16_t, 9> o = thumbnailOrientationWith(c.Slot, c.Kind2);
         std::copy(o.begin(), o.end(), change.Orientation);
         storedPicture();
         form->ApplyStoredTransforms(Companion, 1, false);
@@ -592,7 +592,7 @@ TEST_F(LocaliserTile, TheLinesLieOnTheMarkerRowsInEveryOrientationStateAndBeyond
 
         const QImage plain = paintTile(false);
         const QImage lined = paintTile(true);
-        keepShot(lined, "localiser-" + std::to_string(c.Slot) + (c.Kind2 ? "k" : "") + (c.ZoomedAndPanned ? "z" : ""));
+        keepScoutShot(lined, "localiser-" + std::to_string(c.Slot) + (c.Kind2 ? "k" : "") + (c.ZoomedAndPanned ? "z" : ""));
         const auto onMarker = [&](int32_t x, int32_t y) {
             for (int32_t dy = -2; dy <= 2; ++dy)
                 for (int32_t dx = -2; dx <= 2; ++dx)
@@ -606,8 +606,8 @@ TEST_F(LocaliserTile, TheLinesLieOnTheMarkerRowsInEveryOrientationStateAndBeyond
         // Inside the tile border.
         for (int32_t y = 4; y < Side - 4; ++y)
             for (int32_t x = 4; x < Side - 4; ++x) {
-                const bool isRed = isColour(lined, x, y, ActiveRed);
-                const bool isGreen = isColour(lined, x, y, PlainGreen);
+                const bool isRed = isColour(lined, x, y, ThumbActiveRed);
+                const bool isGreen = isColour(lined, x, y, ThumbPlainGreen);
                 red += isRed ? 1 : 0;
                 green += isGreen ? 1 : 0;
                 off += ((isRed || isGreen) && !onMarker(x, y)) ? 1 : 0;

@@ -33,18 +33,18 @@ std::unique_ptr<BQVAnnotation> distance(float millimetres)
 
 // ---- which tiles get the overlay ------------------------------------------------------
 
-struct GateCase {
+struct OverlayGateCase {
     const char* name;
     int32_t w, h;
     int32_t layoutCode;
     bool drawn;
 };
 
-class OverlayGate : public OverlayFixture, public ::testing::WithParamInterface<GateCase> {};
+class OverlayGate : public OverlayFixture, public ::testing::WithParamInterface<OverlayGateCase> {};
 
 TEST_P(OverlayGate, HeaderAndLegendTogether)
 {
-    const GateCase& c = GetParam();
+    const OverlayGateCase& c = GetParam();
     viewer->TileLayoutCode = c.layoutCode;
     entry(screen(), 0, 0, 0, "Kopf");
     store.GetSerieBilder(Slot)->ShowAnnotationLegend = true;
@@ -63,11 +63,11 @@ TEST_P(OverlayGate, HeaderAndLegendTogether)
 }
 
 INSTANTIATE_TEST_SUITE_P(Tiles, OverlayGate,
-                         ::testing::Values(GateCase{"NarrowTileOfAFourTileGrid", 240, 400, 5, false},
-                                           GateCase{"LowTileOfAFourTileGrid", 400, 280, 5, false},
-                                           GateCase{"NarrowTileAlone", 240, 400, 1, true},
-                                           GateCase{"PictureSizeInAFourTileGrid", 216, 216, 5, true}),
-                         [](const ::testing::TestParamInfo<GateCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(OverlayGateCase{"NarrowTileOfAFourTileGrid", 240, 400, 5, false},
+                                           OverlayGateCase{"LowTileOfAFourTileGrid", 400, 280, 5, false},
+                                           OverlayGateCase{"NarrowTileAlone", 240, 400, 1, true},
+                                           OverlayGateCase{"PictureSizeInAFourTileGrid", 216, 216, 5, true}),
+                         [](const ::testing::TestParamInfo<OverlayGateCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OverlayFixture, APictureOf216PixelsUsesEightPixelCharacters)
 {

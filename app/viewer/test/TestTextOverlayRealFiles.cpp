@@ -22,7 +22,7 @@ namespace {
 
 using viewertest::ScopedGlobal;
 
-const QColor TextColour(173, 216, 230);
+const QColor RealTextColour(173, 216, 230);
 
 class TextOverlayRealFiles : public readingtest::ReadingForm
 {
@@ -48,7 +48,7 @@ protected:
         int32_t n = 0;
         for (int32_t y = area.top(); y <= area.bottom(); ++y)
             for (int32_t x = area.left(); x <= area.right(); ++x)
-                n += picture.pixelColor(x, y) == TextColour ? 1 : 0;
+                n += picture.pixelColor(x, y) == RealTextColour ? 1 : 0;
         return n;
     }
 

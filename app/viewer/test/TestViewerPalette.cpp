@@ -18,7 +18,7 @@ struct Rgb {
     int r, g, b;
 };
 
-Rgb entry(const GdiPalette& palette, int i)
+Rgb paletteEntry(const GdiPalette& palette, int i)
 {
     const RGBQUAD& e = palette.Entries[static_cast<size_t>(i)];
     return Rgb{e.rgbRed, e.rgbGreen, e.rgbBlue};
@@ -61,7 +61,7 @@ protected:
         const auto blue = referenceChannel(GetBValue(w.PaletteColor1), GetBValue(w.PaletteColor2),
                                            GetBValue(w.PaletteColor3), hl, b, l, GetBValue(w.HighlightColor));
         for (int i = 0; i <= 250; ++i) {
-            const Rgb e = entry(palette, i);
+            const Rgb e = paletteEntry(palette, i);
             EXPECT_EQ(e.r, red[i]) << "entry " << i;
             EXPECT_EQ(e.g, green[i]) << "entry " << i;
             EXPECT_EQ(e.b, blue[i]) << "entry " << i;
@@ -80,7 +80,7 @@ TEST_F(ViewerPalette, DefaultColoursGiveTheTwoHalvesAndTheReservedEntries)
     const std::unique_ptr<GdiPalette> palette = v.viewer->MakePalette();
     ASSERT_EQ(palette->Entries.size(), 256u);
     const auto is = [&](int i, Rgb want) {
-        const Rgb e = entry(*palette, i);
+        const Rgb e = paletteEntry(*palette, i);
         EXPECT_EQ(e.r, want.r) << i;
         EXPECT_EQ(e.g, want.g) << i;
         EXPECT_EQ(e.b, want.b) << i;
@@ -105,12 +105,12 @@ TEST_F(ViewerPalette, HighlightBandRisesToItsColourAndFallsBack)
     v.viewer->PaletteHighlightOn = true;
     const std::unique_ptr<GdiPalette> palette = v.viewer->MakePalette();
     // Start 100, length 10, colour 255 (pure red).
-    EXPECT_EQ(entry(*palette, 100).r, 100);
-    EXPECT_EQ(entry(*palette, 109).r, 255);
-    EXPECT_EQ(entry(*palette, 109).g, 0);
-    EXPECT_EQ(entry(*palette, 110).r, 255);
-    EXPECT_EQ(entry(*palette, 119).r, entry(*palette, 120).r);
-    EXPECT_EQ(entry(*palette, 99).r, 99);
+    EXPECT_EQ(paletteEntry(*palette, 100).r, 100);
+    EXPECT_EQ(paletteEntry(*palette, 109).r, 255);
+    EXPECT_EQ(paletteEntry(*palette, 109).g, 0);
+    EXPECT_EQ(paletteEntry(*palette, 110).r, 255);
+    EXPECT_EQ(paletteEntry(*palette, 119).r, paletteEntry(*palette, 120).r);
+    EXPECT_EQ(paletteEntry(*palette, 99).r, 99);
     expectReference(*palette);
 }
 
@@ -123,7 +123,7 @@ TEST_F(ViewerPalette, BandAtTheEndStopsAtEntry255)
     v.viewer->PaletteColor3 = RGB(200, 100, 50);
     const std::unique_ptr<GdiPalette> palette = v.viewer->MakePalette();
     expectReference(*palette);
-    EXPECT_EQ(entry(*palette, 255).r, 255);   // reserved white wins
+    EXPECT_EQ(paletteEntry(*palette, 255).r, 255);   // reserved white wins
 }
 
 TEST_F(ViewerPalette, BandOfOneEntryIsItsPeak)
@@ -133,15 +133,15 @@ TEST_F(ViewerPalette, BandOfOneEntryIsItsPeak)
     v.viewer->HighlightLength = 1;
     v.viewer->HighlightColor = RGB(0, 200, 0);
     const std::unique_ptr<GdiPalette> palette = v.viewer->MakePalette();
-    EXPECT_EQ(entry(*palette, 50).g, 200);
-    EXPECT_EQ(entry(*palette, 50).r, 0);
-    // The way back is the next entry of the gradient.
+    EXPECT_EQ(paletteEntry(*palette, 50).g, 200);
+    EXPECT_EQ(paletteEntry(*palette, 50).r, 0);
+    // The way back is the next paletteEntry of the gradient.
     const std::unique_ptr<GdiPalette> plain = [&] {
         v.viewer->PaletteHighlightOn = false;
         return v.viewer->MakePalette();
     }();
-    EXPECT_EQ(entry(*palette, 51).g, entry(*plain, 52).g);
-    EXPECT_EQ(entry(*palette, 52).g, entry(*plain, 52).g);
+    EXPECT_EQ(paletteEntry(*palette, 51).g, paletteEntry(*plain, 52).g);
+    EXPECT_EQ(paletteEntry(*palette, 52).g, paletteEntry(*plain, 52).g);
 }
 
 TEST_F(ViewerPalette, BandPastThePaletteIsIgnored)

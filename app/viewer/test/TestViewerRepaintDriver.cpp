@@ -18,7 +18,7 @@ using namespace drivertest;
 namespace {
 
 constexpr int32_t Slot = 6;
-constexpr COLORREF Back = RGB(10, 120, 200);
+constexpr COLORREF DriverBack = RGB(10, 120, 200);
 
 // ---- scroll range ---------------------------------------------------------
 
@@ -178,7 +178,7 @@ TEST_F(TileContents, RepaintTilePaintsOneTileWithoutFitting)
 
 TEST_F(DriverFixture, EmptyViewportShowsTheBackgroundFramesAndNoRange)
 {
-    ScopedGlobal<uint32_t> back(colViewportBack, Back);
+    ScopedGlobal<uint32_t> back(colViewportBack, DriverBack);
     makeImages(Slot, 9);
     TFORM_MAIN* viewer = makeViewer(5, Slot);
     viewer->UpdateScrollRange();
@@ -199,7 +199,7 @@ TEST_F(DriverFixture, EmptyViewportShowsTheBackgroundFramesAndNoRange)
 
 TEST_F(DriverFixture, ClearTileLeavesHiddenTilesAlone)
 {
-    ScopedGlobal<uint32_t> back(colViewportBack, Back);
+    ScopedGlobal<uint32_t> back(colViewportBack, DriverBack);
     TFORM_MAIN* viewer = makeViewer(5, NO_SERIES_SLOT);
     TImage* tile = viewer->FindTile(2);
     tile->Picture().fill(Qt::red);

@@ -26,7 +26,7 @@ using viewertest::ScopedGlobal;
 
 namespace {
 
-const QColor Background(128, 128, 128);
+const QColor FrameBackground(128, 128, 128);
 const QColor BlackColour(0, 0, 0);
 const QColor WhiteColour(255, 255, 255);
 const QColor RedColour(255, 0, 0);
@@ -35,7 +35,7 @@ const QColor RedColour(255, 0, 0);
 class FramePicture : public ViewerWithForm
 {
 protected:
-    FramePicture() : image(canvas(40, 40, Background)) {}
+    FramePicture() : image(canvas(40, 40, FrameBackground)) {}
 
     template <class Draw>
     void draw(Draw drawing)
@@ -63,8 +63,8 @@ protected:
 TEST_F(FramePicture, FrameRectTypeTwoDrawsOnlyTheBlackTwoPixelFrame)
 {
     draw([&](HDC dc) { viewer->DrawFrameRect(dc, 10, 0, 2, 30, 30, 10); });
-    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{Background, BlackColour, BlackColour, Background, Background}));
-    EXPECT_EQ(pixel(image, 20, 20), Background);
+    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{FrameBackground, BlackColour, BlackColour, FrameBackground, FrameBackground}));
+    EXPECT_EQ(pixel(image, 20, 20), FrameBackground);
     // All four sides, corners closed.
     EXPECT_EQ(pixel(image, 30, 20), BlackColour);
     EXPECT_EQ(pixel(image, 20, 10), BlackColour);
@@ -76,7 +76,7 @@ TEST_F(FramePicture, FrameRectTypeTwoDrawsOnlyTheBlackTwoPixelFrame)
 TEST_F(FramePicture, FrameRectTypeFiveIsARedOnePixelFrameWithoutBaseFrame)
 {
     draw([&](HDC dc) { viewer->DrawFrameRect(dc, 10, 0, 5, 30, 30, 10); });
-    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{Background, Background, RedColour, Background, Background}));
+    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{FrameBackground, FrameBackground, RedColour, FrameBackground, FrameBackground}));
     EXPECT_EQ(pixel(image, 30, 20), RedColour);
     EXPECT_EQ(pixel(image, 20, 10), RedColour);
 }
@@ -95,9 +95,9 @@ TEST_P(FrameRectTypes, PenOfTheType)
     const FrameTypeCase c = GetParam();
     const ScopedGlobal<uint32_t> highlight(colTmpRahmen, 65535);
     draw([&](HDC dc) { viewer->DrawFrameRect(dc, 10, 0, c.type, 30, 30, 10); });
-    EXPECT_EQ(pixel(image, 9, 20), c.baseFrame ? BlackColour : Background);
+    EXPECT_EQ(pixel(image, 9, 20), c.baseFrame ? BlackColour : FrameBackground);
     EXPECT_EQ(pixel(image, 10, 20), colourOf(c.colour));
-    EXPECT_EQ(pixel(image, 11, 20), Background);
+    EXPECT_EQ(pixel(image, 11, 20), FrameBackground);
 }
 
 INSTANTIATE_TEST_SUITE_P(TileFrames, FrameRectTypes,
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(TileFrames, FrameRectTypes,
 TEST_F(FramePicture, FrameSegmentsTypeMinusOneDrawsBaseFrameAndBlackFrame)
 {
     draw([&](HDC dc) { viewer->DrawFrameSegments(dc, 10, 0, -1, 30, 30, 10); });
-    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{Background, BlackColour, BlackColour, Background, Background}));
+    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{FrameBackground, BlackColour, BlackColour, FrameBackground, FrameBackground}));
     EXPECT_EQ(pixel(image, 30, 20), BlackColour);
     EXPECT_EQ(pixel(image, 20, 30), BlackColour);
 }
@@ -120,7 +120,7 @@ TEST_F(FramePicture, FrameSegmentsTypeMinusOneDrawsBaseFrameAndBlackFrame)
 TEST_F(FramePicture, FrameSegmentsTypeFourIsWhiteWithoutBaseFrame)
 {
     draw([&](HDC dc) { viewer->DrawFrameSegments(dc, 10, 0, 4, 30, 30, 10); });
-    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{Background, Background, WhiteColour, Background, Background}));
+    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{FrameBackground, FrameBackground, WhiteColour, FrameBackground, FrameBackground}));
     EXPECT_EQ(pixel(image, 20, 10), WhiteColour);
     EXPECT_EQ(pixel(image, 30, 25), WhiteColour);
 }
@@ -136,9 +136,9 @@ TEST_F(FramePicture, FrameSegmentsSignalAndHighlightColours)
     draw([&](HDC dc) { viewer->DrawFrameSegments(dc, 10, 0, 3, 30, 30, 10); });
     EXPECT_EQ(pixel(image, 10, 20), QColor(10, 200, 30));
     // Type 2: the base frame only.
-    image = canvas(40, 40, Background);
+    image = canvas(40, 40, FrameBackground);
     draw([&](HDC dc) { viewer->DrawFrameSegments(dc, 10, 0, 2, 30, 30, 10); });
-    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{Background, BlackColour, BlackColour, Background, Background}));
+    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{FrameBackground, BlackColour, BlackColour, FrameBackground, FrameBackground}));
 }
 
 // The tile frame the painter draws last: on (0, 0)-(W, H) only the left and
@@ -146,18 +146,18 @@ TEST_F(FramePicture, FrameSegmentsSignalAndHighlightColours)
 // tile.
 TEST_F(ViewerWithForm, TileEdgeFrameShowsOnePixelOfTheBaseFrame)
 {
-    QImage tile = canvas(50, 40, Background);
+    QImage tile = canvas(50, 40, FrameBackground);
     {
         DeviceContext dc(&tile);
         viewer->DrawFrameSegments(&dc, 0, 0, -1, 40, 50, 0);
     }
     EXPECT_EQ(pixel(tile, 0, 20), BlackColour);
-    EXPECT_EQ(pixel(tile, 1, 20), Background);
+    EXPECT_EQ(pixel(tile, 1, 20), FrameBackground);
     EXPECT_EQ(pixel(tile, 49, 20), BlackColour);
-    EXPECT_EQ(pixel(tile, 48, 20), Background);
+    EXPECT_EQ(pixel(tile, 48, 20), FrameBackground);
     EXPECT_EQ(pixel(tile, 25, 0), BlackColour);
     EXPECT_EQ(pixel(tile, 25, 39), BlackColour);
-    EXPECT_EQ(pixel(tile, 25, 1), Background);
+    EXPECT_EQ(pixel(tile, 25, 1), FrameBackground);
 }
 
 TEST_F(FramePicture, ColourRectUsesTheColourTypeAndWidth)
@@ -189,15 +189,15 @@ TEST_F(FramePicture, ColourRectUsesTheColourTypeAndWidth)
     });
     EXPECT_EQ(pixel(image, 30, 20), QColor(200, 0, 200));
 
-    image = canvas(40, 40, Background);
+    image = canvas(40, 40, FrameBackground);
     draw([&](HDC dc) { viewer->DrawColourRect(dc, 10, 2, 0, 0, 10, 30, 30); });
     EXPECT_EQ(pixel(image, 9, 20), QColor(173, 216, 230));
     EXPECT_EQ(pixel(image, 10, 20), QColor(173, 216, 230));
 
     // Any other type: black and one pixel wide, whatever width is asked.
-    image = canvas(40, 40, Background);
+    image = canvas(40, 40, FrameBackground);
     draw([&](HDC dc) { viewer->DrawColourRect(dc, 10, 6, 0, 9, 10, 30, 30); });
-    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{Background, Background, BlackColour, Background, Background}));
+    EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{FrameBackground, FrameBackground, BlackColour, FrameBackground, FrameBackground}));
 }
 
 TEST_F(ViewerWithForm, DrawingOnNoSurfaceDoesNothing)
@@ -214,7 +214,7 @@ TEST_F(ViewerWithForm, DrawingOnNoSurfaceDoesNothing)
 
 TEST_F(ViewerWithForm, DotIsAFilledCircleWithABlackOutline)
 {
-    QImage image = canvas(100, 100, Background);
+    QImage image = canvas(100, 100, FrameBackground);
     {
         DeviceContext dc(&image);
         viewer->DrawDot(&dc, 50, 20, RGB(0, 0, 255), 40);
@@ -222,9 +222,9 @@ TEST_F(ViewerWithForm, DotIsAFilledCircleWithABlackOutline)
     }
     EXPECT_EQ(pixel(image, 50, 40), QColor(0, 0, 255));
     EXPECT_EQ(pixel(image, 40, 40), BlackColour);   // the outline at x - d/2
-    EXPECT_EQ(pixel(image, 39, 40), Background);
-    EXPECT_EQ(pixel(image, 50, 29), Background);
-    EXPECT_EQ(pixel(image, 41, 31), Background);   // outside the circle
+    EXPECT_EQ(pixel(image, 39, 40), FrameBackground);
+    EXPECT_EQ(pixel(image, 50, 29), FrameBackground);
+    EXPECT_EQ(pixel(image, 41, 31), FrameBackground);   // outside the circle
 }
 
 namespace {
@@ -271,7 +271,7 @@ private:
 class LoadingDots : public ViewerWithForm
 {
 protected:
-    LoadingDots() : data(control), savedName(CurrentDataServerName), image(canvas(200, 100, Background))
+    LoadingDots() : data(control), savedName(CurrentDataServerName), image(canvas(200, 100, FrameBackground))
     {
         server.name = "Dotserver";
         server.reconnect = false;
@@ -343,8 +343,8 @@ TEST_F(LoadingDots, ColourPerImageStateTenToARow)
     EXPECT_EQ(dot(10), WhiteColour);
     EXPECT_EQ(centre(11), QPoint(20, 30));
     EXPECT_EQ(dot(11), WhiteColour);
-    EXPECT_EQ(pixel(image, 20, 40), Background);   // no third row
-    EXPECT_EQ(pixel(image, 130, 20), Background);  // no eleventh dot in a row
+    EXPECT_EQ(pixel(image, 20, 40), FrameBackground);   // no third row
+    EXPECT_EQ(pixel(image, 130, 20), FrameBackground);  // no eleventh dot in a row
 
     // Looked up without taking; the names of server files lose their "#";
     // the images in memory are not looked up; misses are requested.
@@ -373,13 +373,13 @@ TEST_F(LoadingDots, NothingWithoutAConnectedDataServer)
     store.SetHDO(Slot, 1, GlobalAlloc(GHND, 16), true);
     control.connected = false;
     drawDots();
-    EXPECT_EQ(dot(1), Background);
-    EXPECT_EQ(dot(2), Background);
+    EXPECT_EQ(dot(1), FrameBackground);
+    EXPECT_EQ(dot(2), FrameBackground);
 
     control.connected = true;
     RemoveIODServer("Dotserver");
     drawDots();
-    EXPECT_EQ(dot(1), Background);
+    EXPECT_EQ(dot(1), FrameBackground);
     EXPECT_TRUE(data.lookups.empty());
 }
 

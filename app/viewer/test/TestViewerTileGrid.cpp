@@ -22,9 +22,9 @@ using devodirtest::LogCapture;
 
 namespace {
 
-constexpr COLORREF Back = RGB(10, 120, 200);
+constexpr COLORREF GridBack = RGB(10, 120, 200);
 
-struct GridCase {
+struct TileGridCase {
     const char* name;
     int32_t code;
     bool printPage;
@@ -38,18 +38,18 @@ struct GridCase {
     int32_t barLeft, barWidth;
 };
 
-std::ostream& operator<<(std::ostream& out, const GridCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const TileGridCase& c) { return out << c.name; }
 
-class TileGrid : public ::testing::TestWithParam<GridCase>
+class TileGrid : public ::testing::TestWithParam<TileGridCase>
 {
 protected:
     ScopedGlobal<int32_t> fontSize{ViewerTextHeight, 16};
-    ScopedGlobal<uint32_t> back{colViewportBack, Back};
+    ScopedGlobal<uint32_t> back{colViewportBack, GridBack};
 };
 
 TEST_P(TileGrid, PlacesTilesAndScrollBar)
 {
-    const GridCase& c = GetParam();
+    const TileGridCase& c = GetParam();
     ScopedGlobal<bool> onVP(ScrollBarOnVP, c.scrollBarOnVP);
     application();
     std::unique_ptr<TMonitorFormular> monitorFrame;
@@ -91,19 +91,19 @@ TEST_P(TileGrid, PlacesTilesAndScrollBar)
 INSTANTIATE_TEST_SUITE_P(
     LayoutCodes, TileGrid,
     ::testing::Values(
-        GridCase{"Code1", 1, false, true, 50, 400, 300, 5, -1, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16},
-        GridCase{"Code0IsCode1", 0, false, true, 50, 400, 300, 5, -1, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16},
-        GridCase{"Code4OneTile", 4, false, true, 50, 400, 300, 5, -1, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16},
-        GridCase{"Code9", 9, false, true, 50, 400, 300, 5, -1, 20, {0, 0, 77, 75}, {308, 225, 77, 75}, 384, 16},
-        GridCase{"Code15", 15, false, true, 50, 400, 300, 5, -1, 20, {0, 0, 96, 60}, {288, 240, 96, 60}, 384, 16},
-        GridCase{"Code9BarOff", 9, false, false, 50, 400, 300, 5, -1, 20, {0, 0, 80, 75}, {320, 225, 80, 75}, 0, 0},
-        GridCase{"LeftEdgeBarLeft", 1, false, true, 5, 400, 300, 5, -1, 1, {16, 0, 385, 300}, {16, 0, 385, 300}, 0, 16},
-        GridCase{"PrintPage", 1, true, true, 50, 200, 100, 5, -1, 1, {1, 1, 198, 98}, {1, 1, 198, 98}, 0, 0},
-        GridCase{"PrintPage2x2", 5, true, true, 50, 200, 100, 5, -1, 4, {1, 1, 98, 48}, {101, 51, 98, 48}, 0, 0},
-        GridCase{"Monitor0Layout0Left", 1, false, true, 50, 400, 300, 0, 0, 1, {16, 0, 385, 300}, {16, 0, 385, 300}, 0, 16},
-        GridCase{"Monitor1Layout2Right", 1, false, true, 5, 400, 300, 1, 2, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16},
-        GridCase{"Monitor0Layout1ByEdge", 1, false, true, 50, 400, 300, 0, 1, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16}),
-    [](const ::testing::TestParamInfo<GridCase>& info) { return std::string(info.param.name); });
+        TileGridCase{"Code1", 1, false, true, 50, 400, 300, 5, -1, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16},
+        TileGridCase{"Code0IsCode1", 0, false, true, 50, 400, 300, 5, -1, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16},
+        TileGridCase{"Code4OneTile", 4, false, true, 50, 400, 300, 5, -1, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16},
+        TileGridCase{"Code9", 9, false, true, 50, 400, 300, 5, -1, 20, {0, 0, 77, 75}, {308, 225, 77, 75}, 384, 16},
+        TileGridCase{"Code15", 15, false, true, 50, 400, 300, 5, -1, 20, {0, 0, 96, 60}, {288, 240, 96, 60}, 384, 16},
+        TileGridCase{"Code9BarOff", 9, false, false, 50, 400, 300, 5, -1, 20, {0, 0, 80, 75}, {320, 225, 80, 75}, 0, 0},
+        TileGridCase{"LeftEdgeBarLeft", 1, false, true, 5, 400, 300, 5, -1, 1, {16, 0, 385, 300}, {16, 0, 385, 300}, 0, 16},
+        TileGridCase{"PrintPage", 1, true, true, 50, 200, 100, 5, -1, 1, {1, 1, 198, 98}, {1, 1, 198, 98}, 0, 0},
+        TileGridCase{"PrintPage2x2", 5, true, true, 50, 200, 100, 5, -1, 4, {1, 1, 98, 48}, {101, 51, 98, 48}, 0, 0},
+        TileGridCase{"Monitor0Layout0Left", 1, false, true, 50, 400, 300, 0, 0, 1, {16, 0, 385, 300}, {16, 0, 385, 300}, 0, 16},
+        TileGridCase{"Monitor1Layout2Right", 1, false, true, 5, 400, 300, 1, 2, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16},
+        TileGridCase{"Monitor0Layout1ByEdge", 1, false, true, 50, 400, 300, 0, 1, 1, {0, 0, 385, 300}, {0, 0, 385, 300}, 384, 16}),
+    [](const ::testing::TestParamInfo<TileGridCase>& info) { return std::string(info.param.name); });
 
 class Viewer : public ::testing::Test
 {

@@ -19,22 +19,22 @@ using namespace drivertest;
 
 namespace {
 
-constexpr COLORREF Back = RGB(10, 120, 200);
+constexpr COLORREF ServicesBack = RGB(10, 120, 200);
 
 // ---- stored turns and flips per slot ----------------------------------------
 
 enum class Op { Flip, Reverse, Turn9000, Turn27000 };
 
-struct TurnCase {
+struct ServiceTurnCase {
     const char* name;
     int32_t slot;    // 1 to 4
     bool kind2;
     std::vector<Op> ops;
 };
 
-std::ostream& operator<<(std::ostream& out, const TurnCase& c) { return out << c.name; }
+std::ostream& operator<<(std::ostream& out, const ServiceTurnCase& c) { return out << c.name; }
 
-class StoredTransformsPerSlot : public DriverFixture, public ::testing::WithParamInterface<TurnCase>
+class StoredTransformsPerSlot : public DriverFixture, public ::testing::WithParamInterface<ServiceTurnCase>
 {
 protected:
     static constexpr int32_t Slot = 2;
@@ -62,7 +62,7 @@ protected:
 
 TEST_P(StoredTransformsPerSlot, AppliesTheSlotsOperationsInOrder)
 {
-    const TurnCase& c = GetParam();
+    const ServiceTurnCase& c = GetParam();
     loadSeries(Slot, 1);
     store.SetHDO(Slot, 1, GlobalAlloc(0, 16), false);
     store.GetControlStruct(Slot, 1)->BitDepth = 12;
@@ -115,13 +115,13 @@ TEST_P(StoredTransformsPerSlot, AppliesTheSlotsOperationsInOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Slots, StoredTransformsPerSlot,
-    ::testing::Values(TurnCase{"Slot1Kind2", 1, true, {}},
-                      TurnCase{"Slot1Other", 1, false, {Op::Flip, Op::Turn27000}},
-                      TurnCase{"Slot2Kind2", 2, true, {Op::Turn9000}}, TurnCase{"Slot2Other", 2, false, {Op::Flip}},
-                      TurnCase{"Slot3Kind2", 3, true, {Op::Flip, Op::Reverse}},
-                      TurnCase{"Slot3Other", 3, false, {Op::Flip, Op::Turn9000}},
-                      TurnCase{"Slot4Kind2", 4, true, {Op::Turn27000}},
-                      TurnCase{"Slot4Other", 4, false, {Op::Reverse}}),
+    ::testing::Values(ServiceTurnCase{"Slot1Kind2", 1, true, {}},
+                      ServiceTurnCase{"Slot1Other", 1, false, {Op::Flip, Op::Turn27000}},
+                      ServiceTurnCase{"Slot2Kind2", 2, true, {Op::Turn9000}}, ServiceTurnCase{"Slot2Other", 2, false, {Op::Flip}},
+                      ServiceTurnCase{"Slot3Kind2", 3, true, {Op::Flip, Op::Reverse}},
+                      ServiceTurnCase{"Slot3Other", 3, false, {Op::Flip, Op::Turn9000}},
+                      ServiceTurnCase{"Slot4Kind2", 4, true, {Op::Turn27000}},
+                      ServiceTurnCase{"Slot4Other", 4, false, {Op::Reverse}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- prefetching --------------------------------------------------------------
@@ -339,7 +339,7 @@ TEST_F(Prefetch, ResetRequestedFlagsAsksAgainForWhatNeverArrived)
 class Viewports : public DriverFixture
 {
 protected:
-    ScopedGlobal<uint32_t> back{colViewportBack, Back};
+    ScopedGlobal<uint32_t> back{colViewportBack, ServicesBack};
     ScopedGlobal<bool> cache{UseScrollCache, false};
     static QColor centre(TImage* tile) { return tile->Picture().pixelColor(tile->Picture().rect().center()); }
 };

@@ -25,14 +25,14 @@ namespace {
 
 using viewertest::ScopedGlobal;
 
-constexpr const char* ShotVariable = "DEVODIR_WINDOW_DRAG_SHOT";
+constexpr const char* DragShotVariable = "DEVODIR_WINDOW_DRAG_SHOT";
 constexpr int32_t ScreenWidth = 1280;
 constexpr int32_t ScreenHeight = 1024;
 
 // The part of the screen the shot keeps: the viewer and the density window.
 const QRect ShotArea(0, 0, 1000, 560);
 
-void settle(int32_t milliseconds)
+void settleDrag(int32_t milliseconds)
 {
     QElapsedTimer clock;
     clock.start();
@@ -66,7 +66,7 @@ class WindowDragShotChild : public dragtest::RealImageDrag
 // Runs in the child on the X server the parent started.
 TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
 {
-    const char* out = std::getenv(ShotVariable);
+    const char* out = std::getenv(DragShotVariable);
     if (out == nullptr)
         GTEST_SKIP() << "runs as the child of WindowDragShot.KeepsAPictureUnderXvfb";
     ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
@@ -84,7 +84,7 @@ TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
     ScopedGlobal<TDensityForm*> shown{DensityForm, &densityWindow};
     densityWindow.move(590, 40);
     densityWindow.Show();
-    settle(300);
+    settleDrag(300);
 
     // 60 pixels right and 40 up from a point in the soft tissue: a brighter,
     // narrower window (centre 40 + 46, width 400 - 62).
@@ -95,7 +95,7 @@ TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
     drag(viewer, start + QPoint(60, -40));
     ASSERT_TRUE(viewer->WindowDrag);
     EXPECT_EQ(window(1), std::make_pair(86, 338));
-    settle(300);
+    settleDrag(300);
     EXPECT_EQ(densityWindow.labViewportX->text(), QString::number(start.x() + 60));
     EXPECT_NE(densityWindow.labDensity->text(), QString("N/A"));
     EXPECT_NE(densityWindow.labDensity->text(), QString("-1"));
@@ -114,7 +114,7 @@ TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
 
 TEST(WindowDragShot, KeepsAPictureUnderXvfb)
 {
-    if (std::getenv(ShotVariable) != nullptr)
+    if (std::getenv(DragShotVariable) != nullptr)
         GTEST_SKIP() << "the child takes the shot";
     if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
         GTEST_SKIP() << "xvfb-run is not installed";
@@ -126,7 +126,7 @@ TEST(WindowDragShot, KeepsAPictureUnderXvfb)
     std::filesystem::remove(shot);
     devodirtest::TempFolder work("devodir-shot");
     const std::string log = work.file("xvfb.log");
-    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(ShotVariable) + "='" + shot.string() +
+    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(DragShotVariable) + "='" + shot.string() +
                                 "' xvfb-run -a -s '-screen 0 " + std::to_string(ScreenWidth) + "x" +
                                 std::to_string(ScreenHeight) + "x24' '" + program.string() +
                                 "' --gtest_filter=WindowDragShotChild.* > '" + log + "' 2>&1";

@@ -31,7 +31,7 @@ namespace {
 
 using viewertest::ScopedGlobal;
 
-constexpr int32_t Side = 64;
+constexpr int32_t PresetSide = 64;
 
 // The library's bitmap render with an observer that sees the image's records
 // as the painter hands them over, before the render clears their flags.
@@ -80,7 +80,7 @@ protected:
         allocate(slot, count);
         for (int32_t k = 1; k <= count; ++k) {
             const std::string path = folder.file("s" + std::to_string(slot) + "-" + std::to_string(k) + ".dcm");
-            seriestest::WriteCtSlice(path, k, Side, Side, seriesUid);
+            seriestest::WriteCtSlice(path, k, PresetSide, PresetSide, seriesUid);
             ASSERT_EQ(form->BildInSpeicher(path, false, slot, k, false), 0) << path;
             ASSERT_TRUE(IsRealHdo(store.PeekHDO(slot, k))) << path;
         }

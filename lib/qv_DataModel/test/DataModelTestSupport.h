@@ -4,11 +4,17 @@
 
 #include "DevodirTestSupport.h"
 #include "QVDataDictionary.h"
+#include "QVDicomDataElement.h"
+#include "QVDicomDataset.h"
+#include "QVXMLDataset.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <mutex>
+#include <sstream>
+#include <string>
 
 namespace dmtest {
 
@@ -29,6 +35,36 @@ inline void loadProgramDictionaries()
         ASSERT_TRUE(QVLoadDataDictionary(DEVODIR_DCMTK_DICTIONARY));
         ASSERT_TRUE(QVLoadDataDictionary((folder / "private.dic").string()));
     });
+}
+
+// Inserts one element given as text at a path.
+inline void put(IQVDataset& dataset, const QVTagAddress& address, const TQVString& text)
+{
+    const QVDicomDataElement element(address, text);
+    dataset.insertElement(&element);
+}
+
+// The dataset written as a byte stream.
+inline std::string encoded(QVDicomDataset& dataset)
+{
+    std::ostringstream out;
+    dataset.writeDatasetToStream(out);
+    return out.str();
+}
+
+// An XML document parsed from text; a text that is no document fails the test.
+inline std::unique_ptr<QVXMLDataset> parsed(const std::string& xml, const TQVString& encoding = "")
+{
+    auto dataset = std::make_unique<QVXMLDataset>();
+    dataset->memoryParse(xml, encoding);
+    EXPECT_TRUE(dataset->hasDocument()) << xml;
+    return dataset;
+}
+
+// An element path given as text, at an index.
+inline QVTagAddress path(const char* text, int index = 0)
+{
+    return QVTagAddress(TQVString(text), index);
 }
 
 } // namespace dmtest

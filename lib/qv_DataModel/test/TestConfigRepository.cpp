@@ -18,10 +18,7 @@ namespace {
 
 using devodirtest::messageOf;
 
-QVTagAddress path(const char* text)
-{
-    return QVTagAddress(TQVString(text), 0);
-}
+using dmtest::path;
 
 // A program folder of its own, registered with the repository.
 class ProgramFolder

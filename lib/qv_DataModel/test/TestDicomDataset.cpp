@@ -24,11 +24,7 @@ protected:
 
 using devodirtest::messageOf;
 
-void put(IQVDataset& dataset, const QVTagAddress& address, const TQVString& text)
-{
-    const QVDicomDataElement element(address, text);
-    dataset.insertElement(&element);
-}
+using dmtest::put;
 
 // (9911,1000) 0 / item / (9911,1090) k / item / (9911,1091)
 QVTagAddress routeEntry(int k)
@@ -49,12 +45,7 @@ QVTagAddress inEvent(unsigned short element)
     return address;
 }
 
-std::string encoded(QVDicomDataset& dataset)
-{
-    std::ostringstream out;
-    dataset.writeDatasetToStream(out);
-    return out.str();
-}
+using dmtest::encoded;
 
 DcmSequenceOfItems* sequenceIn(DcmItem* item, const DcmTagKey& key)
 {

@@ -19,11 +19,7 @@ protected:
     static void SetUpTestSuite() { dmtest::loadProgramDictionaries(); }
 };
 
-void put(IQVDataset& dataset, const QVTagAddress& address, const TQVString& text)
-{
-    const QVDicomDataElement element(address, text);
-    dataset.insertElement(&element);
-}
+using dmtest::put;
 
 QVTagAddress inItem(const DcmTagKey& sequence, int item, const DcmTagKey& key)
 {

@@ -30,12 +30,7 @@ std::ostream& operator<<(std::ostream& os, const FileCase& c)
     return os << c.file;
 }
 
-std::string encoded(QVDicomDataset& dataset)
-{
-    std::ostringstream out;
-    dataset.writeDatasetToStream(out);
-    return out.str();
-}
+using dmtest::encoded;
 
 class RealFiles : public ::testing::TestWithParam<FileCase>
 {

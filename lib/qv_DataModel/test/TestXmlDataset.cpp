@@ -16,18 +16,9 @@ namespace {
 
 using devodirtest::messageOf;
 
-QVTagAddress path(const char* text, int index = 0)
-{
-    return QVTagAddress(TQVString(text), index);
-}
+using dmtest::path;
 
-std::unique_ptr<QVXMLDataset> parsed(const std::string& xml, const TQVString& encoding = "")
-{
-    auto dataset = std::make_unique<QVXMLDataset>();
-    dataset->memoryParse(xml, encoding);
-    EXPECT_TRUE(dataset->hasDocument()) << xml;
-    return dataset;
-}
+using dmtest::parsed;
 
 void insert(QVXMLDataset& dataset, const QVTagAddress& address, const TQVString& text)
 {

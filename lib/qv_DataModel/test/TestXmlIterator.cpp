@@ -1,17 +1,13 @@
 // The walk over an XML document.
 
+#include "DataModelTestSupport.h"
 #include "QVXMLDataset.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::unique_ptr<QVXMLDataset> parsed(const std::string& xml)
-{
-    auto dataset = std::make_unique<QVXMLDataset>();
-    dataset->memoryParse(xml, "");
-    return dataset;
-}
+using dmtest::parsed;
 
 TEST(XmlIterator, FirstNextStaysOnTheRoot)
 {

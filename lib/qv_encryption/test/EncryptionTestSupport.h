@@ -29,6 +29,15 @@ using devodirtest::SocketFile;
 using devodirtest::TempFolder;
 using devodirtest::writeFile;
 
+// The bytes written as pairs of hex digits.
+inline std::string fromHex(const std::string& hex)
+{
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
 // A zlib (RFC 1950) or gzip (RFC 1952) stream of the bytes.
 inline std::string compress(const std::string& bytes, bool gzip)
 {

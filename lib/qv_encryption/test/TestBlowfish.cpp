@@ -1,3 +1,4 @@
+#include "EncryptionTestSupport.h"
 #include "QVBlowfishEncryption.h"
 #include "QVEncryptionFactory.h"
 #include "QVException.h"
@@ -8,13 +9,7 @@
 
 namespace {
 
-std::string fromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
+using enctest::fromHex;
 
 std::string toHex(const std::string& bytes)
 {

@@ -16,13 +16,7 @@ namespace {
 
 using enctest::kKey;
 
-std::string fromHex(const std::string& hex)
-{
-    std::string bytes;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
+using enctest::fromHex;
 
 // Encrypted with another Blowfish implementation under kKey, each 32-bit
 // word's bytes reversed as the stored format has them.

@@ -21,7 +21,7 @@ using devodirtest::LogCapture;
 using evtest::readText;
 using evtest::textOf;
 
-QVDateTime dateTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, double seconds)
+QVDateTime statusDateTime(unsigned year, unsigned month, unsigned day, unsigned hour, unsigned minute, double seconds)
 {
     QVDateTime value;
     EXPECT_TRUE(value.setDateTime(year, month, day, hour, minute, seconds, 0.0));
@@ -60,7 +60,7 @@ BQVStatusEvent twoStudies()
     QVSeriesStatusInfo series;
     series.setText1("erster Text");
     series.setText2("zweiter");
-    series.setDateTime(dateTime(2019, 12, 16, 10, 5, 7.5));
+    series.setDateTime(statusDateTime(2019, 12, 16, 10, 5, 7.5));
     series.addStatusInfo(QVStatusInfo(1, 1, "Dr  Meier"));
     series.addStatusInfo(QVStatusInfo(2, 0, ""));
     QVStudyStatusInfo first;
@@ -90,7 +90,7 @@ TEST(StatusRecords, SeriesWritesText2FirstAndTwoBlanksAfterTheSeconds)
     QVSeriesStatusInfo series;
     series.setText1("A");
     series.setText2("BB");
-    series.setDateTime(dateTime(2019, 12, 16, 10, 5, 7));
+    series.setDateTime(statusDateTime(2019, 12, 16, 10, 5, 7));
     series.addStatusInfo(QVStatusInfo(1, 1, "X"));
     std::ostringstream out;
     out << series;

@@ -27,7 +27,7 @@
 
 namespace socketstest {
 
-using devodirtest::OpenedLog;
+using systemtest::OpenedLog;
 using devodirtest::readFile;
 using devodirtest::ScopedEnv;
 using devodirtest::TempFolder;

@@ -15,7 +15,7 @@ using namespace imaging_test;
 
 namespace {
 
-tagCW window(int32_t centre, int32_t width)
+tagCW fileRescaleWindow(int32_t centre, int32_t width)
 {
     tagCW cw;
     cw.Valid = 0;
@@ -28,7 +28,7 @@ tagCW window(int32_t centre, int32_t width)
 std::vector<uint8_t> picture(HGLOBAL hdo, int32_t centre, int32_t width)
 {
     BITMAPHANDLE bitmap;
-    tagCW cw = window(centre, width);
+    tagCW cw = fileRescaleWindow(centre, width);
     EXPECT_EQ(ZV_OK, Render(hdo, bitmap, &cw));
     return bitmap.Data;
 }
@@ -61,7 +61,7 @@ TEST(ConcurrentRender, DifferentHandlesRenderAtTheSameTimeAsOnOneThread)
                 for (size_t f = 0; f < std::size(kFiles); ++f) {
                     const size_t i = size_t(t) * std::size(kFiles) + f;
                     BITMAPHANDLE bitmap;
-                    tagCW cw = window(100 + 10 * t, 500);
+                    tagCW cw = fileRescaleWindow(100 + 10 * t, 500);
                     if (Render(handles[i].get(), bitmap, &cw) != ZV_OK || bitmap.Data != expected[i])
                         ++mismatches;
                     // Every few rounds the handle starts afresh, as a new series does.
@@ -87,7 +87,7 @@ TEST(ConcurrentRender, TheSameHandleFromTwoThreadsAnswersEachItsOwnWindow)
         ZvDecodedImage* kept = nullptr;
         for (int i = 0; i < 200; ++i) {
             BITMAPHANDLE bitmap;
-            tagCW cw = window(centre, width);
+            tagCW cw = fileRescaleWindow(centre, width);
             tagCtrl ctrl;
             const int16_t status = P_GenerateLeadBitmap(hdo.get(), &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr,
                                                         nullptr, nullptr, nullptr, &kept, 0, keep ? 1 : 0, nullptr);

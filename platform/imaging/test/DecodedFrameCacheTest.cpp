@@ -18,7 +18,7 @@ using namespace imaging_test;
 
 namespace {
 
-int ramp(int x, int y) { return 100 + 7 * x + 13 * y; }
+int cacheRamp(int x, int y) { return 100 + 7 * x + 13 * y; }
 int otherRamp(int x, int y) { return 3000 - 5 * x - 11 * y; }
 
 std::vector<uint8_t> greyObject(int (*value)(int, int), uint16_t size = 64)
@@ -27,7 +27,7 @@ std::vector<uint8_t> greyObject(int (*value)(int, int), uint16_t size = 64)
     return FileBytes(file);
 }
 
-tagCW window(int32_t centre, int32_t width)
+tagCW settledWindow(int32_t centre, int32_t width)
 {
     tagCW cw;
     cw.Valid = 1;
@@ -72,10 +72,10 @@ class NewWindow : public DecodedFrames, public ::testing::WithParamInterface<Win
 
 TEST_P(NewWindow, FromTheKeptValuesEqualsAFreshDecode)
 {
-    const std::vector<uint8_t> bytes = greyObject(ramp);
+    const std::vector<uint8_t> bytes = greyObject(cacheRamp);
     Hdo hdo(bytes);
     BITMAPHANDLE bitmap;
-    tagCW first = window(400, 800);
+    tagCW first = settledWindow(400, 800);
     // The first render leaves a marker, the second keeps the values.
     ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &first));
     EXPECT_EQ(0u, cache().KeptFrames());
@@ -84,10 +84,10 @@ TEST_P(NewWindow, FromTheKeptValuesEqualsAFreshDecode)
     EXPECT_GT(cache().Bytes(), 64u * 64u * sizeof(int32_t));
 
     const uint64_t hits = cache().Hits();
-    tagCW changed = window(GetParam().centre, GetParam().width);
+    tagCW changed = settledWindow(GetParam().centre, GetParam().width);
     ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &changed));
     EXPECT_EQ(hits + 1, cache().Hits());
-    EXPECT_EQ(freshRender(bytes, window(GetParam().centre, GetParam().width)), bitmap.Data);
+    EXPECT_EQ(freshRender(bytes, settledWindow(GetParam().centre, GetParam().width)), bitmap.Data);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, NewWindow,
@@ -96,10 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Windows, NewWindow,
 
 TEST_F(DecodedFrames, ChangedPixelsAreDecodedAgainAndShown)
 {
-    const std::vector<uint8_t> bytes = greyObject(ramp);
+    const std::vector<uint8_t> bytes = greyObject(cacheRamp);
     Hdo hdo(bytes);
     BITMAPHANDLE bitmap;
-    tagCW cw = window(400, 800);
+    tagCW cw = settledWindow(400, 800);
     ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &cw));
     ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &cw));
     ASSERT_EQ(1u, cache().KeptFrames());
@@ -111,8 +111,8 @@ TEST_F(DecodedFrames, ChangedPixelsAreDecodedAgainAndShown)
     const uint64_t hits = cache().Hits();
     ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &cw));
     EXPECT_EQ(hits, cache().Hits());
-    EXPECT_EQ(freshRender(other, window(400, 800)), bitmap.Data);
-    EXPECT_NE(freshRender(bytes, window(400, 800)), bitmap.Data);
+    EXPECT_EQ(freshRender(other, settledWindow(400, 800)), bitmap.Data);
+    EXPECT_NE(freshRender(bytes, settledWindow(400, 800)), bitmap.Data);
 
     // One pixel changed: the block's fingerprint moves, the frame is decoded again.
     ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &cw));
@@ -129,10 +129,10 @@ TEST_F(DecodedFrames, FramesAndHandlesAreKeptApartAndFreedWithTheirHandle)
 {
     Hdo colour = Hdo::FromFile("SC_rgb_rle_2frame.dcm");
     const std::vector<uint8_t> colourBytes = colour.Bytes();
-    const std::vector<uint8_t> greyBytes = greyObject(ramp);
+    const std::vector<uint8_t> greyBytes = greyObject(cacheRamp);
     Hdo grey(greyBytes);
     BITMAPHANDLE bitmap;
-    tagCW cw = window(400, 800);
+    tagCW cw = settledWindow(400, 800);
     for (int pass = 0; pass < 2; ++pass) {
         for (int32_t frame : {0, 1}) {
             tagCW any;
@@ -189,11 +189,11 @@ TEST_F(DecodedFrames, AFrameBlockKeepsItsDecodedFrameUntilItIsGiven)
 
 TEST_F(DecodedFrames, KeptPixelsStayWithinTheBudgetLeastRecentlyUsedFirst)
 {
-    const std::vector<uint8_t> first = greyObject(ramp);
+    const std::vector<uint8_t> first = greyObject(cacheRamp);
     const std::vector<uint8_t> second = greyObject(otherRamp);
     Hdo a(first), b(second);
     BITMAPHANDLE bitmap;
-    tagCW cw = window(400, 800);
+    tagCW cw = settledWindow(400, 800);
     ASSERT_EQ(ZV_OK, Render(a.get(), bitmap, &cw));
     ASSERT_EQ(ZV_OK, Render(a.get(), bitmap, &cw));
     const size_t one = cache().Bytes();
@@ -212,7 +212,7 @@ TEST_F(DecodedFrames, KeptPixelsStayWithinTheBudgetLeastRecentlyUsedFirst)
     hits = cache().Hits();
     ASSERT_EQ(ZV_OK, Render(a.get(), bitmap, &cw));
     EXPECT_EQ(hits, cache().Hits());
-    EXPECT_EQ(freshRender(first, window(400, 800)), bitmap.Data);
+    EXPECT_EQ(freshRender(first, settledWindow(400, 800)), bitmap.Data);
 
     // A frame larger than the whole budget is never kept.
     cache().SetBudget(16);
@@ -224,24 +224,24 @@ TEST_F(DecodedFrames, KeptPixelsStayWithinTheBudgetLeastRecentlyUsedFirst)
 
 TEST_F(DecodedFrames, ACallerThatKeepsTheFrameTakesItOutOfTheCache)
 {
-    const std::vector<uint8_t> bytes = greyObject(ramp);
+    const std::vector<uint8_t> bytes = greyObject(cacheRamp);
     Hdo hdo(bytes);
     BITMAPHANDLE bitmap;
-    tagCW cw = window(400, 800);
+    tagCW cw = settledWindow(400, 800);
     ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &cw));
     ASSERT_EQ(ZV_OK, Render(hdo.get(), bitmap, &cw));
     ASSERT_EQ(1u, cache().KeptFrames());
 
     tagCtrl ctrl;
     ZvDecodedImage* kept = nullptr;
-    cw = window(300, 200);
+    cw = settledWindow(300, 200);
     ASSERT_EQ(ZV_OK, P_GenerateLeadBitmap(hdo.get(), &bitmap, &ctrl, &cw, nullptr, nullptr, "", nullptr, nullptr,
                                           nullptr, nullptr, &kept, 0, 1, nullptr));
     ASSERT_NE(nullptr, kept);
     // One copy of the values: the caller's.
     EXPECT_EQ(0u, cache().KeptFrames());
     EXPECT_EQ(0u, cache().Bytes());
-    EXPECT_EQ(freshRender(bytes, window(300, 200)), bitmap.Data);
+    EXPECT_EQ(freshRender(bytes, settledWindow(300, 200)), bitmap.Data);
     P_DeleteImage(kept);
 }
 

@@ -21,7 +21,7 @@ using namespace imaging_test;
 
 namespace {
 
-std::string text(HGLOBAL hdo, uint16_t group, uint16_t element)
+std::string doText(HGLOBAL hdo, uint16_t group, uint16_t element)
 {
     char buffer[260] = {};
     if (P_GetDOString(hdo, group, element, buffer, sizeof(buffer)) < 0)
@@ -110,12 +110,12 @@ TEST(SecondaryCapture, MakesACompleteFileWithTheSourcesPatientAndStudy)
     GlobalUnlock(handle);
 
     Hdo capture(std::vector<uint8_t>(bytes, bytes + size));
-    EXPECT_EQ(UID_SecondaryCaptureImageStorage, text(capture.get(), 0x0008, 0x0016));
-    EXPECT_EQ("CompressedSamples^CT1", text(capture.get(), 0x0010, 0x0010));
-    EXPECT_EQ("1CT1", text(capture.get(), 0x0010, 0x0020));
-    EXPECT_EQ(text(source.get(), 0x0020, 0x000D), text(capture.get(), 0x0020, 0x000D));
-    EXPECT_EQ("7", text(capture.get(), 0x0020, 0x0013));
-    EXPECT_EQ(0, text(capture.get(), 0x0008, 0x0018).rfind("2.25.", 0));
+    EXPECT_EQ(UID_SecondaryCaptureImageStorage, doText(capture.get(), 0x0008, 0x0016));
+    EXPECT_EQ("CompressedSamples^CT1", doText(capture.get(), 0x0010, 0x0010));
+    EXPECT_EQ("1CT1", doText(capture.get(), 0x0010, 0x0020));
+    EXPECT_EQ(doText(source.get(), 0x0020, 0x000D), doText(capture.get(), 0x0020, 0x000D));
+    EXPECT_EQ("7", doText(capture.get(), 0x0020, 0x0013));
+    EXPECT_EQ(0, doText(capture.get(), 0x0008, 0x0018).rfind("2.25.", 0));
     BITMAPHANDLE bitmap;
     tagCW cw;
     ASSERT_EQ(ZV_OK, Render(capture.get(), bitmap, &cw));
@@ -151,7 +151,7 @@ TEST(SecondaryCapture, WithoutASourceAndWithoutOutputPointers)
         std::vector<uint8_t> bytes(data, data + GlobalSize(handle));
         GlobalUnlock(handle);
         Hdo parsed(bytes);
-        EXPECT_EQ(0, text(parsed.get(), 0x0020, 0x000D).rfind("2.25.", 0));   // a study of its own
+        EXPECT_EQ(0, doText(parsed.get(), 0x0020, 0x000D).rfind("2.25.", 0));   // a study of its own
     }
     GlobalFree(handle);
 }
@@ -209,8 +209,8 @@ TEST_P(LittleEndianTest, RewritesTheBlockUncompressedWithTheSameSamples)
     const HGLOBAL handle = hdo.get();
     ASSERT_EQ(ZV_OK, P_GetDOImVrLittleEndian(handle));
     EXPECT_EQ(handle, hdo.get());
-    EXPECT_EQ(UID_LittleEndianImplicitTransferSyntax, text(handle, 0x0002, 0x0010));
-    EXPECT_EQ("CompressedSamples^MR1", text(handle, 0x0010, 0x0010));
+    EXPECT_EQ(UID_LittleEndianImplicitTransferSyntax, doText(handle, 0x0002, 0x0010));
+    EXPECT_EQ("CompressedSamples^MR1", doText(handle, 0x0010, 0x0010));
     int32_t length = 0, referenceLength = 0;
     const int32_t offset = P_GetDOOffsetEx(handle, &length);
     const int32_t referenceOffset = P_GetDOOffsetEx(reference.get(), &referenceLength);

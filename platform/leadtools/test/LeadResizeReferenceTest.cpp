@@ -18,7 +18,7 @@ using namespace leadtest;
 
 namespace {
 
-struct SizeCase {
+struct ReferenceSizeCase {
     const char* name;
     int32_t fromW, fromH, toW, toH;
 };
@@ -119,9 +119,9 @@ uint8_t NearestEntry(const BITMAPHANDLE& b, const int32_t (&bgr)[3])
     return uint8_t(best);
 }
 
-class ResizeSizes : public ::testing::TestWithParam<SizeCase> {
+class ResizeSizes : public ::testing::TestWithParam<ReferenceSizeCase> {
 protected:
-    const SizeCase& s = GetParam();
+    const ReferenceSizeCase& s = GetParam();
 };
 
 TEST_P(ResizeSizes, BilinearColourMatchesTheReference)
@@ -219,15 +219,15 @@ TEST_P(ResizeSizes, NearestPixelMatchesTheReference)
 }
 
 INSTANTIATE_TEST_SUITE_P(LeadResize, ResizeSizes,
-                         ::testing::Values(SizeCase{"Grow", 5, 4, 13, 11}, SizeCase{"Shrink", 17, 13, 6, 5},
-                                           SizeCase{"ShrinkByHalf", 16, 10, 8, 5},
-                                           SizeCase{"OneColumnTaller", 1, 7, 1, 15},
-                                           SizeCase{"OneColumnToBlock", 1, 9, 3, 4},
-                                           SizeCase{"OneRowWider", 9, 1, 20, 1}, SizeCase{"OneRowToBlock", 9, 1, 4, 3},
-                                           SizeCase{"BlockToOneRow", 6, 5, 7, 1}, SizeCase{"OnePixelToBlock", 1, 1, 5, 5},
-                                           SizeCase{"ToOnePixel", 2, 2, 1, 1}, SizeCase{"OddSizes", 7, 5, 11, 3},
-                                           SizeCase{"HeightOnly", 8, 8, 8, 13}, SizeCase{"WidthOnly", 9, 6, 4, 6},
-                                           SizeCase{"WideRows", 512, 4, 540, 5}, SizeCase{"TileSize", 97, 61, 133, 140}),
-                         [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(ReferenceSizeCase{"Grow", 5, 4, 13, 11}, ReferenceSizeCase{"Shrink", 17, 13, 6, 5},
+                                           ReferenceSizeCase{"ShrinkByHalf", 16, 10, 8, 5},
+                                           ReferenceSizeCase{"OneColumnTaller", 1, 7, 1, 15},
+                                           ReferenceSizeCase{"OneColumnToBlock", 1, 9, 3, 4},
+                                           ReferenceSizeCase{"OneRowWider", 9, 1, 20, 1}, ReferenceSizeCase{"OneRowToBlock", 9, 1, 4, 3},
+                                           ReferenceSizeCase{"BlockToOneRow", 6, 5, 7, 1}, ReferenceSizeCase{"OnePixelToBlock", 1, 1, 5, 5},
+                                           ReferenceSizeCase{"ToOnePixel", 2, 2, 1, 1}, ReferenceSizeCase{"OddSizes", 7, 5, 11, 3},
+                                           ReferenceSizeCase{"HeightOnly", 8, 8, 8, 13}, ReferenceSizeCase{"WidthOnly", 9, 6, 4, 6},
+                                           ReferenceSizeCase{"WideRows", 512, 4, 540, 5}, ReferenceSizeCase{"TileSize", 97, 61, 133, 140}),
+                         [](const ::testing::TestParamInfo<ReferenceSizeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

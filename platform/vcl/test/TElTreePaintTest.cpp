@@ -143,7 +143,7 @@ TEST_F(PaintedTree, MouseDoubleClickAndResizeReachTheirHandlers)
 }
 
 // A mouse event on the tree's rows with the buttons held.
-void SendMouse(TElTree& tree, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+void SendTreeMouse(TElTree& tree, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
 {
     QMouseEvent event(type, QPointF(at), tree.viewport()->mapToGlobal(QPointF(at)), button, held, Qt::NoModifier);
     QCoreApplication::sendEvent(tree.viewport(), &event);
@@ -163,22 +163,22 @@ TEST_F(PaintedTree, ADragStartsOnceTheHeldLeftButtonMovedPastTheDragDistanceFrom
     const int distance = QApplication::startDragDistance();
     const QPoint p = tree.ItemRect(parent).center();
 
-    SendMouse(tree, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(tree, QEvent::MouseMove, p + QPoint(distance - 1, distance - 1), Qt::NoButton, Qt::LeftButton);
+    SendTreeMouse(tree, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendTreeMouse(tree, QEvent::MouseMove, p + QPoint(distance - 1, distance - 1), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(starts, 0) << "inside the drag distance";
     // Down over the next row: the drag is still of the pressed item.
-    SendMouse(tree, QEvent::MouseMove, tree.ItemRect(child).center(), Qt::NoButton, Qt::LeftButton);
+    SendTreeMouse(tree, QEvent::MouseMove, tree.ItemRect(child).center(), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(selectedAtStart, parent);
-    SendMouse(tree, QEvent::MouseMove, p + QPoint(0, 3 * distance), Qt::NoButton, Qt::LeftButton);
+    SendTreeMouse(tree, QEvent::MouseMove, p + QPoint(0, 3 * distance), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(starts, 1) << "once per press";
-    SendMouse(tree, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    SendTreeMouse(tree, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
 
     // Across alone is enough.
-    SendMouse(tree, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-    SendMouse(tree, QEvent::MouseMove, p + QPoint(distance, 0), Qt::NoButton, Qt::LeftButton);
+    SendTreeMouse(tree, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    SendTreeMouse(tree, QEvent::MouseMove, p + QPoint(distance, 0), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(starts, 2);
-    SendMouse(tree, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    SendTreeMouse(tree, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
 }
 
 struct NoDragCase
@@ -208,14 +208,14 @@ TEST_P(NoDrag, StartsNoDrag)
     const QPoint p = GetParam().onItem ? tree.ItemRect(parent).center() : QPoint(50, 180);
     const Qt::MouseButton button = GetParam().pressed;
 
-    SendMouse(tree, QEvent::MouseButtonPress, p, button, button);
+    SendTreeMouse(tree, QEvent::MouseButtonPress, p, button, button);
     if (GetParam().releasedFirst) {
-        SendMouse(tree, QEvent::MouseButtonRelease, p, button, Qt::NoButton);
-        SendMouse(tree, QEvent::MouseMove, p + QPoint(3 * distance, 0), Qt::NoButton, Qt::NoButton);
+        SendTreeMouse(tree, QEvent::MouseButtonRelease, p, button, Qt::NoButton);
+        SendTreeMouse(tree, QEvent::MouseMove, p + QPoint(3 * distance, 0), Qt::NoButton, Qt::NoButton);
     } else {
-        SendMouse(tree, QEvent::MouseMove, p + QPoint(3 * distance, 3 * distance), Qt::NoButton, button);
+        SendTreeMouse(tree, QEvent::MouseMove, p + QPoint(3 * distance, 3 * distance), Qt::NoButton, button);
     }
-    SendMouse(tree, QEvent::MouseButtonRelease, p, button, Qt::NoButton);
+    SendTreeMouse(tree, QEvent::MouseButtonRelease, p, button, Qt::NoButton);
     EXPECT_EQ(starts, 0);
 }
 

@@ -28,7 +28,7 @@ std::vector<HWND> walk()
     return order;
 }
 
-std::vector<TQVString> walkClasses()
+std::vector<TQVString> stackedClasses()
 {
     std::vector<TQVString> names;
     EnumWindows([&](HWND window) {
@@ -97,7 +97,7 @@ TEST_F(WinStackingTest, TopmostWindowStaysAboveALaterActivatedNormalWindow)
 {
     HWND tool = makeWindow("TestTool");
     HWND frame = makeWindow("TestFrame");
-    EXPECT_EQ(walkClasses(), (std::vector<TQVString>{"TestFrame", "TestTool"}));
+    EXPECT_EQ(stackedClasses(), (std::vector<TQVString>{"TestFrame", "TestTool"}));
 
     ASSERT_TRUE(SetWindowPos(tool, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
     EXPECT_EQ(walk(), (std::vector<HWND>{tool, frame}));

@@ -77,13 +77,6 @@ std::string writeRowFile(const fs::path& folder, const std::string& name, const 
     return path;
 }
 
-std::string fileBytes(const fs::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 int64_t peakResidentKb(pid_t pid)
 {
@@ -193,7 +186,7 @@ TEST_F(ZazServerTest, FilesWholeInPartsAndAsPixelItems)
     devodirtest::writeFile((server.config() / "vwMain.ini").string(), "[Main]\n");
     Client client = connect();
 
-    const std::string ct = fileBytes(devodirtest::pydicomFile("CT_small.dcm"));
+    const std::string ct = devodirtest::readFile(devodirtest::pydicomFile("CT_small.dcm").string());
     EXPECT_EQ(ct, fileAnswer(client, "CT_small.dcm").block2);
     EXPECT_EQ(ct, fileAnswer(client, "sub\\ct.dcm").block2);
     EXPECT_EQ(ct.substr(0, 132), fileAnswer(client, "CT_small.dcm|132").block2);
@@ -207,7 +200,7 @@ TEST_F(ZazServerTest, FilesWholeInPartsAndAsPixelItems)
     ASSERT_EQ(3, P_GetFrameOffsets(nullptr, devodirtest::pydicomFile("SC_rgb_rle_2frame.dcm").c_str(), &lengths,
                                    &starts));
     ASSERT_EQ(24u, offsets.size());
-    const std::string rle = fileBytes(devodirtest::pydicomFile("SC_rgb_rle_2frame.dcm"));
+    const std::string rle = devodirtest::readFile(devodirtest::pydicomFile("SC_rgb_rle_2frame.dcm").string());
     const uint32_t expectedLengths[] = {8, 664, 664};
     for (size_t i = 0; i < 3; ++i) {
         uint32_t length = 0, offset = 0;

@@ -23,13 +23,6 @@ namespace {
 
 using namespace zaz;
 
-std::string fileBytes(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
 
 TEST(ZazSql, OnlyAnInsertWhoseWholeSourceIsAParenthesisedSelectLosesItsParentheses)
 {
@@ -121,14 +114,14 @@ TEST(ZazFiles, PixelItemsMatchTheImagingLibrary)
         const std::string file = devodirtest::pydicomFile(name).string();
         TFrameTable lengths, offsets;
         P_GetFrameOffsets(nullptr, file.c_str(), &lengths, &offsets);
-        const std::vector<ZazPixelItem> items = ScanPixelItems(fileBytes(file));
+        const std::vector<ZazPixelItem> items = ScanPixelItems(devodirtest::readFile(file.string()));
         ASSERT_EQ(lengths.size(), items.size()) << name;
         for (size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(uint32_t(lengths[i]), items[i].length) << name << " item " << i;
             EXPECT_EQ(uint64_t(offsets[i]), items[i].valueOffset) << name << " item " << i;
         }
     }
-    const std::string rle = fileBytes(devodirtest::pydicomFile("SC_rgb_rle_2frame.dcm"));
+    const std::string rle = devodirtest::readFile(devodirtest::pydicomFile("SC_rgb_rle_2frame.dcm").string());
     const auto items = ScanPixelItems(rle);
     ASSERT_EQ(3u, items.size());
     EXPECT_EQ(8u, items[0].length);
