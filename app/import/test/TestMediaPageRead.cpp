@@ -22,7 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path DicomDirTree = fs::path(devodirtest::kPydicomTestFiles) / "dicomdirtests";
+const fs::path DicomDirFolder = fs::path(devodirtest::kPydicomTestFiles) / "dicomdirtests";
 
 class MediaPageReadTest : public folderimport::FolderImportForms
 {
@@ -78,7 +78,7 @@ protected:
 TEST_F(MediaPageReadTest, AFolderPageOverADicomDirTreeShowsItsPatientsClosed)
 {
     const fs::path root = fs::path(copies.path()) / "dicomdir";
-    fs::copy(DicomDirTree, root, fs::copy_options::recursive);
+    fs::copy(DicomDirFolder, root, fs::copy_options::recursive);
     window->AddDirectoryTab(root.string(), "DICOMDIR");
     TElTabSheet* page = window->FindDriveTab(root.string());
     ASSERT_NE(page, nullptr);
