@@ -377,7 +377,7 @@ TEST_F(ScoutPaint, TheLibraryHasTheLineColoursSwappedOnlyForTheActiveLine)
 TEST_F(ScoutPaint, APrintedTileTakesThePlainLinesOfTheOtherPrintViewports)
 {
     TFORM_MAIN other(nullptr, 0, 0, 200, 200, 1, 0);
-    other.SeriesSlot = Axial;
+    other.SeriesSlot = AxialSeries;
     TFORM_MAIN empty(nullptr, 0, 0, 200, 200, 1, 0);
     empty.SeriesSlot = 999;
     std::vector<bool> asked;
@@ -415,13 +415,13 @@ TEST_F(ScoutPaint, APrintedTileTakesThePlainLinesOfTheOtherPrintViewports)
         asked.clear();
         viewer->PrintViewport = c.PrintViewport;
         viewer->ThumbnailFonts = c.ThumbnailFonts;
-        store.GetSerieBilder(Axial)->ShowScoutLines = c.OtherHasLines;
-        store.GetDataChange(Axial, 1)->FrameOfReferenceUID = c.OtherFrame;
+        store.GetSerieBilder(AxialSeries)->ShowScoutLines = c.OtherHasLines;
+        store.GetDataChange(AxialSeries, 1)->FrameOfReferenceUID = c.OtherFrame;
         const QImage picture = paintLines();
         viewer->PrintViewport = false;
         viewer->ThumbnailFonts = false;
-        store.GetSerieBilder(Axial)->ShowScoutLines = false;
-        store.GetDataChange(Axial, 1)->FrameOfReferenceUID = "1.2.840.99.1";
+        store.GetSerieBilder(AxialSeries)->ShowScoutLines = false;
+        store.GetDataChange(AxialSeries, 1)->FrameOfReferenceUID = "1.2.840.99.1";
         // Every candidate of the other viewport, plain and without a label;
         // no window of its own is asked about the pages but the walk once.
         EXPECT_EQ(c.Lines ? all : std::set<int32_t>{}, slicesIn(picture, PlainGreen));

@@ -454,24 +454,24 @@ TEST_F(ScoutThumbnail, AMultiFrameImageAtFrame5StillShowsTheOneFrameScout)
     EXPECT_NEAR(qGray(picture.pixel(100, y0 + 4)), 102, 6);
 }
 
-std::vector<std::array<COLORREF, 3>> colourCalls;
+std::vector<std::array<COLORREF, 3>> thumbnailColourCalls;
 
 int16_t recordThumbnailColours(COLORREF text, COLORREF first, COLORREF second)
 {
-    colourCalls.push_back({text, first, second});
+    thumbnailColourCalls.push_back({text, first, second});
     return 0;
 }
 
 TEST_F(ScoutThumbnail, TheLibraryHasTheLineColoursSwappedBeforeTheActiveLine)
 {
     form->ImagingEntries.P_SetDefaultColors = &recordThumbnailColours;
-    colourCalls.clear();
+    thumbnailColourCalls.clear();
     QImage picture(512, 512, QImage::Format_RGB32);
     bool ended = true;
     step(picture, ended);
     const std::vector<std::array<COLORREF, 3>> expected{{RGB(0, 0, 255), ThumbPlainGreen, ThumbActiveRed},
                                                         {RGB(0, 0, 255), ThumbActiveRed, ThumbPlainGreen}};
-    EXPECT_EQ(expected, colourCalls);
+    EXPECT_EQ(expected, thumbnailColourCalls);
 }
 
 // ---- scout lines on a localiser tile, end to end ------------------------------------------

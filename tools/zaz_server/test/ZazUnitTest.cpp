@@ -114,7 +114,7 @@ TEST(ZazFiles, PixelItemsMatchTheImagingLibrary)
         const std::string file = devodirtest::pydicomFile(name).string();
         TFrameTable lengths, offsets;
         P_GetFrameOffsets(nullptr, file.c_str(), &lengths, &offsets);
-        const std::vector<ZazPixelItem> items = ScanPixelItems(devodirtest::readFile(file.string()));
+        const std::vector<ZazPixelItem> items = ScanPixelItems(devodirtest::readFile(file));
         ASSERT_EQ(lengths.size(), items.size()) << name;
         for (size_t i = 0; i < items.size(); ++i) {
             EXPECT_EQ(uint32_t(lengths[i]), items[i].length) << name << " item " << i;
