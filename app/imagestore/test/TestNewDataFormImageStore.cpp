@@ -243,7 +243,7 @@ TEST_F(ImageStoreForm, LaterSubsystemsAreReportedAsNotBuilt)
     form->ReleaseSeries(2);
     EXPECT_FALSE(store.IsSeriesLoaded(2));
     EXPECT_TRUE(log.has("[WARN ] ViewerSeriesSlots is not built yet")) << log.text();
-    EXPECT_TRUE(log.has("[WARN ] OnSeriesReleased is not built yet")) << log.text();
+    EXPECT_FALSE(log.has("OnSeriesReleased is not built yet")) << log.text();
 }
 
 struct CapitalCase
