@@ -11,7 +11,6 @@
 #include "PrintPagesKeepSeries.h"
 #include "QVLog.h"
 #include "ScanlineReset.h"
-#include "SeriesReleaseHooks.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "ViewerSeriesSlots.h"
@@ -74,7 +73,7 @@ void TNEWDATAFORM::ReleaseSeries(int32_t series)
     if (OnSeriesReleasedCall)
         OnSeriesReleasedCall(itemData);
     else
-        ::OnSeriesReleased(itemData);
+        OnSeriesReleased(itemData);
 }
 
 void TNEWDATAFORM::ReleaseUnprintedSeries()
@@ -91,11 +90,11 @@ void TNEWDATAFORM::ReleaseUnprintedSeries()
         if (OnSeriesReleasedCall)
             OnSeriesReleasedCall(itemData);
         else
-            ::OnSeriesReleased(itemData);
+            OnSeriesReleased(itemData);
         if (OnItemReleasedCall)
             OnItemReleasedCall(itemData);
         else
-            ::OnItemReleased(itemData);
+            OnItemReleased(itemData);
     }
     if (ResetScanlineParamsCall)
         ResetScanlineParamsCall();

@@ -228,11 +228,15 @@ TEST_F(ImageStoreForm, LaterSubsystemsAreReportedAsNotBuilt)
     TraceLog log;
     form->ViewerSeriesSlotsCall = nullptr;
     form->OnSeriesReleasedCall = nullptr;
+    int32_t repaints = 0;
+    form->RepaintActivePageCall = [&] { ++repaints; };
     load(2, 1);
     form->ReleaseSeries(2);
     EXPECT_FALSE(store.IsSeriesLoaded(2));
     EXPECT_TRUE(log.has("[WARN ] ViewerSeriesSlots is not built yet")) << log.text();
-    EXPECT_TRUE(log.has("[WARN ] OnSeriesReleased is not built yet")) << log.text();
+    // The controller form's own release hook repaints the navigator's page.
+    EXPECT_FALSE(log.has("OnSeriesReleased is not built yet")) << log.text();
+    EXPECT_EQ(repaints, 1);
 }
 
 struct CapitalCase

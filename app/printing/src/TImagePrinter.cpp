@@ -13,3 +13,9 @@ void TImagePrinter::Initialize()
 {
     NOT_YET_BUILT();
 }
+
+ITemplateList* TImagePrinter::TemplateList()
+{
+    NOT_YET_BUILT();
+    return nullptr;
+}

@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+class ITemplateList;
 class TFORM_MAIN;
 struct OverlayLayout;
 
@@ -36,6 +37,8 @@ public:
     // Removes from a viewport's layout copy the entries whose texts repeat
     // across the viewports of the page.
     void RemoveSameOverlayTags(OverlayLayout& layout);
+    // The template list (zcComboBox2), or null while the window has none.
+    ITemplateList* TemplateList();
 };
 
 // The instance; null until the start-up sequence makes it.

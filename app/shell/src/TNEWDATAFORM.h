@@ -917,6 +917,43 @@ public:
     TQVString GetOverlayIniPath();
     std::shared_ptr<struct OverlayLayoutTable> OverlayLayoutData;
 
+    // The print page layout templates (100 records, made zero on first
+    // use), read by the print window and the template editor.
+    struct LayoutTemplateTable& LayoutTemplates();
+    std::shared_ptr<struct LayoutTemplateTable> LayoutTemplateData;
+    // Clears and refills the template table from GetTemplateIniPath(), then
+    // refills the print window's template list. 0, or -1 when the path is
+    // there but cannot be read (the table then stays as it was).
+    int32_t ReadLayoutTemplates();
+    // The configuration folder's "vorlagen.ini".
+    TQVString GetTemplateIniPath();
+    // The viewport number of a "VP_<n>->..." key: the digits behind the last
+    // "_" before the first "-"; 0 without "-".
+    int32_t GetVPNumber(const TQVString& key);
+    // The field a VP_ key names (1 Left .. 11 Orientation, the text behind
+    // ">" without regard to case); any other text shows the box "Rerev -
+    // Unknown Type" and gives 0.
+    int32_t GetVPKeyKind(const TQVString& key);
+    // The print window's template list, or null; empty: the print window's.
+    std::function<class ITemplateList*()> TemplateListCall;
+
+    // Marks, focuses and selects the items of the series (by its item data)
+    // in every side panel's series tree; the mark leaves the items of other
+    // series. Null does nothing.
+    void SelectSeriesTreeItem(class TItemData* itemData);
+    // Run when the image store released a series: the navigator's active
+    // page is repainted; the item data is not used.
+    void OnSeriesReleased(class TItemData* itemData);
+    // Run when the image store released a series' item: nothing.
+    void OnItemReleased(class TItemData* itemData);
+    // Run after a viewer tile painted: nothing.
+    void AfterViewportPaint();
+    // From a series slot to its scout companion's slot: always 1.
+    int32_t CompanionSlotOffset();
+    // Repaints the navigation window's active page; empty:
+    // TNavigationForm::RepaintActivePage when the window exists.
+    std::function<void()> RepaintActivePageCall;
+
     // ---- settings dialog (app/settings) -------------------------------------
 
     // ---- viewer shell (app/ui) ----------------------------------------------

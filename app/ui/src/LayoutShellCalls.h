@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-class TElTreeItem;
 class TFORM_MAIN;
 class TImage;
 
@@ -23,9 +22,6 @@ void MarkTileLayoutButtons(int32_t tileCode);
 // skin's scale factor (1.0 unless the skin sets another).
 void PaintSkinHeader(TImage* strip);
 double SkinScaleFactor();
-// TNEWDATAFORM::SelectSeriesTreeItem: selects the series' item in the side
-// panel trees.
-void SelectSeriesTreeItem(TElTreeItem* item);
 // TNEWTOPFORM_R::SyncToMprPoint (viewer, tile, 1, 1, 1, 1): after the
 // selection moved to a reconstruction viewer, schedules the scout-line and
 // reconstruction updates and scrolls the linked viewers to the centre of the

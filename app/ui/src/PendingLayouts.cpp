@@ -51,11 +51,6 @@ double SkinScaleFactor()
     return 1.0;
 }
 
-void SelectSeriesTreeItem(TElTreeItem*)
-{
-    NOT_YET_BUILT();
-}
-
 void SyncToMprPoint(TFORM_MAIN*, TImage*)
 {
     NOT_YET_BUILT();

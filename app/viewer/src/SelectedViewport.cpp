@@ -111,7 +111,7 @@ void TNEWDATAFORM::SelectViewport(QObject* viewerObject, TImage* tile, bool focu
         UpdateStatusInfoForm();
         if (loaded) {
             if (const SerieBilder* record = DataMan->HasSerieBilder(series))
-                SelectSeriesTreeItem(record->TreeItem);
+                SelectSeriesTreeItem(record->ItemData);
         }
     }
 

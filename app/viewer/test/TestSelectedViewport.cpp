@@ -4,7 +4,10 @@
 #include "LayoutTestSupport.h"
 
 #include "QVLog.h"
+#include "TElTree.h"
 #include "TImage.h"
+#include "TItemData.h"
+#include "TNEWPANELFORM.h"
 
 #include <stdexcept>
 
@@ -245,4 +248,45 @@ TEST_F(SelectedViewport, OnlyVisibleSynchronisedViewersAreRepaintedInFullQuality
     form->RepaintSyncedViewports();
     EXPECT_TRUE(V(0, 1)->Smooth);
     EXPECT_FALSE(V(0, 9)->Smooth);
+}
+
+// The side panels' series trees follow the series of the selected viewer on
+// every monitor; a monitor without a panel is passed over.
+TEST_F(SelectedViewport, SeriesItemsOfTheSelectedViewerAreMarkedInEverySidePanel)
+{
+    TItemData shown(nullptr);
+    TItemData before(nullptr);
+    std::vector<std::unique_ptr<TNEWPANELFORM>> panels;
+    std::vector<TElTreeItem*> shownItems;
+    std::vector<TElTreeItem*> beforeItems;
+    for (size_t m : {0u, 2u}) {
+        panels.push_back(std::make_unique<TNEWPANELFORM>(nullptr));
+        SidePanels[m] = panels.back().get();
+        TElTree& tree = *panels.back()->ElTree1;
+        TElTreeItem* study = tree.Items().AddChild(nullptr, "Studie");
+        beforeItems.push_back(tree.Items().AddChild(study, "MR"));
+        beforeItems.back()->Data = &before;
+        beforeItems.back()->Tag = 1;
+        shownItems.push_back(tree.Items().AddChild(study, "CT"));
+        shownItems.back()->Data = &shown;
+    }
+    LoadSeries(4, 20);
+    store.GetSerieBilder(4)->ItemData = &shown;
+    TFORM_MAIN* viewer = TwoColumnViewer(4, 0);
+
+    form->SelectViewport(viewer, viewer->FindTile(1), false, false);
+    for (size_t p = 0; p < panels.size(); ++p) {
+        EXPECT_EQ(shownItems[p]->Tag, 1);
+        EXPECT_EQ(beforeItems[p]->Tag, 0);
+        EXPECT_EQ(panels[p]->ElTree1->ItemFocused(), shownItems[p]);
+        EXPECT_EQ(panels[p]->ElTree1->Selected(), shownItems[p]);
+    }
+
+    // A viewer whose series has no item data leaves the trees as they are.
+    store.GetSerieBilder(4)->ItemData = nullptr;
+    shownItems[0]->Tag = 0;
+    form->SelectViewport(viewer, viewer->FindTile(1), false, false);
+    EXPECT_EQ(shownItems[0]->Tag, 0);
+    EXPECT_EQ(shownItems[1]->Tag, 1);
+    SidePanels.fill(nullptr);
 }
