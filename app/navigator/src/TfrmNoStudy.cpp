@@ -114,6 +114,17 @@ TfrmNoStudy::TfrmNoStudy(QWidget*) : TForm(nullptr)
     OnShow = [this] { FormShow(); };
     OnClose = [this](TCloseAction& action) { FormClose(action); };
 
+    // The skin gives the form its own font; the dialog's texts keep the
+    // resource's, which their places are made for.
+    for (QWidget* text : std::initializer_list<QWidget*>{Label1, Label2, Label13, radAktuell, radBaum, cbAuto}) {
+        text->setFont(face);
+        if (auto* label = qobject_cast<QLabel*>(text))
+            label->adjustSize();
+    }
+    // The mapped face runs wider than the resource's: a choice is never cut.
+    for (QWidget* choice : std::initializer_list<QWidget*>{radAktuell, radBaum, cbAuto})
+        choice->resize(std::max(choice->width(), choice->sizeHint().width()), choice->height());
+
     // 2. The skin with every option off; it themes the buttons and memos.
     Skin = new TVistaOptik(this, 0, false, false, false, false, false, 0, 0);
     Skin->ThemeColorButton(btnClose);

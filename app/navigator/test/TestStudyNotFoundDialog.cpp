@@ -72,6 +72,9 @@ TEST_F(StudyNotFoundDialog, StartsAskingWithTheNewestStudyAndShowsItsTexts)
     EXPECT_FALSE(dialog->cbAuto->Checked());
     EXPECT_EQ(dialog->radAktuell->text(), "Aktuellste Untersuchung des Patienten laden ");
     EXPECT_TRUE(dialog->Label1->font().underline());
+    // The texts keep the resource's font after the skin set the form's.
+    for (QWidget* text : std::initializer_list<QWidget*>{dialog->Label2, dialog->radAktuell, dialog->cbAuto})
+        EXPECT_EQ(text->font().pixelSize(), 11) << text->objectName().toStdString();
     EXPECT_TRUE(dialog->ElMemo1->isReadOnly());
     EXPECT_EQ(dialog->ElMemo1->font().family(), "Liberation Mono");
     EXPECT_EQ(dialog->ElMemo1->FontColor(), QColor(Qt::red));
