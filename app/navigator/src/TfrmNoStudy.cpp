@@ -28,7 +28,7 @@ namespace {
 // The tool id that brings the navigation window to the front.
 constexpr int32_t ShowNavigatorTool = 1390;
 
-QFont MemoFont()
+QFont NoStudyMemoFont()
 {
     // "Courier" of height -13.
     QFont font("Liberation Mono");
@@ -36,19 +36,21 @@ QFont MemoFont()
     return font;
 }
 
-TElMemo* Memo(QWidget* parent, const char* name, int x, int y, int w, int h)
+TElMemo* NoStudyMemo(QWidget* parent, const char* name, int x, int y, int w, int h)
 {
     auto* memo = new TElMemo(parent);
     memo->setObjectName(name);
     memo->setGeometry(x, y, w, h);
     memo->setReadOnly(true);
     memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setFont(MemoFont());
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setFont(NoStudyMemoFont());
     memo->SetFontColor(Qt::red);
     return memo;
 }
 
-QLabel* Label(QWidget* parent, const char* name, int x, int y, const QString& text)
+QLabel* NoStudyLabel(QWidget* parent, const char* name, int x, int y, const QString& text)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -58,7 +60,7 @@ QLabel* Label(QWidget* parent, const char* name, int x, int y, const QString& te
     return label;
 }
 
-TzColorBtn* Button(QWidget* parent, const char* name, int x, const char* caption)
+TzColorBtn* NoStudyButton(QWidget* parent, const char* name, int x, const char* caption)
 {
     auto* button = new TzColorBtn(parent);
     button->setObjectName(name);
@@ -85,8 +87,8 @@ TfrmNoStudy::TfrmNoStudy(QWidget*) : TForm(nullptr)
     Im_Warn->SetName("Im_Warn");
     Im_Warn->setGeometry(24, 48, 80, 80);
     Im_Warn->SetPicture(LoadNamedPicture("NoStudyWarn"));
-    ElMemo1 = Memo(this, "ElMemo1", 110, 43, 414, 53);
-    Label2 = Label(this, "Label2", 123, 94, "Stattdessen:");
+    ElMemo1 = NoStudyMemo(this, "ElMemo1", 110, 43, 414, 53);
+    Label2 = NoStudyLabel(this, "Label2", 123, 94, "Stattdessen:");
     radAktuell = new TRadioButton(this);
     radAktuell->setObjectName("radAktuell");
     radAktuell->setGeometry(121, 113, 240, 17);
@@ -100,11 +102,11 @@ TfrmNoStudy::TfrmNoStudy(QWidget*) : TForm(nullptr)
     cbAuto->setObjectName("cbAuto");
     cbAuto->setGeometry(121, 180, 217, 17);
     cbAuto->setText("Diese Option künftig automatisch wählen");
-    btnClose = Button(this, "btnClose", 203, "OK");
-    btnAbbrechen = Button(this, "btnAbbrechen", 371, "Abbrechen");
-    Label1 = Label(this, "Label1", 24, 234, "Details");
-    Label13 = Label(this, "Label13", 24, 258, "Weitere Informationen:");
-    ElMemo2 = Memo(this, "ElMemo2", 22, 282, 511, 116);
+    btnClose = NoStudyButton(this, "btnClose", 203, "OK");
+    btnAbbrechen = NoStudyButton(this, "btnAbbrechen", 371, "Abbrechen");
+    Label1 = NoStudyLabel(this, "Label1", 24, 234, "Details");
+    Label13 = NoStudyLabel(this, "Label13", 24, 258, "Weitere Informationen:");
+    ElMemo2 = NoStudyMemo(this, "ElMemo2", 22, 282, 511, 116);
     ElMemo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     btnClose->OnClick = [this] { btnCloseClick(); };
@@ -133,7 +135,7 @@ TfrmNoStudy::TfrmNoStudy(QWidget*) : TForm(nullptr)
     Skin->ThemeMemo(ElMemo2, 0);
     // Theming sets the skin's memo font; the dialog's memos keep theirs.
     for (TElMemo* memo : {ElMemo1, ElMemo2}) {
-        memo->setFont(MemoFont());
+        memo->setFont(NoStudyMemoFont());
         memo->SetFontColor(Qt::red);
     }
 
