@@ -76,6 +76,8 @@ void TNavigationForm::ElTree2ItemDeletion(QObject* sender, TElTreeItem* item)
     // Stepping never starts from an entry that is gone.
     if (item == CurrentListItem)
         CurrentListItem = nullptr;
+    if (item == m_openingEntry)
+        m_openingEntry = nullptr;
     FreeItem(item);
     if (sender != ElTree3 || ElTree3 == nullptr)
         return;

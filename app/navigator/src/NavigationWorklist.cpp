@@ -143,11 +143,19 @@ void TNavigationForm::OpenListEntry(TElTreeItem* entry)
     if (ItemOpening || entry == nullptr)
         return;
     ItemOpening = true;
+    m_openingEntry = entry;
     try {
         if (LoadFromWorklistCall)
             LoadFromWorklistCall(entry);
     } catch (...) {
         // The load reports its own errors; the list goes on.
+    }
+    const bool entryGone = m_openingEntry == nullptr;
+    m_openingEntry = nullptr;
+    if (entryGone) {
+        // Another list replaced the entries meanwhile: nothing to mark.
+        ItemOpening = false;
+        return;
     }
     CurrentListItem = entry;
     if (entry->StylesCount() == 0) {

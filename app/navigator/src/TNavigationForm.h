@@ -365,6 +365,9 @@ private:
         uint32_t interval = RetryStartInterval;
     };
     std::map<TElTreeItem*, std::unique_ptr<Retry>> m_retries;
+    // The worklist entry being opened; null once it was deleted during the
+    // load (the load lets messages run, a new list choice replaces entries).
+    TElTreeItem* m_openingEntry = nullptr;
     // Records of pages whose removal waits for the end of their read.
     std::vector<TOpticalDriveData*> m_removeAfterRead;
     HWND m_handle = nullptr;

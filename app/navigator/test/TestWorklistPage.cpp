@@ -102,6 +102,24 @@ TEST_F(WorklistPage, NothingOpensWhileALoadRunsAndAFailedLoadStillEnds)
     EXPECT_EQ(window->GAU_COMPL->Position(), 50);
 }
 
+TEST_F(WorklistPage, AListReplacedDuringTheLoadIsNotTouchedAfterIt)
+{
+    const std::vector<TElTreeItem*> e = Entries(2);
+    window->OpenListEntry(e[1]);
+    window->LoadFromWorklistCall = [this](TElTreeItem*) {
+        // The load lets messages run: another list is chosen meanwhile.
+        window->ElTree2->Items().Clear();
+        Entries(1);
+    };
+    window->OpenListEntry(e[0]);
+    EXPECT_FALSE(ItemOpening);
+    EXPECT_EQ(window->CurrentListItem, nullptr);
+    TElTreeItem* fresh = window->ElTree2->Items().GetFirstNode();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->StylesCount(), 0);
+    EXPECT_EQ(window->GAU_COMPL->Caption(), "Thorax heute (1/2)") << "the gauge of the earlier open stays";
+}
+
 struct StepCase
 {
     const char* name;
