@@ -148,6 +148,22 @@ QImage DoneMark()
     return picture;
 }
 
+// A yellow warning triangle with an exclamation mark on white.
+QImage WarningSign()
+{
+    QImage picture = NewPicture(80, 80, Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 3, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(QColor(250, 200, 30));
+    painter.drawPolygon(QPolygon({QPoint(40, 6), QPoint(75, 72), QPoint(5, 72)}));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(40, 40, 40));
+    painter.drawRoundedRect(QRectF(36.5, 26, 7, 28), 3, 3);
+    painter.drawEllipse(QRectF(36, 59, 8, 8));
+    return picture;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, QImage>> DrawNavigatorPictures()
@@ -178,5 +194,6 @@ std::vector<std::pair<std::string, QImage>> DrawNavigatorPictures()
         {"NavLast", Step(3)},
         {"NavPlus", PlusMinus(true)},
         {"NavMinus", PlusMinus(false)},
+        {"NoStudyWarn", WarningSign()},
     };
 }

@@ -302,7 +302,9 @@ TEST_F(OpenItems, ScoutOfTheStudyAndLayoutOnMonitors)
     EXPECT_EQ(form->FindScoutSeriesItem(a), b);
 
     makeMonitors(3);
+    ForceLayout = true;
     form->SetLayoutOnMonitors(3, -1);
+    EXPECT_FALSE(ForceLayout);
     for (int32_t m = 0; m < 3; ++m)
         EXPECT_EQ(Shown(m), (std::vector<int32_t>{0, 1, 2, 3})) << m;
     ForceLayout = true;

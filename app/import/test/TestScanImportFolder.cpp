@@ -404,11 +404,15 @@ TEST_F(SeriesEntriesTest, APanelTreesDragStartGoesToTheNavigatorsHandler)
     TNEWPANELFORM panel(nullptr);
     window->AttachSidePanelTree(&panel);
     ASSERT_TRUE(panel.ElTree1->OnOleDragStart);
-    devodirtest::LogCapture log;
+    int asked = 0;
+    window->LeftButtonDownCall = [&asked] {
+        ++asked;
+        return false;
+    };
 
     panel.ElTree1->OnOleDragStart(panel.ElTree1);
 
-    EXPECT_EQ(log.count("ElTree1OleDragStart_ is not built yet"), 1u) << log.text();
+    EXPECT_EQ(asked, 1);
 }
 
 } // namespace

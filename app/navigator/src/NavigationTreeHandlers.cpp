@@ -73,6 +73,11 @@ void TNavigationForm::ElTree2ItemDeletion(QObject* sender, TElTreeItem* item)
 {
     if (item == nullptr)
         return;
+    // Stepping never starts from an entry that is gone.
+    if (item == CurrentListItem)
+        CurrentListItem = nullptr;
+    if (item == m_openingEntry)
+        m_openingEntry = nullptr;
     FreeItem(item);
     if (sender != ElTree3 || ElTree3 == nullptr)
         return;

@@ -30,9 +30,11 @@
 #include "TPopupMenu.h"
 #include "TzComboBox.h"
 #include "TzGauge.h"
+#include "WindowMoveLoop.h"
 #include "ToolFormWindow.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QHBoxLayout>
@@ -162,6 +164,14 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
     StartDetachedCall = StartExternalProgram;
     PopupMenu1->OnPopup = [this](TPopupMenu* sender) { PopupMenu1Popup(sender); };
 
+    LoadFromWorklistCall = [](TElTreeItem* entry) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->loadfromWPList(entry);
+    };
+    // Users are not known yet: the caption names none.
+    CurrentUserCall = [] { return TQVString(); };
+    LeftButtonDownCall = [] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); };
+    MoveLoopCall = [](QWidget* window, QPoint start) { RunWindowMoveLoop(window, start); };
     ImageLoadCall = [](TElTreeItem* item, TFORM_MAIN* viewer, bool flag) {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->ImageLoadHandler(item, viewer, flag);
@@ -253,16 +263,18 @@ void TNavigationForm::buildControls()
     GAU_COMPL = new TzGauge(LeftTop);
     GAU_COMPL->setGeometry(6, 3, 257, 26);
     GAU_COMPL->SetBarColor(Qt::white);
-    GAU_COMPL->OnClick = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->RunEncryptTest();
-    };
+    GAU_COMPL->OnClick = [this] { GAU_COMPLClick(GAU_COMPL); };
     btnShowList = StepButton(LeftTop, "btnShowList", "NavTabList", 551, "Liste anzeigen");
     btnShowList->hide();
     btnFirstPatient = StepButton(LeftTop, "btnFirstPatient", "NavFirst", 727, "Erster Patient");
     btnPreviousPatient = StepButton(LeftTop, "btnPreviousPatient", "NavPrevious", 756, "Vorheriger Patient");
     btnNextPatient = StepButton(LeftTop, "btnNextPatient", "NavNext", 785, "Nächster Patient");
     btnLastPatient = StepButton(LeftTop, "btnLastPatient", "NavLast", 814, "Letzter Patient");
+    btnShowList->OnClick = [this] { btnShowListClick(btnShowList); };
+    btnFirstPatient->OnClick = [this] { btnFirstPatientClick(btnFirstPatient); };
+    btnPreviousPatient->OnClick = [this] { btnPreviousPatientClick(btnPreviousPatient); };
+    btnNextPatient->OnClick = [this] { btnNextPatientClick(btnNextPatient); };
+    btnLastPatient->OnClick = [this] { btnLastPatientClick(btnLastPatient); };
 
     okImage = HiddenGlyph(LeftTop, "okImage", "NavOk", 26);
     btnNoThumb = HiddenGlyph(LeftTop, "btnNoThumb", "NavNoThumb", 50);
@@ -313,6 +325,10 @@ void TNavigationForm::buildControls()
     ElTree2->SetItemIndent(19);
     ElTree2->setRootIsDecorated(false);
     ElTree2->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree2ItemDeletion(sender, item); };
+    ElTree2->OnItemPostDraw = [this](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
+        ElTree2ItemPostDraw(sender, canvas, false, rect, item);
+    };
+    ElTree2->OnDblClick = [this](TElTree* sender) { ElTree2DblClick(sender); };
     LeftClient->installEventFilter(this);
 
     // The downloads page, active at design time.
@@ -433,6 +449,7 @@ void TNavigationForm::resizeEvent(QResizeEvent* event)
 {
     TForm::resizeEvent(event);
     placeControls();
+    FormResize(this);
 }
 
 bool TNavigationForm::eventFilter(QObject* watched, QEvent* event)
@@ -499,11 +516,6 @@ void TNavigationForm::ElTree1DblClick(QObject* sender)
         // A failed open shows nothing; the load reports its own errors.
     }
     ItemOpening = false;
-}
-
-void TNavigationForm::ElTree1OleDragStart_(QObject*)
-{
-    NOT_YET_BUILT();
 }
 
 

@@ -19,6 +19,7 @@
 #include "WinMessages.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 
 #include <cstdint>
@@ -29,7 +30,6 @@
 #include <vector>
 
 class KVSideBar;
-class QPoint;
 class TElGraphicButton;
 class TElPageControl;
 class TElTabSheet;
@@ -134,6 +134,37 @@ public:
     void FormActivate(QObject* sender);
     void FormShow(QObject* sender);
     void ElSideBar1ItemChange(QObject* sender);
+    // Fits the gauge and the downloads list's columns to the window and
+    // stores the window's size.
+    void FormResize(QObject* sender);
+    // Writes the window's width and height to zuvor.ini.
+    void StoreFormSize();
+    // Without effect: the gauge's click runs the controller form's empty
+    // test, the hidden side bar's mouse handlers are empty, and a downloads
+    // entry opens nothing.
+    void GAU_COMPLClick(QObject* sender);
+    void ElSideBar1MouseDown(QObject* sender);
+    void ElSideBar1MouseMove(QObject* sender);
+    void ElSideBar1MouseUp(QObject* sender);
+    void OpenDownloadEntry(TElTreeItem* entry);
+
+    // ---- worklist page and patient stepping ---------------------------------------
+
+    // Draws a worklist entry: the current one filled and outlined, the done
+    // mark, the patient and the study texts, the focused one outlined white.
+    void ElTree2ItemPostDraw(QObject* sender, TElRowCanvas& canvas, bool focused, const QRect& rect,
+                             TElTreeItem* item);
+    // Opens the selected entry as the "Default" server's user.
+    void ElTree2DblClick(QObject* sender);
+    // Switches the band between study tree and list.
+    void btnShowListClick(QObject* sender);
+    // Opens a worklist entry (nothing while ItemOpening is set or without an
+    // entry), marks it done and shows the progress in the gauge.
+    void OpenListEntry(TElTreeItem* entry);
+    void btnFirstPatientClick(QObject* sender);
+    void btnPreviousPatientClick(QObject* sender);
+    void btnNextPatientClick(QObject* sender);
+    void btnLastPatientClick(QObject* sender);
 
     // Width and height in pixels of a one-line text in the font.
     int32_t GetTextWidth(const TQVString& text, const QFont& font);
@@ -147,8 +178,9 @@ public:
     // A right press toggles the focused item's expansion (the item alone).
     void ElTree1MouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers shift, int32_t x,
                           int32_t y);
-    // A drag out of a study tree: carries the item as a picture window that
-    // follows the mouse (the navigator's own, not built yet).
+    // A drag out of a study tree: carries the selected patient, study,
+    // series or report as a picture window that follows the mouse until the
+    // button is released; the viewers take the drop.
     void ElTree1OleDragStart_(QObject* sender);
     void ElTree1SortBegin(QObject* sender);
     void ElTree1SortEnd(QObject* sender);
@@ -316,6 +348,16 @@ public:
 
     // ---- calls into other subsystems (tests replace them) -----------------------
 
+    // Opens the study of a worklist entry (TNEWDATAFORM::loadfromWPList).
+    std::function<void(TElTreeItem* entry)> LoadFromWorklistCall;
+    // The name of the current user, shown in the caption after a double
+    // click on the worklist; empty until users are known.
+    std::function<TQVString()> CurrentUserCall;
+    // Whether the left mouse button is down now.
+    std::function<bool()> LeftButtonDownCall;
+    // The modal move loop of a window (the window follows the pointer until
+    // the button is released), from the pointer's global position.
+    std::function<void(QWidget* window, QPoint start)> MoveLoopCall;
     // Opens a tree item (TNEWDATAFORM::ImageLoadHandler).
     std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> ImageLoadCall;
     // The worklist choice (TNEWDATAFORM::zcWPListChange).
@@ -362,6 +404,9 @@ private:
         uint32_t interval = RetryStartInterval;
     };
     std::map<TElTreeItem*, std::unique_ptr<Retry>> m_retries;
+    // The worklist entry being opened; null once it was deleted during the
+    // load (the load lets messages run, a new list choice replaces entries).
+    TElTreeItem* m_openingEntry = nullptr;
     // Records of pages whose removal waits for the end of their read.
     std::vector<TOpticalDriveData*> m_removeAfterRead;
     HWND m_handle = nullptr;

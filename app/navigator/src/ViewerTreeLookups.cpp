@@ -3,10 +3,88 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "IQVDataset.h"
+#include "ImageStoreRecords.h"
 #include "MonitorLayoutCalls.h"
+#include "QVLog.h"
 #include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TElPageControl.h"
 #include "TElTree.h"
+#include "TFORM_MAIN.h"
 #include "TItemData.h"
+#include "TNavigationForm.h"
+#include "TOpticalDriveData.h"
+
+namespace {
+
+// The record the series in the slot was opened from. The store forgets it
+// when the tree item goes, so a series that outlived its item has none.
+TItemData* SeriesRecordOfSlot(TNEWDATAFORM& form, int32_t slot)
+{
+    if (!form.IsSeriesLoaded(slot) || DataMan == nullptr)
+        return nullptr;
+    SerieBilder* series = DataMan->HasSerieBilder(slot);
+    return series != nullptr ? series->ItemData : nullptr;
+}
+
+} // namespace
+
+TElTreeItem* TNEWDATAFORM::FindSeriesTreeItem(TElTree* tree, int32_t slot)
+{
+    if (tree == nullptr)
+        return nullptr;
+    TItemData* wanted = SeriesRecordOfSlot(*this, slot);
+    if (wanted == nullptr)
+        return nullptr;
+    IQVDataset* row = wanted->GetDataset();
+    for (TElTreeItem* item = tree->Items().GetFirstNode(); item != nullptr; item = item->GetNext()) {
+        auto* data = static_cast<TItemData*>(item->Data);
+        if (data == nullptr) {
+            QV_LOG(QV_LOG_ERROR, "Invalid TreeItem. Data Tag empty.");
+            return nullptr;
+        }
+        if (data->GetDataset() == nullptr) {
+            QV_LOG(QV_LOG_ERROR, "Invalid TreeItem. No Dicom Dataset in Tag.");
+            return nullptr;
+        }
+        if (data->GetDataset() == row && item->Level() == 2)
+            return item;
+    }
+    return nullptr;
+}
+
+TElTreeItem* TNEWDATAFORM::FindSeriesItemInNavigator(int32_t slot)
+{
+    if (NavigationForm == nullptr)
+        return nullptr;
+    if (TElTreeItem* item = FindSeriesTreeItem(NavigationForm->ElTree1, slot))
+        return item;
+    TElPageControl* pages = NavigationForm->ElPageControl1;
+    for (int32_t i = 2; pages != nullptr && i < pages->PageCount(); ++i) {
+        TOpticalDriveData* record = TNavigationForm::PageRecord(pages->Pages(i));
+        if (record == nullptr)
+            continue;
+        if (TElTreeItem* item = FindSeriesTreeItem(record->Tree, slot))
+            return item;
+    }
+    return nullptr;
+}
+
+TElTreeItem* TNEWDATAFORM::FindTreeItemOfViewport(TFORM_MAIN* window)
+{
+    if (window == nullptr || NavigationForm == nullptr || NavigationForm->ElTree1 == nullptr)
+        return nullptr;
+    TItemData* wanted = SeriesRecordOfSlot(*this, window->SeriesSlot);
+    if (wanted == nullptr)
+        return nullptr;
+    for (TElTreeItem* item = NavigationForm->ElTree1->Items().GetFirstNode(); item != nullptr;
+         item = item->GetNext()) {
+        if (item->Data == wanted)
+            return item;
+    }
+    return nullptr;
+}
 
 TElTreeItem* TNEWDATAFORM::FindScoutSeriesItem(TElTreeItem* seriesItem)
 {

@@ -10,3 +10,8 @@ void TNEWDATAFORM::zcWPListChange()
 {
     NOT_YET_BUILT();
 }
+
+void TNEWDATAFORM::loadfromWPList(TElTreeItem*)
+{
+    NOT_YET_BUILT();
+}

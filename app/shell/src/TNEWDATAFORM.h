@@ -853,6 +853,17 @@ public:
     // The first child of the series item's study whose record is a scout
     // part (the item itself included); null when none.
     class TElTreeItem* FindScoutSeriesItem(class TElTreeItem* seriesItem);
+    // The series item (level 2) of the tree whose row dataset is the one of
+    // the record the series in the slot was opened from; null when none, and
+    // at the first item without a record or row (logged), which ends the walk.
+    // A series whose item was deleted has no record any more: null.
+    class TElTreeItem* FindSeriesTreeItem(class TElTree* tree, int32_t slot);
+    // The same in the navigation window's patient tree, then in the trees of
+    // its pages from the third on.
+    class TElTreeItem* FindSeriesItemInNavigator(int32_t slot);
+    // The patient tree's item holding the record of the series the window
+    // shows; null without a window, a series or its record.
+    class TElTreeItem* FindTreeItemOfViewport(class TFORM_MAIN* window);
     // The monitor layout on every monitor (-1) or on one; ForceLayout is
     // cleared afterwards in every case.
     void SetLayoutOnMonitors(int32_t layout, int32_t monitor);
@@ -882,6 +893,12 @@ public:
     // The worklist choice of the navigation window changed: fills its
     // worklist tree with the chosen list.
     void zcWPListChange();
+    // Opens the first item of the navigation window's patient tree through
+    // the image load handler (nothing, and the add-to-tree mode off, while
+    // that mode is on). Built with the external calls (app/integration).
+    void OpenFirstTreeItem();
+    // Opens the study of a worklist entry.
+    void loadfromWPList(class TElTreeItem* entry);
     // Whether a series row stands for one image shown as a series of its own.
     bool UsesSOPInstanceAsSeries(IQVDataset* row);
     // The series number for a series the program makes from the study of

@@ -118,6 +118,8 @@ public:
     void SpeedButton66Click(QObject* sender);
     void SpeedButton71Click(QObject* sender);
     void SpeedButton87Click(QObject* sender);
+    // Switches between the study tree and the worklist.
+    void SpeedButton86Click(QObject* sender);
     void SpeedButton92Click(QObject* sender);
     void SpeedButton93Click(QObject* sender);
     void SpeedButton91Click(QObject* sender);
