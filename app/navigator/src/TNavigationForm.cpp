@@ -11,6 +11,7 @@
 #include "QVIconImporter.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
+#include "RisUser.h"
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
 #include "StartupGlobals.h"
@@ -169,7 +170,7 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
             NEWDATAFORM->loadfromWPList(entry);
     };
     // Users are not known yet: the caption names none.
-    CurrentUserCall = [] { return TQVString(); };
+    CurrentUserCall = [] { return CurrentUserName; };
     LeftButtonDownCall = [] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); };
     MoveLoopCall = [](QWidget* window, QPoint start) { RunWindowMoveLoop(window, start); };
     ImageLoadCall = [](TElTreeItem* item, TFORM_MAIN* viewer, bool flag) {

@@ -465,8 +465,6 @@ public:
     // Whether every visible viewer of the monitor shows nothing, a series
     // without a study item above it, or a series of that study item.
     bool MonitorShowsOnlyStudy(int32_t monitor, class TElTreeItem* studyItem);
-    // The navigator item of a loaded series, or null.
-    class TElTreeItem* FindSeriesItemInNavigator(int32_t series);
     // Calls of the paging into other subsystems (empty: the real one): the
     // series item of a slot, opening an item into a viewer, loading its
     // first images, the navigation window shown, the prefetch of the shown
