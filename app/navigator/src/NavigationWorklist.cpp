@@ -81,8 +81,6 @@ void TNavigationForm::ElSideBar1MouseMove(QObject*) {}
 
 void TNavigationForm::ElSideBar1MouseUp(QObject*) {}
 
-void TNavigationForm::OpenDownloadEntry(TElTreeItem*) {}
-
 void TNavigationForm::ElTree2ItemPostDraw(QObject*, TElRowCanvas& canvas, bool, const QRect& rect,
                                           TElTreeItem* item)
 {

@@ -146,7 +146,6 @@ public:
     void ElSideBar1MouseDown(QObject* sender);
     void ElSideBar1MouseMove(QObject* sender);
     void ElSideBar1MouseUp(QObject* sender);
-    void OpenDownloadEntry(TElTreeItem* entry);
 
     // ---- worklist page and patient stepping ---------------------------------------
 
