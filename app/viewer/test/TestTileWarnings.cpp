@@ -413,7 +413,7 @@ TEST_P(TurnedLetters, MoveWithThePicture)
     char moved[64];
     std::memcpy(moved, change(1).OrientationLabels, sizeof moved);
     TFORM_MAIN::SwapOrientationLetters(change(1), moved);
-    EXPECT_NE(std::string(moved), "A");
+    EXPECT_NE(std::memcmp(moved, change(1).OrientationLabels, sizeof moved), 0);
     std::memcpy(change(1).OrientationLabels, moved, sizeof moved);
     for (int16_t s = 1; s <= 8; ++s)
         change(1).Orientation[s] = s;
@@ -423,7 +423,12 @@ TEST_P(TurnedLetters, MoveWithThePicture)
 
 INSTANTIATE_TEST_SUITE_P(Turns, TurnedLetters,
                          ::testing::Values(TurnCase{"Plus90", {7, 8, 1, 2, 3, 4, 5, 6}},
-                                           TurnCase{"Plus180", {5, 6, 7, 8, 1, 2, 3, 4}}),
+                                           TurnCase{"Plus180", {5, 6, 7, 8, 1, 2, 3, 4}},
+                                           TurnCase{"Minus90", {3, 4, 5, 6, 7, 8, 1, 2}},
+                                           TurnCase{"Reverse", {7, 6, 5, 4, 3, 2, 1, 8}},
+                                           TurnCase{"Flip", {3, 2, 1, 8, 7, 6, 5, 4}},
+                                           TurnCase{"Plus90ThenReverse", {5, 4, 3, 2, 1, 8, 7, 6}},
+                                           TurnCase{"Plus90ThenFlip", {1, 8, 7, 6, 5, 4, 3, 2}}),
                          [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
 
 // ---- cursor mark and frame-of-reference warning -----------------------------------
