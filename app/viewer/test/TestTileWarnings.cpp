@@ -674,6 +674,58 @@ TEST_F(TileWarnings, LateStepsDrawPieThenColourBarThenStartMark)
     EXPECT_EQ(all.pixelColor(30 - 8, 30), TextColour);
 }
 
+TEST_F(TileWarnings, StepsOfThePaintRunInTheirOrder)
+{
+    // Through the whole paint: the frame-of-reference warning (step 9) is
+    // written over the non-square warning (step 1), and on a small single
+    // tile the histogram's box (step 4) covers the left letter (step 3).
+    ScopedGlobal<bool> noCache{UseScrollCache, false};
+    ScopedGlobal<bool> shortForm{FrameOfRefShort, true};
+    ScopedGlobal<TQVString> shortText{FrameOfRefShortString, "!= FrameRefUID"};
+    ScopedGlobal<ColorSet> screen{ScreenColorSet, ScreenColorSet};
+    ScopedGlobal<ColorSet> active{ActiveColorSet, ActiveColorSet};
+    ScreenColorSet[6] = RGB(0, 250, 0);
+    ScreenColorSet[8] = RGB(0, 0, 0);
+    ScreenColorSet[10] = RGB(250, 0, 250);
+    tileSize(200, 150);
+    viewer->OverlayTextOn = false;
+    viewer->ScaleOn = false;
+    viewer->SwitchButtonsOn = false;
+    viewer->OrientationLabelsOn = true;
+    std::strcpy(change(1).OrientationLabels + 16, "R");
+    viewer->Draw3DCursorCall = [](HDC, int32_t, int32_t) {};
+    DataChange& c = change(1);
+    c.CursorMarkShown = true;
+    c.CursorMarkX = 5;
+    c.CursorMarkY = 5;
+    c.CursorMarkSeries = Slot;
+    c.CursorMarkImage = 2;
+    change(2).FrameOfReferenceUID = "9.9.9";
+    const QImage alone = paintInto(tile(200, 150), 1);
+
+    c.ColumnSpacing = 0.6f;
+    viewer->HistogramOn = true;
+    const QImage all = paintInto(tile(200, 150), 1);
+    all.save("/tmp/devodir-step-order.png");
+
+    int32_t warningPixels = 0;
+    int32_t covered = 0;
+    for (int32_t y = 0; y < 45; ++y) {
+        for (int32_t x = 0; x < 200; ++x) {
+            if (alone.pixelColor(x, y) != ActiveControls)
+                continue;
+            ++warningPixels;
+            covered += all.pixelColor(x, y) != ActiveControls ? 1 : 0;
+        }
+    }
+    EXPECT_GT(warningPixels, 10);
+    EXPECT_EQ(covered, 0);
+    EXPECT_GT(countColour(all, WarningRed), 10);
+    // The letter hangs above the baseline 75 at x 3; the box spans y 48 to 104.
+    EXPECT_GT(countColour(alone, TextColour, QRect(0, 55, 30, 25)), 0);
+    EXPECT_EQ(countColour(all, TextColour, QRect(0, 55, 30, 25)), 0);
+}
+
 // ---- histogram ---------------------------------------------------------------------
 
 class Histogram : public TileWarnings
