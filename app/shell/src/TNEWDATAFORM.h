@@ -362,6 +362,10 @@ public:
     // Whether two loaded images lie in different planes (never without a
     // pixel spacing).
     bool IsDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2);
+    // The centre of an image in patient coordinates (x, y, z), from its
+    // position, direction cosines, pixel spacings, columns and rows; the
+    // origin when the image has no record (ImageCentre.cpp in the viewer).
+    void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z);
     // The orientation class code of six direction cosines; an empty member
     // calls the viewer's GetPatSliceOrient.
     std::function<int32_t(const float (&cosines)[6])> GetPatSliceOrientCall;

@@ -11,21 +11,6 @@ void SyncScrollOtherViewports(int32_t, int32_t, int32_t, double)
     NOT_YET_BUILT();
 }
 
-void TFORM_MAIN::PaintWarningsAndLetters(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::PaintHistogram(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
-void TFORM_MAIN::PaintTileMarks(TilePaint&)
-{
-    NOT_YET_BUILT();
-}
-
 void TFORM_MAIN::PaintSlabProjection(TilePaint&, int32_t, BITMAPHANDLE&)
 {
     NOT_YET_BUILT();

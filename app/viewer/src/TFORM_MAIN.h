@@ -786,8 +786,9 @@ public:
 
     // The steps of the paint after the bitmap (TFORM_MAIN_AnnotationPass.cpp,
     // TFORM_MAIN_Thumbnails.cpp for the magnifier view, the mammography
-    // overview and the scout thumbnail, and, until they are built,
-    // PendingPainter.cpp): active image and ruler, annotation
+    // overview and the scout thumbnail, TFORM_MAIN_TileWarnings.cpp for the
+    // warnings and letters, TFORM_MAIN_Histogram.cpp for the histogram):
+    // active image and ruler, annotation
     // pass, magnifier view, mammography overview, scout thumbnail (true:
     // the thumbnail repainted the window and this paint ends), scout label, text
     // overlay, tile border, frame counter, warnings and orientation letters,
@@ -820,8 +821,25 @@ public:
     // The refresh of the other windows the paint asks for; empty member:
     // TNEWDATAFORM::RefreshScoutLines.
     std::function<void(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted)> RefreshScoutLinesCall;
-    // Built with the warnings and marks (PendingPainter.cpp until then).
+    // The cursor mark, the frame-of-reference warning, the loading pie, the
+    // colour bar and the window start mark (TFORM_MAIN_TileWarnings.cpp).
     void PaintTileMarks(TilePaint& paint);
+    // Draws the cursor mark at a tile point; empty member: Draw3DCursor.
+    std::function<void(HDC dc, int32_t x, int32_t y)> Draw3DCursorCall;
+    // How much of the series is loaded, in percent from 0 to 100: the images
+    // in memory of the expected count when every record is there, else the
+    // records of it.
+    float LoadingPieShare(int32_t series, const struct SerieBilder& record);
+    void PaintLoadingPie(HDC dc, int32_t series, const struct SerieBilder& record);
+    // The colour bar's top row, its length in pixels and the palette entries
+    // per pixel for a tile height (TFORM_MAIN_Histogram.cpp).
+    struct ColourBarGeometry {
+        int32_t Y0 = 0;
+        int32_t Length = 1;
+        float Step = 1.0f;
+    };
+    static ColourBarGeometry ColourBarGeometryFor(int32_t tileHeight);
+    void PaintColourBar(TilePaint& paint);
     // Fills the temporary bitmap of an MPR slab series (variant 1 to 4).
     void PaintSlabProjection(TilePaint& paint, int32_t variant, BITMAPHANDLE& target);
 

@@ -1,0 +1,246 @@
+// The warnings, the synchronisation offset, the orientation letters and the
+// marks that a tile paint draws over its picture: before the paint-cache
+// snapshot the banner texts and the letters, after it the 3D-cursor mark,
+// the frame-of-reference warning, the loading pie, the colour bar and the
+// window start mark.
+
+#include "TFORM_MAIN.h"
+
+#include "DeviceContext.h"
+#include "FormatFloat.h"
+#include "GdiDrawing.h"
+#include "GdiText.h"
+#include "QVLanguage.h"
+#include "SettingsGlobals.h"
+#include "ShadowOffsets.h"
+#include "ShadowText.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// The red of the non-square pixel warning (COLORREF 0x3C3CFF).
+constexpr COLORREF NonSquareWarningColour = RGB(255, 60, 60);
+
+// Where the loading pie sits: a disc of 24 pixels at the tile's top left.
+constexpr int32_t LoadingPieLeft = 20;
+constexpr int32_t LoadingPieRight = 44;
+
+// Two shadowed lines centred at the top of the tile: each shadow copy writes
+// both lines at its offset, then both lines are written in the colour.
+void drawTwoLineBanner(HDC dc, int32_t tileWidth, int32_t lineHeight, const TQVString& line1,
+                       const TQVString& line2, COLORREF colour, bool printing)
+{
+    dc->State.TextAlign = TA_CENTER | TA_TOP;
+    const int32_t x = tileWidth / 2;
+    const int32_t y1 = lineHeight + 6;
+    const int32_t y2 = 2 * lineHeight + 6;
+    dc->State.TextColor = RGB(0, 0, 0);
+    const int32_t copies = ShadowCopyCount(printing);
+    for (int32_t i = 0; i < copies; ++i) {
+        int32_t dx = 0;
+        int32_t dy = 0;
+        GetShadowOffset(i, dx, dy);
+        TextOut(dc, x + dx, y1 + dy, line1);
+        TextOut(dc, x + dx, y2 + dy, line2);
+    }
+    dc->State.TextColor = colour;
+    TextOut(dc, x, y1, line1);
+    TextOut(dc, x, y2, line2);
+}
+
+// One 8-byte label of the orientation block as a text of at most 15
+// characters (a label without its terminating zero is cut at its slot).
+TQVString orientationLabel(const char (&labels)[64], size_t offset)
+{
+    char buffer[16] = {};
+    std::memcpy(buffer, labels + offset, 8);
+    return TQVString(buffer);
+}
+
+// The radial point of the loading pie at an angle given in degrees, at
+// radius 100 around the disc's centre; the angle goes to radians as a
+// 32-bit float and the coordinates are truncated.
+POINT loadingPieRay(float degrees)
+{
+    const int32_t centre = (LoadingPieLeft + LoadingPieRight) / 2;
+    const float radians = static_cast<float>(degrees * M_PI / 180.0);
+    return POINT{static_cast<int32_t>(centre + 100.0 * std::cos(radians)),
+                 static_cast<int32_t>(centre - 100.0 * std::sin(radians))};
+}
+
+} // namespace
+
+// ---- before the snapshot: banner texts and orientation letters ----------------
+
+void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
+{
+    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    if (change == nullptr)
+        return;
+    HDC dc = paint.Dc;
+
+    // 1. Non-square pixels: drawn whatever the window or the paint mode.
+    if (!FixAsymPixelSpacing && WarnAsymPixelSpacing &&
+        std::fabs(std::fabs(change->ColumnSpacing) - std::fabs(change->RowSpacing)) > AsymPixelSpacing) {
+        const TQVString line1 = "Die Pixel in den Bilddaten sind nicht quadratisch skaliert.";
+        const TQVString line2 = "Es können Verzerrungen in der Bilddarstellung sowie Fehler bei der "
+                                "Positionierung von Scoutlinien auftreten";
+        drawTwoLineBanner(dc, paint.W, TextHeightInFont(line1, paint.Font), line1, line2, NonSquareWarningColour,
+                          PrintViewport);
+    }
+
+    // 2. Distance of the series' image 1 from where it stood when the
+    //    synchronisation started.
+    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    if (!ScoutInsetSuppressed && !PrintPageLayout && !PrintViewport && record != nullptr && record->SyncScroll &&
+        record->SyncReferenceSet) {
+        float x = 0.0f;
+        float y = 0.0f;
+        float z = 0.0f;
+        NEWDATAFORM->GetImageCentre(paint.Series, 1, x, y, z);
+        const double dx = static_cast<double>(x) - record->SyncReference[0];
+        const double dy = static_cast<double>(y) - record->SyncReference[1];
+        const double dz = static_cast<double>(z) - record->SyncReference[2];
+        const TQVString text = "Sync Offset: " + FormatFloat("#,##0.00", std::sqrt(dx * dx + dy * dy + dz * dz));
+        dc->State.TextAlign = TA_CENTER | TA_TOP;
+        ShadowTextOut(dc, paint.W / 2, TextHeightInFont(text, paint.Font) + 6, text, ActiveColorSet[6],
+                      PrintViewport);
+    }
+
+    // 3. Orientation letters, where the picture is big enough to carry them.
+    const bool bigEnough = PrintPageLayout || PrintViewport || (paint.W > 250 && paint.H > 300) ||
+                           TileRows() * TileCols() == 1;
+    if (ScoutInsetSuppressed || !paint.ShowOrientation || change->DoseReport || !bigEnough)
+        return;
+    char labels[64];
+    std::memcpy(labels, change->OrientationLabels, sizeof labels);
+    SwapOrientationLetters(*change, labels);
+    const TQVString top = orientationLabel(labels, 0);
+    const TQVString bottom = orientationLabel(labels, 8);
+    const TQVString left = orientationLabel(labels, 16);
+    const TQVString right = orientationLabel(labels, 24);
+    const auto writeLabels = [&](int32_t dx, int32_t dy) {
+        dc->State.TextAlign = TA_CENTER | TA_TOP;
+        TextOut(dc, paint.W / 2 + dx, dy, top);
+        dc->State.TextAlign = TA_LEFT | TA_BASELINE;
+        TextOut(dc, 3 + dx, paint.H / 2 + dy, left);
+        dc->State.TextAlign = TA_CENTER | TA_BOTTOM;
+        TextOut(dc, paint.W / 2 + dx, paint.H + dy, bottom);
+        dc->State.TextAlign = TA_RIGHT | TA_BASELINE;
+        TextOut(dc, paint.W - 4 + dx, paint.H / 2 + dy, right);
+        dc->State.TextAlign = TA_LEFT | TA_TOP;
+    };
+    dc->State.BkMode = ActiveTextBackMode;
+    dc->State.TextColor = RGB(0, 0, 0);
+    const int32_t copies = ShadowCopyCount(PrintViewport);
+    for (int32_t i = 0; i < copies; ++i) {
+        int32_t dx = 0;
+        int32_t dy = 0;
+        GetShadowOffset(i, dx, dy);
+        writeLabels(dx, dy);
+    }
+    dc->State.BkColor = ActiveColorSet[8];
+    dc->State.TextColor = ActiveColorSet[6];
+    writeLabels(0, 0);
+}
+
+// ---- after the snapshot: marks, warning, pie, colour bar, start mark ----------
+
+void TFORM_MAIN::PaintTileMarks(TilePaint& paint)
+{
+    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    HDC dc = paint.Dc;
+
+    // 8. The 3D-cursor mark. Its position counts from the picture's own
+    //    origin, which lies outside the tile when the image is panned or
+    //    larger than the tile; the clipped rectangle would move the mark.
+    if (change != nullptr && change->CursorMarkShown && !(change->CursorMarkX == -1 && change->CursorMarkY == -1)) {
+        const int32_t x = change->CursorMarkX + paint.Unclipped.left;
+        const int32_t y = change->CursorMarkY + paint.Unclipped.top;
+        if (Draw3DCursorCall)
+            Draw3DCursorCall(dc, x, y);
+        else
+            Draw3DCursor(dc, x, y);
+        if (!FrameOfRefStrict &&
+            !SharesFrameOfReference(change->CursorMarkSeries, change->CursorMarkImage, paint.Image, paint.Series))
+            paint.FrameOfReferenceMismatch = true;
+    }
+
+    // 9. Frame-of-reference warning.
+    if (paint.FrameOfReferenceMismatch) {
+        const TQVString line1 = FrameOfRefShort ? FrameOfRefShortString : GetUiText(1150);
+        const TQVString line2 = FrameOfRefShort ? TQVString() : GetUiText(1152);
+        drawTwoLineBanner(dc, paint.W, TextHeightInFont(line1, paint.Font), line1, line2, ActiveColorSet[10],
+                          PrintViewport);
+    }
+
+    // 10. Loading pie.
+    if (Loading && record != nullptr && record->ImageCount > 1)
+        PaintLoadingPie(dc, paint.Series, *record);
+
+    // 11. Colour bar.
+    if (PaletteBarOn && !ScoutInsetSuppressed && paint.Mode != -2)
+        PaintColourBar(paint);
+
+    // 12. Window start mark.
+    if (ShowCWStartPoint && !MagnifierDrag && WindowDrag && WindowDragSeries == paint.Series &&
+        WindowDragImage == paint.Image && DragStartX != -1 && DragStartY != -1) {
+        const GdiState saved = dc->State;
+        SelectSolidPen(dc, 1, RGB(0, 0, 0));
+        SelectSolidBrush(dc, ActiveColorSet[6]);
+        for (const int32_t r : {15, 2, 1})
+            Ellipse(dc, DragStartX - r, DragStartY - r, DragStartX + r, DragStartY + r);
+        dc->State.Pen = saved.Pen;
+        dc->State.Brush = saved.Brush;
+    }
+}
+
+float TFORM_MAIN::LoadingPieShare(int32_t series, const SerieBilder& record)
+{
+    int32_t expected = NEWDATAFORM->GetItemImageCount(record.ItemData);
+    if (expected == 0)
+        expected = record.ImageCount;
+    if (expected <= 0)
+        return 0.0f;
+    float share = 0.0f;
+    if (record.ImageCount == expected) {
+        int32_t inMemory = 0;
+        for (int32_t i = 1; i <= record.ImageCount; ++i) {
+            if (DataMan->PeekHDO(series, i) != nullptr)
+                ++inMemory;
+        }
+        share = static_cast<float>(inMemory) / static_cast<float>(expected) * 100.0f;
+    } else {
+        share = static_cast<float>(record.ImageCount) / static_cast<float>(expected) * 100.0f;
+    }
+    // More records than the navigator expects would wrap the wedge round
+    // past 12 o'clock and show less than was loaded.
+    return std::clamp(share, 0.0f, 100.0f);
+}
+
+void TFORM_MAIN::PaintLoadingPie(HDC dc, int32_t series, const SerieBilder& record)
+{
+    const float share = LoadingPieShare(series, record);
+    const GdiState saved = dc->State;
+    SelectSolidPen(dc, 1, ActiveColorSet[10]);
+    SelectSolidBrush(dc, RGB(0, 0, 0));
+    Ellipse(dc, LoadingPieLeft, LoadingPieLeft, LoadingPieRight, LoadingPieRight);
+    SelectSolidBrush(dc, ActiveColorSet[10]);
+    SetArcDirection(dc, AD_CLOCKWISE);
+    // A pie whose two rays meet is a whole disc: with nothing loaded the
+    // black disc stays empty.
+    if (share > 0.0f) {
+        const POINT start = loadingPieRay(360.0f - (-90.0f));
+        const POINT end = loadingPieRay(360.0f - (3.6f * share - 90.0f));
+        Pie(dc, LoadingPieLeft, LoadingPieLeft, LoadingPieRight, LoadingPieRight, start.x, start.y, end.x, end.y);
+    }
+    // The arc direction stays clockwise; pen and brush go back.
+    dc->State.Pen = saved.Pen;
+    dc->State.Brush = saved.Brush;
+}

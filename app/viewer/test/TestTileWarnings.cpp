@@ -1,0 +1,916 @@
+// The overlays a tile paint draws over its picture: the non-square pixel
+// warning, the synchronisation offset, the orientation letters, the 3D-cursor
+// mark with the frame-of-reference warning, the loading pie and the window
+// start mark; and the centre of an image that the offset is measured from.
+
+#include "PaintTestSupport.h"
+
+#include "DevodirTestSupport.h"
+#include "FormatFloat.h"
+#include "GdiDrawing.h"
+#include "GdiText.h"
+#include "LeadBitmap.h"
+#include "QVLanguage.h"
+#include "SettingsGlobals.h"
+#include "ShadowText.h"
+#include "TItemData.h"
+
+#include <QColor>
+#include <QImage>
+
+#include <algorithm>
+#include <array>
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using painttest::PaintFixture;
+using viewertest::ScopedGlobal;
+
+const QColor Background(1, 2, 3);
+const QColor WarningRed(255, 60, 60);
+const QColor TextColour(0, 250, 0);
+const QColor ActiveControls(250, 0, 250);
+
+int32_t countColour(const QImage& image, QColor colour, QRect area = QRect())
+{
+    if (area.isNull())
+        area = image.rect();
+    area = area.intersected(image.rect());
+    int32_t n = 0;
+    for (int32_t y = area.top(); y <= area.bottom(); ++y)
+        for (int32_t x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y) == colour ? 1 : 0;
+    return n;
+}
+
+// The smallest rectangle holding every pixel of the colour inside the area.
+QRect boundsOf(const QImage& image, QColor colour, QRect area)
+{
+    area = area.intersected(image.rect());
+    QRect bounds;
+    for (int32_t y = area.top(); y <= area.bottom(); ++y)
+        for (int32_t x = area.left(); x <= area.right(); ++x)
+            if (image.pixelColor(x, y) == colour)
+                bounds = bounds.united(QRect(x, y, 1, 1));
+    return bounds;
+}
+
+class TileWarnings : public PaintFixture
+{
+protected:
+    TileWarnings()
+    {
+        makeImages(2, 64, 32);
+        ActiveColorSet[6] = RGB(0, 250, 0);
+        ActiveColorSet[8] = RGB(0, 0, 0);
+        ActiveColorSet[10] = RGB(250, 0, 250);
+        for (int32_t i = 1; i <= 2; ++i) {
+            change(i).RowSpacing = 0.5f;
+            change(i).ColumnSpacing = 0.5f;
+            change(i).FrameOfReferenceUID = "1.2.3";
+            change(i).StudyInstanceUID = "1.2";
+        }
+    }
+
+    // One step of the paint run on its own over a blank tile.
+    QImage run(void (TFORM_MAIN::*step)(TFORM_MAIN::TilePaint&), int32_t w, int32_t h,
+               TFORM_MAIN::TilePaint* out = nullptr, int32_t image = 1)
+    {
+        QImage picture = tile(w, h);
+        {
+            DeviceContext dc(&picture);
+            TFORM_MAIN::TilePaint paint;
+            paint.Dc = &dc;
+            paint.Series = Slot;
+            paint.Image = image;
+            paint.W = w;
+            paint.H = h;
+            paint.ShowOrientation = true;
+            paint.Unclipped = RECT{0, 0, w, h};
+            if (out != nullptr) {
+                paint.Unclipped = out->Unclipped;
+                paint.Mode = out->Mode;
+                paint.Bitmap = out->Bitmap;
+                paint.ShowHistogram = out->ShowHistogram;
+            }
+            (viewer.get()->*step)(paint);
+            if (out != nullptr)
+                out->FrameOfReferenceMismatch = paint.FrameOfReferenceMismatch;
+        }
+        return picture;
+    }
+
+    QImage warnings(int32_t w = 400, int32_t h = 300) { return run(&TFORM_MAIN::PaintWarningsAndLetters, w, h); }
+
+    // What one shadowed text, centred on the top line, looks like.
+    static QImage expectedTopLine(const TQVString& text, COLORREF colour, int32_t w, int32_t h)
+    {
+        QImage picture = tile(w, h);
+        DeviceContext dc(&picture);
+        dc.State.TextAlign = TA_CENTER | TA_TOP;
+        const int32_t lineHeight = TFORM_MAIN(nullptr, 0, 0, 10, 10, 1, 0).TextHeightInFont(text, nullptr);
+        ShadowTextOut(&dc, w / 2, lineHeight + 6, text, colour, false);
+        return picture;
+    }
+
+    ScopedGlobal<bool> fix{FixAsymPixelSpacing, false};
+    ScopedGlobal<bool> warn{WarnAsymPixelSpacing, true};
+    ScopedGlobal<double> tolerance{AsymPixelSpacing, 0.01};
+};
+
+// ---- non-square pixels -------------------------------------------------------------
+
+struct SpacingCase {
+    const char* name;
+    float row;
+    float column;
+    bool warned;
+};
+
+class NonSquareWarning : public TileWarnings, public ::testing::WithParamInterface<SpacingCase> {};
+
+TEST_P(NonSquareWarning, AppearsOnlyBeyondTheTolerance)
+{
+    const SpacingCase& c = GetParam();
+    change(1).RowSpacing = c.row;
+    change(1).ColumnSpacing = c.column;
+    const QImage picture = warnings();
+    picture.save(QString::fromStdString(std::string("/tmp/devodir-nonsquare-") + c.name + ".png"));
+    EXPECT_EQ(countColour(picture, WarningRed) > 0, c.warned);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spacings, NonSquareWarning,
+    ::testing::Values(SpacingCase{"WithinTolerance", 0.50f, 0.505f, false},
+                      SpacingCase{"BeyondTolerance", 0.50f, 0.52f, true},
+                      SpacingCase{"NegativeComparedByMagnitude", -0.50f, 0.505f, false},
+                      SpacingCase{"NegativeBeyondTolerance", 0.52f, -0.50f, true},
+                      SpacingCase{"Square", 0.5f, 0.5f, false}),
+    [](const ::testing::TestParamInfo<SpacingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TileWarnings, NonSquareWarningHasTwoLinesAndIgnoresWindowAndPrintState)
+{
+    change(1).ColumnSpacing = 0.6f;
+    const int32_t h = viewer->TextHeightInFont("Die Pixel in den Bilddaten sind nicht quadratisch skaliert.", nullptr);
+    for (const bool printPage : {false, true}) {
+        viewer->PrintPageLayout = printPage;
+        viewer->ScoutInsetSuppressed = printPage;
+        const QImage picture = warnings(800, 300);
+        // Line 1 hangs from h + 6, line 2 from 2h + 6.
+        EXPECT_GT(countColour(picture, WarningRed, QRect(0, h + 6, 800, h)), 10) << printPage;
+        EXPECT_GT(countColour(picture, WarningRed, QRect(0, 2 * h + 6, 800, h)), 10) << printPage;
+        EXPECT_EQ(countColour(picture, WarningRed, QRect(0, 3 * h + 8, 800, 300)), 0) << printPage;
+    }
+}
+
+TEST_F(TileWarnings, NonSquareWarningIsLeftOutWhenCorrectedOrSwitchedOff)
+{
+    change(1).ColumnSpacing = 0.6f;
+    {
+        ScopedGlobal<bool> corrected{FixAsymPixelSpacing, true};
+        EXPECT_EQ(countColour(warnings(), WarningRed), 0);
+    }
+    ScopedGlobal<bool> off{WarnAsymPixelSpacing, false};
+    EXPECT_EQ(countColour(warnings(), WarningRed), 0);
+}
+
+// ---- centre of an image ------------------------------------------------------------
+
+TEST_F(TileWarnings, ImageCentrePairsEachSpacingWithItsDirection)
+{
+    DataChange& c = change(1);
+    c.Columns = 64;
+    c.Rows = 32;
+    std::memcpy(c.RowCosines, std::array<float, 3>{1, 0, 0}.data(), sizeof c.RowCosines);
+    std::memcpy(c.ColumnCosines, std::array<float, 3>{0, 1, 0}.data(), sizeof c.ColumnCosines);
+    c.RowSpacing = 0.5f;      // Pixel Spacing "0.5\1.0": rows 0.5 apart,
+    c.ColumnSpacing = 1.0f;   // columns 1.0 apart
+    float x = -1, y = -1, z = -1;
+    form->GetImageCentre(Slot, 1, x, y, z);
+    EXPECT_FLOAT_EQ(x, 32.0f);
+    EXPECT_FLOAT_EQ(y, 8.0f);
+    EXPECT_FLOAT_EQ(z, 0.0f);
+
+    // A quarter turn of the picture leaves the patient geometry alone.
+    const int16_t plus90[8] = {7, 8, 1, 2, 3, 4, 5, 6};
+    std::copy(plus90, plus90 + 8, c.Orientation + 1);
+    std::swap(store.GetDataStruct(Slot, 1)->DisplayWidth, store.GetDataStruct(Slot, 1)->DisplayHeight);
+    form->GetImageCentre(Slot, 1, x, y, z);
+    EXPECT_FLOAT_EQ(x, 32.0f);
+    EXPECT_FLOAT_EQ(y, 8.0f);
+
+    // Moved and oblique: the position is added once.
+    c.ImagePosition[0] = 10;
+    c.ImagePosition[1] = -20;
+    c.ImagePosition[2] = 5;
+    std::memcpy(c.ColumnCosines, std::array<float, 3>{0, 0, 1}.data(), sizeof c.ColumnCosines);
+    form->GetImageCentre(Slot, 1, x, y, z);
+    EXPECT_FLOAT_EQ(x, 42.0f);
+    EXPECT_FLOAT_EQ(y, -20.0f);
+    EXPECT_FLOAT_EQ(z, 13.0f);
+
+    // No record: the origin.
+    form->GetImageCentre(Slot, 9, x, y, z);
+    EXPECT_EQ(x, 0.0f);
+}
+
+// ---- sync offset -------------------------------------------------------------------
+
+class SyncOffset : public TileWarnings
+{
+protected:
+    SyncOffset()
+    {
+        DataChange& c = change(1);
+        c.Columns = 64;
+        c.Rows = 32;
+        c.RowCosines[0] = 1;
+        c.ColumnCosines[1] = 1;
+        SerieBilder& record = *store.GetSerieBilder(Slot);
+        record.SyncScroll = true;
+        record.SyncReferenceSet = true;
+        form->GetImageCentre(Slot, 1, record.SyncReference[0], record.SyncReference[1], record.SyncReference[2]);
+    }
+    void moveReference(float dx, float dy, float dz)
+    {
+        SerieBilder& record = *store.GetSerieBilder(Slot);
+        record.SyncReference[0] += dx;
+        record.SyncReference[1] += dy;
+        record.SyncReference[2] += dz;
+    }
+};
+
+TEST_F(SyncOffset, ShowsTheDistanceOfImageOneFromTheReference)
+{
+    EXPECT_EQ(warnings(), expectedTopLine("Sync Offset: " + FormatFloat("#,##0.00", 0.0), ActiveColorSet[6], 400, 300));
+    moveReference(3, 4, 0);
+    const QImage picture = warnings();
+    picture.save("/tmp/devodir-sync-offset.png");
+    EXPECT_EQ(picture, expectedTopLine("Sync Offset: " + FormatFloat("#,##0.00", 5.0), ActiveColorSet[6], 400, 300));
+}
+
+TEST_F(SyncOffset, MeasuresImageOneWhicheverImageIsPainted)
+{
+    change(2).ImagePosition[0] = 100;
+    moveReference(0, 0, 2);
+    EXPECT_EQ(run(&TFORM_MAIN::PaintWarningsAndLetters, 400, 300, nullptr, 2),
+              expectedTopLine("Sync Offset: " + FormatFloat("#,##0.00", 2.0), ActiveColorSet[6], 400, 300));
+}
+
+TEST_F(SyncOffset, NeverOnAPrintPageWhilePrintingOrWithoutSynchronisation)
+{
+    const QImage blank = tile(400, 300);
+    viewer->PrintPageLayout = true;
+    EXPECT_EQ(warnings(), blank);
+    viewer->PrintPageLayout = false;
+    viewer->PrintViewport = true;
+    EXPECT_EQ(warnings(), blank);
+    viewer->PrintViewport = false;
+    viewer->ScoutInsetSuppressed = true;
+    EXPECT_EQ(warnings(), blank);
+    viewer->ScoutInsetSuppressed = false;
+    store.GetSerieBilder(Slot)->SyncReferenceSet = false;
+    EXPECT_EQ(warnings(), blank);
+}
+
+// Runs in the child only, under de_DE.UTF-8.
+TEST_F(SyncOffset, GermanChild)
+{
+    if (std::getenv("DEVODIR_SYNC_OFFSET_CHILD") == nullptr)
+        GTEST_SKIP() << "runs as the child of SyncOffsetLocale.GermanSeparators";
+    EXPECT_EQ(warnings(), expectedTopLine("Sync Offset: 0,00", ActiveColorSet[6], 400, 300));
+    moveReference(3, 4, 0);
+    EXPECT_EQ(warnings(), expectedTopLine("Sync Offset: 5,00", ActiveColorSet[6], 400, 300));
+    moveReference(3000, 0, 0);
+    EXPECT_EQ(warnings(), expectedTopLine("Sync Offset: 3.003,00", ActiveColorSet[6], 400, 300));
+}
+
+TEST(SyncOffsetLocale, GermanSeparators)
+{
+    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+    if (german == static_cast<locale_t>(nullptr))
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    freelocale(german);
+    std::string output;
+    const int status = devodirtest::RunTestsInChild(
+        "SyncOffset.GermanChild", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "DEVODIR_SYNC_OFFSET_CHILD=1"}, output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}
+
+// ---- orientation letters -----------------------------------------------------------
+
+class OrientationLetters : public TileWarnings
+{
+protected:
+    OrientationLetters()
+    {
+        char* labels = change(1).OrientationLabels;
+        std::strcpy(labels + 0, "A");
+        std::strcpy(labels + 8, "P");
+        std::strcpy(labels + 16, "R");
+        std::strcpy(labels + 24, "L");
+    }
+};
+
+struct LetterCase {
+    const char* name;
+    int32_t w, h;
+    int32_t layoutCode;
+    bool printPage;
+    bool shown;
+};
+
+class LetterGate : public OrientationLetters, public ::testing::WithParamInterface<LetterCase> {};
+
+TEST_P(LetterGate, ShownOnBigTilesSingleGridsAndPrintPages)
+{
+    const LetterCase& c = GetParam();
+    viewer->TileLayoutCode = c.layoutCode;
+    viewer->PrintPageLayout = c.printPage;
+    EXPECT_EQ(countColour(warnings(c.w, c.h), TextColour) > 0, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, LetterGate,
+    ::testing::Values(LetterCase{"NarrowTileInTwoByTwo", 250, 400, 5, false, false},
+                      LetterCase{"ShortTileInTwoByTwo", 400, 300, 5, false, false},
+                      LetterCase{"JustBigEnough", 251, 301, 5, false, true},
+                      LetterCase{"SingleTileAnySize", 100, 80, 1, false, true},
+                      LetterCase{"PrintPageAnySize", 100, 80, 5, true, true}),
+    [](const ::testing::TestParamInfo<LetterCase>& info) { return std::string(info.param.name); });
+
+TEST_F(OrientationLetters, NoneForADoseReportOrAPlainPicture)
+{
+    change(1).DoseReport = true;
+    EXPECT_EQ(countColour(warnings(), TextColour), 0);
+    change(1).DoseReport = false;
+    viewer->ScoutInsetSuppressed = true;
+    EXPECT_EQ(countColour(warnings(), TextColour), 0);
+    viewer->ScoutInsetSuppressed = false;
+    EXPECT_GT(countColour(warnings(), TextColour), 0);
+}
+
+TEST_F(OrientationLetters, StandAtTheirEdges)
+{
+    const int32_t w = 400;
+    const int32_t h = 300;
+    const QImage picture = warnings(w, h);
+    picture.save("/tmp/devodir-orientation-letters.png");
+    const QRect top = boundsOf(picture, TextColour, QRect(w / 4, 0, w / 2, h / 4));
+    const QRect bottom = boundsOf(picture, TextColour, QRect(w / 4, 3 * h / 4, w / 2, h / 4));
+    const QRect left = boundsOf(picture, TextColour, QRect(0, h / 4, w / 4, h / 2));
+    const QRect right = boundsOf(picture, TextColour, QRect(3 * w / 4, h / 4, w / 4, h / 2));
+    ASSERT_FALSE(top.isNull());
+    ASSERT_FALSE(bottom.isNull());
+    ASSERT_FALSE(left.isNull());
+    ASSERT_FALSE(right.isNull());
+    // Top: centred, hanging from 0.
+    EXPECT_NEAR(top.center().x(), w / 2, 3);
+    EXPECT_LE(top.top(), 10);
+    // Bottom: centred, standing on H.
+    EXPECT_NEAR(bottom.center().x(), w / 2, 3);
+    EXPECT_GE(bottom.bottom(), h - 14);
+    // Left: from x = 3 on the baseline H/2.
+    EXPECT_NEAR(left.left(), 3, 2);
+    EXPECT_LE(left.bottom(), h / 2 - 1);
+    EXPECT_GE(left.bottom(), h / 2 - 8);
+    // Right: ending at W - 4 on the baseline.
+    EXPECT_NEAR(right.right(), w - 5, 2);
+    EXPECT_LE(right.bottom(), h / 2 - 1);
+    EXPECT_GE(right.bottom(), h / 2 - 8);
+    // The letters are where the picture has them: only the four.
+    EXPECT_EQ(countColour(picture, TextColour),
+              countColour(picture, TextColour, top) + countColour(picture, TextColour, bottom) +
+                  countColour(picture, TextColour, left) + countColour(picture, TextColour, right));
+}
+
+struct TurnCase {
+    const char* name;
+    int16_t slots[8];
+};
+
+class TurnedLetters : public OrientationLetters, public ::testing::WithParamInterface<TurnCase> {};
+
+TEST_P(TurnedLetters, MoveWithThePicture)
+{
+    const TurnCase& c = GetParam();
+    const QImage plain = warnings();
+    std::copy(c.slots, c.slots + 8, change(1).Orientation + 1);
+    const QImage turned = warnings();
+    turned.save(QString::fromStdString(std::string("/tmp/devodir-letters-") + c.name + ".png"));
+
+    // The same picture as the moved labels painted on an unturned image.
+    char moved[64];
+    std::memcpy(moved, change(1).OrientationLabels, sizeof moved);
+    TFORM_MAIN::SwapOrientationLetters(change(1), moved);
+    EXPECT_NE(std::memcmp(moved, change(1).OrientationLabels, sizeof moved), 0);
+    std::memcpy(change(1).OrientationLabels, moved, sizeof moved);
+    for (int16_t s = 1; s <= 8; ++s)
+        change(1).Orientation[s] = s;
+    EXPECT_EQ(turned, warnings());
+    EXPECT_NE(turned, plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Turns, TurnedLetters,
+                         ::testing::Values(TurnCase{"Plus90", {7, 8, 1, 2, 3, 4, 5, 6}},
+                                           TurnCase{"Plus180", {5, 6, 7, 8, 1, 2, 3, 4}},
+                                           TurnCase{"Minus90", {3, 4, 5, 6, 7, 8, 1, 2}},
+                                           TurnCase{"Reverse", {7, 6, 5, 4, 3, 2, 1, 8}},
+                                           TurnCase{"Flip", {3, 2, 1, 8, 7, 6, 5, 4}},
+                                           TurnCase{"Plus90ThenReverse", {5, 4, 3, 2, 1, 8, 7, 6}},
+                                           TurnCase{"Plus90ThenFlip", {1, 8, 7, 6, 5, 4, 3, 2}}),
+                         [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+
+// ---- cursor mark and frame-of-reference warning -----------------------------------
+
+class CursorMark : public TileWarnings
+{
+protected:
+    CursorMark()
+    {
+        viewer->Draw3DCursorCall = [this](HDC, int32_t x, int32_t y) { marks.emplace_back(x, y); };
+        DataChange& c = change(1);
+        c.CursorMarkShown = true;
+        c.CursorMarkSeries = Slot;
+        c.CursorMarkImage = 2;
+    }
+    TFORM_MAIN::TilePaint geometry(RECT unclipped)
+    {
+        TFORM_MAIN::TilePaint paint;
+        paint.Unclipped = unclipped;
+        return paint;
+    }
+    std::vector<std::pair<int32_t, int32_t>> marks;
+};
+
+TEST_F(CursorMark, CountsFromTheUnclippedPictureOrigin)
+{
+    change(1).CursorMarkX = -1;
+    change(1).CursorMarkY = 10;
+    // The picture starts left of and above the tile (panned, larger than it).
+    TFORM_MAIN::TilePaint paint = geometry(RECT{-120, -40, 500, 600});
+    run(&TFORM_MAIN::PaintTileMarks, 400, 300, &paint);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0], std::make_pair(-121, -30));
+
+    marks.clear();
+    paint = geometry(RECT{30, 20, 370, 280});
+    run(&TFORM_MAIN::PaintTileMarks, 400, 300, &paint);
+    ASSERT_EQ(marks.size(), 1u);
+    EXPECT_EQ(marks[0], std::make_pair(29, 30));
+}
+
+TEST_F(CursorMark, NoneWithoutAPositionOrWhenNotShown)
+{
+    change(1).CursorMarkX = -1;
+    change(1).CursorMarkY = -1;
+    TFORM_MAIN::TilePaint paint = geometry(RECT{0, 0, 400, 300});
+    run(&TFORM_MAIN::PaintTileMarks, 400, 300, &paint);
+    change(1).CursorMarkX = 5;
+    change(1).CursorMarkShown = false;
+    run(&TFORM_MAIN::PaintTileMarks, 400, 300, &paint);
+    EXPECT_TRUE(marks.empty());
+}
+
+TEST_F(CursorMark, MarkFromAnotherFrameOfReferenceRaisesTheWarning)
+{
+    // The settings file's defaults.
+    ScopedGlobal<bool> shortForm{FrameOfRefShort, true};
+    ScopedGlobal<TQVString> shortText{FrameOfRefShortString, "!= FrameRefUID"};
+    change(1).CursorMarkX = 50;
+    change(1).CursorMarkY = 50;
+    TFORM_MAIN::TilePaint paint = geometry(RECT{0, 0, 400, 300});
+    const QImage same = run(&TFORM_MAIN::PaintTileMarks, 400, 300, &paint);
+    EXPECT_FALSE(paint.FrameOfReferenceMismatch);
+    EXPECT_EQ(same, tile(400, 300));
+
+    change(2).FrameOfReferenceUID = "9.9.9";
+    const QImage other = run(&TFORM_MAIN::PaintTileMarks, 400, 300, &paint);
+    other.save("/tmp/devodir-frame-of-reference.png");
+    EXPECT_TRUE(paint.FrameOfReferenceMismatch);
+    EXPECT_EQ(other, expectedTopLine("!= FrameRefUID", ActiveColorSet[10], 400, 300));
+
+    ScopedGlobal<bool> strict{FrameOfRefStrict, true};
+    run(&TFORM_MAIN::PaintTileMarks, 400, 300, &paint);
+    EXPECT_FALSE(paint.FrameOfReferenceMismatch);
+}
+
+TEST_F(CursorMark, LongWarningUsesTheTextTable)
+{
+    auto saved = std::move(TextTable);
+    TextTable = std::make_unique<QVLanguage>("Deutsch",
+                                             (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+    ScopedGlobal<bool> longForm{FrameOfRefShort, false};
+    change(1).CursorMarkX = 50;
+    change(1).CursorMarkY = 50;
+    change(2).FrameOfReferenceUID = "9.9.9";
+    TFORM_MAIN::TilePaint paint = geometry(RECT{0, 0, 400, 300});
+    const QImage picture = run(&TFORM_MAIN::PaintTileMarks, 800, 300, &paint);
+    picture.save("/tmp/devodir-frame-of-reference-long.png");
+    const TQVString line1 = GetUiText(1150);
+    const TQVString line2 = GetUiText(1152);
+    TextTable = std::move(saved);
+    EXPECT_NE(line1.find("Frame of Reference"), std::string::npos);
+    EXPECT_FALSE(line2.empty());
+    const int32_t h = viewer->TextHeightInFont(line1, nullptr);
+    EXPECT_GT(countColour(picture, ActiveControls, QRect(0, h + 6, 800, h)), 10);
+    EXPECT_GT(countColour(picture, ActiveControls, QRect(0, 2 * h + 6, 800, h)), 10);
+}
+
+// ---- loading pie -------------------------------------------------------------------
+
+class TileLoadingPie : public TileWarnings
+{
+protected:
+    TileLoadingPie()
+    {
+        makeImages(10, 16, 16);
+        for (int32_t i = 1; i <= 10; ++i)
+            store.SetHDO(Slot, i, nullptr, false);
+        viewer->Loading = true;
+    }
+    void inMemory(int32_t count)
+    {
+        for (int32_t i = 1; i <= count; ++i)
+            store.SetHDO(Slot, i, GlobalAlloc(0, 16), false);
+    }
+    QImage pie() { return run(&TFORM_MAIN::PaintTileMarks, 200, 200); }
+    // The pixel at `degrees` clockwise from 12 o'clock, 8 pixels from the
+    // disc's centre.
+    static QColor at(const QImage& picture, double degrees)
+    {
+        const double a = degrees * M_PI / 180.0;
+        return picture.pixelColor(static_cast<int32_t>(std::lround(31.5 + 8 * std::sin(a))),
+                                  static_cast<int32_t>(std::lround(31.5 - 8 * std::cos(a))));
+    }
+};
+
+TEST_F(TileLoadingPie, WedgeRunsClockwiseFromTwelveOverTheShareInMemory)
+{
+    inMemory(4);
+    const QImage picture = pie();
+    picture.save("/tmp/devodir-loading-pie-40.png");
+    for (const double d : {10.0, 72.0, 130.0})
+        EXPECT_EQ(at(picture, d), ActiveControls) << d;
+    for (const double d : {160.0, 216.0, 350.0})
+        EXPECT_EQ(at(picture, d), QColor(0, 0, 0)) << d;
+    // The disc lies inside (20, 20, 44, 44).
+    EXPECT_EQ(picture.pixelColor(18, 32), Background);
+    EXPECT_EQ(picture.pixelColor(45, 32), Background);
+    EXPECT_NE(picture.pixelColor(21, 32), Background);
+}
+
+struct ShareCase {
+    const char* name;
+    int32_t records;
+    int32_t expected;
+    int32_t inMemory;
+    float share;
+};
+
+class LoadingShare : public TileLoadingPie, public ::testing::WithParamInterface<ShareCase> {};
+
+TEST_P(LoadingShare, CountsAgainstTheExpectedImages)
+{
+    const ShareCase& c = GetParam();
+    inMemory(c.inMemory);
+    SerieBilder record;
+    record.ImageCount = c.records;
+    TItemData item(nullptr);
+    item.SetImageTotal(c.expected);
+    record.ItemData = c.expected > 0 ? &item : nullptr;
+    EXPECT_FLOAT_EQ(viewer->LoadingPieShare(Slot, record), c.share);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shares, LoadingShare,
+    ::testing::Values(ShareCase{"AllRecordsFourInMemory", 10, 10, 4, 40.0f},
+                      ShareCase{"HalfTheRecords", 5, 10, 5, 50.0f},
+                      ShareCase{"MoreRecordsThanExpected", 12, 10, 10, 100.0f},
+                      ShareCase{"NoItemDataCountsTheRecords", 10, 0, 3, 30.0f},
+                      ShareCase{"NothingInMemory", 10, 10, 0, 0.0f}),
+    [](const ::testing::TestParamInfo<ShareCase>& info) { return std::string(info.param.name); });
+
+TEST_F(TileLoadingPie, FullShareIsAWholeDiscAndNoShareAnEmptyOne)
+{
+    inMemory(10);
+    const QImage full = pie();
+    for (const double d : {10.0, 100.0, 190.0, 280.0, 350.0})
+        EXPECT_EQ(at(full, d), ActiveControls) << d;
+    store.GetSerieBilder(Slot)->ImageCount = 10;
+    for (int32_t i = 1; i <= 10; ++i)
+        store.SetHDO(Slot, i, nullptr, false);
+    const QImage empty = pie();
+    for (const double d : {10.0, 100.0, 190.0, 280.0, 350.0})
+        EXPECT_EQ(at(empty, d), QColor(0, 0, 0)) << d;
+}
+
+TEST_F(TileLoadingPie, NotWhileIdleOrForASingleImage)
+{
+    inMemory(4);
+    viewer->Loading = false;
+    EXPECT_EQ(pie(), tile(200, 200));
+    viewer->Loading = true;
+    store.GetSerieBilder(Slot)->ImageCount = 1;
+    EXPECT_EQ(pie(), tile(200, 200));
+}
+
+// ---- window start mark -------------------------------------------------------------
+
+TEST_F(TileWarnings, WindowStartMarkRingsTheStartPointOfTheDragOnThatImage)
+{
+    ScopedGlobal<bool> show{ShowCWStartPoint, true};
+    viewer->WindowDrag = true;
+    viewer->DragStartX = 100;
+    viewer->DragStartY = 80;
+    viewer->WindowDragSeries = Slot;
+    viewer->WindowDragImage = 1;
+    const QImage picture = run(&TFORM_MAIN::PaintTileMarks, 200, 200);
+    picture.save("/tmp/devodir-window-start.png");
+    EXPECT_EQ(picture.pixelColor(108, 80), TextColour);   // inside the big ring
+    EXPECT_EQ(picture.pixelColor(100 - 15, 80), QColor(0, 0, 0));
+    EXPECT_EQ(picture.pixelColor(100 + 17, 80), Background);
+    EXPECT_EQ(picture.pixelColor(100, 80 - 2), QColor(0, 0, 0));   // the ring of radius 2
+
+    viewer->WindowDragImage = 2;
+    EXPECT_EQ(run(&TFORM_MAIN::PaintTileMarks, 200, 200), tile(200, 200));
+    viewer->WindowDragImage = 1;
+    viewer->MagnifierDrag = true;
+    EXPECT_EQ(run(&TFORM_MAIN::PaintTileMarks, 200, 200), tile(200, 200));
+}
+
+// ---- order of the late steps -------------------------------------------------------
+
+TEST_F(TileWarnings, LateStepsDrawPieThenColourBarThenStartMark)
+{
+    // The pie (20..44), the colour bar (from x 20, rows 20..23 on a tile 40
+    // high) and the start ring all cover (30, 22): the last one drawn shows.
+    ScopedGlobal<bool> show{ShowCWStartPoint, true};
+    makeImages(3, 16, 16);
+    viewer->Loading = true;
+    viewer->PaletteBarOn = true;
+    ASSERT_EQ(TFORM_MAIN::ColourBarGeometryFor(40).Y0, 22);
+    const QImage pieAndBar = run(&TFORM_MAIN::PaintTileMarks, 200, 40);
+    EXPECT_EQ(pieAndBar.pixelColor(30, 30), ActiveControls);     // the pie alone
+    EXPECT_EQ(pieAndBar.pixelColor(30, 22), QColor(0, 0, 0));   // the bar over it
+    viewer->WindowDrag = true;
+    viewer->DragStartX = 30;
+    viewer->DragStartY = 22;
+    viewer->WindowDragSeries = Slot;
+    viewer->WindowDragImage = 1;
+    const QImage all = run(&TFORM_MAIN::PaintTileMarks, 200, 40);
+    all.save("/tmp/devodir-late-order.png");
+    EXPECT_EQ(all.pixelColor(30 + 8, 22), TextColour);           // the ring over both
+    EXPECT_EQ(all.pixelColor(30 - 8, 30), TextColour);
+}
+
+TEST_F(TileWarnings, StepsOfThePaintRunInTheirOrder)
+{
+    // Through the whole paint: the frame-of-reference warning (step 9) is
+    // written over the non-square warning (step 1), and on a small single
+    // tile the histogram's box (step 4) covers the left letter (step 3).
+    ScopedGlobal<bool> noCache{UseScrollCache, false};
+    ScopedGlobal<bool> shortForm{FrameOfRefShort, true};
+    ScopedGlobal<TQVString> shortText{FrameOfRefShortString, "!= FrameRefUID"};
+    ScopedGlobal<ColorSet> screen{ScreenColorSet, ScreenColorSet};
+    ScopedGlobal<ColorSet> active{ActiveColorSet, ActiveColorSet};
+    ScreenColorSet[6] = RGB(0, 250, 0);
+    ScreenColorSet[8] = RGB(0, 0, 0);
+    ScreenColorSet[10] = RGB(250, 0, 250);
+    tileSize(200, 150);
+    viewer->OverlayTextOn = false;
+    viewer->ScaleOn = false;
+    viewer->SwitchButtonsOn = false;
+    viewer->OrientationLabelsOn = true;
+    std::strcpy(change(1).OrientationLabels + 16, "R");
+    viewer->Draw3DCursorCall = [](HDC, int32_t, int32_t) {};
+    DataChange& c = change(1);
+    c.CursorMarkShown = true;
+    c.CursorMarkX = 5;
+    c.CursorMarkY = 5;
+    c.CursorMarkSeries = Slot;
+    c.CursorMarkImage = 2;
+    change(2).FrameOfReferenceUID = "9.9.9";
+    const QImage alone = paintInto(tile(200, 150), 1);
+
+    c.ColumnSpacing = 0.6f;
+    viewer->HistogramOn = true;
+    const QImage all = paintInto(tile(200, 150), 1);
+    all.save("/tmp/devodir-step-order.png");
+
+    int32_t warningPixels = 0;
+    int32_t covered = 0;
+    for (int32_t y = 0; y < 45; ++y) {
+        for (int32_t x = 0; x < 200; ++x) {
+            if (alone.pixelColor(x, y) != ActiveControls)
+                continue;
+            ++warningPixels;
+            covered += all.pixelColor(x, y) != ActiveControls ? 1 : 0;
+        }
+    }
+    EXPECT_GT(warningPixels, 10);
+    EXPECT_EQ(covered, 0);
+    EXPECT_GT(countColour(all, WarningRed), 10);
+    // The letter hangs above the baseline 75 at x 3; the box spans y 48 to 104.
+    EXPECT_GT(countColour(alone, TextColour, QRect(0, 55, 30, 25)), 0);
+    EXPECT_EQ(countColour(all, TextColour, QRect(0, 55, 30, 25)), 0);
+}
+
+// ---- histogram ---------------------------------------------------------------------
+
+class Histogram : public TileWarnings
+{
+protected:
+    // A 64 x 64 picture: half of it at 100, a quarter at 50 and a quarter at
+    // `low` (below the bins the chart shows unless changed).
+    void picture(uint8_t high = 100, uint8_t middle = 50, uint8_t low = 10)
+    {
+        L_InitBitmap(&bitmap, sizeof(BITMAPHANDLE), 64, 64, 8);
+        L_AllocateBitmap(&bitmap, 1);
+        std::vector<uint8_t> row(64);
+        for (int32_t r = 0; r < 64; ++r) {
+            std::fill(row.begin(), row.end(), r < 32 ? high : (r < 48 ? middle : low));
+            L_PutBitmapRow(&bitmap, row.data(), r, 64);
+        }
+    }
+    ~Histogram() override { L_FreeBitmap(&bitmap); }
+    QImage chart(int32_t w, int32_t h)
+    {
+        TFORM_MAIN::TilePaint paint;
+        paint.Bitmap = &bitmap;
+        paint.ShowHistogram = true;
+        paint.Unclipped = RECT{0, 0, w, h};
+        return run(&TFORM_MAIN::PaintHistogram, w, h, &paint);
+    }
+    BITMAPHANDLE bitmap{};
+};
+
+TEST_F(Histogram, BarsScaleToTheFullestBinInsideTheBox)
+{
+    picture();
+    const QImage c = chart(600, 400);
+    c.save("/tmp/devodir-histogram.png");
+    const QColor black(0, 0, 0);
+    const QColor white(255, 255, 255);
+    // Bin 100 is the fullest: 50 pixels up from the baseline 350, at x 272
+    // and 3 pixels wide.
+    for (const int32_t x : {271, 272, 273}) {
+        EXPECT_EQ(c.pixelColor(x, 349), black) << x;
+        EXPECT_EQ(c.pixelColor(x, 301), black) << x;
+        EXPECT_EQ(c.pixelColor(x, 300), white) << x;
+    }
+    // Bin 50 has half as many: 25 pixels.
+    EXPECT_EQ(c.pixelColor(222, 326), black);
+    EXPECT_EQ(c.pixelColor(222, 324), white);
+    // Empty bins leave the box white; bin 10 lies outside the chart.
+    EXPECT_EQ(c.pixelColor(300, 340), white);
+    EXPECT_EQ(c.pixelColor(182, 340), Background);
+    // The grey frame (190, 298, 390, 354).
+    const QColor grey(128, 128, 128);
+    EXPECT_TRUE(c.pixelColor(190, 320) == grey || c.pixelColor(189, 320) == grey);
+    EXPECT_TRUE(c.pixelColor(300, 298) == grey || c.pixelColor(300, 297) == grey);
+    EXPECT_TRUE(c.pixelColor(388, 320) == grey || c.pixelColor(389, 320) == grey);
+    EXPECT_TRUE(c.pixelColor(300, 352) == grey || c.pixelColor(300, 353) == grey);
+    EXPECT_EQ(c.pixelColor(186, 320), Background);
+    EXPECT_EQ(c.pixelColor(300, 294), Background);
+    EXPECT_EQ(c.pixelColor(300, 356), Background);
+    EXPECT_EQ(c.pixelColor(392, 320), Background);
+}
+
+TEST_F(Histogram, NarrowTileCutsTheChartAtTheLeft)
+{
+    picture();
+    const QImage c = chart(200, 400);
+    // x0 = (200 - 256) / 2 = -28: bin 100 at x 72, bin 50 at x 22.
+    EXPECT_EQ(c.pixelColor(72, 340), QColor(0, 0, 0));
+    EXPECT_EQ(c.pixelColor(22, 340), QColor(0, 0, 0));
+    EXPECT_EQ(c.pixelColor(47, 340), QColor(255, 255, 255));
+}
+
+TEST_F(Histogram, BinsOutsideTheChartDrawNoBars)
+{
+    picture(10, 5, 230);
+    EXPECT_EQ(countColour(chart(600, 400), QColor(0, 0, 0)), 0);
+}
+
+TEST_F(Histogram, OnlyWhenSwitchedOn)
+{
+    picture();
+    TFORM_MAIN::TilePaint paint;
+    paint.Bitmap = &bitmap;
+    EXPECT_EQ(run(&TFORM_MAIN::PaintHistogram, 600, 400, &paint), tile(600, 400));
+}
+
+// ---- colour bar --------------------------------------------------------------------
+
+struct BarCase {
+    int32_t h;
+    int32_t y0;
+    int32_t length;
+    float step;
+};
+
+class ColourBarGeometry : public ::testing::TestWithParam<BarCase> {};
+
+TEST_P(ColourBarGeometry, FollowsTheTileHeight)
+{
+    const BarCase& c = GetParam();
+    const TFORM_MAIN::ColourBarGeometry g = TFORM_MAIN::ColourBarGeometryFor(c.h);
+    EXPECT_EQ(g.Y0, c.y0);
+    EXPECT_EQ(g.Length, c.length);
+    EXPECT_FLOAT_EQ(g.Step, c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ColourBarGeometry,
+                         ::testing::Values(BarCase{400, 220, 120, 256.0f / 120.0f}, BarCase{1000, 550, 256, 1.0f},
+                                           BarCase{100, 55, 1, 256.0f}, BarCase{0, 0, 1, 256.0f}));
+
+class ColourBar : public Histogram
+{
+protected:
+    QImage bar(int32_t h)
+    {
+        picture();
+        RGBQUAD entries[256];
+        for (int32_t i = 0; i < 256; ++i)
+            entries[i] = RGBQUAD{static_cast<uint8_t>(255 - i), 0, static_cast<uint8_t>(i), 0};
+        L_PutBitmapColors(&bitmap, 0, 256, entries);
+        std::unique_ptr<GdiPalette> palette = CreatePalette(0x300, 256);
+        std::vector<PALETTEENTRY> paletteEntries(256);
+        for (int32_t i = 0; i < 256; ++i)
+            paletteEntries[static_cast<size_t>(i)] = PALETTEENTRY{0, static_cast<uint8_t>(i), 255, 0};
+        SetPaletteEntries(palette.get(), 0, 256, paletteEntries.data());
+
+        QImage picture = tile(200, h);
+        DeviceContext dc(&picture);
+        SelectPalette(&dc, palette.get(), false);
+        TFORM_MAIN::TilePaint paint;
+        paint.Dc = &dc;
+        paint.Series = Slot;
+        paint.Image = 1;
+        paint.W = 200;
+        paint.H = h;
+        paint.Bitmap = &bitmap;
+        viewer->PaintColourBar(paint);
+        return picture;
+    }
+    // Paint palette entry i: (0, i, 255); bitmap entry i: (i, 0, 255 - i).
+    static QColor paintColour(int32_t i) { return QColor(0, i, 255); }
+    static QColor bitmapColour(int32_t i) { return QColor(i, 0, 255 - i); }
+};
+
+TEST_F(ColourBar, RowsStepThroughBothPalettes)
+{
+    for (const int32_t h : {400, 1000}) {
+        const QImage picture = bar(h);
+        picture.save(QString("/tmp/devodir-colour-bar-%1.png").arg(h));
+        const TFORM_MAIN::ColourBarGeometry g = TFORM_MAIN::ColourBarGeometryFor(h);
+        std::vector<int32_t> rowEntry(300, -1);
+        const int32_t advance = static_cast<int32_t>(g.Step);
+        int32_t rows = 0;
+        for (int32_t i = 0; i < 256; i += advance, ++rows)
+            rowEntry[static_cast<size_t>(static_cast<int32_t>(static_cast<float>(i) / g.Step))] = i;
+        EXPECT_EQ(rows, h == 400 ? 128 : 256);
+        for (int32_t r = 0; r < 300; ++r) {
+            const int32_t i = rowEntry[static_cast<size_t>(r)];
+            if (i < 0)
+                continue;
+            EXPECT_EQ(picture.pixelColor(28, g.Y0 + r), paintColour(i)) << h << " " << i;
+            EXPECT_EQ(picture.pixelColor(43, g.Y0 + r), bitmapColour(i)) << h << " " << i;
+        }
+    }
+}
+
+TEST_F(ColourBar, ShortTileShowsEntryZeroOnly)
+{
+    const QImage picture = bar(100);
+    EXPECT_EQ(picture.pixelColor(28, 55), paintColour(0));
+    EXPECT_EQ(picture.pixelColor(43, 55), bitmapColour(0));
+    // Below it only the frame (rows 56 and 57).
+    for (int32_t y = 58; y < 100; ++y)
+        EXPECT_EQ(picture.pixelColor(28, y), Background) << y;
+}
+
+TEST_F(TileWarnings, ColourBarNeitherOnAPlainPictureNorOnADragPicture)
+{
+    viewer->PaletteBarOn = true;
+    EXPECT_NE(run(&TFORM_MAIN::PaintTileMarks, 200, 400), tile(200, 400));
+    viewer->ScoutInsetSuppressed = true;
+    EXPECT_EQ(run(&TFORM_MAIN::PaintTileMarks, 200, 400), tile(200, 400));
+    viewer->ScoutInsetSuppressed = false;
+    TFORM_MAIN::TilePaint dragPicture;
+    dragPicture.Mode = -2;
+    EXPECT_EQ(run(&TFORM_MAIN::PaintTileMarks, 200, 400, &dragPicture), tile(200, 400));
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// A single-tile viewer window on a real CT slice with every overlay of a tile
+// switched on (text, corner icons, ruler, orientation letters, histogram and
+// colour bar), on an X server (Xvfb): the screen is grabbed and kept as
+// screenshots/every-overlay.png in the build folder for review. Skipped
+// without xvfb-run.
+
+#include "DevodirTestSupport.h"
+#include "DragTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+constexpr const char* EveryOverlayShotVariable = "DEVODIR_EVERY_OVERLAY_SHOT";
+const QRect EveryOverlayShotArea(0, 0, 600, 600);
+
+void settleShot(int32_t milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+class EveryOverlayShotChild : public dragtest::RealImageDrag
+{
+};
+
+// Runs in the child on the X server the parent started.
+TEST_F(EveryOverlayShotChild, SingleTileWithEveryOverlay)
+{
+    const char* out = std::getenv(EveryOverlayShotVariable);
+    if (out == nullptr)
+        GTEST_SKIP() << "runs as the child of EveryOverlayShot.KeepsAPictureUnderXvfb";
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    frame->move(0, 0);
+    readFile(devodirtest::pydicomFile("CT_small.dcm").string());
+    TFORM_MAIN* viewer = makeViewer();
+    viewer->OrientationLabelsOn = true;
+    viewer->ScaleOn = true;
+    viewer->OverlayTextOn = true;
+    viewer->SwitchButtonsOn = true;
+    viewer->HistogramOn = true;
+    viewer->PaletteBarOn = true;
+    viewer->ClearTileBitmaps();
+    viewer->RepaintTiles(0, true);
+    settleShot(300);
+
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QImage shot =
+        screen->grabWindow(0).toImage().copy(EveryOverlayShotArea).convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+}
+
+TEST(EveryOverlayShot, KeepsAPictureUnderXvfb)
+{
+    if (std::getenv(EveryOverlayShotVariable) != nullptr)
+        GTEST_SKIP() << "the child takes the shot";
+    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
+    const std::filesystem::path folder = program.parent_path().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path shot = folder / "every-overlay.png";
+    std::filesystem::remove(shot);
+    devodirtest::TempFolder work("devodir-overlay-shot");
+    const std::string log = work.file("xvfb.log");
+    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(EveryOverlayShotVariable) + "='" +
+                                shot.string() + "' xvfb-run -a -s '-screen 0 1024x768x24' '" + program.string() +
+                                "' --gtest_filter=EveryOverlayShotChild.* > '" + log + "' 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(shot.string()))) << shot;
+    EXPECT_EQ(picture.size(), EveryOverlayShotArea.size());
+    // The histogram's white box lies in the tile.
+    int32_t white = 0;
+    for (int32_t y = 0; y < picture.height(); ++y)
+        for (int32_t x = 0; x < picture.width(); ++x)
+            white += picture.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
+    EXPECT_GT(white, 2000);
+}
+
+} // namespace
