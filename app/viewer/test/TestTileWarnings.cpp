@@ -40,7 +40,7 @@ const QColor WarningRed(255, 60, 60);
 const QColor TextColour(0, 250, 0);
 const QColor ActiveControls(250, 0, 250);
 
-int32_t countColour(const QImage& image, QColor colour, QRect area = QRect())
+int32_t countWarningColour(const QImage& image, QColor colour, QRect area = QRect())
 {
     if (area.isNull())
         area = image.rect();
@@ -129,33 +129,33 @@ protected:
 
 // ---- non-square pixels -------------------------------------------------------------
 
-struct SpacingCase {
+struct WarningSpacingCase {
     const char* name;
     float row;
     float column;
     bool warned;
 };
 
-class NonSquareWarning : public TileWarnings, public ::testing::WithParamInterface<SpacingCase> {};
+class NonSquareWarning : public TileWarnings, public ::testing::WithParamInterface<WarningSpacingCase> {};
 
 TEST_P(NonSquareWarning, AppearsOnlyBeyondTheTolerance)
 {
-    const SpacingCase& c = GetParam();
+    const WarningSpacingCase& c = GetParam();
     change(1).RowSpacing = c.row;
     change(1).ColumnSpacing = c.column;
     const QImage picture = warnings();
     picture.save(QString::fromStdString(std::string("/tmp/devodir-nonsquare-") + c.name + ".png"));
-    EXPECT_EQ(countColour(picture, WarningRed) > 0, c.warned);
+    EXPECT_EQ(countWarningColour(picture, WarningRed) > 0, c.warned);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Spacings, NonSquareWarning,
-    ::testing::Values(SpacingCase{"WithinTolerance", 0.50f, 0.505f, false},
-                      SpacingCase{"BeyondTolerance", 0.50f, 0.52f, true},
-                      SpacingCase{"NegativeComparedByMagnitude", -0.50f, 0.505f, false},
-                      SpacingCase{"NegativeBeyondTolerance", 0.52f, -0.50f, true},
-                      SpacingCase{"Square", 0.5f, 0.5f, false}),
-    [](const ::testing::TestParamInfo<SpacingCase>& info) { return std::string(info.param.name); });
+    ::testing::Values(WarningSpacingCase{"WithinTolerance", 0.50f, 0.505f, false},
+                      WarningSpacingCase{"BeyondTolerance", 0.50f, 0.52f, true},
+                      WarningSpacingCase{"NegativeComparedByMagnitude", -0.50f, 0.505f, false},
+                      WarningSpacingCase{"NegativeBeyondTolerance", 0.52f, -0.50f, true},
+                      WarningSpacingCase{"Square", 0.5f, 0.5f, false}),
+    [](const ::testing::TestParamInfo<WarningSpacingCase>& info) { return std::string(info.param.name); });
 
 TEST_F(TileWarnings, NonSquareWarningHasTwoLinesAndIgnoresWindowAndPrintState)
 {
@@ -166,9 +166,9 @@ TEST_F(TileWarnings, NonSquareWarningHasTwoLinesAndIgnoresWindowAndPrintState)
         viewer->ScoutInsetSuppressed = printPage;
         const QImage picture = warnings(800, 300);
         // Line 1 hangs from h + 6, line 2 from 2h + 6.
-        EXPECT_GT(countColour(picture, WarningRed, QRect(0, h + 6, 800, h)), 10) << printPage;
-        EXPECT_GT(countColour(picture, WarningRed, QRect(0, 2 * h + 6, 800, h)), 10) << printPage;
-        EXPECT_EQ(countColour(picture, WarningRed, QRect(0, 3 * h + 8, 800, 300)), 0) << printPage;
+        EXPECT_GT(countWarningColour(picture, WarningRed, QRect(0, h + 6, 800, h)), 10) << printPage;
+        EXPECT_GT(countWarningColour(picture, WarningRed, QRect(0, 2 * h + 6, 800, h)), 10) << printPage;
+        EXPECT_EQ(countWarningColour(picture, WarningRed, QRect(0, 3 * h + 8, 800, 300)), 0) << printPage;
     }
 }
 
@@ -177,10 +177,10 @@ TEST_F(TileWarnings, NonSquareWarningIsLeftOutWhenCorrectedOrSwitchedOff)
     change(1).ColumnSpacing = 0.6f;
     {
         ScopedGlobal<bool> corrected{FixAsymPixelSpacing, true};
-        EXPECT_EQ(countColour(warnings(), WarningRed), 0);
+        EXPECT_EQ(countWarningColour(warnings(), WarningRed), 0);
     }
     ScopedGlobal<bool> off{WarnAsymPixelSpacing, false};
-    EXPECT_EQ(countColour(warnings(), WarningRed), 0);
+    EXPECT_EQ(countWarningColour(warnings(), WarningRed), 0);
 }
 
 // ---- centre of an image ------------------------------------------------------------
@@ -337,7 +337,7 @@ TEST_P(LetterGate, ShownOnBigTilesSingleGridsAndPrintPages)
     const LetterCase& c = GetParam();
     viewer->TileLayoutCode = c.layoutCode;
     viewer->PrintPageLayout = c.printPage;
-    EXPECT_EQ(countColour(warnings(c.w, c.h), TextColour) > 0, c.shown);
+    EXPECT_EQ(countWarningColour(warnings(c.w, c.h), TextColour) > 0, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,12 +352,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OrientationLetters, NoneForADoseReportOrAPlainPicture)
 {
     change(1).DoseReport = true;
-    EXPECT_EQ(countColour(warnings(), TextColour), 0);
+    EXPECT_EQ(countWarningColour(warnings(), TextColour), 0);
     change(1).DoseReport = false;
     viewer->ScoutInsetSuppressed = true;
-    EXPECT_EQ(countColour(warnings(), TextColour), 0);
+    EXPECT_EQ(countWarningColour(warnings(), TextColour), 0);
     viewer->ScoutInsetSuppressed = false;
-    EXPECT_GT(countColour(warnings(), TextColour), 0);
+    EXPECT_GT(countWarningColour(warnings(), TextColour), 0);
 }
 
 TEST_F(OrientationLetters, StandAtTheirEdges)
@@ -389,21 +389,21 @@ TEST_F(OrientationLetters, StandAtTheirEdges)
     EXPECT_LE(right.bottom(), h / 2 - 1);
     EXPECT_GE(right.bottom(), h / 2 - 8);
     // The letters are where the picture has them: only the four.
-    EXPECT_EQ(countColour(picture, TextColour),
-              countColour(picture, TextColour, top) + countColour(picture, TextColour, bottom) +
-                  countColour(picture, TextColour, left) + countColour(picture, TextColour, right));
+    EXPECT_EQ(countWarningColour(picture, TextColour),
+              countWarningColour(picture, TextColour, top) + countWarningColour(picture, TextColour, bottom) +
+                  countWarningColour(picture, TextColour, left) + countWarningColour(picture, TextColour, right));
 }
 
-struct TurnCase {
+struct WarningTurnCase {
     const char* name;
     int16_t slots[8];
 };
 
-class TurnedLetters : public OrientationLetters, public ::testing::WithParamInterface<TurnCase> {};
+class TurnedLetters : public OrientationLetters, public ::testing::WithParamInterface<WarningTurnCase> {};
 
 TEST_P(TurnedLetters, MoveWithThePicture)
 {
-    const TurnCase& c = GetParam();
+    const WarningTurnCase& c = GetParam();
     const QImage plain = warnings();
     std::copy(c.slots, c.slots + 8, change(1).Orientation + 1);
     const QImage turned = warnings();
@@ -422,14 +422,14 @@ TEST_P(TurnedLetters, MoveWithThePicture)
 }
 
 INSTANTIATE_TEST_SUITE_P(Turns, TurnedLetters,
-                         ::testing::Values(TurnCase{"Plus90", {7, 8, 1, 2, 3, 4, 5, 6}},
-                                           TurnCase{"Plus180", {5, 6, 7, 8, 1, 2, 3, 4}},
-                                           TurnCase{"Minus90", {3, 4, 5, 6, 7, 8, 1, 2}},
-                                           TurnCase{"Reverse", {7, 6, 5, 4, 3, 2, 1, 8}},
-                                           TurnCase{"Flip", {3, 2, 1, 8, 7, 6, 5, 4}},
-                                           TurnCase{"Plus90ThenReverse", {5, 4, 3, 2, 1, 8, 7, 6}},
-                                           TurnCase{"Plus90ThenFlip", {1, 8, 7, 6, 5, 4, 3, 2}}),
-                         [](const ::testing::TestParamInfo<TurnCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(WarningTurnCase{"Plus90", {7, 8, 1, 2, 3, 4, 5, 6}},
+                                           WarningTurnCase{"Plus180", {5, 6, 7, 8, 1, 2, 3, 4}},
+                                           WarningTurnCase{"Minus90", {3, 4, 5, 6, 7, 8, 1, 2}},
+                                           WarningTurnCase{"Reverse", {7, 6, 5, 4, 3, 2, 1, 8}},
+                                           WarningTurnCase{"Flip", {3, 2, 1, 8, 7, 6, 5, 4}},
+                                           WarningTurnCase{"Plus90ThenReverse", {5, 4, 3, 2, 1, 8, 7, 6}},
+                                           WarningTurnCase{"Plus90ThenFlip", {1, 8, 7, 6, 5, 4, 3, 2}}),
+                         [](const ::testing::TestParamInfo<WarningTurnCase>& info) { return std::string(info.param.name); });
 
 // ---- cursor mark and frame-of-reference warning -----------------------------------
 
@@ -523,8 +523,8 @@ TEST_F(CursorMark, LongWarningUsesTheTextTable)
     EXPECT_NE(line1.find("Frame of Reference"), std::string::npos);
     EXPECT_FALSE(line2.empty());
     const int32_t h = viewer->TextHeightInFont(line1, nullptr);
-    EXPECT_GT(countColour(picture, ActiveControls, QRect(0, h + 6, 800, h)), 10);
-    EXPECT_GT(countColour(picture, ActiveControls, QRect(0, 2 * h + 6, 800, h)), 10);
+    EXPECT_GT(countWarningColour(picture, ActiveControls, QRect(0, h + 6, 800, h)), 10);
+    EXPECT_GT(countWarningColour(picture, ActiveControls, QRect(0, 2 * h + 6, 800, h)), 10);
 }
 
 // ---- loading pie -------------------------------------------------------------------
@@ -720,10 +720,10 @@ TEST_F(TileWarnings, StepsOfThePaintRunInTheirOrder)
     }
     EXPECT_GT(warningPixels, 10);
     EXPECT_EQ(covered, 0);
-    EXPECT_GT(countColour(all, WarningRed), 10);
+    EXPECT_GT(countWarningColour(all, WarningRed), 10);
     // The letter hangs above the baseline 75 at x 3; the box spans y 48 to 104.
-    EXPECT_GT(countColour(alone, TextColour, QRect(0, 55, 30, 25)), 0);
-    EXPECT_EQ(countColour(all, TextColour, QRect(0, 55, 30, 25)), 0);
+    EXPECT_GT(countWarningColour(alone, TextColour, QRect(0, 55, 30, 25)), 0);
+    EXPECT_EQ(countWarningColour(all, TextColour, QRect(0, 55, 30, 25)), 0);
 }
 
 // ---- histogram ---------------------------------------------------------------------
@@ -800,7 +800,7 @@ TEST_F(Histogram, NarrowTileCutsTheChartAtTheLeft)
 TEST_F(Histogram, BinsOutsideTheChartDrawNoBars)
 {
     picture(10, 5, 230);
-    EXPECT_EQ(countColour(chart(600, 400), QColor(0, 0, 0)), 0);
+    EXPECT_EQ(countWarningColour(chart(600, 400), QColor(0, 0, 0)), 0);
 }
 
 TEST_F(Histogram, OnlyWhenSwitchedOn)
