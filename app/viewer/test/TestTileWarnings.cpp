@@ -35,9 +35,9 @@ namespace {
 using painttest::PaintFixture;
 using viewertest::ScopedGlobal;
 
-const QColor Background(1, 2, 3);
+const QColor WarningBackground(1, 2, 3);
 const QColor WarningRed(255, 60, 60);
-const QColor TextColour(0, 250, 0);
+const QColor WarningTextColour(0, 250, 0);
 const QColor ActiveControls(250, 0, 250);
 
 int32_t countWarningColour(const QImage& image, QColor colour, QRect area = QRect())
@@ -337,7 +337,7 @@ TEST_P(LetterGate, ShownOnBigTilesSingleGridsAndPrintPages)
     const LetterCase& c = GetParam();
     viewer->TileLayoutCode = c.layoutCode;
     viewer->PrintPageLayout = c.printPage;
-    EXPECT_EQ(countWarningColour(warnings(c.w, c.h), TextColour) > 0, c.shown);
+    EXPECT_EQ(countWarningColour(warnings(c.w, c.h), WarningTextColour) > 0, c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -352,12 +352,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OrientationLetters, NoneForADoseReportOrAPlainPicture)
 {
     change(1).DoseReport = true;
-    EXPECT_EQ(countWarningColour(warnings(), TextColour), 0);
+    EXPECT_EQ(countWarningColour(warnings(), WarningTextColour), 0);
     change(1).DoseReport = false;
     viewer->ScoutInsetSuppressed = true;
-    EXPECT_EQ(countWarningColour(warnings(), TextColour), 0);
+    EXPECT_EQ(countWarningColour(warnings(), WarningTextColour), 0);
     viewer->ScoutInsetSuppressed = false;
-    EXPECT_GT(countWarningColour(warnings(), TextColour), 0);
+    EXPECT_GT(countWarningColour(warnings(), WarningTextColour), 0);
 }
 
 TEST_F(OrientationLetters, StandAtTheirEdges)
@@ -366,10 +366,10 @@ TEST_F(OrientationLetters, StandAtTheirEdges)
     const int32_t h = 300;
     const QImage picture = warnings(w, h);
     picture.save("/tmp/devodir-orientation-letters.png");
-    const QRect top = boundsOf(picture, TextColour, QRect(w / 4, 0, w / 2, h / 4));
-    const QRect bottom = boundsOf(picture, TextColour, QRect(w / 4, 3 * h / 4, w / 2, h / 4));
-    const QRect left = boundsOf(picture, TextColour, QRect(0, h / 4, w / 4, h / 2));
-    const QRect right = boundsOf(picture, TextColour, QRect(3 * w / 4, h / 4, w / 4, h / 2));
+    const QRect top = boundsOf(picture, WarningTextColour, QRect(w / 4, 0, w / 2, h / 4));
+    const QRect bottom = boundsOf(picture, WarningTextColour, QRect(w / 4, 3 * h / 4, w / 2, h / 4));
+    const QRect left = boundsOf(picture, WarningTextColour, QRect(0, h / 4, w / 4, h / 2));
+    const QRect right = boundsOf(picture, WarningTextColour, QRect(3 * w / 4, h / 4, w / 4, h / 2));
     ASSERT_FALSE(top.isNull());
     ASSERT_FALSE(bottom.isNull());
     ASSERT_FALSE(left.isNull());
@@ -389,9 +389,9 @@ TEST_F(OrientationLetters, StandAtTheirEdges)
     EXPECT_LE(right.bottom(), h / 2 - 1);
     EXPECT_GE(right.bottom(), h / 2 - 8);
     // The letters are where the picture has them: only the four.
-    EXPECT_EQ(countWarningColour(picture, TextColour),
-              countWarningColour(picture, TextColour, top) + countWarningColour(picture, TextColour, bottom) +
-                  countWarningColour(picture, TextColour, left) + countWarningColour(picture, TextColour, right));
+    EXPECT_EQ(countWarningColour(picture, WarningTextColour),
+              countWarningColour(picture, WarningTextColour, top) + countWarningColour(picture, WarningTextColour, bottom) +
+                  countWarningColour(picture, WarningTextColour, left) + countWarningColour(picture, WarningTextColour, right));
 }
 
 struct WarningTurnCase {
@@ -565,9 +565,9 @@ TEST_F(TileLoadingPie, WedgeRunsClockwiseFromTwelveOverTheShareInMemory)
     for (const double d : {160.0, 216.0, 350.0})
         EXPECT_EQ(at(picture, d), QColor(0, 0, 0)) << d;
     // The disc lies inside (20, 20, 44, 44).
-    EXPECT_EQ(picture.pixelColor(18, 32), Background);
-    EXPECT_EQ(picture.pixelColor(45, 32), Background);
-    EXPECT_NE(picture.pixelColor(21, 32), Background);
+    EXPECT_EQ(picture.pixelColor(18, 32), WarningBackground);
+    EXPECT_EQ(picture.pixelColor(45, 32), WarningBackground);
+    EXPECT_NE(picture.pixelColor(21, 32), WarningBackground);
 }
 
 struct ShareCase {
@@ -637,9 +637,9 @@ TEST_F(TileWarnings, WindowStartMarkRingsTheStartPointOfTheDragOnThatImage)
     viewer->WindowDragImage = 1;
     const QImage picture = run(&TFORM_MAIN::PaintTileMarks, 200, 200);
     picture.save("/tmp/devodir-window-start.png");
-    EXPECT_EQ(picture.pixelColor(108, 80), TextColour);   // inside the big ring
+    EXPECT_EQ(picture.pixelColor(108, 80), WarningTextColour);   // inside the big ring
     EXPECT_EQ(picture.pixelColor(100 - 15, 80), QColor(0, 0, 0));
-    EXPECT_EQ(picture.pixelColor(100 + 17, 80), Background);
+    EXPECT_EQ(picture.pixelColor(100 + 17, 80), WarningBackground);
     EXPECT_EQ(picture.pixelColor(100, 80 - 2), QColor(0, 0, 0));   // the ring of radius 2
 
     viewer->WindowDragImage = 2;
@@ -670,8 +670,8 @@ TEST_F(TileWarnings, LateStepsDrawPieThenColourBarThenStartMark)
     viewer->WindowDragImage = 1;
     const QImage all = run(&TFORM_MAIN::PaintTileMarks, 200, 40);
     all.save("/tmp/devodir-late-order.png");
-    EXPECT_EQ(all.pixelColor(30 + 8, 22), TextColour);           // the ring over both
-    EXPECT_EQ(all.pixelColor(30 - 8, 30), TextColour);
+    EXPECT_EQ(all.pixelColor(30 + 8, 22), WarningTextColour);           // the ring over both
+    EXPECT_EQ(all.pixelColor(30 - 8, 30), WarningTextColour);
 }
 
 TEST_F(TileWarnings, StepsOfThePaintRunInTheirOrder)
@@ -722,8 +722,8 @@ TEST_F(TileWarnings, StepsOfThePaintRunInTheirOrder)
     EXPECT_EQ(covered, 0);
     EXPECT_GT(countWarningColour(all, WarningRed), 10);
     // The letter hangs above the baseline 75 at x 3; the box spans y 48 to 104.
-    EXPECT_GT(countWarningColour(alone, TextColour, QRect(0, 55, 30, 25)), 0);
-    EXPECT_EQ(countWarningColour(all, TextColour, QRect(0, 55, 30, 25)), 0);
+    EXPECT_GT(countWarningColour(alone, WarningTextColour, QRect(0, 55, 30, 25)), 0);
+    EXPECT_EQ(countWarningColour(all, WarningTextColour, QRect(0, 55, 30, 25)), 0);
 }
 
 // ---- histogram ---------------------------------------------------------------------
@@ -774,17 +774,17 @@ TEST_F(Histogram, BarsScaleToTheFullestBinInsideTheBox)
     EXPECT_EQ(c.pixelColor(222, 324), white);
     // Empty bins leave the box white; bin 10 lies outside the chart.
     EXPECT_EQ(c.pixelColor(300, 340), white);
-    EXPECT_EQ(c.pixelColor(182, 340), Background);
+    EXPECT_EQ(c.pixelColor(182, 340), WarningBackground);
     // The grey frame (190, 298, 390, 354).
     const QColor grey(128, 128, 128);
     EXPECT_TRUE(c.pixelColor(190, 320) == grey || c.pixelColor(189, 320) == grey);
     EXPECT_TRUE(c.pixelColor(300, 298) == grey || c.pixelColor(300, 297) == grey);
     EXPECT_TRUE(c.pixelColor(388, 320) == grey || c.pixelColor(389, 320) == grey);
     EXPECT_TRUE(c.pixelColor(300, 352) == grey || c.pixelColor(300, 353) == grey);
-    EXPECT_EQ(c.pixelColor(186, 320), Background);
-    EXPECT_EQ(c.pixelColor(300, 294), Background);
-    EXPECT_EQ(c.pixelColor(300, 356), Background);
-    EXPECT_EQ(c.pixelColor(392, 320), Background);
+    EXPECT_EQ(c.pixelColor(186, 320), WarningBackground);
+    EXPECT_EQ(c.pixelColor(300, 294), WarningBackground);
+    EXPECT_EQ(c.pixelColor(300, 356), WarningBackground);
+    EXPECT_EQ(c.pixelColor(392, 320), WarningBackground);
 }
 
 TEST_F(Histogram, NarrowTileCutsTheChartAtTheLeft)
@@ -898,7 +898,7 @@ TEST_F(ColourBar, ShortTileShowsEntryZeroOnly)
     EXPECT_EQ(picture.pixelColor(43, 55), bitmapColour(0));
     // Below it only the frame (rows 56 and 57).
     for (int32_t y = 58; y < 100; ++y)
-        EXPECT_EQ(picture.pixelColor(28, y), Background) << y;
+        EXPECT_EQ(picture.pixelColor(28, y), WarningBackground) << y;
 }
 
 TEST_F(TileWarnings, ColourBarNeitherOnAPlainPictureNorOnADragPicture)
