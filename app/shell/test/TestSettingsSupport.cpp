@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 void EnsureSettingsTestApplication()
 {
@@ -15,8 +14,9 @@ void EnsureSettingsTestApplication()
     static int argc = 1;
     static char arg0[] = "app_shell_tests";
     static char* argv[] = {arg0, nullptr};
-    // Lives until the test process ends.
-    static std::unique_ptr<TApplication> application = std::make_unique<TApplication>(argc, argv);
+    // Lives until the process ends, as the program's does: destroyed by the
+    // exit handlers it would tear down windows after Qt's own thread data.
+    new TApplication(argc, argv);
 }
 
 
