@@ -112,6 +112,11 @@ public:
     }
     void stop()
     {
+        // Both stop flags before either socket closes: the server ends the data
+        // connection as soon as the control connection goes, and that must not
+        // count as a lost connection.
+        control->BQVRunnable::requestStop();
+        data->BQVRunnable::requestStop();
         control->requestStop();
         data->requestStop();
         joinControl();

@@ -349,7 +349,9 @@ TEST_F(IODConnections, FramesOfOtherClassesAreDroppedAndTheNextFrameIsRead)
                               "1 32 - -"})
         ASSERT_EQ(server.command("raw " + id + " " + frame), "ok raw");
     ASSERT_EQ(server.command("raw " + id + " 1 17 " + hex("after") + " " + hex("x")), "ok raw");
-    ASSERT_FALSE(IsGlobalMarker(awaitFile(*pair->data, "after", true)));
+    const HGLOBAL after = awaitFile(*pair->data, "after", true);
+    ASSERT_FALSE(IsGlobalMarker(after));
+    GlobalFree(after);
     EXPECT_EQ(log.count("createClassHandler failed. Ident: 65543"), 1u);
     EXPECT_TRUE(pair->data->isConnected());
     EXPECT_EQ(pair->dataLost, 0);

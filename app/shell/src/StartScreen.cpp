@@ -13,6 +13,7 @@
 #include "StartupGlobals.h"
 #include "StartScreenSkin.h"
 #include "TApplication.h"
+#include "TDcmDownLoadThread.h"
 #include "TIniFile.h"
 #include "TNEWDATAFORM.h"
 #include "TOpticalDriveData.h"

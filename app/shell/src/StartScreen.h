@@ -24,6 +24,7 @@
 class QEvent;
 class QLabel;
 class QPushButton;
+class TDcmDownLoadThread;
 class TOpticalDriveData;
 
 class TStartScreen : public TForm
@@ -221,6 +222,9 @@ private:
 
     // Records of folders scanned in disc mode; they live with the screen.
     std::vector<std::unique_ptr<TOpticalDriveData>> m_discDrives;
+    // The download thread of the cloud settings; it lives with the screen,
+    // which lives until the process ends.
+    std::unique_ptr<TDcmDownLoadThread> m_cloudDownload;
 };
 
 // The start screen, made by the process entry right after the controller form.

@@ -227,8 +227,8 @@ void TStartScreen::createCloudApi()
     const TQVString address = CloudBaseAddress + "/" + CloudFolderName + "/OndrelCfg.ini";
     const TQVString target = GetConfigDir() + "OndrelCfg.ini";
     status("Erstelle Download API...");
-    // Lives until the process ends, as the cloud functions use it.
-    auto* download = new TDcmDownLoadThread(true);
+    m_cloudDownload = std::make_unique<TDcmDownLoadThread>(true);
+    TDcmDownLoadThread* download = m_cloudDownload.get();
     download->SetAuthentication(CloudUser, CloudPassword, "");
     if (download->DownloadFile(address, target)) {
         status("Erstelle Ondrel API...");

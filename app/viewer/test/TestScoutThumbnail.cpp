@@ -129,7 +129,7 @@ protected:
         const std::vector<uint8_t> line(64, grey);
         for (int32_t r = 0; r < 64; ++r)
             L_PutBitmapRow(&b, line.data(), r, 64);
-        store.SetHDO(slot, index, GlobalAlloc(GHND, 16), false);
+        store.SetHDO(slot, index, GlobalAlloc(GHND, 16), true);
         return c;
     }
 

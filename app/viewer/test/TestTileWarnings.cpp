@@ -536,13 +536,13 @@ protected:
     {
         makeImages(10, 16, 16);
         for (int32_t i = 1; i <= 10; ++i)
-            store.SetHDO(Slot, i, nullptr, false);
+            store.SetHDO(Slot, i, nullptr, true);
         viewer->Loading = true;
     }
     void inMemory(int32_t count)
     {
         for (int32_t i = 1; i <= count; ++i)
-            store.SetHDO(Slot, i, GlobalAlloc(0, 16), false);
+            store.SetHDO(Slot, i, GlobalAlloc(0, 16), true);
     }
     QImage pie() { return run(&TFORM_MAIN::PaintTileMarks, 200, 200); }
     // The pixel at `degrees` clockwise from 12 o'clock, 8 pixels from the
