@@ -393,7 +393,7 @@ TEST_F(ScoutThumbnail, AForeignScoutNotInMemoryIsShownWithoutLines)
     // Listed with its size, of another study, its object not in memory and
     // no file to read it from.
     store.GetDataChange(Companion, 1)->StudyInstanceUID = "1.2.840.77";
-    store.SetHDO(Companion, 1, nullptr, false);
+    store.SetHDO(Companion, 1, nullptr, true);
     L_FreeBitmap(store.GetLeadBitmap(Companion, 1, 0));
     QImage picture(512, 512, QImage::Format_RGB32);
     picture.fill(Qt::darkCyan);
@@ -414,7 +414,7 @@ TEST_F(ScoutThumbnail, ANonDicomScoutFileLogsTheLoadAndLeavesTheThumbnailEmpty)
 {
     const std::string path = folder.file("scout.txt");
     devodirtest::writeFile(path, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
-    store.SetHDO(Companion, 1, nullptr, false);
+    store.SetHDO(Companion, 1, nullptr, true);
     L_FreeBitmap(store.GetLeadBitmap(Companion, 1, 0));
     store.GetDATA(Companion, 1)->SetName(path);
     devodirtest::LogCapture log(QV_LOG_TRACE);

@@ -609,7 +609,7 @@ TEST_F(TileLoadingPie, FullShareIsAWholeDiscAndNoShareAnEmptyOne)
         EXPECT_EQ(at(full, d), ActiveControls) << d;
     store.GetSerieBilder(Slot)->ImageCount = 10;
     for (int32_t i = 1; i <= 10; ++i)
-        store.SetHDO(Slot, i, nullptr, false);
+        store.SetHDO(Slot, i, nullptr, true);
     const QImage empty = pie();
     for (const double d : {10.0, 100.0, 190.0, 280.0, 350.0})
         EXPECT_EQ(at(empty, d), QColor(0, 0, 0)) << d;
