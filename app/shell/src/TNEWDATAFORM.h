@@ -607,6 +607,9 @@ public:
     // an empty member calls SyncPartnerViewport.
     void SyncPartnerViewport(TFORM_MAIN* viewer);
     std::function<void(TFORM_MAIN* viewer)> SyncPartnerViewportCall;
+    // Toggles the synchronisation of the selected viewport's series; switching
+    // on stores the centre of its active image as the reference point.
+    void SyncStart();
 
     // Viewport services (ViewportServices*.cpp).
     // Mouse on a monitor's top edge bar (its Tag is the monitor) or on the

@@ -8,3 +8,13 @@ TToolIconForm::TToolIconForm(QWidget* parent) : TForm(parent)
 {
     NOT_YET_BUILT();
 }
+
+void TToolIconForm::AddToolIcon(int32_t, int32_t, int32_t, const QString&)
+{
+    NOT_YET_BUILT();
+}
+
+void TToolIconForm::ToolIconClick(QObject*)
+{
+    NOT_YET_BUILT();
+}

@@ -275,3 +275,8 @@ void TNEWDATAFORM::SyncPartnerViewport(TFORM_MAIN*)
 {
     NOT_YET_BUILT();
 }
+
+void TNEWDATAFORM::SyncStart()
+{
+    NOT_YET_BUILT();
+}
