@@ -608,7 +608,9 @@ TEST_F(SeriesImageOperations, DeletingFreesEveryDrawnAnnotationOnceAndKeepsThePr
 
 TEST_F(SeriesImageOperations, PausingStopsThePlaybacksOfTheSeriesAndResumingStartsThemTheSameWay)
 {
-    readCt(CtSlot, 3, 32, 32);
+    // Three frames each: a playback of the frames of one image never ends by
+    // itself while the test waits.
+    readSeries(CtSlot, 3, 32, 32, 3, "US");
     readCt(OtherSlot, 3, 32, 32);
     TFORM_MAIN* images = viewerAt(0, 0, CtSlot);
     TFORM_MAIN* frames = viewerAt(0, 1, CtSlot);
