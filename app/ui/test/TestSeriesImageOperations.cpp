@@ -40,7 +40,8 @@
 
 extern char** environ;
 
-namespace {
+// A named namespace: the test files of this folder are compiled in batches.
+namespace seriesopstest {
 
 using viewertest::ScopedGlobal;
 
@@ -271,9 +272,9 @@ const SequenceCase SequenceCases[] = {
     {"BothMirrorsAreAHalfTurn", {280, 380}, {5, 6, 7, 8, 1, 2, 3, 4}, Corner::BottomRight},
 };
 
-class CommandSequences : public SeriesImageOperations, public ::testing::WithParamInterface<SequenceCase> {};
+class SeriesOpsSequences : public SeriesImageOperations, public ::testing::WithParamInterface<SequenceCase> {};
 
-TEST_P(CommandSequences, SquareCtSliceShowsTheFileMirroredOrTurnedAsTheWordsSay)
+TEST_P(SeriesOpsSequences, SquareCtSliceShowsTheFileMirroredOrTurnedAsTheWordsSay)
 {
     readCt(CtSlot, 1, Side, Side);
     TFORM_MAIN* viewer = viewerAt(0, 0, CtSlot);
@@ -290,7 +291,7 @@ TEST_P(CommandSequences, SquareCtSliceShowsTheFileMirroredOrTurnedAsTheWordsSay)
     EXPECT_EQ(BrightCorner(shown), static_cast<int>(GetParam().marker)) << CornerName(GetParam().marker);
 }
 
-TEST_P(CommandSequences, WideTwoFrameImageTurnsItsSizeAndAFrameBuiltLaterFollows)
+TEST_P(SeriesOpsSequences, WideTwoFrameImageTurnsItsSizeAndAFrameBuiltLaterFollows)
 {
     // 64 columns x 32 rows, frame 1 not built when the commands run.
     readUs(UsSlot, 1, 64, 32, 2);
@@ -321,7 +322,7 @@ TEST_P(CommandSequences, WideTwoFrameImageTurnsItsSizeAndAFrameBuiltLaterFollows
     EXPECT_EQ(picture(UsSlot, 1, 1), Expected(file1, GetParam().commands));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, CommandSequences, ::testing::ValuesIn(SequenceCases),
+INSTANTIATE_TEST_SUITE_P(Sequences, SeriesOpsSequences, ::testing::ValuesIn(SequenceCases),
                          [](const ::testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
 // ---- which images a command reaches ------------------------------------------------
@@ -396,9 +397,9 @@ void PrintTo(const SyncCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class SyncScope : public SeriesImageOperations, public ::testing::WithParamInterface<SyncCase> {};
+class SeriesOpsSyncScope : public SeriesImageOperations, public ::testing::WithParamInterface<SyncCase> {};
 
-TEST_P(SyncScope, SynchronisedViewersOnBothMonitorsChangeOnlyWithSyncZoomMove)
+TEST_P(SeriesOpsSyncScope, SynchronisedViewersOnBothMonitorsChangeOnlyWithSyncZoomMove)
 {
     ScopedGlobal<bool> sync{SyncZoomMove, GetParam().syncZoomMove};
     readCt(CtSlot, 1, Side, Side);
@@ -432,7 +433,7 @@ TEST_P(SyncScope, SynchronisedViewersOnBothMonitorsChangeOnlyWithSyncZoomMove)
     EXPECT_EQ(tilePicture(third), tiles[2]);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scope, SyncScope,
+INSTANTIATE_TEST_SUITE_P(Scope, SeriesOpsSyncScope,
                          ::testing::Values(SyncCase{"SyncZoomMoveOff", false, false},
                                            SyncCase{"SyncZoomMoveOn", true, true}),
                          [](const ::testing::TestParamInfo<SyncCase>& info) { return info.param.name; });
@@ -484,9 +485,9 @@ void PrintTo(const ZoomCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class Zooms : public SeriesImageOperations, public ::testing::WithParamInterface<ZoomCase> {};
+class SeriesOpsZooms : public SeriesImageOperations, public ::testing::WithParamInterface<ZoomCase> {};
 
-TEST_P(Zooms, PanIsClearedAndTheZoomWrittenOnTheImagesOfTheSeries)
+TEST_P(SeriesOpsZooms, PanIsClearedAndTheZoomWrittenOnTheImagesOfTheSeries)
 {
     const int32_t slot = GetParam().ct ? CtSlot : UsSlot;
     if (GetParam().ct)
@@ -530,7 +531,7 @@ TEST_P(Zooms, PanIsClearedAndTheZoomWrittenOnTheImagesOfTheSeries)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Zoom, Zooms,
+INSTANTIATE_TEST_SUITE_P(Zoom, SeriesOpsZooms,
                          ::testing::Values(ZoomCase{"HundredOnCt", 550, true}, ZoomCase{"HundredOnUs", 550, false},
                                            ZoomCase{"FitOnCt", 560, true}, ZoomCase{"FitOnUs", 560, false}),
                          [](const ::testing::TestParamInfo<ZoomCase>& info) { return info.param.name; });
@@ -805,4 +806,4 @@ TEST(ImageOperationsScreen, MarkerSeriesUnderXvfb)
         EXPECT_TRUE(std::filesystem::exists(screenshots / ("image-ops-" + std::string(name) + ".png"))) << name;
 }
 
-} // namespace
+} // namespace seriesopstest
