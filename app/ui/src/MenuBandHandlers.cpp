@@ -25,11 +25,6 @@ void TNEWTOPFORM_R::SpeedButton48Click(QObject*)
     NOT_YET_BUILT();
 }
 
-void TNEWTOPFORM_R::SpeedButton51Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
 void TNEWTOPFORM_R::SpeedButton56Click(QObject*)
 {
     NOT_YET_BUILT();
@@ -85,11 +80,6 @@ void TNEWTOPFORM_R::SpeedButton58Click(QObject*)
     NOT_YET_BUILT();
 }
 
-void TNEWTOPFORM_R::SpeedButton15Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
 void TNEWTOPFORM_R::SpeedButton12Click(QObject*)
 {
     NOT_YET_BUILT();
@@ -105,22 +95,7 @@ void TNEWTOPFORM_R::SpeedButton31Click(QObject*)
     NOT_YET_BUILT();
 }
 
-void TNEWTOPFORM_R::SpeedButton13Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
 void TNEWTOPFORM_R::MainButLUT2Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton25Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton24Click(QObject*)
 {
     NOT_YET_BUILT();
 }
@@ -141,11 +116,6 @@ void TNEWTOPFORM_R::SpeedButton32Click(QObject*)
 }
 
 void TNEWTOPFORM_R::SpeedButton27Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton26Click(QObject*)
 {
     NOT_YET_BUILT();
 }
@@ -186,16 +156,6 @@ void TNEWTOPFORM_R::SpeedButton35Click(QObject*)
 }
 
 void TNEWTOPFORM_R::SpeedButton75Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton41Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton40Click(QObject*)
 {
     NOT_YET_BUILT();
 }

@@ -306,6 +306,18 @@ public:
     // The repaint of a step (empty: the window's WM_USER + 1700).
     std::function<void()> CineRepaintCall;
 
+    // -- playbacks paused while a series' bitmaps change in place
+    //    (TFORM_MAIN_Cine.cpp)
+    struct PausedCine {
+        TFORM_MAIN* Viewer = nullptr;
+        TCineForm* Form = nullptr;
+        bool Frames = false;
+    };
+    // Stops and joins the running playbacks of every window showing the
+    // series and tells what ran; ResumeCine starts them again the same way.
+    static std::vector<PausedCine> PauseCineOfSeries(int32_t series);
+    static void ResumeCine(const std::vector<PausedCine>& paused);
+
 protected:
     // Keeps the client-aligned panels on the window's size, then runs
     // FormResize.

@@ -193,6 +193,28 @@ void TFORM_MAIN::StopCineOfSeries(int32_t series)
     }
 }
 
+std::vector<TFORM_MAIN::PausedCine> TFORM_MAIN::PauseCineOfSeries(int32_t series)
+{
+    std::vector<PausedCine> paused;
+    // A copy: stopping changes the list.
+    const std::vector<TFORM_MAIN*> windows = windowsWithPlayback();
+    for (TFORM_MAIN* viewer : windows) {
+        if (viewer->SeriesSlot != series)
+            continue;
+        // A playback that already ended is joined but not started again.
+        if (viewer->CineRunning && viewer->m_cine != nullptr)
+            paused.push_back({viewer, viewer->m_cine->State.Form, viewer->m_cine->State.Frames});
+        viewer->StopCine();
+    }
+    return paused;
+}
+
+void TFORM_MAIN::ResumeCine(const std::vector<PausedCine>& paused)
+{
+    for (const PausedCine& cine : paused)
+        cine.Viewer->startCine(cine.Form, cine.Frames);
+}
+
 void TFORM_MAIN::moveCineBar(int32_t scrollCode, int32_t position)
 {
     bool doChange = true;

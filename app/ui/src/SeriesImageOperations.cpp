@@ -1,0 +1,303 @@
+// The menu band commands that change the images of the active viewport's
+// series rather than the viewport: the two mirrors, the two quarter turns,
+// invert, zoom 100 %, fit zoom and deleting every annotation.
+//
+// The first seven act on every synchronised series of every monitor when the
+// active series is synchronised and SyncZoomMove is on, else on the active
+// viewport alone. They work on the image store's records and on the frame
+// bitmaps already built; a bitmap built later gets the stored orientation and
+// inversion from the loading, so a frame without pixels is left alone here.
+//
+// The cine threads of a viewer read the records these commands rewrite and
+// the bitmaps they turn in place, so every playback of a target's series is
+// stopped and joined before its images change and started again after.
+
+#include "TNEWTOPFORM_R.h"
+
+#include "ControllerGlobals.h"
+#include "ImageStoreRecords.h"
+#include "LeadBitmap.h"
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "MouseToolState.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "StoredOrientation.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace seriesimageops {
+
+// What a target's viewer is marked with after its images changed.
+enum class AfterChange {
+    ScoutRedraw,   // the scout lines of the others look at it again
+    FullQuality,   // its next repaint draws at full quality
+};
+
+TFORM_MAIN* ActiveViewer()
+{
+    return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+}
+
+bool HasSeries(const TFORM_MAIN* viewer)
+{
+    return viewer->SeriesSlot != NO_SERIES_SLOT;
+}
+
+SerieBilder* SeriesRecord(int32_t series)
+{
+    if (DataMan == nullptr || series == NO_SERIES_SLOT || !DataMan->IsSeriesLoaded(series))
+        return nullptr;
+    return DataMan->HasSerieBilder(series);
+}
+
+bool IsSynchronised(const TFORM_MAIN* viewer)
+{
+    const SerieBilder* record = SeriesRecord(viewer->SeriesSlot);
+    return record != nullptr && record->SyncScroll;
+}
+
+// The active viewer alone, or, when its series is synchronised and
+// SyncZoomMove is on, every visible viewer showing a synchronised series,
+// monitor by monitor and slot by slot.
+std::vector<TFORM_MAIN*> Targets(TFORM_MAIN* active)
+{
+    if (!SyncZoomMove || !IsSynchronised(active))
+        return {active};
+    std::vector<TFORM_MAIN*> targets;
+    const size_t monitors = static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, MonitorSlots));
+    for (size_t monitor = 0; monitor < monitors; ++monitor) {
+        for (TFORM_MAIN* viewer : ViewportGrid[monitor]) {
+            if (viewer != nullptr && ViewerVisible(viewer) && IsSynchronised(viewer))
+                targets.push_back(viewer);
+        }
+    }
+    return targets;
+}
+
+// The images a transform or invert reaches: the current one and those that
+// follow the series' changes.
+bool TakesPart(const DataChange& change)
+{
+    return change.ActiveImage || change.FollowsSeriesChanges;
+}
+
+// The bitmap of a frame when it has been built, else null.
+BITMAPHANDLE* BuiltBitmap(int32_t series, int32_t image, int32_t frame)
+{
+    BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
+    return bitmap != nullptr && bitmap->IsAllocated() ? bitmap : nullptr;
+}
+
+bool IsQuarterTurn(OrientationOperation operation)
+{
+    return operation == OrientationOperation::TurnPlus90 || operation == OrientationOperation::TurnMinus90;
+}
+
+void TransformSeries(int32_t series, OrientationOperation operation)
+{
+    const SerieBilder* record = SeriesRecord(series);
+    if (record == nullptr)
+        return;
+    for (int32_t image = 1; image <= record->ImageCount; ++image) {
+        DataChange* change = DataMan->HasDataChange(series, image);
+        if (change == nullptr || !TakesPart(*change) || BuiltBitmap(series, image, 0) == nullptr)
+            continue;
+        PermuteOrientation(change->Orientation, operation);
+        // Frames not built yet are turned by the loading from the new marks.
+        for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
+            if (BITMAPHANDLE* bitmap = BuiltBitmap(series, image, frame))
+                ApplyOrientationOperation(bitmap, operation);
+        }
+        if (IsQuarterTurn(operation)) {
+            if (tagData* header = DataMan->HasDataStruct(series, image))
+                std::swap(header->DisplayWidth, header->DisplayHeight);
+        }
+    }
+}
+
+void InvertSeries(int32_t series)
+{
+    const SerieBilder* record = SeriesRecord(series);
+    if (record == nullptr)
+        return;
+    for (int32_t image = 1; image <= record->ImageCount; ++image) {
+        DataChange* change = DataMan->HasDataChange(series, image);
+        if (change == nullptr || !TakesPart(*change))
+            continue;
+        // A frame built later is inverted by the loading from the flag.
+        for (int32_t frame = 0; frame < change->FrameCount; ++frame) {
+            if (BITMAPHANDLE* bitmap = BuiltBitmap(series, image, frame))
+                L_InvertBitmap(bitmap);
+        }
+        change->Inverted = !change->Inverted;
+    }
+}
+
+// Zoom 100 % (hundred set) or fit zoom on the images of a viewer's series.
+void ZoomSeries(TFORM_MAIN* viewer, bool hundred)
+{
+    const int32_t series = viewer->SeriesSlot;
+    const SerieBilder* record = SeriesRecord(series);
+    if (record == nullptr)
+        return;
+    viewer->FitAllImagesToTile();
+    double zoom = 0.0;
+    if (hundred) {
+        // The zoom that shows image 1's pixels one to one on tile 1, whose
+        // width the fit used.
+        const DataChange* first = DataMan->HasDataChange(series, 1);
+        const double fitPercent = first != nullptr ? first->FitPercent : 0.0;
+        const int32_t width = viewer->PAN_TEMP_1 != nullptr ? viewer->PAN_TEMP_1->width() : 0;
+        const double relative = TFORM_MAIN::PixelsToRelative(width, 100.0 - fitPercent);
+        constexpr double limit = std::numeric_limits<int32_t>::max();
+        zoom = std::isfinite(relative) ? std::trunc(std::clamp(relative, -limit, limit)) : 0.0;
+    }
+    const bool everyImage = viewer->IsCTOrMRSeries();
+    for (int32_t image = 1; image <= record->ImageCount; ++image) {
+        DataChange* change = DataMan->HasDataChange(series, image);
+        if (change == nullptr || (!everyImage && !TakesPart(*change)))
+            continue;
+        change->PanX = 0;
+        change->PanY = 0;
+        change->ZoomOffset = zoom;
+    }
+}
+
+// Runs the per-series step on each target with its series' playbacks
+// stopped, then marks and repaints the target.
+template <class Step>
+void RunOnTargets(TFORM_MAIN* active, AfterChange mark, Step step)
+{
+    for (TFORM_MAIN* target : Targets(active)) {
+        const std::vector<TFORM_MAIN::PausedCine> paused = TFORM_MAIN::PauseCineOfSeries(target->SeriesSlot);
+        step(target);
+        TFORM_MAIN::ResumeCine(paused);
+        if (mark == AfterChange::ScoutRedraw)
+            target->ScoutRedrawFlag = true;
+        else
+            target->Smooth = true;
+        target->FreePaintDC();
+        target->RepaintTiles(0, true);
+    }
+}
+
+void Transform(OrientationOperation operation)
+{
+    TFORM_MAIN* active = ActiveViewer();
+    if (active == nullptr || !ViewerVisible(active) || DataMan == nullptr)
+        return;
+    RunOnTargets(active, AfterChange::ScoutRedraw,
+                 [operation](TFORM_MAIN* target) { TransformSeries(target->SeriesSlot, operation); });
+}
+
+void Invert()
+{
+    TFORM_MAIN* active = ActiveViewer();
+    if (active == nullptr || !ViewerVisible(active) || !HasSeries(active) || DataMan == nullptr)
+        return;
+    RunOnTargets(active, AfterChange::ScoutRedraw, [](TFORM_MAIN* target) { InvertSeries(target->SeriesSlot); });
+}
+
+void Zoom(bool hundred)
+{
+    // The active viewer is read before the tool reset, which may change
+    // what is selected.
+    TFORM_MAIN* active = ActiveViewer();
+    ToolRestorePending = false;
+    if (NEWDATAFORM != nullptr)
+        NEWDATAFORM->SetToolOnAllViewports(0);
+    if (active == nullptr || !ViewerVisible(active) || !HasSeries(active) || DataMan == nullptr)
+        return;
+    RunOnTargets(active, AfterChange::FullQuality, [hundred](TFORM_MAIN* target) { ZoomSeries(target, hundred); });
+}
+
+void DeleteAllAnnotations()
+{
+    // Nothing may keep pointing at an annotation that is freed below.
+    CurrentAnnotation = nullptr;
+    TFORM_MAIN* active = ActiveViewer();
+    ToolRestorePending = false;
+    if (NEWDATAFORM != nullptr)
+        NEWDATAFORM->SetToolOnAllViewports(0);
+    if (active == nullptr || !ViewerVisible(active) || DataMan == nullptr)
+        return;
+    const int32_t series = active->SeriesSlot;
+    if (const SerieBilder* record = SeriesRecord(series)) {
+        for (int32_t image = 1; image <= record->ImageCount; ++image) {
+            const DataChange* change = DataMan->HasDataChange(series, image);
+            const int32_t frames = change != nullptr ? change->FrameCount : 0;
+            for (int32_t frame = 0; frame < frames; ++frame) {
+                // The list owns its annotations: each is freed once. The
+                // presentation-state graphics stay.
+                if (tagFrameDataEx* data = DataMan->GetFrameData(series, image, frame))
+                    data->Annotations.clear();
+            }
+        }
+    }
+    active->Smooth = true;
+    active->FreePaintDC();
+    active->RepaintTiles(0, true);
+    if (NEWDATAFORM != nullptr)
+        NEWDATAFORM->SelectViewport(active, nullptr, true, true);
+}
+
+} // namespace seriesimageops
+
+// "Bilder horizontal Spiegeln": mirror top to bottom.
+void TNEWTOPFORM_R::SpeedButton15Click(QObject*)
+{
+    seriesimageops::Transform(OrientationOperation::Reverse);
+}
+
+// "Bilder vertikal Spiegeln": mirror left to right.
+void TNEWTOPFORM_R::SpeedButton24Click(QObject*)
+{
+    seriesimageops::Transform(OrientationOperation::Flip);
+}
+
+// "Bilder -90° Drehen": a quarter turn counter-clockwise.
+void TNEWTOPFORM_R::SpeedButton25Click(QObject*)
+{
+    seriesimageops::Transform(OrientationOperation::TurnMinus90);
+}
+
+// "Bilder +90° Drehen": a quarter turn clockwise.
+void TNEWTOPFORM_R::SpeedButton26Click(QObject*)
+{
+    seriesimageops::Transform(OrientationOperation::TurnPlus90);
+}
+
+// "Bilder Invertieren".
+void TNEWTOPFORM_R::SpeedButton13Click(QObject*)
+{
+    seriesimageops::Invert();
+}
+
+// "Zoom auf 100% setzen".
+void TNEWTOPFORM_R::SpeedButton41Click(QObject*)
+{
+    seriesimageops::Zoom(true);
+}
+
+// "Bild Automatisch Zoomen".
+void TNEWTOPFORM_R::SpeedButton40Click(QObject*)
+{
+    seriesimageops::Zoom(false);
+}
+
+// "Alle Annotationen Löschen".
+void TNEWTOPFORM_R::SpeedButton51Click(QObject*)
+{
+    seriesimageops::DeleteAllAnnotations();
+}
