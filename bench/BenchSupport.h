@@ -48,15 +48,36 @@ inline void PutPhantomPixels(DcmDataset& ds)
     ds.putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
 }
 
-// A folder of the program's own under /tmp, made once.
+// A folder of the program's own under /tmp, made once and removed with
+// everything in it when the benchmark ends: a series of 300 slices is a
+// quarter of a gigabyte, and every run would otherwise leave one behind.
+class OwnedWorkFolder
+{
+public:
+    explicit OwnedWorkFolder(const char* prefix)
+    {
+        std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+        if (::mkdtemp(pattern.data()) != nullptr)
+            path_ = pattern;
+    }
+    ~OwnedWorkFolder()
+    {
+        std::error_code ec;
+        if (!path_.empty())
+            std::filesystem::remove_all(path_, ec);
+    }
+    OwnedWorkFolder(const OwnedWorkFolder&) = delete;
+    OwnedWorkFolder& operator=(const OwnedWorkFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
 inline std::filesystem::path WorkFolder(const char* prefix)
 {
-    static const std::filesystem::path folder = [prefix] {
-        std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-        const char* made = ::mkdtemp(pattern.data());
-        return std::filesystem::path(made != nullptr ? std::string(made) : std::string("/tmp"));
-    }();
-    return folder;
+    static const OwnedWorkFolder folder(prefix);
+    return folder.path().empty() ? std::filesystem::path("/tmp") : folder.path();
 }
 
 // Where the imaging library lies: build/bin beside the bench folder.
