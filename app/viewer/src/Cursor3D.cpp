@@ -195,7 +195,10 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
                 }
                 const TilePlacement place = placeInTile(*other, s, k);
                 const bool firstOrLast = k == first || k == last;
+                // Emptied first: an image the fill passes over (not in memory)
+                // must not take the previous image's geometry.
                 ::ScanlineParams& params = ScanlineParams;
+                params = ::ScanlineParams{};
                 other->FillScanlineParams(params, firstOrLast, "", k, s, image, series);
                 params.Target.PointColumn = column;
                 params.Target.PointRow = row;
