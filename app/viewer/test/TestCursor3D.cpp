@@ -8,11 +8,14 @@
 
 #include "DeviceContext.h"
 #include "MouseToolState.h"
+#include "BQVAnnotation.h"
 #include "TItemData.h"
 
 #include <QImage>
 
 #include <cmath>
+#include <memory>
+#include <tuple>
 
 namespace {
 
@@ -139,6 +142,34 @@ TEST_F(Cursor3D, TheHeldPointMovesTheSagittalWindowToItsSliceAndMarksIt)
     letGo(a, QPoint(162, 122));
     EXPECT_FALSE(store.GetDataChange(2, 41)->CursorMarkShown);
     EXPECT_FALSE(a->Cursor3DDrag);
+}
+
+TEST_F(Cursor3D, AnMprControlOfTheFollowingSeriesIsCentredOnTheMark)
+{
+    store.GetSerieBilder(2)->SeriesAnnotations.push_back(std::make_unique<QVMPRAnno>(12, 64, 30));
+    auto* control = static_cast<QVMPRAnno*>(store.GetSerieBilder(2)->SeriesAnnotations.front().get());
+    std::vector<std::tuple<QVMPRAnno*, int32_t, int32_t, TFORM_MAIN*, int32_t>> calls;
+    form->MprControlCentreCall = [&](QVMPRAnno* c, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series) {
+        calls.emplace_back(c, x, y, viewer, series);
+    };
+    hold(a, QPoint(82, 122), {QPoint(82, 122), QPoint(83, 122)});
+    ASSERT_EQ(shown(v), 21);
+    ASSERT_FALSE(calls.empty());
+    const auto& [c, x, y, viewer, series] = calls.back();
+    const DataChange& marked = *store.GetDataChange(2, 21);
+    EXPECT_EQ(c, control);
+    EXPECT_EQ(viewer, v);
+    EXPECT_EQ(series, 2);
+    // The mark in tile pixels: the slice starts 68 pixels down.
+    EXPECT_EQ(x, marked.CursorMarkX);
+    EXPECT_EQ(y, marked.CursorMarkY + 68);
+    // Every image of the series carries the mark of the source.
+    for (int32_t k : {1, 21, 64}) {
+        EXPECT_TRUE(store.GetDataChange(2, k)->CursorMarkShown) << k;
+        EXPECT_EQ(store.GetDataChange(2, k)->CursorMarkImage, 11) << k;
+    }
+    letGo(a, QPoint(83, 122));
+    store.GetSerieBilder(2)->SeriesAnnotations.clear();
 }
 
 TEST_F(Cursor3D, TheSagittalPointMovesTheAxialWindow)
