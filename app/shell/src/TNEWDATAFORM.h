@@ -608,8 +608,40 @@ public:
     void SyncPartnerViewport(TFORM_MAIN* viewer);
     std::function<void(TFORM_MAIN* viewer)> SyncPartnerViewportCall;
     // Toggles the synchronisation of the selected viewport's series; switching
-    // on stores the centre of its active image as the reference point.
+    // on stores the centre of its active image as the reference point,
+    // switching off clears the point and its flag.
     void SyncStart();
+
+    // -- synchronised scrolling and the 3D cursor (SyncScrolling.cpp,
+    //    Cursor3D.cpp, PatSliceOrient.cpp in the viewer)
+    // Scrolls the viewer to its image whose centre lies nearest the
+    // reference image's (shifted by the difference of the two series'
+    // reference points when both have one), in the selected viewport's
+    // plane and nearer than Min3DCursorDistance; else nothing.
+    void AlignViewportBySlicePosition(int32_t referenceSeries, int32_t referenceImage, TFORM_MAIN* viewer);
+    // The other visible windows (with onlySync: of synchronised series)
+    // follow the image: by slice position (SyncType 1), else one step in
+    // the last scroll direction, and only for the scroll bar's call
+    // (sliceValue -1.0). Each moved window repaints.
+    void SyncScrollOtherViewports(int32_t series, int32_t image, bool onlySync, double sliceValue);
+    // The scroll position that shows the image (the row before its own
+    // where that keeps it on screen), within the bar's range.
+    void ScrollViewportToImage(TFORM_MAIN* viewer, int32_t image);
+    // The orientation class of an image plane (0: none).
+    static int32_t GetPatSliceOrient(float rx, float ry, float rz, float cx, float cy, float cz);
+    // The image pixel (column and row from 1) under a tile point; -1 for a
+    // coordinate outside the image. False (both -1) when there is no
+    // position at all.
+    bool calcBitmapPosFromScreenPos(QObject* viewer, int32_t series, int32_t image, int32_t x, int32_t y,
+                                    int32_t& column, int32_t& row);
+    // The 3D cursor: every other visible window moves to its image through
+    // the tile point of the image and, with mark, marks the point there.
+    void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark);
+    // The MPR control of a series follows the 3D cursor: its centre to the
+    // tile point of the viewer, then its views update; empty member:
+    // MoveMprControlCentre.
+    std::function<void(class QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series)>
+        MprControlCentreCall;
 
     // Viewport services (ViewportServices*.cpp).
     // Mouse on a monitor's top edge bar (its Tag is the monitor) or on the

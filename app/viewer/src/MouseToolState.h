@@ -60,6 +60,8 @@ extern std::array<float, 7> LastMeasurement;
 // The 3D navigation marks are to be removed at the next paint (the release
 // raises it when they are not removed at once).
 extern bool Cursor3DMarksRemovalPending;
+// Set by every move of the 3D cursor; the tile painter reads and clears it.
+extern bool Cursor3DShown;
 // The control switch of multiplanar reconstruction (on at start).
 extern bool MprControlOn;
 

@@ -1,9 +1,9 @@
 #pragma once
-// Services of the viewer windows that the tile painter calls and that are
-// built with the synchronised scrolling (PendingPainter.cpp until then).
+// Services of the viewer windows that the tile painter and the scroll bar
+// call (SyncScrolling.cpp).
 
 #include <cstdint>
 
-// Moves the other visible windows that show synchronised series to the image
-// nearest the slice location.
-void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t syncType, double sliceLocation);
+// TNEWDATAFORM::SyncScrollOtherViewports of the controller form (nothing
+// without one); onlySync not 0: only windows of synchronised series follow.
+void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t onlySync, double sliceValue);

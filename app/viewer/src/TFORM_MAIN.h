@@ -524,7 +524,7 @@ public:
     // Draws the mark with halo strokes in the 3D cursor colour.
     void Draw3DCursor(HDC dc, int32_t x, int32_t y);
     // Halo strokes: eight (printing: sixteen) black shadow copies, then the
-    // stroke in the colour (annotation hit testing; built later).
+    // stroke in the colour, antialiased in the annotation pen width.
     void DrawHaloLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF colour);
     void DrawHaloEllipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF colour);
     // The 3D cursor colour of the colour set in effect (its active-controls

@@ -5,12 +5,20 @@
 
 #include "TFORM_MAIN.h"
 
+#include "DeviceContext.h"
 #include "MagnifierState.h"
-#include "NotYetBuilt.h"
 #include "SettingsGlobals.h"
+#include "ShadowOffsets.h"
+#include "ShadowText.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
 #include "ViewerTruncation.h"
+
+#include <QPainter>
+#include <QPen>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -29,6 +37,38 @@ int32_t rescalePan(int32_t point, int32_t pan, int32_t bitmapExtent, double base
     const double qOld = (pan + (bitmapExtent * zOld - extent) * 0.5 + point) / zOld;
     const double qNew = (pan + (bitmapExtent * zNew - extent) * 0.5 + point) / zNew;
     return TruncateToInt(zNew * (qOld - qNew));
+}
+
+// A stroke with its halo: black copies at the shadow offsets, then the
+// stroke in its colour; antialiased with round joins in the annotation pen
+// width. Whole coordinates are pixel centres.
+void strokeWithHalo(HDC dc, COLORREF colour, bool printing,
+                    const std::function<void(QPainter&, int32_t dx, int32_t dy)>& stroke)
+{
+    if (dc == nullptr || !dc->IsValid())
+        return;
+    QPainter& painter = dc->Painter();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.translate(0.5, 0.5);
+    painter.setBrush(Qt::NoBrush);
+    const auto penOf = [](const QColor& c) {
+        QPen pen(c);
+        pen.setWidth(std::max(1, TFORM_MAIN::ActivePenWidth));
+        pen.setJoinStyle(Qt::RoundJoin);
+        return pen;
+    };
+    painter.setPen(penOf(Qt::black));
+    const int32_t copies = ShadowCopyCount(printing);
+    for (int32_t i = 0; i < copies; ++i) {
+        int32_t dx = 0;
+        int32_t dy = 0;
+        GetShadowOffset(i, dx, dy);
+        stroke(painter, dx, dy);
+    }
+    painter.setPen(penOf(dc->ResolveColor(colour)));
+    stroke(painter, 0, 0);
+    painter.restore();
 }
 
 } // namespace
@@ -72,14 +112,20 @@ void TFORM_MAIN::Draw3DCursor(HDC dc, int32_t x, int32_t y)
     }
 }
 
-void TFORM_MAIN::DrawHaloLine(HDC, int32_t, int32_t, int32_t, int32_t, COLORREF)
+void TFORM_MAIN::DrawHaloLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, COLORREF colour)
 {
-    NOT_YET_BUILT();
+    strokeWithHalo(dc, colour, PrintViewport, [=](QPainter& painter, int32_t dx, int32_t dy) {
+        painter.drawLine(QPointF(x1 + dx, y1 + dy), QPointF(x2 + dx, y2 + dy));
+    });
 }
 
-void TFORM_MAIN::DrawHaloEllipse(HDC, int32_t, int32_t, int32_t, int32_t, COLORREF)
+void TFORM_MAIN::DrawHaloEllipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, COLORREF colour)
 {
-    NOT_YET_BUILT();
+    // The mark gives its corners bottom-left and top-right: the box is the
+    // same either way round.
+    const QRectF box = QRectF(left, top, right - left, bottom - top).normalized();
+    strokeWithHalo(dc, colour, PrintViewport,
+                   [=](QPainter& painter, int32_t dx, int32_t dy) { painter.drawEllipse(box.translated(dx, dy)); });
 }
 
 COLORREF TFORM_MAIN::Cursor3DColourInEffect()

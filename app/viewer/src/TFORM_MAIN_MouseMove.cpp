@@ -154,9 +154,29 @@ bool TFORM_MAIN::MoveAnnotationGesture(TImage*, TShiftState, int32_t, int32_t)
     return false;
 }
 
-void TFORM_MAIN::MoveCursor3D(TImage*, int32_t, int32_t)
+void TFORM_MAIN::MoveCursor3D(TImage* tile, int32_t x, int32_t y)
 {
-    NOT_YET_BUILT();
+    if (DragStartX == -1 && DragStartY == -1) {
+        DragStartX = x;
+        DragStartY = y;
+        return;
+    }
+    if (!PastDragThreshold(Cursor3DDrag, x, y))
+        return;
+    Cursor3DDrag = true;
+    CurrentMouseMoveAction = MouseMove3dCursor;
+    if (!StartDrag(tile, 15, nullptr))
+        return;
+    captureDragTile(tile);
+    if (NEWDATAFORM == nullptr)
+        return;
+    // The start point stays: every later move goes to the point again.
+    try {
+        NEWDATAFORM->scrollToDot(this, x, y, SeriesSlot, TileImageIndex(tile), true);
+        Cursor3DShown = true;
+    } catch (...) {
+        // The other windows keep what they show.
+    }
 }
 
 void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)

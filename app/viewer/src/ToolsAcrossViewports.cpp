@@ -271,12 +271,3 @@ void TNEWDATAFORM::ShowHelpTopic(int32_t) {}
 
 void TNEWDATAFORM::OnLutButton() {}
 
-void TNEWDATAFORM::SyncPartnerViewport(TFORM_MAIN*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWDATAFORM::SyncStart()
-{
-    NOT_YET_BUILT();
-}

@@ -226,13 +226,26 @@ TEST_F(ViewerWithForm, FocusEditSwallowsEveryKey)
     }
 }
 
-TEST_F(ViewerWithForm, Draw3DCursorWithoutHaloStrokesDrawsNothingAndKeepsGoing)
+TEST_F(ViewerWithForm, Draw3DCursorOutlinesTheCircleInTheMarkColourWithItsHalo)
 {
+    const ScopedGlobal<bool> cross(Setting3DCursorCross, false);
+    const ScopedGlobal<int32_t> diameter(Setting3DCursorCircleDiameter, 20);
+    const ColorSet saved = ActiveColorSet;
+    ActiveColorSet[10] = RGB(255, 255, 0);
     QImage image = canvas(200, 200, QColor(1, 2, 3));
     {
         DeviceContext dc(&image);
         viewer->Draw3DCursor(&dc, 100, 100);
     }
+    ActiveColorSet = saved;
+    // On the circle of radius 10 the colour, just outside it the black halo;
+    // the centre and the surroundings keep the picture.
+    const QColor on(image.pixel(110, 100));
+    EXPECT_GT(on.red(), 150);
+    EXPECT_GT(on.green(), 150);
+    EXPECT_LT(on.blue(), 60);
+    EXPECT_LT(qGray(image.pixel(111, 100)), 40);
+    EXPECT_EQ(QColor(image.pixel(100, 100)), QColor(1, 2, 3));
     EXPECT_EQ(QColor(image.pixel(100 - 30, 100)), QColor(1, 2, 3));
 }
 
