@@ -5,6 +5,7 @@
 
 #include "ProcessEntry.h"
 
+#include "ControllerGlobals.h"
 #include "HubMessages.h"
 #include "TestShellSupport.h"
 #include "WinSingleInstance.h"
@@ -97,6 +98,8 @@ class TestInstance
 {
 public:
     void holdMutex() { m_mutex = NamedInstanceMutex::create(InstanceMutexName); }
+    // What this process's end does to its share.
+    void releaseMutex() { m_mutex.reset(); }
 
     void showWindow()
     {
@@ -232,6 +235,43 @@ TEST_F(InstanceTest, CloseAllInstancesEndsTheOthersThenItself)
     // The other instance said it was closing before it ended; this one closed last.
     EXPECT_TRUE(controller.form->DevodirInstanceCheck->Enabled());
     EXPECT_THAT(controller.calls, ElementsAre("EndProcess(-99)"));
+}
+
+// A restart: this instance withdraws its controller window before it starts
+// the program again, so the new process waits for the instance lock instead
+// of handing its parameter to the instance that is about to end.
+TEST_F(InstanceTest, AWithdrawnInstanceIsWaitedForAndTheRestartedProcessTakesOver)
+{
+    RecordingController controller;
+    instance.holdMutex();
+    ASSERT_TRUE(controller.form->SetReachableFromOtherInstances(false));
+    // Still this process's own hub.
+    EXPECT_EQ(DataFormHandle, controller.form->Handle());
+    EXPECT_EQ(CountMainWindows(), 1);
+
+    Program restarted({"call.txt"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > until || restarted.finished(); });
+    EXPECT_FALSE(restarted.finished()) << "the new process handed over to the ending instance";
+    EXPECT_EQ(CountMainWindows(), 1);
+
+    // This process ends: its lock goes, the new process becomes the instance.
+    instance.releaseMutex();
+    ASSERT_NE(restarted.waitForWindow(), nullptr) << "the restarted process made no controller window";
+    restarted.terminate();
+    EXPECT_EQ(restarted.waitForExit(), 157);
+}
+
+TEST_F(InstanceTest, AnInstanceWhoseRestartFailedTakesHandOversAgain)
+{
+    RecordingController controller;
+    instance.holdMutex();
+    ASSERT_TRUE(controller.form->SetReachableFromOtherInstances(false));
+    ASSERT_TRUE(controller.form->SetReachableFromOtherInstances(true));
+    EXPECT_EQ(DataFormHandle, controller.form->Handle());
+
+    Program next({"x"});
+    EXPECT_EQ(next.waitForExit(), 157);
 }
 
 } // namespace
