@@ -257,7 +257,7 @@ TEST_F(InstanceTest, AWithdrawnInstanceIsWaitedForAndTheRestartedProcessTakesOve
 
     // This process ends: its lock goes, the new process becomes the instance.
     instance.releaseMutex();
-    ASSERT_NE(restarted.waitForWindow(), nullptr) << "the restarted process made no controller window";
+    ASSERT_NE(restarted.waitUntilRunning(), nullptr) << "the restarted process made no controller window";
     restarted.terminate();
     EXPECT_EQ(restarted.waitForExit(), 157);
 }
