@@ -27,7 +27,6 @@
 #include "WindowPlacement.h"
 
 #include <QApplication>
-#include <QCursor>
 
 #include <algorithm>
 #include <exception>

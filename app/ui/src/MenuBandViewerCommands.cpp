@@ -97,90 +97,112 @@ void TNEWTOPFORM_R::SpeedButton55Click(QObject*)
 {
     runMouseTool(Commands, 10);
 }
+
 void TNEWTOPFORM_R::SpeedButton53Click(QObject*)
 {
     runMouseTool(Commands, 9);
 }
+
 void TNEWTOPFORM_R::SpeedButton48Click(QObject*)
 {
     runMouseTool(Commands, 5);
 }
+
 void TNEWTOPFORM_R::SpeedButton56Click(QObject*)
 {
     runMouseTool(Commands, 11);
 }
+
 void TNEWTOPFORM_R::SpeedButton50Click(QObject*)
 {
     runMouseTool(Commands, 7);
 }
+
 void TNEWTOPFORM_R::SpeedButton47Click(QObject*)
 {
     runMouseTool(Commands, 4);
 }
+
 void TNEWTOPFORM_R::SpeedButton49Click(QObject*)
 {
     runMouseTool(Commands, 6);
 }
+
 void TNEWTOPFORM_R::SpeedButton54Click(QObject*)
 {
     runMouseTool(Commands, 50);
 }
+
 void TNEWTOPFORM_R::SpeedButton52Click(QObject*)
 {
     runMouseTool(Commands, 8);
 }
+
 void TNEWTOPFORM_R::SpeedButton44Click(QObject*)
 {
     runMouseTool(Commands, 3);
 }
+
 void TNEWTOPFORM_R::SpeedButton42Click(QObject*)
 {
     runMouseTool(Commands, 1);
 }
+
 void TNEWTOPFORM_R::SpeedButton43Click(QObject*)
 {
     runMouseTool(Commands, 2);
 }
+
 void TNEWTOPFORM_R::SpeedButton78Click(QObject*)
 {
     runMouseTool(Commands, 12);
 }
+
 void TNEWTOPFORM_R::SpeedButton79Click(QObject*)
 {
     runMouseTool(Commands, 13);
 }
+
 void TNEWTOPFORM_R::SpeedButton85Click(QObject*)
 {
     runMouseTool(Commands, 14);
 }
+
 void TNEWTOPFORM_R::SpeedButton94Click(QObject*)
 {
     runMouseTool(Commands, 15);
 }
+
 void TNEWTOPFORM_R::SpeedButton110Click(QObject*)
 {
     runMouseTool(Commands, 18);
 }
+
 void TNEWTOPFORM_R::SpeedButton117Click(QObject*)
 {
     runMouseTool(Commands, 20);
 }
+
 void TNEWTOPFORM_R::SpeedButton118Click(QObject*)
 {
     runMouseTool(Commands, 21);
 }
+
 void TNEWTOPFORM_R::SpeedButton120Click(QObject*)
 {
     runMouseTool(Commands, 22);
 }
+
 void TNEWTOPFORM_R::SpeedButton127Click(QObject*)
 {
     runMouseTool(Commands, 24);
 }
+
 void TNEWTOPFORM_R::SpeedButton128Click(QObject*)
 {
     runMouseTool(Commands, 23);
 }
+
 void TNEWTOPFORM_R::SpeedButton129Click(QObject*)
 {
     runMouseTool(Commands, 25);
@@ -311,14 +333,17 @@ void TNEWTOPFORM_R::SpeedButton98Click(QObject*)
 {
     toggleSlabMode(Commands, 1);
 }
+
 void TNEWTOPFORM_R::SpeedButton99Click(QObject*)
 {
     toggleSlabMode(Commands, 2);
 }
+
 void TNEWTOPFORM_R::SpeedButton100Click(QObject*)
 {
     toggleSlabMode(Commands, 3);
 }
+
 void TNEWTOPFORM_R::SpeedButton101Click(QObject*)
 {
     toggleSlabMode(Commands, 4);

@@ -85,42 +85,52 @@ void TNEWTOPFORM_R::SpeedButton20Click(QObject*)
 {
     centreOnCursorMonitor(ImagePrinter);
 }
+
 void TNEWTOPFORM_R::SpeedButton45Click(QObject*)
 {
     centreOnCursorMonitor(frmColorSet);
 }
+
 void TNEWTOPFORM_R::SpeedButton90Click(QObject*)
 {
     centreOnCursorMonitor(Keyboard);
 }
+
 void TNEWTOPFORM_R::SpeedButton82Click(QObject*)
 {
     centreOnCursorMonitor(SecCapture);
 }
+
 void TNEWTOPFORM_R::SpeedButton83Click(QObject*)
 {
     centreOnCursorMonitor(NewSeriesMove);
 }
+
 void TNEWTOPFORM_R::SpeedButton87Click(QObject*)
 {
     centreOnCursorMonitor(frmMoveMonitor);
 }
+
 void TNEWTOPFORM_R::SpeedButton93Click(QObject*)
 {
     centreOnCursorMonitor(Versions);
 }
+
 void TNEWTOPFORM_R::SpeedButton95Click(QObject*)
 {
     centreOnCursorMonitor(IODStatusForm);
 }
+
 void TNEWTOPFORM_R::SpeedButton96Click(QObject*)
 {
     centreOnCursorMonitor(Webportal);
 }
+
 void TNEWTOPFORM_R::SpeedButton121Click(QObject*)
 {
     centreOnCursorMonitor(AnnotationSimulator);
 }
+
 void TNEWTOPFORM_R::SpeedButton123Click(QObject*)
 {
     centreOnCursorMonitor(Measurement);
