@@ -293,7 +293,8 @@ TEST_F(CommandFixture, ASeriesReleasedWhileItsImagesLoadIsLeftAlone)
 
 TEST_F(CommandFixture, TheLutSwitchAlternatesAndIsStored)
 {
-    LutSwitch = 0;
+    // Every start begins with the switch at 0, whatever the file says.
+    EXPECT_EQ(0, LutSwitch);
     for (int i = 0; i < 3; ++i)
         Band->MainButLUT2Click(Band.get());
     EXPECT_EQ(Log({"lut 0", "lut button", "lut 1", "lut button", "lut 0", "lut button"}), Calls);
@@ -323,11 +324,23 @@ TEST_F(CommandFixture, ClosingAReconstructionLayoutDropsItsAnnotationsAndBringsT
     Series.SeriesAnnotations.push_back(std::make_unique<PlainAnnotation>());
     Series.SeriesAnnotations.push_back(std::make_unique<PlainAnnotation>());
     CurrentAnnotation = Series.SeriesAnnotations[1].get();
+    // Before any reconstruction view was made the saved layout is 5.
+    Band->SpeedButton71Click(Band.get());
+    EXPECT_EQ(Log({"layout 1 5 force"}), Calls);
+    EXPECT_TRUE(Series.SeriesAnnotations.empty());
+    EXPECT_EQ(nullptr, CurrentAnnotation);
+
+    // An annotation of an image stays the current one.
+    Calls.clear();
+    Series.SeriesAnnotations.push_back(std::make_unique<PlainAnnotation>());
+    PlainAnnotation onAnImage;
+    CurrentAnnotation = &onAnImage;
     MprSavedLayout = 3;
     Band->SpeedButton71Click(Band.get());
     EXPECT_TRUE(Series.SeriesAnnotations.empty());
-    EXPECT_EQ(nullptr, CurrentAnnotation);
+    EXPECT_EQ(&onAnImage, CurrentAnnotation);
     EXPECT_EQ(Log({"layout 1 3 force"}), Calls);
+    CurrentAnnotation = nullptr;
 
     // A saved layout that is no regular one leaves the monitor as it is.
     Calls.clear();
