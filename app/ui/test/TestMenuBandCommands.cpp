@@ -37,7 +37,9 @@ class PlainAnnotation : public BQVAnnotation
     {
         return false;
     }
-    void MoveBy(QObject*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, QVAnnotationPoint*) override {}
+    void MoveBy(QObject*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, QVAnnotationPoint*) override
+    {
+    }
     void RotateCutLine(QObject*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
     std::unique_ptr<BQVAnnotation> Clone() const override { return std::make_unique<PlainAnnotation>(); }
 };

@@ -13,6 +13,9 @@
 #include "TIniFile.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
 
 using bandtest::CommandFixture;
 using bandtest::Log;
@@ -193,6 +196,43 @@ TEST_F(CommandFixture, AFurtherInstanceStartsOnlyBelowTheLimit)
         EXPECT_EQ(expected, Calls) << c.maxInstances << " " << c.running;
     }
     EXPECT_EQ(nullptr, QApplication::overrideCursor());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(CommandFixture, TheRealDialogsConfirmationIsWhatGetsStored)
+{
+    // The dialog as the command shows it; the user confirms what it offers.
+    Band->Commands.RunMonitorDialog = MenuBandCommandCalls().RunMonitorDialog;
+    std::vector<MonitorRecord> offered;
+    // The user clicks once the map is drawn.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&offered] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = dynamic_cast<TNXVMonitorForm*>(widget);
+            if (dialog == nullptr || !dialog->isVisible() || dialog->MonitorPanels().empty())
+                continue;
+            for (int32_t i = 0; i < dialog->Screens().Count; ++i)
+                offered.push_back(dialog->Screens().Entries[static_cast<size_t>(i)]);
+            dialog->OkButton->click();
+        }
+    });
+    poll.start(0);
+    Answers = {IDNO};
+    Band->SpeedButton10Click(Band.get());
+    poll.stop();
+    ASSERT_FALSE(offered.empty()) << "the dialog was not shown; " << testing::PrintToString(Calls);
+    const TIniFile ini(Config.File("zuvor.ini"));
+    const int32_t count = ini.ReadInteger("MonitorSettings", "MonitorCount", -1);
+    EXPECT_GE(count, 1);
+    const int32_t width = ini.ReadInteger("MonitorSettings", "Monitor0->Width", -1);
+    EXPECT_TRUE(std::any_of(offered.begin(), offered.end(), [width](const MonitorRecord& r) {
+        return r.Width == width;
+    })) << width;
+    EXPECT_EQ(Log({"box Devodir: " + GetUiText(718)}), Calls);
 }
 
 } // namespace
