@@ -7,6 +7,8 @@
 
 #include "ControllerGlobals.h"
 #include "HubMessages.h"
+#include "SettingsGlobals.h"
+#include "TNEWTOPFORM_R.h"
 #include "TestShellSupport.h"
 #include "WinSingleInstance.h"
 #include "WinWindows.h"
@@ -272,6 +274,53 @@ TEST_F(InstanceTest, AnInstanceWhoseRestartFailedTakesHandOversAgain)
 
     Program next({"x"});
     EXPECT_EQ(next.waitForExit(), 157);
+}
+
+// The band's "new Devodir" command beside two running instances starts a
+// third one for real, which comes up as an instance of its own.
+TEST_F(InstanceTest, TheNewInstanceCommandStartsAThirdInstance)
+{
+    Program first({});
+    ASSERT_NE(first.waitUntilRunning(), nullptr);
+    instance.holdMutex();
+    instance.showWindow();
+    ASSERT_EQ(CountMainWindows(), 2);
+
+    const int32_t savedLimit = MaxInstances;
+    MaxInstances = 10;
+    TNEWTOPFORM_R band(nullptr);
+    std::vector<std::string> parameters;
+    const auto start = band.Commands.StartProgram;
+    // This test program stands for the program file; the program is started.
+    band.Commands.StartProgram = [&](const std::vector<std::string>& argv, const std::string& folder) {
+        parameters.assign(argv.begin() + 1, argv.end());
+        std::vector<std::string> program = argv;
+        program[0] = DEVODIR_PROGRAM;
+        return start(program, folder);
+    };
+    band.Commands.Wait = [](int32_t) {};
+    band.SpeedButton135Click(&band);
+    MaxInstances = savedLimit;
+    EXPECT_THAT(parameters, ElementsAre("NewDevodirInstance"));
+
+    HWND third = nullptr;
+    pumpUntil(
+        [&] {
+            EnumWindows([&](HWND window) {
+                const pid_t pid = GetWindowProcessId(window);
+                if (GetWindowClassName(window) == ControllerWindowClass && pid != first.pid() && pid != ::getpid())
+                    third = window;
+                return third == nullptr;
+            });
+            return third != nullptr;
+        },
+        60);
+    ASSERT_NE(third, nullptr) << "no third instance came up";
+    EXPECT_EQ(CountMainWindows(), 3);
+    EXPECT_TRUE(instance.received.empty());
+    SendMessageA(third, WM_CLOSE, 0, 0);
+    pumpUntil([] { return CountMainWindows() == 2; }, 60);
+    EXPECT_EQ(CountMainWindows(), 2);
 }
 
 } // namespace
