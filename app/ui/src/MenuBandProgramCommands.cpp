@@ -31,8 +31,7 @@
 #include <algorithm>
 #include <exception>
 
-namespace
-{
+namespace {
 
 inline constexpr const char* ProgramCaption = "Devodir";
 

@@ -15,8 +15,7 @@
 
 #include <exception>
 
-namespace
-{
+namespace {
 
 // No series in a viewer.
 constexpr int32_t NoSeriesSlot = 999;

@@ -50,8 +50,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-namespace
-{
+namespace {
 
 // The monitor of the selected viewport, 0 without one.
 int32_t activeViewportMonitor(MenuBandCommandCalls& calls)

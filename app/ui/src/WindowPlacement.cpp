@@ -8,8 +8,7 @@
 #include <QCursor>
 #include <QWidget>
 
-namespace
-{
+namespace {
 
 const MonitorRecord* monitorRecord(int32_t monitor)
 {

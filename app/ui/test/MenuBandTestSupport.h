@@ -33,8 +33,7 @@
 #include <utility>
 #include <vector>
 
-namespace bandtest
-{
+namespace bandtest {
 
 using Log = std::vector<std::string>;
 
@@ -52,15 +51,16 @@ std::vector<T*> childrenOfType(const QObject* parent)
 }
 
 // Keeps a value and puts it back at the end.
-template <class T> class Keep
+template <class T>
+class Keep
 {
-  public:
+public:
     explicit Keep(T& value) : m_value(value), m_saved(value) {}
     ~Keep() { m_value = m_saved; }
     Keep(const Keep&) = delete;
     Keep& operator=(const Keep&) = delete;
 
-  private:
+private:
     T& m_value;
     T m_saved;
 };
@@ -68,18 +68,18 @@ template <class T> class Keep
 // A folder of its own as the configuration folder.
 class ConfigFolder
 {
-  public:
+public:
     ConfigFolder() : m_env("KV_CFG_PATH", m_folder.path()) {}
     TQVString File(const std::string& name) const { return m_folder.file(name); }
 
-  private:
+private:
     devodirtest::TempFolder m_folder{"menu-band"};
     devodirtest::ScopedEnv m_env;
 };
 
 class CommandFixture : public ::testing::Test
 {
-  protected:
+protected:
     static constexpr int32_t Slot = 4;
 
     CommandFixture()
@@ -236,7 +236,7 @@ class CommandFixture : public ::testing::Test
     ConfigFolder Config;
     std::array<std::unique_ptr<MonitorRecord>, MaxMonitors> m_savedTable;
 
-  public:
+public:
     std::unique_ptr<TNEWTOPFORM_R> Band;
     std::unique_ptr<TFORM_MAIN> Viewer;
     std::vector<std::unique_ptr<TMonitorFormular>> Frames;
@@ -253,7 +253,7 @@ class CommandFixture : public ::testing::Test
     std::vector<int> Answers;
     Log Calls;
 
-  private:
+private:
     std::unique_ptr<TNEWTOPFORM_R> m_otherBand;
 };
 

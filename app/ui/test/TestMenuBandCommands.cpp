@@ -21,13 +21,12 @@
 using bandtest::CommandFixture;
 using bandtest::Log;
 
-namespace
-{
+namespace {
 
 // An annotation that draws nothing.
 class PlainAnnotation : public BQVAnnotation
 {
-  public:
+public:
     PlainAnnotation() : BQVAnnotation(1) {}
     void Paint(QObject*, TImage*, TImage*) override {}
     void Draw(QObject*, HDC, bool, bool) override {}

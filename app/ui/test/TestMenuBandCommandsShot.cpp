@@ -19,8 +19,7 @@
 
 extern char** environ;
 
-namespace
-{
+namespace {
 
 constexpr const char* NoButtonMark = "no button 530";
 

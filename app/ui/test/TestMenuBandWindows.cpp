@@ -29,8 +29,7 @@ using bandtest::CommandFixture;
 using bandtest::Keep;
 using bandtest::Log;
 
-namespace
-{
+namespace {
 
 void cursorTo(int x, int y)
 {

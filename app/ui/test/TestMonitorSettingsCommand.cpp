@@ -20,8 +20,7 @@
 using bandtest::CommandFixture;
 using bandtest::Log;
 
-namespace
-{
+namespace {
 
 using ChosenRecords = std::array<std::unique_ptr<MonitorRecord>, MaxMonitors>;
 
@@ -200,8 +199,7 @@ TEST_F(CommandFixture, AFurtherInstanceStartsOnlyBelowTheLimit)
 
 } // namespace
 
-namespace
-{
+namespace {
 
 TEST_F(CommandFixture, TheRealDialogsConfirmationIsWhatGetsStored)
 {
