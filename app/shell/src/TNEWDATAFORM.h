@@ -67,6 +67,11 @@ public:
     static constexpr uint16_t ShortCutAlt = 0x8000;
     // Stores and applies [ViewerSettings] HideTopMenu.
     void SetHideTopMenu(bool hide);
+    // -- restart of the program (menu band commands)
+    // Registers the controller window again, reachable from other instances
+    // or not; the handle changes. False (with an ERROR line, the window
+    // registered as before) when that fails.
+    bool SetReachableFromOtherInstances(bool reachable);
 
     // Fill n entries of a palette: a grey ramp (black to white, or white to
     // black), then entries n - 5 .. n - 3 the colours colActiveControls,

@@ -5,7 +5,10 @@
 
 #include "ProcessEntry.h"
 
+#include "ControllerGlobals.h"
 #include "HubMessages.h"
+#include "SettingsGlobals.h"
+#include "TNEWTOPFORM_R.h"
 #include "TestShellSupport.h"
 #include "WinSingleInstance.h"
 #include "WinWindows.h"
@@ -97,6 +100,8 @@ class TestInstance
 {
 public:
     void holdMutex() { m_mutex = NamedInstanceMutex::create(InstanceMutexName); }
+    // What this process's end does to its share.
+    void releaseMutex() { m_mutex.reset(); }
 
     void showWindow()
     {
@@ -232,6 +237,90 @@ TEST_F(InstanceTest, CloseAllInstancesEndsTheOthersThenItself)
     // The other instance said it was closing before it ended; this one closed last.
     EXPECT_TRUE(controller.form->DevodirInstanceCheck->Enabled());
     EXPECT_THAT(controller.calls, ElementsAre("EndProcess(-99)"));
+}
+
+// A restart: this instance withdraws its controller window before it starts
+// the program again, so the new process waits for the instance lock instead
+// of handing its parameter to the instance that is about to end.
+TEST_F(InstanceTest, AWithdrawnInstanceIsWaitedForAndTheRestartedProcessTakesOver)
+{
+    RecordingController controller;
+    instance.holdMutex();
+    ASSERT_TRUE(controller.form->SetReachableFromOtherInstances(false));
+    // Still this process's own hub.
+    EXPECT_EQ(DataFormHandle, controller.form->Handle());
+    EXPECT_EQ(CountMainWindows(), 1);
+
+    Program restarted({"call.txt"});
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+    pumpUntil([&] { return std::chrono::steady_clock::now() > until || restarted.finished(); });
+    EXPECT_FALSE(restarted.finished()) << "the new process handed over to the ending instance";
+    EXPECT_EQ(CountMainWindows(), 1);
+
+    // This process ends: its lock goes, the new process becomes the instance.
+    instance.releaseMutex();
+    ASSERT_NE(restarted.waitUntilRunning(), nullptr) << "the restarted process made no controller window";
+    restarted.terminate();
+    EXPECT_EQ(restarted.waitForExit(), 157);
+}
+
+TEST_F(InstanceTest, AnInstanceWhoseRestartFailedTakesHandOversAgain)
+{
+    RecordingController controller;
+    instance.holdMutex();
+    ASSERT_TRUE(controller.form->SetReachableFromOtherInstances(false));
+    ASSERT_TRUE(controller.form->SetReachableFromOtherInstances(true));
+    EXPECT_EQ(DataFormHandle, controller.form->Handle());
+
+    Program next({"x"});
+    EXPECT_EQ(next.waitForExit(), 157);
+}
+
+// The band's "new Devodir" command beside two running instances starts a
+// third one for real, which comes up as an instance of its own.
+TEST_F(InstanceTest, TheNewInstanceCommandStartsAThirdInstance)
+{
+    Program first({});
+    ASSERT_NE(first.waitUntilRunning(), nullptr);
+    instance.holdMutex();
+    instance.showWindow();
+    ASSERT_EQ(CountMainWindows(), 2);
+
+    const int32_t savedLimit = MaxInstances;
+    MaxInstances = 10;
+    TNEWTOPFORM_R band(nullptr);
+    std::vector<std::string> parameters;
+    const auto start = band.Commands.StartProgram;
+    // This test program stands for the program file; the program is started.
+    band.Commands.StartProgram = [&](const std::vector<std::string>& argv, const std::string& folder) {
+        parameters.assign(argv.begin() + 1, argv.end());
+        std::vector<std::string> program = argv;
+        program[0] = DEVODIR_PROGRAM;
+        return start(program, folder);
+    };
+    band.Commands.Wait = [](int32_t) {};
+    band.SpeedButton135Click(&band);
+    MaxInstances = savedLimit;
+    EXPECT_THAT(parameters, ElementsAre("NewDevodirInstance"));
+
+    HWND third = nullptr;
+    pumpUntil(
+        [&] {
+            EnumWindows([&](HWND window) {
+                const pid_t pid = GetWindowProcessId(window);
+                if (GetWindowClassName(window) == ControllerWindowClass && pid != first.pid() && pid != ::getpid())
+                    third = window;
+                return third == nullptr;
+            });
+            return third != nullptr;
+        },
+        60);
+    ASSERT_NE(third, nullptr) << "no third instance came up";
+    EXPECT_EQ(CountMainWindows(), 3);
+    EXPECT_TRUE(instance.received.empty());
+    SendMessageA(third, WM_CLOSE, 0, 0);
+    pumpUntil([] { return CountMainWindows() == 2; }, 60);
+    EXPECT_EQ(CountMainWindows(), 2);
 }
 
 } // namespace

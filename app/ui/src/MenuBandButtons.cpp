@@ -1,8 +1,12 @@
 #include "MenuBandButtons.h"
 
-#include "NotYetBuilt.h"
+#include "ConnectionStatus.h"
+#include "TIODConStatus.h"
+#include "WindowPlacement.h"
 
 void SpeedButton81Click(TNEWTOPFORM_R*)
 {
-    NOT_YET_BUILT();
+    // Centred on the first monitor's frame; without monitors it only shows.
+    if (frmConnectionStatus != nullptr)
+        CentreOnMonitorFrame(frmConnectionStatus, 0);
 }

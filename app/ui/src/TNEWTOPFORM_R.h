@@ -4,12 +4,14 @@
 // the selected section. The start-up gives it its parent, place, size and
 // monitor; its sections, buttons and skin are built with the viewer shell.
 
+#include "MenuBandCommandCalls.h"
 #include "TForm.h"
 #include "TQVString.h"
 
 #include <QImage>
 #include <QPoint>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -174,6 +176,39 @@ public:
     void SpeedButton139Click(QObject* sender);
     void SpeedButton140Click(QObject* sender);
     void SpeedButton141Click(QObject* sender);
+
+    // ---- commands without a tool id, placement and the program commands ------------
+
+    // The monitor index of the menu band a control belongs to: the sender
+    // itself or the first band among its parents (at most 20 steps up); 0
+    // when there is none.
+    int32_t BandMonitorOfSender(QObject* sender) const;
+    // "Befunde Anzeigen": the report form covers the first monitor, or goes
+    // and the monitor's layout comes back.
+    void SpeedButton28Click(QObject* sender);
+    // A new, empty test form.
+    void SpeedButton77Click(QObject* sender);
+    // The print form where it stands.
+    void SpeedButton80Click(QObject* sender);
+    // The smoothing and magnifier settings below the band.
+    void SpeedButton46Click(QObject* sender);
+    void SpeedButton14Click(QObject* sender);
+    // The offline-study request form on the selected viewport's monitor.
+    void SpeedButton114Click(QObject* sender);
+    // The start screen as information window on this band's monitor.
+    void BitBtn7Click(QObject* sender);
+    // A reconstruction view of a mode (built with multiplanar reconstruction).
+    void CreateMprView(QObject* sender, int32_t mode);
+    // [MonitorSettings] of zuvor.ini: MonitorCount and the nine keys of each
+    // of the first `count` records; keys of monitors past the count stay.
+    static void WriteMonitorSettings(const std::array<std::unique_ptr<MonitorRecord>, MaxMonitors>& records,
+                                     int32_t count);
+    // Starts the program again with this process's first parameter and
+    // closes this instance; when the start fails this instance stays, with a
+    // message.
+    void RestartProgram();
+    // The calls of the commands into other subsystems.
+    MenuBandCommandCalls Commands;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

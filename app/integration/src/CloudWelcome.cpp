@@ -1,0 +1,8 @@
+#include "CloudWelcome.h"
+
+#include "NotYetBuilt.h"
+
+void ShowOndrelWelcome(bool, bool)
+{
+    NOT_YET_BUILT();
+}

@@ -1,0 +1,3 @@
+#include "MprSavedLayout.h"
+
+int32_t MprSavedLayout = 5;

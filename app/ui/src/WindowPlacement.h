@@ -1,0 +1,27 @@
+#pragma once
+// Where the menu band's commands put the windows they show. Positions are
+// virtual-screen pixels; every half is an integer division of its own term.
+
+#include <cstdint>
+#include <vector>
+
+class QWidget;
+
+// The first monitor (from 0) whose frame window holds the mouse cursor
+// strictly inside its edges, in the frame's current place; 0 when none does.
+int32_t MonitorIndexAtCursor();
+
+// Centred on the monitor record, then shown and brought to the front. A
+// monitor without a record only shows the form.
+void CentreOnMonitor(QWidget* form, int32_t monitor);
+// Centred on the monitor's frame window as it stands now, then shown and
+// brought to the front. A monitor without a frame only shows the form.
+void CentreOnMonitorFrame(QWidget* form, int32_t monitor);
+// The row of tool windows below the band of the monitor under the cursor:
+// d = 30 % of the band height; the form stands d below the band, d right of
+// the monitor's left edge plus, for every window left of it that exists, d
+// and that window's width. Then shown and brought to the front.
+void PlaceInToolRow(QWidget* form, const std::vector<const QWidget*>& leftOf);
+// At the monitor's left (right of a side panel on the left in disc mode),
+// its top on the band's last row; shown, not brought to the front.
+void PlaceBelowMenuBand(QWidget* form, int32_t monitor);
