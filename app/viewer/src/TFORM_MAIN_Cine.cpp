@@ -17,6 +17,7 @@
 #include "TElScrollBar.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "VclControls.h"
 #include "ViewerStoreAccess.h"
 #include "WinGuiThread.h"
 
