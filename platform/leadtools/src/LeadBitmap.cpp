@@ -5,6 +5,7 @@
 
 #include "BitmapDrawingContext.h"
 #include "LeadBitmapInternal.h"
+#include "LeadSimd.h"
 
 #include "QVLog.h"
 
@@ -159,9 +160,14 @@ QImage ToImage(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t
         if (L_IsIdentityGreyPalette(palette)) {
             // Grey levels: each value is its own colour, spread over the
             // three channels sixteen pixels at a time.
+            const bool wide = HasByteVectors();
             for (int32_t y = 0; y < h; ++y) {
                 const uint8_t* src = RowPtr(b, b.Height - 1 - (y0 + y)) + x0;
                 auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+                if (wide) {
+                    SpreadGreyWide(src, dst, w);
+                    continue;
+                }
                 int32_t x = 0;
 #if defined(__SSE2__)
                 const __m128i opaque = _mm_set1_epi32(int32_t(0xff000000u));
