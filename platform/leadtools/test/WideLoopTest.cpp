@@ -130,4 +130,60 @@ TEST_P(GreyPaint, EachLevelIsItsOwnColour)
 
 INSTANTIATE_TEST_SUITE_P(Widths, GreyPaint, ::testing::Values(1, 15, 16, 17, 540));
 
+// One-to-one paints write straight into a 32-bit image; the same paint onto
+// an image of another format goes through the painter. Both must give the
+// same pixels wherever the picture lands: inside, across each edge, wholly
+// outside, with a source part, a source clip, and for grey levels, a colour
+// palette and a 24-bit picture with paint adjustments.
+struct OneToOneCase {
+    const char* name;
+    RECT src;          // rows counted from the bottom; right 0 = the whole bitmap
+    RECT dst;
+    bool clipped;      // srcClip: columns 3 .. 40, rows 2 .. 20
+};
+
+class OneToOnePaint : public ::testing::TestWithParam<OneToOneCase> {};
+
+TEST_P(OneToOnePaint, AsThePainterPaints)
+{
+    const OneToOneCase c = GetParam();
+    BITMAPHANDLE grey = bytePicture(45, 30);
+    for (int32_t i = 0; i < 256; ++i)
+        grey.Palette[i] = greyEntry(i);
+    BITMAPHANDLE colour = bytePicture(45, 30);
+    for (int32_t i = 0; i < 256; ++i)
+        colour.Palette[i] = RGBQUAD{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
+    BITMAPHANDLE wide = leadtest::Colour24(45, 30, leadtest::Bgr{10, 200, 90});
+    for (size_t i = 0; i < wide.Data.size(); ++i)
+        wide.Data[i] = uint8_t(i * 29);
+    L_SetPaintContrast(&wide, -300);
+    L_SetPaintIntensity(&wide, 120);
+    const RECT clip{3, 2, 40, 20};
+    for (const BITMAPHANDLE* b : {&grey, &colour, &wide}) {
+        const RECT* src = c.src.right == 0 ? nullptr : &c.src;
+        const auto paint = [&](QImage::Format format) {
+            QImage surface(64, 48, format);
+            surface.fill(QColor(1, 2, 3));
+            {
+                DeviceContext dc(&surface);
+                EXPECT_EQ(LEAD_SUCCESS, L_PaintDC(&dc, b, src, c.clipped ? &clip : nullptr, &c.dst, nullptr, SRCCOPY));
+            }
+            return surface.convertToFormat(QImage::Format_RGB32);
+        };
+        EXPECT_EQ(paint(QImage::Format_RGB32), paint(QImage::Format_ARGB32_Premultiplied))
+            << c.name << ", depth " << b->BitsPerPixel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, OneToOnePaint,
+    ::testing::Values(OneToOneCase{"Inside", {0, 0, 0, 0}, {5, 6, 50, 36}, false},
+                      OneToOneCase{"AcrossTopLeft", {0, 0, 0, 0}, {-7, -4, 38, 26}, false},
+                      OneToOneCase{"AcrossBottomRight", {0, 0, 0, 0}, {30, 25, 75, 55}, false},
+                      OneToOneCase{"WhollyOutside", {0, 0, 0, 0}, {70, 50, 115, 80}, false},
+                      OneToOneCase{"SourcePart", {4, 3, 30, 25}, {10, 10, 36, 32}, false},
+                      OneToOneCase{"SourceBeyondTheBitmap", {-5, -2, 40, 35}, {0, 0, 45, 37}, false},
+                      OneToOneCase{"SourceClip", {0, 0, 0, 0}, {2, 3, 47, 33}, true}),
+    [](const ::testing::TestParamInfo<OneToOneCase>& info) { return std::string(info.param.name); });
+
 } // namespace
