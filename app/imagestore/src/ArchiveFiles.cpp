@@ -380,17 +380,6 @@ HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series
         }
         limit = length;
         start = offset;
-    } else if (IQVDataset* row = serverRow(series, image)) {
-        int32_t bits = serverBits(row, 0);
-        int32_t rows = DatasetInt(row, PrivateGroup, ServerRows, 0);
-        int32_t columns = DatasetInt(row, PrivateGroup, ServerColumns, 0);
-        int32_t frames = DatasetInt(row, PrivateGroup, ServerFrames, 0);
-        if (rows == 0 || columns == 0 || bits == 0)
-            ReadImageSizeFromFile(fileName, frames, bits, columns, rows);
-        // A size out of range sets no limit: the whole file is read.
-        const int64_t pixels = rows != 0 && columns != 0 && bits != 0 ? bytesFor(bits, rows, columns) : -1;
-        if (pixels > 0)
-            limit = int64_t{DICOMHeaderReadSize} + pixels;
     }
 
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
@@ -402,6 +391,24 @@ HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series
         return nullptr;
     }
     const int64_t fileSize = info.st_size;
+    // A whole image is limited to the header allowance plus its pixels. A
+    // file within the allowance is read whole whatever its pixels are, so
+    // its header is not parsed a second time just to learn their size.
+    const bool withinAllowance = DICOMHeaderReadSize >= 0 && fileSize <= int64_t{DICOMHeaderReadSize};
+    if (frame < 1 && !withinAllowance) {
+        if (IQVDataset* row = serverRow(series, image)) {
+            int32_t bits = serverBits(row, 0);
+            int32_t rows = DatasetInt(row, PrivateGroup, ServerRows, 0);
+            int32_t columns = DatasetInt(row, PrivateGroup, ServerColumns, 0);
+            int32_t frames = DatasetInt(row, PrivateGroup, ServerFrames, 0);
+            if (rows == 0 || columns == 0 || bits == 0)
+                ReadImageSizeFromFile(fileName, frames, bits, columns, rows);
+            // A size out of range sets no limit: the whole file is read.
+            const int64_t pixels = rows != 0 && columns != 0 && bits != 0 ? bytesFor(bits, rows, columns) : -1;
+            if (pixels > 0)
+                limit = int64_t{DICOMHeaderReadSize} + pixels;
+        }
+    }
     const int64_t length = (limit == 0 || limit > fileSize) ? fileSize : limit;
     if (length <= 0) {
         ::close(fd);

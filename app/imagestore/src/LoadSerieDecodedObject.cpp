@@ -7,9 +7,11 @@
 #include "QVLog.h"
 #include "TDataMan.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 HGLOBAL TNEWDATAFORM::FindDecodedObject(const TQVString& fileName, bool share)
@@ -37,11 +39,22 @@ HGLOBAL TNEWDATAFORM::FindDecodedObject(const TQVString& fileName, bool share)
     }
 
     // A copy of the key list: cloning and moving out change the store.
+    // Every image of every slot is looked at, once per image loaded, so a
+    // stored name is not measured first: it is the wanted one when its bytes
+    // match and a terminator follows them.
+    const std::string_view wanted(fileName);
+    const bool plainName = wanted.size() < tagDATA::SIZE && wanted.find('\0') == std::string_view::npos;
     std::vector<int64_t> keys;
     keys.reserve(DataMan->GetDATATable().size());
-    for (const auto& [key, record] : DataMan->GetDATATable())
-        if (record && record->Name() == std::string_view(fileName))
+    for (const auto& [key, record] : DataMan->GetDATATable()) {
+        if (!record)
+            continue;
+        const bool same = plainName ? record->FileName[wanted.size()] == '\0' &&
+                                          std::memcmp(record->FileName, wanted.data(), wanted.size()) == 0
+                                    : record->Name() == wanted;
+        if (same)
             keys.push_back(key);
+    }
 
     for (const int64_t key : keys) {
         const int32_t series = TDataMan::SeriesFromKey(key);

@@ -7,7 +7,11 @@
 #include "QVTagAddress.h"
 #include "TItemData.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctk.h>
+
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -215,6 +219,39 @@ TEST_F(ArchiveFiles, DiscReadStopsAtTheExpectedSize)
     EXPECT_EQ(blockText(block), std::string(50, 'b'));
     GlobalFree(block);
     EXPECT_EQ(form->ReadFileFromDisc(folder.file("missing.dcm"), 0, 1, 0), nullptr);
+}
+
+// A row without an image size: the limit comes from the file's own header
+// when the file is larger than the header allowance, and a file within the
+// allowance is read whole.
+TEST_F(ArchiveFiles, DiscReadWithoutRowSizesTakesTheSizeFromTheFile)
+{
+    DcmFileFormat dicom;
+    DcmDataset& ds = *dicom.getDataset();
+    ds.putAndInsertUint16(DCM_BitsAllocated, 16);
+    ds.putAndInsertUint16(DCM_Rows, 2);
+    ds.putAndInsertUint16(DCM_Columns, 2);
+    ds.putAndInsertString(DCM_PatientComments, std::string(300, 'c').c_str());
+    const TQVString file = folder.file("sized.dcm");
+    ASSERT_TRUE(dicom.saveFile(file.c_str(), EXS_LittleEndianExplicit).good());
+    const size_t fileSize = std::filesystem::file_size(std::string(file));
+    image(1).ServerDataset = serverRow({});
+    struct Case
+    {
+        int32_t allowance;
+        size_t expected;
+    };
+    // 16 bits, 2 x 2: 8 bytes of pixels after the allowance.
+    const int32_t size = int32_t(fileSize);
+    for (const Case c : {Case{100, 108}, Case{size - 9, fileSize - 1}, Case{size - 8, fileSize}, Case{size, fileSize},
+                         Case{size + 1, fileSize}}) {
+        SCOPED_TRACE(c.allowance);
+        DICOMHeaderReadSize = c.allowance;
+        HGLOBAL block = form->ReadFileFromDisc(file, 0, 1, 0);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(GlobalSize(block), c.expected);
+        GlobalFree(block);
+    }
 }
 
 TEST_F(ArchiveFiles, AFrameBeyondTheEndOfTheFileIsAFailedRead)

@@ -315,6 +315,25 @@ TEST_F(DecodedObjects, TheLowerImageKeyOfTwoMatchesIsClonedForAnUnsharedCaller)
     EXPECT_EQ(form->FindDecodedObject("", false), nullptr);
 }
 
+// Only the whole name matches: not a name that starts or ends the same, nor
+// one with a terminator inside it.
+TEST_F(DecodedObjects, OnlyTheWholeNameMatches)
+{
+    allocate(2, 1);
+    loadImage(2, 1, "/a.dcm", block(1));
+    struct Case
+    {
+        std::string name;
+        bool found;
+    };
+    for (const Case& c : {Case{"/a.dcm", true}, Case{"/a.dc", false}, Case{"/a.dcmx", false},
+                          Case{std::string("/a.dcm\0", 7), false}, Case{std::string("/a\0dcm", 6), false},
+                          Case{std::string(tagDATA::SIZE + 5, 'a'), false}}) {
+        SCOPED_TRACE(c.name.size());
+        EXPECT_EQ(form->FindDecodedObject(TQVString(c.name), true) != nullptr, c.found);
+    }
+}
+
 TEST_F(DecodedObjects, SharedCallerGetsTheEntryItselfAlsoAMovedOutOne)
 {
     allocate(2, 2);

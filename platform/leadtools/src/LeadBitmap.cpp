@@ -5,6 +5,7 @@
 
 #include "BitmapDrawingContext.h"
 #include "LeadBitmapInternal.h"
+#include "LeadSimd.h"
 
 #include "QVLog.h"
 
@@ -149,6 +150,14 @@ QImage ToImage(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t
     if (image.isNull()) {
         return image;
     }
+    FillRgb32(b, x0, y0, w, h, adjusted, image.bits(), image.bytesPerLine());
+    return image;
+}
+
+void FillRgb32(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t h, bool adjusted, uint8_t* bits,
+               ptrdiff_t bytesPerLine)
+{
+    const auto rowOut = [&](int32_t y) { return reinterpret_cast<QRgb*>(bits + y * bytesPerLine); };
     if (b.BitsPerPixel == 8) {
         RGBQUAD palette[256];
         if (adjusted) {
@@ -159,9 +168,14 @@ QImage ToImage(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t
         if (L_IsIdentityGreyPalette(palette)) {
             // Grey levels: each value is its own colour, spread over the
             // three channels sixteen pixels at a time.
+            const bool wide = HasByteVectors();
             for (int32_t y = 0; y < h; ++y) {
                 const uint8_t* src = RowPtr(b, b.Height - 1 - (y0 + y)) + x0;
-                auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+                auto* dst = rowOut(y);
+                if (wide) {
+                    SpreadGreyWide(src, dst, w);
+                    continue;
+                }
                 int32_t x = 0;
 #if defined(__SSE2__)
                 const __m128i opaque = _mm_set1_epi32(int32_t(0xff000000u));
@@ -180,7 +194,7 @@ QImage ToImage(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t
                     dst[x] = 0xff000000u | (uint32_t(src[x]) * 0x010101u);
                 }
             }
-            return image;
+            return;
         }
         QRgb colours[256];
         for (int i = 0; i < 256; ++i) {
@@ -188,7 +202,7 @@ QImage ToImage(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t
         }
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t* src = RowPtr(b, b.Height - 1 - (y0 + y)) + x0;
-            auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+            auto* dst = rowOut(y);
             for (int32_t x = 0; x < w; ++x) {
                 dst[x] = colours[src[x]];
             }
@@ -201,7 +215,7 @@ QImage ToImage(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t
         }
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t* src = RowPtr(b, b.Height - 1 - (y0 + y)) + size_t(x0) * 3;
-            auto* dst = reinterpret_cast<QRgb*>(image.scanLine(y));
+            auto* dst = rowOut(y);
             for (int32_t x = 0; x < w; ++x, src += 3) {
                 if (useTable) {
                     dst[x] = qRgb(table[src[2]], table[src[1]], table[src[0]]);
@@ -211,7 +225,6 @@ QImage ToImage(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t
             }
         }
     }
-    return image;
 }
 
 NearestPaletteIndex::NearestPaletteIndex(const RGBQUAD (&palette)[256]) : palette_(palette)

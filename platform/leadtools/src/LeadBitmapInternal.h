@@ -52,6 +52,10 @@ void AdjustedPalette(const BITMAPHANDLE& b, RGBQUAD (&out)[256]);
 // columns x0 .. x0 + w - 1 and display rows y0 .. y0 + h - 1 (display row 0
 // is the top of the picture). With adjusted set the paint adjustments apply.
 QImage ToImage(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t h, bool adjusted);
+// The same pixels written into 32-bit rows of a caller's buffer (bits is the
+// first row, bytesPerLine apart).
+void FillRgb32(const BITMAPHANDLE& b, int32_t x0, int32_t y0, int32_t w, int32_t h, bool adjusted, uint8_t* bits,
+               ptrdiff_t bytesPerLine);
 
 // Nearest palette entry to a colour (squared distance; ties to the lowest
 // index). Remembers what it has looked up.

@@ -2,6 +2,7 @@
 
 #include "LeadBitmap.h"
 #include "LeadBitmapInternal.h"
+#include "LeadSimd.h"
 
 #include <algorithm>
 #include <new>
@@ -92,7 +93,9 @@ bool L_ToGreyLevels(pBITMAPHANDLE bitmap)
         level[i] = e.rgbBlue;
         identity = identity && e.rgbBlue == i;
     }
-    if (!identity) {
+    if (!identity && HasByteVectors()) {
+        LookUpBytesWide(bitmap->Data.data(), size_t(bitmap->Height) * size_t(bitmap->BytesPerLine), level);
+    } else if (!identity) {
         uint8_t* p = bitmap->Data.data();
         const size_t count = size_t(bitmap->Height) * size_t(bitmap->BytesPerLine);
         size_t i = 0;

@@ -2,6 +2,7 @@
 // the drawing surface on a bitmap's own pixels.
 
 #include "BitmapDrawingContext.h"
+#include "DeviceContext.h"
 #include "LeadBitmap.h"
 #include "LeadBitmapInternal.h"
 
@@ -11,6 +12,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRectF>
+#include <QTransform>
 
 #include <algorithm>
 #include <new>
@@ -101,6 +103,36 @@ namespace {
 
 bool ValidRect(const RECT& r) { return r.right > r.left && r.bottom > r.top; }
 
+// A picture painted one to one onto a 32-bit image with nothing between
+// (no transformation, clip or opacity) is the plain copy of its pixels, so
+// they are written straight into the image's rows; the part outside the
+// image is cut off as the painter would. False when the surface is not such
+// an image: the caller then paints through the painter.
+bool PaintOneToOne(DeviceContext& dc, const BITMAPHANDLE& bitmap, int32_t x0, int32_t y0, int32_t w, int32_t h,
+                   int64_t left, int64_t top)
+{
+    QImage* image = dc.Image();
+    if (image == nullptr || image->format() != QImage::Format_RGB32 || !image->isDetached()) {
+        return false;
+    }
+    QPainter& painter = dc.Painter();
+    if (painter.hasClipping() || painter.opacity() != 1.0 ||
+        painter.deviceTransform().type() != QTransform::TxNone) {
+        return false;
+    }
+    const int64_t fromX = std::max<int64_t>(0, -left);
+    const int64_t fromY = std::max<int64_t>(0, -top);
+    const int64_t toX = std::min<int64_t>(w, image->width() - left);
+    const int64_t toY = std::min<int64_t>(h, image->height() - top);
+    if (fromX >= toX || fromY >= toY) {
+        return true;
+    }
+    uint8_t* bits = image->bits() + ptrdiff_t(top + fromY) * image->bytesPerLine() + ptrdiff_t(left + fromX) * 4;
+    FillRgb32(bitmap, x0 + int32_t(fromX), y0 + int32_t(fromY), int32_t(toX - fromX), int32_t(toY - fromY), true, bits,
+              image->bytesPerLine());
+    return true;
+}
+
 } // namespace
 
 int32_t L_PaintDC(HDC dc, const BITMAPHANDLE* bitmap, const RECT* src, const RECT* srcClip,
@@ -150,6 +182,11 @@ int32_t L_PaintDC(HDC dc, const BITMAPHANDLE* bitmap, const RECT* src, const REC
     const int32_t py0 = int32_t(cy0);
     const int32_t px1 = std::min<int32_t>(bitmap->Width, int32_t(std::ceil(cx1)));
     const int32_t py1 = std::min<int32_t>(bitmap->Height, int32_t(std::ceil(cy1)));
+    if (scaleX == 1.0 && scaleY == 1.0 && dstClip == nullptr &&
+        PaintOneToOne(*dc, *bitmap, px0, py0, px1 - px0, py1 - py0, int64_t(target.left) + px0 - source.left,
+                      int64_t(target.top) + py0 - int64_t(sy0))) {
+        return LEAD_SUCCESS;
+    }
     QImage pixels;
     try {
         pixels = ToImage(*bitmap, px0, py0, px1 - px0, py1 - py0, true);

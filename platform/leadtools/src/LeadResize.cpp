@@ -5,6 +5,7 @@
 
 #include "LeadBitmap.h"
 #include "LeadBitmapInternal.h"
+#include "LeadSimd.h"
 
 #include <algorithm>
 #include <array>
@@ -212,6 +213,33 @@ int32_t ResizeNearest(BITMAPHANDLE& b, int32_t width, int32_t height, Sampling s
             columns[size_t(x)] = SampleIndex(x, b.Width, width, sampling) * bpp;
             identity = identity && columns[size_t(x)] == x * bpp;
         }
+        // One byte a pixel on a processor with byte permutes: each block of
+        // 64 output pixels is picked from one load of its sources.
+        const bool wide = bpp == 1 && !identity && HasByteVectors();
+        std::vector<int32_t> bases;
+        std::vector<uint8_t> fits;
+        std::vector<uint8_t> indices;
+        NearestRowPlan plan;
+        if (wide) {
+            const size_t blocks = (size_t(width) + 63) / 64;
+            bases.resize(blocks);
+            fits.resize(blocks);
+            indices.assign(blocks * 64, 0);
+            for (size_t k = 0; k < blocks; ++k) {
+                const size_t x0 = k * 64;
+                const size_t n = std::min<size_t>(64, size_t(width) - x0);
+                const int32_t base = columns[x0];
+                bool fit = true;
+                for (size_t i = 0; i < n && fit; ++i) {
+                    const int32_t offset = columns[x0 + i] - base;
+                    fit = offset >= 0 && offset < 64;
+                    indices[x0 + i] = uint8_t(fit ? offset : 0);
+                }
+                bases[k] = base;
+                fits[k] = fit ? 1 : 0;
+            }
+            plan = NearestRowPlan{columns.data(), bases.data(), fits.data(), indices.data(), width, b.Width};
+        }
         int32_t previousSource = -1;
         const uint8_t* previousOut = nullptr;
         for (int32_t y = 0; y < height; ++y) {
@@ -226,6 +254,8 @@ int32_t ResizeNearest(BITMAPHANDLE& b, int32_t width, int32_t height, Sampling s
             const uint8_t* in = RowPtr(b, sy);
             if (identity) {
                 std::memcpy(out, in, rowBytes);
+            } else if (wide) {
+                NearestRowWide(plan, in, out);
             } else if (bpp == 1) {
                 for (int32_t x = 0; x < width; ++x) {
                     out[x] = in[columns[size_t(x)]];
