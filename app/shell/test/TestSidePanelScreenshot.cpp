@@ -98,12 +98,12 @@ TEST(SidePanelXvfbChild, WatchesThePanel)
     std::filesystem::create_directories(PanelScreenshotFolder());
     shot.save(QString::fromStdString(PanelScreenshotFolder() + "/side-panel.png"), "PNG");
     seen << "tools button " << (ShowsTheToolsButton(shot) ? "seen" : "not seen") << "\n";
-    // The panel from x 1 to 299 down to the foot; the frame's black left
-    // edge bar at x 0. The layout engine's skin strip lies over the top 20 px
-    // of the whole frame.
+    // The panel from x 1 to 299 over the whole height, over the layout
+    // engine's skin strip at the top of the frame; the frame's black left
+    // edge bar at x 0.
     seen << "edge " << (shot.pixelColor(0, 540) == QColor(Qt::black) ? "black" : "not black") << "\n";
     bool filled = true;
-    for (int y = 20; y < PanelShotHeight; y += 7)
+    for (int y = 0; y < PanelShotHeight; y += 7)
         filled = filled && shot.pixelColor(150, y) != QColor(Qt::black);
     seen << "panel column " << (filled ? "filled" : "not filled") << "\n";
 

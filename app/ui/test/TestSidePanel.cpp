@@ -267,6 +267,28 @@ TEST_F(SidePanel, TheHeaderStripHidesAtEveryShowWithoutTheCloud)
     EXPECT_EQ(withCloud.z3DLabel6->text(), "Devodir");
 }
 
+TEST_F(SidePanel, APanelPlacedInTheFrameStaysOverTheLayoutsSkinStrip)
+{
+    ToolsVisible = true;
+    SetMonitors({layouttest::Record(0, 0, 0, 1920, 1080, 1)});
+    MakeMonitors();
+    auto* panel = new TNEWPANELFORM(Frame(0), 0);
+    panel->setParent(Frame(0), Qt::Widget);
+    panel->setGeometry(1, 0, 299, 1080);
+    panel->Show();
+    // Disc mode's extra strip above the viewers brings the skin strip.
+    ViewportExtraStripHeight = 18;
+    form->SetMonitorLayout(0, 3);
+    const QObjectList& order = Frame(0)->children();
+    TImage* strip = nullptr;
+    for (QObject* child : order)
+        if (auto* image = dynamic_cast<TImage*>(child); image != nullptr && image->Tag == -1000)
+            strip = image;
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->geometry().intersects(panel->geometry()));
+    EXPECT_GT(order.indexOf(panel), order.indexOf(strip));
+}
+
 TEST_F(SidePanel, TheTreeSortsThroughTheControllersStudyOrder)
 {
     ToolsVisible = true;
