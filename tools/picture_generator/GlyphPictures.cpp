@@ -205,5 +205,7 @@ std::vector<std::pair<std::string, QImage>> DrawNamedPictures()
                                                             {"StartScreenViewer", DrawViewerPicture()}};
     for (auto& picture : DrawNavigatorPictures())
         pictures.push_back(std::move(picture));
+    for (auto& picture : DrawSidePanelPictures())
+        pictures.push_back(std::move(picture));
     return pictures;
 }

@@ -43,3 +43,5 @@ std::vector<std::pair<std::string, QImage>> DrawSkinPictures();
 std::vector<CursorPicture> DrawCursors();
 // The navigation window's pictures (NavigatorPictures.cpp), part of the named ones.
 std::vector<std::pair<std::string, QImage>> DrawNavigatorPictures();
+// The layout buttons' and the side panel's pictures (SidePanelPictures.cpp), part of the named ones.
+std::vector<std::pair<std::string, QImage>> DrawSidePanelPictures();

@@ -14,6 +14,10 @@ void ReadOndrelSettings();
 // Makes the cloud thread object, which updates and loads the cloud library.
 void GetOndrelApi();
 
+// Opens the cloud upload window; userRequest: the user asked for it (a click
+// on a side panel's cloud header). The second flag is passed on unchanged.
+void ShowOndrelWelcome(bool userRequest, bool second);
+
 // Starts the HTTP server of the external calls on the port, once; true when
 // it runs.
 bool StartHttpServer(int32_t port);

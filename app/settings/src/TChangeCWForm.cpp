@@ -20,6 +20,11 @@ void TChangeCWForm::FillStandardPresets()
     NOT_YET_BUILT();
 }
 
+void TChangeCWForm::ArrangeForSidePanel()
+{
+    NOT_YET_BUILT();
+}
+
 void TChangeCWForm::LoadLocalPresets()
 {
     NOT_YET_BUILT();

@@ -16,6 +16,10 @@ public:
     // Fills the built-in window presets.
     void FillStandardPresets();
 
+    // The compact layout of a side panel's presets page, then the built-in
+    // presets (FillStandardPresets).
+    void ArrangeForSidePanel();
+
     // Reads the local window presets file.
     void LoadLocalPresets();
 

@@ -199,7 +199,8 @@ void MonitorWindowBuilder::createMonitor(size_t i)
     frame->SetCaption(FrameCaption);
     frame->OnResize = [this, frame] { MonitorFormResize(frame); };
 
-    auto* panel = new TNEWPANELFORM(frame);
+    // The panel's pages need their monitor while they are built.
+    auto* panel = new TNEWPANELFORM(frame, record.MonitorID);
     SidePanels[i] = panel;
     panel->MonitorNumber = record.MonitorID;
     if (SidePanelWidth != 0) {

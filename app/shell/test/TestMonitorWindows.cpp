@@ -3,6 +3,9 @@
 
 #include "TestMonitorWindowsSupport.h"
 
+#include "TElPageControl.h"
+#include "TVPControls.h"
+
 #include "MonitorWindowsEdgeBar.h"
 #include "SkinPictures.h"
 #include "WinWindows.h"
@@ -220,6 +223,10 @@ TEST_F(MonitorWindowsTest, SidePanelsStayUnplacedWithoutAWidth)
         EXPECT_TRUE(panel->isWindow()) << "not placed into the frame";
         EXPECT_FALSE(panel->isVisible());
         EXPECT_EQ(panel->MonitorNumber, static_cast<int32_t>(i));
+        // The layout page was built knowing the monitor.
+        TVPControls* buttons = TVPControls::OnPage(panel->VPPage->Pages(0));
+        ASSERT_NE(buttons, nullptr);
+        EXPECT_EQ(buttons->Tag, static_cast<intptr_t>(i));
     }
 }
 

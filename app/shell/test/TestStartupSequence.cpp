@@ -14,8 +14,15 @@
 #include "QVIODServer.h"
 #include "StartupToolForms.h"
 #include "TChangeCWForm.h"
+#include "TChangeMagGlasForm.h"
 #include "TCineForm.h"
+#include "TCustomPal.h"
+#include "TDensityForm.h"
+#include "TDragDropViewport.h"
 #include "TNavigationForm.h"
+#include "TPrintStat.h"
+#include "TSmoothForm.h"
+#include "TVPSelFrm.h"
 #include "TfrmScan.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +86,25 @@ void forgetDefaultServer()
     }
 }
 
+// Forgets the forms a start made (they live on with the process), so that
+// neither the next start nor a later test of this process finds them.
+void forgetMadeForms()
+{
+    CineForm = nullptr;
+    ChangeCWForm = nullptr;
+    NavigationForm = nullptr;
+    frmScan = nullptr;
+    frmMPRConfig = nullptr;
+    DOWNPANELFORM = nullptr;
+    ChangeMagGlasForm = nullptr;
+    DragDropViewport = nullptr;
+    SmoothForm = nullptr;
+    PrintStat = nullptr;
+    CustomPal = nullptr;
+    DensityForm = nullptr;
+    VPSelFrm = nullptr;
+}
+
 // Forgets the objects an earlier start in this process made, so that a test
 // sees only what its own start makes.
 void forgetMadeObjects()
@@ -86,18 +112,17 @@ void forgetMadeObjects()
     delete DataMan;
     DataMan = nullptr;
     forgetDefaultServer();
-    CineForm = nullptr;
-    ChangeCWForm = nullptr;
-    NavigationForm = nullptr;
-    frmScan = nullptr;
-    frmMPRConfig = nullptr;
-    DOWNPANELFORM = nullptr;
+    forgetMadeForms();
 }
 
 class StartupSequenceTest : public ::testing::Test
 {
 protected:
-    ~StartupSequenceTest() override { forgetDefaultServer(); }
+    ~StartupSequenceTest() override
+    {
+        forgetDefaultServer();
+        forgetMadeForms();
+    }
 
     StartupSequenceTest()
     {

@@ -1,6 +1,11 @@
 #include "LayoutShellCalls.h"
 
+#include "MonitorWindows.h"
 #include "NotYetBuilt.h"
+#include "TElPageControl.h"
+#include "TNEWPANELFORM.h"
+#include "TVPControls.h"
+#include "TVPSelFrm.h"
 #include "TForm.h"
 #include "TImage.h"
 #include "TTopLoad.h"
@@ -14,14 +19,43 @@ void TopLoadSetMonitorLayout(int32_t monitor, int32_t code)
         TopLoad->SetMonitorLayout(monitor, code);
 }
 
-void MarkMonitorLayoutButtons(int32_t, int32_t)
+namespace {
+
+// The layout buttons on page `index` of a page control, null when none.
+TVPControls* layoutControlsOnPage(const TElPageControl* pages, int32_t index)
 {
-    NOT_YET_BUILT();
+    return pages != nullptr ? TVPControls::OnPage(pages->Pages(index)) : nullptr;
 }
 
-void MarkTileLayoutButtons(int32_t)
+// The popup's page control while the popup is shown, else null.
+const TElPageControl* shownSelectionPages()
 {
-    NOT_YET_BUILT();
+    return VPSelFrm != nullptr && VPSelFrm->Visible() ? VPSelFrm->VPPage : nullptr;
+}
+
+} // namespace
+
+void MarkMonitorLayoutButtons(int32_t monitor, int32_t code)
+{
+    if (TVPControls* controls = layoutControlsOnPage(shownSelectionPages(), monitor))
+        controls->ShowMonitorLayout(code);
+    if (monitor < 0 || monitor >= static_cast<int32_t>(MonitorSlots))
+        return;
+    if (TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(monitor)])
+        if (TVPControls* controls = layoutControlsOnPage(panel->VPPage, 0))
+            controls->ShowMonitorLayout(code);
+}
+
+void MarkTileLayoutButtons(int32_t tileCode)
+{
+    if (const TElPageControl* pages = shownSelectionPages())
+        for (int32_t m = 0; m < pages->PageCount(); ++m)
+            if (TVPControls* controls = layoutControlsOnPage(pages, m))
+                controls->ShowTileLayout(tileCode);
+    for (TNEWPANELFORM* panel : SidePanels)
+        if (panel != nullptr)
+            if (TVPControls* controls = layoutControlsOnPage(panel->VPPage, 0))
+                controls->ShowTileLayout(tileCode);
 }
 
 void PaintSkinHeader(TImage* strip)

@@ -1,9 +1,18 @@
 #include "SidePanelTreeCalls.h"
 
-#include "NotYetBuilt.h"
+#include "MonitorWindows.h"
+#include "TElTree.h"
+#include "TNEWPANELFORM.h"
 
-TElTreeItem* SelectFirstPatientTreeItem(int32_t)
+TElTreeItem* SelectFirstPatientTreeItem(int32_t monitor)
 {
-    NOT_YET_BUILT();
-    return nullptr;
+    if (monitor < 0 || monitor >= static_cast<int32_t>(MonitorSlots))
+        return nullptr;
+    TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(monitor)];
+    if (panel == nullptr || panel->ElTree1 == nullptr)
+        return nullptr;
+    TElTreeItem* first = panel->ElTree1->Items().Item(0);
+    if (first != nullptr)
+        panel->ElTree1->SetSelected(first);
+    return first;
 }

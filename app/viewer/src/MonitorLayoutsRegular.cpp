@@ -16,6 +16,7 @@
 #include "TImage.h"
 #include "TMonitorFormular.h"
 #include "TNEWDATAFORM.h"
+#include "TNEWPANELFORM.h"
 #include "TPanel.h"
 
 #include <QFont>
@@ -72,6 +73,11 @@ void ShowWarningStrip(TMonitorFormular* frame, const MonitorLayoutGeometry& g)
     PaintSkinHeader(WarningStrip);
     WarningStrip->show();
     WarningStrip->raise();
+    // The strip is a picture drawn on the frame; a side panel placed into the
+    // frame is a window of its own and stays over it.
+    for (QObject* child : frame->children())
+        if (auto* panel = dynamic_cast<TNEWPANELFORM*>(child); panel != nullptr && !panel->isWindow())
+            panel->raise();
 
     if (WarningLabel.isNull()) {
         WarningLabel = new QLabel(frame);

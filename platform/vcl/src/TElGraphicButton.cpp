@@ -20,6 +20,18 @@ void TElGraphicButton::SetColor(const QColor& color)
     update();
 }
 
+void TElGraphicButton::SetCaption(const TQVString& caption)
+{
+    m_caption = caption;
+    update();
+}
+
+void TElGraphicButton::SetFontColor(const QColor& color)
+{
+    m_fontColor = color;
+    update();
+}
+
 void TElGraphicButton::Click()
 {
     if (OnClick)
@@ -30,8 +42,21 @@ void TElGraphicButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.fillRect(rect(), m_pressed ? m_color.darker(130) : m_color);
-    if (!m_glyph.isNull())
-        painter.drawImage((width() - m_glyph.width()) / 2, (height() - m_glyph.height()) / 2, m_glyph);
+    if (m_caption.empty()) {
+        if (!m_glyph.isNull())
+            painter.drawImage((width() - m_glyph.width()) / 2, (height() - m_glyph.height()) / 2, m_glyph);
+        return;
+    }
+    const QString text = QString::fromStdString(m_caption);
+    const int textWidth = painter.fontMetrics().horizontalAdvance(text);
+    const int glyphWidth = m_glyph.isNull() ? 0 : m_glyph.width();
+    int x = (width() - glyphWidth - textWidth) / 2;
+    if (!m_glyph.isNull()) {
+        painter.drawImage(x, (height() - m_glyph.height()) / 2, m_glyph);
+        x += glyphWidth;
+    }
+    painter.setPen(m_fontColor);
+    painter.drawText(QRect(x, 0, textWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
 }
 
 void TElGraphicButton::mousePressEvent(QMouseEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
-// The graphic button: a flat button showing its glyph centred on its colour.
+// The graphic button: a flat button showing its glyph centred on its colour;
+// with a caption, glyph and caption stand side by side in the middle, the
+// caption in the font colour (its blanks count).
 // Hidden buttons of a form serve as carriers of pictures that other code
 // draws (Glyph()). OnClick runs after a press and release of the left button
 // inside the button; Click runs it from code.
@@ -22,6 +24,10 @@ public:
     void SetGlyph(QImage glyph);
     QColor Color() const { return m_color; }
     void SetColor(const QColor& color);
+    TQVString Caption() const { return m_caption; }
+    void SetCaption(const TQVString& caption);
+    QColor FontColor() const { return m_fontColor; }
+    void SetFontColor(const QColor& color);
     TQVString Hint() const { return toolTip().toStdString(); }
     void SetHint(const TQVString& hint) { setToolTip(QString::fromStdString(hint)); }
 
@@ -38,5 +44,7 @@ protected:
 private:
     QImage m_glyph;
     QColor m_color{75, 147, 167};
+    QColor m_fontColor{Qt::white};
+    TQVString m_caption;
     bool m_pressed = false;
 };

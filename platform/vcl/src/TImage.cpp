@@ -2,6 +2,7 @@
 
 #include "GdiBlend.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,6 +23,22 @@ int32_t eventY(const QMouseEvent* event) { return static_cast<int32_t>(event->po
 // no longer does, as the class library's sets do.
 TShiftState eventShift(const QMouseEvent* event) { return TShiftState::FromQt(event->modifiers(), event->buttons()); }
 
+// The picture with every pixel of its bottom-left colour made fully
+// transparent (colour bytes compared, the alpha byte ignored).
+QImage keyedOnBottomLeft(const QImage& opaque)
+{
+    QImage keyed = opaque.convertToFormat(QImage::Format_ARGB32);
+    const QRgb key = keyed.pixel(0, keyed.height() - 1) & 0x00FFFFFFu;
+    for (int y = 0; y < keyed.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(keyed.scanLine(y));
+        for (int x = 0; x < keyed.width(); ++x) {
+            if ((row[x] & 0x00FFFFFFu) == key)
+                row[x] = 0;
+        }
+    }
+    return keyed;
+}
+
 } // namespace
 
 TImage::TImage(QWidget* parent) : QWidget(parent)
@@ -37,6 +54,31 @@ void TImage::SetPicture(QImage picture)
     update();
 }
 
+void TImage::SetTransparent(bool transparent)
+{
+    m_transparent = transparent;
+    // A transparent picture leaves pixels undrawn: what lies below must paint first.
+    setAttribute(Qt::WA_OpaquePaintEvent, !transparent);
+    update();
+}
+
+void TImage::SetHint(const TQVString& hint)
+{
+    m_hint = hint;
+    applyHint();
+}
+
+void TImage::SetShowHint(bool show)
+{
+    m_showHint = show;
+    applyHint();
+}
+
+void TImage::applyHint()
+{
+    setToolTip(m_showHint ? QString::fromStdString(m_hint) : QString());
+}
+
 void TImage::Repaint()
 {
     repaint();
@@ -46,12 +88,13 @@ void TImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (m_picture.isNull()) {
-        painter.fillRect(rect(), Qt::black);
+        if (!m_transparent)
+            painter.fillRect(rect(), Qt::black);
         return;
     }
     // The alpha byte of a 32-bit picture is the skin's blend weight, not a
     // transparency: the picture is shown as its colour bytes stand.
-    const QImage opaque = OpaqueView(m_picture);
+    const QImage opaque = m_transparent ? keyedOnBottomLeft(OpaqueView(m_picture)) : OpaqueView(m_picture);
     if (Stretch)
         painter.drawImage(rect(), opaque);
     else if (Center)
@@ -84,11 +127,13 @@ void TImage::mouseReleaseEvent(QMouseEvent* event)
 
 void TImage::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The second press of a double click is a press as well.
-    if (event->button() == Qt::LeftButton)
+    // With double clicks the second press is an OnDblClick and its release no
+    // click; without, it is a plain press whose release clicks again.
+    const bool left = event->button() == Qt::LeftButton;
+    if (left && !DoubleClicks)
         m_leftPressed = true;
     run(OnMouseDown, event->button(), eventShift(event), eventX(event), eventY(event));
-    if (DoubleClicks && event->button() == Qt::LeftButton)
+    if (left && DoubleClicks)
         run(OnDblClick);
 }
 
@@ -100,4 +145,17 @@ void TImage::enterEvent(QEnterEvent*)
 void TImage::leaveEvent(QEvent*)
 {
     run(OnMouseLeave);
+}
+
+void TImage::contextMenuEvent(QContextMenuEvent* event)
+{
+    bool handled = false;
+    if (OnContextPopup) {
+        const auto handler = OnContextPopup;
+        handler(event->pos(), handled);
+    }
+    if (handled)
+        event->accept();
+    else
+        event->ignore();
 }

@@ -12,11 +12,16 @@
 // - OnMouseEnter / OnMouseLeave when the pointer comes over the control or
 //   leaves it.
 // A 32-bit picture is shown opaque: its alpha byte is not a transparency.
+// Transparent leaves the pixels of the picture's bottom-left colour undrawn,
+// so what lies below the control shows there.
+// OnContextPopup runs for a context-menu request (the right button) with the
+// position in the control.
 
 #include "TQVString.h"
 #include "TShiftState.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QWidget>
 
 #include <cstdint>
@@ -45,6 +50,15 @@ public:
     // Shows the picture while it is being drawn (no effect beyond Repaint).
     bool IncrementalDisplay = false;
 
+    bool Transparent() const { return m_transparent; }
+    void SetTransparent(bool transparent);
+
+    // The control's own hint, shown while ShowHint is on.
+    TQVString Hint() const { return m_hint; }
+    void SetHint(const TQVString& hint);
+    bool ShowHint() const { return m_showHint; }
+    void SetShowHint(bool show);
+
     // Shows the picture now.
     void Repaint();
     // Shows the picture the next time the event loop runs.
@@ -57,6 +71,7 @@ public:
     std::function<void(Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y)> OnMouseUp;
     std::function<void()> OnMouseEnter;
     std::function<void()> OnMouseLeave;
+    std::function<void(QPoint mousePos, bool& handled)> OnContextPopup;
     intptr_t Tag = 0;
 
 protected:
@@ -67,8 +82,14 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    void applyHint();
+
     QImage m_picture;
     bool m_leftPressed = false;
+    bool m_transparent = false;
+    TQVString m_hint;
+    bool m_showHint = false;
 };

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -249,6 +250,56 @@ TEST(ButtonControls, ClickRunsTheHandlerAfterAPressInside)
     colour.render(&shot);
     // Flat: no frame in the corner.
     EXPECT_EQ(shot.pixel(0, 0), qRgb(75, 147, 167));
+}
+
+// The glyph and the caption stand side by side in the middle, the caption in
+// the font colour; without a caption the glyph alone is centred.
+TEST(GraphicButton, CaptionFollowsTheGlyphInTheMiddle)
+{
+    const QColor face(75, 147, 167);
+    QImage glyph(16, 16, QImage::Format_RGB32);
+    glyph.fill(Qt::red);
+    TElGraphicButton button;
+    button.resize(300, 29);
+    button.SetColor(face);
+    button.SetGlyph(glyph);
+    const auto columns = [&button](const QColor& colour) {
+        QImage shot(button.size(), QImage::Format_RGB32);
+        button.render(&shot);
+        int first = -1;
+        int last = -1;
+        for (int x = 0; x < shot.width(); ++x)
+            for (int y = 0; y < shot.height(); ++y)
+                if (shot.pixelColor(x, y) == colour) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+        return std::pair<int, int>(first, last);
+    };
+    EXPECT_EQ(columns(Qt::red), std::make_pair(142, 157));
+    EXPECT_EQ(columns(Qt::white).first, -1);
+
+    button.SetCaption("  Werkzeuge einblenden");
+    EXPECT_EQ(button.Caption(), "  Werkzeuge einblenden");
+    const auto [glyphLeft, glyphRight] = columns(Qt::red);
+    const auto [textLeft, textRight] = columns(Qt::white);
+    ASSERT_GE(glyphLeft, 0);
+    ASSERT_GE(textLeft, 0);
+    EXPECT_LT(glyphLeft, 142) << "the glyph moves left to make room";
+    EXPECT_GT(textLeft, glyphRight) << "the caption follows the glyph";
+    // The leading blanks count: the letters start further right than
+    // without them, and the pair without blanks is centred (within the
+    // width of two letters: only fully white pixels count).
+    button.SetCaption("Werkzeuge einblenden");
+    const auto [plainGlyphLeft, plainGlyphRight] = columns(Qt::red);
+    const auto [plainTextLeft, plainTextRight] = columns(Qt::white);
+    EXPECT_GT(textLeft - glyphRight, plainTextLeft - plainGlyphRight);
+    EXPECT_NEAR(plainGlyphLeft, 300 - 1 - plainTextRight, 20);
+
+    button.SetFontColor(Qt::yellow);
+    EXPECT_EQ(columns(Qt::white).first, -1);
+    EXPECT_GE(columns(Qt::yellow).first, 0);
 }
 
 } // namespace

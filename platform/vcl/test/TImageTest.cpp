@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QContextMenuEvent>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <string>
@@ -54,6 +56,102 @@ TEST(TImage, MouseEventsInTheClassLibrarysOrder)
     image.DoubleClicks = false;
     QTest::mouseDClick(&image, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(std::find(events.begin(), events.end(), "dblclick"), events.end());
+}
+
+void sendLeft(QWidget* widget, QEvent::Type type)
+{
+    const QPointF at(2, 2);
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+struct DoubleClickCase
+{
+    bool doubleClicks;
+    int clicks;
+    int doubleClickEvents;
+    int presses;
+};
+
+// A fast double click as the window system delivers it: press, release,
+// double-click press, release.
+TEST(TImage, ADoubleClickIsOneClickAndOneDoubleClickOrTwoClicksWithoutDoubleClicks)
+{
+    const DoubleClickCase cases[] = {
+        {true, 1, 1, 2},
+        {false, 2, 0, 2},
+    };
+    for (const DoubleClickCase& c : cases) {
+        TImage image;
+        image.resize(10, 10);
+        image.DoubleClicks = c.doubleClicks;
+        int clicks = 0;
+        int doubles = 0;
+        int presses = 0;
+        image.OnClick = [&] { ++clicks; };
+        image.OnDblClick = [&] { ++doubles; };
+        image.OnMouseDown = [&](Qt::MouseButton, TShiftState, int32_t, int32_t) { ++presses; };
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                                  QEvent::MouseButtonRelease})
+            sendLeft(&image, type);
+        EXPECT_EQ(c.clicks, clicks) << c.doubleClicks;
+        EXPECT_EQ(c.doubleClickEvents, doubles) << c.doubleClicks;
+        EXPECT_EQ(c.presses, presses) << c.doubleClicks;
+    }
+}
+
+TEST(TImage, TransparentLeavesTheBottomLeftColourUndrawn)
+{
+    QWidget back;
+    back.resize(4, 4);
+    back.setAutoFillBackground(true);
+    QPalette colours = back.palette();
+    colours.setColor(QPalette::Window, QColor(0, 0, 255));
+    back.setPalette(colours);
+    auto* image = new TImage(&back);
+    image->setGeometry(0, 0, 4, 4);
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(QColor(255, 0, 255));
+    picture.setPixelColor(1, 1, QColor(10, 200, 10));
+    // The key is the colour bytes only: an alpha byte of 1 still matches.
+    picture.setPixel(2, 2, qRgba(255, 0, 255, 1));
+    image->SetPicture(picture);
+
+    QImage shown = back.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QColor(255, 0, 255), shown.pixelColor(0, 0));
+    image->SetTransparent(true);
+    shown = back.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QColor(0, 0, 255), shown.pixelColor(0, 0));
+    EXPECT_EQ(QColor(0, 0, 255), shown.pixelColor(2, 2));
+    EXPECT_EQ(QColor(10, 200, 10), shown.pixelColor(1, 1));
+}
+
+TEST(TImage, ItsOwnHintShowsOnlyWhileShowHintIsOn)
+{
+    TImage image;
+    image.SetHint("Linie zeichnen");
+    EXPECT_EQ(QString(), image.toolTip());
+    image.SetShowHint(true);
+    EXPECT_EQ(QStringLiteral("Linie zeichnen"), image.toolTip());
+    EXPECT_EQ(TQVString("Linie zeichnen"), image.Hint());
+    image.SetShowHint(false);
+    EXPECT_EQ(QString(), image.toolTip());
+}
+
+TEST(TImage, AContextRequestReportsTheMousePosition)
+{
+    TImage image;
+    image.resize(30, 30);
+    QPoint reported(-1, -1);
+    image.OnContextPopup = [&](QPoint mousePos, bool& handled) {
+        reported = mousePos;
+        handled = true;
+    };
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(12, 7), image.mapToGlobal(QPoint(12, 7)));
+    QCoreApplication::sendEvent(&image, &event);
+    EXPECT_EQ(QPoint(12, 7), reported);
+    EXPECT_TRUE(event.isAccepted());
 }
 
 TEST(TPanel, FillsWithItsColour)

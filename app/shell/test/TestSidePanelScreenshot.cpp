@@ -1,0 +1,261 @@
+// The side panel of disc mode on a real X server (Xvfb with one 1920 x 1080
+// screen): the real program starts from a program folder with "disc.txt", the
+// screen is grabbed and saved as screenshots/side-panel.png in the build
+// folder for review, and the layout popup with two monitor pages is grabbed
+// as screenshots/layout-popup.png.
+
+#include "DevodirTestSupport.h"
+#include "TestSettingsSupport.h"
+#include "TestShellSupport.h"
+
+#include "QVLanguage.h"
+#include "SettingsGlobals.h"
+#include "TElGraphicButton.h"
+#include "TElPageControl.h"
+#include "TNEWPANELFORM.h"
+#include "TPanel.h"
+#include "TVPControls.h"
+#include "TVPSelFrm.h"
+#include "TVistaOptik.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int PanelShotWidth = 1920;
+constexpr int PanelShotHeight = 1080;
+
+std::string PanelScreenshotFolder()
+{
+    return (std::filesystem::path(DEVODIR_PROGRAM).parent_path().parent_path() / "screenshots").string();
+}
+
+QImage GrabPanelScreen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+void SettlePanelScreen(int milliseconds)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// The tools button at the foot of a panel at the left edge, in the theme
+// colour, and black viewer area right of the panel.
+bool ShowsTheToolsButton(const QImage& shot)
+{
+    const int y = PanelShotHeight - 15;
+    return shot.pixelColor(4, y) == ThemeColor && shot.pixelColor(297, y) == ThemeColor &&
+           shot.pixelColor(0, y) != ThemeColor && shot.pixelColor(301, y) != ThemeColor;
+}
+
+// Runs in the child only, on the X server the parent started: waits for the
+// program's side panel, then compares the screen with a panel of the same
+// place built here.
+TEST(SidePanelXvfbChild, WatchesThePanel)
+{
+    const char* out = std::getenv("DEVODIR_SIDE_PANEL_OUT");
+    if (out == nullptr)
+        GTEST_SKIP() << "runs as the child of SidePanelScreens.DiscModePanelUnderXvfb";
+    shelltest::application();
+    std::ostringstream seen;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    seen << "screen " << screen->geometry().width() << "x" << screen->geometry().height() << "\n";
+
+    // A bound for a broken start only; the panel normally shows within seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    bool shown = false;
+    while (!shown && std::chrono::steady_clock::now() < giveUp) {
+        shown = ShowsTheToolsButton(GrabPanelScreen());
+        if (!shown)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    SettlePanelScreen(1500);
+    const QImage shot = GrabPanelScreen();
+    std::filesystem::create_directories(PanelScreenshotFolder());
+    shot.save(QString::fromStdString(PanelScreenshotFolder() + "/side-panel.png"), "PNG");
+    seen << "tools button " << (ShowsTheToolsButton(shot) ? "seen" : "not seen") << "\n";
+    // The panel from x 1 to 299 over the whole height, over the layout
+    // engine's skin strip at the top of the frame; the frame's black left
+    // edge bar at x 0.
+    seen << "edge " << (shot.pixelColor(0, 540) == QColor(Qt::black) ? "black" : "not black") << "\n";
+    bool filled = true;
+    for (int y = 0; y < PanelShotHeight; y += 7)
+        filled = filled && shot.pixelColor(150, y) != QColor(Qt::black);
+    seen << "panel column " << (filled ? "filled" : "not filled") << "\n";
+
+    // A panel of the same place and settings: where its tabs and buttons lie.
+    ToolsVisible = true;
+    DefaultFontSize = 10;
+    TNEWPANELFORM model(nullptr, 0);
+    model.setGeometry(1, 0, 299, PanelShotHeight);
+    model.Show();
+    SettlePanelScreen(200);
+    const QPoint origin(1, 0);
+    int tabsSeen = 0;
+    for (int32_t i = 0; i < model.VPPage->PageCount(); ++i) {
+        const QRect tab = model.VPPage->TabRect(model.VPPage->Pages(i));
+        const QPoint corner = origin + model.VPPage->mapTo(&model, tab.topLeft());
+        // The white border of the tab at its top-left corner.
+        if (shot.pixelColor(corner) == QColor(Qt::white))
+            ++tabsSeen;
+    }
+    seen << "tabs " << model.VPPage->PageCount() << " seen " << tabsSeen << "\n";
+    TVPControls* buttons = TVPControls::OnPage(model.VPPage->Pages(0));
+    ASSERT_NE(buttons, nullptr);
+    // The selected twin's picture is lit in the theme colour, the plain
+    // buttons' pictures are dark.
+    const auto lit = [&](int32_t code) {
+        const QPoint at = origin + buttons->MonitorLayoutButton(code)->mapTo(&model, QPoint(4, 4));
+        return shot.pixelColor(at) == ThemeColor;
+    };
+    seen << "marked monitor layouts";
+    for (int32_t code : TVPControls::MonitorLayoutCodes())
+        if (lit(code))
+            seen << " " << code;
+    seen << "\n";
+    model.Hide();
+
+    // The popup with two monitor pages, the second selected.
+    TextTable = std::make_unique<QVLanguage>("Deutsch",
+                                             (std::filesystem::path(DEVODIR_DATA_DIR) / "program" / "qvlanguage.dat").string());
+    MonitorCount = 2;
+    TVPSelFrm popup(nullptr);
+    popup.Tag = 1;
+    popup.move(700, 200);
+    popup.Show();
+    SettlePanelScreen(800);
+    const QImage popupShot = GrabPanelScreen();
+    popupShot.save(QString::fromStdString(PanelScreenshotFolder() + "/layout-popup.png"), "PNG");
+    seen << "popup pages " << popup.VPPage->PageCount() << " active " << popup.VPPage->ActivePageIndex() << " \""
+         << (popup.VPPage->ActivePage() != nullptr ? popup.VPPage->ActivePage()->Caption() : TQVString()) << "\"\n";
+    const QRect second = popup.VPPage->TabRect(popup.VPPage->Pages(1));
+    const QPoint secondCorner = popup.pos() + popup.VPPage->mapTo(&popup, second.topLeft());
+    seen << "popup second tab " << (popupShot.pixelColor(secondCorner) == QColor(Qt::white) ? "seen" : "not seen")
+         << "\n";
+    devodirtest::writeFile(out, seen.str());
+}
+
+// Links every file of the build's program folder into a folder of its own
+// (hard links, so the program finds its files beside itself there) and adds
+// "disc.txt". Removed again with the object.
+class DiscProgramFolder
+{
+public:
+    DiscProgramFolder()
+    {
+        const std::filesystem::path bin = std::filesystem::path(DEVODIR_PROGRAM).parent_path();
+        m_path = bin.parent_path() / "screenshots" / ("disc-program-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(m_path);
+        std::filesystem::create_directories(m_path);
+        for (const auto& entry : std::filesystem::directory_iterator(bin)) {
+            const std::filesystem::path target = m_path / entry.path().filename();
+            if (entry.is_directory()) {
+                std::filesystem::create_directory_symlink(entry.path(), target);
+                continue;
+            }
+            std::error_code linkError;
+            std::filesystem::create_hard_link(entry.path(), target, linkError);
+            if (linkError)
+                std::filesystem::copy_file(entry.path(), target);
+        }
+        devodirtest::writeFile((m_path / "disc.txt").string(), "");
+    }
+    ~DiscProgramFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    DiscProgramFolder(const DiscProgramFolder&) = delete;
+    DiscProgramFolder& operator=(const DiscProgramFolder&) = delete;
+
+    std::filesystem::path program() const { return m_path / std::filesystem::path(DEVODIR_PROGRAM).filename(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+TEST(SidePanelScreens, DiscModePanelUnderXvfb)
+{
+    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
+        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(std::filesystem::exists(DEVODIR_PROGRAM)) << DEVODIR_PROGRAM;
+
+    DiscProgramFolder folder;
+    SettingsTempFolder config;
+    SettingsTempFolder work;
+    devodirtest::writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\nVPstart=3\r\n"
+                                                     "[Misc]\r\nToolsVisible=1\r\n");
+    std::filesystem::create_directories(std::string(work.file("tmp")));
+    std::filesystem::create_directories(std::string(work.file("run")));
+    ::chmod(work.file("run").c_str(), 0700);
+
+    const std::string script = work.file("watch.sh");
+    devodirtest::writeFile(script, "\"$DEVODIR_PROGRAM\" &\n"
+                                   "pid=$!\n"
+                                   "\"$DEVODIR_TESTS\" --gtest_filter=SidePanelXvfbChild.WatchesThePanel\n"
+                                   "status=$?\n"
+                                   "kill $pid 2>/dev/null\n"
+                                   "wait $pid\n"
+                                   "exit $status\n");
+
+    const auto replaced = [](const std::string& entry) {
+        for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=", "DISPLAY="})
+            if (entry.rfind(name, 0) == 0)
+                return true;
+        return false;
+    };
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (!replaced(*e))
+            environment.push_back(*e);
+    environment.push_back("QT_QPA_PLATFORM=xcb");
+    environment.push_back("KV_CFG_PATH=" + config.path());
+    environment.push_back("TMPDIR=" + work.file("tmp"));
+    environment.push_back("XDG_RUNTIME_DIR=" + work.file("run"));
+    environment.push_back("DEVODIR_PROGRAM=" + folder.program().string());
+    environment.push_back("DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string());
+    environment.push_back("DEVODIR_SIDE_PANEL_OUT=" + work.file("seen.txt"));
+
+    const std::string log = work.file("xvfb.log");
+    const int status = devodirtest::SpawnAndWait(
+        {"xvfb-run", "-a", "-s",
+         "-screen 0 " + std::to_string(PanelShotWidth) + "x" + std::to_string(PanelShotHeight) + "x24 -br", "sh",
+         script},
+        environment, log);
+    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    EXPECT_EQ(devodirtest::readFile(work.file("seen.txt")), "screen 1920x1080\n"
+                                                            "tools button seen\n"
+                                                            "edge black\n"
+                                                            "panel column filled\n"
+                                                            "tabs 6 seen 6\n"
+                                                            "marked monitor layouts 3\n"
+                                                            "popup pages 2 active 1 \" Monitor 2\"\n"
+                                                            "popup second tab seen\n")
+        << devodirtest::readFile(log);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// The side panel's three icon pages: each icon's tool id, hint and place, and
+// a click that runs its tool.
+
+#include "../../viewer/test/LayoutTestSupport.h"
+
+#include "LayoutMetrics.h"
+#include "QVLanguage.h"
+#include "TElPageControl.h"
+#include "TImage.h"
+#include "TNEWPANELFORM.h"
+#include "TToolIconForm.h"
+#include "TVistaOptik.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using layouttest::LayoutFixture;
+
+namespace {
+
+struct IconPageCase
+{
+    int32_t Page;
+    // Tool id and hint, in position order.
+    std::vector<std::pair<int32_t, std::string>> Icons;
+};
+
+TToolIconForm* iconPage(const TNEWPANELFORM& panel, int32_t page)
+{
+    TElTabSheet* sheet = panel.VPPage->Pages(page);
+    if (sheet == nullptr)
+        return nullptr;
+    for (QObject* child : sheet->children())
+        if (auto* grid = dynamic_cast<TToolIconForm*>(child))
+            return grid;
+    return nullptr;
+}
+
+// The icons of a grid in the order they were added (the grid's header
+// picture and the skin's background left out).
+std::vector<TImage*> icons(const TToolIconForm& grid)
+{
+    std::vector<TImage*> found;
+    for (QObject* child : grid.children()) {
+        auto* image = dynamic_cast<TImage*>(child);
+        if (image != nullptr && image != grid.HeaderImage && image->Name() != SkinPanelImageName)
+            found.push_back(image);
+    }
+    return found;
+}
+
+class SidePanelIcons : public LayoutFixture
+{
+protected:
+    SidePanelIcons() : savedToolsVisible(ToolsVisible), savedTexts(std::move(TextTable))
+    {
+        ToolsVisible = true;
+        TextTable = std::make_unique<QVLanguage>(
+            "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+    }
+    ~SidePanelIcons() override
+    {
+        TextTable = std::move(savedTexts);
+        ToolsVisible = savedToolsVisible;
+    }
+
+    bool savedToolsVisible;
+    std::unique_ptr<QVLanguage> savedTexts;
+};
+
+TEST_F(SidePanelIcons, EveryIconPageHoldsItsToolsWithTheirHintsInTheirPlaces)
+{
+    const std::vector<IconPageCase> cases = {
+        {3,
+         {{260, "Normaler Cursor"}, {1410, "Mouse CW"}, {1420, "Mouse Scroll"}, {1430, "Mouse D&&D"},
+          {310, "Bilder Drucken"}, {560, "Bild Automatisch Zoomen"}, {550, "Zoom auf 100% setzen"},
+          {650, "Zoom dynamisch"}, {400, "Bild Verschieben"}, {930, "Punkt Navigation"}, {900, "DICOM Dump"},
+          {510, "Druckvorlagen Editor"}, {420, "Overlay Editor"}}},
+        {4,
+         {{260, "Normaler Cursor"}, {500, "Viewport Synchronisieren"}, {1440, "Sync Startpunkt"},
+          {280, "Bilder horizontal Spiegeln"}, {380, "Bilder vertikal Spiegeln"}, {370, "Bilder -90° Drehen"},
+          {430, "Bilder +90° Drehen"}, {340, "Bilder Invertieren"}, {470, "Scoutlinien auf dem Bild Anzeigen"},
+          {410, "Orientierung Anzeigen"}, {460, "Skalierung Anzeigen"}, {520, "Text Anzeigen"},
+          {220, "Schalter Anzeigen"}, {300, "Histogramm anzeigen"}}},
+        {5,
+         {{260, "Normaler Cursor"}, {170, "Linie Zeichnen"}, {130, "Kreis Zeichnen"}, {180, "Rechteck Zeichnen"},
+          {160, "Entfernung Messen"}, {150, "Dichte Messen"}, {610, "Punkt Dichte Messen"},
+          {1260, "Rechteck Zeichnen"}, {200, "Text Einzeichnen"}, {120, "Pfeil Zeichnen"}, {110, "Winkel Messen"},
+          {140, "Alle Annotationen Löschen"}, {1290, "Alle Annotationen Löschen"}}},
+    };
+    TNEWPANELFORM panel(nullptr, 0);
+    const ToolIconMeasures measures = ToolIconMeasures::For(NaviIconHeight);
+    for (const IconPageCase& c : cases) {
+        TToolIconForm* grid = iconPage(panel, c.Page);
+        ASSERT_NE(grid, nullptr) << c.Page;
+        const std::vector<TImage*> found = icons(*grid);
+        ASSERT_EQ(found.size(), c.Icons.size()) << c.Page;
+        for (size_t i = 0; i < found.size(); ++i) {
+            EXPECT_EQ(found[i]->Tag, c.Icons[i].first) << c.Page << " " << i;
+            EXPECT_EQ(found[i]->Hint(), c.Icons[i].second) << c.Page << " " << i;
+            EXPECT_EQ(found[i]->pos(), measures.Place(static_cast<int32_t>(i) + 1)) << c.Page << " " << i;
+        }
+    }
+}
+
+TEST_F(SidePanelIcons, AClickOnAnIconRunsItsTool)
+{
+    TNEWPANELFORM panel(nullptr, 0);
+    TToolIconForm* grid = iconPage(panel, 4);
+    ASSERT_NE(grid, nullptr);
+    std::vector<int32_t> run;
+    grid->ExecuteToolCall = [&run](int32_t tool) { run.push_back(tool); };
+    const std::vector<TImage*> found = icons(*grid);
+    ASSERT_GE(found.size(), 5u);
+    ASSERT_TRUE(static_cast<bool>(found[4]->OnClick));
+    found[4]->OnClick();
+    EXPECT_EQ(run, std::vector<int32_t>{380});
+}
+
+} // namespace
