@@ -5,7 +5,7 @@
 #include "TNEWTOPFORM_R.h"
 
 #include "CloudCalls.h"
-#include "CloudWelcome.h"
+#include "CloudCalls.h"
 #include "ImageStoreRecords.h"
 #include "MouseToolState.h"
 #include "QVEnvironment.h"

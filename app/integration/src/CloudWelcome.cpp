@@ -1,8 +1,0 @@
-#include "CloudWelcome.h"
-
-#include "NotYetBuilt.h"
-
-void ShowOndrelWelcome(bool, bool)
-{
-    NOT_YET_BUILT();
-}
