@@ -5,7 +5,6 @@
 #include "TNEWTOPFORM_R.h"
 
 #include "CloudCalls.h"
-#include "CloudCalls.h"
 #include "ImageStoreRecords.h"
 #include "MouseToolState.h"
 #include "QVEnvironment.h"
