@@ -178,8 +178,10 @@ TEST_F(IODConnections, EverythingQueuedBeforeTheStartLeavesInOnePassInItsOrder)
     control.removeFile("missing-a.dcm");
     control.addFile("missing-a.dcm");
     control.requestVersions(); // a barrier: its answer comes after the frames before it
+    // The shown-study notice and the file request are journaled by the
+    // server as they arrive; wait for both, not for the last one sent.
     ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
-        return rowsOf(rows, "control", 8).size() == 2;
+        return rowsOf(rows, "control", 8).size() == 2 && rowsOf(rows, "control", 34).size() == 2;
     }));
     const auto journal = server.journal();
     const auto notices = rowsOf(journal, "control", 34);
