@@ -21,6 +21,21 @@ bool Has(IQVDataset* row, uint16_t group, uint16_t element)
     return row != nullptr && row->getElement(QVTagAddress(group, element, 0)) != nullptr;
 }
 
+std::optional<TQVString> Find(IQVDataset* row, uint16_t group, uint16_t element)
+{
+    if (auto* dicom = dynamic_cast<QVDicomDataset*>(row)) {
+        return dicom->presentElementText(group, element);
+    }
+    if (row == nullptr) {
+        return std::nullopt;
+    }
+    const auto found = row->getElement(QVTagAddress(group, element, 0));
+    if (!found) {
+        return std::nullopt;
+    }
+    return found->getString();
+}
+
 TQVString Text(IQVDataset* row, uint16_t group, uint16_t element)
 {
     if (row == nullptr) {

@@ -29,10 +29,7 @@ IQVDataset* RowOf(TElTreeItem* item)
 // The text of the element, or nothing when the row lacks it.
 std::optional<TQVString> Present(IQVDataset* row, uint16_t group, uint16_t element)
 {
-    if (!rowvalues::Has(row, group, element)) {
-        return std::nullopt;
-    }
-    return rowvalues::Text(row, group, element);
+    return rowvalues::Find(row, group, element);
 }
 
 // A patient comparison: both rows hold the value and the lower-cased texts agree.

@@ -367,6 +367,21 @@ TQVString QVDicomDataset::elementText(uint16_t group, uint16_t element)
     return elementText(QVTagAddress(group, element, 0));
 }
 
+std::optional<TQVString> QVDicomDataset::presentElementText(uint16_t group, uint16_t element)
+{
+    DcmElement* found = nullptr;
+    DcmElement* characterSet = nullptr;
+    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, DcmTagKey(group, element), found, characterSet)) {
+        if (found == nullptr)
+            return std::nullopt;
+        return flatElementText(found, characterSet);
+    }
+    const QVTagAddress address(group, element, 0);
+    if (!hasElement(address))
+        return std::nullopt;
+    return elementText(address);
+}
+
 TQVString QVDicomDataset::flatElementText(DcmElement* element, DcmElement* characterSet)
 {
     if (element == nullptr)

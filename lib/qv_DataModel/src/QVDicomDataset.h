@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QVDicomDataElement;
 class QVTagAddressElement;
@@ -76,6 +77,8 @@ public:
     // the study trees read their rows this way many times per row.
     bool hasElement(uint16_t group, uint16_t element);
     TQVString elementText(uint16_t group, uint16_t element);
+    // Both in one lookup: the text, or nothing when there is no element.
+    std::optional<TQVString> presentElementText(uint16_t group, uint16_t element);
 
     // How this dataset's text values are encoded (its Specific Character Set).
     QVDicomTextCodec textCodec() const;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -711,6 +712,9 @@ TEST_F(DicomDataset, LookupsByGroupAndElementAnswerAsTheAddress)
             auto shared = dataset->shareCopy();
             EXPECT_EQ(shared->hasElement(group, element), shared->hasElement(address));
             EXPECT_EQ(shared->elementText(group, element), shared->elementText(address));
+            const std::optional<TQVString> present = shared->presentElementText(group, element);
+            EXPECT_EQ(present.has_value(), shared->hasElement(address));
+            EXPECT_EQ(present.value_or("(none)"), shared->hasElement(address) ? shared->elementText(address) : "(none)");
             // Reading kept the DICOM data shared: a change of the copy is its own.
             put(*shared, QVTagAddress(DCM_PatientName, 0), "Changed");
             EXPECT_NE(dataset->elementText(0x0010, 0x0010), "Changed");
@@ -722,6 +726,8 @@ TEST_F(DicomDataset, LookupsByGroupAndElementAnswerAsTheAddress)
     EXPECT_THROW(released.hasElement(QVTagAddress(DCM_PatientID, 0)), QVDataModelException);
     EXPECT_THROW(released.hasElement(0x0010, 0x0020), QVDataModelException);
     EXPECT_THROW(released.elementText(0x0010, 0x0020), QVDataModelException);
+    EXPECT_THROW(released.presentElementText(0x0010, 0x0020), QVDataModelException);
+    EXPECT_EQ(flat.presentElementText(0x0010, 0x0020), TQVString()) << "present and empty";
 }
 
 TEST_F(DicomDataset, SharedCopyOfAWrappedDatasetIsItsOwn)
