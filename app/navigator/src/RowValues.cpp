@@ -10,13 +10,30 @@
 namespace rowvalues {
 
 // The records' rows share their DICOM data until one is changed; reading
-// through an element handle would give the row a copy of its own.
+// through an element handle would give the row a copy of its own. The reads
+// name group and element without building an address: a tree of an archive
+// reads its rows many times per row.
 bool Has(IQVDataset* row, uint16_t group, uint16_t element)
 {
     if (auto* dicom = dynamic_cast<QVDicomDataset*>(row)) {
-        return dicom->hasElement(QVTagAddress(group, element, 0));
+        return dicom->hasElement(group, element);
     }
     return row != nullptr && row->getElement(QVTagAddress(group, element, 0)) != nullptr;
+}
+
+std::optional<TQVString> Find(IQVDataset* row, uint16_t group, uint16_t element)
+{
+    if (auto* dicom = dynamic_cast<QVDicomDataset*>(row)) {
+        return dicom->presentElementText(group, element);
+    }
+    if (row == nullptr) {
+        return std::nullopt;
+    }
+    const auto found = row->getElement(QVTagAddress(group, element, 0));
+    if (!found) {
+        return std::nullopt;
+    }
+    return found->getString();
 }
 
 TQVString Text(IQVDataset* row, uint16_t group, uint16_t element)
@@ -25,7 +42,7 @@ TQVString Text(IQVDataset* row, uint16_t group, uint16_t element)
         return TQVString();
     }
     if (auto* dicom = dynamic_cast<QVDicomDataset*>(row)) {
-        return dicom->elementText(QVTagAddress(group, element, 0));
+        return dicom->elementText(group, element);
     }
     const auto found = row->getElement(QVTagAddress(group, element, 0));
     return found ? found->getString() : TQVString();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class IQVDataset;
 
@@ -13,6 +14,8 @@ namespace rowvalues {
 
 // Whether the row holds the element.
 bool Has(IQVDataset* row, uint16_t group, uint16_t element);
+// The element's text, or nothing when the row lacks it (one lookup).
+std::optional<TQVString> Find(IQVDataset* row, uint16_t group, uint16_t element);
 // The element's text, "" when missing.
 TQVString Text(IQVDataset* row, uint16_t group, uint16_t element);
 // The leading decimal integer of the element's text (atoi), 0 when missing.

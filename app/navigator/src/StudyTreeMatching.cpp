@@ -29,10 +29,7 @@ IQVDataset* RowOf(TElTreeItem* item)
 // The text of the element, or nothing when the row lacks it.
 std::optional<TQVString> Present(IQVDataset* row, uint16_t group, uint16_t element)
 {
-    if (!rowvalues::Has(row, group, element)) {
-        return std::nullopt;
-    }
-    return rowvalues::Text(row, group, element);
+    return rowvalues::Find(row, group, element);
 }
 
 // A patient comparison: both rows hold the value and the lower-cased texts agree.
@@ -41,14 +38,39 @@ bool SamePatientValue(const std::optional<TQVString>& a, const std::optional<TQV
     return a && b && AnsiLowerCase(*a) == AnsiLowerCase(*b);
 }
 
-std::optional<TQVString> NamePart(IQVDataset* row, bool family)
+// The family and given name of the row's patient name, or nothing when the
+// row lacks it; read and parsed once for both parts.
+struct NameParts
+{
+    TQVString family;
+    TQVString given;
+};
+
+std::optional<NameParts> NamePartsOf(IQVDataset* row)
 {
     const auto name = Present(row, 0x0010, 0x0010);
     if (!name) {
         return std::nullopt;
     }
     const QVPersonName person(*name);
-    return family ? person.GetFamilyName() : person.GetGivenName();
+    return NameParts{person.GetFamilyName(), person.GetGivenName()};
+}
+
+std::optional<TQVString> NamePart(const std::optional<NameParts>& parts, bool family)
+{
+    if (!parts) {
+        return std::nullopt;
+    }
+    return family ? parts->family : parts->given;
+}
+
+// The name parts when a setting compares them.
+std::optional<NameParts> ComparedNameParts(IQVDataset* row)
+{
+    if (MergeOnPatientFamilyName && MergeOnPatientGivenName) {
+        return std::nullopt;
+    }
+    return NamePartsOf(row);
 }
 
 // A study comparison: both rows hold the element with equal texts.
@@ -94,9 +116,10 @@ std::optional<std::string> PatientKey(IQVDataset* row)
         key += lower;
         return true;
     };
-    if (!MergeOnPatientFamilyName && !add(NamePart(row, true)))
+    const std::optional<NameParts> names = ComparedNameParts(row);
+    if (!MergeOnPatientFamilyName && !add(NamePart(names, true)))
         return std::nullopt;
-    if (!MergeOnPatientGivenName && !add(NamePart(row, false)))
+    if (!MergeOnPatientGivenName && !add(NamePart(names, false)))
         return std::nullopt;
     if (!MergeOnPatientBirthDate && !add(Present(row, 0x0010, 0x0030)))
         return std::nullopt;
@@ -150,10 +173,12 @@ PatientIndex& IndexOf(TElTree& tree)
 
 bool TNEWDATAFORM::IsSamePatient(IQVDataset* itemRow, IQVDataset* row)
 {
-    if (!MergeOnPatientFamilyName && !SamePatientValue(NamePart(itemRow, true), NamePart(row, true))) {
+    const std::optional<NameParts> itemNames = ComparedNameParts(itemRow);
+    const std::optional<NameParts> names = ComparedNameParts(row);
+    if (!MergeOnPatientFamilyName && !SamePatientValue(NamePart(itemNames, true), NamePart(names, true))) {
         return false;
     }
-    if (!MergeOnPatientGivenName && !SamePatientValue(NamePart(itemRow, false), NamePart(row, false))) {
+    if (!MergeOnPatientGivenName && !SamePatientValue(NamePart(itemNames, false), NamePart(names, false))) {
         return false;
     }
     if (!MergeOnPatientBirthDate &&

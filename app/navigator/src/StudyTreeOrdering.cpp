@@ -217,14 +217,13 @@ bool TNEWDATAFORM::IsCalledStudy(TElTreeItem* studyItem)
 
 bool TNEWDATAFORM::HasCalledStudy(TElTreeItem* patientItem)
 {
-    if (patientItem == nullptr) {
-        return false;
+    // Asked for both patients of every comparison while sorting: without a
+    // called study nothing is lower-cased.
+    if (patientItem == nullptr || (CalledAccessionNumber.empty() && CalledStudyId.empty())) {
+        return false; // no study was called
     }
     const TQVString accession = AnsiLowerCase(CalledAccessionNumber);
     const TQVString studyId = AnsiLowerCase(CalledStudyId);
-    if (accession.empty() && studyId.empty()) {
-        return false; // no study was called
-    }
     for (TElTreeItem* child = patientItem->GetFirstChild(); child; child = child->GetNextSibling()) {
         TItemData* data = studytree::RecordOf(child);
         IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;

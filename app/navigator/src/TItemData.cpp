@@ -51,24 +51,26 @@ TQVString TItemData::text(TextField field) const
 
 void TItemData::setText(TextField field, const TQVString& value)
 {
-    if (m_texts.empty() && value.empty()) {
-        return;
-    }
-    std::string packed;
-    packed.reserve(m_texts.size() + value.size() + TextFieldCount);
-    size_t at = 0;
-    for (int i = 0; i < TextFieldCount; ++i) {
-        std::string_view old;
-        if (!m_texts.empty()) {
-            const size_t length = ReadItemTextLength(m_texts, at);
-            old = std::string_view(m_texts.data() + at, length);
-            at += length;
+    if (m_texts.empty()) {
+        if (value.empty()) {
+            return;
         }
-        const std::string_view text = i == field ? std::string_view(value) : old;
-        AppendItemTextLength(packed, text.size());
-        packed.append(text);
+        m_texts.assign(static_cast<size_t>(TextFieldCount), '\0'); // every text empty
     }
-    m_texts = std::move(packed);
+    size_t at = 0;
+    for (int i = 0; i < field; ++i) {
+        at += ReadItemTextLength(m_texts, at);
+    }
+    // The field's length and text are replaced where they lie: the records
+    // of a tree set several texts each, and the string grows geometrically
+    // instead of being made anew for every one.
+    const size_t start = at;
+    const size_t oldLength = ReadItemTextLength(m_texts, at);
+    std::string prefix;
+    AppendItemTextLength(prefix, value.size());
+    m_texts.replace(start, at - start + oldLength, prefix.size() + value.size(), '\0');
+    std::memcpy(m_texts.data() + start, prefix.data(), prefix.size());
+    std::memcpy(m_texts.data() + start + prefix.size(), value.data(), value.size());
 }
 
 TItemData::~TItemData()

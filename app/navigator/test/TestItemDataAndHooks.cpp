@@ -16,6 +16,9 @@
 #include <QImage>
 
 #include <fstream>
+#include <iterator>
+#include <utility>
+#include <vector>
 
 using navtest::Row;
 using navtest::SeriesRow;
@@ -303,3 +306,42 @@ TEST_F(ItemDataForm, LastPathPart)
 }
 
 } // namespace
+
+// The record's texts stay apart whatever order, length (across the long
+// length form from 255 on) and emptiness they are set in.
+TEST(TItemDataRecord, TextsStayApartThroughChanges)
+{
+    using Getter = TQVString (TItemData::*)() const;
+    using Setter = void (TItemData::*)(const TQVString&);
+    const std::pair<Getter, Setter> fields[] = {
+        {&TItemData::GetThumbnailPath, &TItemData::SetThumbnailPath},         // first
+        {&TItemData::GetModality, &TItemData::SetModality},
+        {&TItemData::GetReportText, &TItemData::SetReportText},
+        {&TItemData::GetStudyTime, &TItemData::SetStudyTime},
+        {&TItemData::GetSeriesDescription, &TItemData::SetSeriesDescription}, // last
+    };
+    struct Step
+    {
+        size_t field;
+        TQVString value;
+    };
+    const Step steps[] = {
+        {3, "10:15:00"},          {1, "CT"},           {4, TQVString(300, 'd')}, {2, TQVString(255, 'r')},
+        {2, TQVString(254, 'q')}, {1, ""},             {0, "/p/thumb.bmp"},      {4, "short"},
+        {3, ""},                  {1, "MR"},           {0, TQVString(70000, 't')}, {4, ""},
+        {2, "\xC3\xA4 report"},   {0, ""},             {1, ""},                   {2, ""},
+        {1, "SR"},
+    };
+    TItemData record(nullptr);
+    std::vector<TQVString> expected(std::size(fields));
+    for (size_t s = 0; s < std::size(steps); ++s) {
+        SCOPED_TRACE(s);
+        (record.*fields[steps[s].field].second)(steps[s].value);
+        expected[steps[s].field] = steps[s].value;
+        for (size_t f = 0; f < std::size(fields); ++f)
+            EXPECT_EQ((record.*fields[f].first)(), expected[f]) << "field " << f;
+        // Texts never set stay empty.
+        EXPECT_EQ(record.GetAccessionNumber(), "");
+        EXPECT_EQ(record.GetServerName(), "");
+    }
+}

@@ -49,21 +49,16 @@ bool fileExists(const TQVString& name)
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-// A one-step address looked up along the dataset's own elements, in order:
-// what find answers while no sequence lies in the dataset (find looks into
-// sequences on the way), without its search stack and without a second
-// search for the character set. Answers whether it could decide; then
-// `element` is the element found or null, `characterSet` the Specific
-// Character Set element or null. The study trees read their rows this way
-// many times per row.
-bool findInFlatDataset(DcmDataset& dataset, const QVTagAddress& address, DcmElement*& element,
-                       DcmElement*& characterSet)
+// An element of the dataset's own level looked up along its elements, in
+// order: what find answers for the one-step address (key, index 0) while no
+// sequence lies in the dataset (find looks into sequences on the way),
+// without its search stack and without a second search for the character
+// set. Answers whether it could decide; then `element` is the element found
+// or null, `characterSet` the Specific Character Set element or null. The
+// study trees read their rows this way many times per row.
+bool findInFlatDataset(DcmDataset& dataset, const DcmTagKey& key, DcmElement*& element, DcmElement*& characterSet)
 {
-    if (address.size() != 1)
-        return false;
-    const QVTagAddressElement& step = *address.begin();
-    const DcmTagKey key(step.getGroup(), step.getElement());
-    if (step.getIndex() != 0 || key == kItemTag)
+    if (key == kItemTag)
         return false;
     element = nullptr;
     characterSet = nullptr;
@@ -81,6 +76,17 @@ bool findInFlatDataset(DcmDataset& dataset, const QVTagAddress& address, DcmElem
             break;
     }
     return true;
+}
+
+bool findInFlatDataset(DcmDataset& dataset, const QVTagAddress& address, DcmElement*& element,
+                       DcmElement*& characterSet)
+{
+    if (address.size() != 1)
+        return false;
+    const QVTagAddressElement& step = *address.begin();
+    if (step.getIndex() != 0)
+        return false;
+    return findInFlatDataset(dataset, DcmTagKey(step.getGroup(), step.getElement()), element, characterSet);
 }
 
 // What QVDicomTextCodec::forDataset answers, from the element it looks up.
@@ -335,24 +341,61 @@ TQVString QVDicomDataset::elementText(const QVTagAddress& address)
 {
     DcmElement* element = nullptr;
     DcmElement* characterSet = nullptr;
-    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, address, element, characterSet)) {
-        if (element == nullptr)
-            return TQVString();
-        // As QVDicomDataElement::getString, without making the element
-        // handle (and its copy of the address) for every read.
-        char* text = nullptr;
-        Uint32 length = 0;
-        if (element->getString(text, length).good() && text != nullptr && length > 0)
-            return codecOf(characterSet).decode(std::string_view(text, length), DcmVR(element->getVR()));
-        OFString first;
-        if (element->getOFString(first, 0, OFTrue).good())
-            return TQVString(std::string(first.c_str(), first.size()));
-        return TQVString();
-    }
+    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, address, element, characterSet))
+        return flatElementText(element, characterSet);
     element = dynamic_cast<DcmElement*>(find(address));
     if (element == nullptr)
         return TQVString();
     return QVDicomDataElement(element, false, address, textCodec()).getString();
+}
+
+bool QVDicomDataset::hasElement(uint16_t group, uint16_t element)
+{
+    DcmElement* found = nullptr;
+    DcmElement* characterSet = nullptr;
+    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, DcmTagKey(group, element), found, characterSet))
+        return found != nullptr;
+    return hasElement(QVTagAddress(group, element, 0));
+}
+
+TQVString QVDicomDataset::elementText(uint16_t group, uint16_t element)
+{
+    DcmElement* found = nullptr;
+    DcmElement* characterSet = nullptr;
+    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, DcmTagKey(group, element), found, characterSet))
+        return flatElementText(found, characterSet);
+    return elementText(QVTagAddress(group, element, 0));
+}
+
+std::optional<TQVString> QVDicomDataset::presentElementText(uint16_t group, uint16_t element)
+{
+    DcmElement* found = nullptr;
+    DcmElement* characterSet = nullptr;
+    if (m_dataset != nullptr && findInFlatDataset(*m_dataset, DcmTagKey(group, element), found, characterSet)) {
+        if (found == nullptr)
+            return std::nullopt;
+        return flatElementText(found, characterSet);
+    }
+    const QVTagAddress address(group, element, 0);
+    if (!hasElement(address))
+        return std::nullopt;
+    return elementText(address);
+}
+
+TQVString QVDicomDataset::flatElementText(DcmElement* element, DcmElement* characterSet)
+{
+    if (element == nullptr)
+        return TQVString();
+    // As QVDicomDataElement::getString, without making the element handle
+    // (and its copy of the address) for every read.
+    char* text = nullptr;
+    Uint32 length = 0;
+    if (element->getString(text, length).good() && text != nullptr && length > 0)
+        return codecOf(characterSet).decode(std::string_view(text, length), DcmVR(element->getVR()));
+    OFString first;
+    if (element->getOFString(first, 0, OFTrue).good())
+        return TQVString(std::string(first.c_str(), first.size()));
+    return TQVString();
 }
 
 TQVString QVDicomDataset::getElementValue(const QVTagAddress& address)

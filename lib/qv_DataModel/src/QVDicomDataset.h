@@ -18,7 +18,9 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 class QVDicomDataElement;
 class QVTagAddressElement;
@@ -71,12 +73,21 @@ public:
     // The text getElement(address)->getString() gives; "" when there is no
     // element at the address.
     TQVString elementText(const QVTagAddress& address);
+    // The same for the address (group, element, 0), without building it:
+    // the study trees read their rows this way many times per row.
+    bool hasElement(uint16_t group, uint16_t element);
+    TQVString elementText(uint16_t group, uint16_t element);
+    // Both in one lookup: the text, or nothing when there is no element.
+    std::optional<TQVString> presentElementText(uint16_t group, uint16_t element);
 
     // How this dataset's text values are encoded (its Specific Character Set).
     QVDicomTextCodec textCodec() const;
 
 private:
     DcmObject* find(const QVTagAddress& address);
+    // The text of an element of the dataset's own level ("" for null) in the
+    // character set of `characterSet` (null: the default one).
+    static TQVString flatElementText(DcmElement* element, DcmElement* characterSet);
     DcmObject* findOrCreateParent(const QVTagAddress& steps);
     // A dataset sharing `shared`.
     explicit QVDicomDataset(std::shared_ptr<DcmDataset> shared);

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <sstream>
 
 namespace {
@@ -675,6 +677,57 @@ TEST_F(DicomDataset, ReadingLookupsAnswerAsTheElementHandle)
     }
     EXPECT_EQ(flat.elementText(QVTagAddress(DCM_PatientName, 0)), "M\xc3\xbcller^Hans");
     EXPECT_EQ(nested.elementText(QVTagAddress(0x9911, 0x1091, 0)), "nested") << "found first in the sequence";
+}
+
+// Naming group and element answers as the one-step address with index 0,
+// with and without sequences, for the item tag and for a dataset whose
+// DICOM data was released, and keeps a shared dataset shared.
+TEST_F(DicomDataset, LookupsByGroupAndElementAnswerAsTheAddress)
+{
+    QVDicomDataset flat;
+    put(flat, QVTagAddress(DCM_SpecificCharacterSet, 0), "ISO_IR 100");
+    put(flat, QVTagAddress(DCM_PatientName, 0), "M\xc3\xbcller^Hans");
+    put(flat, QVTagAddress(DCM_PatientID, 0), "");
+    put(flat, QVTagAddress(0x9911, 0x10B2, 0), "1");
+    flat.getDcmDataset()->putAndInsertUint16(DCM_Rows, 512);
+
+    QVDicomDataset nested;
+    put(nested, routeEntry(0), "nested");
+    put(nested, QVTagAddress(0x9911, 0x1091, 0), "top");
+    put(nested, QVTagAddress(DCM_PatientName, 0), "Doe^John");
+
+    QVDicomDataset released;
+    put(released, QVTagAddress(DCM_PatientID, 0), "gone");
+    released.releaseDcmDataset();
+
+    const std::pair<uint16_t, uint16_t> tags[] = {
+        {0x0010, 0x0010}, {0x0010, 0x0020}, {0x0028, 0x0010}, {0x0008, 0x0060}, {0x9911, 0x1091},
+        {0x9911, 0x10B2}, {0x9911, 0x1000}, {0x0008, 0x0005}, {0xFFFE, 0xE000}, {0x0000, 0x0000},
+        {0xFFFF, 0xFFFF},
+    };
+    for (QVDicomDataset* dataset : {&flat, &nested}) {
+        for (const auto& [group, element] : tags) {
+            SCOPED_TRACE(std::to_string(group) + "," + std::to_string(element));
+            const QVTagAddress address(group, element, 0);
+            auto shared = dataset->shareCopy();
+            EXPECT_EQ(shared->hasElement(group, element), shared->hasElement(address));
+            EXPECT_EQ(shared->elementText(group, element), shared->elementText(address));
+            const std::optional<TQVString> present = shared->presentElementText(group, element);
+            EXPECT_EQ(present.has_value(), shared->hasElement(address));
+            EXPECT_EQ(present.value_or("(none)"), shared->hasElement(address) ? shared->elementText(address) : "(none)");
+            // Reading kept the DICOM data shared: a change of the copy is its own.
+            put(*shared, QVTagAddress(DCM_PatientName, 0), "Changed");
+            EXPECT_NE(dataset->elementText(0x0010, 0x0010), "Changed");
+        }
+    }
+    EXPECT_EQ(flat.elementText(0x0010, 0x0010), "M\xc3\xbcller^Hans");
+    EXPECT_TRUE(flat.hasElement(0x0010, 0x0020));
+    EXPECT_EQ(nested.elementText(0x9911, 0x1091), "nested") << "found first in the sequence";
+    EXPECT_THROW(released.hasElement(QVTagAddress(DCM_PatientID, 0)), QVDataModelException);
+    EXPECT_THROW(released.hasElement(0x0010, 0x0020), QVDataModelException);
+    EXPECT_THROW(released.elementText(0x0010, 0x0020), QVDataModelException);
+    EXPECT_THROW(released.presentElementText(0x0010, 0x0020), QVDataModelException);
+    EXPECT_EQ(flat.presentElementText(0x0010, 0x0020), TQVString()) << "present and empty";
 }
 
 TEST_F(DicomDataset, SharedCopyOfAWrappedDatasetIsItsOwn)

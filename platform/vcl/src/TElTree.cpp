@@ -138,6 +138,12 @@ TElTreeItem::TElTreeItem(TElTree* tree, TElTreeItem* parent) : m_tree(tree), m_p
     m_qt = new TElQtItem(this);
 }
 
+const TQVString& TElTreeItem::NoText()
+{
+    static const TQVString empty;
+    return empty;
+}
+
 // The Qt item is deleted by the tree (it takes its Qt children with it).
 TElTreeItem::~TElTreeItem() = default;
 
@@ -654,12 +660,20 @@ void TElTree::placeQtChildren(TElTreeItem* parent)
 
 void TElTree::shareCaption(const TQVString& caption, std::shared_ptr<const TQVString>& text, QString& qtText)
 {
-    if (!m_lastCaption || *m_lastCaption != caption) {
-        m_lastCaption = std::make_shared<const TQVString>(caption);
-        m_lastCaptionQt = toQt(caption);
+    // A tree of patients takes turns between a patient's own caption and
+    // the one its study and series rows share; keeping a few lets each of
+    // them be shared instead of made anew at every turn.
+    auto found = std::find_if(m_lastCaptions.begin(), m_lastCaptions.end(),
+                              [&caption](const SharedCaption& kept) { return kept.text && *kept.text == caption; });
+    if (found == m_lastCaptions.end()) {
+        found = m_lastCaptions.end() - 1;
+        found->text = std::make_shared<const TQVString>(caption);
+        found->qt = toQt(caption);
     }
-    text = m_lastCaption;
-    qtText = m_lastCaptionQt;
+    // The latest first.
+    std::rotate(m_lastCaptions.begin(), found, found + 1);
+    text = m_lastCaptions.front().text;
+    qtText = m_lastCaptions.front().qt;
 }
 
 TElTreeItem* TElTree::ItemOf(const QTreeWidgetItem* item) const

@@ -30,6 +30,7 @@
 #include <QImage>
 #include <QTreeWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,8 +66,9 @@ public:
     TElTreeItem(const TElTreeItem&) = delete;
     TElTreeItem& operator=(const TElTreeItem&) = delete;
 
-    // Caption (column 0).
-    TQVString Text() const { return m_text ? *m_text : TQVString(); }
+    // Caption (column 0). The reference stays valid until the caption is
+    // set again or the item goes (sorting compares captions without copies).
+    const TQVString& Text() const { return m_text ? *m_text : NoText(); }
     void SetText(const TQVString& text);
     // Texts of the further columns; column i + 1 is ColumnText[i].
     TQVString ColumnText(size_t i) const;
@@ -133,6 +135,7 @@ private:
     friend class TElTreeItems;
     friend class TElTree;
     TElTreeItem(TElTree* tree, TElTreeItem* parent);
+    static const TQVString& NoText();
     std::vector<std::unique_ptr<TElTreeItem>>& siblings() const;
     // Positions from `from` on, after the list changed there.
     static void renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from);
@@ -375,9 +378,9 @@ private:
     // Runs the deletion handler for the item's subtree (children first);
     // the number of items.
     int32_t notifyDeletion(TElTreeItem* item);
-    // Rows given the same caption one after the other (the drawn study and
-    // series rows) share one caption and one Qt text: the caption last set,
-    // as it is and for Qt.
+    // Rows given one of the captions set last (the drawn study and series
+    // rows between patient rows) share one caption and one Qt text: a few
+    // captions set last, as they are and for Qt, the latest first.
     void shareCaption(const TQVString& caption, std::shared_ptr<const TQVString>& text, QString& qtText);
 
     TElTreeItems m_items;
@@ -397,6 +400,10 @@ private:
     // Top of the row being painted in the rows' area (for the background
     // picture).
     int m_paintRowTop = 0;
-    std::shared_ptr<const TQVString> m_lastCaption;
-    QString m_lastCaptionQt;
+    struct SharedCaption
+    {
+        std::shared_ptr<const TQVString> text;
+        QString qt;
+    };
+    std::array<SharedCaption, 4> m_lastCaptions;
 };

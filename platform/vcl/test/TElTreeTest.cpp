@@ -312,3 +312,31 @@ TEST(TElTree, StylesChecksHeightAndUpdateMode)
     tree.SetSelected(item);
     EXPECT_EQ(tree.Selected(), item);
 }
+
+// Captions set in turns (a patient's own, then the one its rows share) are
+// shared, and every item keeps its own caption, in the model and in the
+// view, whatever the sequence and however many distinct captions there are.
+TEST(TElTree, CaptionsGivenInTurnsAreSharedAndStayRight)
+{
+    TElTree tree;
+    const std::string blank(122, ' ');
+    const std::vector<std::string> sequence = {"P1", blank, blank, "P2", blank, "P3", blank, "A", "B", "C",
+                                               "D",  "E",   "A",   "F",  blank, "",  "",    blank, "P1"};
+    std::vector<TElTreeItem*> items;
+    for (const std::string& caption : sequence)
+        items.push_back(tree.Items().AddChild(nullptr, caption));
+    // One item's caption changed later changes no other.
+    items[1]->SetText("changed");
+    std::vector<std::string> expected = sequence;
+    expected[1] = "changed";
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i]->Text(), expected[i]);
+        EXPECT_EQ(tree.topLevelItem(static_cast<int>(i))->text(0).toStdString(), expected[i]);
+    }
+    // The rows' caption given between patients is one string.
+    EXPECT_EQ(&items[2]->Text(), &items[4]->Text());
+    EXPECT_EQ(&items[4]->Text(), &items[6]->Text());
+    // An item without a caption answers the empty text.
+    EXPECT_EQ(tree.Items().AddItem(nullptr)->Text(), "");
+}
