@@ -44,6 +44,7 @@ function(devodir_precompile target)
   target_precompile_headers(${target} PRIVATE ${headers})
 endfunction()
 
+# devodir_test_program(<target>) sets how a test program is compiled.
 # Test programs are batched like the libraries (DEVODIR_TEST_UNITY): most of a
 # test file's cost is the program's headers and the templates it shares with
 # its neighbours, so a batch of eight costs about what three files cost apart. A
@@ -53,10 +54,18 @@ endfunction()
 # namespace when the file is included into a batch instead of compiled as the
 # main file; each batch is still one translation unit, so nothing is defined
 # twice.
-function(devodir_test_unity target)
+# The test code itself is not optimised (DEVODIR_TEST_OPTIMISE off): the code
+# under test lies in the libraries, compiled as the program is, while optimising
+# the test files' GoogleTest macros and fixtures cost a third of a test batch's
+# compile time under g++ and over half of it under clang with the sanitizers.
+option(DEVODIR_TEST_OPTIMISE "Optimise the test programs' own code like the libraries" OFF)
+function(devodir_test_program target)
   set_target_properties(${target} PROPERTIES UNITY_BUILD ${DEVODIR_TEST_UNITY})
   if(DEVODIR_TEST_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  if(NOT DEVODIR_TEST_OPTIMISE)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
 
@@ -85,7 +94,7 @@ function(devodir_tests target)
   target_compile_options(${target} PRIVATE ${DEVODIR_WARNINGS})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} devodir_test_support GTest::gmock GTest::gtest_main Threads::Threads)
   devodir_precompile(${target} TEST ${ARG_PCH})
-  devodir_test_unity(${target})
+  devodir_test_program(${target})
   devodir_discover_tests(${target})
 endfunction()
 
