@@ -284,11 +284,16 @@ void TNEWTOPFORM_R::ClearMenuSection()
             continue;
         if (image == LastClickedButton)
             LastClickedButton = nullptr;
-        // A button may be running its own click (a command that refills the
-        // band): it leaves the band now and is freed once that has returned.
+        if (image != m_clickingButton) {
+            delete image;
+            continue;
+        }
+        // The command of this button refills the band: the button leaves the
+        // band now and is freed once its click has returned.
         image->hide();
         image->setParent(nullptr);
         image->deleteLater();
+        m_clickingButton = nullptr;
     }
 }
 
@@ -362,7 +367,9 @@ void TNEWTOPFORM_R::MenuBandButtonClick(QObject* button)
     const auto tool = static_cast<int32_t>(image->Tag);
     if (Calls.ExecuteTool) {
         const auto run = Calls.ExecuteTool;
+        m_clickingButton = image;
         run(tool);
+        m_clickingButton = nullptr;
     }
 }
 

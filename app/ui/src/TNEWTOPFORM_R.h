@@ -285,4 +285,6 @@ private:
     void placeWindowButtonStrip();
     // A user glyph file fetched from the server into the configuration folder.
     bool fetchGlyphFile(const TQVString& name, const TQVString& path);
+    // The button whose click runs now; a refill frees it only after its click.
+    TImage* m_clickingButton = nullptr;
 };

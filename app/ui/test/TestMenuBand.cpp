@@ -27,6 +27,7 @@
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstring>
@@ -410,6 +411,27 @@ TEST_F(MenuBandTest, AClickRunsTheCommandOnceADoubleClickTwice)
     band.MenuBandButtonClick(row[0]);
     EXPECT_TRUE(ran.empty());
     EXPECT_EQ(row[3], band.LastClickedButton);
+}
+
+TEST_F(MenuBandTest, ACommandThatRefillsTheBandDuringItsOwnClickIsSafe)
+{
+    TNEWTOPFORM_R& band = makeBand(1920);
+    band.show();
+    band.Calls.ExecuteTool = [&band, this](int32_t tool) {
+        ran.push_back(tool);
+        band.FillMenuSection(7);
+    };
+    const std::vector<TImage*> row = buttons(band);
+    ASSERT_EQ(16u, row.size());
+    const QPointer<TImage> clicked = row[0];
+    sendLeft(row[0], QEvent::MouseButtonPress);
+    sendLeft(row[0], QEvent::MouseButtonRelease);
+    EXPECT_EQ(std::vector<int32_t>{250}, ran);
+    EXPECT_EQ(8u, buttons(band).size());
+    EXPECT_EQ(nullptr, band.LastClickedButton);
+    // Freed once its click has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(clicked.isNull());
 }
 
 TEST_F(MenuBandTest, ARightClickOpensTheFavouritesMenuAtTheButtonsScreenPoint)
