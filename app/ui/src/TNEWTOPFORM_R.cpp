@@ -390,6 +390,9 @@ void TNEWTOPFORM_R::MenuBandButtonContextPopup(QObject* button, QPoint mousePos)
 
 void TNEWTOPFORM_R::FormShow()
 {
+    // The buttons' hints show while another window of the program is active,
+    // as the class library's hints do: the frame that holds the band allows it.
+    window()->setAttribute(Qt::WA_AlwaysShowToolTips);
     TVistaOptik* skin = SkinOf(this);
     if (skin == nullptr)
         return;
