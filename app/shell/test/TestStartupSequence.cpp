@@ -13,9 +13,30 @@
 #include "ImagingEntries.h"
 #include "QVIODServer.h"
 #include "StartupToolForms.h"
+#include "TAnnotationSimulator.h"
 #include "TChangeCWForm.h"
+#include "TChangeMagGlasForm.h"
+#include "TChangeWWWForm.h"
 #include "TCineForm.h"
+#include "TColorSet.h"
+#include "TCustomPal.h"
+#include "TDensityForm.h"
+#include "TDragDropViewport.h"
+#include "THangings.h"
+#include "THangingsSave.h"
+#include "TIODStatusForm.h"
+#include "TImagePrinter.h"
+#include "TMPRExport.h"
+#include "TMeasurement.h"
+#include "TNEWCUSTOMVIEWPORT.h"
 #include "TNavigationForm.h"
+#include "TNewEnhancedMove.h"
+#include "TNewSeriesMove.h"
+#include "TPrintStat.h"
+#include "TSmoothForm.h"
+#include "TStatusInfoFrm.h"
+#include "TVersions.h"
+#include "TWebportal.h"
 #include "TfrmScan.h"
 
 #include <gtest/gtest.h>
@@ -97,7 +118,36 @@ void forgetMadeObjects()
 class StartupSequenceTest : public ::testing::Test
 {
 protected:
-    ~StartupSequenceTest() override { forgetDefaultServer(); }
+    ~StartupSequenceTest() override
+    {
+        forgetDefaultServer();
+        // The tool forms the start-up made go with the test's windows: later
+        // tests must not find them through the globals.
+        SmoothForm = nullptr;
+        ChangeMagGlasForm = nullptr;
+        DragDropViewport = nullptr;
+        ChangeWWWForm = nullptr;
+        ImagePrinter = nullptr;
+        PrintStat = nullptr;
+        frmColorSet = nullptr;
+        StatusInfoFrm = nullptr;
+        NewSeriesMove = nullptr;
+        Versions = nullptr;
+        IODStatusForm = nullptr;
+        Webportal = nullptr;
+        frmMPRExport = nullptr;
+        HangingsSave = nullptr;
+        Hangings = nullptr;
+        AnnotationSimulator = nullptr;
+        Measurement = nullptr;
+        NewEnhancedMove = nullptr;
+        frmNEWCUSTOMVIEWPORT = nullptr;
+        CineForm = nullptr;
+        CustomPal = nullptr;
+        NavigationForm = nullptr;
+        frmScan = nullptr;
+        DensityForm = nullptr;
+    }
 
     StartupSequenceTest()
     {
