@@ -1,6 +1,6 @@
 // The menu band of the real program on an X server (Xvfb with one 1920 x 1080
-// screen) with the band pinned open: section 1's glyphs, the tab row, the
-// window-button strip and a button's hint. The screen is saved as
+// screen) with the band pinned open: section 1's glyphs, the eight tab
+// captions, the window-button strip and a button's hint. The screen is saved as
 // screenshots/menu-band.png in the build folder for review.
 
 #include "DevodirTestSupport.h"
@@ -100,6 +100,28 @@ bool ShowsTheStrip(const QImage& shot)
     return true;
 }
 
+// The number of captions in the tab row: runs of columns holding caption
+// pixels (light on the dark skin), apart by more than a word gap, left of the
+// window-button strip.
+int TabCaptionCount(const QImage& shot)
+{
+    int count = 0;
+    int lastLit = -1000;
+    for (int x = 0; x < BandStripX - 5; ++x) {
+        bool lit = false;
+        for (int y = 4; y < 28 && !lit; ++y) {
+            const QRgb p = shot.pixel(x, y);
+            lit = qRed(p) >= 200 && qGreen(p) >= 200 && qBlue(p) >= 200;
+        }
+        if (!lit)
+            continue;
+        if (x - lastLit > 20)
+            ++count;
+        lastLit = x;
+    }
+    return count;
+}
+
 // A hint window below the pointer: a row of white frame pixels.
 bool ShowsAHintBelow(const QImage& shot, QPoint pointer)
 {
@@ -136,6 +158,7 @@ TEST(MenuBandXvfbChild, WatchesTheBand)
     std::ostringstream text;
     text << "section 1 " << (seen ? "seen" : "not seen") << "\n";
     text << "strip " << (seen && ShowsTheStrip(last) ? "seen" : "not seen") << "\n";
+    text << "tab captions " << TabCaptionCount(last) << "\n";
 
     // The pointer rests on the first button until its hint shows.
     const QPoint pointer(BandFirstGlyphX + 20, BandGlyphTop + 20);
@@ -202,7 +225,8 @@ TEST(MenuBandScreenshot, TheProgramShowsSectionOne)
          script},
         environment, log);
     ASSERT_EQ(status, 0) << readFile(log);
-    EXPECT_EQ(readFile(work.file("seen.txt")), "section 1 seen\nstrip seen\nhint seen\n") << readFile(log);
+    EXPECT_EQ(readFile(work.file("seen.txt")), "section 1 seen\nstrip seen\ntab captions 8\nhint seen\n")
+        << readFile(log);
     EXPECT_TRUE(std::filesystem::exists(BandScreenshotFolder() + "/menu-band.png"));
 }
 
