@@ -248,10 +248,11 @@ void TNEWTOPFORM_R::FillMenuSection(int32_t section)
 {
     CurrentSection = section;
     ClearMenuSection();
+    const uint32_t fill = ++m_fillCount;
     if (section == 2) {
         const std::vector<Favourite> favourites = Calls.Favourites ? Calls.Favourites() : std::vector<Favourite>();
         const auto count = static_cast<int32_t>(favourites.size());
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < count && fill == m_fillCount; ++i)
             AddMenuButton(i + 1, favourites[static_cast<size_t>(i)].Tool, count,
                           favourites[static_cast<size_t>(i)].Text);
         return;
@@ -266,7 +267,8 @@ void TNEWTOPFORM_R::FillMenuSection(int32_t section)
             const MenuBandCommand& button = entry.Buttons[static_cast<size_t>(pos - 1)];
             AddMenuButton(pos, button.Command, count, GetUiText(button.Hint));
         }
-        for (int32_t i = 1; i <= userButtons; ++i) {
+        // A user glyph fetch lets messages run: a fill that ran meanwhile owns the band.
+        for (int32_t i = 1; i <= userButtons && fill == m_fillCount; ++i) {
             int32_t internal = -1;
             TQVString name;
             int32_t n = 0;
@@ -301,22 +303,28 @@ void TNEWTOPFORM_R::AddMenuButton(int32_t position, int32_t command, int32_t cou
 {
     const MenuButtonMeasures m = MenuButtonMeasures::For(NaviIconHeight);
 
-    auto* button = new TImage(this);
-    button->resize(m.Control, m.Control);
-    button->SetTransparent(true);
-    button->SetHint(hint);
-    button->SetShowHint(true);
-
+    // The glyph first: its fetch lets messages run, and a fill in between
+    // clears the band of every button there is.
     std::unique_ptr<QImage> glyph;
     int32_t glyphCommand = command;
     if (command > UserButtonBase) {
+        const uint32_t fill = m_fillCount;
         glyph = LoadButtonIcon(command, m.Glyph);
+        // Another fill ran during the fetch: the band holds its buttons now.
+        if (fill != m_fillCount)
+            return;
         if (!glyph)
             glyphCommand = UserButtonBase;
     }
     if (!glyph)
         glyph = IconImporter ? IconImporter->LoadGlyph(glyphCommand, m.Glyph, m.Glyph, true)
                              : QVIconImporter().LoadGlyph(glyphCommand, m.Glyph, m.Glyph, true);
+
+    auto* button = new TImage(this);
+    button->resize(m.Control, m.Control);
+    button->SetTransparent(true);
+    button->SetHint(hint);
+    button->SetShowHint(true);
     button->SetPicture(*glyph);
 
     const int32_t rowWidth = count * m.Glyph + (count - 1) * m.Gap;

@@ -287,4 +287,7 @@ private:
     bool fetchGlyphFile(const TQVString& name, const TQVString& path);
     // The button whose click runs now; a refill frees it only after its click.
     TImage* m_clickingButton = nullptr;
+    // Counts the fills: a fill that finds another one ran meanwhile (during a
+    // glyph fetch's wait) stops adding its buttons.
+    uint32_t m_fillCount = 0;
 };

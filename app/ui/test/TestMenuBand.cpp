@@ -606,6 +606,29 @@ TEST_F(MenuBandTest, AServerThatNeverAnswersIsGivenUpAfterFiveSeconds)
     EXPECT_FALSE(data->asked.empty());
 }
 
+TEST_F(MenuBandTest, AFillDuringAGlyphFetchLeavesOneRowOfButtons)
+{
+    const std::shared_ptr<FakeGlyphServerData> data = makeServer();
+    writeButtons("SectionID1=3\nIcon1=stumm.bmp\nSectionID2=3\nIcon2=stumm.bmp\n");
+    TNEWTOPFORM_R& band = makeBand(1920);
+    // A resize while the first fetch waits fills the band anew, once.
+    bool refilled = false;
+    band.Calls.WaitForResult = [&] {
+        clockMs += 100;
+        if (!refilled) {
+            refilled = true;
+            band.FillMenuSection(3);
+        }
+    };
+    band.FillMenuSection(3);
+    ASSERT_TRUE(refilled);
+    const std::vector<TImage*> row = buttons(band);
+    ASSERT_EQ(10u, row.size());
+    EXPECT_EQ((std::vector<intptr_t>{260, 500, 1440, 280, 380, 370, 430, 340, 8001, 8002}), tags(row));
+    for (TImage* button : row)
+        EXPECT_EQ(40, button->y());
+}
+
 TEST_F(MenuBandTest, EachBandDrawsABottomStripOfItsOwnWidth)
 {
     SkinPictureSet& skin = SkinPictures();
