@@ -15,6 +15,9 @@
 #include "TIniFile.h"
 #include "TPopupMenu.h"
 
+#include <QContextMenuEvent>
+
+#include <algorithm>
 #include <mutex>
 
 using navtest::Keep;
@@ -96,6 +99,48 @@ TEST_F(Favourites, TheMenuOffersRemovingForFavouritesAndAddingForTheRest)
         EXPECT_EQ(remove->Caption(), GetUiText(514)) << c.name;
         EXPECT_EQ(add->Enabled, !c.favourite) << c.name;
         EXPECT_EQ(remove->Enabled, c.favourite) << c.name;
+    }
+}
+
+// The real band against this window: the favourites fill its section 2, and
+// a right click on a band button opens the window's menu for the band.
+TEST_F(Favourites, TheBandShowsTheFavouritesAndItsRightClickOpensTheirMenu)
+{
+    Favourite("Zoom", 570);
+    Favourite("Linie", 170);
+    TNEWTOPFORM_R* menuBand = MakeBand();
+    const auto buttonsOf = [menuBand] {
+        std::vector<TImage*> found;
+        for (TImage* image : menuBand->findChildren<TImage*>(Qt::FindDirectChildrenOnly))
+            if (image->Tag >= 0)
+                found.push_back(image);
+        std::sort(found.begin(), found.end(), [](TImage* a, TImage* b) { return a->x() < b->x(); });
+        return found;
+    };
+    const struct
+    {
+        size_t tab;
+        bool favourite;
+    } cases[] = {{1, true}, {0, false}};
+    for (const auto& c : cases) {
+        menuBand->MainMenuImageClick(menuBand->SectionTabs[c.tab]);
+        const std::vector<TImage*> row = buttonsOf();
+        ASSERT_FALSE(row.empty());
+        if (c.favourite) {
+            ASSERT_EQ(row.size(), 2u);
+            EXPECT_EQ(row[0]->Tag, 570);
+            EXPECT_EQ(row[1]->Tag, 170);
+            EXPECT_EQ(row[1]->toolTip(), QStringLiteral("Linie"));
+        }
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(3, 3), QPoint());
+        QCoreApplication::sendEvent(row[0], &event);
+        EXPECT_EQ(window->PopupMenu1->PopupComponent, menuBand);
+        EXPECT_EQ(menuBand->LastClickedButton, row[0]);
+        TMenuItem& items = window->PopupMenu1->Items();
+        ASSERT_EQ(items.Count(), 2);
+        EXPECT_EQ(items.Items(0)->Enabled, !c.favourite) << c.tab;
+        EXPECT_EQ(items.Items(1)->Enabled, c.favourite) << c.tab;
+        window->PopupMenu1->CloseMenu();
     }
 }
 

@@ -7,7 +7,10 @@
 #include "TVPControls.h"
 
 #include "MonitorWindowsEdgeBar.h"
+#include "LayoutMetrics.h"
 #include "SkinPictures.h"
+#include "TImage.h"
+#include "TNEWTOPFORM_R.h"
 #include "WinWindows.h"
 
 #include <QDir>
@@ -375,6 +378,41 @@ TEST_F(MonitorWindowsTest, ResizeIsIgnoredUnlessAllowed)
     EXPECT_NE(text.find("Monitor Resize was triggert."), std::string::npos);
     EXPECT_NE(text.find("Monitor Resize is disabled."), std::string::npos);
     EXPECT_EQ(*MonitorTable[0], MakeRecord(0, 0, 0, 1920, 1080, 1));
+}
+
+TEST_F(MonitorWindowsTest, ResizeRebuildsTheBandForTheNewWidth)
+{
+    // The default band measures for this test.
+    struct Measures
+    {
+        int32_t row = NaviIconHeight;
+        int32_t tabs = MenuButtonSize;
+        Measures() { NaviIconHeight = 65, MenuButtonSize = 32; }
+        ~Measures() { NaviIconHeight = row, MenuButtonSize = tabs; }
+    } measures;
+    AllowMonitorResize = true;
+    TwoFullHdMonitors();
+    builder.Calls.RebuildMenuBand = MonitorWindowCalls().RebuildMenuBand;
+    builder.CreateMonitorWindows();
+    settle();
+    TNEWTOPFORM_R* band = MenuBands[1];
+    ASSERT_NE(band, nullptr);
+    ASSERT_NE(band->WindowButtonStrip, nullptr);
+    EXPECT_EQ(band->WindowButtonStrip->x(), 1920 - 165);
+
+    MonitorFrames[1]->setGeometry(1920, 0, 1600, 900);
+    ASSERT_TRUE(pumpUntil([] { return MonitorFrames[1]->width() == 1600; }));
+    settle();
+    EXPECT_EQ(band->WindowButtonStrip->x(), 1600 - 165);
+    // Section 1's sixteen buttons centred on 1600 pixels: (1600 - 994) / 2.
+    std::vector<int> lefts;
+    for (TImage* image : band->findChildren<TImage*>(Qt::FindDirectChildrenOnly))
+        if (image->Tag >= 0)
+            lefts.push_back(image->x());
+    ASSERT_EQ(lefts.size(), 16u);
+    EXPECT_EQ(*std::min_element(lefts.begin(), lefts.end()), 303);
+    // The other monitor's band keeps its width.
+    EXPECT_EQ(MenuBands[0]->WindowButtonStrip->x(), 1920 - 165);
 }
 
 TEST_F(MonitorWindowsTest, ResizeStoresAFrameLargerThan200)

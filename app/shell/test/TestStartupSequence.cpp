@@ -13,16 +13,31 @@
 #include "ImagingEntries.h"
 #include "QVIODServer.h"
 #include "StartupToolForms.h"
+#include "TAnnotationSimulator.h"
 #include "TChangeCWForm.h"
 #include "TChangeMagGlasForm.h"
+#include "TChangeWWWForm.h"
 #include "TCineForm.h"
+#include "TColorSet.h"
 #include "TCustomPal.h"
 #include "TDensityForm.h"
 #include "TDragDropViewport.h"
+#include "THangings.h"
+#include "THangingsSave.h"
+#include "TIODStatusForm.h"
+#include "TImagePrinter.h"
+#include "TMPRExport.h"
+#include "TMeasurement.h"
+#include "TNEWCUSTOMVIEWPORT.h"
 #include "TNavigationForm.h"
+#include "TNewEnhancedMove.h"
+#include "TNewSeriesMove.h"
 #include "TPrintStat.h"
 #include "TSmoothForm.h"
+#include "TStatusInfoFrm.h"
 #include "TVPSelFrm.h"
+#include "TVersions.h"
+#include "TWebportal.h"
 #include "TfrmScan.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +118,21 @@ void forgetMadeForms()
     CustomPal = nullptr;
     DensityForm = nullptr;
     VPSelFrm = nullptr;
+    ChangeWWWForm = nullptr;
+    ImagePrinter = nullptr;
+    frmColorSet = nullptr;
+    StatusInfoFrm = nullptr;
+    NewSeriesMove = nullptr;
+    Versions = nullptr;
+    IODStatusForm = nullptr;
+    Webportal = nullptr;
+    frmMPRExport = nullptr;
+    HangingsSave = nullptr;
+    Hangings = nullptr;
+    AnnotationSimulator = nullptr;
+    Measurement = nullptr;
+    NewEnhancedMove = nullptr;
+    frmNEWCUSTOMVIEWPORT = nullptr;
 }
 
 // Forgets the objects an earlier start in this process made, so that a test

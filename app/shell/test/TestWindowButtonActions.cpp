@@ -51,8 +51,8 @@ protected:
         band->MonitorIndex = monitor;
         band->resize(400, 97);
         MenuBands[static_cast<size_t>(monitor)] = band;
-        auto* strip = new TImage(band);
-        strip->setGeometry(400 - 165, 0, 165, 20);
+        // The band's own strip, which its build made.
+        TImage* strip = band->WindowButtonStrip;
         SkinOf(band)->DrawBandButtons(strip);
         return strip;
     }

@@ -170,6 +170,8 @@ TEST_F(ApplicationHintTest, ViewerAndBandHintsShowInTheSkinsWindowNotAsToolTips)
     TNEWTOPFORM_R band(nullptr);
     band.resize(400, 100);
     auto* button = new TImage(&band);
+    // Not a command button (Tag 0 or more), which every refill of the band replaces.
+    button->Tag = -2000;
     button->setGeometry(10, 10, 32, 32);
     button->setToolTip("Zoom");
     band.show();

@@ -115,12 +115,6 @@ void TNEWTOPFORM_R::MammoMLOCCLClick(QObject*)
     NOT_YET_BUILT();
 }
 
-std::unique_ptr<QImage> TNEWTOPFORM_R::LoadButtonIcon(int32_t, int32_t)
-{
-    NOT_YET_BUILT();
-    return nullptr;
-}
-
 void TNEWTOPFORM_R::SpeedButton86Click(QObject*)
 {
     NOT_YET_BUILT();

@@ -1,8 +1,17 @@
 #include "MenuBandRefreshCalls.h"
 
-#include "NotYetBuilt.h"
+#include "SettingsGlobals.h"
+#include "TImage.h"
+#include "TNEWTOPFORM_R.h"
 
-void RefreshMenuBandSections(TNEWTOPFORM_R*)
+void RefreshMenuBandSections(TNEWTOPFORM_R* band)
 {
-    NOT_YET_BUILT();
+    if (band == nullptr)
+        return;
+    band->BuildMenuBand();
+    band->MainMenuImageClick(band->LastClickedTab);
+    if (!SectionFavoritesEnabled || !SectionFavoritesStartup || !band->Calls.Favourites)
+        return;
+    if (!band->Calls.Favourites().empty())
+        band->MainMenuImageClick(band->SectionTabs[1]);
 }

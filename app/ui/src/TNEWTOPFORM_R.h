@@ -10,14 +10,59 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+class QFont;
 class QMouseEvent;
 class TImage;
+class TTimer;
+struct QVIODServer;
+
+// Whether the bands show the favourites section (RAZUzoruv.ini [Buttons]
+// SectionFavoritesEnabled), set when a band is built. The reconstruction
+// section's flag, SectionReconstractionEnabled, lies with the skin.
+extern bool SectionFavoritesEnabled;
+
+// The two process-wide 1 ms timers of the reconstruction updates; each band's
+// construction replaces those of the band built before (they die with it).
+extern QPointer<TTimer> ObliqueUpdateTimerInstance;
+extern QPointer<TTimer> MprUpdateTimerInstance;
+
+// The measures of the band's command buttons, from the button row height.
+struct MenuButtonMeasures
+{
+    int32_t Glyph = 0;     // (10 x height - 1) / 13
+    int32_t Gap = 0;       // 5 x glyph / 17
+    int32_t Control = 0;   // glyph + 4
+
+    static MenuButtonMeasures For(int32_t buttonRowHeight);
+};
+
+// The section table: tab code, caption text number and built-in buttons
+// (command, hint text number) of the sections 1 to 8.
+struct MenuBandCommand
+{
+    int32_t Command;
+    int32_t Hint;
+};
+struct MenuBandSection
+{
+    int32_t Section;
+    int32_t TabCode;
+    int32_t CaptionText;
+    std::vector<MenuBandCommand> Buttons;
+};
+// In the order of the tab row; section 2's buttons are the favourites.
+const std::array<MenuBandSection, 8>& MenuBandSections();
+
+// A plain file name: no folder part, not "." or "..", nothing absolute.
+bool IsPlainFileName(const TQVString& name);
 
 class TNEWTOPFORM_R : public TForm
 {
@@ -210,6 +255,73 @@ public:
     // The calls of the commands into other subsystems.
     MenuBandCommandCalls Commands;
 
+    // ---- building the band: tabs, command buttons, window-button strip --------------
+
+    // Deletes the command buttons (images with a Tag of 0 or more not named
+    // "Header"); the tabs and the strip stay.
+    void ClearMenuSection();
+    // One command button at a 1-based position of a row of `count`.
+    void AddMenuButton(int32_t position, int32_t command, int32_t count, const TQVString& hint);
+    // The OnClick of every command button.
+    void MenuBandButtonClick(QObject* button);
+    // The OnContextPopup of every command button (position in the button).
+    void MenuBandButtonContextPopup(QObject* button, QPoint mousePos);
+    // The skin draws every tab and the window-button strip.
+    void FormShow();
+    // Fills the current section again.
+    void FormResize();
+    // The reconstruction updates of the two process-wide timers.
+    void ObliqueUpdateTimer();
+    void MprUpdateTimer();
+
+    // The eight section tabs in the order of the section table; made by the
+    // first build and kept.
+    std::array<TImage*, 8> SectionTabs{};
+    // The corner image of the skin's window buttons.
+    TImage* WindowButtonStrip = nullptr;
+    // The Width of the band's monitor record; the band's width without one.
+    int32_t MonitorWidth() const;
+
+    // A favourite of the navigator's side bar: its tool id and text.
+    struct Favourite
+    {
+        int32_t Tool = 0;
+        TQVString Text;
+    };
+    // What the band asks of the navigation window and the servers (tests
+    // replace them). The navigator's calls do nothing while it does not exist.
+    struct BandCalls
+    {
+        std::function<bool()> NavigatorExists;
+        std::function<void(int32_t tool)> ExecuteTool;
+        // The favourites in list order.
+        std::function<std::vector<Favourite>()> Favourites;
+        // Opens the navigator's PopupMenu1 for the band at a screen point.
+        std::function<void(TNEWTOPFORM_R* band, QPoint screen)> PopupFavouritesMenu;
+        std::function<int32_t(const TQVString& text, const QFont& font)> TextWidth;
+        // The "DEFAULT" server record, null when there is none.
+        std::function<QVIODServer*()> DefaultServer;
+        // A monotonic clock in milliseconds and one wait of up to 100 ms on
+        // the result event with pending messages run.
+        std::function<int64_t()> ClockMs;
+        std::function<void()> WaitForResult;
+    };
+    BandCalls Calls = DefaultBandCalls();
+    static BandCalls DefaultBandCalls();
+    // The longest wait for a user glyph from the server.
+    static constexpr int64_t GlyphFetchLimitMs = 5000;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    void placeTabs();
+    void placeWindowButtonStrip();
+    // A user glyph file fetched from the server into the configuration folder.
+    bool fetchGlyphFile(const TQVString& name, const TQVString& path);
+    // The button whose click runs now; a refill frees it only after its click.
+    TImage* m_clickingButton = nullptr;
+    // Counts the fills: a fill that finds another one ran meanwhile (during a
+    // glyph fetch's wait) stops adding its buttons.
+    uint32_t m_fillCount = 0;
 };

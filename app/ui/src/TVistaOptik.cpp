@@ -322,9 +322,10 @@ void TVistaOptik::PaintBackground(QPainter& canvas)
     else
         AlphaBlend(face, 0, y0, w, h - y0, skin.Aurora, m_backgroundX, m_backgroundY, w, h - y0,
                    Constant(BackgroundAlpha));
-    if (m_bandImage != nullptr && !skin.MenuBottom.isNull())
-        TransparentBlt(face, 0, h - skin.MenuBottom.height(), skin.MenuBottom.width(), skin.MenuBottom.height(),
-                       skin.MenuBottom, 0, 0, skin.MenuBottom.width(), skin.MenuBottom.height(), SkinKeyColor);
+    const QImage& bottom = MenuPieces().Bottom;
+    if (m_bandImage != nullptr && !bottom.isNull())
+        TransparentBlt(face, 0, h - bottom.height(), bottom.width(), bottom.height(), bottom, 0, 0, bottom.width(),
+                       bottom.height(), SkinKeyColor);
     canvas.drawImage(0, 0, OpaqueView(face));
 }
 

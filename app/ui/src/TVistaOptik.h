@@ -72,6 +72,18 @@ struct MenuTabLook
     int32_t TextNumber = 0;
 };
 
+// The seven menu pieces of a band, scaled to its tab size and width.
+struct MenuPieceSet
+{
+    QImage Left;
+    QImage Middle;
+    QImage Right;
+    QImage Def;
+    QImage Over;
+    QImage Sel;
+    QImage Bottom;
+};
+
 class TVistaOptik : public QObject
 {
 public:
@@ -114,6 +126,12 @@ public:
     void SetBlackButtonBack(bool black) { m_blackButtonBack = black; }
     // Paints one section tab of the menu band from its Tag.
     void DrawMenuTab(TImage* tab);
+    // Scales this form's own copies of the menu pieces: the tab shapes to
+    // tabWidth x tabHeight, the backgrounds to tabWidth x (tabHeight - 2), the
+    // bottom strip to bandWidth at its own height. Until then the form draws
+    // with the unscaled pieces of the skin.
+    void ScaleMenuPieces(int32_t tabWidth, int32_t tabHeight, int32_t bandWidth);
+    const MenuPieceSet& MenuPieces() const;
     static MenuTabLook MenuTabLookFor(intptr_t tag, bool reconstructionEnabled);
     // Button rectangles 1 to 4 (index 0 to 3) of an image `width` wide; the
     // corner image has no fourth (empty).
@@ -258,6 +276,9 @@ private:
     bool m_mouseInBand = false;
     bool m_bordersCreated = false;
     bool m_blackButtonBack = false;
+    // The menu pieces of this form once scaled (ScaleMenuPieces).
+    MenuPieceSet m_menuPieces;
+    bool m_menuPiecesScaled = false;
     // The bottom grip of "borderBottom" holds the mouse.
     bool m_bottomGripCaptured = false;
     int32_t m_gripKind = 0;

@@ -6,6 +6,7 @@
 #include "ControllerGlobals.h"
 #include "GdiBlend.h"
 #include "GdiDrawing.h"
+#include "GlyphStretch.h"
 #include "LayoutMetrics.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
@@ -286,11 +287,55 @@ MenuTabLook TVistaOptik::MenuTabLookFor(intptr_t tag, bool reconstructionEnabled
     return look;
 }
 
+namespace {
+
+// A copy of a skin piece stretched (halftone) to width x height, its alpha
+// set; an empty piece or size stays empty.
+QImage scaledMenuPiece(const QImage& piece, int32_t width, int32_t height)
+{
+    if (piece.isNull() || width <= 0 || height <= 0)
+        return QImage();
+    QImage scaled(width, height, QImage::Format_ARGB32);
+    scaled.fill(Qt::black);
+    StretchHalftone(scaled, scaled.rect(), piece);
+    SetSkinBitmapAlpha(scaled);
+    return scaled;
+}
+
+} // namespace
+
+void TVistaOptik::ScaleMenuPieces(int32_t tabWidth, int32_t tabHeight, int32_t bandWidth)
+{
+    // Each band keeps its own copies, so bands of other widths keep their sizes.
+    const SkinPictureSet& skin = SkinPictures();
+    m_menuPieces.Left = scaledMenuPiece(skin.MenuLeft, tabWidth, tabHeight);
+    m_menuPieces.Middle = scaledMenuPiece(skin.MenuMiddle, tabWidth, tabHeight);
+    m_menuPieces.Right = scaledMenuPiece(skin.MenuRight, tabWidth, tabHeight);
+    m_menuPieces.Def = scaledMenuPiece(skin.MenuDef, tabWidth, tabHeight - 2);
+    m_menuPieces.Over = scaledMenuPiece(skin.MenuOver, tabWidth, tabHeight - 2);
+    m_menuPieces.Sel = scaledMenuPiece(skin.MenuSel, tabWidth, tabHeight - 2);
+    m_menuPieces.Bottom = scaledMenuPiece(skin.MenuBottom, bandWidth, skin.MenuBottom.height());
+    m_menuPiecesScaled = true;
+}
+
+const MenuPieceSet& TVistaOptik::MenuPieces() const
+{
+    if (m_menuPiecesScaled)
+        return m_menuPieces;
+    // Not scaled yet: the skin's own pieces.
+    static MenuPieceSet unscaled;
+    const SkinPictureSet& skin = SkinPictures();
+    unscaled = MenuPieceSet{skin.MenuLeft, skin.MenuMiddle, skin.MenuRight, skin.MenuDef,
+                            skin.MenuOver, skin.MenuSel, skin.MenuBottom};
+    return unscaled;
+}
+
 void TVistaOptik::DrawMenuTab(TImage* tab)
 {
     if (tab == nullptr)
         return;
     const SkinPictureSet& skin = SkinPictures();
+    const MenuPieceSet& pieces = MenuPieces();
     const int32_t w = tab->width();
     const int32_t h = tab->height();
     if (w <= 0 || h <= 0)
@@ -302,11 +347,11 @@ void TVistaOptik::DrawMenuTab(TImage* tab)
     AlphaBlend(work, 0, 0, w, h, skin.Aurora, std::max(0, tab->x()), std::max(0, tab->y()), w, h,
                ButtonBlend(ButtonBackgroundAlpha));
     SetSkinBitmapAlpha(work);
-    const QImage& back = look.Selected ? skin.MenuSel : skin.MenuDef;
+    const QImage& back = look.Selected ? pieces.Sel : pieces.Def;
     if (!back.isNull() && back.width() > 2)
         TransparentBlt(work, 1, 0, back.width() - 2, back.height(), back, 0, 0, back.width() - 2, back.height(),
                        SkinKeyColor);
-    const QImage& shape = look.Shape == 0 ? skin.MenuLeft : look.Shape == 2 ? skin.MenuRight : skin.MenuMiddle;
+    const QImage& shape = look.Shape == 0 ? pieces.Left : look.Shape == 2 ? pieces.Right : pieces.Middle;
     if (!shape.isNull())
         TransparentBlt(work, 0, 0, shape.width(), shape.height(), shape, 0, 0, shape.width(), shape.height(),
                        SkinKeyColor);
