@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -69,6 +70,11 @@ struct StoreChange
     const char* name;
     std::function<void(TDataMan&)> change;
 };
+
+void PrintTo(const StoreChange& change, std::ostream* out)
+{
+    *out << change.name;
+}
 
 class FileNameIndexAfter : public FileNameIndexing, public ::testing::WithParamInterface<StoreChange> {};
 
