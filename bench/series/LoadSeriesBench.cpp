@@ -40,6 +40,10 @@ benchsupport::SeriesWorld& world()
 void LoadSeriesIntoSlot(benchmark::State& state)
 {
     benchsupport::SeriesWorld& w = world();
+    if (!w.imagingLoaded) {
+        state.SkipWithError("the imaging library was not found beside the bench folder");
+        return;
+    }
     // The fastest run of each: the machine's other work only slows runs down.
     double loadSeconds = 1e9;
     double readSeconds = 1e9;

@@ -94,8 +94,10 @@ public:
         form->ProcessMessagesCall = [] {};
         form->OnSeriesReleasedCall = [](TItemData*) {};
         form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
-        if (void* module = LoadRuntimeLibrary(ImagingLibraryPath()))
+        if (void* module = LoadRuntimeLibrary(ImagingLibraryPath())) {
             ResolveImagingEntries(form->ImagingEntries, module, nullptr);
+            imagingLoaded = form->ImagingEntries.P_GetDOHeaderInfoEx != nullptr;
+        }
         store.SetImagingEntries(&form->ImagingEntries);
 
         // The first server record as the start-up makes it without the
@@ -204,6 +206,9 @@ public:
     TElTreeItem* treeItem = nullptr;
     TItemData itemData;
     std::vector<std::string> paths;
+    // Without the library a load skips every header and looks far faster
+    // than it is.
+    bool imagingLoaded = false;
 };
 
 } // namespace benchsupport

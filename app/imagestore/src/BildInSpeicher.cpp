@@ -21,7 +21,9 @@
 #include <dcmtk/dcmdata/dcxfer.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -42,13 +44,24 @@ struct TextReader
 
     TQVString operator()(uint16_t group, uint16_t element, int32_t capacity, int16_t* status = nullptr) const
     {
-        std::string buffer(static_cast<size_t>(capacity) + 1, '\0');
+        // About thirty values per image: the usual capacities take a buffer
+        // on the stack instead of one from the heap each.
+        const size_t size = static_cast<size_t>(capacity) + 1;
+        std::array<char, 512> local;
+        std::string large;
+        char* buffer = local.data();
+        if (size <= local.size())
+            std::memset(buffer, 0, size);
+        else {
+            large.assign(size, '\0');
+            buffer = large.data();
+        }
         int16_t result = -2;
         if (handle != nullptr && lib.P_GetDOString != nullptr)
-            result = lib.P_GetDOString(handle, group, element, buffer.data(), capacity);
+            result = lib.P_GetDOString(handle, group, element, buffer, capacity);
         if (status != nullptr)
             *status = result;
-        return result < 0 ? TQVString() : TQVString(buffer.c_str());
+        return result < 0 ? TQVString() : TQVString(buffer);
     }
 
     TQVString sequence(const char* path, int32_t capacity) const

@@ -24,8 +24,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class QImage;        // a picture the tile painter keeps with a series
@@ -179,17 +182,69 @@ struct DataChange
     char OrientationLabels[64] = {};             // texts at bytes 0, 8, 16 and 24
 };
 
+class FileNameIndex;
+
 // One per image: the image's file name; empty means no file. A leading "#"
 // marks a file the archive delivers.
 struct tagDATA
 {
     static constexpr size_t SIZE = 2664;        // characters including the terminator
 
-    char FileName[SIZE] = {};
+    // The characters can be read but not written: SetName is the one writer,
+    // so the store's index of the names it holds cannot fall out of step.
+    class NameChars
+    {
+    public:
+        char operator[](size_t at) const { return m_chars[at]; }
+        const char* data() const { return m_chars; }
+
+    private:
+        friend struct tagDATA;
+        char m_chars[SIZE] = {};
+    };
+
+    NameChars FileName;
+
+    tagDATA() = default;
+    // A copy has the name but belongs to no index; an assignment renames.
+    tagDATA(const tagDATA& other) : FileName(other.FileName) {}
+    tagDATA& operator=(const tagDATA& other);
+    ~tagDATA();
 
     std::string_view Name() const;
     // Stores the name, cut at a character boundary to fit; false when it was cut.
     bool SetName(std::string_view name);
+
+    // The store's records enter its name index when made and leave it when freed.
+    void JoinIndex(FileNameIndex* index);
+
+private:
+    FileNameIndex* m_index = nullptr;
+};
+
+// How many of the store's file records hold each non-empty name, so that the
+// search for another image of the same file skips the walk over every record
+// when none holds it.
+class FileNameIndex
+{
+public:
+    FileNameIndex() = default;
+    FileNameIndex(const FileNameIndex&) = delete;
+    FileNameIndex& operator=(const FileNameIndex&) = delete;
+
+    void Add(std::string_view name);
+    void Remove(std::string_view name);
+    bool Holds(std::string_view name) const;
+    // Number of different names held (for checks).
+    size_t Size() const { return m_counts.size(); }
+
+private:
+    struct Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, size_t, Hash, std::equal_to<>> m_counts;
 };
 
 // One per frame: the library's part (the frame's own object and two flags)

@@ -7,7 +7,6 @@
 #include "QVLog.h"
 #include "TDataMan.h"
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -39,22 +38,15 @@ HGLOBAL TNEWDATAFORM::FindDecodedObject(const TQVString& fileName, bool share)
     }
 
     // A copy of the key list: cloning and moving out change the store.
-    // Every image of every slot is looked at, once per image loaded, so a
-    // stored name is not measured first: it is the wanted one when its bytes
-    // match and a terminator follows them.
+    // Every image of every slot would be looked at, once per image loaded:
+    // the store's name index says first whether any record holds the name.
     const std::string_view wanted(fileName);
-    const bool plainName = wanted.size() < tagDATA::SIZE && wanted.find('\0') == std::string_view::npos;
+    if (!DataMan->FileNames().Holds(wanted))
+        return nullptr;
     std::vector<int64_t> keys;
-    keys.reserve(DataMan->GetDATATable().size());
-    for (const auto& [key, record] : DataMan->GetDATATable()) {
-        if (!record)
-            continue;
-        const bool same = plainName ? record->FileName[wanted.size()] == '\0' &&
-                                          std::memcmp(record->FileName, wanted.data(), wanted.size()) == 0
-                                    : record->Name() == wanted;
-        if (same)
+    for (const auto& [key, record] : DataMan->GetDATATable())
+        if (record && record->Name() == wanted)
             keys.push_back(key);
-    }
 
     for (const int64_t key : keys) {
         const int32_t series = TDataMan::SeriesFromKey(key);

@@ -128,11 +128,12 @@ bool TDataMan::frameArgumentsValid(const char* operation, int32_t series, int32_
 namespace {
 
 template <class T>
-void ensure(std::map<int64_t, std::unique_ptr<T>>& map, int64_t key)
+T* ensure(std::map<int64_t, std::unique_ptr<T>>& map, int64_t key)
 {
     std::unique_ptr<T>& slot = map[key];
     if (!slot)
         slot = std::make_unique<T>();
+    return slot.get();
 }
 
 template <class T>
@@ -159,7 +160,7 @@ void TDataMan::createImageRecords(int32_t series, int32_t image)
     ensure(m_dataChange, key);
     ensure(m_ctrl, key);
     ensure(m_cw, key);
-    ensure(m_data, key);
+    ensure(m_data, key)->JoinIndex(&m_fileNames);
     ensure(m_dataStruct, key);
     // A new image has one frame, frame 0.
     ensure(m_frameData, FrameKey(series, image, 0));

@@ -97,6 +97,8 @@ public:
     // fails; the entry then stays -2). -1 is returned as it is.
     HGLOBAL GetHDO(int32_t series, int32_t image);
     const std::map<int64_t, std::unique_ptr<tagDATA>>& GetDATATable() const { return m_data; }
+    // Which non-empty file names the file records hold.
+    const FileNameIndex& FileNames() const { return m_fileNames; }
 
     // ---- changes
     // Stores the image's handle. With release set, a real handle in the entry
@@ -186,6 +188,8 @@ private:
     void moveImage(int32_t series, int32_t from, int32_t to);
     void exchangeImages(int32_t series, int32_t a, int32_t b);
 
+    // Before the records: the file records leave it when they are freed.
+    FileNameIndex m_fileNames;
     RecordMap<SerieBilder> m_series;
     std::map<int64_t, HGLOBAL> m_hdo;
     RecordMap<DataChange> m_dataChange;

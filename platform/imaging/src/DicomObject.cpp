@@ -288,9 +288,10 @@ DicomObject::DicomObject(const uint8_t* data, size_t size)
         std::string metaError;
         if (scan_.DatasetOffset > metaStart &&
             parsePart(meta, data + metaStart, scan_.DatasetOffset - metaStart, EXS_LittleEndianExplicit, metaError)) {
-            for (unsigned long i = 0; i < meta.card(); ++i) {
-                if (DcmElement* element = meta.getElement(i))
-                    file_.getMetaInfo()->insert(static_cast<DcmElement*>(element->clone()), true);
+            // The elements move over instead of being copied.
+            while (DcmElement* element = meta.remove(0UL)) {
+                if (file_.getMetaInfo()->insert(element, true).bad())
+                    delete element;
             }
         }
     }
