@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QTreeWidgetItem;
@@ -239,6 +240,14 @@ public:
     // The compare handler: result negative puts item1 before item2, positive
     // after it, 0 keeps their order.
     std::function<void(TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2)> OnCompareItems;
+    // Optional keys for sorting: asked once per item of a level before the
+    // level is sorted. When it answers true for every item of the level, the
+    // level is sorted by the keys (byte order, stable) and OnCompareItems is
+    // not asked there; one false answer leaves the level to OnCompareItems.
+    // The keys must give the order the compare handler gives. A sort then
+    // reads each item once instead of in every comparison, which is what an
+    // archive-size level, far larger than the caches, pays for.
+    std::function<bool(TElTree* sender, TElTreeItem* item, std::string& key)> OnSortKey;
     // Runs for every item the tree deletes, before it is freed.
     std::function<void(TElTree* sender, TElTreeItem* item)> OnItemDeletion;
     std::function<void(TElTree* sender)> OnSortBegin;
@@ -374,6 +383,9 @@ private:
     friend class TElTreeItems;
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
     void sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive);
+    // The level's items in sorted order through OnSortKey; false when a key
+    // is missing (order is then unspecified).
+    bool sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& children, std::vector<TElTreeItem*>& order);
     void placeQtChildren(TElTreeItem* parent);
     // Runs the deletion handler for the item's subtree (children first);
     // the number of items.
