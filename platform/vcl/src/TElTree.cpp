@@ -216,8 +216,11 @@ void TElTreeItem::applyHeight()
 
 TElCellStyle* TElTreeItem::AddStyle()
 {
-    m_styles.push_back(std::make_unique<TElCellStyle>());
-    return m_styles.back().get();
+    if (!m_firstStyle) {
+        return &m_firstStyle.emplace();
+    }
+    m_moreStyles.push_back(std::make_unique<TElCellStyle>());
+    return m_moreStyles.back().get();
 }
 
 TElCellStyle* TElTreeItem::Styles(int32_t i) const
@@ -225,7 +228,9 @@ TElCellStyle* TElTreeItem::Styles(int32_t i) const
     if (i < 0 || i >= StylesCount()) {
         return nullptr;
     }
-    return m_styles[static_cast<size_t>(i)].get();
+    // The item owns its styles; a style is changed through its item as the
+    // ones held by pointer are.
+    return i == 0 ? const_cast<TElCellStyle*>(&*m_firstStyle) : m_moreStyles[static_cast<size_t>(i) - 1].get();
 }
 
 std::vector<std::unique_ptr<TElTreeItem>>& TElTreeItem::siblings() const

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,7 +97,7 @@ public:
 
     // Cell styles; the item owns them.
     TElCellStyle* AddStyle();
-    int32_t StylesCount() const { return static_cast<int32_t>(m_styles.size()); }
+    int32_t StylesCount() const { return (m_firstStyle ? 1 : 0) + static_cast<int32_t>(m_moreStyles.size()); }
     TElCellStyle* Styles(int32_t i) const;
 
     // Place in the tree.
@@ -150,7 +151,11 @@ private:
     int32_t m_index = 0;
     QTreeWidgetItem* m_qt = nullptr;
     std::vector<std::unique_ptr<TElTreeItem>> m_children;
-    std::vector<std::unique_ptr<TElCellStyle>> m_styles;
+    // The first style lives in the item (a row mostly has one, and an
+    // archive-size tree feels two allocations per row); the picture stays
+    // where it is while more styles are added.
+    std::optional<TElCellStyle> m_firstStyle;
+    std::vector<std::unique_ptr<TElCellStyle>> m_moreStyles;
     // Shared by the rows given the same caption one after the other.
     std::shared_ptr<const TQVString> m_text;
     std::vector<TQVString> m_columns;

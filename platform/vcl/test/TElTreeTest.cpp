@@ -351,6 +351,37 @@ TEST(TElTree, DeletionHandlerRunsChildrenFirstAndOnDestruction)
     EXPECT_EQ(deleted, (std::vector<std::string>{"Q", "P"}));
 }
 
+// Styles keep their place and picture while more are added, and go with
+// their item (the sanitizer run checks the freeing).
+TEST(TElTree, StylesStayPutWhileMoreAreAdded)
+{
+    TElTree tree;
+    TElTreeItem* item = tree.Items().AddChild(nullptr, "I");
+    std::vector<TElCellStyle*> styles;
+    for (int i = 0; i < 4; ++i) {
+        styles.push_back(item->AddStyle());
+        styles.back()->Tag = i + 1;
+        styles.back()->SetPicture(std::make_unique<QImage>(i + 1, 1, QImage::Format_ARGB32));
+        ASSERT_EQ(item->StylesCount(), i + 1);
+    }
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(item->Styles(i), styles[static_cast<size_t>(i)]);
+        EXPECT_EQ(item->Styles(i)->Tag, i + 1);
+        EXPECT_EQ(item->Styles(i)->Picture()->width(), i + 1);
+    }
+    EXPECT_EQ(item->Styles(-1), nullptr);
+    EXPECT_EQ(item->Styles(4), nullptr);
+    // Moving the item moves nothing of its styles.
+    tree.Items().AddChild(nullptr, "J");
+    item->MoveToIns(nullptr, 1);
+    EXPECT_EQ(item->Styles(0), styles[0]);
+    EXPECT_EQ(item->Styles(3), styles[3]);
+    EXPECT_EQ(tree.Items().RootItem(0)->StylesCount(), 0);
+    EXPECT_EQ(tree.Items().RootItem(0)->Styles(0), nullptr);
+    item->Delete();
+    EXPECT_EQ(tree.Items().Count(), 1);
+}
+
 TEST(TElTree, StylesChecksHeightAndUpdateMode)
 {
     TElTree tree;
