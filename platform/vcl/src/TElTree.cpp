@@ -394,6 +394,12 @@ TElTreeItem* TElTreeItems::AddItem(TElTreeItem* parent)
     ++m_count;
     raw->m_index = static_cast<int32_t>(parent ? parent->m_children.size() : m_roots.size());
     if (parent) {
+        // Room for two at once: a patient of an archive mostly has a study
+        // or two, and growing from one to two costs an allocation and a
+        // copy per patient.
+        if (parent->m_children.empty()) {
+            parent->m_children.reserve(2);
+        }
         parent->m_children.push_back(std::move(item));
         parent->m_qt->addChild(raw->m_qt);
         // A Qt parent shows its expansion only once it has children.
