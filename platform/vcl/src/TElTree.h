@@ -9,7 +9,8 @@
 // Sorting never uses Qt's sort by column text: Sort asks OnCompareItems for
 // pairs of siblings and sorts stably, so an answer of 0 keeps the tree's
 // order, and an inconsistent handler can give an odd order but never a
-// crash.
+// crash. Where OnSortKey gives every item of a level a key, the keys order
+// that level instead (each item is read once).
 //
 // Rows are painted into one picture per row: the background (plain or a
 // horizontal gradient over the tree's width), the selection colour from the
