@@ -73,7 +73,16 @@ TElTreeItem* TNEWDATAFORM::CreatePatientItem(IQVDataset* row, TElTree* tree, TIn
     display.replaceAll(",", ", ");
     display = RemoveDoubleBlanks(display);
 
-    const TQVString caption = display + "  *" + FormatDicomDate(birthDate) + "  (" + patientId + ")";
+    // Built in place: a chain of + copies the growing caption at each step.
+    const TQVString birth = FormatDicomDate(birthDate);
+    TQVString caption;
+    caption.reserve(display.size() + birth.size() + patientId.size() + 6);
+    caption += display;
+    caption += "  *";
+    caption += birth;
+    caption += "  (";
+    caption += patientId;
+    caption += ')';
     TElTreeItem* item = tree->Items().AddChild(nullptr, caption);
 
     auto record = std::make_unique<TItemData>(rowvalues::Copy(row).release());

@@ -4,6 +4,7 @@
 #include "TQVString.h"
 
 #include <functional>
+#include <string>
 
 class TElTree;
 class TElTreeItem;
@@ -22,5 +23,12 @@ bool IsNavigatorTree(const std::function<TElTree*()>& navigatorTree, TElTree* tr
 // difference at the first differing position, else the difference of the
 // lengths.
 int CompareTextNoCase(const TQVString& a, const TQVString& b);
+
+// The sort key of a patient row: its caption with the ASCII letters folded
+// as CompareTextNoCase folds them, so the keys' byte order is the order the
+// tree's compare handler gives patients. False (no key) for any other row,
+// and while a called study's patient goes first (that rule looks into the
+// studies and stays with the compare handler).
+bool PatientSortKey(TElTreeItem* item, std::string& key);
 
 } // namespace studytree

@@ -140,7 +140,14 @@ struct PatientIndex
     uint32_t settings = 0;
     bool built = false;
     int32_t indexedRoots = 0;
-    std::unordered_map<std::string, std::vector<TElTreeItem*>> items;
+    // The items of one key in tree order: mostly one, kept without a list
+    // of its own (one allocation less per patient of an archive).
+    struct Items
+    {
+        TElTreeItem* first = nullptr;
+        std::vector<TElTreeItem*> more;
+    };
+    std::unordered_map<std::string, Items> items;
 };
 
 PatientIndex& IndexOf(TElTree& tree)
@@ -162,8 +169,13 @@ PatientIndex& IndexOf(TElTree& tree)
         TElTreeItem* item = tree.Items().RootItem(result.indexedRoots);
         // Items without a row are never the same as anything.
         if (IQVDataset* itemRow = RowOf(item)) {
-            if (auto key = PatientKey(itemRow))
-                result.items[*key].push_back(item);
+            if (auto key = PatientKey(itemRow)) {
+                PatientIndex::Items& same = result.items[std::move(*key)];
+                if (same.first == nullptr)
+                    same.first = item;
+                else
+                    same.more.push_back(item);
+            }
         }
     }
     return result;
@@ -249,10 +261,16 @@ TElTreeItem* TNEWDATAFORM::FindPatientItem(IQVDataset* row, TElTree* tree, TInse
     if (found == index.items.end()) {
         return nullptr;
     }
-    for (TElTreeItem* item : found->second) {
-        // A row replaced since the item was taken in is compared afresh.
+    // A row replaced since the item was taken in is compared afresh.
+    const auto same = [&](TElTreeItem* item) {
         IQVDataset* itemRow = RowOf(item);
-        if (itemRow != nullptr && IsSamePatient(itemRow, row)) {
+        return itemRow != nullptr && IsSamePatient(itemRow, row);
+    };
+    if (same(found->second.first)) {
+        return found->second.first;
+    }
+    for (TElTreeItem* item : found->second.more) {
+        if (same(item)) {
             return item;
         }
     }

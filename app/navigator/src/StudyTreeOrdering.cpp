@@ -196,6 +196,24 @@ void TNEWDATAFORM::CompareTreeItems(TElTree*, TElTreeItem* item1, int32_t& resul
     result = Sign(CompareSeries(d1, d2, mammography));
 }
 
+bool studytree::PatientSortKey(TElTreeItem* item, std::string& key)
+{
+    if (AddedQueryCount == 0 && !(CalledAccessionNumber.empty() && CalledStudyId.empty())) {
+        return false;
+    }
+    const TItemData* data = RecordOf(item);
+    if (data == nullptr || data->GetDataset() == nullptr || !data->IsPatient()) {
+        return false;
+    }
+    const TQVString& caption = item->Text();
+    key.resize(caption.size());
+    for (size_t i = 0; i < caption.size(); ++i) {
+        const char c = caption[i];
+        key[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c;
+    }
+    return true;
+}
+
 bool TNEWDATAFORM::IsCalledStudy(TElTreeItem* studyItem)
 {
     TItemData* data = studytree::RecordOf(studyItem);

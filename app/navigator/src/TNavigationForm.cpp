@@ -16,6 +16,7 @@
 #include "SkinCalls.h"
 #include "StartupGlobals.h"
 #include "StudyTreeGlobals.h"
+#include "StudyTreeInternal.h"
 #include "TElGraphicButton.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
@@ -402,6 +403,9 @@ void TNavigationForm::setupStudyTree(TElTree* tree)
     tree->OnCompareItems = [this](TElTree* sender, TElTreeItem* a, int32_t& result, TElTreeItem* b) {
         ElTree1CompareItems(sender, a, b, result);
     };
+    tree->OnSortKey = [](TElTree*, TElTreeItem* item, std::string& key) {
+        return NEWDATAFORM != nullptr && studytree::PatientSortKey(item, key);
+    };
     tree->OnItemPostDraw = [this](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
         ElTree1ItemPostDraw(sender, canvas, false, rect, item);
     };
@@ -533,6 +537,9 @@ void TNavigationForm::AttachSidePanelTree(TNEWPANELFORM* panel)
     tree->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree1ItemDeletion(sender, item); };
     tree->OnCompareItems = [this](TElTree* sender, TElTreeItem* a, int32_t& result, TElTreeItem* b) {
         ElTree1CompareItems(sender, a, b, result);
+    };
+    tree->OnSortKey = [](TElTree*, TElTreeItem* item, std::string& key) {
+        return NEWDATAFORM != nullptr && studytree::PatientSortKey(item, key);
     };
     tree->OnItemPostDraw = [this](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
         ElTree1ItemPostDraw_(sender, canvas, false, rect, item);

@@ -6,6 +6,7 @@
 #include "RowValues.h"
 #include "SettingsGlobals.h"
 #include "StudyTreeGlobals.h"
+#include "StudyTreeInternal.h"
 #include "TElTree.h"
 #include "TItemData.h"
 
@@ -273,5 +274,97 @@ TEST_F(Ordering, StrictWeakOrderingOverRandomSiblings)
         tree->Items().Clear();
     }
 }
+
+
+// Patients sorted by their keys come in exactly the order the compare
+// handler gives, over random captions (folded letters, the characters
+// between the two alphabets, UTF-8 bytes, prefixes, case-only differences),
+// and the called study's rule still decides where it applies.
+struct PatientKeyCase
+{
+    const char* name;
+    int32_t addedQueries;
+    const char* calledAccession;
+    const char* calledStudyId;
+    bool strayStudy; // a study among the patients
+    bool keysDecide;
+};
+
+class PatientKeys : public Ordering, public ::testing::WithParamInterface<PatientKeyCase>
+{
+};
+
+TEST_P(PatientKeys, SameOrderAsTheCompareHandler)
+{
+    const PatientKeyCase& c = GetParam();
+    AddedQueryCount = c.addedQueries;
+    CalledAccessionNumber = c.calledAccession;
+    CalledStudyId = c.calledStudyId;
+    int compared = 0;
+    TNEWDATAFORM* f = form.get();
+    tree->OnCompareItems = [f, &compared](TElTree* sender, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
+        ++compared;
+        f->CompareTreeItems(sender, a, r, b);
+    };
+    std::mt19937 random(7);
+    const std::string alphabet = "aAzZ[_^`{ 1\xC3\xA4";
+    for (int round = 0; round < 5; ++round) {
+        std::vector<TElTreeItem*> made;
+        for (int i = 0; i < 40; ++i) {
+            std::string caption;
+            const size_t length = random() % 5;
+            for (size_t k = 0; k < length; ++k) {
+                caption += alphabet[random() % alphabet.size()];
+            }
+            const Kind kind = c.strayStudy && i == 17 ? Study : Patient;
+            TElTreeItem* patient = Make({kind, {{0x0010, 0x0010, "X"}}, nullptr, caption});
+            Make({Study,
+                  {{0x0008, 0x0050, "ACC" + std::to_string(i % 5)}, {0x9913, 0x1032, "SID" + std::to_string(i % 4)}},
+                  nullptr,
+                  "s"},
+                 patient);
+            made.push_back(patient);
+        }
+        const auto order = [&] {
+            std::vector<TElTreeItem*> out;
+            for (int32_t i = 0; i < tree->Items().RootCount(); ++i) {
+                out.push_back(tree->Items().RootItem(i));
+            }
+            return out;
+        };
+        CalledOrderApplied = false;
+        tree->OnSortKey = nullptr;
+        tree->Sort(true);
+        const std::vector<TElTreeItem*> byHandler = order();
+        const bool handlerApplied = CalledOrderApplied;
+
+        for (size_t i = 0; i < made.size(); ++i) {
+            made[i]->MoveToIns(nullptr, static_cast<int32_t>(i));
+        }
+        ASSERT_EQ(order(), made);
+        CalledOrderApplied = false;
+        compared = 0;
+        tree->OnSortKey = [](TElTree*, TElTreeItem* item, std::string& key) {
+            return studytree::PatientSortKey(item, key);
+        };
+        tree->Sort(true);
+        EXPECT_EQ(order(), byHandler) << "round " << round;
+        EXPECT_EQ(CalledOrderApplied, handlerApplied) << "round " << round;
+        EXPECT_EQ(compared == 0, c.keysDecide) << "round " << round;
+        for (int32_t i = 0; i < tree->Items().RootCount(); ++i) {
+            EXPECT_EQ(tree->Items().RootItem(i)->Index(), i);
+        }
+        tree->Items().Clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ordering, PatientKeys,
+    ::testing::Values(PatientKeyCase{"NoCalledStudy", 0, "", "", false, true},
+                      PatientKeyCase{"CalledAccessionGoesFirst", 0, "acc3", "", false, false},
+                      PatientKeyCase{"CalledStudyIdGoesFirst", 0, "", "sid2", false, false},
+                      PatientKeyCase{"CalledButQueriesAdded", 1, "acc3", "", false, true},
+                      PatientKeyCase{"StudyAmongPatients", 0, "", "", true, false}),
+    [](const ::testing::TestParamInfo<PatientKeyCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -216,8 +216,11 @@ void TElTreeItem::applyHeight()
 
 TElCellStyle* TElTreeItem::AddStyle()
 {
-    m_styles.push_back(std::make_unique<TElCellStyle>());
-    return m_styles.back().get();
+    if (!m_firstStyle) {
+        return &m_firstStyle.emplace();
+    }
+    m_moreStyles.push_back(std::make_unique<TElCellStyle>());
+    return m_moreStyles.back().get();
 }
 
 TElCellStyle* TElTreeItem::Styles(int32_t i) const
@@ -225,7 +228,9 @@ TElCellStyle* TElTreeItem::Styles(int32_t i) const
     if (i < 0 || i >= StylesCount()) {
         return nullptr;
     }
-    return m_styles[static_cast<size_t>(i)].get();
+    // The item owns its styles; a style is changed through its item as the
+    // ones held by pointer are.
+    return i == 0 ? const_cast<TElCellStyle*>(&*m_firstStyle) : m_moreStyles[static_cast<size_t>(i) - 1].get();
 }
 
 std::vector<std::unique_ptr<TElTreeItem>>& TElTreeItem::siblings() const
@@ -389,6 +394,12 @@ TElTreeItem* TElTreeItems::AddItem(TElTreeItem* parent)
     ++m_count;
     raw->m_index = static_cast<int32_t>(parent ? parent->m_children.size() : m_roots.size());
     if (parent) {
+        // Room for two at once: a patient of an archive mostly has a study
+        // or two, and growing from one to two costs an allocation and a
+        // copy per patient.
+        if (parent->m_children.empty()) {
+            parent->m_children.reserve(2);
+        }
         parent->m_children.push_back(std::move(item));
         parent->m_qt->addChild(raw->m_qt);
         // A Qt parent shows its expansion only once it has children.
@@ -593,36 +604,67 @@ void TElTree::Sort(bool recursive)
 
 void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive)
 {
-    std::vector<TElTreeItem*> order;
-    order.reserve(children.size());
-    for (auto& child : children) {
-        order.push_back(child.get());
-    }
-    vcl::StableSortByCompare<TElTreeItem*>(order, [this](TElTreeItem* const& a, TElTreeItem* const& b) {
-        int32_t result = 0;
-        OnCompareItems(this, a, result, b);
-        return result;
-    });
-    bool changed = false;
-    for (size_t i = 0; i < order.size(); ++i) {
-        if (children[i].get() != order[i]) {
-            changed = true;
+    // A level of one item has no order to find (most study and series
+    // levels of a patient tree): nothing is asked or allocated for it.
+    if (children.size() >= 2) {
+        std::vector<TElTreeItem*> order;
+        order.reserve(children.size());
+        if (!sortByKeys(children, order)) {
+            order.clear();
+            for (auto& child : children) {
+                order.push_back(child.get());
+            }
+            vcl::StableSortByCompare<TElTreeItem*>(order, [this](TElTreeItem* const& a, TElTreeItem* const& b) {
+                int32_t result = 0;
+                OnCompareItems(this, a, result, b);
+                return result;
+            });
         }
-        (void)children[i].release();
-    }
-    for (size_t i = 0; i < order.size(); ++i) {
-        children[i].reset(order[i]);
-    }
-    if (changed) {
-        TElTreeItem::renumber(children, 0);
-        m_items.changed(parent == nullptr);
-        placeQtChildren(parent);
+        bool changed = false;
+        for (size_t i = 0; i < order.size(); ++i) {
+            if (children[i].get() != order[i]) {
+                changed = true;
+            }
+            (void)children[i].release();
+        }
+        for (size_t i = 0; i < order.size(); ++i) {
+            children[i].reset(order[i]);
+        }
+        if (changed) {
+            TElTreeItem::renumber(children, 0);
+            m_items.changed(parent == nullptr);
+            placeQtChildren(parent);
+        }
     }
     if (recursive) {
         for (auto& child : children) {
             sortChildren(child->m_children, child.get(), true);
         }
     }
+}
+
+bool TElTree::sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& children, std::vector<TElTreeItem*>& order)
+{
+    if (!OnSortKey) {
+        return false;
+    }
+    struct Keyed
+    {
+        std::string key;
+        TElTreeItem* item;
+    };
+    std::vector<Keyed> keyed(children.size());
+    for (size_t i = 0; i < children.size(); ++i) {
+        keyed[i].item = children[i].get();
+        if (!OnSortKey(this, keyed[i].item, keyed[i].key)) {
+            return false;
+        }
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    for (const Keyed& entry : keyed) {
+        order.push_back(entry.item);
+    }
+    return true;
 }
 
 void TElTree::placeQtChildren(TElTreeItem* parent)

@@ -9,7 +9,8 @@
 // Sorting never uses Qt's sort by column text: Sort asks OnCompareItems for
 // pairs of siblings and sorts stably, so an answer of 0 keeps the tree's
 // order, and an inconsistent handler can give an odd order but never a
-// crash.
+// crash. Where OnSortKey gives every item of a level a key, the keys order
+// that level instead (each item is read once).
 //
 // Rows are painted into one picture per row: the background (plain or a
 // horizontal gradient over the tree's width), the selection colour from the
@@ -34,6 +35,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QTreeWidgetItem;
@@ -95,7 +98,7 @@ public:
 
     // Cell styles; the item owns them.
     TElCellStyle* AddStyle();
-    int32_t StylesCount() const { return static_cast<int32_t>(m_styles.size()); }
+    int32_t StylesCount() const { return (m_firstStyle ? 1 : 0) + static_cast<int32_t>(m_moreStyles.size()); }
     TElCellStyle* Styles(int32_t i) const;
 
     // Place in the tree.
@@ -149,7 +152,11 @@ private:
     int32_t m_index = 0;
     QTreeWidgetItem* m_qt = nullptr;
     std::vector<std::unique_ptr<TElTreeItem>> m_children;
-    std::vector<std::unique_ptr<TElCellStyle>> m_styles;
+    // The first style lives in the item (a row mostly has one, and an
+    // archive-size tree feels two allocations per row); the picture stays
+    // where it is while more styles are added.
+    std::optional<TElCellStyle> m_firstStyle;
+    std::vector<std::unique_ptr<TElCellStyle>> m_moreStyles;
     // Shared by the rows given the same caption one after the other.
     std::shared_ptr<const TQVString> m_text;
     std::vector<TQVString> m_columns;
@@ -239,6 +246,14 @@ public:
     // The compare handler: result negative puts item1 before item2, positive
     // after it, 0 keeps their order.
     std::function<void(TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2)> OnCompareItems;
+    // Optional keys for sorting: asked once per item of a level before the
+    // level is sorted. When it answers true for every item of the level, the
+    // level is sorted by the keys (byte order, stable) and OnCompareItems is
+    // not asked there; one false answer leaves the level to OnCompareItems.
+    // The keys must give the order the compare handler gives. A sort then
+    // reads each item once instead of in every comparison, which is what an
+    // archive-size level, far larger than the caches, pays for.
+    std::function<bool(TElTree* sender, TElTreeItem* item, std::string& key)> OnSortKey;
     // Runs for every item the tree deletes, before it is freed.
     std::function<void(TElTree* sender, TElTreeItem* item)> OnItemDeletion;
     std::function<void(TElTree* sender)> OnSortBegin;
@@ -374,6 +389,9 @@ private:
     friend class TElTreeItems;
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
     void sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive);
+    // The level's items in sorted order through OnSortKey; false when a key
+    // is missing (order is then unspecified).
+    bool sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& children, std::vector<TElTreeItem*>& order);
     void placeQtChildren(TElTreeItem* parent);
     // Runs the deletion handler for the item's subtree (children first);
     // the number of items.

@@ -128,6 +128,77 @@ TEST(TElTree, SortIsStableAndUsesTheHandlerNotTheText)
     EXPECT_EQ(Order(tree, nullptr), "a1a2a0b2b1c1");
 }
 
+// Sort keys: a level where every item has a key is ordered by the keys
+// (stably) without asking the compare handler; one item without a key
+// leaves the whole level to the handler; a level of one item asks nothing.
+struct KeyedSortCase
+{
+    const char* name;
+    // Captions of the top level; each has one child "x" with one child "y".
+    std::vector<std::string> roots;
+    // Items whose caption starts with this character get no key.
+    char keyless;
+    std::string expected;
+    bool handlerAsked;
+};
+
+class KeyedSort : public ::testing::TestWithParam<KeyedSortCase>
+{
+};
+
+TEST_P(KeyedSort, OrderAndWhoDecides)
+{
+    const KeyedSortCase& c = GetParam();
+    TElTree tree;
+    for (const std::string& caption : c.roots) {
+        TElTreeItem* root = tree.Items().AddChild(nullptr, caption);
+        tree.Items().AddChild(tree.Items().AddChild(root, "x"), "y");
+    }
+    int compared = 0;
+    std::vector<std::string> keyed;
+    tree.OnCompareItems = [&](TElTree* sender, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
+        ++compared;
+        CompareFirstChar(sender, a, r, b);
+    };
+    // The key is the first character: the order the handler gives.
+    tree.OnSortKey = [&](TElTree*, TElTreeItem* item, std::string& key) {
+        keyed.push_back(item->Text());
+        if (item->Text()[0] == c.keyless) {
+            return false;
+        }
+        key = item->Text().substr(0, 1);
+        return true;
+    };
+    tree.Sort(true);
+    EXPECT_EQ(Order(tree, nullptr), c.expected);
+    EXPECT_EQ(QtOrder(tree, nullptr), c.expected);
+    EXPECT_EQ(compared > 0, c.handlerAsked);
+    // Only the top level has more than one item; its items are asked once
+    // each at most (the first keyless one ends the asking).
+    for (const std::string& caption : keyed) {
+        EXPECT_NE(caption, "x");
+        EXPECT_NE(caption, "y");
+    }
+    EXPECT_LE(keyed.size(), c.roots.size());
+    for (int32_t i = 0; i < tree.Items().RootCount(); ++i) {
+        TElTreeItem* root = tree.Items().RootItem(i);
+        EXPECT_EQ(root->Index(), i);
+        ASSERT_EQ(root->Count(), 1);
+        EXPECT_EQ(root->Child(0)->Text(), "x");
+        EXPECT_EQ(Order(tree, root), "x");
+        EXPECT_EQ(QtOrder(tree, root), "x");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TElTree, KeyedSort,
+    ::testing::Values(KeyedSortCase{"AllKeyed", {"b2", "a1", "c1", "b1", "a2", "a0"}, '-', "a1a2a0b2b1c1", false},
+                      KeyedSortCase{"OneKeyless", {"b2", "a1", "-1", "b1", "a2"}, '-', "-1a1a2b2b1", true},
+                      KeyedSortCase{"HighBytesAfterAscii", {"\xC3\xA4z", "z1", "Zq", "z0"}, '-', "Zqz1z0\xC3\xA4z", false},
+                      KeyedSortCase{"OneItem", {"a"}, '-', "a", false},
+                      KeyedSortCase{"Empty", {}, '-', "", false}),
+    [](const ::testing::TestParamInfo<KeyedSortCase>& info) { return std::string(info.param.name); });
+
 // Reordering is no change of selection: the selected and current patient
 // stay so, and nobody is told otherwise.
 TEST(TElTree, SortAndMoveKeepTheSelection)
@@ -278,6 +349,37 @@ TEST(TElTree, DeletionHandlerRunsChildrenFirstAndOnDestruction)
     }
     // The tree's destruction deletes what is left, through the handler.
     EXPECT_EQ(deleted, (std::vector<std::string>{"Q", "P"}));
+}
+
+// Styles keep their place and picture while more are added, and go with
+// their item (the sanitizer run checks the freeing).
+TEST(TElTree, StylesStayPutWhileMoreAreAdded)
+{
+    TElTree tree;
+    TElTreeItem* item = tree.Items().AddChild(nullptr, "I");
+    std::vector<TElCellStyle*> styles;
+    for (int i = 0; i < 4; ++i) {
+        styles.push_back(item->AddStyle());
+        styles.back()->Tag = i + 1;
+        styles.back()->SetPicture(std::make_unique<QImage>(i + 1, 1, QImage::Format_ARGB32));
+        ASSERT_EQ(item->StylesCount(), i + 1);
+    }
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_EQ(item->Styles(i), styles[static_cast<size_t>(i)]);
+        EXPECT_EQ(item->Styles(i)->Tag, i + 1);
+        EXPECT_EQ(item->Styles(i)->Picture()->width(), i + 1);
+    }
+    EXPECT_EQ(item->Styles(-1), nullptr);
+    EXPECT_EQ(item->Styles(4), nullptr);
+    // Moving the item moves nothing of its styles.
+    tree.Items().AddChild(nullptr, "J");
+    item->MoveToIns(nullptr, 1);
+    EXPECT_EQ(item->Styles(0), styles[0]);
+    EXPECT_EQ(item->Styles(3), styles[3]);
+    EXPECT_EQ(tree.Items().RootItem(0)->StylesCount(), 0);
+    EXPECT_EQ(tree.Items().RootItem(0)->Styles(0), nullptr);
+    item->Delete();
+    EXPECT_EQ(tree.Items().Count(), 1);
 }
 
 TEST(TElTree, StylesChecksHeightAndUpdateMode)
