@@ -86,6 +86,15 @@ TEST(MenuBandCommandsXvfbChild, ClicksViewportAndDump)
         devodirtest::writeFile(std::string(out) + ".txt", NoButtonMark);
         GTEST_SKIP() << "the band has no button of tool 530";
     }
+    // The band hands its clicks to the navigator's dispatch table, which has
+    // no navigation form here: the two commands clicked run their handlers.
+    band.Calls.NavigatorExists = [] { return true; };
+    band.Calls.ExecuteTool = [&band](int32_t tool) {
+        if (tool == 530)
+            band.SpeedButton75Click(&band);
+        else if (tool == 900)
+            band.SpeedButton92Click(&band);
+    };
     band.SpeedButton17Click(&band);
     clickButton(viewportButton);
     TImage* dumpButton = showButton(band, 900);
