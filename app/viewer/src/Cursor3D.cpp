@@ -23,10 +23,6 @@
 
 namespace {
 
-// How close the zoomed size must come to the image's own size for the
-// display to snap to one image pixel per screen pixel.
-constexpr int32_t CursorSnapTolerance = 10;
-
 // Where the image lies in the window's tile (fit, pan and zoom, as the tile
 // painter places it, not cut to the tile) and its zoom factor there.
 struct TilePlacement {
@@ -48,26 +44,8 @@ TilePlacement placeInTile(TFORM_MAIN& viewer, int32_t series, int32_t image)
     RECT rect = NEWDATAFORM->PaintRect;
     const int32_t dw = header->DisplayWidth;
     const int32_t dh = header->DisplayHeight;
-    const double panX = TFORM_MAIN::PanToPixels(w, change->PanX);
-    const double panY = TFORM_MAIN::PanToPixels(w, change->PanY);
-    rect.left = TruncateToInt(rect.left - panX);
-    rect.right = TruncateToInt(rect.right - panX);
-    rect.top = TruncateToInt(rect.top - panY);
-    rect.bottom = TruncateToInt(rect.bottom - panY);
+    TFORM_MAIN::PanAndZoomImageRect(rect, w, change->PanX, change->PanY, change->ZoomOffset, dw, dh);
     const double offset = TFORM_MAIN::RelativeToPixels(w, change->ZoomOffset);
-    if (change->ZoomOffset != 0.0) {
-        const int32_t zx = TruncateToInt(offset * dw * 0.01);
-        const int32_t zy = TruncateToInt(offset * dh * 0.01);
-        rect.left = TruncateToInt(rect.left - zx * 0.5);
-        rect.right = TruncateToInt(rect.right + zx * 0.5);
-        rect.top = TruncateToInt(rect.top - zy * 0.5);
-        rect.bottom = TruncateToInt(rect.bottom + zy * 0.5);
-        if (Setting100PercentPixelMapping && std::abs(dw - (rect.right - rect.left)) <= CursorSnapTolerance &&
-            std::abs(dh - (rect.bottom - rect.top)) <= CursorSnapTolerance) {
-            rect.right = rect.left + dw;
-            rect.bottom = rect.top + dh;
-        }
-    }
     placement.Rect = rect;
     placement.Zoom = (change->FitPercent + offset) / 100.0;
     if (placement.Zoom == 1.0)

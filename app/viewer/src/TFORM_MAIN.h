@@ -432,6 +432,11 @@ public:
     // The same conversions for pan offsets and annotation positions.
     static double PanToPixels(int32_t tileWidth, double value);
     static double PixelsToPan(int32_t tileWidth, double value);
+    // Moves an image's fitted rectangle by its pan and grows it by its zoom
+    // offset (both relative to the tile width), snapping to one image pixel
+    // per screen pixel when the zoomed size comes that close.
+    static void PanAndZoomImageRect(RECT& rect, int32_t tileWidth, double panX, double panY, double zoomOffset,
+                                    int32_t displayWidth, int32_t displayHeight);
 
     // Fits a loaded image centred into a tile: writes the controller form's
     // paint rectangle and the image's fit zoom (percent). Nothing for an

@@ -74,6 +74,32 @@ void TFORM_MAIN::CorrectNonSquarePixels(TilePaint& paint)
     paint.Bitmap = paint.Corrected.get();
 }
 
+void TFORM_MAIN::PanAndZoomImageRect(RECT& rect, int32_t tileWidth, double panX, double panY, double zoomOffset,
+                                     int32_t displayWidth, int32_t displayHeight)
+{
+    // Pan: both directions in units of the tile width.
+    const double dx = PanToPixels(tileWidth, panX);
+    const double dy = PanToPixels(tileWidth, panY);
+    rect.left = TruncateToInt(rect.left - dx);
+    rect.right = TruncateToInt(rect.right - dx);
+    rect.top = TruncateToInt(rect.top - dy);
+    rect.bottom = TruncateToInt(rect.bottom - dy);
+    if (zoomOffset == 0.0)
+        return;
+    const double offset = RelativeToPixels(tileWidth, zoomOffset);
+    const int32_t zx = TruncateToInt(offset * displayWidth * 0.01);
+    const int32_t zy = TruncateToInt(offset * displayHeight * 0.01);
+    rect.left = TruncateToInt(rect.left - zx * 0.5);
+    rect.right = TruncateToInt(rect.right + zx * 0.5);
+    rect.top = TruncateToInt(rect.top - zy * 0.5);
+    rect.bottom = TruncateToInt(rect.bottom + zy * 0.5);
+    if (Setting100PercentPixelMapping && std::abs(displayWidth - (rect.right - rect.left)) <= SnapTolerance &&
+        std::abs(displayHeight - (rect.bottom - rect.top)) <= SnapTolerance) {
+        rect.right = rect.left + displayWidth;
+        rect.bottom = rect.top + displayHeight;
+    }
+}
+
 void TFORM_MAIN::PlaceImageInTile(TilePaint& paint)
 {
     DataChange* change = DataMan->GetDataChange(paint.Series, paint.Image);
@@ -91,28 +117,7 @@ void TFORM_MAIN::PlaceImageInTile(TilePaint& paint)
                  dw);
     PanClamped = clamped;
 
-    // Pan: both directions in units of the tile width.
-    const double panX = PanToPixels(paint.W, change->PanX);
-    const double panY = PanToPixels(paint.W, change->PanY);
-    rect.left = TruncateToInt(rect.left - panX);
-    rect.right = TruncateToInt(rect.right - panX);
-    rect.top = TruncateToInt(rect.top - panY);
-    rect.bottom = TruncateToInt(rect.bottom - panY);
-
-    if (change->ZoomOffset != 0.0) {
-        const double offset = RelativeToPixels(paint.W, change->ZoomOffset);
-        const int32_t zx = TruncateToInt(offset * dw * 0.01);
-        const int32_t zy = TruncateToInt(offset * dh * 0.01);
-        rect.left = TruncateToInt(rect.left - zx * 0.5);
-        rect.right = TruncateToInt(rect.right + zx * 0.5);
-        rect.top = TruncateToInt(rect.top - zy * 0.5);
-        rect.bottom = TruncateToInt(rect.bottom + zy * 0.5);
-        if (Setting100PercentPixelMapping && std::abs(dw - (rect.right - rect.left)) <= SnapTolerance &&
-            std::abs(dh - (rect.bottom - rect.top)) <= SnapTolerance) {
-            rect.right = rect.left + dw;
-            rect.bottom = rect.top + dh;
-        }
-    }
+    PanAndZoomImageRect(rect, paint.W, change->PanX, change->PanY, change->ZoomOffset, dw, dh);
 
     paint.Unclipped = rect;
     ClipImageRect(paint.Source, dw, change->FitPercent + RelativeToPixels(paint.W, change->ZoomOffset), paint.H,
