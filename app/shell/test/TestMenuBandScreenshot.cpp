@@ -26,8 +26,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 using namespace shelltest;
 
 namespace {
@@ -201,22 +199,12 @@ TEST(MenuBandScreenshot, TheProgramShowsSectionOne)
                       "kill $pid 2>/dev/null\n"
                       "wait $pid\n"
                       "exit $status\n");
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry(*e);
-        bool replaced = false;
-        for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=", "DISPLAY="})
-            replaced = replaced || entry.rfind(name, 0) == 0;
-        if (!replaced)
-            environment.push_back(entry);
-    }
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("KV_CFG_PATH=" + config.path());
-    environment.push_back("TMPDIR=" + work.file("tmp"));
-    environment.push_back("XDG_RUNTIME_DIR=" + work.file("run"));
-    environment.push_back("DEVODIR_PROGRAM=" + program.string());
-    environment.push_back("DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string());
-    environment.push_back("DEVODIR_BAND_OUT=" + work.file("seen.txt"));
+    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
+        {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"},
+        {"QT_QPA_PLATFORM=xcb", "KV_CFG_PATH=" + config.path(), "TMPDIR=" + work.file("tmp"),
+         "XDG_RUNTIME_DIR=" + work.file("run"), "DEVODIR_PROGRAM=" + program.string(),
+         "DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string(),
+         "DEVODIR_BAND_OUT=" + work.file("seen.txt")});
 
     const std::string log = work.file("xvfb.log");
     const int status = devodirtest::SpawnAndWait(

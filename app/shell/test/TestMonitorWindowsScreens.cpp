@@ -29,8 +29,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 using namespace monitortest;
 
 namespace {
@@ -238,23 +236,12 @@ TEST(MonitorWindowsScreens, TheProgramShowsItsFrameUnderXvfb)
 
     // This process's environment without what the program and the X server
     // get of their own.
-    const auto replaced = [](const std::string& entry) {
-        for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=", "DISPLAY="})
-            if (entry.rfind(name, 0) == 0)
-                return true;
-        return false;
-    };
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (!replaced(*e))
-            environment.push_back(*e);
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("KV_CFG_PATH=" + config.path());
-    environment.push_back("TMPDIR=" + work.file("tmp"));
-    environment.push_back("XDG_RUNTIME_DIR=" + work.file("run"));
-    environment.push_back("DEVODIR_PROGRAM=" + program.string());
-    environment.push_back("DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string());
-    environment.push_back("DEVODIR_XVFB_OUT=" + work.file("seen.txt"));
+    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
+        {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"},
+        {"QT_QPA_PLATFORM=xcb", "KV_CFG_PATH=" + config.path(), "TMPDIR=" + work.file("tmp"),
+         "XDG_RUNTIME_DIR=" + work.file("run"), "DEVODIR_PROGRAM=" + program.string(),
+         "DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string(),
+         "DEVODIR_XVFB_OUT=" + work.file("seen.txt")});
 
     const std::string log = work.file("xvfb.log");
     const int status = devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s",

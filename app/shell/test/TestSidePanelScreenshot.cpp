@@ -36,8 +36,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 constexpr int PanelShotWidth = 1920;
@@ -222,23 +220,12 @@ TEST(SidePanelScreens, DiscModePanelUnderXvfb)
                                    "wait $pid\n"
                                    "exit $status\n");
 
-    const auto replaced = [](const std::string& entry) {
-        for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=", "DISPLAY="})
-            if (entry.rfind(name, 0) == 0)
-                return true;
-        return false;
-    };
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (!replaced(*e))
-            environment.push_back(*e);
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("KV_CFG_PATH=" + config.path());
-    environment.push_back("TMPDIR=" + work.file("tmp"));
-    environment.push_back("XDG_RUNTIME_DIR=" + work.file("run"));
-    environment.push_back("DEVODIR_PROGRAM=" + folder.program().string());
-    environment.push_back("DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string());
-    environment.push_back("DEVODIR_SIDE_PANEL_OUT=" + work.file("seen.txt"));
+    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
+        {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"},
+        {"QT_QPA_PLATFORM=xcb", "KV_CFG_PATH=" + config.path(), "TMPDIR=" + work.file("tmp"),
+         "XDG_RUNTIME_DIR=" + work.file("run"), "DEVODIR_PROGRAM=" + folder.program().string(),
+         "DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string(),
+         "DEVODIR_SIDE_PANEL_OUT=" + work.file("seen.txt")});
 
     const std::string log = work.file("xvfb.log");
     const int status = devodirtest::SpawnAndWait(

@@ -33,8 +33,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-extern char** environ;
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -446,14 +444,8 @@ TEST(OverlayDumpScreen, UnderXvfb)
     std::filesystem::remove(picture);
 
     TempFolder work("devodir-xvfb");
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0)
-            environment.push_back(entry);
-    }
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("DEVODIR_OVERLAY_DUMP_OUT=" + picture);
+    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
+        {"QT_QPA_PLATFORM", "DISPLAY"}, {"QT_QPA_PLATFORM=xcb", "DEVODIR_OVERLAY_DUMP_OUT=" + picture});
     const std::string log = work.path() + "/xvfb.log";
     const int status = devodirtest::SpawnAndWait(
         {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -br", std::filesystem::canonical("/proc/self/exe").string(),

@@ -17,8 +17,6 @@
 
 #include <filesystem>
 
-extern char** environ;
-
 namespace {
 
 constexpr const char* NoButtonMark = "no button 530";
@@ -128,14 +126,8 @@ TEST(MenuBandCommandsScreen, ViewportPopupAndDumpUnderXvfb)
     devodirtest::TempFolder work("devodir-xvfb");
     const std::string mark = picture + ".txt";
     std::filesystem::remove(mark);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0)
-            environment.push_back(entry);
-    }
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("DEVODIR_COMMANDS_SHOT_OUT=" + picture);
+    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
+        {"QT_QPA_PLATFORM", "DISPLAY"}, {"QT_QPA_PLATFORM=xcb", "DEVODIR_COMMANDS_SHOT_OUT=" + picture});
     const std::string log = work.path() + "/xvfb.log";
     const int status =
         devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -br",

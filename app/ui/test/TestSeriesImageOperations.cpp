@@ -38,8 +38,6 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
-
 // A named namespace: the test files of this folder are compiled in batches.
 namespace seriesopstest {
 
@@ -784,14 +782,9 @@ TEST(ImageOperationsScreen, MarkerSeriesUnderXvfb)
     const std::filesystem::path screenshots = program.parent_path().parent_path() / "screenshots";
     devodirtest::TempFolder work("devodir-image-ops-screen");
 
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry = *e;
-        if (entry.rfind("QT_QPA_PLATFORM=", 0) != 0 && entry.rfind("DISPLAY=", 0) != 0)
-            environment.push_back(entry);
-    }
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("DEVODIR_IMAGE_OPS_SCREENSHOTS=" + screenshots.string());
+    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
+        {"QT_QPA_PLATFORM", "DISPLAY"},
+        {"QT_QPA_PLATFORM=xcb", "DEVODIR_IMAGE_OPS_SCREENSHOTS=" + screenshots.string()});
 
     const std::string log = work.file("xvfb.log");
     const int status = devodirtest::SpawnAndWait(

@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -417,6 +418,26 @@ inline bool OnPath(const std::string& program)
         if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
             return true;
     return false;
+}
+
+// This process's environment without the variables named, with the given
+// "NAME=value" entries added: what a child gets that has some variables of
+// its own, such as a program run on an X server of its own.
+inline std::vector<std::string> EnvironmentReplacing(std::initializer_list<const char*> names,
+                                                     const std::vector<std::string>& added)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry(*e);
+        const bool replaced = std::any_of(names.begin(), names.end(), [&entry](const char* name) {
+            const size_t length = std::strlen(name);
+            return entry.size() > length && entry.compare(0, length, name) == 0 && entry[length] == '=';
+        });
+        if (!replaced)
+            environment.push_back(entry);
+    }
+    environment.insert(environment.end(), added.begin(), added.end());
+    return environment;
 }
 
 // Runs a program (looked up in PATH) with exactly the given environment,
