@@ -88,6 +88,10 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    // The side panels write their tools switch into the configuration
+    // folder: the test's own, never the user's.
+    devodirtest::TempFolder configFolder{"devodir-monitor-windows"};
+    devodirtest::ScopedEnv configEnv{"KV_CFG_PATH", configFolder.path()};
     MonitorSettingsScope scope;
     MonitorWindowBuilder builder;
     std::vector<std::string> calls;

@@ -126,9 +126,12 @@ TEST(MonitorWindowsScreens, TwoFullHdScreens)
                    R"({"name":"A","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96},)"
                    R"({"name":"B","x":1920,"y":0,"width":1920,"height":1080,"logicalDpi":96}]})");
     std::string output;
+    // The side panels the frames get write their tools switch into the
+    // configuration folder: the test's own, never the user's.
     const int status = RunTestsInChild("MonitorWindowsChild.BuildsOnTheDesktop",
                                        {"QT_QPA_PLATFORM=offscreen:configfile=" + folder.file("screens.json"),
-                                        "DEVODIR_MONITOR_WINDOWS_OUT=" + folder.file("out.txt")},
+                                        "DEVODIR_MONITOR_WINDOWS_OUT=" + folder.file("out.txt"),
+                                        "KV_CFG_PATH=" + folder.path()},
                                        output);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(readFile(folder.file("out.txt")), "screens 2\n"
