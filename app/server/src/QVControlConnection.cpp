@@ -1,5 +1,6 @@
 #include "QVControlConnection.h"
 
+#include "ConnectionSocket.h"
 #include "ControllerGlobals.h"
 #include "Cp1252.h"
 #include "HubMessages.h"
@@ -291,30 +292,8 @@ int32_t QVControlConnection::connect()
 {
     QV_LOG(QV_LOG_TRACE, "connect iod");
     m_failed.store(false);
-    logStatus("Connecting to: " + m_host + " Port: " + TQVString(m_port));
-    std::unique_ptr<IQVSocket> socket =
-        Loki::SingletonHolder<QVSystemFactory_Win32>::Instance().createSocket(m_host, m_port);
-    if (!socket) {
-        m_failed.store(true);
-        return -1;
-    }
-    IQVSocket* raw = socket.get();
-    {
-        std::lock_guard<std::mutex> hold(m_socketLock);
-        m_socket = std::move(socket);
-    }
-    try {
-        raw->connect();
-    } catch (const QVException& e) {
-        QV_LOG(QV_LOG_ERROR, "ZAZ Connect failed: " << e.what());
-        if (m_reconnect != nullptr)
-            m_reconnect->store(true);
-        m_failed.store(true);
-        logStatus("Connect failed: " + TQVString(e.what()));
-        markLost();
-        return -2;
-    }
-    raw->setOptions(CtrlSendBuffer, CtrlReceiveBuffer, KeepAlive);
+    if (const int32_t opened = OpenConnectionSocket(*this, CtrlSendBuffer, CtrlReceiveBuffer); opened != 0)
+        return opened;
     try {
         requestFeatures();
     } catch (const std::exception& e) {

@@ -102,6 +102,10 @@ protected:
     int32_t doRun() override;
 
 private:
+    // The socket step both connections share (ConnectionSocket.h).
+    template <class Connection>
+    friend int32_t OpenConnectionSocket(Connection& connection, int32_t sendBuffer, int32_t receiveBuffer);
+
     int32_t connect();
     void requestFeatures();
     // Sends everything queued; false when the socket has failed.

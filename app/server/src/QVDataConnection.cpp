@@ -1,5 +1,6 @@
 #include "QVDataConnection.h"
 
+#include "ConnectionSocket.h"
 #include "IODVersionQuery.h"
 #include "IQVDataset.h"
 #include "IQVSocket.h"
@@ -158,30 +159,8 @@ int32_t QVDataConnection::connect()
             return 1;
         Sleep(100);
     }
-    logStatus("Connecting to: " + m_host + " Port: " + TQVString(m_port));
-    std::unique_ptr<IQVSocket> socket =
-        Loki::SingletonHolder<QVSystemFactory_Win32>::Instance().createSocket(m_host, m_port);
-    if (!socket) {
-        m_failed.store(true);
-        return -1;
-    }
-    IQVSocket* raw = socket.get();
-    {
-        std::lock_guard<std::mutex> hold(m_socketLock);
-        m_socket = std::move(socket);
-    }
-    try {
-        raw->connect();
-    } catch (const QVException& e) {
-        QV_LOG(QV_LOG_ERROR, "ZAZ Connect failed: " << e.what());
-        if (m_reconnect != nullptr)
-            m_reconnect->store(true);
-        m_failed.store(true);
-        logStatus("Connect failed: " + TQVString(e.what()));
-        markLost();
-        return -2;
-    }
-    raw->setOptions(DataSendBuffer, DataReceiveBuffer, KeepAlive);
+    if (const int32_t opened = OpenConnectionSocket(*this, DataSendBuffer, DataReceiveBuffer); opened != 0)
+        return opened;
     try {
         sendHandshake();
     } catch (const std::exception& e) {

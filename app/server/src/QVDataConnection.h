@@ -84,6 +84,10 @@ protected:
     int32_t doRun() override;
 
 private:
+    // The socket step both connections share (ConnectionSocket.h).
+    template <class Connection>
+    friend int32_t OpenConnectionSocket(Connection& connection, int32_t sendBuffer, int32_t receiveBuffer);
+
     // 0 connected, 1 stopped while waiting for the client id, negative failures.
     int32_t connect();
     void sendHandshake();
