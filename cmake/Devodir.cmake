@@ -47,7 +47,8 @@ endfunction()
 # devodir_test_program(<target>) sets how a test program is compiled.
 # Test programs are batched like the libraries (DEVODIR_TEST_UNITY): most of a
 # test file's cost is the program's headers and the templates it shares with
-# its neighbours, so a batch of eight costs about what three files cost apart. A
+# its neighbours, so a batch of 32 (DEVODIR_TEST_UNITY_BATCH) costs far less than
+# its files apart. A
 # helper two test files need therefore lives once in the folder's support
 # header, never twice in anonymous namespaces.
 # g++ warns of a test class that derives from a fixture of an anonymous
@@ -60,7 +61,8 @@ endfunction()
 # compile time under g++ and over half of it under clang with the sanitizers.
 option(DEVODIR_TEST_OPTIMISE "Optimise the test programs' own code like the libraries" OFF)
 function(devodir_test_program target)
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ${DEVODIR_TEST_UNITY})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${DEVODIR_TEST_UNITY}
+                                             UNITY_BUILD_BATCH_SIZE ${DEVODIR_TEST_UNITY_BATCH})
   if(DEVODIR_TEST_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   endif()
