@@ -100,8 +100,17 @@ DcmElement* FindElement(DcmFileFormat& file, uint16_t group, uint16_t element)
             return found;
         return nullptr;
     }
-    if (file.getDataset()->findAndGetElement(key, found, OFFalse).good())
-        return found;
+    return FindTopLevelElement(*file.getDataset(), key);
+}
+
+DcmElement* FindTopLevelElement(DcmItem& item, const DcmTagKey& key)
+{
+    // The toolkit's own search builds a search stack on the heap for every
+    // look-up; a header is asked for dozens of values.
+    for (DcmObject* object = item.nextInContainer(nullptr); object != nullptr; object = item.nextInContainer(object)) {
+        if (object->getTag() == key)
+            return static_cast<DcmElement*>(object);
+    }
     return nullptr;
 }
 
@@ -240,9 +249,8 @@ int16_t CopyText(const std::string& text, char* buffer, int32_t maxLength)
 
 std::string DatasetText(DcmItem& dataset, const DcmTagKey& key)
 {
-    DcmElement* element = nullptr;
     std::string text;
-    if (dataset.findAndGetElement(key, element, OFFalse).good() && element != nullptr)
+    if (DcmElement* element = FindTopLevelElement(dataset, key))
         ElementText(*element, text);
     return text;
 }
