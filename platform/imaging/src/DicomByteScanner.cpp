@@ -70,8 +70,7 @@ private:
 
 bool isLongVR(const uint8_t* vr)
 {
-    static const LongVRTable table;
-    return table(vr[0], vr[1]);
+    return ExplicitVRHasLongLength(vr[0], vr[1]);
 }
 
 struct ElementHeader {
@@ -386,4 +385,10 @@ DicomByteScan ScanDicomBytes(const uint8_t* data, size_t size, bool datasetInfla
         return scan;
     walkDataset(r, scan);
     return scan;
+}
+
+bool ExplicitVRHasLongLength(uint8_t first, uint8_t second)
+{
+    static const LongVRTable table;
+    return table(first, second);
 }

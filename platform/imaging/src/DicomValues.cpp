@@ -106,10 +106,15 @@ DcmElement* FindElement(DcmFileFormat& file, uint16_t group, uint16_t element)
 DcmElement* FindTopLevelElement(DcmItem& item, const DcmTagKey& key)
 {
     // The toolkit's own search builds a search stack on the heap for every
-    // look-up; a header is asked for dozens of values.
+    // look-up and walks every element for an absent one; a header is asked
+    // for dozens of values, most of them absent. An item keeps its elements
+    // in increasing tag order, so the walk ends at the first larger tag.
     for (DcmObject* object = item.nextInContainer(nullptr); object != nullptr; object = item.nextInContainer(object)) {
-        if (object->getTag() == key)
+        const DcmTagKey& tag = object->getTag();
+        if (tag == key)
             return static_cast<DcmElement*>(object);
+        if (key < tag)
+            return nullptr;
     }
     return nullptr;
 }
