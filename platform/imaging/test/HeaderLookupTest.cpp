@@ -8,6 +8,7 @@
 #include "ImagingTestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
 #include <dcmtk/dcmdata/dctk.h>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,32 @@ TEST(HeaderLookupTest, ElementsInsideSequencesAreNotFoundAtTheTopLevel)
     EXPECT_EQ(nullptr, FindTopLevelElement(dataset, DCM_ReferencedSOPInstanceUID));
     EXPECT_NE(nullptr, FindTopLevelElement(*nested, DCM_ReferencedSOPInstanceUID));
     EXPECT_NE(nullptr, FindTopLevelElement(dataset, DCM_PatientID));
+}
+
+// Elements stored out of tag order in the bytes are found all the same.
+TEST(HeaderLookupTest, ElementsStoredOutOfOrderAreFound)
+{
+    // Explicit VR little endian: (0010,0020) LO, (0008,0060) CS, (0010,0010) PN, (0008,0016) UI.
+    const std::vector<uint8_t> bytes = {
+        0x10, 0x00, 0x20, 0x00, 'L', 'O', 0x02, 0x00, 'I', 'D',                     //
+        0x08, 0x00, 0x60, 0x00, 'C', 'S', 0x02, 0x00, 'C', 'T',                     //
+        0x10, 0x00, 0x10, 0x00, 'P', 'N', 0x04, 0x00, 'A', '^', 'B', ' ',           //
+        0x08, 0x00, 0x16, 0x00, 'U', 'I', 0x04, 0x00, '1', '.', '2', 0x00};
+    DcmDataset dataset;
+    DcmInputBufferStream stream;
+    stream.setBuffer(bytes.data(), static_cast<offile_off_t>(bytes.size()));
+    stream.setEos();
+    dataset.transferInit();
+    ASSERT_TRUE(dataset.read(stream, EXS_LittleEndianExplicit).good());
+    dataset.transferEnd();
+    stream.releaseBuffer();
+    ASSERT_EQ(4u, dataset.card());
+    for (const DcmTagKey& key : {DCM_PatientID, DCM_Modality, DCM_PatientName, DCM_SOPClassUID}) {
+        DcmElement* expected = nullptr;
+        ASSERT_TRUE(dataset.findAndGetElement(key, expected).good()) << tagText(key);
+        EXPECT_EQ(expected, FindTopLevelElement(dataset, key)) << tagText(key);
+    }
+    EXPECT_EQ(nullptr, FindTopLevelElement(dataset, DCM_StudyDate));
 }
 
 // The window entries the library reads are the toolkit's values one by one.
