@@ -35,6 +35,10 @@ std::string_view tagDATA::Name() const
 
 bool tagDATA::SetName(std::string_view name)
 {
+    // A load names each image twice; the same name again changes nothing
+    // (the characters behind the name are always zero).
+    if (name.size() < SIZE && name == Name())
+        return true;
     if (m_index != nullptr)
         m_index->Remove(Name());
     size_t length = name.size();

@@ -102,6 +102,13 @@ INSTANTIATE_TEST_SUITE_P(
                         tagDATA* record = s.GetDATA(0, 2);
                         record->SetName(record->Name().substr(0, 2));
                     }},
+        StoreChange{"NamedAgainAndThenRenamed",
+                    [](TDataMan& s) {
+                        tagDATA* record = s.GetDATA(0, 3);
+                        record->SetName(record->Name());
+                        record->SetName(record->Name());
+                        record->SetName("/e.dcm");
+                    }},
         StoreChange{"AssignedFromAnotherRecord", [](TDataMan& s) { *s.GetDATA(0, 1) = *s.GetDATA(2, 2); }},
         StoreChange{"ImageUnloaded", [](TDataMan& s) { s.UnloadImage(0, 1); }},
         StoreChange{"ImagesUnloadedAndMoved", [](TDataMan& s) { s.UnloadImages(0, {1}); }},

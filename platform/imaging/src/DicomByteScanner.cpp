@@ -39,10 +39,38 @@ bool isUpper(uint8_t c) { return c >= 'A' && c <= 'Z'; }
 // Whether an explicit VR is followed by two reserved bytes and a 32-bit
 // length. The toolkit's own VR table decides, so that the walk and the
 // parser agree on every element boundary, also for letters that are no VR.
+bool toolkitLongVR(uint8_t first, uint8_t second)
+{
+    const char name[3] = {char(first), char(second), '\0'};
+    return DcmVR(name).usesExtendedLengthEncoding();
+}
+
+// The toolkit's answers for every pair of capital letters, asked once: its
+// own look-up compares the name with each entry of its table, and a header
+// has an element every few dozen bytes.
+class LongVRTable {
+public:
+    LongVRTable()
+    {
+        for (uint8_t a = 'A'; a <= 'Z'; ++a)
+            for (uint8_t b = 'A'; b <= 'Z'; ++b)
+                long_[index(a, b)] = toolkitLongVR(a, b);
+    }
+    bool operator()(uint8_t first, uint8_t second) const
+    {
+        if (!isUpper(first) || !isUpper(second))
+            return toolkitLongVR(first, second);
+        return long_[index(first, second)];
+    }
+
+private:
+    static size_t index(uint8_t first, uint8_t second) { return size_t(first - 'A') * 26 + size_t(second - 'A'); }
+    bool long_[26 * 26] = {};
+};
+
 bool isLongVR(const uint8_t* vr)
 {
-    const char name[3] = {char(vr[0]), char(vr[1]), '\0'};
-    return DcmVR(name).usesExtendedLengthEncoding();
+    return ExplicitVRHasLongLength(vr[0], vr[1]);
 }
 
 struct ElementHeader {
@@ -357,4 +385,10 @@ DicomByteScan ScanDicomBytes(const uint8_t* data, size_t size, bool datasetInfla
         return scan;
     walkDataset(r, scan);
     return scan;
+}
+
+bool ExplicitVRHasLongLength(uint8_t first, uint8_t second)
+{
+    static const LongVRTable table;
+    return table(first, second);
 }

@@ -43,6 +43,11 @@ struct DicomByteScan {
     std::vector<EncapsulatedItem> Items;  // complete items, offset table first
 };
 
+// Whether an explicit VR of these two characters is followed by two reserved
+// bytes and a 32-bit length, as the toolkit's VR table says (for characters
+// that name no VR too).
+bool ExplicitVRHasLongLength(uint8_t first, uint8_t second);
+
 // Scans `size` bytes at `data`. Never reads outside them. With
 // `datasetInflated` a deflated dataset is taken as already inflated (explicit
 // VR little endian).

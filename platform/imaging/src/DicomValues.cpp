@@ -100,8 +100,22 @@ DcmElement* FindElement(DcmFileFormat& file, uint16_t group, uint16_t element)
             return found;
         return nullptr;
     }
-    if (file.getDataset()->findAndGetElement(key, found, OFFalse).good())
-        return found;
+    return FindTopLevelElement(*file.getDataset(), key);
+}
+
+DcmElement* FindTopLevelElement(DcmItem& item, const DcmTagKey& key)
+{
+    // The toolkit's own search builds a search stack on the heap for every
+    // look-up and walks every element for an absent one; a header is asked
+    // for dozens of values, most of them absent. An item keeps its elements
+    // in increasing tag order, so the walk ends at the first larger tag.
+    for (DcmObject* object = item.nextInContainer(nullptr); object != nullptr; object = item.nextInContainer(object)) {
+        const DcmTagKey& tag = object->getTag();
+        if (tag == key)
+            return static_cast<DcmElement*>(object);
+        if (key < tag)
+            return nullptr;
+    }
     return nullptr;
 }
 
@@ -240,9 +254,8 @@ int16_t CopyText(const std::string& text, char* buffer, int32_t maxLength)
 
 std::string DatasetText(DcmItem& dataset, const DcmTagKey& key)
 {
-    DcmElement* element = nullptr;
     std::string text;
-    if (dataset.findAndGetElement(key, element, OFFalse).good() && element != nullptr)
+    if (DcmElement* element = FindTopLevelElement(dataset, key))
         ElementText(*element, text);
     return text;
 }

@@ -24,6 +24,9 @@ bool ParseTagPath(const char* path, std::vector<TagPathStep>& steps);
 // The element of (group, element) at the top level (group 0002 from the meta
 // information); null when absent.
 DcmElement* FindElement(DcmFileFormat& file, uint16_t group, uint16_t element);
+// The element of the item's own level (no search inside sequences), as the
+// toolkit's findAndGetElement finds it; null when absent.
+DcmElement* FindTopLevelElement(DcmItem& item, const DcmTagKey& key);
 // The element a path names; null when a sequence, an item or the element is missing.
 DcmElement* FindElementByPath(DcmItem& dataset, const std::vector<TagPathStep>& steps);
 

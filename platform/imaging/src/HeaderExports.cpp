@@ -50,11 +50,25 @@ std::string germanDate(const std::string& date)
     return date.substr(6, 2) + "." + date.substr(4, 2) + "." + date.substr(0, 4);
 }
 
+// The first value of a 16-bit element of the top level; 0 when absent or unreadable.
+Uint16 headerUint16(DcmItem& dataset, const DcmTagKey& key)
+{
+    Uint16 value = 0;
+    DcmElement* element = FindTopLevelElement(dataset, key);
+    if (element == nullptr || element->getUint16(value, 0).bad())
+        return 0;
+    return value;
+}
+
 bool orientationOf(DcmItem& dataset, std::array<double, 6>& cosines)
 {
+    // One look-up for the six values instead of one per value.
+    DcmElement* element = FindTopLevelElement(dataset, DCM_ImageOrientationPatient);
+    if (element == nullptr)
+        return false;
     for (unsigned long i = 0; i < 6; ++i) {
         Float64 value = 0;
-        if (dataset.findAndGetFloat64(DCM_ImageOrientationPatient, value, i).bad())
+        if (element->getFloat64(value, i).bad())
             return false;
         cosines[i] = value;
     }
@@ -159,18 +173,16 @@ try {
     putText(header->Modality, DatasetText(ds, DCM_Modality));
 
     header->PlaneCode = planeCode(ds);
-    DcmElement* instanceElement = nullptr;
+    DcmElement* instanceElement = FindTopLevelElement(ds, DCM_InstanceNumber);
     double instance = 0.0;
-    if (ds.findAndGetElement(DCM_InstanceNumber, instanceElement).bad() || instanceElement == nullptr ||
-        !ElementFloat(*instanceElement, instance))
+    if (instanceElement == nullptr || !ElementFloat(*instanceElement, instance))
         instance = 0.0;
     header->InstanceNumber = static_cast<float>(instance);
-    Uint16 rows = 0, columns = 0, samples = 0, bitsAllocated = 0, bitsStored = 0;
-    ds.findAndGetUint16(DCM_Rows, rows);
-    ds.findAndGetUint16(DCM_Columns, columns);
-    ds.findAndGetUint16(DCM_SamplesPerPixel, samples);
-    ds.findAndGetUint16(DCM_BitsAllocated, bitsAllocated);
-    ds.findAndGetUint16(DCM_BitsStored, bitsStored);
+    const Uint16 rows = headerUint16(ds, DCM_Rows);
+    const Uint16 columns = headerUint16(ds, DCM_Columns);
+    Uint16 samples = headerUint16(ds, DCM_SamplesPerPixel);
+    const Uint16 bitsAllocated = headerUint16(ds, DCM_BitsAllocated);
+    const Uint16 bitsStored = headerUint16(ds, DCM_BitsStored);
     if (samples == 0 && rows > 0)
         samples = 1;
     header->DisplayWidth = columns;

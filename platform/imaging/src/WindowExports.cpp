@@ -40,14 +40,16 @@ DcmItem* windowSource(DcmDataset& dataset, int32_t frame)
 
 void appendWindows(DcmItem& source, TVoiLutParamList& list, int16_t& added)
 {
-    DcmElement* centres = nullptr;
-    const unsigned long count =
-        source.findAndGetElement(DCM_WindowCenter, centres).good() && centres != nullptr ? centres->getVM() : 0;
+    // Each element is looked up once, not once per value.
+    DcmElement* centres = FindTopLevelElement(source, DCM_WindowCenter);
+    DcmElement* widths = FindTopLevelElement(source, DCM_WindowWidth);
+    DcmElement* explanations = FindTopLevelElement(source, DCM_WindowCenterWidthExplanation);
+    const unsigned long count = centres != nullptr ? centres->getVM() : 0;
     int32_t number = 0;
     for (unsigned long i = 0; i < count; ++i) {
         Float64 centre = 0, width = 0;
-        if (source.findAndGetFloat64(DCM_WindowCenter, centre, i).bad() ||
-            source.findAndGetFloat64(DCM_WindowWidth, width, i).bad() || !(width >= 1.0) || !std::isfinite(centre))
+        if (centres->getFloat64(centre, i).bad() || widths == nullptr || widths->getFloat64(width, i).bad() ||
+            !(width >= 1.0) || !std::isfinite(centre))
             continue;
         auto* entry = new VoiLutParam();
         entry->Kind = 0;
@@ -55,7 +57,7 @@ void appendWindows(DcmItem& source, TVoiLutParamList& list, int16_t& added)
         entry->Width = RoundToInt32(width);
         entry->Number = ++number;
         OFString explanation;
-        if (source.findAndGetOFString(DCM_WindowCenterWidthExplanation, explanation, i).good())
+        if (explanations != nullptr && explanations->getOFString(explanation, i).good())
             setName(*entry, explanation.c_str());
         list.push_back(entry);
         ++added;
