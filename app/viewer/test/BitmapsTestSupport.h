@@ -79,6 +79,20 @@ protected:
     std::unique_ptr<TFORM_MAIN> viewer;
 };
 
+// A viewer of one tile of width x height over the slot, with every overlay
+// off.
+inline std::unique_ptr<TFORM_MAIN> viewerWithoutOverlays(int32_t slot, int32_t width, int32_t height)
+{
+    auto viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, width, height, 1, 0);
+    viewer->SeriesSlot = slot;
+    viewer->OrientationLabelsOn = false;
+    viewer->ScaleOn = false;
+    viewer->OverlayTextOn = false;
+    viewer->HistogramOn = false;
+    viewer->SwitchButtonsOn = false;
+    return viewer;
+}
+
 // A 512 x 512 viewer of one tile over slot 0 (one image), with every overlay
 // off, light blue for the overlay colour, and the paint settings the overlay
 // tests over real files fix. The viewer is made in SetUp, once the settings a
@@ -91,13 +105,7 @@ protected:
     void SetUp() override
     {
         allocate(Slot, 1);
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 512, 512, 1, 0);
-        viewer->SeriesSlot = Slot;
-        viewer->OrientationLabelsOn = false;
-        viewer->ScaleOn = false;
-        viewer->OverlayTextOn = false;
-        viewer->HistogramOn = false;
-        viewer->SwitchButtonsOn = false;
+        viewer = viewerWithoutOverlays(Slot, 512, 512);
         ScreenColorSet[6] = RGB(173, 216, 230);
         ScreenColorSet[0] = RGB(255, 255, 255);
         ScreenColorSet[8] = RGB(0, 0, 0);
