@@ -11,11 +11,13 @@
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "WinGuiThread.h"
+#include "WinWindows.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -50,6 +52,26 @@ using devodirtest::readFile;
 using devodirtest::ScopedEnv;
 using devodirtest::TempFolder;
 using devodirtest::writeFile;
+
+// Events and the messages sent to the GUI thread, until both are done.
+inline void settleWithSentMessages()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        ServeSentMessages();
+    }
+}
+
+// Where a window stands in the window table's stacking order, 0 at the top.
+inline size_t windowPlace(HWND window)
+{
+    std::vector<HWND> order;
+    EnumWindows([&](HWND w) {
+        order.push_back(w);
+        return true;
+    });
+    return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
+}
 
 // Runs the event loop (and the sent queue) until `done` holds. The bound only
 // keeps a broken test from hanging the suite; it measures nothing.
