@@ -3,76 +3,25 @@
 // global setting changed for one test, and a viewer window over an image
 // store of its own with the controller form.
 
-#include "DevodirTestSupport.h"
-#include "TApplication.h"
+#include "../../viewer/test/CoordsTestSupport.h"
+#include "../../viewer/test/ViewerTestSupport.h"
+
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TImage.h"
-#include "TNEWDATAFORM.h"
-#include "WinGuiThread.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
-#include <string>
-
 namespace annotationtest {
 
-inline TApplication& application()
-{
-    if (Application == nullptr) {
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "app_annotations_tests";
-        static char* argv[] = {name, nullptr};
-        new TApplication(argc, argv);   // lives until the process ends, as the program's does
-        AttachGuiThread();
-    }
-    return *Application;
-}
+using viewertest::application;
+using viewertest::ScopedGlobal;
 
-// Sets a global for the scope and gives the old value back.
-template <class T>
-class ScopedGlobal
-{
-public:
-    ScopedGlobal(T& global, T value) : m_global(global), m_saved(global) { m_global = value; }
-    ~ScopedGlobal() { m_global = m_saved; }
-    ScopedGlobal(const ScopedGlobal&) = delete;
-    ScopedGlobal& operator=(const ScopedGlobal&) = delete;
-
-private:
-    T& m_global;
-    T m_saved;
-};
-
-// A viewer window showing series Slot of a store installed as the
-// program's store, and the controller form.
-class ViewerWithStore : public ::testing::Test
+// A viewer window of 600 x 600 showing series Slot of a store installed as
+// the program's store, and the controller form.
+class ViewerWithStore : public coordstest::ViewerWithForm
 {
 protected:
-    static constexpr int32_t Slot = 4;
-
-    ViewerWithStore()
-        : config("devodir-anno"), temp("devodir-anno"), runtime("devodir-anno"),
-          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
-          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
-    {
-        application();
-        savedStore = DataMan;
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 600, 600, 1, 0);
-        viewer->SeriesSlot = Slot;
-    }
-    ~ViewerWithStore() override
-    {
-        viewer.reset();
-        form.reset();
-        DataMan = savedStore;
-    }
+    ViewerWithStore() : ViewerWithForm(600, 600) {}
 
     // A loaded series of count images of width x height pixels, fitted at
     // 100 %.
@@ -89,20 +38,6 @@ protected:
             store.GetDataStruct(Slot, i)->DisplayHeight = height;
         }
     }
-
-    DataChange& change(int32_t image) { return *store.GetDataChange(Slot, image); }
-    void tileSize(int32_t width, int32_t height) { viewer->PAN_TEMP_1->resize(width, height); }
-
-    devodirtest::TempFolder config;
-    devodirtest::TempFolder temp;
-    devodirtest::TempFolder runtime;
-    devodirtest::ScopedEnv configEnv;
-    devodirtest::ScopedEnv tempEnv;
-    devodirtest::ScopedEnv runtimeEnv;
-    TDataMan store;
-    TDataMan* savedStore = nullptr;
-    std::unique_ptr<TNEWDATAFORM> form;
-    std::unique_ptr<TFORM_MAIN> viewer;
 };
 
 } // namespace annotationtest

@@ -163,23 +163,9 @@ TEST_F(ViewerWithStore, MprCentreFollowsItsInputAndAlwaysTheViewersTile)
 
 namespace {
 
-struct StateCase {
-    int32_t slot;
-    bool kind2;
-};
-
-void PrintTo(const StateCase& c, std::ostream* os)
-{
-    *os << "slot " << c.slot << (c.kind2 ? " kind 2" : " other kind");
-}
-
-std::string stateName(const ::testing::TestParamInfo<StateCase>& info)
-{
-    return "Slot" + std::to_string(info.param.slot) + (info.param.kind2 ? "Kind2" : "Other");
-}
-
-const std::vector<StateCase> AllStates = {{0, true}, {0, false}, {1, true}, {1, false},
-                                          {2, true}, {2, false}, {3, true}, {3, false}};
+using coordstest::AllStates;
+using coordstest::StateCase;
+using coordstest::stateName;
 
 constexpr int32_t FileWidth = 64;
 constexpr int32_t FileHeight = 32;
@@ -188,38 +174,6 @@ constexpr int32_t MarkerY = 10;
 constexpr uint8_t MarkerValue = 200;
 constexpr int32_t TileWidth = 250;   // 400 pan units per pixel: whole pixels stay whole
 constexpr int32_t TileHeight = 200;
-
-// The orientation values of each state, reached from the file orientation
-// by the viewer's own operations.
-std::map<std::pair<int32_t, bool>, std::vector<int16_t>> reachableStates()
-{
-    std::map<std::pair<int32_t, bool>, std::vector<int16_t>> states;
-    std::vector<std::vector<int16_t>> queue{{0, 1, 2, 3, 4, 5, 6, 7, 8}};
-    while (!queue.empty()) {
-        std::vector<int16_t> values = queue.back();
-        queue.pop_back();
-        int16_t raw[9];
-        std::copy(values.begin(), values.end(), raw);
-        const TFORM_MAIN::TurnSlots turns = TFORM_MAIN::TurnSlotsOf(raw);
-        for (int32_t k = 0; k < 4; ++k) {
-            if (turns.Slot[k].Active != 1)
-                continue;
-            const auto key = std::make_pair(k, turns.Slot[k].Kind == 2);
-            if (states.count(key) != 0)
-                break;
-            states[key] = values;
-            for (OrientationOperation op : {OrientationOperation::Flip, OrientationOperation::Reverse,
-                                            OrientationOperation::TurnPlus90, OrientationOperation::TurnMinus90}) {
-                int16_t next[9];
-                std::copy(values.begin(), values.end(), next);
-                PermuteOrientation(next, op);
-                queue.emplace_back(next, next + 9);
-            }
-            break;
-        }
-    }
-    return states;
-}
 
 class MarkerInEveryState : public ViewerWithStore, public ::testing::WithParamInterface<StateCase> {};
 
@@ -231,7 +185,7 @@ TEST_P(MarkerInEveryState, InputOnTheMarkerStoresThePixelOfTheMarker)
     loadSeries(1, FileWidth, FileHeight);
     tileSize(TileWidth, TileHeight);
 
-    const auto states = reachableStates();
+    const auto states = coordstest::reachableStates();
     ASSERT_EQ(states.size(), 8u);
     const std::vector<int16_t>& values = states.at({state.slot, state.kind2});
     std::copy(values.begin(), values.end(), std::begin(change(1).Orientation));
@@ -239,29 +193,10 @@ TEST_P(MarkerInEveryState, InputOnTheMarkerStoresThePixelOfTheMarker)
     // The file picture with its marker (rows count from the bottom), turned
     // and mirrored by the bitmap operations of the state.
     BITMAPHANDLE bitmap;
-    ASSERT_EQ(L_InitBitmap(&bitmap, sizeof(BITMAPHANDLE), FileWidth, FileHeight, 8), LEAD_SUCCESS);
-    ASSERT_EQ(L_AllocateBitmap(&bitmap, 1), LEAD_SUCCESS);
-    bitmap.Data[static_cast<size_t>((FileHeight - 1 - MarkerY) * bitmap.BytesPerLine + MarkerX)] = MarkerValue;
-    int32_t width = FileWidth;
-    int32_t height = FileHeight;
-    auto flip = [&] { ASSERT_EQ(L_FlipBitmap(&bitmap), LEAD_SUCCESS); };
-    auto reverse = [&] { ASSERT_EQ(L_ReverseBitmap(&bitmap), LEAD_SUCCESS); };
-    auto turn = [&](int32_t angle) {
-        ASSERT_EQ(L_RotateBitmap(&bitmap, angle, 1, 0), LEAD_SUCCESS);
-        std::swap(width, height);
-    };
-    switch (state.slot * 2 + (state.kind2 ? 0 : 1)) {
-    case 0: break;
-    case 1: flip(); turn(27000); break;
-    case 2: turn(9000); break;
-    case 3: flip(); break;
-    case 4: flip(); reverse(); break;
-    case 5: flip(); turn(9000); break;
-    case 6: turn(27000); break;
-    default: reverse(); break;
-    }
-    ASSERT_EQ(bitmap.Width, width);
-    ASSERT_EQ(bitmap.Height, height);
+    ASSERT_NO_FATAL_FAILURE(
+        coordstest::markerInState(state, FileWidth, FileHeight, MarkerX, MarkerY, MarkerValue, 0, bitmap));
+    const int32_t width = bitmap.Width;
+    const int32_t height = bitmap.Height;
     store.GetDataStruct(Slot, 1)->DisplayWidth = width;
     store.GetDataStruct(Slot, 1)->DisplayHeight = height;
     *store.GetLeadBitmap(Slot, 1, 0) = bitmap;
@@ -287,18 +222,7 @@ TEST_P(MarkerInEveryState, InputOnTheMarkerStoresThePixelOfTheMarker)
     }
 
     // The marker's block on the tile (grey; the picture black, the tile blue).
-    int32_t minX = TileWidth, minY = TileHeight, maxX = -1, maxY = -1;
-    for (int32_t y = 0; y < TileHeight; ++y) {
-        for (int32_t x = 0; x < TileWidth; ++x) {
-            const QColor c(tile.pixel(x, y));
-            if (c.red() > 150 && c.red() == c.blue()) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-        }
-    }
+    const auto [minX, minY, maxX, maxY] = coordstest::markerBlock(tile);
     ASSERT_GE(maxX, 0) << "marker not painted";
     const int32_t inputX = (minX + maxX) / 2;
     const int32_t inputY = (minY + maxY) / 2;

@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -187,34 +186,12 @@ TEST(MenuBandScreenshot, TheProgramShowsSectionOne)
     // The demo configuration with the band pinned open.
     writeFile(config.file("zuvor.ini"),
               readFile((std::filesystem::path(DEVODIR_DATA_DIR) / "demo" / "zuvor.ini").string()) + "HideTopMenu=0\n");
-    std::filesystem::create_directories(std::string(work.file("tmp")));
-    std::filesystem::create_directories(std::string(work.file("run")));
-    ::chmod(work.file("run").c_str(), 0700);
-
-    const std::string script = work.file("watch.sh");
-    writeFile(script, "\"$DEVODIR_PROGRAM\" &\n"
-                      "pid=$!\n"
-                      "\"$DEVODIR_TESTS\" --gtest_filter=MenuBandXvfbChild.WatchesTheBand\n"
-                      "status=$?\n"
-                      "kill $pid 2>/dev/null\n"
-                      "wait $pid\n"
-                      "exit $status\n");
-    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
-        {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"},
-        {"QT_QPA_PLATFORM=xcb", "KV_CFG_PATH=" + config.path(), "TMPDIR=" + work.file("tmp"),
-         "XDG_RUNTIME_DIR=" + work.file("run"), "DEVODIR_PROGRAM=" + program.string(),
-         "DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string(),
-         "DEVODIR_BAND_OUT=" + work.file("seen.txt")});
-
-    const std::string log = work.file("xvfb.log");
-    const int status = devodirtest::SpawnAndWait(
-        {"xvfb-run", "-a", "-s",
-         "-screen 0 " + std::to_string(BandShotWidth) + "x" + std::to_string(BandShotHeight) + "x24 -br", "sh",
-         script},
-        environment, log);
-    ASSERT_EQ(status, 0) << readFile(log);
+    const WatchedRun run =
+        RunWatchedUnderXvfb(program.string(), "MenuBandXvfbChild.WatchesTheBand", config.path(), work.path(),
+                            BandShotWidth, BandShotHeight, {"DEVODIR_BAND_OUT=" + work.file("seen.txt")});
+    ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_EQ(readFile(work.file("seen.txt")), "section 1 seen\nstrip seen\ntab captions 8\nhint seen\n")
-        << readFile(log);
+        << run.log;
     EXPECT_TRUE(std::filesystem::exists(BandScreenshotFolder() + "/menu-band.png"));
 }
 

@@ -23,7 +23,6 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -224,35 +223,11 @@ TEST(MonitorWindowsScreens, TheProgramShowsItsFrameUnderXvfb)
     // screen of the X server by itself.
     std::filesystem::copy_file(std::filesystem::path(DEVODIR_DATA_DIR) / "demo" / "zuvor.ini",
                                std::string(config.file("zuvor.ini")));
-    std::filesystem::create_directories(std::string(work.file("tmp")));
-    std::filesystem::create_directories(std::string(work.file("run")));
-    ::chmod(work.file("run").c_str(), 0700);
-
-    const std::string script = work.file("watch.sh");
-    writeFile(script, "\"$DEVODIR_PROGRAM\" &\n"
-                           "pid=$!\n"
-                           "\"$DEVODIR_TESTS\" --gtest_filter=MonitorWindowsXvfbChild.WatchesTheScreen\n"
-                           "status=$?\n"
-                           "kill $pid 2>/dev/null\n"
-                           "wait $pid\n"
-                           "exit $status\n");
-
-    // This process's environment without what the program and the X server
-    // get of their own.
-    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
-        {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"},
-        {"QT_QPA_PLATFORM=xcb", "KV_CFG_PATH=" + config.path(), "TMPDIR=" + work.file("tmp"),
-         "XDG_RUNTIME_DIR=" + work.file("run"), "DEVODIR_PROGRAM=" + program.string(),
-         "DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string(),
-         "DEVODIR_XVFB_OUT=" + work.file("seen.txt")});
-
-    const std::string log = work.file("xvfb.log");
-    const int status = devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s",
-                              "-screen 0 " + std::to_string(XvfbWidth) + "x" + std::to_string(XvfbHeight) + "x24 -br",
-                              "sh", script},
-                             environment, log);
-    ASSERT_EQ(status, 0) << readFile(log);
-    EXPECT_EQ(readFile(work.file("seen.txt")), "start screen seen\nframe seen\n") << readFile(log);
+    const shelltest::WatchedRun run = shelltest::RunWatchedUnderXvfb(
+        program.string(), "MonitorWindowsXvfbChild.WatchesTheScreen", config.path(), work.path(), XvfbWidth,
+        XvfbHeight, {"DEVODIR_XVFB_OUT=" + work.file("seen.txt")});
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_EQ(readFile(work.file("seen.txt")), "start screen seen\nframe seen\n") << run.log;
 }
 
 } // namespace

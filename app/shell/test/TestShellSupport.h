@@ -11,17 +11,20 @@
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "WinGuiThread.h"
+#include "WinWindows.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -50,6 +53,74 @@ using devodirtest::readFile;
 using devodirtest::ScopedEnv;
 using devodirtest::TempFolder;
 using devodirtest::writeFile;
+
+// Events and the messages sent to the GUI thread, until both are done.
+inline void settleWithSentMessages()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        ServeSentMessages();
+    }
+}
+
+// The program on the X server of a new xvfb-run (width x height), with the
+// case `childFilter` of this test program run beside it to watch the screen;
+// the program is ended once the watcher is done. The program gets `config`
+// as its configuration folder and folders of its own below `work` (tmp,
+// run), where the script and the X server's log lie too; `extra` adds
+// "NAME=value" entries to both. The watcher's exit status and the log.
+struct WatchedRun {
+    int status = -1;
+    std::string log;
+};
+
+inline WatchedRun RunWatchedUnderXvfb(const std::string& program, const std::string& childFilter,
+                                      const std::string& config, const std::string& work, int width, int height,
+                                      const std::vector<std::string>& extra)
+{
+    const std::string tmp = work + "/tmp";
+    const std::string run = work + "/run";
+    std::filesystem::create_directories(tmp);
+    std::filesystem::create_directories(run);
+    ::chmod(run.c_str(), 0700);
+    const std::string script = work + "/watch.sh";
+    devodirtest::writeFile(script, "\"$DEVODIR_PROGRAM\" &\n"
+                                   "pid=$!\n"
+                                   "\"$DEVODIR_TESTS\" --gtest_filter=" +
+                                       childFilter +
+                                       "\n"
+                                       "status=$?\n"
+                                       "kill $pid 2>/dev/null\n"
+                                       "wait $pid\n"
+                                       "exit $status\n");
+    // This process's environment without what the program and the X server
+    // get of their own.
+    std::vector<std::string> added = {"QT_QPA_PLATFORM=xcb", "KV_CFG_PATH=" + config, "TMPDIR=" + tmp,
+                                      "XDG_RUNTIME_DIR=" + run, "DEVODIR_PROGRAM=" + program,
+                                      "DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string()};
+    added.insert(added.end(), extra.begin(), extra.end());
+    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
+        {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"}, added);
+    const std::string log = work + "/xvfb.log";
+    WatchedRun result;
+    result.status = devodirtest::SpawnAndWait(
+        {"xvfb-run", "-a", "-s", "-screen 0 " + std::to_string(width) + "x" + std::to_string(height) + "x24 -br",
+         "sh", script},
+        environment, log);
+    result.log = devodirtest::readFile(log);
+    return result;
+}
+
+// Where a window stands in the window table's stacking order, 0 at the top.
+inline size_t windowPlace(HWND window)
+{
+    std::vector<HWND> order;
+    EnumWindows([&](HWND w) {
+        order.push_back(w);
+        return true;
+    });
+    return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
+}
 
 // Runs the event loop (and the sent queue) until `done` holds. The bound only
 // keeps a broken test from hanging the suite; it measures nothing.

@@ -9,8 +9,6 @@
 #include "WinWidgetWindow.h"
 #include "WinWindows.h"
 
-#include <algorithm>
-
 using namespace shelltest;
 
 namespace {
@@ -26,33 +24,15 @@ protected:
         HWND window = RegisterWidgetWindow(form.get(), className, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
         if (show)
             form->Show();
-        settle();
+        settleWithSentMessages();
         return window;
-    }
-
-    static void settle()
-    {
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::processEvents();
-            ServeSentMessages();
-        }
-    }
-
-    static size_t place(HWND window)
-    {
-        std::vector<HWND> order;
-        EnumWindows([&](HWND w) {
-            order.push_back(w);
-            return true;
-        });
-        return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
     }
 
     // Raises the window to the top of its band, as activating it would.
     static void raise(HWND window)
     {
         BringWindowToTop(window);
-        settle();
+        settleWithSentMessages();
     }
 
     IsolatedEnvironment environment;
@@ -66,17 +46,17 @@ TEST_F(ZOrderTest, ToolShownUnderAViewerFrameEndsAboveIt)
     HWND tool = makeWindow(toolForm, "TCineForm");
     HWND frame = makeWindow(frameForm, "TMonitorFormular");
     raise(frame);
-    ASSERT_LT(place(frame), place(tool));
+    ASSERT_LT(windowPlace(frame), windowPlace(tool));
     ASSERT_TRUE(controller.form->IsUnderViewerFrame(tool));
 
     controller.form->KeepToolFormOnTop(tool, WM_SHOWWINDOW, 1, 0);
-    settle();
-    EXPECT_LT(place(tool), place(frame));
+    settleWithSentMessages();
+    EXPECT_LT(windowPlace(tool), windowPlace(frame));
     EXPECT_EQ(GetTopWindow(), tool);
 
     // Top-most: raising the frame again leaves the tool above it.
     raise(frame);
-    EXPECT_LT(place(tool), place(frame));
+    EXPECT_LT(windowPlace(tool), windowPlace(frame));
 }
 
 TEST_F(ZOrderTest, ToolAboveEveryFrameIsLeftAlone)
@@ -88,9 +68,9 @@ TEST_F(ZOrderTest, ToolAboveEveryFrameIsLeftAlone)
 
     controller.form->KeepToolFormOnTop(tool, WM_SHOWWINDOW, 1, 0);
     controller.form->KeepToolWindowOnTop(tool);
-    settle();
+    settleWithSentMessages();
     raise(frame); // a tool that was made top-most would stay above
-    EXPECT_LT(place(frame), place(tool));
+    EXPECT_LT(windowPlace(frame), windowPlace(tool));
 }
 
 TEST_F(ZOrderTest, WithoutViewerFramesNothingBecomesTopmost)
@@ -100,8 +80,8 @@ TEST_F(ZOrderTest, WithoutViewerFramesNothingBecomesTopmost)
     raise(other);
     EXPECT_FALSE(controller.form->IsUnderViewerFrame(tool));
     controller.form->KeepToolFormOnTop(tool, WM_SHOWWINDOW, 1, 0);
-    settle();
-    EXPECT_LT(place(other), place(tool));
+    settleWithSentMessages();
+    EXPECT_LT(windowPlace(other), windowPlace(tool));
 }
 
 TEST_F(ZOrderTest, TimerLiftsShownToolsOnlyAndPositionChangesToo)
@@ -115,16 +95,16 @@ TEST_F(ZOrderTest, TimerLiftsShownToolsOnlyAndPositionChangesToo)
     WINDOWPOS position;
     position.flags = SWP_NOMOVE | SWP_NOSIZE;
     controller.form->KeepToolFormOnTop(tool, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position));
-    settle();
-    EXPECT_LT(place(frame), place(tool)); // hidden: untouched
+    settleWithSentMessages();
+    EXPECT_LT(windowPlace(frame), windowPlace(tool)); // hidden: untouched
 
     toolForm->Show();
-    settle();
+    settleWithSentMessages();
     raise(frame);
-    ASSERT_LT(place(frame), place(tool));
+    ASSERT_LT(windowPlace(frame), windowPlace(tool));
     controller.form->ZOrderTimerTimer();
-    settle();
-    EXPECT_LT(place(tool), place(frame));
+    settleWithSentMessages();
+    EXPECT_LT(windowPlace(tool), windowPlace(frame));
 }
 
 TEST_F(ZOrderTest, PositionChangeOfAShownToolLiftsIt)
@@ -135,8 +115,8 @@ TEST_F(ZOrderTest, PositionChangeOfAShownToolLiftsIt)
     WINDOWPOS position;
     position.flags = SWP_NOMOVE | SWP_NOSIZE;
     controller.form->KeepToolFormOnTop(tool, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
-    settle();
-    EXPECT_LT(place(tool), place(frame));
+    settleWithSentMessages();
+    EXPECT_LT(windowPlace(tool), windowPlace(frame));
 }
 
 TEST_F(ZOrderTest, StartScreenIsCentredOnTheChosenMonitor)

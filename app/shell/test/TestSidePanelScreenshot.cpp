@@ -31,7 +31,6 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -207,33 +206,10 @@ TEST(SidePanelScreens, DiscModePanelUnderXvfb)
     SettingsTempFolder work;
     devodirtest::writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\nVPstart=3\r\n"
                                                      "[Misc]\r\nToolsVisible=1\r\n");
-    std::filesystem::create_directories(std::string(work.file("tmp")));
-    std::filesystem::create_directories(std::string(work.file("run")));
-    ::chmod(work.file("run").c_str(), 0700);
-
-    const std::string script = work.file("watch.sh");
-    devodirtest::writeFile(script, "\"$DEVODIR_PROGRAM\" &\n"
-                                   "pid=$!\n"
-                                   "\"$DEVODIR_TESTS\" --gtest_filter=SidePanelXvfbChild.WatchesThePanel\n"
-                                   "status=$?\n"
-                                   "kill $pid 2>/dev/null\n"
-                                   "wait $pid\n"
-                                   "exit $status\n");
-
-    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
-        {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"},
-        {"QT_QPA_PLATFORM=xcb", "KV_CFG_PATH=" + config.path(), "TMPDIR=" + work.file("tmp"),
-         "XDG_RUNTIME_DIR=" + work.file("run"), "DEVODIR_PROGRAM=" + folder.program().string(),
-         "DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string(),
-         "DEVODIR_SIDE_PANEL_OUT=" + work.file("seen.txt")});
-
-    const std::string log = work.file("xvfb.log");
-    const int status = devodirtest::SpawnAndWait(
-        {"xvfb-run", "-a", "-s",
-         "-screen 0 " + std::to_string(PanelShotWidth) + "x" + std::to_string(PanelShotHeight) + "x24 -br", "sh",
-         script},
-        environment, log);
-    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    const shelltest::WatchedRun run = shelltest::RunWatchedUnderXvfb(
+        folder.program().string(), "SidePanelXvfbChild.WatchesThePanel", config.path(), work.path(), PanelShotWidth,
+        PanelShotHeight, {"DEVODIR_SIDE_PANEL_OUT=" + work.file("seen.txt")});
+    ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_EQ(devodirtest::readFile(work.file("seen.txt")), "screen 1920x1080\n"
                                                             "tools button seen\n"
                                                             "edge black\n"
@@ -242,7 +218,7 @@ TEST(SidePanelScreens, DiscModePanelUnderXvfb)
                                                             "marked monitor layouts 3\n"
                                                             "popup pages 2 active 1 \" Monitor 2\"\n"
                                                             "popup second tab seen\n")
-        << devodirtest::readFile(log);
+        << run.log;
 }
 
 } // namespace

@@ -16,24 +16,6 @@ namespace {
 class ToolFormWindowTest : public ::testing::Test
 {
 protected:
-    static void settle()
-    {
-        for (int i = 0; i < 10; ++i) {
-            QCoreApplication::processEvents();
-            ServeSentMessages();
-        }
-    }
-
-    static size_t place(HWND window)
-    {
-        std::vector<HWND> order;
-        EnumWindows([&](HWND w) {
-            order.push_back(w);
-            return true;
-        });
-        return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
-    }
-
     IsolatedEnvironment environment;
     RecordingController controller;
 };
@@ -44,7 +26,7 @@ TEST_F(ToolFormWindowTest, ShowingTheToolUnderAViewerFrameLiftsItAndReachesItsPr
     frameForm.resize(300, 200);
     HWND frame = RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
     frameForm.Show();
-    settle();
+    settleWithSentMessages();
 
     // The messages outlive the form: hiding it on destruction still reaches its procedure.
     std::vector<UINT> messages;
@@ -56,17 +38,17 @@ TEST_F(ToolFormWindowTest, ShowingTheToolUnderAViewerFrameLiftsItAndReachesItsPr
     });
     ASSERT_NE(tool, nullptr);
     BringWindowToTop(frame);
-    settle();
-    ASSERT_LT(place(frame), place(tool));
+    settleWithSentMessages();
+    ASSERT_LT(windowPlace(frame), windowPlace(tool));
 
     toolForm.Show();
-    settle();
-    EXPECT_LT(place(tool), place(frame));
+    settleWithSentMessages();
+    EXPECT_LT(windowPlace(tool), windowPlace(frame));
     EXPECT_NE(std::find(messages.begin(), messages.end(), WM_SHOWWINDOW), messages.end());
 
     messages.clear();
     toolForm.move(40, 50);
-    settle();
+    settleWithSentMessages();
     EXPECT_NE(std::find(messages.begin(), messages.end(), WM_WINDOWPOSCHANGED), messages.end());
     // Other messages go straight to the form's procedure with its answer.
     EXPECT_EQ(SendMessageA(tool, WM_ERASEBKGND, 0, 0), 1);
@@ -81,10 +63,10 @@ TEST_F(ToolFormWindowTest, AHiddenToolIsLeftWhereItIs)
     HWND tool = RegisterToolFormWindow(&toolForm, "TCineForm", nullptr);
     ASSERT_NE(tool, nullptr);
     BringWindowToTop(frame);
-    settle();
+    settleWithSentMessages();
     toolForm.move(10, 10);
-    settle();
-    EXPECT_LT(place(frame), place(tool));
+    settleWithSentMessages();
+    EXPECT_LT(windowPlace(frame), windowPlace(tool));
     EXPECT_EQ(RegisterToolFormWindow(nullptr, "TCineForm", nullptr), nullptr);
 }
 

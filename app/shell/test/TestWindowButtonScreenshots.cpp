@@ -26,7 +26,6 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
 #include <vector>
 
@@ -143,33 +142,12 @@ TEST(WindowButtonScreenshots, DiscModeCornerButtons)
     writeFile((folder / "disc.txt").string(), "");
     std::filesystem::copy_file(std::filesystem::path(DEVODIR_DATA_DIR) / "demo" / "zuvor.ini",
                                std::string(config.file("zuvor.ini")));
-    std::filesystem::create_directories(std::string(work.file("tmp")));
-    std::filesystem::create_directories(std::string(work.file("run")));
-    ::chmod(work.file("run").c_str(), 0700);
-
-    const std::string script = work.file("watch.sh");
-    writeFile(script, "\"$DEVODIR_PROGRAM\" &\n"
-                      "pid=$!\n"
-                      "\"$DEVODIR_TESTS\" --gtest_filter=CornerButtonsXvfbChild.WatchesTheStrip\n"
-                      "status=$?\n"
-                      "kill $pid 2>/dev/null\n"
-                      "wait $pid\n"
-                      "exit $status\n");
-    std::vector<std::string> environment =
-        EnvironmentWithout({"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY"});
-    environment.push_back("QT_QPA_PLATFORM=xcb");
-    environment.push_back("KV_CFG_PATH=" + config.path());
-    environment.push_back("TMPDIR=" + work.file("tmp"));
-    environment.push_back("XDG_RUNTIME_DIR=" + work.file("run"));
-    environment.push_back("DEVODIR_PROGRAM=" + (folder / program.filename()).string());
-    environment.push_back("DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string());
-    environment.push_back("DEVODIR_CORNER_OUT=" + work.file("seen.txt"));
-
-    const std::string log = work.file("xvfb.log");
-    const int status = devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s", ScreenArgument(), "sh", script},
-                                                 environment, log);
-    ASSERT_EQ(status, 0) << readFile(log);
-    EXPECT_EQ(readFile(work.file("seen.txt")), "strip seen\n") << readFile(log);
+    const WatchedRun run = RunWatchedUnderXvfb((folder / program.filename()).string(),
+                                               "CornerButtonsXvfbChild.WatchesTheStrip", config.path(), work.path(),
+                                               ButtonShotWidth, ButtonShotHeight,
+                                               {"DEVODIR_CORNER_OUT=" + work.file("seen.txt")});
+    ASSERT_EQ(run.status, 0) << run.log;
+    EXPECT_EQ(readFile(work.file("seen.txt")), "strip seen\n") << run.log;
     EXPECT_TRUE(std::filesystem::exists(ButtonScreenshotFolder() + "/corner-buttons.png"));
 }
 

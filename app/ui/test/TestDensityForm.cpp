@@ -9,34 +9,14 @@
 #include "WinWidgetWindow.h"
 #include "WinWindows.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
 namespace {
-
-void settleDensity()
-{
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        ServeSentMessages();
-    }
-}
-
-size_t zPlace(HWND window)
-{
-    std::vector<HWND> order;
-    EnumWindows([&](HWND w) {
-        order.push_back(w);
-        return true;
-    });
-    return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
-}
 
 TEST(DensityForm, ABorderlessWindowWithItsCaptionsAndRightAlignedValuesStartingNA)
 {
@@ -75,29 +55,21 @@ TEST(DensityForm, ABorderlessWindowWithItsCaptionsAndRightAlignedValuesStartingN
 
 TEST(DensityForm, ShownUnderAViewerFrameItIsLiftedAboveIt)
 {
-    setuptest::application();
-    devodirtest::TempFolder config;
-    devodirtest::ScopedEnv configEnv("KV_CFG_PATH", config.path());
-    auto controller = std::make_unique<TNEWDATAFORM>();
-
-    TForm frameForm;
-    frameForm.resize(300, 200);
-    HWND frame = RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-    frameForm.Show();
-    settleDensity();
+    setuptest::ViewerFrameStage stage;
+    const HWND frame = stage.frame;
 
     TDensityForm form(nullptr);
     ASSERT_NE(form.Handle(), nullptr);
     EXPECT_EQ(TQVString("TDensityForm"), GetWindowClassName(form.Handle()));
     BringWindowToTop(frame);
-    settleDensity();
-    ASSERT_LT(zPlace(frame), zPlace(form.Handle()));
+    setuptest::settleWithSentMessages();
+    ASSERT_LT(setuptest::zPlace(frame), setuptest::zPlace(form.Handle()));
 
     form.Show();
-    settleDensity();
-    EXPECT_LT(zPlace(form.Handle()), zPlace(frame));
+    setuptest::settleWithSentMessages();
+    EXPECT_LT(setuptest::zPlace(form.Handle()), setuptest::zPlace(frame));
     form.Hide();
-    settleDensity();
+    setuptest::settleWithSentMessages();
 }
 
 } // namespace

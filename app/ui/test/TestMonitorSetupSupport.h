@@ -1,14 +1,24 @@
 #pragma once
 // What the monitor set-up tests share: the application object of the test
-// process (offscreen) and screens to hand the dialog.
+// process (offscreen) and screens to hand the dialog; for the tool form
+// tests, a stand-in viewer frame and the place of a window in the stacking
+// order.
 
+#include "DevodirTestSupport.h"
 #include "SettingsMonitorRecord.h"
 #include "TApplication.h"
+#include "TForm.h"
+#include "TNEWDATAFORM.h"
 #include "WinGuiThread.h"
+#include "WinWidgetWindow.h"
+#include "WinWindows.h"
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace setuptest {
 
@@ -43,5 +53,46 @@ inline void settle()
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
 }
+
+// Events and the messages sent to the GUI thread, until both are done.
+inline void settleWithSentMessages()
+{
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        ServeSentMessages();
+    }
+}
+
+// Where a window stands in the stacking order, 0 at the top.
+inline size_t zPlace(HWND window)
+{
+    std::vector<HWND> order;
+    EnumWindows([&](HWND w) {
+        order.push_back(w);
+        return true;
+    });
+    return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
+}
+
+// A shown window of the viewer frames' class (300 x 200) that tool forms are
+// to stand above, with the program's controller over a configuration folder
+// of its own.
+struct ViewerFrameStage {
+    ViewerFrameStage() : configEnv("KV_CFG_PATH", config.path())
+    {
+        application();
+        controller = std::make_unique<TNEWDATAFORM>();
+        frameForm.resize(300, 200);
+        frame = RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        frameForm.Show();
+        settleWithSentMessages();
+    }
+
+    devodirtest::TempFolder config;
+    devodirtest::ScopedEnv configEnv;
+    std::unique_ptr<TNEWDATAFORM> controller;
+    TForm frameForm;
+    HWND frame = nullptr;
+};
 
 } // namespace setuptest

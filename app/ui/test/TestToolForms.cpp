@@ -24,30 +24,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
-
-void settleForms()
-{
-    for (int i = 0; i < 10; ++i) {
-        QCoreApplication::processEvents();
-        ServeSentMessages();
-    }
-}
-
-size_t toolZPlace(HWND window)
-{
-    std::vector<HWND> order;
-    EnumWindows([&](HWND w) {
-        order.push_back(w);
-        return true;
-    });
-    return static_cast<size_t>(std::find(order.begin(), order.end(), window) - order.begin());
-}
 
 TEST(ExportForm, AnEmptyBorderlessSkinnedForm)
 {
@@ -86,10 +67,10 @@ TEST(MoveLogger, TheLogWindowShowsItsTextAndAusblendenHidesIt)
     form.ElMemo1->clear();
     form.ElMemo1->appendPlainText(QStringLiteral("DICOM Move ist schon beendet."));
     form.Show();
-    settleForms();
+    setuptest::settleWithSentMessages();
     ASSERT_TRUE(form.isVisible());
     form.btnHide->Click();
-    settleForms();
+    setuptest::settleWithSentMessages();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(QStringLiteral("DICOM Move ist schon beendet."), form.ElMemo1->toPlainText());
 }
@@ -107,16 +88,8 @@ TEST(DensityForm, TheCaptionCarriesGlyph610)
 // above a viewer frame that was brought over it.
 TEST(ToolForms, EachToolFormsHookReceivesTheFourMessages)
 {
-    setuptest::application();
-    devodirtest::TempFolder config;
-    devodirtest::ScopedEnv configEnv("KV_CFG_PATH", config.path());
-    auto controller = std::make_unique<TNEWDATAFORM>();
-
-    TForm frameForm;
-    frameForm.resize(300, 200);
-    HWND frame = RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
-    frameForm.Show();
-    settleForms();
+    setuptest::ViewerFrameStage stage;
+    const HWND frame = stage.frame;
 
     struct Case
     {
@@ -142,12 +115,12 @@ TEST(ToolForms, EachToolFormsHookReceivesTheFourMessages)
         ASSERT_NE(nullptr, tool);
         EXPECT_EQ(TQVString(c.className), GetWindowClassName(tool));
         BringWindowToTop(frame);
-        settleForms();
-        ASSERT_LT(toolZPlace(frame), toolZPlace(tool));
+        setuptest::settleWithSentMessages();
+        ASSERT_LT(setuptest::zPlace(frame), setuptest::zPlace(tool));
 
         form->Show();
-        settleForms();
-        EXPECT_LT(toolZPlace(tool), toolZPlace(frame)) << "WM_SHOWWINDOW";
+        setuptest::settleWithSentMessages();
+        EXPECT_LT(setuptest::zPlace(tool), setuptest::zPlace(frame)) << "WM_SHOWWINDOW";
 
         WINDOWPOS position{};
         position.hwnd = tool;
@@ -162,14 +135,14 @@ TEST(ToolForms, EachToolFormsHookReceivesTheFourMessages)
             // (a change of the top-most flag shows the window again).
             SetWindowPos(tool, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
             BringWindowToTop(frame);
-            ASSERT_LT(toolZPlace(frame), toolZPlace(tool)) << message;
+            ASSERT_LT(setuptest::zPlace(frame), setuptest::zPlace(tool)) << message;
             const LPARAM lParam = message == WM_ACTIVATEAPP ? 0 : reinterpret_cast<LPARAM>(&position);
             SendMessageA(tool, message, message == WM_ACTIVATEAPP ? 1 : 0, lParam);
-            EXPECT_LT(toolZPlace(tool), toolZPlace(frame)) << message;
-            settleForms();
+            EXPECT_LT(setuptest::zPlace(tool), setuptest::zPlace(frame)) << message;
+            setuptest::settleWithSentMessages();
         }
         form->Hide();
-        settleForms();
+        setuptest::settleWithSentMessages();
     }
 }
 
@@ -178,27 +151,27 @@ TEST(MonitorFrame, OnlyTheApplicationsOwnMinimiseMinimisesAFrame)
     TApplication& application = setuptest::application();
     TMonitorFormular frame;
     frame.Show();
-    settleForms();
+    setuptest::settleWithSentMessages();
 
     // The window manager or the task bar.
     frame.showMinimized();
-    settleForms();
+    setuptest::settleWithSentMessages();
     EXPECT_FALSE(frame.isMinimized());
     EXPECT_TRUE(frame.isVisible());
     EXPECT_EQ(Qt::WindowNoState, frame.windowState() & Qt::WindowMinimized);
 
     // The system menu's Minimise.
     EXPECT_EQ(1, SendMessageA(frame.Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0));
-    settleForms();
+    setuptest::settleWithSentMessages();
     EXPECT_FALSE(frame.isMinimized());
 
     // Window button 2.
     application.Minimize();
-    settleForms();
+    setuptest::settleWithSentMessages();
     EXPECT_TRUE(frame.isMinimized());
     EXPECT_TRUE(application.Minimized());
     frame.showNormal();
-    settleForms();
+    setuptest::settleWithSentMessages();
     EXPECT_FALSE(application.Minimized());
     application.SetMinimized(false);
     frame.Hide();

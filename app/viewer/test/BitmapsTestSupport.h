@@ -3,14 +3,18 @@
 // DICOM files through the real imaging library, for the tests of the display
 // bitmaps and of loading images for display. The bitmaps the window builds
 // are compared with what the library renders for the same frame directly.
+// Also a single tile over a real file painted with its overlays, for the
+// overlay tests.
 
 #include "../../imagestore/test/ReadingTestSupport.h"
 
 #include "LeadBitmap.h"
+#include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerTestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -73,6 +77,61 @@ protected:
     }
 
     std::unique_ptr<TFORM_MAIN> viewer;
+};
+
+// A viewer of one tile of width x height over the slot, with every overlay
+// off.
+inline std::unique_ptr<TFORM_MAIN> viewerWithoutOverlays(int32_t slot, int32_t width, int32_t height)
+{
+    auto viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, width, height, 1, 0);
+    viewer->SeriesSlot = slot;
+    viewer->OrientationLabelsOn = false;
+    viewer->ScaleOn = false;
+    viewer->OverlayTextOn = false;
+    viewer->HistogramOn = false;
+    viewer->SwitchButtonsOn = false;
+    return viewer;
+}
+
+// A 512 x 512 viewer of one tile over slot 0 (one image), with every overlay
+// off, light blue for the overlay colour, and the paint settings the overlay
+// tests over real files fix. The viewer is made in SetUp, once the settings a
+// test's own fixture adds are in place.
+class RealFileTile : public readingtest::ReadingForm
+{
+protected:
+    static constexpr int32_t Slot = 0;
+
+    void SetUp() override
+    {
+        allocate(Slot, 1);
+        viewer = viewerWithoutOverlays(Slot, 512, 512);
+        ScreenColorSet[6] = RGB(173, 216, 230);
+        ScreenColorSet[0] = RGB(255, 255, 255);
+        ScreenColorSet[8] = RGB(0, 0, 0);
+    }
+    ~RealFileTile() override { viewer.reset(); }
+
+    // The tile's paint of image 1 into a picture of w x h.
+    QImage paint(int32_t w, int32_t h)
+    {
+        QImage picture(w, h, QImage::Format_RGB32);
+        picture.fill(QColor(1, 2, 3));
+        {
+            DeviceContext dc(&picture);
+            viewer->ShowLeadREP(&dc, 1, 0);
+        }
+        return picture;
+    }
+
+    std::unique_ptr<TFORM_MAIN> viewer;
+    viewertest::ScopedGlobal<bool> subPixel{SubPixelGlaettung, false};
+    viewertest::ScopedGlobal<bool> asym{FixAsymPixelSpacing, true};
+    viewertest::ScopedGlobal<int32_t> smallFast{SmoothSmallFast, 17};
+    viewertest::ScopedGlobal<int32_t> smallGood{SmoothSmallGood, 17};
+    viewertest::ScopedGlobal<int32_t> backMode{TextBackMode, 1};
+    viewertest::ScopedGlobal<ColorSet> colours{ScreenColorSet, ScreenColorSet};
+    viewertest::ScopedGlobal<ColorSet> active{ActiveColorSet, ActiveColorSet};
 };
 
 // The picture of an 8- or 24-bit display bitmap, top row first.

@@ -32,6 +32,18 @@ namespace dragtest {
 
 using viewertest::ScopedGlobal;
 
+// The controller's calls into the series tree, the scan lines and the print
+// pages, which these tests do not build, made to do and hold nothing.
+inline void quietControllerCalls(TNEWDATAFORM& form)
+{
+    form.OnSeriesReleasedCall = [](TItemData*) {};
+    form.OnItemReleasedCall = [](TItemData*) {};
+    form.ResetScanlineParamsCall = [] {};
+    form.PrintPagesKeepSeriesCall = [](int32_t) { return false; };
+    form.ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
+    form.PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>(); };
+}
+
 class RealImageDrag : public readingtest::ReadingForm
 {
 protected:
@@ -41,12 +53,7 @@ protected:
 
     RealImageDrag()
     {
-        form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->OnItemReleasedCall = [](TItemData*) {};
-        form->ResetScanlineParamsCall = [] {};
-        form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
-        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
-        form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>(); };
+        quietControllerCalls(*form);
         frame = std::make_unique<QWidget>();
         frame->resize(1400, 800);
         frame->show();

@@ -18,7 +18,6 @@
 #include <QToolButton>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -113,24 +112,13 @@ TEST_F(CineShotChild, ATwoByTwoViewerPlaysBesideTheCineForm)
 
 TEST(CineShot, KeepsAPictureUnderXvfb)
 {
-    if (std::getenv(CineShotVariable) != nullptr)
-        GTEST_SKIP() << "the child takes the shot";
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
-    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
-    const std::filesystem::path folder = program.parent_path().parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path shot = folder / "cine.png";
-    std::filesystem::remove(shot);
-    devodirtest::TempFolder work("devodir-cineshot");
-    const std::string log = work.file("xvfb.log");
-    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(CineShotVariable) + "='" + shot.string() +
-                                "' xvfb-run -a -s '-screen 0 1280x1024x24' '" + program.string() +
-                                "' --gtest_filter=CineShotChild.* > '" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    if (const std::string skip = viewertest::shotSkipReason(CineShotVariable); !skip.empty())
+        GTEST_SKIP() << skip;
+    const viewertest::ShotRun run =
+        viewertest::runShotChild(CineShotVariable, "cine.png", "CineShotChild.*", "1280x1024");
+    ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
-    ASSERT_TRUE(picture.load(QString::fromStdString(shot.string()))) << shot;
+    ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
     EXPECT_EQ(picture.size(), QSize(1000, 680));
 }
 

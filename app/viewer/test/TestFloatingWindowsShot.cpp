@@ -7,12 +7,10 @@
 
 #include "TCustomPal.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -20,14 +18,6 @@ namespace {
 using viewertest::ScopedGlobal;
 
 constexpr const char* ShotVariable = "DEVODIR_FLOATING_WINDOWS_SHOT";
-
-void settle(int32_t milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 class FloatingWindowsShotChild : public floatingtest::FloatingWindows
 {
@@ -47,11 +37,11 @@ TEST_F(FloatingWindowsShotChild, MagnifierOverFourTilesAndThePaletteEditor)
     ScopedGlobal<TCustomPal*> shown{CustomPal, &editor};
     editor.move(700, 40);
     editor.Show();
-    settle(300);
+    viewertest::settle(300);
     openMagnifier(viewer, QPoint(150, 150));
     ASSERT_TRUE(magnifier->isVisible());
     drag(viewer, viewer->PAN_TEMP_1->mapFromGlobal(global(viewer, QPoint(120, 120), 4)));
-    settle(400);
+    viewertest::settle(400);
 
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
@@ -65,24 +55,13 @@ TEST_F(FloatingWindowsShotChild, MagnifierOverFourTilesAndThePaletteEditor)
 
 TEST(FloatingWindowsShot, KeepsAPictureUnderXvfb)
 {
-    if (std::getenv(ShotVariable) != nullptr)
-        GTEST_SKIP() << "the child takes the shot";
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
-    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
-    const std::filesystem::path folder = program.parent_path().parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path shot = folder / "floating-windows.png";
-    std::filesystem::remove(shot);
-    devodirtest::TempFolder work("devodir-shot");
-    const std::string log = work.file("xvfb.log");
-    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(ShotVariable) + "='" + shot.string() +
-                                "' xvfb-run -a -s '-screen 0 1280x1024x24' '" + program.string() +
-                                "' --gtest_filter=FloatingWindowsShotChild.* > '" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    if (const std::string skip = viewertest::shotSkipReason(ShotVariable); !skip.empty())
+        GTEST_SKIP() << skip;
+    const viewertest::ShotRun run =
+        viewertest::runShotChild(ShotVariable, "floating-windows.png", "FloatingWindowsShotChild.*", "1280x1024");
+    ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
-    ASSERT_TRUE(picture.load(QString::fromStdString(shot.string()))) << shot;
+    ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
     EXPECT_EQ(picture.size(), QSize(1100, 720));
     // The palette editor's top left corner shows the background below it,
     // not the editor's own colour.

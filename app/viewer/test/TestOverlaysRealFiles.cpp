@@ -4,8 +4,7 @@
 // its formulas give. The painted tile is kept as a picture
 // (corner-icons-and-ruler.png in the test's working folder).
 
-#include "../../imagestore/test/ReadingTestSupport.h"
-
+#include "BitmapsTestSupport.h"
 #include "RulerTestSupport.h"
 
 #include "ControllerGlobals.h"
@@ -22,51 +21,22 @@ namespace {
 
 using viewertest::ScopedGlobal;
 
-class OverlaysRealFiles : public readingtest::ReadingForm
+class OverlaysRealFiles : public bitmapstest::RealFileTile
 {
 protected:
-    static constexpr int32_t Slot = 0;
-
-    OverlaysRealFiles()
+    void SetUp() override
     {
-        allocate(Slot, 1);
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 512, 512, 1, 0);
-        viewer->SeriesSlot = Slot;
-        viewer->OrientationLabelsOn = false;
-        viewer->ScaleOn = false;
-        viewer->OverlayTextOn = false;
-        viewer->HistogramOn = false;
+        RealFileTile::SetUp();
         viewer->SwitchButtonsOn = true;
-        ScreenColorSet[6] = RGB(173, 216, 230);
-        ScreenColorSet[0] = RGB(255, 255, 255);
-        ScreenColorSet[8] = RGB(0, 0, 0);
     }
+    // The viewer goes before the settings below are given back.
     ~OverlaysRealFiles() override { viewer.reset(); }
 
-    QImage paint(int32_t w, int32_t h)
-    {
-        QImage picture(w, h, QImage::Format_RGB32);
-        picture.fill(QColor(1, 2, 3));
-        {
-            DeviceContext dc(&picture);
-            viewer->ShowLeadREP(&dc, 1, 0);
-        }
-        return picture;
-    }
-
-    std::unique_ptr<TFORM_MAIN> viewer;
-    ScopedGlobal<bool> subPixel{SubPixelGlaettung, false};
     ScopedGlobal<bool> cache{UseScrollCache, true};
-    ScopedGlobal<bool> asym{FixAsymPixelSpacing, true};
-    ScopedGlobal<int32_t> smallFast{SmoothSmallFast, 17};
-    ScopedGlobal<int32_t> smallGood{SmoothSmallGood, 17};
     ScopedGlobal<bool> antiAliased{AntiAliasedAnnotations, true};
-    ScopedGlobal<int32_t> backMode{TextBackMode, 1};
     ScopedGlobal<int32_t> mm{ScaleSwitchOverMM, 20};
     ScopedGlobal<int32_t> cm{ScaleSwitchOver10MM, 20};
     ScopedGlobal<int32_t> dm{ScaleSwitchOver10CM, 20};
-    ScopedGlobal<ColorSet> colours{ScreenColorSet, ScreenColorSet};
-    ScopedGlobal<ColorSet> active{ActiveColorSet, ActiveColorSet};
 };
 
 TEST_F(OverlaysRealFiles, LossyJpegShowsTheLossyBadgeInItsCell)

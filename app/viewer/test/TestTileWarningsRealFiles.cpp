@@ -3,7 +3,7 @@
 // folder), the orientation letters the file gives, and the histogram bars
 // against a count of the painted bitmap's own pixels.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "BitmapsTestSupport.h"
 
 #include "ControllerGlobals.h"
 #include "LeadBitmap.h"
@@ -24,25 +24,10 @@ using viewertest::ScopedGlobal;
 
 const QColor Letters(173, 216, 230);
 
-class TileWarningsRealFiles : public readingtest::ReadingForm
+class TileWarningsRealFiles : public bitmapstest::RealFileTile
 {
 protected:
-    static constexpr int32_t Slot = 0;
-
-    TileWarningsRealFiles()
-    {
-        allocate(Slot, 1);
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 512, 512, 1, 0);
-        viewer->SeriesSlot = Slot;
-        viewer->OrientationLabelsOn = false;
-        viewer->ScaleOn = false;
-        viewer->OverlayTextOn = false;
-        viewer->HistogramOn = false;
-        viewer->SwitchButtonsOn = false;
-        ScreenColorSet[6] = RGB(173, 216, 230);
-        ScreenColorSet[0] = RGB(255, 255, 255);
-        ScreenColorSet[8] = RGB(0, 0, 0);
-    }
+    // The viewer goes before the settings below are given back.
     ~TileWarningsRealFiles() override { viewer.reset(); }
 
     bool readCtSmall()
@@ -53,27 +38,8 @@ protected:
         return form->BildInSpeicher(path, false, Slot, 1, false) == 0;
     }
 
-    QImage paint(int32_t w, int32_t h)
-    {
-        QImage picture(w, h, QImage::Format_RGB32);
-        picture.fill(QColor(1, 2, 3));
-        {
-            DeviceContext dc(&picture);
-            viewer->ShowLeadREP(&dc, 1, 0);
-        }
-        return picture;
-    }
-
-    std::unique_ptr<TFORM_MAIN> viewer;
-    ScopedGlobal<bool> subPixel{SubPixelGlaettung, false};
     ScopedGlobal<bool> cache{UseScrollCache, false};
-    ScopedGlobal<bool> asym{FixAsymPixelSpacing, true};
-    ScopedGlobal<int32_t> smallFast{SmoothSmallFast, 17};
-    ScopedGlobal<int32_t> smallGood{SmoothSmallGood, 17};
-    ScopedGlobal<int32_t> backMode{TextBackMode, 1};
     ScopedGlobal<int32_t> quality{FontQuality, 3};
-    ScopedGlobal<ColorSet> colours{ScreenColorSet, ScreenColorSet};
-    ScopedGlobal<ColorSet> active{ActiveColorSet, ActiveColorSet};
 };
 
 TEST_F(TileWarningsRealFiles, CtSmallWithEveryOverlay)

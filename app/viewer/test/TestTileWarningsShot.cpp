@@ -7,27 +7,16 @@
 #include "DevodirTestSupport.h"
 #include "DragTestSupport.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
 
 constexpr const char* EveryOverlayShotVariable = "DEVODIR_EVERY_OVERLAY_SHOT";
 const QRect EveryOverlayShotArea(0, 0, 600, 600);
-
-void settleShot(int32_t milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 class EveryOverlayShotChild : public dragtest::RealImageDrag
 {
@@ -51,7 +40,7 @@ TEST_F(EveryOverlayShotChild, SingleTileWithEveryOverlay)
     viewer->PaletteBarOn = true;
     viewer->ClearTileBitmaps();
     viewer->RepaintTiles(0, true);
-    settleShot(300);
+    viewertest::settle(300);
 
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
@@ -62,24 +51,13 @@ TEST_F(EveryOverlayShotChild, SingleTileWithEveryOverlay)
 
 TEST(EveryOverlayShot, KeepsAPictureUnderXvfb)
 {
-    if (std::getenv(EveryOverlayShotVariable) != nullptr)
-        GTEST_SKIP() << "the child takes the shot";
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
-    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
-    const std::filesystem::path folder = program.parent_path().parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path shot = folder / "every-overlay.png";
-    std::filesystem::remove(shot);
-    devodirtest::TempFolder work("devodir-overlay-shot");
-    const std::string log = work.file("xvfb.log");
-    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(EveryOverlayShotVariable) + "='" +
-                                shot.string() + "' xvfb-run -a -s '-screen 0 1024x768x24' '" + program.string() +
-                                "' --gtest_filter=EveryOverlayShotChild.* > '" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    if (const std::string skip = viewertest::shotSkipReason(EveryOverlayShotVariable); !skip.empty())
+        GTEST_SKIP() << skip;
+    const viewertest::ShotRun run = viewertest::runShotChild(EveryOverlayShotVariable, "every-overlay.png",
+                                                             "EveryOverlayShotChild.*", "1024x768");
+    ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
-    ASSERT_TRUE(picture.load(QString::fromStdString(shot.string()))) << shot;
+    ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
     EXPECT_EQ(picture.size(), EveryOverlayShotArea.size());
     // The histogram's white box lies in the tile.
     int32_t white = 0;

@@ -30,23 +30,9 @@ Turns oneSlot(int32_t slot, bool kind2)
     return turns;
 }
 
-struct StateCase {
-    int32_t slot;
-    bool kind2;
-};
-
-void PrintTo(const StateCase& c, std::ostream* os)
-{
-    *os << "slot " << c.slot << (c.kind2 ? " kind 2" : " other kind");
-}
-
-std::string stateName(const ::testing::TestParamInfo<StateCase>& info)
-{
-    return "Slot" + std::to_string(info.param.slot) + (info.param.kind2 ? "Kind2" : "Other");
-}
-
-const std::vector<StateCase> AllStates = {{0, true}, {0, false}, {1, true}, {1, false},
-                                          {2, true}, {2, false}, {3, true}, {3, false}};
+using coordstest::AllStates;
+using coordstest::StateCase;
+using coordstest::stateName;
 
 } // namespace
 
@@ -232,38 +218,6 @@ constexpr int32_t MarkerY = 3;
 constexpr uint8_t MarkerValue = 200;
 constexpr COLORREF TurnFill = 0x010000FE;
 
-// The orientation values of the state, reached from the file orientation by
-// the viewer's own operations.
-std::map<std::pair<int32_t, bool>, std::vector<int16_t>> reachableStates()
-{
-    std::map<std::pair<int32_t, bool>, std::vector<int16_t>> states;
-    std::vector<std::vector<int16_t>> queue{{0, 1, 2, 3, 4, 5, 6, 7, 8}};
-    while (!queue.empty()) {
-        std::vector<int16_t> values = queue.back();
-        queue.pop_back();
-        int16_t raw[9];
-        std::copy(values.begin(), values.end(), raw);
-        const TFORM_MAIN::TurnSlots turns = TFORM_MAIN::TurnSlotsOf(raw);
-        for (int32_t k = 0; k < 4; ++k) {
-            if (turns.Slot[k].Active != 1)
-                continue;
-            const auto key = std::make_pair(k, turns.Slot[k].Kind == 2);
-            if (states.count(key) != 0)
-                break;
-            states[key] = values;
-            for (OrientationOperation op : {OrientationOperation::Flip, OrientationOperation::Reverse,
-                                            OrientationOperation::TurnPlus90, OrientationOperation::TurnMinus90}) {
-                int16_t next[9];
-                std::copy(values.begin(), values.end(), next);
-                PermuteOrientation(next, op);
-                queue.emplace_back(next, next + 9);
-            }
-            break;
-        }
-    }
-    return states;
-}
-
 } // namespace
 
 TEST_P(MarkerInEveryState, DisplayedMarkerMapsBackToItsFilePosition)
@@ -272,7 +226,7 @@ TEST_P(MarkerInEveryState, DisplayedMarkerMapsBackToItsFilePosition)
     loadSeries(1, FileWidth, FileHeight);
 
     // The state's orientation values: exactly one slot active, the one asked.
-    const auto states = reachableStates();
+    const auto states = coordstest::reachableStates();
     ASSERT_EQ(states.size(), 8u);
     const std::vector<int16_t>& values = states.at({state.slot, state.kind2});
     std::copy(values.begin(), values.end(), std::begin(change(1).Orientation));
@@ -281,34 +235,13 @@ TEST_P(MarkerInEveryState, DisplayedMarkerMapsBackToItsFilePosition)
         activeSlots += s.Active == 1 ? 1 : 0;
     ASSERT_EQ(activeSlots, 1);
 
-    // The file picture with its marker (rows count from the bottom).
+    // The file picture with its marker, turned and mirrored by the slot's
+    // operations; after every turn the data record's size exchanges.
     BITMAPHANDLE bitmap;
-    ASSERT_EQ(L_InitBitmap(&bitmap, sizeof(BITMAPHANDLE), FileWidth, FileHeight, 8), LEAD_SUCCESS);
-    ASSERT_EQ(L_AllocateBitmap(&bitmap, 1), LEAD_SUCCESS);
-    bitmap.Data[static_cast<size_t>((FileHeight - 1 - MarkerY) * bitmap.BytesPerLine + MarkerX)] = MarkerValue;
-
-    // The slot's operations; after every turn the data record's size
-    // exchanges.
-    int32_t width = FileWidth;
-    int32_t height = FileHeight;
-    auto flip = [&] { ASSERT_EQ(L_FlipBitmap(&bitmap), LEAD_SUCCESS); };
-    auto reverse = [&] { ASSERT_EQ(L_ReverseBitmap(&bitmap), LEAD_SUCCESS); };
-    auto turn = [&](int32_t angle) {
-        ASSERT_EQ(L_RotateBitmap(&bitmap, angle, 1, TurnFill), LEAD_SUCCESS);
-        std::swap(width, height);
-    };
-    switch (state.slot * 2 + (state.kind2 ? 0 : 1)) {
-    case 0: break;
-    case 1: flip(); turn(27000); break;
-    case 2: turn(9000); break;
-    case 3: flip(); break;
-    case 4: flip(); reverse(); break;
-    case 5: flip(); turn(9000); break;
-    case 6: turn(27000); break;
-    default: reverse(); break;
-    }
-    ASSERT_EQ(bitmap.Width, width);
-    ASSERT_EQ(bitmap.Height, height);
+    ASSERT_NO_FATAL_FAILURE(coordstest::markerInState(state, FileWidth, FileHeight, MarkerX, MarkerY, MarkerValue,
+                                                      TurnFill, bitmap));
+    const int32_t width = bitmap.Width;
+    const int32_t height = bitmap.Height;
 
     store.GetDataStruct(Slot, 1)->DisplayWidth = width;
     store.GetDataStruct(Slot, 1)->DisplayHeight = height;
@@ -328,18 +261,7 @@ TEST_P(MarkerInEveryState, DisplayedMarkerMapsBackToItsFilePosition)
 
     // The marker's block on the tile (grey; the background is black, the
     // tile blue).
-    int32_t minX = TileWidth, minY = TileHeight, maxX = -1, maxY = -1;
-    for (int32_t y = 0; y < TileHeight; ++y) {
-        for (int32_t x = 0; x < TileWidth; ++x) {
-            const QColor c(tile.pixel(x, y));
-            if (c.red() > 150 && c.red() == c.blue()) {
-                minX = std::min(minX, x);
-                maxX = std::max(maxX, x);
-                minY = std::min(minY, y);
-                maxY = std::max(maxY, y);
-            }
-        }
-    }
+    const auto [minX, minY, maxX, maxY] = coordstest::markerBlock(tile);
     ASSERT_GE(maxX, 0) << "marker not painted";
     ASSERT_GE(maxX - minX, 2);
 
@@ -491,7 +413,7 @@ TEST_P(TurnedBitmapSize, FollowsTheActiveSlot)
 {
     const TurnedSizeCase c = GetParam();
     loadSeries(1, 40, 24);
-    const auto states = reachableStates();
+    const auto states = coordstest::reachableStates();
     for (const auto& [key, values] : states) {
         int16_t raw[9];
         std::copy(values.begin(), values.end(), raw);

@@ -2,7 +2,7 @@
 // plain path: inside the paint rectangle the tile shows exactly the imaging
 // library's render resampled with the same smoothing filter.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "BitmapsTestSupport.h"
 
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
@@ -25,13 +25,7 @@ protected:
     PaintRealImage()
     {
         allocate(Slot, 1);
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 400, 300, 1, 0);
-        viewer->SeriesSlot = Slot;
-        viewer->OrientationLabelsOn = false;
-        viewer->ScaleOn = false;
-        viewer->OverlayTextOn = false;
-        viewer->HistogramOn = false;
-        viewer->SwitchButtonsOn = false;
+        viewer = bitmapstest::viewerWithoutOverlays(Slot, 400, 300);
     }
     ~PaintRealImage() override { viewer.reset(); }
 

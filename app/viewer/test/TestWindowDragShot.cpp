@@ -9,17 +9,12 @@
 #include "TDensityForm.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
 
 #include <cstdlib>
-#include <filesystem>
-#include <sstream>
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -31,14 +26,6 @@ constexpr int32_t ScreenHeight = 1024;
 
 // The part of the screen the shot keeps: the viewer and the density window.
 const QRect ShotArea(0, 0, 1000, 560);
-
-void settleDrag(int32_t milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // Keeps the X server's own pointer out of the drag: only the events the
 // test sends reach the tile.
@@ -84,7 +71,7 @@ TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
     ScopedGlobal<TDensityForm*> shown{DensityForm, &densityWindow};
     densityWindow.move(590, 40);
     densityWindow.Show();
-    settleDrag(300);
+    viewertest::settle(300);
 
     // 60 pixels right and 40 up from a point in the soft tissue: a brighter,
     // narrower window (centre 40 + 46, width 400 - 62).
@@ -95,7 +82,7 @@ TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
     drag(viewer, start + QPoint(60, -40));
     ASSERT_TRUE(viewer->WindowDrag);
     EXPECT_EQ(window(1), std::make_pair(86, 338));
-    settleDrag(300);
+    viewertest::settle(300);
     EXPECT_EQ(densityWindow.labViewportX->text(), QString::number(start.x() + 60));
     EXPECT_NE(densityWindow.labDensity->text(), QString("N/A"));
     EXPECT_NE(densityWindow.labDensity->text(), QString("-1"));
@@ -114,26 +101,14 @@ TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
 
 TEST(WindowDragShot, KeepsAPictureUnderXvfb)
 {
-    if (std::getenv(DragShotVariable) != nullptr)
-        GTEST_SKIP() << "the child takes the shot";
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
-    // The test program lies in <build>/app; the shot goes to <build>/screenshots.
-    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
-    const std::filesystem::path folder = program.parent_path().parent_path() / "screenshots";
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path shot = folder / "window-drag.png";
-    std::filesystem::remove(shot);
-    devodirtest::TempFolder work("devodir-shot");
-    const std::string log = work.file("xvfb.log");
-    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(DragShotVariable) + "='" + shot.string() +
-                                "' xvfb-run -a -s '-screen 0 " + std::to_string(ScreenWidth) + "x" +
-                                std::to_string(ScreenHeight) + "x24' '" + program.string() +
-                                "' --gtest_filter=WindowDragShotChild.* > '" + log + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_EQ(status, 0) << devodirtest::readFile(log);
+    if (const std::string skip = viewertest::shotSkipReason(DragShotVariable); !skip.empty())
+        GTEST_SKIP() << skip;
+    const viewertest::ShotRun run =
+        viewertest::runShotChild(DragShotVariable, "window-drag.png", "WindowDragShotChild.*",
+                                 std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight));
+    ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
-    ASSERT_TRUE(picture.load(QString::fromStdString(shot.string()))) << shot;
+    ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
     EXPECT_EQ(picture.size(), ShotArea.size());
     // The tile shows the slice: grey values inside it, not one colour.
     bool grey = false;

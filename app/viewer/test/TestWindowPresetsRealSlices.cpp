@@ -3,6 +3,7 @@
 // viewer windows show the series, and the tiles are compared before and after.
 
 #include "../../imagestore/test/SeriesTestSupport.h"
+#include "DragTestSupport.h"
 
 #include "ImageStoreRecords.h"
 #include "MonitorWindows.h"
@@ -54,12 +55,7 @@ class WindowPresets : public readingtest::ReadingForm
 protected:
     WindowPresets()
     {
-        form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->OnItemReleasedCall = [](TItemData*) {};
-        form->ResetScanlineParamsCall = [] {};
-        form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
-        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
-        form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>(); };
+        dragtest::quietControllerCalls(*form);
         frame = std::make_unique<QWidget>();
         frame->resize(1000, 800);
         frame->show();

@@ -1,8 +1,9 @@
 #pragma once
 // What the viewer window tests share: the application object made once per
 // test process (offscreen), a global setting changed for one test, an image
-// store installed as the program's store, and a viewer window placed in a
-// shown parent the way the monitor frames hold them.
+// store installed as the program's store, a viewer window placed in a
+// shown parent the way the monitor frames hold them, and the screenshot
+// tests' child run on an X server of its own (Xvfb).
 
 #include "DevodirTestSupport.h"
 #include "TApplication.h"
@@ -12,11 +13,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QWidget>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 namespace viewertest {
 
@@ -25,9 +30,10 @@ inline TApplication& application()
     if (Application == nullptr) {
         if (std::getenv("QT_QPA_PLATFORM") == nullptr)
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        // Qt takes the name of the test program that runs.
+        static std::string name = std::filesystem::canonical("/proc/self/exe").filename().string();
         static int argc = 1;
-        static char name[] = "app_viewer_tests";
-        static char* argv[] = {name, nullptr};
+        static char* argv[] = {name.data(), nullptr};
         new TApplication(argc, argv);   // lives until the process ends, as the program's does
         AttachGuiThread();
     }
@@ -92,5 +98,58 @@ struct ViewerInFrame {
     std::unique_ptr<QWidget> frame;
     TFORM_MAIN* viewer = nullptr;   // owned by the frame
 };
+
+// Lets the event loop run for a while, so that windows shown or moved are
+// painted before the screen is grabbed.
+inline void settle(int32_t milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A screenshot test runs twice: the parent case starts this test program
+// again under xvfb-run for the child case, which finds where to save the
+// shot in `variable` and grabs the X server's screen. Why this process does
+// not start the child: it is the child, or xvfb-run is missing; empty when it
+// starts it.
+inline std::string shotSkipReason(const char* variable)
+{
+    if (std::getenv(variable) != nullptr)
+        return "the child takes the shot";
+    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
+        return "xvfb-run is not installed";
+    return {};
+}
+
+struct ShotRun {
+    std::filesystem::path shot; // <build>/screenshots/<name>
+    int status = -1;            // the child's exit status
+    std::string log;            // what the child and the X server wrote
+};
+
+// Runs the cases of `childFilter` of this test program on a new X server of
+// `screen` ("<width>x<height>"), with `variable` naming the shot's file. The
+// test program lies in <build>/app; the shot goes to <build>/screenshots,
+// where an old one is removed first.
+inline ShotRun runShotChild(const char* variable, const std::string& name, const std::string& childFilter,
+                            const std::string& screen)
+{
+    const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
+    const std::filesystem::path folder = program.parent_path().parent_path() / "screenshots";
+    std::filesystem::create_directories(folder);
+    ShotRun run;
+    run.shot = folder / name;
+    std::filesystem::remove(run.shot);
+    devodirtest::TempFolder work("devodir-shot");
+    const std::string log = work.file("xvfb.log");
+    const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(variable) + "='" + run.shot.string() +
+                                "' xvfb-run -a -s '-screen 0 " + screen + "x24' '" + program.string() +
+                                "' --gtest_filter=" + childFilter + " > '" + log + "' 2>&1";
+    run.status = std::system(command.c_str());
+    run.log = devodirtest::readFile(log);
+    return run;
+}
 
 } // namespace viewertest

@@ -1,7 +1,8 @@
 #pragma once
 // Shared helpers of the event tests: the program's dictionaries, the
 // start-up's prototypes, a handler that records which of
-// its operations was called, and the text form through streams that carry a
+// its operations was called (and a table check of the events' accept), and
+// the text form through streams that carry a
 // German locale (the program runs under one).
 
 #include "BQVEventFactory.h"
@@ -28,6 +29,8 @@
 #include "QVZuvorEvent.h"
 
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 #include <filesystem>
 #include <locale>
@@ -110,5 +113,24 @@ private:
         argument = e;
     }
 };
+
+// An event, the handler operation its accept must call, and the argument
+// that operation must get (the event as that operation's class).
+struct AcceptCase {
+    IQVEvent* event;
+    int operation;
+    const void* argument;
+};
+
+// Each event's accept calls its own operation of the handler, with itself.
+inline void expectAcceptCalls(std::initializer_list<AcceptCase> cases)
+{
+    for (const AcceptCase& c : cases) {
+        RecordingHandler handler;
+        c.event->accept(&handler);
+        EXPECT_EQ(handler.operation, c.operation);
+        EXPECT_EQ(handler.argument, c.argument) << c.operation;
+    }
+}
 
 } // namespace evtest

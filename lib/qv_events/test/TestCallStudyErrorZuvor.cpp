@@ -172,22 +172,11 @@ TEST(CallStudyErrorZuvor, AcceptCallsTheOperationOfEachClass)
     QVCallStudyEvent call(QVEventType(60), 1);
     QVErrorEvent error(QVEventType(3), 2, "");
     QVZuvorEvent zuvor(QVEventType(38), 1, 0, 0);
-    struct Case {
-        IQVEvent* event;
-        int operation;
-        const void* argument;
-    };
-    const Case cases[] = {
+    evtest::expectAcceptCalls({
         {&call, 14, static_cast<QVCallStudyEvent*>(&call)},
         {&error, 7, static_cast<QVErrorEvent*>(&error)},
         {&zuvor, 13, static_cast<QVZuvorEvent*>(&zuvor)},
-    };
-    for (const Case& c : cases) {
-        evtest::RecordingHandler handler;
-        c.event->accept(&handler);
-        EXPECT_EQ(handler.operation, c.operation);
-        EXPECT_EQ(handler.argument, c.argument) << c.operation;
-    }
+    });
 }
 
 } // namespace

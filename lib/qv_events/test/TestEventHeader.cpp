@@ -143,23 +143,12 @@ TEST_F(EventHeader, AcceptCallsTheOperationOfEachClass)
     BQVTransferObjectEvent transfer(QVEventType(13), 1, 0, &hl7, &folder);
     QVReceiveObjectEvent receive(QVEventType(8), 1, 0, &hl7, &folder, 1, "a.log");
     QVRouteEvent route(QVEventType(32), 1);
-    struct Case {
-        IQVEvent* event;
-        int operation;
-        const void* argument;
-    };
-    const Case cases[] = {
+    evtest::expectAcceptCalls({
         {&single, 2, static_cast<IQVEvent*>(&single)},
         {&transfer, 3, static_cast<BQVTransferObjectEvent*>(&transfer)},
         {&receive, 6, static_cast<QVReceiveObjectEvent*>(&receive)},
         {&route, 8, static_cast<QVRouteEvent*>(&route)},
-    };
-    for (const Case& c : cases) {
-        evtest::RecordingHandler handler;
-        c.event->accept(&handler);
-        EXPECT_EQ(handler.operation, c.operation);
-        EXPECT_EQ(handler.argument, c.argument) << c.operation;
-    }
+    });
 }
 
 } // namespace

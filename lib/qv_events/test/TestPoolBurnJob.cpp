@@ -164,22 +164,11 @@ TEST(PoolBurnJobAccept, CallsTheOperationOfEachClass)
     QVPoolStatusEvent pool(QVEventType(22), 1, 0, 0, 0, 0, 0, 0, 0);
     QVBurnStatusEvent burn = burnEvent(0, 0, 0);
     QVJobStatusInfo job(QVEventType(37), 1, "", 0);
-    struct Case {
-        IQVEvent* event;
-        int operation;
-        const void* argument;
-    };
-    const Case cases[] = {
+    evtest::expectAcceptCalls({
         {&pool, 5, static_cast<QVPoolStatusEvent*>(&pool)},
         {&burn, 12, static_cast<QVBurnStatusEvent*>(&burn)},
         {&job, 11, static_cast<QVJobStatusInfo*>(&job)},
-    };
-    for (const Case& c : cases) {
-        evtest::RecordingHandler handler;
-        c.event->accept(&handler);
-        EXPECT_EQ(handler.operation, c.operation);
-        EXPECT_EQ(handler.argument, c.argument) << c.operation;
-    }
+    });
 }
 
 } // namespace

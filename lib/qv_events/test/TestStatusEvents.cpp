@@ -310,22 +310,11 @@ TEST(StatusEvents, AcceptCallsTheOperationOfEachClass)
     QVSimpleEvent simple(QVEventType(2), 1, "x");
     BQVStatusEvent status(QVEventType(36), 1, "x");
     QVStatusQueryEvent query(QVEventType(35), 1, server, "x");
-    struct Case {
-        IQVEvent* event;
-        int operation;
-        const void* argument;
-    };
-    const Case cases[] = {
+    evtest::expectAcceptCalls({
         {&simple, 2, static_cast<IQVEvent*>(&simple)},
         {&status, 9, static_cast<BQVStatusEvent*>(&status)},
         {&query, 10, static_cast<QVStatusQueryEvent*>(&query)},
-    };
-    for (const Case& c : cases) {
-        evtest::RecordingHandler handler;
-        c.event->accept(&handler);
-        EXPECT_EQ(handler.operation, c.operation);
-        EXPECT_EQ(handler.argument, c.argument) << c.operation;
-    }
+    });
 }
 
 } // namespace

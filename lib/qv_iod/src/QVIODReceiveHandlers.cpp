@@ -2,6 +2,7 @@
 
 #include "QVDicomDataset.h"
 #include "QVException.h"
+#include "QVIODDatasetBounds.h"
 #include "QVIODFrame.h"
 #include "QVIODResultData.h"
 #include "QVLog.h"
@@ -16,9 +17,16 @@
 namespace {
 
 // The stream form of a block read into a new dataset; a block that does not
-// parse ends the frame as a protocol error.
+// parse ends the frame as a protocol error. Its declared lengths are held
+// against its size before DCMTK sees it: DCMTK would allocate what an element
+// announces before finding the bytes missing.
 std::unique_ptr<QVDicomDataset> datasetFromBlock(const std::string& bytes, uint16_t messageClass)
 {
+    const std::string problem = qviod::datasetBoundsProblem(bytes);
+    if (!problem.empty())
+        throw qviod::QVIODFrameError("block is no dataset (" + TQVString(problem) +
+                                         "): " + qviod::blockContext(messageClass, 1, uint32_t(bytes.size())),
+                                     __FILE__, __LINE__);
     auto dataset = std::make_unique<QVDicomDataset>();
     try {
         std::istringstream in(bytes, std::ios::binary);

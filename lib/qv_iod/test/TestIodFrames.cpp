@@ -3,8 +3,8 @@
 // malformed frames and replies do.
 
 #include "DevodirTestSupport.h"
+#include "IodDictionaryTestSupport.h"
 #include "IodTestSupport.h"
-#include "QVDataDictionary.h"
 #include "QVDicomDataset.h"
 #include "QVIODFeature.h"
 #include "QVIODFrame.h"
@@ -20,21 +20,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <mutex>
 #include <sstream>
 
 using namespace iodtest;
 
 namespace {
-
-void loadDictionaries()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        ASSERT_TRUE(QVLoadDataDictionary(DEVODIR_DCMTK_DICTIONARY));
-        ASSERT_TRUE(QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string()));
-    });
-}
 
 std::unique_ptr<QVDicomDataset> datasetWith(const std::vector<std::pair<DcmTagKey, std::string>>& values)
 {
