@@ -326,6 +326,7 @@ void TNavigationForm::buildControls()
     ElTree2->SetHeaderSectionCount(2);
     ElTree2->SetItemIndent(19);
     ElTree2->setRootIsDecorated(false);
+    ElTree2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ElTree2->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree2ItemDeletion(sender, item); };
     ElTree2->OnItemPostDraw = [this](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
         ElTree2ItemPostDraw(sender, canvas, false, rect, item);
@@ -350,10 +351,11 @@ void TNavigationForm::buildControls()
     downloads->addWidget(Panel1);
     ElTree3 = new TElTree(Panel1);
     ElTree3->setObjectName("ElTree3");
-    ElTree3->SetShowColumns(true);
+    // Two sections, no header shown: the list is a strip of its rows.
     ElTree3->SetHeaderSectionCount(2);
     ElTree3->SetItemIndent(19);
     ElTree3->setRootIsDecorated(false);
+    ElTree3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ElTree3->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree2ItemDeletion(sender, item); };
     FillLayout(Panel1)->addWidget(ElTree3);
     ElPageControl1->SetActivePage(_Page3);
