@@ -37,6 +37,12 @@ void AlignChildren(QWidget* control)
 
 } // namespace
 
+void AlignChildControls(QWidget* control)
+{
+    if (control != nullptr)
+        AlignChildren(control);
+}
+
 TForm::TForm(QWidget* parent) : QWidget(parent, parent == nullptr ? Qt::Window : Qt::Widget) {}
 
 TForm::~TForm() = default;
@@ -67,7 +73,7 @@ void TForm::Hide()
 
 void TForm::AlignControls()
 {
-    AlignChildren(this);
+    AlignChildControls(this);
 }
 
 void TForm::Release()

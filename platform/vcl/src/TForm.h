@@ -23,6 +23,11 @@ class QPainter;
 #include <cstdint>
 #include <functional>
 
+// Places the controls inside `control` where their layouts and their own
+// resize handling put them, also before anything is shown: a control made at
+// run time has its children's sizes at once, as in the class library.
+void AlignChildControls(QWidget* control);
+
 enum TCloseAction
 {
     caNone,
