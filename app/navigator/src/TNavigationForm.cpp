@@ -203,6 +203,7 @@ TNavigationForm::~TNavigationForm()
     }
     // The trees go with the widgets; their deletion handlers still reach
     // this object's retries, so the trees go first.
+    m_tearingDown = true;
     for (TElTree* tree : {ElTree1, ElTree2, ElTree3, ElTree4})
         delete tree;
     ElTree1 = ElTree2 = ElTree3 = ElTree4 = nullptr;

@@ -252,6 +252,18 @@ TEST_F(DownloadsPageTest, TheDownloadsListShowsEveryRowAboveTheTabs)
         EXPECT_LE(shown.bottom(), strip.bottom()) << row->Text();
         EXPECT_LE(shown.bottom(), tabsTop - 1);
     }
+
+    // The list loses its rows (its deletion handler still counts them): at
+    // its next change the strip shrinks and the downloads tree above it
+    // grows, each with a skin background of its new size.
+    list->Items().Clear();
+    window->ElTree3ItemChange(list, nullptr);
+    EXPECT_EQ(window->Panel1->height(), 14);
+    EXPECT_EQ(window->Panel1->geometry().bottom(), window->LeftClient2->height() - 1);
+    TElTree* downloads = window->ElTree4;
+    EXPECT_EQ(downloads->height(), window->LeftClient2->height() - 14);
+    EXPECT_EQ(downloads->BackgroundPicture.size(), downloads->size());
+    EXPECT_EQ(list->BackgroundPicture.size(), list->size());
     window->Hide();
 }
 
