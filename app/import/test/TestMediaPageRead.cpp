@@ -7,6 +7,8 @@
 #include "FolderImportTestSupport.h"
 
 #include "LayoutMetrics.h"
+#include "QVEnvironment.h"
+#include "SkinPictures.h"
 
 #include "TElPageControl.h"
 #include "TNavigationForm.h"
@@ -24,7 +26,29 @@ namespace fs = std::filesystem;
 
 const fs::path DicomDirFolder = fs::path(devodirtest::kPydicomTestFiles) / "dicomdirtests";
 
-class MediaPageReadTest : public folderimport::FolderImportForms
+// The program's own skin pictures (the build's skin folder beside the
+// program) while it lives, so that a grabbed window shows what the program
+// shows; the pictures the process had come back afterwards.
+class ProgramSkinPictures
+{
+public:
+    ProgramSkinPictures() : m_saved(SkinPictures())
+    {
+        // The test programs lie in the build's "app" folder, the program and
+        // its skin in "bin".
+        const fs::path folder = fs::path(GetExeDir()) / ".." / "bin" / "skin";
+        EXPECT_TRUE(fs::exists(folder / "aurorabig.bmp")) << "no skin pictures in " << folder;
+        LoadSkinPictures(SkinPictures(), folder.string() + "/");
+    }
+    ~ProgramSkinPictures() { SkinPictures() = m_saved; }
+    ProgramSkinPictures(const ProgramSkinPictures&) = delete;
+    ProgramSkinPictures& operator=(const ProgramSkinPictures&) = delete;
+
+private:
+    SkinPictureSet m_saved;
+};
+
+class MediaPageReadTest : private ProgramSkinPictures, public folderimport::FolderImportForms
 {
 protected:
     MediaPageReadTest()

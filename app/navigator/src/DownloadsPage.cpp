@@ -12,6 +12,7 @@
 #include "StartupGlobals.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
+#include "TForm.h"
 #include "TItemData.h"
 #include "IQVDataset.h"
 #include "TNEWDATAFORM.h"
@@ -123,10 +124,19 @@ void TNavigationForm::ElTree3DblClick(QObject*)
 
 void TNavigationForm::ElTree3ItemChange(QObject*, TElTreeItem*)
 {
+    fitDownloadsPanel();
+}
+
+void TNavigationForm::fitDownloadsPanel()
+{
+    if (m_tearingDown || ElTree3 == nullptr || Panel1 == nullptr)
+        return;
     const int32_t rows = ElTree3->Items().Count();
     TElTreeItem* first = ElTree3->Items().GetFirstNode();
     const int32_t rowHeight = rows > 0 && first != nullptr ? ElTree3->ItemRect(first).height() : 0;
     Panel1->setFixedHeight(rows * rowHeight + 14);
+    // The skin cuts the backgrounds to the sizes the page gives now.
+    AlignChildControls(LeftClient2);
     if (Skin != nullptr) {
         Skin->ThemePanel(Panel1);
         Skin->ThemeTree(ElTree3, false);

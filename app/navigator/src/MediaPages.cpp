@@ -11,6 +11,7 @@
 #include "QVLog.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
+#include "TForm.h"
 #include "TIniFile.h"
 #include "TListView.h"
 #include "TOpticalDriveData.h"
@@ -151,6 +152,8 @@ void TNavigationForm::buildMediaPage(TElTabSheet* page, TOpticalDriveData* recor
     layout->addWidget(panel, 0, 0);
     layout->addWidget(tree, 0, 0);
     tree->raise();
+    // The skin's cut-outs take the sizes the page gives tree and panel.
+    AlignChildControls(page);
     if (Skin != nullptr) {
         Skin->ThemeTree(tree, false);
         Skin->ThemePanel(panel);

@@ -25,6 +25,9 @@ KVSideBar* CreateNavigationSideBar(TNavigationForm* form, TVistaOptik* skin, int
     if (auto* row = dynamic_cast<QBoxLayout*>(form->layout()))
         row->addWidget(bar);
     bar->show();
+    // The bar takes its height beside the pages now, so that its sections
+    // and the skin's cut-outs below get their real sizes.
+    form->AlignControls();
     bar->ToggleCollapsed(nullptr);
     bar->FExpandedWidth = width;
     bar->FCollapsedWidth = 60;

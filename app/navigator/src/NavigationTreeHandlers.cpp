@@ -82,8 +82,5 @@ void TNavigationForm::ElTree2ItemDeletion(QObject* sender, TElTreeItem* item)
     if (sender != ElTree3 || ElTree3 == nullptr)
         return;
     // The downloads list shrinks to its rows.
-    const int32_t n = ElTree3->Items().Count();
-    TElTreeItem* first = ElTree3->Items().GetFirstNode();
-    const int32_t h = n > 0 && first != nullptr ? ElTree3->ItemRect(first).height() : 0;
-    Panel1->setFixedHeight(n * h + 14);
+    fitDownloadsPanel();
 }

@@ -203,6 +203,7 @@ TNavigationForm::~TNavigationForm()
     }
     // The trees go with the widgets; their deletion handlers still reach
     // this object's retries, so the trees go first.
+    m_tearingDown = true;
     for (TElTree* tree : {ElTree1, ElTree2, ElTree3, ElTree4})
         delete tree;
     ElTree1 = ElTree2 = ElTree3 = ElTree4 = nullptr;
@@ -326,6 +327,7 @@ void TNavigationForm::buildControls()
     ElTree2->SetHeaderSectionCount(2);
     ElTree2->SetItemIndent(19);
     ElTree2->setRootIsDecorated(false);
+    ElTree2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ElTree2->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree2ItemDeletion(sender, item); };
     ElTree2->OnItemPostDraw = [this](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
         ElTree2ItemPostDraw(sender, canvas, false, rect, item);
@@ -350,10 +352,11 @@ void TNavigationForm::buildControls()
     downloads->addWidget(Panel1);
     ElTree3 = new TElTree(Panel1);
     ElTree3->setObjectName("ElTree3");
-    ElTree3->SetShowColumns(true);
+    // Two sections, no header shown: the list is a strip of its rows.
     ElTree3->SetHeaderSectionCount(2);
     ElTree3->SetItemIndent(19);
     ElTree3->setRootIsDecorated(false);
+    ElTree3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ElTree3->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree2ItemDeletion(sender, item); };
     FillLayout(Panel1)->addWidget(ElTree3);
     ElPageControl1->SetActivePage(_Page3);

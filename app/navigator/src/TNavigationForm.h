@@ -385,6 +385,9 @@ private:
     void loadGlyphs();
     void buildTabImages(int32_t size);
     void makeDownloadsRecord();
+    // The downloads panel as high as the list's rows plus 14, the page laid
+    // out at once and its panel and trees skinned at their new sizes.
+    void fitDownloadsPanel();
     void placeControls();
     bool isServerTree(QObject* sender) const;
     void armThumbnailRetry(TElTree* tree, TElTreeItem* item);
@@ -409,6 +412,9 @@ private:
     // Records of pages whose removal waits for the end of their read.
     std::vector<TOpticalDriveData*> m_removeAfterRead;
     HWND m_handle = nullptr;
+    // Set while the destructor deletes the trees: their deletion handlers
+    // free items, nothing is laid out or skinned any more.
+    bool m_tearingDown = false;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -2,14 +2,64 @@
 #include "NavigationWindowSupport.h"
 
 #include "NavigationRowPainter.h"
+#include "QVEnvironment.h"
 #include "StudyTreeGlobals.h"
 
 #include <QBuffer>
 #include <QFontMetrics>
 
 #include <cstring>
+#include <filesystem>
 
 namespace navtest {
+
+ProgramSkin::ProgramSkin() : m_saved(SkinPictures())
+{
+    // The test programs lie in the build's "app" folder, the program and its
+    // skin in "bin".
+    const std::filesystem::path folder = std::filesystem::path(GetExeDir()) / ".." / "bin" / "skin";
+    EXPECT_TRUE(std::filesystem::exists(folder / "aurorabig.bmp")) << "no skin pictures in " << folder;
+    LoadSkinPictures(SkinPictures(), folder.string() + "/");
+}
+
+ProgramSkin::~ProgramSkin()
+{
+    SkinPictures() = m_saved;
+}
+
+::testing::AssertionResult ShowsTreeBackground(const QImage& shot, const QWidget* window, TElTree* tree,
+                                               QPoint inViewport)
+{
+    const QImage& picture = tree->BackgroundPicture;
+    if (!picture.rect().contains(inViewport))
+        return ::testing::AssertionFailure() << "the tree's background picture of " << picture.width() << " x "
+                                             << picture.height() << " leaves (" << inViewport.x() << ", "
+                                             << inViewport.y() << ") out";
+    const QPoint inShot = tree->viewport()->mapTo(window, inViewport);
+    const QRgb shown = shot.pixel(inShot) & 0xFFFFFFu;
+    const QRgb expected = picture.pixel(inViewport) & 0xFFFFFFu;
+    if (shown != expected)
+        return ::testing::AssertionFailure() << "at (" << inShot.x() << ", " << inShot.y() << ") the window shows "
+                                             << std::hex << shown << " instead of " << expected;
+    return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult ShowsCaptionButtons(const QImage& shot)
+{
+    // The close cross's centre lies 61 pixels into the strip, which ends 15
+    // pixels before the window's right edge.
+    const QImage& strip = SkinPictures().CaptionGlyphs;
+    if (strip.isNull())
+        return ::testing::AssertionFailure() << "no window button strip in the skin";
+    const QPoint inStrip(61, 8);
+    const QPoint inShot(shot.width() - 15 - strip.width() + inStrip.x(), inStrip.y());
+    const QRgb shown = shot.pixel(inShot) & 0xFFFFFFu;
+    const QRgb expected = strip.pixel(inStrip) & 0xFFFFFFu;
+    if (shown != expected)
+        return ::testing::AssertionFailure() << "at (" << inShot.x() << ", " << inShot.y() << ") the caption shows "
+                                             << std::hex << shown << " instead of the cross's " << expected;
+    return ::testing::AssertionSuccess();
+}
 
 FakeServer::FakeServer()
 {

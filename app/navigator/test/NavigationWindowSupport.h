@@ -10,6 +10,7 @@
 #include "LayoutMetrics.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
+#include "SkinPictures.h"
 #include "StartupGlobals.h"
 #include "QVIODServer.h"
 #include "TElTree.h"
@@ -40,6 +41,30 @@ private:
     T& m_ref;
     T m_old;
 };
+
+// The program's own skin pictures (the build's skin folder beside the
+// program) while it lives, so that a grabbed window shows what the program
+// shows; the pictures the process had come back afterwards. A screenshot
+// fixture names it before the window it makes.
+class ProgramSkin
+{
+public:
+    ProgramSkin();
+    ~ProgramSkin();
+    ProgramSkin(const ProgramSkin&) = delete;
+    ProgramSkin& operator=(const ProgramSkin&) = delete;
+
+private:
+    SkinPictureSet m_saved;
+};
+
+// Whether the grabbed window shows the tree's skin background at a point of
+// the tree's viewport where no row is drawn.
+::testing::AssertionResult ShowsTreeBackground(const QImage& shot, const QWidget* window, TElTree* tree,
+                                               QPoint inViewport);
+// Whether the grabbed window's caption shows the skin's window button strip
+// (the close button's cross) at the right end.
+::testing::AssertionResult ShowsCaptionButtons(const QImage& shot);
 
 // A server whose connections answer from a table of blocks (null: not here).
 struct FakeServer

@@ -17,6 +17,8 @@
 #include "TPanel.h"
 #include "TPopupMenu.h"
 
+#include <QCoreApplication>
+
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -216,6 +218,53 @@ TEST_F(DownloadsPageTest, TreeCleanUp)
 
     form->RemoveChildlessItems(nullptr);
     form->RemoveFileFromDownloadTree(nullptr, "x");
+}
+
+} // namespace
+
+namespace {
+
+// The downloads list is a strip of its rows at the bottom of the page: no
+// header takes their place, and the strip ends where the page's tabs begin,
+// at the tests' window size with the side bar's width.
+TEST_F(DownloadsPageTest, TheDownloadsListShowsEveryRowAboveTheTabs)
+{
+    TElTree* list = window->ElTree3;
+    EXPECT_FALSE(list->ShowColumns());
+    std::vector<TElTreeItem*> rows;
+    for (int i = 0; i < 2; ++i)
+        rows.push_back(list->Items().AddChild(nullptr, "Download " + std::to_string(i + 1)));
+    window->ElPageControl1->SetActivePage(window->_Page3);
+    window->Show();
+    QCoreApplication::processEvents();
+    window->ElTree3ItemChange(list, rows[0]);
+    QCoreApplication::processEvents();
+
+    TElPageControl* pages = window->ElPageControl1;
+    const int tabsTop = pages->mapTo(window.get(), QPoint(0, pages->height() - pages->TabAreaHeight())).y();
+    const QRect strip(window->Panel1->mapTo(window.get(), QPoint(0, 0)), window->Panel1->size());
+    EXPECT_EQ(strip.bottom() + 1, tabsTop);
+    for (TElTreeItem* row : rows) {
+        const QRect rect = list->ItemRect(row);
+        ASSERT_FALSE(rect.isEmpty());
+        const QRect shown(list->viewport()->mapTo(window.get(), rect.topLeft()), rect.size());
+        EXPECT_GE(shown.top(), strip.top()) << row->Text();
+        EXPECT_LE(shown.bottom(), strip.bottom()) << row->Text();
+        EXPECT_LE(shown.bottom(), tabsTop - 1);
+    }
+
+    // The list loses its rows (its deletion handler still counts them): at
+    // its next change the strip shrinks and the downloads tree above it
+    // grows, each with a skin background of its new size.
+    list->Items().Clear();
+    window->ElTree3ItemChange(list, nullptr);
+    EXPECT_EQ(window->Panel1->height(), 14);
+    EXPECT_EQ(window->Panel1->geometry().bottom(), window->LeftClient2->height() - 1);
+    TElTree* downloads = window->ElTree4;
+    EXPECT_EQ(downloads->height(), window->LeftClient2->height() - 14);
+    EXPECT_EQ(downloads->BackgroundPicture.size(), downloads->size());
+    EXPECT_EQ(list->BackgroundPicture.size(), list->size());
+    window->Hide();
 }
 
 } // namespace

@@ -370,3 +370,35 @@ TEST_F(MediaPagesTest, DownloadsPageIsShownAndActivated)
 }
 
 } // namespace
+
+namespace {
+
+// A page made at run time gives its tree and status panel the page's size
+// at once, so their skin backgrounds cover them (a drive page and a folder
+// page, before and after the window was first shown).
+TEST_F(MediaPagesTest, NewPagesCutTheirSkinBackgroundsToThePageSize)
+{
+    const TQVString folder = TQVString(temp.path()) + "/Studies";
+    std::filesystem::create_directories(std::string(folder));
+    const auto check = [this](TElTabSheet* page) {
+        ASSERT_NE(page, nullptr);
+        TOpticalDriveData* record = Record(page);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(page->size(), window->_Page1->size());
+        EXPECT_EQ(record->Tree->size(), page->size());
+        EXPECT_EQ(record->Tree->BackgroundPicture.size(), page->size());
+        EXPECT_EQ(record->StatusPanel->size(), page->size());
+        const auto* panelBack = record->StatusPanel->findChild<QWidget*>("VistaOptikOnPanel");
+        ASSERT_NE(panelBack, nullptr);
+        EXPECT_EQ(panelBack->size(), page->size());
+    };
+    window->AddDriveTab("sr0");
+    check(window->FindDriveTab("sr0"));
+    window->Show();
+    QCoreApplication::processEvents();
+    window->AddDirectoryTab(folder, "");
+    check(window->FindDriveTab(folder));
+    window->Hide();
+}
+
+} // namespace

@@ -4,17 +4,21 @@
 
 #include "NavigationWindowSupport.h"
 
+#include "KVSideBar.h"
 #include "TElPageControl.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 
-using navtest::NavigationWindowTest;
-
 namespace {
 
-TEST_F(NavigationWindowTest, ShownWindowWithAPatientTree)
+// The window wears the program's own skin.
+class NavigationWindowShot : private navtest::ProgramSkin, public navtest::NavigationWindowTest
+{
+};
+
+TEST_F(NavigationWindowShot, ShownWindowWithAPatientTree)
 {
     TElTreeItem* patient = Add(nullptr, 'P');
     TElTreeItem* study = Add(patient, 'S');
@@ -54,6 +58,18 @@ TEST_F(NavigationWindowTest, ShownWindowWithAPatientTree)
     const QPoint inTree = tree->viewport()->mapTo(window.get(), QPoint(tree->TextCellLeft(2) + 30, row.top() + 30));
     EXPECT_EQ(shot.pixelColor(inTree), QColor(180, 40, 40));
     EXPECT_EQ(series->Styles(0)->Tag, 1);
+
+    // Below the rows, at the top left as elsewhere, the tree shows its skin
+    // background; the caption shows its window buttons.
+    const int below = tree->ItemRect(report).bottom() + 10;
+    for (const QPoint point : {QPoint(20, below), QPoint(400, below + 200)})
+        EXPECT_TRUE(navtest::ShowsTreeBackground(shot, window.get(), tree, point));
+    EXPECT_TRUE(navtest::ShowsCaptionButtons(shot));
+    // So does the side bar's favourites tree, the section shown at first.
+    TElTree* favourites = window->SideBar->FTrees[0];
+    ASSERT_TRUE(favourites->isVisible());
+    for (const QPoint point : {QPoint(10, 10), QPoint(150, 200)})
+        EXPECT_TRUE(navtest::ShowsTreeBackground(shot, window.get(), favourites, point));
     window->Hide();
 }
 

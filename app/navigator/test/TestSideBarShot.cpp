@@ -18,7 +18,8 @@ using navtest::ToolWindowTest;
 
 namespace {
 
-class SideBarShot : public ToolWindowTest
+// The window wears the program's own skin.
+class SideBarShot : private navtest::ProgramSkin, public ToolWindowTest
 {
 protected:
     QImage Shoot(const char* state)
@@ -52,6 +53,14 @@ TEST_F(SideBarShot, ExpandedOnAToolSectionThenCollapsed)
     EXPECT_EQ(bar.width(), Bar().FExpandedWidth);
     const QPoint header3 = Bar().FHeaders[3]->mapTo(window.get(), QPoint(2, 2));
     EXPECT_EQ(expanded.pixelColor(header3), Bar().FHeaders[3]->Color());
+
+    // The empty downloads tree shows its skin background all over, the top
+    // left corner included; the caption shows its window buttons.
+    TElTree* downloads = window->ElTree4;
+    ASSERT_TRUE(downloads->isVisible());
+    for (const QPoint point : {QPoint(20, 10), QPoint(90, 25), QPoint(400, 300)})
+        EXPECT_TRUE(navtest::ShowsTreeBackground(expanded, window.get(), downloads, point));
+    EXPECT_TRUE(navtest::ShowsCaptionButtons(expanded));
 
     Bar().ToggleCollapsed(Bar().FToggleButton);
     const QImage collapsed = Shoot("collapsed");

@@ -15,9 +15,12 @@
 #include <QGuiApplication>
 #include <QPointer>
 
-using navtest::NavigationWindowTest;
-
 namespace {
+
+// The windows wear the program's own skin.
+class WindowShot : private navtest::ProgramSkin, public navtest::NavigationWindowTest
+{
+};
 
 void Settle()
 {
@@ -32,7 +35,7 @@ QString ShotName(const char* name)
     return QString(name) + "-" + QGuiApplication::platformName() + ".png";
 }
 
-TEST_F(NavigationWindowTest, WorklistPageWithACurrentAndADoneEntry)
+TEST_F(WindowShot, WorklistPageWithACurrentAndADoneEntry)
 {
     window->zcWPList->AddItem("Thorax heute");
     window->zcWPList->SetItemIndex(0);
@@ -65,7 +68,7 @@ TEST_F(NavigationWindowTest, WorklistPageWithACurrentAndADoneEntry)
     window->Hide();
 }
 
-TEST_F(NavigationWindowTest, StudyNotFoundDialogWithItsDetails)
+TEST_F(WindowShot, StudyNotFoundDialogWithItsDetails)
 {
     QPointer<TfrmNoStudy> dialog = new TfrmNoStudy(nullptr);
     dialog->SetMessage("Die Untersuchung mit der Auftragsnummer A123 wurde im PACS nicht gefunden.",

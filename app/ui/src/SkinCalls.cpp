@@ -19,6 +19,9 @@ TVistaOptik* SkinToolForm(QWidget* widget, const std::vector<TElTree*>& trees, c
     auto* skin = new TVistaOptik(form, 600, true, false, false, false, false, 0, 0);
     form->setWindowFlag(Qt::FramelessWindowHint, true);
     skin->CreateResizeBorders();
+    // The backgrounds are cut to the controls' sizes: the controls take
+    // their places inside caption and borders first.
+    form->AlignControls();
     for (TElTree* tree : trees)
         skin->ThemeTree(tree, false);
     for (TPanel* panel : panels)

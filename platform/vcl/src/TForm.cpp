@@ -3,9 +3,45 @@
 #include "TApplication.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLayout>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShowEvent>
+
+namespace {
+
+// A control that was never shown gets no resize events from Qt until it is
+// shown: the events that are due are delivered here, so controls that place
+// their children when resized (and their layouts) do it now.
+void AlignChildren(QWidget* control)
+{
+    if (QLayout* layout = control->layout()) {
+        layout->activate();
+        // Showing the form lays it out again, as it would without this call.
+        layout->invalidate();
+    }
+    for (QObject* object : control->children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        // Hidden controls too: a page behind another keeps the page size.
+        if (child == nullptr || child->isWindow())
+            continue;
+        if (child->testAttribute(Qt::WA_PendingResizeEvent)) {
+            child->setAttribute(Qt::WA_PendingResizeEvent, false);
+            QResizeEvent event(child->size(), QSize());
+            QCoreApplication::sendEvent(child, &event);
+        }
+        AlignChildren(child);
+    }
+}
+
+} // namespace
+
+void AlignChildControls(QWidget* control)
+{
+    if (control != nullptr)
+        AlignChildren(control);
+}
 
 TForm::TForm(QWidget* parent) : QWidget(parent, parent == nullptr ? Qt::Window : Qt::Widget) {}
 
@@ -33,6 +69,11 @@ void TForm::Show()
 void TForm::Hide()
 {
     hide();
+}
+
+void TForm::AlignControls()
+{
+    AlignChildControls(this);
 }
 
 void TForm::Release()

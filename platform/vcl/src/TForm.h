@@ -23,6 +23,11 @@ class QPainter;
 #include <cstdint>
 #include <functional>
 
+// Places the controls inside `control` where their layouts and their own
+// resize handling put them, also before anything is shown: a control made at
+// run time has its children's sizes at once, as in the class library.
+void AlignChildControls(QWidget* control);
+
 enum TCloseAction
 {
     caNone,
@@ -57,6 +62,13 @@ public:
     // the size changes); a refused change leaves the form as it is.
     void SetBounds(int32_t left, int32_t top, int32_t width, int32_t height);
     void SetSize(int32_t width, int32_t height);
+    // Places the controls of a form that has not been shown yet where its
+    // layouts and their own resize handling put them, parents before
+    // children, as a form read from its resource has them when its
+    // constructor goes on. Code that takes a picture of a control's size
+    // (a skin background) calls it first; a hidden control keeps its size.
+    void AlignControls();
+
     // Border style "none": a window without frame and caption.
     bool BorderNone() const { return windowFlags().testFlag(Qt::FramelessWindowHint); }
 

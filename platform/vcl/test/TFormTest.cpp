@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include <memory>
 
@@ -148,6 +150,51 @@ TEST(TForm, CaptionAndTag)
     int object = 0;
     form.Tag = reinterpret_cast<intptr_t>(&object);
     EXPECT_EQ(reinterpret_cast<int*>(form.Tag), &object);
+}
+
+} // namespace
+
+namespace {
+
+// A control that places its only child over its whole area when resized, as
+// a page control places its pages.
+class FillingControl : public QWidget
+{
+public:
+    explicit FillingControl(QWidget* parent) : QWidget(parent), inner(new QWidget(this)) {}
+    QWidget* inner;
+
+protected:
+    void resizeEvent(QResizeEvent*) override { inner->setGeometry(rect()); }
+};
+
+TEST(TForm, AlignControlsPlacesNestedControlsBeforeTheFormIsShown)
+{
+    TForm form;
+    form.resize(400, 300);
+    auto* outer = new QVBoxLayout(&form);
+    outer->setContentsMargins(3, 28, 3, 3);
+    auto* filling = new FillingControl(&form);
+    outer->addWidget(filling);
+    // A hidden page keeps the page size and lays out its own children.
+    auto* hiddenPage = new QWidget(filling->inner);
+    hiddenPage->hide();
+    auto* pageLayout = new QVBoxLayout(filling->inner);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    auto* tree = new QWidget(filling->inner);
+    pageLayout->addWidget(tree);
+    auto* hiddenLayout = new QVBoxLayout(hiddenPage);
+    hiddenLayout->setContentsMargins(0, 0, 0, 0);
+    auto* hiddenTree = new QWidget(hiddenPage);
+    hiddenLayout->addWidget(hiddenTree);
+    hiddenPage->setGeometry(0, 0, 150, 90);
+
+    form.AlignControls();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(filling->geometry(), QRect(3, 28, 394, 269));
+    EXPECT_EQ(filling->inner->geometry(), QRect(0, 0, 394, 269));
+    EXPECT_EQ(tree->geometry(), QRect(0, 0, 394, 269));
+    EXPECT_EQ(hiddenTree->size(), QSize(150, 90));
 }
 
 } // namespace
