@@ -19,15 +19,47 @@ set(DEVODIR_PCH_WIDGETS <QWidget>)
 set(DEVODIR_PCH_DCMTK <dcmtk/config/osconfig.h> <dcmtk/dcmdata/dctk.h>)
 set(DEVODIR_PCH_TEST <gmock/gmock.h> <gtest/gtest.h>)
 
-# devodir_precompile(<target> [GUI] [WIDGETS] [DCMTK] [TEST]) gives a target a
-# precompiled header of the standard library and, as asked, of Qt Gui, Qt
-# Widgets, DCMTK's dcmdata and GoogleTest/GoogleMock. Only headers the target can
-# already reach through its own dependencies may be named.
+# devodir_precompile(<target> [GUI] [WIDGETS] [DCMTK] [TEST] [SHARED]) gives a
+# target a precompiled header of the standard library and, as asked, of Qt Gui,
+# Qt Widgets, DCMTK's dcmdata and GoogleTest/GoogleMock. Only headers the target
+# can already reach through its own dependencies may be named.
+# A precompiled header pays only where several translation units load it: g++
+# writes and loads a file of 100 to 200 MB, so a test program of one batch
+# compiled 30 % faster without one (8.6 + 26.2 s against 23.6 s), and a batch
+# of the application library 4 s faster with one; clang's header loads lazily
+# and breaks even at one unit. So a target whose sources make fewer batches than
+# DEVODIR_PCH_MIN_BATCHES_GNU (g++) or DEVODIR_PCH_MIN_BATCHES (other
+# compilers) gets none, unless SHARED: other targets reuse its header.
+set(DEVODIR_PCH_MIN_BATCHES_GNU 3 CACHE STRING "Fewest unity batches that get a precompiled header under g++")
+set(DEVODIR_PCH_MIN_BATCHES 2 CACHE STRING "Fewest unity batches that get a precompiled header under other compilers")
 function(devodir_precompile target)
   if(NOT DEVODIR_PCH)
     return()
   endif()
-  cmake_parse_arguments(ARG "GUI;WIDGETS;DCMTK;TEST" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;WIDGETS;DCMTK;TEST;SHARED" "" "" ${ARGN})
+  if(NOT ARG_SHARED)
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    list(LENGTH sources units)
+    if(ARG_TEST)
+      set(unity ${DEVODIR_TEST_UNITY})
+      set(batch ${DEVODIR_TEST_UNITY_BATCH})
+    else()
+      set(unity ${DEVODIR_UNITY})
+      set(batch ${DEVODIR_UNITY_BATCH})
+    endif()
+    if(unity AND DEVODIR_UNITY)
+      math(EXPR units "(${units} + ${batch} - 1) / ${batch}")
+    endif()
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      set(least ${DEVODIR_PCH_MIN_BATCHES_GNU})
+    else()
+      set(least ${DEVODIR_PCH_MIN_BATCHES})
+    endif()
+    if(units LESS least)
+      return()
+    endif()
+  endif()
   set(headers ${DEVODIR_PCH_STD})
   if(ARG_GUI OR ARG_WIDGETS)
     list(APPEND headers ${DEVODIR_PCH_GUI})
