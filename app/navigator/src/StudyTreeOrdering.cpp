@@ -19,6 +19,7 @@
 #include "TNEWDATAFORM.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -101,16 +102,12 @@ int CompareStudies(TNEWDATAFORM& form, TElTreeItem* item1, TItemData* d1, TElTre
             return 0;
         }
     }
-    IQVDataset* r1 = d1->GetDataset();
-    IQVDataset* r2 = d2->GetDataset();
-    const TQVString when1 = form.DateToSortKey(rowvalues::Text(r1, 0x0008, 0x0020)) +
-                            form.TimeToSortKey(rowvalues::Text(r1, 0x0008, 0x0030));
-    const TQVString when2 = form.DateToSortKey(rowvalues::Text(r2, 0x0008, 0x0020)) +
-                            form.TimeToSortKey(rowvalues::Text(r2, 0x0008, 0x0030));
-    const TQVString modality1 = rowvalues::Text(r1, 0x0008, 0x0060);
-    const TQVString modality2 = rowvalues::Text(r2, 0x0008, 0x0060);
-    const int byDate = -CompareTextNoCase(when1, when2);
-    const int byModality = -CompareTextNoCase(modality1, modality2);
+    studytree::StudyOrderTexts texts1;
+    studytree::StudyOrderTexts texts2;
+    const studytree::StudyOrder order1 = studytree::StudyOrderOf(form, *d1, texts1);
+    const studytree::StudyOrder order2 = studytree::StudyOrderOf(form, *d2, texts2);
+    const int byDate = -studytree::CompareViewNoCase(order1.When, order2.When);
+    const int byModality = -studytree::CompareViewNoCase(order1.Modality, order2.Modality);
     if (SortOnDate) {
         return byDate != 0 ? byDate : byModality;
     }
@@ -154,7 +151,74 @@ int CompareSeries(TItemData* d1, TItemData* d2, bool mammography)
     return CompareTextNoCase(rowvalues::Text(r1, 0x0008, 0x103E), rowvalues::Text(r2, 0x0008, 0x103E));
 }
 
+// A study's order values packed into one text: the three lengths (one byte
+// each; 255 for the row's date and time when they are the ordered ones, as
+// with every plain DICOM date and time), then the texts. Values too long
+// for a length byte are not kept.
+constexpr unsigned char SameWhen = 0xFF;
+
+bool PackStudyOrderValues(const studytree::StudyOrderTexts& texts, std::string& packed)
+{
+    const bool same = texts.DicomWhen == texts.When;
+    if (texts.When.size() >= SameWhen || texts.Modality.size() >= SameWhen || texts.DicomWhen.size() >= SameWhen) {
+        return false;
+    }
+    packed.clear();
+    packed.reserve(3 + texts.When.size() + texts.Modality.size() + (same ? 0 : texts.DicomWhen.size()));
+    packed.push_back(static_cast<char>(texts.When.size()));
+    packed.push_back(static_cast<char>(texts.Modality.size()));
+    packed.push_back(static_cast<char>(same ? SameWhen : texts.DicomWhen.size()));
+    packed += texts.When;
+    packed += texts.Modality;
+    if (!same) {
+        packed += texts.DicomWhen;
+    }
+    return true;
+}
+
+studytree::StudyOrder UnpackStudyOrderValues(const std::string& packed)
+{
+    const std::string_view all(packed);
+    const auto whenLength = static_cast<unsigned char>(all[0]);
+    const auto modalityLength = static_cast<unsigned char>(all[1]);
+    const auto dicomLength = static_cast<unsigned char>(all[2]);
+    studytree::StudyOrder order;
+    order.When = all.substr(3, whenLength);
+    order.Modality = all.substr(3 + whenLength, modalityLength);
+    order.DicomWhen = dicomLength == SameWhen ? order.When : all.substr(3 + whenLength + modalityLength, dicomLength);
+    return order;
+}
+
 } // namespace
+
+studytree::StudyOrder studytree::StudyOrderOf(TNEWDATAFORM& form, TItemData& record, StudyOrderTexts& texts)
+{
+    if (record.StudyOrderValues().empty()) {
+        IQVDataset* row = record.GetDataset();
+        return MakeStudyOrder(form, record, rowvalues::Text(row, 0x0008, 0x0020), rowvalues::Text(row, 0x0008, 0x0030),
+                              rowvalues::Text(row, 0x0008, 0x0060), texts);
+    }
+    return UnpackStudyOrderValues(record.StudyOrderValues());
+}
+
+studytree::StudyOrder studytree::MakeStudyOrder(TNEWDATAFORM& form, TItemData& record, const TQVString& dicomDate,
+                                                const TQVString& dicomTime, const TQVString& modality,
+                                                StudyOrderTexts& texts)
+{
+    texts.When = form.DateToSortKey(dicomDate);
+    texts.When += form.TimeToSortKey(dicomTime);
+    texts.DicomWhen.reserve(dicomDate.size() + dicomTime.size());
+    texts.DicomWhen.assign(dicomDate);
+    texts.DicomWhen += dicomTime;
+    texts.Modality = modality;
+    std::string packed;
+    if (!PackStudyOrderValues(texts, packed)) {
+        record.SetStudyOrderValues(std::string());
+        return StudyOrder{texts.When, texts.DicomWhen, texts.Modality};
+    }
+    record.SetStudyOrderValues(std::move(packed));
+    return UnpackStudyOrderValues(record.StudyOrderValues());
+}
 
 void TNEWDATAFORM::CompareTreeItems(TElTree*, TElTreeItem* item1, int32_t& result, TElTreeItem* item2)
 {

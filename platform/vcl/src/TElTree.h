@@ -387,12 +387,17 @@ protected:
 private:
     friend class TElTreeItem;
     friend class TElTreeItems;
+    friend class TElQtItem;
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
     void sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive);
     // The level's items in sorted order through OnSortKey; false when a key
     // is missing (order is then unspecified).
     bool sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& children, std::vector<TElTreeItem*>& order);
+    // Qt's items of the level (or of the whole tree) follow the model's order.
     void placeQtChildren(TElTreeItem* parent);
+    void placeQtTree();
+    // Runs a Qt sort; false when Qt did not sort.
+    bool qtSortFollowed(const std::function<void()>& sort);
     // Runs the deletion handler for the item's subtree (children first);
     // the number of items.
     int32_t notifyDeletion(TElTreeItem* item);
@@ -424,4 +429,10 @@ private:
         QString qt;
     };
     std::array<SharedCaption, 4> m_lastCaptions;
+    // While a recursive sort runs, Qt's items follow once at its end; a
+    // level that changed order leaves that owed.
+    bool m_qtFollowsLater = false;
+    bool m_qtOwesOrder = false;
+    // Answers Qt's items gave while Qt sorted (see TElQtItem).
+    mutable uint64_t m_qtSortAnswers = 0;
 };
