@@ -407,7 +407,12 @@ INSTANTIATE_TEST_SUITE_P(
                       StudyOrderCase{"SeparatedForms", "01\xC2\xA7" "03\xC2\xA7" "2020", "10:15:00", "CT", true},
                       StudyOrderCase{"NothingAtAll", "", "", "", true},
                       StudyOrderCase{"LongestKept", "20200301", "101500", std::string(254, 'M'), true},
-                      StudyOrderCase{"TooLongToKeep", "20200301", "101500", std::string(255, 'M'), false}),
+                      StudyOrderCase{"TooLongToKeep", "20200301", "101500", std::string(255, 'M'), false},
+                      StudyOrderCase{"SevenLetterModality", "20200301", "101500", "RTPLANX", true},
+                      StudyOrderCase{"EightLetterModality", "20200301", "101500", "RTSTRUCT", true},
+                      StudyOrderCase{"LetterAmongTheDigits", "2020030X", "101500", "CT", true},
+                      StudyOrderCase{"ShortTime", "20200301", "1015", "CT", true},
+                      StudyOrderCase{"DateTooLongToKeep", std::string(130, '2'), "101500", "CT", false}),
     [](const ::testing::TestParamInfo<StudyOrderCase>& info) { return std::string(info.param.name); });
 
 // The kept values stand for the row the record holds: a record given
