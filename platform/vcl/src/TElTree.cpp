@@ -102,6 +102,14 @@ public:
         if (kept->isValid() == value.isValid() && *kept == value)
             return;
         *kept = value;
+        // In update mode (a bulk fill sets caption, height and hint of every
+        // new row) the view is not told of each change: it lays its rows out
+        // again once the mode ends.
+        TElTree* tree = owner()->Tree();
+        if (tree->IsUpdating()) {
+            tree->m_viewOwesLayout = true;
+            return;
+        }
         emitDataChanged();
     }
 
@@ -529,6 +537,10 @@ void TElTreeItems::EndUpdate()
     }
     if (--m_updateCount == 0) {
         m_tree.setUpdatesEnabled(true);
+        if (m_tree.m_viewOwesLayout) {
+            m_tree.m_viewOwesLayout = false;
+            m_tree.scheduleDelayedItemsLayout();
+        }
         m_tree.viewport()->update();
     }
 }

@@ -195,7 +195,8 @@ public:
     // Deletes every item.
     void Clear();
 
-    // Counted update mode: the tree does not repaint while it is on.
+    // Counted update mode: the tree does not repaint while it is on, and
+    // the view learns of changed captions, heights and hints when it ends.
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdating() const { return m_updateCount > 0; }
@@ -435,4 +436,7 @@ private:
     bool m_qtOwesOrder = false;
     // Answers Qt's items gave while Qt sorted (see TElQtItem).
     mutable uint64_t m_qtSortAnswers = 0;
+    // Rows' captions, heights or hints changed in update mode without the
+    // view being told; it lays its rows out again when the mode ends.
+    bool m_viewOwesLayout = false;
 };
