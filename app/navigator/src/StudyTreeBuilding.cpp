@@ -17,6 +17,7 @@
 #include "TNEWDATAFORM.h"
 
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -221,8 +222,10 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
     }
     const TQVString modality = rowvalues::Text(row, 0x0008, 0x0060);
     const TQVString upperModality = AnsiUpperCase(modality);
-    const TQVString studyDate = FormatDicomDate(rowvalues::Text(row, 0x0008, 0x0020));
-    const TQVString studyTime = FormatDicomTime(rowvalues::Text(row, 0x0008, 0x0030));
+    const TQVString dicomDate = rowvalues::Text(row, 0x0008, 0x0020);
+    const TQVString dicomTime = rowvalues::Text(row, 0x0008, 0x0030);
+    const TQVString studyDate = FormatDicomDate(dicomDate);
+    const TQVString studyTime = FormatDicomTime(dicomTime);
     const TQVString accession = rowvalues::Text(row, 0x0008, 0x0050);
     const TQVString studyDescription = rowvalues::Text(row, 0x0008, 0x1030);
     const int32_t imageTotal = rowvalues::Int(row, 0x9911, 0x10AD);
@@ -274,6 +277,10 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
             study->SetStudyDate(studyDate);
             study->SetStudyTime(studyTime);
             study->SetModality(modality);
+            // Kept while the row is at hand (its record's row is a copy of
+            // it): sorting asks for them for every study.
+            studytree::StudyOrderTexts orderTexts;
+            (void)studytree::MakeStudyOrder(*this, *study, dicomDate, dicomTime, modality, orderTexts);
         }
     }
     if (studyItem == nullptr) {
@@ -337,19 +344,21 @@ void TNEWDATAFORM::MoveNewestStudyPatientToTop(TElTree* tree)
     }
     TElTreeItem* newest = nullptr;
     TQVString newestKey;
+    // The studies' dates and times as their rows hold them, kept in their
+    // records (each row would be read once more here).
+    studytree::StudyOrderTexts texts;
     for (TElTreeItem* item = tree->Items().GetFirstNode(); item; item = item->GetNext()) {
         TItemData* data = studytree::RecordOf(item);
         if (data == nullptr || !data->IsStudy()) {
             continue;
         }
-        IQVDataset* row = data->GetDataset();
-        if (row == nullptr) {
+        if (data->GetDataset() == nullptr) {
             break;
         }
-        const TQVString key = rowvalues::Text(row, 0x0008, 0x0020) + rowvalues::Text(row, 0x0008, 0x0030);
-        if (studytree::CompareTextNoCase(key, newestKey) > 0) {
+        const std::string_view key = studytree::StudyOrderOf(*this, *data, texts).DicomWhen;
+        if (studytree::CompareViewNoCase(key, newestKey) > 0) {
             newest = item;
-            newestKey = key;
+            newestKey.assign(key.data(), key.size());
         }
     }
     if (newest != nullptr && newest->Parent() != nullptr && newest->Parent()->Index() > 0) {

@@ -17,6 +17,11 @@ bool IsNavigatorTree(const std::function<TElTree*()>& navigatorTree, TElTree* tr
 
 int CompareTextNoCase(const TQVString& a, const TQVString& b)
 {
+    return CompareViewNoCase(a, b);
+}
+
+int CompareViewNoCase(std::string_view a, std::string_view b)
+{
     const auto fold = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : int(c); };
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {

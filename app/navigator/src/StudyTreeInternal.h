@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 class TElTree;
 class TElTreeItem;
 class TItemData;
+class TNEWDATAFORM;
 
 namespace studytree {
 
@@ -23,6 +25,7 @@ bool IsNavigatorTree(const std::function<TElTree*()>& navigatorTree, TElTree* tr
 // difference at the first differing position, else the difference of the
 // lengths.
 int CompareTextNoCase(const TQVString& a, const TQVString& b);
+int CompareViewNoCase(std::string_view a, std::string_view b);
 
 // The sort key of a patient row: its caption with the ASCII letters folded
 // as CompareTextNoCase folds them, so the keys' byte order is the order the
@@ -30,5 +33,32 @@ int CompareTextNoCase(const TQVString& a, const TQVString& b);
 // and while a called study's patient goes first (that rule looks into the
 // studies and stays with the compare handler).
 bool PatientSortKey(TElTreeItem* item, std::string& key);
+
+// A study's order values as the study trees read them from its row: the
+// date and time as they are ordered, as the row holds them, and the row's
+// modality.
+struct StudyOrder
+{
+    std::string_view When;
+    std::string_view DicomWhen;
+    std::string_view Modality;
+};
+
+// The texts behind a StudyOrder that could not be kept in the record.
+struct StudyOrderTexts
+{
+    TQVString When;
+    TQVString DicomWhen;
+    TQVString Modality;
+};
+
+// The record's study order values, made from its row and kept in the record
+// when it has none yet (the views stay valid until the record's values or
+// `texts` change). The record must have a row.
+StudyOrder StudyOrderOf(TNEWDATAFORM& form, TItemData& record, StudyOrderTexts& texts);
+// The same from the texts its row holds (date, time, modality), read before
+// by the caller; the record's values are made again from them.
+StudyOrder MakeStudyOrder(TNEWDATAFORM& form, TItemData& record, const TQVString& dicomDate,
+                          const TQVString& dicomTime, const TQVString& modality, StudyOrderTexts& texts);
 
 } // namespace studytree

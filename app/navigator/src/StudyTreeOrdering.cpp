@@ -19,6 +19,7 @@
 #include "TNEWDATAFORM.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -101,16 +102,12 @@ int CompareStudies(TNEWDATAFORM& form, TElTreeItem* item1, TItemData* d1, TElTre
             return 0;
         }
     }
-    IQVDataset* r1 = d1->GetDataset();
-    IQVDataset* r2 = d2->GetDataset();
-    const TQVString when1 = form.DateToSortKey(rowvalues::Text(r1, 0x0008, 0x0020)) +
-                            form.TimeToSortKey(rowvalues::Text(r1, 0x0008, 0x0030));
-    const TQVString when2 = form.DateToSortKey(rowvalues::Text(r2, 0x0008, 0x0020)) +
-                            form.TimeToSortKey(rowvalues::Text(r2, 0x0008, 0x0030));
-    const TQVString modality1 = rowvalues::Text(r1, 0x0008, 0x0060);
-    const TQVString modality2 = rowvalues::Text(r2, 0x0008, 0x0060);
-    const int byDate = -CompareTextNoCase(when1, when2);
-    const int byModality = -CompareTextNoCase(modality1, modality2);
+    studytree::StudyOrderTexts texts1;
+    studytree::StudyOrderTexts texts2;
+    const studytree::StudyOrder order1 = studytree::StudyOrderOf(form, *d1, texts1);
+    const studytree::StudyOrder order2 = studytree::StudyOrderOf(form, *d2, texts2);
+    const int byDate = -studytree::CompareViewNoCase(order1.When, order2.When);
+    const int byModality = -studytree::CompareViewNoCase(order1.Modality, order2.Modality);
     if (SortOnDate) {
         return byDate != 0 ? byDate : byModality;
     }
@@ -154,7 +151,113 @@ int CompareSeries(TItemData* d1, TItemData* d2, bool mammography)
     return CompareTextNoCase(rowvalues::Text(r1, 0x0008, 0x103E), rowvalues::Text(r2, 0x0008, 0x103E));
 }
 
+// A study's order values packed into one text. Most studies have a plain
+// DICOM date and time (fourteen digits, the same ordered and as held) and a
+// short modality: one byte 0x80 + the modality's length, the digits two to a
+// byte, then the modality; short enough to live inside the record's text
+// without a buffer of its own. Else three lengths (the first below 0x80, the
+// third 0xFF when the row's date and time are the ordered ones), then the
+// texts. Values too long for that are not kept.
+constexpr unsigned char CompactOrder = 0x80;
+constexpr size_t CompactDigits = 14;
+constexpr size_t CompactModality = 7;
+constexpr unsigned char SameWhen = 0xFF;
+
+bool IsDigits(std::string_view text)
+{
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PackStudyOrderValues(const studytree::StudyOrderTexts& texts, std::string& packed)
+{
+    const bool same = texts.DicomWhen == texts.When;
+    packed.clear();
+    if (same && texts.When.size() == CompactDigits && IsDigits(texts.When) &&
+        texts.Modality.size() <= CompactModality) {
+        packed.push_back(static_cast<char>(CompactOrder | texts.Modality.size()));
+        for (size_t i = 0; i < CompactDigits; i += 2) {
+            packed.push_back(static_cast<char>(((texts.When[i] - '0') << 4) | (texts.When[i + 1] - '0')));
+        }
+        packed += texts.Modality;
+        return true;
+    }
+    if (texts.When.size() >= CompactOrder || texts.Modality.size() >= SameWhen || texts.DicomWhen.size() >= SameWhen) {
+        return false;
+    }
+    packed.reserve(3 + texts.When.size() + texts.Modality.size() + (same ? 0 : texts.DicomWhen.size()));
+    packed.push_back(static_cast<char>(texts.When.size()));
+    packed.push_back(static_cast<char>(texts.Modality.size()));
+    packed.push_back(static_cast<char>(same ? SameWhen : texts.DicomWhen.size()));
+    packed += texts.When;
+    packed += texts.Modality;
+    if (!same) {
+        packed += texts.DicomWhen;
+    }
+    return true;
+}
+
+// The views point into `packed` or, for the digits of the short form, into
+// texts.When.
+studytree::StudyOrder UnpackStudyOrderValues(const std::string& packed, studytree::StudyOrderTexts& texts)
+{
+    const std::string_view all(packed);
+    const auto first = static_cast<unsigned char>(all[0]);
+    studytree::StudyOrder order;
+    if ((first & CompactOrder) != 0) {
+        texts.When.resize(CompactDigits);
+        for (size_t i = 0; i < CompactDigits / 2; ++i) {
+            const auto pair = static_cast<unsigned char>(all[1 + i]);
+            texts.When[2 * i] = static_cast<char>('0' + (pair >> 4));
+            texts.When[2 * i + 1] = static_cast<char>('0' + (pair & 0x0F));
+        }
+        order.When = texts.When;
+        order.DicomWhen = order.When;
+        order.Modality = all.substr(1 + CompactDigits / 2, first & ~CompactOrder);
+        return order;
+    }
+    const auto modalityLength = static_cast<unsigned char>(all[1]);
+    const auto dicomLength = static_cast<unsigned char>(all[2]);
+    order.When = all.substr(3, first);
+    order.Modality = all.substr(3 + first, modalityLength);
+    order.DicomWhen = dicomLength == SameWhen ? order.When : all.substr(3 + first + modalityLength, dicomLength);
+    return order;
+}
+
 } // namespace
+
+studytree::StudyOrder studytree::StudyOrderOf(TNEWDATAFORM& form, TItemData& record, StudyOrderTexts& texts)
+{
+    if (record.StudyOrderValues().empty()) {
+        IQVDataset* row = record.GetDataset();
+        return MakeStudyOrder(form, record, rowvalues::Text(row, 0x0008, 0x0020), rowvalues::Text(row, 0x0008, 0x0030),
+                              rowvalues::Text(row, 0x0008, 0x0060), texts);
+    }
+    return UnpackStudyOrderValues(record.StudyOrderValues(), texts);
+}
+
+studytree::StudyOrder studytree::MakeStudyOrder(TNEWDATAFORM& form, TItemData& record, const TQVString& dicomDate,
+                                                const TQVString& dicomTime, const TQVString& modality,
+                                                StudyOrderTexts& texts)
+{
+    texts.When = form.DateToSortKey(dicomDate);
+    texts.When += form.TimeToSortKey(dicomTime);
+    texts.DicomWhen.reserve(dicomDate.size() + dicomTime.size());
+    texts.DicomWhen.assign(dicomDate);
+    texts.DicomWhen += dicomTime;
+    texts.Modality = modality;
+    std::string packed;
+    if (!PackStudyOrderValues(texts, packed)) {
+        record.SetStudyOrderValues(std::string());
+        return StudyOrder{texts.When, texts.DicomWhen, texts.Modality};
+    }
+    record.SetStudyOrderValues(std::move(packed));
+    return UnpackStudyOrderValues(record.StudyOrderValues(), texts);
+}
 
 void TNEWDATAFORM::CompareTreeItems(TElTree*, TElTreeItem* item1, int32_t& result, TElTreeItem* item2)
 {

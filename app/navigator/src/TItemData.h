@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <utility>
 
 class IQVDataset;
 class TListItem;
@@ -43,9 +44,24 @@ public:
     // Deletes every entry of ImageItems together with its Data dataset.
     void ClearImageItems();
 
-    // Row dataset (not owned; see the file comment).
+    // Row dataset (not owned; see the file comment). Setting it forgets the
+    // study order values kept from the former row.
     IQVDataset* GetDataset() const { return m_dataset; }
-    void SetDataset(IQVDataset* dataset) { m_dataset = dataset; }
+    void SetDataset(IQVDataset* dataset)
+    {
+        m_dataset = dataset;
+        m_studyOrder.clear();
+    }
+
+    // A study's order values (its date and time as the trees order them and
+    // as the row holds them, and the row's modality), packed by the study
+    // trees (StudyTreeOrdering.cpp) from the row and kept: sorting an
+    // archive-size tree would otherwise read two studies' rows in every
+    // comparison, long after the rows have left the caches. Empty until
+    // made. They stand for the row set last with SetDataset; the trees
+    // never change a study row's date, time or modality in place.
+    const std::string& StudyOrderValues() const { return m_studyOrder; }
+    void SetStudyOrderValues(std::string values) { m_studyOrder = std::move(values); }
 
     // Kind and state flags.
     uint8_t IsPatient() const { return m_patient; }
@@ -176,6 +192,8 @@ private:
     uint8_t m_rtStruct = 0;
     uint8_t m_rtPlan = 0;
     uint8_t m_pdf = 0;
+
+    std::string m_studyOrder;
 
     int32_t m_archiveStatus = 0;
     uint8_t m_requested = 0;

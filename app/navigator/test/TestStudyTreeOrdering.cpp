@@ -367,4 +367,82 @@ INSTANTIATE_TEST_SUITE_P(
                       PatientKeyCase{"StudyAmongPatients", 0, "", "", true, false}),
     [](const ::testing::TestParamInfo<PatientKeyCase>& info) { return std::string(info.param.name); });
 
+// A study's order values are read from its row once and kept in its record:
+// the values kept and the values made anew agree for every form of date and
+// time, and values too long to keep are read from the row each time.
+struct StudyOrderCase
+{
+    const char* name;
+    std::string date;
+    std::string time;
+    std::string modality;
+    bool kept;
+};
+
+class StudyOrderValues : public Ordering, public ::testing::WithParamInterface<StudyOrderCase>
+{
+};
+
+TEST_P(StudyOrderValues, KeptAsReadFromTheRow)
+{
+    const StudyOrderCase& c = GetParam();
+    TElTreeItem* study = Make(StudyOn(c.date, c.modality, c.time));
+    TItemData& record = *Record(study);
+    EXPECT_TRUE(record.StudyOrderValues().empty());
+    for (int ask = 0; ask < 2; ++ask) {
+        SCOPED_TRACE(ask);
+        studytree::StudyOrderTexts texts;
+        const studytree::StudyOrder order = studytree::StudyOrderOf(*form, record, texts);
+        EXPECT_EQ(order.When, form->DateToSortKey(c.date) + form->TimeToSortKey(c.time));
+        EXPECT_EQ(order.DicomWhen, c.date + c.time);
+        EXPECT_EQ(order.Modality, c.modality);
+        EXPECT_EQ(record.StudyOrderValues().empty(), !c.kept);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ordering, StudyOrderValues,
+    ::testing::Values(StudyOrderCase{"DicomDateAndTime", "20200301", "101500", "CT", true},
+                      StudyOrderCase{"FractionalTime", "20200301", "101500.123456", "MR", true},
+                      StudyOrderCase{"SeparatedForms", "01\xC2\xA7" "03\xC2\xA7" "2020", "10:15:00", "CT", true},
+                      StudyOrderCase{"NothingAtAll", "", "", "", true},
+                      StudyOrderCase{"LongestKept", "20200301", "101500", std::string(254, 'M'), true},
+                      StudyOrderCase{"TooLongToKeep", "20200301", "101500", std::string(255, 'M'), false},
+                      StudyOrderCase{"SevenLetterModality", "20200301", "101500", "RTPLANX", true},
+                      StudyOrderCase{"EightLetterModality", "20200301", "101500", "RTSTRUCT", true},
+                      StudyOrderCase{"LetterAmongTheDigits", "2020030X", "101500", "CT", true},
+                      StudyOrderCase{"ShortTime", "20200301", "1015", "CT", true},
+                      StudyOrderCase{"DateTooLongToKeep", std::string(130, '2'), "101500", "CT", false}),
+    [](const ::testing::TestParamInfo<StudyOrderCase>& info) { return std::string(info.param.name); });
+
+// The kept values stand for the row the record holds: a record given
+// another row is ordered, and moves its patient to the top, by the new row.
+TEST_F(Ordering, KeptStudyOrderFollowsANewRow)
+{
+    const auto give = [this](TElTreeItem* study, const std::string& date) {
+        TItemData* record = Record(study);
+        delete record->GetDataset();
+        record->SetDataset(Row({{0x0008, 0x0020, date}, {0x0008, 0x0030, "101500"}, {0x0008, 0x0060, "CT"}}).release());
+    };
+    TElTreeItem* first = Make({Patient, {{0x0010, 0x0010, "A"}}, nullptr, "A"});
+    TElTreeItem* older = Make(StudyOn("20200301", "CT", "101500"), first);
+    TElTreeItem* newer = Make(StudyOn("20210301", "CT", "101500"), first);
+    TElTreeItem* second = Make({Patient, {{0x0010, 0x0010, "B"}}, nullptr, "B"});
+    TElTreeItem* other = Make(StudyOn("20200601", "CT", "101500"), second);
+    tree->Sort(true);
+    ASSERT_EQ(first->GetFirstChild(), newer);
+    ASSERT_FALSE(Record(older)->StudyOrderValues().empty());
+    form->MoveNewestStudyPatientToTop(tree.get());
+    ASSERT_EQ(tree->Items().GetFirstNode(), first);
+
+    give(older, "20220301");
+    EXPECT_TRUE(Record(older)->StudyOrderValues().empty());
+    tree->Sort(true);
+    EXPECT_EQ(first->GetFirstChild(), older);
+    give(other, "20230301");
+    form->MoveNewestStudyPatientToTop(tree.get());
+    EXPECT_EQ(tree->Items().GetFirstNode(), second);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0).toStdString(), "B");
+}
+
 } // namespace

@@ -53,6 +53,8 @@ QString toQt(const TQVString& text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+} // namespace
+
 // The Qt item of a row keeps the values the tree sets on its first column
 // (caption, height, hint, the row's item) in members of its own: Qt would
 // keep them in lists it allocates per item, which an archive-size tree feels.
@@ -62,6 +64,20 @@ public:
     explicit TElQtItem(TElTreeItem* owner)
         : QTreeWidgetItem(QTreeWidgetItem::UserType), m_owner(reinterpret_cast<quintptr>(owner))
     {
+    }
+
+    // Qt orders a level by the rows' places among their siblings in the
+    // tree's own items: the tree sorts those and then lets Qt follow in one
+    // step (Qt's text order is never used). Each answer is counted, so the
+    // tree sees whether Qt sorted at all.
+    bool operator<(const QTreeWidgetItem& other) const override
+    {
+        if (other.type() != QTreeWidgetItem::UserType) {
+            return QTreeWidgetItem::operator<(other);
+        }
+        const TElTreeItem* mine = owner();
+        ++mine->Tree()->m_qtSortAnswers;
+        return mine->Index() < static_cast<const TElQtItem&>(other).owner()->Index();
     }
 
     QVariant data(int column, int role) const override
@@ -86,10 +102,19 @@ public:
         if (kept->isValid() == value.isValid() && *kept == value)
             return;
         *kept = value;
+        // In update mode (a bulk fill sets caption, height and hint of every
+        // new row) the view is not told of each change: it lays its rows out
+        // again once the mode ends.
+        TElTree* tree = owner()->Tree();
+        if (tree->IsUpdating()) {
+            tree->m_viewOwesLayout = true;
+            return;
+        }
         emitDataChanged();
     }
 
 private:
+    const TElTreeItem* owner() const { return reinterpret_cast<const TElTreeItem*>(m_owner); }
     const QVariant* keptFor(int role) const { return const_cast<TElQtItem*>(this)->keptFor(role); }
     QVariant* keptFor(int role)
     {
@@ -111,8 +136,6 @@ private:
     QVariant m_sizeHint;
     QVariant m_toolTip;
 };
-
-} // namespace
 
 void TElTreeItem::renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from)
 {
@@ -514,6 +537,10 @@ void TElTreeItems::EndUpdate()
     }
     if (--m_updateCount == 0) {
         m_tree.setUpdatesEnabled(true);
+        if (m_tree.m_viewOwesLayout) {
+            m_tree.m_viewOwesLayout = false;
+            m_tree.scheduleDelayedItemsLayout();
+        }
         m_tree.viewport()->update();
     }
 }
@@ -567,35 +594,28 @@ void TElTree::Sort(bool recursive)
     if (OnSortBegin) {
         OnSortBegin(this);
     }
-    if (recursive && !m_items.m_roots.empty()) {
-        // The Qt items of the whole tree leave the view once, are reordered
-        // level by level while out (with no view to tell), and come back at
-        // once: telling the view of every level on its own costs more than
-        // the sort itself in an archive-size tree.
-        const SelectionKeeper keeper(*this);
-        QTreeWidgetItem* root = invisibleRootItem();
-        (void)root->takeChildren();
-        // Back in the model's order also when a compare handler throws.
-        struct PutBack
+    if (recursive) {
+        // Every level of the model is sorted first; then Qt's items follow
+        // in one step, also when a compare handler throws. Moving them
+        // level by level would walk each moved item's subtree twice (out
+        // and back in), which costs more than the sort itself in an
+        // archive-size tree.
+        struct FollowAtEnd
         {
             TElTree& tree;
-            QTreeWidgetItem* root;
-            ~PutBack()
+            ~FollowAtEnd()
             {
-                QList<QTreeWidgetItem*> ordered;
-                ordered.reserve(static_cast<qsizetype>(tree.m_items.m_roots.size()));
-                for (auto& item : tree.m_items.m_roots) {
-                    ordered.append(item->m_qt);
-                }
-                root->addChildren(ordered);
-                for (auto& item : tree.m_items.m_roots) {
-                    item->applyExpanded();
+                tree.m_qtFollowsLater = false;
+                if (tree.m_qtOwesOrder) {
+                    tree.m_qtOwesOrder = false;
+                    tree.placeQtTree();
                 }
             }
-        } putBack{*this, root};
+        } followAtEnd{*this};
+        m_qtFollowsLater = true;
         sortChildren(m_items.m_roots, nullptr, true);
     } else {
-        sortChildren(m_items.m_roots, nullptr, recursive);
+        sortChildren(m_items.m_roots, nullptr, false);
     }
     if (OnSortEnd) {
         OnSortEnd(this);
@@ -633,7 +653,11 @@ void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, 
         if (changed) {
             TElTreeItem::renumber(children, 0);
             m_items.changed(parent == nullptr);
-            placeQtChildren(parent);
+            if (m_qtFollowsLater) {
+                m_qtOwesOrder = true;
+            } else {
+                placeQtChildren(parent);
+            }
         }
     }
     if (recursive) {
@@ -667,26 +691,29 @@ bool TElTree::sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& childr
     return true;
 }
 
+bool TElTree::qtSortFollowed(const std::function<void()>& sort)
+{
+    // Qt leaves its items as they are while its model is in the middle of
+    // a change (a sort asked for from a handler of its signals); an order
+    // that changed asks at least one question, so none means Qt did not
+    // sort.
+    m_qtSortAnswers = 0;
+    sort();
+    return m_qtSortAnswers != 0;
+}
+
 void TElTree::placeQtChildren(TElTreeItem* parent)
 {
     auto& children = parent ? parent->m_children : m_items.m_roots;
     QTreeWidgetItem* qtParent = parent ? parent->m_qt : invisibleRootItem();
-    // Out of the view during a sort of the whole tree: the top level comes
-    // back in order at its end, the levels below are reordered here without
-    // a view to tell, and their expansion is put back at the end.
-    if (parent == nullptr ? qtParent->childCount() == 0 && !children.empty() : qtParent->treeWidget() == nullptr) {
-        if (parent != nullptr) {
-            (void)qtParent->takeChildren();
-            QList<QTreeWidgetItem*> ordered;
-            ordered.reserve(static_cast<qsizetype>(children.size()));
-            for (auto& child : children) {
-                ordered.append(child->m_qt);
-            }
-            qtParent->addChildren(ordered);
-        }
+    const SelectionKeeper keeper(*this);
+    // In the view: Qt reorders the level in place (its items' answers give
+    // the model's order), keeping selection and expansion, and walks no
+    // subtree.
+    if ((parent == nullptr || qtParent->treeWidget() == this) &&
+        qtSortFollowed([qtParent] { qtParent->sortChildren(0, Qt::AscendingOrder); })) {
         return;
     }
-    const SelectionKeeper keeper(*this);
     // The whole level is taken out and put back in one step each.
     (void)qtParent->takeChildren();
     QList<QTreeWidgetItem*> ordered;
@@ -697,6 +724,43 @@ void TElTree::placeQtChildren(TElTreeItem* parent)
     qtParent->addChildren(ordered);
     for (auto& child : children) {
         child->applyExpanded();
+    }
+}
+
+void TElTree::placeQtTree()
+{
+    const SelectionKeeper keeper(*this);
+    // Qt sorts every level in one step (one layout change for the view).
+    if (qtSortFollowed([this] { model()->sort(0, Qt::AscendingOrder); })) {
+        return;
+    }
+    // Else the top level leaves the view, every level is put in order while
+    // out, and the top level comes back with its expansion.
+    QTreeWidgetItem* root = invisibleRootItem();
+    (void)root->takeChildren();
+    const std::function<void(std::vector<std::unique_ptr<TElTreeItem>>&, QTreeWidgetItem*)> place =
+        [&place](std::vector<std::unique_ptr<TElTreeItem>>& children, QTreeWidgetItem* qtParent) {
+            if (children.empty()) {
+                return;
+            }
+            (void)qtParent->takeChildren();
+            QList<QTreeWidgetItem*> ordered;
+            ordered.reserve(static_cast<qsizetype>(children.size()));
+            for (auto& child : children) {
+                ordered.append(child->m_qt);
+                place(child->m_children, child->m_qt);
+            }
+            qtParent->addChildren(ordered);
+        };
+    QList<QTreeWidgetItem*> ordered;
+    ordered.reserve(static_cast<qsizetype>(m_items.m_roots.size()));
+    for (auto& item : m_items.m_roots) {
+        ordered.append(item->m_qt);
+        place(item->m_children, item->m_qt);
+    }
+    root->addChildren(ordered);
+    for (auto& item : m_items.m_roots) {
+        item->applyExpanded();
     }
 }
 

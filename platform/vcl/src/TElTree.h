@@ -195,7 +195,8 @@ public:
     // Deletes every item.
     void Clear();
 
-    // Counted update mode: the tree does not repaint while it is on.
+    // Counted update mode: the tree does not repaint while it is on, and
+    // the view learns of changed captions, heights and hints when it ends.
     void BeginUpdate();
     void EndUpdate();
     bool IsUpdating() const { return m_updateCount > 0; }
@@ -387,12 +388,17 @@ protected:
 private:
     friend class TElTreeItem;
     friend class TElTreeItems;
+    friend class TElQtItem;
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
     void sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive);
     // The level's items in sorted order through OnSortKey; false when a key
     // is missing (order is then unspecified).
     bool sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& children, std::vector<TElTreeItem*>& order);
+    // Qt's items of the level (or of the whole tree) follow the model's order.
     void placeQtChildren(TElTreeItem* parent);
+    void placeQtTree();
+    // Runs a Qt sort; false when Qt did not sort.
+    bool qtSortFollowed(const std::function<void()>& sort);
     // Runs the deletion handler for the item's subtree (children first);
     // the number of items.
     int32_t notifyDeletion(TElTreeItem* item);
@@ -424,4 +430,13 @@ private:
         QString qt;
     };
     std::array<SharedCaption, 4> m_lastCaptions;
+    // While a recursive sort runs, Qt's items follow once at its end; a
+    // level that changed order leaves that owed.
+    bool m_qtFollowsLater = false;
+    bool m_qtOwesOrder = false;
+    // Answers Qt's items gave while Qt sorted (see TElQtItem).
+    mutable uint64_t m_qtSortAnswers = 0;
+    // Rows' captions, heights or hints changed in update mode without the
+    // view being told; it lays its rows out again when the mode ends.
+    bool m_viewOwesLayout = false;
 };

@@ -240,6 +240,43 @@ TEST_F(PaintedTree, HeaderSectionsAndFocusedItem)
     EXPECT_EQ(tree.ItemFocused(), child);
 }
 
+// Rows changed or made in update mode (no change told to the view one by
+// one) show their own heights and captions once the mode ends; out of it,
+// every change is told at once.
+TEST_F(PaintedTree, RowsChangedInUpdateModeShowOnceItEnds)
+{
+    tree.show();
+    parent->Expand(false);
+    ASSERT_EQ(tree.ItemRect(child).height(), 41);
+    int told = 0;
+    QObject::connect(&tree, &QTreeWidget::itemChanged, [&told] { ++told; });
+
+    // Only changes: no row comes or goes that would lay the view out anyway.
+    tree.Items().BeginUpdate();
+    child->SetHeight(55);
+    child->SetText("Studie 2");
+    child->SetHint("Hinweis");
+    tree.Items().EndUpdate();
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(tree.ItemRect(child).height(), 55);
+    ASSERT_EQ(tree.topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(tree.topLevelItem(0)->child(0)->text(0), "Studie 2");
+    EXPECT_EQ(tree.topLevelItem(0)->child(0)->toolTip(0), "Hinweis");
+
+    tree.Items().BeginUpdate();
+    TElTreeItem* made = tree.Items().AddChild(parent, "Serie");
+    made->SetOwnerHeight(false);
+    made->SetHeight(68);
+    tree.Items().EndUpdate();
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(tree.ItemRect(made).height(), 68);
+    EXPECT_EQ(tree.ItemRect(made).top(), tree.ItemRect(child).bottom() + 1);
+
+    child->SetHeight(30);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(tree.ItemRect(child).height(), 30);
+}
+
 TEST_F(PaintedTree, ExpansionByTheViewReachesTheItem)
 {
     QTreeWidgetItem* qt = tree.topLevelItem(0);

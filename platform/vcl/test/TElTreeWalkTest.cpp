@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTreeWidgetItemIterator>
+
 #include <ostream>
 
 #include <random>
@@ -109,6 +111,69 @@ TEST(TElTreeWalks, StayRightThroughRandomChanges)
     EXPECT_EQ(deletions, left);
     EXPECT_EQ(tree.Items().Count(), 0);
     EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+// The view's items at every level in the model's order and expansion, each
+// under the view item of its parent: a depth-first walk of the view meets
+// exactly the model's items in the model's order.
+::testing::AssertionResult ViewMirrors(TElTree& tree)
+{
+    const std::vector<TElTreeItem*> all = Expected(tree);
+    size_t at = 0;
+    for (QTreeWidgetItemIterator it(&tree); *it; ++it, ++at) {
+        TElTreeItem* item = tree.ItemOf(*it);
+        if (at >= all.size() || item != all[at])
+            return ::testing::AssertionFailure() << "view item " << at << " out of order";
+        if (tree.ItemOf((*it)->parent()) != item->Parent())
+            return ::testing::AssertionFailure() << "view parent of " << item->Text();
+        if ((*it)->isExpanded() != item->Expanded())
+            return ::testing::AssertionFailure() << "view expansion of " << item->Text();
+    }
+    if (at != all.size())
+        return ::testing::AssertionFailure() << "view holds " << at << " of " << all.size();
+    return ::testing::AssertionSuccess();
+}
+
+// Sorting lets the view's items follow the model's order in one step; over
+// random trees with expanded items, a selection and sorts of the top level
+// or of every level, the view stays the model's mirror and keeps the
+// selected item.
+TEST(TElTreeWalks, ViewFollowsEverySort)
+{
+    std::mt19937 random(11);
+    TElTree tree;
+    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
+        r = a->Text().compare(0, 2, b->Text(), 0, 2);
+    };
+    int made = 0;
+    const auto any = [&]() -> TElTreeItem* {
+        const int32_t n = tree.Items().Count();
+        return n == 0 ? nullptr : tree.Items().Item(static_cast<int32_t>(random() % n));
+    };
+    for (int step = 0; step < 300; ++step) {
+        switch (random() % 5) {
+        case 0:
+        case 1: {
+            TElTreeItem* parent = random() % 3 == 0 ? nullptr : any();
+            tree.Items().AddChild(parent, std::to_string(random() % 100) + "#" + std::to_string(made++));
+            break;
+        }
+        case 2:
+            if (TElTreeItem* item = any())
+                random() % 2 ? item->Expand(false) : item->Collapse(false);
+            break;
+        case 3:
+            tree.SetSelected(any());
+            break;
+        default: {
+            TElTreeItem* selected = tree.Selected();
+            tree.Sort(random() % 3 != 0);
+            EXPECT_EQ(tree.Selected(), selected) << "after step " << step;
+            break;
+        }
+        }
+        ASSERT_TRUE(ViewMirrors(tree)) << "after step " << step;
+    }
 }
 
 struct RootsCase
