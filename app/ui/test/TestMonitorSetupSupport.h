@@ -80,7 +80,6 @@ inline size_t zPlace(HWND window)
 struct ViewerFrameStage {
     ViewerFrameStage() : configEnv("KV_CFG_PATH", config.path())
     {
-        application();
         controller = std::make_unique<TNEWDATAFORM>();
         frameForm.resize(300, 200);
         frame = RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
@@ -88,6 +87,8 @@ struct ViewerFrameStage {
         settleWithSentMessages();
     }
 
+    // The application exists before the frame's widget is made (first member).
+    TApplication& app = application();
     devodirtest::TempFolder config;
     devodirtest::ScopedEnv configEnv;
     std::unique_ptr<TNEWDATAFORM> controller;
