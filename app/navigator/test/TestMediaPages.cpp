@@ -299,7 +299,13 @@ TEST_F(MediaPagesTest, RemovingAPageFreesItsTreeAndRecordButWaitsForARead)
     // The other page goes with the window (ASan sees its tree and record).
 }
 
-TEST(SystemDrivePages, LiveProviderGivesNoPageForAMissingDevice)
+// The study-tree fixture makes the application and the dictionaries, and
+// leaves the window's drive provider the live one.
+class SystemDrivePages : public navtest::StudyTreeTest
+{
+};
+
+TEST_F(SystemDrivePages, LiveProviderGivesNoPageForAMissingDevice)
 {
     navtest::Keep<bool> database(UseDatabase, true);
     TNavigationForm window(nullptr);
