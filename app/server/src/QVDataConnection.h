@@ -90,6 +90,10 @@ private:
 
     // 0 connected, 1 stopped while waiting for the client id, negative failures.
     int32_t connect();
+    // A stop was asked for this connection or for its control connection: the
+    // server ends the data connection as soon as the control connection goes,
+    // so an end seen after either stop is no lost server.
+    bool stoppedOnPurpose();
     void sendHandshake();
     void markLost();
 
