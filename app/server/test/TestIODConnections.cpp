@@ -230,11 +230,12 @@ TEST_F(IODConnections, EverythingQueuedBeforeTheStartLeavesInOnePassInItsOrder)
     control.setShownStudy("", "");
     control.removeFile("missing-a.dcm");
     control.addFile("missing-a.dcm");
-    control.requestVersions(); // a barrier: its answer comes after the frames before it
-    // The shown-study notice and the file request are journaled by the
-    // server as they arrive; wait for both, not for the last one sent.
+    control.requestVersions();
+    // A pass sends the version query first and the file requests last, and
+    // the server journals each frame as it arrives: wait for all three kinds.
     ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
-        return rowsOf(rows, "control", 8).size() == 2 && rowsOf(rows, "control", 34).size() == 2;
+        return rowsOf(rows, "control", 8).size() == 2 && rowsOf(rows, "control", 34).size() == 2 &&
+               rowsOf(rows, "control", 1).size() >= 2;
     }));
     const auto journal = server.journal();
     const auto notices = rowsOf(journal, "control", 34);
@@ -246,7 +247,7 @@ TEST_F(IODConnections, EverythingQueuedBeforeTheStartLeavesInOnePassInItsOrder)
     control.addFile("missing-a.dcm");
     control.requestVersions();
     ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
-        return rowsOf(rows, "control", 8).size() == 3;
+        return rowsOf(rows, "control", 8).size() == 3 && rowsOf(rows, "control", 1).size() >= 3;
     }));
     EXPECT_EQ(journaled("control", 1), 3u);
 }
