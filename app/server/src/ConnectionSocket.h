@@ -2,7 +2,9 @@
 // The first step both connections to an image server take: make the socket
 // through the system factory, keep it where a stop from another thread can
 // shut it down, connect it and give it its buffer sizes. A failed connect is
-// logged, flagged for the supervisor's reconnect and marks the connection lost.
+// logged, flagged for the supervisor's reconnect and marks the connection lost,
+// unless the connection was stopped on purpose: a stop shuts the socket down,
+// and the connect it breaks is no lost server.
 
 #include "IQVSocket.h"
 #include "QVException.h"
@@ -15,7 +17,8 @@
 #include <memory>
 #include <mutex>
 
-// 0 when connected, -1 when no socket could be made, -2 when the connect failed.
+// 0 when connected, 1 when stopped on purpose, -1 when no socket could be
+// made, -2 when the connect failed.
 template <class Connection>
 int32_t OpenConnectionSocket(Connection& connection, int32_t sendBuffer, int32_t receiveBuffer)
 {
@@ -31,9 +34,14 @@ int32_t OpenConnectionSocket(Connection& connection, int32_t sendBuffer, int32_t
         std::lock_guard<std::mutex> hold(connection.m_socketLock);
         connection.m_socket = std::move(socket);
     }
+    // A stop that came before the socket was there could not shut it down.
+    if (connection.stoppedOnPurpose())
+        return 1;
     try {
         raw->connect();
     } catch (const QVException& e) {
+        if (connection.stoppedOnPurpose())
+            return 1;
         QV_LOG(QV_LOG_ERROR, "ZAZ Connect failed: " << e.what());
         if (connection.m_reconnect != nullptr)
             connection.m_reconnect->store(true);

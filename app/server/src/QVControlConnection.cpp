@@ -297,6 +297,8 @@ int32_t QVControlConnection::connect()
     try {
         requestFeatures();
     } catch (const std::exception& e) {
+        if (stoppedOnPurpose())
+            return 1;
         QV_LOG(QV_LOG_ERROR, "ZAZ feature request failed");
         QV_LOG(QV_LOG_ERROR, "ZAZ handshake: " << e.what());
         if (m_reconnect != nullptr)
@@ -435,7 +437,10 @@ void QVControlConnection::sendPass()
 int32_t QVControlConnection::doRun()
 {
     QV_LOG(QV_LOG_TRACE, "QVControlConnection::doRun");
-    if (connect() < 0)
+    const int32_t connected = connect();
+    if (connected == 1)
+        return 0;
+    if (connected < 0)
         return -3;
     while (!isStopRequested()) {
         m_wakeUp->wait(500);
@@ -444,7 +449,7 @@ int32_t QVControlConnection::doRun()
         try {
             sendPass();
         } catch (const std::exception& e) {
-            if (isStopRequested())
+            if (stoppedOnPurpose())
                 break;
             // Nothing queued would ever go out again on this connection.
             QV_LOG(QV_LOG_ERROR, "ZAZ send failed: " << e.what());

@@ -106,7 +106,10 @@ private:
     template <class Connection>
     friend int32_t OpenConnectionSocket(Connection& connection, int32_t sendBuffer, int32_t receiveBuffer);
 
+    // 0 connected, 1 stopped on purpose, negative failures.
     int32_t connect();
+    // A stop was asked for: whatever fails from now on is its doing.
+    bool stoppedOnPurpose() { return isStopRequested(); }
     void requestFeatures();
     // Sends everything queued; false when the socket has failed.
     void sendPass();

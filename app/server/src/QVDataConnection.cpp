@@ -88,6 +88,11 @@ bool QVDataConnection::isStopRequested()
     return m_stopRequested.load() || BQVRunnable::isStopRequested();
 }
 
+bool QVDataConnection::stoppedOnPurpose()
+{
+    return isStopRequested() || (m_control && m_control->isStopRequested());
+}
+
 void QVDataConnection::logStatus(const TQVString& text)
 {
     if (sendStatusLine)
@@ -155,7 +160,7 @@ void QVDataConnection::clearResults()
 int32_t QVDataConnection::connect()
 {
     while (m_resultData->clientId() == -1) {
-        if (isStopRequested())
+        if (stoppedOnPurpose())
             return 1;
         Sleep(100);
     }
@@ -164,6 +169,8 @@ int32_t QVDataConnection::connect()
     try {
         sendHandshake();
     } catch (const std::exception& e) {
+        if (stoppedOnPurpose())
+            return 1;
         QV_LOG(QV_LOG_ERROR, "ZAZ Data verify failed");
         if (m_reconnect != nullptr)
             m_reconnect->store(true);
@@ -203,7 +210,7 @@ int32_t QVDataConnection::doRun()
                 postVersionsReceived();
         } catch (const std::exception& e) {
             m_connected.store(false);
-            if (isStopRequested())
+            if (stoppedOnPurpose())
                 return 0;
             QV_LOG(QV_LOG_ERROR, "ZAZ data connection lost: " << e.what());
             if (m_reconnect != nullptr)

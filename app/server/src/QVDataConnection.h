@@ -88,8 +88,13 @@ private:
     template <class Connection>
     friend int32_t OpenConnectionSocket(Connection& connection, int32_t sendBuffer, int32_t receiveBuffer);
 
-    // 0 connected, 1 stopped while waiting for the client id, negative failures.
+    // 0 connected, 1 stopped on purpose (also while waiting for the client id),
+    // negative failures.
     int32_t connect();
+    // A stop was asked for this connection or for its control connection: the
+    // server ends the data connection as soon as the control connection goes,
+    // so an end seen after either stop is no lost server.
+    bool stoppedOnPurpose();
     void sendHandshake();
     void markLost();
 

@@ -112,11 +112,9 @@ public:
     }
     void stop()
     {
-        // Both stop flags before either socket closes: the server ends the data
-        // connection as soon as the control connection goes, and that must not
-        // count as a lost connection.
-        control->BQVRunnable::requestStop();
-        data->BQVRunnable::requestStop();
+        // The control connection first: the server then ends the data
+        // connection, often before the data connection's own stop, and that
+        // must not count as a lost connection.
         control->requestStop();
         data->requestStop();
         joinControl();

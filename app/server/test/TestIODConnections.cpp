@@ -7,6 +7,11 @@
 #include "QVIODHandlerFactory.h"
 #include "QVIODReceiveHandlers.h"
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <fstream>
 
 using namespace iodlive;
@@ -55,6 +60,54 @@ HGLOBAL awaitFile(QVDataConnection& data, const std::string& id, bool take)
     });
     return answer;
 }
+
+// A server that takes a connection and its first bytes and never answers:
+// the client then waits for its handshake reply.
+class SilentHandshakeListener
+{
+public:
+    SilentHandshakeListener()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(m_listener, 1) != 0 ||
+            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        m_port = ntohs(address.sin_port);
+    }
+    ~SilentHandshakeListener()
+    {
+        for (const int fd : {m_peer, m_listener}) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    uint16_t port() const { return m_port; }
+    // True once a client connected and sent something (within 20 s).
+    bool takeHello()
+    {
+        if (!readable(m_listener))
+            return false;
+        m_peer = ::accept(m_listener, nullptr, nullptr);
+        char bytes[64];
+        return m_peer >= 0 && readable(m_peer) && ::recv(m_peer, bytes, sizeof(bytes), 0) > 0;
+    }
+
+private:
+    static bool readable(int fd)
+    {
+        pollfd entry{fd, POLLIN, 0};
+        return ::poll(&entry, 1, 20000) == 1;
+    }
+
+    int m_listener = -1;
+    int m_peer = -1;
+    uint16_t m_port = 0;
+};
 
 class IODConnections : public ::testing::Test
 {
@@ -177,11 +230,12 @@ TEST_F(IODConnections, EverythingQueuedBeforeTheStartLeavesInOnePassInItsOrder)
     control.setShownStudy("", "");
     control.removeFile("missing-a.dcm");
     control.addFile("missing-a.dcm");
-    control.requestVersions(); // a barrier: its answer comes after the frames before it
-    // The shown-study notice and the file request are journaled by the
-    // server as they arrive; wait for both, not for the last one sent.
+    control.requestVersions();
+    // A pass sends the version query first and the file requests last, and
+    // the server journals each frame as it arrives: wait for all three kinds.
     ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
-        return rowsOf(rows, "control", 8).size() == 2 && rowsOf(rows, "control", 34).size() == 2;
+        return rowsOf(rows, "control", 8).size() == 2 && rowsOf(rows, "control", 34).size() == 2 &&
+               rowsOf(rows, "control", 1).size() >= 2;
     }));
     const auto journal = server.journal();
     const auto notices = rowsOf(journal, "control", 34);
@@ -193,7 +247,7 @@ TEST_F(IODConnections, EverythingQueuedBeforeTheStartLeavesInOnePassInItsOrder)
     control.addFile("missing-a.dcm");
     control.requestVersions();
     ASSERT_TRUE(server.waitForJournal([](const std::vector<ZazJournalRow>& rows) {
-        return rowsOf(rows, "control", 8).size() == 3;
+        return rowsOf(rows, "control", 8).size() == 3 && rowsOf(rows, "control", 1).size() >= 3;
     }));
     EXPECT_EQ(journaled("control", 1), 3u);
 }
@@ -455,6 +509,73 @@ TEST_F(IODConnections, StopRequestEndsABlockedReadQuietly)
     waiting->data->requestStop();
     waiting->joinData();
     EXPECT_EQ(waiting->dataResult, 0);
+}
+
+// However the two connections of a pair are stopped, and however late the
+// second stop comes, a stop on purpose ends both threads with 0 and is never
+// reported as a lost connection: the server ends the data connection as soon
+// as the control connection closes.
+TEST_F(IODConnections, StoppingAPairOnPurposeIsNeverALostConnection)
+{
+    struct Order {
+        const char* name;
+        int rounds;
+        std::function<void(Pair&)> stop;
+    };
+    const std::vector<Order> orders = {
+        {"the control connection alone; the server ends the data connection", 3,
+         [](Pair& pair) {
+             pair.control->requestStop();
+             pair.joinControl();
+             pair.joinData();
+         }},
+        {"the control connection, the data connection once the server ended it", 3,
+         [](Pair& pair) {
+             pair.control->requestStop();
+             ASSERT_TRUE(eventually([&] { return !pair.data->isConnected(); }));
+             pair.data->requestStop();
+             pair.joinControl();
+             pair.joinData();
+         }},
+        {"the data connection, then the control connection", 3,
+         [](Pair& pair) {
+             pair.data->requestStop();
+             pair.joinData();
+             pair.control->requestStop();
+             pair.joinControl();
+         }},
+        {"both at once, the control connection first", 10, [](Pair& pair) { pair.stop(); }},
+    };
+    for (const Order& order : orders) {
+        for (int round = 0; round < order.rounds; ++round) {
+            SCOPED_TRACE(std::string(order.name) + ", round " + std::to_string(round));
+            auto pair = makePair();
+            ASSERT_TRUE(started(*pair));
+            order.stop(*pair);
+            pair->stop();
+            EXPECT_EQ(pair->controlResult, 0);
+            EXPECT_EQ(pair->dataResult, 0);
+            EXPECT_EQ(pair->controlLost + pair->dataLost, 0);
+            EXPECT_FALSE(pair->reconnect);
+            EXPECT_FALSE(pair->data->isConnected());
+        }
+    }
+}
+
+TEST_F(IODConnections, AStopWhileTheHandshakeWaitsForItsReplyIsNoFailure)
+{
+    SilentHandshakeListener silent;
+    ASSERT_NE(silent.port(), 0);
+    Pair pair(silent.port(), server.dataPort());
+    pair.startControl();
+    ASSERT_TRUE(silent.takeHello());
+    pair.control->requestStop();
+    pair.joinControl();
+    EXPECT_EQ(pair.controlResult, 0);
+    EXPECT_FALSE(pair.control->hasFailed());
+    EXPECT_FALSE(pair.control->isConnected());
+    EXPECT_EQ(pair.controlLost, 0);
+    EXPECT_FALSE(pair.reconnect);
 }
 
 TEST_F(IODConnections, NothingQueuedIsLostWhenTheServerDies)
