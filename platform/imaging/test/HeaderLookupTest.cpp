@@ -23,17 +23,6 @@ using namespace imaging_test;
 
 namespace {
 
-std::vector<std::string> lookupTestFiles()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(kTestFiles)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".dcm")
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 std::string tagText(const DcmTagKey& key)
 {
     std::ostringstream text;
@@ -87,7 +76,7 @@ TEST(HeaderLookupTest, EveryElementOfEveryRealFileIsFoundAsTheToolkitFindsIt)
 {
     size_t files = 0;
     size_t probes = 0;
-    for (const std::string& name : lookupTestFiles()) {
+    for (const std::string& name : dicomTestFiles()) {
         DcmFileFormat file;
         if (file.loadFile((kTestFiles + name).c_str()).bad())
             continue;
@@ -149,7 +138,7 @@ TEST(HeaderLookupTest, ElementsStoredOutOfOrderAreFound)
 TEST(HeaderLookupTest, WindowEntriesOfRealFilesAreTheToolkitsValues)
 {
     size_t withWindows = 0;
-    for (const std::string& name : lookupTestFiles()) {
+    for (const std::string& name : dicomTestFiles()) {
         DcmFileFormat file;
         if (file.loadFile((kTestFiles + name).c_str()).bad())
             continue;

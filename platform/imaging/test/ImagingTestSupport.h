@@ -11,13 +11,27 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace imaging_test {
 
 inline const std::string kTestFiles = devodirtest::kPydicomTestFiles + "/";
+
+// The names of the ".dcm" files in kTestFiles, sorted.
+inline std::vector<std::string> dicomTestFiles()
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(kTestFiles)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".dcm")
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 using devodirtest::TempFolder;
 

@@ -20,17 +20,6 @@ using namespace imaging_test;
 
 namespace {
 
-std::vector<std::string> dicomTestFiles()
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(kTestFiles)) {
-        if (entry.is_regular_file() && entry.path().extension() == ".dcm")
-            names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The frame decoded the general way: a single-frame dataset for the toolkit.
 std::unique_ptr<ZvDecodedImage> generalDecode(DicomObject& object, const std::vector<uint8_t>& bytes, int32_t frame)
 {
