@@ -324,8 +324,12 @@ void WriteLogLine(int32_t level, const std::string& message, const char* file, i
         text += "  LINE:";
         text += TQVString(line);
         text += " ]\n";
-        LogStream->write(text.data(), static_cast<std::streamsize>(text.size()));
-        LogStream->flush();
+        // The stream may have been taken away since the test above; read it
+        // again under the lock that guards its replacement.
+        if (std::ofstream* stream = LogStream) {
+            stream->write(text.data(), static_cast<std::streamsize>(text.size()));
+            stream->flush();
+        }
     }
     errno = savedErrno;
 }

@@ -361,6 +361,32 @@ TEST(CoreLog, ConcurrentWritersNeverInterleaveALine)
     EXPECT_EQ(tags.size(), static_cast<size_t>(kThreads));
 }
 
+// A test's capture with no log open: the lines of threads writing at once
+// must each land once and whole, or counting them means nothing.
+TEST(CoreLog, ACaptureWithoutAnOpenLogKeepsConcurrentLinesWhole)
+{
+    ResetLogForTests();
+    devodirtest::LogCapture capture;
+    constexpr int kThreads = 8;
+    constexpr int kLines = 300;
+    const std::string filler(300, 'x');
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &filler] {
+            for (int i = 0; i < kLines; ++i)
+                QV_LOG(QV_LOG_INFO, "writer " << t << " line " << i << " " << filler);
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    const auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
+    for (const std::string& text : lines)
+        ASSERT_TRUE(std::regex_match(text, kLine)) << text;
+    for (int t = 0; t < kThreads; ++t)
+        EXPECT_EQ(capture.count("writer " + std::to_string(t) + " line 7 "), 1u) << t;
+}
+
 // ------------------------------------------------------------------ pruning
 
 TEST(CoreLog, PruningKeepsTheNineteenLargestNamesPlusTheNewFile)

@@ -8,6 +8,7 @@
 #include "IQVCriticalSection.h"
 #include "QVException.h"
 #include "QVLog.h"
+#include "TQVGuard.h"
 #include "TQVString.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -252,21 +254,32 @@ class LogCapture
 public:
     explicit LogCapture(int32_t threshold = QV_LOG_TRACE)
         : m_folder("devodir-logcapture"), m_path(m_folder.file("capture.log")), m_stream(m_path, std::ios::binary),
-          m_savedStream(::LogStream), m_savedThreshold(::LogLevelThreshold)
+          m_savedStream(::LogStream), m_savedThreshold(::LogLevelThreshold), m_savedLock(::LogLock)
     {
+        // Without an open log there is no lock, and connection threads that
+        // log at once would write over each other's lines in the stream.
+        if (::LogLock == nullptr)
+            ::LogLock = &captureLock();
+        QVGuard guard(::LogLock, false, true);
         ::LogStream = &m_stream;
         ::LogLevelThreshold = threshold;
     }
     ~LogCapture()
     {
-        ::LogStream = m_savedStream;
-        ::LogLevelThreshold = m_savedThreshold;
+        {
+            // A line being written when the capture ends still goes to our stream.
+            QVGuard guard(::LogLock, false, true);
+            ::LogStream = m_savedStream;
+            ::LogLevelThreshold = m_savedThreshold;
+        }
+        ::LogLock = m_savedLock;
     }
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;
 
     std::string text()
     {
+        QVGuard guard(::LogLock, false, true);
         m_stream.flush();
         return readFile(m_path);
     }
@@ -281,11 +294,29 @@ public:
     }
 
 private:
+    // Lives as long as the process: a thread may still hold it after the
+    // capture that handed it out has ended.
+    static IQVCriticalSection& captureLock()
+    {
+        class Lock : public IQVCriticalSection
+        {
+        public:
+            void enter() override { m_mutex.lock(); }
+            void leave() override { m_mutex.unlock(); }
+
+        private:
+            std::recursive_mutex m_mutex;
+        };
+        static Lock lock;
+        return lock;
+    }
+
     TempFolder m_folder;
     std::string m_path;
     std::ofstream m_stream;
     std::ofstream* m_savedStream;
     int32_t m_savedThreshold;
+    IQVCriticalSection* m_savedLock;
 };
 
 // A Unix-domain socket bound at a path and not listening: a name that exists,
