@@ -79,10 +79,9 @@ endfunction()
 # devodir_test_program(<target>) sets how a test program is compiled.
 # Test programs are batched like the libraries (DEVODIR_TEST_UNITY): most of a
 # test file's cost is the program's headers and the templates it shares with
-# its neighbours, so a batch of 32 (DEVODIR_TEST_UNITY_BATCH) costs far less than
-# its files apart. A
-# helper two test files need therefore lives once in the folder's support
-# header, never twice in anonymous namespaces.
+# its neighbours, so a batch of 32 (DEVODIR_TEST_UNITY_BATCH) costs far less
+# than its files apart. A helper two test files need therefore lives once in the
+# folder's support header, never twice in anonymous namespaces.
 # g++ warns of a test class that derives from a fixture of an anonymous
 # namespace when the file is included into a batch instead of compiled as the
 # main file; each batch is still one translation unit, so nothing is defined
