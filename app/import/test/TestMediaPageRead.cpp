@@ -5,6 +5,7 @@
 // the tests run under the offscreen platform and under Xvfb.
 
 #include "FolderImportTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "LayoutMetrics.h"
 #include "QVEnvironment.h"
@@ -26,29 +27,7 @@ namespace fs = std::filesystem;
 
 const fs::path DicomDirFolder = fs::path(devodirtest::kPydicomTestFiles) / "dicomdirtests";
 
-// The program's own skin pictures (the build's skin folder beside the
-// program) while it lives, so that a grabbed window shows what the program
-// shows; the pictures the process had come back afterwards.
-class ProgramSkinPictures
-{
-public:
-    ProgramSkinPictures() : m_saved(SkinPictures())
-    {
-        // The test programs lie in the build's "app" folder, the program and
-        // its skin in "bin".
-        const fs::path folder = fs::path(GetExeDir()) / ".." / "bin" / "skin";
-        EXPECT_TRUE(fs::exists(folder / "aurorabig.bmp")) << "no skin pictures in " << folder;
-        LoadSkinPictures(SkinPictures(), folder.string() + "/");
-    }
-    ~ProgramSkinPictures() { SkinPictures() = m_saved; }
-    ProgramSkinPictures(const ProgramSkinPictures&) = delete;
-    ProgramSkinPictures& operator=(const ProgramSkinPictures&) = delete;
-
-private:
-    SkinPictureSet m_saved;
-};
-
-class MediaPageReadTest : private ProgramSkinPictures, public folderimport::FolderImportForms
+class MediaPageReadTest : private uitest::ProgramSkin, public folderimport::FolderImportForms
 {
 protected:
     MediaPageReadTest()

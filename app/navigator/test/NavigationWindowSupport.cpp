@@ -13,20 +13,6 @@
 
 namespace navtest {
 
-ProgramSkin::ProgramSkin() : m_saved(SkinPictures())
-{
-    // The test programs lie in the build's "app" folder, the program and its
-    // skin in "bin".
-    const std::filesystem::path folder = std::filesystem::path(GetExeDir()) / ".." / "bin" / "skin";
-    EXPECT_TRUE(std::filesystem::exists(folder / "aurorabig.bmp")) << "no skin pictures in " << folder;
-    LoadSkinPictures(SkinPictures(), folder.string() + "/");
-}
-
-ProgramSkin::~ProgramSkin()
-{
-    SkinPictures() = m_saved;
-}
-
 ::testing::AssertionResult ShowsTreeBackground(const QImage& shot, const QWidget* window, TElTree* tree,
                                                QPoint inViewport)
 {

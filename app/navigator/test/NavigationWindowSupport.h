@@ -5,6 +5,7 @@
 // and the comparison of drawn texts with a reference drawing.
 
 #include "NavigatorTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "GlobalMemory.h"
 #include "LayoutMetrics.h"
@@ -42,21 +43,9 @@ private:
     T m_old;
 };
 
-// The program's own skin pictures (the build's skin folder beside the
-// program) while it lives, so that a grabbed window shows what the program
-// shows; the pictures the process had come back afterwards. A screenshot
-// fixture names it before the window it makes.
-class ProgramSkin
-{
-public:
-    ProgramSkin();
-    ~ProgramSkin();
-    ProgramSkin(const ProgramSkin&) = delete;
-    ProgramSkin& operator=(const ProgramSkin&) = delete;
-
-private:
-    SkinPictureSet m_saved;
-};
+// The program's own skin pictures while it lives; a screenshot fixture names
+// it before the window it makes.
+using ProgramSkin = uitest::ProgramSkin;
 
 // Whether the grabbed window shows the tree's skin background at a point of
 // the tree's viewport where no row is drawn.

@@ -320,22 +320,28 @@ TEST(CoreLog, WritesUnderTheLockItWasGiven)
     ResetLogForTests();
 }
 
-TEST(CoreLog, ConcurrentWritersNeverInterleaveALine)
+// Threads writing numbered lines of 300 'x' at once ("writer t line i xxx..."):
+// long messages make a torn write likely if lines were not serialised.
+void writeConcurrently(int threadCount, int lineCount)
 {
-    OpenedLog log("TRACE");
-    constexpr int kThreads = 8;
-    constexpr int kLines = 300;
-    // Long messages make a torn write likely if lines were not serialised.
     const std::string filler(300, 'x');
     std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &filler] {
-            for (int i = 0; i < kLines; ++i)
+    for (int t = 0; t < threadCount; ++t) {
+        threads.emplace_back([t, lineCount, &filler] {
+            for (int i = 0; i < lineCount; ++i)
                 QV_LOG(QV_LOG_INFO, "writer " << t << " line " << i << " " << filler);
         });
     }
     for (auto& thread : threads)
         thread.join();
+}
+
+TEST(CoreLog, ConcurrentWritersNeverInterleaveALine)
+{
+    OpenedLog log("TRACE");
+    constexpr int kThreads = 8;
+    constexpr int kLines = 300;
+    writeConcurrently(kThreads, kLines);
     const auto body = log.bodyLines();
     ASSERT_EQ(body.size(), static_cast<size_t>(kThreads * kLines));
     std::map<int, int> nextLine;
@@ -369,16 +375,7 @@ TEST(CoreLog, ACaptureWithoutAnOpenLogKeepsConcurrentLinesWhole)
     devodirtest::LogCapture capture;
     constexpr int kThreads = 8;
     constexpr int kLines = 300;
-    const std::string filler(300, 'x');
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([t, &filler] {
-            for (int i = 0; i < kLines; ++i)
-                QV_LOG(QV_LOG_INFO, "writer " << t << " line " << i << " " << filler);
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
+    writeConcurrently(kThreads, kLines);
     const auto lines = capture.lines();
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kLines));
     for (const std::string& text : lines)
