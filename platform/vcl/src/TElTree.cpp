@@ -752,13 +752,7 @@ void TElTree::placeQtTree()
             }
             qtParent->addChildren(ordered);
         };
-    QList<QTreeWidgetItem*> ordered;
-    ordered.reserve(static_cast<qsizetype>(m_items.m_roots.size()));
-    for (auto& item : m_items.m_roots) {
-        ordered.append(item->m_qt);
-        place(item->m_children, item->m_qt);
-    }
-    root->addChildren(ordered);
+    place(m_items.m_roots, root);
     for (auto& item : m_items.m_roots) {
         item->applyExpanded();
     }
