@@ -96,9 +96,10 @@ constexpr int ScreenHeight = 1080;
 std::vector<std::string> QuadrantMarkers(const QImage& screen)
 {
     std::vector<std::string> markers;
+    const ctstudy::LightGreyMap light(screen);
     for (int j = 0; j < 4; ++j) {
         const QRect quadrant((j % 2) * ScreenWidth / 2, (j / 2) * ScreenHeight / 2, ScreenWidth / 2, ScreenHeight / 2);
-        const std::optional<ctstudy::StudyMarker> marker = FindStudyMarker(screen, quadrant);
+        const std::optional<ctstudy::StudyMarker> marker = FindStudyMarker(light, quadrant);
         markers.push_back(marker ? std::to_string(marker->Series) + "," + std::to_string(marker->Instance) : "none");
     }
     return markers;

@@ -277,3 +277,16 @@ IniDocument IniDocument::read(const std::string& fileName)
     ReadProfileText(fileName, text);
     return parse(text);
 }
+
+std::shared_ptr<const IniDocument> IniReadCache::read(const std::string& fileName)
+{
+    // A missing or unreadable file reads as no bytes: an empty document.
+    std::string bytes;
+    ReadProfileBytes(fileName, bytes);
+    std::lock_guard<std::mutex> lock(m_lock);
+    if (m_document == nullptr || bytes != m_bytes) {
+        m_document = std::make_shared<const IniDocument>(IniDocument::parse(ProfileBytesToText(bytes)));
+        m_bytes = std::move(bytes);
+    }
+    return m_document;
+}

@@ -14,6 +14,8 @@
 //   folding). Only the first section of a name is looked at, and in it the
 //   first entry of a key; later duplicates stay in the file unseen.
 
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,4 +82,20 @@ private:
 
     std::vector<Line> m_lines;
     std::string m_eol = "\r\n";
+};
+
+// The document of one profile file as it is on disk now, parsed again only
+// when the file's bytes differ from those of the last read through the cache.
+// A reader that asks for many keys one by one (as the settings and layout
+// files are read) so reads the file each time, as the profile functions do,
+// but parses it once. Safe to share between threads.
+class IniReadCache
+{
+public:
+    std::shared_ptr<const IniDocument> read(const std::string& fileName);
+
+private:
+    std::mutex m_lock;
+    std::string m_bytes;
+    std::shared_ptr<const IniDocument> m_document;
 };

@@ -123,33 +123,46 @@ std::mutex& ProfileFileLock()
     return lock;
 }
 
-ProfileRead ReadProfileText(const std::string& path, std::string& text)
+ProfileRead ReadProfileBytes(const std::string& path, std::string& bytes)
 {
-    text.clear();
+    bytes.clear();
     FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd.valid())
         return errno == ENOENT || errno == ENOTDIR ? ProfileRead::Missing : ProfileRead::Unreadable;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return ProfileRead::Unreadable;
-    std::string bytes;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            bytes.clear();
             return ProfileRead::Unreadable;
         }
         if (n == 0)
             break;
         bytes.append(buffer, static_cast<size_t>(n));
     }
-    std::string_view view(bytes);
-    if (view.size() >= 3 && view.substr(0, 3) == "\xEF\xBB\xBF")
-        view.remove_prefix(3);
-    text = Cp1252ToUtf8(view, true);
     return ProfileRead::Ok;
+}
+
+std::string ProfileBytesToText(std::string_view bytes)
+{
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        bytes.remove_prefix(3);
+    return Cp1252ToUtf8(bytes, true);
+}
+
+ProfileRead ReadProfileText(const std::string& path, std::string& text)
+{
+    text.clear();
+    std::string bytes;
+    const ProfileRead result = ReadProfileBytes(path, bytes);
+    if (result == ProfileRead::Ok)
+        text = ProfileBytesToText(bytes);
+    return result;
 }
 
 bool WriteProfileText(const std::string& path, const std::string& text, ProfileEncoding encoding,

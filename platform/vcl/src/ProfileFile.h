@@ -7,6 +7,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 enum class ProfileEncoding
 {
@@ -26,6 +27,11 @@ enum class ProfileRead
 // unless the result is Ok. Writers must not replace an unreadable file: what
 // it holds would be lost.
 ProfileRead ReadProfileText(const std::string& path, std::string& text);
+// The file's bytes as they lie on disk, for readers that keep what they made
+// of the last bytes they saw; empty unless the result is Ok.
+ProfileRead ReadProfileBytes(const std::string& path, std::string& bytes);
+// A profile file's bytes as ReadProfileText gives them: UTF-8 text.
+std::string ProfileBytesToText(std::string_view bytes);
 
 // Writes the UTF-8 text in the encoding, replacing the file in one step.
 // False with `error` set ("<path>: <reason>") when it could not.

@@ -57,7 +57,12 @@ void save(const TQVString& fileName, const IniDocument& doc)
 
 } // namespace
 
-TIniFile::TIniFile(const TQVString& fileName) : m_fileName(fileName) {}
+TIniFile::TIniFile(const TQVString& fileName) : m_fileName(fileName), m_readCache(std::make_shared<IniReadCache>()) {}
+
+std::shared_ptr<const IniDocument> TIniFile::document() const
+{
+    return m_readCache->read(m_fileName);
+}
 
 TQVString TIniFile::UnquoteValue(const std::string& raw)
 {
@@ -94,15 +99,15 @@ bool TIniFile::ParseWholeInteger(const std::string& text, int32_t& value)
 
 TQVString TIniFile::ReadString(const TQVString& section, const TQVString& ident, const TQVString& def) const
 {
-    const IniDocument doc = IniDocument::read(m_fileName);
-    const std::string* raw = doc.findValue(section, ident);
+    const std::shared_ptr<const IniDocument> doc = document();
+    const std::string* raw = doc->findValue(section, ident);
     return raw != nullptr ? UnquoteValue(*raw) : def;
 }
 
 int32_t TIniFile::ReadInteger(const TQVString& section, const TQVString& ident, int32_t def) const
 {
-    const IniDocument doc = IniDocument::read(m_fileName);
-    const std::string* raw = doc.findValue(section, ident);
+    const std::shared_ptr<const IniDocument> doc = document();
+    const std::string* raw = doc->findValue(section, ident);
     if (raw == nullptr)
         return def;
     int32_t value = 0;
@@ -147,7 +152,7 @@ void TIniFile::WriteBool(const TQVString& section, const TQVString& ident, bool 
 std::vector<TQVString> TIniFile::ReadSections() const
 {
     std::vector<TQVString> result;
-    for (auto& name : IniDocument::read(m_fileName).sectionNames())
+    for (auto& name : document()->sectionNames())
         result.emplace_back(std::move(name));
     return result;
 }
@@ -155,7 +160,7 @@ std::vector<TQVString> TIniFile::ReadSections() const
 std::vector<TQVString> TIniFile::ReadSection(const TQVString& section) const
 {
     std::vector<TQVString> result;
-    for (auto& key : IniDocument::read(m_fileName).keys(section))
+    for (auto& key : document()->keys(section))
         result.emplace_back(std::move(key));
     return result;
 }
@@ -163,7 +168,7 @@ std::vector<TQVString> TIniFile::ReadSection(const TQVString& section) const
 std::vector<TQVString> TIniFile::ReadSectionValues(const TQVString& section) const
 {
     std::vector<TQVString> result;
-    for (const auto& entry : IniDocument::read(m_fileName).entries(section))
+    for (const auto& entry : document()->entries(section))
         result.emplace_back(entry.first + "=" + UnquoteValue(entry.second));
     return result;
 }
@@ -186,10 +191,10 @@ void TIniFile::DeleteKey(const TQVString& section, const TQVString& ident)
 
 bool TIniFile::SectionExists(const TQVString& section) const
 {
-    return !IniDocument::read(m_fileName).keys(section).empty();
+    return !document()->keys(section).empty();
 }
 
 bool TIniFile::ValueExists(const TQVString& section, const TQVString& ident) const
 {
-    return IniDocument::read(m_fileName).findValue(section, ident) != nullptr;
+    return document()->findValue(section, ident) != nullptr;
 }

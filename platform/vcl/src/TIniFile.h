@@ -15,7 +15,11 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class IniDocument;
+class IniReadCache;
 
 class TIniFile
 {
@@ -62,5 +66,9 @@ public:
     static bool ParseWholeInteger(const std::string& text, int32_t& value);
 
 private:
+    std::shared_ptr<const IniDocument> document() const;
+
     TQVString m_fileName;
+    // Copies share it: the document depends only on the bytes read.
+    std::shared_ptr<IniReadCache> m_readCache;
 };

@@ -7,6 +7,7 @@
 #include <clocale>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <sys/resource.h>
@@ -205,6 +206,47 @@ TEST_F(TIniFileTest, TwoObjectsOnOneFileSeeEachOthersWritesAtOnce)
     second.WriteInteger("Misc", "Port", 11050);
     EXPECT_EQ(first.ReadInteger("Misc", "Port", 0), 11050);
     EXPECT_EQ(first.ReadString("Misc", "Language", ""), "English");
+}
+
+// One object asked again and again (as the layout and settings files are
+// read, key by key) must see every change of the file between two reads, also
+// one of the same length written by another program in the same instant, and
+// a copy of it must too.
+TEST_F(TIniFileTest, EveryReadSeesTheFileAsItIsNow)
+{
+    struct Step
+    {
+        const char* what;
+        std::function<void(const std::string&)> change;
+        const char* expected;  // Port after the change ("-" for the default)
+    };
+    const std::vector<Step> steps = {
+        {"the same bytes again", [](const std::string& p) { writeFile(p, "[Misc]\nPort=11050\n"); }, "11050"},
+        {"the same length", [](const std::string& p) { writeFile(p, "[Misc]\nPort=11051\n"); }, "11051"},
+        {"in Windows-1252", [](const std::string& p) { writeFile(p, "[Misc]\nPort=11052\nName=M\xFCller\n"); }, "11052"},
+        {"removed", [](const std::string& p) { std::filesystem::remove(p); }, "-"},
+        {"back again", [](const std::string& p) { writeFile(p, "[Misc]\nPort=7\n"); }, "7"},
+        {"emptied", [](const std::string& p) { writeFile(p, ""); }, "-"},
+        {"a folder in its place", [](const std::string& p) { std::filesystem::remove(p); std::filesystem::create_directory(p); }, "-"},
+    };
+    write("[Misc]\nPort=11050\n");
+    TIniFile ini(path());
+    EXPECT_EQ(ini.ReadInteger("Misc", "Port", -1), 11050);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(path());
+        const TIniFile copy = ini;
+        const int32_t expected = std::string(step.expected) == "-" ? -1 : std::stoi(step.expected);
+        EXPECT_EQ(ini.ReadInteger("Misc", "Port", -1), expected);
+        EXPECT_EQ(copy.ReadInteger("Misc", "Port", -1), expected);
+        EXPECT_EQ(ini.ValueExists("Misc", "Port"), expected != -1);
+    }
+    std::filesystem::remove(path());
+    write("[Misc]\nName=M\xFCller\n");
+    EXPECT_EQ(ini.ReadString("Misc", "Name", ""), "M\xC3\xBCller");
+    ini.WriteString("Misc", "Name", "Meier");
+    EXPECT_EQ(ini.ReadString("Misc", "Name", ""), "Meier");
+    EXPECT_EQ(ini.ReadSections(), Strings{"Misc"});
 }
 
 TEST_F(TIniFileTest, AWriteChangesOnlyItsLineAndKeepsTheRest)
