@@ -267,6 +267,23 @@ void walkEncapsulated(const Reader& r, DicomByteScan& scan)
     scan.PixelAvailable = scan.PixelEnd - scan.PixelValueOffset;
 }
 
+// The end of a top-level element whose header is read (its value with every
+// nested item), or kFailed.
+size_t topLevelEnd(const Reader& r, const ElementHeader& h, bool explicitVR, bool bigEndian)
+{
+    if (h.length == kUndefinedLength) {
+        const bool un = explicitVR && h.vr[0] == 'U' && h.vr[1] == 'N';
+        return walkSequence(r, h.valueOffset, r.size, false, un ? false : explicitVR, un ? false : bigEndian, 0);
+    }
+    if (!r.has(h.valueOffset, h.length))
+        return kFailed;
+    if (isSequence(h, explicitVR)) {
+        const size_t end = h.valueOffset + h.length;
+        return walkSequence(r, h.valueOffset, end, true, explicitVR, bigEndian, 0) == end ? end : kFailed;
+    }
+    return h.valueOffset + h.length;
+}
+
 void walkDataset(const Reader& r, DicomByteScan& scan)
 {
     size_t pos = scan.DatasetOffset;
@@ -303,20 +320,7 @@ void walkDataset(const Reader& r, DicomByteScan& scan)
             }
             return;
         }
-        size_t next;
-        if (h.length == kUndefinedLength) {
-            const bool un = scan.ExplicitVR && h.vr[0] == 'U' && h.vr[1] == 'N';
-            next = walkSequence(r, h.valueOffset, r.size, false, un ? false : scan.ExplicitVR,
-                                un ? false : scan.BigEndian, 0);
-        } else if (!r.has(h.valueOffset, h.length)) {
-            next = kFailed;
-        } else if (isSequence(h, scan.ExplicitVR)) {
-            next = walkSequence(r, h.valueOffset, h.valueOffset + h.length, true, scan.ExplicitVR, scan.BigEndian, 0);
-            if (next != h.valueOffset + h.length)
-                next = kFailed;
-        } else {
-            next = h.valueOffset + h.length;
-        }
+        const size_t next = topLevelEnd(r, h, scan.ExplicitVR, scan.BigEndian);
         if (next == kFailed) {
             scan.HeaderTruncated = true;
             return;
@@ -327,6 +331,16 @@ void walkDataset(const Reader& r, DicomByteScan& scan)
 }
 
 } // namespace
+
+size_t DicomElementEnd(const uint8_t* data, size_t size, size_t pos, bool explicitVR, bool bigEndian)
+{
+    const Reader r{data, size};
+    ElementHeader h;
+    if (data == nullptr || !readHeader(r, pos, explicitVR, bigEndian, h) || h.group == 0xFFFE)
+        return 0;
+    const size_t end = topLevelEnd(r, h, explicitVR, bigEndian);
+    return end == kFailed ? 0 : end;
+}
 
 DicomByteScan ScanDicomBytes(const uint8_t* data, size_t size, bool datasetInflated)
 {

@@ -1,0 +1,309 @@
+// The header read straight from the bytes is the toolkit's parse of the same
+// bytes: for every real file (meta information and dataset), element by
+// element and as written out again, and for damaged and unusual headers,
+// which either read the same or are left to the toolkit.
+
+#include "DicomByteScanner.h"
+#include "ImagingTestSupport.h"
+#include "PlainElementReader.h"
+
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dctk.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+using namespace imaging_test;
+
+namespace {
+
+// The toolkit's parse of the bytes; false when it refuses them.
+bool toolkitParse(DcmDataset& dataset, const uint8_t* data, size_t size, E_TransferSyntax xfer)
+{
+    DcmInputBufferStream stream;
+    stream.setBuffer(data, static_cast<offile_off_t>(size));
+    stream.setEos();
+    dataset.transferInit();
+    const OFCondition status = dataset.read(stream, xfer, EGL_noChange, DCM_MaxReadLength);
+    dataset.transferEnd();
+    stream.releaseBuffer();
+    return status.good();
+}
+
+// The dataset written as explicit little endian.
+std::vector<uint8_t> written(DcmDataset& dataset)
+{
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> buffer(1 << 16);
+    DcmOutputBufferStream stream(buffer.data(), buffer.size());
+    dataset.transferInit();
+    OFCondition status = EC_StreamNotifyClient;
+    while (status == EC_StreamNotifyClient) {
+        status = dataset.write(stream, EXS_LittleEndianExplicit, EET_ExplicitLength, nullptr);
+        void* chunk = nullptr;
+        offile_off_t length = 0;
+        stream.flushBuffer(chunk, length);
+        out.insert(out.end(), static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + length);
+    }
+    dataset.transferEnd();
+    EXPECT_TRUE(status.good()) << status.text();
+    return out;
+}
+
+std::string describe(DcmElement& element)
+{
+    std::ostringstream text;
+    text << element.getTag() << " " << DcmVR(element.ident()).getVRName();
+    return text.str();
+}
+
+// Every element of the two datasets alike: tag, class, length, values.
+void expectSameElements(DcmDataset& expected, DcmDataset& actual, const std::string& what)
+{
+    ASSERT_EQ(expected.card(), actual.card()) << what;
+    for (unsigned long i = 0; i < expected.card(); ++i) {
+        DcmElement& e = *expected.getElement(i);
+        DcmElement& a = *actual.getElement(i);
+        const std::string where = what + " " + describe(e);
+        EXPECT_EQ(e.getTag(), a.getTag()) << where;
+        EXPECT_EQ(e.ident(), a.ident()) << where;
+        EXPECT_EQ(e.getVR(), a.getVR()) << where;
+        EXPECT_EQ(std::string(typeid(e).name()), std::string(typeid(a).name())) << where;
+        EXPECT_EQ(e.getLength(), a.getLength()) << where;
+        if (e.ident() == EVR_SQ)
+            continue;
+        EXPECT_EQ(e.getVM(), a.getVM()) << where;
+        OFString ev, av;
+        const bool eGood = e.getOFStringArray(ev).good();
+        EXPECT_EQ(eGood, a.getOFStringArray(av).good()) << where;
+        EXPECT_EQ(std::string(ev.c_str(), ev.length()), std::string(av.c_str(), av.length())) << where;
+        Float64 ef = 0, af = 0;
+        const bool eFloat = e.getFloat64(ef).good();
+        EXPECT_EQ(eFloat, a.getFloat64(af).good()) << where;
+        if (eFloat) {
+            EXPECT_EQ(ef, af) << where;
+        }
+    }
+    EXPECT_EQ(expected.getOriginalXfer(), actual.getOriginalXfer()) << what;
+    EXPECT_EQ(written(expected), written(actual)) << what;
+}
+
+struct Parts {
+    bool plainMeta = false;
+    bool plainDataset = false;
+};
+
+// The meta information and the header of the bytes (up to the pixel data),
+// read both ways and compared; which of them were read straight.
+Parts compareParse(const std::vector<uint8_t>& bytes, const std::string& what)
+{
+    Parts parts;
+    const DicomByteScan scan = ScanDicomBytes(bytes.data(), bytes.size());
+    if (!scan.Recognised || !scan.Walked)
+        return parts;
+    if (scan.HasMeta) {
+        const size_t metaStart = bytes.size() >= 132 && std::memcmp(bytes.data() + 128, "DICM", 4) == 0 ? 132 : 0;
+        if (scan.DatasetOffset > metaStart) {
+            DcmDataset expected, actual;
+            const uint8_t* data = bytes.data() + metaStart;
+            const size_t size = scan.DatasetOffset - metaStart;
+            const bool toolkit = toolkitParse(expected, data, size, EXS_LittleEndianExplicit);
+            parts.plainMeta = ReadPlainElements(actual, data, size, EXS_LittleEndianExplicit, true);
+            if (parts.plainMeta) {
+                EXPECT_TRUE(toolkit) << what << " meta";
+                expectSameElements(expected, actual, what + " meta");
+            }
+        }
+    }
+    const E_TransferSyntax named = DcmXfer(scan.TransferSyntaxUID.c_str()).getXfer();
+    const E_TransferSyntax xfer = named != EXS_Unknown ? named
+                                  : !scan.ExplicitVR  ? EXS_LittleEndianImplicit
+                                  : scan.BigEndian    ? EXS_BigEndianExplicit
+                                                      : EXS_LittleEndianExplicit;
+    DcmDataset expected, actual;
+    const uint8_t* data = bytes.data() + scan.DatasetOffset;
+    const size_t size = scan.HeaderEnd - scan.DatasetOffset;
+    const bool toolkit = toolkitParse(expected, data, size, xfer);
+    parts.plainDataset = ReadPlainElements(actual, data, size, xfer, false);
+    if (parts.plainDataset) {
+        EXPECT_TRUE(toolkit) << what;
+        expectSameElements(expected, actual, what);
+    }
+    return parts;
+}
+
+// Explicit VR little endian element bytes: tag, VR, length, value.
+void addElement(std::vector<uint8_t>& out, uint16_t group, uint16_t element, const char* vr,
+                const std::vector<uint8_t>& value, bool longLength = false, uint32_t declared = 0xFFFFFFFEu)
+{
+    const uint32_t length = declared != 0xFFFFFFFEu ? declared : static_cast<uint32_t>(value.size());
+    out.insert(out.end(), {uint8_t(group), uint8_t(group >> 8), uint8_t(element), uint8_t(element >> 8),
+                           uint8_t(vr[0]), uint8_t(vr[1])});
+    if (longLength)
+        out.insert(out.end(), {0, 0, uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)});
+    else
+        out.insert(out.end(), {uint8_t(length), uint8_t(length >> 8)});
+    out.insert(out.end(), value.begin(), value.end());
+}
+
+std::vector<uint8_t> text(const std::string& s)
+{
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+} // namespace
+
+TEST(PlainElementReaderTest, EveryRealFileReadsAsTheToolkitReadsIt)
+{
+    size_t files = 0;
+    size_t plainDatasets = 0;
+    size_t plainMetas = 0;
+    for (const std::string& name : dicomTestFiles()) {
+        const std::vector<uint8_t> bytes = ReadFileBytes(kTestFiles + name);
+        ++files;
+        const Parts parts = compareParse(bytes, name);
+        plainDatasets += parts.plainDataset ? 1 : 0;
+        plainMetas += parts.plainMeta ? 1 : 0;
+    }
+    EXPECT_GT(files, 50u);
+    // Most real files are explicit little endian with a meta header.
+    EXPECT_GT(plainDatasets, files / 3);
+    EXPECT_GT(plainMetas, files / 2);
+}
+
+// Headers the walk takes apart itself or leaves to the toolkit: whatever it
+// reads must be what the toolkit reads; what it refuses, the toolkit parses.
+TEST(PlainElementReaderTest, UnusualAndDamagedHeadersReadAsTheToolkitReadsThemOrAreLeftToIt)
+{
+    std::vector<uint8_t> sequenceItem;
+    addElement(sequenceItem, 0x0008, 0x1150, "UI", text("1.2.3."));
+    std::vector<uint8_t> item = {0xFE, 0xFF, 0x00, 0xE0, uint8_t(sequenceItem.size()), 0, 0, 0};
+    item.insert(item.end(), sequenceItem.begin(), sequenceItem.end());
+    std::vector<uint8_t> undefinedItem = {0xFE, 0xFF, 0x00, 0xE0, 0xFF, 0xFF, 0xFF, 0xFF};
+    undefinedItem.insert(undefinedItem.end(), sequenceItem.begin(), sequenceItem.end());
+    undefinedItem.insert(undefinedItem.end(), {0xFE, 0xFF, 0x0D, 0xE0, 0, 0, 0, 0});
+    undefinedItem.insert(undefinedItem.end(), {0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0});
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool plain;   // read straight (else left to the toolkit)
+    };
+    std::vector<Case> cases;
+    auto base = [] {
+        std::vector<uint8_t> b;
+        addElement(b, 0x0008, 0x0060, "CS", text("CT"));
+        return b;
+    };
+    {
+        Case c{"texts, numbers, bytes and a private group", base(), true};
+        addElement(c.bytes, 0x0010, 0x0010, "PN", text("Doe^John"));
+        addElement(c.bytes, 0x0018, 0x0050, "DS", text("1.25 "));
+        addElement(c.bytes, 0x0018, 0x9306, "FD", {0, 0, 0, 0, 0, 0, 0xF0, 0x3F});
+        addElement(c.bytes, 0x0020, 0x0013, "IS", text(" 7"));
+        addElement(c.bytes, 0x0028, 0x0010, "US", {0x00, 0x02});
+        addElement(c.bytes, 0x0028, 0x0106, "SS", {0x00, 0x80});
+        addElement(c.bytes, 0x0028, 0x9001, "UL", {1, 0, 0, 0, 2, 0, 0, 0});
+        addElement(c.bytes, 0x0029, 0x0010, "LO", text("MAKER "));
+        addElement(c.bytes, 0x0029, 0x1001, "OB", {1, 2, 3, 4}, true);
+        addElement(c.bytes, 0x0040, 0x0254, "LO", {});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a defined-length sequence amid plain elements", base(), true};
+        addElement(c.bytes, 0x0008, 0x1140, "SQ", item, true);
+        addElement(c.bytes, 0x0010, 0x0020, "LO", text("ID"));
+        cases.push_back(c);
+    }
+    {
+        Case c{"an undefined-length sequence before the pixel data", base(), true};
+        addElement(c.bytes, 0x0008, 0x1140, "SQ", undefinedItem, true, 0xFFFFFFFFu);
+        addElement(c.bytes, 0x0028, 0x0011, "US", {0x00, 0x02});
+        cases.push_back(c);
+    }
+    {
+        Case c{"group lengths, odd lengths and unusual VRs", base(), true};
+        addElement(c.bytes, 0x0010, 0x0000, "UL", {8, 0, 0, 0});
+        addElement(c.bytes, 0x0010, 0x0010, "PN", text("Odd"));
+        addElement(c.bytes, 0x0018, 0x1030, "UN", text("XY"), true);
+        addElement(c.bytes, 0x0020, 0x9165, "AT", {0x20, 0x00, 0x32, 0x00});
+        addElement(c.bytes, 0x0028, 0x0010, "US", {1, 2, 3});
+        cases.push_back(c);
+    }
+    {
+        Case c{"letters that are no VR, which the toolkit refuses", base(), false};
+        addElement(c.bytes, 0x0028, 0x0002, "XX", {1, 0});
+        cases.push_back(c);
+    }
+    {
+        Case c{"tags out of order", base(), false};
+        addElement(c.bytes, 0x0010, 0x0020, "LO", text("ID"));
+        addElement(c.bytes, 0x0010, 0x0010, "PN", text("Doe^"));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a tag twice", base(), false};
+        addElement(c.bytes, 0x0008, 0x0060, "CS", text("MR"));
+        cases.push_back(c);
+    }
+    {
+        Case c{"a length past the end", base(), false};
+        addElement(c.bytes, 0x0010, 0x0010, "PN", text("Doe^"), false, 40);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a value cut off", base(), false};
+        addElement(c.bytes, 0x0010, 0x0010, "PN", text("Doe^John"));
+        c.bytes.resize(c.bytes.size() - 3);
+        cases.push_back(c);
+    }
+    {
+        Case c{"a header cut off", base(), false};
+        c.bytes.insert(c.bytes.end(), {0x10, 0x00, 0x10});
+        cases.push_back(c);
+    }
+    {
+        Case c{"an item at the top level", base(), false};
+        c.bytes.insert(c.bytes.end(), {0xFE, 0xFF, 0x00, 0xE0, 0, 0, 0, 0});
+        cases.push_back(c);
+    }
+    {
+        Case c{"a sequence whose item runs past it", base(), false};
+        addElement(c.bytes, 0x0008, 0x1140, "SQ", item, true, static_cast<uint32_t>(item.size() - 2));
+        cases.push_back(c);
+    }
+    {
+        Case c{"empty", {}, true};
+        cases.push_back(c);
+    }
+
+    for (const Case& c : cases) {
+        DcmDataset expected, actual;
+        const bool toolkit = toolkitParse(expected, c.bytes.data(), c.bytes.size(), EXS_LittleEndianExplicit);
+        const bool plain = ReadPlainElements(actual, c.bytes.data(), c.bytes.size(), EXS_LittleEndianExplicit, false);
+        EXPECT_EQ(c.plain, plain) << c.name << " toolkit " << toolkit;
+        if (plain) {
+            EXPECT_TRUE(toolkit) << c.name;
+            expectSameElements(expected, actual, c.name);
+        }
+    }
+}
+
+// Other encodings are the toolkit's alone.
+TEST(PlainElementReaderTest, OnlyExplicitLittleEndianIsReadStraight)
+{
+    std::vector<uint8_t> bytes;
+    addElement(bytes, 0x0008, 0x0060, "CS", text("CT"));
+    for (const E_TransferSyntax xfer : {EXS_LittleEndianImplicit, EXS_BigEndianExplicit, EXS_DeflatedLittleEndianExplicit}) {
+        DcmDataset dataset;
+        EXPECT_FALSE(ReadPlainElements(dataset, bytes.data(), bytes.size(), xfer, false)) << DcmXfer(xfer).getXferName();
+    }
+    DcmDataset dataset;
+    EXPECT_TRUE(ReadPlainElements(dataset, bytes.data(), bytes.size(), EXS_JPEGProcess14SV1, false));
+    // Nothing to read is read.
+    DcmDataset empty;
+    EXPECT_TRUE(ReadPlainElements(empty, nullptr, 0, EXS_LittleEndianExplicit, false));
+    EXPECT_EQ(0u, empty.card());
+}
