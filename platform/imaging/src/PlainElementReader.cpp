@@ -98,8 +98,11 @@ bool readPlainElement(const uint8_t* data, size_t size, size_t pos, bool metaGro
         e.Length = plainU16(data + pos + 6);
         e.ValueOffset = pos + 8;
     }
-    return e.Length != 0xFFFFFFFFu && e.Length % 2 == 0 && e.Length % e.Vr.Unit == 0 &&
-           e.Length <= size - e.ValueOffset;
+    if (e.Length == 0xFFFFFFFFu || e.Length % 2 != 0 || e.Length % e.Vr.Unit != 0 || e.Length > size - e.ValueOffset)
+        return false;
+    // The toolkit's UID element takes a value set from "=" and a name for
+    // the UID of that name; one read from the bytes stays as it stands.
+    return !(e.Vr.Evr == EVR_UI && e.Length > 0 && data[e.ValueOffset] == '=');
 }
 
 // Numbers of the element's bytes, copied to aligned storage first.
@@ -195,8 +198,10 @@ bool ReadPlainElements(DcmItem& item, const uint8_t* data, size_t size, E_Transf
         encoding.getStreamCompression() != ESC_none)
         return false;
     // A dataset learns the encoding it was read in from the toolkit's read:
-    // its first element is always the toolkit's.
-    const bool dataset = item.ident() == EVR_dataset;
+    // its first element is always the toolkit's. The meta information's
+    // elements move on to the file's own meta information, which keeps no
+    // such record.
+    const bool dataset = item.ident() == EVR_dataset && !metaGroup;
     std::vector<uint64_t> scratch;
     size_t pos = 0;
     size_t runStart = size;   // start of the pending run of other elements; size: none

@@ -21,6 +21,8 @@
 // left for the caller to empty, when the encoding is not explicit VR little
 // endian, the elements do not stand in increasing tag order, an element is
 // cut off or the toolkit refuses a run: the caller then parses the bytes
-// with the toolkit alone. `metaGroup` admits the plain elements of group
-// 0002 (the meta information), which a dataset leaves to the toolkit.
+// with the toolkit alone. A dataset records the encoding it was read in as
+// the toolkit's read does. `metaGroup` reads meta information: it admits the
+// plain elements of group 0002, which a dataset leaves to the toolkit, and
+// records no encoding (the elements move on to the file's meta information).
 bool ReadPlainElements(DcmItem& item, const uint8_t* data, size_t size, E_TransferSyntax xfer, bool metaGroup);

@@ -6,88 +6,23 @@
 #include "DicomByteScanner.h"
 #include "ImagingTestSupport.h"
 #include "PlainElementReader.h"
+#include "../fuzz/ParseComparison.h"
 
-#include <dcmtk/dcmdata/dcistrmb.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dctk.h>
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cstring>
 
 using namespace imaging_test;
 
 namespace {
 
-// The toolkit's parse of the bytes; false when it refuses them.
-bool toolkitParse(DcmDataset& dataset, const uint8_t* data, size_t size, E_TransferSyntax xfer)
-{
-    DcmInputBufferStream stream;
-    stream.setBuffer(data, static_cast<offile_off_t>(size));
-    stream.setEos();
-    dataset.transferInit();
-    const OFCondition status = dataset.read(stream, xfer, EGL_noChange, DCM_MaxReadLength);
-    dataset.transferEnd();
-    stream.releaseBuffer();
-    return status.good();
-}
+using parsecomparison::ToolkitParse;
 
-// The dataset written as explicit little endian.
-std::vector<uint8_t> written(DcmDataset& dataset)
+void expectSameElements(DcmDataset& expected, DcmDataset& actual, const std::string& what, bool encoding = true)
 {
-    std::vector<uint8_t> out;
-    std::vector<uint8_t> buffer(1 << 16);
-    DcmOutputBufferStream stream(buffer.data(), buffer.size());
-    dataset.transferInit();
-    OFCondition status = EC_StreamNotifyClient;
-    while (status == EC_StreamNotifyClient) {
-        status = dataset.write(stream, EXS_LittleEndianExplicit, EET_ExplicitLength, nullptr);
-        void* chunk = nullptr;
-        offile_off_t length = 0;
-        stream.flushBuffer(chunk, length);
-        out.insert(out.end(), static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + length);
-    }
-    dataset.transferEnd();
-    EXPECT_TRUE(status.good()) << status.text();
-    return out;
-}
-
-std::string describe(DcmElement& element)
-{
-    std::ostringstream text;
-    text << element.getTag() << " " << DcmVR(element.ident()).getVRName();
-    return text.str();
-}
-
-// Every element of the two datasets alike: tag, class, length, values.
-void expectSameElements(DcmDataset& expected, DcmDataset& actual, const std::string& what)
-{
-    ASSERT_EQ(expected.card(), actual.card()) << what;
-    for (unsigned long i = 0; i < expected.card(); ++i) {
-        DcmElement& e = *expected.getElement(i);
-        DcmElement& a = *actual.getElement(i);
-        const std::string where = what + " " + describe(e);
-        EXPECT_EQ(e.getTag(), a.getTag()) << where;
-        EXPECT_EQ(e.ident(), a.ident()) << where;
-        EXPECT_EQ(e.getVR(), a.getVR()) << where;
-        EXPECT_EQ(std::string(typeid(e).name()), std::string(typeid(a).name())) << where;
-        EXPECT_EQ(e.getLength(), a.getLength()) << where;
-        if (e.ident() == EVR_SQ)
-            continue;
-        EXPECT_EQ(e.getVM(), a.getVM()) << where;
-        OFString ev, av;
-        const bool eGood = e.getOFStringArray(ev).good();
-        EXPECT_EQ(eGood, a.getOFStringArray(av).good()) << where;
-        EXPECT_EQ(std::string(ev.c_str(), ev.length()), std::string(av.c_str(), av.length())) << where;
-        Float64 ef = 0, af = 0;
-        const bool eFloat = e.getFloat64(ef).good();
-        EXPECT_EQ(eFloat, a.getFloat64(af).good()) << where;
-        if (eFloat) {
-            EXPECT_EQ(ef, af) << where;
-        }
-    }
-    EXPECT_EQ(expected.getOriginalXfer(), actual.getOriginalXfer()) << what;
-    EXPECT_EQ(written(expected), written(actual)) << what;
+    EXPECT_EQ("", parsecomparison::Difference(expected, actual, encoding)) << what;
 }
 
 struct Parts {
@@ -109,11 +44,11 @@ Parts compareParse(const std::vector<uint8_t>& bytes, const std::string& what)
             DcmDataset expected, actual;
             const uint8_t* data = bytes.data() + metaStart;
             const size_t size = scan.DatasetOffset - metaStart;
-            const bool toolkit = toolkitParse(expected, data, size, EXS_LittleEndianExplicit);
+            const bool toolkit = ToolkitParse(expected, data, size, EXS_LittleEndianExplicit);
             parts.plainMeta = ReadPlainElements(actual, data, size, EXS_LittleEndianExplicit, true);
             if (parts.plainMeta) {
                 EXPECT_TRUE(toolkit) << what << " meta";
-                expectSameElements(expected, actual, what + " meta");
+                expectSameElements(expected, actual, what + " meta", false);
             }
         }
     }
@@ -125,7 +60,7 @@ Parts compareParse(const std::vector<uint8_t>& bytes, const std::string& what)
     DcmDataset expected, actual;
     const uint8_t* data = bytes.data() + scan.DatasetOffset;
     const size_t size = scan.HeaderEnd - scan.DatasetOffset;
-    const bool toolkit = toolkitParse(expected, data, size, xfer);
+    const bool toolkit = ToolkitParse(expected, data, size, xfer);
     parts.plainDataset = ReadPlainElements(actual, data, size, xfer, false);
     if (parts.plainDataset) {
         EXPECT_TRUE(toolkit) << what;
@@ -233,6 +168,15 @@ TEST(PlainElementReaderTest, UnusualAndDamagedHeadersReadAsTheToolkitReadsThemOr
         cases.push_back(c);
     }
     {
+        // Set through the toolkit, "=" and a name stand for the named UID.
+        Case c{"a UID that looks like the name of one", {}, true};
+        addElement(c.bytes, 0x0008, 0x0008, "CS", text("ORIGINAL"));
+        addElement(c.bytes, 0x0008, 0x0016, "UI", text(std::string("=CTImageStorage") + '\0'));
+        addElement(c.bytes, 0x0008, 0x0018, "UI", text("1.2.3.4."));
+        addElement(c.bytes, 0x0008, 0x0060, "CS", text("CT"));
+        cases.push_back(c);
+    }
+    {
         Case c{"letters that are no VR, which the toolkit refuses", base(), false};
         addElement(c.bytes, 0x0028, 0x0002, "XX", {1, 0});
         cases.push_back(c);
@@ -281,7 +225,7 @@ TEST(PlainElementReaderTest, UnusualAndDamagedHeadersReadAsTheToolkitReadsThemOr
 
     for (const Case& c : cases) {
         DcmDataset expected, actual;
-        const bool toolkit = toolkitParse(expected, c.bytes.data(), c.bytes.size(), EXS_LittleEndianExplicit);
+        const bool toolkit = ToolkitParse(expected, c.bytes.data(), c.bytes.size(), EXS_LittleEndianExplicit);
         const bool plain = ReadPlainElements(actual, c.bytes.data(), c.bytes.size(), EXS_LittleEndianExplicit, false);
         EXPECT_EQ(c.plain, plain) << c.name << " toolkit " << toolkit;
         if (plain) {
@@ -306,4 +250,26 @@ TEST(PlainElementReaderTest, OnlyExplicitLittleEndianIsReadStraight)
     DcmDataset empty;
     EXPECT_TRUE(ReadPlainElements(empty, nullptr, 0, EXS_LittleEndianExplicit, false));
     EXPECT_EQ(0u, empty.card());
+}
+
+// The comparison itself tells parses apart that differ in a value, a VR or
+// an element.
+TEST(PlainElementReaderTest, TheComparisonSeesEveryKindOfDifference)
+{
+    auto make = [](const char* modality, DcmEVR rowsVR, bool withName) {
+        auto dataset = std::make_unique<DcmDataset>();
+        dataset->putAndInsertString(DCM_Modality, modality);
+        if (withName)
+            dataset->putAndInsertString(DCM_PatientName, "Doe^John");
+        DcmElement* rows = nullptr;
+        DcmItem::newDicomElementWithVR(rows, DcmTag(DCM_Rows, DcmVR(rowsVR)));
+        rows->putString("512");
+        dataset->insert(rows);
+        return dataset;
+    };
+    auto same = make("CT", EVR_US, true);
+    EXPECT_EQ("", parsecomparison::Difference(*same, *make("CT", EVR_US, true)));
+    EXPECT_NE("", parsecomparison::Difference(*same, *make("MR", EVR_US, true)));
+    EXPECT_NE("", parsecomparison::Difference(*same, *make("CT", EVR_SS, true)));
+    EXPECT_NE("", parsecomparison::Difference(*same, *make("CT", EVR_US, false)));
 }
