@@ -110,6 +110,18 @@ bool readHeader(const Reader& r, size_t pos, bool explicitVR, bool bigEndian, El
     return true;
 }
 
+// Whether an explicit VR makes the toolkit read an element of undefined
+// length as unknown contents, whose items it reads in implicit VR: UN, and
+// letters (or other bytes) that name no VR.
+bool readsAsUnknown(const uint8_t* vr)
+{
+    if (vr[0] == 'U' && vr[1] == 'N')
+        return true;
+    const char name[3] = {char(vr[0]), char(vr[1]), '\0'};
+    const DcmEVR evr = DcmVR(name).getEVR();
+    return evr == EVR_UNKNOWN || evr == EVR_UNKNOWN2B || evr == EVR_UN;
+}
+
 bool isSequence(const ElementHeader& h, bool explicitVR)
 {
     if (explicitVR)
@@ -145,7 +157,7 @@ size_t walkElements(const Reader& r, size_t pos, size_t end, bool untilDelimiter
             return kFailed;
         }
         if (h.length == kUndefinedLength) {
-            const bool un = explicitVR && h.vr[0] == 'U' && h.vr[1] == 'N';
+            const bool un = explicitVR && readsAsUnknown(h.vr);
             pos = walkSequence(bounded, h.valueOffset, end, false, un ? false : explicitVR, un ? false : bigEndian,
                                depth + 1);
         } else if (!bounded.has(h.valueOffset, h.length)) {
@@ -272,7 +284,7 @@ void walkEncapsulated(const Reader& r, DicomByteScan& scan)
 size_t topLevelEnd(const Reader& r, const ElementHeader& h, bool explicitVR, bool bigEndian)
 {
     if (h.length == kUndefinedLength) {
-        const bool un = explicitVR && h.vr[0] == 'U' && h.vr[1] == 'N';
+        const bool un = explicitVR && readsAsUnknown(h.vr);
         return walkSequence(r, h.valueOffset, r.size, false, un ? false : explicitVR, un ? false : bigEndian, 0);
     }
     if (!r.has(h.valueOffset, h.length))

@@ -73,9 +73,10 @@ struct PlainElement {
 };
 
 // Reads the element header at pos and says whether the element is plain.
-// Group 0002 is plain only in the meta information; group lengths, private
-// groups, the command group, overlays and curves (whose elements the toolkit
-// makes by their tag) and everything from the pixel data's group on are not.
+// Group 0002 is plain only in the meta information; group lengths other than
+// one 32-bit UL, private groups, the command group, overlays and curves
+// (whose elements the toolkit makes by their tag) and everything from the
+// pixel data's group on are not.
 bool readPlainElement(const uint8_t* data, size_t size, size_t pos, bool metaGroup, PlainElement& e)
 {
     if (size - pos < 8)
@@ -84,10 +85,10 @@ bool readPlainElement(const uint8_t* data, size_t size, size_t pos, bool metaGro
     e.Element = plainU16(data + pos + 2);
     const bool groupPlain = metaGroup ? e.Group == 0x0002
                                       : e.Group >= 0x0008 && e.Group < 0x5000 && (e.Group & 1) == 0;
-    if (!groupPlain || e.Element == 0x0000)
+    if (!groupPlain)
         return false;
     e.Vr = plainVROf(data[pos + 4], data[pos + 5]);
-    if (e.Vr.Kind == PlainKind::None)
+    if (e.Vr.Kind == PlainKind::None || (e.Element == 0x0000 && e.Vr.Evr != EVR_UL))
         return false;
     if (ExplicitVRHasLongLength(data[pos + 4], data[pos + 5])) {
         if (size - pos < 12)
@@ -99,6 +100,8 @@ bool readPlainElement(const uint8_t* data, size_t size, size_t pos, bool metaGro
         e.ValueOffset = pos + 8;
     }
     if (e.Length == 0xFFFFFFFFu || e.Length % 2 != 0 || e.Length % e.Vr.Unit != 0 || e.Length > size - e.ValueOffset)
+        return false;
+    if (e.Element == 0x0000 && e.Length != 4)
         return false;
     // The toolkit's UID element takes a value set from "=" and a name for
     // the UID of that name; one read from the bytes stays as it stands.

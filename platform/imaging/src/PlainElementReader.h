@@ -5,9 +5,9 @@
 // numbers needs neither. Elements with a VR of text, of 16- to 64-bit
 // numbers or of bytes, a defined even length and a tag above the one before
 // are made here; every other element (sequences, private groups, group
-// lengths, odd lengths, other VRs) is left to the toolkit's parser, a run of
-// such elements at a time, so the item ends up as the toolkit's parse of
-// the same bytes would.
+// lengths other than one UL, odd lengths, other VRs) is left to the
+// toolkit's parser, a run of such elements at a time, so the item ends up as
+// the toolkit's parse of the same bytes would.
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcitem.h>

@@ -162,6 +162,7 @@ TEST(PlainElementReaderTest, UnusualAndDamagedHeadersReadAsTheToolkitReadsThemOr
         Case c{"group lengths, odd lengths and unusual VRs", base(), true};
         addElement(c.bytes, 0x0010, 0x0000, "UL", {8, 0, 0, 0});
         addElement(c.bytes, 0x0010, 0x0010, "PN", text("Odd"));
+        addElement(c.bytes, 0x0018, 0x0000, "UL", {8, 0, 0, 0, 9, 0, 0, 0});
         addElement(c.bytes, 0x0018, 0x1030, "UN", text("XY"), true);
         addElement(c.bytes, 0x0020, 0x9165, "AT", {0x20, 0x00, 0x32, 0x00});
         addElement(c.bytes, 0x0028, 0x0010, "US", {1, 2, 3});
@@ -272,4 +273,40 @@ TEST(PlainElementReaderTest, TheComparisonSeesEveryKindOfDifference)
     EXPECT_NE("", parsecomparison::Difference(*same, *make("MR", EVR_US, true)));
     EXPECT_NE("", parsecomparison::Difference(*same, *make("CT", EVR_SS, true)));
     EXPECT_NE("", parsecomparison::Difference(*same, *make("CT", EVR_US, false)));
+}
+
+// The toolkit reads an element of undefined length whose VR it does not know
+// as unknown contents in implicit VR; the byte walk must see the same
+// element ends, or a length inside would reach the toolkit's parse unchecked.
+TEST(PlainElementReaderTest, UndefinedLengthsOfUnknownVRsAreWalkedInImplicitVR)
+{
+    std::vector<uint8_t> implicitElement = {0x08, 0x00, 0x50, 0x11, 6, 0, 0, 0, '1', '.', '2', '.', '3', '.'};
+    std::vector<uint8_t> contents = {0xFE, 0xFF, 0x00, 0xE0, 0xFF, 0xFF, 0xFF, 0xFF};
+    contents.insert(contents.end(), implicitElement.begin(), implicitElement.end());
+    contents.insert(contents.end(), {0xFE, 0xFF, 0x0D, 0xE0, 0, 0, 0, 0, 0xFE, 0xFF, 0xDD, 0xE0, 0, 0, 0, 0});
+    for (const char* vr : {"QQ", "UN"}) {
+        std::vector<uint8_t> bytes;
+        addElement(bytes, 0x0008, 0x0060, "CS", text("CT"));
+        const size_t unknownAt = bytes.size();
+        addElement(bytes, 0x0008, 0x1140, vr, contents, true, 0xFFFFFFFFu);
+        const size_t unknownEnd = bytes.size();
+        addElement(bytes, 0x0010, 0x0020, "LO", text("ID"));
+        EXPECT_EQ(unknownEnd, DicomElementEnd(bytes.data(), bytes.size(), unknownAt, true, false)) << vr;
+        DcmDataset expected, actual;
+        ASSERT_TRUE(ToolkitParse(expected, bytes.data(), bytes.size(), EXS_LittleEndianExplicit)) << vr;
+        ASSERT_TRUE(ReadPlainElements(actual, bytes.data(), bytes.size(), EXS_LittleEndianExplicit, false)) << vr;
+        expectSameElements(expected, actual, vr);
+    }
+
+    // Read in implicit VR, the bytes after the item's first element give a
+    // length of gigabytes: the walk stops before the element.
+    const std::vector<uint8_t> regression =
+        ReadFileBytes(std::string(DEVODIR_SOURCE_DATA) + "/../platform/imaging/fuzz/regressions/parse-09.bin");
+    ASSERT_FALSE(regression.empty());
+    EXPECT_EQ(0u, DicomElementEnd(regression.data(), regression.size(), 0, true, false));
+    const DicomByteScan scan = ScanDicomBytes(regression.data(), regression.size());
+    EXPECT_TRUE(scan.HeaderTruncated);
+    EXPECT_EQ(0u, scan.HeaderEnd);
+    DcmDataset dataset;
+    EXPECT_FALSE(ReadPlainElements(dataset, regression.data(), regression.size(), EXS_LittleEndianExplicit, false));
 }
