@@ -110,6 +110,18 @@ bool readHeader(const Reader& r, size_t pos, bool explicitVR, bool bigEndian, El
     return true;
 }
 
+// Whether an explicit VR makes the toolkit read an element of undefined
+// length as unknown contents, whose items it reads in implicit VR: UN, and
+// letters (or other bytes) that name no VR.
+bool readsAsUnknown(const uint8_t* vr)
+{
+    if (vr[0] == 'U' && vr[1] == 'N')
+        return true;
+    const char name[3] = {char(vr[0]), char(vr[1]), '\0'};
+    const DcmEVR evr = DcmVR(name).getEVR();
+    return evr == EVR_UNKNOWN || evr == EVR_UNKNOWN2B || evr == EVR_UN;
+}
+
 bool isSequence(const ElementHeader& h, bool explicitVR)
 {
     if (explicitVR)
@@ -145,7 +157,7 @@ size_t walkElements(const Reader& r, size_t pos, size_t end, bool untilDelimiter
             return kFailed;
         }
         if (h.length == kUndefinedLength) {
-            const bool un = explicitVR && h.vr[0] == 'U' && h.vr[1] == 'N';
+            const bool un = explicitVR && readsAsUnknown(h.vr);
             pos = walkSequence(bounded, h.valueOffset, end, false, un ? false : explicitVR, un ? false : bigEndian,
                                depth + 1);
         } else if (!bounded.has(h.valueOffset, h.length)) {
@@ -267,6 +279,23 @@ void walkEncapsulated(const Reader& r, DicomByteScan& scan)
     scan.PixelAvailable = scan.PixelEnd - scan.PixelValueOffset;
 }
 
+// The end of a top-level element whose header is read (its value with every
+// nested item), or kFailed.
+size_t topLevelEnd(const Reader& r, const ElementHeader& h, bool explicitVR, bool bigEndian)
+{
+    if (h.length == kUndefinedLength) {
+        const bool un = explicitVR && readsAsUnknown(h.vr);
+        return walkSequence(r, h.valueOffset, r.size, false, un ? false : explicitVR, un ? false : bigEndian, 0);
+    }
+    if (!r.has(h.valueOffset, h.length))
+        return kFailed;
+    if (isSequence(h, explicitVR)) {
+        const size_t end = h.valueOffset + h.length;
+        return walkSequence(r, h.valueOffset, end, true, explicitVR, bigEndian, 0) == end ? end : kFailed;
+    }
+    return h.valueOffset + h.length;
+}
+
 void walkDataset(const Reader& r, DicomByteScan& scan)
 {
     size_t pos = scan.DatasetOffset;
@@ -303,20 +332,7 @@ void walkDataset(const Reader& r, DicomByteScan& scan)
             }
             return;
         }
-        size_t next;
-        if (h.length == kUndefinedLength) {
-            const bool un = scan.ExplicitVR && h.vr[0] == 'U' && h.vr[1] == 'N';
-            next = walkSequence(r, h.valueOffset, r.size, false, un ? false : scan.ExplicitVR,
-                                un ? false : scan.BigEndian, 0);
-        } else if (!r.has(h.valueOffset, h.length)) {
-            next = kFailed;
-        } else if (isSequence(h, scan.ExplicitVR)) {
-            next = walkSequence(r, h.valueOffset, h.valueOffset + h.length, true, scan.ExplicitVR, scan.BigEndian, 0);
-            if (next != h.valueOffset + h.length)
-                next = kFailed;
-        } else {
-            next = h.valueOffset + h.length;
-        }
+        const size_t next = topLevelEnd(r, h, scan.ExplicitVR, scan.BigEndian);
         if (next == kFailed) {
             scan.HeaderTruncated = true;
             return;
@@ -327,6 +343,16 @@ void walkDataset(const Reader& r, DicomByteScan& scan)
 }
 
 } // namespace
+
+size_t DicomElementEnd(const uint8_t* data, size_t size, size_t pos, bool explicitVR, bool bigEndian)
+{
+    const Reader r{data, size};
+    ElementHeader h;
+    if (data == nullptr || !readHeader(r, pos, explicitVR, bigEndian, h) || h.group == 0xFFFE)
+        return 0;
+    const size_t end = topLevelEnd(r, h, explicitVR, bigEndian);
+    return end == kFailed ? 0 : end;
+}
 
 DicomByteScan ScanDicomBytes(const uint8_t* data, size_t size, bool datasetInflated)
 {

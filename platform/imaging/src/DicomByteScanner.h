@@ -48,6 +48,11 @@ struct DicomByteScan {
 // that name no VR too).
 bool ExplicitVRHasLongLength(uint8_t first, uint8_t second);
 
+// The end of the element whose tag stands at `pos` (its value with every
+// nested item), walked as ScanDicomBytes walks the dataset; 0 when the
+// element is cut off, does not fit or is an item or delimiter.
+size_t DicomElementEnd(const uint8_t* data, size_t size, size_t pos, bool explicitVR, bool bigEndian);
+
 // Scans `size` bytes at `data`. Never reads outside them. With
 // `datasetInflated` a deflated dataset is taken as already inflated (explicit
 // VR little endian).

@@ -1,6 +1,8 @@
 #include "DicomObject.h"
 
+#include "DicomValues.h"
 #include "Inflate.h"
+#include "PlainElementReader.h"
 #include "StateTexts.h"
 #include "ZirivavApi.h"
 
@@ -12,16 +14,21 @@
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcmetinf.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
 
 namespace {
 
-// Parses one part of the bytes into the meta information or the dataset.
-template <typename Part>
-bool parsePart(Part& part, const uint8_t* data, size_t size, E_TransferSyntax xfer, std::string& error)
+// Parses one part of the bytes into the meta information or the dataset:
+// plain elements straight from the bytes, else the toolkit's parse of all.
+bool parsePart(DcmDataset& part, const uint8_t* data, size_t size, E_TransferSyntax xfer, bool metaGroup,
+               std::string& error)
 {
+    if (ReadPlainElements(part, data, size, xfer, metaGroup))
+        return true;
+    part.clear();
     DcmInputBufferStream stream;
     stream.setBuffer(data, static_cast<offile_off_t>(size));
     stream.setEos();
@@ -287,7 +294,8 @@ DicomObject::DicomObject(const uint8_t* data, size_t size)
         DcmDataset meta;
         std::string metaError;
         if (scan_.DatasetOffset > metaStart &&
-            parsePart(meta, data + metaStart, scan_.DatasetOffset - metaStart, EXS_LittleEndianExplicit, metaError)) {
+            parsePart(meta, data + metaStart, scan_.DatasetOffset - metaStart, EXS_LittleEndianExplicit, true,
+                      metaError)) {
             // The elements move over instead of being copied.
             while (DcmElement* element = meta.remove(0UL)) {
                 if (file_.getMetaInfo()->insert(element, true).bad())
@@ -297,13 +305,53 @@ DicomObject::DicomObject(const uint8_t* data, size_t size)
     }
     const E_TransferSyntax syntax = Inflated() ? EXS_LittleEndianExplicit : datasetSyntax(scan_);
     readable_ = parsePart(*file_.getDataset(), data + scan_.DatasetOffset, scan_.HeaderEnd - scan_.DatasetOffset,
-                          syntax, error_);
+                          syntax, false, error_);
     if (!readable_)
         return;
     xfer_ = Dataset().getOriginalXfer();
     if (xfer_ == EXS_Unknown)
         xfer_ = syntax;
     ConvertTextsToUtf8(file_);
+    indexDataset();
+}
+
+void DicomObject::indexDataset()
+{
+    index_.clear();
+    DcmDataset& dataset = Dataset();
+    index_.reserve(dataset.card());
+    bool ordered = true;
+    for (DcmObject* object = dataset.nextInContainer(nullptr); object != nullptr;
+         object = dataset.nextInContainer(object)) {
+        const DcmTagKey& tag = object->getTag();
+        const uint32_t key = (uint32_t(tag.getGroup()) << 16) | tag.getElement();
+        ordered = ordered && (index_.empty() || index_.back().first < key);
+        index_.emplace_back(key, static_cast<DcmElement*>(object));
+    }
+    // The toolkit keeps an item's elements in tag order; should that ever
+    // not hold, sorting keeps the binary search sound.
+    if (!ordered)
+        std::stable_sort(index_.begin(), index_.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+DcmElement* DicomObject::Find(uint16_t group, uint16_t element)
+{
+    if (group == 0x0002)
+        return FindElement(file_, group, element);
+    if (index_.size() != Dataset().card())
+        indexDataset();
+    const uint32_t key = (uint32_t(group) << 16) | element;
+    const auto found = std::lower_bound(index_.begin(), index_.end(), key,
+                                        [](const auto& entry, uint32_t k) { return entry.first < k; });
+    return found != index_.end() && found->first == key ? found->second : nullptr;
+}
+
+DcmElement* DicomObject::FindIn(DcmItem& item, const DcmTagKey& key)
+{
+    if (&item == file_.getDataset())
+        return Find(key.getGroup(), key.getElement());
+    return FindTopLevelElement(item, key);
 }
 
 bool DicomObject::LocateNativeFrame(const uint8_t* data, size_t size, int32_t frame, NativeFrameBytes& bytes)

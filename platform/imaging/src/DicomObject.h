@@ -54,6 +54,15 @@ public:
     // library's inflated copy instead of the caller's bytes.
     bool Inflated() const { return !inflated_.empty(); }
 
+    // The element of (group, element) at the top level, group 0002 from the
+    // meta information: FindElement's answer through an index of the
+    // dataset's elements made once per parse, since a header is asked for
+    // dozens of values and the toolkit's list is walked one element at a time.
+    DcmElement* Find(uint16_t group, uint16_t element);
+    // FindTopLevelElement of the item, through the index when the item is
+    // this object's dataset.
+    DcmElement* FindIn(DcmItem& item, const DcmTagKey& key);
+
     // Frame `frame` of the object whose bytes these are (the same bytes the
     // object was parsed from, or a later version with the same header); an
     // inflated object takes its own copy instead.
@@ -63,7 +72,13 @@ public:
     bool LocateNativeFrame(const uint8_t* data, size_t size, int32_t frame, NativeFrameBytes& bytes);
 
 private:
+    void indexDataset();
+
     DcmFileFormat file_;
+    // The dataset's elements by tag (group << 16 | element), in tag order.
+    // Nothing changes the parsed dataset; should an element be added or
+    // removed all the same, the count differs and the index is made again.
+    std::vector<std::pair<uint32_t, DcmElement*>> index_;
     DicomByteScan scan_;
     E_TransferSyntax xfer_ = EXS_Unknown;
     bool readable_ = false;

@@ -51,19 +51,19 @@ std::string germanDate(const std::string& date)
 }
 
 // The first value of a 16-bit element of the top level; 0 when absent or unreadable.
-Uint16 headerUint16(DcmItem& dataset, const DcmTagKey& key)
+Uint16 headerUint16(DicomObject& object, const DcmTagKey& key)
 {
     Uint16 value = 0;
-    DcmElement* element = FindTopLevelElement(dataset, key);
+    DcmElement* element = object.Find(key.getGroup(), key.getElement());
     if (element == nullptr || element->getUint16(value, 0).bad())
         return 0;
     return value;
 }
 
-bool orientationOf(DcmItem& dataset, std::array<double, 6>& cosines)
+bool orientationOf(DicomObject& object, std::array<double, 6>& cosines)
 {
     // One look-up for the six values instead of one per value.
-    DcmElement* element = FindTopLevelElement(dataset, DCM_ImageOrientationPatient);
+    DcmElement* element = object.Find(DCM_ImageOrientationPatient.getGroup(), DCM_ImageOrientationPatient.getElement());
     if (element == nullptr)
         return false;
     for (unsigned long i = 0; i < 6; ++i) {
@@ -77,10 +77,10 @@ bool orientationOf(DcmItem& dataset, std::array<double, 6>& cosines)
 
 // 1 axial, 2 coronal, 3 sagittal, 0 otherwise: the axis the image's normal
 // points along, when it does so within about 30 degrees.
-int16_t planeCode(DcmItem& dataset)
+int16_t planeCode(DicomObject& object)
 {
     std::array<double, 6> c{};
-    if (!orientationOf(dataset, c))
+    if (!orientationOf(object, c))
         return 0;
     const double n[3] = {c[1] * c[5] - c[2] * c[4], c[2] * c[3] - c[0] * c[5], c[0] * c[4] - c[1] * c[3]};
     const double ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
@@ -156,33 +156,39 @@ try {
     ObjectAccess access(hdo);
     if (!access.Ok())
         return access.Status();
-    DcmDataset& ds = access.Dataset();
+    DicomObject& object = access.Object();
+    const auto text = [&object](const DcmTagKey& key) {
+        std::string value;
+        if (DcmElement* element = object.Find(key.getGroup(), key.getElement()))
+            ElementText(*element, value);
+        return value;
+    };
 
-    const std::string name = DatasetText(ds, DCM_PatientName);
+    const std::string name = text(DCM_PatientName);
     const std::string family = nameComponent(name, 0);
-    const std::string id = DatasetText(ds, DCM_PatientID);
-    const std::string study = DatasetText(ds, DCM_StudyInstanceUID);
+    const std::string id = text(DCM_PatientID);
+    const std::string study = text(DCM_StudyInstanceUID);
     putText(header->PatientName, name);
     putText(header->FamilyName, family.empty() ? std::string(kUnknown) : family);
     putText(header->GivenName, nameComponent(name, 1));
     putText(header->PatientID, id.empty() ? std::string(kUnknown) : id);
     putText(header->StudyInstanceUID, study.empty() ? std::string(kUnknown) : study);
-    putText(header->PatientSex, DatasetText(ds, DCM_PatientSex));
-    putText(header->PatientBirthDate, DatasetText(ds, DCM_PatientBirthDate));
-    putText(header->StudyDate, germanDate(DatasetText(ds, DCM_StudyDate)));
-    putText(header->Modality, DatasetText(ds, DCM_Modality));
+    putText(header->PatientSex, text(DCM_PatientSex));
+    putText(header->PatientBirthDate, text(DCM_PatientBirthDate));
+    putText(header->StudyDate, germanDate(text(DCM_StudyDate)));
+    putText(header->Modality, text(DCM_Modality));
 
-    header->PlaneCode = planeCode(ds);
-    DcmElement* instanceElement = FindTopLevelElement(ds, DCM_InstanceNumber);
+    header->PlaneCode = planeCode(object);
+    DcmElement* instanceElement = object.Find(DCM_InstanceNumber.getGroup(), DCM_InstanceNumber.getElement());
     double instance = 0.0;
     if (instanceElement == nullptr || !ElementFloat(*instanceElement, instance))
         instance = 0.0;
     header->InstanceNumber = static_cast<float>(instance);
-    const Uint16 rows = headerUint16(ds, DCM_Rows);
-    const Uint16 columns = headerUint16(ds, DCM_Columns);
-    Uint16 samples = headerUint16(ds, DCM_SamplesPerPixel);
-    const Uint16 bitsAllocated = headerUint16(ds, DCM_BitsAllocated);
-    const Uint16 bitsStored = headerUint16(ds, DCM_BitsStored);
+    const Uint16 rows = headerUint16(object, DCM_Rows);
+    const Uint16 columns = headerUint16(object, DCM_Columns);
+    Uint16 samples = headerUint16(object, DCM_SamplesPerPixel);
+    const Uint16 bitsAllocated = headerUint16(object, DCM_BitsAllocated);
+    const Uint16 bitsStored = headerUint16(object, DCM_BitsStored);
     if (samples == 0 && rows > 0)
         samples = 1;
     header->DisplayWidth = columns;
@@ -213,7 +219,7 @@ try {
         bottom = columnDirection.c_str();
     } else {
         std::array<double, 6> c{};
-        if (!orientationOf(ds, c))
+        if (!orientationOf(access.Object(), c))
             return ZV_ERR_ABSENT;
         right = directionLetters(c[0], c[1], c[2]);
         bottom = directionLetters(c[3], c[4], c[5]);

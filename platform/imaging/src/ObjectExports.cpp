@@ -87,7 +87,7 @@ int16_t readByTag(HGLOBAL hdo, uint16_t group, uint16_t element, T* value, Reade
     ObjectAccess access(hdo);
     if (!access.Ok())
         return access.Status();
-    DcmElement* found = FindElement(access.Object().File(), group, element);
+    DcmElement* found = access.Object().Find(group, element);
     T result{};
     if (found == nullptr || !reader(*found, result))
         return ZV_ERR_ABSENT;
@@ -106,7 +106,7 @@ try {
     ObjectAccess access(hdo);
     if (!access.Ok())
         return access.Status();
-    DcmElement* found = FindElement(access.Object().File(), group, element);
+    DcmElement* found = access.Object().Find(group, element);
     std::string text;
     if (found == nullptr || !ElementText(*found, text))
         return ZV_ERR_ABSENT;
@@ -181,7 +181,7 @@ try {
     ObjectAccess access(hdo);
     if (!access.Ok())
         return access.Status();
-    DcmElement* found = FindElement(access.Object().File(), group, element);
+    DcmElement* found = access.Object().Find(group, element);
     std::vector<uint8_t> bytes;
     if (found == nullptr || !valueBytes(*found, bytes))
         return ZV_ERR_ABSENT;
@@ -198,7 +198,7 @@ try {
     ObjectAccess access(hdo);
     if (!access.Ok())
         return access.Status();
-    DcmElement* found = FindElement(access.Object().File(), group, element);
+    DcmElement* found = access.Object().Find(group, element);
     std::vector<uint8_t> bytes;
     if (found == nullptr || !valueBytes(*found, bytes))
         return ZV_ERR_ABSENT;

@@ -38,12 +38,12 @@ DcmItem* windowSource(DcmDataset& dataset, int32_t frame)
     return nullptr;
 }
 
-void appendWindows(DcmItem& source, TVoiLutParamList& list, int16_t& added)
+void appendWindows(DicomObject& object, DcmItem& source, TVoiLutParamList& list, int16_t& added)
 {
     // Each element is looked up once, not once per value.
-    DcmElement* centres = FindTopLevelElement(source, DCM_WindowCenter);
-    DcmElement* widths = FindTopLevelElement(source, DCM_WindowWidth);
-    DcmElement* explanations = FindTopLevelElement(source, DCM_WindowCenterWidthExplanation);
+    DcmElement* centres = object.FindIn(source, DCM_WindowCenter);
+    DcmElement* widths = object.FindIn(source, DCM_WindowWidth);
+    DcmElement* explanations = object.FindIn(source, DCM_WindowCenterWidthExplanation);
     const unsigned long count = centres != nullptr ? centres->getVM() : 0;
     int32_t number = 0;
     for (unsigned long i = 0; i < count; ++i) {
@@ -132,7 +132,7 @@ try {
     DcmDataset& ds = access.Dataset();
     int16_t added = 0;
     if (DcmItem* source = windowSource(ds, frame)) {
-        appendWindows(*source, *list, added);
+        appendWindows(access.Object(), *source, *list, added);
         appendLookupTables(*source, *list, added);
     }
     OFString photometric;
