@@ -202,8 +202,8 @@ private:
     int32_t m_imageStart = 0;
     int32_t m_imageTotal = 0;
 
-    // The fourteen texts one after the other, each as its length and its
-    // bytes (empty while all are empty): a record sets only a few, mostly
+    // The texts that are set (not empty), each as its field, its length and
+    // its bytes (empty while all are empty): a record sets only a few, mostly
     // short, and an archive-size tree holds tens of thousands of records.
     std::string m_texts;
 

@@ -68,17 +68,22 @@ public:
 
     // Qt orders a level by the rows' places among their siblings in the
     // tree's own items: the tree sorts those and then lets Qt follow in one
-    // step (Qt's text order is never used). Each answer is counted, so the
-    // tree sees whether Qt sorted at all.
+    // step (Qt's text order is never used). The place is kept here as well,
+    // so that Qt's sort of an archive-size tree reads only its own items.
+    // Each answer is counted, so the tree sees whether Qt sorted at all.
     bool operator<(const QTreeWidgetItem& other) const override
     {
         if (other.type() != QTreeWidgetItem::UserType) {
             return QTreeWidgetItem::operator<(other);
         }
-        const TElTreeItem* mine = owner();
-        ++mine->Tree()->m_qtSortAnswers;
-        return mine->Index() < static_cast<const TElQtItem&>(other).owner()->Index();
+        if (auto* tree = static_cast<TElTree*>(treeWidget())) {
+            ++tree->m_qtSortAnswers;
+        }
+        return m_position < static_cast<const TElQtItem&>(other).m_position;
     }
+
+    // The row's place among its siblings (the owner's index).
+    void SetPosition(int32_t position) { m_position = position; }
 
     QVariant data(int column, int role) const override
     {
@@ -132,6 +137,7 @@ private:
     }
 
     quintptr m_owner;
+    int32_t m_position = 0;
     QVariant m_caption;
     QVariant m_sizeHint;
     QVariant m_toolTip;
@@ -141,6 +147,7 @@ void TElTreeItem::renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size
 {
     for (size_t i = from; i < list.size(); ++i) {
         list[i]->m_index = static_cast<int32_t>(i);
+        static_cast<TElQtItem*>(list[i]->m_qt)->SetPosition(static_cast<int32_t>(i));
     }
 }
 
@@ -416,6 +423,7 @@ TElTreeItem* TElTreeItems::AddItem(TElTreeItem* parent)
     changed(false);
     ++m_count;
     raw->m_index = static_cast<int32_t>(parent ? parent->m_children.size() : m_roots.size());
+    static_cast<TElQtItem*>(raw->m_qt)->SetPosition(raw->m_index);
     if (parent) {
         // Room for two at once: a patient of an archive mostly has a study
         // or two, and growing from one to two costs an allocation and a
