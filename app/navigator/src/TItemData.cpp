@@ -4,6 +4,7 @@
 #include "TListView.h"
 
 #include <cstring>
+#include <memory_resource>
 #include <string_view>
 
 namespace {
@@ -32,7 +33,27 @@ void AppendItemTextLength(std::string& packed, size_t length)
     packed.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// The blocks records are made in; freed ones go back to it, never to the
+// heap. Records may be freed on another thread than the one that made them,
+// so it takes a lock. It lives as long as the program (records freed late in
+// the program's exit still go back to it).
+std::pmr::memory_resource& ItemDataPool()
+{
+    static auto* const pool = new std::pmr::synchronized_pool_resource();
+    return *pool;
+}
+
 } // namespace
+
+void* TItemData::operator new(std::size_t size)
+{
+    return ItemDataPool().allocate(size, alignof(TItemData));
+}
+
+void TItemData::operator delete(void* record, std::size_t size)
+{
+    ItemDataPool().deallocate(record, size, alignof(TItemData));
+}
 
 TItemData::TItemData(IQVDataset* row) : m_dataset(row) {}
 

@@ -11,6 +11,7 @@
 
 #include "TQVString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -26,6 +27,11 @@ public:
     ~TItemData();
     TItemData(const TItemData&) = delete;
     TItemData& operator=(const TItemData&) = delete;
+    // Records come from blocks kept for them (as the tree items do): an
+    // archive-size tree emptied and filled again takes its records from one
+    // place in memory instead of the heap's scattered small pieces.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record, std::size_t size);
 
     // The series' image list entries; each entry's Data is an IQVDataset
     // (the image row) owned with the entry.
@@ -50,8 +56,13 @@ public:
     void SetDataset(IQVDataset* dataset)
     {
         m_dataset = dataset;
+        ++m_rowGeneration;
         m_studyOrder.clear();
     }
+    // Counts the rows set with SetDataset: values read from the row and kept
+    // beside the record (the patient index's keys) stand for it while the
+    // count is the same.
+    uint32_t RowGeneration() const { return m_rowGeneration; }
 
     // A study's order values (its date and time as the trees order them and
     // as the row holds them, and the row's modality), packed by the study
@@ -173,6 +184,7 @@ private:
     void setText(TextField field, const TQVString& value);
 
     IQVDataset* m_dataset = nullptr;
+    uint32_t m_rowGeneration = 0;
 
     uint8_t m_patient = 0;
     uint8_t m_study = 0;

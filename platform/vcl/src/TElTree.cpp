@@ -9,6 +9,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <memory_resource>
 
 namespace {
 
@@ -48,6 +49,17 @@ private:
 
 constexpr int ItemPointerRole = Qt::UserRole + 1;
 
+// The blocks tree items and their Qt items are made in. Blocks freed go back
+// to it, never to the heap: the rows of the next fill come from the same
+// blocks, in address order. Widgets live on the GUI thread only, so it needs
+// no lock. It lives as long as the program (items of trees destroyed late in
+// the program's exit still go back to it).
+std::pmr::memory_resource& TreeItemPool()
+{
+    static auto* const pool = new std::pmr::unsynchronized_pool_resource();
+    return *pool;
+}
+
 QString toQt(const TQVString& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -64,6 +76,14 @@ public:
     explicit TElQtItem(TElTreeItem* owner)
         : QTreeWidgetItem(QTreeWidgetItem::UserType), m_owner(reinterpret_cast<quintptr>(owner))
     {
+    }
+
+    // From the tree items' blocks; Qt deletes its items through their
+    // virtual destructor, which gives them back there.
+    static void* operator new(std::size_t size) { return TreeItemPool().allocate(size, alignof(TElQtItem)); }
+    static void operator delete(void* item, std::size_t size)
+    {
+        TreeItemPool().deallocate(item, size, alignof(TElQtItem));
     }
 
     // Qt orders a level by the rows' places among their siblings in the
@@ -166,6 +186,16 @@ void TElCellStyle::SetPicture(std::unique_ptr<QImage> picture)
 TElTreeItem::TElTreeItem(TElTree* tree, TElTreeItem* parent) : m_tree(tree), m_parent(parent)
 {
     m_qt = new TElQtItem(this);
+}
+
+void* TElTreeItem::operator new(std::size_t size)
+{
+    return TreeItemPool().allocate(size, alignof(TElTreeItem));
+}
+
+void TElTreeItem::operator delete(void* item, std::size_t size)
+{
+    TreeItemPool().deallocate(item, size, alignof(TElTreeItem));
 }
 
 const TQVString& TElTreeItem::NoText()

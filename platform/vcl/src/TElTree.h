@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -68,6 +69,12 @@ public:
     ~TElTreeItem();
     TElTreeItem(const TElTreeItem&) = delete;
     TElTreeItem& operator=(const TElTreeItem&) = delete;
+    // Items (and their Qt items) come from blocks the trees keep for them:
+    // a tree emptied and filled again at archive size takes its rows from
+    // one place in memory, instead of from the heap's many small pieces
+    // of the rows it freed, far apart and long out of the caches.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* item, std::size_t size);
 
     // Caption (column 0). The reference stays valid until the caption is
     // set again or the item goes (sorting compares captions without copies).
