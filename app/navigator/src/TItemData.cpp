@@ -1,6 +1,7 @@
 #include "TItemData.h"
 
 #include "IQVDataset.h"
+#include "TElTree.h"
 #include "TListView.h"
 
 #include <cstring>
@@ -33,14 +34,12 @@ void AppendItemTextLength(std::string& packed, size_t length)
     packed.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// The blocks records are made in; freed ones go back to it, never to the
-// heap. Records may be freed on another thread than the one that made them,
-// so it takes a lock. It lives as long as the program (records freed late in
-// the program's exit still go back to it).
+// The records are made where the tree items are (side by side with the
+// items of their row); they are made and freed on the GUI thread only, in
+// the study trees' builders and deletion handlers.
 std::pmr::memory_resource& ItemDataPool()
 {
-    static auto* const pool = new std::pmr::synchronized_pool_resource();
-    return *pool;
+    return TElTreeBlocks();
 }
 
 } // namespace

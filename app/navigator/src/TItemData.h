@@ -27,9 +27,10 @@ public:
     ~TItemData();
     TItemData(const TItemData&) = delete;
     TItemData& operator=(const TItemData&) = delete;
-    // Records come from blocks kept for them (as the tree items do): an
-    // archive-size tree emptied and filled again takes its records from one
-    // place in memory instead of the heap's scattered small pieces.
+    // Records come from the blocks the tree items are made in (GUI thread
+    // only): an archive-size tree emptied and filled again takes its records
+    // from one place in memory, beside the items of their rows, instead of
+    // from the heap's scattered small pieces.
     static void* operator new(std::size_t size);
     static void operator delete(void* record, std::size_t size);
 

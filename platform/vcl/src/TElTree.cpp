@@ -49,15 +49,9 @@ private:
 
 constexpr int ItemPointerRole = Qt::UserRole + 1;
 
-// The blocks tree items and their Qt items are made in. Blocks freed go back
-// to it, never to the heap: the rows of the next fill come from the same
-// blocks, in address order. Widgets live on the GUI thread only, so it needs
-// no lock. It lives as long as the program (items of trees destroyed late in
-// the program's exit still go back to it).
 std::pmr::memory_resource& TreeItemPool()
 {
-    static auto* const pool = new std::pmr::unsynchronized_pool_resource();
-    return *pool;
+    return TElTreeBlocks();
 }
 
 QString toQt(const TQVString& text)
@@ -66,6 +60,16 @@ QString toQt(const TQVString& text)
 }
 
 } // namespace
+
+// Blocks freed go back to it, never to the heap: the rows of the next fill
+// come from the same blocks, in address order. Widgets live on the GUI
+// thread only, so it needs no lock. It lives as long as the program (items
+// of trees destroyed late in the program's exit still go back to it).
+std::pmr::memory_resource& TElTreeBlocks()
+{
+    static auto* const pool = new std::pmr::unsynchronized_pool_resource();
+    return *pool;
+}
 
 // The Qt item of a row keeps the values the tree sets on its first column
 // (caption, height, hint, the row's item) in members of its own: Qt would

@@ -42,6 +42,15 @@
 
 class QTreeWidgetItem;
 class TImageList;
+
+namespace std::pmr {
+class memory_resource;
+}
+
+// The blocks tree items and their Qt items are made in (GUI thread only).
+// The records kept with the items of a tree can come from them as well, so
+// that the pieces of one row lie side by side.
+std::pmr::memory_resource& TElTreeBlocks();
 class TElTree;
 class TElTreeItems;
 
