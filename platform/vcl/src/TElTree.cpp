@@ -71,6 +71,20 @@ std::pmr::memory_resource& TElTreeBlocks()
     return *pool;
 }
 
+template <class T>
+T* TElTreeBlockAllocator<T>::allocate(std::size_t n)
+{
+    return static_cast<T*>(TElTreeBlocks().allocate(n * sizeof(T), alignof(T)));
+}
+
+template <class T>
+void TElTreeBlockAllocator<T>::deallocate(T* block, std::size_t n) noexcept
+{
+    TElTreeBlocks().deallocate(block, n * sizeof(T), alignof(T));
+}
+
+template struct TElTreeBlockAllocator<std::unique_ptr<TElTreeItem>>;
+
 // The Qt item of a row keeps the values the tree sets on its first column
 // (caption, height, hint, the row's item) in members of its own: Qt would
 // keep them in lists it allocates per item, which an archive-size tree feels.
@@ -167,7 +181,7 @@ private:
     QVariant m_toolTip;
 };
 
-void TElTreeItem::renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from)
+void TElTreeItem::renumber(TElTreeItemList& list, size_t from)
 {
     for (size_t i = from; i < list.size(); ++i) {
         list[i]->m_index = static_cast<int32_t>(i);
@@ -297,7 +311,7 @@ TElCellStyle* TElTreeItem::Styles(int32_t i) const
     return i == 0 ? const_cast<TElCellStyle*>(&*m_firstStyle) : m_moreStyles[static_cast<size_t>(i) - 1].get();
 }
 
-std::vector<std::unique_ptr<TElTreeItem>>& TElTreeItem::siblings() const
+TElTreeItemList& TElTreeItem::siblings() const
 {
     return m_parent ? m_parent->m_children : m_tree->m_items.m_roots;
 }
@@ -664,7 +678,7 @@ void TElTree::Sort(bool recursive)
     }
 }
 
-void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive)
+void TElTree::sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool recursive)
 {
     // A level of one item has no order to find (most study and series
     // levels of a patient tree): nothing is asked or allocated for it.
@@ -709,7 +723,7 @@ void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, 
     }
 }
 
-bool TElTree::sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& children, std::vector<TElTreeItem*>& order)
+bool TElTree::sortByKeys(const TElTreeItemList& children, std::vector<TElTreeItem*>& order)
 {
     if (!OnSortKey) {
         return false;
@@ -780,8 +794,8 @@ void TElTree::placeQtTree()
     // out, and the top level comes back with its expansion.
     QTreeWidgetItem* root = invisibleRootItem();
     (void)root->takeChildren();
-    const std::function<void(std::vector<std::unique_ptr<TElTreeItem>>&, QTreeWidgetItem*)> place =
-        [&place](std::vector<std::unique_ptr<TElTreeItem>>& children, QTreeWidgetItem* qtParent) {
+    const std::function<void(TElTreeItemList&, QTreeWidgetItem*)> place =
+        [&place](TElTreeItemList& children, QTreeWidgetItem* qtParent) {
             if (children.empty()) {
                 return;
             }

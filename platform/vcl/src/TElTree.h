@@ -42,6 +42,7 @@
 
 class QTreeWidgetItem;
 class TImageList;
+class TElTreeItem;
 
 namespace std::pmr {
 class memory_resource;
@@ -51,6 +52,27 @@ class memory_resource;
 // The records kept with the items of a tree can come from them as well, so
 // that the pieces of one row lie side by side.
 std::pmr::memory_resource& TElTreeBlocks();
+
+// An allocator over TElTreeBlocks (GUI thread only): the lists of an item's
+// children lie with the items.
+template <class T>
+struct TElTreeBlockAllocator
+{
+    using value_type = T;
+    TElTreeBlockAllocator() = default;
+    template <class U>
+    TElTreeBlockAllocator(const TElTreeBlockAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n);
+    void deallocate(T* block, std::size_t n) noexcept;
+    friend bool operator==(const TElTreeBlockAllocator&, const TElTreeBlockAllocator&) { return true; }
+};
+
+// The children of an item, or the top level of a tree, in their order.
+using TElTreeItemList =
+    std::vector<std::unique_ptr<TElTreeItem>, TElTreeBlockAllocator<std::unique_ptr<TElTreeItem>>>;
+
 class TElTree;
 class TElTreeItems;
 
@@ -155,9 +177,9 @@ private:
     friend class TElTree;
     TElTreeItem(TElTree* tree, TElTreeItem* parent);
     static const TQVString& NoText();
-    std::vector<std::unique_ptr<TElTreeItem>>& siblings() const;
+    TElTreeItemList& siblings() const;
     // Positions from `from` on, after the list changed there.
-    static void renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from);
+    static void renumber(TElTreeItemList& list, size_t from);
     void applyHeight();
     void applyCheck();
     void applyExpanded();
@@ -167,7 +189,7 @@ private:
     // Position among the siblings, renumbered whenever the list changes.
     int32_t m_index = 0;
     QTreeWidgetItem* m_qt = nullptr;
-    std::vector<std::unique_ptr<TElTreeItem>> m_children;
+    TElTreeItemList m_children;
     // The first style lives in the item (a row mostly has one, and an
     // archive-size tree feels two allocations per row); the picture stays
     // where it is while more styles are added.
@@ -228,7 +250,7 @@ private:
     void changed(bool roots);
 
     TElTree& m_tree;
-    std::vector<std::unique_ptr<TElTreeItem>> m_roots;
+    TElTreeItemList m_roots;
     int32_t m_updateCount = 0;
     int32_t m_count = 0;
     uint64_t m_version = 0;
@@ -406,10 +428,10 @@ private:
     friend class TElTreeItems;
     friend class TElQtItem;
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
-    void sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive);
+    void sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool recursive);
     // The level's items in sorted order through OnSortKey; false when a key
     // is missing (order is then unspecified).
-    bool sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& children, std::vector<TElTreeItem*>& order);
+    bool sortByKeys(const TElTreeItemList& children, std::vector<TElTreeItem*>& order);
     // Qt's items of the level (or of the whole tree) follow the model's order.
     void placeQtChildren(TElTreeItem* parent);
     void placeQtTree();
