@@ -426,6 +426,7 @@ void TElTreeItem::MoveToIns(TElTreeItem* newParent, int32_t index)
     std::unique_ptr<TElTreeItem> self = std::move(from[static_cast<size_t>(oldIndex)]);
     from.erase(from.begin() + oldIndex);
     TElTreeItem::renumber(from, static_cast<size_t>(oldIndex));
+    m_tree->m_items.left(m_parent, HasChildren());
     if (m_parent) {
         m_parent->m_qt->takeChild(oldIndex);
     } else {
@@ -437,6 +438,7 @@ void TElTreeItem::MoveToIns(TElTreeItem* newParent, int32_t index)
     index = std::clamp(index, 0, static_cast<int32_t>(to.size()));
     to.insert(to.begin() + index, std::move(self));
     TElTreeItem::renumber(to, static_cast<size_t>(index));
+    m_tree->m_items.joined(this);
     if (m_parent) {
         m_parent->m_qt->insertChild(index, m_qt);
     } else {
@@ -487,7 +489,29 @@ TElTreeItem* TElTreeItems::AddItem(TElTreeItem* parent)
         m_roots.push_back(std::move(item));
         m_tree.addTopLevelItem(raw->m_qt);
     }
+    joined(raw);
     return raw;
+}
+
+void TElTreeItems::joined(TElTreeItem* item)
+{
+    TElTreeItem* parent = item->m_parent;
+    if (item->HasChildren()) {
+        ++branchCount(parent);
+    }
+    if (parent != nullptr && parent->m_children.size() == 1) {
+        ++branchCount(parent->m_parent);
+    }
+}
+
+void TElTreeItems::left(TElTreeItem* parent, bool branch)
+{
+    if (branch) {
+        --branchCount(parent);
+    }
+    if (parent != nullptr && parent->m_children.empty()) {
+        --branchCount(parent->m_parent);
+    }
 }
 
 TElTreeItem* TElTreeItems::AddChild(TElTreeItem* parent, const TQVString& caption)
@@ -558,8 +582,11 @@ void TElTreeItems::DeleteItem(TElTreeItem* item)
     }
     delete item->m_qt;
     if (index >= 0) {
+        TElTreeItem* parent = item->m_parent;
+        const bool branch = item->HasChildren();
         list.erase(list.begin() + index);
         TElTreeItem::renumber(list, static_cast<size_t>(index));
+        left(parent, branch);
     }
 }
 
@@ -577,6 +604,7 @@ void TElTreeItems::Clear()
     m_tree.clear();
     m_roots.clear();
     m_count = 0;
+    m_branchRoots = 0;
 }
 
 void TElTreeItems::BeginUpdate()
@@ -716,7 +744,9 @@ void TElTree::sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool 
             }
         }
     }
-    if (recursive) {
+    // Children without children of their own have nothing to sort; a
+    // level with none that has is not walked again.
+    if (recursive && m_items.branchCount(parent) > 0) {
         for (auto& child : children) {
             sortChildren(child->m_children, child.get(), true);
         }

@@ -188,6 +188,10 @@ private:
     TElTreeItem* m_parent;
     // Position among the siblings, renumbered whenever the list changes.
     int32_t m_index = 0;
+    // How many of the children have children themselves: a recursive sort
+    // passes the children of a level where none has (the series of a
+    // study) without visiting them.
+    int32_t m_branchChildren = 0;
     QTreeWidgetItem* m_qt = nullptr;
     TElTreeItemList m_children;
     // The first style lives in the item (a row mostly has one, and an
@@ -248,10 +252,17 @@ private:
     friend class TElTreeItem;
     friend class TElTree;
     void changed(bool roots);
+    // The count of children with children of parent (null: the top level).
+    int32_t& branchCount(TElTreeItem* parent) { return parent ? parent->m_branchChildren : m_branchRoots; }
+    // Keep those counts after the item joined its parent's children, and
+    // after an item (with children when `branch`) left parent's children.
+    void joined(TElTreeItem* item);
+    void left(TElTreeItem* parent, bool branch);
 
     TElTree& m_tree;
     TElTreeItemList m_roots;
     int32_t m_updateCount = 0;
+    int32_t m_branchRoots = 0;
     int32_t m_count = 0;
     uint64_t m_version = 0;
     uint64_t m_rootsVersion = 0;
