@@ -11,7 +11,7 @@
 namespace {
 
 // A packed text's length: one byte below 255, else 255 and four bytes.
-size_t ReadItemTextLength(const std::string& packed, size_t& at)
+size_t ReadItemTextLength(std::string_view packed, size_t& at)
 {
     const auto first = static_cast<unsigned char>(packed[at++]);
     if (first < 0xFF) {
@@ -23,7 +23,8 @@ size_t ReadItemTextLength(const std::string& packed, size_t& at)
     return length;
 }
 
-void AppendItemTextLength(std::string& packed, size_t length)
+template <class Packed>
+void AppendItemTextLength(Packed& packed, size_t length)
 {
     if (length < 0xFF) {
         packed.push_back(static_cast<char>(length));
@@ -65,7 +66,7 @@ TQVString TItemData::text(TextField field) const
     size_t at = 0;
     while (at < m_texts.size()) {
         const auto entryField = static_cast<unsigned char>(m_texts[at++]);
-        const size_t length = ReadItemTextLength(m_texts, at);
+        const size_t length = ReadItemTextLength({m_texts.data(), m_texts.size()}, at);
         if (entryField == field) {
             return TQVString(m_texts.data() + at, length);
         }
@@ -80,7 +81,7 @@ void TItemData::setText(TextField field, const TQVString& value)
     while (at < m_texts.size()) {
         const size_t start = at;
         const auto entryField = static_cast<unsigned char>(m_texts[at++]);
-        const size_t oldLength = ReadItemTextLength(m_texts, at);
+        const size_t oldLength = ReadItemTextLength({m_texts.data(), m_texts.size()}, at);
         if (entryField != field) {
             at += oldLength;
             continue;

@@ -9,6 +9,7 @@
 // ImageItems together with the dataset in each entry's Data, every dataset in
 // HangingDatasets and in PresentationStates.
 
+#include "TElTreeBlocks.h"
 #include "TQVString.h"
 
 #include <cstddef>
@@ -218,6 +219,7 @@ private:
     // The texts that are set (not empty), each as its field, its length and
     // its bytes (empty while all are empty): a record sets only a few, mostly
     // short, and an archive-size tree holds tens of thousands of records.
-    std::string m_texts;
+    // Longer ones lie in the tree items' blocks, with the record.
+    std::basic_string<char, std::char_traits<char>, TElTreeBlockAllocator<char>> m_texts;
 
 };

@@ -84,6 +84,7 @@ void TElTreeBlockAllocator<T>::deallocate(T* block, std::size_t n) noexcept
 }
 
 template struct TElTreeBlockAllocator<std::unique_ptr<TElTreeItem>>;
+template struct TElTreeBlockAllocator<char>;
 
 // The Qt item of a row keeps the values the tree sets on its first column
 // (caption, height, hint, the row's item) in members of its own: Qt would

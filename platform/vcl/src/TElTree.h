@@ -24,6 +24,7 @@
 // before their parent), also when the tree itself is destroyed.
 
 #include "InProgramDrag.h"
+#include "TElTreeBlocks.h"
 #include "TQVString.h"
 
 #include <QColor>
@@ -43,31 +44,6 @@
 class QTreeWidgetItem;
 class TImageList;
 class TElTreeItem;
-
-namespace std::pmr {
-class memory_resource;
-}
-
-// The blocks tree items and their Qt items are made in (GUI thread only).
-// The records kept with the items of a tree can come from them as well, so
-// that the pieces of one row lie side by side.
-std::pmr::memory_resource& TElTreeBlocks();
-
-// An allocator over TElTreeBlocks (GUI thread only): the lists of an item's
-// children lie with the items.
-template <class T>
-struct TElTreeBlockAllocator
-{
-    using value_type = T;
-    TElTreeBlockAllocator() = default;
-    template <class U>
-    TElTreeBlockAllocator(const TElTreeBlockAllocator<U>&) noexcept
-    {
-    }
-    T* allocate(std::size_t n);
-    void deallocate(T* block, std::size_t n) noexcept;
-    friend bool operator==(const TElTreeBlockAllocator&, const TElTreeBlockAllocator&) { return true; }
-};
 
 // The children of an item, or the top level of a tree, in their order.
 using TElTreeItemList =
