@@ -65,10 +65,24 @@ QString toQt(const TQVString& text)
 // come from the same blocks, in address order. Widgets live on the GUI
 // thread only, so it needs no lock. It lives as long as the program (items
 // of trees destroyed late in the program's exit still go back to it).
+#if defined(__SANITIZE_ADDRESS__)
+#define DEVODIR_TREE_BLOCKS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DEVODIR_TREE_BLOCKS_FROM_HEAP 1
+#endif
+#endif
+
 std::pmr::memory_resource& TElTreeBlocks()
 {
+#ifdef DEVODIR_TREE_BLOCKS_FROM_HEAP
+    // Under the address sanitizer each piece is an allocation of its own, so
+    // that a use after free of an item or record is still reported.
+    return *std::pmr::new_delete_resource();
+#else
     static auto* const pool = new std::pmr::unsynchronized_pool_resource();
     return *pool;
+#endif
 }
 
 template <class T>
