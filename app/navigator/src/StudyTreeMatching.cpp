@@ -140,12 +140,22 @@ struct PatientIndex
     uint32_t settings = 0;
     bool built = false;
     int32_t indexedRoots = 0;
+    // An item with the record and row its key was made from: while the item
+    // still holds them, the key stands for its row, and a lookup need not
+    // read the row again (at archive size, long out of the caches).
+    struct Entry
+    {
+        TElTreeItem* item = nullptr;
+        const TItemData* record = nullptr;
+        const IQVDataset* row = nullptr;
+        uint32_t rowGeneration = 0;
+    };
     // The items of one key in tree order: mostly one, kept without a list
     // of its own (one allocation less per patient of an archive).
     struct Items
     {
-        TElTreeItem* first = nullptr;
-        std::vector<TElTreeItem*> more;
+        Entry first;
+        std::vector<Entry> more;
     };
     std::unordered_map<std::string, Items> items;
 };
@@ -170,11 +180,13 @@ PatientIndex& IndexOf(TElTree& tree)
         // Items without a row are never the same as anything.
         if (IQVDataset* itemRow = RowOf(item)) {
             if (auto key = PatientKey(itemRow)) {
+                const auto* record = static_cast<const TItemData*>(item->Data);
+                const PatientIndex::Entry entry{item, record, itemRow, record->RowGeneration()};
                 PatientIndex::Items& same = result.items[std::move(*key)];
-                if (same.first == nullptr)
-                    same.first = item;
+                if (same.first.item == nullptr)
+                    same.first = entry;
                 else
-                    same.more.push_back(item);
+                    same.more.push_back(entry);
             }
         }
     }
@@ -261,17 +273,23 @@ TElTreeItem* TNEWDATAFORM::FindPatientItem(IQVDataset* row, TElTree* tree, TInse
     if (found == index.items.end()) {
         return nullptr;
     }
-    // A row replaced since the item was taken in is compared afresh.
-    const auto same = [&](TElTreeItem* item) {
-        IQVDataset* itemRow = RowOf(item);
+    // An item still holding the row its key was made from is the same
+    // patient; a row replaced since the item was taken in is compared afresh.
+    const auto same = [&](const PatientIndex::Entry& entry) {
+        const auto* record = static_cast<const TItemData*>(entry.item->Data);
+        if (record != nullptr && record == entry.record && record->GetDataset() == entry.row &&
+            record->RowGeneration() == entry.rowGeneration) {
+            return true;
+        }
+        IQVDataset* itemRow = RowOf(entry.item);
         return itemRow != nullptr && IsSamePatient(itemRow, row);
     };
     if (same(found->second.first)) {
-        return found->second.first;
+        return found->second.first.item;
     }
-    for (TElTreeItem* item : found->second.more) {
-        if (same(item)) {
-            return item;
+    for (const PatientIndex::Entry& entry : found->second.more) {
+        if (same(entry)) {
+            return entry.item;
         }
     }
     return nullptr;

@@ -1,15 +1,17 @@
 #include "TItemData.h"
 
 #include "IQVDataset.h"
+#include "TElTree.h"
 #include "TListView.h"
 
 #include <cstring>
+#include <memory_resource>
 #include <string_view>
 
 namespace {
 
 // A packed text's length: one byte below 255, else 255 and four bytes.
-size_t ReadItemTextLength(const std::string& packed, size_t& at)
+size_t ReadItemTextLength(std::string_view packed, size_t& at)
 {
     const auto first = static_cast<unsigned char>(packed[at++]);
     if (first < 0xFF) {
@@ -21,7 +23,8 @@ size_t ReadItemTextLength(const std::string& packed, size_t& at)
     return length;
 }
 
-void AppendItemTextLength(std::string& packed, size_t length)
+template <class Packed>
+void AppendItemTextLength(Packed& packed, size_t length)
 {
     if (length < 0xFF) {
         packed.push_back(static_cast<char>(length));
@@ -32,45 +35,75 @@ void AppendItemTextLength(std::string& packed, size_t length)
     packed.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
+// The records are made where the tree items are (side by side with the
+// items of their row); they are made and freed on the GUI thread only, in
+// the study trees' builders and deletion handlers.
+std::pmr::memory_resource& ItemDataPool()
+{
+    return TElTreeBlocks();
+}
+
 } // namespace
+
+void* TItemData::operator new(std::size_t size)
+{
+    return ItemDataPool().allocate(size, alignof(TItemData));
+}
+
+void TItemData::operator delete(void* record, std::size_t size)
+{
+    ItemDataPool().deallocate(record, size, alignof(TItemData));
+}
 
 TItemData::TItemData(IQVDataset* row) : m_dataset(row) {}
 
+// The texts are packed as entries of the texts that are set (not empty):
+// the field's number, its length, its bytes. A series record mostly sets two
+// short texts, which then fit the string's own buffer; an entry for each of
+// the fourteen texts would not.
 TQVString TItemData::text(TextField field) const
 {
-    if (m_texts.empty()) {
-        return TQVString();
-    }
     size_t at = 0;
-    for (int i = 0; i < field; ++i) {
-        at += ReadItemTextLength(m_texts, at);
+    while (at < m_texts.size()) {
+        const auto entryField = static_cast<unsigned char>(m_texts[at++]);
+        const size_t length = ReadItemTextLength({m_texts.data(), m_texts.size()}, at);
+        if (entryField == field) {
+            return TQVString(m_texts.data() + at, length);
+        }
+        at += length;
     }
-    const size_t length = ReadItemTextLength(m_texts, at);
-    return TQVString(m_texts.data() + at, length);
+    return TQVString();
 }
 
 void TItemData::setText(TextField field, const TQVString& value)
 {
-    if (m_texts.empty()) {
+    size_t at = 0;
+    while (at < m_texts.size()) {
+        const size_t start = at;
+        const auto entryField = static_cast<unsigned char>(m_texts[at++]);
+        const size_t oldLength = ReadItemTextLength({m_texts.data(), m_texts.size()}, at);
+        if (entryField != field) {
+            at += oldLength;
+            continue;
+        }
         if (value.empty()) {
+            m_texts.erase(start, at - start + oldLength);
             return;
         }
-        m_texts.assign(static_cast<size_t>(TextFieldCount), '\0'); // every text empty
+        // Replaced where it lies.
+        std::string head(1, static_cast<char>(field));
+        AppendItemTextLength(head, value.size());
+        m_texts.replace(start, at - start + oldLength, head.size() + value.size(), '\0');
+        std::memcpy(m_texts.data() + start, head.data(), head.size());
+        std::memcpy(m_texts.data() + start + head.size(), value.data(), value.size());
+        return;
     }
-    size_t at = 0;
-    for (int i = 0; i < field; ++i) {
-        at += ReadItemTextLength(m_texts, at);
+    if (value.empty()) {
+        return;
     }
-    // The field's length and text are replaced where they lie: the records
-    // of a tree set several texts each, and the string grows geometrically
-    // instead of being made anew for every one.
-    const size_t start = at;
-    const size_t oldLength = ReadItemTextLength(m_texts, at);
-    std::string prefix;
-    AppendItemTextLength(prefix, value.size());
-    m_texts.replace(start, at - start + oldLength, prefix.size() + value.size(), '\0');
-    std::memcpy(m_texts.data() + start, prefix.data(), prefix.size());
-    std::memcpy(m_texts.data() + start + prefix.size(), value.data(), value.size());
+    m_texts.push_back(static_cast<char>(field));
+    AppendItemTextLength(m_texts, value.size());
+    m_texts.append(value.data(), value.size());
 }
 
 TItemData::~TItemData()

@@ -9,8 +9,10 @@
 // ImageItems together with the dataset in each entry's Data, every dataset in
 // HangingDatasets and in PresentationStates.
 
+#include "TElTreeBlocks.h"
 #include "TQVString.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
@@ -26,6 +28,12 @@ public:
     ~TItemData();
     TItemData(const TItemData&) = delete;
     TItemData& operator=(const TItemData&) = delete;
+    // Records come from the blocks the tree items are made in (GUI thread
+    // only): an archive-size tree emptied and filled again takes its records
+    // from one place in memory, beside the items of their rows, instead of
+    // from the heap's scattered small pieces.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* record, std::size_t size);
 
     // The series' image list entries; each entry's Data is an IQVDataset
     // (the image row) owned with the entry.
@@ -50,8 +58,13 @@ public:
     void SetDataset(IQVDataset* dataset)
     {
         m_dataset = dataset;
+        ++m_rowGeneration;
         m_studyOrder.clear();
     }
+    // Counts the rows set with SetDataset: values read from the row and kept
+    // beside the record (the patient index's keys) stand for it while the
+    // count is the same.
+    uint32_t RowGeneration() const { return m_rowGeneration; }
 
     // A study's order values (its date and time as the trees order them and
     // as the row holds them, and the row's modality), packed by the study
@@ -173,6 +186,7 @@ private:
     void setText(TextField field, const TQVString& value);
 
     IQVDataset* m_dataset = nullptr;
+    uint32_t m_rowGeneration = 0;
 
     uint8_t m_patient = 0;
     uint8_t m_study = 0;
@@ -202,9 +216,10 @@ private:
     int32_t m_imageStart = 0;
     int32_t m_imageTotal = 0;
 
-    // The fourteen texts one after the other, each as its length and its
-    // bytes (empty while all are empty): a record sets only a few, mostly
+    // The texts that are set (not empty), each as its field, its length and
+    // its bytes (empty while all are empty): a record sets only a few, mostly
     // short, and an archive-size tree holds tens of thousands of records.
-    std::string m_texts;
+    // Longer ones lie in the tree items' blocks, with the record.
+    std::basic_string<char, std::char_traits<char>, TElTreeBlockAllocator<char>> m_texts;
 
 };

@@ -4,6 +4,7 @@
 
 #include "NavigatorTestSupport.h"
 
+#include "RowValues.h"
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TItemData.h"
@@ -116,6 +117,30 @@ TEST_F(PatientIndex, ARowLackingAComparedValueMatchesNothing)
     EXPECT_EQ(form->FindPatientItem(noId.get(), tree.get(), nullptr), nullptr);
     auto sameId = navtest::SeriesRow("1.3");
     EXPECT_EQ(form->FindPatientItem(sameId.get(), tree.get(), nullptr), tree->Items().GetFirstNode());
+}
+
+// What the index read of an item's row stands for it while the item holds
+// that row; a row set again, another one or the same one changed, is
+// compared afresh.
+TEST_F(PatientIndex, ARowSetAgainIsComparedAfresh)
+{
+    Insert(navtest::SeriesRow("1.1"));
+    Insert(navtest::SeriesRow("2.1", {{0x0010, 0x0010, "ROE^JANE"}}));
+    TElTreeItem* doe = tree->Items().RootItem(0);
+    TItemData* record = Record(doe);
+    auto query = navtest::SeriesRow("1.2");
+    ASSERT_EQ(form->FindPatientItem(query.get(), tree.get(), nullptr), doe);
+
+    rowvalues::Put(record->GetDataset(), 0x0010, 0x0010, "POE^JIM");
+    record->SetDataset(record->GetDataset());
+    EXPECT_EQ(Walk(query.get()), nullptr);
+    EXPECT_EQ(form->FindPatientItem(query.get(), tree.get(), nullptr), nullptr);
+
+    IQVDataset* changed = record->GetDataset();
+    record->SetDataset(navtest::SeriesRow("1.1").release());
+    delete changed;
+    EXPECT_EQ(Walk(query.get()), doe);
+    EXPECT_EQ(form->FindPatientItem(query.get(), tree.get(), nullptr), doe);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QTreeWidgetItem>
 
 #include <algorithm>
+#include <memory_resource>
 
 namespace {
 
@@ -48,12 +49,56 @@ private:
 
 constexpr int ItemPointerRole = Qt::UserRole + 1;
 
+std::pmr::memory_resource& TreeItemPool()
+{
+    return TElTreeBlocks();
+}
+
 QString toQt(const TQVString& text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 } // namespace
+
+// Blocks freed go back to it, never to the heap: the rows of the next fill
+// come from the same blocks, in address order. Widgets live on the GUI
+// thread only, so it needs no lock. It lives as long as the program (items
+// of trees destroyed late in the program's exit still go back to it).
+#if defined(__SANITIZE_ADDRESS__)
+#define DEVODIR_TREE_BLOCKS_FROM_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DEVODIR_TREE_BLOCKS_FROM_HEAP 1
+#endif
+#endif
+
+std::pmr::memory_resource& TElTreeBlocks()
+{
+#ifdef DEVODIR_TREE_BLOCKS_FROM_HEAP
+    // Under the address sanitizer each piece is an allocation of its own, so
+    // that a use after free of an item or record is still reported.
+    return *std::pmr::new_delete_resource();
+#else
+    static auto* const pool = new std::pmr::unsynchronized_pool_resource();
+    return *pool;
+#endif
+}
+
+template <class T>
+T* TElTreeBlockAllocator<T>::allocate(std::size_t n)
+{
+    return static_cast<T*>(TElTreeBlocks().allocate(n * sizeof(T), alignof(T)));
+}
+
+template <class T>
+void TElTreeBlockAllocator<T>::deallocate(T* block, std::size_t n) noexcept
+{
+    TElTreeBlocks().deallocate(block, n * sizeof(T), alignof(T));
+}
+
+template struct TElTreeBlockAllocator<std::unique_ptr<TElTreeItem>>;
+template struct TElTreeBlockAllocator<char>;
 
 // The Qt item of a row keeps the values the tree sets on its first column
 // (caption, height, hint, the row's item) in members of its own: Qt would
@@ -66,19 +111,32 @@ public:
     {
     }
 
+    // From the tree items' blocks; Qt deletes its items through their
+    // virtual destructor, which gives them back there.
+    static void* operator new(std::size_t size) { return TreeItemPool().allocate(size, alignof(TElQtItem)); }
+    static void operator delete(void* item, std::size_t size)
+    {
+        TreeItemPool().deallocate(item, size, alignof(TElQtItem));
+    }
+
     // Qt orders a level by the rows' places among their siblings in the
     // tree's own items: the tree sorts those and then lets Qt follow in one
-    // step (Qt's text order is never used). Each answer is counted, so the
-    // tree sees whether Qt sorted at all.
+    // step (Qt's text order is never used). The place is kept here as well,
+    // so that Qt's sort of an archive-size tree reads only its own items.
+    // Each answer is counted, so the tree sees whether Qt sorted at all.
     bool operator<(const QTreeWidgetItem& other) const override
     {
         if (other.type() != QTreeWidgetItem::UserType) {
             return QTreeWidgetItem::operator<(other);
         }
-        const TElTreeItem* mine = owner();
-        ++mine->Tree()->m_qtSortAnswers;
-        return mine->Index() < static_cast<const TElQtItem&>(other).owner()->Index();
+        if (auto* tree = static_cast<TElTree*>(treeWidget())) {
+            ++tree->m_qtSortAnswers;
+        }
+        return m_position < static_cast<const TElQtItem&>(other).m_position;
     }
+
+    // The row's place among its siblings (the owner's index).
+    void SetPosition(int32_t position) { m_position = position; }
 
     QVariant data(int column, int role) const override
     {
@@ -132,15 +190,17 @@ private:
     }
 
     quintptr m_owner;
+    int32_t m_position = 0;
     QVariant m_caption;
     QVariant m_sizeHint;
     QVariant m_toolTip;
 };
 
-void TElTreeItem::renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from)
+void TElTreeItem::renumber(TElTreeItemList& list, size_t from)
 {
     for (size_t i = from; i < list.size(); ++i) {
         list[i]->m_index = static_cast<int32_t>(i);
+        static_cast<TElQtItem*>(list[i]->m_qt)->SetPosition(static_cast<int32_t>(i));
     }
 }
 
@@ -159,6 +219,16 @@ void TElCellStyle::SetPicture(std::unique_ptr<QImage> picture)
 TElTreeItem::TElTreeItem(TElTree* tree, TElTreeItem* parent) : m_tree(tree), m_parent(parent)
 {
     m_qt = new TElQtItem(this);
+}
+
+void* TElTreeItem::operator new(std::size_t size)
+{
+    return TreeItemPool().allocate(size, alignof(TElTreeItem));
+}
+
+void TElTreeItem::operator delete(void* item, std::size_t size)
+{
+    TreeItemPool().deallocate(item, size, alignof(TElTreeItem));
 }
 
 const TQVString& TElTreeItem::NoText()
@@ -256,7 +326,7 @@ TElCellStyle* TElTreeItem::Styles(int32_t i) const
     return i == 0 ? const_cast<TElCellStyle*>(&*m_firstStyle) : m_moreStyles[static_cast<size_t>(i) - 1].get();
 }
 
-std::vector<std::unique_ptr<TElTreeItem>>& TElTreeItem::siblings() const
+TElTreeItemList& TElTreeItem::siblings() const
 {
     return m_parent ? m_parent->m_children : m_tree->m_items.m_roots;
 }
@@ -371,6 +441,7 @@ void TElTreeItem::MoveToIns(TElTreeItem* newParent, int32_t index)
     std::unique_ptr<TElTreeItem> self = std::move(from[static_cast<size_t>(oldIndex)]);
     from.erase(from.begin() + oldIndex);
     TElTreeItem::renumber(from, static_cast<size_t>(oldIndex));
+    m_tree->m_items.left(m_parent, HasChildren());
     if (m_parent) {
         m_parent->m_qt->takeChild(oldIndex);
     } else {
@@ -382,6 +453,7 @@ void TElTreeItem::MoveToIns(TElTreeItem* newParent, int32_t index)
     index = std::clamp(index, 0, static_cast<int32_t>(to.size()));
     to.insert(to.begin() + index, std::move(self));
     TElTreeItem::renumber(to, static_cast<size_t>(index));
+    m_tree->m_items.joined(this);
     if (m_parent) {
         m_parent->m_qt->insertChild(index, m_qt);
     } else {
@@ -416,6 +488,7 @@ TElTreeItem* TElTreeItems::AddItem(TElTreeItem* parent)
     changed(false);
     ++m_count;
     raw->m_index = static_cast<int32_t>(parent ? parent->m_children.size() : m_roots.size());
+    static_cast<TElQtItem*>(raw->m_qt)->SetPosition(raw->m_index);
     if (parent) {
         // Room for two at once: a patient of an archive mostly has a study
         // or two, and growing from one to two costs an allocation and a
@@ -431,7 +504,29 @@ TElTreeItem* TElTreeItems::AddItem(TElTreeItem* parent)
         m_roots.push_back(std::move(item));
         m_tree.addTopLevelItem(raw->m_qt);
     }
+    joined(raw);
     return raw;
+}
+
+void TElTreeItems::joined(TElTreeItem* item)
+{
+    TElTreeItem* parent = item->m_parent;
+    if (item->HasChildren()) {
+        ++branchCount(parent);
+    }
+    if (parent != nullptr && parent->m_children.size() == 1) {
+        ++branchCount(parent->m_parent);
+    }
+}
+
+void TElTreeItems::left(TElTreeItem* parent, bool branch)
+{
+    if (branch) {
+        --branchCount(parent);
+    }
+    if (parent != nullptr && parent->m_children.empty()) {
+        --branchCount(parent->m_parent);
+    }
 }
 
 TElTreeItem* TElTreeItems::AddChild(TElTreeItem* parent, const TQVString& caption)
@@ -502,8 +597,11 @@ void TElTreeItems::DeleteItem(TElTreeItem* item)
     }
     delete item->m_qt;
     if (index >= 0) {
+        TElTreeItem* parent = item->m_parent;
+        const bool branch = item->HasChildren();
         list.erase(list.begin() + index);
         TElTreeItem::renumber(list, static_cast<size_t>(index));
+        left(parent, branch);
     }
 }
 
@@ -521,6 +619,7 @@ void TElTreeItems::Clear()
     m_tree.clear();
     m_roots.clear();
     m_count = 0;
+    m_branchRoots = 0;
 }
 
 void TElTreeItems::BeginUpdate()
@@ -622,7 +721,7 @@ void TElTree::Sort(bool recursive)
     }
 }
 
-void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive)
+void TElTree::sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool recursive)
 {
     // A level of one item has no order to find (most study and series
     // levels of a patient tree): nothing is asked or allocated for it.
@@ -660,14 +759,16 @@ void TElTree::sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, 
             }
         }
     }
-    if (recursive) {
+    // Children without children of their own have nothing to sort; a
+    // level with none that has is not walked again.
+    if (recursive && m_items.branchCount(parent) > 0) {
         for (auto& child : children) {
             sortChildren(child->m_children, child.get(), true);
         }
     }
 }
 
-bool TElTree::sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& children, std::vector<TElTreeItem*>& order)
+bool TElTree::sortByKeys(const TElTreeItemList& children, std::vector<TElTreeItem*>& order)
 {
     if (!OnSortKey) {
         return false;
@@ -738,8 +839,8 @@ void TElTree::placeQtTree()
     // out, and the top level comes back with its expansion.
     QTreeWidgetItem* root = invisibleRootItem();
     (void)root->takeChildren();
-    const std::function<void(std::vector<std::unique_ptr<TElTreeItem>>&, QTreeWidgetItem*)> place =
-        [&place](std::vector<std::unique_ptr<TElTreeItem>>& children, QTreeWidgetItem* qtParent) {
+    const std::function<void(TElTreeItemList&, QTreeWidgetItem*)> place =
+        [&place](TElTreeItemList& children, QTreeWidgetItem* qtParent) {
             if (children.empty()) {
                 return;
             }

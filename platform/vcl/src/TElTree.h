@@ -24,6 +24,7 @@
 // before their parent), also when the tree itself is destroyed.
 
 #include "InProgramDrag.h"
+#include "TElTreeBlocks.h"
 #include "TQVString.h"
 
 #include <QColor>
@@ -32,6 +33,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -41,6 +43,12 @@
 
 class QTreeWidgetItem;
 class TImageList;
+class TElTreeItem;
+
+// The children of an item, or the top level of a tree, in their order.
+using TElTreeItemList =
+    std::vector<std::unique_ptr<TElTreeItem>, TElTreeBlockAllocator<std::unique_ptr<TElTreeItem>>>;
+
 class TElTree;
 class TElTreeItems;
 
@@ -68,6 +76,12 @@ public:
     ~TElTreeItem();
     TElTreeItem(const TElTreeItem&) = delete;
     TElTreeItem& operator=(const TElTreeItem&) = delete;
+    // Items (and their Qt items) come from blocks the trees keep for them:
+    // a tree emptied and filled again at archive size takes its rows from
+    // one place in memory, instead of from the heap's many small pieces
+    // of the rows it freed, far apart and long out of the caches.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* item, std::size_t size);
 
     // Caption (column 0). The reference stays valid until the caption is
     // set again or the item goes (sorting compares captions without copies).
@@ -139,9 +153,9 @@ private:
     friend class TElTree;
     TElTreeItem(TElTree* tree, TElTreeItem* parent);
     static const TQVString& NoText();
-    std::vector<std::unique_ptr<TElTreeItem>>& siblings() const;
+    TElTreeItemList& siblings() const;
     // Positions from `from` on, after the list changed there.
-    static void renumber(std::vector<std::unique_ptr<TElTreeItem>>& list, size_t from);
+    static void renumber(TElTreeItemList& list, size_t from);
     void applyHeight();
     void applyCheck();
     void applyExpanded();
@@ -150,8 +164,12 @@ private:
     TElTreeItem* m_parent;
     // Position among the siblings, renumbered whenever the list changes.
     int32_t m_index = 0;
+    // How many of the children have children themselves: a recursive sort
+    // passes the children of a level where none has (the series of a
+    // study) without visiting them.
+    int32_t m_branchChildren = 0;
     QTreeWidgetItem* m_qt = nullptr;
-    std::vector<std::unique_ptr<TElTreeItem>> m_children;
+    TElTreeItemList m_children;
     // The first style lives in the item (a row mostly has one, and an
     // archive-size tree feels two allocations per row); the picture stays
     // where it is while more styles are added.
@@ -210,10 +228,17 @@ private:
     friend class TElTreeItem;
     friend class TElTree;
     void changed(bool roots);
+    // The count of children with children of parent (null: the top level).
+    int32_t& branchCount(TElTreeItem* parent) { return parent ? parent->m_branchChildren : m_branchRoots; }
+    // Keep those counts after the item joined its parent's children, and
+    // after an item (with children when `branch`) left parent's children.
+    void joined(TElTreeItem* item);
+    void left(TElTreeItem* parent, bool branch);
 
     TElTree& m_tree;
-    std::vector<std::unique_ptr<TElTreeItem>> m_roots;
+    TElTreeItemList m_roots;
     int32_t m_updateCount = 0;
+    int32_t m_branchRoots = 0;
     int32_t m_count = 0;
     uint64_t m_version = 0;
     uint64_t m_rootsVersion = 0;
@@ -390,10 +415,10 @@ private:
     friend class TElTreeItems;
     friend class TElQtItem;
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
-    void sortChildren(std::vector<std::unique_ptr<TElTreeItem>>& children, TElTreeItem* parent, bool recursive);
+    void sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool recursive);
     // The level's items in sorted order through OnSortKey; false when a key
     // is missing (order is then unspecified).
-    bool sortByKeys(const std::vector<std::unique_ptr<TElTreeItem>>& children, std::vector<TElTreeItem*>& order);
+    bool sortByKeys(const TElTreeItemList& children, std::vector<TElTreeItem*>& order);
     // Qt's items of the level (or of the whole tree) follow the model's order.
     void placeQtChildren(TElTreeItem* parent);
     void placeQtTree();

@@ -7,6 +7,7 @@
 
 #include <QTreeWidgetItemIterator>
 
+#include <algorithm>
 #include <ostream>
 
 #include <random>
@@ -111,6 +112,84 @@ TEST(TElTreeWalks, StayRightThroughRandomChanges)
     EXPECT_EQ(deletions, left);
     EXPECT_EQ(tree.Items().Count(), 0);
     EXPECT_EQ(tree.topLevelItemCount(), 0);
+}
+
+// Every level of the tree in caption order.
+::testing::AssertionResult SortedEverywhere(TElTree& tree)
+{
+    const auto sorted = [](const std::vector<TElTreeItem*>& level) {
+        for (size_t i = 1; i < level.size(); ++i)
+            if (level[i]->Text() < level[i - 1]->Text())
+                return false;
+        return true;
+    };
+    std::vector<TElTreeItem*> roots;
+    for (int32_t i = 0; i < tree.Items().RootCount(); ++i)
+        roots.push_back(tree.Items().RootItem(i));
+    if (!sorted(roots))
+        return ::testing::AssertionFailure() << "top level out of order";
+    for (TElTreeItem* item : Expected(tree)) {
+        std::vector<TElTreeItem*> children;
+        for (int32_t i = 0; i < item->Count(); ++i)
+            children.push_back(item->Child(i));
+        if (!sorted(children))
+            return ::testing::AssertionFailure() << "children of " << item->Text() << " out of order";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A recursive sort passes levels whose items have no children without
+// visiting them; whatever adds, moves and deletions made of the tree (items
+// gaining and losing children at every depth), it still sorts every level.
+TEST(TElTreeWalks, RecursiveSortReachesEveryLevelThroughChanges)
+{
+    std::mt19937 random(23);
+    TElTree tree;
+    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
+        r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
+    };
+    int made = 0;
+    const auto any = [&]() -> TElTreeItem* {
+        const int32_t n = tree.Items().Count();
+        return n == 0 ? nullptr : tree.Items().Item(static_cast<int32_t>(random() % n));
+    };
+    int32_t largest = 0;
+    // Items without children, whose deletion or move leaves a parent childless.
+    const auto leaf = [&]() -> TElTreeItem* {
+        for (int tries = 0; tries < 8; ++tries)
+            if (TElTreeItem* item = any(); item != nullptr && !item->HasChildren())
+                return item;
+        return nullptr;
+    };
+    for (int step = 0; step < 400; ++step) {
+        switch (random() % 7) {
+        case 0:
+        case 1:
+        case 2: {
+            TElTreeItem* parent = random() % 4 == 0 ? nullptr : any();
+            tree.Items().AddChild(parent, std::to_string(random() % 1000) + "#" + std::to_string(made++));
+            break;
+        }
+        case 3:
+            if (TElTreeItem* item = random() % 2 ? any() : leaf())
+                tree.Items().DeleteItem(item);
+            break;
+        case 4:
+        case 5:
+            if (TElTreeItem* item = random() % 2 ? any() : leaf())
+                item->MoveToIns(random() % 3 == 0 ? nullptr : any(), static_cast<int32_t>(random() % 5));
+            break;
+        default:
+            if (random() % 40 == 0)
+                tree.Items().Clear();
+            break;
+        }
+        tree.Sort(true);
+        ASSERT_TRUE(SortedEverywhere(tree)) << "after step " << step;
+        ASSERT_TRUE(Consistent(tree)) << "after step " << step;
+        largest = std::max(largest, tree.Items().Count());
+    }
+    EXPECT_GT(largest, 25);
 }
 
 // The view's items at every level in the model's order and expansion, each
