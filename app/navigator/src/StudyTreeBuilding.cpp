@@ -347,31 +347,18 @@ void TNEWDATAFORM::MoveNewestStudyPatientToTop(TElTree* tree)
     // The studies' dates and times as their rows hold them, kept in their
     // records (each row would be read once more here).
     studytree::StudyOrderTexts texts;
-    // In tree order; false at a study without a row, which ends the search.
-    const auto visit = [&](TElTreeItem* item) {
+    for (TElTreeItem* item = tree->Items().GetFirstNode(); item; item = item->GetNext()) {
         TItemData* data = studytree::RecordOf(item);
         if (data == nullptr || !data->IsStudy()) {
-            return true;
+            continue;
         }
         if (data->GetDataset() == nullptr) {
-            return false;
+            break;
         }
         const std::string_view key = studytree::StudyOrderOf(*this, *data, texts).DicomWhen;
         if (studytree::CompareViewNoCase(key, newestKey) > 0) {
             newest = item;
             newestKey.assign(key.data(), key.size());
-        }
-        return true;
-    };
-    // Studies stand right below their patients (CreateStudyItem puts them
-    // there); the series and reports below the studies, most of an
-    // archive-size tree, are not visited.
-    bool searching = true;
-    for (TElTreeItem* patient = tree->Items().GetFirstNode(); patient && searching;
-         patient = patient->GetNextSibling()) {
-        searching = visit(patient);
-        for (TElTreeItem* study = patient->GetFirstChild(); study && searching; study = study->GetNextSibling()) {
-            searching = visit(study);
         }
     }
     if (newest != nullptr && newest->Parent() != nullptr && newest->Parent()->Index() > 0) {
