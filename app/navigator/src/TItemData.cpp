@@ -35,9 +35,8 @@ void AppendItemTextLength(Packed& packed, size_t length)
     packed.append(reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-// The records are made where the tree items are (side by side with the
-// items of their row); they are made and freed on the GUI thread only, in
-// the study trees' builders and deletion handlers.
+// The records are made where the tree items are, side by side with the
+// items of their row.
 std::pmr::memory_resource& ItemDataPool()
 {
     return TElTreeBlocks();

@@ -62,9 +62,10 @@ QString toQt(const TQVString& text)
 } // namespace
 
 // Blocks freed go back to it, never to the heap: the rows of the next fill
-// come from the same blocks, in address order. Widgets live on the GUI
-// thread only, so it needs no lock. It lives as long as the program (items
-// of trees destroyed late in the program's exit still go back to it).
+// come from the same blocks, in address order. The trees are built on the GUI
+// thread, but a record may be freed wherever its last holder lets it go, so
+// the pool takes its (uncontended) lock. It lives as long as the program
+// (items of trees destroyed late in the program's exit still go back to it).
 #if defined(__SANITIZE_ADDRESS__)
 #define DEVODIR_TREE_BLOCKS_FROM_HEAP 1
 #elif defined(__has_feature)
@@ -80,7 +81,7 @@ std::pmr::memory_resource& TElTreeBlocks()
     // that a use after free of an item or record is still reported.
     return *std::pmr::new_delete_resource();
 #else
-    static auto* const pool = new std::pmr::unsynchronized_pool_resource();
+    static auto* const pool = new std::pmr::synchronized_pool_resource();
     return *pool;
 #endif
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The blocks the study trees' items are made in, and an allocator over them
-// for what is kept with the items (GUI thread only).
+// for what is kept with the items.
 
 #include <cstddef>
 
@@ -8,12 +8,12 @@ namespace std::pmr {
 class memory_resource;
 }
 
-// The blocks tree items and their Qt items are made in (GUI thread only).
+// The blocks tree items and their Qt items are made in (safe on any thread).
 // The records kept with the items of a tree can come from them as well, so
 // that the pieces of one row lie side by side.
 std::pmr::memory_resource& TElTreeBlocks();
 
-// An allocator over TElTreeBlocks (GUI thread only).
+// An allocator over TElTreeBlocks.
 template <class T>
 struct TElTreeBlockAllocator
 {
