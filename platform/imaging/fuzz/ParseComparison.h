@@ -4,6 +4,8 @@
 // the same encoding, and the same bytes when written out again. Shared by
 // the header reader's test and its fuzz target.
 
+#include "PlainElementReader.h"
+
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcelem.h>
@@ -21,14 +23,7 @@ namespace parsecomparison {
 // The toolkit's parse of the bytes; false when it refuses them.
 inline bool ToolkitParse(DcmDataset& dataset, const uint8_t* data, size_t size, E_TransferSyntax xfer)
 {
-    DcmInputBufferStream stream;
-    stream.setBuffer(data, static_cast<offile_off_t>(size));
-    stream.setEos();
-    dataset.transferInit();
-    const OFCondition status = dataset.read(stream, xfer, EGL_noChange, DCM_MaxReadLength);
-    dataset.transferEnd();
-    stream.releaseBuffer();
-    return status.good();
+    return ReadWithToolkit(dataset, data, size, xfer).good();
 }
 
 // The dataset written as explicit little endian; `good` false when the

@@ -29,13 +29,7 @@ bool parsePart(DcmDataset& part, const uint8_t* data, size_t size, E_TransferSyn
     if (ReadPlainElements(part, data, size, xfer, metaGroup))
         return true;
     part.clear();
-    DcmInputBufferStream stream;
-    stream.setBuffer(data, static_cast<offile_off_t>(size));
-    stream.setEos();
-    part.transferInit();
-    const OFCondition status = part.read(stream, xfer, EGL_noChange, DCM_MaxReadLength);
-    part.transferEnd();
-    stream.releaseBuffer();
+    const OFCondition status = ReadWithToolkit(part, data, size, xfer);
     if (status.bad()) {
         error = status.text();
         return false;

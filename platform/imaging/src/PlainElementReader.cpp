@@ -172,14 +172,7 @@ bool readRunWithToolkit(DcmItem& item, const uint8_t* data, size_t size, E_Trans
     DcmDataset ownRun;
     // The first run of a dataset is read into the dataset itself.
     DcmDataset& run = item.ident() == EVR_dataset && item.card() == 0 ? static_cast<DcmDataset&>(item) : ownRun;
-    DcmInputBufferStream stream;
-    stream.setBuffer(data, static_cast<offile_off_t>(size));
-    stream.setEos();
-    run.transferInit();
-    const OFCondition status = run.read(stream, xfer, EGL_noChange, DCM_MaxReadLength);
-    run.transferEnd();
-    stream.releaseBuffer();
-    if (status.bad())
+    if (ReadWithToolkit(run, data, size, xfer).bad())
         return false;
     if (&run == &item)
         return true;
@@ -193,6 +186,18 @@ bool readRunWithToolkit(DcmItem& item, const uint8_t* data, size_t size, E_Trans
 }
 
 } // namespace
+
+OFCondition ReadWithToolkit(DcmDataset& dataset, const uint8_t* data, size_t size, E_TransferSyntax xfer)
+{
+    DcmInputBufferStream stream;
+    stream.setBuffer(data, static_cast<offile_off_t>(size));
+    stream.setEos();
+    dataset.transferInit();
+    const OFCondition status = dataset.read(stream, xfer, EGL_noChange, DCM_MaxReadLength);
+    dataset.transferEnd();
+    stream.releaseBuffer();
+    return status;
+}
 
 bool ReadPlainElements(DcmItem& item, const uint8_t* data, size_t size, E_TransferSyntax xfer, bool metaGroup)
 {

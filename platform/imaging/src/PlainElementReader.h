@@ -10,6 +10,7 @@
 // the toolkit's parse of the same bytes would.
 
 #include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcxfer.h>
 
@@ -26,3 +27,7 @@
 // plain elements of group 0002, which a dataset leaves to the toolkit, and
 // records no encoding (the elements move on to the file's meta information).
 bool ReadPlainElements(DcmItem& item, const uint8_t* data, size_t size, E_TransferSyntax xfer, bool metaGroup);
+
+// The toolkit's own parse of `size` bytes at `data` into the dataset, read
+// from memory in one go.
+OFCondition ReadWithToolkit(DcmDataset& dataset, const uint8_t* data, size_t size, E_TransferSyntax xfer);
