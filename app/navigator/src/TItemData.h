@@ -28,8 +28,8 @@ public:
     ~TItemData();
     TItemData(const TItemData&) = delete;
     TItemData& operator=(const TItemData&) = delete;
-    // Records come from the blocks the tree items are made in (GUI thread
-    // only): an archive-size tree emptied and filled again takes its records
+    // Records come from the blocks the tree items are made in: an
+    // archive-size tree emptied and filled again takes its records
     // from one place in memory, beside the items of their rows, instead of
     // from the heap's scattered small pieces.
     static void* operator new(std::size_t size);
