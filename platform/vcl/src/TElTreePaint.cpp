@@ -82,8 +82,12 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     }
     painter.setFont(canvas.Font);
     painter.setPen(canvas.TextColor);
-    painter.drawText(QRect(captionLeft, 0, std::max(0, w - captionLeft), h), Qt::AlignVCenter | Qt::AlignLeft,
-                     QString::fromStdString(item->Text()));
+    // A caption wider than the row ends in an ellipsis rather than in half a
+    // letter at the edge, so the reader sees that it goes on.
+    const int captionWidth = std::max(0, w - captionLeft);
+    painter.drawText(QRect(captionLeft, 0, captionWidth, h), Qt::AlignVCenter | Qt::AlignLeft,
+                     painter.fontMetrics().elidedText(QString::fromStdString(item->Text()), Qt::ElideRight,
+                                                      captionWidth));
     painter.end();
     if (OnItemPostDraw)
         OnItemPostDraw(this, canvas, QRect(textLeft, 0, w - textLeft, h), item);

@@ -2,6 +2,7 @@
 #include "TImageList.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QTest>
 #include <QTreeWidgetItem>
@@ -89,6 +90,21 @@ TEST_F(PaintedTree, TheItemsPictureStandsBeforeTheCaption)
     // An index without a picture draws the row as before.
     child->ImageIndex = 3;
     EXPECT_EQ(tree.PaintRow(child, false), without);
+}
+
+// A caption too long for the row ends in an ellipsis, painted as the
+// shortened caption would be.
+TEST_F(PaintedTree, ACaptionTooLongForTheRowEndsInAnEllipsis)
+{
+    const QString longCaption = QStringLiteral("Alle Annotationen L\u00F6schen auf allen Bildern der Serie");
+    const int captionWidth = tree.width() - (tree.TextCellLeft(1) + 2);
+    const QString shortened = QFontMetrics(tree.font()).elidedText(longCaption, Qt::ElideRight, captionWidth);
+    ASSERT_NE(shortened, longCaption);
+    ASSERT_TRUE(shortened.endsWith(QChar(0x2026)));
+    child->SetText(shortened.toStdString());
+    const QImage expected = tree.PaintRow(child, false);
+    child->SetText(longCaption.toStdString());
+    EXPECT_EQ(tree.PaintRow(child, false), expected);
 }
 
 TEST_F(PaintedTree, SelectionColoursFollowTheFocus)
