@@ -69,6 +69,28 @@ std::vector<TElTreeItem*> Expected(TElTree& tree)
     return ::testing::AssertionSuccess();
 }
 
+// Random picks and additions of the random-change tests below.
+struct RandomSteps
+{
+    TElTree& tree;
+    std::mt19937& random;
+    int made = 0;
+
+    // Any item of the tree, or null when it is empty.
+    TElTreeItem* any()
+    {
+        const int32_t n = tree.Items().Count();
+        return n == 0 ? nullptr : tree.Items().Item(static_cast<int32_t>(random() % n));
+    }
+    // A new item at the top level one time in `topOneIn`, else under any
+    // item; its caption a number below `numbers` and a serial.
+    void add(unsigned topOneIn, unsigned numbers)
+    {
+        TElTreeItem* parent = random() % topOneIn == 0 ? nullptr : any();
+        tree.Items().AddChild(parent, std::to_string(random() % numbers) + "#" + std::to_string(made++));
+    }
+};
+
 TEST(TElTreeWalks, StayRightThroughRandomChanges)
 {
     std::mt19937 random(7);
@@ -78,20 +100,15 @@ TEST(TElTreeWalks, StayRightThroughRandomChanges)
     tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
         r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
     };
-    int made = 0;
-    const auto any = [&]() -> TElTreeItem* {
-        const int32_t n = tree.Items().Count();
-        return n == 0 ? nullptr : tree.Items().Item(static_cast<int32_t>(random() % n));
-    };
+    RandomSteps steps{tree, random};
+    const auto any = [&] { return steps.any(); };
     for (int step = 0; step < 400; ++step) {
         switch (random() % 6) {
         case 0:
         case 1:
-        case 2: {
-            TElTreeItem* parent = random() % 3 == 0 ? nullptr : any();
-            tree.Items().AddChild(parent, std::to_string(random() % 1000) + "#" + std::to_string(made++));
+        case 2:
+            steps.add(3, 1000);
             break;
-        }
         case 3:
             if (TElTreeItem* item = any())
                 tree.Items().DeleteItem(item);
@@ -148,11 +165,8 @@ TEST(TElTreeWalks, RecursiveSortReachesEveryLevelThroughChanges)
     tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
         r = a->Text() < b->Text() ? -1 : (b->Text() < a->Text() ? 1 : 0);
     };
-    int made = 0;
-    const auto any = [&]() -> TElTreeItem* {
-        const int32_t n = tree.Items().Count();
-        return n == 0 ? nullptr : tree.Items().Item(static_cast<int32_t>(random() % n));
-    };
+    RandomSteps steps{tree, random};
+    const auto any = [&] { return steps.any(); };
     int32_t largest = 0;
     // Items without children, whose deletion or move leaves a parent childless.
     const auto leaf = [&]() -> TElTreeItem* {
@@ -165,11 +179,9 @@ TEST(TElTreeWalks, RecursiveSortReachesEveryLevelThroughChanges)
         switch (random() % 7) {
         case 0:
         case 1:
-        case 2: {
-            TElTreeItem* parent = random() % 4 == 0 ? nullptr : any();
-            tree.Items().AddChild(parent, std::to_string(random() % 1000) + "#" + std::to_string(made++));
+        case 2:
+            steps.add(4, 1000);
             break;
-        }
         case 3:
             if (TElTreeItem* item = random() % 2 ? any() : leaf())
                 tree.Items().DeleteItem(item);
@@ -224,19 +236,14 @@ TEST(TElTreeWalks, ViewFollowsEverySort)
     tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& r, TElTreeItem* b) {
         r = a->Text().compare(0, 2, b->Text(), 0, 2);
     };
-    int made = 0;
-    const auto any = [&]() -> TElTreeItem* {
-        const int32_t n = tree.Items().Count();
-        return n == 0 ? nullptr : tree.Items().Item(static_cast<int32_t>(random() % n));
-    };
+    RandomSteps steps{tree, random};
+    const auto any = [&] { return steps.any(); };
     for (int step = 0; step < 300; ++step) {
         switch (random() % 5) {
         case 0:
-        case 1: {
-            TElTreeItem* parent = random() % 3 == 0 ? nullptr : any();
-            tree.Items().AddChild(parent, std::to_string(random() % 100) + "#" + std::to_string(made++));
+        case 1:
+            steps.add(3, 100);
             break;
-        }
         case 2:
             if (TElTreeItem* item = any())
                 random() % 2 ? item->Expand(false) : item->Collapse(false);
