@@ -804,6 +804,17 @@ bool TElTree::qtSortFollowed(const std::function<void()>& sort)
     return m_qtSortAnswers != 0;
 }
 
+// The Qt items of a level, in the level's order.
+QList<QTreeWidgetItem*> TElTree::qtItemsOf(const TElTreeItemList& children)
+{
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(children.size()));
+    for (const auto& child : children) {
+        items.append(child->m_qt);
+    }
+    return items;
+}
+
 void TElTree::placeQtChildren(TElTreeItem* parent)
 {
     auto& children = parent ? parent->m_children : m_items.m_roots;
@@ -818,12 +829,7 @@ void TElTree::placeQtChildren(TElTreeItem* parent)
     }
     // The whole level is taken out and put back in one step each.
     (void)qtParent->takeChildren();
-    QList<QTreeWidgetItem*> ordered;
-    ordered.reserve(static_cast<qsizetype>(children.size()));
-    for (auto& child : children) {
-        ordered.append(child->m_qt);
-    }
-    qtParent->addChildren(ordered);
+    qtParent->addChildren(qtItemsOf(children));
     for (auto& child : children) {
         child->applyExpanded();
     }
@@ -846,13 +852,10 @@ void TElTree::placeQtTree()
                 return;
             }
             (void)qtParent->takeChildren();
-            QList<QTreeWidgetItem*> ordered;
-            ordered.reserve(static_cast<qsizetype>(children.size()));
             for (auto& child : children) {
-                ordered.append(child->m_qt);
                 place(child->m_children, child->m_qt);
             }
-            qtParent->addChildren(ordered);
+            qtParent->addChildren(qtItemsOf(children));
         };
     place(m_items.m_roots, root);
     for (auto& item : m_items.m_roots) {

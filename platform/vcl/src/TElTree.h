@@ -422,6 +422,7 @@ private:
     // Qt's items of the level (or of the whole tree) follow the model's order.
     void placeQtChildren(TElTreeItem* parent);
     void placeQtTree();
+    static QList<QTreeWidgetItem*> qtItemsOf(const TElTreeItemList& children);
     // Runs a Qt sort; false when Qt did not sort.
     bool qtSortFollowed(const std::function<void()>& sort);
     // Runs the deletion handler for the item's subtree (children first);
