@@ -19,11 +19,11 @@
 
 #include "BenchSupport.h"
 #include "DecodedFrameCache.h"
+#include "FileBytes.h"
 #include "ZirivavApi.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
 #include <dcmtk/dcmdata/dctk.h>
 #include <dcmtk/dcmjpls/djencode.h>
@@ -61,18 +61,8 @@ std::vector<uint8_t> fileBytes(DcmFileFormat& file, E_TransferSyntax xfer)
     if (file.getDataset()->chooseRepresentation(xfer, nullptr).bad())
         throw std::runtime_error("cannot encode");
     std::vector<uint8_t> out;
-    std::vector<uint8_t> buffer(1 << 16);
-    DcmOutputBufferStream stream(buffer.data(), buffer.size());
-    file.transferInit();
-    OFCondition status = EC_StreamNotifyClient;
-    while (status == EC_StreamNotifyClient) {
-        status = file.write(stream, xfer, EET_ExplicitLength, nullptr);
-        void* chunk = nullptr;
-        offile_off_t length = 0;
-        stream.flushBuffer(chunk, length);
-        out.insert(out.end(), static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + length);
-    }
-    file.transferEnd();
+    if (WriteDicomBytes(file, xfer, out).bad())
+        throw std::runtime_error("cannot write");
     return out;
 }
 

@@ -4,13 +4,12 @@
 // the same encoding, and the same bytes when written out again. Shared by
 // the header reader's test and its fuzz target.
 
+#include "FileBytes.h"
 #include "PlainElementReader.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcelem.h>
-#include <dcmtk/dcmdata/dcistrmb.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
 
 #include <cstdint>
 #include <sstream>
@@ -31,19 +30,7 @@ inline bool ToolkitParse(DcmDataset& dataset, const uint8_t* data, size_t size, 
 inline std::vector<uint8_t> Written(DcmDataset& dataset, bool& good)
 {
     std::vector<uint8_t> out;
-    std::vector<uint8_t> buffer(1 << 16);
-    DcmOutputBufferStream stream(buffer.data(), buffer.size());
-    dataset.transferInit();
-    OFCondition status = EC_StreamNotifyClient;
-    while (status == EC_StreamNotifyClient) {
-        status = dataset.write(stream, EXS_LittleEndianExplicit, EET_ExplicitLength, nullptr);
-        void* chunk = nullptr;
-        offile_off_t length = 0;
-        stream.flushBuffer(chunk, length);
-        out.insert(out.end(), static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + length);
-    }
-    dataset.transferEnd();
-    good = status.good();
+    good = WriteDicomBytes(dataset, EXS_LittleEndianExplicit, out).good();
     return out;
 }
 

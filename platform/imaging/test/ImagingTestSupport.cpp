@@ -1,7 +1,8 @@
 #include "ImagingTestSupport.h"
 
+#include "FileBytes.h"
+
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/oflog/oflog.h>
 
@@ -62,18 +63,7 @@ std::vector<uint8_t> Hdo::Bytes() const
 std::vector<uint8_t> FileBytes(DcmFileFormat& file, E_TransferSyntax xfer)
 {
     std::vector<uint8_t> out;
-    std::vector<uint8_t> buffer(1 << 16);
-    DcmOutputBufferStream stream(buffer.data(), buffer.size());
-    file.transferInit();
-    OFCondition status = EC_StreamNotifyClient;
-    while (status == EC_StreamNotifyClient) {
-        status = file.write(stream, xfer, EET_ExplicitLength, nullptr);
-        void* chunk = nullptr;
-        offile_off_t length = 0;
-        stream.flushBuffer(chunk, length);
-        out.insert(out.end(), static_cast<uint8_t*>(chunk), static_cast<uint8_t*>(chunk) + length);
-    }
-    file.transferEnd();
+    const OFCondition status = WriteDicomBytes(file, xfer, out);
     if (status.bad())
         throw std::runtime_error(status.text());
     return out;
