@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -26,15 +25,6 @@ enum ChildEnd : int
     ChildFileTooLarge = 3,
     ChildOtherError = 4
 };
-
-std::vector<std::string> filesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 class DicomSafeSave : public ::testing::Test
 {
@@ -88,7 +78,7 @@ TEST_F(DicomSafeSave, ASaveThatFailsMidwayKeepsTheOldFile)
     ASSERT_TRUE(WIFEXITED(status)) << "the child ended with status " << status;
     EXPECT_EQ(WEXITSTATUS(status), ChildFileTooLarge);
     EXPECT_EQ(dmtest::readFile(target), old);
-    EXPECT_EQ(filesIn(m_folder.path()), std::vector<std::string>{"IM000001"});
+    EXPECT_EQ(devodirtest::fileNamesIn(m_folder.path()), std::vector<std::string>{"IM000001"});
 }
 
 // A link at the name is replaced by the saved file; the file it pointed to
@@ -109,7 +99,7 @@ TEST_F(DicomSafeSave, ASaveOntoALinkReplacesTheLinkNotItsTarget)
     QVDicomDataset reloaded;
     reloaded.loadFile(TQVFilename(link));
     EXPECT_TRUE(dmtest::encoded(reloaded) == dmtest::encoded(m_dataset)) << "the saved file differs";
-    EXPECT_EQ(filesIn(m_folder.path()), (std::vector<std::string>{"IM000001", "elsewhere"}));
+    EXPECT_EQ(devodirtest::fileNamesIn(m_folder.path()), (std::vector<std::string>{"IM000001", "elsewhere"}));
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -26,16 +25,6 @@ mode_t modeOf(const std::string& path)
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st.st_mode & 07777;
-}
-
-// The names in the folder: what a failed write must not leave behind.
-std::vector<std::string> namesIn(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Sets the umask for the extent of a test.
@@ -101,7 +90,7 @@ TEST(SafeWrite, OverANameTheMakerReservedKeepsItsMode)
         ASSERT_EQ(WriteFileSafely(path, "report", requested, error), FileWriteEnd::Written) << error;
         EXPECT_EQ(readFile(path), "report");
         EXPECT_EQ(modeOf(path), 0600u) << "requested " << std::oct << requested;
-        EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{"SRDataset1.dcm"});
+        EXPECT_EQ(devodirtest::fileNamesIn(folder.path()), std::vector<std::string>{"SRDataset1.dcm"});
     }
 }
 
@@ -143,7 +132,7 @@ TEST(SafeWrite, ARefusedNameIsLeftAsItWas)
     EXPECT_EQ(error, aFolder + ": Is a directory");
     EXPECT_TRUE(std::filesystem::is_directory(aFolder));
     EXPECT_EQ(WriteFileSafely(folder.file("missing/x"), "new", 0666, error), FileWriteEnd::NotCreated);
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"Thumb", "locked.dcm"}));
+    EXPECT_EQ(devodirtest::fileNamesIn(folder.path()), (std::vector<std::string>{"Thumb", "locked.dcm"}));
 }
 
 } // namespace
