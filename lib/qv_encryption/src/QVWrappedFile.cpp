@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <istream>
 #include <new>
 #include <sstream>

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -75,6 +78,30 @@ TEST(PrivateFile, RefusesAnExistingNameAndALink)
     struct stat st {};
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// The disk fills up half-way (the child may write no more than 16 bytes):
+// the maker says so and leaves no cut file behind for a reader to take.
+TEST(PrivateFile, AWriteThatFailsLeavesNothingUnderTheName)
+{
+    TempFolder folder;
+    const std::string path = folder.file("DumpDataset1.dcm");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small {};
+        small.rlim_cur = 16;
+        small.rlim_max = 16;
+        std::string error;
+        const bool made = ::setrlimit(RLIMIT_FSIZE, &small) == 0
+                          && MakePrivateFile(path, std::string(100, 'x'), 0600, error);
+        ::_exit(!made && error == "Cannot write the file " + path + ": File too large" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    EXPECT_TRUE(devodirtest::fileNamesIn(folder.path()).empty());
 }
 
 // The name the maker reserved stays private whatever mode the write asks
