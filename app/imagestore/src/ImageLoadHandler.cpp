@@ -8,6 +8,7 @@
 #include "ImageLoadHandlerSupport.h"
 #include "ImageReadingSupport.h"
 #include "ImageStoreRecords.h"
+#include "PrivateFolder.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "QVTagAddress.h"
@@ -19,17 +20,13 @@
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
 #include "TListView.h"
+#include "WriteFileSafely.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace itemload {
@@ -128,8 +125,8 @@ using itemload::DataOf;
 constexpr const char* ZipReportDescription = "ZirivavZIPReport";
 
 // Creates the copy of a document: a new file of this user only, never
-// through a link; a later row of the same document replaces the content of
-// the copy made before.
+// through a link; a later row of the same document replaces the copy made
+// before in one step, keeping its mode.
 class DocumentCopy
 {
 public:
@@ -137,34 +134,16 @@ public:
 
     bool write(const void* bytes, size_t length)
     {
-        const int flags = m_created ? (O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC)
-                                    : (O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC);
-        const int fd = ::open(m_path.c_str(), flags, 0600);
-        if (fd < 0) {
-            QV_LOG(QV_LOG_ERROR, "Cannot create the document copy " << m_path << ": " << std::strerror(errno));
-            return false;
-        }
-        m_created = true;
-        const auto* at = static_cast<const char*>(bytes);
-        size_t left = length;
-        while (left > 0) {
-            const ssize_t n = ::write(fd, at, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                QV_LOG(QV_LOG_ERROR, "Cannot write the document copy " << m_path << ": " << std::strerror(errno));
-                ::close(fd);
-                m_written = false;
-                return false;
-            }
-            at += n;
-            left -= static_cast<size_t>(n);
-        }
-        if (::close(fd) != 0) {
-            QV_LOG(QV_LOG_ERROR, "Cannot write the document copy " << m_path << ": " << std::strerror(errno));
+        const std::string_view content(static_cast<const char*>(bytes), length);
+        std::string error;
+        const bool done = m_created ? WriteFileSafely(m_path, content, 0600, error) == FileWriteEnd::Written
+                                    : MakePrivateFile(m_path, content, 0600, error);
+        if (!done) {
+            QV_LOG(QV_LOG_ERROR, "Cannot write the document copy: " << error);
             m_written = false;
             return false;
         }
+        m_created = true;
         m_written = true;
         return true;
     }

@@ -11,7 +11,10 @@
 #include "TDataMan.h"
 #include "TNEWDATAFORM.h"
 #include "PrivateFolder.h"
+#include "WriteFileSafely.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -204,7 +207,16 @@ TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool mar
             throw QVException("Vorschaubild-Ordner nicht anlegbar: " + TQVString(target.parent_path().string()));
     }
     const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
-    if (!indexed.save(QString::fromStdString(path), "BMP"))
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    if (!buffer.open(QIODevice::WriteOnly) || !indexed.save(&buffer, "BMP"))
         throw QVException("Vorschaubild nicht speicherbar: " + path);
+    // A reader (the import list, another workstation on the medium) sees the
+    // old picture or the new one, never half of one. Below TEMP the pictures
+    // are ours alone.
+    std::string error;
+    if (WriteFileSafely(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
+                        toTemp ? 0600 : 0666, error) != FileWriteEnd::Written)
+        throw QVException("Vorschaubild nicht speicherbar: " + error);
     return path;
 }

@@ -5,12 +5,7 @@
 #include "QVLog.h"
 #include "TBDTParser.h"
 #include "TListView.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
+#include "WriteFileSafely.h"
 
 namespace {
 
@@ -98,28 +93,20 @@ int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, co
     // The text first: nothing touches an existing index until it is ready.
     const std::string bytes = ContentInvText(images, reports);
     // Readable by every user the umask allows: the index travels with the
-    // folder, and a reader who could not open it would see none of its images.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        QV_LOG(QV_LOG_ERROR, "cannot create " << path << ": " << std::strerror(errno));
+    // folder, and a reader who could not open it would see none of its
+    // images. A reader never sees half an index: the old one stays until the
+    // new one is complete.
+    std::string error;
+    switch (WriteFileSafely(path, bytes, 0666, error)) {
+    case FileWriteEnd::Written:
+        return 0;
+    case FileWriteEnd::NotCreated:
+        QV_LOG(QV_LOG_ERROR, "cannot create " << error);
         return -2;
+    case FileWriteEnd::NotWritten:
+        break;
     }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            throw QVSystemException("Error writing " + path, __FILE__, __LINE__);
-        }
-        written += static_cast<size_t>(n);
-    }
-    if (::close(fd) != 0)
-        throw QVSystemException("Error writing " + path, __FILE__, __LINE__);
-    return 0;
+    throw QVSystemException("Error writing " + error, __FILE__, __LINE__);
 }
 
 std::vector<TQVString> ContentInvLines(std::string_view bytes)

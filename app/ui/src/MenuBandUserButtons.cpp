@@ -14,9 +14,10 @@
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "TIniFile.h"
+#include "WriteFileSafely.h"
 
-#include <QFile>
-
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -128,17 +129,15 @@ bool TNEWTOPFORM_R::fetchGlyphFile(const TQVString& name, const TQVString& path)
     }
     if (block == nullptr || FileNotComing(block))
         return false;
+    // The next start reads the picture from the file: it is there whole or
+    // not at all.
     bool written = false;
-    QFile file(QString::fromStdString(path));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        const size_t size = GlobalSize(block);
-        const auto* bytes = static_cast<const char*>(GlobalLockForReading(block));
-        written = bytes != nullptr && file.write(bytes, static_cast<qint64>(size)) == static_cast<qint64>(size);
-        if (bytes != nullptr)
-            GlobalUnlockForReading(block);
-        file.close();
-    } else {
-        QV_LOG(QV_LOG_ERROR, "Cannot create the glyph file " << path);
+    if (const auto* bytes = static_cast<const char*>(GlobalLockForReading(block))) {
+        std::string error;
+        written = WriteFileSafely(path, std::string_view(bytes, GlobalSize(block)), 0666, error) == FileWriteEnd::Written;
+        GlobalUnlockForReading(block);
+        if (!written)
+            QV_LOG(QV_LOG_ERROR, "Cannot write the glyph file: " << error);
     }
     GlobalFree(block);
     return written;

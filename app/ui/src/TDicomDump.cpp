@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "GlobalMemory.h"
+#include "PrivateFolder.h"
 #include "QVLog.h"
 #include "QVSpawn.h"
 #include "QVToolRunner.h"
@@ -24,9 +25,6 @@
 #include <QHideEvent>
 #include <QPointer>
 
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,27 +54,15 @@ bool dumpNameTaken(const std::string& path)
 }
 
 // Writes the block into a new file of this user only; false when the file
-// cannot be made (it is never one that stood there, nor a link's target).
+// cannot be made or written (it is never one that stood there, nor a link's
+// target, and a file the write broke off is not left behind).
 bool writeDumpFile(const std::string& path, const char* bytes, size_t size)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        QV_LOG(QV_LOG_ERROR, "Cannot create the dump file " << path << ": " << std::strerror(errno));
-        return false;
-    }
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, bytes + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            QV_LOG(QV_LOG_ERROR, "Cannot write the dump file " << path << ": " << std::strerror(errno));
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    ::close(fd);
-    return true;
+    std::string error;
+    if (MakePrivateFile(path, std::string_view(bytes, size), 0600, error))
+        return true;
+    QV_LOG(QV_LOG_ERROR, "Dump file not written: " << error);
+    return false;
 }
 
 } // namespace

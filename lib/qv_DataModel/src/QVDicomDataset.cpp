@@ -5,6 +5,7 @@
 #include "QVDicomDatasetIteratorImpl.h"
 #include "QVDicomStreamCheck.h"
 #include "QVLog.h"
+#include "WriteFileSafely.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -12,6 +13,7 @@
 #include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcstack.h>
+#include <dcmtk/dcmdata/dcwcache.h>
 
 #include <filesystem>
 #include <sstream>
@@ -96,6 +98,28 @@ QVDicomTextCodec codecOf(DcmElement* characterSet)
     if (characterSet != nullptr && characterSet->getOFStringArray(value).good())
         return QVDicomTextCodec::forCharacterSet(TQVString(value.c_str()));
     return QVDicomTextCodec::forDataset(nullptr);
+}
+
+// The dataset's bytes as DCMTK's own saveFile writes them to a file: implicit
+// VR little endian, undefined lengths, group lengths computed anew.
+OFCondition encodeForFile(DcmDataset& dataset, std::string& out)
+{
+    out.clear();
+    std::vector<char> buffer(1 << 16);
+    DcmOutputBufferStream stream(buffer.data(), buffer.size());
+    DcmWriteCache cache;
+    dataset.transferInit();
+    OFCondition status = EC_StreamNotifyClient;
+    while (status == EC_StreamNotifyClient) {
+        status = dataset.write(stream, EXS_LittleEndianImplicit, EET_UndefinedLength, &cache, EGL_recalcGL);
+        void* chunk = nullptr;
+        offile_off_t length = 0;
+        stream.flushBuffer(chunk, length);
+        if (length > 0)
+            out.append(static_cast<const char*>(chunk), static_cast<size_t>(length));
+    }
+    dataset.transferEnd();
+    return status;
 }
 
 } // namespace
@@ -447,12 +471,19 @@ void QVDicomDataset::saveFile(const TQVFilename& name)
 {
     if (m_dataset == nullptr)
         throw QVDataModelException("Failed to save dataset to file[" + name + "] - no dataset", __FILE__, __LINE__);
-    // The dataset alone (no preamble, no meta header), implicit VR little endian.
-    const OFCondition status =
-        m_dataset->saveFile(name.c_str(), EXS_LittleEndianImplicit, EET_UndefinedLength, EGL_recalcGL);
+    if (name.empty())
+        throw QVDataModelException("Failed to save dataset to file[] - no file name", __FILE__, __LINE__);
+    // The dataset alone (no preamble, no meta header), implicit VR little
+    // endian, encoded in memory first: a failure on the way leaves the file
+    // under the name as it was.
+    std::string bytes;
+    const OFCondition status = encodeForFile(*m_dataset, bytes);
     if (status.bad())
         throw QVDataModelException("Failed to save dataset to file[" + name + "] - " + status.text(), __FILE__,
                                    __LINE__);
+    std::string error;
+    if (WriteFileSafely(name, bytes, 0666, error) != FileWriteEnd::Written)
+        throw QVDataModelException("Failed to save dataset to file[" + name + "] - " + error, __FILE__, __LINE__);
     if (m_filename.empty())
         m_filename = name;
 }

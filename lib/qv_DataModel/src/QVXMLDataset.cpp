@@ -6,13 +6,14 @@
 #include "QVValueType.h"
 #include "QVXMLDataElement.h"
 #include "QVXMLDatasetIteratorImpl.h"
+#include "WriteFileSafely.h"
 
 #include <xercesc/dom/DOM.hpp>
-#include <xercesc/framework/LocalFileFormatTarget.hpp>
 #include <xercesc/framework/LocalFileInputSource.hpp>
 #include <xercesc/framework/MemBufFormatTarget.hpp>
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/framework/Wrapper4InputSource.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/SecurityManager.hpp>
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
@@ -252,10 +253,15 @@ void QVXMLDataset::saveFile(const TQVFilename& name)
             if (!encoding.empty())
                 output->setEncoding(encoding.c_str());
             if (writer->write(m_document.get(), output.get())) {
-                const QVXMLString path = QVToXML(m_filename);
-                LocalFileFormatTarget file(path.c_str());
-                file.writeChars(target->getRawBuffer(), target->getLen(), nullptr);
-                file.flush();
+                const std::string_view bytes(reinterpret_cast<const char*>(target->getRawBuffer()), target->getLen());
+                // The old file stays until the new one is complete; a failure
+                // is reported as the file target's own would be.
+                std::string error;
+                const FileWriteEnd end = WriteFileSafely(m_filename, bytes, 0666, error);
+                if (end == FileWriteEnd::NotCreated)
+                    ThrowXML(XMLPlatformUtilsException, XMLExcepts::File_CouldNotOpenFile);
+                if (end == FileWriteEnd::NotWritten)
+                    ThrowXML(XMLPlatformUtilsException, XMLExcepts::File_CouldNotWriteToFile);
                 saved = true;
             }
         } else {

@@ -1,8 +1,10 @@
 #include "QVWrappedFile.h"
 
+#include "FileDescriptor.h"
 #include "QVException.h"
 #include "QVFileDecryptor.h"
 #include "QVLog.h"
+#include "WriteFileSafely.h"
 
 #include <zlib.h>
 
@@ -15,12 +17,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <istream>
 #include <new>
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -61,29 +63,6 @@ TQVString trimmedUid(const TQVString& text)
     return TQVString(text.substr(first, last - first));
 }
 
-class FileDescriptor
-{
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int release()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
-};
-
 // Reads exactly `count` bytes at `offset`; false on an error or an early end.
 bool readAt(int fd, uint8_t* into, size_t count, off_t offset)
 {
@@ -96,20 +75,6 @@ bool readAt(int fd, uint8_t* into, size_t count, off_t offset)
         into += got;
         count -= static_cast<size_t>(got);
         offset += got;
-    }
-    return true;
-}
-
-bool writeAll(int fd, const uint8_t* bytes, size_t count)
-{
-    while (count > 0) {
-        const ssize_t put = ::write(fd, bytes, count);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        bytes += put;
-        count -= static_cast<size_t>(put);
     }
     return true;
 }
@@ -169,53 +134,17 @@ bool inflatePayload(const uint8_t* in, size_t length, uint64_t limit, std::vecto
     }
 }
 
-// Writes `bytes` into a new file beside `path` with the mode and owner of
-// `original`, then renames it over `path`, so that the file is at every
-// moment either the old or the new one.
-bool replaceFile(const std::string& path, const struct stat& original, const std::vector<uint8_t>& bytes)
+// Replaces the file by `bytes` in one step, so that the file is at every
+// moment either the old or the new one; it keeps its mode and owner (0777
+// asks for no bits to be taken away).
+bool replaceFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "." + name +
-                       ".unwrap-XXXXXX";
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        QV_LOG(QV_LOG_ERROR, "Cannot create a file beside [" << path << "] to unwrap into: " << std::strerror(errno));
-        return false;
-    }
-    bool ok = writeAll(fd.get(), bytes.data(), bytes.size());
-    int error = errno;
-    // Owner first: changing it may clear set-id bits that the mode then restores.
-    if (ok && ::fchown(fd.get(), original.st_uid, original.st_gid) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::fchmod(fd.get(), original.st_mode & 07777) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::fsync(fd.get()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (::close(fd.release()) != 0 && ok) {
-        ok = false;
-        error = errno;
-    }
-    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-        ok = false;
-        error = errno;
-    }
-    if (!ok) {
-        ::unlink(temp.c_str());
-        QV_LOG(QV_LOG_ERROR, "Cannot replace [" << path << "] by its unwrapped content: " << std::strerror(error));
-        return false;
-    }
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.get() >= 0)
-        ::fsync(dir.get());
-    return true;
+    std::string error;
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (WriteFileSafely(path, content, 0777, error) == FileWriteEnd::Written)
+        return true;
+    QV_LOG(QV_LOG_ERROR, "Cannot replace the file by its unwrapped content: " << error);
+    return false;
 }
 
 int unwrap(const TQVString& fileName, const TQVString& key, const QVSopClassUidReader& uidReader,
@@ -312,7 +241,7 @@ int unwrap(const TQVString& fileName, const TQVString& key, const QVSopClassUidR
     if (status16 < 0 || trimmedUid(plainUid).empty())
         return WRAPPED_NOT_DICOM;
 
-    if (!replaceFile(path, status, data))
+    if (!replaceFile(path, data))
         return WRAPPED_NOT_OPENABLE;
     return WRAPPED_OK;
 }

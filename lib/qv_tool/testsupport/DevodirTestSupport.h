@@ -142,6 +142,17 @@ inline void writeFile(const std::string& path, const std::string& bytes)
         ADD_FAILURE() << "cannot write " << path;
 }
 
+// The names in a folder, sorted: what a write left there (a stray temporary
+// file, say).
+inline std::vector<std::string> fileNamesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 inline std::vector<std::string> splitLines(const std::string& text)
 {
     std::vector<std::string> result;

@@ -6,8 +6,10 @@
 #include "DicomValues.h"
 #include "HdoRegistry.h"
 #include "NewUid.h"
+#include "PrivateFolder.h"
 #include "ExportGuard.h"
 #include "FileBytes.h"
+#include "WriteFileSafely.h"
 #include "ZirivavApi.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -15,7 +17,6 @@
 
 #include <QImage>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -23,6 +24,8 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -99,22 +102,20 @@ bool fileBytes(DcmFileFormat& file, std::vector<uint8_t>& out)
     return WriteDicomFileBytes(file, EXS_LittleEndianExplicit, out);
 }
 
+// A page for the print queue, which may pick it up at any moment: the name
+// is taken exclusively (an existing file is never overwritten), and the
+// page's bytes then replace the empty file in one step, so the queue never
+// reads half a page.
 bool writeNewFile(const char* path, const std::vector<uint8_t>& bytes)
 {
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    std::string error;
+    if (!MakePrivateFile(path, std::string_view(), 0600, error))
         return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) {
-            ::close(fd);
-            ::unlink(path);
-            return false;
-        }
-        done += size_t(n);
-    }
-    return ::close(fd) == 0;
+    const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (WriteFileSafely(path, content, 0600, error) == FileWriteEnd::Written)
+        return true;
+    ::unlink(path);
+    return false;
 }
 
 uint32_t le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }

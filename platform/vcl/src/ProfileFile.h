@@ -3,7 +3,9 @@
 // on disk at that moment, so every reader sees every write at once. A write
 // goes to a new file in the same folder that then replaces the old one in one
 // step, so a failed write leaves the old file as it was; the old file's mode
-// (and, where allowed, owner) carry over, and a link is written through.
+// (and, where allowed, owner) carry over, and a link is written through. A
+// file the user may not write, or one whose mode makes it read-only, is never
+// replaced.
 
 #include <mutex>
 #include <string>
@@ -34,7 +36,8 @@ ProfileRead ReadProfileBytes(const std::string& path, std::string& bytes);
 std::string ProfileBytesToText(std::string_view bytes);
 
 // Writes the UTF-8 text in the encoding, replacing the file in one step.
-// False with `error` set ("<path>: <reason>") when it could not.
+// False with `error` set ("<path>: <reason>") when it could not; a read-only
+// file gives "<path>: Permission denied", as a folder one cannot write does.
 bool WriteProfileText(const std::string& path, const std::string& text, ProfileEncoding encoding,
                       std::string& error);
 

@@ -335,6 +335,37 @@ TEST_F(TIniFileTest, AFileThatCannotBeReadIsNotReplaced)
     }
 }
 
+// A settings file made read-only stays as it is, for the administrator too
+// (the tests may run as root, whom the system lets write any file): the write
+// fails as for a folder one cannot write. Once writable it is replaced again.
+TEST_F(TIniFileTest, AReadOnlyFileIsNotReplaced)
+{
+    write("[A]\nx=1\n");
+    ASSERT_EQ(chmod(path().c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(stat(path().c_str(), &before), 0);
+    TIniFile ini(path());
+    try {
+        ini.WriteString("A", "x", "2");
+        ADD_FAILURE() << "the write of a read-only file succeeded";
+    } catch (const EIniFileException& e) {
+        EXPECT_EQ(e.Message, "Unable to write to " + path() + ": Permission denied");
+    }
+    struct stat after {};
+    ASSERT_EQ(stat(path().c_str(), &after), 0);
+    EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
+    EXPECT_EQ(after.st_mode & 07777, 0444u);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_TRUE(strayFiles().empty());
+
+    ASSERT_EQ(chmod(path().c_str(), 0644), 0);
+    ini.WriteString("A", "x", "2");
+    EXPECT_EQ(readFile(path()), "[A]\nx=2\n");
+    ASSERT_EQ(stat(path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0644u);
+    EXPECT_NE(after.st_ino, before.st_ino) << "a writable file is replaced in one step";
+}
+
 TEST_F(TIniFileTest, TheFileKeepsItsModeAndLink)
 {
     write("[A]\nx=1\n");
