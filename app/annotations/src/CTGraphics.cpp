@@ -85,7 +85,9 @@ void CTGraphics::DrawLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2
             t += g;
         }
     }
-    SetPixel(dc, static_cast<int32_t>(bx), static_cast<int32_t>(by), colour);
+    // Both given ends, whichever way the walk ran (the end after the
+    // exchange alone would leave the start of a reversed line out).
+    SetPixel(dc, x2, y2, colour);
 }
 
 int32_t IntAbs(int32_t value)

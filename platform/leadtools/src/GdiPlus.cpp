@@ -66,6 +66,9 @@ void GdiPlusGraphics::DrawLine(const GdiPlusPen& pen, int32_t x1, int32_t y1, in
 {
     if (m_painter == nullptr)
         return;
+    // A line of no length has no direction and, with flat caps, no area.
+    if (x1 == x2 && y1 == y2)
+        return;
     QPointF start(x1, y1);
     QPointF end(x2, y2);
     QPolygonF startHead;

@@ -44,6 +44,7 @@ public:
     // False for an unusable surface; every drawing call is then a no-op.
     bool IsValid() const { return m_painter != nullptr; }
 
+    // Nothing for a line whose ends coincide.
     void DrawLine(const GdiPlusPen& pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     // Outline and fill of the ellipse inscribed in the box (x, y, width,
     // height); a box with a negative width or height is taken normalised.
