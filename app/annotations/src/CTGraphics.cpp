@@ -35,55 +35,45 @@ void CTGraphics::DrawLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2
 {
     if (dc == nullptr || dc->Image() == nullptr)
         return;
-    int64_t ax = x1;
-    int64_t ay = y1;
-    int64_t bx = x2;
-    int64_t by = y2;
-    const int64_t dx = bx - ax;
-    const int64_t dy = by - ay;
     SetPixel(dc, x1, y1, colour);
-    const int64_t width = dc->Image()->width();
-    const int64_t height = dc->Image()->height();
-    if (std::llabs(dx) > std::llabs(dy)) {
-        if (dx < 0) {
-            std::swap(ax, bx);
-            std::swap(ay, by);
-        }
-        const float g = static_cast<float>(by - ay) / static_cast<float>(bx - ax);
-        float t = static_cast<float>(ay) + g;
-        // Columns left of the picture change nothing; the position is carried
-        // over them at once, those right of it end the walk.
-        int64_t x = ax + 1;
-        if (x < -1) {
-            t = static_cast<float>(ay) + g * static_cast<float>(-1 - ax);
-            x = -1;
-        }
-        for (; x <= bx - 1 && x <= width; ++x) {
-            const auto i = static_cast<int64_t>(t);
-            const float f = t - static_cast<float>(i);
-            blendPixel(dc, x, i, f, colour);
-            blendPixel(dc, x, i + 1, 1.0f - f, colour);
-            t += g;
-        }
-    } else if (dy != 0) {
-        if (dy < 0) {
-            std::swap(ax, bx);
-            std::swap(ay, by);
-        }
-        const float g = static_cast<float>(bx - ax) / static_cast<float>(by - ay);
-        float t = static_cast<float>(ax) + g;
-        int64_t y = ay + 1;
-        if (y < -1) {
-            t = static_cast<float>(ax) + g * static_cast<float>(-1 - ay);
-            y = -1;
-        }
-        for (; y <= by - 1 && y <= height; ++y) {
-            const auto i = static_cast<int64_t>(t);
-            const float f = t - static_cast<float>(i);
-            blendPixel(dc, i, y, f, colour);
-            blendPixel(dc, i + 1, y, 1.0f - f, colour);
-            t += g;
-        }
+    const int64_t dx = int64_t(x2) - x1;
+    const int64_t dy = int64_t(y2) - y1;
+    // The walk runs along the major axis (y when both are as long), from the
+    // smaller end; `along` and `across` are the ends' coordinates on the two
+    // axes and plot puts a walk position back into (x, y).
+    const bool alongX = std::llabs(dx) > std::llabs(dy);
+    if (!alongX && dy == 0)
+        return;
+    int64_t a0 = alongX ? x1 : y1;
+    int64_t c0 = alongX ? y1 : x1;
+    int64_t a1 = alongX ? x2 : y2;
+    int64_t c1 = alongX ? y2 : x2;
+    if (a1 < a0) {
+        std::swap(a0, a1);
+        std::swap(c0, c1);
+    }
+    const int64_t extent = alongX ? dc->Image()->width() : dc->Image()->height();
+    auto plot = [&](int64_t along, int64_t across, float weight) {
+        if (alongX)
+            blendPixel(dc, along, across, weight, colour);
+        else
+            blendPixel(dc, across, along, weight, colour);
+    };
+    const float g = static_cast<float>(c1 - c0) / static_cast<float>(a1 - a0);
+    float t = static_cast<float>(c0) + g;
+    // Steps before the picture change nothing: the position is carried over
+    // them at once; those past it end the walk.
+    int64_t a = a0 + 1;
+    if (a < -1) {
+        t = static_cast<float>(c0) + g * static_cast<float>(-1 - a0);
+        a = -1;
+    }
+    for (; a <= a1 - 1 && a <= extent; ++a) {
+        const auto i = static_cast<int64_t>(t);
+        const float f = t - static_cast<float>(i);
+        plot(a, i, f);
+        plot(a, i + 1, 1.0f - f);
+        t += g;
     }
     // Both given ends, whichever way the walk ran (the end after the
     // exchange alone would leave the start of a reversed line out).
