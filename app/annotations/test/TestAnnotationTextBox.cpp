@@ -5,6 +5,7 @@
 #include "DrawingTestSupport.h"
 
 #include "AnnotationTextBox.h"
+#include "GdiText.h"
 
 #include <gtest/gtest.h>
 
@@ -135,6 +136,22 @@ TEST_F(AnnotationTextBox, PresentationStateTextsUseOneAndAHalfTimesTheOverlayHei
     EXPECT_EQ(wide->Font.pixelSize(), 19);
     EXPECT_EQ(wide->Font.family(), "DejaVu Sans");
     EXPECT_EQ(wide->Font.weight(), 200);
+}
+
+TEST_F(AnnotationTextBox, ShadowedLabelIsNotWrittenAtAllUnderSuppressShadow)
+{
+    WriteShadowedLabel(*viewer, dc.get(), 40, 40, "I", 0xFFFFFF, TA_LEFT, true);
+    EXPECT_EQ(drawn(), canvas(200, 200, Grey));
+    restart();
+    {
+        // As the measurement renderers write it: in the label font.
+        const std::unique_ptr<GdiFont> font = CreateAnnotationLabelFont(&annotation, *viewer, dc.get());
+        const FontSelection selection(dc.get(), font.get());
+        WriteShadowedLabel(*viewer, dc.get(), 40, 40, "I", 0xFFFFFF, TA_LEFT, false);
+    }
+    const QImage& label = drawn();
+    EXPECT_GT(count(label, Qt::white, label.rect()), 0);
+    EXPECT_GT(count(label, Qt::black, label.rect()), 0);
 }
 
 TEST_F(AnnotationTextBox, NothingWithoutAViewerWindow)
