@@ -154,6 +154,18 @@ TEST_F(AnnotationTextBox, ShadowedLabelIsNotWrittenAtAllUnderSuppressShadow)
     EXPECT_GT(count(label, Qt::black, label.rect()), 0);
 }
 
+TEST_F(AnnotationTextBox, MeasuringFontIs24PixelsOnScreenAndThePrintHeightOnPaper)
+{
+    EXPECT_NEAR(viewer->TextHeightInAnnotationFont("Aq"), 24, 2);
+    const int32_t screenWidth = viewer->TextWidthInAnnotationFont("Aq");
+    EXPECT_GT(screenWidth, viewer->TextWidthInAnnotationFont("A"));
+    viewer->PrintViewport = true;
+    viewer->PrintTextHeight = 60;
+    EXPECT_NEAR(viewer->TextHeightInAnnotationFont("Aq"), 60, 2);
+    EXPECT_GT(viewer->TextWidthInAnnotationFont("Aq"), 2 * screenWidth);
+    viewer->PrintViewport = false;
+}
+
 TEST_F(AnnotationTextBox, NothingWithoutAViewerWindow)
 {
     QObject other;
