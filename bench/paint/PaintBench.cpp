@@ -15,7 +15,8 @@
 //                           lossy image in a synchronised series), the unit
 //                           ruler, the text overlay of the shipped CT layout
 //                           three distance measurements on the frame with
-//                           their legend, and the scout lines of a crossing
+//                           their legend, a line, an ellipse and a two-line
+//                           text annotation, and the scout lines of a crossing
 //                           series of 20 coronal slices whose slice 10 is the
 //                           active image; the goal is at most 1.5 times
 //                           UncachedRepaint of the same run, whose overlay
@@ -262,6 +263,9 @@ void OverlaidRepaint(benchmark::State& state)
         state.SkipWithError("the shipped CT overlay layout cannot be read");
         return;
     }
+    // Each run of the benchmark starts from the same annotations.
+    auto& annotations = w.store.GetFrameData(Slot, 1, 0)->Annotations;
+    annotations.clear();
     for (int32_t i = 0; i < 3; ++i) {
         auto distance = std::make_unique<QVAnnotationFloat>(AnnotationDistance);
         distance->AddPoint(std::make_unique<QVAnnotationPoint>(100 + 40 * i, 100));
@@ -269,8 +273,22 @@ void OverlaidRepaint(benchmark::State& state)
         QVAnnotationPoint::SetImagePosition(distance->GetPoint(0), 100 + 40 * i, 100);
         QVAnnotationPoint::SetImagePosition(distance->GetPoint(1), 300, 200 + 40 * i);
         distance->SetValue0(12.5f * static_cast<float>(i + 1));
-        w.store.GetFrameData(Slot, 1, 0)->Annotations.push_back(std::move(distance));
+        annotations.push_back(std::move(distance));
     }
+    // A line, an ellipse and a two-line text, each with its shadow copies.
+    auto shape = [&](int32_t type, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+        auto annotation = std::make_unique<QVAnnotationText>(type);
+        annotation->AddPoint(std::make_unique<QVAnnotationPoint>(x0, y0));
+        annotation->AddPoint(std::make_unique<QVAnnotationPoint>(x1, y1));
+        QVAnnotationPoint::SetImagePosition(annotation->GetPoint(0), x0, y0);
+        QVAnnotationPoint::SetImagePosition(annotation->GetPoint(1), x1, y1);
+        QVAnnotationText* raw = annotation.get();
+        annotations.push_back(std::move(annotation));
+        return raw;
+    };
+    shape(AnnotationLine, 60, 400, 220, 460);
+    shape(AnnotationEllipse, 320, 300, 440, 380);
+    shape(AnnotationText, 60, 60, 60, 60)->SetText("Zwei\nZeilen");
     w.crossingSeries();
     w.overlaySwitches(true);
     w.viewer->FreePaintDC();

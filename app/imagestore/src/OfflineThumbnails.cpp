@@ -3,6 +3,8 @@
 
 #include "OfflineThumbnails.h"
 
+#include "CTGraphics.h"
+#include "DeviceContext.h"
 #include "LeadBitmap.h"
 #include "QVEnvironment.h"
 #include "QVException.h"
@@ -175,13 +177,13 @@ TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool mar
         L_FreeBitmap(&work);
     }
 
-    QPainter painter(&picture);
     if (marker) {
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setPen(QColor(255, 255, 0));
-        for (int j = 0; j <= 4; ++j)
-            painter.drawLine(QPointF(3 + 2 * j, 28 + 3 * j), QPointF(38 + 2 * j, 11 + 3 * j));
+        DeviceContext dc(&picture);
+        CTGraphics graphics;
+        for (int32_t j = 0; j <= 4; ++j)
+            graphics.DrawLine(&dc, 3 + 2 * j, 28 + 3 * j, 38 + 2 * j, 11 + 3 * j, RGB(255, 255, 0));
     }
+    QPainter painter(&picture);
     if (frames > 1) {
         QFont font;
         font.setPixelSize(10);

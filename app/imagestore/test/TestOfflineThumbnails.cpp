@@ -6,10 +6,14 @@
 #include "OfflineThumbnails.h"
 #include "QVException.h"
 #include "TApplication.h"
+#include "TDataMan.h"
 #include "TNEWDATAFORM.h"
 #include "WinGuiThread.h"
 
 #include <gtest/gtest.h>
+
+#include <QColor>
+#include <QImage>
 
 #include <memory>
 #include <string>
@@ -92,6 +96,48 @@ TEST_F(OfflineThumbnailPaths, NameWithoutFolderIsRefused)
 {
     EXPECT_THROW(OfflineThumbnailPath(*form, "IMG0001", false), QVException);
     EXPECT_THROW(OfflineThumbnailPath(*form, "IMG0001", true), QVException);
+}
+
+} // namespace
+
+namespace {
+
+class OfflineThumbnailMarker : public OfflineThumbnailPaths
+{
+protected:
+    OfflineThumbnailMarker() : savedStore(DataMan) { DataMan = &store; }
+    ~OfflineThumbnailMarker() override { DataMan = savedStore; }
+
+    TDataMan store;
+    TDataMan* savedStore;
+};
+
+TEST_F(OfflineThumbnailMarker, MarkedThumbnailIsYellowAlongItsLines)
+{
+    const std::string image = folder.file("study/image.dcm");
+    QImage thumbnail;
+    ASSERT_TRUE(thumbnail.load(QString::fromStdString(form->MakeOfflineThumbnail(image, true, false))));
+    const auto yellowish = [](QColor c) { return c.red() == c.green() && c.blue() == 0; };
+    for (int32_t j = 0; j <= 4; ++j) {
+        // The line from (3 + 2j, 28 + 3j) to (38 + 2j, 11 + 3j): its ends in
+        // full yellow, each column between them shared by the two pixels
+        // round the exact position.
+        EXPECT_EQ(thumbnail.pixelColor(3 + 2 * j, 28 + 3 * j), QColor(255, 255, 0)) << j;
+        EXPECT_EQ(thumbnail.pixelColor(38 + 2 * j, 11 + 3 * j), QColor(255, 255, 0)) << j;
+        for (int32_t x = 4 + 2 * j; x <= 37 + 2 * j; ++x) {
+            const double exact = 28 + 3 * j - 17.0 * (x - 3 - 2 * j) / 35.0;
+            const int32_t row = static_cast<int32_t>(exact);
+            const QColor upper = thumbnail.pixelColor(x, row);
+            const QColor lower = thumbnail.pixelColor(x, row + 1);
+            EXPECT_TRUE(yellowish(upper) && yellowish(lower)) << j << " " << x;
+            EXPECT_GE(upper.red() + lower.red(), 250) << j << " " << x;
+        }
+    }
+    EXPECT_EQ(thumbnail.pixelColor(20, 45), QColor(Qt::black));
+
+    QImage plain;
+    ASSERT_TRUE(plain.load(QString::fromStdString(form->MakeOfflineThumbnail(image, false, false))));
+    EXPECT_EQ(plain.pixelColor(3, 28), QColor(Qt::black));
 }
 
 } // namespace

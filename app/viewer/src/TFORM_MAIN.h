@@ -420,6 +420,11 @@ public:
     // Height in pixels of a text in a font, measured on a small picture of
     // the first tile (the caller keeps the font).
     int32_t TextHeightInFont(const TQVString& text, HFONT font);
+    // Width and height of a text in the annotation measuring font: 24 pixels
+    // at weight 10, on a print viewport the print text height at weight 100;
+    // the default face, the label quality; made for each call.
+    int32_t TextWidthInAnnotationFont(const TQVString& text);
+    int32_t TextHeightInAnnotationFont(const TQVString& text);
 
 
     // ---- coordinate mapping, zoom and pan -----------------------------------

@@ -5,6 +5,7 @@
 #include "TFORM_MAIN.h"
 
 #include "FirstTileSurface.h"
+#include "GdiPlus.h"
 #include "GdiText.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
@@ -39,70 +40,6 @@ bool isMeasurementType(int32_t type)
     return type == AnnotationDistance || type == AnnotationAngle || type == AnnotationDensity ||
            type == AnnotationArea;
 }
-
-// Drawing of the icon shapes as the vector drawing layer does it: integer
-// coordinates on pixel centres, antialiased while AntiAliasedAnnotations is
-// on, pens with round joins and flat caps. The surface gets its painter
-// state back at the end.
-class IconGraphics
-{
-public:
-    explicit IconGraphics(HDC dc) : m_dc(dc), m_painter(dc->Painter())
-    {
-        m_painter.save();
-        m_painter.setRenderHint(QPainter::Antialiasing, AntiAliasedAnnotations);
-        m_painter.translate(0.5, 0.5);
-    }
-    ~IconGraphics() { m_painter.restore(); }
-
-    IconGraphics(const IconGraphics&) = delete;
-    IconGraphics& operator=(const IconGraphics&) = delete;
-
-    void FillEllipse(COLORREF colour, int32_t left, int32_t top, int32_t width, int32_t height)
-    {
-        fill(colour);
-        m_painter.drawEllipse(QRectF(left, top, width, height));
-    }
-    void DrawEllipse(COLORREF colour, float penWidth, int32_t left, int32_t top, int32_t width, int32_t height)
-    {
-        stroke(colour, penWidth);
-        m_painter.drawEllipse(QRectF(left, top, width, height));
-    }
-    void FillRectangle(COLORREF colour, int32_t left, int32_t top, int32_t width, int32_t height)
-    {
-        fill(colour);
-        m_painter.drawRect(QRectF(left, top, width, height));
-    }
-    void DrawRectangle(COLORREF colour, float penWidth, int32_t left, int32_t top, int32_t width, int32_t height)
-    {
-        stroke(colour, penWidth);
-        m_painter.drawRect(QRectF(left, top, width, height));
-    }
-    void DrawLine(COLORREF colour, float penWidth, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
-    {
-        stroke(colour, penWidth);
-        m_painter.drawLine(QPointF(x1, y1), QPointF(x2, y2));
-    }
-
-private:
-    void fill(COLORREF colour)
-    {
-        m_painter.setPen(Qt::NoPen);
-        m_painter.setBrush(m_dc->ResolveColor(colour));
-    }
-    void stroke(COLORREF colour, float penWidth)
-    {
-        QPen pen(m_dc->ResolveColor(colour));
-        pen.setWidthF(penWidth);
-        pen.setJoinStyle(Qt::RoundJoin);
-        pen.setCapStyle(Qt::FlatCap);
-        m_painter.setPen(pen);
-        m_painter.setBrush(Qt::NoBrush);
-    }
-
-    HDC m_dc;
-    QPainter& m_painter;
-};
 
 // Gives the surface its text state (font, colours, alignment, background
 // mode) back when an icon routine ends.
@@ -178,9 +115,9 @@ void TFORM_MAIN::DrawLetterBadge(HDC dc, int32_t left, bool inverted, int32_t he
     const COLORREF fill = inverted ? IconBlack : colour;
     const COLORREF ink = inverted ? colour : IconBlack;
     {
-        IconGraphics graphics(dc);
+        GdiPlusGraphics graphics(dc, AntiAliasedAnnotations);
         graphics.FillEllipse(fill, left, top, width, height);
-        graphics.DrawEllipse(ink, 1.0f, left, top, width, height);
+        graphics.DrawEllipse(GdiPlusPen(ink, 1.0f), left, top, width, height);
     }
 
     TQVString fontName;
@@ -259,11 +196,11 @@ void TFORM_MAIN::DrawSeriesCouplingIcon(HDC dc, int32_t left, int32_t height, in
         fill = IconBlack;
         ink = colour;
     }
-    IconGraphics graphics(dc);
+    GdiPlusGraphics graphics(dc, AntiAliasedAnnotations);
     graphics.FillRectangle(fill, left, top, width, height);
-    graphics.DrawRectangle(ink, 1.0f, left, top, width, height);
-    graphics.DrawLine(ink, 1.0f, left, top + height / 2, left + width, top + height / 2);
-    graphics.DrawLine(ink, 1.0f, left + width / 2, top, left + width / 2, top + height);
+    graphics.DrawRectangle(GdiPlusPen(ink, 1.0f), left, top, width, height);
+    graphics.DrawLine(GdiPlusPen(ink, 1.0f), left, top + height / 2, left + width, top + height / 2);
+    graphics.DrawLine(GdiPlusPen(ink, 1.0f), left + width / 2, top, left + width / 2, top + height);
 }
 
 void TFORM_MAIN::DrawScoutIcon(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top)
@@ -278,22 +215,22 @@ void TFORM_MAIN::DrawScoutIcon(HDC dc, int32_t left, int32_t height, int32_t wid
     const int32_t w = width - 2;
     const int32_t h = height - 2;
     const int32_t t = h / 3;
-    IconGraphics graphics(dc);
+    GdiPlusGraphics graphics(dc, AntiAliasedAnnotations);
     // A cell below 5 pixels has no room for a hatching (its step would be 0
     // and never advance): it shows the single diagonal.
     if (!allLines || t < 1) {
-        graphics.DrawLine(IconBlack, 2.0f, x + 1, y + h + 1, x + w + 1, y + 1);
-        graphics.DrawLine(colour, 2.0f, x, y + h, x + w, y);
+        graphics.DrawLine(GdiPlusPen(IconBlack, 2.0f), x + 1, y + h + 1, x + w + 1, y + 1);
+        graphics.DrawLine(GdiPlusPen(colour, 2.0f), x, y + h, x + w, y);
         return;
     }
     for (int32_t k = h; k >= t; k -= t)
-        graphics.DrawLine(IconBlack, 2.0f, x + 1, y + k + 1, x + k + 1, y + 1);
+        graphics.DrawLine(GdiPlusPen(IconBlack, 2.0f), x + 1, y + k + 1, x + k + 1, y + 1);
     for (int32_t k = t; k <= w - t; k += t)
-        graphics.DrawLine(IconBlack, 2.0f, x + k + 1, y + h + 1, x + w + 1, y + k);
+        graphics.DrawLine(GdiPlusPen(IconBlack, 2.0f), x + k + 1, y + h + 1, x + w + 1, y + k);
     for (int32_t k = h; k >= t; k -= t)
-        graphics.DrawLine(colour, 2.0f, x, y + k, x + k, y);
+        graphics.DrawLine(GdiPlusPen(colour, 2.0f), x, y + k, x + k, y);
     for (int32_t k = t; k <= w - t; k += t)
-        graphics.DrawLine(colour, 2.0f, x + k, y + h, x + w, y + k - 1);
+        graphics.DrawLine(GdiPlusPen(colour, 2.0f), x + k, y + h, x + w, y + k - 1);
 }
 
 void TFORM_MAIN::DrawMarkedBadge(HDC dc, int32_t left, int32_t height, int32_t width, int32_t top)
@@ -302,9 +239,9 @@ void TFORM_MAIN::DrawMarkedBadge(HDC dc, int32_t left, int32_t height, int32_t w
         return;
     const SurfaceStateKeeper keeper(dc);
     {
-        IconGraphics graphics(dc);
+        GdiPlusGraphics graphics(dc, AntiAliasedAnnotations);
         graphics.FillRectangle(CornerIconColour(), left, top, width, height);
-        graphics.DrawRectangle(IconBlack, 1.0f, left, top, width, height);
+        graphics.DrawRectangle(GdiPlusPen(IconBlack, 1.0f), left, top, width, height);
     }
     TQVString fontName;
     int32_t fontHeight = 0;

@@ -126,6 +126,26 @@ int32_t TFORM_MAIN::TextWidthInFont(const TQVString& text, HFONT font)
     return textExtentInFont(text, font).width();
 }
 
+namespace {
+
+std::unique_ptr<GdiFont> annotationMeasuringFont(bool printViewport, int32_t printTextHeight)
+{
+    return CreateFont(printViewport ? printTextHeight : 24, 0, 0, 0, printViewport ? 100 : 10, 0, 0, 0, ANSI_CHARSET,
+                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, static_cast<uint32_t>(FontQuality), 0, "");
+}
+
+} // namespace
+
+int32_t TFORM_MAIN::TextWidthInAnnotationFont(const TQVString& text)
+{
+    return TextWidthInFont(text, annotationMeasuringFont(PrintViewport, PrintTextHeight).get());
+}
+
+int32_t TFORM_MAIN::TextHeightInAnnotationFont(const TQVString& text)
+{
+    return TextHeightInFont(text, annotationMeasuringFont(PrintViewport, PrintTextHeight).get());
+}
+
 int32_t TFORM_MAIN::PrintTextHeightFor(int32_t fontSizePoints, int32_t resolution)
 {
     const float scale = static_cast<float>(fontSizePoints) / 120.0f;

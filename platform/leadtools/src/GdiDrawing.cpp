@@ -32,8 +32,7 @@ std::unique_ptr<GdiFont> CreateFont(int32_t height, int32_t, int32_t, int32_t, i
     auto font = std::make_unique<GdiFont>();
     font->Height = height;
     QFont& f = font->Font;
-    if (!faceName.empty())
-        f.setFamily(QString::fromStdString(faceName));
+    f.setFamily(faceName.empty() ? QStringLiteral("DejaVu Sans") : QString::fromStdString(faceName));
     if (height < 0) {
         f.setPixelSize(-height);
     } else if (height > 0) {
@@ -177,6 +176,109 @@ bool Pie(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32
     preparePainter(dc);
     dc->Painter().drawPath(path);
     return true;
+}
+
+bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    if (dc == nullptr || !dc->IsValid())
+        return false;
+    preparePainter(dc);
+    dc->Painter().drawRect(shapeRect(left, top, right, bottom));
+    return true;
+}
+
+bool FillRect(HDC dc, const RECT& rect, COLORREF brushColour)
+{
+    if (dc == nullptr || !dc->IsValid())
+        return false;
+    if (rect.right > rect.left && rect.bottom > rect.top)
+        dc->Painter().fillRect(QRect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
+                               dc->ResolveColor(brushColour));
+    return true;
+}
+
+bool MoveToEx(HDC dc, int32_t x, int32_t y, POINT* previous)
+{
+    if (dc == nullptr)
+        return false;
+    if (previous != nullptr)
+        *previous = dc->State.CurrentPosition;
+    dc->State.CurrentPosition = POINT{x, y};
+    return true;
+}
+
+bool LineTo(HDC dc, int32_t x, int32_t y)
+{
+    if (dc == nullptr || !dc->IsValid())
+        return false;
+    QPainter& p = dc->Painter();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPen pen = dc->State.Pen;
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.setPen(pen);
+    const QPoint from(dc->State.CurrentPosition.x, dc->State.CurrentPosition.y);
+    const QPoint to(x, y);
+    if (pen.widthF() > 1.0) {
+        p.drawLine(from, to);
+    } else if (from != to) {
+        // A thin line leaves its end pixel out: it stops one step before it
+        // on its major axis.
+        const int64_t dx = int64_t(to.x()) - from.x();
+        const int64_t dy = int64_t(to.y()) - from.y();
+        QPointF last;
+        if (std::llabs(dx) >= std::llabs(dy)) {
+            const double ex = double(to.x()) - (dx > 0 ? 1 : -1);
+            last = QPointF(ex, std::round(from.y() + double(dy) * (ex - from.x()) / double(dx)));
+        } else {
+            const double ey = double(to.y()) - (dy > 0 ? 1 : -1);
+            last = QPointF(std::round(from.x() + double(dx) * (ey - from.y()) / double(dy)), ey);
+        }
+        p.drawLine(QPointF(from), last);
+    }
+    p.restore();
+    dc->State.CurrentPosition = POINT{x, y};
+    return true;
+}
+
+bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t xSource,
+            int32_t ySource, uint32_t rop)
+{
+    if (dc == nullptr || !dc->IsValid() || source == nullptr || source->Image() == nullptr || rop != SRCCOPY)
+        return false;
+    if (width <= 0 || height <= 0)
+        return true;
+    QPainter& p = dc->Painter();
+    p.save();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    // A copy of the source part, so that a surface may copy from itself.
+    const QImage part = source->Image()->copy(xSource, ySource, width, height);
+    p.drawImage(QPoint(x, y), part);
+    p.restore();
+    return true;
+}
+
+COLORREF GetPixel(HDC dc, int32_t x, int32_t y)
+{
+    if (dc == nullptr || dc->Image() == nullptr || !dc->Image()->valid(x, y))
+        return CLR_INVALID;
+    const QColor c = dc->Image()->pixelColor(x, y);
+    return RGB(c.red(), c.green(), c.blue());
+}
+
+COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour)
+{
+    if (dc == nullptr || !dc->IsValid() || dc->Image() == nullptr || !dc->Image()->valid(x, y))
+        return CLR_INVALID;
+    // Through the surface's painter, which owns the image while it is open.
+    QPainter& p = dc->Painter();
+    p.save();
+    p.resetTransform();
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.fillRect(QRect(x, y, 1, 1), dc->ResolveColor(colour));
+    p.restore();
+    return GetPixel(dc, x, y);
 }
 
 int32_t SetArcDirection(HDC dc, int32_t direction)

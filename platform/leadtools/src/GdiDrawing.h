@@ -41,7 +41,7 @@ using HFONT = GdiFont*;
 
 // Makes a font; the caller owns it. Weight 0 is normal, otherwise 1 to 1000
 // as on the window layer; quality 3 draws without antialiasing; an empty face
-// name is the system's default face.
+// name is the system's default face, DejaVu Sans.
 std::unique_ptr<GdiFont> CreateFont(int32_t height, int32_t width, int32_t escapement, int32_t orientation,
                                     int32_t weight, uint32_t italic, uint32_t underline, uint32_t strikeOut,
                                     uint32_t charSet, uint32_t outPrecision, uint32_t clipPrecision,
@@ -102,6 +102,29 @@ bool Ellipse(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
 bool Pie(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t xStart, int32_t yStart,
          int32_t xEnd, int32_t yEnd);
 int32_t SetArcDirection(HDC dc, int32_t direction);
+
+// The rectangle outlined with the pen and filled with the brush.
+bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// Fills the rectangle with a solid brush of the colour (no outline).
+bool FillRect(HDC dc, const RECT& rect, COLORREF brushColour);
+
+// Lines with the selected pen (aliased, round caps and joins) from the
+// current position; a one-pixel line leaves its end pixel out. LineTo makes
+// the end point the new current position.
+bool MoveToEx(HDC dc, int32_t x, int32_t y, POINT* previous);
+bool LineTo(HDC dc, int32_t x, int32_t y);
+
+// Copies width x height pixels from (xSource, ySource) of the source's
+// image to (x, y) of the target, replacing them. Only SRCCOPY from a surface
+// on an image; false otherwise.
+bool BitBlt(HDC dc, int32_t x, int32_t y, int32_t width, int32_t height, HDC source, int32_t xSource,
+            int32_t ySource, uint32_t rop);
+
+// One pixel of a surface on an image; CLR_INVALID outside it or on another
+// surface. SetPixel gives the colour set, or CLR_INVALID when it could not.
+constexpr COLORREF CLR_INVALID = 0xFFFFFFFFu;
+COLORREF GetPixel(HDC dc, int32_t x, int32_t y);
+COLORREF SetPixel(HDC dc, int32_t x, int32_t y, COLORREF colour);
 
 // ---- palettes ------------------------------------------------------------------
 

@@ -1,0 +1,128 @@
+#include "GdiPlus.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPen>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The arrow head with its tip at `tip` for a line coming from `from`, and
+// the point where the line meets its base. False for a line of no length.
+bool arrowHead(const QPointF& from, const QPointF& tip, const GdiPlusArrowCap& cap, float penWidth,
+               QPolygonF& head, QPointF& base)
+{
+    const QPointF d = tip - from;
+    const double length = std::hypot(d.x(), d.y());
+    if (length <= 0.0)
+        return false;
+    const QPointF unit = d / length;
+    const QPointF normal(-unit.y(), unit.x());
+    const double w = std::max(1.0f, penWidth);
+    base = tip - unit * (cap.Height * w);
+    const QPointF half = normal * (cap.Width * w / 2.0);
+    head = QPolygonF({tip, base + half, base - half});
+    return true;
+}
+
+} // namespace
+
+GdiPlusGraphics::GdiPlusGraphics(HDC dc, bool antiAlias) : m_dc(dc)
+{
+    if (dc == nullptr || !dc->IsValid())
+        return;
+    m_painter = &dc->Painter();
+    m_painter->save();
+    m_painter->setRenderHint(QPainter::Antialiasing, antiAlias);
+    m_painter->translate(0.5, 0.5);
+}
+
+GdiPlusGraphics::~GdiPlusGraphics()
+{
+    if (m_painter != nullptr)
+        m_painter->restore();
+}
+
+void GdiPlusGraphics::usePen(const GdiPlusPen& pen)
+{
+    QPen qpen(m_dc->ResolveColor(pen.Colour));
+    qpen.setWidthF(pen.Width);
+    qpen.setJoinStyle(Qt::RoundJoin);
+    qpen.setCapStyle(Qt::FlatCap);
+    qpen.setMiterLimit(pen.MiterLimit);
+    m_painter->setPen(qpen);
+    m_painter->setBrush(Qt::NoBrush);
+}
+
+void GdiPlusGraphics::useFill(COLORREF colour)
+{
+    m_painter->setPen(Qt::NoPen);
+    m_painter->setBrush(m_dc->ResolveColor(colour));
+}
+
+void GdiPlusGraphics::DrawLine(const GdiPlusPen& pen, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    if (m_painter == nullptr)
+        return;
+    // A line of no length has no direction and, with flat caps, no area.
+    if (x1 == x2 && y1 == y2)
+        return;
+    QPointF start(x1, y1);
+    QPointF end(x2, y2);
+    QPolygonF startHead;
+    QPolygonF endHead;
+    QPointF startBase = start;
+    QPointF endBase = end;
+    const bool hasStart = pen.StartCap && arrowHead(end, start, *pen.StartCap, pen.Width, startHead, startBase);
+    const bool hasEnd = pen.EndCap && arrowHead(start, end, *pen.EndCap, pen.Width, endHead, endBase);
+    // The shaft runs between the heads' bases; heads longer than the line
+    // leave no shaft.
+    const QPointF along = end - start;
+    const QPointF shaft = endBase - startBase;
+    if (along.x() * shaft.x() + along.y() * shaft.y() > 0.0 || (!hasStart && !hasEnd)) {
+        usePen(pen);
+        m_painter->drawLine(startBase, endBase);
+    }
+    if (hasStart || hasEnd) {
+        useFill(pen.Colour);
+        if (hasStart)
+            m_painter->drawPolygon(startHead);
+        if (hasEnd)
+            m_painter->drawPolygon(endHead);
+    }
+}
+
+void GdiPlusGraphics::DrawEllipse(const GdiPlusPen& pen, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (m_painter == nullptr)
+        return;
+    usePen(pen);
+    m_painter->drawEllipse(QRectF(x, y, width, height).normalized());
+}
+
+void GdiPlusGraphics::FillEllipse(COLORREF colour, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (m_painter == nullptr)
+        return;
+    useFill(colour);
+    m_painter->drawEllipse(QRectF(x, y, width, height).normalized());
+}
+
+void GdiPlusGraphics::DrawRectangle(const GdiPlusPen& pen, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (m_painter == nullptr)
+        return;
+    usePen(pen);
+    m_painter->drawRect(QRectF(x, y, width, height).normalized());
+}
+
+void GdiPlusGraphics::FillRectangle(COLORREF colour, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    if (m_painter == nullptr)
+        return;
+    useFill(colour);
+    m_painter->drawRect(QRectF(x, y, width, height).normalized());
+}
