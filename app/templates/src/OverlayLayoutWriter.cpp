@@ -28,13 +28,9 @@ TQVString OverlayEntryValueText(const OverlayLayoutEntry& entry)
     addStyle(entry.Italic != 0, "ITALIC");
     addStyle(entry.StrikeOut != 0, "STRIKEOUT");
     const bool number = format.empty() && entry.Kind == 1;
-    TQVString value = std::to_string(entry.Row) + "," + std::to_string(entry.Column) + "," +
-                      OverlayTagNumberText(entry.Group) + "," + OverlayTagNumberText(entry.Element) + "," +
-                      (number ? "1" : "0") + "," + std::string(LayoutText(entry.Label)) + "," + style;
-    // An empty format is a missing last field to the reader.
-    if (!format.empty())
-        value += "," + std::string(format);
-    return value;
+    return std::to_string(entry.Row) + "," + std::to_string(entry.Column) + "," + OverlayTagNumberText(entry.Group) +
+           "," + OverlayTagNumberText(entry.Element) + "," + (number ? "1" : "0") + "," +
+           std::string(LayoutText(entry.Label)) + "," + style + "," + std::string(format);
 }
 
 void WriteOverlayLayoutSection(TIniFileBatch& batch, const TQVString& section, const OverlaySectionHeader& header,

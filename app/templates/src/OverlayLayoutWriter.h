@@ -13,8 +13,8 @@ class TIniFileBatch;
 // The value of an entry key "A<n>": row, column, group and element as "0x"
 // and at least four upper-case hexadecimal digits, the number flag ("1" only
 // for a number without a format), the prefix, the styles joined by "|" in
-// the order BOLD, UNDERLINED, ITALIC, STRIKEOUT, and the format (left out
-// when empty, as the reader takes a missing last field).
+// the order BOLD, UNDERLINED, ITALIC, STRIKEOUT, and the format: always
+// eight fields, as the shipped file has them.
 TQVString OverlayEntryValueText(const OverlayLayoutEntry& entry);
 
 // "0x" and at least four upper-case hexadecimal digits.

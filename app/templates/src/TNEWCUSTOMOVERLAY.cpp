@@ -91,7 +91,8 @@ std::unique_ptr<GdiFont> entryFont(const OverlayLayout& layout, const OverlayLay
 TNEWCUSTOMOVERLAY::TNEWCUSTOMOVERLAY(QWidget* /*parent*/) : TForm(nullptr)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    resize(OverlayFormWidth, OverlayFormHeight);
+    // The designed size, grown so that the preview panel fits below the caption.
+    resize(EditorFormSize(SkinTitleSize, QSize(OverlayFormWidth, OverlayFormHeight)));
     SetCaption("Viewport Overlay");
 
     OnShow = [this] { FormShow(); };

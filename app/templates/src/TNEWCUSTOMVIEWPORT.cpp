@@ -63,7 +63,8 @@ TQVString sectionNamed(const TIniFile& ini, const TQVString& name)
 TNEWCUSTOMVIEWPORT::TNEWCUSTOMVIEWPORT(QWidget* /*parent*/) : TForm(nullptr)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
-    resize(TemplateFormWidth, TemplateFormHeight);
+    // The designed size, grown so that the page panel fits below the caption.
+    resize(EditorFormSize(SkinTitleSize, QSize(TemplateFormWidth, TemplateFormHeight)));
     SetCaption("Vorlagen Editor");
 
     // Before the skin, which calls the form's own OnShow first.
@@ -95,6 +96,8 @@ TNEWCUSTOMVIEWPORT::TNEWCUSTOMVIEWPORT(QWidget* /*parent*/) : TForm(nullptr)
     cbShowOrientation = make.Check("cbShowOrientation", "Orientierung anzeigen", 30, 354);
     cbbOrientation = make.Combo("cbbOrientation", 30, 390, 190);
     btnVPDel = make.Button("btnVPDel", "VP Löschen", 30, 428, 120);
+    for (TCheckBox* box : {cbShowScale, cbShowText, cbShowOrientation})
+        box->SetChecked(true);
 
     PagePanel = make.PagePanel();
 

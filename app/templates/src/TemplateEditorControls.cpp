@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int32_t EditorGroupLeft = 12;
@@ -137,6 +139,13 @@ TPanel* EditorControlMaker::PagePanel()
     panel->SetColor(QColor(128, 128, 128));
     panel->setGeometry(EditorPagePanelLeft, m_top + EditorPagePanelGap, EditorPagePanelSize, EditorPagePanelSize);
     return panel;
+}
+
+QSize EditorFormSize(int32_t top, QSize designed)
+{
+    const int32_t reach = EditorPagePanelSize + EditorPagePanelGap;
+    return QSize(std::max(designed.width(), EditorPagePanelLeft + reach),
+                 std::max(designed.height(), top + EditorPagePanelGap + reach));
 }
 
 void ColourEditorEdit(TEdit* edit)

@@ -5,6 +5,8 @@
 
 #include "TQVString.h"
 
+#include <QSize>
+
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +23,11 @@ class TzComboBox;
 constexpr int32_t EditorPagePanelLeft = 360;
 constexpr int32_t EditorPagePanelGap = 15;
 constexpr int32_t EditorPagePanelSize = 640;
+
+// The size of an editor form whose caption is `top` pixels high: the page
+// panel with the gap around it on the right and below, at least the
+// designed client size.
+QSize EditorFormSize(int32_t top, QSize designed);
 
 // Makes the controls of an editor form; y positions count from below the
 // caption (`top` pixels high).

@@ -287,8 +287,8 @@ TEST_F(OverlayEditor, TypesStylesAndColoursRoundTripThroughTheFile)
     EXPECT_TRUE(boxes.empty());
     const std::string file = readFile(overlayPath());
     for (const char* line : {"Cols=30", "Rows=30", "Font=Arial", "FontSize=12", "FontEnlarge=0",
-                             "A0=1,1,0x0010,0x0010,0,,BOLD|UNDERLINED", "A0Desc=Name",
-                             "A1=14,9,0x0008,0x0020,1,,", "A3=25,20,0x0008,0x0020,0,Geb.:,ITALIC|STRIKEOUT,HH:MM:SS"})
+                             "A0=1,1,0x0010,0x0010,0,,BOLD|UNDERLINED,", "A0Desc=Name",
+                             "A1=14,9,0x0008,0x0020,1,,,", "A3=25,20,0x0008,0x0020,0,Geb.:,ITALIC|STRIKEOUT,HH:MM:SS"})
         EXPECT_NE(file.find(std::string(line) + "\r\n"), std::string::npos) << line << "\n" << file;
     const OverlayLayoutTable table = readBack();
     EXPECT_STREQ(table.Layouts[0].Name, "CT_S");
@@ -297,6 +297,12 @@ TEST_F(OverlayEditor, TypesStylesAndColoursRoundTripThroughTheFile)
         expectSameEntry(table.Layouts[0].Entries[i], editor->Working.Entries[i]);
     }
     EXPECT_EQ(editor->cbbLoadTName->count(), 1);
+    // The example line of the format, without its empty last field, is the
+    // same entry.
+    OverlayLayoutEntry example;
+    ASSERT_TRUE(ParseOverlayEntryValue("1,1,0x0010,0x0010,0,,BOLD|UNDERLINED", 30, 30, example));
+    std::memcpy(example.Description, "Name", 5);
+    expectSameEntry(example, editor->Working.Entries[0]);
 }
 
 TEST_F(OverlayEditor, TheSelectedEntryIsRedOthersWhiteAndBoldIsHeavier)
