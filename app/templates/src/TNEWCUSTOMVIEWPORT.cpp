@@ -181,23 +181,23 @@ void TNEWCUSTOMVIEWPORT::FormShow()
 
 void TNEWCUSTOMVIEWPORT::RadioButtonPortraetClick()
 {
-    if (Loading)
-        return;
-    // The grid turns with the page.
-    const TQVString columns = edSetXRes->Text();
-    edSetXRes->SetText(edSetYRes->Text());
-    edSetYRes->SetText(columns);
-    SetPageOrientation(1);
+    turnPage(1);
 }
 
 void TNEWCUSTOMVIEWPORT::RadioButtonLandscapeClick()
 {
+    turnPage(2);
+}
+
+void TNEWCUSTOMVIEWPORT::turnPage(int32_t orientation)
+{
+    // A load chooses the button itself and sets the grid it read.
     if (Loading)
         return;
     const TQVString columns = edSetXRes->Text();
     edSetXRes->SetText(edSetYRes->Text());
     edSetYRes->SetText(columns);
-    SetPageOrientation(2);
+    SetPageOrientation(orientation);
 }
 
 void TNEWCUSTOMVIEWPORT::ResolutionChange()

@@ -161,6 +161,10 @@ private:
     // free one in one replacement of the file; false when nothing was written.
     bool replaceTemplate(const TQVString& name);
     void fillPage();
+    // The number at that place of the layout list's text "C x R".
+    int32_t listedLayoutNumber(size_t at) const;
+    // Swaps the grid fields (the grid turns with the page) and sets the page.
+    void turnPage(int32_t orientation);
     void refillTemplateList();
     void fillControlsFromViewport(const TemplateViewportDraft& viewport);
     void drawLinks(QPainter& painter);

@@ -352,25 +352,25 @@ void TNEWCUSTOMVIEWPORT::LoadScoutLinks(const TQVString& links)
 
 int32_t TNEWCUSTOMVIEWPORT::ListedColumns() const
 {
-    const TQVString text = cbbOrientation->Text();
-    if (text.compare(0, 12, "Orientierung") != 0 || text.size() < 14)
-        return 1;
-    const TQVString layout = text.substr(14, 5);
-    for (const TQVString& entry : TemplateLayoutListEntries())
-        if (entry.substr(14, 5) == layout)
-            return QVAtoi(layout);
-    return 1;
+    return listedLayoutNumber(0);
 }
 
 int32_t TNEWCUSTOMVIEWPORT::ListedRows() const
 {
+    return listedLayoutNumber(4);
+}
+
+int32_t TNEWCUSTOMVIEWPORT::listedLayoutNumber(size_t at) const
+{
+    // "Orientierung  C x R": the five characters from the 15th are one of the
+    // list's layouts, or the layout is 1 x 1.
     const TQVString text = cbbOrientation->Text();
     if (text.compare(0, 12, "Orientierung") != 0 || text.size() < 14)
         return 1;
     const TQVString layout = text.substr(14, 5);
     for (const TQVString& entry : TemplateLayoutListEntries())
         if (entry.substr(14, 5) == layout)
-            return QVAtoi(std::string_view(layout).substr(4));
+            return QVAtoi(std::string_view(layout).substr(at));
     return 1;
 }
 

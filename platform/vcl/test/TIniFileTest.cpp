@@ -281,26 +281,35 @@ TEST_F(TIniFileTest, RemovingWhatIsNotThereWritesNothing)
     EXPECT_FALSE(FileExists(path()));
 }
 
-TEST_F(TIniFileTest, AFailedWriteKeepsTheOldFile)
+// The message of the write error a file-size limit of 16 bytes gives the
+// action ("" when none was raised): the new file fails half-way.
+std::string errorUnderSizeLimit(const std::function<void()>& write)
 {
-    write("[A]\nx=1\n");
-    // The new file may not grow beyond 16 bytes: the write fails half-way.
     struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    if (getrlimit(RLIMIT_FSIZE, &previous) != 0)
+        return "getrlimit failed";
     struct rlimit small = previous;
     small.rlim_cur = 16;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool raised = false;
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+        return "setrlimit failed";
+    std::string message;
     try {
-        TIniFile(path()).WriteString("A", "long", std::string(100, 'v'));
+        write();
     } catch (const EIniFileException& e) {
-        raised = true;
-        EXPECT_NE(e.Message.find(path()), std::string::npos) << e.Message;
+        message = e.Message;
     }
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_TRUE(raised);
+    return message;
+}
+
+TEST_F(TIniFileTest, AFailedWriteKeepsTheOldFile)
+{
+    write("[A]\nx=1\n");
+    const std::string message =
+        errorUnderSizeLimit([&] { TIniFile(path()).WriteString("A", "long", std::string(100, 'v')); });
+    EXPECT_NE(message.find(path()), std::string::npos) << message;
     EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
     EXPECT_TRUE(strayFiles().empty());
 }
@@ -394,10 +403,6 @@ TEST_F(TIniFileTest, NamesAndValuesTheFileCannotHoldAreRefused)
     EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
 }
 
-} // namespace
-
-namespace {
-
 // The file's inode: a replacement gives a new one.
 ino_t inodeOf(const std::string& path)
 {
@@ -453,22 +458,8 @@ TEST_F(TIniFileTest, AFailedBatchKeepsTheOldFileWhole)
     TIniFileBatch batch(path());
     batch.EraseSection("A");
     batch.WriteString("B", "long", std::string(100, 'v'));
-    struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-    struct rlimit small = previous;
-    small.rlim_cur = 16;
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool raised = false;
-    try {
-        batch.Commit();
-    } catch (const EIniFileException& e) {
-        raised = true;
-        EXPECT_NE(e.Message.find(path()), std::string::npos) << e.Message;
-    }
-    setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-    EXPECT_TRUE(raised);
+    const std::string message = errorUnderSizeLimit([&] { batch.Commit(); });
+    EXPECT_NE(message.find(path()), std::string::npos) << message;
     EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
     EXPECT_TRUE(strayFiles().empty());
     EXPECT_EQ(batch.Count(), 0u);
