@@ -25,7 +25,6 @@
 #include "VclException.h"
 
 #include <QFontComboBox>
-#include <QPainter>
 #include <QRegularExpressionValidator>
 
 #include <algorithm>
@@ -48,7 +47,7 @@ constexpr size_t OverlayPrefixCharacters = 63;
 constexpr uint8_t AntialiasedQuality = 4;
 
 const QColor OverlaySilver(192, 192, 192);
-const QColor OverlayGridColour(88, 88, 88);
+constexpr COLORREF OverlayGridColour = RGB(88, 88, 88);
 const char* const OverlayNewName = "Neue Modalität";
 const char* const OverlayDateFormat = "DD.MM.YYYY";
 const char* const OverlayTimeFormat = "HH:MM:SS";
@@ -271,15 +270,17 @@ void TNEWCUSTOMOVERLAY::DrawGrid()
     const int32_t w = preview.width();
     const int32_t h = preview.height();
     {
-        QPainter painter(&preview);
-        painter.setPen(OverlayGridColour);
+        DeviceContext dc(&preview);
+        SelectSolidPen(&dc, 1, OverlayGridColour);
         for (int32_t i = 0; i <= GridColumns; ++i) {
             const int32_t x = static_cast<int32_t>(static_cast<double>(i) * w / GridColumns);
-            painter.drawLine(x, 0, x, h - 1);
+            MoveToEx(&dc, x, 0, nullptr);
+            LineTo(&dc, x, h);
         }
         for (int32_t j = 0; j <= GridRows; ++j) {
             const int32_t y = static_cast<int32_t>(static_cast<double>(j) * h / GridRows);
-            painter.drawLine(0, y, w - 1, y);
+            MoveToEx(&dc, 0, y, nullptr);
+            LineTo(&dc, w, y);
         }
     }
     PreviewImage->Repaint();

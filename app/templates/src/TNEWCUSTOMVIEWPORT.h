@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-class QPainter;
+class DeviceContext;
 class TCheckBox;
 class TEdit;
 class TImage;
@@ -167,7 +167,7 @@ private:
     void turnPage(int32_t orientation);
     void refillTemplateList();
     void fillControlsFromViewport(const TemplateViewportDraft& viewport);
-    void drawLinks(QPainter& painter);
+    void drawLinks(DeviceContext* dc);
     void message(const TQVString& text, const TQVString& caption, uint32_t flags);
     int ask(const TQVString& text, const TQVString& caption);
 

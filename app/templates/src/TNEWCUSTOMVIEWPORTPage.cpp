@@ -15,7 +15,6 @@
 #include "TzComboBox.h"
 #include "VclControls.h"
 
-#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -24,9 +23,11 @@
 namespace {
 
 const QColor PageSilver(192, 192, 192);
-const QColor PageSelectedColour(132, 193, 255);
-const QColor PageViewportColour(159, 207, 255);
-const QColor PageGridColour(136, 136, 136);
+constexpr COLORREF PageSelectedColour = RGB(132, 193, 255);
+constexpr COLORREF PageViewportColour = RGB(159, 207, 255);
+constexpr COLORREF PageGridColour = RGB(136, 136, 136);
+constexpr COLORREF PageBlack = RGB(0, 0, 0);
+constexpr COLORREF PageRed = RGB(255, 0, 0);
 // A template keeps viewports 1 to 49.
 constexpr size_t PageMaxViewports = 49;
 // Press and release this far apart (or more) along an axis draw at once.
@@ -44,17 +45,10 @@ std::unique_ptr<GdiFont> pageFont(int32_t points)
                       CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, 0, "Arial");
 }
 
-// The class library's Rectangle: the outline in the pen, the inside in the
-// brush, the right and bottom edge left out.
-void pageRectangle(QPainter& painter, int32_t x1, int32_t y1, int32_t x2, int32_t y2, const QColor& pen,
-                   const QColor& brush)
+void pageLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2)
 {
-    if (x2 <= x1 || y2 <= y1)
-        return;
-    painter.fillRect(QRect(x1, y1, x2 - x1, y2 - y1), brush);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(x1, y1, x2 - x1 - 1, y2 - y1 - 1));
+    MoveToEx(dc, x1, y1, nullptr);
+    LineTo(dc, x2, y2);
 }
 
 // One axis of a snapped rectangle: every cell the two points touch.
@@ -123,15 +117,15 @@ void TNEWCUSTOMVIEWPORT::DrawGrid()
     const double cw = CellWidth();
     const double ch = CellHeight();
     {
-        QPainter painter(&page);
-        painter.setPen(PageGridColour);
+        DeviceContext dc(&page);
+        SelectSolidPen(&dc, 1, PageGridColour);
         for (int32_t i = 0; i <= Working.GridColumns; ++i) {
             const int32_t x = static_cast<int32_t>(i * cw);
-            painter.drawLine(x, 0, x, h - 1);
+            pageLine(&dc, x, 0, x, h);
         }
         for (int32_t j = 0; j <= Working.GridRows; ++j) {
             const int32_t y = static_cast<int32_t>(j * ch);
-            painter.drawLine(0, y, w - 1, y);
+            pageLine(&dc, 0, y, w, y);
         }
     }
     PageImage->Repaint();
@@ -184,34 +178,31 @@ void TNEWCUSTOMVIEWPORT::DrawViewports()
         DeviceContext dc(&page);
         if (!dc.IsValid())
             return;
-        QPainter& painter = dc.Painter();
         const std::unique_ptr<GdiFont> font = pageFont(8);
         dc.State.Font = font->Font;
-        dc.State.TextColor = RGB(0, 0, 0);
+        dc.State.TextColor = PageBlack;
         dc.State.BkMode = TRANSPARENT;
         dc.State.TextAlign = TA_LEFT | TA_TOP;
         for (size_t i = 0; i < Working.Viewports.size(); ++i) {
             const TemplateViewportDraft& vp = Working.Viewports[i];
-            const bool selected = static_cast<int32_t>(i) == SelectedIndex;
-            pageRectangle(painter, vp.X1, vp.Y1, vp.X2, vp.Y2, Qt::black,
-                          selected ? PageSelectedColour : PageViewportColour);
+            SelectSolidPen(&dc, 1, PageBlack);
+            SelectSolidBrush(&dc, static_cast<int32_t>(i) == SelectedIndex ? PageSelectedColour : PageViewportColour);
+            Rectangle(&dc, vp.X1, vp.Y1, vp.X2, vp.Y2);
             // A layout the viewer does not know is drawn as one tile.
             const int32_t columns = std::max(1, vp.Columns);
             const int32_t rows = std::max(1, vp.Rows);
             const int32_t tw = (vp.X2 - vp.X1) / columns;
             const int32_t th = (vp.Y2 - vp.Y1) / rows;
-            painter.setPen(Qt::black);
             for (int32_t j = 1; j < columns; ++j)
-                painter.drawLine(vp.X1 + j * tw, vp.Y1, vp.X1 + j * tw, vp.Y2 - 1);
+                pageLine(&dc, vp.X1 + j * tw, vp.Y1, vp.X1 + j * tw, vp.Y2);
             for (int32_t k = 1; k < rows; ++k)
-                painter.drawLine(vp.X1, vp.Y1 + k * th, vp.X2 - 1, vp.Y1 + k * th);
+                pageLine(&dc, vp.X1, vp.Y1 + k * th, vp.X2, vp.Y1 + k * th);
             for (int32_t r = 0; r < rows; ++r) {
                 for (int32_t c = 0; c < columns; ++c) {
                     const int32_t tl = vp.X1 + c * tw;
                     const int32_t tt = vp.Y1 + r * th;
                     if (vp.ShowScout)
-                        pageRectangle(painter, tl, tt, tl + tw / 3, tt + th / 3, Qt::black,
-                                      selected ? PageSelectedColour : PageViewportColour);
+                        Rectangle(&dc, tl, tt, tl + tw / 3, tt + th / 3);
                     if (vp.ShowScale) {
                         const int32_t x = tl + tw - 15;
                         const int32_t ya = tt + th / 4;
@@ -220,11 +211,10 @@ void TNEWCUSTOMVIEWPORT::DrawViewports()
                         int32_t tick = length / 4;
                         if (tick > 15)
                             tick = 10;
-                        painter.setPen(Qt::black);
-                        painter.drawLine(x, ya, x, yb - 1);
-                        painter.drawLine(x - tick, ya, x - 1, ya);
-                        painter.drawLine(x - tick, yb, x - 1, yb);
-                        painter.drawLine(x - tick / 2, ya + length / 2, x - 1, ya + length / 2);
+                        pageLine(&dc, x, ya, x, yb);
+                        pageLine(&dc, x - tick, ya, x, ya);
+                        pageLine(&dc, x - tick, yb, x, yb);
+                        pageLine(&dc, x - tick / 2, ya + length / 2, x, ya + length / 2);
                     }
                     if (vp.ShowText) {
                         TextOut(&dc, tl + 3, tt + th - 12, "xyz");
@@ -242,15 +232,18 @@ void TNEWCUSTOMVIEWPORT::DrawViewports()
         }
         // The links lie over all viewports.
         if (!Working.Viewports.empty())
-            drawLinks(painter);
+            drawLinks(&dc);
+        SelectSolidPen(&dc, 1, PageBlack);
+        SelectSolidBrush(&dc, PageBlack);
     }
     PageImage->Repaint();
 }
 
-void TNEWCUSTOMVIEWPORT::drawLinks(QPainter& painter)
+void TNEWCUSTOMVIEWPORT::drawLinks(DeviceContext* dc)
 {
     const int32_t count = static_cast<int32_t>(Working.Viewports.size());
-    painter.setPen(Qt::red);
+    SelectSolidPen(dc, 1, PageRed);
+    SelectSolidBrush(dc, PageRed);
     for (const TQVString& link : Working.Links) {
         const int32_t a = ParseLinkEnd(link, 1);
         const int32_t b = ParseLinkEnd(link, 2);
@@ -261,10 +254,8 @@ void TNEWCUSTOMVIEWPORT::drawLinks(QPainter& painter)
         const TemplateViewportDraft& vb = Working.Viewports[static_cast<size_t>(b)];
         const QPoint pa(va.X1 + (va.X2 - va.X1) / 2, va.Y1 + (va.Y2 - va.Y1) / 2);
         const QPoint pb(vb.X1 + (vb.X2 - vb.X1) / 2, vb.Y1 + (vb.Y2 - vb.Y1) / 2);
-        painter.setBrush(Qt::red);
-        painter.drawEllipse(QRect(pa.x() - 4, pa.y() - 4, 8, 8));
-        painter.drawEllipse(QRect(pb.x() - 4, pb.y() - 4, 8, 8));
-        painter.setBrush(Qt::NoBrush);
+        Ellipse(dc, pa.x() - 4, pa.y() - 4, pa.x() + 4, pa.y() + 4);
+        Ellipse(dc, pb.x() - 4, pb.y() - 4, pb.x() + 4, pb.y() + 4);
         QPoint p1;
         QPoint p2;
         if (std::abs(pb.y() - pa.y()) < std::abs(pb.x() - pa.x())) {
@@ -276,12 +267,11 @@ void TNEWCUSTOMVIEWPORT::drawLinks(QPainter& painter)
             p1 = QPoint(pa.x() + d, pa.y());
             p2 = QPoint(pb.x() - d, pb.y());
         }
-        painter.drawLine(pa, p1);
-        painter.drawLine(p1, p2);
-        painter.drawLine(p2, pb);
+        MoveToEx(dc, pa.x(), pa.y(), nullptr);
+        LineTo(dc, p1.x(), p1.y());
+        LineTo(dc, p2.x(), p2.y());
+        LineTo(dc, pb.x(), pb.y());
     }
-    painter.setPen(Qt::black);
-    painter.setBrush(Qt::black);
 }
 
 int32_t TNEWCUSTOMVIEWPORT::ParseLinkEnd(const TQVString& link, int32_t end)
@@ -427,8 +417,10 @@ void TNEWCUSTOMVIEWPORT::PageMouseMove(int32_t x, int32_t y)
     LastRubberBand = band;
     fillPage();
     {
-        QPainter painter(&PageImage->Picture());
-        pageRectangle(painter, band.left(), band.top(), band.right(), band.bottom(), Qt::black, PageViewportColour);
+        DeviceContext dc(&PageImage->Picture());
+        SelectSolidPen(&dc, 1, PageBlack);
+        SelectSolidBrush(&dc, PageViewportColour);
+        Rectangle(&dc, band.left(), band.top(), band.right(), band.bottom());
     }
     DrawGrid();
     DrawViewports();
