@@ -489,7 +489,8 @@ void TNEWCUSTOMOVERLAY::DeleteEntry()
 
 void TNEWCUSTOMOVERLAY::SaveLayout()
 {
-    const TQVString name = edSetName->Text();
+    // Section names keep no blanks around them: " CT_S" is the section CT_S.
+    const TQVString name = edSetName->text().trimmed().toStdString();
     if (name.empty()) {
         message("Bitte geben Sie einen Namen an.", OverlaySaveCaption, MB_ICONINFORMATION | MB_OK);
         return;

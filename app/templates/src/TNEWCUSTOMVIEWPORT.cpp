@@ -279,7 +279,9 @@ void TNEWCUSTOMVIEWPORT::LoadTemplate()
 
 void TNEWCUSTOMVIEWPORT::btnSaveClick()
 {
-    const TQVString name = edSetName->Text();
+    // The file keeps no blanks around a value: " Knie" would be read as a
+    // second "Knie".
+    const TQVString name = edSetName->text().trimmed().toStdString();
     const TQVString saveCaption = "Rerev - Vorlage speichern";
     if (name.empty()) {
         message("Bitte geben Sie einen Namen an.", saveCaption, MB_ICONINFORMATION | MB_OK);

@@ -332,7 +332,7 @@ TEST_F(OverlayEditor, OverwritingAsksInLowerCaseAndDeletingKeepsTheEntries)
     devodirtest::writeFile(overlayPath(), file);
     add("0x0010", "0x0020", "Geburtsdatum");
     answer = IDNO;
-    editor->edSetName->SetText("ct_s");
+    editor->edSetName->SetText(" ct_s ");
     editor->btnSave->Click();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].Text, "Es existiert schon ein Overlay für \"ct_s\". Wollen Sie dieses überschreiben?");

@@ -293,7 +293,7 @@ TEST_F(TemplateEditor, SaveAndDeleteAskAndTell)
 
     boxes.clear();
     answer = IDNO;
-    editor->edSetName->SetText("Knie");
+    editor->edSetName->SetText("Knie ");
     editor->btnSaveClick();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(boxes[0].Text, "Es existiert schon eine Vorlage mit dem Namen \"Knie\". Wollen Sie diese überschreiben?");
