@@ -4,7 +4,6 @@
 #include "DeviceContext.h"
 #include "GdiDrawing.h"
 #include "GdiText.h"
-#include "IniDocument.h"
 #include "LayoutMetrics.h"
 #include "MessageBoxFlags.h"
 #include "OverlayLayoutReader.h"

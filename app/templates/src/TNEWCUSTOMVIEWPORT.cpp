@@ -1,6 +1,5 @@
 #include "TNEWCUSTOMVIEWPORT.h"
 
-#include "ControllerGlobals.h"
 #include "IniDocument.h"
 #include "LayoutMetrics.h"
 #include "LayoutTemplate.h"

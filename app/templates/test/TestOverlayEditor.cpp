@@ -14,6 +14,7 @@
 #include "VclControls.h"
 
 #include <QFontComboBox>
+#include <QValidator>
 
 #include <gtest/gtest.h>
 
@@ -389,7 +390,11 @@ TEST_F(OverlayEditor, TheTableLimitsAndTheLabelOfAnEmptyDescription)
     EXPECT_EQ(LayoutText(entry.Description), std::string(62, 'd'));
     EXPECT_EQ(LayoutText(entry.Label).find(','), std::string_view::npos);
     EXPECT_LE(LayoutText(entry.Label).size(), 63u);
-    EXPECT_FALSE(editor->edPrefix->hasAcceptableInput() && editor->edPrefix->validator() == nullptr);
+    // The field takes no "," from the keyboard either.
+    QString typed = "a,b";
+    int at = 0;
+    ASSERT_NE(editor->edPrefix->validator(), nullptr);
+    EXPECT_EQ(editor->edPrefix->validator()->validate(typed, at), QValidator::Invalid);
 
     // No description: drawn and picked by "- KEIN TEXT -".
     editor->Working = OverlayLayout{};
