@@ -1,13 +1,30 @@
 #pragma once
-// The viewport template editor. The process entry makes one at start-up into
-// NEWCUSTOMVIEWPORT. Its working template and the file operations on
-// vorlagen.ini are built; the form around them is not yet.
+// The print page template editor ("Vorlagen Editor"): the user draws viewport
+// rectangles on a scaled page snapped to a grid, gives each a tile layout and
+// display switches, links viewports, and saves, loads and deletes templates
+// of vorlagen.ini. A tool form: made hidden at start-up (the process entry
+// makes a second one), never freed, shown by the menu band. GUI thread only.
 
 #include "TForm.h"
 #include "TQVString.h"
+#include "WinWindows.h"
+
+#include <QPoint>
+#include <QRect>
 
 #include <cstdint>
 #include <vector>
+
+class DeviceContext;
+class TCheckBox;
+class TEdit;
+class TImage;
+class TIniFileBatch;
+class TPanel;
+class TRadioButton;
+class TVistaOptik;
+class TzColorBtn;
+class TzComboBox;
 
 // One viewport the editor drew: its rectangle in pixels of the page image
 // (X1 <= X2, Y1 <= Y2), its switches and its tile grid.
@@ -41,9 +58,76 @@ class TNEWCUSTOMVIEWPORT : public TForm
 {
 public:
     explicit TNEWCUSTOMVIEWPORT(QWidget* parent = nullptr);
+    ~TNEWCUSTOMVIEWPORT() override;
 
     // The editor's working template, which WriteTemplate saves.
     TemplateDraft Working;
+
+    // The editor's own state beside it.
+    int32_t SelectedIndex = -1;        // the selected viewport, -1 for none
+    int32_t PendingLinkStart = -1;     // list position of a link's first right click
+    QPoint PressPoint{-1, -1};         // where a new rectangle starts; (-1, -1) for none
+    QRect LastRubberBand;              // the band drawn last while the mouse moves
+    bool Filling = false;              // the controls are being set from a viewport
+    bool Loading = false;              // a template is being loaded: no grid reset
+
+    // The controls.
+    TRadioButton* rbPor = nullptr;
+    TRadioButton* rbLan = nullptr;
+    TEdit* edSetXRes = nullptr;
+    TEdit* edSetYRes = nullptr;
+    TEdit* edSetName = nullptr;
+    TzColorBtn* btnSave = nullptr;
+    TzComboBox* cbbLoadTName = nullptr;
+    TzColorBtn* btnTDel = nullptr;
+    TCheckBox* cbShowScale = nullptr;
+    TCheckBox* cbShowText = nullptr;
+    TCheckBox* cbShowOrientation = nullptr;
+    TzComboBox* cbbOrientation = nullptr;
+    TzColorBtn* btnVPDel = nullptr;
+    TPanel* PagePanel = nullptr;
+    TImage* PageImage = nullptr;
+    TVistaOptik* Skin = nullptr;
+
+    // Handlers.
+    void FormShow();
+    void RadioButtonPortraetClick();
+    void RadioButtonLandscapeClick();
+    void ResolutionChange();
+    void ViewportSettingsChange();
+    void LoadTemplate();
+    void btnSaveClick();
+    void btnTDelClick();
+    void btnVPDelClick();
+    void PageMouseDown(Qt::MouseButton button, int32_t x, int32_t y);
+    void PageMouseMove(int32_t x, int32_t y);
+    void PageMouseUp(Qt::MouseButton button, int32_t x, int32_t y);
+
+    // Inner operations.
+    void SetPageOrientation(int32_t orientation);  // 1 portrait, 2 landscape
+    void DrawGrid();
+    // False (with a message) when the template holds as many viewports as a
+    // template can keep.
+    bool AddViewport(QPoint from, QPoint to);
+    void DrawViewports();
+    // End 1 (before the last "¦") or 2 (after it) of a link; 0 without "¦".
+    static int32_t ParseLinkEnd(const TQVString& link, int32_t end);
+    TemplateViewportDraft* SelectedViewport();
+    int32_t SelectViewportAt(int32_t x, int32_t y);
+    void SelectViewportIndex(int32_t index);
+    void ApplyResolution();
+    void ResetTemplate();
+    void LoadScoutLinks(const TQVString& links);
+    int32_t ListedRows() const;
+    int32_t ListedColumns() const;
+    // The snapped rectangle of two points (grow: the rubber band's one pixel
+    // more at the larger edges).
+    QRect SnapRectangle(QPoint from, QPoint to, bool grow) const;
+    // The grid's cell size as the page is drawn with it (32-bit floats).
+    float CellWidth() const;
+    float CellHeight() const;
+
+    HWND Handle() const { return m_handle; }
 
     // Whether a section VORLAGE_0 to VORLAGE_99 has this Name (case matters).
     bool TemplateNameExists(const TQVString& name);
@@ -69,6 +153,25 @@ public:
 
 private:
     TQVString templateIniPath() const;
+    // The lowest section number free once `erased` is gone; empty when none.
+    TQVString freeTemplateSection(const TQVString& erased);
+    // The template's keys into the batch.
+    void writeTemplateInto(TIniFileBatch& batch, const TQVString& section);
+    // Erases the section of that name and writes the template into the lowest
+    // free one in one replacement of the file; false when nothing was written.
+    bool replaceTemplate(const TQVString& name);
+    void fillPage();
+    // The number at that place of the layout list's text "C x R".
+    int32_t listedLayoutNumber(size_t at) const;
+    // Swaps the grid fields (the grid turns with the page) and sets the page.
+    void turnPage(int32_t orientation);
+    void refillTemplateList();
+    void fillControlsFromViewport(const TemplateViewportDraft& viewport);
+    void drawLinks(DeviceContext* dc);
+    void message(const TQVString& text, const TQVString& caption, uint32_t flags);
+    int ask(const TQVString& text, const TQVString& caption);
+
+    HWND m_handle = nullptr;
 };
 
 extern TNEWCUSTOMVIEWPORT* NEWCUSTOMVIEWPORT;

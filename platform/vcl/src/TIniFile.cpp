@@ -198,3 +198,51 @@ bool TIniFile::ValueExists(const TQVString& section, const TQVString& ident) con
 {
     return document()->findValue(section, ident) != nullptr;
 }
+
+void TIniFileBatch::WriteString(const TQVString& section, const TQVString& ident, const TQVString& value)
+{
+    Change change{Kind::Write, trimmedName(section), trimmedName(ident), value};
+    checkEntry(m_fileName, change.Section, change.Key, change.Value);
+    m_changes.push_back(std::move(change));
+}
+
+void TIniFileBatch::WriteInteger(const TQVString& section, const TQVString& ident, int32_t value)
+{
+    WriteString(section, ident, qvnum::intText(value));
+}
+
+void TIniFileBatch::EraseSection(const TQVString& section)
+{
+    m_changes.push_back({Kind::Erase, trimmedName(section), {}, {}});
+}
+
+void TIniFileBatch::DeleteKey(const TQVString& section, const TQVString& ident)
+{
+    m_changes.push_back({Kind::Delete, trimmedName(section), trimmedName(ident), {}});
+}
+
+void TIniFileBatch::Commit()
+{
+    std::vector<Change> changes;
+    changes.swap(m_changes);
+    if (changes.empty())
+        return;
+    std::lock_guard<std::mutex> lock(ProfileFileLock());
+    IniDocument doc = loadForWrite(m_fileName);
+    const std::string before = doc.serialize();
+    for (const Change& change : changes) {
+        switch (change.What) {
+        case Kind::Write:
+            doc.setValue(change.Section, change.Key, change.Value);
+            break;
+        case Kind::Erase:
+            doc.eraseSection(change.Section);
+            break;
+        case Kind::Delete:
+            doc.deleteKey(change.Section, change.Key);
+            break;
+        }
+    }
+    if (doc.serialize() != before)
+        save(m_fileName, doc);
+}

@@ -72,3 +72,46 @@ private:
     // Copies share it: the document depends only on the bytes read.
     std::shared_ptr<IniReadCache> m_readCache;
 };
+
+// Several changes of one INI file written at once: the changes are collected,
+// and Commit applies them in their order to the file as it is then and
+// replaces the file through one temporary file and one rename. So a reader
+// sees the file before all of them or after all of them, and a failed write
+// leaves the file as it was (a section erased and written anew is never
+// found half-written or missing).
+class TIniFileBatch
+{
+public:
+    explicit TIniFileBatch(const TQVString& fileName) : m_fileName(fileName) {}
+
+    const TQVString& FileName() const { return m_fileName; }
+
+    // Names and values are checked here: one the file could not give back
+    // raises EIniFileException at once, with nothing collected.
+    void WriteString(const TQVString& section, const TQVString& ident, const TQVString& value);
+    void WriteInteger(const TQVString& section, const TQVString& ident, int32_t value);
+    void EraseSection(const TQVString& section);
+    void DeleteKey(const TQVString& section, const TQVString& ident);
+
+    // The changes collected and not yet committed.
+    size_t Count() const { return m_changes.size(); }
+
+    // Writes every change collected in one replacement of the file and
+    // forgets them. Raises EIniFileException, with the file as it was, when
+    // the file cannot be read or written. Nothing is written when the changes
+    // leave the file's text as it was (or there are none).
+    void Commit();
+
+private:
+    enum class Kind { Write, Erase, Delete };
+    struct Change
+    {
+        Kind What;
+        std::string Section;
+        std::string Key;
+        std::string Value;
+    };
+
+    TQVString m_fileName;
+    std::vector<Change> m_changes;
+};

@@ -281,26 +281,35 @@ TEST_F(TIniFileTest, RemovingWhatIsNotThereWritesNothing)
     EXPECT_FALSE(FileExists(path()));
 }
 
-TEST_F(TIniFileTest, AFailedWriteKeepsTheOldFile)
+// The message of the write error a file-size limit of 16 bytes gives the
+// action ("" when none was raised): the new file fails half-way.
+std::string errorUnderSizeLimit(const std::function<void()>& write)
 {
-    write("[A]\nx=1\n");
-    // The new file may not grow beyond 16 bytes: the write fails half-way.
     struct rlimit previous {};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+    if (getrlimit(RLIMIT_FSIZE, &previous) != 0)
+        return "getrlimit failed";
     struct rlimit small = previous;
     small.rlim_cur = 16;
     const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    bool raised = false;
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0)
+        return "setrlimit failed";
+    std::string message;
     try {
-        TIniFile(path()).WriteString("A", "long", std::string(100, 'v'));
+        write();
     } catch (const EIniFileException& e) {
-        raised = true;
-        EXPECT_NE(e.Message.find(path()), std::string::npos) << e.Message;
+        message = e.Message;
     }
     setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
-    EXPECT_TRUE(raised);
+    return message;
+}
+
+TEST_F(TIniFileTest, AFailedWriteKeepsTheOldFile)
+{
+    write("[A]\nx=1\n");
+    const std::string message =
+        errorUnderSizeLimit([&] { TIniFile(path()).WriteString("A", "long", std::string(100, 'v')); });
+    EXPECT_NE(message.find(path()), std::string::npos) << message;
     EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
     EXPECT_TRUE(strayFiles().empty());
 }
@@ -392,6 +401,68 @@ TEST_F(TIniFileTest, NamesAndValuesTheFileCannotHoldAreRefused)
     EXPECT_THROW(ini.WriteString("", "x", "1"), EIniFileException);
     EXPECT_THROW(ini.WriteString("A\r\n[B]", "x", "1"), EIniFileException);
     EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
+}
+
+// The file's inode: a replacement gives a new one.
+ino_t inodeOf(const std::string& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(TIniFileTest, ABatchChangesNothingBeforeItsCommitAndAllChangesInOneReplacement)
+{
+    write("; kept\n[Old]\nName=a\nx=1\n[Other]\ny=2\n");
+    const ino_t before = inodeOf(path());
+    TIniFileBatch batch(path());
+    batch.EraseSection("OLD");
+    batch.WriteString("New", "Name", "a");
+    batch.WriteInteger("New", "x", 3);
+    batch.WriteString("Other", "y", "4");
+    batch.DeleteKey("Other", "missing");
+    EXPECT_EQ(batch.Count(), 5u);
+    EXPECT_EQ(readFile(path()), "; kept\n[Old]\nName=a\nx=1\n[Other]\ny=2\n");
+    EXPECT_EQ(inodeOf(path()), before);
+    batch.Commit();
+    EXPECT_EQ(batch.Count(), 0u);
+    EXPECT_EQ(readFile(path()), "; kept\n[Other]\ny=4\n\n[New]\nName=a\nx=3\n");
+    EXPECT_NE(inodeOf(path()), before);
+    EXPECT_TRUE(strayFiles().empty());
+}
+
+TEST_F(TIniFileTest, ABatchThatChangesNothingWritesNothing)
+{
+    TIniFileBatch erase(path());
+    erase.EraseSection("A");
+    erase.Commit();
+    EXPECT_FALSE(FileExists(path()));
+    write("[A]\nx=1\n");
+    const ino_t before = inodeOf(path());
+    TIniFileBatch same(path());
+    same.WriteString("A", "x", "1");
+    same.Commit();
+    EXPECT_EQ(inodeOf(path()), before);
+}
+
+TEST_F(TIniFileTest, ABatchRefusesNamesTheFileCannotKeepAtOnce)
+{
+    TIniFileBatch batch(path());
+    EXPECT_THROW(batch.WriteString("A", "k=ey", "1"), EIniFileException);
+    EXPECT_THROW(batch.WriteString("A", "key", "two\nlines"), EIniFileException);
+    EXPECT_EQ(batch.Count(), 0u);
+}
+
+TEST_F(TIniFileTest, AFailedBatchKeepsTheOldFileWhole)
+{
+    write("[A]\nx=1\n");
+    TIniFileBatch batch(path());
+    batch.EraseSection("A");
+    batch.WriteString("B", "long", std::string(100, 'v'));
+    const std::string message = errorUnderSizeLimit([&] { batch.Commit(); });
+    EXPECT_NE(message.find(path()), std::string::npos) << message;
+    EXPECT_EQ(readFile(path()), "[A]\nx=1\n");
+    EXPECT_TRUE(strayFiles().empty());
+    EXPECT_EQ(batch.Count(), 0u);
 }
 
 } // namespace
