@@ -16,7 +16,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -130,7 +134,18 @@ protected:
         change(1).ZoomOffset = (percent - fit) * 100000.0 / TileSide;
     }
 
+    static ColorSet measurementColours()
+    {
+        ColorSet set = ScreenColorSet;
+        set[3] = 0xD7FF;
+        set[4] = 0x2FFFAD;
+        set[8] = 0;
+        return set;
+    }
+
     AnnotationRenderers saved{AnnotationRendererTable()};
+    ScopedGlobal<ColorSet> screenColours{ScreenColorSet, measurementColours()};
+    ScopedGlobal<ColorSet> activeColours{ActiveColorSet, measurementColours()};
     ScopedGlobal<bool> legend{AnnoLegend, false};
     ScopedGlobal<std::array<float, 7>> last{LastMeasurement, std::array<float, 7>{}};
 };
@@ -299,6 +314,90 @@ TEST_F(MeasurementsOnCtSmall, DensityOfTheSecondFrameOfATwoFrameImage)
     EXPECT_NEAR(region->GetValue3(), s.average, 0.01);
     EXPECT_NEAR(region->GetValue0(), s.minimum, 0.01);
     EXPECT_NEAR(region->GetValue1(), s.maximum, 0.01);
+}
+
+// ---- screenshots ------------------------------------------------------------------------------
+
+constexpr const char* MeasurementShotVariable = "DEVODIR_MEASUREMENTS_SHOT";
+constexpr const char* MeasurementLegendShotVariable = "DEVODIR_MEASUREMENTS_LEGEND_SHOT";
+const QRect MeasurementShotArea(0, 0, 560, 560);
+
+class MeasurementShotChild : public MeasurementsOnCtSmall
+{
+protected:
+    // CT_small in a 1 x 1 viewer with a distance, an angle, an outline and a
+    // density region, each measured by a live draw, then shown at rest.
+    void shoot(const char* variable, bool legendMode)
+    {
+        const char* out = std::getenv(variable);
+        if (out == nullptr)
+            GTEST_SKIP() << "runs as the child of MeasurementShots.KeepPicturesUnderXvfb";
+        ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+        ScopedGlobal<bool> smooth(AntiAliasedAnnotations, true);
+        ScopedGlobal<bool> shadows(AnnotationShadow, true);
+        ScopedGlobal<int32_t> arrowWidth(AnnoPfeilBreite, 3);
+        ScopedGlobal<int32_t> labelWeight(iAnnotationBoldType, 200);
+        ScopedGlobal<bool> average(ShowAverageDensity, true);
+        ScopedGlobal<bool> deviation(ShowDeviationDensity, true);
+        ScopedGlobal<bool> minimum(ShowMinDensity, true);
+        ScopedGlobal<bool> maximum(ShowMaxDensity, true);
+        ScopedGlobal<TQVString> averageSymbol(DensityAverageSymbol, "Ø ");
+        ScopedGlobal<TQVString> deviationSymbol(DensityDeviationSymbol, "Ab. ");
+        ScopedGlobal<TQVString> minSymbol(DensityMinSymbol, "Min ");
+        ScopedGlobal<TQVString> maxSymbol(DensityMaxSymbol, "Max ");
+        frame->move(0, 0);
+        readFile(ctSmall());
+        form->AddScanlineInfoToStruct(Slot, 1);
+        TFORM_MAIN* viewer = makeViewer();
+        viewer->CurrentImage = 1;
+        store.GetSerieBilder(Slot)->ShowAnnotationLegend = legendMode;
+        measure<2>(viewer, AnnotationDistance, {POINT{130, 60}, POINT{330, 130}});
+        measure<4>(viewer, AnnotationAngle, {POINT{300, 260}, POINT{460, 420}, POINT{460, 260}, POINT{300, 420}});
+        measure<5>(viewer, AnnotationArea,
+                   {POINT{60, 300}, POINT{200, 280}, POINT{240, 380}, POINT{150, 460}, POINT{70, 420}});
+        measure<2>(viewer, AnnotationDensity, {POINT{200, 150}, POINT{300, 200}});
+        viewer->OverlayTextOn = true;
+        viewer->ClearTileBitmaps();
+        viewer->RepaintTiles(0, true);
+        viewertest::settle(300);
+        QScreen* screen = QGuiApplication::primaryScreen();
+        ASSERT_NE(screen, nullptr);
+        const QImage shot =
+            screen->grabWindow(0).toImage().copy(MeasurementShotArea).convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+    }
+};
+
+TEST_F(MeasurementShotChild, Values)
+{
+    shoot(MeasurementShotVariable, false);
+}
+
+TEST_F(MeasurementShotChild, Legend)
+{
+    shoot(MeasurementLegendShotVariable, true);
+}
+
+TEST(MeasurementShots, KeepPicturesUnderXvfb)
+{
+    for (const auto& [variable, name, filter] :
+         {std::tuple{MeasurementShotVariable, "measurements.png", "MeasurementShotChild.Values"},
+          std::tuple{MeasurementLegendShotVariable, "measurements-legend.png", "MeasurementShotChild.Legend"}}) {
+        if (const std::string skip = viewertest::shotSkipReason(variable); !skip.empty())
+            GTEST_SKIP() << skip;
+        const viewertest::ShotRun run = viewertest::runShotChild(variable, name, filter, "1024x768");
+        ASSERT_EQ(run.status, 0) << run.log;
+        QImage picture;
+        ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
+        EXPECT_EQ(picture.size(), MeasurementShotArea.size());
+        // The measurements in the annotation colour.
+        int32_t coloured = 0;
+        const QColor annotation(173, 255, 47);
+        for (int32_t y = 0; y < picture.height(); ++y)
+            for (int32_t x = 0; x < picture.width(); ++x)
+                coloured += picture.pixelColor(x, y) == annotation ? 1 : 0;
+        EXPECT_GT(coloured, 250) << name;
+    }
 }
 
 } // namespace
