@@ -9,6 +9,7 @@
 #include "DevodirTestSupport.h"
 #include "FrameDensity.h"
 #include "MeasurementLegend.h"
+#include "SettingsServerFile.h"
 #include "StoredOrientation.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
@@ -483,9 +484,14 @@ TEST_F(GermanMeasurementLabels, DistanceAreaAngleAndDensity)
     EXPECT_EQ(AngleLabel(&annotation, *viewer, 90.0f), "90,00°");
     EXPECT_EQ(DensityLabelLines(&annotation, *viewer, Slot, 1, -3.0f, 90.0f, 2.5f, 40.25f),
               (std::array<TQVString, 4>{"Ø  40,25", "Ab.  2,50", "Min  -3,00", "Max  90,00"}));
-    // A symbol as the settings reader leaves it: one blank appended.
-    ScopedGlobal<TQVString> length(LengthSymbol, "L ");
+    // Symbols as the settings reader leaves them: one blank appended.
+    devodirtest::writeFile(config.file("RAZUzoruv.ini"), "[Misc]\r\nLengthSymbol=L\r\nAngleSymbol=W\r\n");
+    ClientSettingsCalls calls;
+    calls.AddBrowserPage = [](const TQVString&, const TQVString&) {};
+    calls.SetCurrentUser = [](int32_t) {};
+    ReadClientSettingsFile(calls);
     EXPECT_EQ(DistanceLabel(&annotation, *viewer, 25.0f), "L 25,00 mm");
+    EXPECT_EQ(AngleLabel(&annotation, *viewer, 45.0f), "W 45,00°");
 }
 
 TEST(MeasurementLabelLocale, German)
