@@ -9,6 +9,7 @@
 #include "DevodirTestSupport.h"
 #include "FrameDensity.h"
 #include "MeasurementLegend.h"
+#include "../../viewer/test/MeasurementSymbolsTestSupport.h"
 #include "SettingsServerFile.h"
 #include "StoredOrientation.h"
 #include "TApplication.h"
@@ -31,22 +32,6 @@ using viewertest::ScopedGlobal;
 
 const QColor MeasureRed(255, 0, 0);
 constexpr COLORREF MeasureRedRef = RGB(255, 0, 0);
-
-// The symbols and switches as the settings table ships them.
-struct ShippedSymbols {
-    ScopedGlobal<TQVString> angle{AngleSymbol, ""};
-    ScopedGlobal<TQVString> length{LengthSymbol, ""};
-    ScopedGlobal<TQVString> area{AreaSymbol, ""};
-    ScopedGlobal<TQVString> average{DensityAverageSymbol, "Ø "};
-    ScopedGlobal<TQVString> deviation{DensityDeviationSymbol, "Ab. "};
-    ScopedGlobal<TQVString> minimum{DensityMinSymbol, "Min "};
-    ScopedGlobal<TQVString> maximum{DensityMaxSymbol, "Max "};
-    ScopedGlobal<TQVString> indicator{ImagerPixelSpacingIndicator, "'"};
-    ScopedGlobal<bool> showAverage{ShowAverageDensity, true};
-    ScopedGlobal<bool> showDeviation{ShowDeviationDensity, true};
-    ScopedGlobal<bool> showMin{ShowMinDensity, true};
-    ScopedGlobal<bool> showMax{ShowMaxDensity, true};
-};
 
 class Measurements : public DrawingFixture
 {
@@ -100,7 +85,7 @@ protected:
     }
 
     QVAnnotationFloat annotation{AnnotationDistance};
-    ShippedSymbols symbols;
+    measurementtest::ShippedSymbols symbols;
     ScopedGlobal<bool> fixAsym{FixAsymPixelSpacing, false};
     ScopedGlobal<double> asymThreshold{AsymPixelSpacing, 0.01};
 };

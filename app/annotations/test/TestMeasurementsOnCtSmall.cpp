@@ -4,6 +4,7 @@
 // into 1024 pixels, and a generated two-frame image. Points are placed on
 // whole image pixels and converted by the test.
 
+#include "../../viewer/test/BitmapsTestSupport.h"
 #include "../../viewer/test/DragTestSupport.h"
 
 #include "AnnotationRenderers.h"
@@ -276,38 +277,18 @@ TEST_F(MeasurementsOnCtSmall, DensityIsTheEllipsesModalityStatisticsAndLeavesThe
 
 TEST_F(MeasurementsOnCtSmall, DensityOfTheSecondFrameOfATwoFrameImage)
 {
-    // Two 64 x 64 frames of 8-bit values: frame 2 ten times brighter in
-    // steps.
+    // Two 64 x 64 frames of 8-bit values, frame 2 the brighter.
     const int32_t side = 64;
-    std::vector<uint8_t> pixels;
-    for (int32_t frame = 0; frame < 2; ++frame)
-        for (int32_t i = 0; i < side * side; ++i)
-            pixels.push_back(static_cast<uint8_t>(frame == 0 ? i % 7 : 100 + (i * 13) % 101));
-    DcmFileFormat file;
-    DcmDataset* d = file.getDataset();
-    char uid[100];
-    d->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
-    d->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
-    d->putAndInsertString(DCM_StudyInstanceUID, "1.2.826.0.1.3680043.2.1143.91");
-    d->putAndInsertString(DCM_SeriesInstanceUID, "1.2.826.0.1.3680043.2.1143.92");
-    d->putAndInsertString(DCM_Modality, "OT");
-    d->putAndInsertUint16(DCM_Rows, side);
-    d->putAndInsertUint16(DCM_Columns, side);
-    d->putAndInsertString(DCM_NumberOfFrames, "2");
-    d->putAndInsertUint16(DCM_SamplesPerPixel, 1);
-    d->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-    d->putAndInsertUint16(DCM_BitsAllocated, 8);
-    d->putAndInsertUint16(DCM_BitsStored, 8);
-    d->putAndInsertUint16(DCM_HighBit, 7);
-    d->putAndInsertUint16(DCM_PixelRepresentation, 0);
-    d->putAndInsertUint8Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
-    const std::string path = folder.file("frames.dcm");
-    ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
-
+    std::vector<std::vector<uint8_t>> frames(2);
+    for (int32_t i = 0; i < side * side; ++i) {
+        frames[0].push_back(static_cast<uint8_t>(i % 7));
+        frames[1].push_back(static_cast<uint8_t>(100 + (i * 13) % 101));
+    }
+    const std::string path = bitmapstest::writeFrames(folder, "frames.dcm", side, side, frames, "OT");
     TFORM_MAIN* viewer = open(path);
     ASSERT_EQ(change(1).FrameCount, 2);
     change(1).CurrentFrame = 1;
-    std::vector<double> second(pixels.begin() + side * side, pixels.end());
+    const std::vector<double> second(frames[1].begin(), frames[1].end());
     // 8 tile pixels per image pixel: image pixels (10, 12) to (40, 30).
     QVAnnotationFloat* region = measure<2>(viewer, AnnotationDensity, {POINT{80, 96}, POINT{320, 240}});
     const Statistics s = ellipseStatistics(second, side, side, 10, 12, 30, 18);
