@@ -69,6 +69,7 @@ void QVAnnotationPointList::Draw(QObject* viewer, HDC dc, bool atInputPositions,
         if (hasOwnColour)
             pen = colour;
         COLORREF second = fillColour;
+        // The hit test's markers have one colour, whatever the annotation's.
         if (AnnotationHitTestMode)
             pen = second = HitMarkerColor;
         auto at = [&](int32_t n) -> std::optional<TilePoint> {

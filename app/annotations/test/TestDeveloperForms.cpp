@@ -87,6 +87,8 @@ TEST_F(AnnotationSimulatorForm, IsTheSkinnedAnnotationsFormWithItsKinds)
     EXPECT_EQ(QFontInfo(simulator.font()).family(), QString("DejaVu Sans"));
     EXPECT_EQ(simulator.btnCreate->Caption(), "anlegen");
     EXPECT_EQ(simulator.dump->Caption(), "dump");
+    // Its window takes part in keeping the tool windows on top.
+    EXPECT_NE(simulator.Handle(), nullptr);
 }
 
 TEST_F(AnnotationSimulatorForm, LinieMakesALineWithTheTypedImagePositionsDrawnOnTheFirstTile)
@@ -277,6 +279,7 @@ TEST_F(MeasurementForm, IsTheSkinnedMeasurementFormWithOnlyItsBottomPanelShown)
 {
     EXPECT_EQ(measurement.Caption(), "Measurement");
     EXPECT_EQ(measurement.size(), QSize(1140, 692));
+    EXPECT_NE(measurement.Handle(), nullptr);
     measurement.Show();
     EXPECT_TRUE(measurement.BottomPanel->isVisible());
     for (QWidget* control : std::initializer_list<QWidget*>{measurement.Panel1, measurement.btnSaveMammo, measurement.zColorBtn1,
