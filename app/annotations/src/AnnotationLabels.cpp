@@ -4,6 +4,7 @@
 
 #include "AnnotationRenderers.h"
 
+#include "GdiPlus.h"
 #include "GdiText.h"
 #include "QVStringSplitter.h"
 #include "SettingsGlobals.h"
@@ -34,6 +35,21 @@ int32_t AnnotationShadowCopies(const TFORM_MAIN& viewer, bool suppressShadow)
     if (!AnnotationShadow || suppressShadow)
         return 0;
     return ShadowCopyCount(viewer.PrintViewport);
+}
+
+void DrawWithShadowCopies(const TFORM_MAIN& viewer, HDC dc, bool suppressShadow, COLORREF colour,
+                          const std::function<void(GdiPlusGraphics&, COLORREF, int32_t, int32_t)>& draw)
+{
+    const int32_t copies = AnnotationShadowCopies(viewer, suppressShadow);
+    for (int32_t i = 0; i < copies; ++i) {
+        int32_t dx = 0;
+        int32_t dy = 0;
+        GetShadowOffset(i, dx, dy);
+        GdiPlusGraphics graphics(dc, AntiAliasedAnnotations);
+        draw(graphics, RGB(0, 0, 0), dx, dy);
+    }
+    GdiPlusGraphics graphics(dc, AntiAliasedAnnotations);
+    draw(graphics, colour, 0, 0);
 }
 
 float AnnotationPenWidth(const BQVAnnotation* annotation, bool widen)

@@ -15,10 +15,12 @@
 #include "GdiTypes.h"
 #include "TQVString.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+class GdiPlusGraphics;
 class QObject;
 class TFORM_MAIN;
 
@@ -42,6 +44,12 @@ int32_t CheckedTruncate(double value);
 // How many black shadow copies a renderer draws: 16 on the printer, 8 on
 // screen, none with AnnotationShadow off or suppressShadow set.
 int32_t AnnotationShadowCopies(const TFORM_MAIN& viewer, bool suppressShadow);
+
+// Runs draw for every shadow copy (black, displaced by the copy's offset)
+// and then once in the colour undisplaced, each with a graphics object of its
+// own, smoothed while AntiAliasedAnnotations is on.
+void DrawWithShadowCopies(const TFORM_MAIN& viewer, HDC dc, bool suppressShadow, COLORREF colour,
+                          const std::function<void(GdiPlusGraphics&, COLORREF, int32_t, int32_t)>& draw);
 
 // The current annotation pen width; with widen (line, ellipse and area) and
 // the annotation's widePen, 1.5 times that cut toward zero (1 stays 1, 3
@@ -111,20 +119,63 @@ void DrawFilledCircle(BQVAnnotation* annotation, HDC dc, int32_t x, int32_t y, i
                       bool unused);
 
 // The measurement renderers. A live draw (the at-input-positions draw)
-// leaves its result in LastMeasurement; otherwise they show the stored
-// values.
+// measures and leaves its result in LastMeasurement; every draw shows the
+// stored values. drawBox (or the hit-test mode) fills the label's box.
+
+// Type 7: arrow shafts outside the two points with their heads on them and
+// the length in mm beyond p0's shaft. Pixel spacings in the order of the
+// Pixel Spacing attribute (rows, then columns); zoom in percent, unrounded.
 void DrawDistanceAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t x0, int32_t y0, int32_t x1,
                             int32_t y1, COLORREF stroke, COLORREF fill, float firstSpacing, float secondSpacing,
-                            float zoomPercent, int32_t unused, bool live, float stored, bool suppressShadow);
+                            float zoomPercent, int32_t drawBox, bool live, float stored, bool suppressShadow);
+// Type 10: the legs p0-p1 and p2-p3 ((-1, -1) for a point not drawn yet),
+// the arc of the angle where they meet and the angle in degrees at p0 +
+// (8, 8).
 void DrawAngleAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t x0, int32_t y0, int32_t x1,
                          int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, COLORREF stroke, COLORREF fill,
-                         int32_t unused, bool live, float stored, bool suppressShadow);
+                         int32_t drawBox, bool live, float stored, bool suppressShadow);
+// Type 11: the ellipse in the box p0-p1 and four lines (average, deviation,
+// minimum, maximum) at p1; image positions in hundredths of a pixel.
 void DrawDensityAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t x0, int32_t y0, int32_t x1,
                            int32_t y1, int32_t imageX0, int32_t imageY0, int32_t imageX1, int32_t imageY1,
-                           COLORREF stroke, COLORREF fill, int32_t unused, int32_t series, int32_t image, bool live,
+                           COLORREF stroke, COLORREF fill, int32_t drawBox, int32_t series, int32_t image, bool live,
                            float minimum, float maximum, float deviation, float average, bool suppressShadow);
+// Type 20 (and presentation-state outlines, without label): the closed
+// outline through the points, smoothed when interpolated, and its area.
 void DrawAreaAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, QVAnnotationPointList* outline,
                         COLORREF stroke, COLORREF fill, bool live, float stored, bool suppressShadow);
+
+// The labels the measurement renderers write for a value: the annotation's
+// legend number in legend mode, else the value with its symbol and unit in
+// the user's number format.
+TQVString DistanceLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float distance);
+TQVString AreaLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float area);
+TQVString AngleLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float angle);
+// The four lines of a density region (average, deviation, minimum,
+// maximum); lines switched off are empty and keep their place.
+std::array<TQVString, 4> DensityLabelLines(BQVAnnotation* annotation, TFORM_MAIN& viewer, int32_t series,
+                                           int32_t image, float minimum, float maximum, float deviation,
+                                           float average);
+
+// ---- measuring --------------------------------------------------------------------
+
+// The area in mm² of the outline's polygon on the viewer's current image:
+// its pixels (inside and outline) counted at the image positions, times the
+// area of one pixel. 0 for a viewer that is no viewer window, an image
+// without bitmap or spacing.
+float ComputePolygonArea(BQVAnnotation* annotation, QObject* viewer, QVAnnotationPointList* outline);
+// Whether the segments p to p + r and q to q + d have a point in common;
+// false for parallel (and collinear) ones.
+bool SegmentsIntersect(POINT p, POINT r, POINT q, POINT d);
+// a when it lies strictly farther from the reference than b, else b.
+POINT FarthestPoint(POINT reference, POINT a, POINT b);
+// The direction of the ray from s to a in degrees clockwise from the
+// positive x axis on the screen (0 to 360), as arcs count their angles.
+float LineAngleDegrees(POINT s, POINT a);
+// Whether the arc of the angle between the rays s -> a and s -> b starts on
+// the first ray, from the quadrants of s the two points lie in and, where
+// those do not decide, the intercepts of the two legs.
+bool ArcStartsAtFirstRay(POINT s, POINT a, POINT b, float interceptA, float interceptB);
 
 // ---- the dispatch's table ------------------------------------------------------------
 

@@ -1,15 +1,24 @@
-// The renderers of the four measurements (distance, angle, density, area),
-// built with the measurements, and the legend numbering their labels use.
+// The distance and area measurements, the pixel count behind the area, and
+// the legend numbering every measurement label uses.
 
 #include "AnnotationRenderers.h"
 
+#include "DeviceContext.h"
+#include "FormatFloat.h"
+#include "GdiPlus.h"
+#include "GdiText.h"
 #include "MeasurementLegend.h"
-#include "NotYetBuilt.h"
+#include "MouseToolState.h"
+#include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "SettingsGlobals.h"
+#include "TNEWDATAFORM.h"
+
+#include <QImage>
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 bool IsMeasurementLegendOn(const BQVAnnotation*, QObject* viewer)
 {
@@ -45,26 +54,288 @@ TQVString GetMeasurementNumber(const BQVAnnotation* annotation, QObject* viewer,
     return TQVString();
 }
 
-void DrawDistanceAnnotation(BQVAnnotation*, QObject*, HDC, int32_t, int32_t, int32_t, int32_t, COLORREF, COLORREF,
-                            float, float, float, int32_t, bool, float, bool)
+namespace {
+
+// The millimetres per tile pixel step along x and y of the shown image, at
+// 100 %: the Pixel Spacing's second value (columns) along x, its first
+// (rows) along y, exchanged for an image shown turned by a quarter; with the
+// non-square correction the image is shown with square pixels of the second
+// value.
+struct DistanceFactors {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+DistanceFactors distanceFactors(const TFORM_MAIN& window, float firstSpacing, float secondSpacing)
 {
-    NOT_YET_BUILT();
+    DistanceFactors f;
+    const double first = std::fabs(double(firstSpacing));
+    const double second = std::fabs(double(secondSpacing));
+    if (NEWDATAFORM != nullptr && NEWDATAFORM->IsAsymPixelSpacing(window.SeriesSlot, window.CurrentImage)) {
+        f.x = second;
+        f.y = second;
+        return f;
+    }
+    f.x = second;
+    f.y = first;
+    if (NEWDATAFORM != nullptr && NEWDATAFORM->IsQuarterTurned(window.SeriesSlot, window.CurrentImage))
+        std::swap(f.x, f.y);
+    return f;
 }
 
-void DrawAngleAnnotation(BQVAnnotation*, QObject*, HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                         int32_t, COLORREF, COLORREF, int32_t, bool, float, bool)
+bool imagerSpacingOnly(const TFORM_MAIN& window)
 {
-    NOT_YET_BUILT();
+    const DataChange* change =
+        DataMan != nullptr ? DataMan->HasDataChange(window.SeriesSlot, window.CurrentImage) : nullptr;
+    return change != nullptr && change->SpacingFromImager;
 }
 
-void DrawDensityAnnotation(BQVAnnotation*, QObject*, HDC, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                           int32_t, int32_t, COLORREF, COLORREF, int32_t, int32_t, int32_t, bool, float, float, float,
-                           float, bool)
+TQVString measurementNumber(BQVAnnotation* annotation, TFORM_MAIN& window)
 {
-    NOT_YET_BUILT();
+    return GetMeasurementNumber(annotation, &window, window.SeriesSlot, window.CurrentImage);
 }
 
-void DrawAreaAnnotation(BQVAnnotation*, QObject*, HDC, QVAnnotationPointList*, COLORREF, COLORREF, bool, float, bool)
+// A point of the outline at the positions of the draw.
+POINT outlinePoint(const QVAnnotationPoint& p, bool live)
 {
-    NOT_YET_BUILT();
+    return live ? POINT{p.x, p.y} : POINT{p.screenX, p.screenY};
+}
+
+} // namespace
+
+TQVString DistanceLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float distance)
+{
+    if (IsMeasurementLegendOn(annotation, &viewer))
+        return measurementNumber(annotation, viewer);
+    TQVString label =
+        LengthSymbol + (distance == 0.0f ? TQVString("???") : FormatFloat("#,##0.00", distance)) + " mm";
+    if (imagerSpacingOnly(viewer))
+        label += ImagerPixelSpacingIndicator;
+    return label;
+}
+
+TQVString AreaLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float area)
+{
+    if (IsMeasurementLegendOn(annotation, &viewer))
+        return measurementNumber(annotation, viewer);
+    if (area < 100.0f)
+        return AreaSymbol + FormatFloat("#,##0.00", area) + " mm²";
+    return AreaSymbol + FormatFloat("#,##0.00", area * 0.01f) + " cm²";
+}
+
+TQVString AngleLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float angle)
+{
+    if (IsMeasurementLegendOn(annotation, &viewer))
+        return measurementNumber(annotation, viewer);
+    return AngleSymbol + FormatFloat("#,##0.00", angle) + "°";
+}
+
+void DrawDistanceAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t x0, int32_t y0, int32_t x1,
+                            int32_t y1, COLORREF stroke, COLORREF, float firstSpacing, float secondSpacing,
+                            float zoomPercent, int32_t drawBox, bool live, float stored, bool suppressShadow)
+{
+    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    if (window == nullptr || dc == nullptr || !dc->IsValid())
+        return;
+    const bool fillBox = drawBox != 0 || AnnotationHitTestMode;
+    const int32_t w = AnnoPfeilBreite;
+    const std::unique_ptr<GdiFont> font = CreateAnnotationLabelFont(annotation, *window, dc);
+    const FontSelection selection(dc, font.get());
+
+    // The length of the points as placed; a zoom that is not positive
+    // measures nothing.
+    float distance = stored;
+    if (live) {
+        const DistanceFactors f = distanceFactors(*window, firstSpacing, secondSpacing);
+        const double dx = (double(x0) - double(x1)) * f.x;
+        const double dy = (double(y0) - double(y1)) * f.y;
+        distance = zoomPercent > 0.0f ? static_cast<float>(std::sqrt(dx * dx + dy * dy) / (zoomPercent * 0.01))
+                                      : 0.0f;
+        LastMeasurement[MeasuredDistance] = distance;
+    }
+
+    const TQVString label = DistanceLabel(annotation, *window, distance);
+
+    // The shafts stand outside the points, 8W long; the end point moves by a
+    // pixel on an axis both points share so that the direction is never
+    // empty.
+    if (x0 == x1)
+        x1 = CheckedTruncate(double(x1) + 1);
+    if (y0 == y1)
+        y1 = CheckedTruncate(double(y1) + 1);
+    const double length = std::hypot(double(x1) - x0, double(y1) - y0);
+    const double ux = (double(x1) - x0) / length;
+    const double uy = (double(y1) - y0) / length;
+    const int32_t tx = CheckedTruncate(ux * 8.0 * w);
+    const int32_t ty = CheckedTruncate(uy * 8.0 * w);
+    const bool shafts = w > 0 && (tx != 0 || ty != 0);
+    const POINT a0{CheckedTruncate(double(x0) - tx), CheckedTruncate(double(y0) - ty)};
+    const POINT b0{CheckedTruncate(double(x1) + tx), CheckedTruncate(double(y1) + ty)};
+
+    // The label's centre: r beyond the outer end of p0's shaft (beyond p0
+    // without shafts).
+    const int32_t labelW = CheckedTruncate(window->TextWidthInFont(label, font.get()) * 1.2);
+    const int32_t labelH = CheckedTruncate(window->TextHeightInFont(label, font.get()) * 1.2);
+    int32_t r = CheckedTruncate(labelW * 0.5 + 0.5);
+    if (r < labelH * 0.5 + 0.5)
+        r = CheckedTruncate(labelH * 0.5 + 0.5);
+    POINT centre;
+    if (shafts) {
+        const double l = std::hypot(double(tx), double(ty));
+        centre = POINT{CheckedTruncate(a0.x - std::trunc((double(x0) - a0.x) / l * r)),
+                       CheckedTruncate(a0.y - std::trunc((double(y0) - a0.y) / l * r))};
+    } else {
+        centre = POINT{CheckedTruncate(x0 - std::trunc(ux * r)), CheckedTruncate(y0 - std::trunc(uy * r))};
+    }
+
+    if (shafts) {
+        const float penWidth = AnnotationPenWidth(annotation, false);
+        const GdiPlusArrowCap head{2.0f * static_cast<float>(w), static_cast<float>(w)};
+        DrawWithShadowCopies(*window, dc, suppressShadow, stroke,
+                             [&](GdiPlusGraphics& g, COLORREF c, int32_t dx, int32_t dy) {
+                                 GdiPlusPen pen(c, penWidth);
+                                 pen.EndCap = head;
+                                 g.DrawLine(pen, a0.x + dx, a0.y + dy, x0 + dx, y0 + dy);
+                                 g.DrawLine(pen, b0.x + dx, b0.y + dy, x1 + dx, y1 + dy);
+                             });
+    }
+    if (annotation == nullptr || !annotation->GetFromPresentationState())
+        WriteShadowedLabel(*window, dc, centre.x, centre.y, label, stroke, TA_CENTER | TA_TOP, suppressShadow);
+    if (fillBox) {
+        const int32_t left = centre.x - labelW / 2;
+        const int32_t top = centre.y - labelH / 2;
+        const int32_t right = centre.x + labelW / 2;
+        const int32_t bottom = centre.y + labelH / 2;
+        GdiPlusGraphics g(dc, AntiAliasedAnnotations);
+        g.FillRectangle(stroke, left - 3, top - 3, right - left + 3, bottom - top + 3);
+    }
+}
+
+float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList* outline)
+{
+    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    if (window == nullptr || outline == nullptr || DataMan == nullptr)
+        return 0.0f;
+    const int32_t series = window->SeriesSlot;
+    const int32_t image = window->CurrentImage;
+    const DataChange* change = DataMan->HasDataChange(series, image);
+    if (change == nullptr)
+        return 0.0f;
+    int32_t frame = change->CurrentFrame.load();
+    if (frame < 0 || frame >= std::max(change->FrameCount, 1))
+        frame = 0;
+    const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(series, image, frame);
+    if (bitmap == nullptr || bitmap->Width <= 0 || bitmap->Height <= 0)
+        return 0.0f;
+    // Image positions count in the image as stored, unturned: a bitmap
+    // shown turned by a quarter has its sides exchanged.
+    int32_t width = bitmap->Width;
+    int32_t height = bitmap->Height;
+    if (NEWDATAFORM != nullptr && NEWDATAFORM->IsQuarterTurned(series, image))
+        std::swap(width, height);
+
+    outline->StoreImagePositions(window, series, image);
+    std::vector<POINT> points;
+    for (int32_t i = 0; i < outline->GetPointCount(); ++i) {
+        const QVAnnotationPoint* p = outline->GetPoint(i);
+        points.push_back(POINT{CheckedTruncate(p->imageX * 0.01), CheckedTruncate(p->imageY * 0.01)});
+    }
+    if (points.size() < 2)
+        return 0.0f;
+
+    // Only the polygon's bounding box, clipped to the image, can hold a
+    // counted pixel.
+    int64_t left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
+    for (const POINT& p : points) {
+        left = std::min<int64_t>(left, p.x);
+        right = std::max<int64_t>(right, p.x);
+        top = std::min<int64_t>(top, p.y);
+        bottom = std::max<int64_t>(bottom, p.y);
+    }
+    left = std::max<int64_t>(left, 0);
+    top = std::max<int64_t>(top, 0);
+    right = std::min<int64_t>(right, int64_t(width) - 1);
+    bottom = std::min<int64_t>(bottom, int64_t(height) - 1);
+    if (left > right || top > bottom)
+        return 0.0f;
+    QImage picture(static_cast<int>(right - left + 1), static_cast<int>(bottom - top + 1), QImage::Format_RGB32);
+    if (picture.isNull())
+        return 0.0f;
+    picture.fill(Qt::black);
+    for (POINT& p : points) {
+        p.x = CheckedTruncate(double(p.x) - double(left));
+        p.y = CheckedTruncate(double(p.y) - double(top));
+    }
+    {
+        DeviceContext dc(&picture);
+        SelectSolidPen(&dc, 1, RGB(255, 255, 255));
+        SelectSolidBrush(&dc, RGB(255, 255, 255));
+        Polygon(&dc, points.data(), static_cast<int32_t>(points.size()));
+    }
+    int64_t count = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* line = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            count += (line[x] & 0xFFu) == 0xFFu ? 1 : 0;
+    }
+    // One pixel covers a row step by a column step; the non-square
+    // correction shows square pixels of the column step.
+    const double first = std::fabs(double(change->RowSpacing));
+    const double second = std::fabs(double(change->ColumnSpacing));
+    const double pixel =
+        NEWDATAFORM != nullptr && NEWDATAFORM->IsAsymPixelSpacing(series, image) ? second * second : first * second;
+    return static_cast<float>(double(count) * pixel);
+}
+
+void DrawAreaAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, QVAnnotationPointList* outline,
+                        COLORREF stroke, COLORREF fill, bool live, float stored, bool suppressShadow)
+{
+    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    if (window == nullptr || dc == nullptr || !dc->IsValid() || outline == nullptr || outline->GetPointCount() == 0)
+        return;
+    const std::unique_ptr<GdiFont> font = CreateAnnotationLabelFont(annotation, *window, dc);
+    const FontSelection selection(dc, font.get());
+    const float penWidth = AnnotationPenWidth(annotation, true);
+
+    float area = stored;
+    if (live) {
+        area = ComputePolygonArea(annotation, viewer, outline);
+        LastMeasurement[MeasuredArea] = area;
+    }
+    const TQVString label = AreaLabel(annotation, *window, area);
+
+    std::vector<POINT> points;
+    for (int32_t i = 0; i < outline->GetPointCount(); ++i)
+        points.push_back(outlinePoint(*outline->GetPoint(i), live));
+    const POINT start = points.front();
+    // An outline closed by hand ends on its first point: the same outline.
+    if (points.size() > 1 && points.back() == points.front())
+        points.pop_back();
+    const float tension = annotation != nullptr && annotation->GetInterpolated() ? 0.3f : 0.0f;
+    const bool filled = annotation != nullptr && annotation->GetFilled();
+
+    if (AnnotationShadow && !suppressShadow) {
+        GdiPlusGraphics g(dc, AntiAliasedAnnotations);
+        if (filled)
+            g.FillClosedCurve(fill, points, tension);
+        g.DrawClosedCurve(GdiPlusPen(RGB(0, 0, 0), penWidth + 1.0f), points, tension);
+        if (live) {
+            g.FillEllipse(RGB(0, 0, 0), start.x - 6, start.y - 6, 14, 14);
+            g.DrawEllipse(GdiPlusPen(RGB(0, 0, 0), penWidth), start.x - 6, start.y - 6, 14, 14);
+        }
+    }
+    {
+        GdiPlusGraphics g(dc, AntiAliasedAnnotations);
+        if (filled)
+            g.FillClosedCurve(fill, points, tension);
+        g.DrawClosedCurve(GdiPlusPen(stroke, penWidth), points, tension);
+        // The start marker shows where the outline closes while it is drawn.
+        if (live && !suppressShadow) {
+            g.FillEllipse(RGB(255, 0, 0), start.x - 6, start.y - 6, 12, 12);
+            g.DrawEllipse(GdiPlusPen(RGB(0, 0, 0), penWidth), start.x - 6, start.y - 6, 12, 12);
+        }
+    }
+    if (annotation == nullptr || !annotation->GetFromPresentationState())
+        WriteShadowedLabel(*window, dc, CheckedTruncate(double(start.x) + 8), CheckedTruncate(double(start.y) + 8),
+                           label, stroke, TA_LEFT, suppressShadow);
 }

@@ -11,7 +11,6 @@
 #include "TFORM_MAIN.h"
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -28,23 +27,6 @@ int32_t shifted(int32_t v, int32_t d)
 int32_t halfway(int32_t a, int32_t b)
 {
     return CheckedTruncate(static_cast<double>(a) + static_cast<double>((int64_t(b) - int64_t(a)) / 2));
-}
-
-// Runs draw for every shadow copy (black, displaced by the copy's offset)
-// and then once in the colour, each with a graphics object of its own.
-void withShadows(const TFORM_MAIN& viewer, HDC dc, bool suppressShadow, COLORREF colour,
-                 const std::function<void(GdiPlusGraphics&, COLORREF, int32_t, int32_t)>& draw)
-{
-    const int32_t copies = AnnotationShadowCopies(viewer, suppressShadow);
-    for (int32_t i = 0; i < copies; ++i) {
-        int32_t dx = 0;
-        int32_t dy = 0;
-        GetShadowOffset(i, dx, dy);
-        GdiPlusGraphics graphics(dc, AntiAliasedAnnotations);
-        draw(graphics, ShadowBlack, dx, dy);
-    }
-    GdiPlusGraphics graphics(dc, AntiAliasedAnnotations);
-    draw(graphics, colour, 0, 0);
 }
 
 bool showsCentreMark(const BQVAnnotation* annotation)
@@ -64,7 +46,7 @@ void DrawLineAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int3
     const bool mark = showsCentreMark(annotation);
     const int32_t cx = halfway(x0, x1);
     const int32_t cy = halfway(y0, y1);
-    withShadows(*window, dc, suppressShadow, stroke, [&](GdiPlusGraphics& g, COLORREF c, int32_t dx, int32_t dy) {
+    DrawWithShadowCopies(*window, dc, suppressShadow, stroke, [&](GdiPlusGraphics& g, COLORREF c, int32_t dx, int32_t dy) {
         const GdiPlusPen pen(c, width);
         g.DrawLine(pen, shifted(x0, dx), shifted(y0, dy), shifted(x1, dx), shifted(y1, dy));
         if (mark)
@@ -88,7 +70,7 @@ void DrawEllipseAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
     const int32_t h = CheckedTruncate(static_cast<double>(std::max(y0, y1)) - top);
     const int32_t cx = halfway(x0, x1);
     const int32_t cy = halfway(y0, y1);
-    withShadows(*window, dc, suppressShadow, stroke, [&](GdiPlusGraphics& g, COLORREF c, int32_t dx, int32_t dy) {
+    DrawWithShadowCopies(*window, dc, suppressShadow, stroke, [&](GdiPlusGraphics& g, COLORREF c, int32_t dx, int32_t dy) {
         const bool shadow = dx != 0 || dy != 0;
         if (filled)
             g.FillEllipse(shadow ? ShadowBlack : fill, left, top, w, h);
@@ -110,7 +92,7 @@ void DrawRectangleAnnotation(BQVAnnotation*, QObject* viewer, HDC dc, int32_t x0
     const int32_t top = std::min(y0, y1);
     const int32_t w = CheckedTruncate(static_cast<double>(std::max(x0, x1)) - left);
     const int32_t h = CheckedTruncate(static_cast<double>(std::max(y0, y1)) - top);
-    withShadows(*window, dc, suppressShadow, stroke, [&](GdiPlusGraphics& g, COLORREF c, int32_t dx, int32_t dy) {
+    DrawWithShadowCopies(*window, dc, suppressShadow, stroke, [&](GdiPlusGraphics& g, COLORREF c, int32_t dx, int32_t dy) {
         g.DrawRectangle(GdiPlusPen(c, width), shifted(left, dx), shifted(top, dy), w, h);
     });
 }
@@ -129,7 +111,7 @@ void DrawArrowAnnotation(BQVAnnotation*, QObject* viewer, HDC dc, int32_t x0, in
         y0 = shifted(y0, 1);
     const float width = AnnotationPenWidth(nullptr, false);
     const GdiPlusArrowCap head{2.0f * static_cast<float>(AnnoPfeilBreite), static_cast<float>(AnnoPfeilBreite)};
-    withShadows(*window, dc, suppressShadow, stroke, [&](GdiPlusGraphics& g, COLORREF c, int32_t dx, int32_t dy) {
+    DrawWithShadowCopies(*window, dc, suppressShadow, stroke, [&](GdiPlusGraphics& g, COLORREF c, int32_t dx, int32_t dy) {
         GdiPlusPen pen(c, width);
         pen.StartCap = head;
         if (dx == 0 && dy == 0)

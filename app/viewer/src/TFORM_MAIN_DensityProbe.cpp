@@ -1,6 +1,7 @@
 // The density probe behind the point density window: the tile point mapped to
 // the image's pixel and the mean modality value of the 2 x 2 block there.
 
+#include "FrameDensity.h"
 #include "ImagingRecords.h"
 #include "TDataMan.h"
 #include "TDensityForm.h"
@@ -81,33 +82,53 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
     if (column == -1 || row == -1)
         return false;
 
-    const TImagingEntries& entries = NEWDATAFORM->ImagingEntries;
-    if (entries.P_GenerateLeadBitmap == nullptr)
-        return false;
-    // The library renders while it measures; a scratch bitmap and copies of
-    // the records keep the displayed frame as it is.
-    BITMAPHANDLE scratch;
-    tagCtrl probeCtrl = *ctrl;
-    probeCtrl.Frame = frame;
-    tagCW probeCw = *cw;
     DensityRequest request;
     request.Left = column;
     request.Top = row;
     request.Mode = 1;
     request.Width = 2;
     request.Height = 2;
-    std::string stateText, stateTextMore;
-    const int16_t status =
-        entries.P_GenerateLeadBitmap(DataMan->GetHDO(series, image), &scratch, &probeCtrl, &probeCw, frameData,
-                                     change->CurrentVoiLut, "", &stateText, &stateTextMore,
-                                     &change->DisplayFileFormat, nullptr, nullptr, 0, 0, &request);
-    if (status < 0 || request.Average == -2000.0f) {
+    if (!MeasureFrameDensity(series, image, frame, request)) {
         bitmapX = -1;
         bitmapY = -1;
         return false;
     }
     density = static_cast<int32_t>(request.Average);
     return true;
+}
+
+bool MeasureFrameDensity(int32_t series, int32_t image, int32_t frame, DensityRequest& request)
+{
+    request.Average = -2000.0f;
+    if (NEWDATAFORM == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+        return false;
+    DataChange* change = DataMan->HasDataChange(series, image);
+    const tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
+    const tagCW* cw = DataMan->GetCWStruct(series, image);
+    if (change == nullptr || ctrl == nullptr || cw == nullptr)
+        return false;
+    if (frame == -1)
+        frame = change->CurrentFrame.load();
+    if (frame < 0 || frame >= std::max(change->FrameCount, 1))
+        return false;
+    tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    const TImagingEntries& entries = NEWDATAFORM->ImagingEntries;
+    if (frameData == nullptr || entries.P_GenerateLeadBitmap == nullptr)
+        return false;
+    BITMAPHANDLE scratch;
+    tagCtrl probeCtrl = *ctrl;
+    probeCtrl.Frame = frame;
+    tagCW probeCw = *cw;
+    std::string stateText, stateTextMore;
+    const int16_t status =
+        entries.P_GenerateLeadBitmap(DataMan->GetHDO(series, image), &scratch, &probeCtrl, &probeCw, frameData,
+                                     change->CurrentVoiLut, "", &stateText, &stateTextMore,
+                                     &change->DisplayFileFormat, nullptr, nullptr, 0, 0, &request);
+    if (status < 0) {
+        request.Average = -2000.0f;
+        return false;
+    }
+    return request.Average != -2000.0f;
 }
 
 void TFORM_MAIN::UpdateDensityReadout(TImage* tile, int32_t x, int32_t y)

@@ -61,8 +61,10 @@ void PrepareForRewindowing(ZvDecodedImage& image);
 
 int16_t RenderColour(const ZvDecodedImage& image, pBITMAPHANDLE bitmap);
 
-// Statistics of the modality values (colour frames: the luminance) inside
-// the request's rectangle; Average -2000 when the rectangle holds no pixel.
+// Statistics of the modality values (colour frames: the luminance) of the
+// frame's pixels whose centres lie in the ellipse inscribed in the request's
+// box, clipped to the frame: average, deviation over n, minimum and maximum
+// rounded; Average -2000 when no pixel counts.
 void FillDensity(const ZvDecodedImage& image, const ModalityRescale& rescale, DensityRequest& request);
 
 // The modality value (colour frames: the luminance) of one pixel; false

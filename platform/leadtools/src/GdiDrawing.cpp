@@ -187,6 +187,33 @@ bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
     return true;
 }
 
+bool Polygon(HDC dc, const POINT* points, int32_t count)
+{
+    if (dc == nullptr || !dc->IsValid() || points == nullptr || count < 2)
+        return false;
+    QPolygonF polygon;
+    polygon.reserve(count);
+    for (int32_t i = 0; i < count; ++i)
+        polygon << QPointF(points[i].x, points[i].y);
+    QPainter& p = dc->Painter();
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    // On pixel centres: the outline runs through the points' pixels and the
+    // fill takes the pixels whose centres lie inside.
+    p.translate(0.5, 0.5);
+    p.setPen(Qt::NoPen);
+    p.setBrush(dc->State.Brush);
+    p.drawPolygon(polygon, Qt::OddEvenFill);
+    QPen pen = dc->State.Pen;
+    pen.setCapStyle(Qt::SquareCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPolygon(polygon, Qt::OddEvenFill);
+    p.restore();
+    return true;
+}
+
 bool FillRect(HDC dc, const RECT& rect, COLORREF brushColour)
 {
     if (dc == nullptr || !dc->IsValid())

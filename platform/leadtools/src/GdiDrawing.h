@@ -105,6 +105,11 @@ int32_t SetArcDirection(HDC dc, int32_t direction);
 
 // The rectangle outlined with the pen and filled with the brush.
 bool Rectangle(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom);
+// The polygon through the points, closed back to the first: its inside
+// filled with the brush (odd-even, aliased), then outlined with the pen
+// through the points' pixels, so that a w x h rectangle covers (w + 1) x
+// (h + 1) pixels. False for fewer than two points.
+bool Polygon(HDC dc, const POINT* points, int32_t count);
 // Fills the rectangle with a solid brush of the colour (no outline).
 bool FillRect(HDC dc, const RECT& rect, COLORREF brushColour);
 

@@ -28,6 +28,37 @@ bool arrowHead(const QPointF& from, const QPointF& tip, const GdiPlusArrowCap& c
     return true;
 }
 
+// The closed cardinal spline through the points: one cubic Bezier segment
+// from each point to the next, its control points a third of the tension
+// times the chord of the two neighbours away. Tension 0 gives straight
+// segments, the closed polygon.
+QPainterPath closedCurve(const std::vector<POINT>& points, float tension)
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    const size_t n = points.size();
+    if (n == 0)
+        return path;
+    auto at = [&](size_t i) { return QPointF(points[i % n].x, points[i % n].y); };
+    path.moveTo(at(0));
+    if (n < 3 || tension == 0.0f) {
+        for (size_t i = 1; i < n; ++i)
+            path.lineTo(at(i));
+        path.closeSubpath();
+        return path;
+    }
+    const double t = tension / 3.0;
+    for (size_t i = 0; i < n; ++i) {
+        const QPointF previous = at(i + n - 1);
+        const QPointF current = at(i);
+        const QPointF next = at(i + 1);
+        const QPointF afterNext = at(i + 2);
+        path.cubicTo(current + t * (next - previous), next - t * (afterNext - current), next);
+    }
+    path.closeSubpath();
+    return path;
+}
+
 } // namespace
 
 GdiPlusGraphics::GdiPlusGraphics(HDC dc, bool antiAlias) : m_dc(dc)
@@ -125,4 +156,32 @@ void GdiPlusGraphics::FillRectangle(COLORREF colour, int32_t x, int32_t y, int32
         return;
     useFill(colour);
     m_painter->drawRect(QRectF(x, y, width, height).normalized());
+}
+
+void GdiPlusGraphics::DrawArc(const GdiPlusPen& pen, int32_t x, int32_t y, int32_t width, int32_t height,
+                              float startAngle, float sweepAngle)
+{
+    if (m_painter == nullptr || sweepAngle == 0.0f || !std::isfinite(startAngle) || !std::isfinite(sweepAngle))
+        return;
+    usePen(pen);
+    // Qt counts counter-clockwise in sixteenths of a degree.
+    const auto sixteenths = [](double degrees) { return static_cast<int>(std::lround(degrees * 16.0)); };
+    m_painter->drawArc(QRectF(x, y, width, height).normalized(), sixteenths(-double(startAngle)),
+                       sixteenths(-double(sweepAngle)));
+}
+
+void GdiPlusGraphics::DrawClosedCurve(const GdiPlusPen& pen, const std::vector<POINT>& points, float tension)
+{
+    if (m_painter == nullptr || points.empty())
+        return;
+    usePen(pen);
+    m_painter->drawPath(closedCurve(points, tension));
+}
+
+void GdiPlusGraphics::FillClosedCurve(COLORREF colour, const std::vector<POINT>& points, float tension)
+{
+    if (m_painter == nullptr || points.size() < 3)
+        return;
+    useFill(colour);
+    m_painter->drawPath(closedCurve(points, tension));
 }

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -54,6 +55,16 @@ public:
     // height + 1 pixels at pen width 1.
     void DrawRectangle(const GdiPlusPen& pen, int32_t x, int32_t y, int32_t width, int32_t height);
     void FillRectangle(COLORREF colour, int32_t x, int32_t y, int32_t width, int32_t height);
+    // The arc of the ellipse inscribed in the box (x, y, width, height) from
+    // startAngle over sweepAngle, in degrees clockwise from the positive x
+    // axis as the screen shows them (y downwards); a negative sweep runs
+    // counter-clockwise. Nothing for a sweep of 0.
+    void DrawArc(const GdiPlusPen& pen, int32_t x, int32_t y, int32_t width, int32_t height, float startAngle,
+                 float sweepAngle);
+    // The closed cardinal spline through the points with the tension (0: the
+    // closed polygon), outlined or filled (odd-even, as a closed path fills).
+    void DrawClosedCurve(const GdiPlusPen& pen, const std::vector<POINT>& points, float tension);
+    void FillClosedCurve(COLORREF colour, const std::vector<POINT>& points, float tension);
 
 private:
     void usePen(const GdiPlusPen& pen);

@@ -1,0 +1,16 @@
+#pragma once
+// The statistics of a region of an image's frame, as the imaging library
+// measures them while it renders the frame: shared by the density probe and
+// the density measurement.
+
+#include "ImagingRecords.h"
+
+#include <cstdint>
+
+// Fills the request's four statistics for the frame (the image's current
+// frame when frame is -1). The library renders while it measures: it renders
+// into a scratch bitmap with copies of the image's control and window
+// records, so that the shown frame and the records stay as they are. False,
+// with the average -2000, when nothing could be measured (no such image or
+// frame, no library, a failed render).
+bool MeasureFrameDensity(int32_t series, int32_t image, int32_t frame, DensityRequest& request);
