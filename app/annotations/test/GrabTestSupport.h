@@ -42,10 +42,12 @@ protected:
 
     static std::string ctSmall() { return devodirtest::pydicomFile("CT_small.dcm").string(); }
 
-    // CT_small in a shown viewer, its first tile painted.
+    // CT_small in a shown viewer, its first tile painted, with the geometry
+    // (pixel spacing) the loading chain gives the image's record.
     TFORM_MAIN* open()
     {
         readFile(ctSmall());
+        form->AddScanlineInfoToStruct(Slot, 1);
         TFORM_MAIN* viewer = makeViewer();
         viewer->CurrentImage = 1;
         return viewer;
@@ -114,6 +116,7 @@ protected:
     ScopedGlobal<bool> mprSplit{MPRSplitLines, false};
     ScopedGlobal<int32_t> mprPen{MPRPenSize, 1};
     ScopedGlobal<bool> mprOn{MprControlOn, true};
+    ScopedGlobal<int32_t> arrowWidth{AnnoPfeilBreite, 3};
     ScopedGlobal<bool> vertical{MprVerticalLineGrabbed, false};
     ScopedGlobal<bool> horizontal{MprHorizontalLineGrabbed, false};
     ScopedGlobal<std::array<float, 7>> last{LastMeasurement, std::array<float, 7>{}};
