@@ -9,6 +9,8 @@
 #include "DevodirTestSupport.h"
 #include "FrameDensity.h"
 #include "MeasurementLegend.h"
+#include "../../viewer/test/MeasurementSymbolsTestSupport.h"
+#include "SettingsServerFile.h"
 #include "StoredOrientation.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
@@ -30,22 +32,6 @@ using viewertest::ScopedGlobal;
 
 const QColor MeasureRed(255, 0, 0);
 constexpr COLORREF MeasureRedRef = RGB(255, 0, 0);
-
-// The symbols and switches as the settings table ships them.
-struct ShippedSymbols {
-    ScopedGlobal<TQVString> angle{AngleSymbol, ""};
-    ScopedGlobal<TQVString> length{LengthSymbol, ""};
-    ScopedGlobal<TQVString> area{AreaSymbol, ""};
-    ScopedGlobal<TQVString> average{DensityAverageSymbol, "Ø "};
-    ScopedGlobal<TQVString> deviation{DensityDeviationSymbol, "Ab. "};
-    ScopedGlobal<TQVString> minimum{DensityMinSymbol, "Min "};
-    ScopedGlobal<TQVString> maximum{DensityMaxSymbol, "Max "};
-    ScopedGlobal<TQVString> indicator{ImagerPixelSpacingIndicator, "'"};
-    ScopedGlobal<bool> showAverage{ShowAverageDensity, true};
-    ScopedGlobal<bool> showDeviation{ShowDeviationDensity, true};
-    ScopedGlobal<bool> showMin{ShowMinDensity, true};
-    ScopedGlobal<bool> showMax{ShowMaxDensity, true};
-};
 
 class Measurements : public DrawingFixture
 {
@@ -99,7 +85,7 @@ protected:
     }
 
     QVAnnotationFloat annotation{AnnotationDistance};
-    ShippedSymbols symbols;
+    measurementtest::ShippedSymbols symbols;
     ScopedGlobal<bool> fixAsym{FixAsymPixelSpacing, false};
     ScopedGlobal<double> asymThreshold{AsymPixelSpacing, 0.01};
 };
@@ -483,9 +469,14 @@ TEST_F(GermanMeasurementLabels, DistanceAreaAngleAndDensity)
     EXPECT_EQ(AngleLabel(&annotation, *viewer, 90.0f), "90,00°");
     EXPECT_EQ(DensityLabelLines(&annotation, *viewer, Slot, 1, -3.0f, 90.0f, 2.5f, 40.25f),
               (std::array<TQVString, 4>{"Ø  40,25", "Ab.  2,50", "Min  -3,00", "Max  90,00"}));
-    // A symbol as the settings reader leaves it: one blank appended.
-    ScopedGlobal<TQVString> length(LengthSymbol, "L ");
+    // Symbols as the settings reader leaves them: one blank appended.
+    devodirtest::writeFile(config.file("RAZUzoruv.ini"), "[Misc]\r\nLengthSymbol=L\r\nAngleSymbol=W\r\n");
+    ClientSettingsCalls calls;
+    calls.AddBrowserPage = [](const TQVString&, const TQVString&) {};
+    calls.SetCurrentUser = [](int32_t) {};
+    ReadClientSettingsFile(calls);
     EXPECT_EQ(DistanceLabel(&annotation, *viewer, 25.0f), "L 25,00 mm");
+    EXPECT_EQ(AngleLabel(&annotation, *viewer, 45.0f), "W 45,00°");
 }
 
 TEST(MeasurementLabelLocale, German)

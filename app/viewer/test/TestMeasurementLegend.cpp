@@ -6,6 +6,7 @@
 
 #include "DevodirTestSupport.h"
 #include "MeasurementLegend.h"
+#include "MeasurementSymbolsTestSupport.h"
 #include "SettingsGlobals.h"
 #include "SettingsServerFile.h"
 #include "TApplication.h"
@@ -44,20 +45,7 @@ std::vector<std::string> texts(const std::vector<LegendLine>& lines)
 }
 
 // The symbols and switches of the legend as the settings table lists them.
-struct TableSymbols {
-    ScopedGlobal<TQVString> angle{AngleSymbol, ""};
-    ScopedGlobal<TQVString> length{LengthSymbol, ""};
-    ScopedGlobal<TQVString> area{AreaSymbol, ""};
-    ScopedGlobal<TQVString> average{DensityAverageSymbol, "Ø "};
-    ScopedGlobal<TQVString> deviation{DensityDeviationSymbol, "Ab. "};
-    ScopedGlobal<TQVString> minimum{DensityMinSymbol, "Min "};
-    ScopedGlobal<TQVString> maximum{DensityMaxSymbol, "Max "};
-    ScopedGlobal<TQVString> indicator{ImagerPixelSpacingIndicator, "'"};
-    ScopedGlobal<bool> showAverage{ShowAverageDensity, true};
-    ScopedGlobal<bool> showDeviation{ShowDeviationDensity, true};
-    ScopedGlobal<bool> showMin{ShowMinDensity, true};
-    ScopedGlobal<bool> showMax{ShowMaxDensity, true};
-};
+using TableSymbols = measurementtest::ShippedSymbols;
 
 class LegendChild : public ::testing::Test
 {

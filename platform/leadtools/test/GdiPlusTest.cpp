@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QImage>
 
+#include <vector>
+
 namespace {
 
 QImage whitePicture(int32_t w, int32_t h)
@@ -140,4 +142,86 @@ TEST(CreateFont, EmptyFaceIsDejaVuSans)
 {
     const auto font = CreateFont(-12, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, 0, 0, 6, 0, "");
     EXPECT_EQ(font->Font.family(), "DejaVu Sans");
+}
+
+TEST(GdiPlusGraphics, ArcRunsClockwiseOnTheScreenFromItsStartAngle)
+{
+    // A quarter from 0 (right) clockwise to 90 (down) on a circle of radius
+    // 20 round (50, 50): the lower right quarter only.
+    QImage picture = whitePicture(100, 100);
+    {
+        DeviceContext dc(&picture);
+        GdiPlusGraphics g(&dc, false);
+        g.DrawArc(GdiPlusPen(RGB(255, 0, 0), 1.0f), 30, 30, 40, 40, 0.0f, 90.0f);
+        g.DrawArc(GdiPlusPen(RGB(255, 0, 0), 1.0f), 30, 30, 40, 40, 0.0f, 0.0f);
+    }
+    const QColor red(255, 0, 0);
+    EXPECT_GT(countColour(picture, red, QRect(52, 52, 20, 20)), 20);
+    EXPECT_EQ(countColour(picture, red, QRect(0, 0, 100, 48)), 0);
+    EXPECT_EQ(countColour(picture, red, QRect(0, 0, 48, 100)), 0);
+    // It reaches from the right end to the bottom end.
+    EXPECT_GT(countColour(picture, red, QRect(68, 50, 4, 4)), 0);
+    EXPECT_GT(countColour(picture, red, QRect(50, 68, 4, 4)), 0);
+}
+
+TEST(GdiPlusGraphics, ClosedCurvePassesThroughItsPointsAndTensionZeroIsThePolygon)
+{
+    const std::vector<POINT> square{{20, 20}, {80, 20}, {80, 80}, {20, 80}};
+    QImage polygon = whitePicture(100, 100);
+    QImage curve = whitePicture(100, 100);
+    QImage rectangle = whitePicture(100, 100);
+    {
+        DeviceContext a(&polygon);
+        GdiPlusGraphics(&a, false).DrawClosedCurve(GdiPlusPen(RGB(0, 0, 255), 1.0f), square, 0.0f);
+        DeviceContext b(&curve);
+        GdiPlusGraphics(&b, false).DrawClosedCurve(GdiPlusPen(RGB(0, 0, 255), 1.0f), square, 0.5f);
+        DeviceContext c(&rectangle);
+        GdiPlusGraphics(&c, false).DrawRectangle(GdiPlusPen(RGB(0, 0, 255), 1.0f), 20, 20, 60, 60);
+    }
+    EXPECT_EQ(polygon, rectangle);
+    const QColor blue(0, 0, 255);
+    // Through the corners, bulging outwards between them.
+    for (const POINT& p : square)
+        EXPECT_GT(countColour(curve, blue, QRect(p.x - 1, p.y - 1, 3, 3)), 0) << p.x << "," << p.y;
+    EXPECT_EQ(curve.pixelColor(50, 20), QColor(Qt::white));
+    EXPECT_GT(countColour(curve, blue, QRect(30, 0, 40, 19)), 10);
+    // A filled curve covers its inside.
+    QImage filled = whitePicture(100, 100);
+    {
+        DeviceContext d(&filled);
+        GdiPlusGraphics(&d, false).FillClosedCurve(RGB(0, 0, 255), square, 0.5f);
+    }
+    EXPECT_EQ(filled.pixelColor(50, 50), blue);
+    EXPECT_EQ(filled.pixelColor(50, 15), blue);
+}
+
+TEST(GdiPolygon, RectangleCoversOneMorePixelEachWayAndTheFillIsOddEven)
+{
+    QImage picture(60, 60, QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    {
+        DeviceContext dc(&picture);
+        SelectSolidPen(&dc, 1, RGB(255, 255, 255));
+        SelectSolidBrush(&dc, RGB(255, 255, 255));
+        const POINT box[] = {{10, 10}, {30, 10}, {30, 20}, {10, 20}};
+        EXPECT_TRUE(Polygon(&dc, box, 4));
+        EXPECT_FALSE(Polygon(&dc, box, 1));
+    }
+    const QColor white(255, 255, 255);
+    EXPECT_EQ(countColour(picture, white, picture.rect()), 21 * 11);
+    EXPECT_EQ(countColour(picture, white, QRect(10, 10, 21, 11)), 21 * 11);
+
+    // A self-crossing star leaves its centre empty (odd-even), with the pen
+    // off.
+    QImage star(100, 100, QImage::Format_RGB32);
+    star.fill(Qt::black);
+    {
+        DeviceContext dc(&star);
+        SelectSolidPen(&dc, 1, RGB(0, 0, 0));
+        SelectSolidBrush(&dc, RGB(255, 255, 255));
+        const POINT points[] = {{50, 5}, {78, 90}, {5, 35}, {95, 35}, {22, 90}};
+        Polygon(&dc, points, 5);
+    }
+    EXPECT_EQ(star.pixelColor(50, 55), QColor(Qt::black));
+    EXPECT_EQ(star.pixelColor(50, 20), white);
 }
