@@ -49,6 +49,9 @@ inline HGLOBAL HdoMarker(intptr_t marker) { return reinterpret_cast<HGLOBAL>(mar
 inline bool IsHdo(HGLOBAL handle, intptr_t marker) { return reinterpret_cast<intptr_t>(handle) == marker; }
 // A handle the store owns and frees: neither null nor one of the markers.
 inline bool IsRealHdo(HGLOBAL handle) { return !IsGlobalMarker(handle); }
+// An object the image has in memory: a handle, or one the memory extension
+// moved out (GetHDO brings it back); not a failed read or missing content.
+inline bool HoldsObject(HGLOBAL handle) { return IsRealHdo(handle) || IsHdo(handle, HDO_OUTSOURCED); }
 
 class TDataMan
 {

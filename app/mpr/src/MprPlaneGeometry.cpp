@@ -101,7 +101,7 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
     // Image 1 exists once the store holds an object for it, in memory or moved out.
     const HGLOBAL firstObject = DataMan->PeekHDO(target, 1);
     const bool firstExists =
-        firstBuilt != nullptr && (IsRealHdo(firstObject) || IsHdo(firstObject, HDO_OUTSOURCED));
+        firstBuilt != nullptr && HoldsObject(firstObject);
     const float w = static_cast<float>(columns);
 
     int32_t height = HeightOfReconstruction(target, image);

@@ -654,6 +654,10 @@ public:
     void TopBottomMove(QObject* sender);
     // The side edge bars: no effect.
     void SideEdgeMouseMove(QObject* sender);
+    // Mouse on a monitor's left edge bar: with auto-hiding side panels that
+    // monitor's side panel comes to the front and its menu band narrows to
+    // the room beside it.
+    void ShowSidePanelAtEdge(QObject* sender);
     // With auto-hiding side panels: every menu band across the whole frame,
     // the side panels hidden. With HideTopMenu: every menu band hidden.
     void HideSidePanels();

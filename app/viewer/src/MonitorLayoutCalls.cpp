@@ -1,6 +1,5 @@
 #include "MonitorLayoutCalls.h"
 
-#include "NotYetBuilt.h"
 #include "QVLog.h"
 #include "TNEWDATAFORM.h"
 
@@ -15,9 +14,10 @@ void SetMonitorLayout(int32_t monitor, int32_t layout)
     NEWDATAFORM->SetMonitorLayout(monitor, layout);
 }
 
-void ShowSidePanelAtEdge(QWidget*)
+void ShowSidePanelAtEdge(QWidget* edgeBar)
 {
-    NOT_YET_BUILT();
+    if (NEWDATAFORM != nullptr)
+        NEWDATAFORM->ShowSidePanelAtEdge(edgeBar);
 }
 
 void TopBottomMove(QWidget* edgeBar)

@@ -15,11 +15,14 @@
 #include "WinMessages.h"
 
 #include <QImage>
+#include <QPointer>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class BQVAnnotation;
@@ -151,6 +154,8 @@ public:
     int32_t DragStartValue2 = -1;
     int32_t WindowDragSeries = -1;
     int32_t WindowDragImage = -1;
+    // The image whose moved-out object last failed to come back for a drag.
+    std::pair<int32_t, int32_t> m_restoreWarning{};
 
     // Drag state of the mouse tools: a set flag means the drag has passed its
     // start threshold.
@@ -353,6 +358,22 @@ private:
     bool pressScoutInset(TImage* tile, int32_t x, int32_t y);
     void pressMarking(TImage* tile, TShiftState shift, int32_t x, int32_t y);
     void openNavigationWindow();
+    // The press proper; PAN_TEMP_1_MouseDown wraps it.
+    void pressTile(TImage* tile, Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y);
+    // Steps of the press let pending window messages through (the selection
+    // repaints the band and the navigator), and a quick click's release is
+    // among them. Such a release waits until the press has ended, so that it
+    // sees what the press recorded (the right-press point above all).
+    struct DeferredRelease
+    {
+        QPointer<TImage> Tile;
+        Qt::MouseButton Button = Qt::NoButton;
+        TShiftState Shift;
+        int32_t X = 0;
+        int32_t Y = 0;
+    };
+    int32_t m_pressDepth = 0;
+    std::optional<DeferredRelease> m_deferredRelease;
 
 public:
 
@@ -1049,6 +1070,10 @@ public:
     void EndDragGesture(TImage* tile);
     bool PastDragThreshold(bool started, int32_t x, int32_t y) const;
     bool StartDrag(TImage* tile, int32_t tool, QWidget* control);
+    // Whether the image has a DICOM object for the window, magnifier and
+    // viewport drags; an object the memory extension moved out counts and is
+    // brought back first (a WARN naming the file, once, when that fails).
+    bool DragObjectInMemory(int32_t series, int32_t image);
     // Annotation moves of an open annotation or a drawing tool; true when
     // the move was consumed (built with the annotations).
     bool MoveAnnotationGesture(TImage* tile, TShiftState shift, int32_t x, int32_t y);

@@ -83,15 +83,37 @@ int32_t clampToInt32(int64_t value)
     return static_cast<int32_t>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
 }
 
-bool hasDicomObject(int32_t series, int32_t image)
+} // namespace
+
+bool TFORM_MAIN::DragObjectInMemory(int32_t series, int32_t image)
 {
     if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return false;
-    const auto handle = reinterpret_cast<intptr_t>(DataMan->PeekHDO(series, image));
-    return handle != 0 && handle != HDO_FAILED && handle != HDO_OUTSOURCED && handle != HDO_NO_CONTENT;
+    const HGLOBAL stored = DataMan->PeekHDO(series, image);
+    // A read that failed or a file the archive does not hold has no pixels
+    // a drag could change.
+    if (!HoldsObject(stored))
+        return false;
+    if (!IsHdo(stored, HDO_OUTSOURCED))
+        return true;
+    // The memory extension moved the object out after its series loaded; it
+    // is in memory all the same and comes back here as the paint brings it
+    // back, so that the drag works on its pixels at once.
+    if (IsRealHdo(DataMan->GetHDO(series, image))) {
+        m_restoreWarning = {};
+        return true;
+    }
+    // Every move of a held button asks again: the failure is told once per image.
+    const std::pair<int32_t, int32_t> key{series, image};
+    if (m_restoreWarning != key) {
+        m_restoreWarning = key;
+        const tagDATA* file = DataMan->GetDATA(series, image);
+        QV_LOG(QV_LOG_WARN, "The image " << image << " of series slot " << series
+                                         << " could not be brought back into memory for the drag: "
+                                         << (file != nullptr ? std::string(file->Name()) : std::string()));
+    }
+    return false;
 }
-
-} // namespace
 
 void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t x, int32_t y)
 {
@@ -183,7 +205,7 @@ void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)
 {
     const int32_t image = TileImageIndex(tile);
     if (DragStartX == -1 && DragStartY == -1) {
-        if (!hasDicomObject(SeriesSlot, image))
+        if (!DragObjectInMemory(SeriesSlot, image))
             return;
         DragStartX = x;
         DragStartY = y;
@@ -229,7 +251,7 @@ void TFORM_MAIN::MoveViewportDragOpen(TImage*, int32_t x, int32_t y)
     TImage* pressed = LastMousePress.Tile != nullptr ? LastMousePress.Tile : PAN_TEMP_1;
     const int32_t image = TileImageIndex(pressed);
     if (DragStartX == -1 && DragStartY == -1) {
-        if (!hasDicomObject(SeriesSlot, image))
+        if (!DragObjectInMemory(SeriesSlot, image))
             return;
         DragStartX = x;
         DragStartY = y;
@@ -391,7 +413,7 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
     }
 
     if (DragStartX == -1 && DragStartY == -1) {
-        if (!NEWDATAFORM->IsSeriesLoaded(SeriesSlot) || !hasDicomObject(series, image))
+        if (!NEWDATAFORM->IsSeriesLoaded(SeriesSlot) || !DragObjectInMemory(series, image))
             return;
         const tagCW* cw = DataMan->GetCWStruct(series, image);
         if (cw == nullptr)

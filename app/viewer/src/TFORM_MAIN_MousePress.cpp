@@ -55,7 +55,28 @@ bool imageLoaded(int32_t series, int32_t image)
 void TFORM_MAIN::PAN_TEMP_1_MouseDown(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x,
                                       int32_t y)
 {
-    TImage* tile = sender != nullptr ? sender : PAN_TEMP_1;
+    {
+        struct PressScope
+        {
+            int32_t& Depth;
+            explicit PressScope(int32_t& depth) : Depth(depth) { ++Depth; }
+            ~PressScope() { --Depth; }
+            PressScope(const PressScope&) = delete;
+            PressScope& operator=(const PressScope&) = delete;
+        } scope(m_pressDepth);
+        pressTile(sender != nullptr ? sender : PAN_TEMP_1, button, shift, x, y);
+    }
+    if (m_pressDepth == 0 && m_deferredRelease) {
+        const DeferredRelease release = *m_deferredRelease;
+        m_deferredRelease.reset();
+        // A tile a layout removed meanwhile takes no release.
+        if (release.Tile != nullptr)
+            PAN_TEMP_1_MouseUp(release.Tile, release.Button, release.Shift, release.X, release.Y);
+    }
+}
+
+void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y)
+{
     LastMousePress = MousePressRecord{this, tile, shift, x, y};
     ToolExecutionTimer->SetEnabled(true);
 
@@ -297,6 +318,10 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
         return;
     }
     TImage* tile = sender != nullptr ? sender : PAN_TEMP_1;
+    if (m_pressDepth > 0) {
+        m_deferredRelease = DeferredRelease{tile, button, shift, x, y};
+        return;
+    }
     if (m_zoomHeld.Running && button == Qt::LeftButton)
         EndZoomWhileHeld();
     // No gesture keeps the pointer captured past its release.

@@ -130,7 +130,7 @@ RECT shownPart(const TFORM_MAIN::TilePaint& paint, const BITMAPHANDLE& bitmap)
 bool scoutInMemory(int32_t series, int32_t image, const BITMAPHANDLE* picture)
 {
     const HGLOBAL object = DataMan->PeekHDO(series, image);
-    return object != nullptr && IsRealHdo(object) && picture != nullptr && picture->IsAllocated();
+    return HoldsObject(object) && picture != nullptr && picture->IsAllocated();
 }
 
 std::unique_ptr<QImage> blackPicture(int32_t width, int32_t height)

@@ -1,9 +1,21 @@
 #include "ViewerSeriesSlots.h"
 
-#include "NotYetBuilt.h"
+#include "ImageStoreRecords.h"
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "TFORM_MAIN.h"
 
-std::vector<int32_t> ViewerSeriesSlots(bool)
+std::vector<int32_t> ViewerSeriesSlots(bool visibleOnly)
 {
-    NOT_YET_BUILT();
-    return {};
+    std::vector<int32_t> slots;
+    for (const auto& monitor : ViewportGrid) {
+        for (const TFORM_MAIN* viewer : monitor) {
+            if (viewer == nullptr || viewer->SeriesSlot == NO_SERIES_SLOT)
+                continue;
+            if (visibleOnly && !ViewerVisible(viewer))
+                continue;
+            slots.push_back(viewer->SeriesSlot);
+        }
+    }
+    return slots;
 }

@@ -1,6 +1,5 @@
 #pragma once
-// What the image store asks of the viewer window table. Built with the viewer
-// windows.
+// What the image store and the navigator ask of the viewer window table.
 
 #include <cstdint>
 #include <vector>

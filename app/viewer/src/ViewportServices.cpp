@@ -76,6 +76,29 @@ void TNEWDATAFORM::TopBottomMove(QObject* sender)
 
 void TNEWDATAFORM::SideEdgeMouseMove(QObject*) {}
 
+void TNEWDATAFORM::ShowSidePanelAtEdge(QObject* sender)
+{
+    if (!SidePanelAutoHide)
+        return;
+    const int32_t monitor = monitorOf(sender);
+    if (!validMonitor(monitor))
+        return;
+    TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(monitor)];
+    if (panel == nullptr)
+        return;
+    panel->Show();
+    panel->raise();
+    TNEWTOPFORM_R* band = MenuBands[static_cast<size_t>(monitor)];
+    const TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(monitor)];
+    if (band == nullptr || frame == nullptr)
+        return;
+    // The band keeps the frame's width less the panel, on the panel's far side.
+    const bool panelOnLeft = panel->x() < frame->width() / 2;
+    const int32_t left = panelOnLeft ? panel->x() + panel->width() : 0;
+    const int32_t right = panelOnLeft ? frame->width() : panel->x();
+    band->setGeometry(left, band->y(), std::max(right - left, 0), band->height());
+}
+
 void TNEWDATAFORM::HideSidePanels()
 {
     if (!SidePanelAutoHide)

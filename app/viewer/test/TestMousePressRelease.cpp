@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -331,6 +332,45 @@ TEST_F(MouseFixture, ARightClickOpensTheNavigationWindowInsideTheFrame)
     viewer->move(0, 0);
     EXPECT_TRUE(rightClick({50, 50}, {50, 50}));
     EXPECT_EQ(navigation.x(), frame->x() + 10);
+}
+
+TEST_F(MouseFixture, ARightClickOnAnotherViewportSelectsItAndOpensTheNavigationWindow)
+{
+    TFORM_MAIN* selected = selectedViewer(3);
+    TFORM_MAIN* other = makeViewer(1, 0, 300, 300, 1);
+    other->move(450, 0);
+    QWidget navigation;
+    navigation.resize(200, 100);
+    other->NavigationWindowCall = [&navigation] { return &navigation; };
+    ASSERT_EQ(form->GetActiveViewport(), selected);
+    // A quick click: the release is already waiting when the press begins,
+    // and the selection's repaints let it through in the middle of the press.
+    auto quickRightClick = [&] {
+        QCoreApplication::postEvent(other->PAN_TEMP_1,
+                                    new QMouseEvent(QEvent::MouseButtonRelease, QPointF(42, 41),
+                                                    other->PAN_TEMP_1->mapToGlobal(QPointF(42, 41)), Qt::RightButton,
+                                                    Qt::NoButton, Qt::NoModifier));
+        press(other->PAN_TEMP_1, Qt::RightButton, {40, 40});
+        QCoreApplication::processEvents();
+    };
+    for (bool fastChange : {true, false}) {
+        for (bool quick : {false, true}) {
+            SCOPED_TRACE(std::string(fastChange ? "FastVPChange on" : "FastVPChange off") +
+                         (quick ? ", quick click" : ""));
+            ScopedGlobal<bool> fast(FastVPChange, fastChange);
+            form->SelectViewport(selected, nullptr, true, true);
+            navigation.hide();
+            if (quick) {
+                quickRightClick();
+            } else {
+                press(other->PAN_TEMP_1, Qt::RightButton, {40, 40});
+                release(other->PAN_TEMP_1, Qt::RightButton, {42, 41});
+            }
+            EXPECT_EQ(form->GetActiveViewport(), other);
+            EXPECT_TRUE(navigation.isVisible());
+            EXPECT_EQ(RightPressPoint.X, 0);
+        }
+    }
 }
 
 TEST_F(MouseFixture, TheNavigationWindowKeepsAboveTheFrameBottomAndIgnoresAHiddenBand)

@@ -1,7 +1,8 @@
 // The controller form's viewport services: the stored turns and flips per
 // slot, repainting one image everywhere, prefetching from the image server,
 // emptying all viewports, deleting the active image, unloading the series,
-// and the menu band's slide-in.
+// the menu band's slide-in, the side panel at the left edge and the series
+// slots the viewer windows show.
 
 #include "DevodirTestSupport.h"
 #include "DriverTestSupport.h"
@@ -11,7 +12,9 @@
 #include "TImage.h"
 #include "TItemData.h"
 #include "TMonitorFormular.h"
+#include "TNEWPANELFORM.h"
 #include "TNEWTOPFORM_R.h"
+#include "ViewerSeriesSlots.h"
 
 #include <numeric>
 
@@ -491,6 +494,66 @@ TEST_F(DriverFixture, TopEdgeSlidesTheMenuBandInAndHideTopFormsHidesIt)
     TopMenuSlideIn = false;
     form->TopBottomMove(&bar);
     EXPECT_TRUE(band->isHidden());
+}
+
+TEST_F(DriverFixture, TheLeftEdgeBringsTheAutoHiddenSidePanelBesideANarrowedBand)
+{
+    ScopedGlobal<bool> autoHide(SidePanelAutoHide, true);
+    auto monitorFrame = std::make_unique<TMonitorFormular>(nullptr);
+    monitorFrame->resize(1000, 700);
+    auto* panel = new TNEWPANELFORM(monitorFrame.get(), 1);
+    panel->setParent(monitorFrame.get(), Qt::Widget);
+    panel->setGeometry(1, 0, 249, 700);
+    panel->Hide();
+    auto* band = new TNEWTOPFORM_R(monitorFrame.get());
+    band->setParent(monitorFrame.get(), Qt::Widget);
+    band->setGeometry(0, 0, 1000, 40);
+    auto* viewerOnTop = new QWidget(monitorFrame.get());
+    viewerOnTop->setGeometry(0, 0, 1000, 700);
+    ScopedGlobal<TMonitorFormular*> frameSlot(MonitorFrames[1], monitorFrame.get());
+    ScopedGlobal<TNEWTOPFORM_R*> bandSlot(MenuBands[1], band);
+    ScopedGlobal<TNEWPANELFORM*> panelSlot(SidePanels[1], panel);
+    EdgeBar bar(monitorFrame.get(), QColor(Qt::black));
+    bar.Tag = 1;
+
+    form->ShowSidePanelAtEdge(&bar);
+    EXPECT_FALSE(panel->isHidden());
+    // In front of the viewers that share its frame.
+    const QObjectList& stacking = monitorFrame->children();
+    EXPECT_GT(stacking.indexOf(panel), stacking.indexOf(viewerOnTop));
+    EXPECT_EQ(band->geometry(), QRect(250, 0, 750, 40));
+
+    form->HideSidePanels();
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(band->geometry(), QRect(0, 0, 1000, 40));
+
+    // A panel that stays (disc mode) is not the edge's business.
+    SidePanelAutoHide = false;
+    form->ShowSidePanelAtEdge(&bar);
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(band->geometry(), QRect(0, 0, 1000, 40));
+}
+
+TEST_F(DriverFixture, ViewerSeriesSlotsListTheShowingWindowsInMonitorAndWindowOrder)
+{
+    auto savedGrid = ViewportGrid;
+    for (auto& row : ViewportGrid)
+        row.fill(nullptr);
+    auto place = [&](size_t monitor, size_t index, int32_t slot, bool shown) {
+        auto* window = makeViewer(1, slot, 100, 100, index);
+        window->SeriesSlot = slot;
+        window->setVisible(shown);
+        ViewportGrid[monitor][index] = window;
+    };
+    place(1, 0, 7, true);
+    place(0, 3, 2, true);
+    place(0, 1, 5, false);
+    place(0, 0, NO_SERIES_SLOT, true);
+    place(0, 2, 4, true);
+
+    EXPECT_EQ(::ViewerSeriesSlots(false), (std::vector<int32_t>{5, 4, 2, 7}));
+    EXPECT_EQ(::ViewerSeriesSlots(true), (std::vector<int32_t>{4, 2, 7}));
+    ViewportGrid = savedGrid;
 }
 
 } // namespace

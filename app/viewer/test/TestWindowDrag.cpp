@@ -6,6 +6,7 @@
 
 #include "DragTestSupport.h"
 
+#include "PhysicalPages.h"
 #include "TDensityForm.h"
 #include "WindowKinds.h"
 
@@ -15,6 +16,9 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 
+#include <sys/mman.h>
+
+#include <cerrno>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -285,6 +289,62 @@ TEST_F(WindowDrag, EachKeyAppliesItsAction)
         EXPECT_EQ(window(1), c.result);
     }
     change(1).ColorImage = false;
+}
+
+// The memory extension moves every single-frame object out once its series
+// is loaded; a drag on such an image must work on it as on any other.
+TEST_F(WindowDrag, AnImageMovedOutOfMemoryIsBroughtBackAndDragged)
+{
+    readSlices(2);
+    store.MemoryExtensionOn = [] { return true; };
+    TFORM_MAIN* viewer = makeViewer();
+    store.OutsourceImage(Slot, 1, 0);
+    ASSERT_TRUE(IsHdo(store.PeekHDO(Slot, 1), HDO_OUTSOURCED));
+    const QImage before = tilePicture(viewer);
+
+    const QPoint start(256, 256);
+    press(viewer, start);
+    drag(viewer, start);
+    // The drag brought the object back as it started.
+    EXPECT_TRUE(IsRealHdo(store.PeekHDO(Slot, 1)));
+    drag(viewer, start + QPoint(100, 0));
+    drag(viewer, start + QPoint(100, 100));
+    EXPECT_TRUE(viewer->WindowDrag);
+    EXPECT_EQ(window(1), std::make_pair(118, 556));
+    EXPECT_NE(tilePicture(viewer), before);
+    release(viewer, start + QPoint(100, 100));
+    hover(viewer, start + QPoint(100, 100));
+    EXPECT_EQ(window(1), std::make_pair(118, 556));
+}
+
+TEST_F(WindowDrag, AMovedOutImageThatCannotComeBackIsNamedOnceAndKeepsItsWindow)
+{
+    readSlices(2);
+    store.MemoryExtensionOn = [] { return true; };
+    TFORM_MAIN* viewer = makeViewer();
+    store.OutsourceImage(Slot, 1, 0);
+    ASSERT_TRUE(IsHdo(store.PeekHDO(Slot, 1), HDO_OUTSOURCED));
+    // No address room for the pages: the object stays outside.
+    const MemoryMapCalls system = store.MemoryMap;
+    store.MemoryMap.Mmap = [](void*, size_t, int, int) {
+        errno = ENOMEM;
+        return MAP_FAILED;
+    };
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    const QPoint start(256, 256);
+    press(viewer, start);
+    for (int step = 0; step <= 100; step += 20)
+        drag(viewer, start + QPoint(step, step));
+    release(viewer, start + QPoint(100, 100));
+    store.MemoryMap = system;
+
+    EXPECT_EQ(window(1), std::make_pair(40, 400));
+    EXPECT_FALSE(viewer->WindowDrag);
+    EXPECT_EQ(log.count("could not be brought back into memory for the drag: " + slicePath(1)), 1u) << log.text();
+    // The next gesture with the pages reachable again works.
+    hover(viewer, start);
+    gesture(viewer, start, {start + QPoint(100, 0)});
+    EXPECT_EQ(window(1), std::make_pair(118, 400));
 }
 
 } // namespace
