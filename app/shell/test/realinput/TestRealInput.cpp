@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -32,15 +33,17 @@ const std::string AllFourSeries = "1,1 2,1 3,1 4,1";
 const QRect LungViewport = ViewportArea(2);
 const QPoint OnTheLungImage(330, 760);
 const QRect LungImageArea(0, ScreenHeight / 2, 610, ScreenHeight / 2);
-// The navigation window's study row count "(shown/total)" and the viewport
-// maps of its four series rows.
-const QRect StudyRowCount(996, 208, 50, 22);
-const QRect SeriesRowMaps[4] = {QRect(975, 266, 67, 37), QRect(975, 332, 67, 37), QRect(975, 400, 67, 37),
-                                QRect(975, 466, 67, 37)};
-const QPoint SeriesRowText[4] = {QPoint(800, 281), QPoint(800, 348), QPoint(800, 414), QPoint(800, 481)};
-// The navigation window's close button and a point of its caption.
-const QPoint NavigatorClose(1260, 156);
-const QRect NavigatorArea(624, 150, 672, 780);
+// The navigation window: where it lies (its top-left corner) is found on the
+// screen by its light panel, of which it shows 186734 pixels; its study row
+// count "(shown/total)", the viewport maps of its four series rows, the
+// rows' texts and its close button lie at fixed places inside.
+constexpr QRgb NavigatorPanel = 0x4B93A7u;
+constexpr int NavigatorPanelTop = 32;
+const QRect StudyRowCount(374, 61, 50, 22);
+const QRect SeriesRowMaps[4] = {QRect(353, 119, 67, 37), QRect(353, 185, 67, 37), QRect(353, 253, 67, 37),
+                                QRect(353, 319, 67, 37)};
+const QPoint SeriesRowText[4] = {QPoint(178, 134), QPoint(178, 201), QPoint(178, 267), QPoint(178, 334)};
+const QPoint NavigatorClose(638, 9);
 // The menu band's close button, at the right end of its window buttons.
 const QPoint BandClose(1885, 8);
 // The exit status of every end of the program.
@@ -98,41 +101,106 @@ int FramePixels(const QImage& screen, const QRect& area)
     return count;
 }
 
-// The lit columns of a line of text as runs: one run per glyph.
+// The navigation window's top-left corner when it is shown.
+std::optional<QPoint> NavigatorAt(const QImage& screen)
+{
+    int count = 0;
+    QPoint corner(screen.width(), screen.height());
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            if ((line[x] & 0xFFFFFFu) == NavigatorPanel) {
+                ++count;
+                corner = QPoint(std::min(corner.x(), x), std::min(corner.y(), y));
+            }
+    }
+    if (count < 100000)
+        return std::nullopt;
+    return corner - QPoint(0, NavigatorPanelTop);
+}
+
+// The glyphs of a line of light text, left to right: its lit pixels
+// grouped into pieces that touch side by side (bold glyphs of a small font
+// touch their neighbours only at corners), each as a picture of its box.
 std::vector<QImage> TextGlyphs(const QImage& screen, const QRect& area)
 {
     const auto lit = [&](int x, int y) {
-        const QRgb p = screen.pixel(x, y);
+        const QRgb p = screen.pixel(area.left() + x, area.top() + y);
         const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
         const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
         return low >= 150 && high - low <= 40;
     };
-    std::vector<QImage> glyphs;
-    int start = -1;
-    for (int x = area.left(); x <= area.right() + 1; ++x) {
-        bool any = false;
-        for (int y = area.top(); y <= area.bottom() && x <= area.right(); ++y)
-            any = any || lit(x, y);
-        if (any && start < 0)
-            start = x;
-        if (!any && start >= 0) {
-            QImage glyph(x - start, area.height(), QImage::Format_Mono);
-            for (int gy = 0; gy < area.height(); ++gy)
-                for (int gx = 0; gx < x - start; ++gx)
-                    glyph.setPixel(gx, gy, lit(start + gx, area.top() + gy) ? 1 : 0);
-            glyphs.push_back(glyph);
-            start = -1;
+    std::vector<int> piece(static_cast<size_t>(area.width() * area.height()), -1);
+    std::vector<std::vector<QPoint>> pieces;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            if (!lit(x, y) || piece[static_cast<size_t>(y * area.width() + x)] >= 0)
+                continue;
+            const int id = static_cast<int>(pieces.size());
+            pieces.emplace_back();
+            std::vector<QPoint> open{QPoint(x, y)};
+            piece[static_cast<size_t>(y * area.width() + x)] = id;
+            while (!open.empty()) {
+                const QPoint at = open.back();
+                open.pop_back();
+                pieces[static_cast<size_t>(id)].push_back(at);
+                for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint next = at + step;
+                    if (next.x() < 0 || next.y() < 0 || next.x() >= area.width() || next.y() >= area.height())
+                        continue;
+                    int& mark = piece[static_cast<size_t>(next.y() * area.width() + next.x())];
+                    if (mark < 0 && lit(next.x(), next.y())) {
+                        mark = id;
+                        open.push_back(next);
+                    }
+                }
+            }
         }
+    std::vector<std::pair<int, QImage>> glyphs;
+    for (const std::vector<QPoint>& points : pieces) {
+        if (points.size() < 4)
+            continue;
+        QRect box;
+        for (const QPoint& p : points)
+            box |= QRect(p, QSize(1, 1));
+        QImage glyph(box.size(), QImage::Format_RGB32);
+        glyph.fill(Qt::black);
+        for (const QPoint& p : points)
+            glyph.setPixel(p - box.topLeft(), 0xFFFFFFFFu);
+        glyphs.emplace_back(box.left(), glyph);
     }
-    return glyphs;
+    std::sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QImage> ordered;
+    for (auto& [left, glyph] : glyphs)
+        ordered.push_back(glyph);
+    return ordered;
+}
+
+// Whether two glyphs show the same character: the same box within a pixel
+// and at most a quarter of their lit pixels apart (the same digit at two
+// places differs in its smoothed edges).
+bool SameGlyph(const QImage& a, const QImage& b)
+{
+    if (std::abs(a.width() - b.width()) > 1 || std::abs(a.height() - b.height()) > 1)
+        return false;
+    int lit = 0;
+    int apart = 0;
+    for (int y = 0; y < std::max(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::max(a.width(), b.width()); ++x) {
+            const bool inA = a.valid(x, y) && (a.pixel(x, y) & 0xFFFFFFu) != 0;
+            const bool inB = b.valid(x, y) && (b.pixel(x, y) & 0xFFFFFFu) != 0;
+            lit += inA || inB ? 1 : 0;
+            apart += inA != inB ? 1 : 0;
+        }
+    return lit > 0 && apart * 4 <= lit;
 }
 
 // Whether the count "(n/m)" shows the same digit twice: every series of
 // the study shown reads "(4/4)".
-bool CountShowsAllShown(const QImage& screen)
+bool CountShowsAllShown(const QImage& screen, QPoint navigator)
 {
-    const std::vector<QImage> glyphs = TextGlyphs(screen, StudyRowCount);
-    return glyphs.size() == 5 && glyphs[1] == glyphs[3];
+    const std::vector<QImage> glyphs = TextGlyphs(screen, StudyRowCount.translated(navigator));
+    return glyphs.size() == 5 && SameGlyph(glyphs[1], glyphs[3]);
 }
 
 // The quarter (0 top left .. 3 bottom right) of a series row's viewport map
@@ -156,11 +224,11 @@ int MarkedQuarter(const QImage& screen, const QRect& map)
     return brightest;
 }
 
-std::string MarkedQuarters(const QImage& screen)
+std::string MarkedQuarters(const QImage& screen, QPoint navigator)
 {
     std::vector<std::string> quarters;
     for (const QRect& map : SeriesRowMaps)
-        quarters.push_back(std::to_string(MarkedQuarter(screen, map)));
+        quarters.push_back(std::to_string(MarkedQuarter(screen, map.translated(navigator))));
     return Joined(quarters);
 }
 
@@ -180,7 +248,7 @@ WindowLook LookOf(const QImage& screen, const QImage& reference)
     int lightCount = 0;
     int darkCount = 0;
     for (int y = LungViewport.top() + 40; y < LungViewport.bottom() - 40; ++y)
-        for (int x = LungViewport.left() + 10; x < NavigatorArea.left() - 10; ++x) {
+        for (int x = LungViewport.left() + 10; x < LungImageArea.right(); ++x) {
             const QRgb r = reference.pixel(x, y);
             const QRgb p = screen.pixel(x, y);
             if (!IsGrey(r) || !IsGrey(p))
@@ -353,7 +421,7 @@ TEST_F(RealInput, ARightDragSetsTheLungWindowTheWayThePointerGoes)
     const QRect windowTexts(LungViewport.right() - 100, LungViewport.bottom() - 50, 100, 50);
     EXPECT_GT(DifferentPixels(after, before, windowTexts), 20);
     // The topogram keeps its window.
-    EXPECT_EQ(DifferentPixels(after, before, QRect(0, 0, NavigatorArea.left() - 10, ScreenHeight / 2)), 0);
+    EXPECT_EQ(DifferentPixels(after, before, QRect(0, 0, LungImageArea.width(), ScreenHeight / 2)), 0);
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
 }
 
@@ -402,15 +470,24 @@ TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem
 {
     const QImage before = grab();
     SavePicture(before, "page-down-before");
+    // The navigator counts what the viewers show from the start.
+    const std::optional<QPoint> navigator = NavigatorAt(before);
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    EXPECT_TRUE(CountShowsAllShown(before, *navigator)) << "the study row does not read (4/4)";
+    EXPECT_EQ(MarkedQuarters(before, *navigator), "0 1 2 3") << "each series row marks its viewport";
+
     selectTheLungViewport();
     input->key("Next");
-    // A page would show within the bound; here nothing may change.
+    // A page would show within the bound; here nothing may change, and
+    // without a next page the navigation window shows.
     WaitUntil([&] { return Joined(QuadrantMarkers(grab())) != AllFourSeries; }, 3);
     const QImage settled = waitForStillScreen();
     SavePicture(settled, "page-down-after");
     EXPECT_EQ(Joined(QuadrantMarkers(settled)), AllFourSeries);
-    EXPECT_TRUE(CountShowsAllShown(settled)) << "the study row does not read (4/4)";
-    EXPECT_EQ(MarkedQuarters(settled), "0 1 2 3") << "each series row marks its viewport";
+    const std::optional<QPoint> shown = NavigatorAt(settled);
+    ASSERT_TRUE(shown.has_value()) << "no navigation window after PageDown";
+    EXPECT_TRUE(CountShowsAllShown(settled, *shown)) << "the study row does not read (4/4)";
+    EXPECT_EQ(MarkedQuarters(settled, *shown), "0 1 2 3") << "each series row marks its viewport";
 }
 
 TEST_F(RealInput, TheTopEdgeShowsTheMenuBandAndItsCloseButtonEndsTheProgram)
@@ -440,8 +517,9 @@ TEST_F(RealInput, ADoubleClickOnSeriesThreeShowsItInTheSelectedViewport)
     input->click(ViewportArea(0).center() - QPoint(200, 0));
     QImage selected;
     EXPECT_TRUE(WaitUntil([&] { return FramePixels(selected = grab(), ViewportArea(0)) > 1000; }, 10));
-    waitForStillScreen();
-    input->doubleClick(SeriesRowText[2]);
+    const std::optional<QPoint> navigator = NavigatorAt(waitForStillScreen());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->doubleClick(*navigator + SeriesRowText[2]);
     QImage after;
     EXPECT_TRUE(WaitUntil([&] { return QuadrantMarkers(after = grab())[0] == "3,1"; }, 15))
         << Joined(QuadrantMarkers(after));
@@ -450,11 +528,12 @@ TEST_F(RealInput, ADoubleClickOnSeriesThreeShowsItInTheSelectedViewport)
 
 TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWindow)
 {
-    const QImage start = grab();
     // The navigation window closed with its own button.
-    input->click(NavigatorClose);
+    const std::optional<QPoint> navigator = NavigatorAt(grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->click(*navigator + NavigatorClose);
     QImage closed;
-    ASSERT_TRUE(WaitUntil([&] { return DifferentPixels(closed = grab(), start, NavigatorArea) > 100000; }, 10))
+    ASSERT_TRUE(WaitUntil([&] { return !NavigatorAt(closed = grab()); }, 10))
         << "the navigation window did not close";
     SavePicture(closed, "right-click-before");
     const QRect topLeft = ViewportArea(0);
@@ -462,17 +541,11 @@ TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWin
 
     input->click(topLeft.center() - QPoint(200, 0), 3);
     QImage after;
-    const bool shown = WaitUntil(
-        [&] {
-            after = grab();
-            return FramePixels(after, topLeft) > 1000 && DifferentPixels(after, start, NavigatorArea) < 20000;
-        },
-        10);
+    WaitUntil([&] { return FramePixels(after = grab(), topLeft) > 1000 && NavigatorAt(after); }, 10);
     after = waitForStillScreen();
     SavePicture(after, "right-click-after");
-    EXPECT_TRUE(shown);
     EXPECT_GT(FramePixels(after, topLeft), 1000) << "the tile is not selected";
-    EXPECT_LT(DifferentPixels(after, start, NavigatorArea), 20000) << "the navigation window is not open";
+    EXPECT_TRUE(NavigatorAt(after).has_value()) << "the navigation window is not open";
 }
 
 } // namespace
