@@ -16,6 +16,8 @@ namespace {
 
 namespace oflog = dcmtk::log4cplus;
 
+const oflog::tstring RouteName = DCMTK_LOG4CPLUS_TEXT("devodir");
+
 // What DCMTK says when a read stops at the tag its caller asked it to stop at
 // (readUntilTag, loadFileUntilTag): the caller's own choice, never news.
 constexpr std::string_view RequestedStopNotice = " encountered, skipping rest of dataset";
@@ -31,7 +33,7 @@ bool isRequestedStopNotice(const std::string& message)
 class ProgramLogAppender : public oflog::Appender
 {
 public:
-    ProgramLogAppender() { setName(DCMTK_LOG4CPLUS_TEXT("devodir")); }
+    ProgramLogAppender() { setName(RouteName); }
     ~ProgramLogAppender() override { destructorImpl(); }
     void close() override { closed = true; }
 
@@ -72,12 +74,11 @@ void RouteDcmtkLogToProgramLog()
     // DCMTK sets up its console appender when its first logger is made.
     (void)OFLog::getLogger("dcmtk");
     oflog::Logger root = oflog::Logger::getRoot();
-    static bool routed = false;
-    if (!routed) {
-        routed = true;
+    if (!root.getAppender(RouteName)) {
         root.removeAllAppenders();
         root.addAppender(oflog::SharedAppenderPtr(new ProgramLogAppender()));
-        std::atexit(removeRoute);
+        static const bool removedAtExit = std::atexit(removeRoute) == 0;
+        (void)removedAtExit;
     }
     // DCMTK's DEBUG messages name every value it converts and its TRACE
     // messages every element it reads: a log of DEBUG lines gets DCMTK's
