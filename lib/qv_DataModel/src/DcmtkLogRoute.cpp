@@ -12,7 +12,8 @@
 #include <string>
 #include <string_view>
 
-namespace {
+namespace
+{
 
 namespace oflog = dcmtk::log4cplus;
 
@@ -24,20 +25,19 @@ constexpr std::string_view RequestedStopNotice = " encountered, skipping rest of
 
 bool isRequestedStopNotice(const std::string& message)
 {
-    return message.size() >= RequestedStopNotice.size()
-           && message.compare(message.size() - RequestedStopNotice.size(), RequestedStopNotice.size(),
-                              RequestedStopNotice)
-                  == 0;
+    return message.size() >= RequestedStopNotice.size() &&
+           message.compare(message.size() - RequestedStopNotice.size(), RequestedStopNotice.size(),
+                           RequestedStopNotice) == 0;
 }
 
 class ProgramLogAppender : public oflog::Appender
 {
-public:
+  public:
     ProgramLogAppender() { setName(RouteName); }
     ~ProgramLogAppender() override { destructorImpl(); }
     void close() override { closed = true; }
 
-protected:
+  protected:
     void append(const oflog::spi::InternalLoggingEvent& event) override
     {
         const std::string message(event.getMessage().c_str(), event.getMessage().size());

@@ -14,7 +14,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 using devodirtest::OpenedLog;
 
@@ -22,23 +23,22 @@ using devodirtest::OpenedLog;
 // process expect it.
 class DcmtkLogRoute : public ::testing::Test
 {
-protected:
+  protected:
     void TearDown() override { OFLog::configure(OFLogger::WARN_LOG_LEVEL); }
 };
 
-struct RouteCase
-{
-    const char* threshold;   // KV_LOGLEVEL
+struct RouteCase {
+    const char* threshold; // KV_LOGLEVEL
     int dcmtkLevel;
-    const char* expected;    // the log's level tag, or "" when left out
+    const char* expected; // the log's level tag, or "" when left out
 };
 
 TEST_F(DcmtkLogRoute, EachLevelLandsWhereTheProgramsLogWantsItAndNothingReachesTheTerminal)
 {
     const RouteCase cases[] = {
-        {"INFO", OFLogger::FATAL_LOG_LEVEL, "[ERROR]"}, {"INFO", OFLogger::ERROR_LOG_LEVEL, "[ERROR]"},
-        {"INFO", OFLogger::WARN_LOG_LEVEL, "[WARN ]"},  {"INFO", OFLogger::INFO_LOG_LEVEL, ""},
-        {"DEBUG", OFLogger::INFO_LOG_LEVEL, "[DEBUG]"}, {"DEBUG", OFLogger::DEBUG_LOG_LEVEL, ""},
+        {"INFO", OFLogger::FATAL_LOG_LEVEL, "[ERROR]"},  {"INFO", OFLogger::ERROR_LOG_LEVEL, "[ERROR]"},
+        {"INFO", OFLogger::WARN_LOG_LEVEL, "[WARN ]"},   {"INFO", OFLogger::INFO_LOG_LEVEL, ""},
+        {"DEBUG", OFLogger::INFO_LOG_LEVEL, "[DEBUG]"},  {"DEBUG", OFLogger::DEBUG_LOG_LEVEL, ""},
         {"TRACE", OFLogger::DEBUG_LOG_LEVEL, "[DEBUG]"}, {"TRACE", OFLogger::TRACE_LOG_LEVEL, ""},
     };
     for (const RouteCase& c : cases) {

@@ -8,7 +8,8 @@
 #include <string>
 #include <system_error>
 
-namespace devodirtest {
+namespace devodirtest
+{
 
 // The path of a picture named `name` in <build>/screenshots (the folder is
 // made when missing); the temporary folder stands in outside a build.
@@ -16,8 +17,8 @@ inline std::string ReviewPicturePath(const std::string& name)
 {
     std::error_code ignored;
     std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe", ignored).parent_path();
-    while (!folder.empty() && !std::filesystem::exists(folder / "CMakeCache.txt", ignored)
-           && folder != folder.root_path())
+    while (!folder.empty() && !std::filesystem::exists(folder / "CMakeCache.txt", ignored) &&
+           folder != folder.root_path())
         folder = folder.parent_path();
     if (folder.empty() || !std::filesystem::exists(folder / "CMakeCache.txt", ignored))
         folder = std::filesystem::temp_directory_path(ignored);

@@ -1,5 +1,6 @@
 #include "RealInputSupport.h"
 
+#include "DevodirTestSupport.h"
 #include "StudyMarkerPicture.h"
 
 #include <chrono>
@@ -22,11 +23,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
+namespace realinput
+{
 
-namespace realinput {
-
-namespace {
+namespace
+{
 
 namespace fs = std::filesystem;
 
@@ -38,23 +39,15 @@ std::string fileText(const std::string& path)
     return text.str();
 }
 
-// This process's environment without the variables named, with `added`.
-std::vector<std::string> environmentWith(std::initializer_list<const char*> dropped,
-                                         const std::vector<std::string>& added)
+// The null-ended array of pointers into a list of texts that exec wants.
+std::vector<char*> pointersInto(const std::vector<std::string>& texts)
 {
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        const std::string entry(*e);
-        bool drop = false;
-        for (const char* name : dropped) {
-            const size_t length = std::strlen(name);
-            drop = drop || (entry.size() > length && entry.compare(0, length, name) == 0 && entry[length] == '=');
-        }
-        if (!drop)
-            environment.push_back(entry);
-    }
-    environment.insert(environment.end(), added.begin(), added.end());
-    return environment;
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const std::string& text : texts)
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 // Starts a program (looked up in PATH) in a process group of its own, with
@@ -64,14 +57,8 @@ std::vector<std::string> environmentWith(std::initializer_list<const char*> drop
 pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
             const std::string& output)
 {
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (const std::string& e : environment)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    const std::vector<char*> argv = pointersInto(arguments);
+    const std::vector<char*> envp = pointersInto(environment);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -127,7 +114,8 @@ std::string makeFolder(const std::string& prefix)
 
 bool WaitUntil(const std::function<bool()>& done, double seconds, int pollMilliseconds)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
     while (true) {
         if (done())
             return true;
@@ -149,8 +137,7 @@ std::string SavePicture(const QImage& picture, const std::string& name)
 
 // --- the X server -----------------------------------------------------------------
 
-struct XDisplay::Connection
-{
+struct XDisplay::Connection {
     ::Display* display = nullptr;
     ~Connection()
     {
@@ -166,9 +153,9 @@ XDisplay::XDisplay()
     if (::pipe(pipeEnds) != 0)
         return;
     const std::string size = std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
-    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", size, "-nolisten", "tcp",
-                      "-noreset"},
-                     environmentWith({}, {}), "");
+    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", size, "-nolisten",
+                      "tcp", "-noreset"},
+                     devodirtest::EnvironmentReplacing({}, {}), "");
     ::close(pipeEnds[1]);
     std::string number;
     pollfd waiting{pipeEnds[0], POLLIN, 0};
@@ -200,15 +187,15 @@ QImage XDisplay::grab(const QRect& area) const
         return QImage();
     ::Display* display = m_connection->display;
     XImage* image = XGetImage(display, DefaultRootWindow(display), area.x(), area.y(),
-                              static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()), AllPlanes,
-                              ZPixmap);
+                              static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()),
+                              AllPlanes, ZPixmap);
     if (image == nullptr)
         return QImage();
     QImage picture(area.width(), area.height(), QImage::Format_RGB32);
     // A 24-bit screen's pixels come as 32-bit words in the machine's order,
     // red in bits 16..23: line by line as they are.
-    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 && image->blue_mask == 0xFF
-                        && image->byte_order == LSBFirst;
+    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                        image->blue_mask == 0xFF && image->byte_order == LSBFirst;
     for (int y = 0; y < area.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         if (direct) {
@@ -238,7 +225,8 @@ std::string Input::run(const std::vector<std::string>& arguments)
     if (fd >= 0)
         ::close(fd);
     const std::string output = fd >= 0 ? name : "";
-    const pid_t child = spawn(command, environmentWith({"DISPLAY"}, {"DISPLAY=" + m_display.name()}), output);
+    const pid_t child = spawn(
+        command, devodirtest::EnvironmentReplacing({"DISPLAY"}, {"DISPLAY=" + m_display.name()}), output);
     if (child > 0) {
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -325,11 +313,12 @@ DemoStudy::DemoStudy() : m_root(makeFolder("devodir-realinput-study")), m_folder
 {
     const pid_t writer =
         spawn({(buildFolder() / "tools" / "demo_study" / "make_demo_study").string(), m_folder},
-              environmentWith({}, {}), m_root + "/make_demo_study.txt");
+              devodirtest::EnvironmentReplacing({}, {}), m_root + "/make_demo_study.txt");
     int status = -1;
     if (writer > 0)
         ::waitpid(writer, &status, 0);
-    m_written = writer > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(m_folder + "/IM0121");
+    m_written =
+        writer > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(m_folder + "/IM0121");
 }
 
 DemoStudy::~DemoStudy()
@@ -339,7 +328,8 @@ DemoStudy::~DemoStudy()
 }
 
 ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study)
-    : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"), m_terminal(m_home + "/terminal.txt")
+    : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"),
+      m_terminal(m_home + "/terminal.txt")
 {
     fs::create_directories(m_temp);
     // The work folder scripts/run uses, with the study already in it (it
@@ -349,13 +339,11 @@ ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study)
     fs::copy(study.folder(), work / "study", fs::copy_options::recursive);
     // A session as a person's desktop has it: no runtime folder, the X
     // server's display, the log at DEBUG.
-    const std::vector<std::string> environment =
-        environmentWith({"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY",
-                         "HOME", "XDG_DATA_HOME", "DEVODIR_BUILD_DIR", "KV_LOGENABLED", "KV_LOGLEVEL",
-                         "DEVODIR_UNATTENDED"},
-                        {"HOME=" + m_home, "TMPDIR=" + m_temp, "DISPLAY=" + display.name(),
-                         "DEVODIR_BUILD_DIR=" + buildFolder().string(), "KV_LOGLEVEL=DEBUG",
-                         "DEVODIR_UNATTENDED=1"});
+    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
+        {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "HOME",
+         "XDG_DATA_HOME", "DEVODIR_BUILD_DIR", "KV_LOGENABLED", "KV_LOGLEVEL", "DEVODIR_UNATTENDED"},
+        {"HOME=" + m_home, "TMPDIR=" + m_temp, "DISPLAY=" + display.name(),
+         "DEVODIR_BUILD_DIR=" + buildFolder().string(), "KV_LOGLEVEL=DEBUG", "DEVODIR_UNATTENDED=1"});
     m_pid = spawn({(sourceFolder() / "scripts" / "run").string()}, environment, m_terminal);
 }
 
@@ -413,7 +401,8 @@ bool ProgramRun::waitForLogWhere(const std::function<bool(const std::string&)>& 
 
 bool ProgramRun::waitForLog(const std::string& text, double seconds)
 {
-    return waitForLogWhere([&](const std::string& log) { return log.find(text) != std::string::npos; }, seconds);
+    return waitForLogWhere([&](const std::string& log) { return log.find(text) != std::string::npos; },
+                           seconds);
 }
 
 bool ProgramRun::waitForLogCount(const std::string& text, size_t count, double seconds)
@@ -464,11 +453,13 @@ QRect ViewportArea(int viewport)
                  ScreenHeight / 2);
 }
 
-namespace {
+namespace
+{
 
 // The marker in an area, searched on that part of the picture alone (the
 // test program is built without optimisation); its corner on the picture.
-std::optional<ctstudy::StudyMarker> markerInArea(const QImage& screen, const QRect& area, QPoint* corner = nullptr)
+std::optional<ctstudy::StudyMarker> markerInArea(const QImage& screen, const QRect& area,
+                                                 QPoint* corner = nullptr)
 {
     const QImage part = screen.copy(area).convertToFormat(QImage::Format_RGB32);
     QPoint found(-1, -1);

@@ -23,7 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 using namespace realinput;
 
@@ -39,7 +40,7 @@ const QRect LungImageArea(0, ScreenHeight / 2, 610, ScreenHeight / 2);
 // rows' texts and its close button lie at fixed places inside.
 constexpr QRgb NavigatorPanel = 0x4B93A7u;
 constexpr int NavigatorPanelTop = 32;
-const QRect StudyRowCount(374, 61, 50, 22);
+const QRect StudyRowCount(374, 64, 50, 18);
 const QRect SeriesRowMaps[4] = {QRect(353, 119, 67, 37), QRect(353, 185, 67, 37), QRect(353, 253, 67, 37),
                                 QRect(353, 319, 67, 37)};
 const QPoint SeriesRowText[4] = {QPoint(178, 134), QPoint(178, 201), QPoint(178, 267), QPoint(178, 334)};
@@ -84,7 +85,8 @@ bool BandShown(const QImage& screen)
     int teal = 0;
     for (int x = 0; x < screen.width(); ++x) {
         const QRgb p = screen.pixel(x, 85);
-        teal += qGreen(p) >= 45 && qGreen(p) <= 130 && qRed(p) <= qGreen(p) - 15 && qBlue(p) >= qGreen(p) - 20;
+        teal +=
+            qGreen(p) >= 45 && qGreen(p) <= 130 && qRed(p) <= qGreen(p) - 15 && qBlue(p) >= qGreen(p) - 20;
     }
     return teal > 900;
 }
@@ -95,7 +97,8 @@ int FramePixels(const QImage& screen, const QRect& area)
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
-            const bool edge = x - area.left() < 6 || area.right() - x < 6 || y - area.top() < 6 || area.bottom() - y < 6;
+            const bool edge =
+                x - area.left() < 6 || area.right() - x < 6 || y - area.top() < 6 || area.bottom() - y < 6;
             count += edge && (screen.pixel(x, y) & 0xFFFFFFu) == 0xFFFF00u;
         }
     return count;
@@ -211,7 +214,8 @@ int MarkedQuarter(const QImage& screen, const QRect& map)
     int count[4] = {0, 0, 0, 0};
     for (int y = map.top(); y <= map.bottom(); ++y)
         for (int x = map.left(); x <= map.right(); ++x) {
-            const int q = (x - map.left() >= map.width() / 2 ? 1 : 0) + (y - map.top() >= map.height() / 2 ? 2 : 0);
+            const int q =
+                (x - map.left() >= map.width() / 2 ? 1 : 0) + (y - map.top() >= map.height() / 2 ? 2 : 0);
             mean[q] += qGreen(screen.pixel(x, y));
             ++count[q];
         }
@@ -235,8 +239,7 @@ std::string MarkedQuarters(const QImage& screen, QPoint navigator)
 // The grey levels of the lung image: the mean of its light tissue and the
 // distance from its dark parts, over the pixels `reference` shows light
 // (grey 200..250) and dark (20..120); the markers' white stays out.
-struct WindowLook
-{
+struct WindowLook {
     double Light = 0;
     double Contrast = 0;
 };
@@ -271,7 +274,7 @@ WindowLook LookOf(const QImage& screen, const QImage& reference)
 
 class RealInput : public ::testing::Test
 {
-protected:
+  protected:
     static void SetUpTestSuite()
     {
         if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
@@ -459,8 +462,8 @@ TEST_F(RealInput, AMiddleDragPansTheLungImageWithThePointer)
     input->release(2);
     const QImage after = waitForStillScreen();
     SavePicture(after, "middle-drag-after");
-    EXPECT_TRUE(moved) << "the image moved from (" << was.x() << ", " << was.y() << ") to (" << now.x() << ", "
-                       << now.y() << ")";
+    EXPECT_TRUE(moved) << "the image moved from (" << was.x() << ", " << was.y() << ") to (" << now.x()
+                       << ", " << now.y() << ")";
     // Released, the image stays where the pointer left it.
     EXPECT_EQ(MarkerCorner(after, LungViewport), was + move);
     EXPECT_EQ(MarkerIn(after, LungViewport), "3,1");
@@ -477,6 +480,7 @@ TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem
     EXPECT_EQ(MarkedQuarters(before, *navigator), "0 1 2 3") << "each series row marks its viewport";
 
     selectTheLungViewport();
+    SavePicture(grab(), "page-down-selected");
     input->key("Next");
     // A page would show within the bound; here nothing may change, and
     // without a next page the navigation window shows.
@@ -485,7 +489,7 @@ TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem
     SavePicture(settled, "page-down-after");
     EXPECT_EQ(Joined(QuadrantMarkers(settled)), AllFourSeries);
     const std::optional<QPoint> shown = NavigatorAt(settled);
-    ASSERT_TRUE(shown.has_value()) << "no navigation window after PageDown";
+    ASSERT_TRUE(shown.has_value()) << "no navigation window after PageDown" << logTail();
     EXPECT_TRUE(CountShowsAllShown(settled, *shown)) << "the study row does not read (4/4)";
     EXPECT_EQ(MarkedQuarters(settled, *shown), "0 1 2 3") << "each series row marks its viewport";
 }
