@@ -223,7 +223,7 @@ TEST_F(ImageStoreForm, FreeCachedDicomObjectsReadsTheKeepSettings)
     KeepOffisDatasetinMemory = false;
 }
 
-TEST_F(ImageStoreForm, LaterSubsystemsAreReportedAsNotBuilt)
+TEST_F(ImageStoreForm, ReleasingASeriesAsksTheViewerTableAndRepaintsThePage)
 {
     TraceLog log;
     form->ViewerSeriesSlotsCall = nullptr;
@@ -233,7 +233,7 @@ TEST_F(ImageStoreForm, LaterSubsystemsAreReportedAsNotBuilt)
     load(2, 1);
     form->ReleaseSeries(2);
     EXPECT_FALSE(store.IsSeriesLoaded(2));
-    EXPECT_TRUE(log.has("[WARN ] ViewerSeriesSlots is not built yet")) << log.text();
+    EXPECT_FALSE(log.has("ViewerSeriesSlots is not built yet")) << log.text();
     // The controller form's own release hook repaints the navigator's page.
     EXPECT_FALSE(log.has("OnSeriesReleased is not built yet")) << log.text();
     EXPECT_EQ(repaints, 1);
