@@ -12,8 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace
-{
+namespace {
 
 namespace oflog = dcmtk::log4cplus;
 
@@ -32,12 +31,12 @@ bool isRequestedStopNotice(const std::string& message)
 
 class ProgramLogAppender : public oflog::Appender
 {
-  public:
+public:
     ProgramLogAppender() { setName(RouteName); }
     ~ProgramLogAppender() override { destructorImpl(); }
     void close() override { closed = true; }
 
-  protected:
+protected:
     void append(const oflog::spi::InternalLoggingEvent& event) override
     {
         const std::string message(event.getMessage().c_str(), event.getMessage().size());

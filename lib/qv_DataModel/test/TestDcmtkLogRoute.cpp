@@ -14,8 +14,7 @@
 
 #include <string>
 
-namespace
-{
+namespace {
 
 using devodirtest::OpenedLog;
 
@@ -23,7 +22,7 @@ using devodirtest::OpenedLog;
 // process expect it.
 class DcmtkLogRoute : public ::testing::Test
 {
-  protected:
+protected:
     void TearDown() override { OFLog::configure(OFLogger::WARN_LOG_LEVEL); }
 };
 

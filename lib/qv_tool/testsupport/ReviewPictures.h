@@ -8,8 +8,7 @@
 #include <string>
 #include <system_error>
 
-namespace devodirtest
-{
+namespace devodirtest {
 
 // The path of a picture named `name` in <build>/screenshots (the folder is
 // made when missing); the temporary folder stands in outside a build.

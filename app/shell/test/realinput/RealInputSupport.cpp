@@ -23,11 +23,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-namespace realinput
-{
+namespace realinput {
 
-namespace
-{
+namespace {
 
 namespace fs = std::filesystem;
 
@@ -453,8 +451,7 @@ QRect ViewportArea(int viewport)
                  ScreenHeight / 2);
 }
 
-namespace
-{
+namespace {
 
 // The marker in an area, searched on that part of the picture alone (the
 // test program is built without optimisation); its corner on the picture.

@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace realinput
-{
+namespace realinput {
 
 constexpr int ScreenWidth = 1920;
 constexpr int ScreenHeight = 1080;
@@ -33,7 +32,7 @@ std::string SavePicture(const QImage& picture, const std::string& name);
 // (the first free one), ended with the object.
 class XDisplay
 {
-  public:
+public:
     XDisplay();
     ~XDisplay();
     XDisplay(const XDisplay&) = delete;
@@ -45,7 +44,7 @@ class XDisplay
     // The screen, or a part of it, as the server shows it now.
     QImage grab(const QRect& area = QRect(0, 0, ScreenWidth, ScreenHeight)) const;
 
-  private:
+private:
     pid_t m_server = -1;
     std::string m_name;
     struct Connection;
@@ -58,7 +57,7 @@ class XDisplay
 // gives it.
 class Input
 {
-  public:
+public:
     explicit Input(const XDisplay& display) : m_display(display) {}
 
     void moveTo(QPoint at);
@@ -74,7 +73,7 @@ class Input
     // pointer.
     void key(const std::string& name);
 
-  private:
+private:
     // Runs xdotool with the arguments; what it printed.
     std::string run(const std::vector<std::string>& arguments);
     void focusWindowUnderPointer();
@@ -85,7 +84,7 @@ class Input
 // its own for the runs that copy it.
 class DemoStudy
 {
-  public:
+public:
     DemoStudy();
     ~DemoStudy();
     DemoStudy(const DemoStudy&) = delete;
@@ -93,7 +92,7 @@ class DemoStudy
     bool written() const { return m_written; }
     const std::string& folder() const { return m_folder; }
 
-  private:
+private:
     std::string m_root;
     std::string m_folder;
     bool m_written = false;
@@ -104,7 +103,7 @@ class DemoStudy
 // the log and the terminal's text are read back. Ended with the object.
 class ProgramRun
 {
-  public:
+public:
     ProgramRun(const XDisplay& display, const DemoStudy& study);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
@@ -131,7 +130,7 @@ class ProgramRun
     // Ends the program (SIGTERM, then SIGKILL).
     void stop();
 
-  private:
+private:
     std::string m_home;
     std::string m_temp;
     std::string m_terminal;

@@ -23,8 +23,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace
-{
+namespace {
 
 using namespace realinput;
 
@@ -274,7 +273,7 @@ WindowLook LookOf(const QImage& screen, const QImage& reference)
 
 class RealInput : public ::testing::Test
 {
-  protected:
+protected:
     static void SetUpTestSuite()
     {
         if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
