@@ -245,7 +245,13 @@ void Input::focusWindowUnderPointer()
     if (at == std::string::npos)
         return;
     const std::string window = location.substr(at + 7, location.find('\n', at) - at - 7);
-    run({"windowfocus", "--sync", window});
+    // A window that has the keyboard keeps it (a window manager activates a
+    // window once, not at every key).
+    std::string focused = run({"getwindowfocus"});
+    while (!focused.empty() && (focused.back() == '\n' || focused.back() == ' '))
+        focused.pop_back();
+    if (focused != window)
+        run({"windowfocus", "--sync", window});
 }
 
 void Input::moveTo(QPoint at)
@@ -303,6 +309,12 @@ void Input::key(const std::string& name)
 {
     focusWindowUnderPointer();
     run({"key", name});
+}
+
+void Input::focusAt(QPoint at)
+{
+    moveTo(at);
+    focusWindowUnderPointer();
 }
 
 // --- the demo study and the program --------------------------------------------------

@@ -72,6 +72,9 @@ public:
     // A key by its X name ("Up", "Next", "Escape") to the window under the
     // pointer.
     void key(const std::string& name);
+    // The window at a point gets the keyboard, as a desktop gives it to the
+    // window that appears.
+    void focusAt(QPoint at);
 
 private:
     // Runs xdotool with the arguments; what it printed.

@@ -300,6 +300,8 @@ protected:
         // navigation window has painted its rows.
         ASSERT_TRUE(WaitUntil([&] { return Joined(QuadrantMarkers(grab())) == AllFourSeries; }, 30))
             << Joined(QuadrantMarkers(grab()));
+        // The program's window has the keyboard, as on a desktop.
+        input->focusAt(OnTheLungImage);
         waitForStillScreen();
     }
 
