@@ -480,12 +480,17 @@ TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem
     EXPECT_TRUE(CountShowsAllShown(before, *navigator)) << "the study row does not read (4/4)";
     EXPECT_EQ(MarkedQuarters(before, *navigator), "0 1 2 3") << "each series row marks its viewport";
 
+    // The navigation window is a pop-up that closes once it loses the
+    // activation it had: closed first, so that only PageDown can bring it.
+    input->click(*navigator + NavigatorClose);
+    ASSERT_TRUE(WaitUntil([&] { return !NavigatorAt(grab()); }, 10)) << "the navigation window did not close";
     selectTheLungViewport();
     SavePicture(grab(), "page-down-selected");
     input->key("Next");
     // A page would show within the bound; here nothing may change, and
     // without a next page the navigation window shows.
-    WaitUntil([&] { return Joined(QuadrantMarkers(grab())) != AllFourSeries; }, 3);
+    WaitUntil([&] { return NavigatorAt(grab()).has_value(); }, 10);
+    WaitUntil([&] { return Joined(QuadrantMarkers(grab())) != AllFourSeries; }, 2);
     const QImage settled = waitForStillScreen();
     SavePicture(settled, "page-down-after");
     EXPECT_EQ(Joined(QuadrantMarkers(settled)), AllFourSeries);
