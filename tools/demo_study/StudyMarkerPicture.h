@@ -6,6 +6,7 @@
 #include "DemoStudy.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QRect>
 
 #include <cstdint>
@@ -61,8 +62,10 @@ private:
 
 // Finds and reads the study marker of the image shown in `area` of a screen
 // picture at whatever scale: the first light square corner whose cell height
-// gives a row of 14 cells from one light edge to the other.
-inline std::optional<StudyMarker> FindStudyMarker(const LightGreyMap& light, const QRect& area)
+// gives a row of 14 cells from one light edge to the other. `corner`, when
+// given, receives that corner's place on the picture.
+inline std::optional<StudyMarker> FindStudyMarker(const LightGreyMap& light, const QRect& area,
+                                                  QPoint* corner = nullptr)
 {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
@@ -91,8 +94,11 @@ inline std::optional<StudyMarker> FindStudyMarker(const LightGreyMap& light, con
                     const double py = y + (markerRow - MarkerTop) * cell / MarkerCellSize;
                     return light(static_cast<int>(px), static_cast<int>(py));
                 });
-            if (marker && marker->Series >= 1 && marker->Instance >= 1)
+            if (marker && marker->Series >= 1 && marker->Instance >= 1) {
+                if (corner != nullptr)
+                    *corner = QPoint(x, y);
                 return marker;
+            }
         }
     return std::nullopt;
 }

@@ -1,10 +1,11 @@
 // Reading drive and folder pages of the navigation window with the real scan
 // form: a copy of a DICOMDIR tree of two patients, a folder of one study,
 // and a drive page caught during its read. The shown window is grabbed into
-// pictures the run keeps (media-*-<platform>.png in the working folder);
+// pictures the run keeps (media-*-<platform>.png in <build>/screenshots);
 // the tests run under the offscreen platform and under Xvfb.
 
 #include "FolderImportTestSupport.h"
+#include "ReviewPictures.h"
 #include "../../ui/test/ProgramSkinSupport.h"
 
 #include "LayoutMetrics.h"
@@ -59,7 +60,9 @@ protected:
         while (clock.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_TRUE(shot.save(QString::fromStdString(name) + "-" + QGuiApplication::platformName() + ".png", "PNG"));
+        EXPECT_TRUE(shot.save(QString::fromStdString(devodirtest::ReviewPicturePath(name)) + "-"
+                                  + QGuiApplication::platformName() + ".png",
+                              "PNG"));
         return shot;
     }
 

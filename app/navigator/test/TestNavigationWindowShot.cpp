@@ -1,8 +1,9 @@
 // The shown navigation window with a filled patient tree, grabbed into a
-// picture that the run keeps (navigation-window-<platform>.png in the test's
-// working folder). Runs under the offscreen platform and under Xvfb.
+// picture that the run keeps (navigation-window-<platform>.png in
+// <build>/screenshots). Runs under the offscreen platform and under Xvfb.
 
 #include "NavigationWindowSupport.h"
+#include "ReviewPictures.h"
 
 #include "KVSideBar.h"
 #include "TElPageControl.h"
@@ -47,7 +48,8 @@ TEST_F(NavigationWindowShot, ShownWindowWithAPatientTree)
     while (clock.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString name = "navigation-window-" + QGuiApplication::platformName() + ".png";
+    const QString name = QString::fromStdString(devodirtest::ReviewPicturePath("navigation-window-"))
+                         + QGuiApplication::platformName() + ".png";
     ASSERT_TRUE(shot.save(name, "PNG"));
     ASSERT_EQ(shot.size(), QSize(859, 637));
 

@@ -1,10 +1,11 @@
 // The navigation window with its side bar, expanded on a tool section and
 // collapsed, grabbed into pictures the run keeps (navigation-sidebar-
 // expanded-<platform>.png and navigation-sidebar-collapsed-<platform>.png in
-// the test's working folder). Runs under the offscreen platform and under
+// <build>/screenshots). Runs under the offscreen platform and under
 // Xvfb.
 
 #include "TVistaOptik.h"
+#include "ReviewPictures.h"
 #include "ToolWindowSupport.h"
 
 #include "TElTree.h"
@@ -29,8 +30,8 @@ protected:
         while (clock.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QString name =
-            QString("navigation-sidebar-%1-%2.png").arg(state, QGuiApplication::platformName());
+        const QString name = QString::fromStdString(devodirtest::ReviewPicturePath("navigation-sidebar-"))
+                             + QString("%1-%2.png").arg(state, QGuiApplication::platformName());
         EXPECT_TRUE(shot.save(name, "PNG"));
         return shot;
     }

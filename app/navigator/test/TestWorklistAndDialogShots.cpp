@@ -1,9 +1,10 @@
 // The worklist page with a current and a done entry, and the study-not-found
 // dialog with its details open, grabbed into pictures the run keeps
-// (worklist-page-<platform>.png, study-not-found-<platform>.png in the test's
-// working folder). Run under the offscreen platform and under Xvfb.
+// (worklist-page-<platform>.png, study-not-found-<platform>.png in
+// <build>/screenshots). Run under the offscreen platform and under Xvfb.
 
 #include "NavigationWindowSupport.h"
+#include "ReviewPictures.h"
 
 #include "TElMemo.h"
 #include "TElPageControl.h"
@@ -32,7 +33,8 @@ void Settle()
 
 QString ShotName(const char* name)
 {
-    return QString(name) + "-" + QGuiApplication::platformName() + ".png";
+    return QString::fromStdString(devodirtest::ReviewPicturePath(name)) + "-" + QGuiApplication::platformName()
+           + ".png";
 }
 
 TEST_F(WindowShot, WorklistPageWithACurrentAndADoneEntry)

@@ -1,7 +1,9 @@
 #include "LockMemoryRight.h"
 
-#include <iostream>
+#include "QVLog.h"
+
 #include <pwd.h>
+#include <sstream>
 #include <unistd.h>
 #include <vector>
 
@@ -33,5 +35,11 @@ bool AddAccountRight(const TQVString& right, std::ostream& out)
 
 bool AddAccountRight(const TQVString& right)
 {
-    return AddAccountRight(right, std::cout);
+    std::ostringstream out;
+    const bool held = AddAccountRight(right, out);
+    std::string text = out.str();
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    QV_LOG(QV_LOG_DEBUG, text);
+    return held;
 }

@@ -21,7 +21,8 @@ inline constexpr const char* LockMemoryRightName = "SeLockMemoryPrivilege";
 // it afterwards. Writes "Retrieving Account Name...  ", then "Failed" (false:
 // the account cannot be named) or "Account Name: " + the name.
 bool AddAccountRight(const TQVString& right);
-// The same, writing its progress texts to `out` (standard output above).
+// The same, writing its progress texts to `out` (the log at DEBUG above, as
+// one line).
 bool AddAccountRight(const TQVString& right, std::ostream& out);
 
 // The name of the user who runs the program; empty when it cannot be read.

@@ -116,7 +116,11 @@ void upkeepCopyFile(const std::string& source, const std::string& target)
 {
     const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        QV_LOG(QV_LOG_WARN, "Cannot copy " << source << ": " << std::strerror(errno));
+        // No update delivered: nothing to copy.
+        if (errno == ENOENT)
+            QV_LOG(QV_LOG_DEBUG, "No update " << source);
+        else
+            QV_LOG(QV_LOG_WARN, "Cannot copy " << source << ": " << std::strerror(errno));
         return;
     }
     struct stat sourceState {};
@@ -144,7 +148,12 @@ void upkeepEditFile(const std::string& file, const std::function<bool(std::strin
 {
     const int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        QV_LOG(QV_LOG_WARN, "Cannot open " << file << ": " << std::strerror(errno));
+        // An installation without a watchdog has no file to edit; the start
+        // says so once (WatchdogIsSetUp).
+        if (errno == ENOENT)
+            QV_LOG(QV_LOG_DEBUG, "No " << file << " to edit");
+        else
+            QV_LOG(QV_LOG_WARN, "Cannot open " << file << ": " << std::strerror(errno));
         return;
     }
     struct stat state {};
@@ -219,6 +228,16 @@ void TStartScreen::MoveNamingServiceLogDir()
     if (!restartFolder.empty())
         StartProgram(restartFolder + UpkeepWatchdogProgram, restartFolder);
     upkeepWriteMarkers("OmninamesLogDir", "LogDir59");
+}
+
+bool TStartScreen::WatchdogIsSetUp()
+{
+    const TQVString file = ProgramFolder + UpkeepWatchdogFolder + UpkeepWatchdogConfig;
+    struct stat state {};
+    if (::stat(file.c_str(), &state) == 0)
+        return true;
+    QV_LOG(QV_LOG_INFO, "The watchdog is not set up (no " << file << ")");
+    return false;
 }
 
 void TStartScreen::FindRunningWatchdogDir(TQVString& folder)

@@ -1,6 +1,7 @@
 #include "ProcessEntry.h"
 
 #include "ControllerGlobals.h"
+#include "DcmtkLogRoute.h"
 #include "HubMessages.h"
 #include "KVTestFrom.h"
 #include "MoveDirectoryTree.h"
@@ -90,6 +91,8 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         OpenLog(Loki::SingletonHolder<QVSystemFactory_Win32>::Instance().createCriticalSection());
         QV_LOG(QV_LOG_INFO, "Devodir starting ...");
     }
+    // DCMTK reports into the log, never to the terminal, from its first file on.
+    RouteDcmtkLogToProgramLog();
     if (decision.gaveUpWaiting)
         QV_LOG(QV_LOG_WARN, "The running instance showed no window within "
                                 << InstanceWaitOptions{}.boundMilliseconds / 1000 << " s; starting a new instance");

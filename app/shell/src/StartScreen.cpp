@@ -206,7 +206,10 @@ void TStartScreen::construct()
     CopyDefaultSettingsFiles();
     ReadSettings();
 
-    // 7. Naming service and watchdog.
+    // 7. Naming service and watchdog (an installation without a watchdog is
+    // told once in the log).
+    if (!Omninames420 || !Watchdog59 || !OmninamesLogDir || !LogDir59)
+        WatchdogIsSetUp();
     if (!Omninames420 || !Watchdog59)
         UpdateNamingService();
     if (!OmninamesLogDir || !LogDir59)

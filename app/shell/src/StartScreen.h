@@ -92,6 +92,9 @@ public:
     void UpdateNamingService();
     // Moves the naming service's log folder to "%WD_TEMP%" in "Watchdog.xml".
     void MoveNamingServiceLogDir();
+    // Whether the installation keeps a watchdog ("Watchdog/Watchdog.xml" in
+    // the program folder); without one, one INFO line says it is not set up.
+    bool WatchdogIsSetUp();
     // The folder (with trailing "/") of a running watchdog: ProgramFolder +
     // "Watchdog/" when one runs from there, else the first one found; empty
     // when none runs. Program file names compare without regard to case.

@@ -5,6 +5,7 @@
 // decodes.
 
 #include "DevodirTestSupport.h"
+#include "ReviewPictures.h"
 #include "TestProgramRun.h"
 
 #include "DemoStudy.h"
@@ -208,10 +209,10 @@ TEST(DemoStudyScreen, TheDemoScriptShowsTheStudyUnderXvfb)
                                          + "x24",
                                      "sh", script},
                                     environment, log);
-    // The grab is kept beside the tests as the run's picture of the study.
+    // The grab is kept in <build>/screenshots as the run's picture of the study.
     std::error_code ignored;
-    std::filesystem::copy_file(out + ".png", "demo-study.png", std::filesystem::copy_options::overwrite_existing,
-                               ignored);
+    std::filesystem::copy_file(out + ".png", devodirtest::ReviewPicturePath("demo-study.png"),
+                               std::filesystem::copy_options::overwrite_existing, ignored);
     std::string programLog;
     for (const auto& entry : std::filesystem::directory_iterator(work.path() + "/tmp/Devodir/Log", ignored))
         programLog += readFile(entry.path().string());

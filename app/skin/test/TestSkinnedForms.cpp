@@ -2,6 +2,7 @@
 // the movable viewer windows.
 
 #include "SkinTestSupport.h"
+#include "ReviewPictures.h"
 
 #include "SettingsGlobals.h"
 #include "TEncDiag.h"
@@ -53,9 +54,10 @@ TEST(SkinnedForms, ThePasswordDialogThemesItsPanelButtonsAndKeyField)
         EXPECT_LT(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width() - 8)
             << button->objectName().toStdString();
     EXPECT_LE(dialog.zColorBtn2->geometry().bottom(), dialog.BACKGROUND->height());
-    // Kept for review in the test's working folder.
+    // Kept for review in <build>/screenshots.
     dialog.resize(480, 190);
-    dialog.grab().toImage().save("skin-password-dialog.png", "PNG");
+    dialog.grab().toImage().save(
+        QString::fromStdString(devodirtest::ReviewPicturePath("skin-password-dialog.png")), "PNG");
 }
 
 TEST(SkinnedForms, MovableViewerWindowsWearTheSkin)

@@ -2,6 +2,7 @@
 // symbols drawn into a picture, and which icons a paint draws, in which order.
 
 #include "PaintTestSupport.h"
+#include "ReviewPictures.h"
 
 #include "ControllerGlobals.h"
 #include "GdiText.h"
@@ -434,7 +435,7 @@ TEST_P(CornerIconGates, DrawsTheIconsItsGatesLetThroughInOrder)
     }
     EXPECT_TRUE(picture == reference);
     if (picture != reference) {
-        const std::string base = std::string("corner-icons-") + c.name;
+        const std::string base = devodirtest::ReviewPicturePath(std::string("corner-icons-") + c.name);
         picture.save(QString::fromStdString(base + "-painted.png"));
         reference.save(QString::fromStdString(base + "-expected.png"));
     }

@@ -2,9 +2,10 @@
 // compressed image shows its "V" badge through the whole paint, and the unit
 // ruler over a CT image fitted into its tile shows the unit, length and label
 // its formulas give. The painted tile is kept as a picture
-// (corner-icons-and-ruler.png in the test's working folder).
+// (corner-icons-and-ruler.png in <build>/screenshots).
 
 #include "BitmapsTestSupport.h"
+#include "ReviewPictures.h"
 #include "RulerTestSupport.h"
 
 #include "ControllerGlobals.h"
@@ -144,8 +145,9 @@ TEST_F(OverlaysRealFiles, UnitRulerOverAFittedCtImageFollowsItsFormulas)
         DeviceContext dc(&picture);
         viewer->DrawScaleRuler(&dc, Slot, zoom, 1);
     }
-    EXPECT_TRUE(picture.save("corner-icons-and-ruler.png", "PNG"));
-    EXPECT_TRUE(picture.copy(QRect(412, 0, 100, 100)).scaled(600, 600).save("corner-icons-enlarged.png", "PNG"));
+    EXPECT_TRUE(picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("corner-icons-and-ruler.png")), "PNG"));
+    EXPECT_TRUE(picture.copy(QRect(412, 0, 100, 100)).scaled(600, 600).save(
+        QString::fromStdString(devodirtest::ReviewPicturePath("corner-icons-enlarged.png")), "PNG"));
 }
 
 } // namespace

@@ -1,10 +1,11 @@
 // The text overlay and the frame counter over real files read into the store:
 // CT_small with the shipped layouts shows its CT texts in the corners of a
 // single tile, and the multi-frame dose file counts its frames. The painted
-// tile is kept as a picture (ct-small-text-overlay.png in the test's working
+// tile is kept as a picture (ct-small-text-overlay.png in <build>/screenshots
 // folder).
 
 #include "../../imagestore/test/ReadingTestSupport.h"
+#include "ReviewPictures.h"
 
 #include "ControllerGlobals.h"
 #include "GdiText.h"
@@ -81,7 +82,7 @@ TEST_F(TextOverlayRealFiles, CtSmallShowsItsCtTextsInTheirCorners)
         viewer->ShowLeadREP(&dc, 1, 0);
     }
     ASSERT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
-    picture.save("ct-small-text-overlay.png");
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("ct-small-text-overlay.png")));
 
     // Every corner that holds an entry with a text shows text, and the
     // patient's name is among the texts.

@@ -4,6 +4,7 @@
 // start mark; and the centre of an image that the offset is measured from.
 
 #include "PaintTestSupport.h"
+#include "ReviewPictures.h"
 
 #include "DevodirTestSupport.h"
 #include "FormatFloat.h"
@@ -144,7 +145,7 @@ TEST_P(NonSquareWarning, AppearsOnlyBeyondTheTolerance)
     change(1).RowSpacing = c.row;
     change(1).ColumnSpacing = c.column;
     const QImage picture = warnings();
-    picture.save(QString::fromStdString(std::string("/tmp/devodir-nonsquare-") + c.name + ".png"));
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath(std::string("nonsquare-") + c.name + ".png")));
     EXPECT_EQ(countWarningColour(picture, WarningRed) > 0, c.warned);
 }
 
@@ -254,7 +255,7 @@ TEST_F(SyncOffset, ShowsTheDistanceOfImageOneFromTheReference)
     EXPECT_EQ(warnings(), expectedTopLine("Sync Offset: " + FormatFloat("#,##0.00", 0.0), ActiveColorSet[6], 400, 300));
     moveReference(3, 4, 0);
     const QImage picture = warnings();
-    picture.save("/tmp/devodir-sync-offset.png");
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("sync-offset.png")));
     EXPECT_EQ(picture, expectedTopLine("Sync Offset: " + FormatFloat("#,##0.00", 5.0), ActiveColorSet[6], 400, 300));
 }
 
@@ -365,7 +366,7 @@ TEST_F(OrientationLetters, StandAtTheirEdges)
     const int32_t w = 400;
     const int32_t h = 300;
     const QImage picture = warnings(w, h);
-    picture.save("/tmp/devodir-orientation-letters.png");
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("orientation-letters.png")));
     const QRect top = boundsOf(picture, WarningTextColour, QRect(w / 4, 0, w / 2, h / 4));
     const QRect bottom = boundsOf(picture, WarningTextColour, QRect(w / 4, 3 * h / 4, w / 2, h / 4));
     const QRect left = boundsOf(picture, WarningTextColour, QRect(0, h / 4, w / 4, h / 2));
@@ -407,7 +408,7 @@ TEST_P(TurnedLetters, MoveWithThePicture)
     const QImage plain = warnings();
     std::copy(c.slots, c.slots + 8, change(1).Orientation + 1);
     const QImage turned = warnings();
-    turned.save(QString::fromStdString(std::string("/tmp/devodir-letters-") + c.name + ".png"));
+    turned.save(QString::fromStdString(devodirtest::ReviewPicturePath(std::string("letters-") + c.name + ".png")));
 
     // The same picture as the moved labels painted on an unturned image.
     char moved[64];
@@ -496,7 +497,7 @@ TEST_F(CursorMark, MarkFromAnotherFrameOfReferenceRaisesTheWarning)
 
     change(2).FrameOfReferenceUID = "9.9.9";
     const QImage other = run(&TFORM_MAIN::PaintTileMarks, 400, 300, &paint);
-    other.save("/tmp/devodir-frame-of-reference.png");
+    other.save(QString::fromStdString(devodirtest::ReviewPicturePath("frame-of-reference.png")));
     EXPECT_TRUE(paint.FrameOfReferenceMismatch);
     EXPECT_EQ(other, expectedTopLine("!= FrameRefUID", ActiveColorSet[10], 400, 300));
 
@@ -516,7 +517,7 @@ TEST_F(CursorMark, LongWarningUsesTheTextTable)
     change(2).FrameOfReferenceUID = "9.9.9";
     TFORM_MAIN::TilePaint paint = geometry(RECT{0, 0, 400, 300});
     const QImage picture = run(&TFORM_MAIN::PaintTileMarks, 800, 300, &paint);
-    picture.save("/tmp/devodir-frame-of-reference-long.png");
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("frame-of-reference-long.png")));
     const TQVString line1 = GetUiText(1150);
     const TQVString line2 = GetUiText(1152);
     TextTable = std::move(saved);
@@ -559,7 +560,7 @@ TEST_F(TileLoadingPie, WedgeRunsClockwiseFromTwelveOverTheShareInMemory)
 {
     inMemory(4);
     const QImage picture = pie();
-    picture.save("/tmp/devodir-loading-pie-40.png");
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("loading-pie-40.png")));
     for (const double d : {10.0, 72.0, 130.0})
         EXPECT_EQ(at(picture, d), ActiveControls) << d;
     for (const double d : {160.0, 216.0, 350.0})
@@ -636,7 +637,7 @@ TEST_F(TileWarnings, WindowStartMarkRingsTheStartPointOfTheDragOnThatImage)
     viewer->WindowDragSeries = Slot;
     viewer->WindowDragImage = 1;
     const QImage picture = run(&TFORM_MAIN::PaintTileMarks, 200, 200);
-    picture.save("/tmp/devodir-window-start.png");
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("window-start.png")));
     EXPECT_EQ(picture.pixelColor(108, 80), WarningTextColour);   // inside the big ring
     EXPECT_EQ(picture.pixelColor(100 - 15, 80), QColor(0, 0, 0));
     EXPECT_EQ(picture.pixelColor(100 + 17, 80), WarningBackground);
@@ -669,7 +670,7 @@ TEST_F(TileWarnings, LateStepsDrawPieThenColourBarThenStartMark)
     viewer->WindowDragSeries = Slot;
     viewer->WindowDragImage = 1;
     const QImage all = run(&TFORM_MAIN::PaintTileMarks, 200, 40);
-    all.save("/tmp/devodir-late-order.png");
+    all.save(QString::fromStdString(devodirtest::ReviewPicturePath("late-order.png")));
     EXPECT_EQ(all.pixelColor(30 + 8, 22), WarningTextColour);           // the ring over both
     EXPECT_EQ(all.pixelColor(30 - 8, 30), WarningTextColour);
 }
@@ -706,7 +707,7 @@ TEST_F(TileWarnings, StepsOfThePaintRunInTheirOrder)
     c.ColumnSpacing = 0.6f;
     viewer->HistogramOn = true;
     const QImage all = paintInto(tile(200, 150), 1);
-    all.save("/tmp/devodir-step-order.png");
+    all.save(QString::fromStdString(devodirtest::ReviewPicturePath("step-order.png")));
 
     int32_t warningPixels = 0;
     int32_t covered = 0;
@@ -759,7 +760,7 @@ TEST_F(Histogram, BarsScaleToTheFullestBinInsideTheBox)
 {
     picture();
     const QImage c = chart(600, 400);
-    c.save("/tmp/devodir-histogram.png");
+    c.save(QString::fromStdString(devodirtest::ReviewPicturePath("histogram.png")));
     const QColor black(0, 0, 0);
     const QColor white(255, 255, 255);
     // Bin 100 is the fullest: 50 pixels up from the baseline 350, at x 272
@@ -873,7 +874,8 @@ TEST_F(ColourBar, RowsStepThroughBothPalettes)
 {
     for (const int32_t h : {400, 1000}) {
         const QImage picture = bar(h);
-        picture.save(QString("/tmp/devodir-colour-bar-%1.png").arg(h));
+        picture.save(
+            QString::fromStdString(devodirtest::ReviewPicturePath("colour-bar-" + std::to_string(h) + ".png")));
         const TFORM_MAIN::ColourBarGeometry g = TFORM_MAIN::ColourBarGeometryFor(h);
         std::vector<int32_t> rowEntry(300, -1);
         const int32_t advance = static_cast<int32_t>(g.Step);

@@ -4,6 +4,7 @@
 // against a count of the painted bitmap's own pixels.
 
 #include "BitmapsTestSupport.h"
+#include "ReviewPictures.h"
 
 #include "ControllerGlobals.h"
 #include "LeadBitmap.h"
@@ -53,7 +54,7 @@ TEST_F(TileWarningsRealFiles, CtSmallWithEveryOverlay)
     viewer->SwitchButtonsOn = true;
     const QImage picture = paint(512, 512);
     ASSERT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
-    EXPECT_TRUE(picture.save("every-overlay-ct-small.png"));
+    EXPECT_TRUE(picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("every-overlay-ct-small.png"))));
 
     // The file's four labels are there, and the letters stand at the edges.
     const DataChange* change = store.HasDataChange(Slot, 1);
@@ -82,7 +83,7 @@ TEST_F(TileWarningsRealFiles, HistogramBarsFollowTheBitmapsOwnCounts)
     const int32_t h = 512;
     const QImage picture = paint(w, h);
     ASSERT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
-    picture.save("histogram-ct-small.png");
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("histogram-ct-small.png")));
 
     // The count of the painted bitmap, done here pixel by pixel.
     const BITMAPHANDLE* bitmap = store.GetLeadBitmap(Slot, 1, 0);

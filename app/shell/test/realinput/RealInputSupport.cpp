@@ -1,0 +1,516 @@
+#include "RealInputSupport.h"
+
+#include "DevodirTestSupport.h"
+#include "StudyMarkerPicture.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+// Xlib last: its macros (None, Status, Bool) would clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace realinput {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string fileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The null-ended array of pointers into a list of texts that exec wants.
+std::vector<char*> pointersInto(const std::vector<std::string>& texts)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (const std::string& text : texts)
+        pointers.push_back(const_cast<char*>(text.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// Starts a program (looked up in PATH) in a process group of its own, with
+// standard input from /dev/null and both outputs into `output` (or /dev/null
+// when empty); the child inherits every open descriptor not marked
+// close-on-exec. -1 when it cannot start.
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            const std::string& output)
+{
+    const std::vector<char*> argv = pointersInto(arguments);
+    const std::vector<char*> envp = pointersInto(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.empty() ? "/dev/null" : output.c_str(),
+                                     O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    pid_t child = -1;
+    const int spawned = posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned == 0 ? child : -1;
+}
+
+// Ends a process group: SIGTERM, then SIGKILL after `seconds`; the leader's
+// wait status, or -1.
+int endGroup(pid_t leader, double seconds)
+{
+    if (leader <= 0)
+        return -1;
+    ::kill(-leader, SIGTERM);
+    int status = -1;
+    const bool ended = WaitUntil([&] { return ::waitpid(leader, &status, WNOHANG) == leader; }, seconds, 20);
+    if (!ended) {
+        ::kill(-leader, SIGKILL);
+        ::waitpid(leader, &status, 0);
+    }
+    return status;
+}
+
+fs::path sourceFolder()
+{
+    return fs::path(DEVODIR_SOURCE_DIR);
+}
+
+fs::path buildFolder()
+{
+    return fs::path(DEVODIR_BUILD_DIR);
+}
+
+std::string makeFolder(const std::string& prefix)
+{
+    std::string pattern = (fs::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    return pattern;
+}
+
+} // namespace
+
+bool WaitUntil(const std::function<bool()>& done, double seconds, int pollMilliseconds)
+{
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (true) {
+        if (done())
+            return true;
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMilliseconds));
+    }
+}
+
+std::string SavePicture(const QImage& picture, const std::string& name)
+{
+    const fs::path folder = buildFolder() / "screenshots" / "realinput";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    const std::string path = (folder / (name + ".png")).string();
+    picture.save(QString::fromStdString(path), "PNG");
+    return path;
+}
+
+// --- the X server -----------------------------------------------------------------
+
+struct XDisplay::Connection {
+    ::Display* display = nullptr;
+    ~Connection()
+    {
+        if (display != nullptr)
+            XCloseDisplay(display);
+    }
+};
+
+XDisplay::XDisplay()
+{
+    // Xvfb picks the first free display number and writes it to the pipe.
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0)
+        return;
+    const std::string size = std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
+    m_server = spawn({"Xvfb", "-displayfd", std::to_string(pipeEnds[1]), "-screen", "0", size, "-nolisten",
+                      "tcp", "-noreset"},
+                     devodirtest::EnvironmentReplacing({}, {}), "");
+    ::close(pipeEnds[1]);
+    std::string number;
+    pollfd waiting{pipeEnds[0], POLLIN, 0};
+    while (m_server > 0 && ::poll(&waiting, 1, 20000) > 0) {
+        char c = 0;
+        if (::read(pipeEnds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    ::close(pipeEnds[0]);
+    if (number.empty())
+        return;
+    m_name = ":" + number;
+    auto connection = std::make_unique<Connection>();
+    connection->display = XOpenDisplay(m_name.c_str());
+    if (connection->display != nullptr)
+        m_connection = std::move(connection);
+}
+
+XDisplay::~XDisplay()
+{
+    m_connection.reset();
+    endGroup(m_server, 5);
+}
+
+QImage XDisplay::grab(const QRect& area) const
+{
+    if (!m_connection)
+        return QImage();
+    ::Display* display = m_connection->display;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), area.x(), area.y(),
+                              static_cast<unsigned>(area.width()), static_cast<unsigned>(area.height()),
+                              AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return QImage();
+    QImage picture(area.width(), area.height(), QImage::Format_RGB32);
+    // A 24-bit screen's pixels come as 32-bit words in the machine's order,
+    // red in bits 16..23: line by line as they are.
+    const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                        image->blue_mask == 0xFF && image->byte_order == LSBFirst;
+    for (int y = 0; y < area.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        if (direct) {
+            const auto* source = reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
+            for (int x = 0; x < area.width(); ++x)
+                line[x] = 0xFF000000u | source[x];
+            continue;
+        }
+        for (int x = 0; x < area.width(); ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            line[x] = qRgb(static_cast<int>((pixel >> 16) & 0xFF), static_cast<int>((pixel >> 8) & 0xFF),
+                           static_cast<int>(pixel & 0xFF));
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+// --- input ------------------------------------------------------------------------
+
+std::string Input::run(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{"xdotool"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::string name = (fs::temp_directory_path() / "devodir-xdotool-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0)
+        ::close(fd);
+    const std::string output = fd >= 0 ? name : "";
+    const pid_t child = spawn(
+        command, devodirtest::EnvironmentReplacing({"DISPLAY"}, {"DISPLAY=" + m_display.name()}), output);
+    if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    const std::string text = output.empty() ? std::string() : fileText(output);
+    if (!output.empty())
+        ::unlink(output.c_str());
+    return text;
+}
+
+void Input::focusWindowUnderPointer()
+{
+    // What a desktop's window manager does for the window a person works
+    // in; the bare X server leaves the keyboard with whatever window the
+    // pointer is over, which Qt does not take as focus.
+    const std::string location = run({"getmouselocation", "--shell"});
+    const size_t at = location.find("WINDOW=");
+    if (at == std::string::npos)
+        return;
+    const std::string window = location.substr(at + 7, location.find('\n', at) - at - 7);
+    // A window that has the keyboard keeps it (a window manager activates a
+    // window once, not at every key).
+    std::string focused = run({"getwindowfocus"});
+    while (!focused.empty() && (focused.back() == '\n' || focused.back() == ' '))
+        focused.pop_back();
+    if (focused != window)
+        run({"windowfocus", "--sync", window});
+}
+
+void Input::moveTo(QPoint at)
+{
+    // No --sync: it waits for the pointer to move, and forever when it is
+    // there already.
+    run({"mousemove", std::to_string(at.x()), std::to_string(at.y())});
+}
+
+void Input::press(int button)
+{
+    run({"mousedown", std::to_string(button)});
+}
+
+void Input::release(int button)
+{
+    run({"mouseup", std::to_string(button)});
+}
+
+void Input::click(QPoint at, int button)
+{
+    moveTo(at);
+    run({"click", std::to_string(button)});
+}
+
+void Input::doubleClick(QPoint at, int button)
+{
+    moveTo(at);
+    run({"click", "--repeat", "2", "--delay", "80", std::to_string(button)});
+}
+
+void Input::drag(int button, QPoint from, QPoint to, int steps)
+{
+    // One xdotool run: the moves follow each other as quickly as a hand's.
+    std::vector<std::string> command{"mousemove", std::to_string(from.x()), std::to_string(from.y()),
+                                     "mousedown", std::to_string(button)};
+    for (int i = 1; i <= steps; ++i) {
+        const QPoint at = from + (to - from) * i / steps;
+        command.insert(command.end(),
+                       {"sleep", "0.03", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    }
+    command.insert(command.end(), {"sleep", "0.1", "mouseup", std::to_string(button)});
+    run(command);
+}
+
+void Input::wheel(int notches)
+{
+    // Buttons 4 and 5 are the wheel's steps away from and towards the user.
+    const std::string button = notches > 0 ? "5" : "4";
+    for (int i = 0; i < std::abs(notches); ++i)
+        run({"click", button});
+}
+
+void Input::key(const std::string& name)
+{
+    focusWindowUnderPointer();
+    run({"key", name});
+}
+
+void Input::focusAt(QPoint at)
+{
+    moveTo(at);
+    focusWindowUnderPointer();
+}
+
+// --- the demo study and the program --------------------------------------------------
+
+DemoStudy::DemoStudy() : m_root(makeFolder("devodir-realinput-study")), m_folder(m_root + "/study")
+{
+    const pid_t writer =
+        spawn({(buildFolder() / "tools" / "demo_study" / "make_demo_study").string(), m_folder},
+              devodirtest::EnvironmentReplacing({}, {}), m_root + "/make_demo_study.txt");
+    int status = -1;
+    if (writer > 0)
+        ::waitpid(writer, &status, 0);
+    m_written =
+        writer > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && fs::exists(m_folder + "/IM0121");
+}
+
+DemoStudy::~DemoStudy()
+{
+    std::error_code ignored;
+    fs::remove_all(m_root, ignored);
+}
+
+ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study)
+    : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"),
+      m_terminal(m_home + "/terminal.txt")
+{
+    fs::create_directories(m_temp);
+    // The work folder scripts/run uses, with the study already in it (it
+    // would write the same bytes itself).
+    const fs::path work = fs::path(m_home) / ".local" / "share" / "devodir-demo";
+    fs::create_directories(work);
+    fs::copy(study.folder(), work / "study", fs::copy_options::recursive);
+    // A session as a person's desktop has it: no runtime folder, the X
+    // server's display, the log at DEBUG.
+    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
+        {"QT_QPA_PLATFORM", "KV_CFG_PATH", "TMPDIR", "XDG_RUNTIME_DIR", "DISPLAY", "WAYLAND_DISPLAY", "HOME",
+         "XDG_DATA_HOME", "DEVODIR_BUILD_DIR", "KV_LOGENABLED", "KV_LOGLEVEL", "DEVODIR_UNATTENDED"},
+        {"HOME=" + m_home, "TMPDIR=" + m_temp, "DISPLAY=" + display.name(),
+         "DEVODIR_BUILD_DIR=" + buildFolder().string(), "KV_LOGLEVEL=DEBUG", "DEVODIR_UNATTENDED=1"});
+    m_pid = spawn({(sourceFolder() / "scripts" / "run").string()}, environment, m_terminal);
+}
+
+ProgramRun::~ProgramRun()
+{
+    stop();
+    std::error_code ignored;
+    fs::remove_all(m_home, ignored);
+}
+
+std::string ProgramRun::log() const
+{
+    std::error_code ignored;
+    std::string text;
+    for (const auto& entry : fs::directory_iterator(fs::path(m_temp) / "Devodir" / "Log", ignored))
+        text += fileText(entry.path().string());
+    return text;
+}
+
+std::string ProgramRun::terminal() const
+{
+    return fileText(m_terminal);
+}
+
+std::vector<std::string> ProgramRun::logLinesAt(const std::string& level) const
+{
+    std::vector<std::string> lines;
+    std::istringstream text(log());
+    std::string line;
+    while (std::getline(text, line))
+        if (line.find("\t[" + level + "]\t") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+bool ProgramRun::finished()
+{
+    if (m_pid <= 0)
+        return true;
+    int status = 0;
+    if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        // Whatever the program started goes with it.
+        ::kill(-m_pid, SIGKILL);
+        m_pid = -1;
+        return true;
+    }
+    return false;
+}
+
+bool ProgramRun::waitForLogWhere(const std::function<bool(const std::string&)>& done, double seconds)
+{
+    return WaitUntil([&] { return done(log()) || finished(); }, seconds) && done(log());
+}
+
+bool ProgramRun::waitForLog(const std::string& text, double seconds)
+{
+    return waitForLogWhere([&](const std::string& log) { return log.find(text) != std::string::npos; },
+                           seconds);
+}
+
+bool ProgramRun::waitForLogCount(const std::string& text, size_t count, double seconds)
+{
+    return waitForLogWhere(
+        [&](const std::string& log) {
+            size_t found = 0;
+            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                ++found;
+            return found >= count;
+        },
+        seconds);
+}
+
+bool ProgramRun::waitForStudy(double seconds)
+{
+    return waitForLogWhere(
+        [](const std::string& log) {
+            static const std::string key = "LoadSerie (number of files: ";
+            int loads = 0;
+            for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
+                ++loads;
+            return loads >= 7 && log.find("First study image painted ") != std::string::npos;
+        },
+        seconds);
+}
+
+int ProgramRun::waitForExit(double seconds)
+{
+    WaitUntil([&] { return finished(); }, seconds, 50);
+    return m_pid <= 0 ? m_status : -1;
+}
+
+void ProgramRun::stop()
+{
+    if (m_pid <= 0)
+        return;
+    const int status = endGroup(m_pid, 10);
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    m_pid = -1;
+}
+
+// --- reading the screen --------------------------------------------------------------
+
+QRect ViewportArea(int viewport)
+{
+    return QRect((viewport % 2) * ScreenWidth / 2, (viewport / 2) * ScreenHeight / 2, ScreenWidth / 2,
+                 ScreenHeight / 2);
+}
+
+namespace {
+
+// The marker in an area, searched on that part of the picture alone (the
+// test program is built without optimisation); its corner on the picture.
+std::optional<ctstudy::StudyMarker> markerInArea(const QImage& screen, const QRect& area,
+                                                 QPoint* corner = nullptr)
+{
+    const QImage part = screen.copy(area).convertToFormat(QImage::Format_RGB32);
+    QPoint found(-1, -1);
+    const std::optional<ctstudy::StudyMarker> marker =
+        ctstudy::FindStudyMarker(ctstudy::LightGreyMap(part), part.rect(), &found);
+    if (corner != nullptr)
+        *corner = marker ? found + area.topLeft() : QPoint(-1, -1);
+    return marker;
+}
+
+} // namespace
+
+std::string MarkerIn(const QImage& screen, const QRect& area)
+{
+    const std::optional<ctstudy::StudyMarker> marker = markerInArea(screen, area);
+    return marker ? std::to_string(marker->Series) + "," + std::to_string(marker->Instance) : "none";
+}
+
+std::vector<std::string> QuadrantMarkers(const QImage& screen)
+{
+    std::vector<std::string> markers;
+    for (int j = 0; j < 4; ++j)
+        markers.push_back(MarkerIn(screen, ViewportArea(j)));
+    return markers;
+}
+
+QPoint MarkerCorner(const QImage& screen, const QRect& area)
+{
+    QPoint corner(-1, -1);
+    markerInArea(screen, area, &corner);
+    return corner;
+}
+
+int DifferentPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    if (a.size() != b.size())
+        return area.width() * area.height();
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
+    return count;
+}
+
+} // namespace realinput

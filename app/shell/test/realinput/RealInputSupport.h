@@ -1,0 +1,157 @@
+#pragma once
+// The program on an X server of its own, read the way a person reads it: an
+// Xvfb display, the program started through scripts/run on the demo study,
+// real pointer and key events sent through the XTest extension (xdotool),
+// grabs of the screen, and bounded waits on the program's log and on pixels.
+// The mouse checks of later features use the same pieces.
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace realinput {
+
+constexpr int ScreenWidth = 1920;
+constexpr int ScreenHeight = 1080;
+
+// Polls `done` every `pollMilliseconds` until it holds or `seconds` pass;
+// whether it held.
+bool WaitUntil(const std::function<bool()>& done, double seconds, int pollMilliseconds = 100);
+
+// Where the pictures of a run go: <build>/screenshots/realinput/<name>.png.
+std::string SavePicture(const QImage& picture, const std::string& name);
+
+// An Xvfb server of 1920 x 1080 x 24 on a display number it chose itself
+// (the first free one), ended with the object.
+class XDisplay
+{
+public:
+    XDisplay();
+    ~XDisplay();
+    XDisplay(const XDisplay&) = delete;
+    XDisplay& operator=(const XDisplay&) = delete;
+
+    bool running() const { return m_connection != nullptr; }
+    // ":N".
+    const std::string& name() const { return m_name; }
+    // The screen, or a part of it, as the server shows it now.
+    QImage grab(const QRect& area = QRect(0, 0, ScreenWidth, ScreenHeight)) const;
+
+private:
+    pid_t m_server = -1;
+    std::string m_name;
+    struct Connection;
+    std::unique_ptr<Connection> m_connection;
+};
+
+// Real input through XTest: each call runs xdotool on the display and
+// returns once the server has the events. A key goes to the window under
+// the pointer, which gets the keyboard first as a desktop's window manager
+// gives it.
+class Input
+{
+public:
+    explicit Input(const XDisplay& display) : m_display(display) {}
+
+    void moveTo(QPoint at);
+    void press(int button);
+    void release(int button);
+    void click(QPoint at, int button = 1);
+    void doubleClick(QPoint at, int button = 1);
+    // Presses at `from`, moves in `steps` even steps to `to` and releases.
+    void drag(int button, QPoint from, QPoint to, int steps = 10);
+    // Wheel notches at the pointer: positive towards the user (down).
+    void wheel(int notches);
+    // A key by its X name ("Up", "Next", "Escape") to the window under the
+    // pointer.
+    void key(const std::string& name);
+    // The window at a point gets the keyboard, as a desktop gives it to the
+    // window that appears.
+    void focusAt(QPoint at);
+
+private:
+    // Runs xdotool with the arguments; what it printed.
+    std::string run(const std::vector<std::string>& arguments);
+    void focusWindowUnderPointer();
+    const XDisplay& m_display;
+};
+
+// The demo study, written once by tools/make_demo_study into a folder of
+// its own for the runs that copy it.
+class DemoStudy
+{
+public:
+    DemoStudy();
+    ~DemoStudy();
+    DemoStudy(const DemoStudy&) = delete;
+    DemoStudy& operator=(const DemoStudy&) = delete;
+    bool written() const { return m_written; }
+    const std::string& folder() const { return m_folder; }
+
+private:
+    std::string m_root;
+    std::string m_folder;
+    bool m_written = false;
+};
+
+// One start of scripts/run on the display with a fresh home: its work folder
+// (the configuration copied from data/demo) holds a copy of the demo study;
+// the log and the terminal's text are read back. Ended with the object.
+class ProgramRun
+{
+public:
+    ProgramRun(const XDisplay& display, const DemoStudy& study);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    // The run's log so far.
+    std::string log() const;
+    // What scripts/run and the program wrote to the terminal so far.
+    std::string terminal() const;
+    // Lines of the log at a level ("ERROR", "WARN ").
+    std::vector<std::string> logLinesAt(const std::string& level) const;
+    // Until the log holds `text` (false when the program ended first or the
+    // bound passed).
+    bool waitForLog(const std::string& text, double seconds = 60);
+    // Until the log holds `text` `count` times.
+    bool waitForLogCount(const std::string& text, size_t count, double seconds);
+    bool waitForLogWhere(const std::function<bool(const std::string&)>& done, double seconds);
+    // Until the demo study is open: every series loaded and the first image
+    // painted.
+    bool waitForStudy(double seconds = 60);
+    bool finished();
+    // The exit status once ended within the bound, else -1.
+    int waitForExit(double seconds);
+    // Ends the program (SIGTERM, then SIGKILL).
+    void stop();
+
+private:
+    std::string m_home;
+    std::string m_temp;
+    std::string m_terminal;
+    pid_t m_pid = -1;
+    int m_status = -1;
+};
+
+// The four viewports of the 2 x 2 layout on the one monitor.
+QRect ViewportArea(int viewport);
+
+// The series and instance the demo study's marker shows in an area of a
+// picture ("3,2"), or "none".
+std::string MarkerIn(const QImage& screen, const QRect& area);
+std::vector<std::string> QuadrantMarkers(const QImage& screen);
+// Where the marker's first square lies in an area; (-1, -1) without one.
+QPoint MarkerCorner(const QImage& screen, const QRect& area);
+
+// The count of pixels that differ between two pictures of the same size.
+int DifferentPixels(const QImage& a, const QImage& b, const QRect& area);
+
+} // namespace realinput

@@ -1,0 +1,561 @@
+// The demo study read as a person reads it: scripts/run starts the program on
+// an X server of its own, and real pointer and key events (XTest) page,
+// window, pan and rearrange the viewports. Every check waits on the log or on
+// the screen's pixels within a bound, and keeps its pictures under
+// <build>/screenshots/realinput/.
+//
+// The screen of the demo: four viewports in 2 x 2 (topogram, soft tissue,
+// lung, coronal), the navigation window over the middle, the menu band
+// hidden above the top edge.
+
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace realinput;
+
+const std::string AllFourSeries = "1,1 2,1 3,1 4,1";
+// The lung series' viewport (bottom left) and a point on its image left of
+// the navigation window.
+const QRect LungViewport = ViewportArea(2);
+const QPoint OnTheLungImage(330, 760);
+const QRect LungImageArea(0, ScreenHeight / 2, 610, ScreenHeight / 2);
+// The navigation window: where it lies (its top-left corner) is found on the
+// screen by its light panel, of which it shows 186734 pixels; its study row
+// count "(shown/total)", the viewport maps of its four series rows, the
+// rows' texts and its close button lie at fixed places inside.
+constexpr QRgb NavigatorPanel = 0x4B93A7u;
+constexpr int NavigatorPanelTop = 32;
+const QRect StudyRowCount(374, 64, 50, 18);
+const QRect SeriesRowMaps[4] = {QRect(353, 119, 67, 37), QRect(353, 185, 67, 37), QRect(353, 253, 67, 37),
+                                QRect(353, 319, 67, 37)};
+const QPoint SeriesRowText[4] = {QPoint(178, 134), QPoint(178, 201), QPoint(178, 267), QPoint(178, 334)};
+const QPoint NavigatorClose(638, 9);
+// The menu band's close button, at the right end of its window buttons.
+const QPoint BandClose(1885, 8);
+// The exit status of every end of the program.
+constexpr int ProgramExitStatus = 157;
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string joined;
+    for (const std::string& text : texts)
+        joined += (joined.empty() ? "" : " ") + text;
+    return joined;
+}
+
+std::vector<std::string> NonEmptyLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            lines.push_back(line);
+    return lines;
+}
+
+int Grey(QRgb pixel)
+{
+    return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
+}
+
+bool IsGrey(QRgb pixel)
+{
+    return std::abs(qRed(pixel) - qGreen(pixel)) <= 2 && std::abs(qGreen(pixel) - qBlue(pixel)) <= 2;
+}
+
+// The menu band's dark teal across the screen below its tabs.
+bool BandShown(const QImage& screen)
+{
+    int teal = 0;
+    for (int x = 0; x < screen.width(); ++x) {
+        const QRgb p = screen.pixel(x, 85);
+        teal +=
+            qGreen(p) >= 45 && qGreen(p) <= 130 && qRed(p) <= qGreen(p) - 15 && qBlue(p) >= qGreen(p) - 20;
+    }
+    return teal > 900;
+}
+
+// Pure yellow pixels on the outer band of an area: the selected viewport's frame.
+int FramePixels(const QImage& screen, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const bool edge =
+                x - area.left() < 6 || area.right() - x < 6 || y - area.top() < 6 || area.bottom() - y < 6;
+            count += edge && (screen.pixel(x, y) & 0xFFFFFFu) == 0xFFFF00u;
+        }
+    return count;
+}
+
+// The navigation window's top-left corner when it is shown.
+std::optional<QPoint> NavigatorAt(const QImage& screen)
+{
+    int count = 0;
+    QPoint corner(screen.width(), screen.height());
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            if ((line[x] & 0xFFFFFFu) == NavigatorPanel) {
+                ++count;
+                corner = QPoint(std::min(corner.x(), x), std::min(corner.y(), y));
+            }
+    }
+    if (count < 100000)
+        return std::nullopt;
+    return corner - QPoint(0, NavigatorPanelTop);
+}
+
+// The glyphs of a line of light text, left to right: its lit pixels
+// grouped into pieces that touch side by side (bold glyphs of a small font
+// touch their neighbours only at corners), each as a picture of its box.
+std::vector<QImage> TextGlyphs(const QImage& screen, const QRect& area)
+{
+    const auto lit = [&](int x, int y) {
+        const QRgb p = screen.pixel(area.left() + x, area.top() + y);
+        const int low = std::min({qRed(p), qGreen(p), qBlue(p)});
+        const int high = std::max({qRed(p), qGreen(p), qBlue(p)});
+        return low >= 150 && high - low <= 40;
+    };
+    std::vector<int> piece(static_cast<size_t>(area.width() * area.height()), -1);
+    std::vector<std::vector<QPoint>> pieces;
+    for (int y = 0; y < area.height(); ++y)
+        for (int x = 0; x < area.width(); ++x) {
+            if (!lit(x, y) || piece[static_cast<size_t>(y * area.width() + x)] >= 0)
+                continue;
+            const int id = static_cast<int>(pieces.size());
+            pieces.emplace_back();
+            std::vector<QPoint> open{QPoint(x, y)};
+            piece[static_cast<size_t>(y * area.width() + x)] = id;
+            while (!open.empty()) {
+                const QPoint at = open.back();
+                open.pop_back();
+                pieces[static_cast<size_t>(id)].push_back(at);
+                for (const QPoint step : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)}) {
+                    const QPoint next = at + step;
+                    if (next.x() < 0 || next.y() < 0 || next.x() >= area.width() || next.y() >= area.height())
+                        continue;
+                    int& mark = piece[static_cast<size_t>(next.y() * area.width() + next.x())];
+                    if (mark < 0 && lit(next.x(), next.y())) {
+                        mark = id;
+                        open.push_back(next);
+                    }
+                }
+            }
+        }
+    std::vector<std::pair<int, QImage>> glyphs;
+    for (const std::vector<QPoint>& points : pieces) {
+        if (points.size() < 4)
+            continue;
+        QRect box;
+        for (const QPoint& p : points)
+            box |= QRect(p, QSize(1, 1));
+        QImage glyph(box.size(), QImage::Format_RGB32);
+        glyph.fill(Qt::black);
+        for (const QPoint& p : points)
+            glyph.setPixel(p - box.topLeft(), 0xFFFFFFFFu);
+        glyphs.emplace_back(box.left(), glyph);
+    }
+    std::sort(glyphs.begin(), glyphs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<QImage> ordered;
+    for (auto& [left, glyph] : glyphs)
+        ordered.push_back(glyph);
+    return ordered;
+}
+
+// Whether two glyphs show the same character: the same box within a pixel
+// and at most a quarter of their lit pixels apart (the same digit at two
+// places differs in its smoothed edges).
+bool SameGlyph(const QImage& a, const QImage& b)
+{
+    if (std::abs(a.width() - b.width()) > 1 || std::abs(a.height() - b.height()) > 1)
+        return false;
+    int lit = 0;
+    int apart = 0;
+    for (int y = 0; y < std::max(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::max(a.width(), b.width()); ++x) {
+            const bool inA = a.valid(x, y) && (a.pixel(x, y) & 0xFFFFFFu) != 0;
+            const bool inB = b.valid(x, y) && (b.pixel(x, y) & 0xFFFFFFu) != 0;
+            lit += inA || inB ? 1 : 0;
+            apart += inA != inB ? 1 : 0;
+        }
+    return lit > 0 && apart * 4 <= lit;
+}
+
+// Whether the count "(n/m)" shows the same digit twice: every series of
+// the study shown reads "(4/4)".
+bool CountShowsAllShown(const QImage& screen, QPoint navigator)
+{
+    const std::vector<QImage> glyphs = TextGlyphs(screen, StudyRowCount.translated(navigator));
+    return glyphs.size() == 5 && SameGlyph(glyphs[1], glyphs[3]);
+}
+
+// The quarter (0 top left .. 3 bottom right) of a series row's viewport map
+// that is marked, or -1 when none stands out.
+int MarkedQuarter(const QImage& screen, const QRect& map)
+{
+    double mean[4] = {0, 0, 0, 0};
+    int count[4] = {0, 0, 0, 0};
+    for (int y = map.top(); y <= map.bottom(); ++y)
+        for (int x = map.left(); x <= map.right(); ++x) {
+            const int q =
+                (x - map.left() >= map.width() / 2 ? 1 : 0) + (y - map.top() >= map.height() / 2 ? 2 : 0);
+            mean[q] += qGreen(screen.pixel(x, y));
+            ++count[q];
+        }
+    for (int q = 0; q < 4; ++q)
+        mean[q] /= std::max(1, count[q]);
+    const int brightest = static_cast<int>(std::max_element(mean, mean + 4) - mean);
+    for (int q = 0; q < 4; ++q)
+        if (q != brightest && mean[q] > mean[brightest] - 10)
+            return -1;
+    return brightest;
+}
+
+std::string MarkedQuarters(const QImage& screen, QPoint navigator)
+{
+    std::vector<std::string> quarters;
+    for (const QRect& map : SeriesRowMaps)
+        quarters.push_back(std::to_string(MarkedQuarter(screen, map.translated(navigator))));
+    return Joined(quarters);
+}
+
+// The grey levels of the lung image: the mean of its light tissue and the
+// distance from its dark parts, over the pixels `reference` shows light
+// (grey 200..250) and dark (20..120); the markers' white stays out.
+struct WindowLook {
+    double Light = 0;
+    double Contrast = 0;
+};
+
+WindowLook LookOf(const QImage& screen, const QImage& reference)
+{
+    double light = 0;
+    double dark = 0;
+    int lightCount = 0;
+    int darkCount = 0;
+    for (int y = LungViewport.top() + 40; y < LungViewport.bottom() - 40; ++y)
+        for (int x = LungViewport.left() + 10; x < LungImageArea.right(); ++x) {
+            const QRgb r = reference.pixel(x, y);
+            const QRgb p = screen.pixel(x, y);
+            if (!IsGrey(r) || !IsGrey(p))
+                continue;
+            if (Grey(r) >= 200 && Grey(r) <= 250) {
+                light += Grey(p);
+                ++lightCount;
+            } else if (Grey(r) >= 20 && Grey(r) <= 120) {
+                dark += Grey(p);
+                ++darkCount;
+            }
+        }
+    WindowLook look;
+    if (lightCount > 0 && darkCount > 0) {
+        look.Light = light / lightCount;
+        look.Contrast = look.Light - dark / darkCount;
+    }
+    return look;
+}
+
+class RealInput : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
+            return;
+        display = std::make_unique<XDisplay>();
+        study = std::make_unique<DemoStudy>();
+    }
+    static void TearDownTestSuite()
+    {
+        study.reset();
+        display.reset();
+    }
+
+    void SetUp() override
+    {
+        if (!display)
+            GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/setup installs them)";
+        ASSERT_TRUE(display->running()) << "Xvfb did not start";
+        ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
+        input = std::make_unique<Input>(*display);
+        run = std::make_unique<ProgramRun>(*display, *study);
+        ASSERT_TRUE(run->waitForStudy(90)) << run->terminal() << logTail();
+        // The study is on the screen once the four markers show and the
+        // navigation window has painted its rows.
+        ASSERT_TRUE(WaitUntil([&] { return Joined(QuadrantMarkers(grab())) == AllFourSeries; }, 30))
+            << Joined(QuadrantMarkers(grab()));
+        // The program's window has the keyboard, as on a desktop.
+        input->focusAt(OnTheLungImage);
+        waitForStillScreen();
+    }
+
+    void TearDown() override { run.reset(); }
+
+    QImage grab() const { return display->grab(); }
+
+    // Until two grabs a moment apart are the same (the program has painted
+    // what it was given); the last grab.
+    QImage waitForStillScreen(double seconds = 3)
+    {
+        QImage last = grab();
+        WaitUntil(
+            [&] {
+                const QImage next = grab();
+                const bool still = next == last;
+                last = next;
+                return still;
+            },
+            seconds, 250);
+        return last;
+    }
+
+    // A left click on the lung image selects its viewport (the wheel's
+    // first notch over an unselected viewport only selects it).
+    void selectTheLungViewport()
+    {
+        input->click(OnTheLungImage);
+        ASSERT_TRUE(WaitUntil([&] { return FramePixels(grab(), LungViewport) > 1000; }, 10))
+            << "the lung viewport is not selected";
+        waitForStillScreen();
+    }
+
+    std::string logTail() const
+    {
+        const std::string log = run->log();
+        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    }
+
+    static std::unique_ptr<XDisplay> display;
+    static std::unique_ptr<DemoStudy> study;
+    std::unique_ptr<ProgramRun> run;
+    std::unique_ptr<Input> input;
+};
+
+std::unique_ptr<XDisplay> RealInput::display;
+std::unique_ptr<DemoStudy> RealInput::study;
+
+TEST_F(RealInput, TheStartIsQuietAndTheLogHoldsNoWarningOfWhatTheDemoLeavesOut)
+{
+    // From scripts/run to the first image: at most three lines (today none).
+    EXPECT_LE(NonEmptyLines(run->terminal()).size(), 3u) << run->terminal();
+    const std::string log = run->log();
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
+    for (const std::string& line : run->logLinesAt("WARN ")) {
+        EXPECT_EQ(line.find("Watchdog"), std::string::npos) << line;
+        EXPECT_EQ(line.find("omniNames"), std::string::npos) << line;
+        EXPECT_EQ(line.find("dcmtk."), std::string::npos) << line;
+    }
+    EXPECT_EQ(log.find("skipping rest of dataset"), std::string::npos);
+    std::vector<std::string> watchdog;
+    for (const std::string& line : run->logLinesAt("INFO "))
+        if (line.find("The watchdog is not set up") != std::string::npos)
+            watchdog.push_back(line);
+    EXPECT_EQ(watchdog.size(), 1u) << logTail();
+    bool account = false;
+    for (const std::string& line : run->logLinesAt("DEBUG"))
+        account = account || line.find("Retrieving Account Name...") != std::string::npos;
+    EXPECT_TRUE(account) << "the account lines go to the log at DEBUG";
+    SavePicture(grab(), "start");
+}
+
+TEST_F(RealInput, TheWheelAndTheUpArrowStepThroughTheLungSeries)
+{
+    selectTheLungViewport();
+    ASSERT_EQ(MarkerIn(grab(), LungViewport), "3,1");
+    input->wheel(2);
+    QImage shown;
+    EXPECT_TRUE(WaitUntil([&] { return MarkerIn(shown = grab(), LungViewport) == "3,3"; }, 10))
+        << MarkerIn(shown, LungViewport);
+    SavePicture(shown, "wheel-down-twice");
+    // A person's next key comes once the screen shows the step.
+    waitForStillScreen();
+    input->key("Up");
+    EXPECT_TRUE(WaitUntil([&] { return MarkerIn(shown = grab(), LungViewport) == "3,2"; }, 10))
+        << MarkerIn(shown, LungViewport);
+    SavePicture(shown, "up-arrow");
+    // The other viewports stay where they were.
+    const std::vector<std::string> markers = QuadrantMarkers(shown);
+    EXPECT_EQ(markers[0], "1,1");
+    EXPECT_EQ(markers[1], "2,1");
+    EXPECT_EQ(markers[3], "4,1");
+}
+
+TEST_F(RealInput, ARightDragSetsTheLungWindowTheWayThePointerGoes)
+{
+    selectTheLungViewport();
+    const QImage before = waitForStillScreen();
+    SavePicture(before, "right-drag-before");
+    // 200 pixels right raises the centre (a darker picture), 120 down widens
+    // the window (less contrast).
+    const QPoint start = OnTheLungImage - QPoint(100, 100);
+    input->moveTo(start);
+    input->press(3);
+    for (int i = 1; i <= 10; ++i)
+        input->moveTo(start + QPoint(20 * i, 12 * i));
+    QImage during;
+    const bool changed =
+        WaitUntil([&] { return DifferentPixels(during = grab(), before, LungImageArea) > 5000; }, 10);
+    SavePicture(during, "right-drag-during");
+    input->release(3);
+    const QImage after = waitForStillScreen();
+    SavePicture(after, "right-drag-after");
+    EXPECT_TRUE(changed) << "the lung viewport did not change during the drag";
+
+    const WindowLook was = LookOf(before, before);
+    const WindowLook is = LookOf(after, before);
+    EXPECT_LT(is.Light, was.Light - 20) << "a higher centre darkens the tissue";
+    EXPECT_LT(is.Contrast, was.Contrast - 20) << "a wider window lowers the contrast";
+    // The C/W texts at the viewport's bottom right changed.
+    const QRect windowTexts(LungViewport.right() - 100, LungViewport.bottom() - 50, 100, 50);
+    EXPECT_GT(DifferentPixels(after, before, windowTexts), 20);
+    // The topogram keeps its window.
+    EXPECT_EQ(DifferentPixels(after, before, QRect(0, 0, LungImageArea.width(), ScreenHeight / 2)), 0);
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
+}
+
+TEST_F(RealInput, ALeftDragCarriesTheLungViewportOntoTheTopogram)
+{
+    SavePicture(grab(), "left-drag-before");
+    input->drag(1, OnTheLungImage, OnTheLungImage - QPoint(0, ScreenHeight / 2), 12);
+    QImage after;
+    const std::string swapped = "3,1 2,1 1,1 4,1";
+    EXPECT_TRUE(WaitUntil([&] { return Joined(QuadrantMarkers(after = grab())) == swapped; }, 10))
+        << Joined(QuadrantMarkers(after)) << (run->finished() ? " (the program ended)" : "") << logTail();
+    SavePicture(after, "left-drag-after");
+}
+
+TEST_F(RealInput, AMiddleDragPansTheLungImageWithThePointer)
+{
+    selectTheLungViewport();
+    const QImage before = grab();
+    ASSERT_NE(MarkerCorner(before, LungViewport), QPoint(-1, -1));
+    SavePicture(before, "middle-drag-before");
+    // Quick moves past the drag threshold start the pan; from there the
+    // image follows the pointer, here to the left (away from the navigation
+    // window) and down.
+    input->moveTo(OnTheLungImage);
+    input->press(2);
+    for (int i = 1; i <= 3; ++i)
+        input->moveTo(OnTheLungImage + QPoint(-10 * i, 5 * i));
+    QPoint was(-1, -1);
+    WaitUntil([&] { return (was = MarkerCorner(waitForStillScreen(2), LungViewport)) != QPoint(-1, -1); }, 5);
+    const QPoint move(-100, 50);
+    for (int i = 1; i <= 5; ++i)
+        input->moveTo(OnTheLungImage + QPoint(-30, 15) + move * i / 5);
+    QPoint now(-1, -1);
+    const bool moved = WaitUntil([&] { return (now = MarkerCorner(grab(), LungViewport)) == was + move; }, 5);
+    input->release(2);
+    const QImage after = waitForStillScreen();
+    SavePicture(after, "middle-drag-after");
+    EXPECT_TRUE(moved) << "the image moved from (" << was.x() << ", " << was.y() << ") to (" << now.x()
+                       << ", " << now.y() << ")";
+    // Released, the image stays where the pointer left it.
+    EXPECT_EQ(MarkerCorner(after, LungViewport), was + move);
+    EXPECT_EQ(MarkerIn(after, LungViewport), "3,1");
+}
+
+TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem)
+{
+    const QImage before = grab();
+    SavePicture(before, "page-down-before");
+    // The navigator counts what the viewers show from the start.
+    const std::optional<QPoint> navigator = NavigatorAt(before);
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    EXPECT_TRUE(CountShowsAllShown(before, *navigator)) << "the study row does not read (4/4)";
+    EXPECT_EQ(MarkedQuarters(before, *navigator), "0 1 2 3") << "each series row marks its viewport";
+
+    // The navigation window is a pop-up that closes once it loses the
+    // activation it had: closed first, so that only PageDown can bring it.
+    input->click(*navigator + NavigatorClose);
+    ASSERT_TRUE(WaitUntil([&] { return !NavigatorAt(grab()); }, 10)) << "the navigation window did not close";
+    selectTheLungViewport();
+    SavePicture(grab(), "page-down-selected");
+    input->key("Next");
+    // A page would show within the bound; here nothing may change, and
+    // without a next page the navigation window shows.
+    WaitUntil([&] { return NavigatorAt(grab()).has_value(); }, 10);
+    WaitUntil([&] { return Joined(QuadrantMarkers(grab())) != AllFourSeries; }, 2);
+    const QImage settled = waitForStillScreen();
+    SavePicture(settled, "page-down-after");
+    EXPECT_EQ(Joined(QuadrantMarkers(settled)), AllFourSeries);
+    const std::optional<QPoint> shown = NavigatorAt(settled);
+    ASSERT_TRUE(shown.has_value()) << "no navigation window after PageDown" << logTail();
+    EXPECT_TRUE(CountShowsAllShown(settled, *shown)) << "the study row does not read (4/4)";
+    EXPECT_EQ(MarkedQuarters(settled, *shown), "0 1 2 3") << "each series row marks its viewport";
+}
+
+TEST_F(RealInput, TheTopEdgeShowsTheMenuBandAndItsCloseButtonEndsTheProgram)
+{
+    ASSERT_FALSE(BandShown(grab()));
+    input->moveTo(QPoint(ScreenWidth / 2, 0));
+    QImage shown;
+    EXPECT_TRUE(WaitUntil([&] { return BandShown(shown = grab()); }, 10)) << "no menu band at the top edge";
+    SavePicture(shown, "menu-band-shown");
+    input->moveTo(QPoint(ScreenWidth / 4, ScreenHeight / 2));
+    QImage hidden;
+    EXPECT_TRUE(WaitUntil([&] { return !BandShown(hidden = grab()); }, 10)) << "the band stays";
+    SavePicture(hidden, "menu-band-hidden");
+
+    // The band again, and its close button.
+    input->moveTo(QPoint(ScreenWidth / 2, 0));
+    ASSERT_TRUE(WaitUntil([&] { return BandShown(grab()); }, 10));
+    input->moveTo(QPoint(BandClose.x(), 30));
+    input->click(BandClose);
+    EXPECT_EQ(run->waitForExit(30), ProgramExitStatus) << logTail();
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
+}
+
+TEST_F(RealInput, ADoubleClickOnSeriesThreeShowsItInTheSelectedViewport)
+{
+    // The top-left viewport selected with a click.
+    input->click(ViewportArea(0).center() - QPoint(200, 0));
+    QImage selected;
+    EXPECT_TRUE(WaitUntil([&] { return FramePixels(selected = grab(), ViewportArea(0)) > 1000; }, 10));
+    const std::optional<QPoint> navigator = NavigatorAt(waitForStillScreen());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->doubleClick(*navigator + SeriesRowText[2]);
+    QImage after;
+    EXPECT_TRUE(WaitUntil([&] { return QuadrantMarkers(after = grab())[0] == "3,1"; }, 15))
+        << Joined(QuadrantMarkers(after));
+    SavePicture(after, "double-click-series-3");
+}
+
+TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWindow)
+{
+    // The navigation window closed with its own button.
+    const std::optional<QPoint> navigator = NavigatorAt(grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->click(*navigator + NavigatorClose);
+    QImage closed;
+    ASSERT_TRUE(WaitUntil([&] { return !NavigatorAt(closed = grab()); }, 10))
+        << "the navigation window did not close";
+    SavePicture(closed, "right-click-before");
+    const QRect topLeft = ViewportArea(0);
+    ASSERT_LT(FramePixels(closed, topLeft), 100) << "the top-left viewport is selected already";
+
+    input->click(topLeft.center() - QPoint(200, 0), 3);
+    QImage after;
+    WaitUntil([&] { return FramePixels(after = grab(), topLeft) > 1000 && NavigatorAt(after); }, 10);
+    after = waitForStillScreen();
+    SavePicture(after, "right-click-after");
+    EXPECT_GT(FramePixels(after, topLeft), 1000) << "the tile is not selected";
+    EXPECT_TRUE(NavigatorAt(after).has_value()) << "the navigation window is not open";
+}
+
+} // namespace

@@ -1,0 +1,91 @@
+#include "DcmtkLogRoute.h"
+
+#include "QVLog.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/oflog/appender.h>
+#include <dcmtk/oflog/logger.h>
+#include <dcmtk/oflog/oflog.h>
+#include <dcmtk/oflog/spi/logevent.h>
+
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+namespace oflog = dcmtk::log4cplus;
+
+const oflog::tstring RouteName = DCMTK_LOG4CPLUS_TEXT("devodir");
+
+// What DCMTK says when a read stops at the tag its caller asked it to stop at
+// (readUntilTag, loadFileUntilTag): the caller's own choice, never news.
+constexpr std::string_view RequestedStopNotice = " encountered, skipping rest of dataset";
+
+bool isRequestedStopNotice(const std::string& message)
+{
+    return message.size() >= RequestedStopNotice.size() &&
+           message.compare(message.size() - RequestedStopNotice.size(), RequestedStopNotice.size(),
+                           RequestedStopNotice) == 0;
+}
+
+class ProgramLogAppender : public oflog::Appender
+{
+public:
+    ProgramLogAppender() { setName(RouteName); }
+    ~ProgramLogAppender() override { destructorImpl(); }
+    void close() override { closed = true; }
+
+protected:
+    void append(const oflog::spi::InternalLoggingEvent& event) override
+    {
+        const std::string message(event.getMessage().c_str(), event.getMessage().size());
+        if (isRequestedStopNotice(message))
+            return;
+        const int32_t level = ProgramLevelOfDcmtkLevel(event.getLogLevel());
+        if (::LogStream == nullptr || ::LogLevelThreshold > level)
+            return;
+        const std::string logger(event.getLoggerName().c_str(), event.getLoggerName().size());
+        WriteLogLine(level, logger + ": " + message, event.getFile().c_str(), event.getLine());
+    }
+};
+
+// The route is taken off before the process's static objects go, the log's
+// stream among them.
+void removeRoute()
+{
+    oflog::Logger::getRoot().removeAllAppenders();
+}
+
+} // namespace
+
+int32_t ProgramLevelOfDcmtkLevel(int dcmtkLevel)
+{
+    if (dcmtkLevel >= oflog::ERROR_LOG_LEVEL)
+        return QV_LOG_ERROR;
+    if (dcmtkLevel >= oflog::WARN_LOG_LEVEL)
+        return QV_LOG_WARN;
+    return QV_LOG_DEBUG;
+}
+
+void RouteDcmtkLogToProgramLog()
+{
+    // DCMTK sets up its console appender when its first logger is made.
+    (void)OFLog::getLogger("dcmtk");
+    oflog::Logger root = oflog::Logger::getRoot();
+    if (!root.getAppender(RouteName)) {
+        root.removeAllAppenders();
+        root.addAppender(oflog::SharedAppenderPtr(new ProgramLogAppender()));
+        static const bool removedAtExit = std::atexit(removeRoute) == 0;
+        (void)removedAtExit;
+    }
+    // DCMTK's DEBUG messages name every value it converts and its TRACE
+    // messages every element it reads: a log of DEBUG lines gets DCMTK's
+    // INFO, one of TRACE lines also its DEBUG; its TRACE stays off.
+    oflog::LogLevel level = oflog::WARN_LOG_LEVEL;
+    if (::LogStream != nullptr && ::LogLevelThreshold <= QV_LOG_TRACE)
+        level = oflog::DEBUG_LOG_LEVEL;
+    else if (::LogStream != nullptr && ::LogLevelThreshold <= QV_LOG_DEBUG)
+        level = oflog::INFO_LOG_LEVEL;
+    root.setLogLevel(level);
+}
