@@ -1,7 +1,7 @@
 // Cine playback of generated CT slices with the real repaint: tile 1 shows
 // each stepped image, and on an X server (Xvfb) a 2 x 2 viewer playing with
 // the cine form beside it is kept as screenshots/cine.png in the build folder
-// for review. The shot is skipped without xvfb-run.
+// for review; without xvfb-run the test fails, naming it.
 
 #include "FloatingTestSupport.h"
 
@@ -80,7 +80,7 @@ class CineShotChild : public floatingtest::FloatingWindows
 {
 };
 
-TEST_F(CineShotChild, ATwoByTwoViewerPlaysBesideTheCineForm)
+TEST_F(CineShotChild, DISABLED_ATwoByTwoViewerPlaysBesideTheCineForm)
 {
     const char* out = std::getenv(CineShotVariable);
     if (out == nullptr)
@@ -112,8 +112,7 @@ TEST_F(CineShotChild, ATwoByTwoViewerPlaysBesideTheCineForm)
 
 TEST(CineShot, KeepsAPictureUnderXvfb)
 {
-    if (const std::string skip = viewertest::shotSkipReason(CineShotVariable); !skip.empty())
-        GTEST_SKIP() << skip;
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run =
         viewertest::runShotChild(CineShotVariable, "cine.png", "CineShotChild.*", "1280x1024");
     ASSERT_EQ(run.status, 0) << run.log;

@@ -1,7 +1,7 @@
 // The magnifier over a viewer of four tiles and the palette editor beside it
 // on an X server (Xvfb): the screen is kept as
-// screenshots/floating-windows.png in the build folder for review. Skipped
-// without xvfb-run.
+// screenshots/floating-windows.png in the build folder for review; without
+// xvfb-run the test fails, naming it.
 
 #include "FloatingTestSupport.h"
 
@@ -23,7 +23,7 @@ class FloatingWindowsShotChild : public floatingtest::FloatingWindows
 {
 };
 
-TEST_F(FloatingWindowsShotChild, MagnifierOverFourTilesAndThePaletteEditor)
+TEST_F(FloatingWindowsShotChild, DISABLED_MagnifierOverFourTilesAndThePaletteEditor)
 {
     const char* out = std::getenv(ShotVariable);
     if (out == nullptr)
@@ -55,8 +55,7 @@ TEST_F(FloatingWindowsShotChild, MagnifierOverFourTilesAndThePaletteEditor)
 
 TEST(FloatingWindowsShot, KeepsAPictureUnderXvfb)
 {
-    if (const std::string skip = viewertest::shotSkipReason(ShotVariable); !skip.empty())
-        GTEST_SKIP() << skip;
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run =
         viewertest::runShotChild(ShotVariable, "floating-windows.png", "FloatingWindowsShotChild.*", "1280x1024");
     ASSERT_EQ(run.status, 0) << run.log;

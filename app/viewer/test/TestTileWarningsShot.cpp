@@ -1,8 +1,8 @@
 // A single-tile viewer window on a real CT slice with every overlay of a tile
 // switched on (text, corner icons, ruler, orientation letters, histogram and
 // colour bar), on an X server (Xvfb): the screen is grabbed and kept as
-// screenshots/every-overlay.png in the build folder for review. Skipped
-// without xvfb-run.
+// screenshots/every-overlay.png in the build folder for review; without
+// xvfb-run the test fails, naming it.
 
 #include "DevodirTestSupport.h"
 #include "DragTestSupport.h"
@@ -23,7 +23,7 @@ class EveryOverlayShotChild : public dragtest::RealImageDrag
 };
 
 // Runs in the child on the X server the parent started.
-TEST_F(EveryOverlayShotChild, SingleTileWithEveryOverlay)
+TEST_F(EveryOverlayShotChild, DISABLED_SingleTileWithEveryOverlay)
 {
     const char* out = std::getenv(EveryOverlayShotVariable);
     if (out == nullptr)
@@ -51,8 +51,7 @@ TEST_F(EveryOverlayShotChild, SingleTileWithEveryOverlay)
 
 TEST(EveryOverlayShot, KeepsAPictureUnderXvfb)
 {
-    if (const std::string skip = viewertest::shotSkipReason(EveryOverlayShotVariable); !skip.empty())
-        GTEST_SKIP() << skip;
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run = viewertest::runShotChild(EveryOverlayShotVariable, "every-overlay.png",
                                                              "EveryOverlayShotChild.*", "1024x768");
     ASSERT_EQ(run.status, 0) << run.log;

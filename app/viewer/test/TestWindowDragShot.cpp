@@ -1,7 +1,7 @@
 // A window drag on a real CT slice with the point density window shown, on an
 // X server (Xvfb): the screen is grabbed during the drag and kept as
-// screenshots/window-drag.png in the build folder for review. Skipped
-// without xvfb-run.
+// screenshots/window-drag.png in the build folder for review; without
+// xvfb-run the test fails, naming it.
 
 #include "DevodirTestSupport.h"
 #include "DragTestSupport.h"
@@ -51,7 +51,7 @@ class WindowDragShotChild : public dragtest::RealImageDrag
 };
 
 // Runs in the child on the X server the parent started.
-TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
+TEST_F(WindowDragShotChild, DISABLED_DragsTheWindowWithTheDensityWindowShown)
 {
     const char* out = std::getenv(DragShotVariable);
     if (out == nullptr)
@@ -101,8 +101,7 @@ TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
 
 TEST(WindowDragShot, KeepsAPictureUnderXvfb)
 {
-    if (const std::string skip = viewertest::shotSkipReason(DragShotVariable); !skip.empty())
-        GTEST_SKIP() << skip;
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run =
         viewertest::runShotChild(DragShotVariable, "window-drag.png", "WindowDragShotChild.*",
                                  std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight));

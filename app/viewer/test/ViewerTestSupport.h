@@ -109,19 +109,6 @@ inline void settle(int32_t milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// A screenshot test runs twice: the parent case starts this test program
-// again under xvfb-run for the child case, which finds where to save the
-// shot in `variable` and grabs the X server's screen. Why this process does
-// not start the child: it is the child, or xvfb-run is missing; empty when it
-// starts it.
-inline std::string shotSkipReason(const char* variable)
-{
-    if (std::getenv(variable) != nullptr)
-        return "the child takes the shot";
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        return "xvfb-run is not installed";
-    return {};
-}
 
 struct ShotRun {
     std::filesystem::path shot; // <build>/screenshots/<name>
@@ -129,6 +116,10 @@ struct ShotRun {
     std::string log;            // what the child and the X server wrote
 };
 
+// A screenshot test runs twice: the parent case (which needs xvfb-run,
+// devodirtest::SetupXvfb) starts this test program again under xvfb-run for
+// the child case, which finds where to save the shot in its variable and
+// grabs the X server's screen.
 // Runs the cases of `childFilter` of this test program on a new X server of
 // `screen` ("<width>x<height>"), with `variable` naming the shot's file. The
 // test program lies in <build>/app; the shot goes to <build>/screenshots,
@@ -146,7 +137,7 @@ inline ShotRun runShotChild(const char* variable, const std::string& name, const
     const std::string log = work.file("xvfb.log");
     const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(variable) + "='" + run.shot.string() +
                                 "' xvfb-run -a -s '-screen 0 " + screen + "x24' '" + program.string() +
-                                "' --gtest_filter=" + childFilter + " > '" + log + "' 2>&1";
+                                "' --gtest_filter=" + childFilter + " " + devodirtest::kRunChildCases + " > '" + log + "' 2>&1";
     run.status = std::system(command.c_str());
     run.log = devodirtest::readFile(log);
     return run;
