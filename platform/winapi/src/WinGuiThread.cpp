@@ -21,7 +21,40 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+// Qt hands a posted event to the GUI thread under its own lock, which
+// ThreadSanitizer cannot see (Qt is not built with it). The poster announces
+// each event it hands over and the dispatcher takes it before reading it, so
+// what the poster wrote into the event (its type, the posted work) counts as
+// written before the GUI thread reads it. Nothing in other builds.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define DEVODIR_ANNOTATE_HANDOFF 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) && !defined(DEVODIR_ANNOTATE_HANDOFF)
+#define DEVODIR_ANNOTATE_HANDOFF 1
+#endif
+#ifdef DEVODIR_ANNOTATE_HANDOFF
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 namespace {
+
+QEvent* announceHandOff(QEvent* event)
+{
+#ifdef DEVODIR_ANNOTATE_HANDOFF
+    __tsan_release(event);
+#endif
+    return event;
+}
+
+void takeHandOff([[maybe_unused]] QEvent* event)
+{
+#ifdef DEVODIR_ANNOTATE_HANDOFF
+    __tsan_acquire(event);
+#endif
+}
 
 const QEvent::Type kServeSentEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kPostedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -100,6 +133,7 @@ public:
 protected:
     bool event(QEvent* event) override
     {
+        takeHandOff(event);
         if (event->type() == kServeSentEvent) {
             ServeSentMessages();
             return true;
@@ -119,7 +153,7 @@ void kick(GuiThreadState& s)
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t written = ::write(s.wakeFd, &one, sizeof(one));
     }
-    QCoreApplication::postEvent(s.dispatcher, new QEvent(kServeSentEvent), Qt::HighEventPriority);
+    QCoreApplication::postEvent(s.dispatcher, announceHandOff(new QEvent(kServeSentEvent)), Qt::HighEventPriority);
 }
 
 } // namespace
@@ -254,7 +288,7 @@ bool post(std::function<void()> task)
         SetLastErrorFromErrno(ESHUTDOWN);
         return false;
     }
-    QCoreApplication::postEvent(s.dispatcher, new PostedWorkEvent(std::move(task)));
+    QCoreApplication::postEvent(s.dispatcher, announceHandOff(new PostedWorkEvent(std::move(task))));
     return true;
 }
 
