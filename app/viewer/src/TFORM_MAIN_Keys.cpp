@@ -66,9 +66,7 @@ class ViewerKeyFilter : public QObject
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // The receiver first: events for other objects, such as those other
-        // threads post to the GUI thread's dispatcher, are not read here.
-        if (!watched->isWidgetType() || event->type() != QEvent::KeyPress)
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
             return false;
         TFORM_MAIN* viewer = viewerOfWidget(static_cast<QWidget*>(watched));
         return viewer != nullptr && viewer->HandleKeyPress(*static_cast<QKeyEvent*>(event));

@@ -21,40 +21,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-// Qt hands a posted event to the GUI thread under its own lock, which
-// ThreadSanitizer cannot see (Qt is not built with it). The poster announces
-// each event it hands over and the dispatcher takes it before reading it, so
-// what the poster wrote into the event (its type, the posted work) counts as
-// written before the GUI thread reads it. Nothing in other builds.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define DEVODIR_ANNOTATE_HANDOFF 1
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__) && !defined(DEVODIR_ANNOTATE_HANDOFF)
-#define DEVODIR_ANNOTATE_HANDOFF 1
-#endif
-#ifdef DEVODIR_ANNOTATE_HANDOFF
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-#endif
-
 namespace {
-
-QEvent* announceHandOff(QEvent* event)
-{
-#ifdef DEVODIR_ANNOTATE_HANDOFF
-    __tsan_release(event);
-#endif
-    return event;
-}
-
-void takeHandOff([[maybe_unused]] QEvent* event)
-{
-#ifdef DEVODIR_ANNOTATE_HANDOFF
-    __tsan_acquire(event);
-#endif
-}
 
 const QEvent::Type kServeSentEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 const QEvent::Type kPostedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -64,15 +31,16 @@ struct SentWork {
     std::function<void()> cancel;
 };
 
-class PostedWorkEvent : public QEvent
+// The events posted to the GUI thread's dispatcher carry nothing but their
+// type: the work waits in the state's queues, handed over under its lock. Each
+// event is a copy Qt makes (QEvent::clone), so the posting thread writes
+// nothing that the GUI thread reads outside that lock; application-wide event
+// filters read every event's type, and Qt hands posted events over under a
+// lock of its own that ThreadSanitizer cannot see.
+QEvent* wakeEvent(QEvent::Type type)
 {
-public:
-    explicit PostedWorkEvent(std::function<void()> task) : QEvent(kPostedEvent), m_task(std::move(task)) {}
-    void run() { m_task(); }
-
-private:
-    std::function<void()> m_task;
-};
+    return QEvent(type).clone();
+}
 
 class GuiDispatcher;
 
@@ -84,6 +52,8 @@ struct GuiThreadState {
     std::thread::id guiThread;
     bool attached = false;
     std::deque<SentWork> sent;
+    // Work posted without waiting, one kPostedEvent each, in posting order.
+    std::deque<std::function<void()>> posted;
     int wakeFd = -1;
 };
 
@@ -114,6 +84,7 @@ public:
         // The application ends: nobody will serve the queue any more, so the
         // senders still waiting are released.
         std::deque<SentWork> orphans;
+        std::deque<std::function<void()>> dropped; // their events die with this object
         {
             GuiThreadState& s = state();
             std::lock_guard<std::mutex> guard(s.lock);
@@ -122,6 +93,7 @@ public:
                 s.attached = false;
                 s.guiThread = std::thread::id();
                 orphans.swap(s.sent);
+                dropped.swap(s.posted);
             }
         }
         for (SentWork& work : orphans) {
@@ -133,13 +105,21 @@ public:
 protected:
     bool event(QEvent* event) override
     {
-        takeHandOff(event);
         if (event->type() == kServeSentEvent) {
             ServeSentMessages();
             return true;
         }
         if (event->type() == kPostedEvent) {
-            runLogged([event] { static_cast<PostedWorkEvent*>(event)->run(); }, "Posted message");
+            std::function<void()> task;
+            {
+                GuiThreadState& s = state();
+                std::lock_guard<std::mutex> guard(s.lock);
+                if (s.posted.empty())
+                    return true;
+                task = std::move(s.posted.front());
+                s.posted.pop_front();
+            }
+            runLogged(task, "Posted message");
             return true;
         }
         return QObject::event(event);
@@ -153,7 +133,7 @@ void kick(GuiThreadState& s)
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t written = ::write(s.wakeFd, &one, sizeof(one));
     }
-    QCoreApplication::postEvent(s.dispatcher, announceHandOff(new QEvent(kServeSentEvent)), Qt::HighEventPriority);
+    QCoreApplication::postEvent(s.dispatcher, wakeEvent(kServeSentEvent), Qt::HighEventPriority);
 }
 
 } // namespace
@@ -288,7 +268,8 @@ bool post(std::function<void()> task)
         SetLastErrorFromErrno(ESHUTDOWN);
         return false;
     }
-    QCoreApplication::postEvent(s.dispatcher, announceHandOff(new PostedWorkEvent(std::move(task))));
+    s.posted.push_back(std::move(task));
+    QCoreApplication::postEvent(s.dispatcher, wakeEvent(kPostedEvent));
     return true;
 }
 
