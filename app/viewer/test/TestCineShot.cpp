@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include <cstdlib>
+#include <set>
 #include <string>
 
 namespace {
@@ -118,7 +119,27 @@ TEST(CineShot, KeepsAPictureUnderXvfb)
     ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
-    EXPECT_EQ(picture.size(), QSize(1000, 680));
+    ASSERT_EQ(picture.size(), QSize(1000, 680));
+    // Each tile of the 2 x 2 viewer (300 pixels from 20, 20) holds a slice:
+    // its bright square at the top left on black. The tiles play different
+    // slices of the series.
+    std::set<QRgb> squares;
+    for (int32_t row = 0; row < 2; ++row)
+        for (int32_t column = 0; column < 2; ++column) {
+            const QPoint tile(20 + 300 * column, 20 + 300 * row);
+            SCOPED_TRACE(testing::Message() << "tile at " << tile.x() << "," << tile.y());
+            EXPECT_GT(qGray(picture.pixel(tile + QPoint(18, 18))), 150);
+            EXPECT_EQ(picture.pixelColor(tile + QPoint(150, 150)), QColor(Qt::black));
+            squares.insert(picture.pixel(tile + QPoint(18, 18)));
+        }
+    EXPECT_GT(squares.size(), 1u);
+    // The cine form beside it at 680, 40: its body, the title "Slide Show"
+    // and the speed "50 ms" in light text, and nothing of it below 218.
+    EXPECT_EQ(picture.pixelColor(800, 120), viewertest::FloatingFormBody);
+    EXPECT_EQ(picture.pixelColor(941, 217), viewertest::FloatingFormBody);
+    EXPECT_GT(viewertest::countPixels(picture, QRect(698, 42, 70, 14), viewertest::lightPixel), 60);
+    EXPECT_GT(viewertest::countPixels(picture, QRect(868, 110, 40, 14), viewertest::lightPixel), 20);
+    EXPECT_NE(picture.pixelColor(800, 300), viewertest::FloatingFormBody);
 }
 
 } // namespace

@@ -108,13 +108,24 @@ TEST(WindowDragShot, KeepsAPictureUnderXvfb)
     ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
-    EXPECT_EQ(picture.size(), ShotArea.size());
+    ASSERT_EQ(picture.size(), ShotArea.size());
     // The tile shows the slice: grey values inside it, not one colour.
     bool grey = false;
     for (int32_t y = 100; y < 400 && !grey; y += 7)
         for (int32_t x = 100; x < 400 && !grey; x += 7)
             grey = qRed(picture.pixel(x, y)) > 40 && qRed(picture.pixel(x, y)) < 220;
     EXPECT_TRUE(grey);
+    // Under the narrow soft-tissue window the bone is white and the air and
+    // fat black, with many greys between.
+    const QRect tile(0, 0, 510, 510);
+    const auto exactly = [](QRgb colour) { return [colour](const QColor& c) { return c.rgb() == colour; }; };
+    EXPECT_GT(viewertest::countPixels(picture, tile, exactly(qRgb(255, 255, 255))), 10000);
+    EXPECT_GT(viewertest::countPixels(picture, tile, exactly(qRgb(0, 0, 0))), 40000);
+    EXPECT_GT(viewertest::distinctColours(picture, tile), 100u);
+    // The density window at 590, 40: its body and the title "Dichte Messung
+    // (Punkt)" in light text.
+    EXPECT_EQ(picture.pixelColor(800, 200), viewertest::FloatingFormBody);
+    EXPECT_GT(viewertest::countPixels(picture, QRect(590, 42, 140, 14), viewertest::lightPixel), 150);
 }
 
 } // namespace

@@ -15,12 +15,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace viewertest {
@@ -115,6 +120,40 @@ struct ShotRun {
     int status = -1;            // the child's exit status
     std::string log;            // what the child and the X server wrote
 };
+
+// What a screenshot test reads of its picture: how many pixels of an area
+// pass a test of their colour, how many colours an area holds (an image
+// holds many, an empty tile one).
+inline int32_t countPixels(const QImage& picture, const QRect& area, const std::function<bool(const QColor&)>& test)
+{
+    int32_t count = 0;
+    for (int32_t y = area.top(); y <= area.bottom(); ++y)
+        for (int32_t x = area.left(); x <= area.right(); ++x)
+            count += test(picture.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+inline size_t distinctColours(const QImage& picture, const QRect& area)
+{
+    std::set<QRgb> colours;
+    for (int32_t y = area.top(); y <= area.bottom(); ++y)
+        for (int32_t x = area.left(); x <= area.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return colours.size();
+}
+
+// Near black and near white, as text, frames and saturated image parts are.
+inline bool darkPixel(const QColor& c)
+{
+    return std::max({c.red(), c.green(), c.blue()}) < 40;
+}
+inline bool lightPixel(const QColor& c)
+{
+    return std::min({c.red(), c.green(), c.blue()}) > 200;
+}
+
+// The body of the program's floating forms (cine, palette editor, density).
+inline const QColor FloatingFormBody(28, 55, 55);
 
 // A screenshot test runs twice: the parent case (which needs xvfb-run,
 // devodirtest::SetupXvfb) starts this test program again under xvfb-run for
