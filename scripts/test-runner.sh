@@ -64,8 +64,12 @@ run_tests() {
       echo "$title: CTest failed without naming a failed test (status $status)" >&2
       return "$status"
     fi
-    # Which failed tests' output holds the tracer's line, and which do not.
-    crashed="$(_final_sections "${logs[@]}" | _matching -F "$TRACER_CRASH_LINE" | cut -f1 | sort -u)"
+    # Which failed tests died of the tracer alone: its line in their output
+    # and no failed GoogleTest case; every other failure is real.
+    crashed="$(_final_sections "${logs[@]}" | awk -F '\t' -v line="$TRACER_CRASH_LINE" '
+      index($2, line) { tracer[$1] = 1 }
+      index($2, "[  FAILED  ]") == 1 { failedcase[$1] = 1 }
+      END { for (name in tracer) if (!(name in failedcase)) print name }' | sort -u)"
     other="$(comm -23 <(sort -u <<<"$failed") <(printf '%s\n' "$crashed" | sed '/^$/d'))"
     if [ -n "$other" ] || [ "$round" -ge "$TRACER_RETRIES" ]; then
       echo "$title: failed:" >&2
