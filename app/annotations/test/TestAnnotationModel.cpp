@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+// AddressSanitizer's allocator counts the bytes it hands out; elsewhere glibc's
+// heap does.
 #if defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#if __has_feature(address_sanitizer)
 #define DEVODIR_ANNOTATION_SANITIZER_HEAP 1
 #endif
 #endif
-#if !defined(DEVODIR_ANNOTATION_SANITIZER_HEAP) && (defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
+#if !defined(DEVODIR_ANNOTATION_SANITIZER_HEAP) && defined(__SANITIZE_ADDRESS__)
 #define DEVODIR_ANNOTATION_SANITIZER_HEAP 1
 #endif
 #if DEVODIR_ANNOTATION_SANITIZER_HEAP
@@ -233,8 +235,7 @@ TEST_P(EveryClass, CloneCopiesFieldsAndPointsButNotTheScale)
     }
 }
 
-// The bytes the heap has handed out and not yet taken back (the sanitizers'
-// allocator keeps its own count).
+// The bytes the heap has handed out and not yet taken back.
 size_t allocatedBytes()
 {
 #if DEVODIR_ANNOTATION_SANITIZER_HEAP
