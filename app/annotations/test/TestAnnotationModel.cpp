@@ -4,10 +4,27 @@
 
 #include <gtest/gtest.h>
 
+// AddressSanitizer's allocator counts the bytes it hands out; elsewhere glibc's
+// heap does.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DEVODIR_ANNOTATION_SANITIZER_HEAP 1
+#endif
+#endif
+#if !defined(DEVODIR_ANNOTATION_SANITIZER_HEAP) && defined(__SANITIZE_ADDRESS__)
+#define DEVODIR_ANNOTATION_SANITIZER_HEAP 1
+#endif
+#if DEVODIR_ANNOTATION_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#else
+#include <malloc.h>
+#endif
+
 #include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -218,19 +235,36 @@ TEST_P(EveryClass, CloneCopiesFieldsAndPointsButNotTheScale)
     }
 }
 
-// Deleting through the base frees the points and the centre: the sanitizer
-// run reports a leak otherwise.
+// The bytes the heap has handed out and not yet taken back.
+size_t allocatedBytes()
+{
+#if DEVODIR_ANNOTATION_SANITIZER_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return ::mallinfo2().uordblks;
+#endif
+}
+
+static_assert(std::has_virtual_destructor_v<BQVAnnotation>);
+
+// Deleting through the base frees the points and the centre: the heap holds
+// as many bytes afterwards as before (and the sanitizer run reports no leak).
 TEST_P(EveryClass, DeletingThroughTheBaseFreesEverything)
 {
-    std::vector<std::unique_ptr<BQVAnnotation>> list;
-    for (int32_t i = 0; i < 3; ++i) {
-        list.push_back(GetParam().make());
-        fillIn(*list.back(), i % 2 == 0);
-        if (std::unique_ptr<BQVAnnotation> copy = list.back()->Clone())
-            list.push_back(std::move(copy));
-    }
-    list.clear();
-    SUCCEED();
+    const auto makeAndDelete = [&] {
+        std::vector<std::unique_ptr<BQVAnnotation>> list;
+        for (int32_t i = 0; i < 3; ++i) {
+            list.push_back(GetParam().make());
+            fillIn(*list.back(), i % 2 == 0);
+            if (std::unique_ptr<BQVAnnotation> copy = list.back()->Clone())
+                list.push_back(std::move(copy));
+        }
+        return list.size();
+    };
+    makeAndDelete(); // caches the run time fills once (type information, locale)
+    const size_t before = allocatedBytes();
+    EXPECT_GE(makeAndDelete(), 3u);
+    EXPECT_EQ(allocatedBytes(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Annotations, EveryClass, ::testing::ValuesIn(classCases()), className);

@@ -269,7 +269,7 @@ class AnnotationShapesShotChild : public AnnotationsOnCtSmall
 {
 };
 
-TEST_F(AnnotationShapesShotChild, EveryShapeOnCtSmall)
+TEST_F(AnnotationShapesShotChild, DISABLED_EveryShapeOnCtSmall)
 {
     const char* out = std::getenv(AnnotationShotVariable);
     if (out == nullptr)
@@ -322,8 +322,7 @@ TEST_F(AnnotationShapesShotChild, EveryShapeOnCtSmall)
 
 TEST(AnnotationShapesShot, KeepsAPictureUnderXvfb)
 {
-    if (const std::string skip = viewertest::shotSkipReason(AnnotationShotVariable); !skip.empty())
-        GTEST_SKIP() << skip;
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run = viewertest::runShotChild(AnnotationShotVariable, "annotation-shapes.png",
                                                              "AnnotationShapesShotChild.*", "1024x768");
     ASSERT_EQ(run.status, 0) << run.log;

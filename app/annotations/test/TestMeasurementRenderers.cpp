@@ -454,7 +454,7 @@ protected:
     }
 };
 
-TEST_F(GermanMeasurementLabels, DistanceAreaAngleAndDensity)
+TEST_F(GermanMeasurementLabels, DISABLED_DistanceAreaAngleAndDensity)
 {
     EXPECT_NEAR(liveDistance(50, 80, 150, 80, 200.0f), 25.0f, 1e-5);
     EXPECT_EQ(DistanceLabel(&annotation, *viewer, LastMeasurement[MeasuredDistance]), "25,00 mm");
@@ -481,10 +481,7 @@ TEST_F(GermanMeasurementLabels, DistanceAreaAngleAndDensity)
 
 TEST(MeasurementLabelLocale, German)
 {
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (german == static_cast<locale_t>(nullptr))
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    freelocale(german);
+    ASSERT_TRUE(devodirtest::SetupGermanLocale());
     std::string output;
     const int status = devodirtest::RunTestsInChild(
         "GermanMeasurementLabels.*",

@@ -349,23 +349,22 @@ protected:
     }
 };
 
-TEST_F(MeasurementShotChild, Values)
+TEST_F(MeasurementShotChild, DISABLED_Values)
 {
     shoot(MeasurementShotVariable, false);
 }
 
-TEST_F(MeasurementShotChild, Legend)
+TEST_F(MeasurementShotChild, DISABLED_Legend)
 {
     shoot(MeasurementLegendShotVariable, true);
 }
 
 TEST(MeasurementShots, KeepPicturesUnderXvfb)
 {
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     for (const auto& [variable, name, filter] :
-         {std::tuple{MeasurementShotVariable, "measurements.png", "MeasurementShotChild.Values"},
-          std::tuple{MeasurementLegendShotVariable, "measurements-legend.png", "MeasurementShotChild.Legend"}}) {
-        if (const std::string skip = viewertest::shotSkipReason(variable); !skip.empty())
-            GTEST_SKIP() << skip;
+         {std::tuple{MeasurementShotVariable, "measurements.png", "MeasurementShotChild.DISABLED_Values"},
+          std::tuple{MeasurementLegendShotVariable, "measurements-legend.png", "MeasurementShotChild.DISABLED_Legend"}}) {
         const viewertest::ShotRun run = viewertest::runShotChild(variable, name, filter, "1024x768");
         ASSERT_EQ(run.status, 0) << run.log;
         QImage picture;

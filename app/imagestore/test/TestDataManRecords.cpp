@@ -122,8 +122,20 @@ TEST_F(DataManStore, MissOnALoadedSeriesCreatesOnlyThatImage)
     EXPECT_EQ(store.SlotEntryCount(3), before + 6u);
     EXPECT_EQ(log.countContaining("[WARN ] Dataman GetDataChange (serie: 3, image: 10)"), 1u) << log.text();
 
-    // A second lookup finds what the first made, without a warning.
-    EXPECT_EQ(store.GetCWStruct(3, 10), store.GetCWStruct(3, 10));
+    // A second lookup finds what the first made, values and all, without a
+    // warning and without another record.
+    const size_t made = store.SlotEntryCount(3);
+    tagCW* window = store.GetCWStruct(3, 10);
+    ASSERT_NE(window, nullptr);
+    window->Centre = 40;
+    window->Width = 400;
+    created->ScanImageNumber = 10;
+    EXPECT_EQ(store.GetDataChange(3, 10), created);
+    EXPECT_EQ(store.GetDataChange(3, 10)->ScanImageNumber, 10);
+    EXPECT_EQ(store.GetCWStruct(3, 10), window);
+    EXPECT_EQ(store.GetCWStruct(3, 10)->Centre, 40);
+    EXPECT_EQ(store.GetCWStruct(3, 10)->Width, 400);
+    EXPECT_EQ(store.SlotEntryCount(3), made);
     EXPECT_EQ(log.countContaining("[WARN ]"), 1u);
     // Unloading frees the image beyond the count as well.
     store.UnloadSeries(3);

@@ -155,12 +155,12 @@ TEST_F(InsertScanResultsTest, EveryRowGetsTheMiddleThumbnailOfItsSeriesInTheSort
 
     scan->InsertScanResults(drive.get());
 
-    // The search over the list, now sorted, says what each row must have.
+    // Sorted by image number, series 2 holds images 2 3 5 6 8 9 (rows 8 7 5 4
+    // 2 1) and series 3 images 1 4 7 (rows 9 6 3): the middle ones are image
+    // 6 of row 4 and image 4 of row 6.
     std::map<std::string, std::string> expected;
-    for (int32_t i = 0; i < scanList().Items().Count(); ++i) {
-        TListItem* row = scanList().Items().Item(i);
-        expected[row->SubItem(4)] = form->FindBestThumbnail(row, &scanList());
-    }
+    for (int n = 1; n <= 9; ++n)
+        expected["/a/IM" + std::to_string(n)] = n % 3 == 0 ? "/a/t6.bmp" : "/a/t4.bmp";
     size_t checked = 0;
     for (TElTreeItem* series : SeriesItems(tree))
         for (TListItem* entry : Record(series)->ImageItems) {

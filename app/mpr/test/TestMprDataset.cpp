@@ -381,7 +381,7 @@ TEST_F(MprDataset, CoronalDescriptionUnderThePointLocale)
     EXPECT_EQ(value(build(1)->image, 0x0008, 0x103E), "mpr cor 12.5mm");
 }
 
-TEST_F(MprDataset, GermanChild)
+TEST_F(MprDataset, DISABLED_GermanChild)
 {
     if (std::getenv("DEVODIR_MPR_LOCALE_CHILD") == nullptr)
         GTEST_SKIP() << "runs as the child of MprLocale.TextsUnderGermanSettings";

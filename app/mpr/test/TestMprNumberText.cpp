@@ -69,9 +69,8 @@ TEST(MprNumberText, TwoDecimalsAndSixSignificantDigits)
 
 TEST(MprNumberText, TextsKeepThePointUnderAGermanLocale)
 {
-    devodirtest::ScopedCLocale german("de_DE.UTF-8");
-    if (!german.ok())
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    devodirtest::ScopedCLocale german(devodirtest::kGermanLocale);
+    ASSERT_TRUE(devodirtest::SetupProvides(german.ok(), "the locale de_DE.UTF-8"));
     EXPECT_EQ(MprDecimalText(0.7f), "0.7");
     EXPECT_EQ(MprTwoDecimalsText(0.5f), "0.50");
     EXPECT_EQ(MprGeneralText(2.5), "2.5");

@@ -177,7 +177,7 @@ TEST_F(MprGeometry, DivisionsByZeroGiveZero)
 }
 
 // Under the user's German settings the texts keep their points.
-TEST_F(MprGeometry, GermanChild)
+TEST_F(MprGeometry, DISABLED_GermanChild)
 {
     if (std::getenv("DEVODIR_MPR_LOCALE_CHILD") == nullptr)
         GTEST_SKIP() << "runs as the child of MprLocale.TextsUnderGermanSettings";
@@ -193,13 +193,10 @@ TEST_F(MprGeometry, GermanChild)
 
 TEST(MprLocale, TextsUnderGermanSettings)
 {
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (german == static_cast<locale_t>(nullptr))
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    freelocale(german);
+    ASSERT_TRUE(devodirtest::SetupGermanLocale());
     std::string output;
     const int status = devodirtest::RunTestsInChild(
-        "*.GermanChild", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "DEVODIR_MPR_LOCALE_CHILD=1"}, output);
+        "*.DISABLED_GermanChild", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "DEVODIR_MPR_LOCALE_CHILD=1"}, output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 3 tests"), std::string::npos) << output;
 }

@@ -90,7 +90,7 @@ TEST_F(MprSettings, ExportNodeSelection)
     EXPECT_EQ(ReadMprNodeSelection(), "Befundung");
 }
 
-TEST_F(MprSettings, GermanChild)
+TEST_F(MprSettings, DISABLED_GermanChild)
 {
     if (std::getenv("DEVODIR_MPR_LOCALE_CHILD") == nullptr)
         GTEST_SKIP() << "runs as the child of MprLocale.TextsUnderGermanSettings";

@@ -469,7 +469,7 @@ TEST_F(OverlayForm, TheDatabaseRowReplacesPatientAndStudyLines)
 // ------------------------------------------------------------ user locale
 
 // Runs in the child only, under de_DE.UTF-8.
-TEST_F(OverlayForm, GermanUserChild)
+TEST_F(OverlayForm, DISABLED_GermanUserChild)
 {
     if (std::getenv("DEVODIR_OVERLAY_LOCALE_CHILD") == nullptr)
         GTEST_SKIP() << "runs as the child of TextOverlayLocale.NumbersFollowTheUsersRegionalSettings";
@@ -488,13 +488,10 @@ TEST_F(OverlayForm, GermanUserChild)
 
 TEST(TextOverlayLocale, NumbersFollowTheUsersRegionalSettings)
 {
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (german == static_cast<locale_t>(nullptr))
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    freelocale(german);
+    ASSERT_TRUE(devodirtest::SetupGermanLocale());
     std::string output;
     const int status = overlaytest::RunTestsInChild(
-        "OverlayForm.GermanUserChild", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "DEVODIR_OVERLAY_LOCALE_CHILD=1"},
+        "OverlayForm.DISABLED_GermanUserChild", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "DEVODIR_OVERLAY_LOCALE_CHILD=1"},
         output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;

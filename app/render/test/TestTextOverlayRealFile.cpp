@@ -45,11 +45,9 @@ const OverlayLayoutEntry* entryOf(const OverlayLayout& layout, int32_t group, in
 
 TEST_F(OverlayForm, ARealCtFileWithTheShippedLayouts)
 {
-    if (imagingLibrary() == nullptr)
-        GTEST_SKIP() << "libZirivavV.so is not built beside the program";
+    ASSERT_NE(imagingLibrary(), nullptr) << "the imaging plug-in bin/libZirivavV.so is missing (the build makes it)";
     const std::filesystem::path file = devodirtest::pydicomFile("CT_small.dcm");
-    if (!std::filesystem::exists(file))
-        GTEST_SKIP() << "python3-pydicom is not installed";
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(file));
     ASSERT_GT(ResolveImagingEntries(form->ImagingEntries, imagingLibrary(), nullptr), 0);
     ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
 
@@ -113,11 +111,9 @@ class RealSliceLocation : public OverlayForm, public ::testing::WithParamInterfa
 
 TEST_P(RealSliceLocation, OnlyAValueTheFileHoldsIsShown)
 {
-    if (imagingLibrary() == nullptr)
-        GTEST_SKIP() << "libZirivavV.so is not built beside the program";
+    ASSERT_NE(imagingLibrary(), nullptr) << "the imaging plug-in bin/libZirivavV.so is missing (the build makes it)";
     const std::filesystem::path file = devodirtest::pydicomFile("CT_small.dcm");
-    if (!std::filesystem::exists(file))
-        GTEST_SKIP() << "python3-pydicom is not installed";
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(file));
     ASSERT_GT(ResolveImagingEntries(form->ImagingEntries, imagingLibrary(), nullptr), 0);
     layouts("[DEFAULT_S]\r\nCols=30\r\nRows=30\r\n"
             "A0=0,0,0x0020,0x1041,1,Pos. [mm]:,,\r\nA1=1,0,0x0018,0x0050,1,Schicht [mm]:,,\r\n");

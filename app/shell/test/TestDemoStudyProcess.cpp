@@ -117,7 +117,7 @@ std::string Joined(const std::vector<std::string>& texts)
 // Runs in the child only, on the X server the parent started: grabs the
 // screen until the four viewers show the four series, saves the last grab
 // and writes down the markers it read.
-TEST(DemoStudyXvfbChild, WatchesTheScreen)
+TEST(DemoStudyXvfbChild, DISABLED_WatchesTheScreen)
 {
     const char* out = std::getenv("DEVODIR_DEMO_XVFB_OUT");
     if (out == nullptr)
@@ -155,8 +155,7 @@ TEST(DemoStudyXvfbChild, WatchesTheScreen)
 
 TEST(DemoStudyScreen, TheDemoScriptShowsTheStudyUnderXvfb)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const std::filesystem::path program = DEVODIR_PROGRAM;
     const std::filesystem::path build = program.parent_path().parent_path();
     const std::filesystem::path source = std::filesystem::path(DEVODIR_DATA_DIR).parent_path();
@@ -171,7 +170,8 @@ TEST(DemoStudyScreen, TheDemoScriptShowsTheStudyUnderXvfb)
     const std::string script = work.path() + "/watch.sh";
     writeFile(script, "\"$DEVODIR_RUN\" &\n"
                       "pid=$!\n"
-                      "\"$DEVODIR_TESTS\" --gtest_filter=DemoStudyXvfbChild.WatchesTheScreen\n"
+                      "\"$DEVODIR_TESTS\" --gtest_filter=DemoStudyXvfbChild.DISABLED_WatchesTheScreen "
+                      "--gtest_also_run_disabled_tests\n"
                       "status=$?\n"
                       "kill $pid 2>/dev/null\n"
                       "wait $pid\n"

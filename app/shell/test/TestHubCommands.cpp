@@ -292,9 +292,17 @@ TEST_F(HubTest, WebPortalCallFileWithoutNameRemovesNothing)
     UseDatabase = true;
     BaseDir = environment.temp().path() + "/base";
     std::filesystem::create_directory(std::string(BaseDir));
+    // The folder, a call file in it and one beside it are all kept.
+    writeFile(std::string(BaseDir) + "/b.call", "studyid:1\n");
+    writeFile(environment.temp().file("a.call"), "studyid:1\n");
     controller.callStudyId = "1";
+    LogCapture log(QV_LOG_WARN);
     controller.sendCommand("zuvor://webf:https://portal.example/calls/..");
-    EXPECT_TRUE(std::filesystem::exists(std::string(BaseDir)));
+    EXPECT_THAT(controller.calls, ElementsAre("BringToFront", "ProcessCallFile(..)"));
+    EXPECT_EQ(log.count("Call file not removed: unusable name \"..\""), 1u) << log.text();
+    EXPECT_TRUE(std::filesystem::is_directory(std::string(BaseDir)));
+    EXPECT_EQ(readFile(std::string(BaseDir) + "/b.call"), "studyid:1\n");
+    EXPECT_EQ(readFile(environment.temp().file("a.call")), "studyid:1\n");
 }
 
 } // namespace

@@ -133,7 +133,7 @@ bool ShowsAHintBelow(const QImage& shot, QPoint pointer)
     return false;
 }
 
-TEST(MenuBandXvfbChild, WatchesTheBand)
+TEST(MenuBandXvfbChild, DISABLED_WatchesTheBand)
 {
     const char* out = std::getenv("DEVODIR_BAND_OUT");
     if (out == nullptr)
@@ -176,8 +176,7 @@ TEST(MenuBandXvfbChild, WatchesTheBand)
 
 TEST(MenuBandScreenshot, TheProgramShowsSectionOne)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const std::filesystem::path program = DEVODIR_PROGRAM;
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
 
@@ -187,7 +186,7 @@ TEST(MenuBandScreenshot, TheProgramShowsSectionOne)
     writeFile(config.file("zuvor.ini"),
               readFile((std::filesystem::path(DEVODIR_DATA_DIR) / "demo" / "zuvor.ini").string()) + "HideTopMenu=0\n");
     const WatchedRun run =
-        RunWatchedUnderXvfb(program.string(), "MenuBandXvfbChild.WatchesTheBand", config.path(), work.path(),
+        RunWatchedUnderXvfb(program.string(), "MenuBandXvfbChild.DISABLED_WatchesTheBand", config.path(), work.path(),
                             BandShotWidth, BandShotHeight, {"DEVODIR_BAND_OUT=" + work.file("seen.txt")});
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_EQ(readFile(work.file("seen.txt")), "section 1 seen\nstrip seen\ntab captions 8\nhint seen\n")

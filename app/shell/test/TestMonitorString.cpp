@@ -124,7 +124,7 @@ TEST(ReadScreens, MarksTheFirstCapacityEntriesAndIgnoresSurplusScreens)
 // --- The screens of a real (offscreen) desktop, in a child process ---------
 
 // Runs in the child only: prints the desktop as this process sees it.
-TEST(MonitorStringChild, PrintsTheDesktop)
+TEST(MonitorStringChild, DISABLED_PrintsTheDesktop)
 {
     const char* out = std::getenv("DEVODIR_MONITOR_STRING_OUT");
     if (out == nullptr)
@@ -149,7 +149,7 @@ TEST(MonitorString, TwoScreensOfAnOffscreenDesktop)
                    R"({"name":"B","x":-1280,"y":-200,"width":1280,"height":1024,"logicalDpi":96},)"
                    R"({"name":"C","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96}]})");
     std::string output;
-    const int status = RunTestsInChild("MonitorStringChild.PrintsTheDesktop",
+    const int status = RunTestsInChild("MonitorStringChild.DISABLED_PrintsTheDesktop",
                                        {"QT_QPA_PLATFORM=offscreen:configfile=" + folder.file("screens.json"),
                                         "DEVODIR_MONITOR_STRING_OUT=" + folder.file("out.txt")},
                                        output);

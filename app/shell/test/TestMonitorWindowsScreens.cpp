@@ -44,7 +44,7 @@ std::string Rect(const QRect& r)
 // Runs in the child only: sets the monitors up on this desktop as the
 // start-up does (the set-up dialog on the present screens, then the layout
 // metrics of font size 14) and writes down what the windows became.
-TEST(MonitorWindowsChild, BuildsOnTheDesktop)
+TEST(MonitorWindowsChild, DISABLED_BuildsOnTheDesktop)
 {
     const char* out = std::getenv("DEVODIR_MONITOR_WINDOWS_OUT");
     if (out == nullptr)
@@ -127,7 +127,7 @@ TEST(MonitorWindowsScreens, TwoFullHdScreens)
     std::string output;
     // The side panels the frames get write their tools switch into the
     // configuration folder: the test's own, never the user's.
-    const int status = RunTestsInChild("MonitorWindowsChild.BuildsOnTheDesktop",
+    const int status = RunTestsInChild("MonitorWindowsChild.DISABLED_BuildsOnTheDesktop",
                                        {"QT_QPA_PLATFORM=offscreen:configfile=" + folder.file("screens.json"),
                                         "DEVODIR_MONITOR_WINDOWS_OUT=" + folder.file("out.txt"),
                                         "KV_CFG_PATH=" + folder.path()},
@@ -180,7 +180,7 @@ bool AllBlack(const QImage& screen)
 // Runs in the child only, on the X server the parent started: grabs the
 // whole screen until the program's monitor frame shows, and writes down
 // what it saw before.
-TEST(MonitorWindowsXvfbChild, WatchesTheScreen)
+TEST(MonitorWindowsXvfbChild, DISABLED_WatchesTheScreen)
 {
     const char* out = std::getenv("DEVODIR_XVFB_OUT");
     if (out == nullptr)
@@ -212,8 +212,7 @@ TEST(MonitorWindowsXvfbChild, WatchesTheScreen)
 
 TEST(MonitorWindowsScreens, TheProgramShowsItsFrameUnderXvfb)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const std::filesystem::path program = DEVODIR_PROGRAM;
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
 
@@ -224,7 +223,7 @@ TEST(MonitorWindowsScreens, TheProgramShowsItsFrameUnderXvfb)
     std::filesystem::copy_file(std::filesystem::path(DEVODIR_DATA_DIR) / "demo" / "zuvor.ini",
                                std::string(config.file("zuvor.ini")));
     const shelltest::WatchedRun run = shelltest::RunWatchedUnderXvfb(
-        program.string(), "MonitorWindowsXvfbChild.WatchesTheScreen", config.path(), work.path(), XvfbWidth,
+        program.string(), "MonitorWindowsXvfbChild.DISABLED_WatchesTheScreen", config.path(), work.path(), XvfbWidth,
         XvfbHeight, {"DEVODIR_XVFB_OUT=" + work.file("seen.txt")});
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_EQ(readFile(work.file("seen.txt")), "start screen seen\nframe seen\n") << run.log;

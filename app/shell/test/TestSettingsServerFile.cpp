@@ -519,7 +519,7 @@ INSTANTIATE_TEST_SUITE_P(
                     DeviationCase{"OrientationCalcMaxDeviation", "1e999", 0.2, true}));
 
 // Runs in the child only, under de_DE.UTF-8.
-TEST(SettingsLocaleChild, GermanUser)
+TEST(SettingsLocaleChild, DISABLED_GermanUser)
 {
     if (std::getenv("DEVODIR_SETTINGS_LOCALE_CHILD") == nullptr)
         GTEST_SKIP() << "runs as the child of SettingsLocale.OnlyAsymPixelSpacingFollowsTheUsersLocale";
@@ -546,12 +546,9 @@ TEST(SettingsLocaleChild, GermanUser)
 
 TEST(SettingsLocale, OnlyAsymPixelSpacingFollowsTheUsersLocale)
 {
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (german == static_cast<locale_t>(nullptr))
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    freelocale(german);
+    ASSERT_TRUE(devodirtest::SetupGermanLocale());
     std::string output;
-    const int status = RunTestsInChild("SettingsLocaleChild.GermanUser",
+    const int status = RunTestsInChild("SettingsLocaleChild.DISABLED_GermanUser",
                                        {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "DEVODIR_SETTINGS_LOCALE_CHILD=1"},
                                        output);
     EXPECT_EQ(status, 0) << output;

@@ -87,7 +87,7 @@ inline WatchedRun RunWatchedUnderXvfb(const std::string& program, const std::str
     devodirtest::writeFile(script, "\"$DEVODIR_PROGRAM\" &\n"
                                    "pid=$!\n"
                                    "\"$DEVODIR_TESTS\" --gtest_filter=" +
-                                       childFilter +
+                                       childFilter + " " + devodirtest::kRunChildCases +
                                        "\n"
                                        "status=$?\n"
                                        "kill $pid 2>/dev/null\n"

@@ -71,7 +71,7 @@ bool ShowsTheToolsButton(const QImage& shot)
 // Runs in the child only, on the X server the parent started: waits for the
 // program's side panel, then compares the screen with a panel of the same
 // place built here.
-TEST(SidePanelXvfbChild, WatchesThePanel)
+TEST(SidePanelXvfbChild, DISABLED_WatchesThePanel)
 {
     const char* out = std::getenv("DEVODIR_SIDE_PANEL_OUT");
     if (out == nullptr)
@@ -197,8 +197,7 @@ private:
 
 TEST(SidePanelScreens, DiscModePanelUnderXvfb)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     ASSERT_TRUE(std::filesystem::exists(DEVODIR_PROGRAM)) << DEVODIR_PROGRAM;
 
     DiscProgramFolder folder;
@@ -207,7 +206,7 @@ TEST(SidePanelScreens, DiscModePanelUnderXvfb)
     devodirtest::writeFile(config.file("zuvor.ini"), "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\nVPstart=3\r\n"
                                                      "[Misc]\r\nToolsVisible=1\r\n");
     const shelltest::WatchedRun run = shelltest::RunWatchedUnderXvfb(
-        folder.program().string(), "SidePanelXvfbChild.WatchesThePanel", config.path(), work.path(), PanelShotWidth,
+        folder.program().string(), "SidePanelXvfbChild.DISABLED_WatchesThePanel", config.path(), work.path(), PanelShotWidth,
         PanelShotHeight, {"DEVODIR_SIDE_PANEL_OUT=" + work.file("seen.txt")});
     ASSERT_EQ(run.status, 0) << run.log;
     EXPECT_EQ(devodirtest::readFile(work.file("seen.txt")), "screen 1920x1080\n"

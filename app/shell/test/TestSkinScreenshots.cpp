@@ -65,7 +65,7 @@ bool DiffersFromBase(const QImage& shot, const QRect& area)
 }
 
 // Runs in the child only, on the X server the parent started.
-TEST(SkinScreenshotChild, ShowsTheSkinnedForms)
+TEST(SkinScreenshotChild, DISABLED_ShowsTheSkinnedForms)
 {
     const char* out = std::getenv("DEVODIR_SKIN_SHOTS_OUT");
     if (out == nullptr)
@@ -137,8 +137,7 @@ TEST(SkinScreenshotChild, ShowsTheSkinnedForms)
 
 TEST(SkinScreenshots, StartScreenAndMonitorDialogUnderXvfb)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     TempFolder work;
     const auto replaced = [](const std::string& entry) {
         for (const char* name : {"QT_QPA_PLATFORM=", "DISPLAY="})
@@ -157,7 +156,8 @@ TEST(SkinScreenshots, StartScreenAndMonitorDialogUnderXvfb)
     const int status = devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s",
                               "-screen 0 " + std::to_string(ShotWidth) + "x" + std::to_string(ShotHeight) + "x24 -br",
                               std::filesystem::canonical("/proc/self/exe").string(),
-                              "--gtest_filter=SkinScreenshotChild.ShowsTheSkinnedForms"},
+                              "--gtest_filter=SkinScreenshotChild.DISABLED_ShowsTheSkinnedForms",
+                              devodirtest::kRunChildCases},
                              environment, log);
     ASSERT_EQ(status, 0) << readFile(log);
     EXPECT_EQ(readFile(work.file("seen.txt")), "screen 1920x1080\n"

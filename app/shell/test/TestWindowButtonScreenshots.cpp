@@ -96,7 +96,7 @@ std::string ScreenArgument()
 
 // Runs in the child only, on the X server the parent started: grabs the
 // screen until the corner strip shows, and saves it.
-TEST(CornerButtonsXvfbChild, WatchesTheStrip)
+TEST(CornerButtonsXvfbChild, DISABLED_WatchesTheStrip)
 {
     const char* out = std::getenv("DEVODIR_CORNER_OUT");
     if (out == nullptr)
@@ -121,8 +121,7 @@ TEST(CornerButtonsXvfbChild, WatchesTheStrip)
 
 TEST(WindowButtonScreenshots, DiscModeCornerButtons)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const std::filesystem::path program = DEVODIR_PROGRAM;
     ASSERT_TRUE(std::filesystem::exists(program)) << program;
 
@@ -143,7 +142,7 @@ TEST(WindowButtonScreenshots, DiscModeCornerButtons)
     std::filesystem::copy_file(std::filesystem::path(DEVODIR_DATA_DIR) / "demo" / "zuvor.ini",
                                std::string(config.file("zuvor.ini")));
     const WatchedRun run = RunWatchedUnderXvfb((folder / program.filename()).string(),
-                                               "CornerButtonsXvfbChild.WatchesTheStrip", config.path(), work.path(),
+                                               "CornerButtonsXvfbChild.DISABLED_WatchesTheStrip", config.path(), work.path(),
                                                ButtonShotWidth, ButtonShotHeight,
                                                {"DEVODIR_CORNER_OUT=" + work.file("seen.txt")});
     ASSERT_EQ(run.status, 0) << run.log;
@@ -153,7 +152,7 @@ TEST(WindowButtonScreenshots, DiscModeCornerButtons)
 
 // ---- the hint window over a form with resize borders --------------------------
 
-TEST(HintGripsXvfbChild, ShowsTheHintAndTheBorders)
+TEST(HintGripsXvfbChild, DISABLED_ShowsTheHintAndTheBorders)
 {
     const char* out = std::getenv("DEVODIR_HINT_OUT");
     if (out == nullptr)
@@ -221,8 +220,7 @@ TEST(HintGripsXvfbChild, ShowsTheHintAndTheBorders)
 
 TEST(WindowButtonScreenshots, HintWindowAndResizeBorders)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     TempFolder work("devodir-hint-shot");
     std::vector<std::string> environment = EnvironmentWithout({"QT_QPA_PLATFORM", "DISPLAY"});
     environment.push_back("QT_QPA_PLATFORM=xcb");
@@ -230,7 +228,8 @@ TEST(WindowButtonScreenshots, HintWindowAndResizeBorders)
     const std::string log = work.file("xvfb.log");
     const int status = devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s", ScreenArgument(),
                                                   std::filesystem::canonical("/proc/self/exe").string(),
-                                                  "--gtest_filter=HintGripsXvfbChild.ShowsTheHintAndTheBorders"},
+                                                  "--gtest_filter=HintGripsXvfbChild.DISABLED_ShowsTheHintAndTheBorders",
+                                                  devodirtest::kRunChildCases},
                                                  environment, log);
     ASSERT_EQ(status, 0) << readFile(log);
     EXPECT_EQ(readFile(work.file("seen.txt")), "hint shown\n"

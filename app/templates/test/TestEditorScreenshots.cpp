@@ -61,7 +61,7 @@ bool shootForm(QWidget* form, TImage* page, const std::string& file)
     return same == 4;
 }
 
-TEST(EditorShotsXvfbChild, ShowsBothEditors)
+TEST(EditorShotsXvfbChild, DISABLED_ShowsBothEditors)
 {
     const char* out = std::getenv("DEVODIR_EDITOR_SHOTS_OUT");
     if (out == nullptr)
@@ -112,8 +112,7 @@ TEST(EditorShotsXvfbChild, ShowsBothEditors)
 
 TEST(EditorScreenshots, TemplateAndOverlayEditor)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     TempFolder work("devodir-editor-shot");
     TempFolder config("devodir-editor-shot");
     TempFolder runtime("devodir-editor-shot");
@@ -125,7 +124,8 @@ TEST(EditorScreenshots, TemplateAndOverlayEditor)
     const std::string log = work.file("xvfb.log");
     const int status = devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24",
                                                   std::filesystem::canonical("/proc/self/exe").string(),
-                                                  "--gtest_filter=EditorShotsXvfbChild.ShowsBothEditors"},
+                                                  "--gtest_filter=EditorShotsXvfbChild.DISABLED_ShowsBothEditors",
+                                                  devodirtest::kRunChildCases},
                                                  environment, log);
     ASSERT_EQ(status, 0) << readFile(log);
     EXPECT_EQ(readFile(work.file("seen.txt")), "template page shown yes\n"

@@ -451,7 +451,7 @@ protected:
     void SetUp() override { expectChild("C", "."); }
 };
 
-TEST_F(GermanTemplates, CommaIsWrittenAndPointFilesRead)
+TEST_F(GermanTemplates, DISABLED_CommaIsWrittenAndPointFilesRead)
 {
     portraitDraft();
     ASSERT_TRUE(editor->WriteTemplate("VORLAGE_0"));
@@ -464,7 +464,7 @@ TEST_F(GermanTemplates, CommaIsWrittenAndPointFilesRead)
     EXPECT_EQ(form->LayoutTemplates().Templates[0].Viewports[1].Right, 225.0f / 451.0f);
 }
 
-TEST_F(PointTemplates, PointIsWrittenAndCommaFilesRead)
+TEST_F(PointTemplates, DISABLED_PointIsWrittenAndCommaFilesRead)
 {
     portraitDraft();
     ASSERT_TRUE(editor->WriteTemplate("VORLAGE_0"));
@@ -484,13 +484,10 @@ TEST(TemplateLocale, WrittenAndReadUnderBothDecimalSigns)
         std::string filter;
     };
     std::vector<Child> children{{"C", "C", "PointTemplates.*:ShippedTemplates.*"}};
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (german != static_cast<locale_t>(nullptr)) {
-        freelocale(german);
+    if (const ::testing::AssertionResult german = devodirtest::SetupGermanLocale())
         children.push_back({"de_DE.UTF-8", "de", "GermanTemplates.*:ShippedTemplates.*"});
-    } else {
-        ADD_FAILURE() << "de_DE.UTF-8 is not installed (scripts/setup makes it)";
-    }
+    else
+        ADD_FAILURE() << german.message();
     for (const Child& c : children) {
         std::string output;
         const int status = devodirtest::RunTestsInChild(

@@ -131,8 +131,7 @@ protected:
 
 TEST_F(DicomDumpTest, ShowsTheToolsTextOfTheActiveImageFromAFileOfItsOwn)
 {
-    if (!devodirtest::OnPath("dcmdump"))
-        GTEST_SKIP() << "dcmdump is not installed";
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmdump", "dcmtk"));
     const fs::path ct = devodirtest::pydicomFile("CT_small.dcm");
     load(ct);
     devodirtest::LogCapture log(QV_LOG_TRACE);
@@ -162,8 +161,7 @@ TEST_F(DicomDumpTest, ShowsTheToolsTextOfTheActiveImageFromAFileOfItsOwn)
 
 TEST_F(DicomDumpTest, ShowingTheWindowRunsTheDumpAndTwoWindowsKeepTheirOwnFiles)
 {
-    if (!devodirtest::OnPath("dcmdump"))
-        GTEST_SKIP() << "dcmdump is not installed";
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmdump", "dcmtk"));
     // A file left over from an earlier run keeps its number.
     fs::create_directories(temp.path() + "/Devodir");
     ::chmod((temp.path() + "/Devodir").c_str(), 0700);
@@ -226,8 +224,7 @@ TEST_F(DicomDumpTest, WithoutAnActiveImageNothingIsWrittenAndTheMemoStaysEmpty)
 
 TEST_F(DicomDumpTest, AnImageWithoutAnObjectGivesAnEmptyFileAndTheToolsComplaint)
 {
-    if (!devodirtest::OnPath("dcmdump"))
-        GTEST_SKIP() << "dcmdump is not installed";
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmdump", "dcmtk"));
     struct Case
     {
         const char* what;
@@ -363,7 +360,7 @@ namespace {
 // Runs in the child only, on the X server the parent started: the overlay
 // with a 2 x 2 grid and one state picture, and a dump window on CT_small.dcm
 // beside it; the screen is grabbed and saved where the parent said.
-TEST_F(DicomDumpTest, ScreenChildShowsTheOverlayAndADump)
+TEST_F(DicomDumpTest, DISABLED_ScreenChildShowsTheOverlayAndADump)
 {
     const char* out = std::getenv("DEVODIR_OVERLAY_DUMP_OUT");
     if (out == nullptr)
@@ -434,10 +431,8 @@ std::filesystem::path buildFolder()
 
 TEST(OverlayDumpScreen, UnderXvfb)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
-    if (!devodirtest::OnPath("dcmdump"))
-        GTEST_SKIP() << "dcmdump is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmdump", "dcmtk"));
     const std::filesystem::path shots = buildFolder() / "screenshots";
     std::filesystem::create_directories(shots);
     const std::string picture = (shots / "overlay-dump.png").string();
@@ -449,7 +444,8 @@ TEST(OverlayDumpScreen, UnderXvfb)
     const std::string log = work.path() + "/xvfb.log";
     const int status = devodirtest::SpawnAndWait(
         {"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -br", std::filesystem::canonical("/proc/self/exe").string(),
-         "--gtest_filter=DicomDumpTest.ScreenChildShowsTheOverlayAndADump"},
+         "--gtest_filter=DicomDumpTest.DISABLED_ScreenChildShowsTheOverlayAndADump",
+         devodirtest::kRunChildCases},
         environment, log);
     EXPECT_EQ(0, status) << readFile(log);
     EXPECT_TRUE(std::filesystem::exists(picture)) << readFile(log);

@@ -1,7 +1,7 @@
 // The menu band's "viewport" and "DICOM Dump" buttons clicked on a
 // 1920 x 1080 X server (Xvfb): the screen is saved for review as
-// screenshots/commands.png in the build folder. Skipped without Xvfb, and
-// while the band has no button of the viewport selection (tool id 530).
+// screenshots/commands.png in the build folder. A band without the button of
+// the viewport selection (tool id 530) fails the test.
 
 #include "MenuBandTestSupport.h"
 
@@ -18,8 +18,6 @@
 #include <filesystem>
 
 namespace {
-
-constexpr const char* NoButtonMark = "no button 530";
 
 // The band's button of a tool id in any section, that section shown; null
 // when no section has one.
@@ -55,7 +53,7 @@ std::filesystem::path buildFolderOfThisProgram()
 }
 
 // Runs in the child only, on the X server the parent started.
-TEST(MenuBandCommandsXvfbChild, ClicksViewportAndDump)
+TEST(MenuBandCommandsXvfbChild, DISABLED_ClicksViewportAndDump)
 {
     const char* out = std::getenv("DEVODIR_COMMANDS_SHOT_OUT");
     if (out == nullptr)
@@ -80,10 +78,7 @@ TEST(MenuBandCommandsXvfbChild, ClicksViewportAndDump)
     VPSelFrm = popup.get();
 
     TImage* viewportButton = showButton(band, 530);
-    if (viewportButton == nullptr) {
-        devodirtest::writeFile(std::string(out) + ".txt", NoButtonMark);
-        GTEST_SKIP() << "the band has no button of tool 530";
-    }
+    ASSERT_NE(nullptr, viewportButton) << "the band has no button of tool 530";
     // The band hands its clicks to the navigator's dispatch table, which has
     // no navigation form here: the two commands clicked run their handlers.
     band.Calls.NavigatorExists = [] { return true; };
@@ -116,28 +111,22 @@ TEST(MenuBandCommandsXvfbChild, ClicksViewportAndDump)
 
 TEST(MenuBandCommandsScreen, ViewportPopupAndDumpUnderXvfb)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const std::filesystem::path shots = buildFolderOfThisProgram() / "screenshots";
     std::filesystem::create_directories(shots);
     const std::string picture = (shots / "commands.png").string();
     std::filesystem::remove(picture);
 
     devodirtest::TempFolder work("devodir-xvfb");
-    const std::string mark = picture + ".txt";
-    std::filesystem::remove(mark);
     const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
         {"QT_QPA_PLATFORM", "DISPLAY"}, {"QT_QPA_PLATFORM=xcb", "DEVODIR_COMMANDS_SHOT_OUT=" + picture});
     const std::string log = work.path() + "/xvfb.log";
     const int status =
         devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s", "-screen 0 1920x1080x24 -br",
                                    std::filesystem::canonical("/proc/self/exe").string(),
-                                   "--gtest_filter=MenuBandCommandsXvfbChild.ClicksViewportAndDump"},
+                                   "--gtest_filter=MenuBandCommandsXvfbChild.DISABLED_ClicksViewportAndDump",
+                                   devodirtest::kRunChildCases},
                                   environment, log);
-    const bool noButton = std::filesystem::exists(mark) && devodirtest::readFile(mark) == NoButtonMark;
-    std::filesystem::remove(mark);
-    if (noButton)
-        GTEST_SKIP() << "the menu band has no button of tool 530 yet";
     EXPECT_EQ(0, status) << devodirtest::readFile(log);
     EXPECT_TRUE(std::filesystem::exists(picture)) << devodirtest::readFile(log);
 }

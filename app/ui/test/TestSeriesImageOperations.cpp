@@ -738,7 +738,7 @@ int MarkerQuadrant(const QImage& screen, const QRect& tile)
 }
 
 // Runs only as the child of ImageOperationsScreen.MarkerSeriesUnderXvfb.
-TEST_F(SeriesImageOperations, ScreenChild)
+TEST_F(SeriesImageOperations, DISABLED_ScreenChild)
 {
     const char* out = std::getenv("DEVODIR_IMAGE_OPS_SCREENSHOTS");
     if (out == nullptr)
@@ -776,8 +776,7 @@ TEST_F(SeriesImageOperations, ScreenChild)
 
 TEST(ImageOperationsScreen, MarkerSeriesUnderXvfb)
 {
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        GTEST_SKIP() << "xvfb-run is not installed";
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
     const std::filesystem::path screenshots = program.parent_path().parent_path() / "screenshots";
     devodirtest::TempFolder work("devodir-image-ops-screen");
@@ -790,7 +789,8 @@ TEST(ImageOperationsScreen, MarkerSeriesUnderXvfb)
     const int status = devodirtest::SpawnAndWait(
         {"xvfb-run", "-a", "-s",
          "-screen 0 " + std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24 -br",
-         program.string(), "--gtest_filter=SeriesImageOperations.ScreenChild"},
+         program.string(), "--gtest_filter=SeriesImageOperations.DISABLED_ScreenChild",
+         devodirtest::kRunChildCases},
         environment, log);
     const std::string output = devodirtest::readFile(log);
     ASSERT_EQ(status, 0) << output;

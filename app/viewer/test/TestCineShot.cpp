@@ -1,7 +1,7 @@
 // Cine playback of generated CT slices with the real repaint: tile 1 shows
 // each stepped image, and on an X server (Xvfb) a 2 x 2 viewer playing with
 // the cine form beside it is kept as screenshots/cine.png in the build folder
-// for review. The shot is skipped without xvfb-run.
+// for review; without xvfb-run the test fails, naming it.
 
 #include "FloatingTestSupport.h"
 
@@ -80,7 +80,7 @@ class CineShotChild : public floatingtest::FloatingWindows
 {
 };
 
-TEST_F(CineShotChild, ATwoByTwoViewerPlaysBesideTheCineForm)
+TEST_F(CineShotChild, DISABLED_ATwoByTwoViewerPlaysBesideTheCineForm)
 {
     const char* out = std::getenv(CineShotVariable);
     if (out == nullptr)
@@ -112,14 +112,29 @@ TEST_F(CineShotChild, ATwoByTwoViewerPlaysBesideTheCineForm)
 
 TEST(CineShot, KeepsAPictureUnderXvfb)
 {
-    if (const std::string skip = viewertest::shotSkipReason(CineShotVariable); !skip.empty())
-        GTEST_SKIP() << skip;
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run =
         viewertest::runShotChild(CineShotVariable, "cine.png", "CineShotChild.*", "1280x1024");
     ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
-    EXPECT_EQ(picture.size(), QSize(1000, 680));
+    ASSERT_EQ(picture.size(), QSize(1000, 680));
+    // Each tile of the 2 x 2 viewer (300 pixels from 20, 20) holds a slice:
+    // its bright square at the top left on black.
+    for (int32_t row = 0; row < 2; ++row)
+        for (int32_t column = 0; column < 2; ++column) {
+            const QPoint tile(20 + 300 * column, 20 + 300 * row);
+            SCOPED_TRACE(testing::Message() << "tile at " << tile.x() << "," << tile.y());
+            EXPECT_GT(qGray(picture.pixel(tile + QPoint(18, 18))), 150);
+            EXPECT_EQ(picture.pixelColor(tile + QPoint(150, 150)), QColor(Qt::black));
+        }
+    // The cine form beside it at 680, 40: its body, the title "Slide Show"
+    // and the speed "50 ms" in light text, and nothing of it below 218.
+    EXPECT_EQ(picture.pixelColor(800, 120), viewertest::FloatingFormBody);
+    EXPECT_EQ(picture.pixelColor(941, 217), viewertest::FloatingFormBody);
+    EXPECT_GT(viewertest::countPixels(picture, QRect(698, 42, 70, 14), viewertest::lightPixel), 60);
+    EXPECT_GT(viewertest::countPixels(picture, QRect(868, 110, 40, 14), viewertest::lightPixel), 20);
+    EXPECT_NE(picture.pixelColor(800, 300), viewertest::FloatingFormBody);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ protected:
     TAnnotationList list;
 };
 
-TEST_F(LegendChild, TwoDistancesAndACtDensityRegion)
+TEST_F(LegendChild, DISABLED_TwoDistancesAndACtDensityRegion)
 {
     list.push_back(result(AnnotationDistance, 12.5f));
     list.push_back(result(AnnotationDistance, 3.0f));
@@ -85,7 +85,7 @@ struct TextCase {
 
 class LegendTexts : public LegendChild, public ::testing::WithParamInterface<TextCase> {};
 
-TEST_P(LegendTexts, OfOneResult)
+TEST_P(LegendTexts, DISABLED_OfOneResult)
 {
     const TextCase& c = GetParam();
     list.push_back(result(c.type, c.v0, c.v1, c.v2, c.v3));
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"AreaIgnoresImagerSpacing", AnnotationArea, 50, 0, 0, 0, "", true, {"1: 50,00 mm²"}}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LegendChild, OtherAnnotationsTakeNoNumber)
+TEST_F(LegendChild, DISABLED_OtherAnnotationsTakeNoNumber)
 {
     list.push_back(result(AnnotationDistance, 1.0f));
     auto text = std::make_unique<QVAnnotationText>(AnnotationText);
@@ -119,7 +119,7 @@ TEST_F(LegendChild, OtherAnnotationsTakeNoNumber)
               (std::vector<std::string>{"1: 1,00 mm", "2: 2,00 mm"}));
 }
 
-TEST_F(LegendChild, ADensityWithEveryLineOffKeepsItsNumber)
+TEST_F(LegendChild, DISABLED_ADensityWithEveryLineOffKeepsItsNumber)
 {
     ScopedGlobal<bool> a{ShowAverageDensity, false};
     ScopedGlobal<bool> d{ShowDeviationDensity, false};
@@ -130,7 +130,7 @@ TEST_F(LegendChild, ADensityWithEveryLineOffKeepsItsNumber)
     EXPECT_EQ(texts(MeasurementLegendLines(list, "HU", false)), (std::vector<std::string>{"2: 2,00 mm"}));
 }
 
-TEST_F(LegendChild, OnlyTheShownDensityLines)
+TEST_F(LegendChild, DISABLED_OnlyTheShownDensityLines)
 {
     ScopedGlobal<bool> a{ShowAverageDensity, false};
     ScopedGlobal<bool> mi{ShowMinDensity, false};
@@ -139,7 +139,7 @@ TEST_F(LegendChild, OnlyTheShownDensityLines)
               (std::vector<std::string>{"1: Ab. 3,00 HU", "1: Max 2,00 HU"}));
 }
 
-TEST_F(LegendChild, SymbolsAsTheSettingsReaderLeavesThem)
+TEST_F(LegendChild, DISABLED_SymbolsAsTheSettingsReaderLeavesThem)
 {
     devodirtest::TempFolder config("devodir-legend");
     devodirtest::ScopedEnv configEnv("KV_CFG_PATH", config.path());
@@ -157,10 +157,7 @@ TEST_F(LegendChild, SymbolsAsTheSettingsReaderLeavesThem)
 
 TEST(MeasurementLegendLocale, GermanSeparators)
 {
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (german == static_cast<locale_t>(nullptr))
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    freelocale(german);
+    ASSERT_TRUE(devodirtest::SetupGermanLocale());
     std::string output;
     const int status = devodirtest::RunTestsInChild(
         "LegendChild.*:Results/LegendTexts.*", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", std::string(ChildVariable) + "=1"},

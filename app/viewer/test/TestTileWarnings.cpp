@@ -284,7 +284,7 @@ TEST_F(SyncOffset, NeverOnAPrintPageWhilePrintingOrWithoutSynchronisation)
 }
 
 // Runs in the child only, under de_DE.UTF-8.
-TEST_F(SyncOffset, GermanChild)
+TEST_F(SyncOffset, DISABLED_GermanChild)
 {
     if (std::getenv("DEVODIR_SYNC_OFFSET_CHILD") == nullptr)
         GTEST_SKIP() << "runs as the child of SyncOffsetLocale.GermanSeparators";
@@ -297,13 +297,10 @@ TEST_F(SyncOffset, GermanChild)
 
 TEST(SyncOffsetLocale, GermanSeparators)
 {
-    locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
-    if (german == static_cast<locale_t>(nullptr))
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
-    freelocale(german);
+    ASSERT_TRUE(devodirtest::SetupGermanLocale());
     std::string output;
     const int status = devodirtest::RunTestsInChild(
-        "SyncOffset.GermanChild", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "DEVODIR_SYNC_OFFSET_CHILD=1"}, output);
+        "SyncOffset.DISABLED_GermanChild", {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8", "DEVODIR_SYNC_OFFSET_CHILD=1"}, output);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }

@@ -1,8 +1,8 @@
 // A single-tile viewer window on a real CT slice with every overlay of a tile
 // switched on (text, corner icons, ruler, orientation letters, histogram and
 // colour bar), on an X server (Xvfb): the screen is grabbed and kept as
-// screenshots/every-overlay.png in the build folder for review. Skipped
-// without xvfb-run.
+// screenshots/every-overlay.png in the build folder for review; without
+// xvfb-run the test fails, naming it.
 
 #include "DevodirTestSupport.h"
 #include "DragTestSupport.h"
@@ -23,7 +23,7 @@ class EveryOverlayShotChild : public dragtest::RealImageDrag
 };
 
 // Runs in the child on the X server the parent started.
-TEST_F(EveryOverlayShotChild, SingleTileWithEveryOverlay)
+TEST_F(EveryOverlayShotChild, DISABLED_SingleTileWithEveryOverlay)
 {
     const char* out = std::getenv(EveryOverlayShotVariable);
     if (out == nullptr)
@@ -51,20 +51,33 @@ TEST_F(EveryOverlayShotChild, SingleTileWithEveryOverlay)
 
 TEST(EveryOverlayShot, KeepsAPictureUnderXvfb)
 {
-    if (const std::string skip = viewertest::shotSkipReason(EveryOverlayShotVariable); !skip.empty())
-        GTEST_SKIP() << skip;
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run = viewertest::runShotChild(EveryOverlayShotVariable, "every-overlay.png",
                                                              "EveryOverlayShotChild.*", "1024x768");
     ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
-    EXPECT_EQ(picture.size(), EveryOverlayShotArea.size());
-    // The histogram's white box lies in the tile.
-    int32_t white = 0;
-    for (int32_t y = 0; y < picture.height(); ++y)
-        for (int32_t x = 0; x < picture.width(); ++x)
-            white += picture.pixel(x, y) == qRgb(255, 255, 255) ? 1 : 0;
-    EXPECT_GT(white, 2000);
+    ASSERT_EQ(picture.size(), EveryOverlayShotArea.size());
+    using viewertest::countPixels;
+    using viewertest::darkPixel;
+    using viewertest::lightPixel;
+    // The slice fills the tile with its grey values.
+    EXPECT_GT(viewertest::distinctColours(picture, QRect(20, 20, 480, 480)), 100u);
+    // The orientation letters "A", "P" and "R" in black at the top, bottom and
+    // left edge's middle, where the slice beside them has no black.
+    EXPECT_GT(countPixels(picture, QRect(250, 2, 14, 10), darkPixel), 40);
+    EXPECT_EQ(countPixels(picture, QRect(228, 2, 14, 10), darkPixel), 0);
+    EXPECT_GT(countPixels(picture, QRect(250, 499, 14, 10), darkPixel), 40);
+    EXPECT_EQ(countPixels(picture, QRect(228, 499, 14, 10), darkPixel), 0);
+    EXPECT_GT(countPixels(picture, QRect(2, 246, 12, 12), darkPixel), 40);
+    EXPECT_EQ(countPixels(picture, QRect(2, 262, 12, 12), darkPixel), 0);
+    // The histogram: a white box with the black curve, low in the middle.
+    const QRect histogram(150, 412, 190, 48);
+    EXPECT_GT(countPixels(picture, histogram, lightPixel), 4000);
+    EXPECT_GT(countPixels(picture, histogram, darkPixel), 400);
+    // The colour bar at the left runs from black at the top to white.
+    EXPECT_TRUE(darkPixel(picture.pixelColor(35, 290)));
+    EXPECT_TRUE(lightPixel(picture.pixelColor(35, 440)));
 }
 
 } // namespace

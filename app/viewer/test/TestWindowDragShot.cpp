@@ -1,7 +1,7 @@
 // A window drag on a real CT slice with the point density window shown, on an
 // X server (Xvfb): the screen is grabbed during the drag and kept as
-// screenshots/window-drag.png in the build folder for review. Skipped
-// without xvfb-run.
+// screenshots/window-drag.png in the build folder for review; without
+// xvfb-run the test fails, naming it.
 
 #include "DevodirTestSupport.h"
 #include "DragTestSupport.h"
@@ -51,7 +51,7 @@ class WindowDragShotChild : public dragtest::RealImageDrag
 };
 
 // Runs in the child on the X server the parent started.
-TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
+TEST_F(WindowDragShotChild, DISABLED_DragsTheWindowWithTheDensityWindowShown)
 {
     const char* out = std::getenv(DragShotVariable);
     if (out == nullptr)
@@ -101,21 +101,31 @@ TEST_F(WindowDragShotChild, DragsTheWindowWithTheDensityWindowShown)
 
 TEST(WindowDragShot, KeepsAPictureUnderXvfb)
 {
-    if (const std::string skip = viewertest::shotSkipReason(DragShotVariable); !skip.empty())
-        GTEST_SKIP() << skip;
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run =
         viewertest::runShotChild(DragShotVariable, "window-drag.png", "WindowDragShotChild.*",
                                  std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight));
     ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
-    EXPECT_EQ(picture.size(), ShotArea.size());
+    ASSERT_EQ(picture.size(), ShotArea.size());
     // The tile shows the slice: grey values inside it, not one colour.
     bool grey = false;
     for (int32_t y = 100; y < 400 && !grey; y += 7)
         for (int32_t x = 100; x < 400 && !grey; x += 7)
             grey = qRed(picture.pixel(x, y)) > 40 && qRed(picture.pixel(x, y)) < 220;
     EXPECT_TRUE(grey);
+    // Under the narrow soft-tissue window the bone is white and the air and
+    // fat black, with many greys between.
+    const QRect tile(0, 0, 510, 510);
+    const auto exactly = [](QRgb colour) { return [colour](const QColor& c) { return c.rgb() == colour; }; };
+    EXPECT_GT(viewertest::countPixels(picture, tile, exactly(qRgb(255, 255, 255))), 10000);
+    EXPECT_GT(viewertest::countPixels(picture, tile, exactly(qRgb(0, 0, 0))), 40000);
+    EXPECT_GT(viewertest::distinctColours(picture, tile), 100u);
+    // The density window at 590, 40: its body and the title "Dichte Messung
+    // (Punkt)" in light text.
+    EXPECT_EQ(picture.pixelColor(800, 200), viewertest::FloatingFormBody);
+    EXPECT_GT(viewertest::countPixels(picture, QRect(590, 42, 140, 14), viewertest::lightPixel), 150);
 }
 
 } // namespace

@@ -15,12 +15,17 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QColor>
 #include <QImage>
+#include <QRect>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace viewertest {
@@ -109,19 +114,6 @@ inline void settle(int32_t milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// A screenshot test runs twice: the parent case starts this test program
-// again under xvfb-run for the child case, which finds where to save the
-// shot in `variable` and grabs the X server's screen. Why this process does
-// not start the child: it is the child, or xvfb-run is missing; empty when it
-// starts it.
-inline std::string shotSkipReason(const char* variable)
-{
-    if (std::getenv(variable) != nullptr)
-        return "the child takes the shot";
-    if (!devodirtest::OnPath("xvfb-run") || !devodirtest::OnPath("Xvfb"))
-        return "xvfb-run is not installed";
-    return {};
-}
 
 struct ShotRun {
     std::filesystem::path shot; // <build>/screenshots/<name>
@@ -129,6 +121,44 @@ struct ShotRun {
     std::string log;            // what the child and the X server wrote
 };
 
+// What a screenshot test reads of its picture: how many pixels of an area
+// pass a test of their colour, how many colours an area holds (an image
+// holds many, an empty tile one).
+inline int32_t countPixels(const QImage& picture, const QRect& area, const std::function<bool(const QColor&)>& test)
+{
+    int32_t count = 0;
+    for (int32_t y = area.top(); y <= area.bottom(); ++y)
+        for (int32_t x = area.left(); x <= area.right(); ++x)
+            count += test(picture.pixelColor(x, y)) ? 1 : 0;
+    return count;
+}
+
+inline size_t distinctColours(const QImage& picture, const QRect& area)
+{
+    std::set<QRgb> colours;
+    for (int32_t y = area.top(); y <= area.bottom(); ++y)
+        for (int32_t x = area.left(); x <= area.right(); ++x)
+            colours.insert(picture.pixel(x, y));
+    return colours.size();
+}
+
+// Near black and near white, as text, frames and saturated image parts are.
+inline bool darkPixel(const QColor& c)
+{
+    return std::max({c.red(), c.green(), c.blue()}) < 40;
+}
+inline bool lightPixel(const QColor& c)
+{
+    return std::min({c.red(), c.green(), c.blue()}) > 200;
+}
+
+// The body of the program's floating forms (cine, palette editor, density).
+inline const QColor FloatingFormBody(28, 55, 55);
+
+// A screenshot test runs twice: the parent case (which needs xvfb-run,
+// devodirtest::SetupXvfb) starts this test program again under xvfb-run for
+// the child case, which finds where to save the shot in its variable and
+// grabs the X server's screen.
 // Runs the cases of `childFilter` of this test program on a new X server of
 // `screen` ("<width>x<height>"), with `variable` naming the shot's file. The
 // test program lies in <build>/app; the shot goes to <build>/screenshots,
@@ -146,7 +176,7 @@ inline ShotRun runShotChild(const char* variable, const std::string& name, const
     const std::string log = work.file("xvfb.log");
     const std::string command = "QT_QPA_PLATFORM=xcb " + std::string(variable) + "='" + run.shot.string() +
                                 "' xvfb-run -a -s '-screen 0 " + screen + "x24' '" + program.string() +
-                                "' --gtest_filter=" + childFilter + " > '" + log + "' 2>&1";
+                                "' --gtest_filter=" + childFilter + " " + devodirtest::kRunChildCases + " > '" + log + "' 2>&1";
     run.status = std::system(command.c_str());
     run.log = devodirtest::readFile(log);
     return run;

@@ -534,8 +534,7 @@ class CharsetFiles : public DicomDataset, public ::testing::WithParamInterface<C
 TEST_P(CharsetFiles, ReadTheirNamesAsUtf8)
 {
     const auto path = dmtest::pydicomCharsetFile(GetParam().file);
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << path << " is not installed";
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(path));
     QVDicomDataset dataset;
     dataset.loadFile(TQVString(path.string()));
     EXPECT_EQ(dataset.getElementValue(QVTagAddress(DCM_PatientName, 0)), GetParam().patientName);
@@ -554,8 +553,7 @@ TEST_F(DicomDataset, TextTheConversionCannotReadFallsBackWithAWarning)
 {
     // glibc's iconv, which DCMTK uses here, has no ISO 2022 IR 87.
     const auto path = dmtest::pydicomCharsetFile("chrH31.dcm");
-    if (!std::filesystem::exists(path))
-        GTEST_SKIP() << path << " is not installed";
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(path));
     QVDicomDataset dataset;
     dataset.loadFile(TQVString(path.string()));
     dmtest::LogCapture log(QV_LOG_WARN);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <netdb.h>
 #include <netinet/tcp.h>
 #include <sys/time.h>
 #include <thread>
@@ -256,17 +257,42 @@ TEST(Socket, PeerAddressOfAConnectedSocketAndOfOneNeverConnected)
     EXPECT_EQ("0.0.0.0", never.getPeerAddress());
 }
 
+// The first IPv4 address the resolver gives for this machine's name, empty
+// when it gives none.
+std::string resolvedHostAddress()
+{
+    char name[128] = {};
+    if (::gethostname(name, sizeof(name) - 1) != 0)
+        return {};
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* result = nullptr;
+    if (::getaddrinfo(name, nullptr, &hints, &result) != 0 || result == nullptr)
+        return {};
+    char text[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(result->ai_addr)->sin_addr, text, sizeof(text));
+    ::freeaddrinfo(result);
+    return text;
+}
+
+// Which of the two outcomes is due depends on whether the resolver knows this
+// machine's name; the test asks the resolver itself and expects that one.
 TEST(Socket, LocalAddressIsADottedAddressOrAClearFailure)
 {
     QVSocket_Win32 socket("127.0.0.1", 1);
-    try {
-        const TQVString address = socket.getLocalAddress();
-        in_addr parsed{};
-        EXPECT_EQ(1, ::inet_pton(AF_INET, address.c_str(), &parsed)) << address;
-        EXPECT_EQ(&socket.getLocalAddress(), &socket.getLocalAddress());
-    } catch (const QVSystemException& e) {
-        EXPECT_STREQ("Failed to resolve host to IP address", e.what());
+    const std::string expected = resolvedHostAddress();
+    if (expected.empty()) {
+        EXPECT_EQ(devodirtest::messageOf<QVSystemException>([&] { socket.getLocalAddress(); }),
+                  "Failed to resolve host to IP address");
+        return;
     }
+    const TQVString& address = socket.getLocalAddress();
+    EXPECT_EQ(address, expected);
+    in_addr parsed{};
+    EXPECT_EQ(1, ::inet_pton(AF_INET, address.c_str(), &parsed)) << address;
+    // Asked again, the same text, kept from the first time.
+    EXPECT_EQ(&socket.getLocalAddress(), &address);
 }
 
 TEST(Socket, DestroyingASocketResetsTheConnection)

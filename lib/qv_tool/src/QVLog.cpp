@@ -15,9 +15,9 @@
 #include <unistd.h>
 #include <vector>
 
-std::ofstream* LogStream = nullptr;
-int32_t LogLevelThreshold = 0;
-IQVCriticalSection* LogLock = nullptr;
+std::atomic<std::ofstream*> LogStream{nullptr};
+std::atomic<int32_t> LogLevelThreshold{0};
+std::atomic<IQVCriticalSection*> LogLock{nullptr};
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "QVLogLevel.h"
 #include "TQVString.h"
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <fstream>
@@ -22,11 +23,12 @@ enum : int32_t {
     QV_LOG_FATAL = 50000,
 };
 
-// Process-wide log state: written once by the GUI thread before any other
-// thread exists, read without a lock afterwards.
-extern std::ofstream* LogStream;
-extern int32_t LogLevelThreshold;
-extern IQVCriticalSection* LogLock;
+// Process-wide log state: set by the GUI thread when the log opens (and by
+// tests that capture or reset the log while threads of earlier tests may still
+// log), read by every thread without a lock, hence atomic.
+extern std::atomic<std::ofstream*> LogStream;
+extern std::atomic<int32_t> LogLevelThreshold;
+extern std::atomic<IQVCriticalSection*> LogLock;
 
 bool IsLogEnabled();
 TQVString LogLevelName();

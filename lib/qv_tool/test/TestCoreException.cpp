@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 #include <thread>
 
@@ -100,8 +101,14 @@ TEST(CoreException, NetworkExceptionWritesAWarnLineWhenAdmitted)
 TEST(CoreException, ExceptionsMadeWithoutALogWriteNothingAndDoNotFail)
 {
     ResetLogForTests();
+    // The log would be enabled and its folder lies below this empty one.
+    devodirtest::TempFolder temp("devodir-nolog");
+    devodirtest::ScopedEnv tmpdir("TMPDIR", temp.path());
+    devodirtest::ScopedEnv enabled("KV_LOGENABLED", std::string("1"));
     EXPECT_NO_THROW(QVNetworkException("x", "f", 1));
     EXPECT_NO_THROW(QVSystemException("x", "f", 1));
+    EXPECT_EQ(LogStream.load(), nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(temp.path()));
 }
 
 TEST(CoreLastError, IsPerThreadAndItsTextHasNoLineBreak)

@@ -3,7 +3,7 @@
 // environment variable or C locale for the extent of a test, whole files read
 // and written, the log opened in a temporary folder (or the log stream sent to
 // a file) and read back, a socket file nobody can open, the text of an
-// exception, and the folders of test data.
+// exception, the folders of test data, and what scripts/setup provides.
 
 #include "IQVCriticalSection.h"
 #include "QVException.h"
@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <locale.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -405,10 +407,17 @@ inline std::filesystem::path pydicomCharsetFile(const std::string& name)
     return std::filesystem::path("/usr/lib/python3/dist-packages/pydicom/data/charset_files") / name;
 }
 
-// Runs the tests of `filter` in a new process of this test program, with the
-// process's environment where `extraEnvironment` ("NAME=value" entries)
-// replaces or adds variables. The exit status (-1 when the child could not
-// run or did not exit), and stdout and stderr of the child in `output`.
+// A parent/child test's child half is named DISABLED_...: it runs only when
+// its parent starts this program again for it (RunTestsInChild, the screen
+// tests under xvfb-run) with --gtest_also_run_disabled_tests, never as a case
+// of its own that would only skip.
+inline const std::string kRunChildCases = "--gtest_also_run_disabled_tests";
+
+// Runs the tests of `filter` (child halves included) in a new process of this
+// test program, with the process's environment where `extraEnvironment`
+// ("NAME=value" entries) replaces or adds variables. The exit status (-1 when
+// the child could not run or did not exit), and stdout and stderr of the child
+// in `output`.
 inline int RunTestsInChild(const std::string& filter, const std::vector<std::string>& extraEnvironment,
                            std::string& output)
 {
@@ -435,7 +444,8 @@ inline int RunTestsInChild(const std::string& filter, const std::vector<std::str
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     std::string program = "/proc/self/exe";
     std::string filterArgument = "--gtest_filter=" + filter;
-    char* argv[] = {program.data(), filterArgument.data(), nullptr};
+    std::string childCases = kRunChildCases;
+    char* argv[] = {program.data(), filterArgument.data(), childCases.data(), nullptr};
     pid_t child = 0;
     const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
@@ -460,6 +470,46 @@ inline bool OnPath(const std::string& program)
         if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0)
             return true;
     return false;
+}
+
+// What a test needs that scripts/setup installs or sets up (a program on
+// PATH, the German locale, python3-pydicom's files, the imaging plug-in): a
+// missing one fails the test, naming it, instead of skipping it unseen.
+//   ASSERT_TRUE(devodirtest::SetupProvides(OnPath("dcmdump"), "dcmdump (package dcmtk)"));
+inline ::testing::AssertionResult SetupProvides(bool present, const std::string& what)
+{
+    if (present)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << what << " is missing; scripts/setup installs it";
+}
+
+// A program on PATH that scripts/setup installs, and its Debian package.
+inline ::testing::AssertionResult SetupProgram(const std::string& program, const std::string& package)
+{
+    return SetupProvides(OnPath(program), program + " (package " + package + ")");
+}
+
+// The German locale the tests of regional settings run under.
+inline const char* const kGermanLocale = "de_DE.UTF-8";
+inline ::testing::AssertionResult SetupGermanLocale()
+{
+    const locale_t german = ::newlocale(LC_ALL_MASK, kGermanLocale, static_cast<locale_t>(nullptr));
+    if (german != static_cast<locale_t>(nullptr))
+        ::freelocale(german);
+    return SetupProvides(german != static_cast<locale_t>(nullptr), std::string("the locale ") + kGermanLocale);
+}
+
+// xvfb-run and Xvfb, for the tests that take screenshots on an X server of
+// their own.
+inline ::testing::AssertionResult SetupXvfb()
+{
+    return SetupProvides(OnPath("xvfb-run") && OnPath("Xvfb"), "xvfb-run and Xvfb (packages xvfb, xauth)");
+}
+
+// One of python3-pydicom's test files (pydicomFile).
+inline ::testing::AssertionResult SetupPydicomFile(const std::filesystem::path& file)
+{
+    return SetupProvides(std::filesystem::exists(file), file.string() + " (package python3-pydicom)");
 }
 
 // This process's environment without the variables named, with the given
@@ -531,12 +581,26 @@ private:
     std::string m_folder;
 };
 
+// GoogleTest's brief output (CTest's shards) counts a process's skipped cases
+// without naming them; this names each one as the full output does, so that
+// scripts/test can list every skip.
+class NameSkippedCases : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo& test) override
+    {
+        if (GTEST_FLAG_GET(brief) && test.result() != nullptr && test.result()->Skipped())
+            std::printf("[  SKIPPED ] %s.%s\n", test.test_suite_name(), test.name());
+    }
+};
+
 // CTest runs each test program in shards, telling every process its shard
 // through GoogleTest's sharding variables. GoogleTest has chosen the process's
 // cases before any environment is set up; the variables are then dropped, so
 // a test that starts this program again for a child case (RunTestsInChild, the
 // screen tests under xvfb-run) runs that case and not only its shard of it.
-// The same set-up installs the working folder's guard above.
+// The same set-up installs the working folder's guard and the skips' names
+// above.
 class TestProcessEnvironment : public ::testing::Environment
 {
 public:
@@ -548,11 +612,27 @@ public:
         const std::filesystem::path folder = std::filesystem::current_path(error);
         if (!error)
             ::testing::UnitTest::GetInstance()->listeners().Append(new RestoreWorkingFolder(folder.string()));
+        ::testing::UnitTest::GetInstance()->listeners().Append(new NameSkippedCases);
     }
 };
 
 inline ::testing::Environment* const TestProcessSetUp =
     ::testing::AddGlobalTestEnvironment(new TestProcessEnvironment);
+
+// Polls `done` every millisecond until it holds (true) or `limit` has passed
+// (false): a wait for another thread that fails the test instead of spinning
+// for ever. ASSERT_TRUE(devodirtest::WaitUntil([&] { return ran.load(); }));
+inline bool WaitUntil(const std::function<bool()>& done,
+                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        ::usleep(1000);
+    }
+    return true;
+}
 
 // A shared pointer to an object the test owns itself (the pointer never
 // deletes it), for records that hold their parts by shared pointer.

@@ -73,8 +73,8 @@ TEST(TApplication, NumbersAreCWhileTheUsersLocaleIsKept)
 {
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
     EXPECT_DOUBLE_EQ(std::strtod("2.5", nullptr), 2.5);
-    if (!GermanLocaleActive())
-        GTEST_SKIP() << "de_DE.UTF-8 is not installed";
+    ASSERT_TRUE(devodirtest::SetupGermanLocale());
+    ASSERT_TRUE(GermanLocaleActive());
     EXPECT_NE(std::strstr(std::setlocale(LC_CTYPE, nullptr), "de_DE"), nullptr);
     EXPECT_EQ(Application->UserDecimalSeparator(), ",");
     EXPECT_EQ(Application->UserLocale().toDouble(QStringLiteral("2,5")), 2.5);

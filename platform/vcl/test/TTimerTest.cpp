@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QTest>
 #include <QThread>
 
@@ -107,15 +108,51 @@ TEST(TTimer, AnotherThreadMayEnableItAndTheHandlerRunsOnTheTimersThread)
     EXPECT_EQ(handlerThread, QThread::currentThread());
 }
 
+// Counts the queued calls (QEvent::MetaCall) delivered to one object of the
+// GUI thread, seen by a filter on the application; the object is compared by
+// its address only, so it may be gone.
+class QueuedCallsTo : public QObject
+{
+public:
+    explicit QueuedCallsTo(const QObject* target) : m_target(target)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~QueuedCallsTo() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (receiver == m_target && event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+
+    int calls = 0;
+
+private:
+    const QObject* m_target;
+};
+
 TEST(TTimer, AChangeQueuedForATimerThatIsGoneIsDropped)
 {
     auto timer = std::make_unique<TTimer>();
     timer->SetEnabled(false);
+    {
+        // While the timer lives, another thread's change reaches it as one
+        // queued call.
+        QueuedCallsTo seen(timer.get());
+        std::thread worker([&] { timer->SetEnabled(true); });
+        worker.join();
+        runEventsFor(20);
+        EXPECT_EQ(seen.calls, 1);
+    }
+    timer->SetEnabled(false);
     std::thread worker([&] { timer->SetEnabled(true); });
     worker.join();
+    QueuedCallsTo seen(timer.get());
     timer.reset();
     runEventsFor(20);
-    SUCCEED();
+    EXPECT_EQ(seen.calls, 0);
 }
 
 TEST(TTimer, AHandlerMayReplaceItselfAndKeepsTheTag)

@@ -31,15 +31,16 @@ struct SentWork {
     std::function<void()> cancel;
 };
 
-class PostedWorkEvent : public QEvent
+// The events posted to the GUI thread's dispatcher carry nothing but their
+// type: the work waits in the state's queues, handed over under its lock. Each
+// event is a copy Qt makes (QEvent::clone), so the posting thread writes
+// nothing that the GUI thread reads outside that lock; application-wide event
+// filters read every event's type, and Qt hands posted events over under a
+// lock of its own that ThreadSanitizer cannot see.
+QEvent* wakeEvent(QEvent::Type type)
 {
-public:
-    explicit PostedWorkEvent(std::function<void()> task) : QEvent(kPostedEvent), m_task(std::move(task)) {}
-    void run() { m_task(); }
-
-private:
-    std::function<void()> m_task;
-};
+    return QEvent(type).clone();
+}
 
 class GuiDispatcher;
 
@@ -51,6 +52,8 @@ struct GuiThreadState {
     std::thread::id guiThread;
     bool attached = false;
     std::deque<SentWork> sent;
+    // Work posted without waiting, one kPostedEvent each, in posting order.
+    std::deque<std::function<void()>> posted;
     int wakeFd = -1;
 };
 
@@ -81,6 +84,7 @@ public:
         // The application ends: nobody will serve the queue any more, so the
         // senders still waiting are released.
         std::deque<SentWork> orphans;
+        std::deque<std::function<void()>> dropped; // their events die with this object
         {
             GuiThreadState& s = state();
             std::lock_guard<std::mutex> guard(s.lock);
@@ -89,6 +93,7 @@ public:
                 s.attached = false;
                 s.guiThread = std::thread::id();
                 orphans.swap(s.sent);
+                dropped.swap(s.posted);
             }
         }
         for (SentWork& work : orphans) {
@@ -105,7 +110,16 @@ protected:
             return true;
         }
         if (event->type() == kPostedEvent) {
-            runLogged([event] { static_cast<PostedWorkEvent*>(event)->run(); }, "Posted message");
+            std::function<void()> task;
+            {
+                GuiThreadState& s = state();
+                std::lock_guard<std::mutex> guard(s.lock);
+                if (s.posted.empty())
+                    return true;
+                task = std::move(s.posted.front());
+                s.posted.pop_front();
+            }
+            runLogged(task, "Posted message");
             return true;
         }
         return QObject::event(event);
@@ -119,7 +133,7 @@ void kick(GuiThreadState& s)
         const uint64_t one = 1;
         [[maybe_unused]] ssize_t written = ::write(s.wakeFd, &one, sizeof(one));
     }
-    QCoreApplication::postEvent(s.dispatcher, new QEvent(kServeSentEvent), Qt::HighEventPriority);
+    QCoreApplication::postEvent(s.dispatcher, wakeEvent(kServeSentEvent), Qt::HighEventPriority);
 }
 
 } // namespace
@@ -254,7 +268,8 @@ bool post(std::function<void()> task)
         SetLastErrorFromErrno(ESHUTDOWN);
         return false;
     }
-    QCoreApplication::postEvent(s.dispatcher, new PostedWorkEvent(std::move(task)));
+    s.posted.push_back(std::move(task));
+    QCoreApplication::postEvent(s.dispatcher, wakeEvent(kPostedEvent));
     return true;
 }
 

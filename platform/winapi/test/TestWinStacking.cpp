@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -155,12 +156,12 @@ TEST_F(WinStackingTest, ActivationByTheWindowSystemRaisesTheWindowInTheModel)
     EXPECT_EQ(walk(), (std::vector<HWND>{second, first}));
 }
 
-TEST_F(WinStackingTest, ApplicationActivationReachesEveryWindow)
+// The offscreen platform never deactivates the application again, so the
+// change is seen once per process: the parent below runs this case alone in
+// a process of its own, whatever ran before it here.
+TEST_F(WinStackingTest, DISABLED_ApplicationActivationInAFreshProcess)
 {
-    // The offscreen platform never deactivates the application again, so
-    // the change is seen once per process.
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
-        GTEST_SKIP() << "the application became active in an earlier test of this process";
+    ASSERT_NE(QGuiApplication::applicationState(), Qt::ApplicationActive);
     HWND shown = makeWindow("TestShown");
     makeWindow("TestHidden");
     EXPECT_EQ(GetForegroundWindow(), nullptr);
@@ -174,6 +175,15 @@ TEST_F(WinStackingTest, ApplicationActivationReachesEveryWindow)
     }
     std::sort(activated.begin(), activated.end());
     EXPECT_EQ(activated, (std::vector<TQVString>{"TestHidden", "TestShown"}));
+}
+
+TEST(WinStacking, ApplicationActivationReachesEveryWindow)
+{
+    std::string output;
+    const int status =
+        devodirtest::RunTestsInChild("WinStackingTest.DISABLED_ApplicationActivationInAFreshProcess", {}, output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test."), std::string::npos) << output;
 }
 
 TEST_F(WinStackingTest, MinimisingAWindowSendsSizeMinimizedAndMakesItIconic)

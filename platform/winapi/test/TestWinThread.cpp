@@ -1,11 +1,13 @@
 // Threads created suspended: nothing runs before resume, a thread never
 // resumed ends unrun, ids.
 
+#include "DevodirTestSupport.h"
 #include "WinThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <unistd.h>
 
 TEST(WinThread, RoutineRunsOnlyAfterResumeOnTheThreadOfItsId)
@@ -34,41 +36,47 @@ TEST(WinThread, ThreadNeverResumedEndsWithoutRunning)
     EXPECT_FALSE(ran);
 }
 
+// What a thread and its test share; the thread holds it too, so a thread that
+// outlives a failed test still finds it.
+struct ThreadTestState
+{
+    std::atomic<bool> go{false};
+    std::atomic<bool> ran{false};
+    std::unique_ptr<WinThread> thread;
+};
+
 TEST(WinThread, DetachedThreadOutlivesItsObject)
 {
-    std::atomic<bool> ran{false};
-    std::atomic<bool> go{false};
+    auto state = std::make_shared<ThreadTestState>();
     {
-        auto thread = WinThread::createSuspended([&]() {
-            while (!go)
+        auto thread = WinThread::createSuspended([state]() {
+            while (!state->go)
                 usleep(100);
-            ran = true;
+            state->ran = true;
         });
         thread->resume();
         thread->detach();
     }
-    go = true;
-    while (!ran)
-        usleep(100);
-    SUCCEED();
+    // The object is gone and its thread has not run its routine yet.
+    EXPECT_FALSE(state->ran);
+    state->go = true;
+    EXPECT_TRUE(devodirtest::WaitUntil([&] { return state->ran.load(); }));
 }
 
 TEST(WinThread, ObjectDestroyedByItsOwnThreadDoesNotWaitForItself)
 {
-    std::unique_ptr<WinThread> thread;
-    std::atomic<bool> done{false};
-    std::atomic<bool> go{false};
-    thread = WinThread::createSuspended([&]() {
-        while (!go)
+    auto state = std::make_shared<ThreadTestState>();
+    state->thread = WinThread::createSuspended([state]() {
+        while (!state->go)
             usleep(100);
-        thread.reset();
-        done = true;
+        state->thread.reset();
+        state->ran = true;
     });
-    thread->resume();
-    go = true;
-    while (!done)
-        usleep(100);
-    SUCCEED();
+    state->thread->resume();
+    state->go = true;
+    // A destructor that joined its own thread would never return.
+    ASSERT_TRUE(devodirtest::WaitUntil([&] { return state->ran.load(); }));
+    EXPECT_EQ(state->thread, nullptr);
 }
 
 TEST(WinThread, CurrentThreadIdIsTheKernelId)

@@ -8,6 +8,7 @@
 // lung, coronal), the navigation window over the middle, the menu band
 // hidden above the top edge.
 
+#include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
 
 #include <gtest/gtest.h>
@@ -289,8 +290,7 @@ protected:
 
     void SetUp() override
     {
-        if (!display)
-            GTEST_SKIP() << "Xvfb and xdotool are not installed (scripts/setup installs them)";
+        ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
         ASSERT_TRUE(display->running()) << "Xvfb did not start";
         ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
         input = std::make_unique<Input>(*display);
