@@ -2,6 +2,7 @@
 // image positions, image positions to screen positions for a tile, and turning
 // the MPR cut line towards the mouse. The mapping itself is the viewer's.
 
+#include "AnnotationGrab.h"
 #include "BQVAnnotation.h"
 
 #include "TDataMan.h"
@@ -87,6 +88,17 @@ bool hasNoInput(const QVAnnotationPoint& point)
 }
 
 } // namespace
+
+bool ImagePositionOnTile(QObject* viewer, int32_t series, int32_t image, int32_t& x, int32_t& y)
+{
+    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    DisplayParameters display;
+    if (window == nullptr || !displayParameters(*window, series, image, 0, 0, display))
+        return false;
+    TFORM_MAIN::ImageToScreen(x, y, display.turns, display.zoom, display.panY, display.panX, display.rows,
+                              display.columns, display.tileHeight, display.tileWidth);
+    return true;
+}
 
 void QVAnnotationPointList::StoreImagePositions(QObject* viewer, int32_t series, int32_t image)
 {

@@ -2,19 +2,22 @@
 // positions, the interactive redraw over the tile's background copy, and
 // (with the select tool) grabbing and moving.
 
+#include "AnnotationGrab.h"
 #include "AnnotationRenderers.h"
 #include "AnnotationTextBox.h"
 #include "BQVAnnotation.h"
+#include "TMeasurement.h"
 
 #include "MouseToolState.h"
-#include "NotYetBuilt.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <optional>
 
 AnnotationRenderers& AnnotationRendererTable()
@@ -65,7 +68,10 @@ void QVAnnotationPointList::Draw(QObject* viewer, HDC dc, bool atInputPositions,
         COLORREF pen = (atInputPositions || otherImage) ? ActiveColorSet[3] : ActiveColorSet[4];
         if (hasOwnColour)
             pen = colour;
-        const COLORREF second = fillColour;
+        COLORREF second = fillColour;
+        // The hit test's markers have one colour, whatever the annotation's.
+        if (AnnotationHitTestMode)
+            pen = second = HitMarkerColor;
         auto at = [&](int32_t n) -> std::optional<TilePoint> {
             const QVAnnotationPoint* p = GetPoint(n);
             if (p == nullptr)
@@ -148,7 +154,9 @@ void QVAnnotationPointList::Draw(QObject* viewer, HDC dc, bool atInputPositions,
                 const QVAnnotationPoint* c = control->GetCenter();
                 const int32_t cx = atInputPositions ? c->x : c->screenX;
                 const int32_t cy = atInputPositions ? c->y : c->screenY;
-                const COLORREF line = atInputPositions ? ControlTempColor : ControlColor;
+                COLORREF line = atInputPositions ? ControlTempColor : ControlColor;
+                if (AnnotationHitTestMode)
+                    line = HitMarkerColor;
                 if (MprDrawPart == 1 || MprDrawPart == 3)
                     renderers.CutLine(this, viewer, dc, cx, cy, v0, line, second, otherImage);
                 if (MprDrawPart == 2 || MprDrawPart == 3)
@@ -217,16 +225,205 @@ void QVAnnotationPointList::Paint(QObject* viewer, TImage* tile, TImage* backgro
     tile->Repaint();
 }
 
-bool QVAnnotationPointList::HitTest(QObject*, TImage*, int32_t, int32_t, int32_t, int32_t,
-                                    QVAnnotationPoint*& grabbed)
+namespace {
+
+// The drawing settings the hit test replaces while it draws its markers:
+// the pen width 4, the label weight 1000 with the hit-test-mode flag (labels
+// become filled boxes), no smoothing, and both parts of an MPR control. Every
+// exit puts them back and leaves the MPR draw part at 3.
+class HitTestDrawing
 {
-    NOT_YET_BUILT();
+public:
+    HitTestDrawing()
+        : m_penWidth(TFORM_MAIN::ActivePenWidth), m_labelWeight(iAnnotationBoldType),
+          m_antiAliased(AntiAliasedAnnotations), m_hitTestMode(AnnotationHitTestMode)
+    {
+        TFORM_MAIN::ActivePenWidth = 4;
+        iAnnotationBoldType = 1000;
+        AntiAliasedAnnotations = false;
+        AnnotationHitTestMode = true;
+        MprDrawPart = 3;
+    }
+    ~HitTestDrawing()
+    {
+        TFORM_MAIN::ActivePenWidth = m_penWidth;
+        iAnnotationBoldType = m_labelWeight;
+        AntiAliasedAnnotations = m_antiAliased;
+        AnnotationHitTestMode = m_hitTestMode;
+        MprDrawPart = 3;
+    }
+    HitTestDrawing(const HitTestDrawing&) = delete;
+    HitTestDrawing& operator=(const HitTestDrawing&) = delete;
+
+private:
+    const int32_t m_penWidth;
+    const int32_t m_labelWeight;
+    const bool m_antiAliased;
+    const bool m_hitTestMode;
+};
+
+// Whether the marker's pixel at (x, y) has any colour; a point outside the
+// marker is never read and never a hit.
+bool markerPixelSet(const QImage& marker, int32_t x, int32_t y)
+{
+    if (!marker.valid(x, y))
+        return false;
+    return (marker.pixel(x, y) & 0x00FFFFFFu) != 0;
+}
+
+int32_t absoluteDistance(int32_t a, int32_t b)
+{
+    const int64_t d = int64_t(a) - int64_t(b);
+    return static_cast<int32_t>(std::min<int64_t>(d < 0 ? -d : d, std::numeric_limits<int32_t>::max()));
+}
+
+int32_t movedBy(int32_t v, int32_t d)
+{
+    return static_cast<int32_t>(std::clamp<int64_t>(int64_t(v) + d, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
+bool isMprControl(int32_t type)
+{
+    return type >= AnnotationMprFirst && type <= AnnotationMprLast;
+}
+
+// The developer form keeps the picture of the last hit test that found
+// nothing.
+void showMissedMarker(const QImage& marker)
+{
+    if (Measurement != nullptr && Measurement->ImgPreview != nullptr) {
+        Measurement->ImgPreview->SetPicture(marker);
+        Measurement->ImgPreview->Repaint();
+    }
+}
+
+} // namespace
+
+bool MprVerticalLineGrabbed = false;
+bool MprHorizontalLineGrabbed = false;
+
+bool QVAnnotationPointList::HitTest(QObject* viewer, TImage* marker, int32_t series, int32_t image, int32_t x,
+                                    int32_t y, QVAnnotationPoint*& grabbed)
+{
+    grabbed = nullptr;
+    if (marker == nullptr)
+        return false;
+    HitTestDrawing settings;
+    QImage& picture = marker->Picture();
+    try {
+        ComputeScreenPositions(viewer, series, image, 0, 0);
+        auto* control = isMprControl(type) ? dynamic_cast<QVMPRAnno*>(this) : nullptr;
+        {
+            DeviceContext dc(&picture);
+            // Handles first: a handle over the body wins, and of two handles
+            // the first point in list order.
+            for (const auto& point : points) {
+                DrawFilledCircle(this, &dc, point->screenX, point->screenY, 12, HitMarkerColor, false);
+                if (!isMprControl(type) && markerPixelSet(picture, x, y)) {
+                    grabbed = point.get();
+                    return true;
+                }
+            }
+            if (control != nullptr) {
+                QVAnnotationPoint* centre = control->GetCenter();
+                const int32_t cx = centre->screenX;
+                const int32_t cy = centre->screenY;
+                DrawFilledCircle(this, &dc, cx, cy, 16, HitMarkerColor, false);
+                if (markerPixelSet(picture, x, y)) {
+                    grabbed = centre;
+                    return true;
+                }
+                // The cut line: dragging turns it.
+                MprDrawPart = 1;
+                Draw(viewer, &dc, false, false);
+                if (markerPixelSet(picture, x, y)) {
+                    MprVerticalLineGrabbed = false;
+                    MprHorizontalLineGrabbed = false;
+                    return true;
+                }
+                // A centre line near the centre: dragging moves the centre
+                // along the other axis only.
+                MprDrawPart = 2;
+                Draw(viewer, &dc, false, false);
+                if (markerPixelSet(picture, x, y)) {
+                    if (absoluteDistance(x, cx) < 15) {
+                        MprVerticalLineGrabbed = true;
+                        MprHorizontalLineGrabbed = false;
+                        return true;
+                    }
+                    if (absoluteDistance(y, cy) < 15) {
+                        MprHorizontalLineGrabbed = true;
+                        MprVerticalLineGrabbed = false;
+                        return true;
+                    }
+                }
+            }
+            Draw(viewer, &dc, false, false);
+        }
+        MprVerticalLineGrabbed = false;
+        MprHorizontalLineGrabbed = false;
+        if (!markerPixelSet(picture, x, y)) {
+            showMissedMarker(picture);
+            return false;
+        }
+        if (control != nullptr) {
+            // The ends of the centre lines near the tile's edges (the ticks
+            // of split lines) grab an axis too.
+            const int32_t w = picture.width();
+            const int32_t h = picture.height();
+            const int32_t e = w / 10;
+            const QVAnnotationPoint* centre = control->GetCenter();
+            if (absoluteDistance(x, centre->screenX) < 15 && (y < e || y > h - e))
+                MprVerticalLineGrabbed = true;
+            else if (absoluteDistance(y, centre->screenY) < 15 && (x < e || x > w - e))
+                MprHorizontalLineGrabbed = true;
+        }
+        return true;
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "Hit test of annotation type " << type << " failed: " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "Hit test of annotation type " << type << " failed");
+    }
     grabbed = nullptr;
     return false;
 }
 
-void QVAnnotationPointList::MoveBy(QObject*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                   QVAnnotationPoint*)
+void QVAnnotationPointList::MoveBy(QObject* viewer, int32_t series, int32_t image, int32_t dx, int32_t dy, int32_t x,
+                                   int32_t y, QVAnnotationPoint* grabbed)
 {
-    NOT_YET_BUILT();
+    if (dynamic_cast<TFORM_MAIN*>(viewer) == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+        return;
+    if (isMprControl(type) && grabbed == nullptr) {
+        if (MprHorizontalLineGrabbed) {
+            dx = 0;
+        } else if (MprVerticalLineGrabbed) {
+            dy = 0;
+        } else {
+            RotateCutLine(viewer, series, image, dx, dy, x, y);
+            return;
+        }
+    }
+    // The input positions are derived again from the stored image positions
+    // at every step, so the caller's StoreImagePositions cannot drift.
+    for (const auto& point : points) {
+        int32_t sx = point->imageX;
+        int32_t sy = point->imageY;
+        if (!ImagePositionOnTile(viewer, series, image, sx, sy))
+            return;
+        const bool moves = grabbed == nullptr || grabbed == point.get();
+        point->x = moves ? movedBy(sx, dx) : sx;
+        point->y = moves ? movedBy(sy, dy) : sy;
+    }
+    if (type == AnnotationMprCutLine) {
+        if (auto* control = dynamic_cast<QVMPRAnno*>(this)) {
+            QVAnnotationPoint* centre = control->GetCenter();
+            int32_t sx = centre->imageX;
+            int32_t sy = centre->imageY;
+            if (ImagePositionOnTile(viewer, series, image, sx, sy)) {
+                centre->x = movedBy(sx, dx);
+                centre->y = movedBy(sy, dy);
+            }
+        }
+    }
 }

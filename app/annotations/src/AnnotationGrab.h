@@ -1,0 +1,28 @@
+#pragma once
+// Grabbing annotations with the select tool: what a hit test leaves for the
+// drags that follow it, the one colour of its markers, and where an image
+// position lies on the viewer's tile.
+
+#include "GdiTypes.h"
+
+#include <cstdint>
+
+class QObject;
+
+// The last hit on an MPR control hit its vertical centre line: dragging then
+// moves the centre horizontally only. Set by the hit test, read by MoveBy
+// until the next hit test (GUI thread only).
+extern bool MprVerticalLineGrabbed;
+// The last hit hit the horizontal centre line: dragging moves the centre
+// vertically only.
+extern bool MprHorizontalLineGrabbed;
+
+// Every marker the hit test draws (handles, bodies, labels, MPR lines) is
+// drawn in this colour, pen and fill alike, so that an annotation whose own
+// colour is black, or a black colAnnotation, can still be hit.
+constexpr COLORREF HitMarkerColor = RGB(255, 255, 255);
+
+// The image position (x, y in hundredths of a pixel) as a position on the
+// viewer's tile, as the tile painter maps it. False, with x and y unchanged,
+// for a viewer that is no viewer window or an image without records.
+bool ImagePositionOnTile(QObject* viewer, int32_t series, int32_t image, int32_t& x, int32_t& y);
