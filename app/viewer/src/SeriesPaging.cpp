@@ -5,6 +5,7 @@
 
 #include "ImageLoadHandlerSupport.h"
 #include "ImageStoreRecords.h"
+#include "ImageStoreState.h"
 #include "ItemOpenCalls.h"
 #include "MonitorLayouts.h"
 #include "MonitorWindows.h"

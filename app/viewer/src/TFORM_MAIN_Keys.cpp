@@ -10,7 +10,6 @@
 #include "MonitorLayouts.h"
 #include "MonitorWindows.h"
 #include "MouseToolState.h"
-#include "NotYetBuilt.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TElScrollBar.h"
@@ -35,6 +34,7 @@ namespace {
 
 constexpr uint16_t KeyBackspace = 0x08;
 constexpr uint16_t KeyTab = 0x09;
+constexpr uint16_t KeyReturn = 0x0D;
 constexpr uint16_t KeyEscape = 0x1B;
 constexpr uint16_t KeyDelete = 0x2E;
 constexpr uint16_t KeyA = 0x41;
@@ -72,6 +72,21 @@ public:
         return viewer != nullptr && viewer->HandleKeyPress(*static_cast<QKeyEvent*>(event));
     }
 };
+
+// Whether the character is one of Windows-1252 (printable; no control
+// character): the texts of annotations are written in it.
+bool Windows1252Encodes(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x20 || u == 0x7F)
+        return false;
+    if (u < 0x7F || (u >= 0xA0 && u <= 0xFF))
+        return true;
+    static constexpr char16_t Extras[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
+                                          0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                          0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
+    return std::find(std::begin(Extras), std::end(Extras), u) != std::end(Extras);
+}
 
 } // namespace
 
@@ -132,8 +147,8 @@ void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
     }
 
     // A key the window takes (set to 0) reaches no control.
-    if (CurrentMouseTool == TextTool && dynamic_cast<QVAnnotationText*>(CurrentAnnotation) != nullptr) {
-        TypeIntoTextAnnotation(key, shift);
+    if (EditingTextAnnotation()) {
+        TypeIntoTextAnnotation(key, QString(), shift);
         key = 0;
         return;
     }
@@ -191,14 +206,55 @@ void TFORM_MAIN::ToggleAllMarks()
     RepaintTiles(0, true);
 }
 
-void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t, Qt::KeyboardModifiers)
+bool TFORM_MAIN::EditingTextAnnotation() const
 {
-    NOT_YET_BUILT();
+    return CurrentMouseTool == TextTool && CurrentAnnotation != nullptr &&
+           CurrentAnnotation->GetType() == AnnotationText && dynamic_cast<QVAnnotationText*>(CurrentAnnotation) != nullptr;
+}
+
+void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t key, const QString& typed, Qt::KeyboardModifiers shift)
+{
+    auto* text = dynamic_cast<QVAnnotationText*>(CurrentAnnotation);
+    if (text == nullptr)
+        return;
+    TImage* tile = LastMousePress.Tile != nullptr && LastMousePress.Viewer == this ? LastMousePress.Tile : PAN_TEMP_1;
+    if (key == KeyReturn) {
+        const TQVString content = text->GetText();
+        TShiftState buttons = TShiftState::FromQt(shift, Qt::LeftButton);
+        PAN_TEMP_1_MouseDown(tile, Qt::LeftButton, buttons, LastDrawPoint.X + TextWidthInAnnotationFont(content),
+                             LastDrawPoint.Y + TextHeightInAnnotationFont(content));
+        return;
+    }
+    if (key == KeyBackspace) {
+        TQVString content = text->GetText();
+        // One character, not one byte, of the UTF-8 text.
+        while (!content.empty() && (static_cast<unsigned char>(content.back()) & 0xC0) == 0x80)
+            content.pop_back();
+        if (!content.empty())
+            content.pop_back();
+        text->SetText(content);
+    } else {
+        if (typed.size() != 1 || !Windows1252Encodes(typed.at(0)))
+            return;
+        text->SetText(text->GetText() + typed.toStdString());
+    }
+    text->Paint(this, tile, DrawingBackground);
 }
 
 void TFORM_MAIN::DeleteEditedAnnotation()
 {
-    NOT_YET_BUILT();
+    TImage* tile = LastMousePress.Tile != nullptr && LastMousePress.Viewer == this ? LastMousePress.Tile : PAN_TEMP_1;
+    const int32_t image = TileImageIndex(tile);
+    if (std::vector<std::unique_ptr<BQVAnnotation>>* list = FrameAnnotationList(SeriesSlot, image)) {
+        BQVAnnotation* edited = CurrentAnnotation;
+        std::erase_if(*list, [edited](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == edited; });
+    }
+    FreeDrawingBackground();
+    Smooth = true;
+    if (const int32_t shown = TileOfImage(image); shown > 0)
+        RepaintTile(shown, image);
+    SetMouseStatus(CurrentMouseTool, nullptr);
+    ResetAnnotationState();
 }
 
 // ---- the wheel ----------------------------------------------------------------
