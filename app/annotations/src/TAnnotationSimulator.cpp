@@ -172,7 +172,8 @@ TAnnotationSimulator::TAnnotationSimulator(QWidget*) : TForm(nullptr)
     TEdit** yEdits[] = {&P1Y, &P2Y, &P3Y, &P4Y};
     for (int i = 0; i < 4; ++i) {
         const int y = 130 + i * 32;
-        PointLabels[static_cast<size_t>(i)] = makeSimulatorLabel(this, pointLabelNames[i], pointNames[i], 460, y + 1, 40);
+        PointLabels[static_cast<size_t>(i)] =
+            makeSimulatorLabel(this, pointLabelNames[i], pointNames[i], 460, y + 1, 40);
         *xEdits[i] = makeSimulatorEdit(this, xNames[i], 510, y, 60);
         *yEdits[i] = makeSimulatorEdit(this, yNames[i], 580, y, 60);
     }

@@ -115,7 +115,8 @@ TEST_F(AnnotationGrab, EveryCallPutsTheDrawingSettingsBackAThrowingOneToo)
     AntiAliasedAnnotations = true;
     const std::pair<int32_t, int32_t> clicks[] = {{80, 80}, {240, 80}, {240, 200}};
     for (const auto& [x, y] : clicks) {
-        for (BQVAnnotation* annotation : {static_cast<BQVAnnotation*>(line), static_cast<BQVAnnotation*>(failing.get())}) {
+        for (BQVAnnotation* annotation :
+             {static_cast<BQVAnnotation*>(line), static_cast<BQVAnnotation*>(failing.get())}) {
             MprDrawPart = 2;
             QVAnnotationPoint* grabbed = nullptr;
             hit(annotation, viewer, x, y, grabbed);

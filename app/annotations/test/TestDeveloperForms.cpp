@@ -282,9 +282,9 @@ TEST_F(MeasurementForm, IsTheSkinnedMeasurementFormWithOnlyItsBottomPanelShown)
     EXPECT_NE(measurement.Handle(), nullptr);
     measurement.Show();
     EXPECT_TRUE(measurement.BottomPanel->isVisible());
-    for (QWidget* control : std::initializer_list<QWidget*>{measurement.Panel1, measurement.btnSaveMammo, measurement.zColorBtn1,
-                                                            measurement.edPath, measurement.ElMemo1, measurement.zColorBtn2, measurement.Edit1,
-                                                            measurement.TabControl1})
+    const TMeasurement& m = measurement;
+    for (QWidget* control : std::initializer_list<QWidget*>{m.Panel1, m.btnSaveMammo, m.zColorBtn1, m.edPath,
+                                                            m.ElMemo1, m.zColorBtn2, m.Edit1, m.TabControl1})
         EXPECT_FALSE(control->isVisible()) << control->objectName().toStdString();
     EXPECT_EQ(measurement.edPath->Text(), "2");
     EXPECT_EQ(measurement.Edit1->Text(), "5");
