@@ -83,10 +83,51 @@ std::string encodeJpeg(const QImage& picture, int32_t quality)
     return bytes;
 }
 
+void appendLittleEndian(std::string& bytes, uint32_t value, int32_t size)
+{
+    for (int32_t i = 0; i < size; ++i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// Qt writes every picture of more than 8 bits as 24-bit BMP; the 32-bit file
+// (BGRX rows, bottom row first) is written here.
+std::string encodeBmp32(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const uint32_t rowBytes = static_cast<uint32_t>(rgb.width()) * 4;
+    const uint32_t pixelBytes = rowBytes * static_cast<uint32_t>(rgb.height());
+    std::string bytes = "BM";
+    appendLittleEndian(bytes, 54 + pixelBytes, 4);
+    appendLittleEndian(bytes, 0, 4);
+    appendLittleEndian(bytes, 54, 4);
+    appendLittleEndian(bytes, 40, 4);
+    appendLittleEndian(bytes, static_cast<uint32_t>(rgb.width()), 4);
+    appendLittleEndian(bytes, static_cast<uint32_t>(rgb.height()), 4);
+    appendLittleEndian(bytes, 1, 2);
+    appendLittleEndian(bytes, 32, 2);
+    appendLittleEndian(bytes, 0, 4);   // no compression
+    appendLittleEndian(bytes, pixelBytes, 4);
+    appendLittleEndian(bytes, 2835, 4); // 72 dots per inch
+    appendLittleEndian(bytes, 2835, 4);
+    appendLittleEndian(bytes, 0, 4);
+    appendLittleEndian(bytes, 0, 4);
+    for (int32_t y = rgb.height() - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int32_t x = 0; x < rgb.width(); ++x) {
+            bytes.push_back(static_cast<char>(qBlue(row[x])));
+            bytes.push_back(static_cast<char>(qGreen(row[x])));
+            bytes.push_back(static_cast<char>(qRed(row[x])));
+            bytes.push_back(0);
+        }
+    }
+    return bytes;
+}
+
 std::string encodeBmp(const QImage& picture, bool thirtyTwoBit)
 {
-    const QImage converted =
-        picture.convertToFormat(thirtyTwoBit ? QImage::Format_RGB32 : QImage::Format_RGB888);
+    if (thirtyTwoBit)
+        return encodeBmp32(picture);
+    const QImage converted = picture.convertToFormat(QImage::Format_RGB888);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

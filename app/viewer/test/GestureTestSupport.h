@@ -11,6 +11,7 @@
 #include "ScreenCursors.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN_Repaint.h"
+#include "WinTime.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
