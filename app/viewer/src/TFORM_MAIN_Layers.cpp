@@ -7,6 +7,7 @@
 #include "AnnotationTextBox.h"
 #include "BQVAnnotation.h"
 #include "ImageStoreRecords.h"
+#include "ImageStoreState.h"
 #include "MeasurementLegend.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
@@ -65,6 +66,10 @@ bool TFORM_MAIN::PressCornerIcons(TImage* tile, int32_t x, int32_t y)
     }
     if (hit(4)) {
         record->ShowAllScoutLines = !record->ShowAllScoutLines;
+        // The scout lines are drawn from the active image: forgetting it
+        // makes the next paint compute them afresh.
+        LastActiveSeries = -1;
+        LastActiveImage = -1;
         repaint(false);
         return true;
     }
