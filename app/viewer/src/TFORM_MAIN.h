@@ -1099,6 +1099,9 @@ private:
     // One press or release on an open area; true when it closes.
     bool ContinueArea(class QVAnnotationFloat& area, TImage* tile, int32_t image, int32_t x, int32_t y);
     void MakeDrawingBackground(TImage* tile, int32_t image);
+    // Removes the annotation being edited from the image's current frame,
+    // repaints the image and empties the drawing state.
+    void RemoveEditedAnnotation(int32_t image);
     std::unique_ptr<TImage> MakeScratchBitmap();
 
 public:

@@ -30,16 +30,20 @@ namespace {
 // The annotation list of the image's current frame, or null.
 TAnnotationList* currentFrameAnnotations(int32_t series, int32_t image, bool presentationState = false)
 {
-    const DataChange* change = LoadedDataChange(series, image);
-    if (change == nullptr)
-        return nullptr;
-    int32_t frame = change->CurrentFrame.load();
-    if (frame < 0 || frame >= std::max(change->FrameCount, 1))
-        frame = 0;
-    tagFrameDataEx* data = DataMan->GetFrameData(series, image, frame);
+    tagFrameDataEx* data = CurrentFrameData(series, image);
     if (data == nullptr)
         return nullptr;
     return presentationState ? &data->PRGraphics : &data->Annotations;
+}
+
+// The four density statistics the last drawing left, as the annotation
+// keeps them.
+void storeDensityValues(QVAnnotationFloat& density)
+{
+    density.SetValue0(LastMeasurement[MeasuredDensityMin]);
+    density.SetValue1(LastMeasurement[MeasuredDensityMax]);
+    density.SetValue2(LastMeasurement[MeasuredDensityDeviation]);
+    density.SetValue3(LastMeasurement[MeasuredDensityAverage]);
 }
 
 bool isMprCutLineType(int32_t type)
@@ -153,15 +157,7 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
         CurrentAnnotation = found;
         if (found != nullptr && ToolRestorePending && SavedMouseTool == 22) {
             // The delete tool hovered to the select tool: the press removes it.
-            if (TAnnotationList* list = currentFrameAnnotations(series, image))
-                std::erase_if(*list, [found](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == found; });
-            FreeDrawingBackground();
-            FreePaintDC();
-            Smooth = true;
-            if (const int32_t shown = TileOfImage(image); shown > 0)
-                RepaintTile(shown, image);
-            SetMouseStatus(CurrentMouseTool, nullptr);
-            ResetAnnotationState();
+            RemoveEditedAnnotation(image);
             return;
         }
     }
@@ -239,12 +235,8 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
             values->SetValue0(LastMeasurement[MeasuredDistance]);
         break;
     case AnnotationDensity:
-        if (values != nullptr) {
-            values->SetValue0(LastMeasurement[MeasuredDensityMin]);
-            values->SetValue1(LastMeasurement[MeasuredDensityMax]);
-            values->SetValue2(LastMeasurement[MeasuredDensityDeviation]);
-            values->SetValue3(LastMeasurement[MeasuredDensityAverage]);
-        }
+        if (values != nullptr)
+            storeDensityValues(*values);
         break;
     case AnnotationAngle:
         ClearRightPressPoint();
@@ -305,6 +297,21 @@ bool TFORM_MAIN::ContinueArea(QVAnnotationFloat& area, TImage* tile, int32_t ima
     }
     area.SetDrawStep(area.GetDrawStep() + 1);
     return false;
+}
+
+void TFORM_MAIN::RemoveEditedAnnotation(int32_t image)
+{
+    if (TAnnotationList* list = currentFrameAnnotations(SeriesSlot, image)) {
+        BQVAnnotation* edited = CurrentAnnotation;
+        std::erase_if(*list, [edited](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == edited; });
+    }
+    FreeDrawingBackground();
+    FreePaintDC();
+    Smooth = true;
+    if (const int32_t shown = TileOfImage(image); shown > 0)
+        RepaintTile(shown, image);
+    SetMouseStatus(CurrentMouseTool, nullptr);
+    ResetAnnotationState();
 }
 
 // ---- the release ---------------------------------------------------------------------
@@ -466,12 +473,8 @@ bool TFORM_MAIN::DragSelectedAnnotation(TImage* tile, TShiftState, int32_t x, in
             values->SetValue0(LastMeasurement[MeasuredArea]);
         break;
     case AnnotationDensity:
-        if (values != nullptr) {
-            values->SetValue0(LastMeasurement[MeasuredDensityMin]);
-            values->SetValue1(LastMeasurement[MeasuredDensityMax]);
-            values->SetValue2(LastMeasurement[MeasuredDensityDeviation]);
-            values->SetValue3(LastMeasurement[MeasuredDensityAverage]);
-        }
+        if (values != nullptr)
+            storeDensityValues(*values);
         break;
     case AnnotationMprCutLine:
         SyncToMprPoint(this, tile);
@@ -514,32 +517,35 @@ BQVAnnotation* TFORM_MAIN::FindAnnotationAt(int32_t series, int32_t image, int32
     grabHandle = -1;
     if (CurrentAnnotation != nullptr || LoadedDataChange(series, image) == nullptr)
         return nullptr;
+    // The candidates in the order they are tried: the frame's user
+    // annotations, its presentation-state texts, the series' cut lines.
+    std::vector<BQVAnnotation*> candidates;
+    if (TAnnotationList* list = currentFrameAnnotations(series, image)) {
+        for (const std::unique_ptr<BQVAnnotation>& a : *list)
+            candidates.push_back(a.get());
+    }
+    if (TAnnotationList* list = currentFrameAnnotations(series, image, true)) {
+        for (const std::unique_ptr<BQVAnnotation>& a : *list)
+            if (a != nullptr && a->GetType() == AnnotationText)
+                candidates.push_back(a.get());
+    }
+    if (MprControlOn) {
+        if (SerieBilder* record = DataMan->HasSerieBilder(series))
+            for (const std::unique_ptr<BQVAnnotation>& a : record->SeriesAnnotations)
+                candidates.push_back(a.get());
+    }
+    // A hover over an image without annotations draws nothing.
+    if (candidates.empty())
+        return nullptr;
     const std::unique_ptr<TImage> scratch = MakeScratchBitmap();
     // A point off the scratch bitmap hits nothing: no pixel is read there.
     if (x < 0 || y < 0 || x >= scratch->Picture().width() || y >= scratch->Picture().height())
         return nullptr;
-    auto test = [&](BQVAnnotation* candidate) {
+    for (BQVAnnotation* candidate : candidates) {
         QVAnnotationPoint* grabbed = nullptr;
-        if (candidate == nullptr || !candidate->HitTest(this, scratch.get(), series, image, x, y, grabbed))
-            return false;
-        grabHandle = pointIndex(candidate, grabbed);
-        return true;
-    };
-    if (TAnnotationList* list = currentFrameAnnotations(series, image)) {
-        for (const std::unique_ptr<BQVAnnotation>& a : *list)
-            if (test(a.get()))
-                return a.get();
-    }
-    if (TAnnotationList* list = currentFrameAnnotations(series, image, true)) {
-        for (const std::unique_ptr<BQVAnnotation>& a : *list)
-            if (a != nullptr && a->GetType() == AnnotationText && test(a.get()))
-                return a.get();
-    }
-    if (MprControlOn) {
-        if (SerieBilder* record = DataMan->HasSerieBilder(series)) {
-            for (const std::unique_ptr<BQVAnnotation>& a : record->SeriesAnnotations)
-                if (test(a.get()))
-                    return a.get();
+        if (candidate != nullptr && candidate->HitTest(this, scratch.get(), series, image, x, y, grabbed)) {
+            grabHandle = pointIndex(candidate, grabbed);
+            return candidate;
         }
     }
     return nullptr;

@@ -244,17 +244,7 @@ void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t key, const QString& typed, Qt::
 void TFORM_MAIN::DeleteEditedAnnotation()
 {
     TImage* tile = LastMousePress.Tile != nullptr && LastMousePress.Viewer == this ? LastMousePress.Tile : PAN_TEMP_1;
-    const int32_t image = TileImageIndex(tile);
-    if (std::vector<std::unique_ptr<BQVAnnotation>>* list = FrameAnnotationList(SeriesSlot, image)) {
-        BQVAnnotation* edited = CurrentAnnotation;
-        std::erase_if(*list, [edited](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == edited; });
-    }
-    FreeDrawingBackground();
-    Smooth = true;
-    if (const int32_t shown = TileOfImage(image); shown > 0)
-        RepaintTile(shown, image);
-    SetMouseStatus(CurrentMouseTool, nullptr);
-    ResetAnnotationState();
+    RemoveEditedAnnotation(TileImageIndex(tile));
 }
 
 // ---- the wheel ----------------------------------------------------------------

@@ -17,21 +17,6 @@
 
 #include <QImage>
 
-namespace {
-
-tagFrameDataEx* currentFrameOf(int32_t series, int32_t image)
-{
-    const DataChange* change = LoadedDataChange(series, image);
-    if (change == nullptr)
-        return nullptr;
-    int32_t frame = change->CurrentFrame.load();
-    if (frame < 0 || frame >= std::max(change->FrameCount, 1))
-        frame = 0;
-    return DataMan->GetFrameData(series, image, frame);
-}
-
-} // namespace
-
 bool TFORM_MAIN::PressCornerIcons(TImage* tile, int32_t x, int32_t y)
 {
     if (!SwitchButtonsOn || DataMan == nullptr || NEWDATAFORM == nullptr || !NEWDATAFORM->IsSeriesLoaded(SeriesSlot))
@@ -137,7 +122,7 @@ TQVString TFORM_MAIN::LayerNameAt(int32_t series, int32_t image, int32_t x, int3
 
 bool TFORM_MAIN::IsAnnotationNameSelected(const TQVString& name)
 {
-    const tagFrameDataEx* frame = currentFrameOf(SeriesSlot, CurrentImage);
+    const tagFrameDataEx* frame = CurrentFrameData(SeriesSlot, CurrentImage);
     if (frame == nullptr)
         return false;
     for (const std::unique_ptr<BQVAnnotation>& graphic : frame->PRGraphics) {
@@ -149,7 +134,7 @@ bool TFORM_MAIN::IsAnnotationNameSelected(const TQVString& name)
 
 void TFORM_MAIN::SetLayerVisible(const TQVString& name, bool visible, bool exclusive)
 {
-    tagFrameDataEx* frame = currentFrameOf(SeriesSlot, CurrentImage);
+    tagFrameDataEx* frame = CurrentFrameData(SeriesSlot, CurrentImage);
     if (frame == nullptr)
         return;
     for (const std::unique_ptr<BQVAnnotation>& graphic : frame->PRGraphics) {

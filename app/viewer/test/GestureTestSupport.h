@@ -6,6 +6,7 @@
 // modality values) read with DCMTK.
 
 #include "../../annotations/test/GrabTestSupport.h"
+#include "MouseTestSupport.h"
 
 #include "MouseToolState.h"
 #include "ScreenCursors.h"
@@ -106,18 +107,7 @@ protected:
         resetMouseState();
     }
 
-    static void resetMouseState()
-    {
-        SavedMouseTool = 0;
-        ToolRestorePending = false;
-        ToolHoldPhase = false;
-        LastMousePress = MousePressRecord{};
-        RightPressPoint = RightPressPosition{};
-        GrabHandle = -1;
-        LastMeasurement.fill(0.0f);
-        LastDrawPoint = DrawPoint{};
-        CurrentAnnotation = nullptr;
-    }
+    static void resetMouseState() { mousetest::ResetMouseState(); }
 
     // CT_small open in the selected viewer, the tool current.
     TFORM_MAIN* openWith(int32_t tool)
