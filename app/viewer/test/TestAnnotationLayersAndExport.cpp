@@ -238,4 +238,18 @@ TEST_F(RegionExport, MessagesForAMissingPathAndAFolderThatCannotBeMade)
     EXPECT_EQ(written(folder.path()).size(), 1u);
 }
 
+TEST_F(RegionExport, AFailedWriteIsLoggedWithItsPath)
+{
+    openWith(21);
+    // Without the sub-folder the file goes straight into the export folder,
+    // which is not made: here it does not exist.
+    SCExportSubdir = false;
+    SCExportPath = (fs::path(folder.path()) / "fehlt").string();
+    devodirtest::LogCapture log(QV_LOG_ERROR);
+    stroke({100, 120}, {{300, 260}});
+    EXPECT_TRUE(messages.empty());
+    EXPECT_FALSE(fs::exists(fs::path(std::string(SCExportPath))));
+    EXPECT_EQ(log.count("The exported region could not be written to " + std::string(SCExportPath) + "/"), 1u) << log.text();
+}
+
 } // namespace
