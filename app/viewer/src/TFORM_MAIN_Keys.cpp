@@ -6,6 +6,7 @@
 #include "TFORM_MAIN.h"
 
 #include "BQVAnnotation.h"
+#include "Cp1252.h"
 #include "MagnifierState.h"
 #include "MonitorLayouts.h"
 #include "MonitorWindows.h"
@@ -73,19 +74,16 @@ public:
     }
 };
 
-// Whether the character is one of Windows-1252 (printable; no control
-// character): the texts of annotations are written in it.
-bool Windows1252Encodes(QChar c)
+// Whether the typed text is one printable character that Windows-1252 can
+// hold (the code page the annotation texts are written in).
+bool TypableCharacter(const QString& typed)
 {
-    const char16_t u = c.unicode();
-    if (u < 0x20 || u == 0x7F)
+    if (typed.size() != 1)
         return false;
-    if (u < 0x7F || (u >= 0xA0 && u <= 0xFF))
-        return true;
-    static constexpr char16_t Extras[] = {0x20AC, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030,
-                                          0x0160, 0x2039, 0x0152, 0x017D, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-                                          0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x017E, 0x0178};
-    return std::find(std::begin(Extras), std::end(Extras), u) != std::end(Extras);
+    const char16_t u = typed.at(0).unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+        return false;
+    return FitsCp1252(typed.toStdString());
 }
 
 } // namespace
@@ -234,7 +232,7 @@ void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t key, const QString& typed, Qt::
             content.pop_back();
         text->SetText(content);
     } else {
-        if (typed.size() != 1 || !Windows1252Encodes(typed.at(0)))
+        if (!TypableCharacter(typed))
             return;
         text->SetText(text->GetText() + typed.toStdString());
     }

@@ -195,6 +195,9 @@ TEST_F(AnnotationGestures, TypedTextEndsWithEnterAtItsSize)
     key(Qt::Key_Adiaeresis, QString::fromUtf8("ä"));
     key(Qt::Key_Comma, ",");
     EXPECT_EQ(text->GetText(), "Aä,");
+    // A character Windows-1252 cannot hold is not typed.
+    key(0, QString::fromUtf8("Ω"));
+    EXPECT_EQ(text->GetText(), "Aä,");
     key(Qt::Key_Backspace);
     key(Qt::Key_B, "b");
     EXPECT_EQ(text->GetText(), "Aäb");
