@@ -173,6 +173,7 @@ TEST_F(AnnotationGestures, AClickOnTheAreasStartClosesItAtOnce)
     stroke({100, 100}, {{200, 150}, {300, 100}});
     click({200, 300});
     ASSERT_NE(CurrentAnnotation, nullptr);
+    EXPECT_NE(viewer->DrawingBackground, nullptr);
     // Within 5 pixels of the start.
     click({103, 97});
     EXPECT_TRUE(drawingClosed());
@@ -187,6 +188,8 @@ TEST_F(AnnotationGestures, TypedTextEndsWithEnterAtItsSize)
     auto* text = last<QVAnnotationText>();
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(CurrentAnnotation, text);
+    // The open text keeps its drag image past the release.
+    EXPECT_NE(viewer->DrawingBackground, nullptr);
     // Backspace on an empty text leaves it empty.
     key(Qt::Key_Backspace);
     EXPECT_EQ(text->GetText(), "");
@@ -248,7 +251,9 @@ TEST_F(AnnotationGestures, DeleteKeyAndDeleteToolRemoveTheAnnotation)
     down({200, 100});
     up({200, 100});
     ASSERT_NE(CurrentAnnotation, nullptr);
+    EXPECT_NE(viewer->DrawingBackground, nullptr);
     key(Qt::Key_Delete);
+    EXPECT_EQ(viewer->DrawingBackground, nullptr);
     ASSERT_EQ(annotations().size(), 1u);
     EXPECT_EQ(annotations()[0].get(), second);
     EXPECT_TRUE(drawingClosed());
