@@ -333,6 +333,9 @@ bool TFORM_MAIN::ReleaseAsSecondClick(TImage* tile, TShiftState shift, int32_t x
     TShiftState buttons = shift;
     buttons << ssLeft;
     PAN_TEMP_1_MouseDown(tile, Qt::LeftButton, buttons, x, y);
+    // The button is up: the press's delayed start must not begin a hold
+    // tool after the annotation closed.
+    ToolExecutionTimer->SetEnabled(false);
     return true;
 }
 

@@ -221,6 +221,8 @@ void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t key, const QString& typed, Qt::
         TShiftState buttons = TShiftState::FromQt(shift, Qt::LeftButton);
         PAN_TEMP_1_MouseDown(tile, Qt::LeftButton, buttons, LastDrawPoint.X + TextWidthInAnnotationFont(content),
                              LastDrawPoint.Y + TextHeightInAnnotationFont(content));
+        // No button is held: no hold tool may start from this press.
+        ToolExecutionTimer->SetEnabled(false);
         return;
     }
     if (key == KeyBackspace) {

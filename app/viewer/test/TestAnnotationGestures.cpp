@@ -81,9 +81,11 @@ TEST_F(AnnotationGestures, CtrlMakesSquaresAndSnapsLines)
         auto* drawn = last<QVAnnotationPointList>();
         ASSERT_NE(drawn, nullptr);
         EXPECT_EQ(input(drawn, 1), c.expected) << c.to.x() << "," << c.to.y();
-        // The release closes it as a second click.
+        // The release closes it as a second click, and no hold tool starts
+        // from that press.
         up(c.to, Qt::ControlModifier);
         EXPECT_TRUE(drawingClosed());
+        EXPECT_FALSE(viewer->ToolExecutionTimer->Enabled());
         EXPECT_EQ(input(drawn, 1), c.expected);
         annotations().clear();
     }
@@ -208,6 +210,7 @@ TEST_F(AnnotationGestures, TypedTextEndsWithEnterAtItsSize)
     const int32_t height = viewer->TextHeightInAnnotationFont("Aäb");
     key(Qt::Key_Return, "\r");
     EXPECT_TRUE(drawingClosed());
+    EXPECT_FALSE(viewer->ToolExecutionTimer->Enabled());
     ASSERT_EQ(text->GetPointCount(), 2);
     EXPECT_EQ(input(text, 1), QPoint(120 + width, 80 + height));
     EXPECT_EQ(CurrentMouseTool, 8);
