@@ -167,6 +167,12 @@ void TFORM_MAIN::resizeEvent(QResizeEvent* event)
 bool TFORM_MAIN::HandleKeyPress(const QKeyEvent& event)
 {
     const uint16_t code = VirtualKeyOf(event);
+    // While the text tool edits a text, every key but Tab and Escape types
+    // into it, also the characters that have no key code of their own.
+    if (KeyPreview && code != VK_TAB && code != 0x1B /* Escape */ && EditingTextAnnotation()) {
+        TypeIntoTextAnnotation(code, event.text(), event.modifiers());
+        return true;
+    }
     if (code == 0)
         return false;
     // The window's own navigation keys come first; what they take goes no

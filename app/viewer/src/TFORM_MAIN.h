@@ -269,8 +269,13 @@ public:
     // mark cleared when all are marked; then the tiles are repainted.
     void ToggleAllMarks();
     // Typing into the open text annotation and deleting the annotation being
-    // edited (built with the annotation gestures).
-    void TypeIntoTextAnnotation(uint16_t key, Qt::KeyboardModifiers shift);
+    // edited.
+    // Whether the text tool is editing a text annotation: keys type into it.
+    bool EditingTextAnnotation() const;
+    // One key for the edited text: Backspace removes its last character,
+    // Enter finishes it with a press at the end of the text, any other key
+    // appends its one character when Windows-1252 can hold it.
+    void TypeIntoTextAnnotation(uint16_t key, const QString& typed, Qt::KeyboardModifiers shift);
     void DeleteEditedAnnotation();
     // The pause after Tab (empty: 100 ms); tests make it instant.
     std::function<void()> TabPause;
@@ -925,8 +930,7 @@ public:
     // The tile size does not change it.
     TQVString WindowInfoText(const OverlayLayout& layout, int32_t entry, int32_t tileHeight, int32_t tileWidth,
                              int32_t image, int32_t series);
-    // Whether the layer of that name is shown on the current frame (built
-    // with the annotation gestures).
+    // Whether the layer of that name is shown on the current frame.
     bool IsAnnotationNameSelected(const TQVString& name);
     // The legend's steps of DrawTextOverlay: gathered once per call, then
     // the black copies at every shadow offset, and the lines in colour; the
@@ -1044,16 +1048,63 @@ public:
     // The image's window entry "Manuell" (kind 0), or null; with `create` a
     // missing one is made and appended.
     struct VoiLutParam* GetManualWindowEntry(int32_t series, int32_t image, bool create);
-    // Annotation gestures of the press and the release (built with the
-    // annotations): each answers whether it handled the event, so that the
-    // press chain goes on when it did not.
+    // Annotation gestures of the press and the release: each answers whether
+    // it handled the event, so that the press chain goes on when it did not.
     bool PressLayerList(TImage* tile, TShiftState shift, int32_t x, int32_t y);
     bool PressCornerIcons(TImage* tile, int32_t x, int32_t y);
     bool PressAnnotationTool(TImage* tile, TShiftState shift, int32_t x, int32_t y);
     bool ReleaseDragImage();
     bool ReleaseAsSecondClick(TImage* tile, TShiftState shift, int32_t x, int32_t y);
-    // Closes the annotation being drawn.
+    // Closes the annotation being drawn: the drawing state emptied, the tiles
+    // repainted, the tool from before the gesture back, the drag image freed;
+    // a closed export rectangle is exported.
     void storeAndCloseAnnotation();
+
+    // ---- annotation gestures (TFORM_MAIN_AnnotationGestures.cpp) ------------
+
+    // The annotation under (x, y) of the tile, tested by drawing into a black
+    // scratch bitmap: the frame's user annotations first, then its
+    // presentation-state texts, then (with the MPR control on) the series'
+    // cut lines; the first hit wins. grabHandle: the point grabbed, -1 for
+    // the body. None while an annotation is open or off the bitmap.
+    BQVAnnotation* FindAnnotationAt(int32_t series, int32_t image, int32_t& grabHandle, int32_t x, int32_t y);
+    // The moves of an open annotation (true: the move is consumed): the
+    // moving point of a new one, the annotation the select tool grabbed, and
+    // the angle's step to its second leg on a move without a button.
+    bool DragNewAnnotationPoint(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    bool DragSelectedAnnotation(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    bool AdvanceAnnotationDrawing(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    // The user annotation list of the image's current frame, or null.
+    std::vector<std::unique_ptr<BQVAnnotation>>* FrameAnnotationList(int32_t series, int32_t image);
+    // The presentation-state layer name drawn at (x, y) of the tile, empty
+    // when none; whether a layer is shown, and showing or hiding it (with
+    // exclusive every other layer hidden), on the current frame of the
+    // window's current image.
+    TQVString LayerNameAt(int32_t series, int32_t image, int32_t x, int32_t y);
+    void SetLayerVisible(const TQVString& name, bool visible, bool exclusive);
+    // Cuts the closed export rectangle out of its tile and writes it to the
+    // export folder (BMP or JPEG by the export settings).
+    void ExportRegion(BQVAnnotation* rectangle);
+    // The parts of the export: the file name stem of a patient's name, and
+    // the JPEG quality of a quality index.
+    TQVString ExportNameStem(const TQVString& patientName);
+    static int32_t ExportJpegQuality(int32_t index);
+    // The export's message window: ShowServerMessage on the monitor under
+    // the pointer (a seam for the tests).
+    std::function<void(int32_t kind, const TQVString& text, const TQVString& detail)> ExportMessageCall;
+
+private:
+    void StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int32_t y);
+    void ContinueAnnotation(TImage* tile, TShiftState shift, int32_t image, int32_t x, int32_t y);
+    // One press or release on an open area; true when it closes.
+    bool ContinueArea(class QVAnnotationFloat& area, TImage* tile, int32_t image, int32_t x, int32_t y);
+    void MakeDrawingBackground(TImage* tile, int32_t image);
+    // Removes the annotation being edited from the image's current frame,
+    // repaints the image and empties the drawing state.
+    void RemoveEditedAnnotation(int32_t image);
+    std::unique_ptr<TImage> MakeScratchBitmap();
+
+public:
 
     // Zoom while held (tools 1 and 2): the first pass runs at the press,
     // further passes on ZoomRepeatTimer (0 ms) while the button is down;
@@ -1080,7 +1131,7 @@ public:
     // brought back first (a WARN naming the file, once, when that fails).
     bool DragObjectInMemory(int32_t series, int32_t image);
     // Annotation moves of an open annotation or a drawing tool; true when
-    // the move was consumed (built with the annotations).
+    // the move was consumed (TFORM_MAIN_AnnotationGestures.cpp).
     bool MoveAnnotationGesture(TImage* tile, TShiftState shift, int32_t x, int32_t y);
     // The 3D cursor, the magnifier opening and the viewport drag picture
     // (built with the floating windows and the synchronised scrolling).

@@ -6,11 +6,11 @@
 #include "TFORM_MAIN.h"
 
 #include "BQVAnnotation.h"
+#include "Cp1252.h"
 #include "MagnifierState.h"
 #include "MonitorLayouts.h"
 #include "MonitorWindows.h"
 #include "MouseToolState.h"
-#include "NotYetBuilt.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TElScrollBar.h"
@@ -35,6 +35,7 @@ namespace {
 
 constexpr uint16_t KeyBackspace = 0x08;
 constexpr uint16_t KeyTab = 0x09;
+constexpr uint16_t KeyReturn = 0x0D;
 constexpr uint16_t KeyEscape = 0x1B;
 constexpr uint16_t KeyDelete = 0x2E;
 constexpr uint16_t KeyA = 0x41;
@@ -72,6 +73,18 @@ public:
         return viewer != nullptr && viewer->HandleKeyPress(*static_cast<QKeyEvent*>(event));
     }
 };
+
+// Whether the typed text is one printable character that Windows-1252 can
+// hold (the code page the annotation texts are written in).
+bool TypableCharacter(const QString& typed)
+{
+    if (typed.size() != 1)
+        return false;
+    const char16_t u = typed.at(0).unicode();
+    if (u < 0x20 || (u >= 0x7F && u < 0xA0))
+        return false;
+    return FitsCp1252(typed.toStdString());
+}
 
 } // namespace
 
@@ -132,8 +145,8 @@ void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
     }
 
     // A key the window takes (set to 0) reaches no control.
-    if (CurrentMouseTool == TextTool && dynamic_cast<QVAnnotationText*>(CurrentAnnotation) != nullptr) {
-        TypeIntoTextAnnotation(key, shift);
+    if (EditingTextAnnotation()) {
+        TypeIntoTextAnnotation(key, QString(), shift);
         key = 0;
         return;
     }
@@ -191,14 +204,47 @@ void TFORM_MAIN::ToggleAllMarks()
     RepaintTiles(0, true);
 }
 
-void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t, Qt::KeyboardModifiers)
+bool TFORM_MAIN::EditingTextAnnotation() const
 {
-    NOT_YET_BUILT();
+    return CurrentMouseTool == TextTool && CurrentAnnotation != nullptr &&
+           CurrentAnnotation->GetType() == AnnotationText && dynamic_cast<QVAnnotationText*>(CurrentAnnotation) != nullptr;
+}
+
+void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t key, const QString& typed, Qt::KeyboardModifiers shift)
+{
+    auto* text = dynamic_cast<QVAnnotationText*>(CurrentAnnotation);
+    if (text == nullptr)
+        return;
+    TImage* tile = LastMousePress.Tile != nullptr && LastMousePress.Viewer == this ? LastMousePress.Tile : PAN_TEMP_1;
+    if (key == KeyReturn) {
+        const TQVString content = text->GetText();
+        TShiftState buttons = TShiftState::FromQt(shift, Qt::LeftButton);
+        PAN_TEMP_1_MouseDown(tile, Qt::LeftButton, buttons, LastDrawPoint.X + TextWidthInAnnotationFont(content),
+                             LastDrawPoint.Y + TextHeightInAnnotationFont(content));
+        // No button is held: no hold tool may start from this press.
+        ToolExecutionTimer->SetEnabled(false);
+        return;
+    }
+    if (key == KeyBackspace) {
+        TQVString content = text->GetText();
+        // One character, not one byte, of the UTF-8 text.
+        while (!content.empty() && (static_cast<unsigned char>(content.back()) & 0xC0) == 0x80)
+            content.pop_back();
+        if (!content.empty())
+            content.pop_back();
+        text->SetText(content);
+    } else {
+        if (!TypableCharacter(typed))
+            return;
+        text->SetText(text->GetText() + typed.toStdString());
+    }
+    text->Paint(this, tile, DrawingBackground);
 }
 
 void TFORM_MAIN::DeleteEditedAnnotation()
 {
-    NOT_YET_BUILT();
+    TImage* tile = LastMousePress.Tile != nullptr && LastMousePress.Viewer == this ? LastMousePress.Tile : PAN_TEMP_1;
+    RemoveEditedAnnotation(TileImageIndex(tile));
 }
 
 // ---- the wheel ----------------------------------------------------------------

@@ -56,7 +56,9 @@ OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t im
     if (frameData == nullptr)
         return legend;
 
-    if (record->ShowAnnotationLegend) {
+    // The annotation drag image leaves the legend out: the lines of the
+    // annotation being drawn would stand still in the rubber band.
+    if (record->ShowAnnotationLegend && !DragImagePainting) {
         const TQVString unit = densityUnit(series);
         for (const std::unique_ptr<BQVAnnotation>& annotation : frameData->Annotations) {
             if (const QVAnnotationFloat* result = AsMeasurementResult(annotation.get()))

@@ -11,7 +11,6 @@
 #include "MonitorLayouts.h"
 #include "MonitorWindows.h"
 #include "MouseToolState.h"
-#include "NotYetBuilt.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
@@ -168,12 +167,6 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
         }
     }
     EndDragGesture(tile);
-}
-
-bool TFORM_MAIN::MoveAnnotationGesture(TImage*, TShiftState, int32_t, int32_t)
-{
-    NOT_YET_BUILT();
-    return false;
 }
 
 void TFORM_MAIN::MoveCursor3D(TImage* tile, int32_t x, int32_t y)

@@ -1,7 +1,8 @@
 // The press and the release on a tile: the press record and the delayed
 // start, the viewport selection, the scout inset's buttons, the zoom while
 // held, the image marks and the right click that opens the navigation
-// window. The annotation gestures of both are built with the annotations.
+// window. The annotation gestures of both are in
+// TFORM_MAIN_AnnotationGestures.cpp.
 
 #include "TFORM_MAIN.h"
 #include "TChangeMagGlasForm.h"

@@ -3,6 +3,7 @@
 
 #include "TDataMan.h"
 
+#include <algorithm>
 #include <cstdint>
 
 // The display changes of an image that is loaded, else null.
@@ -11,6 +12,19 @@ inline DataChange* LoadedDataChange(int32_t series, int32_t image)
     if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return nullptr;
     return DataMan->HasDataChange(series, image);
+}
+
+// The frame record of the image's current frame (frame 0 when the current
+// frame lies outside the image) of a loaded image, else null.
+inline tagFrameDataEx* CurrentFrameData(int32_t series, int32_t image)
+{
+    const DataChange* change = LoadedDataChange(series, image);
+    if (change == nullptr)
+        return nullptr;
+    int32_t frame = change->CurrentFrame.load();
+    if (frame < 0 || frame >= std::max(change->FrameCount, 1))
+        frame = 0;
+    return DataMan->GetFrameData(series, image, frame);
 }
 
 // -value, with INT32_MIN giving INT32_MAX instead of overflowing.

@@ -23,6 +23,23 @@ namespace mousetest {
 
 using viewertest::ScopedGlobal;
 
+// The process-wide mouse and drawing state as at start.
+inline void ResetMouseState()
+{
+    CurrentMouseTool = 0;
+    SavedMouseTool = 0;
+    ToolRestorePending = false;
+    ToolHoldPhase = false;
+    LastMousePress = MousePressRecord{};
+    RightPressPoint = RightPressPosition{};
+    GrabHandle = -1;
+    LastMeasurement.fill(0.0f);
+    Cursor3DMarksRemovalPending = false;
+    MouseBindings.SetDefaults();
+    LastDrawPoint = DrawPoint{};
+    CurrentAnnotation = nullptr;
+}
+
 class MouseFixture : public drivertest::DriverFixture
 {
 protected:
@@ -40,21 +57,7 @@ protected:
         resetMouseState();
     }
 
-    static void resetMouseState()
-    {
-        CurrentMouseTool = 0;
-        SavedMouseTool = 0;
-        ToolRestorePending = false;
-        ToolHoldPhase = false;
-        LastMousePress = MousePressRecord{};
-        RightPressPoint = RightPressPosition{};
-        GrabHandle = -1;
-        LastMeasurement.fill(0.0f);
-        Cursor3DMarksRemovalPending = false;
-        MouseBindings.SetDefaults();
-        LastDrawPoint = DrawPoint{};
-        CurrentAnnotation = nullptr;
-    }
+    static void resetMouseState() { ResetMouseState(); }
 
     // Real mouse events to a tile: the set follows Qt's rules (a press holds
     // its button, a release no longer does).

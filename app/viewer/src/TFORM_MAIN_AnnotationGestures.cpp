@@ -1,0 +1,555 @@
+// Drawing and editing annotations with the mouse: the press that starts or
+// continues an annotation, the drag of its moving point, the drag of an
+// annotation the select tool grabbed, the release that acts as a second
+// click, the angle's advance to its second leg, closing the annotation, and
+// the search for the annotation under the pointer.
+
+#include "TFORM_MAIN.h"
+
+#include "BQVAnnotation.h"
+#include "DeviceContext.h"
+#include "ImageStoreRecords.h"
+#include "LayoutShellCalls.h"
+#include "MouseToolState.h"
+#include "OutputDebugString.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerStoreAccess.h"
+
+#include <QImage>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+// The annotation list of the image's current frame, or null.
+TAnnotationList* currentFrameAnnotations(int32_t series, int32_t image, bool presentationState = false)
+{
+    tagFrameDataEx* data = CurrentFrameData(series, image);
+    if (data == nullptr)
+        return nullptr;
+    return presentationState ? &data->PRGraphics : &data->Annotations;
+}
+
+// The four density statistics the last drawing left, as the annotation
+// keeps them.
+void storeDensityValues(QVAnnotationFloat& density)
+{
+    density.SetValue0(LastMeasurement[MeasuredDensityMin]);
+    density.SetValue1(LastMeasurement[MeasuredDensityMax]);
+    density.SetValue2(LastMeasurement[MeasuredDensityDeviation]);
+    density.SetValue3(LastMeasurement[MeasuredDensityAverage]);
+}
+
+bool isMprCutLineType(int32_t type)
+{
+    return type >= AnnotationMprFirst && type <= AnnotationMprLast;
+}
+
+// The index of a point of the annotation, -1 when it is none of its points.
+int32_t pointIndex(const BQVAnnotation* annotation, const QVAnnotationPoint* point)
+{
+    const auto* list = dynamic_cast<const QVAnnotationPointList*>(annotation);
+    if (list == nullptr || point == nullptr)
+        return -1;
+    for (int32_t i = 0; i < list->GetPointCount(); ++i) {
+        if (list->GetPoint(i) == point)
+            return i;
+    }
+    return -1;
+}
+
+void addPoint(QVAnnotationPointList& annotation, int32_t x, int32_t y)
+{
+    annotation.AddPoint(std::make_unique<QVAnnotationPoint>(x, y));
+}
+
+// Ctrl while drawing: the moving point against the fixed one. Shapes become
+// squares (the smaller side wins); lines snap to horizontal, 45 degrees or
+// vertical by the ratio of their sides.
+void constrainPoint(int32_t type, bool squareShape, const QVAnnotationPoint& first, QVAnnotationPoint& moving)
+{
+    const int32_t dx = std::abs(moving.x - first.x);
+    const int32_t dy = std::abs(moving.y - first.y);
+    auto diagonal = [&] {
+        if (dx > dy)
+            moving.x = first.x + (moving.x >= first.x ? dy : -dy);
+        else
+            moving.y = first.y + (moving.y >= first.y ? dx : -dx);
+    };
+    if (squareShape) {
+        diagonal();
+        return;
+    }
+    if (type != AnnotationLine && type != AnnotationDistance && type != AnnotationArrow)
+        return;
+    const double ratio = dx == 0 ? 5000000.0 : static_cast<double>(dy) / dx;
+    if (ratio > 2.4)
+        moving.x = first.x;
+    else if (ratio >= 0.4)
+        diagonal();
+    else
+        moving.y = first.y;
+}
+
+} // namespace
+
+TAnnotationList* TFORM_MAIN::FrameAnnotationList(int32_t series, int32_t image)
+{
+    return currentFrameAnnotations(series, image);
+}
+
+// ---- the press --------------------------------------------------------------------
+
+bool TFORM_MAIN::PressAnnotationTool(TImage* tile, TShiftState shift, int32_t x, int32_t y)
+{
+    const int32_t series = SeriesSlot;
+    const int32_t image = TileImageIndex(tile);
+    // A press on an image without its object is ignored (the press record
+    // and the delayed start stay).
+    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image) || !HoldsObject(DataMan->PeekHDO(series, image)))
+        return true;
+    FitImageToTile(series, image, tile->height(), tile->width());
+    if (LastDrawPoint.X == -1 && LastDrawPoint.Y == -1)
+        StartNewAnnotation(tile, image, x, y);
+    else
+        ContinueAnnotation(tile, shift, image, x, y);
+    return true;
+}
+
+void TFORM_MAIN::MakeDrawingBackground(TImage* tile, int32_t image)
+{
+    if (DrawingBackground != nullptr)
+        return;
+    auto background = std::make_unique<TImage>();
+    QImage picture(tile->width(), tile->height(), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    background->SetPicture(std::move(picture));
+    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    DragImagePainting = record != nullptr && record->ShowAnnotationLegend;
+    try {
+        DeviceContext canvas(&background->Picture());
+        ShowLeadREP(&canvas, image, std::max(TileOfImage(image) - 1, 0));
+    } catch (...) {
+        OutputDebugStringA("ShowLeadREP Exception");
+    }
+    DragImagePainting = false;
+    DrawingBackground = background.release();
+}
+
+void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int32_t y)
+{
+    const int32_t series = SeriesSlot;
+    LastDrawPoint = DrawPoint{x, y};
+    ClearRightPressPoint();
+    SaveCurrentTool();
+    SetMouseStatus(-1, nullptr);
+
+    BQVAnnotation* found = nullptr;
+    if (CurrentMouseTool == 50) {
+        GrabHandle = -1;
+        found = FindAnnotationAt(series, image, GrabHandle, x, y);
+        CurrentAnnotation = found;
+        if (found != nullptr && ToolRestorePending && SavedMouseTool == 22) {
+            // The delete tool hovered to the select tool: the press removes it.
+            RemoveEditedAnnotation(image);
+            return;
+        }
+    }
+
+    MakeDrawingBackground(tile, image);
+
+    std::unique_ptr<QVAnnotationPointList> created;
+    const int32_t tool = CurrentMouseTool;
+    switch (tool) {
+    case 4: case 5: case 6: case 9: case 21:
+        created = std::make_unique<QVAnnotationPointList>(tool);
+        addPoint(*created, x, y);
+        addPoint(*created, x + 2, y + 2);
+        break;
+    case 8:
+        created = std::make_unique<QVAnnotationText>(tool);
+        addPoint(*created, x, y);
+        break;
+    case 7: case 11:
+        created = std::make_unique<QVAnnotationFloat>(tool);
+        addPoint(*created, x, y);
+        addPoint(*created, x + 2, y + 2);
+        break;
+    case 10:
+        created = std::make_unique<QVAnnotationFloat>(tool);
+        addPoint(*created, x, y);
+        addPoint(*created, x, y);
+        break;
+    case 20:
+        created = std::make_unique<QVAnnotationFloat>(tool);
+        addPoint(*created, x, y);
+        break;
+    case 50:
+        if (found != nullptr) {
+            QVAnnotationPoint* grabbed = nullptr;
+            if (auto* list = dynamic_cast<QVAnnotationPointList*>(found))
+                grabbed = list->GetPoint(GrabHandle);
+            found->MoveBy(this, series, image, 0, 0, x, y, grabbed);
+            found->StoreImagePositions(this, series, image);
+            found->Paint(this, tile, DrawingBackground);
+        }
+        return;
+    default:
+        // The cut-line tools only prepare the drag image.
+        return;
+    }
+    TAnnotationList* list = currentFrameAnnotations(series, image);
+    if (list == nullptr)
+        return;
+    BQVAnnotation* annotation = created.get();
+    list->push_back(std::move(created));
+    CurrentAnnotation = annotation;
+    annotation->Paint(this, tile, DrawingBackground);
+}
+
+void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, int32_t x, int32_t y)
+{
+    const int32_t series = SeriesSlot;
+    BQVAnnotation* annotation = CurrentAnnotation;
+    if (annotation == nullptr) {
+        storeAndCloseAnnotation();
+        return;
+    }
+    auto* values = dynamic_cast<QVAnnotationFloat*>(annotation);
+    switch (annotation->GetType()) {
+    case AnnotationText:
+        if (auto* text = dynamic_cast<QVAnnotationText*>(annotation)) {
+            addPoint(*text, x, y);
+            text->StoreImagePositions(this, series, image);
+            text->Paint(this, tile, DrawingBackground);
+        }
+        break;
+    case AnnotationDistance:
+        if (values != nullptr)
+            values->SetValue0(LastMeasurement[MeasuredDistance]);
+        break;
+    case AnnotationDensity:
+        if (values != nullptr)
+            storeDensityValues(*values);
+        break;
+    case AnnotationAngle:
+        ClearRightPressPoint();
+        SaveCurrentTool();
+        SetMouseStatus(-1, nullptr);
+        if (values != nullptr && values->GetPointCount() < 4 && values->GetDrawStep() > 0) {
+            addPoint(*values, x, y);
+            addPoint(*values, x, y);
+            values->Paint(this, tile, DrawingBackground);
+            return;
+        }
+        break;
+    case AnnotationArea:
+        if (values != nullptr && !ContinueArea(*values, tile, image, x, y))
+            return;
+        break;
+    default:
+        if (CurrentMouseTool == 50 && annotation->GetType() == AnnotationMprCutLine)
+            SyncToMprPoint(this, tile);
+        break;
+    }
+    storeAndCloseAnnotation();
+}
+
+bool TFORM_MAIN::ContinueArea(QVAnnotationFloat& area, TImage* tile, int32_t image, int32_t x, int32_t y)
+{
+    const QVAnnotationPoint* first = area.GetPoint(0);
+    bool close = false;
+    if (area.GetDrawStep() % 2 != 0) {
+        const QVAnnotationPoint* last = area.GetPoint(area.GetPointCount() - 1);
+        // The polygon closes when its newest vertex lies within the closing
+        // distance of the start point; a vertex that merely shares a row or
+        // a column with it is a vertex like any other.
+        const bool nearFirst = area.GetPointCount() > 2 && first != nullptr && last != nullptr &&
+                               std::abs(double(last->x) - first->x) < 5.0 &&
+                               std::abs(double(last->y) - first->y) < 5.0;
+        if (!nearFirst) {
+            addPoint(area, x, y);
+            area.Paint(this, tile, DrawingBackground);
+        } else {
+            area.SetDrawStep(area.GetDrawStep() - 1);
+            close = true;
+        }
+    } else if (first != nullptr && std::abs(double(x) - first->x) < 5.0 && std::abs(double(y) - first->y) < 5.0) {
+        if (QVAnnotationPoint* last = area.GetPoint(area.GetPointCount() - 1)) {
+            last->x = first->x;
+            last->y = first->y;
+        }
+        close = true;
+    }
+    if (close) {
+        area.StoreImagePositions(this, SeriesSlot, image);
+        // The area of the polygon as it closes, not of the rubber band
+        // before the last vertex moved onto the start.
+        area.Paint(this, tile, DrawingBackground);
+        area.SetValue0(LastMeasurement[MeasuredArea]);
+        return true;
+    }
+    area.SetDrawStep(area.GetDrawStep() + 1);
+    return false;
+}
+
+void TFORM_MAIN::RemoveEditedAnnotation(int32_t image)
+{
+    if (TAnnotationList* list = currentFrameAnnotations(SeriesSlot, image)) {
+        BQVAnnotation* edited = CurrentAnnotation;
+        std::erase_if(*list, [edited](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == edited; });
+    }
+    FreeDrawingBackground();
+    FreePaintDC();
+    Smooth = true;
+    if (const int32_t shown = TileOfImage(image); shown > 0)
+        RepaintTile(shown, image);
+    SetMouseStatus(CurrentMouseTool, nullptr);
+    ResetAnnotationState();
+}
+
+// ---- the release ---------------------------------------------------------------------
+
+bool TFORM_MAIN::ReleaseDragImage()
+{
+    if (DrawingBackground == nullptr || CurrentAnnotation != nullptr)
+        return false;
+    try {
+        FreeDrawingBackground();
+    } catch (...) {
+        DrawingBackground = nullptr;
+    }
+    return true;
+}
+
+bool TFORM_MAIN::ReleaseAsSecondClick(TImage* tile, TShiftState shift, int32_t x, int32_t y)
+{
+    TShiftState buttons = shift;
+    buttons << ssLeft;
+    PAN_TEMP_1_MouseDown(tile, Qt::LeftButton, buttons, x, y);
+    // The button is up: the press's delayed start must not begin a hold
+    // tool after the annotation closed.
+    ToolExecutionTimer->SetEnabled(false);
+    return true;
+}
+
+// ---- closing -------------------------------------------------------------------------
+
+void TFORM_MAIN::storeAndCloseAnnotation()
+{
+    OutputDebugStringA("storeAndCloseAnnotation");
+    LastDrawPoint = DrawPoint{};
+    LastMeasurement.fill(0.0f);
+    BQVAnnotation* closed = CurrentAnnotation;
+    const int32_t type = closed != nullptr ? closed->GetType() : 0;
+    if (closed != nullptr && isMprCutLineType(type))
+        SyncToMprPoint(this, PAN_TEMP_1);
+    CurrentAnnotation = nullptr;
+    GrabHandle = -1;
+    ScoutRedrawFlag = true;
+    RepaintTiles(0, true);
+    RestoreSavedTool();
+    if (Setting3DNaviRemoveOnMouseUp)
+        ClearImageMarks();
+    else
+        Cursor3DMarksRemovalPending = true;
+    FreeDrawingBackground();
+    if (type == AnnotationExportRegion)
+        ExportRegion(closed);
+}
+
+// ---- moves ---------------------------------------------------------------------------
+
+bool TFORM_MAIN::MoveAnnotationGesture(TImage* tile, TShiftState shift, int32_t x, int32_t y)
+{
+    const bool left = shift.Contains(ssLeft);
+    switch (CurrentMouseTool) {
+    case 4: case 5: case 6: case 7: case 8: case 9: case 10: case 11:
+    case 16: case 17: case 18: case 19: case 20: case 21:
+        if (left) {
+            // A point list consumes the move; anything else goes on to the
+            // drag tools.
+            return DragNewAnnotationPoint(tile, shift, x, y);
+        }
+        break;
+    case 50:
+        if (left)
+            return DragSelectedAnnotation(tile, shift, x, y);
+        break;
+    default:
+        break;
+    }
+    if (CurrentAnnotation != nullptr) {
+        RestoreSavedTool();
+        return AdvanceAnnotationDrawing(tile, shift, x, y);
+    }
+    if (!shift.Contains(ssLeft) && !shift.Contains(ssRight) && !shift.Contains(ssMiddle) && !CineRunning) {
+        int32_t handle = -1;
+        BQVAnnotation* under = nullptr;
+        try {
+            under = FindAnnotationAt(SeriesSlot, TileImageIndex(tile), handle, x, y);
+        } catch (...) {
+            under = nullptr;
+        }
+        if (under == nullptr || shift.Contains(ssCtrl)) {
+            RestoreSavedTool();
+        } else if (AutoChangeSelectTool) {
+            ClearRightPressPoint();
+            SaveCurrentTool();
+            SetMouseStatus(50, nullptr);
+        }
+    }
+    return false;
+}
+
+bool TFORM_MAIN::DragNewAnnotationPoint(TImage* tile, TShiftState shift, int32_t x, int32_t y)
+{
+    auto* annotation = dynamic_cast<QVAnnotationPointList*>(CurrentAnnotation);
+    if (annotation == nullptr)
+        return false;
+    const int32_t type = annotation->GetType();
+    auto paint = [&] { annotation->Paint(this, tile, DrawingBackground); };
+    const bool twoPoint = type == AnnotationLine || type == AnnotationEllipse || type == AnnotationRectangle ||
+                          type == AnnotationDistance || type == AnnotationArrow || type == AnnotationDensity;
+    if (twoPoint || CurrentMouseTool == 21) {
+        if (annotation->GetPointCount() < 2)
+            addPoint(*annotation, x, y);
+        QVAnnotationPoint* moving = annotation->GetPoint(1);
+        moving->x = x;
+        moving->y = y;
+        if (shift.Contains(ssCtrl)) {
+            const bool square = type == AnnotationEllipse || type == AnnotationRectangle ||
+                                type == AnnotationDensity || CurrentMouseTool == 21;
+            constrainPoint(type, square, *annotation->GetPoint(0), *moving);
+        }
+        paint();
+    } else if (type == AnnotationMprCutLine) {
+        return true;
+    } else if (type == AnnotationArea) {
+        if (annotation->GetPointCount() < 2)
+            addPoint(*annotation, x, y);
+        QVAnnotationPoint* last = annotation->GetPoint(annotation->GetPointCount() - 1);
+        last->x = x;
+        last->y = y;
+        paint();
+    } else if (type == AnnotationAngle) {
+        if (QVAnnotationPoint* moving = annotation->GetPoint(annotation->GetDrawStep() == 0 ? 1 : 3)) {
+            moving->x = x;
+            moving->y = y;
+            paint();
+        }
+    }
+    return true;
+}
+
+bool TFORM_MAIN::DragSelectedAnnotation(TImage* tile, TShiftState, int32_t x, int32_t y)
+{
+    auto* annotation = dynamic_cast<QVAnnotationPointList*>(CurrentAnnotation);
+    if (annotation == nullptr)
+        return false;
+    const DrawPoint old = LastDrawPoint;
+    LastDrawPoint = DrawPoint{x, y};
+    if (old.X == x && old.Y == y)
+        return true;
+    const int32_t image = TileImageIndex(tile);
+    annotation->MoveBy(this, SeriesSlot, image, x - old.X, y - old.Y, x, y, annotation->GetPoint(GrabHandle));
+    annotation->StoreImagePositions(this, SeriesSlot, image);
+    annotation->Paint(this, tile, DrawingBackground);
+    auto* values = dynamic_cast<QVAnnotationFloat*>(annotation);
+    switch (annotation->GetType()) {
+    case AnnotationDistance:
+        if (values != nullptr)
+            values->SetValue0(LastMeasurement[MeasuredDistance]);
+        break;
+    case AnnotationAngle:
+        if (values != nullptr)
+            values->SetValue0(LastMeasurement[MeasuredAngle]);
+        break;
+    case AnnotationArea:
+        if (values != nullptr)
+            values->SetValue0(LastMeasurement[MeasuredArea]);
+        break;
+    case AnnotationDensity:
+        if (values != nullptr)
+            storeDensityValues(*values);
+        break;
+    case AnnotationMprCutLine:
+        SyncToMprPoint(this, tile);
+        break;
+    default:
+        break;
+    }
+    return true;
+}
+
+bool TFORM_MAIN::AdvanceAnnotationDrawing(TImage*, TShiftState, int32_t, int32_t)
+{
+    auto* angle = dynamic_cast<QVAnnotationFloat*>(CurrentAnnotation);
+    if (angle == nullptr)
+        return false;
+    if (angle->GetType() == AnnotationAngle) {
+        if (angle->GetPointCount() >= 3) {
+            if (angle->GetPointCount() >= 4)
+                storeAndCloseAnnotation();
+        } else if (angle->GetDrawStep() == 0) {
+            angle->SetDrawStep(1);
+        }
+    }
+    return true;
+}
+
+// ---- what lies under the pointer -------------------------------------------------------
+
+std::unique_ptr<TImage> TFORM_MAIN::MakeScratchBitmap()
+{
+    auto scratch = std::make_unique<TImage>();
+    QImage picture(std::max(PAN_TEMP_1->width(), 1), std::max(PAN_TEMP_1->height(), 1), QImage::Format_RGB32);
+    picture.fill(Qt::black);
+    scratch->SetPicture(std::move(picture));
+    return scratch;
+}
+
+BQVAnnotation* TFORM_MAIN::FindAnnotationAt(int32_t series, int32_t image, int32_t& grabHandle, int32_t x, int32_t y)
+{
+    grabHandle = -1;
+    if (CurrentAnnotation != nullptr || LoadedDataChange(series, image) == nullptr)
+        return nullptr;
+    // The candidates in the order they are tried: the frame's user
+    // annotations, its presentation-state texts, the series' cut lines.
+    std::vector<BQVAnnotation*> candidates;
+    if (TAnnotationList* list = currentFrameAnnotations(series, image)) {
+        for (const std::unique_ptr<BQVAnnotation>& a : *list)
+            candidates.push_back(a.get());
+    }
+    if (TAnnotationList* list = currentFrameAnnotations(series, image, true)) {
+        for (const std::unique_ptr<BQVAnnotation>& a : *list)
+            if (a != nullptr && a->GetType() == AnnotationText)
+                candidates.push_back(a.get());
+    }
+    if (MprControlOn) {
+        if (SerieBilder* record = DataMan->HasSerieBilder(series))
+            for (const std::unique_ptr<BQVAnnotation>& a : record->SeriesAnnotations)
+                candidates.push_back(a.get());
+    }
+    // A hover over an image without annotations draws nothing.
+    if (candidates.empty())
+        return nullptr;
+    const std::unique_ptr<TImage> scratch = MakeScratchBitmap();
+    // A point off the scratch bitmap hits nothing: no pixel is read there.
+    if (x < 0 || y < 0 || x >= scratch->Picture().width() || y >= scratch->Picture().height())
+        return nullptr;
+    for (BQVAnnotation* candidate : candidates) {
+        QVAnnotationPoint* grabbed = nullptr;
+        if (candidate != nullptr && candidate->HitTest(this, scratch.get(), series, image, x, y, grabbed)) {
+            grabHandle = pointIndex(candidate, grabbed);
+            return candidate;
+        }
+    }
+    return nullptr;
+}

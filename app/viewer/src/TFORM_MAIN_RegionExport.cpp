@@ -1,0 +1,280 @@
+// The region export: the rectangle drawn with the export tool is cut out of
+// its tile and written as a BMP or JPEG file named after the moment, in a
+// folder named after the patient under the export folder.
+
+#include "TFORM_MAIN.h"
+
+#include "BQVAnnotation.h"
+#include "ConnectionStatus.h"
+#include "ImageStoreRecords.h"
+#include "OutputDebugString.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerStoreAccess.h"
+#include "WinTime.h"
+#include "WindowPlacement.h"
+#include "WriteFileSafely.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+void replaceAll(TQVString& text, char from, char to)
+{
+    std::replace(text.begin(), text.end(), from, to);
+}
+
+struct JpegFailure
+{
+    jpeg_error_mgr Manager;
+    std::jmp_buf Jump;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegFailure*>(info->err)->Jump, 1);
+}
+
+// The picture as JPEG bytes at the quality; empty when the coder fails.
+std::string encodeJpeg(const QImage& picture, int32_t quality)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    jpeg_compress_struct info{};
+    JpegFailure failure{};
+    info.err = jpeg_std_error(&failure.Manager);
+    failure.Manager.error_exit = jpegFailed;
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    if (setjmp(failure.Jump) != 0) {
+        jpeg_destroy_compress(&info);
+        std::free(memory);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = static_cast<JDIMENSION>(rgb.width());
+    info.image_height = static_cast<JDIMENSION>(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(memory), size);
+    std::free(memory);
+    return bytes;
+}
+
+void appendLittleEndian(std::string& bytes, uint32_t value, int32_t size)
+{
+    for (int32_t i = 0; i < size; ++i)
+        bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// Qt writes every picture of more than 8 bits as 24-bit BMP; the 32-bit file
+// (BGRX rows, bottom row first) is written here.
+std::string encodeBmp32(const QImage& picture)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    const uint32_t rowBytes = static_cast<uint32_t>(rgb.width()) * 4;
+    const uint32_t pixelBytes = rowBytes * static_cast<uint32_t>(rgb.height());
+    std::string bytes = "BM";
+    appendLittleEndian(bytes, 54 + pixelBytes, 4);
+    appendLittleEndian(bytes, 0, 4);
+    appendLittleEndian(bytes, 54, 4);
+    appendLittleEndian(bytes, 40, 4);
+    appendLittleEndian(bytes, static_cast<uint32_t>(rgb.width()), 4);
+    appendLittleEndian(bytes, static_cast<uint32_t>(rgb.height()), 4);
+    appendLittleEndian(bytes, 1, 2);
+    appendLittleEndian(bytes, 32, 2);
+    appendLittleEndian(bytes, 0, 4);   // no compression
+    appendLittleEndian(bytes, pixelBytes, 4);
+    appendLittleEndian(bytes, 2835, 4); // 72 dots per inch
+    appendLittleEndian(bytes, 2835, 4);
+    appendLittleEndian(bytes, 0, 4);
+    appendLittleEndian(bytes, 0, 4);
+    for (int32_t y = rgb.height() - 1; y >= 0; --y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int32_t x = 0; x < rgb.width(); ++x) {
+            bytes.push_back(static_cast<char>(qBlue(row[x])));
+            bytes.push_back(static_cast<char>(qGreen(row[x])));
+            bytes.push_back(static_cast<char>(qRed(row[x])));
+            bytes.push_back(0);
+        }
+    }
+    return bytes;
+}
+
+std::string encodeBmp(const QImage& picture, bool thirtyTwoBit)
+{
+    if (thirtyTwoBit)
+        return encodeBmp32(picture);
+    const QImage converted = picture.convertToFormat(QImage::Format_RGB888);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!converted.save(&buffer, "BMP"))
+        return {};
+    return std::string(bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+} // namespace
+
+int32_t TFORM_MAIN::ExportJpegQuality(int32_t index)
+{
+    return index >= 0 && index <= 9 ? 100 - 10 * index : 0;
+}
+
+TQVString TFORM_MAIN::ExportNameStem(const TQVString& patientName)
+{
+    auto collapse = [](const TQVString& text) {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->RemoveDoubleBlanks(text) : text;
+    };
+    TQVString stem = patientName;
+    replaceAll(stem, '^', ',');
+    replaceAll(stem, '\\', ',');
+    replaceAll(stem, '/', ',');
+    replaceAll(stem, '.', ' ');
+    stem = collapse(stem);
+    while (!stem.empty() && (stem.back() == ',' || stem.back() == ' '))
+        stem.pop_back();
+    TQVString spaced;
+    for (const char c : stem) {
+        spaced += c;
+        if (c == ',')
+            spaced += ' ';
+    }
+    return collapse(spaced);
+}
+
+void TFORM_MAIN::ExportRegion(BQVAnnotation* rectangle)
+{
+    auto message = [this](const TQVString& text, const TQVString& detail) {
+        if (ExportMessageCall)
+            ExportMessageCall(0, text, detail);
+        else
+            ShowServerMessage(MonitorIndexAtCursor(), 0, text, detail);
+    };
+    if (SCExportPath.empty()) {
+        message("Bitte stellen Sie einen gültigen Export Pfad ein.",
+                "Einstellung unter:  Hauptmenü / Einstellungen / Export");
+        return;
+    }
+    if (DataMan == nullptr || rectangle == nullptr)
+        return;
+
+    // The rectangle never stays as an annotation.
+    int32_t image = -1;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
+    const int32_t count = record != nullptr ? std::min(record->ImageCount, MAX_IMAGE_NUMBER) : 0;
+    for (int32_t i = 1; i <= count && image == -1; ++i) {
+        std::vector<std::unique_ptr<BQVAnnotation>>* list = FrameAnnotationList(SeriesSlot, i);
+        if (list == nullptr)
+            continue;
+        auto found = std::find_if(list->begin(), list->end(),
+                                  [rectangle](const std::unique_ptr<BQVAnnotation>& a) { return a.get() == rectangle; });
+        if (found == list->end())
+            continue;
+        image = i;
+        const auto* points = dynamic_cast<const QVAnnotationPointList*>(rectangle);
+        if (points != nullptr && points->GetPointCount() >= 2) {
+            const QVAnnotationPoint* a = points->GetPoint(0);
+            const QVAnnotationPoint* b = points->GetPoint(1);
+            left = std::min(a->x, b->x);
+            top = std::min(a->y, b->y);
+            width = std::abs(a->x - b->x);
+            height = std::abs(a->y - b->y);
+        }
+        list->erase(found);
+    }
+    ScoutRedrawFlag = true;
+    RepaintTiles(0, true);
+    if (image == -1)
+        return;
+    TImage* tile = FindTile(TileOfImage(image));
+    if (tile == nullptr || tile->Picture().isNull())
+        return;
+    if (width < 10 || height < 10) {
+        left = 0;
+        top = 0;
+        width = tile->width();
+        height = tile->height();
+    }
+    const QImage region = tile->Picture().copy(left, top, width, height).convertToFormat(QImage::Format_RGB32);
+
+    const tagData* header = DataMan->GetDataStruct(SeriesSlot, image);
+    const TQVString stem = ExportNameStem(header != nullptr ? TQVString(header->PatientName) : TQVString());
+    const QString base = QString::fromStdString(SCExportPath);
+    QString folder = base;
+    if (SCExportSubdir) {
+        QString candidate = base + "/" + QString::fromStdString(stem) + "/";
+        bool taken = false;
+        for (int32_t attempt = 0; attempt < 100 && !taken; ++attempt) {
+            const QFileInfo info(candidate);
+            if (info.isDir()) {
+                taken = true;
+                break;
+            }
+            if (!info.exists() && !QDir().mkpath(candidate)) {
+                message("Export Verzeichnis kann nicht angelegt werden.",
+                        "Verzeichnis:  " + candidate.toStdString());
+                return;
+            }
+            if (QFileInfo(candidate).isDir()) {
+                taken = true;
+                break;
+            }
+            // A file stands under the name: the next numbered folder.
+            candidate = base + "/" + QString::fromStdString(stem) + QString::number(attempt) + "/";
+        }
+        if (taken)
+            folder = candidate;
+    }
+    if (!folder.endsWith('/'))
+        folder += '/';
+
+    std::string extension;
+    std::string bytes;
+    if (SCExportType == 1) {
+        extension = ".bmp";
+        bytes = encodeBmp(region, SCExportColorIn != 0);
+    } else if (SCExportType == 2) {
+        extension = ".jpg";
+        bytes = encodeJpeg(region, ExportJpegQuality(SCExportQualityIn));
+    } else {
+        return;
+    }
+    // A file never replaces another: a name in use takes the next tick.
+    uint32_t tick = GetTickCount();
+    std::string stemPath = folder.toStdString() + std::to_string(tick);
+    while (QFileInfo::exists(QString::fromStdString(stemPath + extension)))
+        stemPath = folder.toStdString() + std::to_string(++tick);
+    OutputDebugStringA(stemPath.c_str());
+    const std::string path = stemPath + extension;
+    std::string error;
+    if (bytes.empty() || WriteFileSafely(path, bytes, 0644, error) != FileWriteEnd::Written)
+        QV_LOG(QV_LOG_ERROR, "The exported region could not be written to " << path << ": "
+                                                                            << (bytes.empty() ? "encoding failed" : error));
+}

@@ -1,0 +1,362 @@
+// Drawing, editing and closing annotations with real mouse and key events on
+// CT_small: the points a press makes, Ctrl's constraints, the angle's and
+// the area's clicks, typing a text, the select and delete tools, the hover
+// switch, and the measured values against this test's own reading of the
+// file.
+
+#include "GestureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using gesturetest::GestureTile;
+
+class AnnotationGestures : public GestureTile
+{
+};
+
+TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
+{
+    struct Case {
+        int32_t tool;
+        std::vector<QPoint> points;
+    };
+    const QPoint p(200, 150);
+    const QPoint p2(202, 152);
+    const std::vector<Case> cases = {
+        {4, {p, p2}}, {5, {p, p2}}, {6, {p, p2}}, {9, {p, p2}}, {21, {p, p2}}, {8, {p}},  {7, {p, p2}},
+        {11, {p, p2}}, {10, {p, p}}, {20, {p}},   {16, {}},     {17, {}},     {18, {}},   {19, {}},
+    };
+    openWith(4);
+    for (const Case& c : cases) {
+        CurrentMouseTool = c.tool;
+        down(p);
+        if (c.points.empty()) {
+            EXPECT_TRUE(annotations().empty()) << c.tool;
+            // The cut-line tools open the drawing state for the drag image only.
+            EXPECT_EQ(CurrentAnnotation, nullptr);
+            EXPECT_NE(viewer->DrawingBackground, nullptr);
+        } else {
+            ASSERT_EQ(annotations().size(), 1u) << c.tool;
+            auto* made = last<QVAnnotationPointList>();
+            EXPECT_EQ(made->GetType(), c.tool);
+            EXPECT_EQ(CurrentAnnotation, made);
+            ASSERT_EQ(made->GetPointCount(), static_cast<int32_t>(c.points.size())) << c.tool;
+            for (size_t i = 0; i < c.points.size(); ++i)
+                EXPECT_EQ(input(made, static_cast<int32_t>(i)), c.points[i]) << c.tool;
+        }
+        viewer->storeAndCloseAnnotation();
+        EXPECT_TRUE(drawingClosed());
+        EXPECT_EQ(CurrentMouseTool, c.tool);
+        EXPECT_EQ(viewer->DrawingBackground, nullptr);
+        annotations().clear();
+    }
+    // The export rectangle closed without an export folder stayed and said so.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Bitte stellen Sie einen gültigen Export Pfad ein.");
+}
+
+TEST_F(AnnotationGestures, CtrlMakesSquaresAndSnapsLines)
+{
+    struct Case {
+        int32_t tool;
+        QPoint from;
+        QPoint to;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {6, {100, 100}, {160, 120}, {120, 120}},
+        {4, {0, 0}, {100, 30}, {100, 0}},
+        {4, {0, 0}, {100, 60}, {60, 60}},
+        {4, {0, 0}, {10, 100}, {0, 100}},
+    };
+    openWith(4);
+    for (const Case& c : cases) {
+        CurrentMouseTool = c.tool;
+        down(c.from, Qt::ControlModifier);
+        move(c.to, Qt::ControlModifier);
+        auto* drawn = last<QVAnnotationPointList>();
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(input(drawn, 1), c.expected) << c.to.x() << "," << c.to.y();
+        // The release closes it as a second click, and no hold tool starts
+        // from that press.
+        up(c.to, Qt::ControlModifier);
+        EXPECT_TRUE(drawingClosed());
+        EXPECT_FALSE(viewer->ToolExecutionTimer->Enabled());
+        EXPECT_EQ(input(drawn, 1), c.expected);
+        annotations().clear();
+    }
+}
+
+TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
+{
+    openWith(7);
+    // Distance: 100 x 60 image pixels.
+    stroke({100, 100}, {{300, 200}, {500, 340}});
+    auto* distance = last();
+    ASSERT_NE(distance, nullptr);
+    EXPECT_TRUE(drawingClosed());
+    EXPECT_NEAR(distance->GetValue0(),
+                std::hypot(100 * file.columnSpacing, 60 * file.rowSpacing), 0.01);
+    EXPECT_EQ(viewer->DrawingBackground, nullptr);
+
+    // Angle: two legs meeting at (300, 300), closed by the move after the
+    // second release.
+    CurrentMouseTool = 10;
+    stroke({100, 300}, {{200, 300}, {300, 300}});
+    auto* angle = last();
+    EXPECT_EQ(CurrentAnnotation, angle);
+    EXPECT_NE(viewer->DrawingBackground, nullptr);
+    over({310, 310});
+    EXPECT_EQ(angle->GetDrawStep(), 1);
+    EXPECT_EQ(CurrentAnnotation, angle);
+    stroke({300, 300}, {{350, 200}, {400, 100}});
+    EXPECT_EQ(angle->GetPointCount(), 4);
+    EXPECT_EQ(CurrentAnnotation, angle);
+    over({410, 110});
+    EXPECT_TRUE(drawingClosed());
+    const double a = std::atan2(0.0, -200.0);
+    const double b = std::atan2(-200.0, 100.0);
+    double between = std::fabs(a - b) * 180.0 / M_PI;
+    if (between > 180.0)
+        between = 360.0 - between;
+    EXPECT_NEAR(angle->GetValue0(), between, 0.1);
+
+    // Area: five clicks round a rectangle of 50 x 40 image pixels; the
+    // fourth corner shares its X with the start and does not close it.
+    CurrentMouseTool = 20;
+    stroke({100, 100}, {{200, 100}, {300, 100}});
+    click({300, 260});
+    click({100, 260});
+    auto* area = last();
+    EXPECT_EQ(CurrentAnnotation, area);
+    EXPECT_EQ(area->GetPointCount(), 4);
+    click({100, 100});
+    EXPECT_TRUE(drawingClosed());
+    EXPECT_NEAR(area->GetValue0(), 51 * 41 * file.columnSpacing * file.rowSpacing, 0.01);
+
+    // Density over the ellipse in the box from image pixel (25, 25) to (75, 65).
+    CurrentMouseTool = 11;
+    stroke({100, 100}, {{200, 200}, {300, 260}});
+    auto* density = last();
+    EXPECT_TRUE(drawingClosed());
+    const int32_t x0 = density->GetPoint(0)->imageX / 100;
+    const int32_t y0 = density->GetPoint(0)->imageY / 100;
+    const int32_t x1 = density->GetPoint(1)->imageX / 100;
+    const int32_t y1 = density->GetPoint(1)->imageY / 100;
+    EXPECT_EQ(x0, 25);
+    EXPECT_EQ(y1, 65);
+    const auto expected = file.ellipseStatistics(x0, y0, x1 - x0, y1 - y0);
+    EXPECT_NEAR(density->GetValue0(), expected[0], 0.01);
+    EXPECT_NEAR(density->GetValue1(), expected[1], 0.01);
+    EXPECT_NEAR(density->GetValue2(), expected[2], 0.01);
+    EXPECT_NEAR(density->GetValue3(), expected[3], 0.01);
+
+    // The select tool drags the distance by its label (its body): same
+    // length.
+    CurrentMouseTool = 50;
+    down({40, 68});
+    EXPECT_EQ(CurrentAnnotation, distance);
+    EXPECT_EQ(GrabHandle, -1);
+    move({50, 78});
+    move({70, 88});
+    up({70, 88});
+    viewer->storeAndCloseAnnotation();
+    EXPECT_EQ(input(distance, 0), QPoint(130, 120));
+    EXPECT_NEAR(distance->GetValue0(), std::hypot(100 * file.columnSpacing, 60 * file.rowSpacing), 0.01);
+}
+
+TEST_F(AnnotationGestures, AClickOnTheAreasStartClosesItAtOnce)
+{
+    openWith(20);
+    stroke({100, 100}, {{200, 150}, {300, 100}});
+    click({200, 300});
+    ASSERT_NE(CurrentAnnotation, nullptr);
+    EXPECT_NE(viewer->DrawingBackground, nullptr);
+    // Within 5 pixels of the start.
+    click({103, 97});
+    EXPECT_TRUE(drawingClosed());
+    auto* area = last<QVAnnotationPointList>();
+    EXPECT_EQ(input(area, area->GetPointCount() - 1), QPoint(100, 100));
+}
+
+TEST_F(AnnotationGestures, TypedTextEndsWithEnterAtItsSize)
+{
+    openWith(8);
+    click({120, 80});
+    auto* text = last<QVAnnotationText>();
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(CurrentAnnotation, text);
+    // The open text keeps its drag image past the release.
+    EXPECT_NE(viewer->DrawingBackground, nullptr);
+    // Backspace on an empty text leaves it empty.
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(text->GetText(), "");
+    key(Qt::Key_A, "A", Qt::ShiftModifier);
+    // Keys without a key code of their own ("ä", ",") type all the same.
+    key(Qt::Key_Adiaeresis, QString::fromUtf8("ä"));
+    key(Qt::Key_Comma, ",");
+    EXPECT_EQ(text->GetText(), "Aä,");
+    // A character Windows-1252 cannot hold is not typed.
+    key(0, QString::fromUtf8("Ω"));
+    EXPECT_EQ(text->GetText(), "Aä,");
+    key(Qt::Key_Backspace);
+    key(Qt::Key_B, "b");
+    EXPECT_EQ(text->GetText(), "Aäb");
+    const int32_t width = viewer->TextWidthInAnnotationFont("Aäb");
+    const int32_t height = viewer->TextHeightInAnnotationFont("Aäb");
+    key(Qt::Key_Return, "\r");
+    EXPECT_TRUE(drawingClosed());
+    EXPECT_FALSE(viewer->ToolExecutionTimer->Enabled());
+    ASSERT_EQ(text->GetPointCount(), 2);
+    EXPECT_EQ(input(text, 1), QPoint(120 + width, 80 + height));
+    EXPECT_EQ(CurrentMouseTool, 8);
+}
+
+TEST_F(AnnotationGestures, SelectingNothingOpensTheStateThatTheNextPressOnlyCloses)
+{
+    openWith(50);
+    down({20, 20});
+    EXPECT_TRUE(ScreenPointerHidden());
+    EXPECT_EQ(CurrentAnnotation, nullptr);
+    EXPECT_EQ(LastDrawPoint.X, 20);
+    up({20, 20});
+    EXPECT_FALSE(ScreenPointerHidden());
+    EXPECT_EQ(CurrentMouseTool, 50);
+    CurrentMouseTool = 4;
+    click({100, 100});
+    EXPECT_TRUE(annotations().empty());
+    EXPECT_TRUE(drawingClosed());
+    stroke({100, 100}, {{200, 100}});
+    EXPECT_EQ(annotations().size(), 1u);
+}
+
+TEST_F(AnnotationGestures, DeleteKeyAndDeleteToolRemoveTheAnnotation)
+{
+    openWith(4);
+    stroke({100, 100}, {{300, 100}});
+    stroke({100, 300}, {{300, 300}});
+    ASSERT_EQ(annotations().size(), 2u);
+    BQVAnnotation* second = annotations()[1].get();
+
+    // Hovering a line switches to the select tool; with Ctrl the line tool
+    // comes back.
+    over({200, 100});
+    EXPECT_EQ(CurrentMouseTool, 50);
+    over({200, 100}, Qt::ControlModifier);
+    EXPECT_EQ(CurrentMouseTool, 4);
+
+    // Select tool: press on the first, Delete.
+    CurrentMouseTool = 50;
+    down({200, 100});
+    up({200, 100});
+    ASSERT_NE(CurrentAnnotation, nullptr);
+    EXPECT_NE(viewer->DrawingBackground, nullptr);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(viewer->DrawingBackground, nullptr);
+    ASSERT_EQ(annotations().size(), 1u);
+    EXPECT_EQ(annotations()[0].get(), second);
+    EXPECT_TRUE(drawingClosed());
+
+    // Delete tool: the hover switches to 50, the press removes it.
+    CurrentMouseTool = 22;
+    over({200, 300});
+    EXPECT_EQ(CurrentMouseTool, 50);
+    down({200, 300});
+    EXPECT_TRUE(annotations().empty());
+    up({200, 300});
+    EXPECT_EQ(CurrentMouseTool, 22);
+    EXPECT_TRUE(drawingClosed());
+}
+
+TEST_F(AnnotationGestures, HitOrderPrefersTheFirstAddedAndUserAnnotations)
+{
+    openWith(4);
+    stroke({100, 200}, {{400, 200}});
+    stroke({100, 200}, {{400, 200}});
+    int32_t handle = -1;
+    EXPECT_EQ(viewer->FindAnnotationAt(Slot, 1, handle, 250, 200), annotations()[0].get());
+    // Off the tile: no hit, no pixel read.
+    EXPECT_EQ(viewer->FindAnnotationAt(Slot, 1, handle, 250, 5000), nullptr);
+    EXPECT_EQ(viewer->FindAnnotationAt(Slot, 1, handle, -1, 200), nullptr);
+
+    // A presentation-state text under a user line loses; a
+    // presentation-state line is never found.
+    auto& pr = store.GetFrameData(Slot, 1, 0)->PRGraphics;
+    auto text = std::make_unique<QVAnnotationText>(AnnotationText);
+    text->SetText("PR");
+    text->SetFromPresentationState(true);
+    text->AddPoint(std::make_unique<QVAnnotationPoint>(-1, -1));
+    QVAnnotationPoint::SetImagePosition(text->GetPoint(0), 60, 48);
+    BQVAnnotation* prText = text.get();
+    pr.push_back(std::move(text));
+    auto line = std::make_unique<QVAnnotationPointList>(AnnotationLine);
+    line->SetFromPresentationState(true);
+    for (int32_t x : {20, 100}) {
+        QVAnnotationPoint* point = line->AddPoint(std::make_unique<QVAnnotationPoint>(-1, -1));
+        QVAnnotationPoint::SetImagePosition(point, x, 110);
+    }
+    pr.push_back(std::move(line));
+    EXPECT_EQ(viewer->FindAnnotationAt(Slot, 1, handle, 200, 440), nullptr);
+    annotations().clear();
+    const BQVAnnotation* found = nullptr;
+    for (int32_t dy = 0; dy < 20 && found == nullptr; dy += 2)
+        found = viewer->FindAnnotationAt(Slot, 1, handle, 244, 194 + dy);
+    EXPECT_EQ(found, prText);
+}
+
+TEST_F(AnnotationGestures, RightPressClosesAndStartsNothing)
+{
+    openWith(4);
+    down({100, 100});
+    move({200, 100});
+    ASSERT_NE(CurrentAnnotation, nullptr);
+    sendMouse(viewer->PAN_TEMP_1, QEvent::MouseButtonPress, Qt::RightButton, Qt::LeftButton | Qt::RightButton,
+              {200, 100}, {});
+    EXPECT_TRUE(drawingClosed());
+    EXPECT_EQ(annotations().size(), 1u);
+    sendMouse(viewer->PAN_TEMP_1, QEvent::MouseButtonRelease, Qt::RightButton, Qt::LeftButton, {200, 100}, {});
+    up({200, 100});
+    EXPECT_EQ(annotations().size(), 1u);
+}
+
+TEST_F(AnnotationGestures, ClosingWithNothingOpenStillRepaintsAndGivesTheToolBack)
+{
+    openWith(4);
+    SavedMouseTool = 6;
+    ToolRestorePending = true;
+    store.GetDataChange(Slot, 1)->CursorMarkShown = true;
+    viewer->ScoutRedrawFlag = false;
+    viewer->storeAndCloseAnnotation();
+    EXPECT_EQ(CurrentMouseTool, 6);
+    EXPECT_FALSE(store.GetDataChange(Slot, 1)->CursorMarkShown);
+    EXPECT_TRUE(viewer->ScoutRedrawFlag);
+}
+
+TEST_F(AnnotationGestures, TheDragImageLeavesTheLegendOutAndIsFreedAtTheRelease)
+{
+    openWith(7);
+    store.GetSerieBilder(Slot)->ShowAnnotationLegend = true;
+    viewer->OverlayTextOn = true;
+    stroke({100, 100}, {{300, 100}});
+    viewer->RepaintTiles(0, true);
+    const QImage withLegend = tilePicture(viewer);
+    CurrentMouseTool = 4;
+    down({100, 400});
+    ASSERT_NE(viewer->DrawingBackground, nullptr);
+    // The background holds no legend line: it differs from the tile as
+    // painted with the legend, in the legend's corner only.
+    const QImage background = viewer->DrawingBackground->Picture();
+    bool differs = false;
+    for (int32_t y = 0; y < 200 && !differs; ++y)
+        for (int32_t x = 256; x < 512 && !differs; ++x)
+            differs = background.pixel(x, y) != withLegend.pixel(x, y);
+    EXPECT_TRUE(differs);
+    up({300, 400});
+    EXPECT_EQ(viewer->DrawingBackground, nullptr);
+}
+
+} // namespace
