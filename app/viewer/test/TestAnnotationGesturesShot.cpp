@@ -2,7 +2,7 @@
 // area and a density drawn with mouse events on CT_small, the typed text
 // "Läsion 1", and the measurement legend; the screen is kept as
 // screenshots/annotation-gestures.png in the build folder for review.
-// Skipped without xvfb-run.
+// Fails without xvfb-run, which scripts/setup installs.
 
 #include "GestureTestSupport.h"
 
@@ -25,7 +25,7 @@ class AnnotationGesturesShotChild : public GestureTile
 };
 
 // Runs in the child on the X server the parent started.
-TEST_F(AnnotationGesturesShotChild, DrawsEveryMeasurementAndAText)
+TEST_F(AnnotationGesturesShotChild, DISABLED_DrawsEveryMeasurementAndAText)
 {
     const char* out = std::getenv(GestureShotVariable);
     if (out == nullptr)
@@ -69,8 +69,7 @@ TEST_F(AnnotationGesturesShotChild, DrawsEveryMeasurementAndAText)
 
 TEST(AnnotationGesturesShot, KeepsAPictureUnderXvfb)
 {
-    if (const std::string skip = viewertest::shotSkipReason(GestureShotVariable); !skip.empty())
-        GTEST_SKIP() << skip;
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run = viewertest::runShotChild(GestureShotVariable, "annotation-gestures.png",
                                                              "AnnotationGesturesShotChild.*", "1024x768");
     ASSERT_EQ(run.status, 0) << run.log;
