@@ -521,6 +521,47 @@ TEST_F(RealInput, TheTopEdgeShowsTheMenuBandAndItsCloseButtonEndsTheProgram)
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
 }
 
+// How many pixels of an area differ between two pictures of the screen.
+int ChangedPixels(const QImage& a, const QImage& b, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+TEST_F(RealInput, ADistanceChosenInTheNavigatorIsDrawnWithALeftDrag)
+{
+    // The tool from the navigation window's "Messungen" group: the group's
+    // caption at the foot of the side bar, then "Entfernung Messen".
+    const std::optional<QPoint> navigator = NavigatorAt(grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->click(*navigator + QPoint(557, 658));
+    waitForStillScreen();
+    SavePicture(grab(), "distance-tool-group");
+    input->click(*navigator + QPoint(570, 244));
+    waitForStillScreen();
+    selectTheLungViewport();
+    const QImage before = grab();
+    SavePicture(before, "distance-before");
+
+    input->drag(1, QPoint(250, 700), QPoint(450, 800));
+    input->moveTo(QPoint(470, 820));
+    // The distance's arrow heads, its number and its legend line change a
+    // few hundred pixels; a window drag instead of the tool would change the
+    // whole image.
+    QImage after;
+    WaitUntil([&] { return ChangedPixels(before, after = grab(), LungViewport) > 100; }, 10);
+    after = waitForStillScreen();
+    SavePicture(after, "distance-after");
+    const int changed = ChangedPixels(before, after, LungViewport);
+    EXPECT_GT(changed, 100) << "no distance drawn" << logTail();
+    EXPECT_LT(changed, 20000) << "the image itself changed";
+    EXPECT_EQ(MarkerIn(after, LungViewport), "3,1");
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
+}
+
 TEST_F(RealInput, ADoubleClickOnSeriesThreeShowsItInTheSelectedViewport)
 {
     // The top-left viewport selected with a click.
