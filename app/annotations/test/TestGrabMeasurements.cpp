@@ -23,74 +23,8 @@
 namespace {
 
 using grabtest::CtSmallTile;
+using grabtest::CtSmallValues;
 using viewertest::ScopedGlobal;
-
-// What the file says: size, spacing and the modality values (slope x stored
-// + intercept) of every pixel.
-struct CtSmallValues {
-    int32_t columns = 0;
-    int32_t rows = 0;
-    double rowSpacing = 0.0;      // Pixel Spacing, first value
-    double columnSpacing = 0.0;   // second value
-    std::vector<double> values;
-
-    static CtSmallValues read(const std::string& path)
-    {
-        CtSmallValues file;
-        DcmFileFormat format;
-        EXPECT_TRUE(format.loadFile(path.c_str()).good());
-        DcmDataset* data = format.getDataset();
-        Uint16 rows = 0;
-        Uint16 columns = 0;
-        Uint16 representation = 0;
-        EXPECT_TRUE(data->findAndGetUint16(DCM_Rows, rows).good());
-        EXPECT_TRUE(data->findAndGetUint16(DCM_Columns, columns).good());
-        data->findAndGetUint16(DCM_PixelRepresentation, representation);
-        EXPECT_TRUE(data->findAndGetFloat64(DCM_PixelSpacing, file.rowSpacing, 0).good());
-        EXPECT_TRUE(data->findAndGetFloat64(DCM_PixelSpacing, file.columnSpacing, 1).good());
-        Float64 slope = 1.0;
-        Float64 intercept = 0.0;
-        data->findAndGetFloat64(DCM_RescaleSlope, slope);
-        data->findAndGetFloat64(DCM_RescaleIntercept, intercept);
-        const Uint16* pixels = nullptr;
-        EXPECT_TRUE(data->findAndGetUint16Array(DCM_PixelData, pixels).good());
-        file.columns = columns;
-        file.rows = rows;
-        if (pixels == nullptr)
-            return file;
-        for (size_t i = 0; i < size_t(rows) * columns; ++i) {
-            const double stored = representation == 1 ? double(static_cast<int16_t>(pixels[i])) : double(pixels[i]);
-            file.values.push_back(slope * stored + intercept);
-        }
-        return file;
-    }
-
-    // Average, deviation (over n), minimum and maximum of the pixels whose
-    // centres lie in the ellipse inscribed in the box of whole pixels.
-    std::array<double, 4> ellipseStatistics(int32_t left, int32_t top, int32_t width, int32_t height) const
-    {
-        double sum = 0.0;
-        double squares = 0.0;
-        double lo = std::numeric_limits<double>::max();
-        double hi = std::numeric_limits<double>::lowest();
-        int32_t n = 0;
-        for (int32_t y = std::max(top, 0); y < std::min(top + height, rows); ++y)
-            for (int32_t x = std::max(left, 0); x < std::min(left + width, columns); ++x) {
-                const double dx = (x + 0.5 - (left + width / 2.0)) / (width / 2.0);
-                const double dy = (y + 0.5 - (top + height / 2.0)) / (height / 2.0);
-                if (dx * dx + dy * dy > 1.0)
-                    continue;
-                const double v = values[size_t(y) * size_t(columns) + size_t(x)];
-                sum += v;
-                squares += v * v;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                ++n;
-            }
-        const double mean = sum / n;
-        return {mean, std::sqrt(std::max(0.0, squares / n - mean * mean)), lo, hi};
-    }
-};
 
 class GrabbedMeasurements : public CtSmallTile
 {
@@ -122,7 +56,7 @@ protected:
         const int32_t y1 = density->GetPoint(1)->imageY / 100;
         const auto s = file.ellipseStatistics(std::min(x0, x1), std::min(y0, y1), std::max(std::abs(x0 - x1), 2),
                                               std::max(std::abs(y0 - y1), 2));
-        return {s[2], s[3], s[1], s[0]};
+        return s;
     }
 
     static void expectValues(const QVAnnotationFloat* density, const std::array<double, 4>& expected)
@@ -199,7 +133,7 @@ TEST_F(GrabbedMeasurements, ADensityRegionDraggedShowsTheStatisticsOfItsNewBox)
     expectValues(density, expectedDensity(density));
     // Not the old box's values.
     const std::array<double, 4> old = file.ellipseStatistics(30, 40, 40, 26);
-    EXPECT_GT(std::abs(density->GetValue3() - old[0]), 0.01);
+    EXPECT_GT(std::abs(density->GetValue3() - old[3]), 0.01);
 }
 
 class FormMeasurements : public GrabbedMeasurements

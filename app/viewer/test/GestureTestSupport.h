@@ -29,71 +29,6 @@ namespace gesturetest {
 
 using viewertest::ScopedGlobal;
 
-// Spacing and modality values (slope x stored + intercept) of a file.
-struct FileValues {
-    int32_t columns = 0;
-    int32_t rows = 0;
-    double rowSpacing = 0.0;
-    double columnSpacing = 0.0;
-    std::vector<double> values;
-
-    static FileValues read(const std::string& path)
-    {
-        FileValues file;
-        DcmFileFormat format;
-        EXPECT_TRUE(format.loadFile(path.c_str()).good());
-        DcmDataset* data = format.getDataset();
-        Uint16 rows = 0;
-        Uint16 columns = 0;
-        Uint16 representation = 0;
-        data->findAndGetUint16(DCM_Rows, rows);
-        data->findAndGetUint16(DCM_Columns, columns);
-        data->findAndGetUint16(DCM_PixelRepresentation, representation);
-        EXPECT_TRUE(data->findAndGetFloat64(DCM_PixelSpacing, file.rowSpacing, 0).good());
-        EXPECT_TRUE(data->findAndGetFloat64(DCM_PixelSpacing, file.columnSpacing, 1).good());
-        Float64 slope = 1.0;
-        Float64 intercept = 0.0;
-        data->findAndGetFloat64(DCM_RescaleSlope, slope);
-        data->findAndGetFloat64(DCM_RescaleIntercept, intercept);
-        const Uint16* pixels = nullptr;
-        data->findAndGetUint16Array(DCM_PixelData, pixels);
-        file.columns = columns;
-        file.rows = rows;
-        for (size_t i = 0; pixels != nullptr && i < size_t(rows) * columns; ++i) {
-            const double stored = representation == 1 ? double(static_cast<int16_t>(pixels[i])) : double(pixels[i]);
-            file.values.push_back(slope * stored + intercept);
-        }
-        return file;
-    }
-
-    // Minimum, maximum, deviation (over n) and average of the pixels whose
-    // centres lie in the ellipse inscribed in the box of whole pixels, in
-    // the order value0 to value3 hold them.
-    std::array<double, 4> ellipseStatistics(int32_t left, int32_t top, int32_t width, int32_t height) const
-    {
-        double sum = 0.0;
-        double squares = 0.0;
-        double lo = std::numeric_limits<double>::max();
-        double hi = std::numeric_limits<double>::lowest();
-        int32_t n = 0;
-        for (int32_t y = std::max(top, 0); y < std::min(top + height, rows); ++y)
-            for (int32_t x = std::max(left, 0); x < std::min(left + width, columns); ++x) {
-                const double dx = (x + 0.5 - (left + width / 2.0)) / (width / 2.0);
-                const double dy = (y + 0.5 - (top + height / 2.0)) / (height / 2.0);
-                if (dx * dx + dy * dy > 1.0)
-                    continue;
-                const double v = values[size_t(y) * size_t(columns) + size_t(x)];
-                sum += v;
-                squares += v * v;
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-                ++n;
-            }
-        const double mean = n > 0 ? sum / n : 0.0;
-        return {lo, hi, std::sqrt(std::max(0.0, n > 0 ? squares / n - mean * mean : 0.0)), mean};
-    }
-};
-
 class GestureTile : public grabtest::CtSmallTile
 {
 protected:
@@ -184,7 +119,7 @@ protected:
     };
     std::vector<Message> messages;
     TFORM_MAIN* viewer = nullptr;
-    FileValues file = FileValues::read(ctSmall());
+    grabtest::CtSmallValues file = grabtest::CtSmallValues::read(ctSmall());
     ScopedGlobal<bool> focused{MeasureOnFocusedOnly, true};
     ScopedGlobal<bool> fast{FastVPChange, true};
     ScopedGlobal<bool> autoSelect{AutoChangeSelectTool, true};
