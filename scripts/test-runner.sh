@@ -18,13 +18,19 @@ readonly TRACER_RETRIES=2
 # The last section of every test in the CTest logs given (later logs win): the
 # run's final word on each test, as "name<TAB>line" rows.
 _final_sections() {
+  # Lines are kept one an entry: joining a section into one growing string
+  # copies it again for every line, which the fuzz targets' tens of thousands
+  # of lines turn into minutes.
   awk '
+    FNR == 1 { ++file }
     /^[0-9]+\/[0-9]+ Testing: / { name = $0; sub(/^[0-9]+\/[0-9]+ Testing: /, "", name)
                                   if (!(name in seen)) order[++n] = name
-                                  seen[name] = 1; text[name] = ""; inside = 1; next }
+                                  seen[name] = 1; id = file ":" FNR; last[name] = id; count[id] = 0
+                                  inside = 1; next }
     /^End testing: / { inside = 0 }
-    inside && name != "" { text[name] = text[name] name "\t" $0 "\n" }
-    END { for (i = 1; i <= n; ++i) printf "%s", text[order[i]] }
+    inside && name != "" { line[id, ++count[id]] = $0 }
+    END { for (i = 1; i <= n; ++i) { id = last[order[i]]
+                                     for (k = 1; k <= count[id]; ++k) printf "%s\t%s\n", order[i], line[id, k] } }
   ' "$@"
 }
 
