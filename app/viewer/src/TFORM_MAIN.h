@@ -1092,6 +1092,9 @@ public:
     // The export's message window: ShowServerMessage on the monitor under
     // the pointer (a seam for the tests).
     std::function<void(int32_t kind, const TQVString& text, const TQVString& detail)> ExportMessageCall;
+    // The reconstruction views follow a cut line: SyncToMprPoint with this
+    // window and the tile (a seam for the tests).
+    std::function<void(TImage* tile)> SyncToMprPointCall;
 
 private:
     void StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int32_t y);
@@ -1103,6 +1106,7 @@ private:
     // repaints the image and empties the drawing state.
     void RemoveEditedAnnotation(int32_t image);
     std::unique_ptr<TImage> MakeScratchBitmap();
+    void SyncReconstructionTo(TImage* tile);
 
 public:
 

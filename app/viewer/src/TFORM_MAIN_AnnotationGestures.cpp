@@ -255,7 +255,7 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
         break;
     default:
         if (CurrentMouseTool == 50 && annotation->GetType() == AnnotationMprCutLine)
-            SyncToMprPoint(this, tile);
+            SyncReconstructionTo(tile);
         break;
     }
     storeAndCloseAnnotation();
@@ -341,6 +341,14 @@ bool TFORM_MAIN::ReleaseAsSecondClick(TImage* tile, TShiftState shift, int32_t x
 
 // ---- closing -------------------------------------------------------------------------
 
+void TFORM_MAIN::SyncReconstructionTo(TImage* tile)
+{
+    if (SyncToMprPointCall)
+        SyncToMprPointCall(tile);
+    else
+        SyncToMprPoint(this, tile);
+}
+
 void TFORM_MAIN::storeAndCloseAnnotation()
 {
     OutputDebugStringA("storeAndCloseAnnotation");
@@ -349,7 +357,7 @@ void TFORM_MAIN::storeAndCloseAnnotation()
     BQVAnnotation* closed = CurrentAnnotation;
     const int32_t type = closed != nullptr ? closed->GetType() : 0;
     if (closed != nullptr && isMprCutLineType(type))
-        SyncToMprPoint(this, PAN_TEMP_1);
+        SyncReconstructionTo(PAN_TEMP_1);
     CurrentAnnotation = nullptr;
     GrabHandle = -1;
     ScoutRedrawFlag = true;
@@ -480,7 +488,7 @@ bool TFORM_MAIN::DragSelectedAnnotation(TImage* tile, TShiftState, int32_t x, in
             storeDensityValues(*values);
         break;
     case AnnotationMprCutLine:
-        SyncToMprPoint(this, tile);
+        SyncReconstructionTo(tile);
         break;
     default:
         break;

@@ -359,4 +359,47 @@ TEST_F(AnnotationGestures, TheDragImageLeavesTheLegendOutAndIsFreedAtTheRelease)
     EXPECT_EQ(viewer->DrawingBackground, nullptr);
 }
 
+TEST_F(AnnotationGestures, ClosingACutLineSyncsTheReconstructionOnceMore)
+{
+    openWith(50);
+    int32_t syncs = 0;
+    viewer->SyncToMprPointCall = [&](TImage* tile) {
+        EXPECT_EQ(tile, viewer->PAN_TEMP_1);
+        ++syncs;
+    };
+    // The control's centre at image pixel (64, 64): tile (256, 256).
+    QVMPRAnno* control = addControl(64, 64, 45.0f);
+    down({262, 252});
+    ASSERT_EQ(CurrentAnnotation, control);
+    move({282, 264});
+    up({282, 264});
+    ASSERT_EQ(CurrentAnnotation, control);
+    const int32_t whileMoved = syncs;
+    EXPECT_GE(whileMoved, 1) << "the drag follows the cut line";
+    // Closing it: one more.
+    viewer->storeAndCloseAnnotation();
+    EXPECT_EQ(syncs, whileMoved + 1);
+    EXPECT_TRUE(drawingClosed());
+
+    // Grabbed again, the select tool's second click syncs to the cut line
+    // and the close that follows once more.
+    const QPoint centre(control->GetCenter()->x, control->GetCenter()->y);
+    down(centre + QPoint(6, -4));
+    up(centre + QPoint(6, -4));
+    ASSERT_EQ(CurrentAnnotation, control) << centre.x() << "," << centre.y();
+    const int32_t beforeSecondClick = syncs;
+    down({400, 400});
+    EXPECT_EQ(syncs, beforeSecondClick + 2);
+    EXPECT_TRUE(drawingClosed());
+    up({400, 400});
+
+    // Another annotation closes without a sync.
+    annotations().clear();
+    const int32_t beforeLine = syncs;
+    CurrentMouseTool = 4;
+    stroke({100, 100}, {{300, 100}});
+    viewer->storeAndCloseAnnotation();
+    EXPECT_EQ(syncs, beforeLine);
+}
+
 } // namespace
