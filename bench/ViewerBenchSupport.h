@@ -100,6 +100,28 @@ inline std::unique_ptr<TNEWDATAFORM> MakeBenchControllerForm(TDataMan& store)
     return form;
 }
 
+// The process and the controller form of a benchmark of one viewer's mouse
+// gestures: the status window, the asynchronous redraw, the side panel and
+// the menu band out of the way, and the form's calls into the navigator, the
+// scanline window and the print pages answered with nothing.
+inline std::unique_ptr<TNEWDATAFORM> StartGestureBench(const char* programName,
+                                                       const std::filesystem::path& workFolder, TDataMan& store)
+{
+    StartViewerBenchProcess(programName, workFolder);
+    ShowIODStatus = false;
+    RedrawImagesAsynchrone = false;
+    SidePanelAutoHide = false;
+    HideTopMenu = false;
+    std::unique_ptr<TNEWDATAFORM> form = MakeBenchControllerForm(store);
+    form->OnSeriesReleasedCall = [](TItemData*) {};
+    form->OnItemReleasedCall = [](TItemData*) {};
+    form->ResetScanlineParamsCall = [] {};
+    form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
+    form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
+    form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>(); };
+    return form;
+}
+
 // The settings a benchmark's arguments choose: SubPixelGlaettung, then the
 // smoothing filter code of all four smoothing settings.
 inline void UseViewerBenchSettings(const benchmark::State& state)

@@ -69,11 +69,7 @@ struct DragWorld
 {
     DragWorld()
     {
-        benchsupport::StartViewerBenchProcess("bench_drag", workFolder());
-        ShowIODStatus = false;
-        RedrawImagesAsynchrone = false;
-        SidePanelAutoHide = false;
-        HideTopMenu = false;
+        form = benchsupport::StartGestureBench("bench_drag", workFolder(), store);
         MouseMoveMinDistanceX = 4;
         MouseMoveMinDistanceY = 4;
         CWMoveRight = 7;
@@ -81,14 +77,6 @@ struct DragWorld
         CWMoveDown = 5;
         CWMoveUp = 6;
         SyncCW = false;
-
-        form = benchsupport::MakeBenchControllerForm(store);
-        form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->OnItemReleasedCall = [](TItemData*) {};
-        form->ResetScanlineParamsCall = [] {};
-        form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
-        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
-        form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>(); };
         for (int32_t n = 1; n <= 4; ++n)
             paths.push_back(writeSlice(n));
         frame = std::make_unique<QWidget>();

@@ -42,19 +42,8 @@ struct HoverWorld
 {
     HoverWorld()
     {
-        benchsupport::StartViewerBenchProcess("bench_gestures", workFolder());
-        ShowIODStatus = false;
-        RedrawImagesAsynchrone = false;
-        SidePanelAutoHide = false;
-        HideTopMenu = false;
+        form = benchsupport::StartGestureBench("bench_gestures", workFolder(), store);
         AutoChangeSelectTool = true;
-        form = benchsupport::MakeBenchControllerForm(store);
-        form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->OnItemReleasedCall = [](TItemData*) {};
-        form->ResetScanlineParamsCall = [] {};
-        form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
-        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
-        form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>(); };
         const std::string path = benchsupport::WritePhantomSlice((workFolder() / "ct512.dcm").string(), "2.25.300.1",
                                                                  "2.25.301", "2.25.302", 1);
         frame = std::make_unique<QWidget>();

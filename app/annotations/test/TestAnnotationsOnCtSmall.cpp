@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdlib>
 #include <string>
@@ -313,11 +312,7 @@ TEST_F(AnnotationShapesShotChild, DISABLED_EveryShapeOnCtSmall)
     viewer->RepaintTiles(0, true);
     viewertest::settle(300);
 
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot =
-        screen->grabWindow(0).toImage().copy(AnnotationShotArea).convertToFormat(QImage::Format_RGB32);
-    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+    ASSERT_TRUE(viewertest::saveScreenArea(AnnotationShotArea, out));
 }
 
 TEST(AnnotationShapesShot, KeepsAPictureUnderXvfb)

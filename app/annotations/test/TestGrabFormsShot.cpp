@@ -12,7 +12,6 @@
 #include "VclControls.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdlib>
 
@@ -103,10 +102,7 @@ TEST_F(AnnotationGrabShotChild, DISABLED_DistanceHalfDraggedBesideTheForms)
     measurement.move(MeasurementPlace);
     viewertest::settle(400);
 
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot = screen->grabWindow(0).toImage().copy(GrabShotArea).convertToFormat(QImage::Format_RGB32);
-    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+    ASSERT_TRUE(viewertest::saveScreenArea(GrabShotArea, out));
 }
 
 TEST(AnnotationGrabShot, KeepsAPictureUnderXvfb)

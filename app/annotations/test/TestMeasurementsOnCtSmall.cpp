@@ -6,19 +6,16 @@
 
 #include "../../viewer/test/BitmapsTestSupport.h"
 #include "../../viewer/test/DragTestSupport.h"
+#include "GrabTestSupport.h"
 
 #include "AnnotationRenderers.h"
 #include "DevodirTestSupport.h"
 #include "FormatFloat.h"
 #include "StoredOrientation.h"
 
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dctk.h>
-
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cmath>
 #include <cstdlib>
@@ -29,73 +26,7 @@ namespace {
 
 using viewertest::ScopedGlobal;
 
-// What DCMTK reads of a file: spacing, rescale and the stored pixels of a
-// frame.
-struct FileFacts {
-    double rowSpacing = 0.0;
-    double columnSpacing = 0.0;
-    double slope = 1.0;
-    double intercept = 0.0;
-    int32_t columns = 0;
-    int32_t rows = 0;
-    std::vector<double> stored;   // frame 0, row by row
-};
-
-FileFacts readFacts(const std::string& path)
-{
-    FileFacts f;
-    DcmFileFormat file;
-    EXPECT_TRUE(file.loadFile(path.c_str()).good()) << path;
-    DcmDataset* d = file.getDataset();
-    d->findAndGetFloat64(DCM_PixelSpacing, f.rowSpacing, 0);
-    d->findAndGetFloat64(DCM_PixelSpacing, f.columnSpacing, 1);
-    d->findAndGetFloat64(DCM_RescaleSlope, f.slope);
-    d->findAndGetFloat64(DCM_RescaleIntercept, f.intercept);
-    Uint16 rows = 0, columns = 0, representation = 0;
-    d->findAndGetUint16(DCM_Rows, rows);
-    d->findAndGetUint16(DCM_Columns, columns);
-    d->findAndGetUint16(DCM_PixelRepresentation, representation);
-    f.rows = rows;
-    f.columns = columns;
-    const Uint16* pixels = nullptr;
-    if (d->findAndGetUint16Array(DCM_PixelData, pixels).good() && pixels != nullptr) {
-        for (size_t i = 0; i < size_t(rows) * columns; ++i)
-            f.stored.push_back(representation != 0 ? double(static_cast<int16_t>(pixels[i])) : double(pixels[i]));
-    }
-    return f;
-}
-
-// Average, deviation over n, minimum and maximum of the modality values of
-// the pixels whose centres lie in the ellipse inscribed in the box.
-struct Statistics {
-    double average = 0, deviation = 0, minimum = 1e300, maximum = -1e300;
-};
-
-Statistics ellipseStatistics(const std::vector<double>& modality, int32_t columns, int32_t rows, int32_t left,
-                             int32_t top, int32_t width, int32_t height)
-{
-    const double cx = left + width / 2.0;
-    const double cy = top + height / 2.0;
-    double sum = 0, squares = 0;
-    int32_t n = 0;
-    Statistics s;
-    for (int32_t y = std::max(top, 0); y < std::min(top + height, rows); ++y)
-        for (int32_t x = std::max(left, 0); x < std::min(left + width, columns); ++x) {
-            const double dx = (x + 0.5 - cx) / (width / 2.0);
-            const double dy = (y + 0.5 - cy) / (height / 2.0);
-            if (dx * dx + dy * dy > 1.0)
-                continue;
-            const double v = modality[size_t(y) * columns + x];
-            sum += v;
-            squares += v * v;
-            s.minimum = std::min(s.minimum, v);
-            s.maximum = std::max(s.maximum, v);
-            ++n;
-        }
-    s.average = sum / n;
-    s.deviation = std::sqrt(std::max(0.0, squares / n - s.average * s.average));
-    return s;
-}
+using grabtest::CtSmallValues;
 
 class MeasurementsOnCtSmall : public dragtest::RealImageDrag
 {
@@ -153,7 +84,7 @@ protected:
 
 TEST_F(MeasurementsOnCtSmall, DistanceIsTheSpacingWeightedLengthAtFitAndAtTwoHundredFifty)
 {
-    const FileFacts facts = readFacts(ctSmall());
+    const CtSmallValues facts = CtSmallValues::read(ctSmall());
     TFORM_MAIN* viewer = open(ctSmall());
     store.GetSerieBilder(Slot)->ShowAnnotationLegend = false;
     ASSERT_DOUBLE_EQ(change(1).FitPercent, 400.0);
@@ -172,7 +103,7 @@ TEST_F(MeasurementsOnCtSmall, DistanceOnALargeImageFittedAtAFractionalZoom)
 {
     const std::string path = folder.file("large.dcm");
     seriestest::WriteCtSlice(path, 1, 2000, 2500);
-    const FileFacts facts = readFacts(path);
+    const CtSmallValues facts = CtSmallValues::read(path);
     ASSERT_GT(facts.columnSpacing, 0.0);
     TFORM_MAIN* viewer = open(path);
     viewer->PAN_TEMP_1->resize(1024, 1024);
@@ -220,7 +151,7 @@ TEST_F(MeasurementsOnCtSmall, AngleIsTheAngleBetweenTheLegsDirections)
 
 TEST_F(MeasurementsOnCtSmall, AreaOfARectangleAndOfARightTriangle)
 {
-    const FileFacts facts = readFacts(ctSmall());
+    const CtSmallValues facts = CtSmallValues::read(ctSmall());
     TFORM_MAIN* viewer = open(ctSmall());
     const double pixel = facts.rowSpacing * facts.columnSpacing;
     // Image pixels (10, 20) to (40, 35).
@@ -239,21 +170,19 @@ TEST_F(MeasurementsOnCtSmall, AreaOfARectangleAndOfARightTriangle)
 
 TEST_F(MeasurementsOnCtSmall, DensityIsTheEllipsesModalityStatisticsAndLeavesTheShownFrameAlone)
 {
-    const FileFacts facts = readFacts(ctSmall());
-    ASSERT_EQ(facts.stored.size(), size_t(facts.columns) * facts.rows);
-    std::vector<double> modality;
-    for (double v : facts.stored)
-        modality.push_back(facts.slope * v + facts.intercept);
+    const CtSmallValues facts = CtSmallValues::read(ctSmall());
+    ASSERT_EQ(facts.values.size(), size_t(facts.columns) * facts.rows);
     TFORM_MAIN* viewer = open(ctSmall());
     const std::vector<uint8_t> shown = store.GetLeadBitmap(Slot, 1, 0)->Data;
     // Image pixels (30, 40) to (70, 64) at 400 %.
     QVAnnotationFloat* region =
         measure<2>(viewer, AnnotationDensity, {POINT{120, 160}, POINT{280, 256}});
-    const Statistics s = ellipseStatistics(modality, facts.columns, facts.rows, 30, 40, 40, 24);
-    EXPECT_NEAR(region->GetValue3(), s.average, 0.01);
-    EXPECT_NEAR(region->GetValue2(), s.deviation, 0.01);
-    EXPECT_NEAR(region->GetValue0(), std::round(s.minimum), 0.01);
-    EXPECT_NEAR(region->GetValue1(), std::round(s.maximum), 0.01);
+    // Minimum, maximum, deviation, average.
+    const std::array<double, 4> s = facts.ellipseStatistics(30, 40, 40, 24);
+    EXPECT_NEAR(region->GetValue3(), s[3], 0.01);
+    EXPECT_NEAR(region->GetValue2(), s[2], 0.01);
+    EXPECT_NEAR(region->GetValue0(), std::round(s[0]), 0.01);
+    EXPECT_NEAR(region->GetValue1(), std::round(s[1]), 0.01);
     EXPECT_EQ(store.GetLeadBitmap(Slot, 1, 0)->Data, shown);
 
     // Turned by a quarter, the same image pixels give the same values.
@@ -288,13 +217,13 @@ TEST_F(MeasurementsOnCtSmall, DensityOfTheSecondFrameOfATwoFrameImage)
     TFORM_MAIN* viewer = open(path);
     ASSERT_EQ(change(1).FrameCount, 2);
     change(1).CurrentFrame = 1;
-    const std::vector<double> second(frames[1].begin(), frames[1].end());
+    const CtSmallValues second{side, side, 0.0, 0.0, std::vector<double>(frames[1].begin(), frames[1].end())};
     // 8 tile pixels per image pixel: image pixels (10, 12) to (40, 30).
     QVAnnotationFloat* region = measure<2>(viewer, AnnotationDensity, {POINT{80, 96}, POINT{320, 240}});
-    const Statistics s = ellipseStatistics(second, side, side, 10, 12, 30, 18);
-    EXPECT_NEAR(region->GetValue3(), s.average, 0.01);
-    EXPECT_NEAR(region->GetValue0(), s.minimum, 0.01);
-    EXPECT_NEAR(region->GetValue1(), s.maximum, 0.01);
+    const std::array<double, 4> s = second.ellipseStatistics(10, 12, 30, 18);
+    EXPECT_NEAR(region->GetValue3(), s[3], 0.01);
+    EXPECT_NEAR(region->GetValue0(), s[0], 0.01);
+    EXPECT_NEAR(region->GetValue1(), s[1], 0.01);
 }
 
 // ---- screenshots ------------------------------------------------------------------------------
@@ -341,11 +270,7 @@ protected:
         viewer->ClearTileBitmaps();
         viewer->RepaintTiles(0, true);
         viewertest::settle(300);
-        QScreen* screen = QGuiApplication::primaryScreen();
-        ASSERT_NE(screen, nullptr);
-        const QImage shot =
-            screen->grabWindow(0).toImage().copy(MeasurementShotArea).convertToFormat(QImage::Format_RGB32);
-        ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+        ASSERT_TRUE(viewertest::saveScreenArea(MeasurementShotArea, out));
     }
 };
 

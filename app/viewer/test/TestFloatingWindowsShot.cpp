@@ -8,7 +8,6 @@
 #include "TCustomPal.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdlib>
 #include <string>
@@ -43,10 +42,7 @@ TEST_F(FloatingWindowsShotChild, DISABLED_MagnifierOverFourTilesAndThePaletteEdi
     drag(viewer, viewer->PAN_TEMP_1->mapFromGlobal(global(viewer, QPoint(120, 120), 4)));
     viewertest::settle(400);
 
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot = screen->grabWindow(0).toImage().copy(0, 0, 1100, 720).convertToFormat(QImage::Format_RGB32);
-    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+    ASSERT_TRUE(viewertest::saveScreenArea(QRect(0, 0, 1100, 720), out));
 
     release(viewer, QPoint(150, 150));
     hover(viewer, QPoint(150, 150));

@@ -8,7 +8,6 @@
 #include "DragTestSupport.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <cstdlib>
 #include <string>
@@ -42,11 +41,7 @@ TEST_F(EveryOverlayShotChild, DISABLED_SingleTileWithEveryOverlay)
     viewer->RepaintTiles(0, true);
     viewertest::settle(300);
 
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot =
-        screen->grabWindow(0).toImage().copy(EveryOverlayShotArea).convertToFormat(QImage::Format_RGB32);
-    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+    ASSERT_TRUE(viewertest::saveScreenArea(EveryOverlayShotArea, out));
 }
 
 TEST(EveryOverlayShot, KeepsAPictureUnderXvfb)

@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QScreen>
 
 #include <cstdlib>
 #include <string>
@@ -87,10 +86,7 @@ TEST_F(WindowDragShotChild, DISABLED_DragsTheWindowWithTheDensityWindowShown)
     EXPECT_NE(densityWindow.labDensity->text(), QString("N/A"));
     EXPECT_NE(densityWindow.labDensity->text(), QString("-1"));
 
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot = screen->grabWindow(0).toImage().copy(ShotArea).convertToFormat(QImage::Format_RGB32);
-    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+    ASSERT_TRUE(viewertest::saveScreenArea(ShotArea, out));
 
     release(viewer, start + QPoint(60, -40));
     hover(viewer, start + QPoint(60, -40));

@@ -15,8 +15,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QColor>
 #include <QImage>
+#include <QPixmap>
 #include <QRect>
 #include <QWidget>
 
@@ -114,6 +117,18 @@ inline void settle(int32_t milliseconds)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// A screenshot child's picture: the X server's screen within `area`, saved
+// as PNG at `path` (the file its parent named).
+inline ::testing::AssertionResult saveScreenArea(const QRect& area, const char* path)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return ::testing::AssertionFailure() << "no screen";
+    const QImage shot = screen->grabWindow(0).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    if (!shot.save(QString::fromLocal8Bit(path), "PNG"))
+        return ::testing::AssertionFailure() << "cannot save " << path;
+    return ::testing::AssertionSuccess();
+}
 
 struct ShotRun {
     std::filesystem::path shot; // <build>/screenshots/<name>

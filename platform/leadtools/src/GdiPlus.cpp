@@ -128,34 +128,38 @@ void GdiPlusGraphics::DrawLine(const GdiPlusPen& pen, int32_t x1, int32_t y1, in
 
 void GdiPlusGraphics::DrawEllipse(const GdiPlusPen& pen, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (m_painter == nullptr)
-        return;
-    usePen(pen);
-    m_painter->drawEllipse(QRectF(x, y, width, height).normalized());
+    drawBox(&pen, 0, x, y, width, height, true);
 }
 
 void GdiPlusGraphics::FillEllipse(COLORREF colour, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (m_painter == nullptr)
-        return;
-    useFill(colour);
-    m_painter->drawEllipse(QRectF(x, y, width, height).normalized());
+    drawBox(nullptr, colour, x, y, width, height, true);
 }
 
 void GdiPlusGraphics::DrawRectangle(const GdiPlusPen& pen, int32_t x, int32_t y, int32_t width, int32_t height)
 {
-    if (m_painter == nullptr)
-        return;
-    usePen(pen);
-    m_painter->drawRect(QRectF(x, y, width, height).normalized());
+    drawBox(&pen, 0, x, y, width, height, false);
 }
 
 void GdiPlusGraphics::FillRectangle(COLORREF colour, int32_t x, int32_t y, int32_t width, int32_t height)
 {
+    drawBox(nullptr, colour, x, y, width, height, false);
+}
+
+void GdiPlusGraphics::drawBox(const GdiPlusPen* pen, COLORREF fill, int32_t x, int32_t y, int32_t width,
+                              int32_t height, bool ellipse)
+{
     if (m_painter == nullptr)
         return;
-    useFill(colour);
-    m_painter->drawRect(QRectF(x, y, width, height).normalized());
+    if (pen != nullptr)
+        usePen(*pen);
+    else
+        useFill(fill);
+    const QRectF box = QRectF(x, y, width, height).normalized();
+    if (ellipse)
+        m_painter->drawEllipse(box);
+    else
+        m_painter->drawRect(box);
 }
 
 void GdiPlusGraphics::DrawArc(const GdiPlusPen& pen, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -69,6 +69,10 @@ public:
 private:
     void usePen(const GdiPlusPen& pen);
     void useFill(COLORREF colour);
+    // An ellipse or a rectangle in the box: outlined with the pen, or
+    // without one filled with the colour.
+    void drawBox(const GdiPlusPen* pen, COLORREF fill, int32_t x, int32_t y, int32_t width, int32_t height,
+                 bool ellipse);
 
     HDC m_dc = nullptr;
     QPainter* m_painter = nullptr;
