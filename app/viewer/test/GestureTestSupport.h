@@ -103,6 +103,20 @@ protected:
     {
         return annotations().empty() ? nullptr : dynamic_cast<T*>(annotations().back().get());
     }
+    // A presentation-state text of the layer at image pixel (x, y).
+    QVAnnotationText* addLayerText(const TQVString& layer, int32_t x, int32_t y)
+    {
+        auto text = std::make_unique<QVAnnotationText>(AnnotationText);
+        text->SetText(layer);
+        text->SetLayer(layer);
+        text->SetFromPresentationState(true);
+        QVAnnotationPoint* point = text->AddPoint(std::make_unique<QVAnnotationPoint>(-1, -1));
+        QVAnnotationPoint::SetImagePosition(point, x, y);
+        QVAnnotationText* raw = text.get();
+        store.GetFrameData(Slot, 1, 0)->PRGraphics.push_back(std::move(text));
+        return raw;
+    }
+
     static QPoint input(const QVAnnotationPointList* a, int32_t n)
     {
         return QPoint(a->GetPoint(n)->x, a->GetPoint(n)->y);

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -21,20 +23,6 @@ namespace fs = std::filesystem;
 class LayersAndIcons : public GestureTile
 {
 protected:
-    // A presentation-state text of the layer at image pixel (x, y).
-    QVAnnotationText* addLayerText(const TQVString& layer, int32_t x, int32_t y)
-    {
-        auto text = std::make_unique<QVAnnotationText>(AnnotationText);
-        text->SetText(layer);
-        text->SetLayer(layer);
-        text->SetFromPresentationState(true);
-        QVAnnotationPoint* point = text->AddPoint(std::make_unique<QVAnnotationPoint>(-1, -1));
-        QVAnnotationPoint::SetImagePosition(point, x, y);
-        QVAnnotationText* raw = text.get();
-        store.GetFrameData(Slot, 1, 0)->PRGraphics.push_back(std::move(text));
-        return raw;
-    }
-
     // The pixels of the right half where two paints differ, top to bottom.
     static std::vector<QPoint> differences(const QImage& a, const QImage& b)
     {
@@ -75,6 +63,56 @@ TEST_F(LayersAndIcons, IconThreeFlipsTheSeriesAndEveryImagesCopyButNotOnItsEdge)
     click({left + width / 2, top + height / 2});
     EXPECT_FALSE(store.GetSerieBilder(Slot)->ShareChanges);
     EXPECT_FALSE(change(3).FollowsSeriesChanges);
+}
+
+// Icons 4 (scout lines), 8 ("M", the measurement legend), 1 ("A",
+// annotations of all images) and 10 ("P", the layer list) each flip one
+// switch of the series, back again at the next press; a press on an icon's
+// edge misses it and goes on to the line tool.
+TEST_F(LayersAndIcons, IconsFourEightOneAndTenFlipTheirSeriesSwitches)
+{
+    struct IconCase {
+        int32_t Icon;
+        bool SerieBilder::*Switch;
+    };
+    const IconCase cases[] = {
+        {4, &SerieBilder::ShowAllScoutLines},
+        {8, &SerieBilder::ShowAnnotationLegend},
+        {1, &SerieBilder::AnnotationsAllImages},
+        {10, &SerieBilder::ShowPRGraphics},
+    };
+    openWith(4);
+    viewer->SwitchButtonsOn = true;
+    SerieBilder* record = store.GetSerieBilder(Slot);
+    for (const IconCase& c : cases) {
+        SCOPED_TRACE(c.Icon);
+        int32_t height = 0, width = 0, top = 0, left = 0;
+        viewer->CornerIconRect(TileSide, TileSide, c.Icon, 0, height, width, top, left);
+        ASSERT_GT(width, 2);
+        ASSERT_GT(height, 2);
+        const bool before = record->*c.Switch;
+        // The icon's top edge: no hit, a line starts and ends there.
+        click({left + width / 2, top});
+        EXPECT_EQ(record->*c.Switch, before);
+        EXPECT_EQ(annotations().size(), 1u);
+        annotations().clear();
+
+        click({left + width / 2, top + height / 2});
+        EXPECT_EQ(record->*c.Switch, !before);
+        EXPECT_TRUE(annotations().empty());
+        EXPECT_TRUE(drawingClosed());
+        click({left + 1, top + height - 1});
+        EXPECT_EQ(record->*c.Switch, before);
+        EXPECT_TRUE(annotations().empty());
+    }
+    // Without the icons shown the same press draws.
+    viewer->SwitchButtonsOn = false;
+    int32_t height = 0, width = 0, top = 0, left = 0;
+    viewer->CornerIconRect(TileSide, TileSide, 8, 0, height, width, top, left);
+    const bool legend = record->ShowAnnotationLegend;
+    click({left + width / 2, top + height / 2});
+    EXPECT_EQ(record->ShowAnnotationLegend, legend);
+    EXPECT_EQ(annotations().size(), 1u);
 }
 
 TEST_F(LayersAndIcons, PressesOnLayerNamesShowAndHideLayers)
