@@ -140,3 +140,12 @@ void DrawAnnotationTextBox(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
     dc->State.Pen = previousPen;
     dc->State.Brush = previousBrush;
 }
+
+int32_t AnnotationTextBoxWidth(QObject* viewer, HDC dc, const TQVString& text)
+{
+    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    if (window == nullptr || dc == nullptr || !dc->IsValid())
+        return 0;
+    const std::unique_ptr<GdiFont> font = CreateAnnotationLabelFont(nullptr, *window, dc);
+    return window->TextWidthInFont(text, font.get());
+}

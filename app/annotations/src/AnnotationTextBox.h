@@ -19,3 +19,7 @@ class QObject;
 void DrawAnnotationTextBox(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t x, int32_t y, int32_t x2,
                            int32_t y2, COLORREF textColour, COLORREF fillColour, const TQVString& text, bool drawBox,
                            bool suppressShadow);
+
+// The width of a one-line text as DrawAnnotationTextBox writes it for the
+// viewer (its label font); 0 unless the viewer is a viewer window.
+int32_t AnnotationTextBoxWidth(QObject* viewer, HDC dc, const TQVString& text);

@@ -3,6 +3,8 @@
 #include "FormatFloat.h"
 #include "SettingsGlobals.h"
 
+#include <algorithm>
+
 namespace {
 
 // The mean a density region carries while it has not been computed.
@@ -88,4 +90,26 @@ std::vector<LegendLine> MeasurementLegendLines(const std::vector<std::unique_ptr
         }
     }
     return lines;
+}
+
+namespace {
+
+// What the lines keep clear of at the right edge: the tile's frame (its
+// outer three pixels) and the last letter's smoothed edge, which reaches a
+// pixel past its advance.
+constexpr int32_t RightEdgeMargin = 4;
+
+} // namespace
+
+int32_t LegendLeft(const OverlayLegend& legend, int32_t tileWidth)
+{
+    // The width the settings place by leaves the lines' numbers out.
+    return std::min(tileWidth - legend.Width - AnnotationLegendStartColumn * legend.LineHeight,
+                    tileWidth - legend.LinesWidth - RightEdgeMargin);
+}
+
+int32_t LayerNamesLeft(const OverlayLegend& legend, int32_t tileWidth)
+{
+    return std::min(tileWidth - legend.NamesWidth - (AnnotationLegendStartColumn / 2) * legend.LineHeight,
+                    tileWidth - legend.NamesWidth - RightEdgeMargin);
 }

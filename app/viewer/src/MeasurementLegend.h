@@ -50,7 +50,16 @@ struct OverlayLegend {
     std::vector<LegendLine> Lines;
     // The lines placed on the tile by the first pass.
     std::vector<OverlayTextWriter::Prepared> Placed;
+    // The widest written line, its number included.
+    int32_t LinesWidth = 0;
     std::vector<TQVString> Names;
+    // Measured in the font the names are written in (the label font).
     int32_t NamesWidth = 0;
     int32_t LinesWritten = 0;
 };
+
+// The left edge of the legend's lines and of the layer names on a tile of
+// the width: the settings' distance from the right edge (in line heights),
+// but never so far right that the widest line runs past the edge.
+int32_t LegendLeft(const OverlayLegend& legend, int32_t tileWidth);
+int32_t LayerNamesLeft(const OverlayLegend& legend, int32_t tileWidth);

@@ -103,7 +103,7 @@ TQVString TFORM_MAIN::LayerNameAt(int32_t series, int32_t image, int32_t x, int3
     if (legend.Names.empty())
         return {};
     const int32_t lh = legend.LineHeight;
-    const int32_t left = picture.width() - legend.NamesWidth - (AnnotationLegendStartColumn / 2) * lh;
+    const int32_t left = LayerNamesLeft(legend, picture.width());
     const int32_t lines = static_cast<int32_t>(legend.Lines.size());
     QVAnnotationPointList stand(AnnotationTemporary);
     const COLORREF white = RGB(255, 255, 255);

@@ -67,6 +67,8 @@ OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t im
                     TextWidthInFont(MeasurementWidthText(*result, unit, change->SpacingFromImager), legend.Font.get()));
         }
         legend.Lines = MeasurementLegendLines(frameData->Annotations, unit, change->SpacingFromImager);
+        for (const LegendLine& line : legend.Lines)
+            legend.LinesWidth = std::max(legend.LinesWidth, TextWidthInFont(line.Text, legend.Font.get()));
     }
 
     if (!frameData->PRGraphics.empty() && record->ShowPRGraphics && !PrintViewport && !ThumbnailFonts) {
@@ -77,7 +79,7 @@ OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t im
             if (std::find(legend.Names.begin(), legend.Names.end(), name) != legend.Names.end())
                 continue;
             legend.Names.push_back(name);
-            legend.NamesWidth = std::max(legend.NamesWidth, TextWidthInFont(name, legend.Font.get()));
+            legend.NamesWidth = std::max(legend.NamesWidth, AnnotationTextBoxWidth(this, dc, name));
         }
     }
     return legend;
@@ -94,7 +96,7 @@ void TFORM_MAIN::DrawLegendPass(HDC dc, OverlayLegend& legend, int32_t tileWidth
     // The lines stand at the same places in every pass: placed once.
     if (legend.Placed.size() != legend.Lines.size()) {
         const int32_t lh = legend.LineHeight;
-        const int32_t x = tileWidth - legend.Width - AnnotationLegendStartColumn * lh;
+        const int32_t x = LegendLeft(legend, tileWidth);
         int32_t y = AnnotationLegendStartLine * lh;
         legend.Placed.clear();
         for (const LegendLine& line : legend.Lines) {
@@ -122,7 +124,7 @@ void TFORM_MAIN::DrawLayerNamePass(HDC dc, const OverlayLegend& legend, int32_t 
     if (legend.Names.empty())
         return;
     const int32_t lh = legend.LineHeight;
-    const int32_t x = tileWidth - legend.NamesWidth - (AnnotationLegendStartColumn / 2) * lh + dx;
+    const int32_t x = LayerNamesLeft(legend, tileWidth) + dx;
     // The text-box renderer draws for an annotation; the names have none of
     // their own, so a temporary one stands in.
     QVAnnotationPointList stand(AnnotationTemporary);

@@ -1,13 +1,12 @@
 // The annotation gestures on an X server (Xvfb): a distance, an angle, an
 // area and a density drawn with mouse events on CT_small, the typed text
-// "Läsion 1", and the measurement legend; the screen is kept as
+// "Läsion 1", the measurement legend and a layer name; the screen is kept as
 // screenshots/annotation-gestures.png in the build folder for review.
 // Fails without xvfb-run, which scripts/setup installs.
 
 #include "GestureTestSupport.h"
 
 #include <QGuiApplication>
-#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -57,14 +56,14 @@ TEST_F(AnnotationGesturesShotChild, DISABLED_DrawsEveryMeasurementAndAText)
     ASSERT_EQ(annotations().size(), 5u);
     EXPECT_EQ(dynamic_cast<QVAnnotationText*>(annotations().back().get())->GetText(), "Läsion 1");
     EXPECT_TRUE(drawingClosed());
+    // A presentation-state layer: its name stands below the legend, as the
+    // legend's lines wholly inside the tile.
+    addLayerText("Befund Wirbelkörper", 8, 112);
+    store.GetSerieBilder(Slot)->ShowPRGraphics = true;
     viewer->RepaintTiles(0, true);
     viewertest::settle(300);
 
-    QScreen* screen = QGuiApplication::primaryScreen();
-    ASSERT_NE(screen, nullptr);
-    const QImage shot =
-        screen->grabWindow(0).toImage().copy(GestureShotArea).convertToFormat(QImage::Format_RGB32);
-    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+    ASSERT_TRUE(viewertest::saveScreenArea(GestureShotArea, out));
 }
 
 TEST(AnnotationGesturesShot, KeepsAPictureUnderXvfb)

@@ -158,6 +158,63 @@ TEST_F(LayersAndIcons, PressesOnLayerNamesShowAndHideLayers)
     EXPECT_EQ(viewer->LayerNameAt(Slot, 1, onFirst.x(), onFirst.y()), "");
 }
 
+// The legend's lines (with their numbers) and the layer names (in the
+// label font they are written in) end inside the tile however close to its
+// right edge the settings put them: close to the edge they show exactly the
+// pixels they show far from it.
+TEST_F(LayersAndIcons, TheLegendAndTheLayerNamesEndInsideTheTile)
+{
+    ScopedGlobal<int32_t> legendLine{AnnotationLegendStartLine, 7};
+    ScopedGlobal<int32_t> legendColumn{AnnotationLegendStartColumn, 0};
+    ScopedGlobal<bool> resultColours{LegendAnnotationColor, true};
+    ScopedGlobal<uint32_t> lines{colAnnotation, RGB(0, 0, 255)};
+    openWith(7);
+    // Two distances on the left half: "1: ..." and "2: ..." in the legend.
+    stroke({40, 100}, {{200, 300}});
+    stroke({40, 400}, {{220, 420}});
+    ASSERT_EQ(annotations().size(), 2u);
+    store.GetSerieBilder(Slot)->ShowAnnotationLegend = true;
+    addLayerText("Befund Wirbelkörper", 10, 110);
+    store.GetSerieBilder(Slot)->ShowPRGraphics = true;
+    viewer->OverlayTextOn = true;
+
+    // The pixels a text colour paints: where two paints in two colours
+    // differ.
+    const auto written = [this](uint32_t& colour) {
+        const uint32_t kept = colour;
+        colour = RGB(255, 0, 255);
+        viewer->RepaintTiles(0, true);
+        const QImage one = tilePicture(viewer);
+        colour = RGB(0, 255, 0);
+        viewer->RepaintTiles(0, true);
+        const QImage other = tilePicture(viewer);
+        colour = kept;
+        std::vector<QPoint> found;
+        for (int32_t y = 0; y < one.height(); ++y)
+            for (int32_t x = 0; x < one.width(); ++x)
+                if (one.pixel(x, y) != other.pixel(x, y))
+                    found.push_back(QPoint(x, y));
+        return found;
+    };
+    const std::vector<QPoint> legendAtTheEdge = written(colAnnotation);
+    const std::vector<QPoint> namesAtTheEdge = written(colPRAnnotation);
+    AnnotationLegendStartColumn = 8;
+    const std::vector<QPoint> legendAwayFromIt = written(colAnnotation);
+    const std::vector<QPoint> namesAwayFromIt = written(colPRAnnotation);
+    EXPECT_GT(legendAwayFromIt.size(), 50u);
+    EXPECT_GT(namesAwayFromIt.size(), 50u);
+    EXPECT_EQ(legendAtTheEdge.size(), legendAwayFromIt.size()) << "the legend's line ends are cut off";
+    EXPECT_EQ(namesAtTheEdge.size(), namesAwayFromIt.size()) << "the layer name is cut off";
+
+    // A press on the name's last letter finds it where it is drawn.
+    ASSERT_FALSE(namesAtTheEdge.empty());
+    const QPoint last = *std::max_element(namesAtTheEdge.begin(), namesAtTheEdge.end(),
+                                          [](QPoint a, QPoint b) { return a.x() < b.x(); });
+    EXPECT_GT(last.x(), TileSide - 8);
+    AnnotationLegendStartColumn = 0;
+    EXPECT_EQ(viewer->LayerNameAt(Slot, 1, last.x(), last.y()), "Befund Wirbelkörper");
+}
+
 class RegionExport : public GestureTile
 {
 protected:

@@ -364,7 +364,16 @@ TEST_F(OverlayLayerNames, EachNameOnceBelowTheLegend)
     EXPECT_TRUE(calls.empty());
     overlay(400, 500);
     const int32_t lh = legendLine();
-    const int32_t x = 400 - std::max(textWidth("Befund", ScreenFont), textWidth("Mess", ScreenFont)) - 2 * lh;
+    // The names are placed by their width in the font they are written in:
+    // the annotations' label font, of the overlay font's face and height.
+    const auto labelWidth = [this](const std::string& text) {
+        const std::unique_ptr<GdiFont> font =
+            CreateFont(ScreenFont, 0, 0, 0, iAnnotationBoldType, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                       CLIP_DEFAULT_PRECIS, static_cast<uint32_t>(FontQuality), 0, "DejaVu Sans");
+        return viewer->TextWidthInFont(text, font.get());
+    };
+    const int32_t x = 400 - std::max(labelWidth("Befund"), labelWidth("Mess")) - 2 * lh;
+    ASSERT_NE(labelWidth("Befund"), textWidth("Befund", ScreenFont)) << "the two fonts do not tell the faults apart";
     ASSERT_EQ(calls.size(), 18u);   // 8 shadow passes and the colour pass, two names each
     for (size_t i = 0; i < 16; ++i) {
         int32_t dx = 0;
