@@ -45,6 +45,14 @@ const QRect SeriesRowMaps[4] = {QRect(353, 119, 67, 37), QRect(353, 185, 67, 37)
                                 QRect(353, 319, 67, 37)};
 const QPoint SeriesRowText[4] = {QPoint(178, 134), QPoint(178, 201), QPoint(178, 267), QPoint(178, 334)};
 const QPoint NavigatorClose(638, 9);
+// The navigation window's "Messungen" group: its caption at the foot of the
+// side bar opens it; its tools then stand one row each from "Normaler
+// Cursor" down.
+const QPoint MeasurementGroupCaption(557, 658);
+const QPoint FirstMeasurementTool(570, 156);
+constexpr int MeasurementToolRow = 22;
+constexpr int DistanceToolRow = 4;
+constexpr int ArrowToolRow = 9;
 // The menu band's close button, at the right end of its window buttons.
 const QPoint BandClose(1885, 8);
 // The exit status of every end of the program.
@@ -335,6 +343,20 @@ protected:
         waitForStillScreen();
     }
 
+    // A tool of the navigation window's "Messungen" group, then the lung
+    // viewport selected with a click (which only selects it).
+    void chooseMeasurementTool(int row, const std::string& picture)
+    {
+        const std::optional<QPoint> navigator = NavigatorAt(grab());
+        ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+        input->click(*navigator + MeasurementGroupCaption);
+        waitForStillScreen();
+        SavePicture(grab(), picture);
+        input->click(*navigator + FirstMeasurementTool + QPoint(0, row * MeasurementToolRow));
+        waitForStillScreen();
+        selectTheLungViewport();
+    }
+
     std::string logTail() const
     {
         const std::string log = run->log();
@@ -533,16 +555,7 @@ int ChangedPixels(const QImage& a, const QImage& b, const QRect& area)
 
 TEST_F(RealInput, ADistanceChosenInTheNavigatorIsDrawnWithALeftDrag)
 {
-    // The tool from the navigation window's "Messungen" group: the group's
-    // caption at the foot of the side bar, then "Entfernung Messen".
-    const std::optional<QPoint> navigator = NavigatorAt(grab());
-    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
-    input->click(*navigator + QPoint(557, 658));
-    waitForStillScreen();
-    SavePicture(grab(), "distance-tool-group");
-    input->click(*navigator + QPoint(570, 244));
-    waitForStillScreen();
-    selectTheLungViewport();
+    ASSERT_NO_FATAL_FAILURE(chooseMeasurementTool(DistanceToolRow, "distance-tool-group"));
     const QImage before = grab();
     SavePicture(before, "distance-before");
 
@@ -559,6 +572,84 @@ TEST_F(RealInput, ADistanceChosenInTheNavigatorIsDrawnWithALeftDrag)
     EXPECT_GT(changed, 100) << "no distance drawn" << logTail();
     EXPECT_LT(changed, 20000) << "the image itself changed";
     EXPECT_EQ(MarkerIn(after, LungViewport), "3,1");
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
+}
+
+// The pixels of an area in the annotation colours (green-yellow, or gold
+// while the annotation is edited), also where a thin line's smoothing halves
+// them: strongly green or yellow, unlike the grey image and the light blue
+// texts.
+int AnnotationPixels(const QImage& screen, const QRect& area)
+{
+    int count = 0;
+    for (int y = std::max(area.top(), 0); y <= std::min(area.bottom(), ScreenHeight - 1); ++y)
+        for (int x = std::max(area.left(), 0); x <= std::min(area.right(), ScreenWidth - 1); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            count += qGreen(p) >= 100 && qGreen(p) - qBlue(p) >= 60 ? 1 : 0;
+        }
+    return count;
+}
+
+// A square of 25 pixels round a point.
+QRect Around(QPoint at)
+{
+    return QRect(at - QPoint(12, 12), QSize(25, 25));
+}
+
+TEST_F(RealInput, AnArrowIsDrawnGrabbedByItsEndMovedAndDeleted)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseMeasurementTool(ArrowToolRow, "arrow-tool-group"));
+    // The part of the lung image the arrow is drawn on: inside the
+    // viewport's frame, left of the navigation window.
+    const QRect drawn(60, 600, 520, 420);
+    const QImage before = waitForStillScreen();
+    SavePicture(before, "arrow-before");
+    ASSERT_LT(AnnotationPixels(before, drawn), 20) << "annotation colours before anything is drawn";
+
+    const QPoint start(200, 700);
+    const QPoint end(450, 850);
+    input->drag(1, start, end);
+    input->moveTo(QPoint(560, 980));
+    QImage shown;
+    WaitUntil([&] { return AnnotationPixels(shown = grab(), Around(end)) > 10; }, 10);
+    const QImage drawnArrow = waitForStillScreen();
+    SavePicture(drawnArrow, "arrow-drawn");
+    EXPECT_GT(AnnotationPixels(drawnArrow, Around(start)), 10) << "no arrow at its start" << logTail();
+    EXPECT_GT(AnnotationPixels(drawnArrow, Around(end)), 10) << "no arrow at its end";
+    EXPECT_GT(AnnotationPixels(drawnArrow, Around((start + end) / 2)), 5) << "no shaft between";
+
+    // Over the arrow the pointer becomes the select tool; a drag from the
+    // end point moves that end alone.
+    const QPoint moved(450, 700);
+    input->moveTo(end + QPoint(-6, -4));
+    input->moveTo(end);
+    waitForStillScreen(2);
+    input->drag(1, end, moved);
+    WaitUntil([&] { return AnnotationPixels(shown = grab(), Around(end)) < 3; }, 10);
+    const QImage movedArrow = waitForStillScreen();
+    SavePicture(movedArrow, "arrow-end-moved");
+    EXPECT_LT(AnnotationPixels(movedArrow, Around(end)), 3) << "the end stayed where it was" << logTail();
+    EXPECT_GT(AnnotationPixels(movedArrow, Around(moved)), 10) << "the end is not where the drag left it";
+    EXPECT_GT(AnnotationPixels(movedArrow, Around(start)), 10) << "the start moved";
+    EXPECT_GT(AnnotationPixels(movedArrow, Around((start + moved) / 2)), 5) << "no shaft between";
+    EXPECT_LT(AnnotationPixels(movedArrow, Around((start + end) / 2)), 3) << "the old shaft stays";
+
+    // The release gave the arrow tool back, which closed the arrow (the
+    // select tool was the hover's, for the one drag). The Delete key removes
+    // the arrow being edited: pressed while the select tool holds it.
+    const QPoint shaft = (start + moved) / 2;
+    input->moveTo(shaft + QPoint(-8, 0));
+    input->moveTo(shaft);
+    waitForStillScreen(2);
+    input->press(1);
+    waitForStillScreen(2);
+    input->key("Delete");
+    WaitUntil([&] { return AnnotationPixels(shown = grab(), drawn) < 20; }, 10);
+    input->release(1);
+    const QImage deleted = waitForStillScreen();
+    SavePicture(deleted, "arrow-deleted");
+    EXPECT_LT(AnnotationPixels(deleted, drawn), 20) << "the arrow is still shown" << logTail();
+    EXPECT_EQ(MarkerIn(deleted, LungViewport), "3,1");
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
 }
 
