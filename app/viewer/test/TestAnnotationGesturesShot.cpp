@@ -15,6 +15,7 @@
 namespace {
 
 using gesturetest::GestureTile;
+using viewertest::ScopedGlobal;
 
 constexpr const char* GestureShotVariable = "DEVODIR_ANNOTATION_GESTURES_SHOT";
 const QRect GestureShotArea(0, 0, 560, 560);
@@ -31,6 +32,12 @@ TEST_F(AnnotationGesturesShotChild, DISABLED_DrawsEveryMeasurementAndAText)
         GTEST_SKIP() << "runs as the child of AnnotationGesturesShot.KeepsAPictureUnderXvfb";
     ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
     frame->move(0, 0);
+    // The shipped colours of the legend and the layer names; the legend
+    // right at the tile's edge (start column 0), where clipping would show.
+    ScopedGlobal<uint32_t> legendText{colTextAnnotation, 15128749};
+    ScopedGlobal<uint32_t> shownLayer{colPRAnnotation, 8036607};
+    ScopedGlobal<uint32_t> otherLayer{colPRAnnotationFill, 12180223};
+    ScopedGlobal<int32_t> legendColumn{AnnotationLegendStartColumn, 0};
     openWith(7);
     store.GetSerieBilder(Slot)->ShowAnnotationLegend = true;
     stroke({100, 100}, {{300, 220}, {500, 340}});
