@@ -117,6 +117,7 @@ TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(KeyboardClientWidth, KeyboardClientHeight);
+    // The form's own font; the skin gives every form the program's font.
     QFont face(QStringLiteral("DejaVu Sans"));
     face.setPixelSize(11);
     setFont(face);

@@ -21,6 +21,9 @@ TElHotKey::TElHotKey(QWidget* parent) : QLineEdit(parent)
     setContextMenuPolicy(Qt::NoContextMenu);
     setAcceptDrops(false);
     setReadOnly(true);
+    // Flat, so that the key text has the control's whole height.
+    setFrame(false);
+    setTextMargins(2, 0, 2, 0);
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
