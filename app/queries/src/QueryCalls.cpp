@@ -15,3 +15,8 @@ void TNEWDATAFORM::loadfromWPList(TElTreeItem*)
 {
     NOT_YET_BUILT();
 }
+
+void TNEWDATAFORM::MarkStudyReported()
+{
+    NOT_YET_BUILT();
+}

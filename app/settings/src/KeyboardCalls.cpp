@@ -1,15 +1,13 @@
 #include "KeyboardCalls.h"
 
-#include "NotYetBuilt.h"
+#include "TKeyboard.h"
 
 bool KeyboardFormExists()
 {
-    NOT_YET_BUILT();
-    return false;
+    return Keyboard != nullptr;
 }
 
-int32_t KeyboardHandleShortCut(uint16_t)
+int32_t KeyboardHandleShortCut(uint16_t shortCut)
 {
-    NOT_YET_BUILT();
-    return 0;
+    return Keyboard != nullptr && Keyboard->HandleShortCut(shortCut) ? 1 : 0;
 }

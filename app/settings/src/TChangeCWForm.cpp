@@ -29,3 +29,13 @@ void TChangeCWForm::LoadLocalPresets()
 {
     NOT_YET_BUILT();
 }
+
+void TChangeCWForm::ApplyStandardPreset(int32_t)
+{
+    NOT_YET_BUILT();
+}
+
+void TChangeCWForm::ApplyOriginalWindow(int32_t)
+{
+    NOT_YET_BUILT();
+}

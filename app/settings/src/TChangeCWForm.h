@@ -23,6 +23,11 @@ public:
     // Reads the local window presets file.
     void LoadLocalPresets();
 
+    // Applies entry `index` (from 0) of the standard presets list, or of the
+    // list of the selected image's own windows, to the active viewport.
+    void ApplyStandardPreset(int32_t index);
+    void ApplyOriginalWindow(int32_t index);
+
     // The list under "Original Fensterungen:": the windows the selected
     // image carries, columns "Typ", "WW" and "WL"; each row's Data is its
     // window entry (owned by the image). The form owns the list.

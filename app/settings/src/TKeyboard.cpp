@@ -1,10 +1,330 @@
+// The assignment form's construction, its category trees and its buttons.
+
 #include "TKeyboard.h"
 
 #include "NotYetBuilt.h"
+#include "QVLanguage.h"
+#include "TElHotKey.h"
+#include "TElTree.h"
+#include "TPanel.h"
+#include "TTimer.h"
+#include "TVistaOptik.h"
+#include "TzColorBtn.h"
+#include "TzComboBox.h"
+#include "ToolFormWindow.h"
+
+#include <QFont>
+#include <QLabel>
 
 TKeyboard* Keyboard = nullptr;
 
-TKeyboard::TKeyboard(QWidget*) : TForm(nullptr)
+namespace {
+
+constexpr int32_t KeyboardClientWidth = 726;
+constexpr int32_t KeyboardClientHeight = 584;
+constexpr int32_t KeyboardSkinGlyph = 620;
+constexpr int32_t KeyboardCaptionText = 555;
+constexpr int32_t DefaultButtonText = 721;
+constexpr int32_t SaveButtonText = 26;
+constexpr int32_t CloseButtonText = 182;
+constexpr int32_t KeyboardStartDelay = 500;
+
+// Every panel stands at one place.
+constexpr int32_t PanelLeft = 159;
+constexpr int32_t PanelTop = 34;
+constexpr int32_t PanelWidth = 539;
+constexpr int32_t PanelHeight = 571;
+
+// Rows of a keyboard panel: the label at x 27, the hot key at x 360, lines
+// from y 19 on, 27 or 28 pixels apart; hidden rows lie below the buttons.
+constexpr int32_t RowLabelX = 27;
+constexpr int32_t HotKeyX = 360;
+constexpr int32_t HotKeyWidth = 168;
+constexpr int32_t HotKeyHeight = 21;
+constexpr int32_t HiddenRowTop = 600;
+
+// Rows of a mouse panel.
+constexpr int32_t MouseLabelX = 24;
+constexpr std::array<int32_t, MouseSlotCount> MouseLabelY{24, 50, 76, 102, 198, 224, 250, 276};
+constexpr int32_t MouseHeadingY = 170;
+constexpr int32_t MouseBoxX = 277;
+constexpr int32_t MouseBoxWidth = 251;
+constexpr int32_t MouseBoxHeight = 21;
+constexpr std::array<int32_t, MouseSlotCount> MouseBoxY{20, 47, 74, 101, 194, 221, 248, 275};
+constexpr std::array<const char*, 4> MouseButtonCaptions{"Linke Maustaste", "Rechte Maustaste", "Mittlere Maustaste",
+                                                          "Beide Maustasten"};
+
+int32_t rowTop(int32_t line)
 {
+    return line <= 0 ? HiddenRowTop : 19 + ((line - 1) * 55) / 2;
+}
+
+// A label's caption as the class library shows it: "&&" is one ampersand, a
+// single one marks the accelerator and is not shown.
+QString labelText(const TQVString& caption)
+{
+    const QString text = QString::fromStdString(caption);
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') {
+                shown += '&';
+                ++i;
+            }
+            continue;
+        }
+        shown += text[i];
+    }
+    return shown;
+}
+
+QLabel* makeLabel(QWidget* parent, const TQVString& caption, int32_t x, int32_t y)
+{
+    auto* label = new QLabel(labelText(caption), parent);
+    label->setTextFormat(Qt::PlainText);
+    label->move(x, y);
+    label->adjustSize();
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    return label;
+}
+
+TzColorBtn* makeButton(QWidget* parent, const TQVString& name, const TQVString& caption, int32_t x, int32_t y)
+{
+    auto* button = new TzColorBtn(parent);
+    button->setObjectName(QString::fromStdString(name));
+    button->SetCaption(caption);
+    button->setGeometry(x, y, 145, 36);
+    return button;
+}
+
+// The separator above the lower buttons.
+void makeSeparator(QWidget* parent)
+{
+    auto* line = new TPanel(parent);
+    line->setGeometry(9, 492, 531, 2);
+}
+
+// The numbered text, when there is a text table.
+TQVString textOr(int32_t number, const TQVString& fallback)
+{
+    const TQVString text = GetUiText(number);
+    return text.empty() ? fallback : text;
+}
+
+} // namespace
+
+TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setFixedSize(KeyboardClientWidth, KeyboardClientHeight);
+    // The form's own font; the skin gives every form the program's font.
+    QFont face(QStringLiteral("DejaVu Sans"));
+    face.setPixelSize(11);
+    setFont(face);
+    SetCaption("Tastaturbelegung");
+
+    KeyboardTitle = makeLabel(this, "Tastatur:", 8, 39);
+    m_labels.push_back(KeyboardTitle);
+    ElTree1 = new TElTree(this);
+    ElTree1->setObjectName("ElTree1");
+    ElTree1->setGeometry(0, 58, 155, 226);
+    MouseTitle = makeLabel(this, "Maus:", 8, 291);
+    m_labels.push_back(MouseTitle);
+    ElTree2 = new TElTree(this);
+    ElTree2->setObjectName("ElTree2");
+    ElTree2->setGeometry(0, 310, 155, 236);
+    for (TElTree* tree : {ElTree1, ElTree2}) {
+        tree->SetShowColumns(false);
+        tree->setSelectionMode(QAbstractItemView::SingleSelection);
+        tree->setRootIsDecorated(false);
+        QObject::connect(tree, &QTreeWidget::itemSelectionChanged,
+                         [this, tree] { ElTree1ItemSelectedChange(tree, tree->Selected()); });
+    }
+    Splitter = new TPanel(this);
+    Splitter->setObjectName("Splitter");
+    Splitter->setGeometry(154, 38, 2, 531);
+
+    for (size_t p = 0; p < KeyboardPanelCount; ++p)
+        buildKeyboardPanel(p);
+    for (size_t p = 0; p < MousePanelCount; ++p)
+        buildMousePanel(p);
+
+    OnShow = [this] { FormShow(); };
+    auto* skin = new TVistaOptik(this, KeyboardSkinGlyph, false, false, false, false, false, 0, 0);
+    skin->ThemeTree(ElTree1, false);
+    skin->ThemeTree(ElTree2, false);
+    for (TPanel* panel : KeyboardPanel)
+        skin->ThemePanel(panel);
+    for (TPanel* panel : MousePanel)
+        skin->ThemePanel(panel);
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        const TQVString name = ShortcutFunctions[i].Name;
+        if (name != "ANNOSIM" && name != "PALANZ" && name != "MESSANZ")
+            skin->ThemeHotKey(HotKeys[i]);
+    }
+    for (size_t p = 0; p < KeyboardPanelCount; ++p) {
+        skin->ThemeColorButton(DefaultButtons[p]);
+        skin->ThemeColorButton(SaveButtons[p]);
+        skin->ThemeColorButton(CloseButtons[p]);
+    }
+    for (auto& boxes : MouseBoxes) {
+        for (TzComboBox* box : boxes) {
+            skin->ThemeComboBox(box);
+            FillMouseBox(box);
+        }
+    }
+
+    // Numbered texts: the caption, the keyboard panels' buttons and rows
+    // (labels marked kept, the mouse panels and the titles stay).
+    skin->SetCaption(textOr(KeyboardCaptionText, "Tastaturbelegung"));
+    for (size_t p = 0; p < KeyboardPanelCount; ++p) {
+        DefaultButtons[p]->SetCaption(textOr(DefaultButtonText, DefaultButtons[p]->Caption()));
+        CloseButtons[p]->SetCaption(textOr(CloseButtonText, CloseButtons[p]->Caption()));
+        SaveButtons[p]->SetCaption(textOr(SaveButtonText, SaveButtons[p]->Caption()));
+    }
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        const ShortcutFunction& function = ShortcutFunctions[i];
+        if (function.TextNumber != 0)
+            HotKeyLabels[i]->setText(labelText(textOr(function.TextNumber, function.Label)));
+    }
+    // The labels size themselves to their text in the skin's font.
+    for (QLabel* label : m_labels)
+        label->adjustSize();
+
+    ApplyAllDefaults();
+
+    for (const KeyboardPanelInfo& panel : KeyboardPanels)
+        ElTree1->Items().AddChild(nullptr, GetUiText(panel.CategoryText));
+    for (const MousePanelInfo& panel : MousePanels)
+        ElTree2->Items().AddChild(nullptr, GetUiText(panel.CategoryText));
+
+    m_handle = RegisterToolFormWindow(this, "TKeyboard", nullptr);
+
+    StartTimer = std::make_unique<TTimer>(this);
+    StartTimer->SetEnabled(false);
+    StartTimer->SetInterval(KeyboardStartDelay);
+    StartTimer->OnTimer = [this] { StartTimerTimer(); };
+    StartTimer->SetEnabled(true);
+}
+
+TKeyboard::~TKeyboard()
+{
+    ForgetToolFormWindow(this);
+    if (Keyboard == this)
+        Keyboard = nullptr;
+}
+
+void TKeyboard::buildKeyboardPanel(size_t p)
+{
+    auto* panel = new TPanel(this);
+    panel->setObjectName(QString("CFG_%1").arg(p + 1));
+    panel->setGeometry(PanelLeft, PanelTop, PanelWidth, PanelHeight);
+    panel->hide();
+    KeyboardPanel[p] = panel;
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        const ShortcutFunction& function = ShortcutFunctions[i];
+        if (function.Panel != static_cast<int32_t>(p + 1))
+            continue;
+        const int32_t y = rowTop(function.Line);
+        QLabel* label = makeLabel(panel, function.Label, RowLabelX, y + 3);
+        m_labels.push_back(label);
+        auto* hotKey = new TElHotKey(panel);
+        hotKey->setGeometry(HotKeyX, y, HotKeyWidth, HotKeyHeight);
+        hotKey->SetHint(function.Name);
+        hotKey->Tag = static_cast<intptr_t>(i);
+        if (function.Line <= 0) {
+            label->hide();
+            hotKey->hide();
+        }
+        HotKeyLabels[i] = label;
+        HotKeys[i] = hotKey;
+        m_panelHotKeys[p].push_back(hotKey);
+    }
+    makeSeparator(panel);
+    const TQVString letters = KeyboardPanels[p].ButtonLetters;
+    DefaultButtons[p] = makeButton(panel, "btnDefault" + letters, "Standard Werte", 388, 442);
+    SaveButtons[p] = makeButton(panel, "btnSave" + letters, "Speichern", 237, 506);
+    CloseButtons[p] = makeButton(panel, "btnClose" + letters, "Schließen", 388, 506);
+    DefaultButtons[p]->OnClick = [this, p] { applyPanelDefaults(static_cast<int32_t>(p + 1)); };
+    SaveButtons[p]->OnClick = [this] { btnSaveHClick(); };
+    CloseButtons[p]->OnClick = [this] { btnCloseHClick(); };
+}
+
+void TKeyboard::buildMousePanel(size_t p)
+{
+    const MousePanelInfo& info = MousePanels[p];
+    auto* panel = new TPanel(this);
+    panel->setObjectName(QString("CFG_M_%1").arg(p + 1));
+    panel->setGeometry(PanelLeft, PanelTop, PanelWidth, PanelHeight);
+    panel->hide();
+    MousePanel[p] = panel;
+    m_labels.push_back(makeLabel(panel, "Bei lange gedrückter Taste:", MouseLabelX, MouseHeadingY));
+    for (size_t s = 0; s < MouseSlotCount; ++s) {
+        m_labels.push_back(
+            makeLabel(panel, TQVString(info.CaptionPrefix) + MouseButtonCaptions[s % 4], MouseLabelX, MouseLabelY[s]));
+        auto* box = new TzComboBox(panel);
+        box->setObjectName(QString::fromStdString(TQVString(info.BoxPrefix) + std::to_string(s + 1)));
+        box->setGeometry(MouseBoxX, MouseBoxY[s], MouseBoxWidth, MouseBoxHeight);
+        box->SetDropDownCount(p == 0 ? 12 : 10);
+        box->OnChange = [this] { ApplyMouseBoxValues(); };
+        MouseBoxes[p][s] = box;
+    }
+    makeSeparator(panel);
+    const auto number = [p](int32_t k) { return "zColorBtn" + std::to_string(3 * p + static_cast<size_t>(k)); };
+    TzColorBtn* defaults = makeButton(panel, number(1), "Standard Werte", 388, 442);
+    TzColorBtn* close = makeButton(panel, number(2), "Schließen", 388, 506);
+    TzColorBtn* save = makeButton(panel, number(3), "Speichern", 237, 506);
+    defaults->OnClick = [this, p] { applyMouseGroupDefaults(p); };
+    close->OnClick = [this] { btnCloseHClick(); };
+    save->OnClick = [this] { btnSaveHClick(); };
+    MouseButtons[3 * p] = defaults;
+    MouseButtons[3 * p + 1] = close;
+    MouseButtons[3 * p + 2] = save;
+}
+
+void TKeyboard::ElTree1ItemSelectedChange(TElTree* sender, TElTreeItem* item)
+{
+    if (sender == nullptr || item == nullptr || sender->Selected() != item)
+        return;
+    TElTree* other = sender == ElTree1 ? ElTree2 : ElTree1;
+    other->clearSelection();
+    other->viewport()->update();
+    for (TPanel* panel : KeyboardPanel)
+        panel->hide();
+    for (TPanel* panel : MousePanel)
+        panel->hide();
+    const int32_t index = item->Index();
+    if (sender == ElTree1 && index >= 0 && index < static_cast<int32_t>(KeyboardPanelCount))
+        KeyboardPanel[static_cast<size_t>(index)]->show();
+    else if (sender == ElTree2 && index >= 0 && index < static_cast<int32_t>(MousePanelCount))
+        MousePanel[static_cast<size_t>(index)]->show();
+}
+
+void TKeyboard::FormShow()
+{
+    if (ElTree1->Selected() == nullptr)
+        ElTree1->SetSelected(ElTree1->Items().GetFirstNode());
+}
+
+void TKeyboard::btnCloseHClick()
+{
+    Close();
+}
+
+void TKeyboard::btnSaveHClick()
+{
+    SaveAll();
+    Close();
+}
+
+void TKeyboard::SaveAll()
+{
+    NOT_YET_BUILT();
+}
+
+void TKeyboard::StartTimerTimer()
+{
+    StartTimer->SetEnabled(false);
+    // The local assignments of the offline mode come with their storage.
     NOT_YET_BUILT();
 }

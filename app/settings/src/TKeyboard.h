@@ -1,13 +1,176 @@
 #pragma once
-// The keyboard assignment form. The start-up sequence makes the one instance, hidden;
-// until its subsystem is built it is an empty form.
+// The keyboard and mouse assignment form "Tastaturbelegung". It is the editor
+// of the user's shortcuts and mouse button assignments and, at run time, the
+// table the key dispatcher searches: a function's key is the value its
+// hot-key control holds, and there is no other copy. The start-up sequence
+// makes the one instance, hidden; it lives until the process ends.
+//
+// Left, two category trees (ten keyboard categories, six mouse groups); right,
+// one of sixteen panels: a keyboard panel holds a label and a hot key per
+// shortcut function (ShortcutFunctions.h), a mouse panel a box per button
+// slot, whose choices the viewer's MouseBindings mirror.
 
+#include "ShortcutFunctions.h"
 #include "TForm.h"
+#include "TQVString.h"
+#include "WinWindows.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QLabel;
+class TElHotKey;
+class TElTree;
+class TElTreeItem;
+class TPanel;
+class TTimer;
+class TzColorBtn;
+class TzComboBox;
 
 class TKeyboard : public TForm
 {
 public:
     explicit TKeyboard(QWidget* owner);
+    ~TKeyboard() override;
+
+    TKeyboard(const TKeyboard&) = delete;
+    TKeyboard& operator=(const TKeyboard&) = delete;
+
+    // The registered tool-form window (position, show and activation
+    // messages go to TNEWDATAFORM::KeepToolFormOnTop first).
+    HWND Handle() const { return m_handle; }
+
+    // ---- dispatch
+    // The first hot key holding the value, searched on CFG_1 to CFG_10 and on
+    // each panel from its last row to its first, runs its function's action
+    // (RunShortcutAction): true. None holds it: false. Every hot key examined
+    // shows its function's name as hint from then on.
+    bool HandleShortCut(uint16_t shortCut);
+    // Runs the action of the hot key's function, unless this form is the
+    // active form or another shortcut action is running. An exception of
+    // the action is logged at ERROR and goes no further.
+    void RunShortcutAction(TElHotKey* hotKey);
+    // Set while a shortcut action runs (one for the process).
+    static bool ActionRunning() { return s_actionRunning; }
+
+    // What the actions call; the constructor fills every member with the
+    // program's own operation. Tests replace single members.
+    struct ActionCalls
+    {
+        std::function<void(int32_t command)> ExecuteTool;
+        std::function<void(int32_t monitor, int32_t code)> SetMonitorLayout;
+        std::function<void(int32_t code)> SetActiveViewportTileLayout;
+        std::function<void(int32_t index)> ApplyStandardPreset;
+        std::function<void(int32_t index)> ApplyOriginalWindow;
+        std::function<void()> DeleteActiveImage;
+        std::function<void()> UnLoadSeries;
+        std::function<void()> ClearAllViewports;
+        std::function<void()> ShowNextSeriesPage;
+        std::function<void()> ShowPreviousSeriesPage;
+        std::function<void()> NextPatient;
+        std::function<void()> PreviousPatient;
+        std::function<void()> MarkStudyReported;
+    };
+    ActionCalls Calls;
+    static ActionCalls ProgramActions();
+
+    // ---- defaults
+    // The default of a name (DefaultShortcutOf).
+    static int32_t DefaultShortcut(const TQVString& name);
+    // Every keyboard panel's defaults (CFG_1 to CFG_10), then every mouse
+    // group's.
+    void ApplyAllDefaults();
+    // A keyboard panel's hot keys to their defaults: the panel's rows, except
+    // that CFG_2 leaves EDGE and EDGE_ADJUST, CFG_4 leaves SHOW_PR, and CFG_10
+    // also sets SHOW_PR.
+    void ApplyDefaultsCFG_1() { applyPanelDefaults(1); }
+    void ApplyDefaultsCFG_2() { applyPanelDefaults(2); }
+    void ApplyDefaultsCFG_3() { applyPanelDefaults(3); }
+    void ApplyDefaultsCFG_4() { applyPanelDefaults(4); }
+    void ApplyDefaultsCFG_5() { applyPanelDefaults(5); }
+    void ApplyDefaultsCFG_6() { applyPanelDefaults(6); }
+    void ApplyDefaultsCFG_7() { applyPanelDefaults(7); }
+    void ApplyDefaultsCFG_8() { applyPanelDefaults(8); }
+    void ApplyDefaultsCFG_9() { applyPanelDefaults(9); }
+    void ApplyDefaultsCFG_10() { applyPanelDefaults(10); }
+
+    // ---- mouse assignments
+    // Box entry (0 to 10) to tool and back; anything else gives 0 (entry 0,
+    // the empty one).
+    static int32_t MouseBoxIndexToTool(int32_t index);
+    static int32_t ToolToMouseBoxIndex(int32_t tool);
+    // The eleven entries, in order.
+    void FillMouseBox(TzComboBox* box);
+    // Every entry of MouseBindings from its box (the boxes' OnChange).
+    void ApplyMouseBoxValues();
+    // "Standard Werte" of the mouse groups DEFAULT, STRG, SHIFT, ALT,
+    // STRG_SHIFT and STRG_ALT: the group's eight entries to their defaults,
+    // then its boxes to match.
+    void zColorBtn1Click() { applyMouseGroupDefaults(0); }
+    void zColorBtn4Click() { applyMouseGroupDefaults(1); }
+    void zColorBtn7Click() { applyMouseGroupDefaults(2); }
+    void zColorBtn10Click() { applyMouseGroupDefaults(3); }
+    void zColorBtn13Click() { applyMouseGroupDefaults(4); }
+    void zColorBtn16Click() { applyMouseGroupDefaults(5); }
+
+    // The hot key or mouse box whose hint is the name, or null.
+    TElHotKey* FindHotKey(const TQVString& name) const;
+    TzComboBox* FindMouseBox(const TQVString& name) const;
+
+    // ---- the form
+    // The item-selection event of both trees: the other tree's selection is
+    // cleared and the item's panel alone shown.
+    void ElTree1ItemSelectedChange(TElTree* sender, TElTreeItem* item);
+    // A form with no keyboard category selected opens on CFG_1.
+    void FormShow();
+    // "Schließen" of every panel: hides the form; nothing is stored.
+    void btnCloseHClick();
+    // "Speichern" of every panel: stores every assignment, then hides the form.
+    void btnSaveHClick();
+    // Stores every assignment of the form (built with the shortcut storage).
+    void SaveAll();
+    // The start timer's handler: switches it off, then loads the local
+    // assignments (built with the shortcut storage).
+    void StartTimerTimer();
+
+    TElTree* ElTree1 = nullptr;
+    TElTree* ElTree2 = nullptr;
+    QLabel* KeyboardTitle = nullptr;
+    QLabel* MouseTitle = nullptr;
+    TPanel* Splitter = nullptr;
+    // CFG_1 .. CFG_10 and CFG_M_1 .. CFG_M_6.
+    std::array<TPanel*, KeyboardPanelCount> KeyboardPanel{};
+    std::array<TPanel*, MousePanelCount> MousePanel{};
+    // By the index of ShortcutFunctions.
+    std::array<TElHotKey*, ShortcutFunctionCount> HotKeys{};
+    std::array<QLabel*, ShortcutFunctionCount> HotKeyLabels{};
+    // By mouse panel and slot.
+    std::array<std::array<TzComboBox*, MouseSlotCount>, MousePanelCount> MouseBoxes{};
+    // btnDefault*, btnSave*, btnClose* of the keyboard panels.
+    std::array<TzColorBtn*, KeyboardPanelCount> DefaultButtons{};
+    std::array<TzColorBtn*, KeyboardPanelCount> SaveButtons{};
+    std::array<TzColorBtn*, KeyboardPanelCount> CloseButtons{};
+    // zColorBtn1 .. zColorBtn18 (index 0 .. 17): default, close, save per
+    // mouse panel.
+    std::array<TzColorBtn*, 3 * MousePanelCount> MouseButtons{};
+    std::unique_ptr<TTimer> StartTimer;
+
+private:
+    void buildKeyboardPanel(size_t panel);
+    void buildMousePanel(size_t panel);
+    void applyPanelDefaults(int32_t panel);
+    void applyMouseGroupDefaults(size_t panel);
+    void runAction(const ShortcutFunction& function);
+
+    // The hot keys of each keyboard panel in the order they were made.
+    std::array<std::vector<TElHotKey*>, KeyboardPanelCount> m_panelHotKeys;
+    // Every label of the form, sized to its text once the skin gave the font.
+    std::vector<QLabel*> m_labels;
+    static bool s_actionRunning;
+    HWND m_handle = nullptr;
 };
 
 // The instance; null until the start-up sequence makes it.

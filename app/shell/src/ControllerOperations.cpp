@@ -11,9 +11,11 @@
 #include "SettingsGlobals.h"
 #include "TIniFile.h"
 #include "TRegistry.h"
+#include "WinKeyState.h"
 #include "WinWindows.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 
 #include <exception>
@@ -128,11 +130,39 @@ void TNEWDATAFORM::BringToFront()
     raiseApplication();
 }
 
+uint16_t TNEWDATAFORM::ShortCutKeyOf(const QKeyEvent& key)
+{
+    const uint16_t code = VirtualKeyOf(key);
+    switch (code) {
+    case VirtualKeyLeftShift:
+    case VirtualKeyRightShift: return VirtualKeyShift;
+    case VirtualKeyLeftControl:
+    case VirtualKeyRightControl: return VirtualKeyControl;
+    case VirtualKeyLeftAlt:
+    case VirtualKeyRightAlt: return VirtualKeyAlt;
+    default: return code;
+    }
+}
+
+uint16_t TNEWDATAFORM::ShortCutBitsOf(Qt::KeyboardModifiers modifiers)
+{
+    uint16_t bits = 0;
+    if (modifiers.testFlag(Qt::ShiftModifier))
+        bits |= ShortCutShift;
+    if (modifiers.testFlag(Qt::ControlModifier))
+        bits |= ShortCutCtrl;
+    if (modifiers.testFlag(Qt::AltModifier))
+        bits |= ShortCutAlt;
+    return bits;
+}
+
 void TNEWDATAFORM::ShortCutHook(uint16_t keyCode, uint16_t shiftBits, bool& handled)
 {
     // Shift, Ctrl, Alt, the left Windows key and the arrow keys are never
-    // shortcuts of their own.
-    if (keyCode == 16 || keyCode == 17 || keyCode == 18 || keyCode == 91 || (keyCode >= 37 && keyCode <= 40)) {
+    // shortcuts of their own; nor is a key without a code (an AltGr symbol
+    // such as "@"), which would match the functions that hold no key.
+    if (keyCode == 0 || keyCode > 0xFF || keyCode == 16 || keyCode == 17 || keyCode == 18 || keyCode == 91 ||
+        (keyCode >= 37 && keyCode <= 40)) {
         handled = false;
         return;
     }

@@ -21,11 +21,14 @@
 #include "StartUpCalls.h"
 #include "TApplication.h"
 #include "TDevodirHint.h"
+#include "TFORM_MAIN.h"
 #include "ViewerCalls.h"
 #include "WinWidgetWindow.h"
 #include "WinWindows.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
 #include <QScreen>
 
 #include <unistd.h>
@@ -79,8 +82,17 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     // Every hint of the program shows in the skin's hint window.
     if (Application != nullptr)
         Application->HintWindowClass = [] { return std::make_unique<TDevodirHint>(); };
-    // The application's shortcut handler is set by the class library's
-    // application once it offers it; ShortCutHook is the handler to install.
+    // The application's shortcut handler: every key press of every form goes
+    // to ShortCutHook before the focused control. It goes on after the
+    // viewer's key filter, so that it is asked first: a key a shortcut takes
+    // never reaches a viewer.
+    if (Application != nullptr) {
+        TFORM_MAIN::InstallViewerKeyFilter();
+        Application->SetOnShortCut([form = QPointer<TNEWDATAFORM>(this)](const QKeyEvent& key, bool& handled) {
+            if (form != nullptr)
+                form->ShortCutHook(ShortCutKeyOf(key), ShortCutBitsOf(key.modifiers()), handled);
+        });
+    }
 
     UpdateTimer = std::make_unique<TTimer>(this);
     UpdateTimer->SetEnabled(false);

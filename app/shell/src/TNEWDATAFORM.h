@@ -26,6 +26,7 @@
 #include <vector>
 
 class IQVDataset;
+class QKeyEvent;
 struct QVIODServer;
 class TFORM_MAIN;
 
@@ -65,6 +66,12 @@ public:
     static constexpr uint16_t ShortCutShift = 0x2000;
     static constexpr uint16_t ShortCutCtrl = 0x4000;
     static constexpr uint16_t ShortCutAlt = 0x8000;
+    // The shift bits of a key press: Shift and Ctrl from the modifiers, Alt
+    // from the Alt modifier (AltGr is neither).
+    static uint16_t ShortCutBitsOf(Qt::KeyboardModifiers modifiers);
+    // The virtual-key code a key press reports to the hook, the modifier
+    // keys by their generic codes (Shift 0x10, Ctrl 0x11, Alt 0x12).
+    static uint16_t ShortCutKeyOf(const QKeyEvent& key);
     // Stores and applies [ViewerSettings] HideTopMenu.
     void SetHideTopMenu(bool hide);
     // -- restart of the program (menu band commands)
@@ -952,6 +959,8 @@ public:
     // study UID, else the lowest from 8001 that no series row of the study
     // in the navigator tree and no visible viewer showing one carries.
     int32_t NextFreeSeriesNumber(IQVDataset* row);
+    // Sets the keyword "Befundet" on the study of the active viewport.
+    void MarkStudyReported();
 
     // ---- hanging protocols (app/hanging) ------------------------------------
 

@@ -14,6 +14,8 @@
 
 #include <gmock/gmock.h>
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <vector>
 
@@ -254,7 +256,9 @@ TEST_F(ControllerTest, ShortCutHookNeverHandlesModifiersOrArrows)
 {
     RecordingController controller;
     controller.keyboardExists = true;
-    for (uint16_t key : {16, 17, 18, 91, 37, 38, 39, 40}) {
+    // Nor a key without a code (an AltGr symbol), which would match every
+    // function that holds no key.
+    for (uint16_t key : {16, 17, 18, 91, 37, 38, 39, 40, 0}) {
         bool handled = true;
         controller.form->ShortCutHook(key, TNEWDATAFORM::ShortCutShift, handled);
         EXPECT_FALSE(handled) << key;
@@ -270,6 +274,35 @@ TEST_F(ControllerTest, ShortCutHookNeverHandlesModifiersOrArrows)
     handled = true;
     controller.form->ShortCutHook(0x41, 0, handled);
     EXPECT_TRUE(handled); // left as it was without the keyboard form
+}
+
+TEST_F(ControllerTest, AKeyPressGivesTheHookItsCodeAndShiftBits)
+{
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        uint32_t scanCode;
+        uint16_t code;
+        uint16_t bits;
+    };
+    const Case cases[] = {
+        {Qt::Key_Q, Qt::ControlModifier, 24, 0x51, TNEWDATAFORM::ShortCutCtrl},
+        {Qt::Key_D, Qt::AltModifier, 40, 0x44, TNEWDATAFORM::ShortCutAlt},
+        {Qt::Key_A, Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier, 38, 0x41, 0xE000},
+        // The modifier keys by their generic codes, whichever side.
+        {Qt::Key_Shift, Qt::ShiftModifier, 62, 0x10, TNEWDATAFORM::ShortCutShift},
+        {Qt::Key_Control, Qt::ControlModifier, 105, 0x11, TNEWDATAFORM::ShortCutCtrl},
+        {Qt::Key_Alt, Qt::AltModifier, 64, 0x12, TNEWDATAFORM::ShortCutAlt},
+        // AltGr is neither Ctrl nor Alt; its symbol on Q has no code.
+        {Qt::Key_At, Qt::GroupSwitchModifier, 24, 0, 0},
+        {Qt::Key_Plus, Qt::KeypadModifier, 86, 0x6B, 0},
+    };
+    for (const Case& c : cases) {
+        const QKeyEvent key(QEvent::KeyPress, c.key, c.modifiers, c.scanCode, 0, 0);
+        EXPECT_EQ(TNEWDATAFORM::ShortCutKeyOf(key), c.code) << std::hex << c.key;
+        EXPECT_EQ(TNEWDATAFORM::ShortCutBitsOf(c.modifiers), c.bits) << std::hex << c.key;
+    }
 }
 
 TEST_F(ControllerTest, HideTopMenuIsStoredAndApplied)

@@ -6,6 +6,8 @@
 
 #include "MagnifierState.h"
 #include "MouseToolState.h"
+#include "TElHotKey.h"
+#include "TKeyboard.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "VclControls.h"
@@ -131,6 +133,22 @@ TEST_F(ViewerKeys, EscapeResetsTheToolsAndTheDrawingStateAndRepaints)
     const QImage& picture = viewer->PAN_TEMP_1->Picture();
     ASSERT_FALSE(picture.isNull());
     EXPECT_NE(picture.pixelColor(picture.width() / 2, picture.height() / 2), QColor(Qt::red));
+}
+
+TEST_F(ViewerKeys, AKeyTheShortcutHookTakesNeverReachesTheViewer)
+{
+    TFORM_MAIN* viewer = V(0, 0);
+    TKeyboard keyboard(nullptr);
+    ScopedGlobal<TKeyboard*> shortcuts{Keyboard, &keyboard};
+    // Escape held by a function that runs nothing: the viewer keeps its tool.
+    keyboard.FindHotKey("EDGE")->SetText("Esc");
+    form->SetToolOnAllViewports(5);
+    Press(viewer, Qt::Key_Escape);
+    EXPECT_EQ(CurrentMouseTool, 5);
+    // Free again, the viewer has it.
+    keyboard.FindHotKey("EDGE")->SetHotKey(0);
+    Press(viewer, Qt::Key_Escape);
+    EXPECT_EQ(CurrentMouseTool, 0);
 }
 
 TEST_F(ViewerKeys, CtrlCPutsTheFirstTilesPictureOnTheClipboard)

@@ -30,6 +30,9 @@ TApplication::~TApplication()
         delete it->data();
     m_forms.clear();
     m_qt->removeEventFilter(m_hintFilter.get());
+    if (m_shortCutFilter)
+        m_qt->removeEventFilter(m_shortCutFilter.get());
+    m_shortCutFilter.reset();
     // The hint window is a widget: it goes while the QApplication exists.
     m_hintFilter.reset();
     m_qt.reset();
@@ -38,6 +41,15 @@ TApplication::~TApplication()
 }
 
 void TApplication::Initialize() {}
+
+void TApplication::SetOnShortCut(TShortCutEvent handler)
+{
+    m_onShortCut = std::move(handler);
+    if (!m_shortCutFilter) {
+        m_shortCutFilter = std::make_unique<ShortCutFilter>(m_onShortCut);
+        m_qt->installEventFilter(m_shortCutFilter.get());
+    }
+}
 
 void TApplication::adoptForm(TForm* form)
 {

@@ -12,6 +12,7 @@
 
 #include "HintFilter.h"
 #include "MessageBoxFlags.h"
+#include "ShortCutFilter.h"
 #include "TForm.h"
 #include "TQVString.h"
 
@@ -89,6 +90,13 @@ public:
     // The hint window of the class, once a hint has shown in it.
     THintWindow* HintWindow() const { return m_hintFilter ? m_hintFilter->HintWindow() : nullptr; }
 
+    // The application's shortcut handler: asked for every key press before
+    // the focused widget (ShortCutFilter). Setting it the first time puts the
+    // filter on the application, after the filters already there, so that it
+    // is asked before them.
+    void SetOnShortCut(TShortCutEvent handler);
+    const TShortCutEvent& OnShortCut() const { return m_onShortCut; }
+
     // Shows the exception's text in an error box captioned with the title.
     void HandleException(const std::exception& e);
 
@@ -110,6 +118,8 @@ private:
 
     std::unique_ptr<QApplication> m_qt;
     std::unique_ptr<HintFilter> m_hintFilter;
+    TShortCutEvent m_onShortCut;
+    std::unique_ptr<ShortCutFilter> m_shortCutFilter;
     std::vector<TQVString> m_arguments;
     std::vector<QPointer<TForm>> m_forms;
     QPointer<TForm> m_mainForm;

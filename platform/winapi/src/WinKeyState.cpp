@@ -35,6 +35,41 @@ uint16_t keypadCode(int key)
     }
 }
 
+// The OEM keys of a German keyboard by the physical key (X11 key code =
+// evdev code + 8), so that the Shift and AltGr meanings of a key give its one
+// code, as on Windows.
+struct OemKey
+{
+    uint32_t scanCode;
+    int key;        // the key's unshifted meaning, for events without a scan code
+    uint16_t code;
+};
+constexpr std::array<OemKey, 12> OemKeys{{
+    {49, Qt::Key_Dead_Circumflex, 0xDC}, // ^ and °
+    {20, Qt::Key_ssharp, 0xDB},          // ß ? and backslash
+    {21, Qt::Key_Dead_Acute, 0xDD},      // ´ and `
+    {34, Qt::Key_Udiaeresis, 0xBA},      // ü
+    {35, Qt::Key_Plus, 0xBB},            // + * and ~
+    {47, Qt::Key_Odiaeresis, 0xC0},      // ö
+    {48, Qt::Key_Adiaeresis, 0xDE},      // ä
+    {51, Qt::Key_NumberSign, 0xBF},      // # and '
+    {94, Qt::Key_Less, 0xE2},            // < > and |
+    {59, Qt::Key_Comma, 0xBC},           // , and ;
+    {60, Qt::Key_Period, 0xBE},          // . and :
+    {61, Qt::Key_Minus, 0xBD},           // - and _
+}};
+
+uint16_t oemCode(int key, uint32_t nativeScanCode)
+{
+    for (const OemKey& oem : OemKeys) {
+        if (nativeScanCode != 0 ? oem.scanCode == nativeScanCode : oem.key == key)
+            return oem.code;
+    }
+    if (nativeScanCode == 0 && key == Qt::Key_AsciiCircum)
+        return 0xDC;
+    return 0;
+}
+
 uint16_t plainCode(int key)
 {
     switch (key) {
@@ -60,6 +95,7 @@ uint16_t plainCode(int key)
     case Qt::Key_Delete: return 0x2E;
     case Qt::Key_Super_L: return 0x5B;
     case Qt::Key_Super_R: return 0x5C;
+    case Qt::Key_Menu: return 0x5D;
     case Qt::Key_NumLock: return 0x90;
     case Qt::Key_ScrollLock: return 0x91;
     default: return 0;
@@ -172,7 +208,9 @@ uint16_t VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers, uint32_t n
     case Qt::Key_AltGr:
         return 0;
     default:
-        return plainCode(qtKey);
+        if (const uint16_t code = plainCode(qtKey); code != 0)
+            return code;
+        return oemCode(qtKey, nativeScanCode);
     }
 }
 

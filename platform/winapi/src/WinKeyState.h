@@ -24,8 +24,10 @@ constexpr int32_t VirtualKeyRightAlt = 0xA5;
 // The virtual-key code of a key: letters and digits by the physical key's
 // unshifted meaning (Shift+1 is 0x31), keypad keys 0x60 to 0x6F, F1 to F24
 // 0x70 to 0x87, the modifiers by side (the native scan code tells left from
-// right; none counts as left), the Super keys 0x5B and 0x5C. AltGr and keys
-// without a code give 0.
+// right; none counts as left), the Super keys 0x5B and 0x5C, the OEM keys of
+// a German keyboard (0xBA to 0xC0, 0xDB to 0xDE, 0xE2) by the physical key
+// (the native scan code; by the unshifted symbol without one). AltGr, AltGr
+// symbols on letter keys ("@") and keys without a code give 0.
 uint16_t VirtualKeyFromQt(int qtKey, Qt::KeyboardModifiers modifiers, uint32_t nativeScanCode);
 uint16_t VirtualKeyOf(const QKeyEvent& event);
 

@@ -142,4 +142,53 @@ TEST(VirtualKeys, MappingOfQtKeys)
         EXPECT_EQ(VirtualKeyFromQt(c.key, c.modifiers, c.scanCode), c.code) << std::hex << c.key;
 }
 
+TEST(VirtualKeys, GermanOemKeysByThePhysicalKeyWithAndWithoutShift)
+{
+    struct Case
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        uint32_t scanCode;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {Qt::Key_ssharp, Qt::NoModifier, 20, 0xDB},
+        {Qt::Key_Question, Qt::ShiftModifier, 20, 0xDB},
+        {Qt::Key_Backslash, Qt::GroupSwitchModifier, 20, 0xDB},
+        {Qt::Key_Udiaeresis, Qt::NoModifier, 34, 0xBA},
+        {Qt::Key_Udiaeresis, Qt::ShiftModifier, 34, 0xBA},
+        {Qt::Key_NumberSign, Qt::NoModifier, 51, 0xBF},
+        {Qt::Key_Apostrophe, Qt::ShiftModifier, 51, 0xBF},
+        {Qt::Key_Less, Qt::NoModifier, 94, 0xE2},
+        {Qt::Key_Greater, Qt::ShiftModifier, 94, 0xE2},
+        {Qt::Key_Dead_Circumflex, Qt::NoModifier, 49, 0xDC},
+        {Qt::Key_degree, Qt::ShiftModifier, 49, 0xDC},
+        {Qt::Key_Odiaeresis, Qt::NoModifier, 47, 0xC0},
+        {Qt::Key_Adiaeresis, Qt::NoModifier, 48, 0xDE},
+        {Qt::Key_Dead_Acute, Qt::NoModifier, 21, 0xDD},
+        {Qt::Key_Comma, Qt::NoModifier, 59, 0xBC},
+        {Qt::Key_Semicolon, Qt::ShiftModifier, 59, 0xBC},
+        {Qt::Key_Period, Qt::NoModifier, 60, 0xBE},
+        {Qt::Key_Minus, Qt::NoModifier, 61, 0xBD},
+        {Qt::Key_Underscore, Qt::ShiftModifier, 61, 0xBD},
+        // The main "+" and the keypad's.
+        {Qt::Key_Plus, Qt::NoModifier, 35, 0xBB},
+        {Qt::Key_Asterisk, Qt::ShiftModifier, 35, 0xBB},
+        {Qt::Key_Plus, Qt::KeypadModifier, 86, 0x6B},
+        {Qt::Key_Minus, Qt::KeypadModifier, 82, 0x6D},
+        {Qt::Key_Comma, Qt::KeypadModifier, 91, 0x6E},
+        // Without a scan code (events made by code), by the unshifted symbol.
+        {Qt::Key_ssharp, Qt::NoModifier, 0, 0xDB},
+        {Qt::Key_Plus, Qt::NoModifier, 0, 0xBB},
+        {Qt::Key_AsciiCircum, Qt::NoModifier, 0, 0xDC},
+        // AltGr symbols on letter keys ("@" on Q) have no code.
+        {Qt::Key_At, Qt::GroupSwitchModifier, 24, 0},
+        {Qt::Key_currency, Qt::GroupSwitchModifier, 26, 0},
+        {Qt::Key_Menu, Qt::NoModifier, 135, 0x5D},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VirtualKeyFromQt(c.key, c.modifiers, c.scanCode), c.code) << std::hex << c.key << " " << std::dec
+                                                                          << c.scanCode;
+}
+
 } // namespace

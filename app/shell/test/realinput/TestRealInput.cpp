@@ -691,3 +691,44 @@ TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWin
 }
 
 } // namespace
+
+// How many pixels of an area are near white (text on the skin).
+int LightPixels(const QImage& screen, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += Grey(screen.pixel(x, y)) > 200 ? 1 : 0;
+    return count;
+}
+
+TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAndShowsTheMousePanel)
+{
+    // "Tastaturbelegung", the sixth entry of the navigation window's
+    // "Allgemein" group (opened after "Messungen", whose place is known).
+    const std::optional<QPoint> navigator = NavigatorAt(grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->click(*navigator + QPoint(557, 658));
+    waitForStillScreen();
+    input->click(*navigator + QPoint(557, 75));
+    waitForStillScreen();
+    SavePicture(grab(), "keyboard-form-group");
+    input->click(*navigator + QPoint(570, 210));
+    waitForStillScreen();
+    const QImage keyboard = grab();
+    SavePicture(keyboard, "keyboard-form-cfg1");
+    // The form, centred on the screen: the first row's hot key in the themed
+    // colour holds "Strg+Q" at its right end.
+    const QPoint form((ScreenWidth - 726) / 2, (ScreenHeight - 584) / 2);
+    const QRect firstHotKey(form + QPoint(159 + 360, 34 + 19), QSize(168, 21));
+    EXPECT_EQ(keyboard.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), QColor(75, 147, 167)) << logTail();
+    EXPECT_GT(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(100, 2), QSize(66, 17))), 10);
+    EXPECT_EQ(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(2, 2), QSize(60, 17))), 0);
+
+    // The mouse tree's first entry shows the first mouse panel instead.
+    input->click(form + QPoint(40, 321));
+    const QImage mouse = waitForStillScreen();
+    SavePicture(mouse, "keyboard-form-mouse");
+    EXPECT_NE(mouse.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), QColor(75, 147, 167));
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
+}

@@ -1,0 +1,270 @@
+// The assignment form as the key dispatcher's table: the search for a
+// pressed key, the actions, the defaults and the mouse assignments.
+
+#include "TKeyboard.h"
+
+#include "QVLog.h"
+#include "TChangeCWForm.h"
+#include "TElHotKey.h"
+#include "TNEWDATAFORM.h"
+#include "TNavigationForm.h"
+#include "TScreen.h"
+#include "TzComboBox.h"
+
+#include <exception>
+
+bool TKeyboard::s_actionRunning = false;
+
+namespace {
+
+// The box entries' texts and tools, by entry.
+struct MouseBoxEntry
+{
+    const char* Text;
+    int32_t Tool;
+};
+constexpr std::array<MouseBoxEntry, 11> MouseBoxEntries{{
+    {"", 0},
+    {"Center Window", 24},
+    {"Zoomen", 12},
+    {"Verschieben", 3},
+    {"Scrollen", 23},
+    {"3D Cursor", 15},
+    {"Drag & Drop", 25},
+    {"Lupe", 13},
+    {"Kantenanhebung", 14},
+    {"Bild markieren", 26},
+    {"Bereich markieren", 27},
+}};
+
+// Clears the action flag on every way out of an action.
+class ActionFlag
+{
+public:
+    explicit ActionFlag(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~ActionFlag() { m_flag = false; }
+    ActionFlag(const ActionFlag&) = delete;
+    ActionFlag& operator=(const ActionFlag&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+template <class Call, class... Arguments>
+void callIfSet(const Call& call, Arguments... arguments)
+{
+    if (call)
+        call(arguments...);
+}
+
+} // namespace
+
+TKeyboard::ActionCalls TKeyboard::ProgramActions()
+{
+    TKeyboard::ActionCalls c;
+    c.ExecuteTool = [](int32_t command) {
+        if (NavigationForm != nullptr)
+            NavigationForm->ExecuteTool(command);
+    };
+    c.SetMonitorLayout = [](int32_t monitor, int32_t code) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SetMonitorLayout(monitor, code);
+    };
+    c.SetActiveViewportTileLayout = [](int32_t code) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SetActiveViewportTileLayout(code);
+    };
+    c.ApplyStandardPreset = [](int32_t index) {
+        if (ChangeCWForm != nullptr)
+            ChangeCWForm->ApplyStandardPreset(index);
+    };
+    c.ApplyOriginalWindow = [](int32_t index) {
+        if (ChangeCWForm != nullptr)
+            ChangeCWForm->ApplyOriginalWindow(index);
+    };
+    const auto controller = [](void (TNEWDATAFORM::*operation)()) {
+        return [operation] {
+            if (NEWDATAFORM != nullptr)
+                (NEWDATAFORM->*operation)();
+        };
+    };
+    c.DeleteActiveImage = controller(&TNEWDATAFORM::DeleteActiveImage);
+    c.UnLoadSeries = controller(&TNEWDATAFORM::UnLoadSeries);
+    c.ClearAllViewports = controller(&TNEWDATAFORM::ClearAllViewports);
+    c.MarkStudyReported = controller(&TNEWDATAFORM::MarkStudyReported);
+    c.ShowNextSeriesPage = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowNextSeriesPage(NEWDATAFORM->GetActiveViewport());
+    };
+    c.ShowPreviousSeriesPage = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowPreviousSeriesPage(NEWDATAFORM->GetActiveViewport());
+    };
+    c.NextPatient = [] {
+        if (NavigationForm != nullptr)
+            NavigationForm->btnNextPatientClick(nullptr);
+    };
+    c.PreviousPatient = [] {
+        if (NavigationForm != nullptr)
+            NavigationForm->btnPreviousPatientClick(nullptr);
+    };
+    return c;
+}
+
+// ---- dispatch ---------------------------------------------------------------
+
+bool TKeyboard::HandleShortCut(uint16_t shortCut)
+{
+    for (const std::vector<TElHotKey*>& hotKeys : m_panelHotKeys) {
+        for (auto it = hotKeys.rbegin(); it != hotKeys.rend(); ++it) {
+            TElHotKey* hotKey = *it;
+            hotKey->SetShowHint(true);
+            if (hotKey->HotKey() == shortCut) {
+                RunShortcutAction(hotKey);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void TKeyboard::RunShortcutAction(TElHotKey* hotKey)
+{
+    if (hotKey == nullptr || Screen->ActiveForm() == this || s_actionRunning)
+        return;
+    const auto index = static_cast<size_t>(hotKey->Tag);
+    if (index >= ShortcutFunctionCount)
+        return;
+    const ShortcutFunction& function = ShortcutFunctions[index];
+    ActionFlag running(s_actionRunning);
+    // The key counts as handled whatever the action does; what it throws is
+    // not lost.
+    try {
+        runAction(function);
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "Shortcut " << function.Name << ": " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "Shortcut " << function.Name << ": unknown exception");
+    }
+}
+
+void TKeyboard::runAction(const ShortcutFunction& function)
+{
+    const int32_t argument = function.Argument;
+    switch (function.Action) {
+    case ShortcutAction::None: break;
+    case ShortcutAction::Command: callIfSet(Calls.ExecuteTool, argument); break;
+    case ShortcutAction::MonitorLayout: callIfSet(Calls.SetMonitorLayout, -1, argument); break;
+    case ShortcutAction::TileLayout: callIfSet(Calls.SetActiveViewportTileLayout, argument); break;
+    case ShortcutAction::StandardPreset: callIfSet(Calls.ApplyStandardPreset, argument); break;
+    case ShortcutAction::OriginalWindow: callIfSet(Calls.ApplyOriginalWindow, argument); break;
+    case ShortcutAction::DeleteActiveImage: callIfSet(Calls.DeleteActiveImage); break;
+    case ShortcutAction::UnLoadSeries: callIfSet(Calls.UnLoadSeries); break;
+    case ShortcutAction::ClearAllViewports: callIfSet(Calls.ClearAllViewports); break;
+    case ShortcutAction::NextSeriesPage: callIfSet(Calls.ShowNextSeriesPage); break;
+    case ShortcutAction::PreviousSeriesPage: callIfSet(Calls.ShowPreviousSeriesPage); break;
+    case ShortcutAction::NextPatient: callIfSet(Calls.NextPatient); break;
+    case ShortcutAction::PreviousPatient: callIfSet(Calls.PreviousPatient); break;
+    case ShortcutAction::MarkStudyReported: callIfSet(Calls.MarkStudyReported); break;
+    }
+}
+
+// ---- defaults ---------------------------------------------------------------
+
+int32_t TKeyboard::DefaultShortcut(const TQVString& name)
+{
+    return DefaultShortcutOf(name);
+}
+
+void TKeyboard::ApplyAllDefaults()
+{
+    for (int32_t panel = 1; panel <= static_cast<int32_t>(KeyboardPanelCount); ++panel)
+        applyPanelDefaults(panel);
+    for (size_t panel = 0; panel < MousePanelCount; ++panel)
+        applyMouseGroupDefaults(panel);
+}
+
+void TKeyboard::applyPanelDefaults(int32_t panel)
+{
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        const ShortcutFunction& function = ShortcutFunctions[i];
+        const TQVString name = function.Name;
+        bool inSet = function.Panel == panel;
+        // The set of CFG_2 has no EDGE rows; SHOW_PR is reset with CFG_10.
+        if (name == "EDGE" || name == "EDGE_ADJUST")
+            inSet = false;
+        if (name == "SHOW_PR")
+            inSet = panel == 10;
+        if (inSet)
+            HotKeys[i]->SetHotKey(static_cast<uint16_t>(DefaultShortcut(name)));
+    }
+}
+
+// ---- mouse assignments ----------------------------------------------------
+
+int32_t TKeyboard::MouseBoxIndexToTool(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(MouseBoxEntries.size()))
+        return 0;
+    return MouseBoxEntries[static_cast<size_t>(index)].Tool;
+}
+
+int32_t TKeyboard::ToolToMouseBoxIndex(int32_t tool)
+{
+    for (size_t i = 0; i < MouseBoxEntries.size(); ++i) {
+        if (MouseBoxEntries[i].Tool == tool)
+            return static_cast<int32_t>(i);
+    }
+    return 0;
+}
+
+void TKeyboard::FillMouseBox(TzComboBox* box)
+{
+    if (box == nullptr)
+        return;
+    for (const MouseBoxEntry& entry : MouseBoxEntries)
+        box->AddItem(entry.Text);
+}
+
+void TKeyboard::ApplyMouseBoxValues()
+{
+    for (size_t p = 0; p < MousePanelCount; ++p) {
+        for (size_t s = 0; s < MouseSlotCount; ++s)
+            MouseBindings.Set(MousePanels[p].Group, MouseSlots[s], MouseBoxIndexToTool(MouseBoxes[p][s]->ItemIndex()));
+    }
+}
+
+void TKeyboard::applyMouseGroupDefaults(size_t panel)
+{
+    if (panel >= MousePanelCount)
+        return;
+    const BindingGroup group = MousePanels[panel].Group;
+    for (size_t s = 0; s < MouseSlotCount; ++s) {
+        const auto tool = static_cast<uint16_t>(DefaultShortcut(MouseAssignmentName(panel, s)));
+        MouseBindings.Set(group, MouseSlots[s], static_cast<int32_t>(tool));
+    }
+    for (size_t s = 0; s < MouseSlotCount; ++s)
+        MouseBoxes[panel][s]->SetItemIndex(ToolToMouseBoxIndex(MouseBindings.Get(group, MouseSlots[s])));
+}
+
+TElHotKey* TKeyboard::FindHotKey(const TQVString& name) const
+{
+    for (const std::vector<TElHotKey*>& hotKeys : m_panelHotKeys) {
+        for (auto it = hotKeys.rbegin(); it != hotKeys.rend(); ++it) {
+            if ((*it)->Hint() == name)
+                return *it;
+        }
+    }
+    return nullptr;
+}
+
+TzComboBox* TKeyboard::FindMouseBox(const TQVString& name) const
+{
+    for (size_t p = 0; p < MousePanelCount; ++p) {
+        for (size_t s = MouseSlotCount; s-- > 0;) {
+            if (MouseAssignmentName(p, s) == name)
+                return MouseBoxes[p][s];
+        }
+    }
+    return nullptr;
+}

@@ -1,0 +1,284 @@
+// The assignment form: its panels, trees, texts and defaults, and the mouse
+// assignments behind the viewer's bindings.
+
+#include "KeyboardTestSupport.h"
+
+#include "MouseToolState.h"
+#include "TElTree.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TPanel.h"
+#include "TTimer.h"
+#include "TzColorBtn.h"
+#include "TzComboBox.h"
+
+#include <gmock/gmock.h>
+
+#include <QLabel>
+
+namespace {
+
+using keyboardtest::KeyboardStage;
+
+class KeyboardForm : public KeyboardStage
+{
+protected:
+    // Which of the sixteen panels are not hidden.
+    std::vector<std::string> shownPanels() const
+    {
+        std::vector<std::string> shown;
+        for (TPanel* panel : keyboard->KeyboardPanel)
+            if (!panel->isHidden())
+                shown.push_back(panel->objectName().toStdString());
+        for (TPanel* panel : keyboard->MousePanel)
+            if (!panel->isHidden())
+                shown.push_back(panel->objectName().toStdString());
+        return shown;
+    }
+    QLabel* labelOf(const char* name) const
+    {
+        for (size_t i = 0; i < ShortcutFunctionCount; ++i)
+            if (TQVString(ShortcutFunctions[i].Name) == name)
+                return keyboard->HotKeyLabels[i];
+        return nullptr;
+    }
+};
+
+TEST_F(KeyboardForm, BuiltWithItsTextsPlacesAndDefaults)
+{
+    EXPECT_EQ(keyboard->Caption(), "Tastaturbelegung");
+    EXPECT_EQ(keyboard->size(), QSize(726, 584));
+    EXPECT_TRUE(keyboard->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_NE(keyboard->Handle(), nullptr);
+    for (size_t p = 0; p < KeyboardPanelCount; ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(keyboard->KeyboardPanel[p]->geometry(), QRect(159, 34, 539, 571));
+        EXPECT_EQ(keyboard->DefaultButtons[p]->Caption(), "Standard Werte");
+        EXPECT_EQ(keyboard->SaveButtons[p]->Caption(), "Speichern");
+        EXPECT_EQ(keyboard->CloseButtons[p]->Caption(), "Schließen");
+        EXPECT_EQ(keyboard->DefaultButtons[p]->geometry(), QRect(388, 442, 145, 36));
+    }
+    EXPECT_EQ(keyboard->DefaultButtons[9]->objectName(), "btnDefaultMa");
+    EXPECT_EQ(keyboard->MouseButtons[15]->objectName(), "zColorBtn16");
+    // Numbered labels, kept ones, and the reported mark's own text.
+    EXPECT_EQ(labelOf("CENTER_WINDOW")->text(), "Fensterung");
+    EXPECT_EQ(labelOf("BEFUNDET")->text(), "Schlagwort \"Befundet\" setzen");
+    EXPECT_EQ(labelOf("NEWKVWINDOW")->text(), "Neues Devodir Fenster");
+    EXPECT_EQ(labelOf("SHOW_PR")->text(), "Presentation State anzeigen");
+    EXPECT_EQ(labelOf("MAMMO_CC_MLO")->text(), "Mammo CC & MLO Übersicht");
+    // Every row is whole on its panel, the hot keys right-aligned beside them;
+    // the hidden rows are not shown.
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        const ShortcutFunction& function = ShortcutFunctions[i];
+        SCOPED_TRACE(function.Name);
+        TElHotKey* key = keyboard->HotKeys[i];
+        EXPECT_EQ(key->Hint(), function.Name);
+        EXPECT_TRUE(key->alignment() & Qt::AlignRight);
+        EXPECT_EQ(key->isHidden(), function.Line == 0);
+        EXPECT_EQ(keyboard->HotKeyLabels[i]->isHidden(), function.Line == 0);
+        EXPECT_NE(keyboard->HotKeyLabels[i]->text(), "???");
+        if (function.Line > 0) {
+            EXPECT_EQ(key->geometry(), QRect(360, key->y(), 168, 21));
+            EXPECT_LT(keyboard->HotKeyLabels[i]->geometry().right(), 360);
+            EXPECT_LT(key->geometry().bottom(), 442);
+        }
+    }
+    EXPECT_EQ(keyboard->FindHotKey("CENTER_WINDOW")->y(), 19);
+    EXPECT_EQ(keyboard->FindHotKey("VIEWPORT_5X4")->y(), 19 + 14 * 55 / 2);
+    // Right after construction every function holds its default and the
+    // start timer runs.
+    EXPECT_EQ(keyboard->FindHotKey("CENTER_WINDOW")->Text(), "Strg+Q");
+    EXPECT_EQ(keyboard->FindHotKey("ANNOSIM")->HotKey(), 0xE041);
+    EXPECT_EQ(keyboard->FindHotKey("EDGE")->HotKey(), 0);
+    EXPECT_TRUE(keyboard->StartTimer->Enabled());
+    EXPECT_EQ(keyboard->StartTimer->Interval(), 500u);
+    keyboard->StartTimerTimer();
+    EXPECT_FALSE(keyboard->StartTimer->Enabled());
+}
+
+TEST_F(KeyboardForm, PanelDefaultsAndTheirThreeDifferences)
+{
+    const auto clearAll = [this] {
+        for (TElHotKey* key : keyboard->HotKeys)
+            key->SetHotKey(0x4058);
+    };
+    clearAll();
+    keyboard->DefaultButtons[3]->Click();   // CFG_4
+    EXPECT_EQ(hotKey("USE_AS_SCOUT")->HotKey(), 0x8053);
+    EXPECT_EQ(hotKey("SHOW_MINI_SCOUT")->HotKey(), 0);
+    EXPECT_EQ(hotKey("SHOW_PR")->HotKey(), 0x4058);
+    keyboard->DefaultButtons[9]->Click();   // CFG_10
+    EXPECT_EQ(hotKey("SHOW_PR")->HotKey(), 0);
+    EXPECT_EQ(hotKey("MAMMO_NEXT")->HotKey(), 0x007B);
+    keyboard->DefaultButtons[1]->Click();   // CFG_2
+    EXPECT_EQ(hotKey("SYNC")->HotKey(), 0x4053);
+    EXPECT_EQ(hotKey("EDGE")->HotKey(), 0x4058);
+    EXPECT_EQ(hotKey("EDGE_ADJUST")->HotKey(), 0x4058);
+    EXPECT_EQ(hotKey("CENTER_WINDOW")->HotKey(), 0x4058);
+
+    // All defaults: every hot key but EDGE and EDGE_ADJUST, and the mouse.
+    clearAll();
+    for (size_t p = 0; p < MousePanelCount; ++p)
+        for (BindingSlot slot : MouseSlots)
+            MouseBindings.Set(MousePanels[p].Group, slot, 99);
+    keyboard->ApplyAllDefaults();
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        const TQVString name = ShortcutFunctions[i].Name;
+        const int32_t expected = name == "EDGE" || name == "EDGE_ADJUST" ? 0x4058 : TKeyboard::DefaultShortcut(name);
+        EXPECT_EQ(keyboard->HotKeys[i]->HotKey(), expected) << name;
+    }
+    for (size_t p = 0; p < MousePanelCount; ++p) {
+        for (size_t s = 0; s < MouseSlotCount; ++s) {
+            const int32_t tool = TKeyboard::DefaultShortcut(MouseAssignmentName(p, s));
+            EXPECT_EQ(MouseBindings.Get(MousePanels[p].Group, MouseSlots[s]), tool) << MouseAssignmentName(p, s);
+            EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(keyboard->MouseBoxes[p][s]->ItemIndex()), tool);
+        }
+    }
+}
+
+TEST_F(KeyboardForm, TheTreesShowOnePanelAndTheFormReopensOnAKeyboardCategory)
+{
+    ASSERT_EQ(keyboard->ElTree1->Items().Count(), 10);
+    ASSERT_EQ(keyboard->ElTree2->Items().Count(), 6);
+    EXPECT_EQ(keyboard->ElTree1->Items().Item(0)->Text(), "Allgemein");
+    EXPECT_EQ(keyboard->ElTree1->Items().Item(6)->Text(), "Viewports, Serien und Patienten");
+    EXPECT_EQ(keyboard->ElTree2->Items().Item(1)->Text(), "Strg + Maus");
+    EXPECT_THAT(shownPanels(), testing::IsEmpty());
+
+    keyboard->Show();
+    EXPECT_THAT(shownPanels(), testing::ElementsAre("CFG_1"));
+    keyboard->ElTree1->SetSelected(keyboard->ElTree1->Items().Item(7));
+    EXPECT_THAT(shownPanels(), testing::ElementsAre("CFG_8"));
+    keyboard->ElTree2->SetSelected(keyboard->ElTree2->Items().Item(0));
+    EXPECT_THAT(shownPanels(), testing::ElementsAre("CFG_M_1"));
+    EXPECT_EQ(keyboard->ElTree1->Selected(), nullptr);
+    keyboard->ElTree1->SetSelected(keyboard->ElTree1->Items().Item(2));
+    EXPECT_EQ(keyboard->ElTree2->Selected(), nullptr);
+    EXPECT_THAT(shownPanels(), testing::ElementsAre("CFG_3"));
+    // Closed on a keyboard category, reopened there.
+    keyboard->CloseButtons[2]->Click();
+    EXPECT_FALSE(keyboard->isVisible());
+    keyboard->Show();
+    EXPECT_THAT(shownPanels(), testing::ElementsAre("CFG_3"));
+    // Closed on a mouse panel, reopened on CFG_1.
+    keyboard->ElTree2->SetSelected(keyboard->ElTree2->Items().Item(5));
+    keyboard->MouseButtons[16]->Click();   // zColorBtn17: "Schließen" of CFG_M_6
+    EXPECT_FALSE(keyboard->isVisible());
+    keyboard->Show();
+    EXPECT_THAT(shownPanels(), testing::ElementsAre("CFG_1"));
+    EXPECT_EQ(keyboard->ElTree2->Selected(), nullptr);
+    keyboard->Hide();
+}
+
+// ---- mouse assignments -------------------------------------------------------
+
+class MouseAssignments : public KeyboardStage
+{
+protected:
+    void TearDown() override
+    {
+        MouseBindings.SetDefaults();
+        CurrentMouseTool = savedTool;
+        ToolHoldPhase = false;
+    }
+    // The user's choice of an entry in a box.
+    static void choose(TzComboBox* box, int32_t index)
+    {
+        box->SetItemIndex(index);
+        box->activated(index);
+    }
+    int32_t savedTool = CurrentMouseTool;
+};
+
+TEST_F(MouseAssignments, EntriesAndToolsBothWays)
+{
+    const int32_t tools[] = {0, 24, 12, 3, 23, 15, 25, 13, 14, 26, 27};
+    for (int32_t i = 0; i <= 10; ++i) {
+        EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(i), tools[i]) << i;
+        EXPECT_EQ(TKeyboard::ToolToMouseBoxIndex(tools[i]), i) << i;
+    }
+    for (const int32_t index : {-1, 11, 50})
+        EXPECT_EQ(TKeyboard::MouseBoxIndexToTool(index), 0) << index;
+    for (const int32_t tool : {4, 1, 50, -3})
+        EXPECT_EQ(TKeyboard::ToolToMouseBoxIndex(tool), 0) << tool;
+    TzComboBox* box = keyboard->MouseBoxes[2][3];
+    ASSERT_EQ(box->count(), 11);
+    EXPECT_EQ(box->itemText(0), "");
+    EXPECT_EQ(box->itemText(6), "Drag & Drop");
+    EXPECT_EQ(box->itemText(10), "Bereich markieren");
+    EXPECT_EQ(keyboard->MouseBoxes[0][0]->DropDownCount(), 12);
+    EXPECT_EQ(box->DropDownCount(), 10);
+    EXPECT_EQ(keyboard->FindMouseBox("M_MOUSE_SHIFT_LEFT_RIGHT"), box);
+    EXPECT_EQ(box->objectName(), "CB_Sh4");
+    EXPECT_EQ(keyboard->FindMouseBox("M_MOUSE_SHIFT_LEFT_RIGHT_"), nullptr);
+}
+
+TEST_F(MouseAssignments, AUsersChoiceRewritesEveryEntryAndCodeAloneDoesNot)
+{
+    // Entries changed behind the boxes' back come back from the boxes.
+    MouseBindings.Set(BindingGroup::StrgAlt, BindingSlot::TimerRight, 13);
+    MouseBindings.Set(BindingGroup::Default, BindingSlot::Left, 3);
+    choose(keyboard->MouseBoxes[1][1], 7);   // CTRL + right: "Lupe"
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::Strg, BindingSlot::Right), 13);
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::StrgAlt, BindingSlot::TimerRight), 0);
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::Default, BindingSlot::Left), 25);
+    // A tool no entry stands for shows the empty entry; the next take-over
+    // writes 0 into its slot.
+    TzComboBox* strgShiftLeft = keyboard->MouseBoxes[4][0];
+    strgShiftLeft->SetItemIndex(TKeyboard::ToolToMouseBoxIndex(4));
+    EXPECT_EQ(strgShiftLeft->ItemIndex(), 0);
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::StrgShift, BindingSlot::Left), 27);
+    choose(keyboard->MouseBoxes[0][2], 2);
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::StrgShift, BindingSlot::Left), 0);
+    EXPECT_EQ(MouseBindings.Get(BindingGroup::Default, BindingSlot::Middle), 12);
+}
+
+TEST_F(MouseAssignments, EachGroupsStandardValuesRestoreItsEightSlotsAndBoxes)
+{
+    for (auto& boxes : keyboard->MouseBoxes)
+        for (TzComboBox* box : boxes)
+            choose(box, 8);
+    for (size_t p = 0; p < MousePanelCount; ++p) {
+        SCOPED_TRACE(MousePanels[p].GroupWord);
+        keyboard->MouseButtons[3 * p]->Click();
+        for (size_t s = 0; s < MouseSlotCount; ++s) {
+            const int32_t tool = TKeyboard::DefaultShortcut(MouseAssignmentName(p, s));
+            EXPECT_EQ(MouseBindings.Get(MousePanels[p].Group, MouseSlots[s]), tool);
+            EXPECT_EQ(keyboard->MouseBoxes[p][s]->ItemIndex(), TKeyboard::ToolToMouseBoxIndex(tool));
+        }
+        // The next group is still the user's.
+        if (p + 1 < MousePanelCount) {
+            EXPECT_EQ(MouseBindings.Get(MousePanels[p + 1].Group, BindingSlot::Left), 14);
+        }
+    }
+}
+
+TEST_F(MouseAssignments, AfterAllDefaultsTheViewerBindsTheDefaultTools)
+{
+    for (size_t p = 0; p < MousePanelCount; ++p)
+        for (BindingSlot slot : MouseSlots)
+            MouseBindings.Set(MousePanels[p].Group, slot, 0);
+    keyboard->ApplyAllDefaults();
+    CurrentMouseTool = 0;
+    const auto boundTool = [](TShiftState shift, bool hold) {
+        ToolHoldPhase = hold;
+        int32_t bound = 0;
+        for (const int32_t tool : {3, 12, 13, 14, 15, 23, 24, 25, 26, 27})
+            if (ToolMatchesShift(tool, nullptr, 0, 0, shift))
+                bound = tool;
+        ToolHoldPhase = false;
+        return bound;
+    };
+    EXPECT_EQ(boundTool({ssLeft}, false), 25);
+    EXPECT_EQ(boundTool({ssRight}, false), 24);
+    EXPECT_EQ(boundTool({ssMiddle}, false), 3);
+    EXPECT_EQ(boundTool({ssLeft, ssRight}, false), 23);
+    EXPECT_EQ(boundTool({ssMiddle}, true), 15);
+    EXPECT_EQ(boundTool({ssCtrl, ssLeft}, false), 26);
+    EXPECT_EQ(boundTool({ssShift, ssLeft}, false), 27);
+    EXPECT_EQ(boundTool({ssCtrl, ssShift, ssLeft}, false), 27);
+    EXPECT_EQ(boundTool({ssAlt, ssLeft}, false), 3);
+    EXPECT_EQ(boundTool({ssCtrl, ssAlt, ssLeft}, false), 0);
+    EXPECT_EQ(boundTool({ssCtrl, ssAlt, ssShift, ssLeft}, false), 0);
+}
+
+} // namespace
