@@ -12,6 +12,7 @@
 #include "TzColorBtn.h"
 #include "ToolFormWindow.h"
 
+#include <QHeaderView>
 #include <QPainter>
 
 #include <array>
@@ -48,6 +49,7 @@ TMoveMonitor::TMoveMonitor(QWidget* parent) : TForm(parent)
     const std::array<std::pair<const char*, int32_t>, 5> columns{
         {{"Patient", 177}, {"Untersuchung", 194}, {"Fortschritt", 204}, {"Ziel", 153}, {"Kommentar", 150}}};
     ElTree1->SetHeaderSectionCount(static_cast<int32_t>(columns.size()));
+    ElTree1->header()->setStretchLastSection(false);
     for (size_t i = 0; i < columns.size(); ++i) {
         ElTree1->SetHeaderSectionText(int32_t(i), columns[i].first);
         ElTree1->SetHeaderSectionWidth(int32_t(i), columns[i].second);

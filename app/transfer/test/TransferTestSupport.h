@@ -107,9 +107,13 @@ protected:
     }
     ~TransferJobs() override
     {
-        // Jobs go before the monitor and the form they report to.
-        for (auto& entry : MoveJobTable)
+        // Jobs go before the monitor and the form they report to; a tool
+        // still waiting for the test is ended.
+        for (auto& entry : MoveJobTable) {
+            if (entry.second)
+                entry.second->Cancel();
             entry.second.reset();
+        }
         MoveJobTable.clear();
         frmMoveMonitor = savedMonitor;
         monitor.reset();
