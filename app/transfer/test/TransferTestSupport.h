@@ -6,6 +6,7 @@
 // threads send to the GUI thread.
 
 #include "DevodirTestSupport.h"
+#include "QVDataDictionary.h"
 #include "QVLanguage.h"
 #include "QVSingleMoveHandler.h"
 #include "SettingsGlobals.h"
@@ -44,6 +45,8 @@ inline TApplication& application()
         static char* argv[] = {name, nullptr};
         new TApplication(argc, argv); // lives until the process ends, as the program's does
         AttachGuiThread();
+        // The archive's private elements of the node rows.
+        QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string());
     }
     return *Application;
 }
