@@ -22,6 +22,15 @@
 
 MoveJobMap MoveJobTable;
 
+MoveJobMap::~MoveJobMap()
+{
+    for (auto& entry : *this) {
+        if (entry.second)
+            entry.second->Cancel();
+        entry.second.reset();
+    }
+}
+
 namespace {
 
 // The value after a progress key in one line: the C-MOVE response's

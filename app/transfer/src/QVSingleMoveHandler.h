@@ -110,8 +110,17 @@ private:
 // The process-wide table of monitor jobs by number: the creating dialog
 // enters a job, the transfer monitor starts, cancels and deletes it (an entry
 // is set to null, not erased). Looking up a missing number adds a null entry.
-// The table owns its jobs; GUI thread only.
-using MoveJobMap = std::map<int32_t, std::unique_ptr<QVSingleMoveHandler>>;
+// The table owns its jobs; GUI thread only. When the process ends, the jobs
+// still in it are cancelled before they are freed, so no tool outlives the
+// program and no end waits for a transfer.
+class MoveJobMap : public std::map<int32_t, std::unique_ptr<QVSingleMoveHandler>>
+{
+public:
+    MoveJobMap() = default;
+    ~MoveJobMap();
+    MoveJobMap(const MoveJobMap&) = delete;
+    MoveJobMap& operator=(const MoveJobMap&) = delete;
+};
 extern MoveJobMap MoveJobTable;
 
 // Runs a job with a command to its end: resumes it, then sleeps 100 ms at a

@@ -50,6 +50,7 @@ TMoveMonitor::TMoveMonitor(QWidget* parent) : TForm(parent)
         {{"Patient", 177}, {"Untersuchung", 194}, {"Fortschritt", 204}, {"Ziel", 153}, {"Kommentar", 150}}};
     ElTree1->SetHeaderSectionCount(static_cast<int32_t>(columns.size()));
     ElTree1->header()->setStretchLastSection(false);
+    ElTree1->header()->setFixedHeight(19);
     for (size_t i = 0; i < columns.size(); ++i) {
         ElTree1->SetHeaderSectionText(int32_t(i), columns[i].first);
         ElTree1->SetHeaderSectionWidth(int32_t(i), columns[i].second);

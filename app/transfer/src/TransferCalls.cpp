@@ -28,6 +28,9 @@ void TNEWDATAFORM::UpdateMoveMonitorRow(const TQVString& record)
     }
     TElTreeItem* row = tree->Items().AddItem(nullptr);
     row->MoveToIns(nullptr, 0);
+    // The monitor's rows are 19 pixels high.
+    row->SetOwnerHeight(false);
+    row->SetHeight(19);
     fill(row);
     row->Tag = data.GetNumber();
 }
