@@ -285,4 +285,24 @@ TEST_F(TransferJobs, AMoveJobMovesAStudyFromTheArchiveToStorescp)
     EXPECT_EQ(1u, destination.received().size());
 }
 
+TEST_F(TransferJobs, TheCleanUpFolderIsEmptiedAndRemovedAtTheEndButNotWhatItsLinksPointTo)
+{
+    StoreTool = Script("ok.sh", "exit 0\n");
+    const std::string outside = File("outside.dcm", "keep");
+    const std::string folder = work.file("Send1");
+    std::filesystem::create_directories(folder);
+    devodirtest::writeFile(folder + "/IM1.dcm", "x");
+    std::filesystem::create_symlink(outside, folder + "/link.dcm");
+    const std::string list = File("Send1.txt", "\"" + folder + "/IM1.dcm\"\n");
+    auto job = std::make_unique<QVSingleMoveHandler>("127.0.0.1", 104, "IODSERVER", "DEVODIR", "", list, 1, "P", "S",
+                                                     true, folder);
+    QVSingleMoveHandler* raw = job.get();
+    MoveJobTable[1] = std::move(job);
+    RunToEnd(raw);
+    EXPECT_EQ("Fertig", raw->GetRecord().GetStatus());
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    EXPECT_EQ("keep", devodirtest::readFile(outside));
+    EXPECT_TRUE(transfertest::FileGone(list));
+}
+
 } // namespace
