@@ -26,6 +26,19 @@ int remainingMs(Clock::time_point end)
     return left < 0 ? 0 : int(left);
 }
 
+// The program and its arguments as spawn takes them; `text` keeps the words.
+std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& arguments,
+                          std::vector<std::string>& text)
+{
+    text.assign(1, program);
+    text.insert(text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : text)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 } // namespace
 
 TestPeerProcess::~TestPeerProcess()
@@ -67,12 +80,8 @@ std::string TestPeerProcess::start(const std::string& program, const std::vector
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.empty() ? "/dev/null" : stderrFile.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::vector<std::string> argvText{program};
-    argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argvText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> argvText;
+    const std::vector<char*> argv = argvOf(program, arguments, argvText);
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -116,12 +125,8 @@ void TestPeerProcess::startWithoutReadyLine(const std::string& program, const st
     posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log, O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> argvText{program};
-    argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argvText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> argvText;
+    const std::vector<char*> argv = argvOf(program, arguments, argvText);
     pid_t child = -1;
     const int spawned = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
