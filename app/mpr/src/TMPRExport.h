@@ -8,6 +8,9 @@ class TMPRExport : public TForm
 {
 public:
     explicit TMPRExport(QWidget* parent = nullptr);
+
+    // The destination tree: the DICOM nodes (DicomNodeList.h).
+    class TElTree* ElTree1 = nullptr;
 };
 
 extern TMPRExport* MPRExport;

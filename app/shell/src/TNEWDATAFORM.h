@@ -1032,7 +1032,13 @@ public:
 
     // ---- DICOM transfer (app/transfer) --------------------------------------
 
+    // A transfer status text (QVSingleMoveData's text form) into the
+    // transfer monitor's rows: the row of its number is updated, else a new
+    // row goes to the top.
     void UpdateMoveMonitorRow(const TQVString& record);
+    // One answer row of the server's node query into the destination trees
+    // of the send windows (DicomNodeList.h).
+    void AddRemoteDicomNode(IQVDataset* row);
 
     // ---- printing (app/printing) --------------------------------------------
 

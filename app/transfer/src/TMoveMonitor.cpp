@@ -1,10 +1,216 @@
 #include "TMoveMonitor.h"
 
-#include "NotYetBuilt.h"
+#include "QVLanguage.h"
+#include "QVLog.h"
+#include "QVSingleMoveHandler.h"
+#include "TApplication.h"
+#include "TElMemo.h"
+#include "TElTree.h"
+#include "TMoveLogger.h"
+#include "TTimer.h"
+#include "TVistaOptik.h"
+#include "TzColorBtn.h"
+#include "ToolFormWindow.h"
+
+#include <QHeaderView>
+#include <QPainter>
+
+#include <array>
+#include <exception>
+#include <functional>
 
 TMoveMonitor* MoveMonitor = nullptr;
 
+namespace {
+
+// The job of a row; null when the table has none under its number.
+QVSingleMoveHandler* jobOfRow(TElTreeItem* row)
+{
+    return row == nullptr ? nullptr : MoveJobTable[static_cast<int32_t>(row->Tag)].get();
+}
+
+} // namespace
+
 TMoveMonitor::TMoveMonitor(QWidget* parent) : TForm(parent)
 {
-    NOT_YET_BUILT();
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setFixedSize(944, 563);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+    SetCaption("Move Monitor");
+
+    ElTree1 = new TElTree(this);
+    ElTree1->setObjectName("ElTree1");
+    ElTree1->setGeometry(16, 40, 905, 452);
+    ElTree1->SetShowColumns(true);
+    ElTree1->setRootIsDecorated(false);
+    ElTree1->HideSelection = true;
+    const std::array<std::pair<const char*, int32_t>, 5> columns{
+        {{"Patient", 177}, {"Untersuchung", 194}, {"Fortschritt", 204}, {"Ziel", 153}, {"Kommentar", 150}}};
+    ElTree1->SetHeaderSectionCount(static_cast<int32_t>(columns.size()));
+    ElTree1->header()->setStretchLastSection(false);
+    ElTree1->header()->setFixedHeight(19);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        ElTree1->SetHeaderSectionText(int32_t(i), columns[i].first);
+        ElTree1->SetHeaderSectionWidth(int32_t(i), columns[i].second);
+    }
+    ElTree1->OnItemPostDraw = [this](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
+        ElTree1ItemPostDraw(sender, canvas, rect, item);
+    };
+    ElTree1->OnDblClick = [this](TElTree*) { ElTree1DblClick(ElTree1); };
+
+    btnClear = new TzColorBtn(this);
+    btnClear->setObjectName("btnClear");
+    btnClear->setGeometry(360, 498, 281, 36);
+    btnClear->SetCaption("Lösche fertige Übertragungen");
+    btnClear->OnClick = [this] { btnClearClick(btnClear); };
+
+    btnCancel = new TzColorBtn(this);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->setGeometry(664, 498, 257, 36);
+    btnCancel->SetCaption("Übertragung Abbrechen");
+    btnCancel->OnClick = [this] { btnCancelClick(btnCancel); };
+
+    ThreadStarter = new TTimer(this);
+    ThreadStarter->SetInterval(100);
+    ThreadStarter->OnTimer = [this] { ThreadStarterTimer(ThreadStarter); };
+    ThreadStarter->SetEnabled(true);
+
+    auto* skin = new TVistaOptik(this, 710, false, false, false, false, false, 0, 0);
+    skin->ThemeTree(ElTree1, false);
+    skin->ThemeColorButton(btnClear);
+    skin->ThemeColorButton(btnCancel);
+
+    // The texts of the text table; the form's own stay while none is loaded.
+    const auto applyText = [](int32_t number, const std::function<void(const TQVString&)>& set) {
+        const TQVString text = GetUiText(number);
+        if (!text.empty())
+            set(text);
+    };
+    applyText(561, [this](const TQVString& text) { SetCaption(text); });
+    for (int32_t i = 0; i < 5; ++i)
+        applyText(801 + i, [this, i](const TQVString& text) { ElTree1->SetHeaderSectionText(i, text); });
+    applyText(806, [this](const TQVString& text) { btnClear->SetCaption(text); });
+    applyText(807, [this](const TQVString& text) { btnCancel->SetCaption(text); });
+
+    m_handle = RegisterToolFormWindow(this, "TMoveMonitor", nullptr);
+}
+
+TMoveMonitor::~TMoveMonitor()
+{
+    ForgetToolFormWindow(this);
+}
+
+void TMoveMonitor::ThreadStarterTimer(QObject*)
+{
+    if (!AnyJobRunning())
+        StartNextJob();
+}
+
+bool TMoveMonitor::AnyJobRunning()
+{
+    for (int32_t i = 0; i < ElTree1->Items().RootCount(); ++i) {
+        QVSingleMoveHandler* job = jobOfRow(ElTree1->Items().RootItem(i));
+        if (job != nullptr && job->IsRunning())
+            return true;
+    }
+    return false;
+}
+
+void TMoveMonitor::StartNextJob()
+{
+    for (int32_t i = ElTree1->Items().RootCount() - 1; i >= 0; --i) {
+        QVSingleMoveHandler* job = jobOfRow(ElTree1->Items().RootItem(i));
+        if (job != nullptr && !job->IsFinished()) {
+            job->Resume();
+            return;
+        }
+    }
+}
+
+void TMoveMonitor::CancelJob(TElTreeItem* row)
+{
+    if (row == nullptr)
+        return;
+    try {
+        std::unique_ptr<QVSingleMoveHandler>& entry = MoveJobTable[static_cast<int32_t>(row->Tag)];
+        if (entry) {
+            entry->Cancel();
+            // Serves the job's reports meanwhile; a job never resumed ends
+            // at once without running its tool.
+            entry->WaitFor();
+            std::unique_ptr<QVSingleMoveHandler> job = std::move(entry);
+            job.reset();
+        }
+    } catch (const std::exception& error) {
+        QV_LOG(QV_LOG_ERROR, "Cancel job exception: " << error.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "Cancel job exception");
+    }
+    row->Delete();
+}
+
+void TMoveMonitor::btnCancelClick(QObject*)
+{
+    CancelJob(ElTree1->Selected());
+}
+
+void TMoveMonitor::btnClearClick(QObject*)
+{
+    while (true) {
+        TElTreeItem* finishedRow = nullptr;
+        for (int32_t i = 0; i < ElTree1->Items().RootCount() && finishedRow == nullptr; ++i) {
+            TElTreeItem* row = ElTree1->Items().RootItem(i);
+            QVSingleMoveHandler* job = jobOfRow(row);
+            if (job != nullptr && job->IsFinished())
+                finishedRow = row;
+        }
+        if (finishedRow == nullptr)
+            return;
+        CancelJob(finishedRow);
+    }
+}
+
+TQVString TMoveMonitor::LogTextOf(TElTreeItem* row)
+{
+    QVSingleMoveHandler* job = jobOfRow(row);
+    return job != nullptr ? job->GetOutput() : TQVString("DICOM Move ist schon beendet.");
+}
+
+void TMoveMonitor::ElTree1DblClick(QObject*)
+{
+    TElTreeItem* row = ElTree1->Selected();
+    if (row == nullptr)
+        return;
+    const TQVString text = LogTextOf(row);
+    // Owned by the monitor: every double click makes another one.
+    auto* logger = new TMoveLogger(this);
+    logger->ElMemo1->clear();
+    logger->ElMemo1->appendPlainText(QString::fromStdString(text));
+    logger->Show();
+}
+
+void TMoveMonitor::btnLogClick(QObject*)
+{
+    TElTreeItem* row = ElTree1->Selected();
+    if (row == nullptr || Application == nullptr)
+        return;
+    Application->MessageBox(LogTextOf(row), "Dicom Move", MB_OK);
+}
+
+void TMoveMonitor::btnHideClick(QObject*)
+{
+    Close();
+}
+
+void TMoveMonitor::ElTree1ItemPostDraw(TElTree*, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item)
+{
+    if (item == nullptr || item != ElTree1->ItemFocused())
+        return;
+    QPainter painter(&canvas.Image);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(Qt::NoBrush);
+    // The rectangle's right and bottom edge lie inside the row.
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
 }

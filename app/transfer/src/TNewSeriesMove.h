@@ -14,6 +14,13 @@ public:
     class TElTree* ElTree1 = nullptr;
     // Copies the chosen source tree into the dialog's tree again.
     void TreeSelectionChange(QObject* sender);
+    // The destination tree: the DICOM nodes (DicomNodeList.h).
+    class TElTree* ElTree2 = nullptr;
+
+    // Empties a temporary folder and removes it: every file directly in it
+    // (a link itself, never what it points to), then the folder. What cannot
+    // be removed stays, with a WARN line.
+    static void DeleteFolder(const TQVString& folder);
 };
 
 // The instance; null until the start-up sequence makes it.

@@ -1,10 +1,16 @@
 #include "TOriginalSenden.h"
 
-#include "NotYetBuilt.h"
+#include "ToolFormWindow.h"
 
 TOriginalSenden* OriginalSenden = nullptr;
 
 TOriginalSenden::TOriginalSenden(QWidget*) : TForm(nullptr)
 {
-    NOT_YET_BUILT();
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    m_handle = RegisterToolFormWindow(this, "TOriginalSenden", nullptr);
+}
+
+TOriginalSenden::~TOriginalSenden()
+{
+    ForgetToolFormWindow(this);
 }

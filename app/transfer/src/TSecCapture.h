@@ -8,6 +8,9 @@ class TSecCapture : public TForm
 {
 public:
     explicit TSecCapture(QWidget* owner);
+
+    // The destination tree: the DICOM nodes (DicomNodeList.h).
+    class TElTree* ElTree1 = nullptr;
 };
 
 // The instance; null until the start-up sequence makes it.

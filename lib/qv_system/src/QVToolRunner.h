@@ -4,8 +4,10 @@
 // (a session of its own, empty standard input, output and error in one pipe,
 // no other descriptor). The pipe is read without blocking, in steps of at
 // most 100 ms, and a given function runs between the steps (the GUI passes
-// its message processing), so a tool that hangs freezes nothing. Cancel ends
-// the tool's whole process group. GUI thread only; one run at a time.
+// its message processing, a transfer job its progress and cancel checks), so
+// a tool that hangs freezes nothing. Cancel ends the tool's whole process
+// group. A runner belongs to one thread, the one that calls Run (the GUI
+// thread, or a transfer job's own thread); one run at a time.
 
 #include <sys/types.h>
 

@@ -1,7 +1,9 @@
 #include "TElTree.h"
 
+#include "QVTextHelpers.h"
 #include "StableSort.h"
 
+#include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
 #include <QList>
@@ -246,6 +248,7 @@ void TElTreeItem::SetText(const TQVString& text)
     QString qtText;
     m_tree->shareCaption(text, m_text, qtText);
     m_qt->setText(0, qtText);
+    m_tree->textChanged(this, 0);
 }
 
 TQVString TElTreeItem::ColumnText(size_t i) const
@@ -260,6 +263,7 @@ void TElTreeItem::SetColumnText(size_t i, const TQVString& text)
     }
     m_columns[i] = text;
     m_qt->setText(static_cast<int>(i + 1), toQt(text));
+    m_tree->textChanged(this, static_cast<int32_t>(i + 1));
 }
 
 void TElTreeItem::SetHint(const TQVString& hint)
@@ -662,6 +666,7 @@ TElTree::TElTree(QWidget* parent) : QTreeWidget(parent), m_items(*this)
         if (TElTreeItem* item = ItemOf(qt))
             item->m_expanded = false;
     });
+    QObject::connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { headerClicked(section); });
 }
 
 TElTree::~TElTree()
@@ -740,25 +745,7 @@ void TElTree::sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool 
                 return result;
             });
         }
-        bool changed = false;
-        for (size_t i = 0; i < order.size(); ++i) {
-            if (children[i].get() != order[i]) {
-                changed = true;
-            }
-            (void)children[i].release();
-        }
-        for (size_t i = 0; i < order.size(); ++i) {
-            children[i].reset(order[i]);
-        }
-        if (changed) {
-            TElTreeItem::renumber(children, 0);
-            m_items.changed(parent == nullptr);
-            if (m_qtFollowsLater) {
-                m_qtOwesOrder = true;
-            } else {
-                placeQtChildren(parent);
-            }
-        }
+        applyOrder(children, parent, order);
     }
     // Children without children of their own have nothing to sort; a
     // level with none that has is not walked again.
@@ -767,6 +754,96 @@ void TElTree::sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool 
             sortChildren(child->m_children, child.get(), true);
         }
     }
+}
+
+void TElTree::applyOrder(TElTreeItemList& children, TElTreeItem* parent, const std::vector<TElTreeItem*>& order)
+{
+    bool changed = false;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (children[i].get() != order[i]) {
+            changed = true;
+        }
+        (void)children[i].release();
+    }
+    for (size_t i = 0; i < order.size(); ++i) {
+        children[i].reset(order[i]);
+    }
+    if (changed) {
+        TElTreeItem::renumber(children, 0);
+        m_items.changed(parent == nullptr);
+        if (m_qtFollowsLater) {
+            m_qtOwesOrder = true;
+        } else {
+            placeQtChildren(parent);
+        }
+    }
+}
+
+int32_t TElTree::SortSection() const
+{
+    return m_sortSection;
+}
+
+void TElTree::SetSortMode(TSortMode mode)
+{
+    m_sortMode = mode;
+    header()->setSectionsClickable(mode == TSortMode::smClick || mode == TSortMode::smAddClick);
+}
+
+void TElTree::SetSortSection(int32_t section)
+{
+    m_sortSection = section < 0 ? 0 : section;
+}
+
+void TElTree::SortLevel(TElTreeItem* parent)
+{
+    if (parent != nullptr && parent->m_tree != this)
+        return;
+    TElTreeItemList& children = parent ? parent->m_children : m_items.m_roots;
+    if (children.size() < 2)
+        return;
+    if (OnCompareItems) {
+        sortChildren(children, parent, false);
+        return;
+    }
+    // By the sort column's text, without regard to case; equal texts keep
+    // their order.
+    struct Keyed
+    {
+        TQVString key;
+        TElTreeItem* item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(children.size());
+    for (auto& child : children) {
+        const TQVString text = m_sortSection == 0 ? child->Text() : child->ColumnText(size_t(m_sortSection - 1));
+        keyed.push_back({AnsiLowerCase(text), child.get()});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::vector<TElTreeItem*> order;
+    order.reserve(keyed.size());
+    for (const Keyed& entry : keyed)
+        order.push_back(entry.item);
+    applyOrder(children, parent, order);
+}
+
+void TElTree::textChanged(TElTreeItem* item, int32_t column)
+{
+    // A row sorts into place as it gets its texts, which follow its adding.
+    if ((m_sortMode == TSortMode::smAdd || m_sortMode == TSortMode::smAddClick) && column == m_sortSection &&
+        !m_sorting) {
+        m_sorting = true;
+        SortLevel(item->m_parent);
+        m_sorting = false;
+    }
+}
+
+void TElTree::headerClicked(int32_t section)
+{
+    if (m_sortMode != TSortMode::smClick && m_sortMode != TSortMode::smAddClick)
+        return;
+    m_sortSection = section;
+    SortLevel(nullptr);
 }
 
 bool TElTree::sortByKeys(const TElTreeItemList& children, std::vector<TElTreeItem*>& order)

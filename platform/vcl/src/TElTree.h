@@ -52,6 +52,17 @@ using TElTreeItemList =
 class TElTree;
 class TElTreeItems;
 
+// When a tree sorts by itself (ElPack's sort modes): never, when a row gets
+// the text of the sort column (as it does right after it was added), when a
+// header section is clicked (that section becomes the sort column), or both.
+enum class TSortMode
+{
+    smNone,
+    smAdd,
+    smClick,
+    smAddClick
+};
+
 // One cell style of an item: the picture the row drawing shows.
 class TElCellStyle
 {
@@ -388,6 +399,16 @@ public:
     // OnCompareItems; stable. Nothing without a handler.
     void Sort(bool recursive);
 
+    // The tree's own sorting (TSortMode). A level sorts by OnCompareItems,
+    // or without one by the sort column's text (column 0 is the caption),
+    // without regard to case; rows of equal text keep their order.
+    TSortMode SortMode() const { return m_sortMode; }
+    void SetSortMode(TSortMode mode);
+    int32_t SortSection() const;
+    void SetSortSection(int32_t section);
+    // Sorts the children of parent (null: the top level) as above.
+    void SortLevel(TElTreeItem* parent);
+
     // The row's item for a Qt item of this tree, or null.
     TElTreeItem* ItemOf(const QTreeWidgetItem* item) const;
     // The selected item, or null.
@@ -416,6 +437,14 @@ private:
     friend class TElQtItem;
     void paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused);
     void sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool recursive);
+    // Puts the level's items into `order` (a permutation of them).
+    void applyOrder(TElTreeItemList& children, TElTreeItem* parent, const std::vector<TElTreeItem*>& order);
+    // A row's text of that column changed / a header section was clicked.
+    void textChanged(TElTreeItem* item, int32_t column);
+    void headerClicked(int32_t section);
+    TSortMode m_sortMode = TSortMode::smNone;
+    int32_t m_sortSection = 0;
+    bool m_sorting = false;
     // The level's items in sorted order through OnSortKey; false when a key
     // is missing (order is then unspecified).
     bool sortByKeys(const TElTreeItemList& children, std::vector<TElTreeItem*>& order);

@@ -84,10 +84,23 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     painter.setPen(canvas.TextColor);
     // A caption wider than the row ends in an ellipsis rather than in half a
     // letter at the edge, so the reader sees that it goes on.
-    const int captionWidth = std::max(0, w - captionLeft);
+    // With the columns shown, the caption keeps to the first section and
+    // each column text to its own.
+    const bool columns = ShowColumns() && columnCount() > 1;
+    const int captionRight = columns ? header()->sectionViewportPosition(0) + header()->sectionSize(0) : w;
+    const int captionWidth = std::max(0, captionRight - captionLeft - (columns ? 2 : 0));
     painter.drawText(QRect(captionLeft, 0, captionWidth, h), Qt::AlignVCenter | Qt::AlignLeft,
                      painter.fontMetrics().elidedText(QString::fromStdString(item->Text()), Qt::ElideRight,
                                                       captionWidth));
+    for (int column = 1; columns && column < columnCount(); ++column) {
+        if (header()->isSectionHidden(column))
+            continue;
+        const int left = header()->sectionViewportPosition(column) + 2;
+        const int width = std::max(0, header()->sectionSize(column) - 4);
+        painter.drawText(QRect(left, 0, width, h), Qt::AlignVCenter | Qt::AlignLeft,
+                         painter.fontMetrics().elidedText(
+                             QString::fromStdString(item->ColumnText(size_t(column - 1))), Qt::ElideRight, width));
+    }
     painter.end();
     if (OnItemPostDraw)
         OnItemPostDraw(this, canvas, QRect(textLeft, 0, w - textLeft, h), item);

@@ -303,3 +303,28 @@ TEST_F(PaintedTree, ExpansionByTheViewReachesTheItem)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TElTreeColumnPaint, ColumnTextsArePaintedInTheirSectionsWhenTheColumnsAreShown)
+{
+    TElTree tree;
+    tree.resize(400, 100);
+    tree.SetHeaderSectionCount(3);
+    tree.SetHeaderSectionWidth(0, 100);
+    tree.SetHeaderSectionWidth(1, 100);
+    tree.SetHeaderSectionWidth(2, 100);
+    TElTreeItem* written = tree.Items().AddChild(nullptr, "row");
+    written->SetColumnText(1, "WWWWWW");
+    TElTreeItem* empty = tree.Items().AddChild(nullptr, "row");
+    // The second column text (third section) from x 200 to 300.
+    const auto section = [](const QImage& row) { return row.copy(200, 0, 100, row.height()); };
+    tree.SetShowColumns(true);
+    EXPECT_NE(section(tree.PaintRow(written, false)), section(tree.PaintRow(empty, false)));
+    // The first section's caption stays out of the next section.
+    EXPECT_EQ(tree.PaintRow(written, false).copy(100, 0, 100, 10), tree.PaintRow(empty, false).copy(100, 0, 100, 10));
+    tree.SetShowColumns(false);
+    EXPECT_EQ(section(tree.PaintRow(written, false)), section(tree.PaintRow(empty, false)));
+}
+
+} // namespace

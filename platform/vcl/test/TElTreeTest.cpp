@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QImage>
 #include <QTreeWidgetItem>
 #include <QTreeWidgetItemIterator>
@@ -442,3 +443,61 @@ TEST(TElTree, CaptionsGivenInTurnsAreSharedAndStayRight)
     // An item without a caption answers the empty text.
     EXPECT_EQ(tree.Items().AddItem(nullptr)->Text(), "");
 }
+
+namespace {
+
+// A row of a four-column tree: the caption and three column texts.
+TElTreeItem* AddRow(TElTree& tree, const char* caption, const char* column1)
+{
+    TElTreeItem* row = tree.Items().AddItem(nullptr);
+    row->SetText(caption);
+    row->SetColumnText(0, column1);
+    row->SetColumnText(1, "host");
+    return row;
+}
+
+TEST(TElTreeSortMode, OnAddRowsSortIntoPlaceByTheSortColumnWithoutRegardToCase)
+{
+    TElTree tree;
+    tree.SetHeaderSectionCount(3);
+    tree.SetSortMode(TSortMode::smAddClick);
+    AddRow(tree, "c", "1");
+    AddRow(tree, "A", "3");
+    AddRow(tree, "b", "2");
+    AddRow(tree, "a", "4");
+    // Equal texts (A, a) keep the order they came in.
+    EXPECT_EQ("Aabc", Order(tree, nullptr));
+    EXPECT_EQ("Aabc", QtOrder(tree, nullptr));
+
+    // A click on the second section sorts by its texts, and later rows follow it.
+    tree.header()->sectionClicked(1);
+    EXPECT_EQ(1, tree.SortSection());
+    EXPECT_EQ("cbAa", Order(tree, nullptr));
+    AddRow(tree, "d", "0");
+    EXPECT_EQ("dcbAa", Order(tree, nullptr));
+    EXPECT_EQ("dcbAa", QtOrder(tree, nullptr));
+}
+
+TEST(TElTreeSortMode, TheCompareHandlerDecidesWhereThereIsOneAndNoneSortsWithoutAMode)
+{
+    TElTree tree;
+    tree.SetSortMode(TSortMode::smAdd);
+    // Reverse order of captions.
+    tree.OnCompareItems = [](TElTree*, TElTreeItem* a, int32_t& result, TElTreeItem* b) {
+        result = b->Text().compare(a->Text());
+    };
+    for (const char* caption : {"a", "c", "b"})
+        AddRow(tree, caption, "x");
+    EXPECT_EQ("cba", Order(tree, nullptr));
+    // smAdd does not sort on a header click.
+    tree.header()->sectionClicked(0);
+    EXPECT_EQ("cba", Order(tree, nullptr));
+
+    TElTree unsorted;
+    for (const char* caption : {"b", "a"})
+        AddRow(unsorted, caption, "x");
+    unsorted.header()->sectionClicked(0);
+    EXPECT_EQ("ba", Order(unsorted, nullptr));
+}
+
+} // namespace

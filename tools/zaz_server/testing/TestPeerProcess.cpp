@@ -26,6 +26,19 @@ int remainingMs(Clock::time_point end)
     return left < 0 ? 0 : int(left);
 }
 
+// The program and its arguments as spawn takes them; `text` keeps the words.
+std::vector<char*> argvOf(const std::string& program, const std::vector<std::string>& arguments,
+                          std::vector<std::string>& text)
+{
+    text.assign(1, program);
+    text.insert(text.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : text)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    return argv;
+}
+
 } // namespace
 
 TestPeerProcess::~TestPeerProcess()
@@ -67,12 +80,8 @@ std::string TestPeerProcess::start(const std::string& program, const std::vector
     posix_spawn_file_actions_adddup2(&actions, fromChild[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.empty() ? "/dev/null" : stderrFile.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
-    std::vector<std::string> argvText{program};
-    argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : argvText)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> argvText;
+    const std::vector<char*> argv = argvOf(program, arguments, argvText);
     pid_t child = -1;
     const int spawned = ::posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -97,6 +106,37 @@ std::string TestPeerProcess::start(const std::string& program, const std::vector
         if (line.rfind(readyPrefix, 0) == 0)
             return line;
     }
+}
+
+void TestPeerProcess::startWithoutReadyLine(const std::string& program, const std::vector<std::string>& arguments,
+                                            const std::string& logFile)
+{
+    if (m_pid > 0)
+        throw std::runtime_error("already running");
+    closeFds();
+    m_buffer.clear();
+    m_stderrFile = logFile;
+    int toChild[2];
+    if (::pipe2(toChild, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const char* log = logFile.empty() ? "/dev/null" : logFile.c_str();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], STDIN_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<std::string> argvText;
+    const std::vector<char*> argv = argvOf(program, arguments, argvText);
+    pid_t child = -1;
+    const int spawned = ::posix_spawnp(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(toChild[0]);
+    m_input = toChild[1];
+    if (spawned != 0) {
+        closeFds();
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(spawned));
+    }
+    m_pid = child;
 }
 
 std::string TestPeerProcess::readLine(std::chrono::milliseconds deadline)

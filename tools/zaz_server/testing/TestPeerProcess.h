@@ -26,6 +26,11 @@ public:
     std::string start(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& readyPrefix, const std::string& stderrFile,
                       std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    // Starts a program that announces nothing (DCMTK's servers): its standard
+    // output and error go to `logFile` (nothing when empty), its standard
+    // input stays a pipe. Throws std::runtime_error when it cannot start.
+    void startWithoutReadyLine(const std::string& program, const std::vector<std::string>& arguments,
+                               const std::string& logFile);
     // Writes one command line and returns the next output line; throws when
     // none comes within the deadline.
     std::string command(const std::string& line, std::chrono::milliseconds deadline = std::chrono::seconds(20));

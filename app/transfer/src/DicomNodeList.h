@@ -1,0 +1,36 @@
+#pragma once
+// The DICOM nodes the server offers as destinations, kept only as rows of the
+// destination trees of the send windows (the secondary capture window, the
+// MPR export window and the send and export window): the row's text is the
+// node's description, its column texts the AE title, the host and the port.
+// The node whose AE title or description is "IODServer" is the archive
+// itself, the source of every C-MOVE.
+
+#include "TQVString.h"
+
+#include <cstdint>
+
+class QWidget;
+class TElTree;
+class TElTreeItem;
+
+// A destination tree of four columns (description, AE title, host, port)
+// that sorts each row into place as it is added, and by a column when its
+// header is clicked; captioned with texts 22, 789, 790 and 791 when asked.
+TElTree* MakeDestinationTree(QWidget* parent, bool captioned);
+
+// Where the archive answers C-MOVE requests.
+struct DicomNodeAddress
+{
+    TQVString Host;
+    int32_t Port = 0;
+    TQVString AETitle;
+};
+
+// The archive node of a destination tree: the first row, from the top, whose
+// AE title or description is "IODServer" without regard to case. Null when
+// there is none (the send dialog then says "AET IODServer nicht gefunden.").
+TElTreeItem* FindArchiveNode(TElTree* tree);
+// The same as an address (the port read as a lenient decimal number); false
+// when the tree has no archive node.
+bool FindArchiveNode(TElTree* tree, DicomNodeAddress& address);

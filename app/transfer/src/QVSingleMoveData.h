@@ -1,0 +1,44 @@
+#pragma once
+// The row texts of one transfer job: patient, study, progress, destination
+// and status, and the job's number. Their text form, the transfer status
+// text that a job sends to the controller form, is the five texts and the
+// number in decimal, each followed by "|||". No field is escaped: a text
+// holding "|||" breaks the form.
+
+#include "TQVString.h"
+
+#include <cstdint>
+
+class QVSingleMoveData
+{
+public:
+    // The empty record: five empty texts and number 0.
+    QVSingleMoveData() = default;
+    QVSingleMoveData(const TQVString& patient, const TQVString& study, const TQVString& progress,
+                     const TQVString& destination, const TQVString& status, int32_t number);
+
+    TQVString ToText() const;
+    // Each of the five texts is the part before the next "|||"; the sixth
+    // field is read as a lenient decimal number, so a text without the final
+    // separator (or without a sixth field) gives 0.
+    void FromText(const TQVString& text);
+
+    const TQVString& GetPatient() const { return m_patient; }
+    const TQVString& GetStudy() const { return m_study; }
+    const TQVString& GetProgress() const { return m_progress; }
+    const TQVString& GetDestination() const { return m_destination; }
+    const TQVString& GetStatus() const { return m_status; }
+    int32_t GetNumber() const { return m_number; }
+
+    void SetProgress(const TQVString& progress) { m_progress = progress; }
+    void SetDestination(const TQVString& destination) { m_destination = destination; }
+    void SetStatus(const TQVString& status) { m_status = status; }
+
+private:
+    TQVString m_patient;
+    TQVString m_study;
+    TQVString m_progress;
+    TQVString m_destination;
+    TQVString m_status;
+    int32_t m_number = 0;
+};

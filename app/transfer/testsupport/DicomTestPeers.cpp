@@ -1,0 +1,131 @@
+#include "DicomTestPeers.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+namespace transfertest {
+
+namespace {
+
+sockaddr_in loopback(uint16_t port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+} // namespace
+
+uint16_t FreePort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        throw std::runtime_error("socket failed");
+    sockaddr_in address = loopback(0);
+    socklen_t length = sizeof address;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+bool PortAccepts(uint16_t port, int limitMilliseconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMilliseconds);
+    while (std::chrono::steady_clock::now() < end) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const sockaddr_in address = loopback(port);
+        const bool connected = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (connected)
+            return true;
+        // The server is still starting: ask again shortly.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+StoreScpPeer::StoreScpPeer(const std::string& aeTitle, bool refuse) : m_aeTitle(aeTitle)
+{
+    m_log = m_folder.file("storescp.log");
+    std::filesystem::create_directories(m_folder.file("received"));
+    m_port = FreePort();
+    std::vector<std::string> arguments{"-od", m_folder.file("received"), "-aet", aeTitle};
+    if (refuse)
+        arguments.push_back("--refuse");
+    arguments.push_back(std::to_string(m_port));
+    m_process.startWithoutReadyLine("storescp", arguments, m_log);
+    if (!PortAccepts(m_port))
+        throw std::runtime_error("storescp does not listen: " + log());
+}
+
+StoreScpPeer::~StoreScpPeer()
+{
+    m_process.stop();
+}
+
+std::vector<std::string> StoreScpPeer::received() const
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.file("received")))
+        files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+ArchivePeer::ArchivePeer(const std::string& destinationAETitle, uint16_t destinationPort)
+{
+    m_log = m_folder.file("dcmqrscp.log");
+    const std::string storage = m_folder.file("storage");
+    std::filesystem::create_directories(storage);
+    m_port = FreePort();
+    const std::string configuration = m_folder.file("dcmqrscp.cfg");
+    devodirtest::writeFile(configuration, "NetworkTCPPort  = " + std::to_string(m_port) +
+                                              "\nMaxPDUSize      = 16384\nMaxAssociations = 16\n\n"
+                                              "HostTable BEGIN\ndestination = (" +
+                                              destinationAETitle + ", 127.0.0.1, " + std::to_string(destinationPort) +
+                                              ")\nHostTable END\n\nVendorTable BEGIN\nVendorTable END\n\n"
+                                              "AETable BEGIN\n" +
+                                              std::string(AETitle) + "  " + storage +
+                                              "  RW  (200, 1024mb)  ANY\nAETable END\n");
+    m_process.startWithoutReadyLine("dcmqrscp", {"-c", configuration}, m_log);
+    if (!PortAccepts(m_port))
+        throw std::runtime_error("dcmqrscp does not listen: " + log());
+}
+
+ArchivePeer::~ArchivePeer()
+{
+    m_process.stop();
+}
+
+bool ArchivePeer::store(const std::vector<std::string>& files, std::string& output)
+{
+    std::vector<std::string> arguments{"storescu", "127.0.0.1", std::to_string(m_port), "-aet", "DEVODIR", "-aec",
+                                       AETitle};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        environment.emplace_back(*entry);
+    const std::string outputFile = m_folder.file("storescu.log");
+    const bool stored = devodirtest::SpawnAndWait(arguments, environment, outputFile) == 0;
+    output = devodirtest::readFile(outputFile);
+    return stored;
+}
+
+} // namespace transfertest
