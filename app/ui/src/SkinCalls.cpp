@@ -39,9 +39,15 @@ void SetSkinBitmapAlpha(QImage& bitmap)
         bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
     if (bitmap.isNull())
         return;
-    for (int y = 0; y < bitmap.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
-        for (int x = 0; x < bitmap.width(); ++x)
+    // Every start passes the skin's pictures through here: one pass over
+    // the rows with the sizes read once, which the compiler vectorises.
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    const qsizetype stride = bitmap.bytesPerLine();
+    uchar* bits = bitmap.bits();
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = 0; x < width; ++x)
             line[x] = (line[x] & 0x00FFFFFFu) | 0x01000000u;
     }
 }
