@@ -35,7 +35,11 @@ void SetSkinBitmapAlpha(QImage& bitmap)
         return;
     // Not premultiplied: the colour bytes stay as they are, the blend reads
     // them raw with the alpha byte 1.
-    if (bitmap.format() != QImage::Format_ARGB32)
+    // A 24-bit picture (every skin file) holds the same bytes as ARGB32 with
+    // an alpha the loop below replaces: it is taken as it is, not copied.
+    if (bitmap.format() == QImage::Format_RGB32)
+        bitmap.reinterpretAsFormat(QImage::Format_ARGB32);
+    else if (bitmap.format() != QImage::Format_ARGB32)
         bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
     if (bitmap.isNull())
         return;
