@@ -30,12 +30,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -349,8 +347,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     LastInsertedSeriesItem = inserted;
 
     // 15.-16.
+    // No pause before the series opens: nothing waits for the import's
+    // rows to settle, and every millisecond here delays the first image.
     lvTempList->Items().Clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (QApplication::overrideCursor() != nullptr)
         QApplication::restoreOverrideCursor();
     if (StopFlag) {
