@@ -7,7 +7,6 @@
 #include "SeriesTestSupport.h"
 
 #include "SettingsGlobals.h"
-#include "TFORM_MAIN.h"
 #include "TImage.h"
 
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -15,7 +14,6 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <QObject>
-#include <QWidget>
 
 namespace {
 
@@ -23,23 +21,10 @@ using namespace seriestest;
 
 constexpr int32_t LargeSeriesSlices = 300;
 
-class LargeSeriesLoad : public readingtest::ReadingForm
+class LargeSeriesLoad : public ViewerSeriesForm
 {
 protected:
-    LargeSeriesLoad()
-    {
-        LoadOnlyFirstImage = false;
-        form->FindDecodedObjectCall = nullptr;
-        form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
-        treeItem = tree.Items().AddChild(nullptr, "CT Serie");
-        treeItem->Data = &itemData;
-        itemData.SetSeries(1);
-        frame.resize(1000, 800);
-        frame.show();
-        viewer = new TFORM_MAIN(&frame, 0, 0, 500, 400, 1, 1);
-        viewer->show();
-    }
+    LargeSeriesLoad() { LoadOnlyFirstImage = false; }
     ~LargeSeriesLoad() override { LoadOnlyFirstImage = true; }
 
     // The copies, listed in file order: instance k at row k, 1 mm apart.
@@ -77,13 +62,6 @@ protected:
                 ++count;
         return count;
     }
-
-    readingtest::FakeArchive archive;   // the server a local series is loaded through
-    TElTree tree;
-    TElTreeItem* treeItem = nullptr;
-    TItemData itemData{nullptr};
-    QWidget frame;
-    TFORM_MAIN* viewer = nullptr;   // owned by the frame
 };
 
 TEST_F(LargeSeriesLoad, FirstImageIsPaintedAndInputAnsweredBeforeTheLastFileIsRead)
