@@ -10,7 +10,9 @@
 //                                       the load / pixel bytes (goal 1.1)
 //                         object_ratio  bytes of the objects the store holds
 //                                       / pixel bytes
-//   ReadSameBytes       the baseline: every file read whole into memory.
+//   ReadSameBytes       the baseline: every file read whole into memory, into
+//                       blocks made once before the runs (the load fills
+//                       blocks of its own; making them is not reading).
 //
 // The files lie in the page cache for both (written once before the runs).
 

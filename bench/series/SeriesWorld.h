@@ -119,6 +119,7 @@ public:
             row->Data = new QVDicomDataset();
             itemData.ImageItems.push_back(row);
         }
+        readAll();   // makes the baseline's blocks and fills the page cache
     }
 
     double PixelBytes() const { return double(m_spec.Slices) * m_spec.Size * m_spec.Size * 2; }
@@ -146,21 +147,26 @@ public:
         return bytes;
     }
 
-    // Every file read whole into memory; the blocks are kept until the end.
+    // Every file read whole into memory. The blocks are made once, before
+    // any timing, and only filled here: the load fills blocks of its own, so
+    // the baseline is the reading alone, not making and zeroing memory.
     double readAll() const
     {
-        std::vector<std::vector<char>> blocks;
-        blocks.reserve(paths.size());
-        const auto start = std::chrono::steady_clock::now();
-        for (const std::string& path : paths) {
-            std::ifstream in(path, std::ios::binary);
-            in.seekg(0, std::ios::end);
-            std::vector<char> block(static_cast<size_t>(in.tellg()));
-            in.seekg(0);
-            in.read(block.data(), static_cast<std::streamsize>(block.size()));
-            blocks.push_back(std::move(block));
+        if (m_blocks.size() != paths.size()) {
+            m_blocks.clear();
+            for (const std::string& path : paths) {
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(path, ec);
+                m_blocks.emplace_back(ec ? 0 : static_cast<size_t>(size));
+            }
         }
-        benchmark::DoNotOptimize(blocks.data());
+        const auto start = std::chrono::steady_clock::now();
+        for (size_t k = 0; k < paths.size(); ++k) {
+            std::ifstream in(paths[k], std::ios::binary);
+            std::vector<char>& block = m_blocks[k];
+            in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+        benchmark::DoNotOptimize(m_blocks.data());
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
@@ -196,6 +202,7 @@ private:
     }
 
     SeriesWorldSpec m_spec;
+    mutable std::vector<std::vector<char>> m_blocks;   // the baseline's blocks, made once
 
 public:
     QVControlConnection control;

@@ -13,8 +13,11 @@
 #include "QVTagAddress.h"
 #include "SeriesImageList.h"
 #include "TElTree.h"
+#include "TFORM_MAIN.h"
 #include "TItemData.h"
 #include "TListView.h"
+
+#include <QWidget>
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -158,5 +161,33 @@ inline uint16_t MarkerOfObject(HGLOBAL object)
         return 0;
     return pixels[0];
 }
+
+// A reading form with a CT series item over the fake archive's server and a
+// shown viewer window of one tile (500 x 400) on a frame: the loads of a
+// local series into a viewer.
+class ViewerSeriesForm : public readingtest::ReadingForm
+{
+protected:
+    ViewerSeriesForm()
+    {
+        form->FindDecodedObjectCall = nullptr;
+        form->OnSeriesReleasedCall = [](TItemData*) {};
+        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
+        treeItem = tree.Items().AddChild(nullptr, "CT Serie");
+        treeItem->Data = &itemData;
+        itemData.SetSeries(1);
+        frame.resize(1000, 800);
+        frame.show();
+        viewer = new TFORM_MAIN(&frame, 0, 0, 500, 400, 1, 1);
+        viewer->show();
+    }
+
+    readingtest::FakeArchive archive;   // the server a local series is loaded through
+    TElTree tree;
+    TElTreeItem* treeItem = nullptr;
+    TItemData itemData{nullptr};
+    QWidget frame;
+    TFORM_MAIN* viewer = nullptr;   // owned by the frame
+};
 
 } // namespace seriestest

@@ -14,28 +14,13 @@
 namespace {
 
 using namespace seriestest;
-using readingtest::FakeArchive;
-using readingtest::ReadingForm;
 
 constexpr int32_t Slices = 30;
 
-class SeriesEndToEnd : public ReadingForm, public ::testing::WithParamInterface<bool>
+class SeriesEndToEnd : public ViewerSeriesForm, public ::testing::WithParamInterface<bool>
 {
 protected:
-    SeriesEndToEnd()
-    {
-        LoadOnlyFirstImage = GetParam();
-        form->FindDecodedObjectCall = nullptr;
-        form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
-        treeItem = tree.Items().AddChild(nullptr, "CT Serie");
-        treeItem->Data = &itemData;
-        itemData.SetSeries(1);
-        frame.resize(1000, 800);
-        frame.show();
-        viewer = new TFORM_MAIN(&frame, 0, 0, 500, 400, 1, 1);
-        viewer->show();
-    }
+    SeriesEndToEnd() { LoadOnlyFirstImage = GetParam(); }
     ~SeriesEndToEnd() override { LoadOnlyFirstImage = true; }
 
     // The slices, listed by the import in file order: instance k at row k.
@@ -49,13 +34,6 @@ protected:
             AddCachedRow(itemData, r);
         }
     }
-
-    FakeArchive archive;
-    TElTree tree;
-    TElTreeItem* treeItem = nullptr;
-    TItemData itemData{nullptr};
-    QWidget frame;
-    TFORM_MAIN* viewer = nullptr;   // owned by the frame
 };
 
 TEST_P(SeriesEndToEnd, EveryImageHoldsItsOwnSlice)

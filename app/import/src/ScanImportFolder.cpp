@@ -19,6 +19,7 @@
 #include "TfrmScan.h"
 #include "VclException.h"
 #include "WinMountTable.h"
+#include "WinTime.h"
 
 #include <QApplication>
 
@@ -29,12 +30,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -156,6 +155,11 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
 {
     if (folder.empty())
         return 0;
+    const auto phase = [](const char* name) {
+        QV_LOG(QV_LOG_DEBUG, "Start-up phase import " << name << ": " << MillisecondsSinceProcessStart()
+                                                      << " ms after start");
+    };
+    phase("begins");
     TOpticalDriveData* drive = DownloadsRecord();
     if (drive == nullptr || drive->ScanList == nullptr || frmScan == nullptr) {
         QV_LOG(QV_LOG_ERROR, "ScanImportFolder: no downloads page to import " << folder << " into");
@@ -300,6 +304,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         lvBDTListTemp->Items().Clear();
     }
 
+    phase("rows read");
     // 7.
     const TQVString programFolder = GetExeDir();
     if (!programFolder.empty() && ::chdir(programFolder.c_str()) != 0) {
@@ -313,6 +318,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         lvAllList->Items().Add()->Assign(*lvTempList->Items().Item(i));
 
     // 9.-12.
+    phase("rows into the trees");
     try {
         frmScan->InsertScanResults(drive);
     } catch (const std::exception& e) {
@@ -325,6 +331,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     SortScanList(*lvAllList);
 
     // 13.-14.
+    phase("series lists and panels");
     for (int32_t i = 0; i < lvTempList->Items().Count() && !StopFlag; ++i) {
         AddToSeriesList(lvTempList->Items().Item(i), lvTempList.get());
         LastInsertedSeriesItem = inserted;
@@ -340,8 +347,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     LastInsertedSeriesItem = inserted;
 
     // 15.-16.
+    // No pause before the series opens: nothing waits for the import's
+    // rows to settle, and every millisecond here delays the first image.
     lvTempList->Items().Clear();
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     while (QApplication::overrideCursor() != nullptr)
         QApplication::restoreOverrideCursor();
     if (StopFlag) {
@@ -352,6 +360,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     }
 
     // 17.
+    phase("opening the series");
     AutoLoadTreeItem(LastInsertedSeriesItem);
     LastInsertedSeriesItem = nullptr;
     return 0;

@@ -113,13 +113,16 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
                 Application->ProcessMessages();
         });
 
+        LogStartupPhase("application");
         application->CreateForm(NEWDATAFORM);
         // From here the end of the session (or SIGTERM) closes the
         // controller form.
         sessionEnd = SessionEndWatch::install(DataFormHandle);
         if (!sessionEnd)
             QV_LOG(QV_LOG_WARN, "The end of the session cannot be watched: " << GetErrorText(GetLastError()));
+        LogStartupPhase("start screen");
         application->CreateForm(StartScreen);
+        LogStartupPhase("forms of the process entry");
         application->CreateForm(ModSelForm);
         application->CreateForm(ZAZ);
         application->CreateForm(VTestFrom);
@@ -139,6 +142,7 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
 
         // The start screen shows itself; once it is active its timer runs the
         // start-up sequence inside the message loop.
+        LogStartupPhase("message loop");
         StartScreen->Show();
 
         // The controller form stays hidden: a shown window, however small,

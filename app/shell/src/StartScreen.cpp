@@ -19,6 +19,7 @@
 #include "TOpticalDriveData.h"
 #include "TVersionInfo.h"
 #include "VclException.h"
+#include "WinTime.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -273,8 +274,16 @@ void TStartScreen::SetStatus(const TQVString& text)
 
 void TStartScreen::status(const TQVString& text)
 {
+    LogStartupPhase(text);
     if (Calls.SetStatus)
         Calls.SetStatus(text);
+}
+
+// Where the start spends its time: one DEBUG line per step with the
+// milliseconds since the process started.
+void LogStartupPhase(const TQVString& phase)
+{
+    QV_LOG(QV_LOG_DEBUG, "Start-up phase " << phase << ": " << MillisecondsSinceProcessStart() << " ms after start");
 }
 
 void TStartScreen::processMessages()

@@ -27,6 +27,9 @@ class QPushButton;
 class TDcmDownLoadThread;
 class TOpticalDriveData;
 
+// A DEBUG line "Start-up phase <phase>: <n> ms after start".
+void LogStartupPhase(const TQVString& phase);
+
 class TStartScreen : public TForm
 {
 public:

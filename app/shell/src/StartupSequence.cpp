@@ -170,9 +170,11 @@ void ApplyDefaultFormSizes(int32_t defaultFontSize)
 
 void TStartScreen::RunStartup()
 {
+    LogStartupPhase("sequence");
     createCacheFolders();
     createCloudApi();
     deleteTemporaryFiles();
+    LogStartupPhase("libraries");
     if (!loadLibraries())
         return;
     loadXmlConfiguration();
@@ -188,14 +190,17 @@ void TStartScreen::RunStartup()
         } catch (...) {
         }
     }
+    LogStartupPhase("sizes");
     computeSizes();
     ApplyDefaultFormSizes(DefaultFontSize);
     createObjectsAndWindows();
+    LogStartupPhase("stored form sizes");
     applyStoredFormSizes();
 
     status("Erstelle: Paletten Form");
     CustomPal = new TCustomPal(this);
 
+    LogStartupPhase("imaging defaults");
     readImagingDefaults();
     readNetworkBuffers();
     NEWDATAFORM->SetActiveViewportTileLayout(1);
@@ -204,10 +209,14 @@ void TStartScreen::RunStartup()
     setDefaultCursor();
     scanDrivesAndFolders();
     closeAndRegisterDefaultServer();
+    LogStartupPhase("web portal or disc");
     if (NoDatabase)
         openWebPortalOrDisc();
+    LogStartupPhase("command line");
     runCommandLineOrDiscTool();
+    LogStartupPhase("study calls");
     workOffStudyCalls();
+    LogStartupPhase("end of sequence");
 }
 
 // 1. The cache folders and the download panel.

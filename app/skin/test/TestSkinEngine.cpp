@@ -597,3 +597,47 @@ TEST_F(SkinEngineTest, TheFormsOwnEventsRunFirst)
 }
 
 } // namespace
+
+namespace {
+
+struct SkinAlphaCase
+{
+    const char* name;
+    QImage::Format format;
+};
+
+class SkinBitmapAlpha : public testing::TestWithParam<SkinAlphaCase>
+{
+};
+
+// Any picture becomes ARGB32 with its colours kept and the alpha byte 1;
+// a copy that shared its pixels keeps its own.
+TEST_P(SkinBitmapAlpha, KeepsTheColoursAndSetsAlphaOneWithoutTouchingCopies)
+{
+    QImage original(7, 5, QImage::Format_RGB32);
+    for (int y = 0; y < original.height(); ++y)
+        for (int x = 0; x < original.width(); ++x)
+            original.setPixel(x, y, qRgb(x * 36, y * 60, (x + y) * 20));
+    const QImage source = original.convertToFormat(GetParam().format);
+    QImage picture = source;   // shares the pixels with source
+    SetSkinBitmapAlpha(picture);
+    ASSERT_EQ(picture.format(), QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb raw = reinterpret_cast<const QRgb*>(picture.constScanLine(y))[x];
+            EXPECT_EQ(raw, (source.pixel(x, y) & 0x00FFFFFFu) | 0x01000000u) << x << "," << y;
+            EXPECT_EQ(qAlpha(source.pixel(x, y)), 255);
+        }
+    }
+    EXPECT_EQ(source.format(), GetParam().format);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SkinBitmapAlpha,
+                         testing::Values(SkinAlphaCase{"RGB32", QImage::Format_RGB32},
+                                         SkinAlphaCase{"ARGB32", QImage::Format_ARGB32},
+                                         SkinAlphaCase{"RGB888", QImage::Format_RGB888}),
+                         [](const testing::TestParamInfo<SkinAlphaCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

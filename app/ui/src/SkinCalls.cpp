@@ -35,13 +35,23 @@ void SetSkinBitmapAlpha(QImage& bitmap)
         return;
     // Not premultiplied: the colour bytes stay as they are, the blend reads
     // them raw with the alpha byte 1.
-    if (bitmap.format() != QImage::Format_ARGB32)
+    // A 24-bit picture (every skin file) holds the same bytes as ARGB32 with
+    // an alpha the loop below replaces: it is taken as it is, not copied.
+    if (bitmap.format() == QImage::Format_RGB32)
+        bitmap.reinterpretAsFormat(QImage::Format_ARGB32);
+    else if (bitmap.format() != QImage::Format_ARGB32)
         bitmap = bitmap.convertToFormat(QImage::Format_ARGB32);
     if (bitmap.isNull())
         return;
-    for (int y = 0; y < bitmap.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(bitmap.scanLine(y));
-        for (int x = 0; x < bitmap.width(); ++x)
+    // Every start passes the skin's pictures through here: one pass over
+    // the rows with the sizes read once, which the compiler vectorises.
+    const int width = bitmap.width();
+    const int height = bitmap.height();
+    const qsizetype stride = bitmap.bytesPerLine();
+    uchar* bits = bitmap.bits();
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = 0; x < width; ++x)
             line[x] = (line[x] & 0x00FFFFFFu) | 0x01000000u;
     }
 }

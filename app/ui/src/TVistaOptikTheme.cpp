@@ -89,8 +89,9 @@ void SetSkinControlFont(QWidget* control, int32_t size)
 // cut-out from (x, y).
 QImage SkinCutOut(int32_t width, int32_t height, int32_t x, int32_t y)
 {
+    // Filled whole with the base colour at once: no alpha pass before, the
+    // fill writes every byte.
     QImage picture(std::max(1, width), std::max(1, height), QImage::Format_ARGB32);
-    SetSkinBitmapAlpha(picture);
     picture.fill(SkinBaseColor);
     const QImage& aurora = SkinPictures().Aurora;
     AlphaBlend(picture, 0, 0, picture.width(), picture.height(), aurora, x, y, picture.width(), picture.height(),

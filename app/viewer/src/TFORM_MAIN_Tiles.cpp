@@ -202,7 +202,18 @@ void TFORM_MAIN::ClearTileBitmaps()
         TImage* tile = FindTile(n);
         if (tile == nullptr)
             break;
-        QImage picture(std::max(0, tile->width()), std::max(0, tile->height()), QImage::Format_RGB32);
+        // A picture of the tile's size is filled where it is (a copy someone
+        // else holds is detached first and keeps its pixels); only a tile
+        // whose size changed gets new memory, whose first touch costs more
+        // than the fill.
+        const QSize size(std::max(0, tile->width()), std::max(0, tile->height()));
+        QImage& current = tile->Picture();
+        if (!current.isNull() && current.size() == size && current.format() == QImage::Format_RGB32) {
+            current.fill(back);
+            tile->update();
+            continue;
+        }
+        QImage picture(size, QImage::Format_RGB32);
         picture.fill(back);
         tile->SetPicture(std::move(picture));
     }

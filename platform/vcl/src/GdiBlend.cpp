@@ -41,18 +41,22 @@ bool AlphaBlend(QImage& destination, int32_t dx, int32_t dy, int32_t dw, int32_t
     const bool sourceHasAlpha = source.format() != QImage::Format_RGB32 && blend.PerPixelAlpha;
     const bool keepDestAlpha = destination.format() == QImage::Format_RGB32;
     const uint32_t constant = blend.SourceConstantAlpha;
+    // The columns that land inside the destination, found once: the skin
+    // blends whole pictures at every start.
+    const int32_t destinationWidth = destination.width();
+    const int32_t destinationHeight = destination.height();
+    const int32_t firstColumn = std::max(0, -dx);
+    const int32_t endColumn = std::min(dw, destinationWidth - dx);
+    const bool sameWidth = sw == dw;
     for (int32_t row = 0; row < dh; ++row) {
         const int32_t y = dy + row;
-        if (y < 0 || y >= destination.height())
+        if (y < 0 || y >= destinationHeight)
             continue;
         const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(sy + row * sh / dh));
         auto* out = reinterpret_cast<uint32_t*>(destination.scanLine(y));
-        for (int32_t column = 0; column < dw; ++column) {
-            const int32_t x = dx + column;
-            if (x < 0 || x >= destination.width())
-                continue;
-            const uint32_t s = in[sx + column * sw / dw];
-            const uint32_t d = out[x];
+        for (int32_t column = firstColumn; column < endColumn; ++column) {
+            const uint32_t s = in[sx + (sameWidth ? column : column * sw / dw)];
+            const uint32_t d = out[dx + column];
             const uint32_t sourceAlpha = sourceHasAlpha ? (s >> 24) : 255;
             const uint32_t alpha = Div255(sourceAlpha * constant);
             uint32_t result = 0;
@@ -63,7 +67,7 @@ bool AlphaBlend(QImage& destination, int32_t dx, int32_t dy, int32_t dw, int32_t
             }
             const uint32_t da = d >> 24;
             const uint32_t outAlpha = keepDestAlpha ? 255 : Saturate(alpha + Div255(da * (255 - alpha)));
-            out[x] = result | (outAlpha << 24);
+            out[dx + column] = result | (outAlpha << 24);
         }
     }
     return true;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -91,5 +92,84 @@ TEST(AlphaBlend, NullOrEightBitPicturesAreRefused)
     gray.fill(255);
     EXPECT_FALSE(AlphaBlendAt(destination, 0, 0, gray, 255));
 }
+
+} // namespace
+
+namespace {
+
+// The blend of one pixel as the whole-picture blend must give it, written out
+// pixel by pixel with every bound checked where it is used.
+QRgb BlendedPixel(QRgb s, QRgb d, uint32_t constant, bool sourceAlpha, bool keepDestinationAlpha)
+{
+    const auto div255 = [](uint32_t x) { return (x + 127) / 255; };
+    const auto saturate = [](uint32_t v) { return v > 255 ? 255u : v; };
+    const uint32_t alpha = div255((sourceAlpha ? s >> 24 : 255u) * constant);
+    uint32_t result = 0;
+    for (int shift = 0; shift <= 16; shift += 8)
+        result |= saturate(div255(((s >> shift) & 0xFF) * constant) + div255(((d >> shift) & 0xFF) * (255 - alpha)))
+                  << shift;
+    const uint32_t outAlpha = keepDestinationAlpha ? 255 : saturate(alpha + div255((d >> 24) * (255 - alpha)));
+    return result | (outAlpha << 24);
+}
+
+struct PlacementCase
+{
+    const char* name;
+    int dx, dy, dw, dh;   // the target rectangle on a 20 x 12 destination
+    int sx, sy, sw, sh;   // the rectangle of the 16 x 10 source
+    QImage::Format destinationFormat;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AlphaBlendPlacements : public testing::TestWithParam<PlacementCase>
+{
+};
+
+// Every pixel of the destination, inside the clipped target or not, equals
+// the pixel-by-pixel blend: clipping and stretching pick the same columns.
+TEST_P(AlphaBlendPlacements, EveryPixelEqualsThePixelByPixelBlend)
+{
+    const PlacementCase& c = GetParam();
+    QImage source(16, 10, QImage::Format_ARGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            reinterpret_cast<QRgb*>(source.scanLine(y))[x] =
+                qRgba((x * 37 + y * 11) & 0xFF, (x * 5 + y * 73) & 0xFF, (x * y * 29) & 0xFF, (x * 53 + y * 17) & 0xFF);
+    QImage destination(20, 12, c.destinationFormat);
+    for (int y = 0; y < destination.height(); ++y)
+        for (int x = 0; x < destination.width(); ++x)
+            reinterpret_cast<QRgb*>(destination.scanLine(y))[x] = 0x80000000u | qRgb(x * 12, y * 20, 99);
+    const QImage before = destination.copy();
+    BlendFunction blend;
+    blend.SourceConstantAlpha = 200;
+    blend.PerPixelAlpha = true;
+    ASSERT_TRUE(AlphaBlend(destination, c.dx, c.dy, c.dw, c.dh, source, c.sx, c.sy, c.sw, c.sh, blend));
+    const bool keep = c.destinationFormat == QImage::Format_RGB32;
+    for (int y = 0; y < destination.height(); ++y) {
+        for (int x = 0; x < destination.width(); ++x) {
+            const int column = x - c.dx;
+            const int row = y - c.dy;
+            QRgb expected = Raw(before, x, y);
+            if (column >= 0 && column < c.dw && row >= 0 && row < c.dh)
+                expected = BlendedPixel(Raw(source, c.sx + column * c.sw / c.dw, c.sy + row * c.sh / c.dh),
+                                        expected, 200, true, keep);
+            ASSERT_EQ(Raw(destination, x, y), expected) << "x " << x << " y " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, AlphaBlendPlacements,
+    testing::Values(PlacementCase{"Inside", 2, 1, 16, 10, 0, 0, 16, 10, QImage::Format_ARGB32},
+                    PlacementCase{"LeftAndTopCut", -5, -3, 16, 10, 0, 0, 16, 10, QImage::Format_ARGB32},
+                    PlacementCase{"RightAndBottomCut", 9, 6, 16, 10, 0, 0, 16, 10, QImage::Format_RGB32},
+                    PlacementCase{"WiderThanTheDestination", -3, 0, 30, 12, 2, 1, 12, 8, QImage::Format_RGB32},
+                    PlacementCase{"Shrunk", 1, 1, 7, 4, 0, 0, 16, 10, QImage::Format_ARGB32},
+                    PlacementCase{"EntirelyRightOfTheDestination", 25, 0, 5, 5, 0, 0, 5, 5, QImage::Format_ARGB32}),
+    [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
 } // namespace
