@@ -24,3 +24,8 @@ void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem*, TFORM_MAIN*, bool)
 {
     NOT_YET_BUILT();
 }
+
+bool TNEWDATAFORM::HasOptionBits(int32_t bits, int32_t options)
+{
+    return (options & bits) == bits;
+}

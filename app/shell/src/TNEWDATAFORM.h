@@ -962,6 +962,8 @@ public:
     void ResetHangingSets(class TElTreeItem* studyItem);
     void ApplyHangingProtocols(class TElTreeItem* studyItem);
     void ImageLoadHandlerHanging(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    // Whether every bit of `bits` is set in a viewport's Options.
+    static bool HasOptionBits(int32_t bits, int32_t options);
 
     // ---- annotations (app/annotations) --------------------------------------
 
