@@ -8,6 +8,7 @@
 #include "ImageLoadHandlerSupport.h"
 #include "ImageStoreRecords.h"
 #include "ItemOpenCalls.h"
+#include "LeadBitmap.h"
 #include "MonitorWindows.h"
 #include "NotYetBuilt.h"
 #include "QVDicomDataset.h"
@@ -62,8 +63,17 @@ TFORM_MAIN* HangingViewer(int32_t monitor, int32_t viewport)
     return ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(viewport - 1)];
 }
 
+// The frame's display bitmap when it has been built, else null.
+BITMAPHANDLE* BuiltHangingBitmap(TDataMan& store, int32_t slot, int32_t image, int32_t frame)
+{
+    BITMAPHANDLE* bitmap = store.GetLeadBitmap(slot, image, frame);
+    return bitmap != nullptr && bitmap->IsAllocated() ? bitmap : nullptr;
+}
+
 // Image 1's orientation values changed by the operation, then given to
-// every image of the series.
+// every image of the series. Frames already built are turned from their
+// image's former state into the new one (the loading turns the others from
+// the values).
 void PermuteSeriesOrientation(TDataMan& store, int32_t slot, int32_t images, OrientationOperation operation)
 {
     DataChange* first = store.GetDataChange(slot, 1);
@@ -73,10 +83,26 @@ void PermuteSeriesOrientation(TDataMan& store, int32_t slot, int32_t images, Ori
     for (int i = 0; i < DataChange::ORIENTATION_SLOTS; ++i)
         values[i] = first->Orientation[i];
     PermuteOrientation(values, operation);
-    for (int32_t image = 1; image <= images; ++image)
-        if (DataChange* change = store.GetDataChange(slot, image))
-            for (int i = 0; i < DataChange::ORIENTATION_SLOTS; ++i)
-                change->Orientation[i] = values[i];
+    const OrientationState state = OrientationStateOf(values);
+    for (int32_t image = 1; image <= images; ++image) {
+        DataChange* change = store.GetDataChange(slot, image);
+        if (change == nullptr)
+            continue;
+        OrientationValues former{};
+        for (int i = 0; i < DataChange::ORIENTATION_SLOTS; ++i)
+            former[i] = change->Orientation[i];
+        const OrientationState before = OrientationStateOf(former);
+        for (int32_t frame = 0; frame < change->FrameCount; ++frame)
+            if (BITMAPHANDLE* bitmap = BuiltHangingBitmap(store, slot, image, frame)) {
+                UndoOrientationState(bitmap, before);
+                ApplyOrientationState(bitmap, state);
+            }
+        if (IsQuarterTurnState(before) != IsQuarterTurnState(state))
+            if (tagData* header = store.HasDataStruct(slot, image))
+                std::swap(header->DisplayWidth, header->DisplayHeight);
+        for (int i = 0; i < DataChange::ORIENTATION_SLOTS; ++i)
+            change->Orientation[i] = values[i];
+    }
 }
 
 } // namespace
@@ -251,9 +277,17 @@ void TNEWDATAFORM::ApplyViewportOptions(TFORM_MAIN* viewer, int32_t options)
     const int32_t images = series->ImageCount;
     series->SyncScroll = HasOptionBits(OptionSync, options);
     if (HasOptionBits(OptionInvert, options))
-        for (int32_t image = 1; image <= images; ++image)
-            if (DataChange* change = DataMan->GetDataChange(slot, image))
-                change->Inverted = true;
+        for (int32_t image = 1; image <= images; ++image) {
+            DataChange* change = DataMan->GetDataChange(slot, image);
+            if (change == nullptr || change->Inverted)
+                continue;
+            // Frames built already are inverted here, the others by the
+            // loading from the flag.
+            for (int32_t frame = 0; frame < change->FrameCount; ++frame)
+                if (BITMAPHANDLE* bitmap = BuiltHangingBitmap(*DataMan, slot, image, frame))
+                    L_InvertBitmap(bitmap);
+            change->Inverted = true;
+        }
     // Mirrors before turns: a protocol stores a flipped and turned image as
     // "flip, then turn", and only this order shows it as it was saved.
     const std::pair<int32_t, OrientationOperation> steps[] = {
@@ -262,7 +296,14 @@ void TNEWDATAFORM::ApplyViewportOptions(TFORM_MAIN* viewer, int32_t options)
         {OptionTurnPlus90, OrientationOperation::TurnPlus90},
         {OptionTurnMinus90, OrientationOperation::TurnMinus90},
     };
+    bool changed = HasOptionBits(OptionInvert, options);
     for (const auto& [bit, operation] : steps)
-        if (HasOptionBits(bit, options))
+        if (HasOptionBits(bit, options)) {
             PermuteSeriesOrientation(*DataMan, slot, images, operation);
+            changed = true;
+        }
+    if (changed) {
+        viewer->FreePaintDC();
+        viewer->RepaintTiles(0, true);
+    }
 }

@@ -5,11 +5,17 @@
 // series opener unless a case needs the series really loaded.
 
 #include "../../imagestore/test/ItemOpenTestSupport.h"
+#include "../../viewer/test/ViewerTestSupport.h"
 #include "HangingTestSupport.h"
 
+#include "QVException.h"
 #include "StoredOrientation.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <algorithm>
+#include <cstdlib>
 
 #include <stdexcept>
 #include <string>
@@ -299,6 +305,23 @@ TEST_F(HangingStudyPath, OpeningAStudyShowsItsFirstProtocolAndPagingStepsThrough
     EXPECT_EQ(screens(), first);
 }
 
+TEST_F(HangingStudyPath, AFailingLoadWhilePagingIsLoggedAndThePagingEnds)
+{
+    form->ImageLoadHandler(study, nullptr, true);
+    ASSERT_EQ(screens()[0], series[0]);
+    form->OpenCalls.ImageLoadHandlerSeries = [](TElTreeItem*, TFORM_MAIN*, bool) {
+        throw QVException("Serie nicht lesbar", __FILE__, __LINE__);
+    };
+    calls.clear();
+    devodirtest::LogCapture log;
+    form->ShowNextSeriesPage(V(0, 0));
+    EXPECT_EQ(log.count("ImageLoadHandler qv exception: "), 1u);
+    EXPECT_EQ(count("Hide"), 1);
+    EXPECT_EQ(count("Cursor reset"), 1);
+    EXPECT_FALSE(ItemOpening);
+    EXPECT_EQ(dataOf(study)->NextHanging, 3);
+}
+
 TEST_F(HangingStudyPath, ControlHeldOrHangingOffLaysTheStudyOutWithoutProtocols)
 {
     struct Case
@@ -356,6 +379,85 @@ TEST_F(HangingApply, OptionsWithoutSynchronisationLeaveTheNextSeriesOfAViewportU
     form->ImageLoadHandlerHanging(study, V(0, 0), false);
     ASSERT_EQ(shownItem(0, 0), study->Child(1));
     EXPECT_FALSE(shownSeries(0, 0)->SyncScroll);
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char* TwoMonitorsShotVariable = "DEVODIR_HANGING_TWO_MONITORS_SHOT";
+
+// Where a viewer's picture has its bright pixels, as the share of them in
+// its right half and in its top half (0 to 1); its share of bright pixels.
+struct Brightness
+{
+    double right = 0;
+    double top = 0;
+    double bright = 0;
+};
+
+Brightness BrightnessOf(const QImage& picture)
+{
+    int64_t bright = 0, right = 0, top = 0;
+    for (int32_t y = 0; y < picture.height(); ++y)
+        for (int32_t x = 0; x < picture.width(); ++x)
+            if (qGray(picture.pixel(x, y)) > 60) {
+                ++bright;
+                right += x >= picture.width() / 2 ? 1 : 0;
+                top += y < picture.height() / 2 ? 1 : 0;
+            }
+    Brightness b;
+    if (bright > 0) {
+        b.right = static_cast<double>(right) / static_cast<double>(bright);
+        b.top = static_cast<double>(top) / static_cast<double>(bright);
+    }
+    b.bright = static_cast<double>(bright) / static_cast<double>(std::max(1, picture.width() * picture.height()));
+    return b;
+}
+
+class HangingTwoMonitorsShotChild : public HangingApply
+{
+};
+
+TEST_F(HangingTwoMonitorsShotChild, DISABLED_ATurnedAndAnInvertedViewportBesideAPlainMonitor)
+{
+    const char* out = std::getenv(TwoMonitorsShotVariable);
+    ASSERT_NE(out, nullptr) << "runs as the child of HangingTwoMonitorsShot.KeepsAPictureUnderXvfb";
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    for (int32_t k = 0; k < 4; ++k)
+        addCtSeries(study, 2);
+    sets({HangingSet(3, {{0, 2}, {1, 32}, {2, 0}, {-1}}), HangingSet(1, {{3, 0}, {-1}})});
+    form->ImageLoadHandlerHanging(study, nullptr, false);
+    for (int i = 0; i < 40; ++i) {
+        QCoreApplication::processEvents();
+        ServeSentMessages();
+    }
+    // The marker block of the turned viewport at the top right, of the
+    // plain ones at the top left; the inverted one mostly bright.
+    const Brightness turned = BrightnessOf(V(0, 0)->grab().toImage());
+    const Brightness inverted = BrightnessOf(V(0, 1)->grab().toImage());
+    const Brightness plain = BrightnessOf(V(0, 2)->grab().toImage());
+    EXPECT_GT(turned.right, 0.6);
+    EXPECT_GT(turned.top, 0.6);
+    EXPECT_LT(plain.right, 0.4);
+    EXPECT_GT(plain.top, 0.6);
+    EXPECT_GT(inverted.bright, 0.4);
+    EXPECT_LT(plain.bright, 0.2);
+    QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(QString::fromLocal8Bit(out), "PNG")) << out;
+}
+
+TEST(HangingTwoMonitorsShot, KeepsAPictureUnderXvfb)
+{
+    ASSERT_TRUE(devodirtest::SetupXvfb());
+    const viewertest::ShotRun run = viewertest::runShotChild(
+        TwoMonitorsShotVariable, "hanging-two-monitors.png", "HangingTwoMonitorsShotChild.*", "2400x900");
+    ASSERT_EQ(run.status, 0) << run.log;
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
+    EXPECT_EQ(picture.size(), QSize(2400, 900));
 }
 
 } // namespace
