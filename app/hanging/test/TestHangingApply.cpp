@@ -424,6 +424,9 @@ TEST_F(HangingTwoMonitorsShotChild, DISABLED_ATurnedAndAnInvertedViewportBesideA
     const char* out = std::getenv(TwoMonitorsShotVariable);
     ASSERT_NE(out, nullptr) << "runs as the child of HangingTwoMonitorsShot.KeepsAPictureUnderXvfb";
     ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    // Two full-HD monitors side by side.
+    FreeMonitors();
+    makeMonitors(2, 1920, 1080);
     for (int32_t k = 0; k < 4; ++k)
         addCtSeries(study, 2);
     sets({HangingSet(3, {{0, 2}, {1, 32}, {2, 0}, {-1}}), HangingSet(1, {{3, 0}, {-1}})});
@@ -453,11 +456,11 @@ TEST(HangingTwoMonitorsShot, KeepsAPictureUnderXvfb)
 {
     ASSERT_TRUE(devodirtest::SetupXvfb());
     const viewertest::ShotRun run = viewertest::runShotChild(
-        TwoMonitorsShotVariable, "hanging-two-monitors.png", "HangingTwoMonitorsShotChild.*", "2400x900");
+        TwoMonitorsShotVariable, "hanging-two-monitors.png", "HangingTwoMonitorsShotChild.*", "3840x1080");
     ASSERT_EQ(run.status, 0) << run.log;
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
-    EXPECT_EQ(picture.size(), QSize(2400, 900));
+    EXPECT_EQ(picture.size(), QSize(3840, 1080));
 }
 
 } // namespace
