@@ -98,7 +98,7 @@ std::string Describe(IQVDataset& set)
     return out.str();
 }
 
-struct ProtocolSpec
+struct StoredProtocol
 {
     std::vector<Monitor> monitors;
     std::optional<int32_t> useDesc{};
@@ -128,7 +128,7 @@ protected:
 
     // A new study item with the children, and the protocols on the
     // manager's pages instead of the former ones.
-    void study(const std::vector<Child>& list, const std::vector<ProtocolSpec>& protocols)
+    void study(const std::vector<Child>& list, const std::vector<StoredProtocol>& protocols)
     {
         item = tree.Items().AddChild(nullptr, "Study");
         TItemData* data = record();
@@ -149,7 +149,7 @@ protected:
             child->Data = childData;
         }
         manager.form->ClearLayoutPages();
-        for (const ProtocolSpec& p : protocols)
+        for (const StoredProtocol& p : protocols)
             manager.form->AddLayoutPage(Protocol(p.monitors, p.useDesc));
     }
 
@@ -205,7 +205,7 @@ TEST_F(HangingMatching, ProtocolsBecomeSetsAndEverySeriesIsPlacedOnce)
     {
         const char* name;
         std::vector<Child> children;
-        std::vector<ProtocolSpec> protocols;
+        std::vector<StoredProtocol> protocols;
         bool caseInsensitive;
         std::vector<std::string> sets;
         std::string marks;
