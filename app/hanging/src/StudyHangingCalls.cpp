@@ -1,8 +1,111 @@
-// Hanging-protocol operations the study loader calls, built with the hanging
-// protocols.
+// The hanging protocols of a study: the reset of its hanging state, the
+// matcher that makes its hanging sets from the manager's pages, and the
+// display of the sets on the monitors (a set's viewport layout, tile
+// layouts, placed series and their Options).
 
+#include "HangingMatching.h"
+#include "HangingRecord.h"
+#include "ImageLoadHandlerSupport.h"
+#include "ImageStoreRecords.h"
+#include "ItemOpenCalls.h"
+#include "LeadBitmap.h"
+#include "MonitorWindows.h"
 #include "NotYetBuilt.h"
+#include "QVDicomDataset.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "StoredOrientation.h"
+#include "TDataMan.h"
+#include "TElPageControl.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "THangings.h"
+#include "TItemData.h"
 #include "TNEWDATAFORM.h"
+
+#include <iterator>
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The busy cursor from its start, and the loading overlay, until the
+// hanging display ends, however it ends.
+class HangingLoadScope
+{
+public:
+    explicit HangingLoadScope(TNEWDATAFORM& form) : m_form(form) { itemopen::SetBusyCursor(m_form, true); }
+    ~HangingLoadScope()
+    {
+        itemopen::SetBusyCursor(m_form, false);
+        itemopen::HideLoadOverlay(m_form);
+    }
+    HangingLoadScope(const HangingLoadScope&) = delete;
+    HangingLoadScope& operator=(const HangingLoadScope&) = delete;
+
+private:
+    TNEWDATAFORM& m_form;
+};
+
+// Options bits.
+constexpr int32_t OptionSync = 1;
+constexpr int32_t OptionTurnPlus90 = 2;
+constexpr int32_t OptionTurnMinus90 = 4;
+constexpr int32_t OptionFlip = 8;
+constexpr int32_t OptionReverse = 16;
+constexpr int32_t OptionInvert = 32;
+
+TFORM_MAIN* HangingViewer(int32_t monitor, int32_t viewport)
+{
+    if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size() || viewport < 1
+        || static_cast<size_t>(viewport) > ViewportsPerMonitor)
+        return nullptr;
+    return ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(viewport - 1)];
+}
+
+// The frame's display bitmap when it has been built, else null.
+BITMAPHANDLE* BuiltHangingBitmap(TDataMan& store, int32_t slot, int32_t image, int32_t frame)
+{
+    BITMAPHANDLE* bitmap = store.GetLeadBitmap(slot, image, frame);
+    return bitmap != nullptr && bitmap->IsAllocated() ? bitmap : nullptr;
+}
+
+// Image 1's orientation values changed by the operation, then given to
+// every image of the series. Frames already built are turned from their
+// image's former state into the new one (the loading turns the others from
+// the values).
+void PermuteSeriesOrientation(TDataMan& store, int32_t slot, int32_t images, OrientationOperation operation)
+{
+    DataChange* first = store.GetDataChange(slot, 1);
+    if (first == nullptr)
+        return;
+    OrientationValues values{};
+    for (int i = 0; i < DataChange::ORIENTATION_SLOTS; ++i)
+        values[i] = first->Orientation[i];
+    PermuteOrientation(values, operation);
+    const OrientationState state = OrientationStateOf(values);
+    for (int32_t image = 1; image <= images; ++image) {
+        DataChange* change = store.GetDataChange(slot, image);
+        if (change == nullptr)
+            continue;
+        OrientationValues former{};
+        for (int i = 0; i < DataChange::ORIENTATION_SLOTS; ++i)
+            former[i] = change->Orientation[i];
+        const OrientationState before = OrientationStateOf(former);
+        for (int32_t frame = 0; frame < change->FrameCount; ++frame)
+            if (BITMAPHANDLE* bitmap = BuiltHangingBitmap(store, slot, image, frame)) {
+                UndoOrientationState(bitmap, before);
+                ApplyOrientationState(bitmap, state);
+            }
+        if (IsQuarterTurnState(before) != IsQuarterTurnState(state))
+            if (tagData* header = store.HasDataStruct(slot, image))
+                std::swap(header->DisplayWidth, header->DisplayHeight);
+        for (int i = 0; i < DataChange::ORIENTATION_SLOTS; ++i)
+            change->Orientation[i] = values[i];
+    }
+}
+
+} // namespace
 
 bool TNEWDATAFORM::ReadStudyHangings(TElTreeItem*)
 {
@@ -10,17 +113,197 @@ bool TNEWDATAFORM::ReadStudyHangings(TElTreeItem*)
     return false;
 }
 
-void TNEWDATAFORM::ResetHangingSets(TElTreeItem*)
+void TNEWDATAFORM::ResetHangingSets(TElTreeItem* studyItem)
 {
-    NOT_YET_BUILT();
+    TItemData* study = itemload::DataOf(studyItem);
+    if (study == nullptr)
+        return;
+    auto& sets = study->HangingDatasets;
+    while (!sets.empty()) {
+        IQVDataset* set = sets.front();
+        // A set listed twice is deleted once.
+        sets.remove(set);
+        delete set;
+    }
+    study->NextHanging = 0;
+    for (int32_t k = 0; k < studyItem->Count(); ++k)
+        if (TItemData* child = itemload::DataOf(studyItem->Child(k))) {
+            child->HangingMatched = 0;
+            child->HangingPlaced = 0;
+        }
 }
 
-void TNEWDATAFORM::ApplyHangingProtocols(TElTreeItem*)
+void TNEWDATAFORM::ApplyHangingProtocols(TElTreeItem* studyItem)
 {
-    NOT_YET_BUILT();
+    TItemData* study = itemload::DataOf(studyItem);
+    if (study == nullptr)
+        return;
+    ResetHangingSets(studyItem);
+
+    // Four sets for every protocol on the manager's pages, in page order.
+    for (int32_t p = 0; Hangings != nullptr && p < Hangings->ElPageControl1->PageCount(); ++p) {
+        QVDicomDataset* row = THangings::PageRecord(Hangings->ElPageControl1->Pages(p));
+        if (row == nullptr)
+            continue;
+        for (int32_t monitor = 1; monitor <= HangingMonitorCount; ++monitor)
+            study->HangingDatasets.push_back(MakeHangingSet(*row, monitor).release());
+    }
+    // A set without any tile layout shows nothing: it goes before the rules
+    // run, so that no series is claimed by a viewport that is never shown.
+    RemoveEmptyHangingSets(studyItem);
+
+    for (int32_t pass = 0; pass < 3; ++pass)
+        for (int32_t k = 0; k < studyItem->Count(); ++k)
+            if (IsSeriesItem(itemload::DataOf(studyItem->Child(k))))
+                PlaceSeriesByRule(studyItem, studyItem->Child(k), k);
+    RemoveEmptyHangingSets(studyItem);
+
+    int32_t unplaced = CountUnplacedSeries(studyItem);
+    while (unplaced > 0) {
+        for (int32_t k = 0; k < studyItem->Count(); ++k) {
+            TItemData* child = itemload::DataOf(studyItem->Child(k));
+            if (IsSeriesItem(child) && child->HangingMatched == 0)
+                PlaceSeriesInEmptyViewport(studyItem, studyItem->Child(k), k);
+        }
+        unplaced = CountUnplacedSeries(studyItem);
+        if (unplaced > 0) {
+            const int32_t layout =
+                study->HangingDatasets.empty() ? 0 : ReadMonitorLayout(*study->HangingDatasets.back(), 1);
+            study->HangingDatasets.push_back(MakeOverflowSet(layout).release());
+        }
+    }
+    RemoveEmptyHangingSets(studyItem);
 }
 
-void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem*, TFORM_MAIN*, bool)
+void TNEWDATAFORM::ImageLoadHandlerHanging(TElTreeItem* item, TFORM_MAIN* viewer, bool)
 {
-    NOT_YET_BUILT();
+    QV_LOG(QV_LOG_INFO, "ImageLoadHandler hanging called");
+    TItemData* study = itemload::DataOf(item);
+    if (study == nullptr)
+        return;
+    itemopen::ShowLoadOverlay(*this, -1);
+    // The overlay and the busy cursor go on every way out, an exception
+    // from loading a series included (it still reaches the caller).
+    HangingLoadScope scope(*this);
+    if (AutoExpandOnLoad)
+        item->Expand(true);
+
+    // The set at the study's index, which moves on past it; none when the
+    // list ends there.
+    auto nextSet = [study]() -> IQVDataset* {
+        if (study->NextHanging < 0 || study->NextHanging >= static_cast<int32_t>(study->HangingDatasets.size()))
+            return nullptr;
+        auto it = study->HangingDatasets.begin();
+        std::advance(it, study->NextHanging);
+        ++study->NextHanging;
+        return *it;
+    };
+    if (viewer == nullptr) {
+        ClearAllViewports();
+        // Print pages keep their viewers, as the clearing keeps them.
+        for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
+            for (TFORM_MAIN* window : ViewportGrid[static_cast<size_t>(m)])
+                if (window != nullptr && window->SeriesSlot != NO_SERIES_SLOT) {
+                    window->DrawEmptyViewport();
+                    window->SeriesSlot = NO_SERIES_SLOT;
+                }
+        for (int32_t m = 0; m < MonitorCount; ++m)
+            if (IQVDataset* set = nextSet())
+                ApplyHangingSetToMonitor(item, m, set);
+    } else {
+        const int32_t monitor = viewer->MonitorIndex;
+        ClearMonitorViewports(monitor);
+        if (IQVDataset* set = nextSet())
+            ApplyHangingSetToMonitor(item, monitor, set);
+    }
+
+    // Image 1 of every placed series that is not in memory yet.
+    TFORM_MAIN* last = nullptr;
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
+        for (TFORM_MAIN* window : ViewportGrid[static_cast<size_t>(m)])
+            if (window != nullptr && window->SeriesSlot != NO_SERIES_SLOT && DataMan != nullptr
+                && DataMan->PeekHDO(window->SeriesSlot, 1) == nullptr) {
+                LoadViewportSeries(window);
+                last = window;
+            }
+    if (last != nullptr && last->SeriesSlot != NO_SERIES_SLOT) {
+        if (DataChange* first = DataMan->GetDataChange(last->SeriesSlot, 1))
+            first->ActiveImage = true;
+        SelectViewport(last, nullptr, true, true);
+        last->DrawTileFrames();
+    }
+    itemopen::RepaintActivePage(*this);
+    itemopen::ReportShownStudyToServer(*this, item);
+    PrefetchShownSeries();
+}
+
+bool TNEWDATAFORM::HasOptionBits(int32_t bits, int32_t options)
+{
+    return (options & bits) == bits;
+}
+
+void TNEWDATAFORM::ApplyHangingSetToMonitor(TElTreeItem* studyItem, int32_t monitor, IQVDataset* hangingSet)
+{
+    QV_LOG(QV_LOG_INFO, "ImageLoadHandler hanging monitor called");
+    if (studyItem == nullptr || hangingSet == nullptr)
+        return;
+    SetMonitorLayout(monitor, ReadMonitorLayout(*hangingSet, 1));
+    // Every viewport of the set, those the layout hides too.
+    for (int32_t m = 1; m <= HangingViewportCount; ++m)
+        if (TFORM_MAIN* viewer = HangingViewer(monitor, m))
+            viewer->LayoutTiles(ReadTileLayout(*hangingSet, 1, m));
+    for (int32_t m = 1; m <= HangingViewportCount; ++m) {
+        const std::optional<int32_t> index = ReadPlacedSeries(*hangingSet, m);
+        TFORM_MAIN* viewer = HangingViewer(monitor, m);
+        // An index that names no child of the study leaves the viewport open.
+        TElTreeItem* child = index ? studyItem->Child(*index) : nullptr;
+        if (child == nullptr || viewer == nullptr)
+            continue;
+        itemopen::ImageLoadHandlerSeries(*this, child, viewer, false);
+        if (viewer->SeriesSlot != NO_SERIES_SLOT)
+            ApplyViewportOptions(viewer, ReadViewportOptions(*hangingSet, 1, m));
+    }
+    RepaintSyncedViewports();
+}
+
+void TNEWDATAFORM::ApplyViewportOptions(TFORM_MAIN* viewer, int32_t options)
+{
+    if (viewer == nullptr || DataMan == nullptr)
+        return;
+    const int32_t slot = viewer->SeriesSlot;
+    SerieBilder* series = slot >= 0 && slot < NO_SERIES_SLOT ? DataMan->HasSerieBilder(slot) : nullptr;
+    if (series == nullptr)
+        return;
+    const int32_t images = series->ImageCount;
+    series->SyncScroll = HasOptionBits(OptionSync, options);
+    if (HasOptionBits(OptionInvert, options))
+        for (int32_t image = 1; image <= images; ++image) {
+            DataChange* change = DataMan->GetDataChange(slot, image);
+            if (change == nullptr || change->Inverted)
+                continue;
+            // Frames built already are inverted here, the others by the
+            // loading from the flag.
+            for (int32_t frame = 0; frame < change->FrameCount; ++frame)
+                if (BITMAPHANDLE* bitmap = BuiltHangingBitmap(*DataMan, slot, image, frame))
+                    L_InvertBitmap(bitmap);
+            change->Inverted = true;
+        }
+    // Mirrors before turns: a protocol stores a flipped and turned image as
+    // "flip, then turn", and only this order shows it as it was saved.
+    const std::pair<int32_t, OrientationOperation> steps[] = {
+        {OptionFlip, OrientationOperation::Flip},
+        {OptionReverse, OrientationOperation::Reverse},
+        {OptionTurnPlus90, OrientationOperation::TurnPlus90},
+        {OptionTurnMinus90, OrientationOperation::TurnMinus90},
+    };
+    bool changed = HasOptionBits(OptionInvert, options);
+    for (const auto& [bit, operation] : steps)
+        if (HasOptionBits(bit, options)) {
+            PermuteSeriesOrientation(*DataMan, slot, images, operation);
+            changed = true;
+        }
+    if (changed) {
+        viewer->FreePaintDC();
+        viewer->RepaintTiles(0, true);
+    }
 }

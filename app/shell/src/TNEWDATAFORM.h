@@ -971,6 +971,24 @@ public:
     void ResetHangingSets(class TElTreeItem* studyItem);
     void ApplyHangingProtocols(class TElTreeItem* studyItem);
     void ImageLoadHandlerHanging(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag);
+    // Whether every bit of `bits` is set in a viewport's Options.
+    static bool HasOptionBits(int32_t bits, int32_t options);
+    // The matcher's steps over the study item's hanging sets: the series
+    // children placed by neither a rule nor the fallback; a series put into
+    // the first free viewport whose rule it satisfies, or into the first
+    // free viewport; whether it satisfies a viewport's rule (viewport 1 to
+    // 9); the sets without any tile layout dropped. `childIndex` is the
+    // series item's index among all children of the study item.
+    int32_t CountUnplacedSeries(class TElTreeItem* studyItem);
+    void PlaceSeriesByRule(class TElTreeItem* studyItem, class TElTreeItem* seriesItem, int32_t childIndex);
+    bool SeriesMatchesViewportRule(IQVDataset* hangingSet, class TElTreeItem* seriesItem, int32_t viewport);
+    void PlaceSeriesInEmptyViewport(class TElTreeItem* studyItem, class TElTreeItem* seriesItem,
+                                    int32_t childIndex);
+    void RemoveEmptyHangingSets(class TElTreeItem* studyItem);
+    // One hanging set laid out on monitor `monitor` (0-based); a viewport's
+    // Options applied to the series it shows.
+    void ApplyHangingSetToMonitor(class TElTreeItem* studyItem, int32_t monitor, IQVDataset* hangingSet);
+    void ApplyViewportOptions(TFORM_MAIN* viewer, int32_t options);
 
     // ---- annotations (app/annotations) --------------------------------------
 

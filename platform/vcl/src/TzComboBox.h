@@ -22,6 +22,12 @@ public:
     void SetItemIndex(int32_t index) { setCurrentIndex(index); }
     TQVString Text() const { return currentText().toStdString(); }
     void AddItem(const TQVString& text) { addItem(QString::fromStdString(text)); }
+    // The first entry whose text equals `text` without regard to letter case
+    // (umlauts included), -1 for none.
+    int32_t IndexOf(const TQVString& text) const
+    {
+        return findText(QString::fromStdString(text), Qt::MatchFixedString);
+    }
 
     std::function<void()> OnChange;
     intptr_t Tag = 0;
