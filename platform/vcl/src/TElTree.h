@@ -52,7 +52,7 @@ using TElTreeItemList =
 class TElTree;
 class TElTreeItems;
 
-// When a tree sorts by itself (ElPack's sort modes): never, when a row gets
+// When a tree sorts by itself (its sort modes): never, when a row gets
 // the text of the sort column (as it does right after it was added), when a
 // header section is clicked (that section becomes the sort column), or both.
 enum class TSortMode
