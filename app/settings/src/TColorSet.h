@@ -26,7 +26,7 @@ class TElShellTree;
 class TElTabSheet;
 class TElTree;
 class TElTreeItem;
-class TIniFile;
+class SettingsStepWriter;
 class TPanel;
 class TTrackBar;
 class TVistaOptik;
@@ -124,10 +124,10 @@ private:
     void fillControls();
     void fillKey(const SettingsKey& key);
     void fillScanFolders();
-    // Writes the keys of the step (SettingsKeyTable) in order, each from
+    // Collects the keys of the step (SettingsKeyTable) in order, each from
     // memory or its control as the table says.
-    void writeStep(TIniFile& ini, int32_t step, const char* page = nullptr);
-    void writeKey(TIniFile& ini, const SettingsKey& key);
+    void writeStep(SettingsStepWriter& writer, int32_t step, const char* page = nullptr);
+    void writeKey(SettingsStepWriter& writer, const SettingsKey& key);
 
     std::array<TPanel*, 20> m_pages{};
     HWND m_handle = nullptr;

@@ -35,6 +35,9 @@
 #include <QToolButton>
 
 #include <array>
+#include <functional>
+#include <memory>
+#include <vector>
 #include <cstring>
 #include <string>
 
@@ -106,6 +109,38 @@ void setMemory(const SettingTarget& target, const KeyValue& value)
 
 
 } // namespace
+
+// One save step's keys: collected, then written to the file in one
+// replacement of it (a temporary file and a rename), so a step costs one
+// file write and a failed write leaves the file as the steps before left
+// it. The in-memory updates of the step follow the written file.
+class SettingsStepWriter
+{
+public:
+    SettingsStepWriter() : m_batch(settingsFilePath()) {}
+
+    void Write(const SettingsKey& key, const KeyValue& value)
+    {
+        if (value.IsText)
+            m_batch.WriteString(key.Section, key.Key, value.Text);
+        else
+            m_batch.WriteInteger(key.Section, key.Key, value.Number);
+    }
+    void AfterWrite(std::function<void()> update) { m_updates.push_back(std::move(update)); }
+    // Raises EIniFileException, with the file and the settings unchanged,
+    // when the file cannot be written.
+    void Commit()
+    {
+        m_batch.Commit();
+        for (const auto& update : m_updates)
+            update();
+        m_updates.clear();
+    }
+
+private:
+    TIniFileBatch m_batch;
+    std::vector<std::function<void()>> m_updates;
+};
 
 // ---- filling -------------------------------------------------------------
 
@@ -236,7 +271,7 @@ void TColorSet::fillScanFolders()
 
 // ---- saving --------------------------------------------------------------
 
-void TColorSet::writeKey(TIniFile& ini, const SettingsKey& key)
+void TColorSet::writeKey(SettingsStepWriter& writer, const SettingsKey& key)
 {
     using C = SettingConversion;
     KeyValue value = memoryValue(key.Target);
@@ -306,37 +341,37 @@ void TColorSet::writeKey(TIniFile& ini, const SettingsKey& key)
     }
     if (!written)
         return;
-    if (value.IsText)
-        ini.WriteString(key.Section, key.Key, value.Text);
-    else
-        ini.WriteInteger(key.Section, key.Key, value.Number);
+    writer.Write(key, value);
     if (key.Acts == SettingActs::OnSave)
-        setMemory(key.Target, value);
+        writer.AfterWrite([target = key.Target, value] { setMemory(target, value); });
 }
 
-void TColorSet::writeStep(TIniFile& ini, int32_t step, const char* page)
+void TColorSet::writeStep(SettingsStepWriter& writer, int32_t step, const char* page)
 {
     for (const SettingsKey& key : SettingsKeys())
         if (key.Step == step && (page == nullptr || std::strcmp(key.Page, page) == 0))
-            writeKey(ini, key);
+            writeKey(writer, key);
 }
 
 void TColorSet::zColorBtn4Click()
 {
-    TIniFile ini(settingsFilePath());
-    writeStep(ini, 1);
+    SettingsStepWriter writer;
+    writeStep(writer, 1);
+    writer.Commit();
 }
 
 void TColorSet::zColorBtn2Click()
 {
-    TIniFile ini(settingsFilePath());
-    writeStep(ini, 2);
+    SettingsStepWriter writer;
+    writeStep(writer, 2);
+    writer.Commit();
 }
 
 void TColorSet::zColorBtn6Click()
 {
-    TIniFile ini(settingsFilePath());
-    writeStep(ini, 3);
+    SettingsStepWriter writer;
+    writeStep(writer, 3);
+    writer.Commit();
     // Every monitor lays its viewers out again, with the scroll bar setting.
     for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(MonitorFrames.size()); ++m) {
         const TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(m)];
@@ -350,20 +385,23 @@ void TColorSet::zColorBtn6Click()
 
 void TColorSet::zColorBtn8Click()
 {
-    TIniFile ini(settingsFilePath());
-    writeStep(ini, 4);
+    SettingsStepWriter writer;
+    writeStep(writer, 4);
+    writer.Commit();
 }
 
 void TColorSet::zColorBtn7Click()
 {
-    TIniFile ini(settingsFilePath());
-    writeStep(ini, 5);
+    SettingsStepWriter writer;
+    writeStep(writer, 5);
+    writer.Commit();
 }
 
 void TColorSet::zColorBtn11Click()
 {
-    TIniFile ini(settingsFilePath());
-    writeStep(ini, 6);
+    SettingsStepWriter writer;
+    writeStep(writer, 6);
+    writer.Commit();
     TNEWDATAFORM::BuildGreyPalette(256, GreyPalette.data());
     // The new filters show at once on every visible viewer.
     for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size()); ++m)
@@ -376,13 +414,15 @@ void TColorSet::zColorBtn11Click()
 
 void TColorSet::zColorBtn13Click()
 {
-    TIniFile ini(settingsFilePath());
+    SettingsStepWriter writer;
     // Server: the keys, then memory, the hidden event service fields and the
     // "DEFAULT" server record (its open connections stay).
-    writeStep(ini, 7, "CFG_6");
-    KVCorba = Control<TCheckBox>("cbCorba")->Checked();
-    KVCorbaPort = QVAtoi(Control<TEdit>("edCorbaPort")->Text());
-    {
+    writeStep(writer, 7, "CFG_6");
+    const bool corba = Control<TCheckBox>("cbCorba")->Checked();
+    const int32_t corbaPort = QVAtoi(Control<TEdit>("edCorbaPort")->Text());
+    writer.AfterWrite([corba, corbaPort] {
+        KVCorba = corba;
+        KVCorbaPort = corbaPort;
         std::unique_ptr<QVGuard> guard;
         if (ServerDataLock)
             guard = std::make_unique<QVGuard>(ServerDataLock.get(), false, true);
@@ -391,12 +431,15 @@ void TColorSet::zColorBtn13Click()
             server->dataPort = IODDataPort;
             server->controlPort = IODControlPort;
         }
-    }
+    });
     for (const char* page : {"CFG_7", "CFG_8", "CFG_11", "CFG_12", "CFG_13", "CFG_14", "CFG_17", "CFG_16", "CFG_18",
                              "CFG_19"})
-        writeStep(ini, 7, page);
-    AnnoPfeilBreite2 = 2 * AnnoPfeilBreite;
-    AnnoPfeilBreite3 = 3 * AnnoPfeilBreite;
+        writeStep(writer, 7, page);
+    writer.AfterWrite([] {
+        AnnoPfeilBreite2 = 2 * AnnoPfeilBreite;
+        AnnoPfeilBreite3 = 3 * AnnoPfeilBreite;
+    });
+    writer.Commit();
 }
 
 void TColorSet::SaveScanFolders()
@@ -427,8 +470,9 @@ void TColorSet::SaveScanFolders()
         if (!paths[i]->empty() && NavigationForm != nullptr)
             NavigationForm->AddDirectoryTab(*paths[i], *names[i]);
     }
-    TIniFile ini(settingsFilePath());
-    writeStep(ini, 8);
+    SettingsStepWriter writer;
+    writeStep(writer, 8);
+    writer.Commit();
 }
 
 void TColorSet::SaveAll()
