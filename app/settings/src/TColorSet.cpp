@@ -123,6 +123,7 @@ TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
         button->OnClick = [this] { SaveAll(); };
     for (TzColorBtn* button : CloseButtons)
         button->OnClick = [this] { CloseWindow(); };
+    bindActions();
 
     m_handle = RegisterToolFormWindow(this, "TColorSet", nullptr);
 }

@@ -60,6 +60,49 @@ public:
     // selected item's text, hides the others.
     void ElTree1ItemSelectedChange(TElTreeItem* item);
 
+    // The page actions: they copy what acts at once into the in-memory
+    // settings while the user edits. Most return while the dialog fills
+    // (SettingsFilling) or before its first fill (SettingsFilled).
+    void zcColorComboBox1Change();            // colours and the scroll bar
+    void PS_BUTTON_1Click(QObject* sender);   // start layouts
+    void SyncAutoClick();
+    void SyncManClick();
+    void SyncCWClick();
+    void SyncZoomClick();
+    void zcCheckBox1Click();                  // scout
+    void zcSmoothSmallFastChange();           // smoothing
+    void MagnifierButtonClick(int32_t size);  // SpeedButton1Click .. SpeedButton8Click
+    void ResetMagnifierPanels();
+    void ElRadioButton1Click();               // automatic text size
+    void ElTrackBar1Change();                 // manual text size
+    void zcComboBox1Change();                 // mouse windowing
+    void ElCheckBox4Click();                  // mammography
+    void ElCheckBox15Click();                 // overview orders
+    void ElCheckBox16Click();
+    void cbAutoDetectClick();                 // drive watch
+    void btnAddDirClick();                    // scan folder list
+    void btnChangeDirClick();
+    void btnDelDirClick();
+    void ElShellTree1AfterSelectionChange();  // export path
+    void zcComboBox5Change();                 // study-not-found choice
+
+    // The "Standard Werte" buttons: each resets its page, through the page
+    // actions or directly; none writes the file (the text size's reset of
+    // the stored window sizes aside).
+    void zColorBtn1Click();        // colours
+    void zColorBtn5Click();        // start layouts
+    void zColorBtn3Click();        // synchronisation
+    void zColorBtn9Click();        // scout
+    void GLclick();                // smoothing
+    void btnDefaultMAClick();      // text size
+    void btnDefaultMausClick();    // mouse windowing
+    void btnDefaultMammoClick();   // mammography
+    void DefaultMessung();         // lines, from RAZUzoruv.ini [Misc]
+    void btnDefaultMessagesClick();
+
+    // The largest number of scan folders the file keeps.
+    static constexpr int32_t MaxScanFolders = 5;
+
     // The save steps, in the order SaveAll runs them.
     void zColorBtn4Click();   // colours
     void zColorBtn2Click();   // web portal
@@ -114,7 +157,14 @@ public:
 
     HWND Handle() const { return m_handle; }
 
+    // Shows the folder entry dialog for the row (none: a new folder),
+    // centred on this dialog, modally; tests replace it.
+    std::function<void(TElTreeItem* row)> ShowDirChangeCall;
+
 private:
+    void bindActions();
+    // Writes 0 at once to the stored window sizes the loader reads.
+    void resetWindowSizes();
     void buildPages();
     void buildServerPages();
     void buildViewPages();

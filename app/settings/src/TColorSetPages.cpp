@@ -405,12 +405,12 @@ void TColorSet::buildSecondPages()
     SettingsPageMaker overviewMake(overview);
     overviewMake.RadioPair("ElRadioButton5", "Sichtkontrolle", 921, "ElRadioButton6", "Komplett anzeigen", 922, 10, 3);
     mammo.Check("ElCheckBox6", "Reihenfolge beim Stepping", 923, 20, 182);
-    mammo.Check("ElCheckBox5", "Voraufnahmen automatisch anzeigen", 924, 20, 208);
-    mammo.Check("ElCheckBox8", "Voraufnahmen einzeln vergleichen", 944, 20, 234);
-    mammo.Check("cbKeine4Uebersicht", "4er Übersichtsanzeige weglassen", 0, 20, 260);
-    mammo.Check("ElCheckBox15", "Übersicht: RMLO + RCC + LCC + LMLO", 0, 20, 286);
-    mammo.Check("ElCheckBox16", "Übersicht: RMLO + LMLO + RCC + LCC", 0, 20, 312);
-    mammo.Check("ElCheckBox17", "Seitenweise vergleichen (MLO R + CC R /  MLO L + CC L)", 0, 20, 338, 360);
+    mammo.Check("ElCheckBox5", "Voraufnahmen automatisch anzeigen", 924, 20, 206);
+    mammo.Check("ElCheckBox8", "Voraufnahmen einzeln vergleichen", 944, 20, 230);
+    mammo.Check("cbKeine4Uebersicht", "4er Übersichtsanzeige weglassen", 0, 20, 254);
+    mammo.Check("ElCheckBox15", "Übersicht: RMLO + RCC + LCC + LMLO", 0, 20, 278);
+    mammo.Check("ElCheckBox16", "Übersicht: RMLO + LMLO + RCC + LCC", 0, 20, 302);
+    mammo.Check("ElCheckBox17", "Seitenweise vergleichen (MLO R + CC R /  MLO L + CC L)", 0, 20, 326, 510);
 
     // CFG_19: message when a study is not found; design captions.
     SettingsPageMaker message(m_pages[19]);

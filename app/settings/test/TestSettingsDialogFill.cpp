@@ -28,6 +28,9 @@ std::string otherValue(const SettingsKey& key)
     using C = SettingConversion;
     const std::string name = key.Key;
     const std::string def = key.Default != nullptr ? key.Default : "";
+    // At most one of the two overview orders is on.
+    if (name == "MammoLoadLandscape")
+        return "0";
     switch (key.Conversion) {
     case C::Text:
         return name == "IODServer" ? "10.1.2.3" : "/srv/" + name + " Wert";
