@@ -1,13 +1,12 @@
 #include "TDirChange.h"
 
+#include "ModalShow.h"
 #include "TElTree.h"
 #include "TVistaOptik.h"
 #include "ToolFormWindow.h"
 #include "TzColorBtn.h"
 #include "VclControls.h"
 
-#include <QEventLoop>
-#include <QHideEvent>
 #include <QLabel>
 
 TDirChange* DirChange = nullptr;
@@ -104,19 +103,5 @@ void TDirChange::zColorBtn16Click()
 
 void TDirChange::ShowModal()
 {
-    setWindowModality(Qt::ApplicationModal);
-    Show();
-    if (!isVisible())
-        return;
-    QEventLoop loop;
-    m_modalLoop = &loop;
-    loop.exec();
-    m_modalLoop = nullptr;
-}
-
-void TDirChange::hideEvent(QHideEvent* event)
-{
-    TForm::hideEvent(event);
-    if (m_modalLoop != nullptr)
-        m_modalLoop->quit();
+    ShowModalUntilHidden(this);
 }

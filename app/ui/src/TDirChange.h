@@ -9,8 +9,6 @@
 #include "TForm.h"
 #include "WinWindows.h"
 
-class QEventLoop;
-class QHideEvent;
 class TEdit;
 class TElTree;
 class TElTreeItem;
@@ -45,12 +43,8 @@ public:
 
     HWND Handle() const { return m_handle; }
 
-protected:
-    void hideEvent(QHideEvent* event) override;
-
 private:
     HWND m_handle = nullptr;
-    QEventLoop* m_modalLoop = nullptr;
 };
 
 extern TDirChange* DirChange;
