@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdint>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -13,17 +15,20 @@ constexpr int ShellPathRole = Qt::UserRole;
 // A folder whose children are not read yet carries this role.
 constexpr int ShellUnreadRole = Qt::UserRole + 1;
 
-bool hasSubfolder(const std::filesystem::path& folder)
+// The names of the folder's subfolders, without those that begin with ".";
+// at most `most` of them.
+std::vector<std::string> subfolderNames(const std::string& folder, size_t most)
 {
+    std::vector<std::string> names;
     std::error_code error;
     std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    for (; !error && it != std::filesystem::directory_iterator() && names.size() < most; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code kindError;
         if (!name.empty() && name[0] != '.' && it->is_directory(kindError))
-            return true;
+            names.push_back(name);
     }
-    return false;
+    return names;
 }
 
 } // namespace
@@ -59,22 +64,14 @@ void TElShellTree::readChildren(QTreeWidgetItem* item)
         return;
     item->setData(0, ShellUnreadRole, false);
     const std::string folder = item->data(0, ShellPathRole).toString().toStdString();
-    std::vector<std::string> names;
-    std::error_code error;
-    std::filesystem::directory_iterator it(folder, std::filesystem::directory_options::skip_permission_denied, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::error_code kindError;
-        if (!name.empty() && name[0] != '.' && it->is_directory(kindError))
-            names.push_back(name);
-    }
+    std::vector<std::string> names = subfolderNames(folder, SIZE_MAX);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string path = folder == "/" ? "/" + name : folder + "/" + name;
         QTreeWidgetItem* child = addFolder(item, QString::fromStdString(name), QString::fromStdString(path));
         // A folder without subfolders shows no expander; looked at only
         // when its parent opens, so the tree never walks the whole disc.
-        if (!hasSubfolder(path))
+        if (subfolderNames(path, 1).empty())
             child->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
     }
     if (names.empty())
