@@ -9,6 +9,9 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"
+#include "TNavigationForm.h"
+#include "TOpticalDriveData.h"
+#include "TElPageControl.h"
 #include "TNEWDATAFORM.h"
 #include "TzComboBox.h"
 #include "VclControls.h"
@@ -128,6 +131,46 @@ TEST_F(SettingsDialogTest, ScanFoldersAreListedAndSavedOnlyAfterAChangeOfTheList
     EXPECT_EQ(stored("ViewerSettings", "DirectoryScan3Name"), "");
     EXPECT_EQ(DirectoryScan2, "/srv/drei");
     EXPECT_EQ(DirectoryScan3Name, "");
+}
+
+// The captions of the navigation window's scan folder pages, in page order.
+std::vector<std::string> folderPages(const TNavigationForm& navigation)
+{
+    std::vector<std::string> captions;
+    for (int32_t i = 0; i < navigation.ElPageControl1->PageCount(); ++i) {
+        TElTabSheet* page = navigation.ElPageControl1->Pages(i);
+        const TOpticalDriveData* record = TNavigationForm::PageRecord(page);
+        if (record != nullptr && record->Kind == "DIR")
+            captions.push_back(page->Caption());
+    }
+    return captions;
+}
+
+TEST_F(SettingsDialogTest, EverySaveAfterAListChangeMakesTheFolderPagesAgain)
+{
+    const std::string one = temp.file("eins");
+    const std::string two = temp.file("zwei");
+    std::filesystem::create_directories(one);
+    std::filesystem::create_directories(two);
+    loadSettings("[ViewerSettings]\nDirectoryScan=" + one + "\nDirectoryScanName=Eins\nDirectoryScan3=" + two +
+                 "\nDirectoryScan3Name=Zwei\n");
+    TNavigationForm navigation(nullptr);
+    NavigationForm = &navigation;
+    navigation.AddDirectoryTab(one, "Eins");
+    navigation.AddDirectoryTab(two, "Zwei");
+    TColorSet& d = showDialog();
+
+    // Without a change of the list the pages stay as they are.
+    navigation.AddDirectoryTab(one, "Dritte");
+    d.SaveAll();
+    EXPECT_EQ(folderPages(navigation), (std::vector<std::string>{"Eins", "Zwei", "Dritte"}));
+
+    DirListChanged = true;
+    for (int save = 0; save < 2; ++save) {
+        showDialog().SaveAll();
+        EXPECT_EQ(folderPages(navigation), (std::vector<std::string>{"Eins", "Zwei"})) << save;
+    }
+    NavigationForm = nullptr;
 }
 
 TEST_F(SettingsDialogTest, ReadingTheServerSettingsAfterASaveSetsTheirPrintAndLineValuesInMemoryOnly)
