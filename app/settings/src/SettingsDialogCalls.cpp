@@ -1,8 +1,13 @@
 #include "SettingsDialogCalls.h"
 
-#include "NotYetBuilt.h"
+#include "TColorSet.h"
+#include "TzComboBox.h"
 
-void SelectStudyNotFoundEntry(int32_t)
+void SelectStudyNotFoundEntry(int32_t entry)
 {
-    NOT_YET_BUILT();
+    // Code chooses the entry: the list's handler does not run, so the
+    // setting stays as the caller left it.
+    if (frmColorSet == nullptr || frmColorSet->zcComboBox5 == nullptr)
+        return;
+    frmColorSet->zcComboBox5->SetItemIndex(entry >= 0 && entry < frmColorSet->zcComboBox5->count() ? entry : -1);
 }

@@ -1,10 +1,174 @@
 #include "TColorSet.h"
 
-#include "NotYetBuilt.h"
+#include "MonitorLayoutCalls.h"
+#include "QVLanguage.h"
+#include "SettingsGlobals.h"
+#include "TElPageControl.h"
+#include "TElShellTree.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TPanel.h"
+#include "TVistaOptik.h"
+#include "ToolFormWindow.h"
+#include "TzColorBtn.h"
+#include "TzComboBox.h"
+#include "TzcColorComboBox.h"
+#include "VclControls.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include <cstring>
 
 TColorSet* frmColorSet = nullptr;
+bool SettingsFilling = false;
+bool DirListChanged = false;
 
-TColorSet::TColorSet(QWidget*) : TForm(nullptr)
+namespace {
+
+constexpr int32_t ColorSetGlyph = 480;
+constexpr int32_t ColorSetWidth = 725;
+constexpr int32_t ColorSetHeight = 525;
+
+// The page tree's items: their numbered texts in tree order.
+constexpr std::array<int32_t, 16> PageTreeTexts = {860, 39, 861, 862, 863, 864, 866, 867,
+                                                   975, 868, 869, 870, 871, 872, 931, 1100};
+
+struct PageOfText
 {
-    NOT_YET_BUILT();
+    int32_t Text;
+    int32_t Page;
+};
+// The page switch's table, in the order it shows pages.
+constexpr std::array<PageOfText, 17> PageSwitchTable = {{{39, 2},   {860, 6},  {861, 7},  {862, 3},  {863, 4},
+                                                         {864, 5},  {866, 1},  {867, 9},  {865, 10}, {868, 11},
+                                                         {869, 12}, {870, 13}, {871, 14}, {872, 17}, {931, 16},
+                                                         {975, 18}, {1100, 19}}};
+
+constexpr std::array<int32_t, 17> SmoothingCodes = {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+
+} // namespace
+
+TQVString InterpolationFilterName(uint32_t code)
+{
+    return TFORM_MAIN::SmoothingFilterName(code > 0x7FFFFFFFu ? -1 : static_cast<int32_t>(code));
+}
+
+const std::array<int32_t, 17>& InterpolationFilterCodes()
+{
+    return SmoothingCodes;
+}
+
+TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
+{
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    resize(ColorSetWidth, ColorSetHeight);
+    SetCaption("Einstellungen");
+    SettingsFilled = false;
+    SetMonitorLayoutCall = [](int32_t monitor, int32_t layout) { ::SetMonitorLayout(monitor, layout); };
+
+    OnShow = [this] { FormShow(); };
+    Skin = new TVistaOptik(this, ColorSetGlyph, false, false, false, false, false, 0, 0);
+
+    ElTree1 = new TElTree(this);
+    ElTree1->setObjectName("ElTree1");
+    ElTree1->setGeometry(3, 46, 153, 460);
+    ElTree1->SetHeaderSectionCount(1);
+    ElTree1->SetShowColumns(false);
+    ElTree1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Skin->ThemeTree(ElTree1, false);
+
+    auto* splitter = new TPanel(this);
+    splitter->setObjectName("Splitter");
+    splitter->setGeometry(154, 38, 2, 465);
+
+    buildPages();
+
+    // Captions: the form's, then the tree's items.
+    SetCaption(GetUiText(37));
+    Skin->SetCaption(GetUiText(37));
+    for (int32_t text : PageTreeTexts)
+        ElTree1->Items().AddChild(nullptr, GetUiText(text));
+    connect(ElTree1, &QTreeWidget::itemSelectionChanged, this,
+            [this] { ElTree1ItemSelectedChange(ElTree1->Selected()); });
+
+    SettingsFilling = true;
+    if (auto* legend = Control<TCheckBox>("cbLegendAnnotationColor"))
+        legend->SetChecked(LegendAnnotationColor);
+    ElShellTree1->SetColours(ThemeColor, Qt::white, ThemeColor, Qt::white);
+    for (TElTree* tree : {ElTree1, ElTree2}) {
+        tree->FocusedSelectColor = ThemeColor;
+        tree->FocusedSelectTextColor = Qt::white;
+        tree->HideSelectColor = ThemeColor;
+        tree->HideSelectTextColor = Qt::white;
+        tree->ApplyLook();
+    }
+    for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+        QPalette colours = edit->palette();
+        colours.setColor(QPalette::Base, ThemeColor);
+        colours.setColor(QPalette::Text, Qt::white);
+        edit->setPalette(colours);
+    }
+    for (QPlainTextEdit* memo : findChildren<QPlainTextEdit*>()) {
+        QPalette colours = memo->palette();
+        colours.setColor(QPalette::Base, ThemeColor);
+        colours.setColor(QPalette::Text, Qt::white);
+        memo->setPalette(colours);
+    }
+    for (QComboBox* box : findChildren<QComboBox*>())
+        Skin->ThemeComboBox(box);
+    SettingsFilling = false;
+
+    for (TzColorBtn* button : SaveButtons)
+        button->OnClick = [this] { SaveAll(); };
+    for (TzColorBtn* button : CloseButtons)
+        button->OnClick = [this] { CloseWindow(); };
+    bindActions();
+
+    m_handle = RegisterToolFormWindow(this, "TColorSet", nullptr);
+}
+
+TColorSet::~TColorSet()
+{
+    ForgetToolFormWindow(this);
+    if (frmColorSet == this)
+        frmColorSet = nullptr;
+}
+
+TPanel* TColorSet::Page(const char* name) const
+{
+    if (name == nullptr || std::strncmp(name, "CFG_", 4) != 0)
+        return nullptr;
+    const int n = std::atoi(name + 4);
+    return n > 0 && n < static_cast<int>(m_pages.size()) ? m_pages[static_cast<size_t>(n)] : nullptr;
+}
+
+void TColorSet::FormShow()
+{
+    if (ElTree1->Selected() == nullptr && ElTree1->Items().RootCount() > 0)
+        ElTree1->SetSelected(ElTree1->Items().RootItem(0));
+    if (SettingsFilled)
+        return;
+    SettingsFilled = true;
+    SettingsFilling = true;
+    fillControls();
+    SettingsFilling = false;
+}
+
+void TColorSet::CloseWindow()
+{
+    Close();
+}
+
+void TColorSet::ElTree1ItemSelectedChange(TElTreeItem* item)
+{
+    if (item == nullptr)
+        return;
+    const TQVString text = item->Text();
+    for (TPanel* page : m_pages)
+        if (page != nullptr)
+            page->hide();
+    for (const PageOfText& entry : PageSwitchTable)
+        if (GetUiText(entry.Text) == text && m_pages[static_cast<size_t>(entry.Page)] != nullptr)
+            m_pages[static_cast<size_t>(entry.Page)]->show();
 }

@@ -31,15 +31,14 @@ TEST(ShellZOrderVisits, FormsWithoutWindowsAreEmptyVisits)
 TEST(ShellZOrderVisits, ARegisteredFormIsVisitedAtItsPlaces)
 {
     shelltest::application();
+    // The settings dialog registers its window when it is made.
     TColorSet form(nullptr);
-    const HWND handle =
-        RegisterWidgetWindow(&form, "TColorSet", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, false);
+    const HWND handle = form.Handle();
     ASSERT_NE(handle, nullptr);
     TColorSet* const savedColorSet = frmColorSet;
     frmColorSet = &form;
     const std::vector<HWND> visits = ZOrderToolWindows();
     frmColorSet = savedColorSet;
-    DestroyWindow(handle);
 
     ASSERT_EQ(visits.size(), VisitCount);
     for (size_t i = 0; i < visits.size(); ++i) {

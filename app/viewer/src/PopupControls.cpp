@@ -56,36 +56,6 @@ void PopupCaptionBar::mousePressEvent(QMouseEvent* event)
     QWidget::mousePressEvent(event);
 }
 
-TzcColorComboBox::TzcColorComboBox(QWidget* parent) : QComboBox(parent)
-{
-    const COLORREF standard[] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0x808080,
-                                 0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
-    for (COLORREF colour : standard)
-        SetSelected(colour);
-    setCurrentIndex(0);
-    connect(this, &QComboBox::currentIndexChanged, this, [this](int) {
-        if (OnChange)
-            OnChange();
-    });
-}
-
-COLORREF TzcColorComboBox::Selected() const
-{
-    return static_cast<COLORREF>(currentData().toUInt());
-}
-
-void TzcColorComboBox::SetSelected(COLORREF colour)
-{
-    int index = findData(static_cast<uint32_t>(colour));
-    if (index < 0) {
-        QPixmap swatch(12, 12);
-        swatch.fill(ColourOfRef(colour));
-        addItem(QIcon(swatch), QString::number(colour), static_cast<uint32_t>(colour));
-        index = count() - 1;
-    }
-    setCurrentIndex(index);
-}
-
 PopupLabel* MakeCaptionLabel(const TQVString& caption, QWidget* parent, int32_t x, int32_t y)
 {
     auto* label = new PopupLabel(caption, parent);

@@ -1,10 +1,10 @@
 #pragma once
 // The controls the small viewer popups are made of: a label that reports
-// presses and clicks, the gradient caption bar, a colour box that reports
-// every change of its colour (by the user or by code), and the caption drag
+// presses and clicks, the gradient caption bar, and the caption drag
 // that moves a popup with the window move loop. GUI thread only.
 
 #include "TQVString.h"
+#include "TzcColorComboBox.h"
 #include "WinGdiTypes.h"
 
 #include <QComboBox>
@@ -42,20 +42,6 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-};
-
-// The colour box: standard colours and any colour set by code; OnChange runs
-// on every change of the chosen colour.
-class TzcColorComboBox : public QComboBox
-{
-public:
-    explicit TzcColorComboBox(QWidget* parent);
-
-    COLORREF Selected() const;
-    // Chooses the colour, adding it to the list when it is not there.
-    void SetSelected(COLORREF colour);
-
-    std::function<void()> OnChange;
 };
 
 // A white bold 11-pixel "MS Sans Serif" caption label.

@@ -1,0 +1,107 @@
+// The settings dialog's frame: the page tree and its switch, the captions
+// from the language file, the shipped texts.
+
+#include "SettingsDialogTestSupport.h"
+#include "TElTree.h"
+#include "TPanel.h"
+#include "TzColorBtn.h"
+#include "TzComboBox.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+
+namespace {
+
+using settingsdialogtest::SettingsDialogTest;
+
+std::vector<std::string> shownPages(TColorSet& d)
+{
+    std::vector<std::string> shown;
+    for (int n = 1; n <= 19; ++n) {
+        const std::string name = "CFG_" + std::to_string(n);
+        if (TPanel* page = d.Page(name.c_str()); page != nullptr && page->isVisibleTo(&d))
+            shown.push_back(name);
+    }
+    return shown;
+}
+
+TEST_F(SettingsDialogTest, EachTreeItemShowsExactlyItsPage)
+{
+    loadSettings("");
+    TColorSet& d = showDialog();
+    EXPECT_EQ(d.geometry().size(), QSize(725, 525));
+    EXPECT_EQ(d.Caption(), "Einstellungen");
+    // The first show selects the first item: the server page.
+    EXPECT_EQ(shownPages(d), std::vector<std::string>{"CFG_6"});
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"Server", "CFG_6"},          {"Webportal anzeigen", "CFG_2"},       {"Verschiedenes", "CFG_7"},
+        {"Start Layout", "CFG_3"},    {"Scout", "CFG_4"},           {"Glättung", "CFG_5"},
+        {"Synchronisation", "CFG_1"}, {"Farben", "CFG_9"},          {"", "CFG_18"},
+        {"Lupe", "CFG_11"},           {"Textgröße", "CFG_12"},      {"Fensterung mit der Maus", "CFG_13"},
+        {"Mammographie", "CFG_14"},   {"", "CFG_17"},               {"", "CFG_16"},
+        {"Untersuchung nicht gefunden", "CFG_19"}};
+    ASSERT_EQ(d.ElTree1->Items().RootCount(), 16);
+    for (int i = 0; i < 16; ++i) {
+        TElTreeItem* item = d.ElTree1->Items().RootItem(i);
+        if (!expected[static_cast<size_t>(i)].first.empty()) {
+            EXPECT_EQ(item->Text(), expected[static_cast<size_t>(i)].first);
+        }
+        d.ElTree1->SetSelected(item);
+        EXPECT_EQ(shownPages(d), std::vector<std::string>{expected[static_cast<size_t>(i)].second}) << item->Text();
+    }
+    const QRect page = d.Page("CFG_9")->geometry();
+    EXPECT_EQ(page, QRect(159, 34, 541, 471));
+}
+
+TEST_F(SettingsDialogTest, WithoutTheLanguageFileTheItemsAreEmpty)
+{
+    languageFile.clear();
+    loadSettings("");
+    TColorSet& d = showDialog();
+    for (int i = 0; i < d.ElTree1->Items().RootCount(); ++i)
+        EXPECT_EQ(d.ElTree1->Items().RootItem(i)->Text(), "") << i;
+    EXPECT_EQ(d.Control<QLabel>("Label16")->text().toStdString(), "");
+    // The lines page keeps its design captions.
+    EXPECT_EQ(d.SaveButtons.back()->Caption(), "Speichern");
+}
+
+TEST_F(SettingsDialogTest, TwoItemsOfEqualTextShowBothPages)
+{
+    devodirtest::writeFile(config.file("equal.dat"), "[Deutsch]\n$860=Gleich\n$39=Gleich\n$861=Anders\n");
+    languageFile = config.file("equal.dat");
+    loadSettings("");
+    TColorSet& d = showDialog();
+    d.ElTree1->SetSelected(d.ElTree1->Items().RootItem(1));
+    EXPECT_EQ(shownPages(d), (std::vector<std::string>{"CFG_2", "CFG_6"}));
+    d.ElTree1->SetSelected(d.ElTree1->Items().RootItem(2));
+    EXPECT_EQ(shownPages(d), std::vector<std::string>{"CFG_7"});
+}
+
+TEST_F(SettingsDialogTest, NoCaptionOfTheShippedTextsIsMissing)
+{
+    loadSettings("");
+    TColorSet& d = showDialog();
+    std::vector<std::string> missing;
+    for (QLabel* label : d.findChildren<QLabel*>())
+        if (label->text().contains("???"))
+            missing.push_back(label->objectName().toStdString());
+    for (QAbstractButton* button : d.findChildren<QAbstractButton*>())
+        if (button->text().contains("???"))
+            missing.push_back(button->objectName().toStdString());
+    for (QWidget* widget : d.findChildren<QWidget*>())
+        if (auto* button = dynamic_cast<TzColorBtn*>(widget); button != nullptr && button->Caption().find("???") != std::string::npos)
+            missing.push_back(button->objectName().toStdString());
+    for (QComboBox* list : d.findChildren<QComboBox*>())
+        for (int i = 0; i < list->count(); ++i)
+            if (list->itemText(i).contains("???"))
+                missing.push_back(list->objectName().toStdString());
+    for (int i = 0; i < d.ElTree1->Items().RootCount(); ++i)
+        if (d.ElTree1->Items().RootItem(i)->Text().find("???") != std::string::npos)
+            missing.push_back("ElTree1 item " + std::to_string(i));
+    EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
+    EXPECT_EQ(d.Control<QAbstractButton>("zcCheckBox1")->text().toStdString(), "Scout Serie als erstes laden");
+    EXPECT_EQ(d.Control<QAbstractButton>("ElCheckBox4")->text().toStdString(),
+              "Übersichtsbild bei 100% Ansicht anzeigen");
+}
+
+} // namespace

@@ -1,0 +1,277 @@
+// What "Speichern" and "Schließen" do beyond the keys: the server record, the
+// monitors and viewers, the scan folders and their pages, the server
+// settings file read after a save, and a write that fails.
+
+#include "ControllerGlobals.h"
+#include "QVIODServer.h"
+#include "SettingsDialogCalls.h"
+#include "SettingsDialogTestSupport.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TMonitorFormular.h"
+#include "TNavigationForm.h"
+#include "TOpticalDriveData.h"
+#include "TElPageControl.h"
+#include "TNEWDATAFORM.h"
+#include "TzComboBox.h"
+#include "VclControls.h"
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+using settingsdialogtest::SettingsDialogTest;
+
+TEST_F(SettingsDialogTest, CloseKeepsTheEditsAndTheFirstFillHappensOnce)
+{
+    loadSettings("[ViewerSettings]\nIODServer=archiv\n");
+    TColorSet& d = showDialog();
+    d.Control<TEdit>("edServerIP")->SetText("neu");
+    d.CloseWindow();
+    EXPECT_FALSE(d.isVisible());
+    IODServer = "anders";
+    showDialog();
+    EXPECT_EQ(d.Control<TEdit>("edServerIP")->Text(), "neu");
+    EXPECT_EQ(stored("ViewerSettings", "IODServer"), "archiv");
+}
+
+TEST_F(SettingsDialogTest, ADataPortWithLettersSavesItsLeadingNumberIntoFileAndRecord)
+{
+    loadSettings("");
+    auto record = std::make_unique<QVIODServer>();
+    record->name = "Default";
+    record->host = "alt";
+    record->dataPort = 1;
+    record->controlPort = 2;
+    AddIODServer(record.get());
+    TColorSet& d = showDialog();
+    d.Control<TEdit>("edServerPortData")->SetText("12ab");
+    d.Control<TEdit>("edServerIP")->SetText("10.0.0.9");
+    d.SaveAll();
+    RemoveIODServer("Default");
+    EXPECT_EQ(stored("ViewerSettings", "IODDataPort"), "12");
+    EXPECT_EQ(IODDataPort, 12);
+    EXPECT_EQ(record->dataPort, 12);
+    EXPECT_EQ(record->controlPort, 3360);
+    EXPECT_EQ(record->host, "10.0.0.9");
+}
+
+TEST_F(SettingsDialogTest, SaveLaysOutEveryMonitorAndRepaintsTheVisibleViewers)
+{
+    loadSettings("[ViewerSettings]\nScrollBarOnVP=0\n");
+    TNEWDATAFORM controller;
+    const auto savedFrames = MonitorFrames;
+    const auto savedGrid = ViewportGrid;
+    std::vector<std::unique_ptr<TMonitorFormular>> frames;
+    for (int32_t m = 0; m < 2; ++m) {
+        frames.push_back(std::make_unique<TMonitorFormular>(nullptr));
+        frames.back()->Tag = m == 0 ? 3 : 8;
+        MonitorFrames[static_cast<size_t>(m)] = frames.back().get();
+    }
+    MonitorCount = 2;
+    auto viewer = std::make_unique<TFORM_MAIN>(frames[1].get(), 0, 100, 200, 200, 1, 1);
+    viewer->setParent(frames[1].get(), Qt::Widget);
+    viewer->Smooth = false;
+    frames[1]->Show();
+    viewer->Show();
+    auto hidden = std::make_unique<TFORM_MAIN>(frames[0].get(), 0, 100, 200, 200, 1, 1);
+    hidden->setParent(frames[0].get(), Qt::Widget);
+    hidden->Smooth = false;
+    hidden->Hide();
+    ViewportGrid[1][0] = viewer.get();
+    ViewportGrid[0][0] = hidden.get();
+
+    TColorSet& d = showDialog();
+    // The scroll bar acts at once; its page action is the colour handler's.
+    ScrollBarOnVP = true;
+    d.SaveAll();
+
+    ViewportGrid = savedGrid;
+    MonitorFrames = savedFrames;
+    ASSERT_EQ(layoutCalls.size(), 2u);
+    EXPECT_EQ(layoutCalls[0].Monitor, 0);
+    EXPECT_EQ(layoutCalls[0].Layout, 3);
+    EXPECT_EQ(layoutCalls[1].Monitor, 1);
+    EXPECT_EQ(layoutCalls[1].Layout, 8);
+    for (const auto& call : layoutCalls) {
+        EXPECT_TRUE(call.Forced);
+        EXPECT_TRUE(call.ScrollBar);
+    }
+    EXPECT_EQ(stored("ViewerSettings", "ScrollBarOnVP"), "1");
+    EXPECT_TRUE(viewer->Smooth);
+    EXPECT_FALSE(hidden->Smooth);
+}
+
+TEST_F(SettingsDialogTest, ScanFoldersAreListedAndSavedOnlyAfterAChangeOfTheList)
+{
+    devodirtest::LogCapture log;
+    loadSettings("[ViewerSettings]\nDirectoryScan=/srv/eins\nDirectoryScan2Name=Nur Name\n"
+                 "DirectoryScan3=/srv/drei\nDirectoryScan3Name=Drei\n");
+    TColorSet& d = showDialog();
+    ASSERT_EQ(d.ElTree2->Items().RootCount(), 2);
+    EXPECT_EQ(d.ElTree2->Items().RootItem(0)->Text(), "/srv/eins");
+    EXPECT_EQ(d.ElTree2->Items().RootItem(0)->ColumnText(0), "/srv/eins");
+    EXPECT_EQ(d.ElTree2->Items().RootItem(1)->Text(), "Drei");
+    EXPECT_NE(log.text().find(" - Add directory: /srv/eins"), std::string::npos);
+    EXPECT_NE(log.text().find(" - Add directory: Drei"), std::string::npos);
+
+    d.SaveAll();
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScan2Name"), "Nur Name");
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScan3"), "/srv/drei");
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScanName"), "<none>");
+
+    DirListChanged = true;
+    showDialog().SaveAll();
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScan"), "/srv/eins");
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScanName"), "/srv/eins");
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScan2"), "/srv/drei");
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScan2Name"), "Drei");
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScan3"), "");
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScan3Name"), "");
+    EXPECT_EQ(DirectoryScan2, "/srv/drei");
+    EXPECT_EQ(DirectoryScan3Name, "");
+}
+
+// The captions of the navigation window's scan folder pages, in page order.
+std::vector<std::string> folderPages(const TNavigationForm& navigation)
+{
+    std::vector<std::string> captions;
+    for (int32_t i = 0; i < navigation.ElPageControl1->PageCount(); ++i) {
+        TElTabSheet* page = navigation.ElPageControl1->Pages(i);
+        const TOpticalDriveData* record = TNavigationForm::PageRecord(page);
+        if (record != nullptr && record->Kind == "DIR")
+            captions.push_back(page->Caption());
+    }
+    return captions;
+}
+
+TEST_F(SettingsDialogTest, EverySaveAfterAListChangeMakesTheFolderPagesAgain)
+{
+    const std::string one = temp.file("eins");
+    const std::string two = temp.file("zwei");
+    std::filesystem::create_directories(one);
+    std::filesystem::create_directories(two);
+    loadSettings("[ViewerSettings]\nDirectoryScan=" + one + "\nDirectoryScanName=Eins\nDirectoryScan3=" + two +
+                 "\nDirectoryScan3Name=Zwei\n");
+    TNavigationForm navigation(nullptr);
+    NavigationForm = &navigation;
+    navigation.AddDirectoryTab(one, "Eins");
+    navigation.AddDirectoryTab(two, "Zwei");
+    TColorSet& d = showDialog();
+
+    // Without a change of the list the pages stay as they are.
+    navigation.AddDirectoryTab(one, "Dritte");
+    d.SaveAll();
+    EXPECT_EQ(folderPages(navigation), (std::vector<std::string>{"Eins", "Zwei", "Dritte"}));
+
+    DirListChanged = true;
+    for (int save = 0; save < 2; ++save) {
+        showDialog().SaveAll();
+        EXPECT_EQ(folderPages(navigation), (std::vector<std::string>{"Eins", "Zwei"})) << save;
+    }
+    NavigationForm = nullptr;
+}
+
+TEST_F(SettingsDialogTest, ReadingTheServerSettingsAfterASaveSetsTheirPrintAndLineValuesInMemoryOnly)
+{
+    loadSettings("");
+    devodirtest::writeFile(config.file("RAZUzoruv.ini"),
+                           "[Print]\nPrintLogo=0\nPrintLogoFontSize=22\n[Misc]\nServerSideAnnoSettings=1\n"
+                           "AnnoPfeilBreite=9\n");
+    TNEWDATAFORM controller;
+    TColorSet& d = showDialog();
+    d.Control<TEdit>("Edit10")->SetText("5");
+    d.SaveAll();
+    EXPECT_EQ(AnnoPfeilBreite, 5);
+    EXPECT_EQ(AnnoPfeilBreite3, 15);
+    controller.ReadClientSettings();
+    EXPECT_FALSE(PrintLogo);
+    EXPECT_EQ(PrintLogoFontSize, 22);
+    EXPECT_EQ(AnnoPfeilBreite, 9);
+    EXPECT_EQ(stored("PrintSettings", "PrintLogo"), "1");
+    EXPECT_EQ(stored("PrintSettings", "PrintLogoFontSize"), "14");
+    EXPECT_EQ(stored("ViewerSettings", "AnnoPfeilBreite"), "5");
+}
+
+TEST_F(SettingsDialogTest, SelectingTheStudyNotFoundEntryLeavesTheSettingAlone)
+{
+    loadSettings("[ViewerSettings]\nMessageStudyNotFound=1\n");
+    TColorSet& d = showDialog();
+    frmColorSet = &d;
+    SelectStudyNotFoundEntry(1);
+    frmColorSet = nullptr;
+    EXPECT_EQ(d.zcComboBox5->ItemIndex(), 1);
+    EXPECT_EQ(MessageStudyNotFound, 1);
+}
+
+// ---- a write that fails ------------------------------------------------------
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename());
+    return names;
+}
+
+TEST_F(SettingsDialogTest, AFailedWriteEndsTheSaveWithAMessageAndKeepsWhatWasWritten)
+{
+    loadSettings("");
+    // The size of the whole file a save writes, then a limit at half of it.
+    showDialog().SaveAll();
+    const std::string complete = devodirtest::readFile(iniPath());
+    std::filesystem::remove(iniPath());
+    DirListChanged = true;
+
+    TColorSet& d = showDialog();
+    struct rlimit previous {};
+    getrlimit(RLIMIT_FSIZE, &previous);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit half = previous;
+    half.rlim_cur = complete.size() / 2;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &half), 0);
+    d.SaveAll();
+    setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, handler);
+
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Fehler beim speichern");
+    EXPECT_EQ(boxes[0].Text, "Die Einstellungen können nicht gespeichert werden.\n\nDie Datei " + iniPath() +
+                                 " kann nicht geschrieben werden");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(namesIn(config.path()), std::vector<std::string>{"zuvor.ini"});
+    // Every key in the file holds what the save wrote; the keys after the
+    // failed one and the scan folder step are missing.
+    const TIniFile written = ini();
+    const TIniFile full(iniPath() + ".complete");
+    devodirtest::writeFile(iniPath() + ".complete", complete);
+    size_t keys = 0;
+    for (const TQVString& section : written.ReadSections())
+        for (const TQVString& key : written.ReadSection(section)) {
+            EXPECT_EQ(written.ReadString(section, key, "?"), full.ReadString(section, key, "!")) << key;
+            ++keys;
+        }
+    EXPECT_GT(keys, 10u);
+    EXPECT_LT(keys, 100u);
+    EXPECT_EQ(written.ReadString("ViewerSettings", "DirectoryScan", "<none>"), "<none>");
+    EXPECT_EQ(written.ReadString("ViewerSettings", "MessageStudyNotFound", "<none>"), "<none>");
+}
+
+TEST_F(SettingsDialogTest, AFileThatCannotBeWrittenIsReportedAndLogged)
+{
+    loadSettings("");
+    devodirtest::LogCapture log;
+    TColorSet& d = showDialog();
+    std::filesystem::remove(iniPath());
+    std::filesystem::create_directory(iniPath());
+    d.SaveAll();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].Caption, "Fehler beim speichern");
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_NE(log.text().find("ERROR"), std::string::npos);
+    EXPECT_NE(log.text().find(iniPath()), std::string::npos);
+    EXPECT_TRUE(layoutCalls.empty());
+}
+
+} // namespace
