@@ -3,6 +3,8 @@
 #include "DevodirTestSupport.h"
 #include "StudyMarkerPicture.h"
 
+#include <QCryptographicHash>
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -361,6 +363,11 @@ ProgramRun::~ProgramRun()
 {
     stop();
     std::error_code ignored;
+    // The run command gives a work folder as deep as this home's a short
+    // runtime folder under /tmp, named by the work folder's hash.
+    const std::string work = m_home + "/.local/share/devodir-demo";
+    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(work), QCryptographicHash::Sha1).toHex();
+    fs::remove_all("/tmp/devodir-run-" + std::to_string(::getuid()) + "-" + hash.left(12).toStdString(), ignored);
     fs::remove_all(m_home, ignored);
 }
 
