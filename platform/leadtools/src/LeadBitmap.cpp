@@ -409,21 +409,36 @@ int32_t L_CopyBitmapRect(pBITMAPHANDLE target, const BITMAPHANDLE* source, uint3
     if (x0 >= x1 || y0 >= y1) {
         return LEAD_ERROR_INV_RECT;
     }
-    BITMAPHANDLE result;
-    const int32_t made = ResetPixels(result, width, height, source->BitsPerPixel);
-    if (made != LEAD_SUCCESS) {
-        return made;
+    // The target's own buffer is reused (a paint copies the same size again
+    // and again); only a rectangle reaching outside the source is cleared.
+    const int64_t line = int64_t(width) * BytesPerPixel(*source);
+    if (line > INT32_MAX || line * height > kMaxPixelBytes) {
+        return LEAD_ERROR_NO_MEMORY;
     }
-    std::copy(std::begin(source->Palette), std::end(source->Palette), std::begin(result.Palette));
-    result.PaintContrast = source->PaintContrast;
-    result.PaintIntensity = source->PaintIntensity;
+    const bool inside = x0 == left && y0 == top && x1 == int64_t(left) + width && y1 == int64_t(top) + height;
+    try {
+        if (inside) {
+            target->Data.resize(size_t(line * height));
+        } else {
+            target->Data.assign(size_t(line * height), 0);
+        }
+    } catch (const std::bad_alloc&) {
+        return LEAD_ERROR_NO_MEMORY;
+    }
+    target->Width = width;
+    target->Height = height;
+    target->BitsPerPixel = source->BitsPerPixel;
+    target->BytesPerLine = int32_t(line);
+    target->Flags |= BITMAP_ALLOCATED;
+    std::copy(std::begin(source->Palette), std::end(source->Palette), std::begin(target->Palette));
+    target->PaintContrast = source->PaintContrast;
+    target->PaintIntensity = source->PaintIntensity;
     const int32_t bpp = BytesPerPixel(*source);
     for (int64_t y = y0; y < y1; ++y) {
         const uint8_t* from = RowPtr(*source, int32_t(y)) + x0 * bpp;
-        uint8_t* to = RowPtr(result, int32_t(y - top)) + (x0 - left) * bpp;
+        uint8_t* to = RowPtr(*target, int32_t(y - top)) + (x0 - left) * bpp;
         std::memcpy(to, from, size_t((x1 - x0) * bpp));
     }
-    *target = std::move(result);
     return LEAD_SUCCESS;
 }
 
