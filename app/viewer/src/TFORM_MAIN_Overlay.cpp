@@ -14,6 +14,8 @@
 #include <QImage>
 
 #include <array>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -110,8 +112,19 @@ QSize textExtentInFont(const TQVString& text, HFONT font)
         picture.fill(Qt::black);
         return picture;
     }();
-    const QFontMetrics metrics(font != nullptr ? font->Font : QFont(), &scratch);
-    return QSize(metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height());
+    // The overlays measure the same few texts in the same fonts on every
+    // paint; each is measured once.
+    static std::unordered_map<std::string, QSize> measured;
+    const QFont qfont = font != nullptr ? font->Font : QFont();
+    std::string key = qfont.key().toStdString() + '\x1f' + text;
+    if (const auto found = measured.find(key); found != measured.end())
+        return found->second;
+    if (measured.size() >= 1024)
+        measured.clear();
+    const QFontMetrics metrics(qfont, &scratch);
+    const QSize size(metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height());
+    measured.emplace(std::move(key), size);
+    return size;
 }
 
 } // namespace
