@@ -16,6 +16,8 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <functional>
 
 namespace {
 
@@ -114,9 +116,18 @@ QSize textExtentInFont(const TQVString& text, HFONT font)
     }();
     // The overlays measure the same few texts in the same fonts on every
     // paint; each is measured once.
-    static std::unordered_map<std::string, QSize> measured;
-    const QFont qfont = font != nullptr ? font->Font : QFont();
-    std::string key = qfont.key().toStdString() + '\x1f' + text;
+    // Fonts hash and compare by their attributes (their key string costs
+    // more to build than the measurement).
+    using Key = std::pair<QFont, std::string>;
+    struct KeyHash {
+        size_t operator()(const Key& key) const noexcept
+        {
+            return qHash(key.first, std::hash<std::string>()(key.second));
+        }
+    };
+    static std::unordered_map<Key, QSize, KeyHash> measured;
+    Key key{font != nullptr ? font->Font : QFont(), text};
+    const QFont& qfont = key.first;
     if (const auto found = measured.find(key); found != measured.end())
         return found->second;
     if (measured.size() >= 1024)

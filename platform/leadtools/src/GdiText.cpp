@@ -1,5 +1,6 @@
 #include "GdiText.h"
 
+#include <QFont>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QList>
@@ -8,6 +9,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
 namespace {
@@ -23,6 +25,26 @@ struct ShapedText {
     int32_t Height = 0;
 };
 
+// A text in a font at a resolution. Fonts compare and hash by their
+// attributes (cheap), not by their key string (which is built anew on every
+// call and costs more than drawing the glyphs).
+struct ShapeKey {
+    QFont Font;
+    int32_t Dpi = 0;
+    std::string Text;
+    bool operator==(const ShapeKey& other) const
+    {
+        return Dpi == other.Dpi && Text == other.Text && Font == other.Font;
+    }
+};
+
+struct ShapeKeyHash {
+    size_t operator()(const ShapeKey& key) const noexcept
+    {
+        return qHash(key.Font, std::hash<std::string>()(key.Text) ^ size_t(key.Dpi));
+    }
+};
+
 // Texts kept at most per thread; the store starts afresh beyond it.
 constexpr size_t MaxShapedTexts = 1024;
 
@@ -35,10 +57,10 @@ bool plainLine(const std::string& text)
 
 const ShapedText& shaped(HDC dc, const std::string& text)
 {
-    static thread_local std::unordered_map<std::string, ShapedText> known;
+    static thread_local std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash> known;
     QPaintDevice* device = dc->Device();
     const int32_t dpi = device != nullptr ? device->logicalDpiY() : 0;
-    std::string key = std::to_string(dpi) + '\x1f' + dc->State.Font.key().toStdString() + '\x1f' + text;
+    ShapeKey key{dc->State.Font, dpi, text};
     const auto found = known.find(key);
     if (found != known.end())
         return found->second;
