@@ -146,7 +146,7 @@ Filter FilterFor(int32_t code)
 // The pixels of a resize's result: the buffer the previous resize on this
 // thread gave back, grown when it is too small, so that a paint repeated
 // at the same size allocates nothing. Every output pixel is written by the
-// resizers, so the buffer is not cleared. Same checks as ResetPixels.
+// resizers, so the buffer is not cleared.
 constexpr size_t kLargestSpareBytes = size_t(32) << 20;
 
 std::vector<uint8_t>& SparePixels()
@@ -157,28 +157,8 @@ std::vector<uint8_t>& SparePixels()
 
 int32_t ReusePixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bitsPerPixel)
 {
-    if (width <= 0 || height <= 0) {
-        return LEAD_ERROR_INV_PARAMETER;
-    }
-    if (!IsSupportedDepth(bitsPerPixel)) {
-        return LEAD_ERROR_INV_BITS_PER_PIXEL;
-    }
-    const int64_t line = int64_t(width) * (bitsPerPixel / 8);
-    if (line > INT32_MAX || line * height > kMaxPixelBytes) {
-        return LEAD_ERROR_NO_MEMORY;
-    }
-    try {
-        b.Data.swap(SparePixels());
-        b.Data.resize(size_t(line * height));
-    } catch (const std::bad_alloc&) {
-        return LEAD_ERROR_NO_MEMORY;
-    }
-    b.Width = width;
-    b.Height = height;
-    b.BitsPerPixel = bitsPerPixel;
-    b.BytesPerLine = int32_t(line);
-    b.Flags |= BITMAP_ALLOCATED;
-    return LEAD_SUCCESS;
+    b.Data.swap(SparePixels());
+    return ReshapePixels(b, width, height, bitsPerPixel, false);
 }
 
 // The resized bitmap takes the result's pixels; its old buffer is kept for
