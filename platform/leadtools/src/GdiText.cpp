@@ -48,11 +48,13 @@ struct ShapeKeyHash {
 // Texts kept at most per thread; the store starts afresh beyond it.
 constexpr size_t MaxShapedTexts = 1024;
 
-// Texts with control characters (line breaks, tabs) go the painter's own
-// way, which treats them as it always has.
-bool plainLine(const std::string& text)
+// Texts with control characters (line breaks, tabs) and fonts with lines
+// (underline, strike-out, overline, which the painter draws apart from the
+// glyphs) go the painter's own way, which treats them as it always has.
+bool plainLine(const QFont& font, const std::string& text)
 {
-    return std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+    return !font.underline() && !font.strikeOut() && !font.overline() &&
+           std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
 }
 
 const ShapedText& shaped(HDC dc, const std::string& text)
@@ -87,7 +89,7 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
 {
     if (dc == nullptr || !dc->IsValid())
         return false;
-    const bool cached = plainLine(text);
+    const bool cached = plainLine(dc->State.Font, text);
     ShapedText uncached;
     QString s;
     if (!cached) {
