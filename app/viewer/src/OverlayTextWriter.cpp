@@ -51,11 +51,12 @@ OverlayTextWriter::Prepared OverlayTextWriter::Prepare(const TQVString& text, in
         m_metricsFont = prepared.Font;
         m_metrics.emplace(m_dc->Device() != nullptr ? QFontMetrics(prepared.Font, m_dc->Device())
                                                     : QFontMetrics(prepared.Font));
+        m_metricsFontKey = prepared.Font.key().toStdString();
     }
     const QFontMetrics& metrics = *m_metrics;
     // Shapes depend on the surface's resolution as well as on the font.
     const int32_t dpi = m_dc->Device() != nullptr ? m_dc->Device()->logicalDpiY() : 0;
-    prepared.Key = std::to_string(dpi) + '\x1f' + prepared.Font.key().toStdString() + '\x1f' + text;
+    prepared.Key = std::to_string(dpi) + '\x1f' + m_metricsFontKey + '\x1f' + text;
     OverlayTextShapes::Shape* known = nullptr;
     if (m_shapes != nullptr) {
         const auto found = m_shapes->Shapes.find(prepared.Key);

@@ -95,4 +95,7 @@ private:
     // The metrics of the last font a text was prepared in.
     QFont m_metricsFont;
     std::optional<QFontMetrics> m_metrics;
+    // Its key string (built once per font: building it costs more than
+    // writing a short text).
+    std::string m_metricsFontKey;
 };

@@ -14,6 +14,10 @@
 #include <QImage>
 
 #include <array>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <functional>
 
 namespace {
 
@@ -110,8 +114,28 @@ QSize textExtentInFont(const TQVString& text, HFONT font)
         picture.fill(Qt::black);
         return picture;
     }();
-    const QFontMetrics metrics(font != nullptr ? font->Font : QFont(), &scratch);
-    return QSize(metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height());
+    // The overlays measure the same few texts in the same fonts on every
+    // paint; each is measured once.
+    // Fonts hash and compare by their attributes (their key string costs
+    // more to build than the measurement).
+    using Key = std::pair<QFont, std::string>;
+    struct KeyHash {
+        size_t operator()(const Key& key) const noexcept
+        {
+            return qHash(key.first, std::hash<std::string>()(key.second));
+        }
+    };
+    static std::unordered_map<Key, QSize, KeyHash> measured;
+    Key key{font != nullptr ? font->Font : QFont(), text};
+    const QFont& qfont = key.first;
+    if (const auto found = measured.find(key); found != measured.end())
+        return found->second;
+    if (measured.size() >= 1024)
+        measured.clear();
+    const QFontMetrics metrics(qfont, &scratch);
+    const QSize size(metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height());
+    measured.emplace(std::move(key), size);
+    return size;
 }
 
 } // namespace

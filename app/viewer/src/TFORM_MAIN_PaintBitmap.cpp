@@ -16,16 +16,6 @@
 
 #include <cmath>
 
-namespace {
-
-void blackRect(HDC dc, int32_t left, int32_t top, int32_t right, int32_t bottom)
-{
-    if (right > left && bottom > top)
-        PatBlt(dc, left, top, right - left, bottom - top, PATCOPY);
-}
-
-} // namespace
-
 bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
 {
     BITMAPHANDLE& bitmap = *paint.Bitmap;
@@ -37,7 +27,8 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
 
     if (!paint.SubPixel) {
         if (sw > 0 && sh > 0 && rect.right > rect.left && rect.bottom > rect.top) {
-            BITMAPHANDLE temp;
+            PaintCopyBitmap copy;
+            BITMAPHANDLE& temp = copy.Bitmap;
             int32_t variant = 0;
             if (record != nullptr)
                 variant = record->MprVariant1 ? 1 : record->MprVariant2 ? 2 : record->MprVariant3 ? 3
@@ -78,19 +69,14 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
             const int32_t tw = r.right - r.left;
             const int32_t th = r.bottom - r.top;
             if (tw > 0 && th > 0) {
-                BITMAPHANDLE temp;
+                PaintCopyBitmap copy;
+                BITMAPHANDLE& temp = copy.Bitmap;
                 CopyPaintRect(temp, bitmap, r.left, bitmap.Height - r.top - th, tw, th);
                 // Whatever of the region lies outside the image is black.
-                if (HDC leadDc = L_CreateLeadDC(&temp)) {
-                    const QBrush previousBrush = leadDc->State.Brush;
-                    SelectSolidBrush(leadDc, 0);
-                    blackRect(leadDc, 0, 0, -r.left, th);
-                    blackRect(leadDc, 0, -r.bottom, tw, -r.top);
-                    blackRect(leadDc, bitmap.Width - r.left, 0, tw, th);
-                    blackRect(leadDc, 0, bitmap.Height - r.top, tw, th);
-                    leadDc->State.Brush = previousBrush;
-                    L_DeleteLeadDC(&temp, leadDc);
-                }
+                BlackenPaintCopy(temp, RECT{0, 0, -r.left, th});
+                BlackenPaintCopy(temp, RECT{0, -r.bottom, tw, -r.top});
+                BlackenPaintCopy(temp, RECT{bitmap.Width - r.left, 0, tw, th});
+                BlackenPaintCopy(temp, RECT{0, bitmap.Height - r.top, tw, th});
                 if (Setting24BitSmooth)
                     PreparePaintCopyForSmoothing(temp, bitmap);
                 const int32_t rw = TruncateToInt(tw * static_cast<double>(s));
@@ -114,7 +100,8 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
             if (Setting24BitOriginalImage)
                 ConvertPaintCopyTo24(bitmap, bitmap);
             if (sw > 0 && sh > 0 && rect.right > rect.left && rect.bottom > rect.top) {
-                BITMAPHANDLE temp;
+                PaintCopyBitmap copy;
+                BITMAPHANDLE& temp = copy.Bitmap;
                 CopyPaintRect(temp, bitmap, source.left, source.top, sw, sh);
                 paint.Visible = RECT{source.left, bitmap.Height - source.top, source.left + sw,
                                      bitmap.Height - (source.top + sh)};

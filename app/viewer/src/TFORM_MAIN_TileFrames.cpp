@@ -15,9 +15,12 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPolygon>
+#include <QTransform>
 
 #include <algorithm>
 #include <charconv>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -48,8 +51,8 @@ QPen framePen(HDC dc, COLORREF colour, int32_t width)
 }
 
 // Strokes the points as one connected line, as a move followed by line
-// calls draws it, with the surface's pen; the surface keeps its pen.
-void strokePolyline(HDC dc, const QPen& pen, const QPolygon& points)
+// calls draws it, with the pen; the surface keeps its pen.
+void strokeDirectly(HDC dc, const QPen& pen, const QPolygon& points)
 {
     QPainter& painter = dc->Painter();
     painter.save();
@@ -61,6 +64,105 @@ void strokePolyline(HDC dc, const QPen& pen, const QPolygon& points)
     else
         painter.drawPolyline(points);
     painter.restore();
+}
+
+// An aliased stroke in an opaque colour sets the pixels it covers to the
+// colour and leaves the others, so on a plain picture (no clip, transform,
+// opacity or composition) the same stroke again is the same rectangles
+// filled. The frames of a tile are stroked on every paint; the painter's
+// stroker costs far more than filling the handful of rectangles it covers.
+bool plainSurface(HDC dc, const QPen& pen)
+{
+    const QImage* image = dc->Image();
+    if (image == nullptr || image->format() != QImage::Format_RGB32 || pen.color().alpha() != 255 ||
+        pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern)
+        return false;
+    const QPainter& painter = dc->Painter();
+    return !painter.hasClipping() && painter.opacity() == 1.0 &&
+           painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+           painter.deviceTransform().type() == QTransform::TxNone;
+}
+
+// The rectangles the stroke covers, found by stroking it once into a mask:
+// rows with the same spans as the row above extend its rectangles.
+std::vector<QRect> coveredRects(const QPen& pen, const QPolygon& points)
+{
+    const int32_t margin = pen.width() + 2;
+    const QRect bounds = points.boundingRect().adjusted(-margin, -margin, margin, margin);
+    QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.translate(-bounds.topLeft());
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        QPen white(pen);
+        white.setColor(Qt::white);
+        painter.setPen(white);
+        painter.setBrush(Qt::NoBrush);
+        if (points.size() > 1 && points.first() == points.last())
+            painter.drawPolygon(QPolygon(points.mid(0, points.size() - 1)));
+        else
+            painter.drawPolyline(points);
+    }
+    std::vector<QRect> done;
+    std::vector<QRect> open;
+    for (int32_t y = 0; y <= mask.height(); ++y) {
+        std::vector<std::pair<int32_t, int32_t>> spans;
+        if (y < mask.height()) {
+            const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+            for (int32_t x = 0; x < mask.width();) {
+                if (qAlpha(row[x]) == 0) {
+                    ++x;
+                    continue;
+                }
+                const int32_t start = x;
+                while (x < mask.width() && qAlpha(row[x]) != 0)
+                    ++x;
+                spans.emplace_back(start, x);
+            }
+        }
+        bool same = spans.size() == open.size();
+        for (size_t i = 0; same && i < spans.size(); ++i)
+            same = open[i].left() == bounds.left() + spans[i].first && open[i].right() == bounds.left() + spans[i].second - 1;
+        if (same) {
+            for (QRect& r : open)
+                r.setBottom(r.bottom() + 1);
+            continue;
+        }
+        done.insert(done.end(), open.begin(), open.end());
+        open.clear();
+        for (const auto& [from, to] : spans)
+            open.emplace_back(bounds.left() + from, bounds.top() + y, to - from, 1);
+    }
+    return done;
+}
+
+void strokePolyline(HDC dc, const QPen& pen, const QPolygon& points)
+{
+    if (!plainSurface(dc, pen)) {
+        strokeDirectly(dc, pen, points);
+        return;
+    }
+    // By pen width, cap, join and points (GUI thread only).
+    static std::map<std::vector<int32_t>, std::vector<QRect>> known;
+    std::vector<int32_t> key{pen.width(), static_cast<int32_t>(pen.capStyle()), static_cast<int32_t>(pen.joinStyle())};
+    for (const QPoint& p : points) {
+        key.push_back(p.x());
+        key.push_back(p.y());
+    }
+    const auto found = known.find(key);
+    if (found == known.end()) {
+        // The first time the painter strokes it; the rectangles it covered
+        // serve the next times.
+        if (known.size() >= 256)
+            known.clear();
+        known.emplace(std::move(key), coveredRects(pen, points));
+        strokeDirectly(dc, pen, points);
+        return;
+    }
+    QPainter& painter = dc->Painter();
+    for (const QRect& r : found->second)
+        painter.fillRect(r, pen.color());
 }
 
 void strokeSegment(HDC dc, const QPen& pen, QPoint from, QPoint to)

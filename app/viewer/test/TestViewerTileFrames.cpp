@@ -487,3 +487,50 @@ TEST_F(ViewerWithForm, CTOrMRByTheModalityOfImageOne)
     modality(1, "MRI");
     EXPECT_FALSE(viewer->IsCTOrMRSeries());
 }
+
+namespace {
+
+struct StrokeCase {
+    const char* name;
+    int32_t type;
+    bool segments;
+    int32_t left, top, right, bottom;
+};
+
+class FrameStrokesAgain : public FramePicture, public ::testing::WithParamInterface<StrokeCase> {};
+
+// Frames are stroked by the painter the first time and filled from what it
+// covered afterwards: a frame drawn again, and one drawn where a clip makes
+// the painter stroke it, look the same, also for frames reaching outside.
+TEST_P(FrameStrokesAgain, LooksAsThePainterStrokesIt)
+{
+    const StrokeCase& c = GetParam();
+    auto frame = [&](HDC dc) {
+        if (c.segments)
+            viewer->DrawFrameSegments(dc, c.left, 0, c.type, c.bottom, c.right, c.top);
+        else
+            viewer->DrawFrameRect(dc, c.left, 0, c.type, c.bottom, c.right, c.top);
+    };
+    QImage stroked = canvas(40, 40, FrameBackground);
+    {
+        DeviceContext dc(&stroked);
+        dc.Painter().setClipRect(QRect(0, 0, 40, 40));
+        frame(&dc);
+    }
+    for (int32_t round = 0; round < 3; ++round) {
+        image = canvas(40, 40, FrameBackground);
+        draw(frame);
+        EXPECT_EQ(image, stroked) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frames, FrameStrokesAgain,
+                         ::testing::Values(StrokeCase{"Base", 0, false, 10, 10, 30, 30},
+                                           StrokeCase{"Active", 3, true, 1, 1, 38, 38},
+                                           StrokeCase{"Outer", -1, true, 0, 0, 40, 40},
+                                           StrokeCase{"White", 4, true, 5, 8, 33, 21},
+                                           StrokeCase{"Red", 5, false, 12, 3, 20, 36},
+                                           StrokeCase{"Outside", 0, false, -5, -5, 50, 45}),
+                         [](const ::testing::TestParamInfo<StrokeCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,17 +1,107 @@
 #include "GdiText.h"
 
+#include <QFont>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QList>
 #include <QPainter>
 #include <QString>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+
+namespace {
+
+// A text shaped in a font at a resolution: its glyphs with their places on
+// the line, its advance and the font's ascent and height. The overlays of a
+// tile write the same few texts on every paint, so shaping each once (and
+// drawing its glyphs again) takes the text engine out of the repaint.
+struct ShapedText {
+    QList<QGlyphRun> Glyphs;
+    int32_t Width = 0;
+    int32_t Ascent = 0;
+    int32_t Height = 0;
+};
+
+// A text in a font at a resolution. Fonts compare and hash by their
+// attributes (cheap), not by their key string (which is built anew on every
+// call and costs more than drawing the glyphs).
+struct ShapeKey {
+    QFont Font;
+    int32_t Dpi = 0;
+    std::string Text;
+    bool operator==(const ShapeKey& other) const
+    {
+        return Dpi == other.Dpi && Text == other.Text && Font == other.Font;
+    }
+};
+
+struct ShapeKeyHash {
+    size_t operator()(const ShapeKey& key) const noexcept
+    {
+        return qHash(key.Font, std::hash<std::string>()(key.Text) ^ size_t(key.Dpi));
+    }
+};
+
+// Texts kept at most per thread; the store starts afresh beyond it.
+constexpr size_t MaxShapedTexts = 1024;
+
+// Texts with control characters (line breaks, tabs) and fonts with lines
+// (underline, strike-out, overline, which the painter draws apart from the
+// glyphs) go the painter's own way, which treats them as it always has.
+bool plainLine(const QFont& font, const std::string& text)
+{
+    return !font.underline() && !font.strikeOut() && !font.overline() &&
+           std::none_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+const ShapedText& shaped(HDC dc, const std::string& text)
+{
+    static thread_local std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash> known;
+    QPaintDevice* device = dc->Device();
+    const int32_t dpi = device != nullptr ? device->logicalDpiY() : 0;
+    ShapeKey key{dc->State.Font, dpi, text};
+    const auto found = known.find(key);
+    if (found != known.end())
+        return found->second;
+    if (known.size() >= MaxShapedTexts)
+        known.clear();
+    ShapedText shape;
+    const QString s = QString::fromStdString(text);
+    QTextLayout layout(s, dc->State.Font, device);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    shape.Glyphs = layout.glyphRuns();
+    const QFontMetrics metrics = device != nullptr ? QFontMetrics(dc->State.Font, device) : QFontMetrics(dc->State.Font);
+    // The advance as the painter's text drawing measures it.
+    shape.Width = metrics.horizontalAdvance(s);
+    shape.Ascent = metrics.ascent();
+    shape.Height = metrics.height();
+    return known.emplace(std::move(key), std::move(shape)).first->second;
+}
+
+} // namespace
 
 bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
 {
     if (dc == nullptr || !dc->IsValid())
         return false;
-    const QString s = QString::fromStdString(text);
-    const QFontMetrics metrics = dc->Device() != nullptr ? QFontMetrics(dc->State.Font, dc->Device())
-                                                         : QFontMetrics(dc->State.Font);
-    const int32_t width = metrics.horizontalAdvance(s);
+    const bool cached = plainLine(dc->State.Font, text);
+    ShapedText uncached;
+    QString s;
+    if (!cached) {
+        s = QString::fromStdString(text);
+        const QFontMetrics metrics = dc->Device() != nullptr ? QFontMetrics(dc->State.Font, dc->Device())
+                                                             : QFontMetrics(dc->State.Font);
+        uncached.Width = metrics.horizontalAdvance(s);
+        uncached.Ascent = metrics.ascent();
+        uncached.Height = metrics.height();
+    }
+    const ShapedText& shape = cached ? shaped(dc, text) : uncached;
+    const int32_t width = shape.Width;
     const uint32_t align = dc->State.TextAlign;
     int32_t left = x;
     if ((align & TA_CENTER) == TA_CENTER)
@@ -20,17 +110,28 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
         left = x - width;
     int32_t top = y;
     if ((align & TA_BASELINE) == TA_BASELINE)
-        top = y - metrics.ascent();
+        top = y - shape.Ascent;
     else if ((align & TA_BOTTOM) == TA_BOTTOM)
-        top = y - metrics.height();
+        top = y - shape.Height;
 
     QPainter& painter = dc->Painter();
     if (dc->State.BkMode == OPAQUE)
-        painter.fillRect(left, top, width, metrics.height(), dc->ResolveColor(dc->State.BkColor));
+        painter.fillRect(left, top, width, shape.Height, dc->ResolveColor(dc->State.BkColor));
     painter.save();
-    painter.setFont(dc->State.Font);
     painter.setPen(dc->ResolveColor(dc->State.TextColor));
-    painter.drawText(QPoint(left, top + metrics.ascent()), s);
+    const QPoint baseline(left, top + shape.Ascent);
+    if (cached) {
+        // The glyphs with the line's baseline at the point, as the
+        // painter's text drawing puts them.
+        for (const QGlyphRun& run : shape.Glyphs) {
+            const QList<QPointF> positions = run.positions();
+            const qreal lineBaseline = positions.isEmpty() ? 0.0 : positions.first().y();
+            painter.drawGlyphRun(QPointF(baseline.x(), baseline.y() - lineBaseline), run);
+        }
+    } else {
+        painter.setFont(dc->State.Font);
+        painter.drawText(baseline, s);
+    }
     painter.restore();
     return true;
 }

@@ -86,7 +86,11 @@ int32_t CheckStructSize(uint32_t structSize, const char* operation)
     return LEAD_ERROR_INV_STRUCT_SIZE;
 }
 
-int32_t ResetPixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bitsPerPixel)
+namespace {
+
+// The row length of a bitmap of the size and depth, or the error code that
+// refuses it.
+int32_t PixelRowBytes(int32_t width, int32_t height, int32_t bitsPerPixel, int64_t& line)
 {
     if (width <= 0 || height <= 0) {
         return LEAD_ERROR_INV_PARAMETER;
@@ -94,9 +98,29 @@ int32_t ResetPixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bits
     if (!IsSupportedDepth(bitsPerPixel)) {
         return LEAD_ERROR_INV_BITS_PER_PIXEL;
     }
-    const int64_t line = int64_t(width) * (bitsPerPixel / 8);
+    line = int64_t(width) * (bitsPerPixel / 8);
     if (line > INT32_MAX || line * height > kMaxPixelBytes) {
         return LEAD_ERROR_NO_MEMORY;
+    }
+    return LEAD_SUCCESS;
+}
+
+void DescribePixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bitsPerPixel, int64_t line)
+{
+    b.Width = width;
+    b.Height = height;
+    b.BitsPerPixel = bitsPerPixel;
+    b.BytesPerLine = int32_t(line);
+    b.Flags |= BITMAP_ALLOCATED;
+}
+
+} // namespace
+
+int32_t ResetPixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bitsPerPixel)
+{
+    int64_t line = 0;
+    if (const int32_t status = PixelRowBytes(width, height, bitsPerPixel, line); status != LEAD_SUCCESS) {
+        return status;
     }
     try {
         std::vector<uint8_t> pixels(size_t(line * height), 0);
@@ -104,11 +128,26 @@ int32_t ResetPixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bits
     } catch (const std::bad_alloc&) {
         return LEAD_ERROR_NO_MEMORY;
     }
-    b.Width = width;
-    b.Height = height;
-    b.BitsPerPixel = bitsPerPixel;
-    b.BytesPerLine = int32_t(line);
-    b.Flags |= BITMAP_ALLOCATED;
+    DescribePixels(b, width, height, bitsPerPixel, line);
+    return LEAD_SUCCESS;
+}
+
+int32_t ReshapePixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bitsPerPixel, bool cleared)
+{
+    int64_t line = 0;
+    if (const int32_t status = PixelRowBytes(width, height, bitsPerPixel, line); status != LEAD_SUCCESS) {
+        return status;
+    }
+    try {
+        if (cleared) {
+            b.Data.assign(size_t(line * height), 0);
+        } else {
+            b.Data.resize(size_t(line * height));
+        }
+    } catch (const std::bad_alloc&) {
+        return LEAD_ERROR_NO_MEMORY;
+    }
+    DescribePixels(b, width, height, bitsPerPixel, line);
     return LEAD_SUCCESS;
 }
 
@@ -409,21 +448,22 @@ int32_t L_CopyBitmapRect(pBITMAPHANDLE target, const BITMAPHANDLE* source, uint3
     if (x0 >= x1 || y0 >= y1) {
         return LEAD_ERROR_INV_RECT;
     }
-    BITMAPHANDLE result;
-    const int32_t made = ResetPixels(result, width, height, source->BitsPerPixel);
+    // The target's own buffer is reused (a paint copies the same size again
+    // and again); only a rectangle reaching outside the source is cleared.
+    const bool inside = x0 == left && y0 == top && x1 == int64_t(left) + width && y1 == int64_t(top) + height;
+    const int32_t made = ReshapePixels(*target, width, height, source->BitsPerPixel, !inside);
     if (made != LEAD_SUCCESS) {
         return made;
     }
-    std::copy(std::begin(source->Palette), std::end(source->Palette), std::begin(result.Palette));
-    result.PaintContrast = source->PaintContrast;
-    result.PaintIntensity = source->PaintIntensity;
+    std::copy(std::begin(source->Palette), std::end(source->Palette), std::begin(target->Palette));
+    target->PaintContrast = source->PaintContrast;
+    target->PaintIntensity = source->PaintIntensity;
     const int32_t bpp = BytesPerPixel(*source);
     for (int64_t y = y0; y < y1; ++y) {
         const uint8_t* from = RowPtr(*source, int32_t(y)) + x0 * bpp;
-        uint8_t* to = RowPtr(result, int32_t(y - top)) + (x0 - left) * bpp;
+        uint8_t* to = RowPtr(*target, int32_t(y - top)) + (x0 - left) * bpp;
         std::memcpy(to, from, size_t((x1 - x0) * bpp));
     }
-    *target = std::move(result);
     return LEAD_SUCCESS;
 }
 

@@ -42,6 +42,12 @@ int32_t CheckStructSize(uint32_t structSize, const char* operation);
 // unchanged.
 int32_t ResetPixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bitsPerPixel);
 
+// As ResetPixels, but the record's own buffer is kept and only grown or cut
+// to the size, so that a bitmap made again at the same size allocates
+// nothing. cleared: the pixels are zero; otherwise they hold whatever the
+// buffer held (for callers that write every pixel).
+int32_t ReshapePixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bitsPerPixel, bool cleared);
+
 // The channel table of the paint adjustments (identity when both are 0).
 std::array<uint8_t, 256> AdjustmentTable(int32_t contrast, int32_t intensity);
 

@@ -143,6 +143,37 @@ Filter FilterFor(int32_t code)
     }
 }
 
+// The pixels of a resize's result: the buffer the previous resize on this
+// thread gave back, grown when it is too small, so that a paint repeated
+// at the same size allocates nothing. Every output pixel is written by the
+// resizers, so the buffer is not cleared.
+constexpr size_t kLargestSpareBytes = size_t(32) << 20;
+
+std::vector<uint8_t>& SparePixels()
+{
+    static thread_local std::vector<uint8_t> spare;
+    return spare;
+}
+
+int32_t ReusePixels(BITMAPHANDLE& b, int32_t width, int32_t height, int32_t bitsPerPixel)
+{
+    b.Data.swap(SparePixels());
+    return ReshapePixels(b, width, height, bitsPerPixel, false);
+}
+
+// The resized bitmap takes the result's pixels; its old buffer is kept for
+// the next resize (unless it is very large).
+void TakeResult(BITMAPHANDLE& b, BITMAPHANDLE& result)
+{
+    b.Data.swap(result.Data);
+    b.Width = result.Width;
+    b.Height = result.Height;
+    b.BytesPerLine = result.BytesPerLine;
+    if (result.Data.capacity() <= kLargestSpareBytes) {
+        SparePixels().swap(result.Data);
+    }
+}
+
 // Weights of one output position: source indexes first .. first + count - 1.
 struct Contribution {
     int32_t first = 0;
@@ -200,7 +231,7 @@ int32_t SampleIndex(int32_t i, int32_t from, int32_t to, Sampling sampling)
 int32_t ResizeNearest(BITMAPHANDLE& b, int32_t width, int32_t height, Sampling sampling)
 {
     BITMAPHANDLE result;
-    const int32_t made = ResetPixels(result, width, height, b.BitsPerPixel);
+    const int32_t made = ReusePixels(result, width, height, b.BitsPerPixel);
     if (made != LEAD_SUCCESS) {
         return made;
     }
@@ -275,10 +306,7 @@ int32_t ResizeNearest(BITMAPHANDLE& b, int32_t width, int32_t height, Sampling s
     } catch (const std::bad_alloc&) {
         return LEAD_ERROR_NO_MEMORY;
     }
-    b.Data.swap(result.Data);
-    b.Width = width;
-    b.Height = height;
-    b.BytesPerLine = result.BytesPerLine;
+    TakeResult(b, result);
     return LEAD_SUCCESS;
 }
 
@@ -386,6 +414,58 @@ AcrossTable MakeAcrossTable(const TwoTaps& taps, int32_t ch)
         }
     }
     return table;
+}
+
+// The tables of the sizes resized lately on this thread: a paint repeated
+// at the same tile size (every move of a drag) takes its weights from here.
+constexpr size_t kKeptTables = 4;
+
+const TwoTaps& CachedTaps(int32_t from, int32_t to)
+{
+    struct Entry {
+        int32_t from = -1;
+        int32_t to = -1;
+        TwoTaps taps;
+    };
+    static thread_local std::array<Entry, kKeptTables> kept;
+    static thread_local size_t next = 0;
+    for (Entry& e : kept) {
+        if (e.from == from && e.to == to) {
+            return e.taps;
+        }
+    }
+    Entry& e = kept[next];
+    next = (next + 1) % kKeptTables;
+    e.from = -1; // stays unused should the table not be made
+    e.taps = BilinearTaps(from, to);
+    e.from = from;
+    e.to = to;
+    return e.taps;
+}
+
+const AcrossTable& CachedAcrossTable(int32_t from, int32_t to, int32_t ch)
+{
+    struct Entry {
+        int32_t from = -1;
+        int32_t to = -1;
+        int32_t ch = 0;
+        AcrossTable table;
+    };
+    static thread_local std::array<Entry, kKeptTables> kept;
+    static thread_local size_t next = 0;
+    for (Entry& e : kept) {
+        if (e.from == from && e.to == to && e.ch == ch) {
+            return e.table;
+        }
+    }
+    Entry& e = kept[next];
+    next = (next + 1) % kKeptTables;
+    e.from = -1;
+    e.table = MakeAcrossTable(BilinearTaps(from, to), ch);
+    e.from = from;
+    e.to = to;
+    e.ch = ch;
+    return e.table;
 }
 
 constexpr int32_t kAcrossRound = 1 << (kMidShift - 1);
@@ -514,7 +594,7 @@ private:
 template <typename Emit>
 void BilinearRows(int32_t srcHeight, int32_t height, AcrossRows& across, Emit emit)
 {
-    const TwoTaps down = BilinearTaps(srcHeight, height);
+    const TwoTaps& down = CachedTaps(srcHeight, height);
     for (int32_t y = 0; y < height; ++y) {
         const int32_t r0 = down.first[size_t(y)];
         const int32_t r1 = r0 + down.step;
@@ -529,13 +609,13 @@ void BilinearRows(int32_t srcHeight, int32_t height, AcrossRows& across, Emit em
 // Bilinear resize of 8-bit pictures whose used palette entries are all grey:
 // one channel, mapped back to the nearest palette entry. False when a
 // coloured entry turns up (nothing of the result is kept then).
-bool BilinearGreyIndexed(const BITMAPHANDLE& b, BITMAPHANDLE& result, const TwoTaps& across)
+bool BilinearGreyIndexed(const BITMAPHANDLE& b, BITMAPHANDLE& result)
 {
     const int32_t width = result.Width;
     if (L_IsIdentityGreyPalette(b.Palette)) {
         // Pixel values are grey levels and every level is its own entry:
         // filter the rows as they are and keep the blended levels.
-        const AcrossTable table = MakeAcrossTable(across, 1);
+        const AcrossTable& table = CachedAcrossTable(b.Width, width, 1);
         AcrossRows rows(size_t(width), [&](int32_t y, int16_t* mid) {
             // Reads may run on into the following rows of the buffer.
             const size_t start = size_t(y) * size_t(b.BytesPerLine);
@@ -557,7 +637,7 @@ bool BilinearGreyIndexed(const BITMAPHANDLE& b, BITMAPHANDLE& result, const TwoT
     }
     const int32_t w = b.Width;
     bool allGrey = true;
-    const AcrossTable table = MakeAcrossTable(across, 1);
+    const AcrossTable& table = CachedAcrossTable(b.Width, width, 1);
     std::vector<uint8_t> values(static_cast<size_t>(w) + 3); // room for the wide reads
     AcrossRows rows(size_t(width), [&](int32_t y, int16_t* mid) {
         const uint8_t* row = RowPtr(b, y);
@@ -601,18 +681,17 @@ bool BilinearGreyIndexed(const BITMAPHANDLE& b, BITMAPHANDLE& result, const TwoT
 int32_t ResizeBilinear(BITMAPHANDLE& b, int32_t width, int32_t height)
 {
     BITMAPHANDLE result;
-    const int32_t made = ResetPixels(result, width, height, b.BitsPerPixel);
+    const int32_t made = ReusePixels(result, width, height, b.BitsPerPixel);
     if (made != LEAD_SUCCESS) {
         return made;
     }
     const int32_t w = b.Width;
     try {
-        const TwoTaps across = BilinearTaps(w, width);
         const size_t values = size_t(width) * 3;
         if (b.BitsPerPixel == 8) {
-            if (!BilinearGreyIndexed(b, result, across)) {
+            if (!BilinearGreyIndexed(b, result)) {
                 // Colours: filter blue, green and red, then the nearest entry.
-                const AcrossTable table = MakeAcrossTable(across, 3);
+                const AcrossTable& table = CachedAcrossTable(w, width, 3);
                 std::vector<uint8_t> bgr(size_t(w) * 3 + 3); // room for the wide reads
                 AcrossRows rows(values, [&](int32_t y, int16_t* mid) {
                     const uint8_t* row = RowPtr(b, y);
@@ -638,7 +717,7 @@ int32_t ResizeBilinear(BITMAPHANDLE& b, int32_t width, int32_t height)
                              });
             }
         } else {
-            const AcrossTable table = MakeAcrossTable(across, 3);
+            const AcrossTable& table = CachedAcrossTable(w, width, 3);
             AcrossRows rows(values, [&](int32_t y, int16_t* mid) {
                 // Reads may run on into the following rows of the buffer.
                 const size_t start = size_t(y) * size_t(b.BytesPerLine);
@@ -653,17 +732,14 @@ int32_t ResizeBilinear(BITMAPHANDLE& b, int32_t width, int32_t height)
     } catch (const std::bad_alloc&) {
         return LEAD_ERROR_NO_MEMORY;
     }
-    b.Data.swap(result.Data);
-    b.Width = width;
-    b.Height = height;
-    b.BytesPerLine = result.BytesPerLine;
+    TakeResult(b, result);
     return LEAD_SUCCESS;
 }
 
 int32_t ResizeFiltered(BITMAPHANDLE& b, int32_t width, int32_t height, const Filter& filter)
 {
     BITMAPHANDLE result;
-    const int32_t made = ResetPixels(result, width, height, b.BitsPerPixel);
+    const int32_t made = ReusePixels(result, width, height, b.BitsPerPixel);
     if (made != LEAD_SUCCESS) {
         return made;
     }
@@ -733,10 +809,7 @@ int32_t ResizeFiltered(BITMAPHANDLE& b, int32_t width, int32_t height, const Fil
     } catch (const std::bad_alloc&) {
         return LEAD_ERROR_NO_MEMORY;
     }
-    b.Data.swap(result.Data);
-    b.Width = width;
-    b.Height = height;
-    b.BytesPerLine = result.BytesPerLine;
+    TakeResult(b, result);
     return LEAD_SUCCESS;
 }
 

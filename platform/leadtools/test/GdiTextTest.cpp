@@ -9,6 +9,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <cstdlib>
 
@@ -110,5 +111,73 @@ TEST(TextOutput, TransparentModeLeavesTheBackgroundAndNoSurfaceFails)
     EXPECT_TRUE(red);
     EXPECT_FALSE(TextOut(nullptr, 0, 0, "x"));
 }
+
+} // namespace
+
+namespace {
+
+struct ShapedCase {
+    const char* name;
+    int32_t height;
+    int32_t weight;
+    bool underline;
+    bool antialiased;
+    const char* text;
+};
+
+// The text as the painter writes it itself at the same place.
+QImage paintedByThePainter(const GdiFont& font, const char* text, int32_t x, int32_t y)
+{
+    QImage picture(260, 80, QImage::Format_RGB32);
+    picture.fill(QColor(40, 60, 80));
+    QPainter painter(&picture);
+    painter.setFont(font.Font);
+    painter.setPen(QColor(250, 200, 20));
+    const QFontMetrics metrics(font.Font, &picture);
+    painter.drawText(QPoint(x, y + metrics.ascent()), QString::fromStdString(text));
+    return picture;
+}
+
+class ShapedTexts : public ::testing::TestWithParam<ShapedCase> {};
+
+// Texts are shaped once per font and resolution and their glyphs drawn
+// again: every writing, the first and the later ones, equals the painter's
+// own, and a text or a size changed in between is written as itself, not as
+// what was shaped before.
+TEST_P(ShapedTexts, WriteAsThePainterWritesThemEveryTime)
+{
+    guiApplicationForText();
+    const ShapedCase& c = GetParam();
+    auto fontOf = [&](int32_t height) {
+        return CreateFont(height, 0, 0, 0, c.weight, 0, c.underline, 0, ANSI_CHARSET, 0, 0,
+                          c.antialiased ? DEFAULT_QUALITY : NONANTIALIASED_QUALITY, 0, "Liberation Sans");
+    };
+    auto written = [&](GdiFont& font, const char* text) {
+        QImage picture(260, 80, QImage::Format_RGB32);
+        picture.fill(QColor(40, 60, 80));
+        DeviceContext dc(&picture);
+        const FontSelection selection(&dc, &font);
+        dc.State.BkMode = TRANSPARENT;
+        dc.State.TextColor = RGB(250, 200, 20);
+        dc.State.TextAlign = TA_LEFT | TA_TOP;
+        EXPECT_TRUE(TextOut(&dc, 7, 9, text));
+        return picture;
+    };
+    const std::unique_ptr<GdiFont> font = fontOf(c.height);
+    const std::unique_ptr<GdiFont> larger = fontOf(c.height * 3 / 2);
+    for (int32_t round = 0; round < 2; ++round) {
+        EXPECT_EQ(written(*font, c.text), paintedByThePainter(*font, c.text, 7, 9)) << "round " << round;
+        EXPECT_EQ(written(*font, "W 400 / C 40"), paintedByThePainter(*font, "W 400 / C 40", 7, 9));
+        EXPECT_EQ(written(*larger, c.text), paintedByThePainter(*larger, c.text, 7, 9));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Text, ShapedTexts,
+                         ::testing::Values(ShapedCase{"Plain", -14, 400, false, true, "Abdomen 5 mm"},
+                                           ShapedCase{"Bold", -20, 700, false, true, "W: 1500 C: -600"},
+                                           ShapedCase{"Underlined", -16, 400, true, true, "Serie 3 / Bild 12"},
+                                           ShapedCase{"Aliased", -12, 400, false, false, "12.5 mm"},
+                                           ShapedCase{"Umlaut", -18, 400, false, true, "\xC3\x9C" "bung"}),
+                         [](const ::testing::TestParamInfo<ShapedCase>& info) { return std::string(info.param.name); });
 
 } // namespace
