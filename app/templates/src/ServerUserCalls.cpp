@@ -1,0 +1,8 @@
+#include "ServerUserCalls.h"
+
+#include "NotYetBuilt.h"
+
+void sendUsernameToIODServer(const TQVString&)
+{
+    NOT_YET_BUILT();
+}
