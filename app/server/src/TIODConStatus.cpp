@@ -535,17 +535,29 @@ bool TIODConStatus::TerminateIfNessassary(QVIODServer* server)
             SetIODServerConnections(server, server->controlConnection, nullptr);
         }
     }
-    for (auto [thread, side] : {std::pair{&server->controlThread, "CTRL"}, std::pair{&server->dataThread, "DATA"}}) {
-        if (*thread == nullptr)
+    bool threadStopped[2] = {false, false};
+    const std::pair<std::unique_ptr<IQVThread>*, const char*> threads[2] = {{&server->controlThread, "CTRL"},
+                                                                             {&server->dataThread, "DATA"}};
+    for (size_t i = 0; i < 2; ++i) {
+        std::unique_ptr<IQVThread>& thread = *threads[i].first;
+        if (thread == nullptr)
             continue;
-        debugOut(TQVString("Terminate: IS NOT NULL: ") + side);
-        const bool stopped = stopAndWait(**thread, (TQVString("Terminate: IS RUNNING: ") + side).c_str(), ProcessMessages);
+        debugOut(TQVString("Terminate: IS NOT NULL: ") + threads[i].second);
+        threadStopped[i] =
+            stopAndWait(*thread, (TQVString("Terminate: IS RUNNING: ") + threads[i].second).c_str(), ProcessMessages);
         if (NoDatabase)
             return false;
-        if (stopped) {
-            debugOut(TQVString("Terminate: NOW NOT RUNNING: ") + side);
-            thread->reset();
-        }
+    }
+    // The data connection asks its control connection, and through it the
+    // control thread, whether it is to stop: the control thread goes only
+    // once the data thread has ended.
+    if (threadStopped[1]) {
+        debugOut("Terminate: NOW NOT RUNNING: DATA");
+        server->dataThread.reset();
+    }
+    if (threadStopped[0] && server->dataThread == nullptr) {
+        debugOut("Terminate: NOW NOT RUNNING: CTRL");
+        server->controlThread.reset();
     }
     debugOut("Terminate: TERMINATING OK");
     return true;

@@ -80,11 +80,14 @@ protected:
             if (object != nullptr)
                 object->requestStop();
         }
+        // Both ended before either goes: the data thread asks the control
+        // thread whether it is to stop.
         for (auto* thread : {&server.controlThread, &server.dataThread}) {
             if (*thread != nullptr)
                 (*thread)->wait(-1);
-            thread->reset();
         }
+        server.dataThread.reset();
+        server.controlThread.reset();
         server.controlConnection.reset();
         server.dataConnection.reset();
     }
