@@ -1,11 +1,13 @@
 #include "TIODConStatus.h"
 
+#include "CWPresetRowCalls.h"
 #include "ConnectionLogCalls.h"
 #include "ControllerGlobals.h"
 #include "IQVThread.h"
-#include "NotYetBuilt.h"
 #include "OutputDebugString.h"
 #include "PendingEvent.h"
+#include "QVDicomDataset.h"
+#include "QVEnvironment.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "QVSystemFactory_Win32.h"
@@ -16,7 +18,10 @@
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TElMemo.h"
+#include "TElPageControl.h"
 #include "TNEWDATAFORM.h"
+#include "TNavigationForm.h"
+#include "TPopupMenu.h"
 #include "TPanel.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
@@ -25,14 +30,19 @@
 #include "ToolFormWindow.h"
 #include "UserSwitchCalls.h"
 #include "WinTime.h"
+#include "WindowPlacement.h"
 #include "WinWindows.h"
 
 #include <loki/Singleton.h>
 
 #include <QLabel>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -141,6 +151,75 @@ bool stopAndWait(IQVThread& object, const char* runningText, const std::function
     return !object.isRunning();
 }
 
+// Whether the name matches "*.dcm" (ASCII case ignored).
+bool IsDcmName(const std::string& name)
+{
+    return name.size() >= 4 && AnsiLowerCase(name.substr(name.size() - 4)) == ".dcm";
+}
+
+// Names in natural order: runs of digits compare by their value, so
+// "tool_2" comes before "tool_10".
+bool NaturalLess(const std::string& a, const std::string& b)
+{
+    size_t i = 0;
+    size_t j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
+            size_t ei = i;
+            size_t ej = j;
+            while (ei < a.size() && std::isdigit(static_cast<unsigned char>(a[ei])))
+                ++ei;
+            while (ej < b.size() && std::isdigit(static_cast<unsigned char>(b[ej])))
+                ++ej;
+            std::string na = a.substr(i, ei - i);
+            std::string nb = b.substr(j, ej - j);
+            na.erase(0, std::min(na.find_first_not_of('0'), na.size()));
+            nb.erase(0, std::min(nb.find_first_not_of('0'), nb.size()));
+            if (na.size() != nb.size())
+                return na.size() < nb.size();
+            if (na != nb)
+                return na < nb;
+            i = ei;
+            j = ej;
+            continue;
+        }
+        if (a[i] != b[j])
+            return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+        ++i;
+        ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+// Hands every cached "*.dcm" dataset of the folder, in natural name order,
+// to `use`; the first that cannot be read is logged and ends the folder.
+void ReadCachedDatasets(const TQVString& folder, const char* failureText,
+                        const std::function<void(IQVDataset*)>& use)
+{
+    std::error_code error;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(folder), error)) {
+        const std::string name = entry.path().filename().string();
+        if (IsDcmName(name) && entry.is_regular_file(error))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), NaturalLess);
+    for (const std::string& name : names) {
+        try {
+            QVDicomDataset dataset;
+            dataset.loadFile(folder + "/" + name);
+            if (use)
+                use(&dataset);
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_ERROR, failureText << e.what());
+            return;
+        } catch (...) {
+            QV_LOG(QV_LOG_ERROR, failureText << "unknown exception");
+            return;
+        }
+    }
+}
+
 } // namespace
 
 TIODConStatus::TIODConStatus(QWidget*) : TForm(nullptr)
@@ -216,6 +295,33 @@ TIODConStatus::TIODConStatus(QWidget*) : TForm(nullptr)
     AddConnectionLog = [](const TQVString& text) { ::AddConnectionLog(text); };
     SetCurrentUser = [](int32_t userId) { ::SetCurrentUser(userId); };
     EventPending = [] { return PendingEvent != nullptr; };
+    ClearAllViewports = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ClearAllViewports();
+    };
+    AddFavouriteToolRow = [](IQVDataset* row) { ::AddFavouriteToolRow(row); };
+    AddCWPresetRow = [](IQVDataset* row) { ::AddCWPresetRow(row); };
+    ReadClientSettings = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ReadClientSettings();
+    };
+    ShowDownloadsTab = [] {
+        if (NavigationForm == nullptr)
+            return;
+        NavigationForm->_Page1->SetTabVisible(false);
+        NavigationForm->_Page2->SetTabVisible(false);
+        NavigationForm->_Page3->SetTabVisible(true);
+        NavigationForm->ElPageControl1->SetActivePage(NavigationForm->_Page3);
+    };
+    OpenDownloadsPage = [] {
+        if (NavigationForm == nullptr)
+            return;
+        CentreOnMonitorFrame(NavigationForm, 0);
+        // The media popup's entry of the downloads page, made for the call.
+        TMenuItem entry("");
+        entry.Tag = reinterpret_cast<intptr_t>(TNavigationForm::PageRecord(NavigationForm->_Page3));
+        NavigationForm->ReloadFromMenuSource(&entry);
+    };
 
     m_handle = RegisterToolFormWindow(this, "TIODConStatus", [this](UINT message, WPARAM wParam, LPARAM lParam) {
         return WndProc(message, wParam, lParam);
@@ -616,7 +722,46 @@ void TIODConStatus::FormClose(TCloseAction&)
 
 void TIODConStatus::zColorBtn1Click()
 {
-    NOT_YET_BUILT();
+    // For the rest of the run; the controller form no longer starts checks.
+    NoDatabase = true;
+    UseDatabase = false;
+    if (ClearAllViewports)
+        ClearAllViewports();
+    const TQVString cache = GetTempDir() + "/Devodir/Cache/";
+    if (!FavouriteToolsAsked)
+        ReadCachedDatasets(cache + "Tools", "Read tool dataset failed: ", AddFavouriteToolRow);
+    if (!CWPresetsAsked)
+        ReadCachedDatasets(cache + "CWPresets", "Read cw dataset failed: ", AddCWPresetRow);
+
+    // One unconnected "Default" server; the records that leave the table stay
+    // allocated, their connections are asked to stop.
+    for (QVIODServer* server : ListIODServers()) {
+        const IODServerConnections pair = GetIODServerConnections(server);
+        if (pair.control != nullptr)
+            pair.control->requestStop();
+        if (pair.data != nullptr)
+            pair.data->requestStop();
+        RemoveIODServer(server->name);
+    }
+    auto made = std::make_unique<QVIODServer>();
+    made->name = "Default";
+    AddIODServer(made.get());
+    QVIODServer* server = made.release(); // records live until the process ends
+    CurrentDataServerName = "Default";
+    auto control = std::make_shared<QVControlConnection>(server->host, server->controlPort, &server->reconnect);
+    auto data = std::make_shared<QVDataConnection>(server->host, server->dataPort, &server->reconnect, control);
+    SetIODServerConnections(server, control, data);
+    server->reconnect = false;
+
+    if (ShowDownloadsTab)
+        ShowDownloadsTab();
+    if (FetchServerSettings)
+        FetchServerSettings();
+    if (ReadClientSettings)
+        ReadClientSettings();
+    Hide();
+    if (OpenDownloadsPage)
+        OpenDownloadsPage();
 }
 
 void TIODConStatus::zColorBtn2Click()

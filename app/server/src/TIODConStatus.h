@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 
+class IQVDataset;
 class QLabel;
 class QObject;
 class QVControlConnection;
@@ -58,7 +59,9 @@ public:
 
     void FormShow();
     void FormClose(TCloseAction& action);
-    // "Offline arbeiten".
+    // "Offline arbeiten": the program works without the server for the rest
+    // of the run, with the cached tools and presets, one unconnected
+    // "Default" server and the downloads page.
     void zColorBtn1Click();
     // "Beenden": the controller form ends the program.
     void zColorBtn2Click();
@@ -105,6 +108,15 @@ public:
     std::function<void(int32_t userId)> SetCurrentUser;
     // Whether an outside event waits for the GUI thread (PendingEvent).
     std::function<bool()> EventPending;
+    // Going offline: the viewports emptied, a cached favourite tool or window
+    // preset handed on, RAZUzoruv.ini read again, and the navigation window
+    // brought up on its downloads page.
+    std::function<void()> ClearAllViewports;
+    std::function<void(IQVDataset* row)> AddFavouriteToolRow;
+    std::function<void(IQVDataset* row)> AddCWPresetRow;
+    std::function<void()> ReadClientSettings;
+    std::function<void()> ShowDownloadsTab;
+    std::function<void()> OpenDownloadsPage;
 
 private:
     // The steps of a check.

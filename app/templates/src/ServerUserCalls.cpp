@@ -6,3 +6,11 @@ void sendUsernameToIODServer(const TQVString&)
 {
     NOT_YET_BUILT();
 }
+
+bool FavouriteToolsAsked = false;
+bool CWPresetsAsked = false;
+
+void AddFavouriteToolRow(IQVDataset*)
+{
+    NOT_YET_BUILT();
+}
