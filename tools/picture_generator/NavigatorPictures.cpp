@@ -1,7 +1,8 @@
 // The pictures of the navigation window: the glyphs its row drawing blends
 // or fits (no thumbnail, report, SR, PR, PDF, loaded eyes, hanging marks,
 // failed), the worklist's done mark on pure blue, the six tab pictures, the
-// patient-stepping arrows and the tree's plus and minus marks.
+// patient-stepping arrows and the tree's plus and minus marks; also the
+// signs of the study-not-found dialog and of the message window.
 
 #include "PictureDrawing.h"
 
@@ -164,6 +165,37 @@ QImage WarningSign()
     return picture;
 }
 
+// A red disc with a white cross on white: the message window's error sign.
+QImage ErrorSign()
+{
+    QImage picture = NewPicture(80, 80, Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 3));
+    painter.setBrush(QColor(210, 40, 40));
+    painter.drawEllipse(QRectF(6, 6, 68, 68));
+    painter.setPen(QPen(Qt::white, 8, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(QPointF(27, 27), QPointF(53, 53));
+    painter.drawLine(QPointF(53, 27), QPointF(27, 53));
+    return picture;
+}
+
+// A blue disc with a white "i" on white: the message window's information sign.
+QImage InformationSign()
+{
+    QImage picture = NewPicture(80, 80, Qt::white);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(40, 40, 40), 3));
+    painter.setBrush(QColor(50, 110, 200));
+    painter.drawEllipse(QRectF(6, 6, 68, 68));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(QRectF(35, 18, 10, 10));
+    painter.drawRoundedRect(QRectF(35.5, 33, 9, 30), 3, 3);
+    return picture;
+}
+
 } // namespace
 
 std::vector<std::pair<std::string, QImage>> DrawNavigatorPictures()
@@ -195,5 +227,8 @@ std::vector<std::pair<std::string, QImage>> DrawNavigatorPictures()
         {"NavPlus", PlusMinus(true)},
         {"NavMinus", PlusMinus(false)},
         {"NoStudyWarn", WarningSign()},
+        {"MessageWarn", WarningSign()},
+        {"MessageError", ErrorSign()},
+        {"MessageInfo", InformationSign()},
     };
 }

@@ -1,8 +1,13 @@
 #include "ConnectionLogCalls.h"
 
-#include "NotYetBuilt.h"
+#include "QVControlConnection.h"
+#include "TApplication.h"
 
-void AddConnectionLog(const TQVString&)
+void AddConnectionLog(const TQVString& text)
 {
-    NOT_YET_BUILT();
+    // Without the controller form's window no line goes out; the messages
+    // are processed all the same.
+    SendConnectionStatusLine(ConnectionStatusLine(text));
+    if (Application != nullptr)
+        Application->ProcessMessages();
 }

@@ -1,42 +1,80 @@
 #include "ConnectionStatus.h"
 
-#include "NotYetBuilt.h"
+#include "IODServerSources.h"
+#include "IQVDataset.h"
 #include "QVIODServer.h"
+#include "SettingsGlobals.h"
+#include "TElMemo.h"
+#include "TFORM_MAIN.h"
+#include "TIODConStatus.h"
 #include "TNEWDATAFORM.h"
+#include "TfrmMessage.h"
+#include "WindowPlacement.h"
+
+#include <QScrollBar>
+
+#include <memory>
 
 TIODConStatus* frmConnectionStatus = nullptr;
 
 bool ConnectionStatusVisible()
 {
-    NOT_YET_BUILT();
-    return false;
+    return frmConnectionStatus != nullptr && frmConnectionStatus->Visible();
 }
 
 void ConnectionStatusCheckConnection()
 {
-    NOT_YET_BUILT();
+    if (frmConnectionStatus != nullptr)
+        frmConnectionStatus->CheckConnection();
 }
 
 bool ConnectionStatusShouldReconnect()
 {
-    NOT_YET_BUILT();
-    return false;
+    return frmConnectionStatus != nullptr && frmConnectionStatus->shouldReconnect();
 }
 
 void ShowConnectionStatusWindow()
 {
-    NOT_YET_BUILT();
+    if (frmConnectionStatus != nullptr)
+        CentreOnMonitorFrame(frmConnectionStatus, 0);
 }
 
-void AddConnectionStatusLine(const TQVString&)
+void AddConnectionStatusLine(const TQVString& line)
 {
-    NOT_YET_BUILT();
+    if (frmConnectionStatus == nullptr)
+        return;
+    TElMemo* memo = frmConnectionStatus->ElMemo1;
+    memo->appendPlainText(QString::fromStdString(line));
+    // One line down: the newest line in view.
+    QScrollBar* bar = memo->verticalScrollBar();
+    bar->setValue(bar->value() + bar->singleStep());
 }
 
-bool ShowServerMessage(int32_t, int32_t, const TQVString&, const TQVString&)
+namespace {
+
+// The window centred on the monitor's frame (when the monitor exists), shown
+// and brought to the front; deleted when SetMessage (`set`) says no.
+template <class Set>
+bool ShowMessageWindow(int32_t monitor, Set set)
 {
-    NOT_YET_BUILT();
-    return false;
+    auto window = std::make_unique<TfrmMessage>(nullptr);
+    if (!set(*window))
+        return false;
+    TfrmMessage* shown = window.release(); // frees itself once closed
+    if (monitor >= 0 && monitor < MonitorCount)
+        CentreOnMonitorFrame(shown, monitor);
+    shown->Show();
+    shown->raise();
+    shown->activateWindow();
+    return true;
+}
+
+} // namespace
+
+bool ShowServerMessage(int32_t monitor, int32_t kind, const TQVString& text, const TQVString& details)
+{
+    return ShowMessageWindow(monitor,
+                             [&](TfrmMessage& window) { return window.SetMessage(kind, text, details); });
 }
 
 QVIODServer* TNEWDATAFORM::GetIODServer(const TQVString& kind, const TQVString& name)
@@ -44,7 +82,36 @@ QVIODServer* TNEWDATAFORM::GetIODServer(const TQVString& kind, const TQVString& 
     return ::GetIODServer(kind, name);
 }
 
+QVIODServer* TNEWDATAFORM::AddIODServerFromIni(const TQVString& section)
+{
+    return ::AddIODServerFromIni(section);
+}
+
+TQVString TNEWDATAFORM::AddIODServerFromUrl(const TQVString& url, TQVString& name)
+{
+    return ::AddIODServerFromUrl(url, name);
+}
+
+void TNEWDATAFORM::ShowServerMessage(IQVDataset* message)
+{
+    if (!ShouldShowServerMessage(message))
+        return;
+    TFORM_MAIN* viewer = GetActiveViewport();
+    const int32_t monitor = viewer != nullptr ? viewer->MonitorIndex : 0;
+    ShowMessageWindow(monitor, [message](TfrmMessage& window) { return window.SetServerMessage(message); });
+}
+
 void TNEWDATAFORM::ServerMessageTimerTimer()
 {
-    NOT_YET_BUILT();
+    QVIODServer* server = GetIODServer("DATA", "");
+    if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
+        return;
+    if (QVDataConnection::nextServerMessage(false) == nullptr)
+        return;
+    std::unique_ptr<IQVDataset> message(QVDataConnection::nextServerMessage(true));
+    if (message == nullptr)
+        return;
+    if (Calls.MarkStudyAvailable)
+        Calls.MarkStudyAvailable(message.get());
+    ShowServerMessage(message.get());
 }

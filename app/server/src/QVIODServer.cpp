@@ -66,6 +66,29 @@ void RemoveIODServer(const TQVString& name)
     t.entries.erase(lowered(name));
 }
 
+IODServerConnections GetIODServerConnections(const QVIODServer* server)
+{
+    if (server == nullptr)
+        return {};
+    ServerTable& t = table();
+    std::lock_guard<std::mutex> guard(t.lock);
+    return {server->controlConnection, server->dataConnection};
+}
+
+void SetIODServerConnections(QVIODServer* server, std::shared_ptr<QVControlConnection> control,
+                             std::shared_ptr<QVDataConnection> data)
+{
+    if (server == nullptr)
+        return;
+    ServerTable& t = table();
+    {
+        std::lock_guard<std::mutex> guard(t.lock);
+        server->controlConnection.swap(control);
+        server->dataConnection.swap(data);
+    }
+    // control and data now hold the old pair, released here.
+}
+
 std::vector<QVIODServer*> ListIODServers()
 {
     ServerTable& t = table();

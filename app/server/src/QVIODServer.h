@@ -12,6 +12,7 @@
 // table; lookups may come from any thread.
 
 #include "GlobalMemory.h"
+#include "IQVThread.h"
 #include "QVControlConnection.h"
 #include "QVDataConnection.h"
 #include "TQVString.h"
@@ -21,8 +22,6 @@
 #include <memory>
 #include <vector>
 
-class IQVThread;
-
 // Whether a getFile answer says that the file will not come (-1 or -4).
 bool FileNotComing(HGLOBAL answer);
 
@@ -31,8 +30,9 @@ struct QVIODServer
 {
     std::shared_ptr<QVControlConnection> controlConnection;
     std::shared_ptr<QVDataConnection> dataConnection;
-    IQVThread* controlThread = nullptr;
-    IQVThread* dataThread = nullptr;
+    // The threads that run them; only the GUI thread touches these.
+    std::unique_ptr<IQVThread> controlThread;
+    std::unique_ptr<IQVThread> dataThread;
     TQVString name;
     TQVString host;
     int32_t controlPort = 0;
@@ -65,6 +65,22 @@ void AddIODServer(QVIODServer* server);
 
 // Drops the table's entry of that name (any case); the record stays allocated.
 void RemoveIODServer(const TQVString& name);
+
+// A record's two connections as they stand, copied under the table's lock:
+// what threads other than the GUI thread read of a record (the call-in
+// bridge), while the connection supervisor may be replacing the pair.
+struct IODServerConnections
+{
+    std::shared_ptr<QVControlConnection> control;
+    std::shared_ptr<QVDataConnection> data;
+};
+IODServerConnections GetIODServerConnections(const QVIODServer* server);
+
+// Sets a record's two connections under the table's lock (GUI thread only,
+// which may then read them without it). The old objects are released after
+// the lock is let go, so a last owner's destructor never runs under it.
+void SetIODServerConnections(QVIODServer* server, std::shared_ptr<QVControlConnection> control,
+                             std::shared_ptr<QVDataConnection> data);
 
 // The records in the table, in ascending order of their lower-cased names.
 std::vector<QVIODServer*> ListIODServers();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class IQVDataset;
 struct QVIODServer;
 class TFORM_MAIN;
 class TMonitorFormular;
@@ -49,6 +50,8 @@ struct ControllerCalls
     // an equal message is already shown.
     std::function<bool(int32_t monitor, int32_t kind, const TQVString& text, const TQVString& details)>
         ShowServerMessage;
+    // A server message's study is available again (TNEWDATAFORM::MarkStudyAvailable).
+    std::function<void(IQVDataset* message)> MarkStudyAvailable;
 
     // DICOM transfer: a transfer job's status record.
     std::function<void(const TQVString& record)> UpdateMoveMonitorRow;

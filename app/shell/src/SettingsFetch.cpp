@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 #include <fcntl.h>
@@ -99,17 +100,29 @@ void WaitForResult()
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
-// Fetches one file; false when StopFlag ended the wait.
-bool FetchFile(const ServerFile& file, QVDataConnection& data, const SettingsFetchCalls& calls)
+// Fetches one file from the record's data connection as it stands each turn:
+// the connection supervisor may replace the pair while the GUI waits here,
+// and the new connection then answers the request the old one took over. A
+// record without a data connection ends the file as not come. False when
+// StopFlag ended the wait.
+bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchCalls& calls)
 {
     while (!StopFlag.load()) {
-        if (data.getFile(file.name, false) == nullptr) {
+        // Held for the call, so a replacement cannot free it under the call.
+        std::shared_ptr<QVDataConnection> data = server.dataConnection;
+        if (data == nullptr) {
+            QV_LOG(QV_LOG_WARN, file.name << " did not come from the server; the local copy stays");
+            return true;
+        }
+        if (data->getFile(file.name, false) == nullptr) {
+            // Not held while the messages run: a replaced one goes at once.
+            data.reset();
             WaitForResult();
             if (calls.ProcessMessages)
                 calls.ProcessMessages();
             continue;
         }
-        const TakenBlock block(data.getFile(file.name, true));
+        const TakenBlock block(data->getFile(file.name, true));
         if (block.get() == nullptr)
             continue;
         if (FileNotComing(block.get())) {
@@ -163,7 +176,7 @@ void FetchServerSettingsFiles(const SettingsFetchCalls& calls)
     }
 
     for (const ServerFile& file : ServerFiles) {
-        if (!FetchFile(file, *server->dataConnection, calls))
+        if (!FetchFile(file, *server, calls))
             break;
     }
 

@@ -16,6 +16,7 @@
 #include "SettingsGlobals.h"
 #include "SidePanelTreeCalls.h"
 #include "StartupGlobals.h"
+#include "TApplication.h"
 #include "TChangeCWForm.h"
 #include "TMonitorFormular.h"
 #include "TNEWDATAFORM.h"
@@ -23,21 +24,11 @@
 #include "TOpticalDriveData.h"
 #include "TfrmScan.h"
 
-#include <QApplication>
 #include <QLabel>
 
 #include <exception>
 
 namespace {
-
-// Restores the program's minimised windows (the application's Restore).
-void restoreMinimisedWindows()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->isMinimized())
-            widget->showNormal();
-    }
-}
 
 // A value of the NETWORK configuration; a value that is no number in range
 // keeps the default.
@@ -122,7 +113,7 @@ void TStartScreen::closeAndRegisterDefaultServer()
     status("Initialisierung abgesschlossen...");
     APP_STATUS->hide();
     processMessages();
-    restoreMinimisedWindows();
+    Application->Restore();
     Hide();
     Close();
 

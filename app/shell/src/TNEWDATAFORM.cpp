@@ -19,6 +19,7 @@
 #include "ServerGlobals.h"
 #include "SettingsGlobals.h"
 #include "StartUpCalls.h"
+#include "StudyAvailableCalls.h"
 #include "TApplication.h"
 #include "TDevodirHint.h"
 #include "TFORM_MAIN.h"
@@ -164,7 +165,8 @@ void TNEWDATAFORM::fillCalls()
     c.ShouldReconnect = ConnectionStatusShouldReconnect;
     c.ShowConnectionStatus = ShowConnectionStatusWindow;
     c.AddConnectionStatusLine = AddConnectionStatusLine;
-    c.ShowServerMessage = ShowServerMessage;
+    c.ShowServerMessage = ::ShowServerMessage;
+    c.MarkStudyAvailable = MarkStudyAvailable;
 
     c.UpdateMoveMonitorRow = [this](const TQVString& record) { UpdateMoveMonitorRow(record); };
 

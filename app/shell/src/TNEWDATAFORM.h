@@ -933,6 +933,13 @@ public:
     // ---- server connections (app/server) ------------------------------------
 
     QVIODServer* GetIODServer(const TQVString& kind, const TQVString& name);
+    // Server records from a numbered server section of RAZUzoruv.ini and from
+    // a web-portal address (IODServerSources.h).
+    QVIODServer* AddIODServerFromIni(const TQVString& section);
+    TQVString AddIODServerFromUrl(const TQVString& url, TQVString& name);
+    // A server message in a window of its own, unless it is suppressed or
+    // shown already; centred on the active viewport's monitor.
+    void ShowServerMessage(IQVDataset* message);
     // Takes over the definition dataset of one DICOM printer (a server row or
     // a section of the local printer file) into DicomPrinterList.
     static void AddDicomPrinterRow(std::unique_ptr<IQVDataset> dataset);

@@ -208,6 +208,14 @@ void TApplication::Minimize()
     m_minimized = true;
 }
 
+void TApplication::Restore()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isMinimized())
+            widget->showNormal();
+    }
+}
+
 bool TApplication::Minimized() const
 {
     if (!m_minimized)

@@ -67,6 +67,8 @@ public:
     // application counts as minimised until one of them is restored.
     void Minimize();
     bool Minimized() const;
+    // Restores the program's minimised windows (visible ones shown normal).
+    void Restore();
     // True while Minimize minimises the windows: windows that refuse other
     // minimising let this one through.
     bool Minimizing() const { return m_minimizing; }

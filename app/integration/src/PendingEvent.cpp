@@ -1,0 +1,3 @@
+#include "PendingEvent.h"
+
+IQVEvent* PendingEvent = nullptr;
