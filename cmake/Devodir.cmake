@@ -142,7 +142,7 @@ endfunction()
 set(DEVODIR_CASES_PER_SHARD 40 CACHE STRING "GoogleTest cases run in one test process")
 set(DEVODIR_SHARD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DevodirShardTests.cmake)
 function(devodir_discover_tests target)
-  cmake_parse_arguments(ARG "NO_QT" "WORKING_DIRECTORY;LABEL" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT;RUN_SERIAL" "WORKING_DIRECTORY;LABEL" "ENVIRONMENT" ${ARGN})
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -169,6 +169,7 @@ function(devodir_discover_tests target)
             -D TEST_LABEL=${ARG_LABEL}
             -D TEST_ENVIRONMENT=${environment}
             -D TEST_ENV_MODIFICATION=${modification}
+            -D TEST_RUN_SERIAL=${ARG_RUN_SERIAL}
             -P ${DEVODIR_SHARD_SCRIPT}
     BYPRODUCTS ${ctest_file}
     VERBATIM)

@@ -6,7 +6,8 @@
 #
 # Inputs: TEST_TARGET, TEST_EXECUTABLE, TEST_WORKING_DIR, CTEST_FILE,
 # CASES_PER_SHARD, TEST_LABEL, TEST_ENVIRONMENT (a ;-list, "|" separated here),
-# TEST_ENV_MODIFICATION.
+# TEST_ENV_MODIFICATION, TEST_RUN_SERIAL (true: each shard runs with no other
+# test beside it).
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -51,6 +52,9 @@ foreach(index RANGE ${last})
   string(APPEND content "]=]")
   if(TEST_ENV_MODIFICATION)
     string(APPEND content "\n  ENVIRONMENT_MODIFICATION [=[${TEST_ENV_MODIFICATION}]=]")
+  endif()
+  if(TEST_RUN_SERIAL)
+    string(APPEND content "\n  RUN_SERIAL TRUE")
   endif()
   string(APPEND content ")\n")
 endforeach()
