@@ -33,6 +33,19 @@ const std::array<uint8_t, 256 * 256>& slabBlendTable()
     return table;
 }
 
+// out[x] = op(out[x], in[x]) for the n bytes, in blocks of 16 that the
+// compiler turns into single vector operations.
+template <class T, class Op>
+void combineRow(T* __restrict out, const uint8_t* __restrict in, size_t n, Op op)
+{
+    size_t x = 0;
+    for (; x + 16 <= n; x += 16)
+        for (size_t k = 0; k < 16; ++k)
+            out[x + k] = op(out[x + k], in[x + k]);
+    for (; x < n; ++x)
+        out[x] = op(out[x], in[x]);
+}
+
 bool sameWindow(const tagCW* a, const tagCW* b)
 {
     return a == nullptr || b == nullptr || (a->Width == b->Width && a->Centre == b->Centre);
@@ -106,16 +119,13 @@ void project(TNEWDATAFORM& form, SlabKind kind, TFORM_MAIN* viewer, BITMAPHANDLE
             const uint8_t* in = source.data() + left;
             switch (kind) {
             case SlabKind::Maximum:
-                for (size_t x = 0; x < bytes; ++x)
-                    row[x] = std::max(row[x], in[x]);
+                combineRow(row.data(), in, bytes, [](uint8_t a, uint8_t b) { return a > b ? a : b; });
                 break;
             case SlabKind::Minimum:
-                for (size_t x = 0; x < bytes; ++x)
-                    row[x] = std::min(row[x], in[x]);
+                combineRow(row.data(), in, bytes, [](uint8_t a, uint8_t b) { return a < b ? a : b; });
                 break;
             case SlabKind::Mean:
-                for (size_t x = 0; x < bytes; ++x)
-                    sums[x] += in[x];
+                combineRow(sums.data(), in, bytes, [](uint32_t a, uint8_t b) { return a + b; });
                 break;
             case SlabKind::Blend:
                 if (k == 0 && loUsed) {
