@@ -33,17 +33,6 @@ using viewertest::ScopedGlobal;
 
 constexpr int32_t LungSlot = 3;
 
-std::filesystem::path slabShotBuildFolder()
-{
-    std::filesystem::path folder = std::filesystem::canonical("/proc/self/exe").parent_path();
-    while (!folder.empty() && folder != folder.root_path()) {
-        if (std::filesystem::exists(folder / "CMakeCache.txt"))
-            return folder;
-        folder = folder.parent_path();
-    }
-    return std::filesystem::temp_directory_path();
-}
-
 // The grey of the tile at a point of the patient (mm, x and y of the axial
 // plane), averaged over 3 x 3 pixels.
 int slabShotGrey(const QImage& tile, double x, double y)
@@ -126,23 +115,10 @@ TEST_F(SlabShotChild, DISABLED_MaximumOfTheLungSeries)
 TEST(SlabScreen, MaximumOfTheDemoLungSeriesUnderXvfb)
 {
     ASSERT_TRUE(devodirtest::SetupXvfb());
-    const std::filesystem::path shots = slabShotBuildFolder() / "screenshots";
-    std::filesystem::create_directories(shots);
-    const std::string picture = (shots / "slab-maximum-demo.png").string();
-    std::filesystem::remove(picture);
-
-    devodirtest::TempFolder work("devodir-xvfb");
-    const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
-        {"QT_QPA_PLATFORM", "DISPLAY"}, {"QT_QPA_PLATFORM=xcb", "DEVODIR_SLAB_SHOT_OUT=" + picture});
-    const std::string log = work.path() + "/xvfb.log";
-    const int status =
-        devodirtest::SpawnAndWait({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -br",
-                                   std::filesystem::canonical("/proc/self/exe").string(),
-                                   "--gtest_filter=SlabShotChild.DISABLED_MaximumOfTheLungSeries",
-                                   devodirtest::kRunChildCases},
-                                  environment, log);
-    EXPECT_EQ(0, status) << devodirtest::readFile(log);
-    EXPECT_TRUE(std::filesystem::exists(picture)) << devodirtest::readFile(log);
+    const viewertest::ShotRun run = viewertest::runShotChild(
+        "DEVODIR_SLAB_SHOT_OUT", "slab-maximum-demo.png", "SlabShotChild.DISABLED_MaximumOfTheLungSeries", "1280x1024");
+    EXPECT_EQ(run.status, 0) << run.log;
+    EXPECT_TRUE(std::filesystem::exists(run.shot)) << run.log;
 }
 
 } // namespace
