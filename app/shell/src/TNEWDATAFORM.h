@@ -655,6 +655,31 @@ public:
     std::function<void(class QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series)>
         MprControlCentreCall;
 
+    // Slab pictures (SlabProjection.cpp): the 8-bit display bitmaps of the
+    // images lo..hi around the current image (w / 2 on each side, within the
+    // series) combined byte by byte over the painted area (left, top counted
+    // from the bottom, right and bottom exclusive) into destination, whose
+    // rows 0.. take the area's rows top... The maximum and the minimum use
+    // every step-th image only. Images whose bitmap is missing (and cannot
+    // be built), not 8 bits deep or smaller than the area are left out.
+    // The destination ends with the current image's palette and paint
+    // adjustments.
+    void SlabMaximum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
+                     int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series);
+    void SlabMinimum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
+                     int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series);
+    // Integer mean over the images used; rows stay 0 when none is.
+    void SlabMean(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
+                  int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series);
+    // Each image laid over the ones before as an opacity of its own bytes.
+    void SlabBlend(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
+                   int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series);
+    // The blend of one byte (new) over another (old).
+    static uint8_t SlabBlendByte(uint8_t oldByte, uint8_t newByte);
+    // Builds the missing display bitmap of frame 0 of an image of the slab;
+    // empty member: the viewer's LoadImageFinal.
+    std::function<void(TFORM_MAIN* viewer, int32_t series, int32_t image)> SlabBuildBitmapCall;
+
     // Viewport services (ViewportServices*.cpp).
     // Mouse on a monitor's top edge bar (its Tag is the monitor) or on the
     // menu band itself: the band slides in at the top of the frame.

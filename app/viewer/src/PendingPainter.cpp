@@ -1,11 +1,72 @@
-// Steps of the tile paint that are built with the reconstruction.
+// The slab pictures of the tile paint: the painted part of the display bitmap
+// replaced by the projection of the bitmaps around the image.
 
 #include "PendingPainter.h"
 
-#include "NotYetBuilt.h"
+#include "ImageStoreRecords.h"
+#include "LeadBitmap.h"
+#include "TDataMan.h"
 #include "TFORM_MAIN.h"
+#include "TNEWDATAFORM.h"
 
-void TFORM_MAIN::PaintSlabProjection(TilePaint&, int32_t, BITMAPHANDLE&)
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+int32_t SlabVariant(const SerieBilder* record)
 {
-    NOT_YET_BUILT();
+    if (record == nullptr)
+        return 0;
+    return record->MprVariant1 ? 1 : record->MprVariant2 ? 2 : record->MprVariant3 ? 3 : record->MprVariant4 ? 4 : 0;
+}
+
+void CopySlabRect(TFORM_MAIN& viewer, int32_t variant, BITMAPHANDLE& target, const BITMAPHANDLE& bitmap,
+                  int32_t series, int32_t image, int32_t left, int32_t top, int32_t width, int32_t height)
+{
+    L_InitBitmap(&target, sizeof(BITMAPHANDLE), width, height, 8);
+    L_AllocateBitmap(&target, 1);
+    L_CopyBitmapProperties(&target, &bitmap);
+    if (NEWDATAFORM == nullptr || width <= 0 || height <= 0)
+        return;
+    // The slab covers the part of the rectangle that lies on the bitmap.
+    const int32_t l = std::max(left, 0);
+    const int32_t t = std::max(top, 0);
+    const int32_t r = std::min(left + width, bitmap.Width);
+    const int32_t b = std::min(top + height, bitmap.Height);
+    if (r <= l || b <= t)
+        return;
+    const bool whole = l == left && t == top && r == left + width && b == top + height;
+    BITMAPHANDLE part;
+    BITMAPHANDLE& into = whole ? target : part;
+    if (!whole) {
+        L_InitBitmap(&part, sizeof(BITMAPHANDLE), r - l, b - t, 8);
+        L_AllocateBitmap(&part, 1);
+    }
+    TNEWDATAFORM& form = *NEWDATAFORM;
+    switch (variant) {
+    case 1: form.SlabMaximum(&viewer, into, 1, 50, l, t, r, b, image, series); break;
+    case 2: form.SlabMinimum(&viewer, into, 1, 50, l, t, r, b, image, series); break;
+    case 3: form.SlabMean(&viewer, into, 1, 10, l, t, r, b, image, series); break;
+    case 4: form.SlabBlend(&viewer, into, 1, 50, l, t, r, b, image, series); break;
+    default: break;
+    }
+    if (whole)
+        return;
+    // Into the black target at the part's place.
+    std::vector<uint8_t> partRow(static_cast<size_t>(r - l));
+    std::vector<uint8_t> targetRow(static_cast<size_t>(width));
+    for (int32_t y = 0; y < b - t; ++y) {
+        const int32_t targetY = y + t - top;
+        L_GetBitmapRow(&part, partRow.data(), y, r - l);
+        L_GetBitmapRow(&target, targetRow.data(), targetY, width);
+        std::memcpy(targetRow.data() + (l - left), partRow.data(), partRow.size());
+        L_PutBitmapRow(&target, targetRow.data(), targetY, width);
+    }
+}
+
+void TFORM_MAIN::PaintSlabProjection(TilePaint& paint, int32_t variant, BITMAPHANDLE& target)
+{
+    const RECT& source = paint.Source;
+    CopySlabRect(*this, variant, target, *paint.Bitmap, paint.Series, paint.Image, source.left, source.top,
+                 source.right - source.left, source.bottom - source.top);
 }

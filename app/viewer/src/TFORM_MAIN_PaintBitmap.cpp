@@ -8,6 +8,7 @@
 #include "TFORM_MAIN.h"
 
 #include "PaintBitmapSteps.h"
+#include "PendingPainter.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
@@ -23,25 +24,19 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
     const RECT& source = paint.Source;
     const int32_t sw = source.right - source.left;
     const int32_t sh = source.bottom - source.top;
-    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    // A slab picture replaces the bitmap copy on every path.
+    const int32_t variant = SlabVariant(DataMan->HasSerieBilder(paint.Series));
 
     if (!paint.SubPixel) {
         if (sw > 0 && sh > 0 && rect.right > rect.left && rect.bottom > rect.top) {
             PaintCopyBitmap copy;
             BITMAPHANDLE& temp = copy.Bitmap;
-            int32_t variant = 0;
-            if (record != nullptr)
-                variant = record->MprVariant1 ? 1 : record->MprVariant2 ? 2 : record->MprVariant3 ? 3
-                                                  : record->MprVariant4 ? 4 : 0;
-            if (variant != 0) {
-                L_InitBitmap(&temp, sizeof(BITMAPHANDLE), sw, sh, 8);
-                L_AllocateBitmap(&temp, 1);
+            if (variant != 0)
                 PaintSlabProjection(paint, variant, temp);
-            } else {
+            else
                 CopyPaintRect(temp, bitmap, source.left, source.top, sw, sh);
-                paint.Visible = RECT{source.left, bitmap.Height - source.top, source.left + sw,
-                                     bitmap.Height - (source.top + sh)};
-            }
+            paint.Visible = RECT{source.left, bitmap.Height - source.top, source.left + sw,
+                                 bitmap.Height - (source.top + sh)};
             if (Setting24BitSmooth)
                 PreparePaintCopyForSmoothing(temp, bitmap);
             // Resampled straight to the rectangle it is painted into, so the
@@ -64,14 +59,21 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
             const int32_t n = static_cast<int32_t>(std::ceil(s));
             const RECT r{TruncateToInt(-fx), TruncateToInt(-fy), TruncateToInt(fw - fx + 1.0f),
                          TruncateToInt(fh - fy + 1.0f)};
-            if (Setting24BitOriginalImage)
+            if (Setting24BitOriginalImage && variant == 0)
                 ConvertPaintCopyTo24(bitmap, bitmap);
             const int32_t tw = r.right - r.left;
             const int32_t th = r.bottom - r.top;
             if (tw > 0 && th > 0) {
                 PaintCopyBitmap copy;
                 BITMAPHANDLE& temp = copy.Bitmap;
-                CopyPaintRect(temp, bitmap, r.left, bitmap.Height - r.top - th, tw, th);
+                if (variant != 0) {
+                    CopySlabRect(*this, variant, temp, bitmap, paint.Series, paint.Image, r.left,
+                                 bitmap.Height - r.top - th, tw, th);
+                    if (Setting24BitOriginalImage)
+                        ConvertPaintCopyTo24(temp, bitmap);
+                } else {
+                    CopyPaintRect(temp, bitmap, r.left, bitmap.Height - r.top - th, tw, th);
+                }
                 // Whatever of the region lies outside the image is black.
                 BlackenPaintCopy(temp, RECT{0, 0, -r.left, th});
                 BlackenPaintCopy(temp, RECT{0, -r.bottom, tw, -r.top});
@@ -97,12 +99,18 @@ bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
             }
             paint.Visible = r;
         } else {
-            if (Setting24BitOriginalImage)
+            if (Setting24BitOriginalImage && variant == 0)
                 ConvertPaintCopyTo24(bitmap, bitmap);
             if (sw > 0 && sh > 0 && rect.right > rect.left && rect.bottom > rect.top) {
                 PaintCopyBitmap copy;
                 BITMAPHANDLE& temp = copy.Bitmap;
-                CopyPaintRect(temp, bitmap, source.left, source.top, sw, sh);
+                if (variant != 0) {
+                    PaintSlabProjection(paint, variant, temp);
+                    if (Setting24BitOriginalImage)
+                        ConvertPaintCopyTo24(temp, bitmap);
+                } else {
+                    CopyPaintRect(temp, bitmap, source.left, source.top, sw, sh);
+                }
                 paint.Visible = RECT{source.left, bitmap.Height - source.top, source.left + sw,
                                      bitmap.Height - (source.top + sh)};
                 if (Setting24BitSmooth)
