@@ -157,6 +157,14 @@ void copyItems(TElTree* target, TElTreeItem* targetParent, TElTreeItem* source)
         copyItems(target, copy, source->Child(i));
 }
 
+// Only the cell style's picture is the dialog's own; the record is the
+// navigator's.
+void freeCellPicture(TElTreeItem* item)
+{
+    if (item != nullptr && item->StylesCount() > 0 && item->Styles(0) != nullptr)
+        item->Styles(0)->SetPicture(nullptr);
+}
+
 } // namespace
 
 TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
@@ -257,7 +265,8 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
                      [this] { DestSelectionChange(DestSelection); });
 
     ElTree1->OnItemChecked = [this](TElTree* sender, TElTreeItem* item) { ElTree1ItemChecked(sender, item); };
-    ElTree1->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree1ItemDeletion(sender, item); };
+    // Runs also while the tree goes with the form: it needs nothing of it.
+    ElTree1->OnItemDeletion = [](TElTree*, TElTreeItem* item) { freeCellPicture(item); };
     ElTree1->OnCompareItems = [](TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2) {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->CompareTreeItems(sender, item1, result, item2);
@@ -306,10 +315,9 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
 
 TNewSeriesMove::~TNewSeriesMove()
 {
+    // The items share the navigator's records; they go with the tree without
+    // touching them.
     ForgetToolFormWindow(this);
-    // The items share the navigator's records: they go without touching them.
-    if (ElTree1 != nullptr)
-        ElTree1->Items().Clear();
 }
 
 void TNewSeriesMove::FormShow()
@@ -457,10 +465,7 @@ void TNewSeriesMove::ElTree1MouseDown(Qt::MouseButton button)
 
 void TNewSeriesMove::ElTree1ItemDeletion(TElTree*, TElTreeItem* item)
 {
-    // Only the cell style's picture is the dialog's own; the record is the
-    // navigator's.
-    if (item != nullptr && item->StylesCount() > 0 && item->Styles(0) != nullptr)
-        item->Styles(0)->SetPicture(nullptr);
+    freeCellPicture(item);
 }
 
 void TNewSeriesMove::DestSelectionChange(QObject*)
