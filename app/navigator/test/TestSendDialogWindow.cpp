@@ -13,7 +13,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QCheckBox>
 #include <QTreeWidgetItem>
+
+#include <filesystem>
 
 namespace {
 
@@ -68,6 +71,56 @@ TEST_F(SendDialogWindow, DeletingItemsOfTheCopiedTreeEmptiesTheShownCopyFirst)
     window->ElTree1->Items().DeleteItem(patient->GetFirstChild()->GetFirstChild());
     EXPECT_EQ(3, dialog->ElTree1->Items().Count());
     dialog->ElTree1->Items().Clear();
+}
+
+TEST_F(SendDialogWindow, ShowingListsTheTabsAndResetsTheOptionsThatNeedIt)
+{
+    devodirtest::TempFolder folders("devodir-send-tabs");
+    // Three folder pages, made a drive of kind CD and one of kind USB.
+    const std::vector<std::string> kinds{"DIR", "CD", "USB"};
+    for (const std::string& kind : kinds) {
+        const std::string folder = folders.file(kind);
+        std::filesystem::create_directories(folder);
+        window->AddDirectoryTab(folder, "");
+        TNavigationForm::PageRecord(window->FindDriveTab(folder))->Kind = kind;
+    }
+    TElPageControl* pages = window->ElPageControl1;
+    auto caption = [pages](int32_t i) { return QString::fromStdString(pages->Pages(i)->Caption()); };
+    const int32_t count = pages->PageCount();
+    ASSERT_GE(count, 6);
+    // The list tab active: the archive's entry 0 is chosen.
+    pages->SetActivePage(pages->Pages(1));
+    dialog->Size_BI->setCurrentIndex(2);
+    dialog->cbEnhanced->setChecked(true);
+    dialog->show();
+
+    QStringList sources;
+    for (int32_t i = 0; i < dialog->TreeSelection->count(); ++i)
+        sources << dialog->TreeSelection->itemText(i);
+    QStringList expected;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i != 1)
+            expected << caption(i);
+    }
+    EXPECT_EQ(expected, sources);
+    EXPECT_EQ(0, dialog->TreeSelection->currentIndex());
+    QStringList destinations;
+    for (int32_t i = 0; i < dialog->DestSelection->count(); ++i)
+        destinations << dialog->DestSelection->itemText(i);
+    EXPECT_EQ((QStringList{"DICOM Knoten", caption(count - 3), caption(count - 1), "Verzeichnis Export"}), destinations);
+    EXPECT_TRUE(dialog->panDICOM->isVisible());
+    EXPECT_FALSE(dialog->panDirectory->isVisible());
+    // Only boxes without a choice get their first entry.
+    EXPECT_EQ("24 Bit Farbe", dialog->Color_BI->currentText());
+    EXPECT_EQ(QString::fromUtf8("Qualität 100%"), dialog->Quality_JP_2->currentText());
+    EXPECT_EQ(2, dialog->Size_BI->currentIndex());
+    EXPECT_FALSE(dialog->cbEnhanced->isChecked());
+
+    dialog->DestSelection->setCurrentIndex(dialog->DestSelection->count() - 1);
+    dialog->DestSelectionChange(dialog->DestSelection);
+    EXPECT_TRUE(dialog->panDirectory->isVisible());
+    EXPECT_FALSE(dialog->panDICOM->isVisible());
+    dialog->hide();
 }
 
 TEST_F(SendDialogWindow, ShownOnTheArchiveSourceWithAStudyTicked)
