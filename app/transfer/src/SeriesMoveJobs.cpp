@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 
 #include <string>
@@ -179,6 +180,31 @@ int32_t portOf(TElTreeItem* row)
     return QVAtoi(row->ColumnText(2));
 }
 
+// The ticked items a send takes, in tree order: a ticked patient (nothing
+// below it is looked at), else each ticked study, else each ticked series
+// of an unticked study (series true).
+void forEachTopTicked(TElTree* tree, const std::function<void(TElTreeItem* item, bool series)>& take)
+{
+    for (int32_t p = 0; p < tree->Items().RootCount(); ++p) {
+        TElTreeItem* patient = tree->Items().RootItem(p);
+        if (patient->Checked()) {
+            take(patient, false);
+            continue;
+        }
+        for (int32_t s = 0; s < patient->Count(); ++s) {
+            TElTreeItem* study = patient->Child(s);
+            if (study->Checked()) {
+                take(study, false);
+                continue;
+            }
+            for (int32_t r = 0; r < study->Count(); ++r) {
+                if (study->Child(r)->Checked())
+                    take(study->Child(r), true);
+            }
+        }
+    }
+}
+
 } // namespace
 
 TQVString CleanSendPatientName(const TQVString& name)
@@ -225,24 +251,10 @@ void TNewSeriesMove::btnSendClick()
 TQVString TNewSeriesMove::CollectCheckedFiles(TQVString& patientName, TQVString& studyText)
 {
     TQVString files;
-    for (int32_t p = 0; p < ElTree1->Items().RootCount(); ++p) {
-        TElTreeItem* patient = ElTree1->Items().RootItem(p);
-        if (patient->Checked()) {
-            files += CollectItemFiles(patient, patientName, studyText);
-            continue;
-        }
-        for (int32_t s = 0; s < patient->Count(); ++s) {
-            TElTreeItem* study = patient->Child(s);
-            if (study->Checked()) {
-                files += CollectItemFiles(study, patientName, studyText);
-                continue;
-            }
-            for (int32_t r = 0; r < study->Count(); ++r) {
-                if (study->Child(r)->Checked())
-                    files += GetSeriesFileList(study->Child(r), patientName, studyText);
-            }
-        }
-    }
+    forEachTopTicked(ElTree1, [&](TElTreeItem* item, bool series) {
+        files += series ? GetSeriesFileList(item, patientName, studyText)
+                        : CollectItemFiles(item, patientName, studyText);
+    });
     return files;
 }
 
@@ -338,24 +350,7 @@ void TNewSeriesMove::StartStoreJob(const TQVString& fileList, const TQVString& p
 
 void TNewSeriesMove::StartMoveJobs()
 {
-    for (int32_t p = 0; p < ElTree1->Items().RootCount(); ++p) {
-        TElTreeItem* patient = ElTree1->Items().RootItem(p);
-        if (patient->Checked()) {
-            StartMoveForItem(patient);
-            continue;
-        }
-        for (int32_t s = 0; s < patient->Count(); ++s) {
-            TElTreeItem* study = patient->Child(s);
-            if (study->Checked()) {
-                StartMoveForItem(study);
-                continue;
-            }
-            for (int32_t r = 0; r < study->Count(); ++r) {
-                if (study->Child(r)->Checked())
-                    StartMoveForItem(study->Child(r));
-            }
-        }
-    }
+    forEachTopTicked(ElTree1, [this](TElTreeItem* item, bool) { StartMoveForItem(item); });
 }
 
 void TNewSeriesMove::StartMoveForItem(TElTreeItem* item)
