@@ -5,6 +5,7 @@
 
 #include "DicomNodeList.h"
 #include "IQVDataset.h"
+#include "PrivateFolder.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
 #include "QVLog.h"
@@ -15,13 +16,12 @@
 #include "StartupToolForms.h"
 #include "TApplication.h"
 #include "TElTree.h"
-#include "TFORM_MAIN.h"
 #include "TItemData.h"
 #include "TListView.h"
 #include "TMoveMonitor.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerCalls.h"
 #include "WindowPlacement.h"
-#include "PrivateFolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -220,7 +220,7 @@ TQVString CleanSendPatientName(const TQVString& name)
 int32_t TNewSeriesMove::WorkingMonitor()
 {
     TFORM_MAIN* viewer = NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
-    return viewer != nullptr ? viewer->MonitorIndex : 0;
+    return viewer != nullptr ? ViewerWindowMonitor(viewer) : 0;
 }
 
 void TNewSeriesMove::btnSendClick()
