@@ -19,10 +19,12 @@
 #include "TElTree.h"
 #include "TItemData.h"
 #include "TNEWDATAFORM.h"
+#include "TNewSeriesMove.h"
 #include "TTimer.h"
 #include "StudyTreeInternal.h"
 
 #include <QByteArray>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -86,9 +88,13 @@ QImage BitmapOfBlock(HGLOBAL block)
 
 bool TNavigationForm::isServerTree(QObject* sender) const
 {
-    // The send dialog's tree would count while it shows the patient tree; it
-    // does not exist yet.
-    return sender != nullptr && sender == ElTree1;
+    // The send dialog's tree counts while it shows the patient tree.
+    if (sender == nullptr)
+        return false;
+    if (sender == ElTree1)
+        return true;
+    return NewSeriesMove != nullptr && sender == NewSeriesMove->ElTree1 && NewSeriesMove->TreeSelection != nullptr &&
+           NewSeriesMove->TreeSelection->currentIndex() == 0;
 }
 
 void TNavigationForm::ElTree1ItemPostDraw(QObject* sender, TElRowCanvas& canvas, bool focusRect, const QRect& rect,

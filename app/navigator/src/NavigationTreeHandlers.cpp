@@ -8,6 +8,7 @@
 #include "TElTree.h"
 #include "TItemData.h"
 #include "TNEWDATAFORM.h"
+#include "TNewSeriesMove.h"
 #include "TPanel.h"
 
 void TNavigationForm::ElTree1MouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int32_t,
@@ -63,8 +64,11 @@ void TNavigationForm::ElTree1ItemDeletion(QObject*, TElTreeItem* item)
 {
     if (item == nullptr)
         return;
-    // The series send dialog, whose tree shares these records, is never
-    // shown yet, so there is no tree of it to empty first.
+    // The send dialog's copy of this tree shares its records: it goes before
+    // the first of them is freed.
+    if (NewSeriesMove != nullptr && NewSeriesMove->isVisible() && NewSeriesMove->ElTree1 != nullptr &&
+        NewSeriesMove->ElTree1->Tag == reinterpret_cast<intptr_t>(item->Tree()))
+        NewSeriesMove->ElTree1->Items().Clear();
     CancelThumbnailRetry(item);
     FreeItem(item);
 }

@@ -36,22 +36,47 @@ std::string MakeWorkFolder()
     return folder;
 }
 
-TQVString MakeReportTempFileName(const TQVString& extension)
+TQVString NextWorkFileName(int32_t& counter, const TQVString& prefix, const TQVString& extension,
+                           const TQVString& companion, bool reserve)
 {
     const std::string folder = MakeWorkFolder();
     if (folder.empty())
         return TQVString();
-    auto nameOf = [&](int32_t n) { return folder + "/SRDataset" + std::to_string(n) + "." + extension; };
+    auto nameOf = [&](int32_t n) {
+        return folder + "/" + static_cast<const std::string&>(prefix) + std::to_string(n) +
+               static_cast<const std::string&>(extension);
+    };
     // Raised once, then on while the name is taken; numbers stay below 65535.
-    do {
-        if (ReportTempFileCounter >= ReportTempCounterLimit - 1) {
-            ReportTempFileCounter = ReportTempCounterLimit;
-            QV_LOG(QV_LOG_ERROR, "No free name for an SR Dataset in " << folder);
+    for (;;) {
+        if (counter >= ReportTempCounterLimit - 1) {
+            counter = ReportTempCounterLimit;
+            QV_LOG(QV_LOG_ERROR, "No free number below 65535 for " << prefix << " in " << folder);
             return TQVString();
         }
-        ++ReportTempFileCounter;
-    } while (nameTaken(nameOf(ReportTempFileCounter)));
-    const TQVString name = nameOf(ReportTempFileCounter);
-    QV_LOG(QV_LOG_INFO, "Filename for SR Dataset: " << name);
+        ++counter;
+        const std::string name = nameOf(counter);
+        const std::string companionName =
+            folder + "/" + static_cast<const std::string&>(prefix) + std::to_string(counter) +
+            static_cast<const std::string&>(companion);
+        if (nameTaken(name) || (!companion.empty() && nameTaken(companionName)))
+            continue;
+        if (!reserve)
+            return TQVString(name);
+        std::string error;
+        if (MakePrivateFile(name, std::string_view(), 0600, error))
+            return TQVString(name);
+        // Another instance took the name meanwhile: on to the next one.
+        if (nameTaken(name))
+            continue;
+        QV_LOG(QV_LOG_ERROR, error);
+        return TQVString();
+    }
+}
+
+TQVString MakeReportTempFileName(const TQVString& extension)
+{
+    const TQVString name = NextWorkFileName(ReportTempFileCounter, "SRDataset", "." + extension, TQVString(), false);
+    if (!name.empty())
+        QV_LOG(QV_LOG_INFO, "Filename for SR Dataset: " << name);
     return name;
 }

@@ -21,3 +21,13 @@ extern int32_t ReportTempFileCounter;
 // the name exists. Empty when the folder is refused or the counter reached
 // 65535.
 TQVString MakeReportTempFileName(const TQVString& extension);
+
+// The next free numbered name in the work folder: folder + "/" + prefix + n +
+// extension, n raised from `counter` once and then while the name, or its
+// companion prefix + n + `companion` when one is given, exists. With `reserve` the
+// name is made then and there as an empty file of mode 0600 (exclusively,
+// never through a link), and a name taken at that moment is skipped as well.
+// `counter` keeps the number handed out. Empty, with an ERROR line, when the
+// folder is refused or no number below 65535 is left.
+TQVString NextWorkFileName(int32_t& counter, const TQVString& prefix, const TQVString& extension,
+                           const TQVString& companion, bool reserve);

@@ -1,21 +1,528 @@
 #include "TNewSeriesMove.h"
 
 #include "DicomNodeList.h"
+#include "IQVDataset.h"
 #include "NotYetBuilt.h"
+#include "QVDicomDataset.h"
+#include "QVEnvironment.h"
+#include "QVLanguage.h"
 #include "QVLog.h"
+#include "QVTextHelpers.h"
+#include "StudyTreeGlobals.h"
+#include "TElPageControl.h"
+#include "TElTree.h"
+#include "TIniFile.h"
+#include "TItemData.h"
+#include "TNEWDATAFORM.h"
+#include "TNavigationForm.h"
+#include "TOpticalDriveData.h"
+#include "ToolFormWindow.h"
+#include "TVistaOptik.h"
+#include "TzColorBtn.h"
+
+#include <QPalette>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeView>
+#include <QVBoxLayout>
 
 #include <filesystem>
 #include <system_error>
 
 TNewSeriesMove* NewSeriesMove = nullptr;
 
+namespace {
+
+TzColorBtn* sendDialogButton(QWidget* parent, const char* name, const TQVString& text, std::function<void()> click)
+{
+    auto* button = new TzColorBtn(parent);
+    button->setObjectName(name);
+    button->setMinimumSize(110, 30);
+    button->SetCaption(text);
+    button->OnClick = std::move(click);
+    return button;
+}
+
+// A numbered text, or the form's own default while none is loaded.
+TQVString textOr(int32_t number, const char* fallback)
+{
+    const TQVString text = GetUiText(number);
+    return text.empty() ? TQVString(fallback) : text;
+}
+
+QComboBox* optionBox(QWidget* parent, const std::vector<const char*>& entries)
+{
+    auto* box = new QComboBox(parent);
+    for (const char* entry : entries)
+        box->addItem(QString::fromUtf8(entry));
+    box->setCurrentIndex(-1);
+    box->setMaxVisibleItems(static_cast<int>(entries.size()));
+    return box;
+}
+
+const std::vector<const char*> SizeEntries = {"Originale Größe", " 500x500 Pixel", " 800x800 Pixel", "1000x1000 Pixel"};
+const std::vector<const char*> ColourEntries = {"24 Bit Farbe", "32 Bit Farbe"};
+const std::vector<const char*> QualityEntries = {"Qualität 100%", "Qualität  90%", "Qualität  80%", "Qualität  70%",
+                                                 "Qualität  60%", "Qualität  50%", "Qualität  40%", "Qualität  30%",
+                                                 "Qualität  20%", "Qualität  10%"};
+
+// The three format tabs of a page control; the "_2" twins on the device panel.
+TElPageControl* formatTabs(QWidget* parent, QComboBox*& colour, QComboBox*& size, QComboBox*& quality,
+                           QComboBox*& jpegSize)
+{
+    auto* tabs = new TElPageControl(parent);
+    auto page = [&](const char* caption) {
+        QWidget* widget = tabs->AddPage(caption);
+        widget->setLayout(new QVBoxLayout);
+        return widget;
+    };
+    auto tick = [](QWidget* page_, const char* text) {
+        auto* box = new QCheckBox(QString::fromUtf8(text), page_);
+        box->setChecked(true);
+        page_->layout()->addWidget(box);
+    };
+    QWidget* dicom = page("Original DICOM");
+    tick(dicom, "Neues Unterverzeichnis anlegen");
+    tick(dicom, "Index erzeugen");
+    QWidget* bitmap = page("Windows Bitmap");
+    tick(bitmap, "Neues Unterverzeichnis anlegen");
+    tick(bitmap, "Annotations anzeigen (Name, ...)");
+    colour = optionBox(bitmap, ColourEntries);
+    size = optionBox(bitmap, SizeEntries);
+    bitmap->layout()->addWidget(colour);
+    bitmap->layout()->addWidget(size);
+    QWidget* jpeg = page(" JPEG ");
+    tick(jpeg, "Neues Unterverzeichnis anlegen");
+    tick(jpeg, "Annotations anzeigen (Name, ...)");
+    quality = optionBox(jpeg, QualityEntries);
+    jpegSize = optionBox(jpeg, SizeEntries);
+    jpeg->layout()->addWidget(quality);
+    jpeg->layout()->addWidget(jpegSize);
+    return tabs;
+}
+
+// Study date followed by study time of the item's row; "" with the log
+// lines when the row or an element is missing.
+TQVString studyDateTime(TElTreeItem* item)
+{
+    auto* data = static_cast<TItemData*>(item->Data);
+    IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;
+    if (row == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "Invalid TreeItem. No Dicom Dataset in Tag.");
+        return TQVString();
+    }
+    TQVString text;
+    for (uint16_t element : {uint16_t(0x0020), uint16_t(0x0030)}) {
+        std::unique_ptr<IQVDataElement> found = row->getElement(QVTagAddress(0x0008, element, 0));
+        if (!found)
+            QV_LOG(QV_LOG_WARN, "Tag not found in Dataset.");
+        else
+            text += found->getString();
+    }
+    return text;
+}
+
+void tickSubtree(TElTreeItem* item)
+{
+    item->SetChecked(true);
+    for (int32_t i = 0; i < item->Count(); ++i)
+        item->Child(i)->SetChecked(true);
+}
+
+bool allChildrenTicked(TElTreeItem* item)
+{
+    for (int32_t i = 0; i < item->Count(); ++i) {
+        if (!item->Child(i)->Checked())
+            return false;
+    }
+    return true;
+}
+
+void copyItems(TElTree* target, TElTreeItem* targetParent, TElTreeItem* source)
+{
+    TElTreeItem* copy = target->Items().AddChild(targetParent, source->Text());
+    copy->SetShowCheckBox(true);
+    copy->SetChecked(source->Checked());
+    copy->Data = source->Data;
+    copy->AddStyle();
+    if (auto* data = static_cast<TItemData*>(source->Data))
+        data->SetThumbnailRequested(0);
+    for (int32_t i = 0; i < source->Count(); ++i)
+        copyItems(target, copy, source->Child(i));
+}
+
+// Only the cell style's picture is the dialog's own; the record is the
+// navigator's.
+void freeCellPicture(TElTreeItem* item)
+{
+    if (item != nullptr && item->StylesCount() > 0 && item->Styles(0) != nullptr)
+        item->Styles(0)->SetPicture(nullptr);
+}
+
+} // namespace
+
 TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
 {
-    ElTree2 = MakeDestinationTree(this, true);
-    NOT_YET_BUILT();
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    resize(988, 578);
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(11);
+    setFont(font);
+    SetCaption(textOr(560, "Move"));
+    auto* layout = new QHBoxLayout(this);
+
+    auto* left = new QWidget(this);
+    auto* leftLayout = new QVBoxLayout(left);
+    auto* sourceStrip = new QHBoxLayout;
+    sourceStrip->addWidget(new QLabel(QString::fromStdString(textOr(794, "Quelle:")), left));
+    TreeSelection = new QComboBox(left);
+    sourceStrip->addWidget(TreeSelection, 1);
+    leftLayout->addLayout(sourceStrip);
+    ElTree1 = new TElTree(left);
+    leftLayout->addWidget(ElTree1, 1);
+    layout->addWidget(left, 1);
+
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    auto* destinationStrip = new QHBoxLayout;
+    destinationStrip->addWidget(new QLabel(QString::fromStdString(textOr(795, "Ziel:")), right));
+    DestSelection = new QComboBox(right);
+    destinationStrip->addWidget(DestSelection, 1);
+    rightLayout->addLayout(destinationStrip);
+
+    // The DICOM panel: nodes, "Anonymisieren", "Abbrechen", "Senden".
+    panDICOM = new QWidget(right);
+    auto* dicomLayout = new QVBoxLayout(panDICOM);
+    ElTree2 = MakeDestinationTree(panDICOM, true);
+    dicomLayout->addWidget(ElTree2, 1);
+    auto* dicomBar = new QHBoxLayout;
+    cbEnhanced = new QCheckBox(QStringLiteral("Anonymisieren"), panDICOM);
+    dicomBar->addWidget(cbEnhanced);
+    dicomBar->addStretch(1);
+    dicomBar->addWidget(btnCancel = sendDialogButton(panDICOM, "btnCancel", textOr(27, "Abbrechen"), [this] { btnCancelClick(); }));
+    dicomBar->addWidget(btnSend = sendDialogButton(panDICOM, "btnSend", textOr(933, "Senden"), [this] { btnSendClick(); }));
+    dicomLayout->addLayout(dicomBar);
+
+    // The device panel.
+    panExport = new QWidget(right);
+    auto* exportLayout = new QVBoxLayout(panExport);
+    auto* device = new QLabel(QStringLiteral("Device"), panExport);
+    QFont bold = device->font();
+    bold.setBold(true);
+    device->setFont(bold);
+    exportLayout->addWidget(device);
+    ElPageControl2 = formatTabs(panExport, Color_BI_2, Size_BI_2, Quality_JP_2, Size_JP_2);
+    exportLayout->addWidget(ElPageControl2, 1);
+    auto* exportBar = new QHBoxLayout;
+    exportBar->addStretch(1);
+    exportBar->addWidget(btnAbort = sendDialogButton(panExport, "btnAbort", "Abbrechen", [this] { btnCancelClick(); }));
+    exportBar->addWidget(btnCopy = sendDialogButton(panExport, "btnCopy", "Kopieren", [this] { btnCopyClick(); }));
+    exportLayout->addLayout(exportBar);
+
+    // The folder panel: any folder below "/", hidden ones left out.
+    panDirectory = new QWidget(right);
+    auto* directoryLayout = new QVBoxLayout(panDirectory);
+    auto* choose = new QLabel(QString::fromUtf8("Verzeichnis auswählen:"), panDirectory);
+    choose->setFont(bold);
+    directoryLayout->addWidget(choose);
+    m_folders = new QFileSystemModel(this);
+    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_folders->setRootPath(QStringLiteral("/"));
+    ElShellTree1 = new QTreeView(panDirectory);
+    ElShellTree1->setModel(m_folders);
+    ElShellTree1->setRootIndex(m_folders->index(QStringLiteral("/")));
+    for (int column = 1; column < m_folders->columnCount(); ++column)
+        ElShellTree1->hideColumn(column);
+    ElShellTree1->setHeaderHidden(true);
+    directoryLayout->addWidget(ElShellTree1, 1);
+    edPath = new QLineEdit(panDirectory);
+    directoryLayout->addWidget(edPath);
+    ElPageControl1 = formatTabs(panDirectory, Color_BI, Size_BI, Quality_JP, Size_JP);
+    directoryLayout->addWidget(ElPageControl1);
+    auto* directoryBar = new QHBoxLayout;
+    directoryBar->addStretch(1);
+    directoryBar->addWidget(btnCancel2 = sendDialogButton(panDirectory, "btnCancel2", "Abbrechen", [this] { btnCancelClick(); }));
+    directoryBar->addWidget(btnCopy2 = sendDialogButton(panDirectory, "btnCopy2", "Kopieren", [this] { btnCopyClick(); }));
+    directoryLayout->addLayout(directoryBar);
+    QObject::connect(ElShellTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+                     [this] { ElShellTree1AfterSelectionChange(); });
+
+    for (QWidget* panel : {panDICOM, panExport, panDirectory})
+        rightLayout->addWidget(panel, 1);
+    panExport->hide();
+    panDirectory->hide();
+    layout->addWidget(right, 1);
+
+    QObject::connect(TreeSelection, QOverload<int>::of(&QComboBox::activated), this,
+                     [this] { TreeSelectionChange(TreeSelection); });
+    QObject::connect(DestSelection, QOverload<int>::of(&QComboBox::activated), this,
+                     [this] { DestSelectionChange(DestSelection); });
+
+    ElTree1->OnItemChecked = [this](TElTree* sender, TElTreeItem* item) { ElTree1ItemChecked(sender, item); };
+    // Runs also while the tree goes with the form: it needs nothing of it.
+    ElTree1->OnItemDeletion = [](TElTree*, TElTreeItem* item) { freeCellPicture(item); };
+    ElTree1->OnCompareItems = [](TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->CompareTreeItems(sender, item1, result, item2);
+    };
+    ElTree1->OnSortBegin = [](TElTree*) { CalledOrderApplied = false; };
+    ElTree1->OnSortEnd = [](TElTree* sender) {
+        if (!CalledOrderApplied && NEWDATAFORM != nullptr)
+            NEWDATAFORM->MoveNewestStudyPatientToTop(sender);
+    };
+    // Rows look exactly as in the navigator's patient tree.
+    ElTree1->OnItemPostDraw = [](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
+        if (NavigationForm != nullptr)
+            NavigationForm->ElTree1ItemPostDraw_(sender, canvas, false, rect, item);
+    };
+    ElTree1->OnMouseDown = [this](TElTree*, Qt::MouseButton button, Qt::KeyboardModifiers, int32_t, int32_t) {
+        ElTree1MouseDown(button);
+    };
+    ElTree1->setObjectName("ElTree1");
+    ElTree1->SetShowColumns(false);
+
+    // Skin 710, all options off.
+    auto* skin = new TVistaOptik(this, 710, false, false, false, false, false, 0, 0);
+    skin->ThemeTree(ElTree1, false);
+    skin->ThemeTree(ElTree2, false);
+    for (TzColorBtn* button : {btnCancel, btnSend, btnAbort, btnCopy, btnCancel2, btnCopy2})
+        skin->ThemeColorButton(button);
+    for (QWidget* panel : {left, right, panDICOM, panExport, panDirectory})
+        skin->ThemePanel(panel);
+    for (QComboBox* box : {TreeSelection, DestSelection, Color_BI, Size_BI, Quality_JP, Size_JP, Color_BI_2, Size_BI_2,
+                           Quality_JP_2, Size_JP_2})
+        skin->ThemeComboBox(box);
+    skin->ThemePageControl(ElPageControl1);
+    skin->ThemePageControl(ElPageControl2);
+    // The folder tree in the skin's colour, its texts white.
+    QPalette folders = ElShellTree1->palette();
+    const QColor skinColour(0x4B, 0x93, 0xA7); // TColor 10982219 (BGR)
+    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Highlight})
+        folders.setColor(role, skinColour);
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText})
+        folders.setColor(role, Qt::white);
+    ElShellTree1->setPalette(folders);
+
+    OnShow = [this] { FormShow(); };
+    RegisterToolFormWindow(this, "TNewSeriesMove", nullptr);
+}
+
+TNewSeriesMove::~TNewSeriesMove()
+{
+    // The items share the navigator's records; they go with the tree without
+    // touching them.
+    ForgetToolFormWindow(this);
+}
+
+void TNewSeriesMove::FormShow()
+{
+    RestoreNodeSelection();
+    FillSourcesAndDestinations();
+    for (QComboBox* box : {Color_BI, Size_BI, Size_JP, Quality_JP, Color_BI_2, Size_BI_2, Size_JP_2, Quality_JP_2}) {
+        if (box->currentIndex() < 0)
+            box->setCurrentIndex(0);
+    }
+    cbEnhanced->setChecked(false);
+}
+
+void TNewSeriesMove::FillSourcesAndDestinations()
+{
+    TElPageControl* pages = NavigationForm != nullptr ? NavigationForm->ElPageControl1 : nullptr;
+    const int32_t count = pages != nullptr ? pages->PageCount() : 0;
+    const int32_t active = pages != nullptr ? pages->ActivePageIndex() : -1;
+    TreeSelection->clear();
+    for (int32_t i = 0; i < count; ++i) {
+        if (i == 1)
+            continue;
+        TreeSelection->addItem(QString::fromStdString(pages->Pages(i)->Caption()), i);
+        if (i == active) {
+            TreeSelection->setCurrentIndex(TreeSelection->count() - 1);
+            TreeSelectionChange(TreeSelection);
+        }
+    }
+    if (TreeSelection->currentIndex() < 0 && TreeSelection->count() > 0) {
+        TreeSelection->setCurrentIndex(0);
+        TreeSelectionChange(TreeSelection);
+    }
+
+    DestSelection->clear();
+    DestSelection->addItem(QStringLiteral("DICOM Knoten"));
+    for (int32_t i = 0; i < count; ++i) {
+        if (i == 1 || i == 2)
+            continue;
+        const TOpticalDriveData* record = TNavigationForm::PageRecord(pages->Pages(i));
+        if (record != nullptr && record->Kind != "CD")
+            DestSelection->addItem(QString::fromStdString(pages->Pages(i)->Caption()));
+    }
+    DestSelection->addItem(QStringLiteral("Verzeichnis Export"));
+    DestSelection->setCurrentIndex(0);
+    DestSelectionChange(DestSelection);
 }
 
 void TNewSeriesMove::TreeSelectionChange(QObject*)
+{
+    ElTree1->Items().Clear();
+    ElTree1->Tag = 0;
+    if (NavigationForm == nullptr || TreeSelection->currentIndex() < 0)
+        return;
+    if (TreeSelection->currentIndex() == 0) {
+        CopyTree(NavigationForm->ElTree1, ElTree1);
+        PreselectCurrentStudy(ElTree1);
+        return;
+    }
+    TElPageControl* pages = NavigationForm->ElPageControl1;
+    const TQVString caption = TreeSelection->currentText().toStdString();
+    for (int32_t i = 0; pages != nullptr && i < pages->PageCount(); ++i) {
+        if (i == 1 || pages->Pages(i)->Caption() != caption)
+            continue;
+        if (const TOpticalDriveData* record = TNavigationForm::PageRecord(pages->Pages(i)))
+            CopyTree(record->Tree, ElTree1);
+        return;
+    }
+}
+
+void TNewSeriesMove::CopyTree(TElTree* source, TElTree* target)
+{
+    if (target == nullptr)
+        return;
+    target->Items().BeginUpdate();
+    target->Items().Clear();
+    target->Tag = reinterpret_cast<intptr_t>(source);
+    for (int32_t i = 0; source != nullptr && i < source->Items().RootCount(); ++i)
+        copyItems(target, nullptr, source->Items().RootItem(i));
+    auto prune = [target](const std::function<bool(TItemData*)>& gone) {
+        for (int32_t i = target->Items().Count() - 1; i >= 0; --i) {
+            if (i >= target->Items().Count())
+                continue;
+            TElTreeItem* item = target->Items().Item(i);
+            auto* data = static_cast<TItemData*>(item->Data);
+            if (data != nullptr && gone(data))
+                target->Items().DeleteItem(item);
+        }
+    };
+    prune([](TItemData* data) { return NEWDATAFORM != nullptr && NEWDATAFORM->IsReportItem(data); });
+    prune([](TItemData* data) { return !data->GetServerName().empty(); });
+    if (NEWDATAFORM != nullptr)
+        NEWDATAFORM->RemoveChildlessItems(target);
+    target->Items().EndUpdate();
+}
+
+void TNewSeriesMove::PreselectCurrentStudy(TElTree* tree)
+{
+    TElTreeItem* patient = tree != nullptr ? tree->Items().GetFirstNode() : nullptr;
+    if (patient == nullptr || patient->Count() == 0)
+        return;
+    TElTreeItem* first = patient->Child(0);
+    tickSubtree(first);
+    const TQVString reference = studyDateTime(first);
+    for (int32_t i = 1; i < patient->Count(); ++i) {
+        TElTreeItem* study = patient->Child(i);
+        if (studyDateTime(study) == reference && !reference.empty())
+            tickSubtree(study);
+    }
+}
+
+void TNewSeriesMove::ElTree1ItemChecked(TElTree* sender, TElTreeItem* item)
+{
+    if (item == nullptr)
+        return;
+    const bool checked = item->Checked();
+    for (int32_t i = 0; i < item->Count(); ++i) {
+        item->Child(i)->SetChecked(checked);
+        ElTree1ItemChecked(sender, item->Child(i));
+    }
+    if (!checked) {
+        for (TElTreeItem* up = item->Parent(); up != nullptr; up = up->Parent())
+            up->SetChecked(false);
+        return;
+    }
+    TElTreeItem* parent = item->Parent();
+    if (parent != nullptr && allChildrenTicked(parent)) {
+        parent->SetChecked(true);
+        TElTreeItem* grandparent = parent->Parent();
+        if (grandparent != nullptr && allChildrenTicked(grandparent))
+            grandparent->SetChecked(true);
+    }
+}
+
+void TNewSeriesMove::ElTree1MouseDown(Qt::MouseButton button)
+{
+    if (button != Qt::RightButton)
+        return;
+    if (TElTreeItem* item = ElTree1->ItemFocused()) {
+        if (item->Expanded())
+            item->Collapse(false);
+        else
+            item->Expand(false);
+    }
+}
+
+void TNewSeriesMove::ElTree1ItemDeletion(TElTree*, TElTreeItem* item)
+{
+    freeCellPicture(item);
+}
+
+void TNewSeriesMove::DestSelectionChange(QObject*)
+{
+    const int32_t entry = DestSelection->currentIndex();
+    panDICOM->setVisible(entry == 0);
+    panDirectory->setVisible(entry > 0 && entry == DestSelection->count() - 1);
+    const bool device = entry > 0 && entry < DestSelection->count() - 1;
+    panExport->setVisible(device);
+    if (device)
+        ShowDeviceDetails();
+}
+
+void TNewSeriesMove::RestoreNodeSelection()
+{
+    TIniFile ini(GetConfigDir() + "zuvor.ini");
+    const TQVString remembered = ini.ReadString("ViewerSettings", "ONodeSelection", "Archiv");
+    ini.ReadInteger("ViewerSettings", "OSendSelection", 1);
+    for (int32_t i = 0; i < ElTree2->Items().RootCount(); ++i) {
+        TElTreeItem* row = ElTree2->Items().RootItem(i);
+        if (row->Text() == remembered) {
+            ElTree2->SetItemFocused(row);
+            ElTree2->SetSelected(row);
+            return;
+        }
+    }
+}
+
+void TNewSeriesMove::SaveNodeSelection()
+{
+    TIniFile ini(GetConfigDir() + "zuvor.ini");
+    ini.WriteInteger("ViewerSettings", "OSendSelection", 0);
+    if (TElTreeItem* row = ElTree2->Selected())
+        ini.WriteString("ViewerSettings", "ONodeSelection", row->Text());
+}
+
+void TNewSeriesMove::ElShellTree1AfterSelectionChange()
+{
+    edPath->setText(m_folders->filePath(ElShellTree1->currentIndex()));
+}
+
+void TNewSeriesMove::btnCancelClick()
+{
+    Close();
+}
+
+void TNewSeriesMove::btnCopyClick()
+{
+    NOT_YET_BUILT();
+}
+
+void TNewSeriesMove::ShowDeviceDetails()
+{
+    NOT_YET_BUILT();
+}
+
+void TNewSeriesMove::StartAnonymisedSend()
 {
     NOT_YET_BUILT();
 }

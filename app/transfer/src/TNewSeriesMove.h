@@ -1,27 +1,129 @@
 #pragma once
-// The series move form. The start-up sequence makes the one instance, hidden;
-// until its subsystem is built it is an empty form.
+// The send and export dialog: on the left a source (a tab of the navigator)
+// and a copy of its study tree whose check marks are the selection; on the
+// right a destination: a DICOM node, a removable drive or scan folder of the
+// navigator, or any folder. "Senden" moves ticked archive data to the node
+// (C-MOVE jobs asked of the archive) or stores ticked local files there (one
+// C-STORE job); the jobs run in the transfer monitor. The start-up sequence
+// makes the one instance, hidden; the tool bar shows it. GUI thread only.
+//
+// The copied items share the navigator's TItemData records: the dialog never
+// makes or frees them, and the navigator empties the dialog's tree before it
+// frees records of the tree the copy was made from (ElTree1->Tag).
 
 #include "TForm.h"
+#include "TQVString.h"
+
+#include <cstdint>
+
+class IQVDataset;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QTreeView;
+class QFileSystemModel;
+class TElPageControl;
+class TElTree;
+class TzColorBtn;
+class TElTreeItem;
+class TItemData;
 
 class TNewSeriesMove : public TForm
 {
 public:
     explicit TNewSeriesMove(QWidget* owner);
+    ~TNewSeriesMove() override;
 
-    // The dialog's study tree; its Tag holds the source tree it copies
-    // from. Null until the dialog is built.
-    class TElTree* ElTree1 = nullptr;
+    // Controls.
+    QComboBox* TreeSelection = nullptr;
+    QComboBox* DestSelection = nullptr;
+    // The selection tree; its Tag holds the navigator tree it copies.
+    TElTree* ElTree1 = nullptr;
+    // The destination tree: the DICOM nodes (DicomNodeList.h).
+    TElTree* ElTree2 = nullptr;
+    QWidget* panDICOM = nullptr;
+    QWidget* panExport = nullptr;
+    QWidget* panDirectory = nullptr;
+    QCheckBox* cbEnhanced = nullptr;
+    // The folder tree of the directory panel and the chosen path.
+    QTreeView* ElShellTree1 = nullptr;
+    QLineEdit* edPath = nullptr;
+    TElPageControl* ElPageControl1 = nullptr;
+    TElPageControl* ElPageControl2 = nullptr;
+    TzColorBtn* btnCancel = nullptr;
+    TzColorBtn* btnSend = nullptr;
+    TzColorBtn* btnAbort = nullptr;
+    TzColorBtn* btnCopy = nullptr;
+    TzColorBtn* btnCancel2 = nullptr;
+    TzColorBtn* btnCopy2 = nullptr;
+    QComboBox* Color_BI = nullptr;
+    QComboBox* Size_BI = nullptr;
+    QComboBox* Quality_JP = nullptr;
+    QComboBox* Size_JP = nullptr;
+    QComboBox* Color_BI_2 = nullptr;
+    QComboBox* Size_BI_2 = nullptr;
+    QComboBox* Quality_JP_2 = nullptr;
+    QComboBox* Size_JP_2 = nullptr;
+
+    // Showing: the remembered node, both lists, the option defaults, and
+    // "Anonymisieren" cleared.
+    void FormShow();
+    void FillSourcesAndDestinations();
     // Copies the chosen source tree into the dialog's tree again.
     void TreeSelectionChange(QObject* sender);
-    // The destination tree: the DICOM nodes (DicomNodeList.h).
-    class TElTree* ElTree2 = nullptr;
+    void DestSelectionChange(QObject* sender);
+    void CopyTree(TElTree* source, TElTree* target);
+    void PreselectCurrentStudy(TElTree* tree);
+    // The user changed a mark: the subtree follows, and the parents up to
+    // two levels are ticked when all their children are, or cleared.
+    void ElTree1ItemChecked(TElTree* sender, TElTreeItem* item);
+    void ElTree1MouseDown(Qt::MouseButton button);
+    void ElTree1ItemDeletion(TElTree* sender, TElTreeItem* item);
+    void RestoreNodeSelection();
+    void SaveNodeSelection();
+    void ElShellTree1AfterSelectionChange();
+    void btnCancelClick();
+
+    // "Senden".
+    void btnSendClick();
+    TQVString CollectCheckedFiles(TQVString& patientName, TQVString& studyText);
+    TQVString CollectItemFiles(TElTreeItem* item, TQVString& patientName, TQVString& studyText);
+    TQVString GetSeriesFileList(TElTreeItem* item, TQVString& patientName, TQVString& studyText);
+    void StartStoreJob(const TQVString& fileList, const TQVString& patientText, const TQVString& cleanupFolder,
+                       bool removeFolder, const TQVString& studyText);
+    void StartMoveJobs();
+    void StartMoveForItem(TElTreeItem* item);
+    void MovePatient(TElTreeItem* item);
+    void MoveStudy(TElTreeItem* item);
+    void MoveSeries(TElTreeItem* item);
+    void StartMoveJob(IQVDataset& dataset, const TQVString& patientText, const TQVString& studyText);
+    // The next free identifier file name (made empty, 0600), its number in
+    // jobNumber; empty when no number is left.
+    static TQVString NextMoveDatasetName(int32_t& jobNumber);
+    // The monitor of the active viewport, 0 without one.
+    static int32_t WorkingMonitor();
+
+    // Later: the export to a folder or device, the device's details, the
+    // anonymised send.
+    void btnCopyClick();
+    void ShowDeviceDetails();
+    void StartAnonymisedSend();
 
     // Empties a temporary folder and removes it: every file directly in it
     // (a link itself, never what it points to), then the folder. What cannot
     // be removed stays, with a WARN line.
     static void DeleteFolder(const TQVString& folder);
+
+    // The job number counter of the dialog's identifier and list files.
+    static int32_t MoveDatasetCounter;
+
+private:
+    QFileSystemModel* m_folders = nullptr;
+    bool m_sortFlagBefore = false;
 };
 
 // The instance; null until the start-up sequence makes it.
 extern TNewSeriesMove* NewSeriesMove;
+
+// Table A of the patient texts of local data: ' " ! ? become "_".
+TQVString CleanSendPatientName(const TQVString& name);

@@ -50,7 +50,7 @@ void CentreOnMonitor(QWidget* form, int32_t monitor)
     showInFront(form);
 }
 
-void CentreOnMonitorFrame(QWidget* form, int32_t monitor)
+void PlaceOnMonitorFrame(QWidget* form, int32_t monitor)
 {
     if (form == nullptr)
         return;
@@ -60,6 +60,13 @@ void CentreOnMonitorFrame(QWidget* form, int32_t monitor)
                        frame->y() + frame->height() / 2 - form->height() / 2);
         }
     }
+}
+
+void CentreOnMonitorFrame(QWidget* form, int32_t monitor)
+{
+    if (form == nullptr)
+        return;
+    PlaceOnMonitorFrame(form, monitor);
     showInFront(form);
 }
 

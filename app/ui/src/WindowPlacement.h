@@ -14,6 +14,9 @@ int32_t MonitorIndexAtCursor();
 // Centred on the monitor record, then shown and brought to the front. A
 // monitor without a record only shows the form.
 void CentreOnMonitor(QWidget* form, int32_t monitor);
+// Centred on the monitor's frame window as it stands now, without showing;
+// a monitor without a frame leaves the form where it is.
+void PlaceOnMonitorFrame(QWidget* form, int32_t monitor);
 // Centred on the monitor's frame window as it stands now, then shown and
 // brought to the front. A monitor without a frame only shows the form.
 void CentreOnMonitorFrame(QWidget* form, int32_t monitor);

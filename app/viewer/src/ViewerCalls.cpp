@@ -1,6 +1,5 @@
 #include "ViewerCalls.h"
 
-#include "NotYetBuilt.h"
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
 
@@ -15,10 +14,9 @@ void DrawLoadingPie(TFORM_MAIN* viewer)
         viewer->DrawLoadingPie();
 }
 
-int32_t ViewerWindowMonitor(TFORM_MAIN*)
+int32_t ViewerWindowMonitor(TFORM_MAIN* viewer)
 {
-    NOT_YET_BUILT();
-    return 0;
+    return viewer != nullptr ? viewer->MonitorIndex : 0;
 }
 
 // TNEWDATAFORM::DragOverViewports: ViewportDragDrop.cpp.

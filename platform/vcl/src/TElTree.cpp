@@ -287,8 +287,10 @@ void TElTreeItem::SetChecked(bool checked)
 void TElTreeItem::applyCheck()
 {
     if (m_showCheckBox) {
-        m_qt->setFlags(m_qt->flags() | Qt::ItemIsUserCheckable);
+        // The state first: every change Qt reports from here on already
+        // equals the model, so none of them looks like the user's tick.
         m_qt->setCheckState(0, m_checked ? Qt::Checked : Qt::Unchecked);
+        m_qt->setFlags(m_qt->flags() | Qt::ItemIsUserCheckable);
     } else {
         m_qt->setFlags(m_qt->flags() & ~Qt::ItemIsUserCheckable);
         m_qt->setData(0, Qt::CheckStateRole, QVariant());
@@ -667,6 +669,19 @@ TElTree::TElTree(QWidget* parent) : QTreeWidget(parent), m_items(*this)
             item->m_expanded = false;
     });
     QObject::connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { headerClicked(section); });
+    // A mark set from code reaches Qt already equal to the model, so only the
+    // user's own ticks differ here and reach the check handler.
+    QObject::connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* qt, int column) {
+        TElTreeItem* item = column == 0 ? ItemOf(qt) : nullptr;
+        if (item == nullptr || !item->m_showCheckBox)
+            return;
+        const bool checked = qt->checkState(0) == Qt::Checked;
+        if (checked == item->m_checked)
+            return;
+        item->m_checked = checked;
+        if (OnItemChecked)
+            OnItemChecked(this, item);
+    });
 }
 
 TElTree::~TElTree()

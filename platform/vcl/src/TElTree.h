@@ -293,6 +293,9 @@ public:
     std::function<bool(TElTree* sender, TElTreeItem* item, std::string& key)> OnSortKey;
     // Runs for every item the tree deletes, before it is freed.
     std::function<void(TElTree* sender, TElTreeItem* item)> OnItemDeletion;
+    // The user changed an item's check mark (a click on its box); marks set
+    // with SetChecked never run it.
+    std::function<void(TElTree* sender, TElTreeItem* item)> OnItemChecked;
     std::function<void(TElTree* sender)> OnSortBegin;
     std::function<void(TElTree* sender)> OnSortEnd;
     // After the tree painted a row: the row's picture (the tree's width by

@@ -1,0 +1,165 @@
+// The send dialog over the navigation window: its copy of the patient tree
+// goes before the navigator frees records of that tree, and the shown dialog
+// with its rows drawn as the navigator draws them, grabbed into
+// <build>/screenshots/send-dialog.png for review.
+
+#include "NavigationWindowSupport.h"
+#include "ReviewPictures.h"
+
+#include "TElPageControl.h"
+#include "TElTree.h"
+#include "TNewSeriesMove.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QCheckBox>
+#include <QTreeWidgetItem>
+
+#include <filesystem>
+
+namespace {
+
+class SendDialogWindow : public navtest::NavigationWindowTest
+{
+protected:
+    SendDialogWindow() : dialog(std::make_unique<TNewSeriesMove>(nullptr)), current(NewSeriesMove, dialog.get()) {}
+    ~SendDialogWindow() override { dialog.reset(); }
+
+    // A patient with a study of two series in the window's patient tree.
+    TElTreeItem* Patient()
+    {
+        TElTreeItem* patient = Add(nullptr, 'P');
+        TElTreeItem* study = Add(patient, 'S');
+        Data(study)->SetModality("CT");
+        Data(study)->SetStudyDate("01.02.2003");
+        Data(study)->SetStudyDescription("Thorax");
+        for (const char* number : {"3", "4"}) {
+            TElTreeItem* series = Add(study, 's', nullptr, {{0x9911, 0x10B0, "thumb"}});
+            Data(series)->SetSeriesNumber(number);
+            Data(series)->SetModality("CT");
+            Data(series)->SetSeriesDescription("Spirale");
+            Data(series)->SetImageTotal(12);
+        }
+        return patient;
+    }
+
+    std::unique_ptr<TNewSeriesMove> dialog;
+    navtest::Keep<TNewSeriesMove*> current;
+};
+
+TEST_F(SendDialogWindow, DeletingItemsOfTheCopiedTreeEmptiesTheShownCopyFirst)
+{
+    TElTreeItem* patient = Patient();
+    window->ElPageControl1->SetActivePage(window->ElPageControl1->Pages(0));
+    dialog->show();
+    ASSERT_EQ(4, dialog->ElTree1->Items().Count());
+    EXPECT_EQ(reinterpret_cast<intptr_t>(window->ElTree1), dialog->ElTree1->Tag);
+    // Source entry 0: the copy counts as the archive tree for the row drawing.
+    EXPECT_EQ(0, dialog->TreeSelection->currentIndex());
+
+    // The navigator frees the series' records; the copy that shares them is
+    // gone before (a record freed twice or read after would show in the
+    // sanitizer runs).
+    window->ElTree1->Items().DeleteItem(patient->GetFirstChild()->GetFirstChild());
+    EXPECT_EQ(0, dialog->ElTree1->Items().Count());
+
+    // A hidden dialog's copy stays as it is (it is rebuilt at the next showing).
+    dialog->TreeSelectionChange(dialog->TreeSelection);
+    ASSERT_EQ(3, dialog->ElTree1->Items().Count());
+    dialog->hide();
+    window->ElTree1->Items().DeleteItem(patient->GetFirstChild()->GetFirstChild());
+    EXPECT_EQ(3, dialog->ElTree1->Items().Count());
+    dialog->ElTree1->Items().Clear();
+}
+
+TEST_F(SendDialogWindow, ShowingListsTheTabsAndResetsTheOptionsThatNeedIt)
+{
+    devodirtest::TempFolder folders("devodir-send-tabs");
+    // Three folder pages, made a drive of kind CD and one of kind USB.
+    const std::vector<std::string> kinds{"DIR", "CD", "USB"};
+    for (const std::string& kind : kinds) {
+        const std::string folder = folders.file(kind);
+        std::filesystem::create_directories(folder);
+        window->AddDirectoryTab(folder, "");
+        TNavigationForm::PageRecord(window->FindDriveTab(folder))->Kind = kind;
+    }
+    TElPageControl* pages = window->ElPageControl1;
+    auto caption = [pages](int32_t i) { return QString::fromStdString(pages->Pages(i)->Caption()); };
+    const int32_t count = pages->PageCount();
+    ASSERT_GE(count, 6);
+    // The list tab active: the archive's entry 0 is chosen.
+    pages->SetActivePage(pages->Pages(1));
+    dialog->Size_BI->setCurrentIndex(2);
+    dialog->cbEnhanced->setChecked(true);
+    dialog->show();
+
+    QStringList sources;
+    for (int32_t i = 0; i < dialog->TreeSelection->count(); ++i)
+        sources << dialog->TreeSelection->itemText(i);
+    QStringList expected;
+    for (int32_t i = 0; i < count; ++i) {
+        if (i != 1)
+            expected << caption(i);
+    }
+    EXPECT_EQ(expected, sources);
+    EXPECT_EQ(0, dialog->TreeSelection->currentIndex());
+    QStringList destinations;
+    for (int32_t i = 0; i < dialog->DestSelection->count(); ++i)
+        destinations << dialog->DestSelection->itemText(i);
+    EXPECT_EQ((QStringList{"DICOM Knoten", caption(count - 3), caption(count - 1), "Verzeichnis Export"}), destinations);
+    EXPECT_TRUE(dialog->panDICOM->isVisible());
+    EXPECT_FALSE(dialog->panDirectory->isVisible());
+    // Only boxes without a choice get their first entry.
+    EXPECT_EQ("24 Bit Farbe", dialog->Color_BI->currentText());
+    EXPECT_EQ(QString::fromUtf8("Qualität 100%"), dialog->Quality_JP_2->currentText());
+    EXPECT_EQ(2, dialog->Size_BI->currentIndex());
+    EXPECT_FALSE(dialog->cbEnhanced->isChecked());
+
+    dialog->DestSelection->setCurrentIndex(dialog->DestSelection->count() - 1);
+    dialog->DestSelectionChange(dialog->DestSelection);
+    EXPECT_TRUE(dialog->panDirectory->isVisible());
+    EXPECT_FALSE(dialog->panDICOM->isVisible());
+    dialog->hide();
+}
+
+TEST_F(SendDialogWindow, ShownOnTheArchiveSourceWithAStudyTicked)
+{
+    Patient();
+    archive.Put("thumb", navtest::BmpBytes(66, 66, QColor(180, 40, 40)));
+    window->ElPageControl1->SetActivePage(window->ElPageControl1->Pages(0));
+    for (const auto& [caption, ae, port] : {std::tuple{"Archiv", "IODServer", "5678"}, {"Befund", "STORESCP", "104"}}) {
+        TElTreeItem* row = dialog->ElTree2->Items().AddChild(nullptr, caption);
+        row->SetColumnText(0, ae);
+        row->SetColumnText(1, "127.0.0.2");
+        row->SetColumnText(2, port);
+    }
+    dialog->show();
+    // The pre-selection ticked the first study and its series.
+    TElTreeItem* study = dialog->ElTree1->Items().GetFirstNode()->GetFirstChild();
+    EXPECT_TRUE(study->Checked());
+    EXPECT_FALSE(dialog->ElTree1->Items().GetFirstNode()->Checked());
+    // The remembered node "Archiv" is chosen.
+    ASSERT_NE(nullptr, dialog->ElTree2->Selected());
+    EXPECT_EQ("Archiv", dialog->ElTree2->Selected()->Text());
+    dialog->ElTree1->Items().GetFirstNode()->Expand(true);
+
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage shot = dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.save(QString::fromStdString(devodirtest::ReviewPicturePath("send-dialog") + ".png"), "PNG"));
+    EXPECT_EQ(QSize(988, 578), shot.size());
+
+    // The series rows show the thumbnail the archive sent, as in the navigator.
+    TElTreeItem* series = study->GetFirstChild();
+    const QRect row = dialog->ElTree1->ItemRect(series);
+    ASSERT_FALSE(row.isEmpty());
+    const QPoint inTree = dialog->ElTree1->viewport()->mapTo(
+        dialog.get(), QPoint(dialog->ElTree1->TextCellLeft(2) + 30, row.top() + 30));
+    EXPECT_EQ(QColor(180, 40, 40), shot.pixelColor(inTree));
+    dialog->hide();
+}
+
+} // namespace

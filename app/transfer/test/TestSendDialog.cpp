@@ -1,0 +1,661 @@
+// The send dialog: the copied selection tree and its check marks, the C-MOVE
+// identifier files by level and setting, the job numbers and their files, the
+// archive lookup, and the C-STORE list of local data.
+
+#include "TransferTestSupport.h"
+
+#include "DicomTestPeers.h"
+
+#include "DicomNodeList.h"
+#include "QVDicomDataElement.h"
+#include "QVDicomDataset.h"
+#include "QVTagAddress.h"
+#include "TItemData.h"
+#include "TListView.h"
+#include "TNewSeriesMove.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdatset.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+
+#include <QComboBox>
+#include <QTreeWidgetItem>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using transfertest::ScopedValue;
+
+using Tags = std::map<std::pair<uint16_t, uint16_t>, std::string>;
+
+// The keys every row of the test archive carries; the study date is fixed
+// so that the study text is known.
+Tags PatientKeys(const std::string& name = "Muster^Max")
+{
+    return {{{0x0010, 0x0010}, name},
+            {{0x0010, 0x0030}, "19500101"},
+            {{0x0010, 0x0020}, "PID1"},
+            {{0x0010, 0x0040}, "M"}};
+}
+
+// A send dialog over a hand-made archive tree: the rows, records and items
+// belong to the test, as the navigator's do in the program.
+class SendDialog : public transfertest::TransferJobs
+{
+protected:
+    SendDialog()
+        : config("devodir-send-config"), configEnv("KV_CFG_PATH", config.path()), seriesMove(NewSeriesMove, nullptr),
+          counter(TNewSeriesMove::MoveDatasetCounter, 0)
+    {
+        dialog = std::make_unique<TNewSeriesMove>(nullptr);
+        NewSeriesMove = dialog.get();
+        source = std::make_unique<TElTree>();
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t) {
+            boxes.push_back(text + "|" + caption);
+            return IDOK;
+        };
+    }
+    ~SendDialog() override
+    {
+        Application->MessageBoxHook = nullptr;
+        dialog.reset();
+        source.reset();
+        NewSeriesMove = nullptr;
+    }
+
+    TItemData* Record(const Tags& tags, char kind)
+    {
+        auto row = std::make_unique<QVDicomDataset>();
+        for (const auto& [tag, value] : tags) {
+            QVDicomDataElement e(QVTagAddress(tag.first, tag.second, 0), value);
+            row->insertElement(&e);
+        }
+        auto record = std::make_unique<TItemData>(row.get());
+        record->SetPatient(kind == 'P');
+        record->SetStudy(kind == 'S');
+        record->SetSeries(kind == 'R');
+        record->SetReport(kind == 'B');
+        rows.push_back(std::move(row));
+        records.push_back(std::move(record));
+        return records.back().get();
+    }
+    TElTreeItem* Add(TElTreeItem* parent, const std::string& caption, TItemData* data)
+    {
+        TElTreeItem* item = source->Items().AddChild(parent, caption);
+        item->Data = data;
+        return item;
+    }
+    // Study rows: the patient keys, its UID, CT, 01.02.2003 and its internal id.
+    Tags StudyTags(const std::string& uid, const std::string& time = "101010")
+    {
+        Tags tags = PatientKeys();
+        tags[{0x0020, 0x000D}] = uid;
+        tags[{0x0008, 0x0060}] = "CT";
+        tags[{0x0008, 0x0020}] = "20030201";
+        tags[{0x0008, 0x0030}] = time;
+        tags[{0x9913, 0x1031}] = "P-INT";
+        tags[{0x9913, 0x1032}] = "S-INT-" + uid;
+        return tags;
+    }
+    Tags SeriesTags(const std::string& studyUid, const std::string& number)
+    {
+        Tags tags = StudyTags(studyUid);
+        tags[{0x0020, 0x000E}] = studyUid + "." + number;
+        tags[{0x0020, 0x0011}] = number;
+        tags[{0x9913, 0x1033}] = "R-INT-" + number;
+        return tags;
+    }
+    // Patient with a study of three series (3, 4, 5) and, when asked, a
+    // second study with the same patient keys and one series.
+    void BuildArchive(bool secondStudy)
+    {
+        TElTreeItem* patient = Add(nullptr, "Muster^Max", Record(PatientKeys(), 'P'));
+        TElTreeItem* study = Add(patient, "CT", Record(StudyTags("1.2.3"), 'S'));
+        for (const char* number : {"3", "4", "5"})
+            Add(study, number, Record(SeriesTags("1.2.3", number), 'R'));
+        if (secondStudy) {
+            TElTreeItem* other = Add(patient, "CT 2", Record(StudyTags("1.2.4", "111111"), 'S'));
+            Add(other, "1", Record(SeriesTags("1.2.4", "1"), 'R'));
+        }
+        dialog->CopyTree(source.get(), dialog->ElTree1);
+    }
+    void Node(const std::string& caption, const std::string& aeTitle, const std::string& host, int32_t port)
+    {
+        TElTreeItem* row = dialog->ElTree2->Items().AddChild(nullptr, caption);
+        row->SetColumnText(0, aeTitle);
+        row->SetColumnText(1, host);
+        row->SetColumnText(2, std::to_string(port));
+    }
+    // The archive row and a destination row, the destination focused.
+    void Nodes(bool withArchive = true)
+    {
+        if (withArchive)
+            Node("Archiv", "IODServer", "127.0.0.2", 5678);
+        Node("Befund", "STORESCP", "127.0.0.2", 104);
+        Focus("Befund");
+    }
+    void Focus(const std::string& caption)
+    {
+        for (int32_t i = 0; i < dialog->ElTree2->Items().RootCount(); ++i) {
+            TElTreeItem* row = dialog->ElTree2->Items().RootItem(i);
+            if (row->Text() == caption) {
+                dialog->ElTree2->SetItemFocused(row);
+                dialog->ElTree2->SetSelected(row);
+            }
+        }
+    }
+    // The dialog's copy of an item by its path of child indexes.
+    TElTreeItem* Item(const std::vector<int32_t>& path)
+    {
+        TElTreeItem* item = nullptr;
+        for (int32_t i : path)
+            item = item == nullptr ? dialog->ElTree1->Items().RootItem(i) : item->Child(i);
+        return item;
+    }
+    // A click on the item's check box, as Qt reports it.
+    void Click(TElTreeItem* item)
+    {
+        QTreeWidgetItem* qt = nullptr;
+        std::vector<int32_t> path;
+        for (TElTreeItem* up = item; up != nullptr; up = up->Parent())
+            path.insert(path.begin(), up->Index());
+        for (int32_t i : path)
+            qt = qt == nullptr ? dialog->ElTree1->topLevelItem(i) : qt->child(i);
+        qt->setCheckState(0, qt->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    }
+    // "pattern" of check marks: patient, studies and series in tree order.
+    std::string Marks()
+    {
+        std::string marks;
+        for (int32_t i = 0; i < dialog->ElTree1->Items().Count(); ++i)
+            marks += dialog->ElTree1->Items().Item(i)->Checked() ? 'x' : '.';
+        return marks;
+    }
+    std::string Folder() { return work.path() + "/Devodir"; }
+    // The jobs made so far: "number|patient|study".
+    std::vector<std::string> Jobs()
+    {
+        std::vector<std::string> jobs;
+        for (const auto& [number, job] : MoveJobTable) {
+            if (job)
+                jobs.push_back(std::to_string(number) + "|" + std::string(job->GetRecord().GetPatient()) + "|" +
+                               std::string(job->GetRecord().GetStudy()));
+        }
+        return jobs;
+    }
+
+    devodirtest::TempFolder config;
+    devodirtest::ScopedEnv configEnv;
+    ScopedValue<TNewSeriesMove*> seriesMove;
+    ScopedValue<int32_t> counter;
+    std::unique_ptr<TNewSeriesMove> dialog;
+    std::unique_ptr<TElTree> source;
+    std::vector<std::unique_ptr<QVDicomDataset>> rows;
+    std::vector<std::unique_ptr<TItemData>> records;
+    std::vector<std::string> boxes;
+};
+
+// The elements of a saved identifier file read back with DCMTK:
+// "gggg,eeee=value" of each.
+std::map<std::string, std::string> ReadIdentifier(const std::string& path)
+{
+    DcmFileFormat file;
+    std::map<std::string, std::string> elements;
+    if (file.loadFile(path.c_str(), EXS_LittleEndianImplicit, EGL_noChange, DCM_MaxReadLength, ERM_dataset).bad())
+        return elements;
+    DcmDataset* dataset = file.getDataset();
+    for (unsigned long i = 0; i < dataset->card(); ++i) {
+        DcmElement* element = dataset->getElement(i);
+        char tag[16];
+        std::snprintf(tag, sizeof tag, "%04x,%04x", element->getGTag(), element->getETag());
+        OFString value;
+        element->getOFStringArray(value);
+        elements[tag] = value.c_str();
+    }
+    return elements;
+}
+
+TEST_F(SendDialog, UserTicksSpreadDownAndUpTwoLevelsMarksFromCodeRunNoHandler)
+{
+    BuildArchive(true);
+    // Tree order: patient, study 1, series 3 4 5, study 2, series 1.
+    ASSERT_EQ(".......", Marks());
+    struct Step
+    {
+        std::vector<std::vector<int32_t>> clicks;
+        const char* marks;
+    };
+    const Step steps[] = {
+        // Ticking series one by one: the last ticks the study; the patient
+        // waits for its second study.
+        {{{0, 0, 0}, {0, 0, 1}}, "..xx..."},
+        {{{0, 0, 2}}, ".xxxx.."},
+        // The only series of the second study ticks it, and then the patient.
+        {{{0, 1, 0}}, "xxxxxxx"},
+        // Clearing one series clears its study and the patient.
+        {{{0, 0, 1}}, "..x.xxx"},
+        // Ticking the patient ticks everything; clearing a study clears the rest
+        // of its subtree and the patient.
+        {{{0}}, "xxxxxxx"},
+        {{{0, 1}}, ".xxxx.."},
+    };
+    for (const Step& step : steps) {
+        for (const auto& path : step.clicks)
+            Click(Item(path));
+        EXPECT_EQ(step.marks, Marks());
+    }
+    // A mark set from code changes only that item.
+    Item({0, 1, 0})->SetChecked(true);
+    EXPECT_EQ(".xxxx.x", Marks());
+}
+
+TEST_F(SendDialog, TheCopyDropsReportsForeignServerRowsAndChildlessParentsAndSharesTheRecords)
+{
+    TElTreeItem* patient = Add(nullptr, "A", Record(PatientKeys(), 'P'));
+    TElTreeItem* study = Add(patient, "S1", Record(StudyTags("1.1"), 'S'));
+    TItemData* kept = Record(SeriesTags("1.1", "1"), 'R');
+    kept->SetThumbnailRequested(1);
+    Add(study, "R1", kept);
+    Add(study, "Befund", Record(SeriesTags("1.1", "9"), 'B'));
+    // A study only of rows of another data server goes, and so does its patient.
+    TElTreeItem* foreignPatient = Add(nullptr, "B", Record(PatientKeys("B"), 'P'));
+    TElTreeItem* foreignStudy = Add(foreignPatient, "S2", Record(StudyTags("2.2"), 'S'));
+    TItemData* foreign = Record(SeriesTags("2.2", "1"), 'R');
+    foreign->SetServerName("OTHER");
+    Add(foreignStudy, "R2", foreign);
+    // A study whose only child is a report goes as well.
+    TElTreeItem* reportStudy = Add(patient, "S3", Record(StudyTags("3.3"), 'S'));
+    Add(reportStudy, "Befund", Record(SeriesTags("3.3", "9"), 'B'));
+
+    dialog->CopyTree(source.get(), dialog->ElTree1);
+    ASSERT_EQ(3, dialog->ElTree1->Items().Count());
+    EXPECT_EQ("A", Item({0})->Text());
+    EXPECT_EQ("S1", Item({0, 0})->Text());
+    EXPECT_EQ(kept, Item({0, 0, 0})->Data);
+    EXPECT_EQ(0, kept->IsThumbnailRequested());
+    EXPECT_EQ(reinterpret_cast<intptr_t>(source.get()), dialog->ElTree1->Tag);
+    // Emptying the copy frees no record (the sanitizer run would see a
+    // double free when the records go with the test).
+    dialog->ElTree1->Items().Clear();
+    EXPECT_EQ(1, kept->IsSeries());
+}
+
+TEST_F(SendDialog, PreselectionTicksTheFirstStudyAndStudiesOfTheSameDateAndTime)
+{
+    TElTreeItem* patient = Add(nullptr, "A", Record(PatientKeys(), 'P'));
+    for (const char* time : {"101010", "090000", "101010"}) {
+        TElTreeItem* study = Add(patient, time, Record(StudyTags(std::string("1.") + time, time), 'S'));
+        Add(study, "1", Record(SeriesTags("1", "1"), 'R'));
+    }
+    Tags noDate = StudyTags("4.4");
+    noDate.erase({0x0008, 0x0020});
+    TElTreeItem* undated = Add(patient, "undated", Record(noDate, 'S'));
+    Add(undated, "1", Record(SeriesTags("4.4", "1"), 'R'));
+    TElTreeItem* noRow = Add(patient, "no row", nullptr);
+    Add(noRow, "1", Record(SeriesTags("5.5", "1"), 'R'));
+    dialog->CopyTree(source.get(), dialog->ElTree1);
+
+    devodirtest::LogCapture log;
+    dialog->PreselectCurrentStudy(dialog->ElTree1);
+    // patient, 3 studies with series, the undated one, the one without a row.
+    EXPECT_EQ(".xx..xx....", Marks());
+    EXPECT_EQ(1u, log.count("Tag not found in Dataset."));
+    EXPECT_EQ(1u, log.count("Invalid TreeItem. No Dicom Dataset in Tag."));
+}
+
+struct IdentifierCase
+{
+    const char* name;
+    std::vector<std::vector<int32_t>> ticks; // marks set as the user would
+    bool internalIds;
+    std::vector<std::string> jobs;
+    std::vector<std::string> elements; // of the first job's file
+};
+
+class SendDialogIdentifiers : public SendDialog, public ::testing::WithParamInterface<IdentifierCase>
+{
+};
+
+TEST_P(SendDialogIdentifiers, EachTickedItemMakesItsIdentifierFileAndJob)
+{
+    const IdentifierCase& c = GetParam();
+    ScopedValue<bool> internal(UseInteralIDsForMove, c.internalIds);
+    BuildArchive(true);
+    Nodes();
+    for (const auto& path : c.ticks)
+        Click(Item(path));
+    dialog->TreeSelection->addItem("Patienten");
+    dialog->TreeSelection->setCurrentIndex(0);
+    dialog->btnSendClick();
+    EXPECT_EQ(c.jobs, Jobs());
+    EXPECT_TRUE(boxes.empty());
+    const std::map<std::string, std::string> elements = ReadIdentifier(Folder() + "/OMoveDataset1.dcm");
+    std::vector<std::string> read;
+    for (const auto& [tag, value] : elements)
+        read.push_back(tag + "=" + value);
+    EXPECT_EQ(c.elements, read);
+    struct stat st {};
+    ASSERT_EQ(0, ::stat((Folder() + "/OMoveDataset1.dcm").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    // The job moves to the chosen node, asking the archive node.
+    const std::string command = MoveJobTable.begin()->second->BuildCommand().Text;
+    EXPECT_NE(std::string::npos, command.find("STORESCP")) << command;
+    EXPECT_NE(std::string::npos, command.find("127.0.0.2")) << command;
+}
+
+const std::vector<std::string> PatientKeyElements = {"0008,0052=PATIENT", "0010,0010=Muster^Max", "0010,0020=PID1",
+                                                     "0010,0030=19500101", "0010,0040=M"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Levels, SendDialogIdentifiers,
+    ::testing::Values(
+        // Both studies carry the same patient keys: one patient job.
+        IdentifierCase{"Patient", {{0}}, false, {"1|Muster^Max|Alle Bilder."}, PatientKeyElements},
+        IdentifierCase{"PatientInternal",
+                       {{0}},
+                       true,
+                       {"1|Muster^Max|Alle Bilder."},
+                       {"0008,0052=PATIENT", "9913,0010=QUORVEL", "9913,1031=P-INT"}},
+        IdentifierCase{"Study",
+                       {{0, 0}},
+                       false,
+                       {"1|Muster^Max|CT vom 01.02.2003"},
+                       {"0008,0052=STUDY", "0010,0010=Muster^Max", "0010,0020=PID1", "0010,0030=19500101",
+                        "0020,000d=1.2.3"}},
+        IdentifierCase{"StudyInternal",
+                       {{0, 0}},
+                       true,
+                       {"1|Muster^Max|CT vom 01.02.2003"},
+                       {"0008,0052=STUDY", "9913,0010=QUORVEL", "9913,1032=S-INT-1.2.3"}},
+        IdentifierCase{"TwoOfThreeSeries",
+                       {{0, 0, 0}, {0, 0, 1}},
+                       false,
+                       {"1|Muster^Max|Serie Nr: 3", "2|Muster^Max|Serie Nr: 4"},
+                       {"0008,0052=SERIES", "0010,0010=Muster^Max", "0010,0020=PID1", "0010,0030=19500101",
+                        "0020,000d=1.2.3", "0020,000e=1.2.3.3"}},
+        IdentifierCase{"SeriesInternal",
+                       {{0, 0, 0}},
+                       true,
+                       {"1|Muster^Max|Serie Nr: 3"},
+                       {"0008,0052=SERIES", "9913,0010=QUORVEL", "9913,1033=R-INT-3"}}),
+    [](const ::testing::TestParamInfo<IdentifierCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SendDialog, ARowWithoutARequiredElementMakesNoJobAndThePreselectedOnlyStudyMovesAtStudyLevel)
+{
+    // The only study, ticked by the pre-selection: the patient stays
+    // unticked, so the study moves at STUDY level.
+    TElTreeItem* patient = Add(nullptr, "A", Record(PatientKeys(), 'P'));
+    TElTreeItem* study = Add(patient, "S", Record(StudyTags("1.2.3"), 'S'));
+    Add(study, "3", Record(SeriesTags("1.2.3", "3"), 'R'));
+    Tags broken = SeriesTags("1.2.3", "4");
+    broken.erase({0x0020, 0x0011});
+    Add(study, "4", Record(broken, 'R'));
+    dialog->CopyTree(source.get(), dialog->ElTree1);
+    dialog->PreselectCurrentStudy(dialog->ElTree1);
+    Nodes();
+    dialog->TreeSelection->addItem("Patienten");
+    dialog->TreeSelection->setCurrentIndex(0);
+    dialog->btnSendClick();
+    EXPECT_EQ((std::vector<std::string>{"1|Muster^Max|CT vom 01.02.2003"}), Jobs());
+    EXPECT_EQ("STUDY", ReadIdentifier(Folder() + "/OMoveDataset1.dcm")["0008,0052"]);
+
+    // A series without its number: the WARN line, no job, no file.
+    MoveJobTable.clear();
+    devodirtest::LogCapture log;
+    dialog->MoveSeries(Item({0, 0, 1}));
+    EXPECT_EQ(1u, log.count("Tag not found in Dataset."));
+    EXPECT_TRUE(Jobs().empty());
+    EXPECT_TRUE(transfertest::FileGone(Folder() + "/OMoveDataset2.dcm"));
+}
+
+TEST_F(SendDialog, NumbersSkipNamesTakenByEitherFileAndComeOutInOrder)
+{
+    BuildArchive(false);
+    Nodes();
+    ASSERT_EQ(0, std::system(("mkdir -p '" + Folder() + "'").c_str()));
+    devodirtest::writeFile(Folder() + "/OMoveDataset1.dcm", "old");
+    // Another instance's unsent list: its number is taken as well.
+    devodirtest::writeFile(Folder() + "/OMoveDataset2.dcm.txt", "\"/x\"\r\n");
+    devodirtest::LogCapture log;
+    dialog->MoveSeries(Item({0, 0, 0}));
+    dialog->MoveSeries(Item({0, 0, 1}));
+    EXPECT_EQ((std::vector<std::string>{"3|Muster^Max|Serie Nr: 3", "4|Muster^Max|Serie Nr: 4"}), Jobs());
+    EXPECT_EQ(1u, log.count("Filename for Move Dataset: " + Folder() + "/OMoveDataset3.dcm"));
+    EXPECT_EQ("old", devodirtest::readFile(Folder() + "/OMoveDataset1.dcm"));
+    EXPECT_EQ("\"/x\"\r\n", devodirtest::readFile(Folder() + "/OMoveDataset2.dcm.txt"));
+
+    // No number left below 65535: no file, no job, an ERROR line.
+    MoveJobTable.clear();
+    TNewSeriesMove::MoveDatasetCounter = 65534;
+    dialog->MoveSeries(Item({0, 0, 2}));
+    EXPECT_TRUE(Jobs().empty());
+    EXPECT_EQ(1u, log.count("No free number below 65535"));
+}
+
+TEST_F(SendDialog, WithoutArchiveNodeTheFileStaysAndTheBoxComesPerItemWithoutNodeRowNothingIsWritten)
+{
+    BuildArchive(false);
+    Node("Befund", "STORESCP", "127.0.0.2", 104);
+    Node("iodserver", "ARCHIVE", "127.0.0.2", 5678);
+    Focus("Befund");
+    {
+        // An archive row captioned in any case is found.
+        dialog->MoveSeries(Item({0, 0, 0}));
+        EXPECT_EQ(1u, Jobs().size());
+        EXPECT_TRUE(boxes.empty());
+        MoveJobTable.clear();
+    }
+    dialog->ElTree2->Items().Clear();
+    Nodes(false);
+    devodirtest::LogCapture log;
+    Click(Item({0, 0, 0}));
+    Click(Item({0, 0, 1}));
+    dialog->StartMoveJobs();
+    EXPECT_EQ((std::vector<std::string>{"AET IODServer nicht gefunden.|", "AET IODServer nicht gefunden.|"}), boxes);
+    EXPECT_EQ(2u, log.count("AET IODServer not found."));
+    EXPECT_TRUE(Jobs().empty());
+    EXPECT_FALSE(transfertest::FileGone(Folder() + "/OMoveDataset2.dcm"));
+    EXPECT_FALSE(transfertest::FileGone(Folder() + "/OMoveDataset3.dcm"));
+
+    // No focused node row: nothing written at all.
+    dialog->ElTree2->Items().Clear();
+    dialog->MoveSeries(Item({0, 0, 2}));
+    dialog->StartStoreJob("/a\n", "P", "", false, "C-Store");
+    EXPECT_EQ(1u, log.count("No Move Destination selected."));
+    EXPECT_EQ(1u, log.count("No C-Store Destination selected."));
+    EXPECT_TRUE(transfertest::FileGone(Folder() + "/OMoveDataset4.dcm"));
+    EXPECT_TRUE(transfertest::FileGone(Folder() + "/OMoveDataset4.dcm.txt"));
+}
+
+TEST_F(SendDialog, LocalDataMakesOneStoreJobWithAQuotedListOfEveryImageOfTheTickedSeries)
+{
+    Tags patientKeys = PatientKeys("O'Neil?!");
+    TElTreeItem* patient = Add(nullptr, "O'Neil", Record(patientKeys, 'P'));
+    Tags study = StudyTags("1.1");
+    study[{0x0010, 0x0010}] = "O'Neil?!";
+    TElTreeItem* studyItem = Add(patient, "S", Record(study, 'S'));
+    for (const char* number : {"1", "2", "3"}) {
+        Tags series = SeriesTags("1.1", number);
+        series[{0x0010, 0x0010}] = "O'Neil?!";
+        TItemData* record = Record(series, 'R');
+        for (const char* image : {"a", "b"}) {
+            auto* row = new TListItem;
+            row->SetSubItem(4, std::string("/data/") + number + image + ".dcm");
+            record->ImageItems.push_back(row);
+        }
+        Add(studyItem, number, record);
+    }
+    // A path the command file cannot hold.
+    records[4]->ImageItems.back()->SetSubItem(4, "/data/odd\"name.dcm");
+    dialog->CopyTree(source.get(), dialog->ElTree1);
+    Nodes();
+    Click(Item({0, 0, 0}));
+    Click(Item({0, 0, 2}));
+    dialog->TreeSelection->addItem("Patienten");
+    dialog->TreeSelection->addItem("Downloads");
+    dialog->TreeSelection->setCurrentIndex(1);
+
+    devodirtest::LogCapture log;
+    dialog->btnSendClick();
+    EXPECT_EQ((std::vector<std::string>{"1|O_Neil__|C-Store"}), Jobs());
+    EXPECT_EQ("\"/data/1a.dcm\"\r\n\"/data/1b.dcm\"\r\n\"/data/3a.dcm\"\r\n",
+              devodirtest::readFile(Folder() + "/OMoveDataset1.dcm.txt"));
+    EXPECT_EQ(1u, log.count("double quote"));
+    struct stat st {};
+    ASSERT_EQ(0, ::stat((Folder() + "/OMoveDataset1.dcm.txt").c_str(), &st));
+    EXPECT_EQ(0600u, st.st_mode & 0777u);
+    EXPECT_TRUE(monitor->isVisible());
+    EXPECT_FALSE(dialog->isVisible());
+
+    // Nothing ticked still makes a store job, of an empty list.
+    MoveJobTable.clear();
+    Click(Item({0, 0, 0}));
+    Click(Item({0, 0, 2}));
+    dialog->btnSendClick();
+    EXPECT_EQ((std::vector<std::string>{"2||"}), Jobs());
+    EXPECT_EQ("", devodirtest::readFile(Folder() + "/OMoveDataset2.dcm.txt"));
+}
+
+TEST_F(SendDialog, ASendRemembersTheNodeAndTheNextShowingSelectsItExactly)
+{
+    Nodes();
+    Node("archiv", "OTHER", "127.0.0.2", 1);
+    dialog->RestoreNodeSelection();
+    ASSERT_NE(nullptr, dialog->ElTree2->Selected());
+    EXPECT_EQ("Archiv", dialog->ElTree2->Selected()->Text());
+    Focus("archiv");
+    dialog->SaveNodeSelection();
+    dialog->ElTree2->SetSelected(nullptr);
+    dialog->RestoreNodeSelection();
+    ASSERT_NE(nullptr, dialog->ElTree2->Selected());
+    EXPECT_EQ("archiv", dialog->ElTree2->Selected()->Text());
+}
+
+} // namespace
+
+namespace {
+
+// Every element of the source file's dataset is in the received one with
+// the same tag and value (the meta header, group 0002, aside, and the
+// trailing padding, which is no data and which DCMTK drops on the way).
+void ExpectSameDataset(const std::string& sourcePath, const std::string& receivedPath)
+{
+    DcmFileFormat source;
+    DcmFileFormat received;
+    ASSERT_TRUE(source.loadFile(sourcePath.c_str()).good());
+    ASSERT_TRUE(received.loadFile(receivedPath.c_str()).good());
+    DcmDataset* a = source.getDataset();
+    DcmDataset* b = received.getDataset();
+    delete a->remove(DCM_DataSetTrailingPadding);
+    std::vector<std::string> onlyA;
+    std::vector<std::string> onlyB;
+    for (unsigned long i = 0; i < a->card(); ++i) {
+        if (!b->tagExists(a->getElement(i)->getTag()))
+            onlyA.push_back(a->getElement(i)->getTag().toString().c_str());
+    }
+    for (unsigned long i = 0; i < b->card(); ++i) {
+        if (!a->tagExists(b->getElement(i)->getTag()))
+            onlyB.push_back(b->getElement(i)->getTag().toString().c_str());
+    }
+    EXPECT_EQ(onlyA, onlyB);
+    ASSERT_EQ(a->card(), b->card());
+    for (unsigned long i = 0; i < a->card(); ++i) {
+        DcmElement* x = a->getElement(i);
+        DcmElement* y = b->getElement(i);
+        ASSERT_EQ(x->getTag(), y->getTag());
+        OFString vx;
+        OFString vy;
+        const bool readX = x->getOFStringArray(vx).good();
+        const bool readY = y->getOFStringArray(vy).good();
+        EXPECT_EQ(readX, readY) << x->getTag().toString();
+        EXPECT_EQ(vx, vy) << x->getTag().toString();
+    }
+}
+
+TEST_F(SendDialog, ATickedArchiveStudyArrivesByMoveAndTickedLocalImagesByStore)
+{
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmqrscp", "dcmtk"));
+    ASSERT_TRUE(devodirtest::SetupProgram("storescp", "dcmtk"));
+    const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
+    const std::string mr = devodirtest::pydicomFile("MR_small.dcm").string();
+    transfertest::StoreScpPeer destination("STORESCP");
+    transfertest::ArchivePeer archive("STORESCP", destination.port());
+    std::string stored;
+    ASSERT_TRUE(archive.store({ct}, stored)) << stored;
+
+    // The archive tree's rows carry CT_small's keys.
+    DcmFileFormat ctFile;
+    ASSERT_TRUE(ctFile.loadFile(ct.c_str()).good());
+    Tags keys;
+    for (const DcmTagKey& key : {DCM_PatientName, DCM_PatientBirthDate, DCM_PatientID, DCM_PatientSex,
+                                 DCM_StudyInstanceUID, DCM_Modality, DCM_StudyDate, DCM_StudyTime}) {
+        OFString value;
+        ctFile.getDataset()->findAndGetOFString(key, value);
+        keys[{key.getGroup(), key.getElement()}] = value.c_str();
+    }
+    keys[{0x9913, 0x1032}] = "S-INT";
+    TElTreeItem* patient = Add(nullptr, "CT", Record(keys, 'P'));
+    TElTreeItem* study = Add(patient, "CT", Record(keys, 'S'));
+    Add(study, "1", Record(keys, 'R'));
+    Add(patient, "CT 2", Record(keys, 'S'));
+    Add(patient->Child(1), "2", Record(keys, 'R'));
+    // Showing rebuilds the lists from the navigator, which this test has not.
+    dialog->show();
+    dialog->CopyTree(source.get(), dialog->ElTree1);
+    Node("Archiv", transfertest::ArchivePeer::AETitle, "127.0.0.1", archive.port());
+    Node("Befund", "STORESCP", "127.0.0.1", destination.port());
+    Focus("Befund");
+    Click(Item({0, 0}));
+    dialog->TreeSelection->addItem("Patienten");
+    dialog->TreeSelection->addItem("Ordner");
+    dialog->TreeSelection->setCurrentIndex(0);
+    dialog->btnSendClick();
+    ASSERT_EQ(1u, Jobs().size());
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(monitor->isVisible());
+    RunToEnd(MoveJobTable.begin()->second.get());
+    EXPECT_EQ("Fertig", MoveJobTable.begin()->second->GetRecord().GetStatus())
+        << MoveJobTable.begin()->second->GetOutput() << archive.log();
+    std::vector<std::string> received = destination.received();
+    ASSERT_EQ(1u, received.size()) << archive.log();
+    ExpectSameDataset(ct, received[0]);
+
+    // Local data: a series of the folder page holding MR_small.
+    MoveJobTable.clear();
+    dialog->ElTree1->Items().Clear();
+    source->Items().Clear();
+    TItemData* series = Record(keys, 'R');
+    auto* image = new TListItem;
+    image->SetSubItem(4, mr);
+    series->ImageItems.push_back(image);
+    TElTreeItem* localPatient = Add(nullptr, "MR", Record(keys, 'P'));
+    Add(Add(localPatient, "MR", Record(keys, 'S')), "1", series);
+    dialog->CopyTree(source.get(), dialog->ElTree1);
+    Click(Item({0}));
+    dialog->TreeSelection->setCurrentIndex(1);
+    dialog->btnSendClick();
+    ASSERT_EQ(1u, Jobs().size());
+    RunToEnd(MoveJobTable.begin()->second.get());
+    EXPECT_EQ("Fertig", MoveJobTable.begin()->second->GetRecord().GetStatus())
+        << MoveJobTable.begin()->second->GetOutput();
+    received = destination.received();
+    ASSERT_EQ(2u, received.size());
+    bool found = false;
+    for (const std::string& path : received) {
+        DcmFileFormat file;
+        OFString modality;
+        if (file.loadFile(path.c_str()).good() && file.getDataset()->findAndGetOFString(DCM_Modality, modality).good() &&
+            modality == "MR") {
+            ExpectSameDataset(mr, path);
+            found = true;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+} // namespace
