@@ -105,9 +105,11 @@ TEST_F(PrintLayouts, AnotherTemplateRebuildsOnlyTheCurrentPage)
 {
     addTemplate(0, "Eins", 1, {{0.0F, 0.0F, 1.0F, 1.0F}});
     addTemplate(1, "Zwei", 2, {{0.0F, 0.0F, 0.5F, 1.0F}, {0.5F, 0.0F, 1.0F, 1.0F}});
+    // With no grid chosen, choosing a template builds the current page: none.
     chooseTemplate(0);
-    printer->addTemplatePage();
-    printer->addTemplatePage();
+    EXPECT_EQ(printer->PageCount(), 0);
+    for (int32_t page = 0; page < 3; ++page)
+        printer->addTemplatePage();
     ASSERT_EQ(printer->PageCount(), 3);
     for (int32_t page = 0; page < 3; ++page) {
         store.loadSeries(10 + 2 * page, 1);
@@ -217,9 +219,9 @@ TEST_F(PrintLayouts, TheSettingsAreSavedAndRestoredAndAFirstStartShowsTheLandsca
 
 TEST_F(PrintLayouts, RepeatedTextsAreBlankedAgainstTheLastLoadedViewportBefore)
 {
-    chooseGrid("3 x 1");
+    chooseGrid("3 x 2");
     const auto vps = viewports(0);
-    ASSERT_EQ(vps.size(), 3u);
+    ASSERT_EQ(vps.size(), 6u);
     store.loadSeries(4, 1);
     vps[0]->SeriesSlot = 4;
     vps[1]->SeriesSlot = 6; // not loaded: no reference
@@ -284,15 +286,16 @@ TEST_F(PrintLayouts, TheScreenStripShowsTheNoticeInSixPixelCharactersRunningUp)
 
 TEST_F(PrintLayouts, ReleasingUnprintedSeriesKeepsASlotShownOnAPage)
 {
-    chooseGrid("1 x 1");
     store.loadSeries(4, 1);
-    viewports(0)[0]->SeriesSlot = 4;
-    EXPECT_FALSE(PrintPagesKeepSeries(4)); // the window is hidden
+    // Showing builds the saved layout's first page.
     printer->show();
+    ASSERT_EQ(printer->PageCount(), 1);
+    viewports(0)[0]->SeriesSlot = 4;
     EXPECT_TRUE(PrintPagesKeepSeries(4));
     EXPECT_TRUE(PrintPagesKeepSeries(5)); // its companion slot
     EXPECT_FALSE(PrintPagesKeepSeries(6));
     printer->hide();
+    EXPECT_FALSE(PrintPagesKeepSeries(4)); // the window is hidden
 }
 
 TEST_F(PrintLayouts, InitializeRunsOnceAndMakesTheSpoolFolder)
