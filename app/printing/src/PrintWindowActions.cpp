@@ -78,31 +78,50 @@ QColor ColourOfTColor(uint32_t colour)
 
 void TImagePrinter::zcComboBox3Change()
 {
-    TzComboBox* changed = zcComboBox3;
-    TzComboBox* other = zcComboBox2;
+    layoutListChange(false);
+}
+
+void TImagePrinter::zcComboBox2Change()
+{
+    layoutListChange(true);
+}
+
+void TImagePrinter::layoutListChange(bool toTemplate)
+{
+    TzComboBox* changed = toTemplate ? zcComboBox2 : zcComboBox3;
+    TzComboBox* other = toTemplate ? zcComboBox3 : zcComboBox2;
     changed->setEnabled(false);
+    // A page build running: the list's own change is taken back.
     if (BuildingTemplate) {
         changed->SetItemIndex(-1);
-        TemplateLayout = true;
+        TemplateLayout = !toTemplate;
         changed->setEnabled(true);
         return;
     }
     const bool kindChanged = other->ItemIndex() != -1;
     if (kindChanged) {
-        TemplateLayout = false;
+        TemplateLayout = toTemplate;
         if (checkIfImagesAreLoaded() && !AskDiscardPages()) {
             changed->SetItemIndex(-1);
-            TemplateLayout = true;
+            TemplateLayout = !toTemplate;
             changed->setEnabled(true);
             return;
         }
     }
-    TemplateLayout = false;
+    TemplateLayout = toTemplate;
     if (kindChanged) {
         other->SetItemIndex(-1);
         deleteAllPages(true);
-        addSymPage();
+        if (toTemplate)
+            addTemplatePage();
+        else
+            addSymPage();
+    } else if (toTemplate) {
+        // Another template: only the current page, its series released.
+        deleteVPs(true);
+        CreateTemplate(changed->ItemIndex());
     } else {
+        // Another grid: the series flow into the new pages in reading order.
         LoadedSeriesList.fill(-1);
         SaveLoadedSeries(LoadedSeriesList.data(), LoadedSeriesSize);
         deleteAllPages(false);
@@ -112,57 +131,24 @@ void TImagePrinter::zcComboBox3Change()
     changed->setEnabled(true);
 }
 
-void TImagePrinter::zcComboBox2Change()
-{
-    TzComboBox* changed = zcComboBox2;
-    TzComboBox* other = zcComboBox3;
-    changed->setEnabled(false);
-    if (BuildingTemplate) {
-        changed->SetItemIndex(-1);
-        TemplateLayout = false;
-        changed->setEnabled(true);
-        return;
-    }
-    const bool kindChanged = other->ItemIndex() != -1;
-    if (kindChanged) {
-        TemplateLayout = true;
-        if (checkIfImagesAreLoaded() && !AskDiscardPages()) {
-            changed->SetItemIndex(-1);
-            TemplateLayout = false;
-            changed->setEnabled(true);
-            return;
-        }
-    }
-    TemplateLayout = true;
-    if (kindChanged) {
-        other->SetItemIndex(-1);
-        deleteAllPages(true);
-        addTemplatePage();
-    } else {
-        deleteVPs(true);
-        CreateTemplate(changed->ItemIndex());
-    }
-    changed->setEnabled(true);
-}
-
 void TImagePrinter::rbVorPorClick()
 {
-    if (TemplateLayout)
-        return;
-    for (int32_t page = 0; page < PageCount(); ++page) {
-        ElPageControl1->SetActivePage(ElPageControl1->Pages(page));
-        SetPaperOrientation(1);
-    }
-    zcComboBox3Change();
+    reorientGridPages(1);
 }
 
 void TImagePrinter::rbVorLanClick()
 {
+    reorientGridPages(2);
+}
+
+void TImagePrinter::reorientGridPages(uint8_t kind)
+{
+    // A template brings its own orientation.
     if (TemplateLayout)
         return;
     for (int32_t page = 0; page < PageCount(); ++page) {
         ElPageControl1->SetActivePage(ElPageControl1->Pages(page));
-        SetPaperOrientation(2);
+        SetPaperOrientation(kind);
     }
     zcComboBox3Change();
 }

@@ -166,6 +166,10 @@ private:
     void numberPages();
     // Deletes all pages from the last, each made current first.
     void deleteAllPages(bool release);
+    // The two layout lists' common handler.
+    void layoutListChange(bool toTemplate);
+    // Every page's paper to the orientation, then the grid built again.
+    void reorientGridPages(uint8_t kind);
 
     std::unique_ptr<ITemplateList> m_templateList;
     HWND m_handle = nullptr;
