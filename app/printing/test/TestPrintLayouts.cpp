@@ -4,6 +4,7 @@
 #include "PrintWindowTestSupport.h"
 
 #include "ImageStoreRecords.h"
+#include "LayoutPrintCalls.h"
 #include "OverlayLayout.h"
 #include "PrintPagesKeepSeries.h"
 #include "TIniFile.h"
@@ -309,4 +310,29 @@ TEST_F(PrintLayouts, InitializeRunsOnceAndMakesTheSpoolFolder)
     std::filesystem::remove(spool);
     printer->Initialize();
     EXPECT_FALSE(std::filesystem::exists(spool));
+}
+
+TEST_F(PrintLayouts, TheDropSearchFindsTheFirstEmptyPrintViewportAndAddsAPageWhenAllAreTaken)
+{
+    printer->show();
+    chooseGrid("1 x 2");
+    printer->addSymPage();
+    ASSERT_EQ(printer->PageCount(), 2);
+    viewports(0)[0]->SeriesSlot = 4;
+    EXPECT_EQ(form->FindEmptyPrintViewport(), viewports(0)[1]);
+    viewports(0)[1]->SeriesSlot = 6;
+    // The first empty one of any page becomes the current page's.
+    printer->SetActivePageIndex(0);
+    EXPECT_EQ(form->FindEmptyPrintViewport(), viewports(1)[0]);
+    EXPECT_EQ(printer->ActivePageIndex(), 1);
+    for (TFORM_MAIN* vp : viewports(1))
+        vp->SeriesSlot = 8;
+    TFORM_MAIN* found = form->FindEmptyPrintViewport();
+    ASSERT_EQ(printer->PageCount(), 3);
+    EXPECT_EQ(found, viewports(2)[0]);
+    // The walks of the viewer windows see the pages' print viewports.
+    EXPECT_EQ(PrintFormPageViewers(false).size(), 6u);
+    EXPECT_EQ(PrintFormPageViewers(true), viewports(2));
+    printer->hide();
+    EXPECT_TRUE(PrintFormPageViewers(true).empty());
 }
