@@ -2,6 +2,7 @@
 // viewport's rectangle on the paper, and the logo strip carries the notice.
 
 #include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 
 #include "QVLanguage.h"
@@ -12,7 +13,10 @@
 #include "TPanel.h"
 #include "TzComboBox.h"
 
+#include <QGuiApplication>
 #include <QRadioButton>
+
+#include <cstdlib>
 
 namespace {
 
@@ -87,4 +91,61 @@ TEST_F(PrintPageRealImage, TheImageLiesInsideItsViewportAndTheStripCarriesTheNot
             }
     EXPECT_LE(bottom - top + 1, 8);
     printer->hide();
+}
+
+namespace {
+
+constexpr const char* PrintShotVariable = "DEVODIR_PRINT_WINDOW_SHOT";
+const QPoint PrintShotPlace(10, 10);
+
+} // namespace
+
+TEST_F(PrintPageRealImage, DISABLED_ShotChildTwoPagesWithAGridOfTwoImages)
+{
+    const char* out = std::getenv(PrintShotVariable);
+    ASSERT_NE(out, nullptr) << "runs as the child of PrintWindowShot.KeepsAPictureUnderXvfb";
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    uitest::ProgramSkin skin;
+    // The shipped font size of the skinned forms (the skin sets it on the
+    // controls made before it).
+    viewertest::ScopedGlobal<int32_t> fontSize(DefaultFontSize, 10);
+    printer = std::make_unique<TImagePrinter>(nullptr);
+    ImagePrinter = printer.get();
+    ASSERT_TRUE(useRealLibrary());
+    allocate(0, 1);
+    allocate(2, 1);
+    ASSERT_EQ(form->BildInSpeicher(devodirtest::pydicomFile("CT_small.dcm").string(), false, 0, 1, false), 0);
+    ASSERT_EQ(form->BildInSpeicher(devodirtest::pydicomFile("MR_small.dcm").string(), false, 2, 1, false), 0);
+
+    printer->move(PrintShotPlace);
+    printer->show();
+    viewertest::settle(300);
+    printer->rbVorPor->setChecked(true);
+    printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  2 x 2"));
+    printer->zcComboBox3Change();
+    printer->InsertLoadedSeries(0);
+    printer->InsertLoadedSeries(2);
+    printer->addSymPage();
+    printer->SetActivePageIndex(0);
+    viewertest::settle(500);
+    // Showing a page again lays its viewers' tiles out afresh (the viewer's
+    // show handler); they are painted again as the controller form's
+    // repaint does.
+    for (TFORM_MAIN* vp : printer->PagePrintViewports(0).value_or(std::vector<TFORM_MAIN*>{}))
+        vp->RepaintTiles(0, true);
+    viewertest::settle(300);
+    ASSERT_TRUE(viewertest::saveScreenArea(QRect(PrintShotPlace, printer->frameGeometry().size()), out));
+}
+
+TEST(PrintWindowShot, KeepsAPictureUnderXvfb)
+{
+    ASSERT_TRUE(devodirtest::SetupXvfb());
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("MR_small.dcm")));
+    const viewertest::ShotRun run = viewertest::runShotChild(
+        PrintShotVariable, "print-window.png", "PrintPageRealImage.DISABLED_ShotChild*", "1280x1024");
+    ASSERT_EQ(run.status, 0) << run.log;
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
+    EXPECT_GE(picture.width(), 1081);
+    EXPECT_GE(picture.height(), 784);
 }
