@@ -1,21 +1,238 @@
 #include "TImagePrinter.h"
 
 #include "NotYetBuilt.h"
+#include "PrintTemplateList.h"
+#include "QVEnvironment.h"
+#include "QVLanguage.h"
+#include "QVLog.h"
+#include "TAnchors.h"
+#include "TElPageControl.h"
+#include "TVistaOptik.h"
+#include "TzColorBtn.h"
+#include "TzComboBox.h"
+#include "ToolFormWindow.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
 
 TImagePrinter* ImagePrinter = nullptr;
+TQVString SpoolPath;
+
+namespace {
+
+constexpr int32_t PrintFormWidth = 1081;
+constexpr int32_t PrintFormHeight = 784;
+constexpr int32_t PrintSkinGlyph = 310;
+// The edit colour of the tool forms (TColor 10982219).
+const QColor CopyCountColor{75, 147, 167};
+
+// The combo the template reader fills.
+class PrintTemplateCombo final : public ITemplateList
+{
+public:
+    explicit PrintTemplateCombo(TzComboBox& combo) : m_combo(combo) {}
+    TQVString Text() override { return m_combo.Text(); }
+    void Clear() override { m_combo.clear(); }
+    void Add(const TQVString& name) override { m_combo.AddItem(name); }
+    void Select(int32_t index) override { m_combo.SetItemIndex(index); }
+
+private:
+    TzComboBox& m_combo;
+};
+
+QLabel* MakePrintLabel(QWidget* parent, const char* name, int32_t text, int32_t left, int32_t top)
+{
+    auto* label = new QLabel(QString::fromStdString(GetUiText(text)), parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(left, top);
+    label->adjustSize();
+    return label;
+}
+
+TzComboBox* MakePrintCombo(QWidget* parent, const char* name, const QRect& place)
+{
+    auto* combo = new TzComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setGeometry(place);
+    combo->setFocusPolicy(Qt::ClickFocus);
+    return combo;
+}
+
+TzColorBtn* MakePrintButton(QWidget* parent, const char* name, int32_t text, int32_t left, int32_t top)
+{
+    auto* button = new TzColorBtn(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->SetCaption(GetUiText(text));
+    button->setGeometry(left, top, 145, 36);
+    return button;
+}
+
+QRadioButton* MakePrintRadio(QWidget* parent, const char* name, int32_t text, const QRect& place)
+{
+    auto* radio = new QRadioButton(QString::fromStdString(GetUiText(text)), parent);
+    radio->setObjectName(QString::fromLatin1(name));
+    radio->setGeometry(place);
+    return radio;
+}
+
+} // namespace
+
+const std::vector<TQVString>& PrintGridLayouts()
+{
+    static const std::vector<TQVString> layouts = {
+        "1 x 1", "1 x 2", "2 x 1", "2 x 2", "2 x 3", "3 x 2", "3 x 3", "3 x 4", "3 x 5", "4 x 3", "4 x 4",
+        "4 x 5", "4 x 6", "5 x 3", "5 x 4", "5 x 5", "5 x 6", "6 x 4", "6 x 5", "6 x 8", "8 x 6"};
+    return layouts;
+}
 
 TImagePrinter::TImagePrinter(QWidget*) : TForm(nullptr)
 {
-    NOT_YET_BUILT();
+    setObjectName(QStringLiteral("ImagePrinter"));
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    resize(PrintFormWidth, PrintFormHeight);
+    setAutoFillBackground(true);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, SkinBaseColor);
+    colours.setColor(QPalette::WindowText, Qt::white);
+    setPalette(colours);
+    QFont font(QStringLiteral("Tahoma"));
+    setFont(font);
+    LoadedSeriesList.fill(-1);
+
+    Label1 = MakePrintLabel(this, "Label1", 760, 48, 47);
+    zcComboBox3 = MakePrintCombo(this, "zcComboBox3", QRect(39, 77, 289, 21));
+    zcComboBox3->SetDropDownCount(40);
+    for (const TQVString& layout : PrintGridLayouts())
+        zcComboBox3->AddItem("Orientierung  " + layout);
+    zcComboBox3->SetItemIndex(-1);
+    rbVorPor = MakePrintRadio(this, "rbVorPor", 96, QRect(70, 118, 56, 17));
+    rbVorPor->setChecked(true);
+    rbVorLan = MakePrintRadio(this, "rbVorLan", 97, QRect(184, 118, 73, 17));
+    Label2 = MakePrintLabel(this, "Label2", 109, 48, 234);
+    zcComboBox2 = MakePrintCombo(this, "zcComboBox2", QRect(38, 275, 289, 21));
+    btnVorEdit = MakePrintButton(this, "btnVorEdit", 112, 176, 326);
+    btnNeueSeite = MakePrintButton(this, "btnNeueSeite", 762, 23, 460);
+    btnSeiteL = MakePrintButton(this, "btnSeiteL", 99, 174, 460);
+    btnReset = MakePrintButton(this, "btnReset", 763, 23, 502);
+    edCopyCount = new QLineEdit(QStringLiteral("1"), this);
+    edCopyCount->setObjectName(QStringLiteral("edCopyCount"));
+    edCopyCount->setGeometry(24, 582, 42, 21);
+    QPalette editColours = edCopyCount->palette();
+    editColours.setColor(QPalette::Base, CopyCountColor);
+    edCopyCount->setPalette(editColours);
+    Label26 = MakePrintLabel(this, "Label26", 761, 80, 585);
+    PrinterList = MakePrintCombo(this, "PrinterList", QRect(24, 637, 303, 21));
+    BtnPrint = MakePrintButton(this, "BtnPrint", 108, 176, 685);
+
+    ElPageControl1 = new TElPageControl(this);
+    ElPageControl1->setObjectName(QStringLiteral("ElPageControl1"));
+    ElPageControl1->setGeometry(356, 44, 701, 727);
+    SetAnchors(ElPageControl1, akLeft | akTop | akRight | akBottom);
+    ElPageControl1->ActiveTabColor = SkinBaseColor;
+    ElPageControl1->InactiveTabColor = SkinBaseColor;
+    ElPageControl1->TabBkColor = SkinBaseColor;
+    ElPageControl1->Color = SkinBaseColor;
+    QFont tabFont(QStringLiteral("Tahoma"));
+    tabFont.setPixelSize(16);
+    ElPageControl1->setFont(tabFont);
+
+    // The frames around the grid and template groups.
+    const QRect frames[10] = {{20, 30, 320, 2},  {20, 30, 2, 130},  {338, 30, 2, 130}, {20, 158, 320, 2},
+                              {20, 218, 320, 2}, {20, 218, 2, 160}, {338, 218, 2, 160}, {20, 376, 320, 2},
+                              {20, 440, 320, 2}, {20, 620, 320, 2}};
+    for (int32_t i = 0; i < 10; ++i) {
+        auto* frame = new QWidget(this);
+        frame->setObjectName(QString::fromStdString("Panel" + std::to_string(i + 1)));
+        frame->setGeometry(frames[i]);
+        frame->setAutoFillBackground(true);
+        QPalette white = frame->palette();
+        white.setColor(QPalette::Window, Qt::white);
+        frame->setPalette(white);
+        frame->lower();
+    }
+
+    zcComboBox3->OnChange = [this] { zcComboBox3Change(); };
+    zcComboBox2->OnChange = [this] { zcComboBox2Change(); };
+    PrinterList->OnChange = [this] { PrinterListChange(); };
+    QObject::connect(rbVorPor, &QRadioButton::clicked, this, [this] { rbVorPorClick(); });
+    QObject::connect(rbVorLan, &QRadioButton::clicked, this, [this] { rbVorLanClick(); });
+    btnVorEdit->OnClick = [this] { ElPopupButton3Click(); };
+    btnNeueSeite->OnClick = [this] { ElPopupButton1Click(); };
+    btnSeiteL->OnClick = [this] { ElPopupButton2Click(); };
+    btnReset->OnClick = [this] { btnResetClick(btnReset); };
+    BtnPrint->OnClick = [this] { ElPopupButton4Click(); };
+
+    // Before the skin, which calls the form's own handlers first.
+    OnShow = [this] { FormShow(); };
+    OnResize = [this] { FormResize(); };
+    Skin = new TVistaOptik(this, PrintSkinGlyph, false, false, false, false, false, 0, 0);
+    Skin->ThemePageControl(ElPageControl1);
+    for (TzColorBtn* button : {btnVorEdit, btnNeueSeite, btnSeiteL, btnReset, BtnPrint})
+        Skin->ThemeColorButton(button);
+    for (TzComboBox* combo : {zcComboBox3, zcComboBox2, PrinterList})
+        Skin->ThemeComboBox(combo);
+    Skin->SetCaption(GetUiText(92));
+
+    m_templateList = std::make_unique<PrintTemplateCombo>(*zcComboBox2);
+    m_handle = RegisterToolFormWindow(this, "TImagePrinter", nullptr);
+}
+
+TImagePrinter::~TImagePrinter()
+{
+    ForgetToolFormWindow(this);
 }
 
 void TImagePrinter::Initialize()
 {
-    NOT_YET_BUILT();
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    QV_LOG(QV_LOG_TRACE, "Initialize");
+    SpoolPath = GetSpoolDirectory();
+    QV_LOG(QV_LOG_INFO, "Spool Path: " << SpoolPath);
+    LookForPrinters();
+    if (PrinterList->count() > 0)
+        PrinterList->SetItemIndex(0);
+    if (!SpoolPath.empty() && !QDir().mkpath(QString::fromStdString(SpoolPath)))
+        QV_LOG(QV_LOG_ERROR, "Initialize: cannot create the spool folder " << SpoolPath);
 }
 
 ITemplateList* TImagePrinter::TemplateList()
 {
+    return m_templateList.get();
+}
+
+void TImagePrinter::FormResize()
+{
+    QV_LOG(QV_LOG_TRACE, "FormResize");
+}
+
+TQVString TImagePrinter::GetSpoolDirectory()
+{
     NOT_YET_BUILT();
-    return nullptr;
+    // The print queue's default folder until its configuration is read.
+    return GetTempDir() + "/spool/";
+}
+
+void TImagePrinter::LookForPrinters()
+{
+    NOT_YET_BUILT();
+}
+
+void TImagePrinter::PrinterListChange()
+{
+    NOT_YET_BUILT();
+}
+
+void TImagePrinter::ElPopupButton4Click()
+{
+    NOT_YET_BUILT();
+}
+
+int32_t TImagePrinter::GetRealDPI()
+{
+    NOT_YET_BUILT();
+    return 0;
 }

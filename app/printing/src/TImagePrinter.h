@@ -1,21 +1,48 @@
 #pragma once
-// The print window. The start-up sequence makes the one instance, hidden;
-// until its subsystem is built it is an empty form.
+// The print window: the pages of the print job as tabs, each a sheet of
+// paper ("PAPER_BACK", on it the paper "VP_Back", on that the print
+// viewports and, with PrintLogo, the logo strip "Logo" holding "Image").
+// A page follows either a grid of equal viewports (the grid list) or a print
+// template (the template list); the choice holds for the whole window. The
+// start-up sequence makes the one instance, hidden, and calls Initialize
+// once. GUI thread only.
 
 #include "TForm.h"
+#include "TQVString.h"
+#include "WinWindows.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class ITemplateList;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class TElPageControl;
+class TElTabSheet;
 class TFORM_MAIN;
+class TImage;
+class TPanel;
+class TVistaOptik;
+class TzColorBtn;
+class TzComboBox;
 struct OverlayLayout;
 
 class TImagePrinter : public TForm
 {
 public:
     explicit TImagePrinter(QWidget* owner);
+    ~TImagePrinter() override;
+
+    TImagePrinter(const TImagePrinter&) = delete;
+    TImagePrinter& operator=(const TImagePrinter&) = delete;
+
+    // Size of the loaded-series list; -1 marks a free entry and ends the list.
+    static constexpr int32_t LoadedSeriesSize = 4096;
+    using SeriesList = std::array<int32_t, LoadedSeriesSize>;
 
     // Reads the print-queue spool folder and lists the printers, once.
     void Initialize();
@@ -25,6 +52,39 @@ public:
     bool IsTemplateLayout();
     // Adds a page with a regular rows x columns grid of empty print viewports.
     void addSymPage();
+    // Adds an empty page (paper, and the logo strip with PrintLogo) and makes
+    // it the current page.
+    void addBlankPage();
+    // Adds a page and builds it from the chosen template.
+    void addTemplatePage();
+    // Builds the current page from template `index` of the template table;
+    // a negative index leaves it blank.
+    void CreateTemplate(int32_t index);
+    // Builds the current page as the grid of the grid list's text (the index
+    // is only logged).
+    void CreateSymVPs(int32_t index);
+    // Columns and rows of the grid list's text; unchanged for a text that is
+    // not one of its layouts.
+    void getSymVPOrientation(int32_t& rows, int32_t& columns);
+    // 1 portrait, 2 landscape paper on the current page; other kinds change
+    // nothing.
+    void SetPaperOrientation(uint8_t kind);
+    // Frees the print viewports of the current page (with release, their
+    // loaded series and companion slots too).
+    void deleteVPs(bool release);
+    // Frees the current page and numbers the remaining tabs again.
+    void deletePage(bool release);
+    // Whether a print viewport of any page shows a series.
+    bool checkIfImagesAreLoaded();
+    // The loaded series of all pages into the first free entries of `list`
+    // (size entries at most); a full list takes no more.
+    void SaveLoadedSeries(int32_t* list, int32_t size);
+    // Puts the listed series back into print viewports, up to the first -1.
+    void RestoreLoadedSeries(const int32_t* list, int32_t size);
+    // Gives the series to the first empty print viewport, adding grid pages
+    // while none is empty.
+    void InsertLoadedSeries(int32_t series);
+
     // The pages of the page control, in order.
     int32_t PageCount();
     // The viewer windows among the children of the page's "VP_Back" (under
@@ -34,12 +94,97 @@ public:
     // messages.
     int32_t ActivePageIndex();
     void SetActivePageIndex(int32_t page);
-    // Removes from a viewport's layout copy the entries whose texts repeat
-    // across the viewports of the page.
-    void RemoveSameOverlayTags(OverlayLayout& layout);
-    // The template list (zcComboBox2), or null while the window has none.
+    // Blanks the entries of a viewport's layout copy whose texts repeat those
+    // of the last loaded viewport before it on the current page.
+    void RemoveSameOverlayTags(TFORM_MAIN& viewport, OverlayLayout& layout);
+    // The template list (zcComboBox2).
     ITemplateList* TemplateList();
+
+    // The logo strip's picture: a 32-bit image of the control's size painted
+    // by paintTextToLogohDC (screen form).
+    void paintTextToLogo(TImage* image, bool paperStyle);
+    // Paints the logo strip's content into `target`: practice text, and with
+    // PrintSideNumber the page text (screen: text 766).
+    void paintTextToLogohDC(QImage& target, bool forPrint, bool paperStyle);
+
+    // The print settings of zuvor.ini [PrintSettings].
+    void SaveDefault();
+    // Deletes every page (releasing its series) and builds the first page of
+    // the saved layout, orientation and printer.
+    void RestoreDefault();
+
+    // Handlers.
+    void FormShow();
+    void FormResize();
+    void btnResetClick(QObject* sender);
+    void rbVorPorClick();
+    void rbVorLanClick();
+    void zcComboBox3Change();
+    void zcComboBox2Change();
+    void ElPopupButton1Click();
+    void ElPopupButton2Click();
+    void ElPopupButton3Click();
+
+    // Later subsystems: the printers and the print start.
+    TQVString GetSpoolDirectory();
+    void LookForPrinters();
+    void PrinterListChange();
+    void ElPopupButton4Click();
+    // The print queue's page resolution; 0 while unknown.
+    int32_t GetRealDPI();
+
+    // The window of the form in the window table (class "TImagePrinter").
+    HWND Handle() const { return m_handle; }
+
+    bool TemplateLayout = true;
+    bool Printing = false;
+    bool BuildingTemplate = false;
+    SeriesList LoadedSeriesList{};
+
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label26 = nullptr;
+    TzComboBox* zcComboBox3 = nullptr;
+    TzComboBox* zcComboBox2 = nullptr;
+    TzComboBox* PrinterList = nullptr;
+    QRadioButton* rbVorPor = nullptr;
+    QRadioButton* rbVorLan = nullptr;
+    TzColorBtn* btnVorEdit = nullptr;
+    TzColorBtn* btnNeueSeite = nullptr;
+    TzColorBtn* btnSeiteL = nullptr;
+    TzColorBtn* btnReset = nullptr;
+    TzColorBtn* BtnPrint = nullptr;
+    QLineEdit* edCopyCount = nullptr;
+    TElPageControl* ElPageControl1 = nullptr;
+    TVistaOptik* Skin = nullptr;
+
+private:
+    // The current page's paper, null when a part is missing.
+    TPanel* currentPaper();
+    // Places the logo strip on the paper and shrinks width or height by it.
+    void placeLogoStrip(TPanel* paper, int32_t& width, int32_t& height);
+    void numberPages();
+    // Deletes all pages from the last, each made current first.
+    void deleteAllPages(bool release);
+    // The two layout lists' common handler.
+    void layoutListChange(bool toTemplate);
+    // Every page's paper to the orientation, then the grid built again.
+    void reorientGridPages(uint8_t kind);
+
+    std::unique_ptr<ITemplateList> m_templateList;
+    HWND m_handle = nullptr;
+    bool m_initialized = false;
 };
 
 // The instance; null until the start-up sequence makes it.
 extern TImagePrinter* ImagePrinter;
+
+// The print queue's spool folder (set by Initialize).
+extern TQVString SpoolPath;
+
+// Paper bounds on the page.
+inline constexpr int32_t PortraitPaperRect[4] = {96, 3, 498, 694};
+inline constexpr int32_t LandscapePaperRect[4] = {3, 96, 694, 498};
+
+// The grid list's entries, in order.
+const std::vector<TQVString>& PrintGridLayouts();

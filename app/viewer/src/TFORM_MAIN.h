@@ -950,7 +950,7 @@ public:
                        bool suppressShadow)>
         AnnotationTextBoxCall;
     std::function<bool(const TQVString& name)> AnnotationNameSelectedCall;
-    std::function<void(OverlayLayout& layout)> RemoveRepeatedOverlayTextsCall;
+    std::function<void(TFORM_MAIN& viewport, OverlayLayout& layout)> RemoveRepeatedOverlayTextsCall;
     // The overlay's texts as earlier paints shaped them.
     std::shared_ptr<OverlayTextShapes> OverlayShapes;
 

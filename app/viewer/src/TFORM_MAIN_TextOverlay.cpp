@@ -152,11 +152,11 @@ TQVString TFORM_MAIN::ComposeOverlayEntryText(const OverlayLayout& layout, int32
 void TFORM_MAIN::RemoveRepeatedOverlayTexts(OverlayLayout& layout)
 {
     if (RemoveRepeatedOverlayTextsCall) {
-        RemoveRepeatedOverlayTextsCall(layout);
+        RemoveRepeatedOverlayTextsCall(*this, layout);
         return;
     }
     if (ImagePrinter != nullptr && !ImagePrinter->IsTemplateLayout())
-        ImagePrinter->RemoveSameOverlayTags(layout);
+        ImagePrinter->RemoveSameOverlayTags(*this, layout);
 }
 
 void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_t tileHeight, int32_t tileWidth,

@@ -443,7 +443,7 @@ TEST_F(OverlayFixture, RepeatedTextsAreRemovedFromACopyOnPaperOnly)
     change(1).PrintOverlay = std::make_unique<OverlayLayout>(screen());
     entry(*change(1).PrintOverlay, 0, 0, 0, "Wiederholt");
     int32_t removals = 0;
-    viewer->RemoveRepeatedOverlayTextsCall = [&](OverlayLayout& layout) {
+    viewer->RemoveRepeatedOverlayTextsCall = [&](TFORM_MAIN&, OverlayLayout& layout) {
         ++removals;
         layout.Entries[0].ValueText[0] = '\0';
     };

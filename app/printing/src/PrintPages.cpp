@@ -1,0 +1,440 @@
+// The pages of the print window: adding, building as a grid or from a
+// template, paper orientation, freeing, and remembering the series shown.
+
+#include "TImagePrinter.h"
+
+#include "LayoutPrintCalls.h"
+#include "LayoutTemplate.h"
+#include "QVLanguage.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TElPageControl.h"
+#include "TFORM_MAIN.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+#include "TPanel.h"
+#include "TzComboBox.h"
+
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int32_t EmptySlot = 999;
+constexpr int32_t LogoThickness = 10;
+
+template <typename T>
+T* DirectChild(const QWidget* parent, const char* name)
+{
+    if (parent == nullptr)
+        return nullptr;
+    return dynamic_cast<T*>(parent->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly));
+}
+
+// The paper of a page: its "PAPER_BACK" and the "VP_Back" on it.
+TPanel* PaperOfPage(const QWidget* page)
+{
+    return DirectChild<TPanel>(DirectChild<TPanel>(page, "PAPER_BACK"), "VP_Back");
+}
+
+// The viewer windows on a paper, in creation order.
+std::vector<TFORM_MAIN*> PaperViewports(const QWidget* paper)
+{
+    std::vector<TFORM_MAIN*> viewports;
+    for (QObject* child : paper->children()) {
+        if (auto* viewport = dynamic_cast<TFORM_MAIN*>(child))
+            viewports.push_back(viewport);
+    }
+    return viewports;
+}
+
+void ProcessPrintMessages()
+{
+    if (Application != nullptr)
+        Application->ProcessMessages();
+}
+
+TPanel* MakePagePanel(QWidget* parent, const char* name, const QColor& colour)
+{
+    auto* panel = new TPanel(parent);
+    panel->setObjectName(QString::fromLatin1(name));
+    panel->SetColor(colour);
+    panel->SetCaption(TQVString());
+    return panel;
+}
+
+bool SeriesLoaded(int32_t slot)
+{
+    return slot != EmptySlot && NEWDATAFORM != nullptr && NEWDATAFORM->IsSeriesLoaded(slot);
+}
+
+TQVString PageCaption(int32_t number)
+{
+    return "  " + GetUiText(764) + " " + std::to_string(number) + "  ";
+}
+
+} // namespace
+
+bool TImagePrinter::IsTemplateLayout()
+{
+    return TemplateLayout;
+}
+
+int32_t TImagePrinter::PageCount()
+{
+    return ElPageControl1->PageCount();
+}
+
+std::optional<std::vector<TFORM_MAIN*>> TImagePrinter::PagePrintViewports(int32_t page)
+{
+    const TPanel* paper = PaperOfPage(ElPageControl1->Pages(page));
+    if (paper == nullptr)
+        return std::nullopt;
+    return PaperViewports(paper);
+}
+
+int32_t TImagePrinter::ActivePageIndex()
+{
+    return ElPageControl1->ActivePageIndex();
+}
+
+void TImagePrinter::SetActivePageIndex(int32_t page)
+{
+    if (TElTabSheet* sheet = ElPageControl1->Pages(page))
+        ElPageControl1->SetActivePage(sheet);
+    ProcessPrintMessages();
+}
+
+std::vector<TFORM_MAIN*> PrintFormPageViewers(bool activePageOnly)
+{
+    if (ImagePrinter == nullptr)
+        return {};
+    if (activePageOnly) {
+        if (!ImagePrinter->isVisible())
+            return {};
+        return ImagePrinter->PagePrintViewports(ImagePrinter->ActivePageIndex()).value_or(std::vector<TFORM_MAIN*>{});
+    }
+    std::vector<TFORM_MAIN*> viewers;
+    for (int32_t page = 0; page < ImagePrinter->PageCount(); ++page) {
+        if (auto viewports = ImagePrinter->PagePrintViewports(page))
+            viewers.insert(viewers.end(), viewports->begin(), viewports->end());
+    }
+    return viewers;
+}
+
+TPanel* TImagePrinter::currentPaper()
+{
+    return PaperOfPage(ElPageControl1->ActivePage());
+}
+
+void TImagePrinter::addBlankPage()
+{
+    QV_LOG(QV_LOG_TRACE, "addBlankPage");
+    TElTabSheet* sheet = ElPageControl1->AddPage(TQVString());
+    if (sheet == nullptr)
+        return;
+    sheet->SetCaption(PageCaption(sheet->PageIndex() + 1));
+    ElPageControl1->SetActivePage(sheet);
+
+    TPanel* back = MakePagePanel(sheet, "PAPER_BACK", QColor(128, 128, 128));
+    back->SetBevelInner(bvRaised);
+    back->SetBevelOuter(bvLowered);
+    back->setGeometry(0, -1, 700, 700);
+    auto* whole = new QVBoxLayout(sheet);
+    whole->setContentsMargins(0, 0, 0, 0);
+    whole->addWidget(back);
+    TPanel* paper = MakePagePanel(back, "VP_Back", Qt::black);
+    paper->show();
+    if (PrintLogo) {
+        TPanel* logo = MakePagePanel(paper, "Logo", QColor(5, 5, 5));
+        logo->setGeometry(100, 100, logo->width(), logo->height());
+        auto* image = new TImage(logo);
+        image->setObjectName(QStringLiteral("Image"));
+        auto* fill = new QVBoxLayout(logo);
+        fill->setContentsMargins(0, 0, 0, 0);
+        fill->addWidget(image);
+        image->SetPicture(QImage(std::max(1, logo->width()), std::max(1, logo->height()), QImage::Format_RGB32));
+    }
+    back->show();
+}
+
+void TImagePrinter::addTemplatePage()
+{
+    addBlankPage();
+    CreateTemplate(zcComboBox2->ItemIndex());
+}
+
+void TImagePrinter::addSymPage()
+{
+    addBlankPage();
+    CreateSymVPs(zcComboBox3->ItemIndex());
+}
+
+void TImagePrinter::placeLogoStrip(TPanel* paper, int32_t& width, int32_t& height)
+{
+    if (!PrintLogo)
+        return;
+    TPanel* logo = DirectChild<TPanel>(paper, "Logo");
+    if (logo == nullptr)
+        return;
+    const bool tall = height >= width;
+    // Along the short side: bottom of a tall paper, right of a wide one;
+    // along the long side the other way round.
+    const bool bottom = PrintLogoShortSide ? tall : !tall;
+    if (bottom) {
+        logo->setGeometry(3, height - LogoThickness + 3, width - 3, LogoThickness);
+        height -= LogoThickness;
+    } else {
+        logo->setGeometry(width - LogoThickness + 3, 3, LogoThickness, height - 3);
+        width -= LogoThickness;
+    }
+    logo->lower();
+    logo->show();
+    paintTextToLogo(DirectChild<TImage>(logo, "Image"), false);
+}
+
+void TImagePrinter::CreateTemplate(int32_t index)
+{
+    QV_LOG(QV_LOG_TRACE, "CreateTemplate (index:" << index);
+    if (index < 0 || index >= LayoutTemplateTable::MaxTemplates || ElPageControl1->ActivePage() == nullptr ||
+        NEWDATAFORM == nullptr)
+        return;
+    TPanel* paper = currentPaper();
+    if (paper == nullptr)
+        return;
+    BuildingTemplate = true;
+    const LayoutTemplate& layout = NEWDATAFORM->LayoutTemplates().Templates[index];
+    SetPaperOrientation(layout.Alignment == 1 ? 1 : 2);
+    paper->hide();
+    int32_t width = paper->width() - 2;
+    int32_t height = paper->height() - 2;
+    placeLogoStrip(paper, width, height);
+    for (int32_t n = 1; n < LayoutTemplate::MaxViewports; ++n) {
+        const LayoutTemplateVP& vp = layout.Viewports[n];
+        if (vp.Left == 0 && vp.Top == 0 && vp.Right == 0 && vp.Bottom == 0)
+            break;
+        const auto scaled = [](int32_t extent, float fraction) {
+            return static_cast<int32_t>(std::trunc(static_cast<double>(extent) * fraction));
+        };
+        const int32_t left = static_cast<int32_t>(std::trunc(static_cast<double>(width) * vp.Left + 2));
+        const int32_t top = static_cast<int32_t>(std::trunc(static_cast<double>(height) * vp.Top + 2));
+        const int32_t w = scaled(width, vp.Right) - scaled(width, vp.Left);
+        const int32_t h = scaled(height, vp.Bottom) - scaled(height, vp.Top);
+        auto* viewport = new TFORM_MAIN(paper, left, top, w, h, vp.WindowNumber, 1);
+        viewport->hide();
+        viewport->KeyPreview = false;
+        viewport->SetCaption("Viewport " + std::to_string(n));
+        viewport->MonitorIndex = 0;
+        viewport->SeriesSlot = EmptySlot;
+        viewport->UpdateScrollRange();
+        viewport->RepaintTiles(0, true);
+        ProcessPrintMessages();
+        viewport->show();
+        viewport->OrientationLabelsOn = vp.ShowOrientation != 0;
+        viewport->ScoutInsetShown = vp.ShowScout != 0;
+        viewport->OverlayTextOn = vp.ShowText != 0;
+        viewport->ScaleOn = vp.ShowScale != 0;
+        viewport->PaletteBarOn = vp.ShowPalette != 0;
+        viewport->SwitchButtonsOn = false;
+        viewport->ThumbnailFonts = true;
+        viewport->PrintPageLayout = true;
+        viewport->TileLayoutCode = vp.Orientation;
+        viewport->LayoutTiles(vp.Orientation);
+        viewport->UpdateScrollRange();
+    }
+    paper->show();
+    paper->hide();
+    paper->show();
+    BuildingTemplate = false;
+    ProcessPrintMessages();
+}
+
+void TImagePrinter::getSymVPOrientation(int32_t& rows, int32_t& columns)
+{
+    QV_LOG(QV_LOG_TRACE, "getSymVPOrientation");
+    const TQVString text = zcComboBox3->Text();
+    if (text.substr(0, 12) != "Orientierung" || text.size() < 14)
+        return;
+    const TQVString layout = text.substr(14, 5);
+    for (const TQVString& entry : PrintGridLayouts()) {
+        if (entry == layout) {
+            columns = entry[0] - '0';
+            rows = entry[4] - '0';
+            return;
+        }
+    }
+}
+
+void TImagePrinter::CreateSymVPs(int32_t index)
+{
+    QV_LOG(QV_LOG_TRACE, "CreateSymVPs (index:" << index);
+    int32_t rows = 1;
+    int32_t columns = 1;
+    if (ElPageControl1->ActivePage() == nullptr)
+        return;
+    getSymVPOrientation(rows, columns);
+    TPanel* paper = currentPaper();
+    if (paper == nullptr)
+        return;
+    SetPaperOrientation(rbVorPor->isChecked() ? 1 : 2);
+    int32_t width = paper->width() - 4;
+    int32_t height = paper->height() - 4;
+    paper->hide();
+    placeLogoStrip(paper, width, height);
+    const int32_t cellWidth = width / columns;
+    const int32_t cellHeight = height / rows;
+    for (int32_t i = 0; i < rows; ++i) {
+        for (int32_t j = 0; j < columns; ++j) {
+            // The numbers repeat (0 x j, i x 0); nothing keys on them.
+            auto* viewport = new TFORM_MAIN(paper, cellWidth * j + 2, cellHeight * i + 2, cellWidth, cellHeight,
+                                            10001 + i * j, 1);
+            viewport->KeyPreview = false;
+            viewport->SetCaption("Viewport " + std::to_string(j));
+            viewport->MonitorIndex = 0;
+            viewport->SeriesSlot = EmptySlot;
+            viewport->OrientationLabelsOn = true;
+            viewport->OverlayTextOn = true;
+            viewport->ScaleOn = true;
+            viewport->ScoutInsetShown = PrintScoutOnSeries;
+            viewport->PaletteBarOn = false;
+            viewport->SwitchButtonsOn = false;
+            viewport->ThumbnailFonts = true;
+            viewport->PrintPageLayout = true;
+            viewport->show();
+        }
+    }
+    paper->show();
+    paper->hide();
+    paper->show();
+    ProcessPrintMessages();
+}
+
+void TImagePrinter::SetPaperOrientation(uint8_t kind)
+{
+    QV_LOG(QV_LOG_TRACE, "SetPaperOrientation");
+    TPanel* paper = currentPaper();
+    if (paper == nullptr)
+        return;
+    const int32_t* rect = kind == 1 ? PortraitPaperRect : kind == 2 ? LandscapePaperRect : nullptr;
+    if (rect != nullptr)
+        paper->setGeometry(rect[0], rect[1], rect[2], rect[3]);
+}
+
+void TImagePrinter::deleteVPs(bool release)
+{
+    QV_LOG(QV_LOG_TRACE, "deleteVPs");
+    TPanel* paper = currentPaper();
+    if (paper == nullptr)
+        return;
+    paper->hide();
+    std::vector<TFORM_MAIN*> viewports = PaperViewports(paper);
+    for (auto it = viewports.rbegin(); it != viewports.rend(); ++it) {
+        TFORM_MAIN* viewport = *it;
+        if (release && SeriesLoaded(viewport->SeriesSlot)) {
+            NEWDATAFORM->ReleaseSeries(viewport->SeriesSlot);
+            NEWDATAFORM->ReleaseSeries(viewport->SeriesSlot + NEWDATAFORM->CompanionSlotOffset());
+        }
+        delete viewport;
+    }
+}
+
+void TImagePrinter::numberPages()
+{
+    for (int32_t i = 0; i < ElPageControl1->PageCount(); ++i)
+        ElPageControl1->Pages(i)->SetCaption(PageCaption(i + 1));
+}
+
+void TImagePrinter::deletePage(bool release)
+{
+    QV_LOG(QV_LOG_TRACE, "deletePage");
+    TElTabSheet* sheet = ElPageControl1->ActivePage();
+    if (sheet == nullptr)
+        return;
+    deleteVPs(release);
+    const int32_t k = sheet->PageIndex();
+    if (k > 0) {
+        TElTabSheet* next = ElPageControl1->Pages(k + 1);
+        ElPageControl1->SetActivePage(next != nullptr ? next : ElPageControl1->Pages(k - 1));
+    }
+    ElPageControl1->DeletePage(sheet);
+    numberPages();
+}
+
+void TImagePrinter::deleteAllPages(bool release)
+{
+    for (int32_t i = ElPageControl1->PageCount() - 1; i >= 0; --i) {
+        ElPageControl1->SetActivePage(ElPageControl1->Pages(i));
+        deletePage(release);
+    }
+}
+
+bool TImagePrinter::checkIfImagesAreLoaded()
+{
+    QV_LOG(QV_LOG_TRACE, "checkIfImagesAreLoaded");
+    for (int32_t page = 0; page < PageCount(); ++page) {
+        const auto viewports = PagePrintViewports(page);
+        if (!viewports)
+            continue;
+        for (const TFORM_MAIN* viewport : *viewports) {
+            if (viewport->SeriesSlot != EmptySlot)
+                return true;
+        }
+    }
+    return false;
+}
+
+void TImagePrinter::SaveLoadedSeries(int32_t* list, int32_t size)
+{
+    QV_LOG(QV_LOG_TRACE, "SaveLoadedSeries");
+    size = std::min(size, LoadedSeriesSize);
+    for (int32_t page = 0; page < PageCount(); ++page) {
+        const auto viewports = PagePrintViewports(page);
+        if (!viewports)
+            continue;
+        for (const TFORM_MAIN* viewport : *viewports) {
+            if (!SeriesLoaded(viewport->SeriesSlot))
+                continue;
+            int32_t free = 0;
+            while (free < size && list[free] != -1)
+                ++free;
+            if (free < size)
+                list[free] = viewport->SeriesSlot;
+        }
+    }
+}
+
+void TImagePrinter::RestoreLoadedSeries(const int32_t* list, int32_t size)
+{
+    QV_LOG(QV_LOG_TRACE, "RestoreLoadedSeries");
+    size = std::min(size, LoadedSeriesSize);
+    for (int32_t i = 0; i < size && list[i] != -1; ++i)
+        InsertLoadedSeries(list[i]);
+}
+
+void TImagePrinter::InsertLoadedSeries(int32_t series)
+{
+    QV_LOG(QV_LOG_TRACE, "InsertLoadedSeries (serie:" << series);
+    // One new page brings at least one empty print viewport; a page builder
+    // that fails to make any must not make this run for ever.
+    for (int32_t attempt = 0; attempt < 2; ++attempt) {
+        for (int32_t page = 0; page < PageCount(); ++page) {
+            const auto viewports = PagePrintViewports(page);
+            if (!viewports)
+                continue;
+            for (TFORM_MAIN* viewport : *viewports) {
+                if (viewport->SeriesSlot != EmptySlot)
+                    continue;
+                viewport->SeriesSlot = series;
+                viewport->UpdateScrollRange();
+                viewport->RepaintTiles(0, true);
+                return;
+            }
+        }
+        addSymPage();
+    }
+    QV_LOG(QV_LOG_ERROR, "InsertLoadedSeries: no print viewport for series " << series);
+}
