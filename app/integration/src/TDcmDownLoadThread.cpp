@@ -361,14 +361,14 @@ void TDcmDownLoadThread::Execute()
                 m_windowShown = false;
             }
             {
-                // A stop pressed while nothing runs would otherwise stop the
-                // next study the user asks for.
-                std::lock_guard lock(m_cancelLock);
-                m_cancel = false;
+                std::unique_lock lock(m_queueLock);
+                m_queueWake.wait_for(lock, std::chrono::milliseconds(500),
+                                     [this] { return !m_indexQueue.empty() || Terminated(); });
             }
-            std::unique_lock lock(m_queueLock);
-            m_queueWake.wait_for(lock, std::chrono::milliseconds(500),
-                                 [this] { return !m_indexQueue.empty() || Terminated(); });
+            // A stop pressed while nothing ran would otherwise stop the next
+            // study the user asks for.
+            std::lock_guard lock(m_cancelLock);
+            m_cancel = false;
             continue;
         }
         PostCommandText("DOWN_SHOW");
