@@ -51,6 +51,10 @@ TzGauge* downPanelGauge(QWidget* parent, const char* name, QRect place)
     gauge->setObjectName(QString::fromLatin1(name));
     gauge->SetBarColor(Qt::white);
     gauge->SetCaption("0%%");
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    gauge->setFont(font);
     gauge->setGeometry(place);
     return gauge;
 }
@@ -88,6 +92,10 @@ TDOWNPANELFORM::TDOWNPANELFORM(QWidget* /*owner*/) : TForm(nullptr)
     zNWColorBtn2->setObjectName("zNWColorBtn2");
     zNWColorBtn2->SetCaption("stop");
     zNWColorBtn2->setGeometry(370, 144, 80, 30);
+    QFont buttonFont(QStringLiteral("Tahoma"));
+    buttonFont.setPixelSize(13);
+    buttonFont.setBold(true);
+    zNWColorBtn2->setFont(buttonFont);
 
     Label1 = downPanelLabel(this, "Label1", "Aktuelle Datei:", 1025, {24, 186, 300, 20});
     GAU_FILE = downPanelGauge(this, "GAU_FILE", {24, 208, 681, 22});
@@ -101,7 +109,8 @@ TDOWNPANELFORM::TDOWNPANELFORM(QWidget* /*owner*/) : TForm(nullptr)
     ElMemo1->SetColor(QColor(72, 128, 133));
     ElMemo1->SetFontColor(Qt::white);
     QFont mono(QStringLiteral("Liberation Mono"));
-    mono.setPixelSize(DefaultFontSize > 0 ? DefaultFontSize : 12);
+    if (DefaultFontSize > 0)
+        mono.setPointSize(DefaultFontSize);
     ElMemo1->setFont(mono);
 
     btnClear = new TzColorBtn(this);
