@@ -7,6 +7,7 @@
 
 #include "CommandTextWindow.h"
 #include "CtSliceWriter.h"
+#include "DownloadTestSettings.h"
 #include "LighttpdPeer.h"
 #include "SettingsGlobals.h"
 #include "TinyproxyPeer.h"
@@ -76,14 +77,8 @@ class StudyDownloadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TDcmDownLoadThread::LibraryFile = [] { return TQVString(QV_DOWNLOAD_LIBRARY); };
-        UseIEProxy = false;
-        UseProxyServer.clear();
-        UseProxyPort = 0;
-        UseProxyUser.clear();
-        UseProxyPass.clear();
-        ConnectionTimeout = 4000;
-        RetryCount = 0;
+        // No retries: a missing file fails at once.
+        downloadtest::UseBuildLibraryWithoutProxy(0);
         std::filesystem::create_directories(m_base);
     }
     void TearDown() override { TDcmDownLoadThread::LibraryFile = nullptr; }
