@@ -24,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -270,16 +269,6 @@ TQVString TDcmDownLoadThread::NewStudyFolderName(uint32_t ticks)
     } while (ticks != 0);
     // 32 bits are at most seven base-32 digits, well within the limit of 8.
     return TQVString(name.substr(0, 8));
-}
-
-TQVString TDcmDownLoadThread::NewStudyFolderName()
-{
-    return NewStudyFolderName(static_cast<uint32_t>(GetTickCount()));
-}
-
-TQVString TDcmDownLoadThread::FormatProgressNumber(double value)
-{
-    return formatDownloadNumber(value);
 }
 
 TQVString TDcmDownLoadThread::ProgressDecimalPoint()

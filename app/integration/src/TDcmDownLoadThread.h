@@ -59,17 +59,14 @@ public:
     // The study folder name of a tick count: base 32 ("0"-"9", "a"-"v"),
     // most significant digit first, at most 8 characters.
     static TQVString NewStudyFolderName(uint32_t ticks);
-    static TQVString NewStudyFolderName();
     // The remaining-time text of an estimate in seconds ("59,50 sec",
     // "1,00 min", "2,00 hour" in a German locale); "??? sec" when it is not
     // above 0.
     static TQVString RemainingTimeText(float seconds);
     // hh:mm:ss of a duration; the hours grow beyond two digits.
     static TQVString DurationText(int64_t milliseconds);
-    // The numbers of the progress texts ("###,##0.00" in the locale the first
-    // instance captured).
-    static TQVString FormatProgressNumber(double value);
-    // The decimal sign of that locale, for the readers of the progress texts.
+    // The decimal sign of the progress texts' numbers ("###,##0.00" in the
+    // locale the first instance captured), for their readers.
     static TQVString ProgressDecimalPoint();
 
     // The proxy of the Internet settings of the current user.

@@ -97,6 +97,16 @@ TEST(DownloadPanelWindow, DISABLED_OffscreenChild)
     // "Leeren".
     form.btnClearClick(form.btnClear);
     EXPECT_EQ(form.ElMemo1->Text(), "");
+
+    // The process's portal thread: made once, started, never freed.
+    devodirtest::TempFolder web("download-panel-web");
+    BaseDir = web.path();
+    TDcmDownLoadThread* portal = StartPortalDownloadThread();
+    ASSERT_NE(portal, nullptr);
+    EXPECT_EQ(PortalDownloadThread, portal);
+    EXPECT_EQ(StartPortalDownloadThread(), portal);
+    EXPECT_FALSE(portal->Suspended());
+    form.zNWColorBtn2Click(form.zNWColorBtn2);
     delete DOWNPANELFORM;
     DOWNPANELFORM = nullptr;
 }
