@@ -411,7 +411,10 @@ namespace {
 // name with "_2", "_3" ... before its extension.
 TQVString FreeStudyFileName(const TQVString& folder, const TQVString& name, std::set<TQVString>& used)
 {
-    const std::filesystem::path plain(std::string(name.empty() ? TQVString("download") : name));
+    // A URL without a file name of its own (".." included) must not write
+    // outside the study folder.
+    const bool usable = !name.empty() && name != "." && name != "..";
+    const std::filesystem::path plain(std::string(usable ? name : TQVString("download")));
     TQVString candidate = plain.string();
     for (int n = 2; used.count(candidate) != 0 || downloadedFileExists(folder + "/" + candidate); ++n)
         candidate = plain.stem().string() + "_" + std::to_string(n) + plain.extension().string();
