@@ -18,8 +18,8 @@ bool CallInEvent(uint16_t typeKey, const char* eventText)
 {
     // On the GUI thread, before the event, also for a call dropped next.
     CallOnGuiThread([] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->BringToFront();
+        if (NEWDATAFORM != nullptr && NEWDATAFORM->Calls.BringToFront)
+            NEWDATAFORM->Calls.BringToFront();
     });
     const QVIODServer* server = GetIODServer("DEFAULT", "");
     if (server == nullptr || !server->bothConnected())
