@@ -16,6 +16,7 @@
 #include "QVEventPrototypes.h"
 #include "QVIODServer.h"
 #include "QVStudyStatusInfo.h"
+#include "TApplication.h"
 #include "TNEWDATAFORM.h"
 #include "WinGuiThread.h"
 
@@ -24,6 +25,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <dlfcn.h>
 #include <filesystem>
@@ -43,8 +45,8 @@ struct LinkControl : QVControlConnection {
     bool isConnected() override { return true; }
 };
 struct LinkData : QVDataConnection {
-    bool isConnected() override { return connected; }
-    bool connected = true;
+    bool isConnected() override { return connected.load(); }
+    std::atomic<bool> connected{true};
 };
 
 // The test process serves as the program does: omniORB's settings of the
@@ -97,6 +99,10 @@ protected:
                 pairs += "(" + key + ", " + value + ")";
             handled.push_back("call " + pairs);
         };
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t) {
+            handled.push_back("box [" + caption + "] " + text);
+            return 1;
+        };
         if (m_library != nullptr) {
             form->ImagingEntries.initCorba = reinterpret_cast<TinitCorba>(dlsym(m_library, "initCorba"));
             form->ImagingEntries.shutdownCorba = reinterpret_cast<TshutdownCorba>(dlsym(m_library, "shutdownCorba"));
@@ -108,6 +114,7 @@ protected:
         if (form->ImagingEntries.shutdownCorba != nullptr)
             form->ImagingEntries.shutdownCorba();
         form.reset();
+        Application->MessageBoxHook = nullptr;
         RemoveIODServer("Default");
         delete PendingEvent;
         PendingEvent = nullptr;
@@ -183,6 +190,13 @@ TEST_F(RisLinkIntake, AStatusEventOfTwoStudiesArrivesInOrderWithItsWindows1252Us
     ASSERT_NE(text.str().find(Utf8ToCp1252("Müller")), std::string::npos);
     ASSERT_EQ(runPeer({"--key", "36", "--text-file", file("status.txt", text.str())}), 0);
     EXPECT_THAT(handled, ElementsAre("BringToFront", "status 1.2.840.1 Müller", "status 1.2.840.2 Müller"));
+}
+
+TEST_F(RisLinkIntake, AnEventOfAnotherClassIsToldAndReleased)
+{
+    ASSERT_EQ(runPeer({"--key", "2", "--text", "1 0 "}), 0);
+    EXPECT_THAT(handled, ElementsAre("BringToFront", "box [] Received new event, but I don't know it!!"));
+    EXPECT_EQ(PendingEvent, nullptr);
 }
 
 TEST_F(RisLinkIntake, WithTheDataConnectionDownTheProgramComesToTheFrontAndNothingIsReceived)
