@@ -1,6 +1,8 @@
 #include "CallInBridge.h"
 
 #include "ControllerGlobals.h"
+#include "QVControlConnection.h"
+#include "QVDataConnection.h"
 #include "QVIODServer.h"
 #include "TNEWDATAFORM.h"
 #include "WinGuiThread.h"
@@ -22,7 +24,11 @@ bool CallInEvent(uint16_t typeKey, const char* eventText)
             NEWDATAFORM->Calls.BringToFront();
     });
     const QVIODServer* server = GetIODServer("DEFAULT", "");
-    if (server == nullptr || !server->bothConnected())
+    if (server == nullptr)
+        return false;
+    // The pair as it stands, held while asked: the supervisor may replace it.
+    const IODServerConnections pair = GetIODServerConnections(server);
+    if (pair.control == nullptr || !pair.control->isConnected() || pair.data == nullptr || !pair.data->isConnected())
         return false;
     // Key 0 would be read as a command text.
     const HWND window = DataFormHandle;

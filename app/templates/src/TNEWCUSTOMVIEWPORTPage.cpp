@@ -11,6 +11,7 @@
 #include "QVTextHelpers.h"
 #include "TApplication.h"
 #include "TImage.h"
+#include "TPanel.h"
 #include "TemplateEditorControls.h"
 #include "TzComboBox.h"
 #include "VclControls.h"
