@@ -80,16 +80,6 @@ void AddWebportalTab(const TQVString&, const TQVString&)
     NOT_YET_BUILT();
 }
 
-void TNEWDATAFORM::DispatchServerEvent()
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWDATAFORM::ReceiveEvent(uint16_t, const TQVString&)
-{
-    NOT_YET_BUILT();
-}
-
 void TNEWDATAFORM::DownloadStudyIndex(const TQVString&)
 {
     NOT_YET_BUILT();

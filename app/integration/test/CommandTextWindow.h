@@ -5,6 +5,7 @@
 
 #include "ControllerGlobals.h"
 #include "HubMessages.h"
+#include "TestApplication.h"
 #include "WinWindows.h"
 
 #include <QCoreApplication>
@@ -22,12 +23,7 @@ class CommandTextWindow
 public:
     CommandTextWindow()
     {
-        if (QCoreApplication::instance() == nullptr) {
-            static int argc = 1;
-            static char arg0[] = "app_integration_tests";
-            static char* argv[] = {arg0, nullptr};
-            static std::unique_ptr<QCoreApplication> application = std::make_unique<QCoreApplication>(argc, argv);
-        }
+        integrationtest::application();
         m_window = RegisterWindow(&m_receiver, "TDownloadTextSink", [this](UINT message, WPARAM, LPARAM number) -> LRESULT {
             TQVString text;
             if (message == WM_KV_COMMAND_TEXT && TakePostedCommandText(number, text))

@@ -58,7 +58,7 @@ struct ControllerCalls
 
     // External calls and the web portal.
     std::function<void()> DispatchServerEvent;
-    std::function<void(uint16_t typeKey, const TQVString& text)> ReceiveEvent;
+    std::function<bool(uint16_t typeKey, const TQVString& text)> ReceiveEvent;
     std::function<void(const TQVString& folder)> AddNewDirectory;
     std::function<void(const TQVString& call)> DownloadStudyIndex;
     std::function<TQVString(const TQVString& call)> GetPortalBaseAddress;

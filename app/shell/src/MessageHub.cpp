@@ -166,8 +166,11 @@ LRESULT TNEWDATAFORM::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
         break;
     case WM_COPYDATA:
         if (const auto* record = reinterpret_cast<const COPYDATASTRUCT*>(lParam)) {
-            handleCopyData(*record, commandText);
+            // An event from outside answers 1 when it was taken.
+            const bool taken = handleCopyData(*record, commandText);
             haveCommand = record->dwData == COPYDATA_COMMAND_TEXT;
+            if (!haveCommand && taken)
+                return 1;
         }
         break;
     default:
@@ -178,7 +181,7 @@ LRESULT TNEWDATAFORM::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-void TNEWDATAFORM::handleCopyData(const COPYDATASTRUCT& record, TQVString& commandText)
+bool TNEWDATAFORM::handleCopyData(const COPYDATASTRUCT& record, TQVString& commandText)
 {
     // The sender's bytes are exactly cbData long: a text ends at its first NUL
     // or at the end of the bytes, never beyond.
@@ -207,9 +210,11 @@ void TNEWDATAFORM::handleCopyData(const COPYDATASTRUCT& record, TQVString& comma
         commandText = text;
         break;
     default:
-        Calls.ReceiveEvent(static_cast<uint16_t>(record.dwData & 0xFFFFu), text);
-        break;
+        // An event's text goes on as the bytes sent: its sized fields count
+        // bytes, and the event's reader decodes its own texts.
+        return Calls.ReceiveEvent(static_cast<uint16_t>(record.dwData & 0xFFFFu), TQVString(bytes));
     }
+    return false;
 }
 
 void TNEWDATAFORM::runCommandText(const TQVString& commandText)

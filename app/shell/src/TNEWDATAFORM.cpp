@@ -3,11 +3,13 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "CloudCalls.h"
 #include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
 #include "DownloadPanel.h"
 #include "EventCalls.h"
 #include "HubMessages.h"
+#include "IQVEvent.h"
 #include "IntegrationCalls.h"
 #include "KeyboardCalls.h"
 #include "MenuBandCalls.h"
@@ -20,6 +22,7 @@
 #include "SettingsGlobals.h"
 #include "StartUpCalls.h"
 #include "StudyAvailableCalls.h"
+#include "TCorbaConnectThread.h"
 #include "TApplication.h"
 #include "TDevodirHint.h"
 #include "TFORM_MAIN.h"
@@ -47,6 +50,7 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     OnShow = [this] { FormShow(); };
     EndProcess = [](int exitCode) { ::_exit(exitCode); };
     fillCalls();
+    StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
 
     DevodirInstanceCheck = std::make_unique<TTimer>(this);
     DevodirInstanceCheck->SetEnabled(false);
@@ -113,6 +117,9 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
 
 TNEWDATAFORM::~TNEWDATAFORM()
 {
+    // The connect threads end (joined) while the window they report to exists.
+    m_corbaThread.reset();
+    m_stoppingCorbaThread.reset();
     if (m_handle != nullptr)
         DestroyWindow(m_handle);
     if (DataFormHandle == m_handle)
@@ -171,7 +178,7 @@ void TNEWDATAFORM::fillCalls()
     c.UpdateMoveMonitorRow = [this](const TQVString& record) { UpdateMoveMonitorRow(record); };
 
     c.DispatchServerEvent = [this] { DispatchServerEvent(); };
-    c.ReceiveEvent = [this](uint16_t typeKey, const TQVString& text) { ReceiveEvent(typeKey, text); };
+    c.ReceiveEvent = [this](uint16_t typeKey, const TQVString& text) { return ReceiveEvent(typeKey, text); };
     c.AddNewDirectory = AddNewDirectory;
     c.DownloadStudyIndex = [this](const TQVString& call) { DownloadStudyIndex(call); };
     c.GetPortalBaseAddress = [this](const TQVString& call) { return GetPortalBaseAddress(call); };

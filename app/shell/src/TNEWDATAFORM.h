@@ -948,12 +948,24 @@ public:
 
     // ---- event messaging (app/events) ---------------------------------------
 
+    // The number of running instances (controller windows, this one's own
+    // included), and whether this one is the instance in front.
+    int32_t CountInstances();
+    bool IsFrontInstance();
+    // Sends WM_KV_INSTANCE_FRONT to every other instance and waits for each.
     void NotifyOtherInstances();
+    // The instance in front takes the HTTP server and the RIS link, the
+    // others give up the HTTP server.
     void CheckLinkOwnership();
-    // The handler of DevodirInstanceCheck.
+    // The handler of DevodirInstanceCheck: another instance has closed.
     void DevodirInstanceCheckTimer();
-    // Starts the CORBA link (nothing while initCorba is empty).
+    // Starts the CORBA link (nothing while initCorba is empty). The connect
+    // thread of an earlier start is asked to stop and joined at the next one.
     void StartCorba();
+    // The HTTP server of the external calls; tests replace them. An empty
+    // StopHttpServer stops nothing.
+    std::function<bool(int32_t port)> StartHttpServer;
+    std::function<void()> StopHttpServer;
 
     // ---- server connections (app/server) ------------------------------------
 
@@ -1099,8 +1111,17 @@ public:
 
     // ---- external calls and web portal (app/integration) --------------------
 
+    // Handles the pending event from outside (the RIS link, the HTTP
+    // server) on the GUI thread; then the waiting call, if any, becomes
+    // pending.
     void DispatchServerEvent();
-    void ReceiveEvent(uint16_t typeKey, const TQVString& text);
+    // Makes an event of the type key from its text (the bytes sent) and
+    // keeps it pending; true when it was kept (pending or waiting).
+    bool ReceiveEvent(uint16_t typeKey, const TQVString& text);
+    // The handling of the two event kinds; tests replace them. Empty: the
+    // event is released unhandled.
+    std::function<void(const class QVStudyStatusInfo& study)> HandleStudyStatus;
+    std::function<void(class QVCallStudyEvent* event)> onCallStudyEvent;
     void DownloadStudyIndex(const TQVString& call);
     TQVString GetPortalBaseAddress(const TQVString& call);
     TQVString ExtractLastPathPart(const TQVString& path);
@@ -1117,7 +1138,8 @@ private:
     // ---- application shell (app/shell) --------------------------------------
     void fillCalls();
     // The hub's parts (MessageHub.cpp).
-    void handleCopyData(const COPYDATASTRUCT& record, TQVString& commandText);
+    // True when the record was an event from outside that was taken.
+    bool handleCopyData(const COPYDATASTRUCT& record, TQVString& commandText);
     void runCommandText(const TQVString& commandText);
     void runPathCommand(const TQVString& argument);
     void runTextCommand(const TQVString& argument);
@@ -1128,6 +1150,22 @@ private:
     void handleRefreshActiveViewport();
     // Sends a message to every other controller window, in z-order.
     void sendToOtherInstances(UINT message);
+
+    // ---- event messaging (app/events) ---------------------------------------
+    // The connect thread of the last start, and the one before it, asked to
+    // stop, until the next start joins it.
+    std::unique_ptr<class TCorbaConnectThread> m_corbaThread;
+    std::unique_ptr<class TCorbaConnectThread> m_stoppingCorbaThread;
+    // Ownership after another instance has closed: restart whatever the
+    // counts say.
+    void checkLinkOwnership(bool afterInstanceClosed);
+
+    // ---- external calls and web portal (app/integration) --------------------
+    // A call-study event that arrived while another event was pending or
+    // handled; it becomes pending when that dispatch ends.
+    std::unique_ptr<class IQVEvent> m_waitingCallEvent;
+    // A dispatch is handling the pending event.
+    bool m_dispatchingEvent = false;
 
     // ---- study import (app/import) ------------------------------------------
     int32_t runImport(const TQVString& folder);

@@ -232,6 +232,7 @@ public:
         c.DispatchServerEvent = [record] { record("DispatchServerEvent"); };
         c.ReceiveEvent = [record](uint16_t key, const TQVString& text) {
             record("ReceiveEvent(" + std::to_string(key) + "," + text + ")");
+            return true;
         };
         c.AddNewDirectory = [this, record](const TQVString& folder) {
             record("AddNewDirectory(" + folder + ")");

@@ -1,0 +1,45 @@
+#include "CallInBridge.h"
+
+#include "ControllerGlobals.h"
+#include "QVControlConnection.h"
+#include "QVDataConnection.h"
+#include "QVIODServer.h"
+#include "TNEWDATAFORM.h"
+#include "WinGuiThread.h"
+#include "WinWindows.h"
+
+#include <cstring>
+#include <vector>
+
+extern "C" void CallInBridge(int16_t typeKey, const char* eventText)
+{
+    CallInEvent(static_cast<uint16_t>(typeKey), eventText);
+}
+
+bool CallInEvent(uint16_t typeKey, const char* eventText)
+{
+    // On the GUI thread, before the event, also for a call dropped next.
+    CallOnGuiThread([] {
+        if (NEWDATAFORM != nullptr && NEWDATAFORM->Calls.BringToFront)
+            NEWDATAFORM->Calls.BringToFront();
+    });
+    const QVIODServer* server = GetIODServer("DEFAULT", "");
+    if (server == nullptr)
+        return false;
+    // The pair as it stands, held while asked: the supervisor may replace it.
+    const IODServerConnections pair = GetIODServerConnections(server);
+    if (pair.control == nullptr || !pair.control->isConnected() || pair.data == nullptr || !pair.data->isConnected())
+        return false;
+    // Key 0 would be read as a command text.
+    const HWND window = DataFormHandle;
+    if (window == nullptr || typeKey == 0 || eventText == nullptr)
+        return false;
+    const size_t length = std::strlen(eventText);
+    std::vector<char> buffer(length + 1, '\0');
+    std::memcpy(buffer.data(), eventText, length);
+    COPYDATASTRUCT record;
+    record.dwData = typeKey;
+    record.cbData = static_cast<DWORD>(buffer.size());
+    record.lpData = buffer.data();
+    return SendMessageA(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record)) != 0;
+}
