@@ -14,6 +14,8 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
+
+#include "QVLog.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TElScrollBar.h"
 #include "TImage.h"
