@@ -17,7 +17,7 @@ MprDivider::MprDivider(int64_t divisor) : m_divisor(std::clamp<int64_t>(divisor,
 
 namespace {
 
-int64_t weightOf(double share)
+int64_t blendWeightOf(double share)
 {
     constexpr double Cap = 1e9;
     if (!(share > 0.0))
@@ -33,5 +33,5 @@ MprBlendWeights MprBlendWeights::ForFraction(double f)
     // computed with, so weights stay those of 32-bit fractions.
     const float first = static_cast<float>(f);
     const float second = 1.0f - first;
-    return MprBlendWeights{MprDivider(weightOf(first)), MprDivider(weightOf(second))};
+    return MprBlendWeights{MprDivider(blendWeightOf(first)), MprDivider(blendWeightOf(second))};
 }

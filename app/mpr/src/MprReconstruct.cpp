@@ -62,7 +62,7 @@ private:
 };
 
 // floor(a / b) and its remainder for b > 0.
-void floorDivide(int64_t a, int64_t b, int64_t& quotient, int64_t& remainder)
+void mprFloorDivide(int64_t a, int64_t b, int64_t& quotient, int64_t& remainder)
 {
     quotient = a / b;
     remainder = a % b;
@@ -156,7 +156,7 @@ std::vector<LineSample> planLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
         }
         // The main coordinate is whole; the other one is start + k x delta / d.
         int64_t whole = 0, rest = 0;
-        floorDivide(int64_t{k} * (alongX ? dy : dx), d, whole, rest);
+        mprFloorDivide(int64_t{k} * (alongX ? dy : dx), d, whole, rest);
         const int32_t main = (alongX ? x1 : y1) + static_cast<int32_t>(int64_t{k} * (alongX ? dx : dy) / d);
         const int32_t across = (alongX ? y1 : x1) + static_cast<int32_t>(whole);
         s.ColumnA = alongX ? main : across;
@@ -170,7 +170,7 @@ std::vector<LineSample> planLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
     return plan;
 }
 
-bool insideImage(const MprSourceVolume& volume, int32_t column, int32_t row)
+bool insideSourceImage(const MprSourceVolume& volume, int32_t column, int32_t row)
 {
     return column >= 0 && row >= 0 && column < volume.Columns && row < volume.Rows;
 }
@@ -180,14 +180,27 @@ bool sampleAlong(Tmprf& engine, int32_t series, const MprSourceVolume& volume, i
                  const std::vector<LineSample>& plan, std::vector<int32_t>& samples)
 {
     const MprSourceImage* source = volume.Image(image);
-    if (source == nullptr || !source->InMemory)
+    if (source == nullptr || !source->InMemory || volume.BytesPerSample != 2)
         return false;
     const size_t count = plan.size();
-    std::vector<uint16_t> stored(count * 2);
+    std::vector<uint16_t> stored(count * 2, 0);
     std::vector<int32_t> values(count * 2);
+    const size_t rowBytes = static_cast<size_t>(volume.RowBytes());
+    auto at = [&](int32_t row, int32_t column) {
+        return source->Pixels + static_cast<size_t>(row) * rowBytes + static_cast<size_t>(column) * 2;
+    };
+    // Each sample of a steep line lies on another row: the reads run ahead
+    // of the samples so that they do not wait on memory one by one.
+    constexpr size_t Ahead = 16;
     for (size_t k = 0; k < count; ++k) {
-        stored[2 * k] = engine.ReadSample(volume, image, plan[k].RowA, plan[k].ColumnA);
-        stored[2 * k + 1] = engine.ReadSample(volume, image, plan[k].RowB, plan[k].ColumnB);
+        if (k + Ahead < count && insideSourceImage(volume, plan[k + Ahead].ColumnA, plan[k + Ahead].RowA))
+            __builtin_prefetch(at(plan[k + Ahead].RowA, plan[k + Ahead].ColumnA));
+        const LineSample& s = plan[k];
+        if (insideSourceImage(volume, s.ColumnA, s.RowA))
+            std::memcpy(&stored[2 * k], at(s.RowA, s.ColumnA), 2);
+        // A whole sample reads its first pixel alone.
+        if (!s.Whole && insideSourceImage(volume, s.ColumnB, s.RowB))
+            std::memcpy(&stored[2 * k + 1], at(s.RowB, s.ColumnB), 2);
     }
     engine.ApplyRescale(series, stored.data(), values.data(), values.size(), volume.SignedSamples,
                         static_cast<float>(source->Intercept), source->Slope);
@@ -195,8 +208,8 @@ bool sampleAlong(Tmprf& engine, int32_t series, const MprSourceVolume& volume, i
     for (size_t k = 0; k < count; ++k) {
         const LineSample& s = plan[k];
         // Outside the image is fill, as a missing image is.
-        const int32_t a = insideImage(volume, s.ColumnA, s.RowA) ? values[2 * k] : 0;
-        const int32_t b = insideImage(volume, s.ColumnB, s.RowB) ? values[2 * k + 1] : 0;
+        const int32_t a = insideSourceImage(volume, s.ColumnA, s.RowA) ? values[2 * k] : 0;
+        const int32_t b = insideSourceImage(volume, s.ColumnB, s.RowB) ? values[2 * k + 1] : 0;
         samples[k] = s.Whole ? a : s.Weights.Blend(a, b);
     }
     return true;
@@ -211,22 +224,6 @@ bool Tmprf::SampleLine(int32_t series, const MprSourceVolume& volume, int32_t im
 }
 
 // ---------------------------------------------------------------- the pass
-
-namespace {
-
-// What a pass needs of the reconstructed image before its pixels.
-struct PassFrame
-{
-    int32_t Source = -1;
-    int32_t Rows = 0;
-    int32_t Width = 0;
-    float Slope = 1.0f;
-    float Intercept = 0.0f;
-    int32_t FileLength = 0;
-    std::vector<uint8_t> File;
-};
-
-} // namespace
 
 int32_t Tmprf::recordedRows(int32_t series, int32_t image)
 {
@@ -344,7 +341,7 @@ void Tmprf::interpolateRows(const MprSourceVolume& volume, int32_t source, uint8
         const int64_t last = std::min(g * h / (n - 1), h - 1);
         for (int64_t j = first; j <= last; ++j) {
             int64_t whole = 0, rest = 0;
-            floorDivide(j * (n - 1), h, whole, rest);
+            mprFloorDivide(j * (n - 1), h, whole, rest);
             if (rest == 0) {
                 write(1 + whole == g ? previous : next, j);
             } else {
@@ -451,7 +448,7 @@ void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
     std::vector<Stretch> stretch(static_cast<size_t>(width));
     for (int64_t q = 0; q < width; ++q) {
         int64_t whole = 0, rest = 0;
-        floorDivide(q * d, width, whole, rest);
+        mprFloorDivide(q * d, width, whole, rest);
         Stretch& s = stretch[static_cast<size_t>(q)];
         s.Sample = static_cast<size_t>(whole);
         s.Whole = rest == 0;

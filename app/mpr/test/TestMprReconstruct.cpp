@@ -654,6 +654,7 @@ TEST_F(MprEngine, TheDispatcherLogsAndSwallowsWhatEscapes)
     SerieBilder* record = store.GetSerieBilder(4);
     record->SeriesKind = 10;
     record->SourceSeries = Source;
+    record->IsReconstructed = true;
     store.GetDataChange(4, 3)->ReconstructionValue = 2;
     {
         devodirtest::LogCapture log(QV_LOG_TRACE);
@@ -680,7 +681,8 @@ TEST_F(MprEngine, TheDispatcherLogsAndSwallowsWhatEscapes)
             c.raise();
             return nullptr;
         };
-        ReconstructImage(4, 1);
+        // The loader finds no pixels and reports the image as not loadable.
+        EXPECT_EQ(form->BildInSpeicher("", false, 4, 1, false), -1);
         EXPECT_EQ(log.count(c.line), 1u) << log.text();
     }
 }
