@@ -59,14 +59,20 @@ benchsupport::SeriesWorld& world()
     return *w;
 }
 
+bool loadSource(benchmark::State& state, benchsupport::SeriesWorld& w, int32_t& slot)
+{
+    if (w.load(slot))
+        return true;
+    state.SkipWithError("the series was not loaded whole");
+    return false;
+}
+
 void OpenSourceVolume(benchmark::State& state)
 {
     benchsupport::SeriesWorld& w = world();
     int32_t slot = 0;
-    if (!w.load(slot)) {
-        state.SkipWithError("the series was not loaded whole");
+    if (!loadSource(state, w, slot))
         return;
-    }
     Tmprf engine;
     double buildSeconds = 1e9;
     double readSeconds = 1e9;
@@ -218,13 +224,12 @@ uint64_t trilinearPlane(const MprSourceVolume& volume, const Plane& plane, std::
     return sum;
 }
 
-double trilinearSeconds(benchsupport::SeriesWorld& w, Tmprf& engine, int32_t slot, const Plane& plane)
+double trilinearSeconds(Tmprf& engine, int32_t slot, const Plane& plane)
 {
     std::vector<uint16_t> out;
     const std::unique_ptr<MprSourceVolume> volume = engine.OpenSourceVolume(slot);
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(trilinearPlane(*volume, plane, out));
-    (void)w;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -232,10 +237,8 @@ void ReconstructPlane(benchmark::State& state, int32_t kind)
 {
     benchsupport::SeriesWorld& w = world();
     int32_t slot = 0;
-    if (!w.load(slot)) {
-        state.SkipWithError("the series was not loaded whole");
+    if (!loadSource(state, w, slot))
         return;
-    }
     Tmprf engine;
     const Plane plane = preparePlane(w, slot, kind);
     runPass(engine, kind, 1, true);
@@ -247,7 +250,7 @@ void ReconstructPlane(benchmark::State& state, int32_t kind)
         passSeconds =
             std::min(passSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
-        trilinear = std::min(trilinear, trilinearSeconds(w, engine, slot, plane));
+        trilinear = std::min(trilinear, trilinearSeconds(engine, slot, plane));
         state.ResumeTiming();
     }
     const DataChange* change = w.store.HasDataChange(PlaneSlot, 1);
@@ -264,10 +267,8 @@ void TrilinearPlane(benchmark::State& state, int32_t kind)
 {
     benchsupport::SeriesWorld& w = world();
     int32_t slot = 0;
-    if (!w.load(slot)) {
-        state.SkipWithError("the series was not loaded whole");
+    if (!loadSource(state, w, slot))
         return;
-    }
     Tmprf engine;
     const Plane plane = preparePlane(w, slot, kind);
     const std::unique_ptr<MprSourceVolume> volume = engine.OpenSourceVolume(slot);
@@ -282,10 +283,8 @@ void ObliqueGeometry(benchmark::State& state)
 {
     benchsupport::SeriesWorld& w = world();
     int32_t slot = 0;
-    if (!w.load(slot)) {
-        state.SkipWithError("the series was not loaded whole");
+    if (!loadSource(state, w, slot))
         return;
-    }
     Tmprf engine;
     preparePlane(w, slot, 12, 21);
     for (auto _ : state)

@@ -92,19 +92,6 @@ protected:
         OrientationSortBeforMprEnabled = false;
     }
 
-    // A reconstructed series of `kind` over the source with `count` images,
-    // image k showing source line lines[k - 1].
-    void target(int32_t kind, std::vector<int32_t> lines)
-    {
-        const auto count = static_cast<int32_t>(lines.size());
-        allocate(Target, count);
-        SerieBilder* record = store.GetSerieBilder(Target);
-        record->SeriesKind = kind;
-        record->SourceSeries = Source;
-        record->IsReconstructed = true;
-        for (int32_t k = 1; k <= count; ++k)
-            store.GetDataChange(Target, k)->ReconstructionValue = lines[static_cast<size_t>(k - 1)];
-    }
     void run(int32_t kind, int32_t image, bool geometryOnly)
     {
         if (kind == 10)
@@ -216,7 +203,7 @@ TEST_F(MprEngine, EveryPixelOfTheOrthogonalPlanesLiesWhereItsDatasetSays)
         for (const int32_t kind : {10, 11}) {
             SCOPED_TRACE(kind);
             store.UnloadSeries(Target);
-            target(kind, {0, 17, kind == 10 ? 47 : 63});
+            makeTarget(kind, {0, 17, kind == 10 ? 47 : 63});
             for (int32_t k = 1; k <= 3; ++k) {
                 build(kind, k);
                 EXPECT_EQ(store.HasDataChange(Target, k)->Rows, 76);
@@ -239,7 +226,7 @@ TEST_F(MprEngine, EveryPixelOfTheObliquePlanesLiesWhereItsDatasetSays)
         store.UnloadSeries(Target);
         store.GetSerieBilder(Source)->SeriesAnnotations.clear();
         addControl(32, 24, angle);
-        target(12, {0, 0, 0});
+        makeTarget(12, {0, 0, 0});
         for (int32_t k = 1; k <= 3; ++k) {
             build(12, k);
             // Half a source pixel in the plane, 2 units of rounding.
@@ -255,7 +242,7 @@ TEST_F(MprEngine, AFeetFirstStackPreparedForReconstructionStillAgrees)
     OrientationSortBeforMprEnabled = true;
     form->SetupMPRSeries(Source);
     EXPECT_GT(store.HasDataChange(Source, 1)->ImagePosition[2], store.HasDataChange(Source, 20)->ImagePosition[2]);
-    target(10, {10});
+    makeTarget(10, {10});
     build(10, 1);
     EXPECT_GT(compareWithVolume(spec, 1, 2.0), 1000);
 }
@@ -281,7 +268,7 @@ TEST_F(MprEngine, APlaneLyingOnASourceSliceReproducesIt)
     coronal.Voxel = [&](int32_t k, int32_t, int32_t row, int32_t column) { return voxel(column, k - 1, 23 - row); };
 
     ASSERT_TRUE(loadVolume(coronal, Source));
-    target(10, {0, 5, 23});
+    makeTarget(10, {0, 5, 23});
     for (int32_t image = 1; image <= 3; ++image) {
         const int32_t row = store.HasDataChange(Target, image)->ReconstructionValue;
         const int32_t k = 23 - row;   // grid z of the axial slice on that row
@@ -311,7 +298,7 @@ TEST_F(MprEngine, APlaneLyingOnASourceSliceReproducesIt)
     for (const int32_t kind : {10, 11}) {
         SCOPED_TRACE(kind);
         store.UnloadSeries(Target);
-        target(kind, {0, 9, 40});
+        makeTarget(kind, {0, 9, 40});
         for (int32_t image = 1; image <= 3; ++image) {
             const int32_t line = store.HasDataChange(Target, image)->ReconstructionValue;
             build(kind, image);
@@ -335,7 +322,7 @@ TEST_F(MprEngine, WithTwoMillimetreSlicesTheRowsOnASliceEqualIt)
     spec.Origin = {0, 0, 38};
     spec.SliceSpacing = -2.0;
     ASSERT_TRUE(loadVolume(spec, Source));
-    target(10, {13});
+    makeTarget(10, {13});
     build(10, 1);
     const std::vector<uint16_t> got = pixels(1);
     ASSERT_EQ(got.size(), 64u * 76u);
@@ -351,7 +338,7 @@ TEST_F(MprEngine, AnImageNotInMemoryFadesItsTwoGapsToFill)
     ctstudy::VolumeSpec spec = linearVolume();
     ASSERT_TRUE(loadVolume(spec, Source));
     store.SetHDO(Source, 5, nullptr, true);
-    target(10, {10});
+    makeTarget(10, {10});
     devodirtest::LogCapture log(QV_LOG_WARN);
     build(10, 1);
     EXPECT_EQ(log.count("not in memory"), 1u) << log.text();
@@ -379,7 +366,7 @@ TEST_F(MprEngine, AnImageOfAnotherSizeReadsAsFill)
     for (const int32_t kind : {10, 11, 12}) {
         SCOPED_TRACE(kind);
         store.UnloadSeries(Target);
-        target(kind, {40});
+        makeTarget(kind, {40});
         build(kind, 1);
         const DataChange* change = store.HasDataChange(Target, 1);
         const std::vector<uint16_t> got = pixels(1);
@@ -397,7 +384,7 @@ TEST_F(MprEngine, ColumnsOfANonSquareSourceGiveRowsAsWideAsItIsHigh)
     spec.Rows = 400;
     spec.Voxel = [](int32_t k, int32_t, int32_t row, int32_t) { return static_cast<uint16_t>(row + 1000 * k); };
     ASSERT_TRUE(loadVolume(spec, Source));
-    target(11, {511});
+    makeTarget(11, {511});
     build(11, 1);
     const DataChange* change = store.HasDataChange(Target, 1);
     EXPECT_EQ(change->Columns, 400);
@@ -413,7 +400,7 @@ TEST_F(MprEngine, ColumnsOfANonSquareSourceGiveRowsAsWideAsItIsHigh)
 TEST_F(MprEngine, TheHeightOfTheFirstBuiltImageHoldsForTheSeries)
 {
     ASSERT_TRUE(loadVolume(linearVolume(), Source));
-    target(10, {4, 8});
+    makeTarget(10, {4, 8});
     build(10, 1);
     store.HasDataChange(Target, 1)->Rows = 50;
     build(10, 2);
@@ -426,7 +413,7 @@ TEST_F(MprEngine, OneSourceImageGivesAnImageWithoutRows)
     ctstudy::VolumeSpec spec = linearVolume();
     spec.Count = 1;
     ASSERT_TRUE(loadVolume(spec, Source));
-    target(10, {4});
+    makeTarget(10, {4});
     build(10, 1);
     HGLOBAL block = store.PeekHDO(Target, 1);
     ASSERT_TRUE(IsRealHdo(block));
@@ -470,7 +457,7 @@ TEST_F(MprEngine, RescaledValuesKeepTheirSize)
         store.UnloadSeries(Source);
         store.UnloadSeries(Target);
         ASSERT_TRUE(loadVolume(spec, Source));
-        target(10, {3});
+        makeTarget(10, {3});
         build(10, 1);
         const std::vector<uint16_t> got = pixels(1);
         ASSERT_FALSE(got.empty());
@@ -489,7 +476,7 @@ TEST_F(MprEngine, AFullPassLeavesTheSourceBlocksUnwrittenAndUnlocked)
     std::vector<uint64_t> stamps;
     for (int32_t k = 1; k <= 20; ++k)
         stamps.push_back(GlobalWriteStamp(store.PeekHDO(Source, k)));
-    target(10, {5});
+    makeTarget(10, {5});
     build(10, 1);
     for (int32_t k = 1; k <= 20; ++k) {
         HGLOBAL block = store.PeekHDO(Source, k);
@@ -503,7 +490,7 @@ TEST_F(MprEngine, AFullPassLeavesTheSourceBlocksUnwrittenAndUnlocked)
 TEST_F(MprEngine, AReleasedSourceEndsThePassWithoutPixels)
 {
     ASSERT_TRUE(loadVolume(linearVolume(), Source));
-    target(10, {5});
+    makeTarget(10, {5});
     run(10, 1, true);
     store.UnloadSeries(Source);
     run(10, 1, false);
@@ -524,7 +511,7 @@ TEST_F(MprEngine, TheDefaultLinesAndTheirWidths)
     };
     ASSERT_TRUE(loadVolume(spec, Source));
     // Kind 10 through ReconstructOblique: the middle row.
-    target(10, {0});
+    makeTarget(10, {0});
     store.GetSerieBilder(Target)->SeriesKind = 10;
     engine->ReconstructOblique(Target, 1, true);
     engine->ReconstructOblique(Target, 1, false);
@@ -534,7 +521,7 @@ TEST_F(MprEngine, TheDefaultLinesAndTheirWidths)
         ASSERT_EQ(got[static_cast<size_t>(q)], q + 7 * 256 + 100) << q;
     // No control on a kind-12 series: (0, 0) to (512, 512).
     store.UnloadSeries(Target);
-    target(12, {0});
+    makeTarget(12, {0});
     build(12, 1);
     EXPECT_EQ(store.HasDataChange(Target, 1)->Columns, 726);
     got = pixels(1);
@@ -558,7 +545,7 @@ TEST_F(MprEngine, ASteepLineWalkedUpwardsIsNotMirrored)
         return point;
     };
     MPRSliceCount = 1;
-    target(12, {0});
+    makeTarget(12, {0});
     build(12, 1);
     const std::vector<uint16_t> got = pixels(1);
     ASSERT_FALSE(got.empty());
@@ -578,7 +565,7 @@ TEST_F(MprEngine, TheSlabImagesLieTheirRoundedDistanceOffTheLine)
     MPRSliceCount = 5;
     MPRSliceThickness = 2.5f;
     addControl(32, 24, 90.0f);   // horizontal through row 24
-    target(12, {0, 0, 0, 0, 0});
+    makeTarget(12, {0, 0, 0, 0, 0});
     const double distances[] = {5, 2.5, 0, -2.5, -5};
     for (int32_t k = 1; k <= 5; ++k) {
         build(12, k);
@@ -594,7 +581,7 @@ TEST_F(MprEngine, TheSlabImagesLieTheirRoundedDistanceOffTheLine)
     // One image: it lies on the line.
     MPRSliceCount = 1;
     store.UnloadSeries(Target);
-    target(12, {0});
+    makeTarget(12, {0});
     build(12, 1);
     EXPECT_FLOAT_EQ(store.HasDataChange(Target, 1)->ImagePosition[1], 12.0f);
 }
@@ -609,7 +596,7 @@ TEST_F(MprEngine, ALineOfNoLengthGivesAZeroImage)
         point->imageY = 1000;
         return point;
     };
-    target(12, {0});
+    makeTarget(12, {0});
     build(12, 1);
     EXPECT_EQ(store.HasDataChange(Target, 1)->Columns, 2);
     for (const uint16_t sample : pixels(1))
@@ -635,7 +622,7 @@ TEST_F(MprEngine, ALineLongerThanTwoThousandSamples)
         return point;
     };
     MPRSliceCount = 1;
-    target(12, {0});
+    makeTarget(12, {0});
     build(12, 1);
     const DataChange* change = store.HasDataChange(Target, 1);
     EXPECT_EQ(change->Columns, 2830);
