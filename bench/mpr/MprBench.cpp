@@ -12,13 +12,33 @@
 //                       time_ratio    build time / time to read the same
 //                                     files whole into memory (goal at most 0.02)
 //   ReadSameBytes     the baseline: every file read whole into memory.
+//   ReconstructPlane/rows, /columns, /oblique
+//                     one full pass of one reconstructed image with its
+//                     dataset and hand-over to the store: the middle row
+//                     (512 x 598), the middle column, and the oblique image
+//                     on the line of a control at (256, 256), angle 135
+//                     (724 x 598). Goal: at most 5 ms per plane on one core.
+//                     Counter trilinear_ratio = pass time / time of the plain
+//                     trilinear resampling of the same plane in the same run
+//                     (goal at most 0.5).
+//   TrilinearPlane/rows, /columns, /oblique
+//                     that resampling alone: per output pixel the eight
+//                     voxels around its position, float weights, a 16-bit
+//                     result, nothing reused between pixels.
+//   ObliqueGeometry   the geometry-only passes of a 21-image oblique series.
 
 #include "series/SeriesWorld.h"
 
 #include "MprSourceVolume.h"
 #include "Tmprf.h"
 
+#include "BQVAnnotation.h"
+#include "TDataMan.h"
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -39,14 +59,20 @@ benchsupport::SeriesWorld& world()
     return *w;
 }
 
+bool loadSource(benchmark::State& state, benchsupport::SeriesWorld& w, int32_t& slot)
+{
+    if (w.load(slot))
+        return true;
+    state.SkipWithError("the series was not loaded whole");
+    return false;
+}
+
 void OpenSourceVolume(benchmark::State& state)
 {
     benchsupport::SeriesWorld& w = world();
     int32_t slot = 0;
-    if (!w.load(slot)) {
-        state.SkipWithError("the series was not loaded whole");
+    if (!loadSource(state, w, slot))
         return;
-    }
     Tmprf engine;
     double buildSeconds = 1e9;
     double readSeconds = 1e9;
@@ -86,7 +112,196 @@ void ReadSameBytes(benchmark::State& state)
         benchmark::DoNotOptimize(w.readAll());
 }
 
+constexpr int32_t PlaneSlot = 2;
+
+// The reconstructed series of `kind` over the loaded source: one image at
+// the middle line, or `images` oblique ones around the control's line.
+struct Plane
+{
+    int32_t Kind = 10;
+    int32_t Width = 0;
+    int32_t Rows = 0;
+    float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;   // the line (oblique)
+};
+
+Plane preparePlane(benchsupport::SeriesWorld& w, int32_t source, int32_t kind, int32_t images = 1)
+{
+    w.store.UnloadSeries(PlaneSlot);
+    w.store.AllocSeries(PlaneSlot, images);
+    SerieBilder* record = w.store.GetSerieBilder(PlaneSlot);
+    record->ImageCount = images;
+    record->SeriesKind = kind;
+    record->SourceSeries = source;
+    record->IsReconstructed = true;
+    for (int32_t k = 1; k <= images; ++k)
+        w.store.GetDataChange(PlaneSlot, k)->ReconstructionValue = 256;
+    SerieBilder* sourceRecord = w.store.GetSerieBilder(source);
+    sourceRecord->SeriesAnnotations.clear();
+    Plane plane;
+    plane.Kind = kind;
+    plane.Rows = 598;
+    plane.Width = kind == 10 || kind == 11 ? 512 : 0;
+    if (kind == 12) {
+        // Where the MPR button puts the control on a square image.
+        auto control = std::make_unique<QVMPRAnno>(18, 512, 512);
+        control->GetCenter()->imageX = 25600;
+        control->GetCenter()->imageY = 25600;
+        control->SetValue0(135.0f);
+        const auto a = control->GetCutLinePoint(0, 0.0f);
+        const auto b = control->GetCutLinePoint(1, 0.0f);
+        plane.X1 = float(a->imageX / 100);
+        plane.Y1 = float(a->imageY / 100);
+        plane.X2 = float(b->imageX / 100);
+        plane.Y2 = float(b->imageY / 100);
+        plane.Width = int32_t(std::ceil(std::hypot(plane.X2 - plane.X1, plane.Y2 - plane.Y1)));
+        plane.Width += plane.Width % 2;
+        sourceRecord->SeriesAnnotations.push_back(std::move(control));
+    }
+    return plane;
+}
+
+void runPass(Tmprf& engine, int32_t kind, int32_t image, bool geometryOnly)
+{
+    if (kind == 10)
+        engine.ReconstructFromRows(PlaneSlot, image, geometryOnly);
+    else if (kind == 11)
+        engine.ReconstructFromColumns(PlaneSlot, image, geometryOnly);
+    else
+        engine.ReconstructOblique(PlaneSlot, image, geometryOnly);
+}
+
+// The plain resampling: pixel (q, j) at source column/row along the plane's
+// line and slice 1 + j x (n - 1) / rows, eight voxels, float weights.
+uint64_t trilinearPlane(const MprSourceVolume& volume, const Plane& plane, std::vector<uint16_t>& out)
+{
+    out.assign(size_t(plane.Width) * size_t(plane.Rows), 0);
+    const int32_t n = volume.Count;
+    const int32_t columns = volume.Columns;
+    const int32_t rows = volume.Rows;
+    auto voxel = [&](int32_t k, int32_t row, int32_t column) -> float {
+        if (k < 1 || k > n || row < 0 || row >= rows || column < 0 || column >= columns)
+            return 0.0f;
+        const MprSourceImage* image = volume.Image(k);
+        if (!image->InMemory)
+            return 0.0f;
+        uint16_t v;
+        std::memcpy(&v, image->Pixels + (size_t(row) * size_t(columns) + size_t(column)) * 2, 2);
+        return float(v);
+    };
+    uint64_t sum = 0;
+    for (int32_t j = 0; j < plane.Rows; ++j) {
+        const float z = 1.0f + float(j) * float(n - 1) / float(plane.Rows);
+        const int32_t k0 = int32_t(std::floor(z));
+        const float tz = z - float(k0);
+        for (int32_t q = 0; q < plane.Width; ++q) {
+            float x = 0, y = 0;
+            if (plane.Kind == 10) {
+                x = float(q), y = 256.0f;
+            } else if (plane.Kind == 11) {
+                x = 256.0f, y = float(q);
+            } else {
+                const float t = float(q) / float(plane.Width);
+                x = plane.X1 + t * (plane.X2 - plane.X1);
+                y = plane.Y1 + t * (plane.Y2 - plane.Y1);
+            }
+            const int32_t c0 = int32_t(std::floor(x));
+            const int32_t r0 = int32_t(std::floor(y));
+            const float tx = x - float(c0);
+            const float ty = y - float(r0);
+            float v = 0.0f;
+            for (int dk = 0; dk < 2; ++dk)
+                for (int dr = 0; dr < 2; ++dr)
+                    for (int dc = 0; dc < 2; ++dc) {
+                        const float weight =
+                            (dk ? tz : 1 - tz) * (dr ? ty : 1 - ty) * (dc ? tx : 1 - tx);
+                        v += weight * voxel(k0 + dk, r0 + dr, c0 + dc);
+                    }
+            const uint16_t result = uint16_t(std::clamp(v, 0.0f, 65535.0f));
+            out[size_t(j) * size_t(plane.Width) + size_t(q)] = result;
+            sum += result;
+        }
+    }
+    return sum;
+}
+
+double trilinearSeconds(Tmprf& engine, int32_t slot, const Plane& plane)
+{
+    std::vector<uint16_t> out;
+    const std::unique_ptr<MprSourceVolume> volume = engine.OpenSourceVolume(slot);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(trilinearPlane(*volume, plane, out));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void ReconstructPlane(benchmark::State& state, int32_t kind)
+{
+    benchsupport::SeriesWorld& w = world();
+    int32_t slot = 0;
+    if (!loadSource(state, w, slot))
+        return;
+    Tmprf engine;
+    const Plane plane = preparePlane(w, slot, kind);
+    runPass(engine, kind, 1, true);
+    double passSeconds = 1e9;
+    double trilinear = 1e9;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        runPass(engine, kind, 1, false);
+        passSeconds =
+            std::min(passSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        trilinear = std::min(trilinear, trilinearSeconds(engine, slot, plane));
+        state.ResumeTiming();
+    }
+    const DataChange* change = w.store.HasDataChange(PlaneSlot, 1);
+    if (change == nullptr || change->Columns != plane.Width || change->Rows != plane.Rows)
+        state.SkipWithError("the plane was not built at its size");
+    state.counters["pass_ms"] = passSeconds * 1000;
+    state.counters["trilinear_ms"] = trilinear * 1000;
+    state.counters["trilinear_ratio"] = passSeconds / trilinear;
+    w.store.UnloadSeries(PlaneSlot);
+    w.form->ReleaseSeries(slot);
+}
+
+void TrilinearPlane(benchmark::State& state, int32_t kind)
+{
+    benchsupport::SeriesWorld& w = world();
+    int32_t slot = 0;
+    if (!loadSource(state, w, slot))
+        return;
+    Tmprf engine;
+    const Plane plane = preparePlane(w, slot, kind);
+    const std::unique_ptr<MprSourceVolume> volume = engine.OpenSourceVolume(slot);
+    std::vector<uint16_t> out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(trilinearPlane(*volume, plane, out));
+    w.store.UnloadSeries(PlaneSlot);
+    w.form->ReleaseSeries(slot);
+}
+
+void ObliqueGeometry(benchmark::State& state)
+{
+    benchsupport::SeriesWorld& w = world();
+    int32_t slot = 0;
+    if (!loadSource(state, w, slot))
+        return;
+    Tmprf engine;
+    preparePlane(w, slot, 12, 21);
+    for (auto _ : state)
+        for (int32_t k = 1; k <= 21; ++k)
+            engine.ReconstructOblique(PlaneSlot, k, true);
+    w.store.UnloadSeries(PlaneSlot);
+    w.form->ReleaseSeries(slot);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(ReconstructPlane, rows, 10)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, columns, 11)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, oblique, 12)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TrilinearPlane, rows, 10)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TrilinearPlane, columns, 11)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TrilinearPlane, oblique, 12)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ObliqueGeometry)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenSourceVolume)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadSameBytes)->Iterations(3)->Unit(benchmark::kMillisecond);

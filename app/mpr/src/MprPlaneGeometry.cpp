@@ -66,6 +66,17 @@ TQVString twoDecimalTexts(const float* values, int count)
 
 } // namespace
 
+float Tmprf::SlabShiftPixels(int32_t image, float spacing)
+{
+    const int32_t middle = static_cast<int32_t>(std::ceil(static_cast<double>(MPRSliceCount) * 0.5));
+    if (spacing == 0.0f)
+        return 0.0f;
+    const double pixels = static_cast<double>(middle - image) * static_cast<double>(MPRSliceThickness) / spacing;
+    if (!std::isfinite(pixels) || std::fabs(pixels) >= 1e9)
+        return 0.0f;
+    return static_cast<float>(std::lround(pixels));
+}
+
 void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, int32_t columns, int32_t source,
                                  int32_t image, int32_t target)
 {
@@ -142,13 +153,7 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
 
     // Oblique: image M of the slab lies on the cut line, the others are
     // moved parallel to it by the exact distance, rounded to whole pixels.
-    const int32_t middle = static_cast<int32_t>(std::ceil(static_cast<double>(MPRSliceCount) * 0.5));
-    float shift = 0.0f;
-    if (s != 0.0f) {
-        const double pixels = static_cast<double>(middle - image) * static_cast<double>(MPRSliceThickness) / s;
-        if (std::isfinite(pixels) && std::fabs(pixels) < 1e9)
-            shift = static_cast<float>(std::lround(pixels));
-    }
+    const float shift = SlabShiftPixels(image, s);
     int32_t xa = 0, ya = 0, xb = 0, yb = 0;
     const QVMPRAnno* control = nullptr;
     if (sourceRecord != nullptr && !sourceRecord->SeriesAnnotations.empty())

@@ -24,7 +24,7 @@ int32_t interceptOf(float intercept)
 MprSourceVolume::~MprSourceVolume()
 {
     for (HGLOBAL handle : m_locked)
-        GlobalUnlock(handle);
+        GlobalUnlockForReading(handle);
 }
 
 const MprSourceImage* MprSourceVolume::Image(int32_t k) const
@@ -90,7 +90,7 @@ std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
     v.SignedSamples = frameBytes > 0 && GetSourceTagValue(series, 1, 0x0028, 0x0103, false) == "1";
 
     // A block shared by several images is locked once.
-    std::map<HGLOBAL, uint8_t*> locked;
+    std::map<HGLOBAL, const uint8_t*> locked;
     v.Images.resize(static_cast<size_t>(count));
     for (int32_t k = 1; k <= count; ++k) {
         MprSourceImage& image = v.Images[static_cast<size_t>(k - 1)];
@@ -115,12 +115,12 @@ std::unique_ptr<MprSourceVolume> Tmprf::OpenSourceVolume(int32_t series)
             offset = entries->P_GetDOOffsetEx(handle, nullptr);
         if (offset <= 0 || GlobalSize(handle) < static_cast<size_t>(offset) + frameBytes)
             continue;
-        uint8_t* base = nullptr;
+        const uint8_t* base = nullptr;
         const auto held = locked.find(handle);
         if (held != locked.end()) {
             base = held->second;
         } else {
-            base = static_cast<uint8_t*>(GlobalLock(handle));
+            base = static_cast<const uint8_t*>(GlobalLockForReading(handle));
             if (base == nullptr)
                 continue;
             v.HoldLock(handle);

@@ -1,7 +1,8 @@
 #pragma once
 // What one reconstruction pass reads of a source series: its geometry and,
 // per image, where its first pixel lies in its locked object. No pixel is
-// copied. Every block the volume uses is locked once when the volume is made
+// copied. Every block the volume uses is locked once for reading (which
+// leaves its write stamp as it is) when the volume is made
 // and unlocked when it ends, exceptions included; a volume lives within one
 // pass on the GUI thread, never across a message loop.
 
@@ -52,7 +53,7 @@ public:
     // The bytes the volume itself took from the heap.
     size_t AllocatedBytes() const;
 
-    // Takes over one lock of a block; unlocked when the volume ends.
+    // Takes over one reading lock of a block; given back when the volume ends.
     void HoldLock(HGLOBAL handle) { m_locked.push_back(handle); }
 
 private:

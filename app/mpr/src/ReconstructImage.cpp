@@ -1,8 +1,37 @@
 #include "ReconstructImage.h"
 
-#include "NotYetBuilt.h"
+#include "QVException.h"
+#include "QVLog.h"
+#include "TDataMan.h"
+#include "Tmprf.h"
 
-void ReconstructImage(int32_t, int32_t)
+#include <exception>
+
+void ReconstructImage(int32_t series, int32_t image)
 {
-    NOT_YET_BUILT();
+    QV_LOG(QV_LOG_TRACE, "ReconstructImage (serie:" << series << ", image: " << image << ")");
+    try {
+        const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+        if (record == nullptr || mprf == nullptr)
+            return;
+        switch (record->SeriesKind) {
+        case 10:
+            mprf->ReconstructFromRows(series, image, false);
+            break;
+        case 11:
+            mprf->ReconstructFromColumns(series, image, false);
+            break;
+        case 12:
+            mprf->ReconstructOblique(series, image, false);
+            break;
+        default:
+            break;
+        }
+    } catch (const QVException& e) {
+        QV_LOG(QV_LOG_ERROR, "ReconstructImage qv exception: " << e.what());
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "ReconstructImage bo exception: " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "ReconstructImage unknown exception");
+    }
 }

@@ -96,6 +96,42 @@ public:
     // The lowest free series number from 8001 of the source image's study.
     TQVString MakeSeriesNumber(IQVDataset* serverDataset);
 
+    // ---- the reconstructions: one image of a reconstructed series from its
+    // source series. Geometry-only gives the image its dataset and geometry
+    // and makes no pixels. A full pass reads the source only through one
+    // MprSourceVolume: images not in memory give fill, an empty volume ends
+    // the pass without pixels. Row j of an image lies at slice position
+    // 1 + j x (n - 1) / rows (source image g at g), as its geometry states.
+    // Kind 10: row r of every source image.
+    void ReconstructFromRows(int32_t series, int32_t image, bool geometryOnly);
+    // Kind 11: column c of every source image; as wide as the source is high.
+    void ReconstructFromColumns(int32_t series, int32_t image, bool geometryOnly);
+    // Kind 12 (10 and 11 take their middle row or column as default line):
+    // the plane standing on the cut line of the source's MPR control, moved
+    // by the image's place in the slab.
+    void ReconstructOblique(int32_t series, int32_t image, bool geometryOnly);
+
+    // ---- reading and writing lines. Samples outside the image, and images
+    // the volume marks not in memory, read as 0.
+    // Row `row` of source image `image` into `destination` (Columns samples).
+    int32_t ReadRow(const MprSourceVolume& volume, int32_t image, int32_t row, uint16_t* destination) const;
+    // One stored sample of a source image.
+    uint16_t ReadSample(const MprSourceVolume& volume, int32_t image, int32_t row, int32_t column) const;
+    // Column `column` of a source image into `destination` (Rows samples).
+    int32_t ReadColumn(const MprSourceVolume& volume, int32_t image, int32_t column, uint16_t* destination) const;
+    // `count` samples as row `row` of the pixel rows starting at `pixels`.
+    static int32_t WriteRow(uint8_t* pixels, const uint16_t* samples, size_t count, int32_t row);
+    // The source along the cut line from (x1, y1) to (x2, y2) in modality
+    // values: D + 1 samples, D = max(|x2 - x1|, |y2 - y1|), sample k at
+    // end 0 + k / D x (end 1 - end 0), linear between the two pixels across
+    // the line's main direction; 0 outside the image. False (and nothing
+    // written) when the image is not in memory.
+    bool SampleLine(int32_t series, const MprSourceVolume& volume, int32_t image, int32_t x1, int32_t y1, int32_t x2,
+                    int32_t y2, std::vector<int32_t>& samples);
+    // Whole pixels the image of an oblique slab lies off the cut line:
+    // round((ceil(MPRSliceCount / 2) - image) x MPRSliceThickness / spacing).
+    static float SlabShiftPixels(int32_t image, float spacing);
+
     // ---- calls into other subsystems (tests replace them)
     // The end (0 or 1) of the MPR control's cut line moved parallel by
     // `shift` pixels; empty: QVMPRAnno::GetCutLinePoint.
@@ -106,6 +142,23 @@ public:
     std::function<TNEWDATAFORM*()> ControllerCall;
 
 private:
+    // Values of one source image's line, false when the image gives fill.
+    using MprLineReader = std::function<bool(const MprSourceVolume& volume, int32_t image, int32_t* values)>;
+    void reconstructOrthogonal(int32_t series, int32_t image, bool geometryOnly, int32_t kind);
+    // The datasets of the image; in geometry-only mode also its geometry,
+    // and false: the pass ends there.
+    bool buildImageDatasets(int32_t series, int32_t image, int32_t source, int32_t rows, int32_t width,
+                            float& slope, float& intercept, int32_t& fileLength, std::vector<uint8_t>& file,
+                            bool geometryOnly);
+    // Datasets, then the block with the memory file and (with a reader) the
+    // rows, handed to the image store.
+    void reconstruct(int32_t series, int32_t image, int32_t source, int32_t rows, int32_t width,
+                     const MprLineReader& lineOf, bool geometryOnly);
+    void interpolateRows(const MprSourceVolume& volume, int32_t source, uint8_t* pixels, int32_t rows, int32_t width,
+                         float slope, float intercept, const MprLineReader& lineOf);
+    void registerImage(int32_t series, int32_t image, int32_t source, HGLOBAL block, int32_t width, int32_t rows);
+    // Rows of image 1 once it is built, else HeightOfReconstruction.
+    int32_t recordedRows(int32_t series, int32_t image);
     TNEWDATAFORM* controller() const;
     std::unique_ptr<QVAnnotationPoint> cutLinePoint(const QVMPRAnno* control, int32_t end, float shift) const;
     // The image of the source series every copied value is read from.

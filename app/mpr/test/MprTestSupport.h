@@ -93,6 +93,20 @@ protected:
         return true;
     }
 
+    // The reconstructed series of `kind` in Target over Source, image k
+    // showing source line lines[k - 1].
+    void makeTarget(int32_t kind, const std::vector<int32_t>& lines)
+    {
+        const auto count = static_cast<int32_t>(lines.size());
+        allocate(Target, count);
+        SerieBilder* record = store.GetSerieBilder(Target);
+        record->SeriesKind = kind;
+        record->SourceSeries = Source;
+        record->IsReconstructed = true;
+        for (int32_t k = 1; k <= count; ++k)
+            store.GetDataChange(Target, k)->ReconstructionValue = lines[static_cast<size_t>(k - 1)];
+    }
+
     MprSettingsDefaults settings;
     readingtest::FakeArchive archive;   // series load only with a data server
     TElTree tree;

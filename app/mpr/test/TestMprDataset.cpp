@@ -89,16 +89,7 @@ protected:
         };
         return loadVolume(spec, Source);
     }
-    void target(int32_t kind, int32_t count)
-    {
-        allocate(Target, count);
-        SerieBilder* record = store.GetSerieBilder(Target);
-        record->SeriesKind = kind;
-        record->SourceSeries = Source;
-        record->IsReconstructed = true;
-        for (int32_t k = 1; k <= count; ++k)
-            store.GetDataChange(Target, k)->ReconstructionValue = 4;
-    }
+    void target(int32_t kind, int32_t count) { makeTarget(kind, std::vector<int32_t>(static_cast<size_t>(count), 4)); }
     std::unique_ptr<Built> build(int32_t image, int32_t rows = 16, int32_t columns = 8, float slope = 1.0f,
                                  float intercept = -1024.0f)
     {

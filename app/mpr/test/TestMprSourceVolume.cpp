@@ -140,9 +140,9 @@ TEST_F(MprVolume, AddressesLieInTheLockedBlocksWhileTheVolumeLives)
             SCOPED_TRACE("image " + std::to_string(k));
             HGLOBAL object = store.PeekHDO(0, k);
             ASSERT_TRUE(IsRealHdo(object));
-            EXPECT_EQ(GlobalFlags(object) & GMEM_LOCKCOUNT, 1u);
-            const uint8_t* base = static_cast<const uint8_t*>(GlobalLock(object));
-            GlobalUnlock(object);
+            EXPECT_EQ(GlobalReadLockCount(object), 1u);
+            const uint8_t* base = static_cast<const uint8_t*>(GlobalLockForReading(object));
+            GlobalUnlockForReading(object);
             const MprSourceImage* image = volume->Image(k);
             ASSERT_NE(image, nullptr);
             EXPECT_TRUE(image->InMemory);
@@ -156,7 +156,7 @@ TEST_F(MprVolume, AddressesLieInTheLockedBlocksWhileTheVolumeLives)
         EXPECT_EQ(volume->Image(3)->Intercept, -1024);
     }
     for (int32_t k = 1; k <= 20; ++k)
-        EXPECT_EQ(GlobalFlags(store.PeekHDO(0, k)) & GMEM_LOCKCOUNT, 0u) << k;
+        EXPECT_EQ(GlobalReadLockCount(store.PeekHDO(0, k)), 0u) << k;
     EXPECT_EQ(log.count("OpenSourceVolume"), 0u);
 }
 
@@ -165,12 +165,12 @@ TEST_F(MprVolume, AnExceptionInsideThePassUnlocksEveryBlock)
     ASSERT_TRUE(loadVolume(volumeSpec(), 0));
     try {
         const std::unique_ptr<MprSourceVolume> volume = engine->OpenSourceVolume(0);
-        ASSERT_EQ(GlobalFlags(store.PeekHDO(0, 7)) & GMEM_LOCKCOUNT, 1u);
+        ASSERT_EQ(GlobalReadLockCount(store.PeekHDO(0, 7)), 1u);
         throw std::runtime_error("pass failed");
     } catch (const std::runtime_error&) {
     }
     for (int32_t k = 1; k <= 20; ++k)
-        EXPECT_EQ(GlobalFlags(store.PeekHDO(0, k)) & GMEM_LOCKCOUNT, 0u) << k;
+        EXPECT_EQ(GlobalReadLockCount(store.PeekHDO(0, k)), 0u) << k;
 }
 
 TEST_F(MprVolume, ImagesThatCannotBeReadInPlaceAreNotInMemory)
@@ -200,7 +200,7 @@ TEST_F(MprVolume, ImagesThatCannotBeReadInPlaceAreNotInMemory)
         EXPECT_EQ(volume->Image(k)->Pixels == nullptr, unusable) << k;
         HGLOBAL object = store.PeekHDO(0, k);
         if (IsRealHdo(object)) {
-            EXPECT_EQ(GlobalFlags(object) & GMEM_LOCKCOUNT, unusable ? 0u : 1u) << k;
+            EXPECT_EQ(GlobalReadLockCount(object), unusable ? 0u : 1u) << k;
         }
     }
     EXPECT_EQ(volume->MissingCount(), 5);
@@ -219,7 +219,7 @@ TEST_F(MprVolume, AnImageMovedOutComesBack)
     ASSERT_TRUE(IsRealHdo(back));
     EXPECT_TRUE(volume->Image(4)->InMemory);
     EXPECT_EQ(*reinterpret_cast<const uint16_t*>(volume->Image(4)->Pixels), 4);
-    EXPECT_EQ(GlobalFlags(back) & GMEM_LOCKCOUNT, 1u);
+    EXPECT_EQ(GlobalReadLockCount(back), 1u);
 }
 
 TEST_F(MprVolume, AnUnloadedSlotGivesAnEmptyVolumeAndCreatesNothing)

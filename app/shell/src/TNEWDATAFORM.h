@@ -331,6 +331,20 @@ public:
     // to sort by and whether it sorts ascending.
     int32_t GetSliceSortKey(IQVDataset* dataset, class DcmTagKey& positionTag, bool& ascending);
     int32_t GetImagePlaneKey(int32_t series, int32_t image);
+
+    // -- sources of reconstructions (app/mpr, MprSourcePreparation.cpp);
+    // nothing happens while OrientationSortBeforMprEnabled is off.
+    // Drops the images of other planes than the bulk of the series, then
+    // turns a stack whose z rises from the first image to the last around.
+    void SetupMPRSeries(int32_t series);
+    // Unloads every image outside the plane group (axial, coronal,
+    // sagittal) that has more than 2 images and no fewer than each other
+    // group, axial first on a tie; images without a dataset count as none.
+    void DropMinorityPlanes(int32_t series);
+    // Whether the series runs mainly along z with z rising.
+    bool IsAscendingStack(int32_t series);
+    // Rows of a reconstructed image of the source series.
+    int32_t ReconstructImageHeightFromSource(int32_t source, int32_t image);
     void RemoveDuplicateImages();
     // The mixed-plane flag CheckMixedPlanes sets and the sort reads.
     static bool MixedPlanes;

@@ -93,6 +93,15 @@ public:
     // the band).
     std::function<void(Qt::MouseButton button, QPoint position)> OnMouseDown;
 
+    // ---- reconstructed series ---------------------------------------------------
+
+    // Gives the reconstructed series `dst` the window selection of its
+    // source `src`: the place of image 1's current window entry and the
+    // "Manuell" centre and width (on every image). The window entries are
+    // made through `viewer` when it is a viewer window, else through the
+    // first viewport of monitor 1.
+    void CopyWindowSelection(int32_t src, int32_t dst, QObject* viewer);
+
     // ---- user buttons of RAZUzoruv.ini [Buttons] ---------------------------------
 
     // The number of user buttons of a menu section.

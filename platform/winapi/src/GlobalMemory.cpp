@@ -156,6 +156,11 @@ void GlobalUnlockForReading(HGLOBAL handle)
     }
 }
 
+uint32_t GlobalReadLockCount(HGLOBAL handle)
+{
+    return usable(handle) ? handle->readLocks.load() : 0;
+}
+
 uint64_t GlobalWriteStamp(HGLOBAL handle)
 {
     if (!usable(handle))

@@ -50,6 +50,8 @@ size_t GlobalSize(HGLOBAL handle);
 const void* GlobalLockForReading(HGLOBAL handle);
 // One reading lock less.
 void GlobalUnlockForReading(HGLOBAL handle);
+// The reading locks the block holds; 0 for a marker.
+uint32_t GlobalReadLockCount(HGLOBAL handle);
 
 // A value that changes whenever the bytes may have been written: at every
 // GlobalLock and GlobalUnlock and every resize. Unique across the blocks of

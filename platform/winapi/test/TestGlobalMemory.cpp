@@ -99,6 +99,8 @@ TEST(GlobalMemory, WriteStampMovesWithEveryWritingLockAndResizeOnly)
     EXPECT_TRUE(GlobalUnwritten(block, fresh));
 
     const void* reading = GlobalLockForReading(block);
+    EXPECT_EQ(GlobalReadLockCount(block), 1u);
+    EXPECT_EQ(GlobalFlags(block) & GMEM_LOCKCOUNT, 0u);   // counted apart from the writing locks
     EXPECT_EQ(reading, GlobalLock(block));
     GlobalUnlock(block);
     const uint64_t afterWrite = GlobalWriteStamp(block);
@@ -108,6 +110,7 @@ TEST(GlobalMemory, WriteStampMovesWithEveryWritingLockAndResizeOnly)
     EXPECT_EQ(GlobalReAlloc(block, 32, GMEM_MOVEABLE), nullptr);
     EXPECT_EQ(GetLastError(), static_cast<uint32_t>(EBUSY));
     GlobalUnlockForReading(block);
+    EXPECT_EQ(GlobalReadLockCount(block), 0u);
     EXPECT_TRUE(GlobalUnwritten(block, afterWrite));
 
     // Held for writing: not unwritten, before and after the holder lets go.
@@ -144,6 +147,7 @@ TEST_P(MarkerTest, IsNeverTouched)
     EXPECT_EQ(GlobalReAlloc(marker, 10, GHND), nullptr);
     EXPECT_EQ(GlobalLockForReading(marker), nullptr);
     GlobalUnlockForReading(marker);
+    EXPECT_EQ(GlobalReadLockCount(marker), 0u);
     EXPECT_EQ(GlobalWriteStamp(marker), 0u);
     EXPECT_FALSE(GlobalUnwritten(marker, 0));
     EXPECT_EQ(GlobalFree(marker), marker);

@@ -1,0 +1,53 @@
+// A reconstructed series shows the window its source shows.
+
+#include "TNEWTOPFORM_R.h"
+
+#include "ImageStoreRecords.h"
+#include "MonitorWindows.h"
+#include "PendingSeriesViewer.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN.h"
+#include "TNEWDATAFORM.h"
+
+#include <algorithm>
+
+namespace {
+
+VoiLutParam* manualWindowOf(TFORM_MAIN* viewer, int32_t series, int32_t image, bool create)
+{
+    if (NEWDATAFORM != nullptr && NEWDATAFORM->GetManualWindowEntryCall)
+        return NEWDATAFORM->GetManualWindowEntryCall(viewer, series, image, create);
+    return GetManualWindowEntry(viewer, series, image, create);
+}
+
+} // namespace
+
+void TNEWTOPFORM_R::CopyWindowSelection(int32_t src, int32_t dst, QObject* viewer)
+{
+    if (DataMan == nullptr)
+        return;
+    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    if (window == nullptr)
+        window = ViewportGrid[0][0];
+    const DataChange* from = DataMan->HasDataChange(src, 1);
+    if (from == nullptr)
+        return;
+    const auto found = std::find(from->VoiLutParmList.begin(), from->VoiLutParmList.end(), from->CurrentVoiLut);
+    const ptrdiff_t place =
+        from->CurrentVoiLut != nullptr && found != from->VoiLutParmList.end() ? found - from->VoiLutParmList.begin() : -1;
+    if (const VoiLutParam* manual = manualWindowOf(window, src, 1, false)) {
+        const int32_t centre = manual->Centre;
+        const int32_t width = manual->Width;
+        const SerieBilder* target = DataMan->HasSerieBilder(dst);
+        const int32_t count = target != nullptr ? target->ImageCount : 0;
+        for (int32_t k = 1; k <= count; ++k) {
+            if (VoiLutParam* entry = manualWindowOf(window, dst, k, true)) {
+                entry->Centre = centre;
+                entry->Width = width;
+            }
+        }
+    }
+    DataChange* to = DataMan->HasDataChange(dst, 1);
+    if (place >= 0 && to != nullptr && place < static_cast<ptrdiff_t>(to->VoiLutParmList.size()))
+        to->CurrentVoiLut = to->VoiLutParmList[static_cast<size_t>(place)];
+}

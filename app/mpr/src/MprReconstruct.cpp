@@ -1,0 +1,479 @@
+// One image of a reconstructed series from its source series: its dataset
+// and geometry, and in a full pass its pixel rows in a block handed to the
+// image store. Row j of an image lies at slice position 1 + j x (n - 1) / rows
+// (source image g at g), where its dataset puts it; a row on a source image
+// is that image's line unchanged, every other row blends the two images
+// around it.
+
+#include "Tmprf.h"
+
+#include "BQVAnnotation.h"
+#include "CTGraphics.h"
+#include "ControllerGlobals.h"
+#include "MprInterpolation.h"
+#include "MprSourceVolume.h"
+#include "OutputDebugString.h"
+#include "QVDicomDataset.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TNEWDATAFORM.h"
+#include "TNEWTOPFORM_R.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Owns a new object block until the image store takes it.
+class MprBlock
+{
+public:
+    explicit MprBlock(size_t bytes) : m_handle(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes)) {}
+    ~MprBlock()
+    {
+        if (m_data != nullptr)
+            GlobalUnlock(m_handle);
+        if (m_handle != nullptr)
+            GlobalFree(m_handle);
+    }
+    MprBlock(const MprBlock&) = delete;
+    MprBlock& operator=(const MprBlock&) = delete;
+
+    uint8_t* Lock()
+    {
+        if (m_data == nullptr && m_handle != nullptr)
+            m_data = static_cast<uint8_t*>(GlobalLock(m_handle));
+        return m_data;
+    }
+    HGLOBAL Release()
+    {
+        if (m_data != nullptr)
+            GlobalUnlock(m_handle);
+        m_data = nullptr;
+        return std::exchange(m_handle, nullptr);
+    }
+
+private:
+    HGLOBAL m_handle = nullptr;
+    uint8_t* m_data = nullptr;
+};
+
+// floor(a / b) and its remainder for b > 0.
+void mprFloorDivide(int64_t a, int64_t b, int64_t& quotient, int64_t& remainder)
+{
+    quotient = a / b;
+    remainder = a % b;
+    if (remainder < 0) {
+        --quotient;
+        remainder += b;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- lines
+
+int32_t Tmprf::ReadRow(const MprSourceVolume& volume, int32_t image, int32_t row, uint16_t* destination) const
+{
+    const MprSourceImage* source = volume.Image(image);
+    const size_t count = static_cast<size_t>(std::max(volume.Columns, 0));
+    if (source == nullptr || !source->InMemory || row < 0 || row >= volume.Rows || volume.BytesPerSample != 2) {
+        std::fill_n(destination, count, uint16_t{0});
+        return -1;
+    }
+    std::memcpy(destination, source->Pixels + static_cast<size_t>(row) * static_cast<size_t>(volume.RowBytes()),
+                count * 2);
+    return 0;
+}
+
+uint16_t Tmprf::ReadSample(const MprSourceVolume& volume, int32_t image, int32_t row, int32_t column) const
+{
+    const MprSourceImage* source = volume.Image(image);
+    if (source == nullptr || !source->InMemory || row < 0 || row >= volume.Rows || column < 0
+        || column >= volume.Columns || volume.BytesPerSample != 2)
+        return 0;
+    uint16_t sample = 0;
+    std::memcpy(&sample,
+                source->Pixels + static_cast<size_t>(row) * static_cast<size_t>(volume.RowBytes())
+                    + static_cast<size_t>(column) * 2,
+                2);
+    return sample;
+}
+
+int32_t Tmprf::ReadColumn(const MprSourceVolume& volume, int32_t image, int32_t column, uint16_t* destination) const
+{
+    const MprSourceImage* source = volume.Image(image);
+    const size_t count = static_cast<size_t>(std::max(volume.Rows, 0));
+    if (source == nullptr || !source->InMemory || column < 0 || column >= volume.Columns
+        || volume.BytesPerSample != 2) {
+        std::fill_n(destination, count, uint16_t{0});
+        return -1;
+    }
+    const size_t stride = static_cast<size_t>(volume.RowBytes());
+    const uint8_t* at = source->Pixels + static_cast<size_t>(column) * 2;
+    for (size_t row = 0; row < count; ++row, at += stride)
+        std::memcpy(destination + row, at, 2);
+    return 0;
+}
+
+int32_t Tmprf::WriteRow(uint8_t* pixels, const uint16_t* samples, size_t count, int32_t row)
+{
+    if (pixels == nullptr || row < 0)
+        return -1;
+    std::memcpy(pixels + static_cast<size_t>(row) * count * 2, samples, count * 2);
+    return 0;
+}
+
+// ---------------------------------------------------------------- the cut line
+
+namespace {
+
+// Where each sample of a cut line reads: the pixel before the line across
+// its main direction, the one after, and their weights.
+struct LineSample
+{
+    int32_t ColumnA = 0, RowA = 0, ColumnB = 0, RowB = 0;
+    bool Whole = true;
+    MprBlendWeights Weights;
+};
+
+std::vector<LineSample> planLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+{
+    const int32_t dx = x2 - x1;
+    const int32_t dy = y2 - y1;
+    const int32_t d = std::max(IntAbs(dx), IntAbs(dy));
+    std::vector<LineSample> plan(static_cast<size_t>(d) + 1);
+    const bool alongX = IntAbs(dx) >= IntAbs(dy);
+    for (int32_t k = 0; k <= d; ++k) {
+        LineSample& s = plan[static_cast<size_t>(k)];
+        if (d == 0) {
+            s.ColumnA = s.ColumnB = x1;
+            s.RowA = s.RowB = y1;
+            continue;
+        }
+        // The main coordinate is whole; the other one is start + k x delta / d.
+        int64_t whole = 0, rest = 0;
+        mprFloorDivide(int64_t{k} * (alongX ? dy : dx), d, whole, rest);
+        const int32_t main = (alongX ? x1 : y1) + static_cast<int32_t>(int64_t{k} * (alongX ? dx : dy) / d);
+        const int32_t across = (alongX ? y1 : x1) + static_cast<int32_t>(whole);
+        s.ColumnA = alongX ? main : across;
+        s.RowA = alongX ? across : main;
+        s.ColumnB = alongX ? main : across + 1;
+        s.RowB = alongX ? across + 1 : main;
+        s.Whole = rest == 0;
+        if (!s.Whole)
+            s.Weights = MprBlendWeights::ForFraction(1.0 - static_cast<double>(rest) / static_cast<double>(d));
+    }
+    return plan;
+}
+
+bool insideSourceImage(const MprSourceVolume& volume, int32_t column, int32_t row)
+{
+    return column >= 0 && row >= 0 && column < volume.Columns && row < volume.Rows;
+}
+
+// The samples of one source image along a planned line.
+bool sampleAlong(Tmprf& engine, int32_t series, const MprSourceVolume& volume, int32_t image,
+                 const std::vector<LineSample>& plan, std::vector<int32_t>& samples)
+{
+    const MprSourceImage* source = volume.Image(image);
+    if (source == nullptr || !source->InMemory || volume.BytesPerSample != 2)
+        return false;
+    const size_t count = plan.size();
+    std::vector<uint16_t> stored(count * 2, 0);
+    std::vector<int32_t> values(count * 2);
+    const size_t rowBytes = static_cast<size_t>(volume.RowBytes());
+    auto at = [&](int32_t row, int32_t column) {
+        return source->Pixels + static_cast<size_t>(row) * rowBytes + static_cast<size_t>(column) * 2;
+    };
+    // Each sample of a steep line lies on another row: the reads run ahead
+    // of the samples so that they do not wait on memory one by one.
+    constexpr size_t Ahead = 16;
+    for (size_t k = 0; k < count; ++k) {
+        if (k + Ahead < count && insideSourceImage(volume, plan[k + Ahead].ColumnA, plan[k + Ahead].RowA))
+            __builtin_prefetch(at(plan[k + Ahead].RowA, plan[k + Ahead].ColumnA));
+        const LineSample& s = plan[k];
+        if (insideSourceImage(volume, s.ColumnA, s.RowA))
+            std::memcpy(&stored[2 * k], at(s.RowA, s.ColumnA), 2);
+        // A whole sample reads its first pixel alone.
+        if (!s.Whole && insideSourceImage(volume, s.ColumnB, s.RowB))
+            std::memcpy(&stored[2 * k + 1], at(s.RowB, s.ColumnB), 2);
+    }
+    engine.ApplyRescale(series, stored.data(), values.data(), values.size(), volume.SignedSamples,
+                        static_cast<float>(source->Intercept), source->Slope);
+    samples.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+        const LineSample& s = plan[k];
+        // Outside the image is fill, as a missing image is.
+        const int32_t a = insideSourceImage(volume, s.ColumnA, s.RowA) ? values[2 * k] : 0;
+        const int32_t b = insideSourceImage(volume, s.ColumnB, s.RowB) ? values[2 * k + 1] : 0;
+        samples[k] = s.Whole ? a : s.Weights.Blend(a, b);
+    }
+    return true;
+}
+
+} // namespace
+
+bool Tmprf::SampleLine(int32_t series, const MprSourceVolume& volume, int32_t image, int32_t x1, int32_t y1,
+                       int32_t x2, int32_t y2, std::vector<int32_t>& samples)
+{
+    return sampleAlong(*this, series, volume, image, planLine(x1, y1, x2, y2), samples);
+}
+
+// ---------------------------------------------------------------- the pass
+
+int32_t Tmprf::recordedRows(int32_t series, int32_t image)
+{
+    // Once image 1 is built, every image keeps its height.
+    const DataChange* first = DataMan->HasDataChange(series, 1);
+    if (first != nullptr && first->Rows != 0 && HoldsObject(DataMan->PeekHDO(series, 1)))
+        return first->Rows;
+    return HeightOfReconstruction(series, image);
+}
+
+bool Tmprf::buildImageDatasets(int32_t series, int32_t image, int32_t source, int32_t rows, int32_t width,
+                               float& slope, float& intercept, int32_t& fileLength, std::vector<uint8_t>& file,
+                               bool geometryOnly)
+{
+    slope = 1.0f;
+    intercept = 0.0f;
+    ChooseRescale(source, slope, intercept);
+    QVDicomDataset imageDataset;
+    QVDicomDataset seriesDataset;
+    BuildMprDataset(&imageDataset, &seriesDataset, intercept, slope, fileLength, file, 16, rows, width, source,
+                    image, series);
+    DataChange* change = DataMan->HasDataChange(series, image);
+    if (change != nullptr)
+        change->ServerDataset = seriesDataset.shareCopy();
+    if (!geometryOnly)
+        return true;
+    if (change != nullptr)
+        if (TNEWDATAFORM* form = controller())
+            form->ReadGeometryTags(change->ServerDataset.get(), series, image);
+    file.clear();
+    return false;
+}
+
+void Tmprf::registerImage(int32_t series, int32_t image, int32_t source, HGLOBAL block, int32_t width, int32_t rows)
+{
+    DataMan->SetHDO(series, image, block, true);
+    if (DataChange* change = DataMan->HasDataChange(series, image)) {
+        change->Columns = width;
+        change->Rows = rows;
+    }
+    if (tagCtrl* ctrl = DataMan->HasControlStruct(series, image)) {
+        ctrl->Width = width;
+        ctrl->Height = rows;
+        ctrl->BytesPerSample = 2;
+    }
+    if (tagData* header = DataMan->HasDataStruct(series, image)) {
+        header->DisplayWidth = width;
+        header->DisplayHeight = rows;
+        if (const tagData* from = DataMan->HasDataStruct(source, 1))
+            std::memcpy(header->Modality, from->Modality, sizeof header->Modality);
+    }
+    if (image == 1)
+        if (SerieBilder* record = DataMan->HasSerieBilder(series))
+            record->ShowAllScoutLines = ScoutAllLines;
+}
+
+void Tmprf::reconstruct(int32_t series, int32_t image, int32_t source, int32_t rows, int32_t width,
+                        const MprLineReader& lineOf, bool geometryOnly)
+{
+    float slope = 1.0f, intercept = 0.0f;
+    int32_t fileLength = 0;
+    std::vector<uint8_t> file;
+    if (!buildImageDatasets(series, image, source, rows, width, slope, intercept, fileLength, file, geometryOnly))
+        return;
+
+    const std::unique_ptr<MprSourceVolume> volume = OpenSourceVolume(source);
+    if (volume->Count == 0) {
+        QV_LOG(QV_LOG_WARN, "Reconstruction of series " << series << ", image " << image
+                                                           << ": the source series is no longer loaded");
+        return;
+    }
+    if (volume->BytesPerSample != 2) {
+        QV_LOG(QV_LOG_WARN, "Reconstruction of series " << series << ", image " << image
+                                                           << ": the source has no 16-bit samples");
+        return;
+    }
+    const int32_t n = volume->Count;
+    const size_t rowBytes = static_cast<size_t>(width) * 2;
+    const size_t pixelBytes = rows > 0 && n > 1 ? static_cast<size_t>(rows) * rowBytes : 0;
+    MprBlock block(static_cast<size_t>(fileLength) + pixelBytes);
+    uint8_t* base = block.Lock();
+    if (base == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "Reconstruction of series " << series << ", image " << image << ": no memory");
+        return;
+    }
+    std::memcpy(base, file.data(), static_cast<size_t>(fileLength));
+    file = {};
+    if (pixelBytes > 0 && lineOf)
+        interpolateRows(*volume, source, base + fileLength, rows, width, slope, intercept, lineOf);
+    registerImage(series, image, source, block.Release(), width, rows);
+}
+
+void Tmprf::interpolateRows(const MprSourceVolume& volume, int32_t source, uint8_t* pixels, int32_t rows,
+                            int32_t width, float slope, float intercept, const MprLineReader& lineOf)
+{
+    const int64_t n = volume.Count;
+    const int64_t h = rows;
+    const size_t w = static_cast<size_t>(width);
+    std::vector<int32_t> previous(w, 0), next(w, 0), blended(w, 0);
+    std::vector<uint16_t> stored(w, 0);
+    auto readLine = [&](int32_t image, std::vector<int32_t>& line) {
+        if (!lineOf(volume, image, line.data()))
+            std::fill(line.begin(), line.end(), 0);
+    };
+    auto write = [&](const std::vector<int32_t>& line, int64_t j) {
+        RemoveRescale(source, line.data(), stored.data(), w, volume.SignedSamples, intercept, slope);
+        WriteRow(pixels, stored.data(), w, static_cast<int32_t>(j));
+    };
+    readLine(1, previous);
+    int64_t written = -1;
+    // Gap g lies between images g and g + 1; row j in it at z = 1 + j (n - 1) / h.
+    for (int64_t g = 1; g < n && written < h - 1; ++g) {
+        readLine(static_cast<int32_t>(g + 1), next);
+        const int64_t first = std::max(((g - 1) * h + n - 2) / (n - 1), written + 1);
+        const int64_t last = std::min(g * h / (n - 1), h - 1);
+        for (int64_t j = first; j <= last; ++j) {
+            int64_t whole = 0, rest = 0;
+            mprFloorDivide(j * (n - 1), h, whole, rest);
+            if (rest == 0) {
+                write(1 + whole == g ? previous : next, j);
+            } else {
+                // f = ceil(z) - z is the share of image g.
+                const MprBlendWeights weights =
+                    MprBlendWeights::ForFraction(static_cast<double>(h - rest) / static_cast<double>(h));
+                for (size_t s = 0; s < w; ++s)
+                    blended[s] = weights.Blend(previous[s], next[s]);
+                write(blended, j);
+            }
+            written = j;
+        }
+        previous.swap(next);
+    }
+}
+
+// ---------------------------------------------------------------- the kinds
+
+void Tmprf::ReconstructFromRows(int32_t series, int32_t image, bool geometryOnly)
+{
+    reconstructOrthogonal(series, image, geometryOnly, 10);
+}
+
+void Tmprf::ReconstructFromColumns(int32_t series, int32_t image, bool geometryOnly)
+{
+    reconstructOrthogonal(series, image, geometryOnly, 11);
+}
+
+void Tmprf::reconstructOrthogonal(int32_t series, int32_t image, bool geometryOnly, int32_t kind)
+{
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const DataChange* own = record != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+    const tagCtrl* first = record != nullptr ? DataMan->HasControlStruct(record->SourceSeries, 1) : nullptr;
+    if (own == nullptr || first == nullptr)
+        return;
+    const int32_t source = record->SourceSeries;
+    const int32_t line = own->ReconstructionValue;
+    const int32_t width = kind == 10 ? first->Width : first->Height;
+    const int32_t rows = recordedRows(series, image);
+    std::vector<uint16_t> stored(static_cast<size_t>(std::max(width, 0)));
+    auto lineOf = [&, kind, line](const MprSourceVolume& volume, int32_t k, int32_t* values) {
+        // A source image of another size reads as missing.
+        if ((kind == 10 ? volume.Columns : volume.Rows) != width)
+            return false;
+        const int32_t read = kind == 10 ? ReadRow(volume, k, line, stored.data())
+                                        : ReadColumn(volume, k, line, stored.data());
+        if (read != 0)
+            return false;
+        const MprSourceImage* sourceImage = volume.Image(k);
+        ApplyRescale(source, stored.data(), values, stored.size(), volume.SignedSamples,
+                     static_cast<float>(sourceImage->Intercept), sourceImage->Slope);
+        return true;
+    };
+    reconstruct(series, image, source, rows, width, lineOf, geometryOnly);
+}
+
+void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
+{
+    SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
+    const int32_t source = record != nullptr ? record->SourceSeries : -1;
+    const SerieBilder* sourceRecord = record != nullptr ? DataMan->HasSerieBilder(source) : nullptr;
+    const tagCtrl* first = sourceRecord != nullptr ? DataMan->HasControlStruct(source, 1) : nullptr;
+    const DataChange* firstChange = sourceRecord != nullptr ? DataMan->HasDataChange(source, 1) : nullptr;
+    if (first == nullptr || DataMan->HasDataChange(series, image) == nullptr)
+        return;
+    int32_t x1 = 0, y1 = 0, x2 = 512, y2 = 512;
+    if (record->SeriesKind == 10) {
+        x1 = 0, y1 = first->Height / 2, x2 = first->Width, y2 = first->Height / 2;
+    } else if (record->SeriesKind == 11) {
+        x1 = first->Width / 2, y1 = 0, x2 = first->Width / 2, y2 = first->Height;
+    }
+    const float spacing = firstChange != nullptr ? firstChange->PixelSpacing : 0.0f;
+    const float shift = SlabShiftPixels(image, spacing);
+    const QVMPRAnno* control = sourceRecord->SeriesAnnotations.empty()
+                                   ? nullptr
+                                   : dynamic_cast<const QVMPRAnno*>(sourceRecord->SeriesAnnotations.front().get());
+    if (control != nullptr && cutLinePoint(control, 0, 0.0f) != nullptr && cutLinePoint(control, 1, 0.0f) != nullptr) {
+        const std::unique_ptr<QVAnnotationPoint> a = cutLinePoint(control, 0, shift);
+        const std::unique_ptr<QVAnnotationPoint> b = cutLinePoint(control, 1, shift);
+        if (a != nullptr && b != nullptr) {
+            x1 = a->imageX / 100, y1 = a->imageY / 100;
+            x2 = b->imageX / 100, y2 = b->imageY / 100;
+        }
+    }
+    const double length = std::ceil(std::hypot(static_cast<double>(x2 - x1), static_cast<double>(y2 - y1)));
+    int32_t width = static_cast<int32_t>(length);
+    width += width % 2;
+    width = std::max(width, 2);
+
+    int32_t rows = HeightOfReconstruction(series, image);
+    if (const tagCtrl* built = DataMan->HasControlStruct(series, 1);
+        built != nullptr && built->Height > 0 && HoldsObject(DataMan->PeekHDO(series, 1)))
+        rows = built->Height;
+
+    const std::vector<LineSample> plan = planLine(x1, y1, x2, y2);
+    const int64_t d = static_cast<int64_t>(plan.size()) - 1;
+    // Column q lies at line parameter q x D / L: the same for every image.
+    struct Stretch
+    {
+        size_t Sample = 0;
+        bool Whole = true;
+        MprBlendWeights Weights;
+    };
+    std::vector<Stretch> stretch(static_cast<size_t>(width));
+    for (int64_t q = 0; q < width; ++q) {
+        int64_t whole = 0, rest = 0;
+        mprFloorDivide(q * d, width, whole, rest);
+        Stretch& s = stretch[static_cast<size_t>(q)];
+        s.Sample = static_cast<size_t>(whole);
+        s.Whole = rest == 0;
+        if (!s.Whole)
+            s.Weights = MprBlendWeights::ForFraction(1.0 - static_cast<double>(rest) / static_cast<double>(width));
+    }
+    std::vector<int32_t> samples;
+    auto lineOf = [&](const MprSourceVolume& volume, int32_t k, int32_t* values) {
+        if (!sampleAlong(*this, source, volume, k, plan, samples))
+            return false;
+        for (size_t q = 0; q < stretch.size(); ++q) {
+            const Stretch& s = stretch[q];
+            values[q] = s.Whole ? samples[s.Sample] : s.Weights.Blend(samples[s.Sample], samples[s.Sample + 1]);
+        }
+        return true;
+    };
+    if (width == 2 && !geometryOnly) {
+        // A cut line of no length: the image stays zero.
+        OutputDebugStringA("kein Alloc");
+        reconstruct(series, image, source, rows, width, nullptr, geometryOnly);
+    } else {
+        reconstruct(series, image, source, rows, width, lineOf, geometryOnly);
+    }
+    if (geometryOnly)
+        return;
+    if (TNEWTOPFORM_R* band = MenuBands[0])
+        band->CopyWindowSelection(source, series, nullptr);
+}
