@@ -6,12 +6,17 @@
 
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 struct ServerTable {
     std::mutex lock;
     std::map<TQVString, QVIODServer*> entries;
+    // Records taken out of the table: the threads of their connections may
+    // still reach them, so they live on until the process ends, as every
+    // record does.
+    std::vector<QVIODServer*> removed;
 };
 
 // Lives until the process ends, as the records do.
@@ -63,7 +68,11 @@ void RemoveIODServer(const TQVString& name)
 {
     ServerTable& t = table();
     std::lock_guard<std::mutex> guard(t.lock);
-    t.entries.erase(lowered(name));
+    auto it = t.entries.find(lowered(name));
+    if (it == t.entries.end())
+        return;
+    t.removed.push_back(it->second);
+    t.entries.erase(it);
 }
 
 IODServerConnections GetIODServerConnections(const QVIODServer* server)

@@ -63,7 +63,8 @@ extern TQVString CurrentDataServerName;
 // name is replaced; its record stays allocated). A null record does nothing.
 void AddIODServer(QVIODServer* server);
 
-// Drops the table's entry of that name (any case); the record stays allocated.
+// Drops the table's entry of that name (any case); the record stays allocated
+// (and reachable) until the process ends.
 void RemoveIODServer(const TQVString& name);
 
 // A record's two connections as they stand, copied under the table's lock:
