@@ -1,18 +1,19 @@
 #include "TfrmNoStudy.h"
 
 #include "GlyphResources.h"
+#include "MessageDialogControls.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "SettingsDialogCalls.h"
 #include "SettingsGlobals.h"
 #include "TElMemo.h"
-#include "TIniFile.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "TIniFile.h"
 #include "TNavigationForm.h"
+#include "TNEWDATAFORM.h"
+#include "ToolFormWindow.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
-#include "ToolFormWindow.h"
 #include "VclControls.h"
 
 #include <QEvent>
@@ -27,38 +28,6 @@ namespace {
 
 // The tool id that brings the navigation window to the front.
 constexpr int32_t ShowNavigatorTool = 1390;
-
-QFont NoStudyMemoFont()
-{
-    // "Courier" of height -13.
-    QFont font("Liberation Mono");
-    font.setPixelSize(13);
-    return font;
-}
-
-TElMemo* NoStudyMemo(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* memo = new TElMemo(parent);
-    memo->setObjectName(name);
-    memo->setGeometry(x, y, w, h);
-    memo->setReadOnly(true);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setFont(NoStudyMemoFont());
-    memo->SetFontColor(Qt::red);
-    return memo;
-}
-
-QLabel* NoStudyLabel(QWidget* parent, const char* name, int x, int y, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->move(x, y);
-    label->adjustSize();
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
-}
 
 TzColorBtn* NoStudyButton(QWidget* parent, const char* name, int x, const char* caption)
 {
@@ -87,8 +56,8 @@ TfrmNoStudy::TfrmNoStudy(QWidget*) : TForm(nullptr)
     Im_Warn->SetName("Im_Warn");
     Im_Warn->setGeometry(24, 48, 80, 80);
     Im_Warn->SetPicture(LoadNamedPicture("NoStudyWarn"));
-    ElMemo1 = NoStudyMemo(this, "ElMemo1", 110, 43, 414, 53);
-    Label2 = NoStudyLabel(this, "Label2", 123, 94, "Stattdessen:");
+    ElMemo1 = MakeMessageMemo(this, "ElMemo1", 110, 43, 414, 53);
+    Label2 = MakeMessageLabel(this, "Label2", 123, 94, "Stattdessen:");
     radAktuell = new TRadioButton(this);
     radAktuell->setObjectName("radAktuell");
     radAktuell->setGeometry(121, 113, 240, 17);
@@ -104,9 +73,9 @@ TfrmNoStudy::TfrmNoStudy(QWidget*) : TForm(nullptr)
     cbAuto->setText("Diese Option künftig automatisch wählen");
     btnClose = NoStudyButton(this, "btnClose", 203, "OK");
     btnAbbrechen = NoStudyButton(this, "btnAbbrechen", 371, "Abbrechen");
-    Label1 = NoStudyLabel(this, "Label1", 24, 234, "Details");
-    Label13 = NoStudyLabel(this, "Label13", 24, 258, "Weitere Informationen:");
-    ElMemo2 = NoStudyMemo(this, "ElMemo2", 22, 282, 511, 116);
+    Label1 = MakeMessageLabel(this, "Label1", 24, 234, "Details");
+    Label13 = MakeMessageLabel(this, "Label13", 24, 258, "Weitere Informationen:");
+    ElMemo2 = MakeMessageMemo(this, "ElMemo2", 22, 282, 511, 116);
     ElMemo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     btnClose->OnClick = [this] { btnCloseClick(); };
@@ -135,7 +104,7 @@ TfrmNoStudy::TfrmNoStudy(QWidget*) : TForm(nullptr)
     Skin->ThemeMemo(ElMemo2, 0);
     // Theming sets the skin's memo font; the dialog's memos keep theirs.
     for (TElMemo* memo : {ElMemo1, ElMemo2}) {
-        memo->setFont(NoStudyMemoFont());
+        memo->setFont(MessageMemoFont());
         memo->SetFontColor(Qt::red);
     }
 

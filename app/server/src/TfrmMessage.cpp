@@ -2,14 +2,15 @@
 
 #include "GlyphResources.h"
 #include "IQVDataset.h"
+#include "MessageDialogControls.h"
 #include "QVLanguage.h"
 #include "QVTagAddress.h"
 #include "QVTextHelpers.h"
 #include "TElMemo.h"
 #include "TImage.h"
+#include "ToolFormWindow.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
-#include "ToolFormWindow.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -27,38 +28,6 @@ bool SuppressedMessage(const TQVString& text)
 {
     return text == "Eine Bild kann nicht vom Server gelesen werden!" ||
            text == "Ein Bild kann nicht vom Server gelesen werden!";
-}
-
-QFont MessageMemoFont()
-{
-    // "Courier" of height -13.
-    QFont font("Liberation Mono");
-    font.setPixelSize(13);
-    return font;
-}
-
-TElMemo* MessageMemo(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* memo = new TElMemo(parent);
-    memo->setObjectName(name);
-    memo->setGeometry(x, y, w, h);
-    memo->setReadOnly(true);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setFont(MessageMemoFont());
-    memo->SetFontColor(Qt::red);
-    return memo;
-}
-
-QLabel* MessageLabel(QWidget* parent, const char* name, int x, int y, const QString& text)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->move(x, y);
-    label->adjustSize();
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    return label;
 }
 
 TImage* MessagePicture(QWidget* parent, const char* name, const char* picture)
@@ -106,16 +75,16 @@ TfrmMessage::TfrmMessage(QWidget*) : TForm(nullptr)
     Im_Error = MessagePicture(this, "Im_Error", "MessageError");
     Im_Warn = MessagePicture(this, "Im_Warn", "MessageWarn");
     Im_Info = MessagePicture(this, "Im_Info", "MessageInfo");
-    ElMemo1 = MessageMemo(this, "ElMemo1", 110, 40, 414, 80);
+    ElMemo1 = MakeMessageMemo(this, "ElMemo1", 110, 40, 414, 80);
     btnClose = new TzColorBtn(this);
     btnClose->setObjectName("btnClose");
     btnClose->setGeometry(371, 135, 153, 36);
     btnClose->SetCaption("OK");
     btnClose->SetHighlightColor(Qt::lightGray);
     btnClose->SetShadowColor(Qt::black);
-    Label1 = MessageLabel(this, "Label1", 24, 150, "Details");
-    Label13 = MessageLabel(this, "Label13", 24, 200, "Weitere Informationen:");
-    ElMemo2 = MessageMemo(this, "ElMemo2", 22, 224, 502, 116);
+    Label1 = MakeMessageLabel(this, "Label1", 24, 150, "Details");
+    Label13 = MakeMessageLabel(this, "Label13", 24, 200, "Weitere Informationen:");
+    ElMemo2 = MakeMessageMemo(this, "ElMemo2", 22, 224, 502, 116);
     ElMemo2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     btnClose->OnClick = [this] { btnCloseClick(); };
