@@ -7,15 +7,18 @@
 #include "ReviewPictures.h"
 
 #include "TElPageControl.h"
+#include "TElShellTree.h"
 #include "TElTree.h"
 #include "TNewSeriesMove.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QCheckBox>
 #include <QTreeWidgetItem>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -160,6 +163,16 @@ TEST_F(SendDialogWindow, ShownOnTheArchiveSourceWithAStudyTicked)
         dialog.get(), QPoint(dialog->ElTree1->TextCellLeft(2) + 30, row.top() + 30));
     EXPECT_EQ(QColor(180, 40, 40), shot.pixelColor(inTree));
     dialog->hide();
+}
+
+TEST_F(SendDialogWindow, AFolderChosenInTheFolderTreeFillsThePath)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "devodir-send-folder-XXXXXX";
+    std::string pattern = folder.string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    ASSERT_TRUE(dialog->ElShellTree1->SetSelectedPath(pattern));
+    EXPECT_EQ(dialog->edPath->text().toStdString(), pattern);
+    std::filesystem::remove(pattern);
 }
 
 } // namespace

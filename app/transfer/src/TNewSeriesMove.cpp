@@ -1,5 +1,6 @@
 #include "TNewSeriesMove.h"
 
+
 #include "DicomNodeList.h"
 #include "IQVDataset.h"
 #include "NotYetBuilt.h"
@@ -10,26 +11,24 @@
 #include "QVTextHelpers.h"
 #include "StudyTreeGlobals.h"
 #include "TElPageControl.h"
+#include "TElShellTree.h"
 #include "TElTree.h"
 #include "TIniFile.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
-#include "TOpticalDriveData.h"
+#include "TNEWDATAFORM.h"
 #include "ToolFormWindow.h"
+#include "TOpticalDriveData.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 
-#include <QPalette>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <filesystem>
@@ -231,14 +230,7 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     auto* choose = new QLabel(QString::fromUtf8("Verzeichnis auswählen:"), panDirectory);
     choose->setFont(bold);
     directoryLayout->addWidget(choose);
-    m_folders = new QFileSystemModel(this);
-    m_folders->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_folders->setRootPath(QStringLiteral("/"));
-    ElShellTree1 = new QTreeView(panDirectory);
-    ElShellTree1->setModel(m_folders);
-    ElShellTree1->setRootIndex(m_folders->index(QStringLiteral("/")));
-    for (int column = 1; column < m_folders->columnCount(); ++column)
-        ElShellTree1->hideColumn(column);
+    ElShellTree1 = new TElShellTree(panDirectory);
     ElShellTree1->setHeaderHidden(true);
     directoryLayout->addWidget(ElShellTree1, 1);
     edPath = new QLineEdit(panDirectory);
@@ -250,8 +242,7 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     directoryBar->addWidget(btnCancel2 = sendDialogButton(panDirectory, "btnCancel2", "Abbrechen", [this] { btnCancelClick(); }));
     directoryBar->addWidget(btnCopy2 = sendDialogButton(panDirectory, "btnCopy2", "Kopieren", [this] { btnCopyClick(); }));
     directoryLayout->addLayout(directoryBar);
-    QObject::connect(ElShellTree1->selectionModel(), &QItemSelectionModel::currentChanged, this,
-                     [this] { ElShellTree1AfterSelectionChange(); });
+    ElShellTree1->OnAfterSelectionChange = [this] { ElShellTree1AfterSelectionChange(); };
 
     for (QWidget* panel : {panDICOM, panExport, panDirectory})
         rightLayout->addWidget(panel, 1);
@@ -301,13 +292,8 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     skin->ThemePageControl(ElPageControl1);
     skin->ThemePageControl(ElPageControl2);
     // The folder tree in the skin's colour, its texts white.
-    QPalette folders = ElShellTree1->palette();
     const QColor skinColour(0x4B, 0x93, 0xA7); // TColor 10982219 (BGR)
-    for (QPalette::ColorRole role : {QPalette::Base, QPalette::Window, QPalette::Highlight})
-        folders.setColor(role, skinColour);
-    for (QPalette::ColorRole role : {QPalette::Text, QPalette::HighlightedText})
-        folders.setColor(role, Qt::white);
-    ElShellTree1->setPalette(folders);
+    ElShellTree1->SetColours(skinColour, Qt::white, skinColour, Qt::white);
 
     OnShow = [this] { FormShow(); };
     RegisterToolFormWindow(this, "TNewSeriesMove", nullptr);
@@ -504,7 +490,7 @@ void TNewSeriesMove::SaveNodeSelection()
 
 void TNewSeriesMove::ElShellTree1AfterSelectionChange()
 {
-    edPath->setText(m_folders->filePath(ElShellTree1->currentIndex()));
+    edPath->setText(QString::fromStdString(ElShellTree1->SelectedPath()));
 }
 
 void TNewSeriesMove::btnCancelClick()

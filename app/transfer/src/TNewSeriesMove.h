@@ -20,9 +20,8 @@ class IQVDataset;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
-class QTreeView;
-class QFileSystemModel;
 class TElPageControl;
+class TElShellTree;
 class TElTree;
 class TzColorBtn;
 class TElTreeItem;
@@ -46,7 +45,7 @@ public:
     QWidget* panDirectory = nullptr;
     QCheckBox* cbEnhanced = nullptr;
     // The folder tree of the directory panel and the chosen path.
-    QTreeView* ElShellTree1 = nullptr;
+    TElShellTree* ElShellTree1 = nullptr;
     QLineEdit* edPath = nullptr;
     TElPageControl* ElPageControl1 = nullptr;
     TElPageControl* ElPageControl2 = nullptr;
@@ -118,7 +117,6 @@ public:
     static int32_t MoveDatasetCounter;
 
 private:
-    QFileSystemModel* m_folders = nullptr;
     bool m_sortFlagBefore = false;
 };
 
