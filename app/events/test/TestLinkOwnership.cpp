@@ -23,6 +23,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -34,6 +35,15 @@ using ::testing::ElementsAreArray;
 using ::testing::UnorderedElementsAre;
 
 namespace {
+
+// Instances count one another through the runtime folder: one of this
+// program's own keeps the test programs running beside it out of the count.
+const bool LinkTestsHaveTheirOwnRuntimeFolder = [] {
+    std::string folder = (std::filesystem::temp_directory_path() / "devodir-link-runtime-XXXXXX").string();
+    if (::mkdtemp(folder.data()) != nullptr)
+        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
+    return true;
+}();
 
 TApplication& ownershipApplication()
 {
