@@ -1,41 +1,80 @@
 #include "DownloadPanel.h"
 
-#include "NotYetBuilt.h"
+#include "ControllerGlobals.h"
+#include "SettingsGlobals.h"
+#include "TDOWNPANELFORM.h"
+#include "TElMemo.h"
+#include "TMonitorFormular.h"
+#include "TzGauge.h"
 
 TDOWNPANELFORM* DOWNPANELFORM = nullptr;
 
 bool DownloadPanelVisible()
 {
-    NOT_YET_BUILT();
-    return false;
+    return DOWNPANELFORM != nullptr && DOWNPANELFORM->isVisible();
 }
 
-void SetDownloadPanelLabel(DownloadPanelLabel, const TQVString&)
+void SetDownloadPanelLabel(DownloadPanelLabel label, const TQVString& text)
 {
-    NOT_YET_BUILT();
+    if (DOWNPANELFORM == nullptr)
+        return;
+    QLabel* target = nullptr;
+    switch (label) {
+    case DownloadPanelLabel::DOWNLOAD_QUEUE:
+        target = DOWNPANELFORM->DOWNLOAD_QUEUE;
+        break;
+    case DownloadPanelLabel::DOWNLOAD_OF:
+        target = DOWNPANELFORM->DOWNLOAD_OF;
+        break;
+    case DownloadPanelLabel::DOWNLOAD_REMAIN:
+        target = DOWNPANELFORM->DOWNLOAD_REMAIN;
+        break;
+    case DownloadPanelLabel::DOWN_SPEED:
+        target = DOWNPANELFORM->DOWN_SPEED;
+        break;
+    case DownloadPanelLabel::DOWNLOAD_STATUS:
+        target = DOWNPANELFORM->DOWNLOAD_STATUS;
+        break;
+    }
+    if (target != nullptr)
+        target->setText(QString::fromStdString(text));
 }
 
-void SetDownloadPanelGauge(DownloadPanelGauge, int32_t, const TQVString&)
+void SetDownloadPanelGauge(DownloadPanelGauge gauge, int32_t progress, const TQVString& caption)
 {
-    NOT_YET_BUILT();
+    if (DOWNPANELFORM == nullptr)
+        return;
+    TzGauge* target = gauge == DownloadPanelGauge::GAU_FILE ? DOWNPANELFORM->GAU_FILE : DOWNPANELFORM->GAU_COMPL;
+    target->SetPosition(progress);
+    target->SetCaption(caption);
 }
 
-void AddDownloadPanelLine(const TQVString&)
+void AddDownloadPanelLine(const TQVString& line)
 {
-    NOT_YET_BUILT();
+    if (DOWNPANELFORM != nullptr)
+        DOWNPANELFORM->ElMemo1->appendPlainText(QString::fromStdString(line));
 }
 
 void CentreDownloadPanel()
 {
-    NOT_YET_BUILT();
+    if (DOWNPANELFORM == nullptr || MonitorCount < 1)
+        return;
+    if (const TMonitorFormular* frame = MonitorFrames[0]) {
+        DOWNPANELFORM->move(frame->x() + frame->width() / 2 - DOWNPANELFORM->width() / 2,
+                            frame->y() + frame->height() / 2 - DOWNPANELFORM->height() / 2);
+    }
 }
 
 void ShowDownloadPanel()
 {
-    NOT_YET_BUILT();
+    if (DOWNPANELFORM == nullptr)
+        return;
+    DOWNPANELFORM->Show();
+    DOWNPANELFORM->raise();
 }
 
 void HideDownloadPanel()
 {
-    NOT_YET_BUILT();
+    if (DOWNPANELFORM != nullptr)
+        DOWNPANELFORM->Hide();
 }

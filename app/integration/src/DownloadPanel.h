@@ -1,7 +1,7 @@
 #pragma once
 // What the controller form's hub and the update check ask of the download
-// panel (TDOWNPANELFORM), named after its controls. Built with the web-portal
-// downloads.
+// panel (TDOWNPANELFORM), named after its controls. Each does nothing while
+// the panel does not exist.
 
 #include "TQVString.h"
 
@@ -18,6 +18,8 @@ enum class DownloadPanelLabel
     DOWNLOAD_OF,
     DOWNLOAD_REMAIN,
     DOWN_SPEED,
+    // Hidden; the portal's index download writes its status texts here.
+    DOWNLOAD_STATUS,
 };
 
 enum class DownloadPanelGauge

@@ -4,9 +4,16 @@
 
 #include "TQVString.h"
 
+#include <functional>
+
 // Adds a downloaded folder to the controller form's list of downloaded
-// folders and scans it into the navigator; exceptions reach the caller.
+// folders (when it lies inside BaseDir) and scans it into the navigator;
+// exceptions reach the caller. Beyond MaxDownloads the oldest listed folder
+// is deleted, once no image is being opened.
 void AddNewDirectory(const TQVString& folder);
+// One pause of that wait; empty: process messages and sleep 100 ms. Tests
+// replace it.
+inline std::function<void()> AddNewDirectoryPause;
 
 // TWebportal::AddTab on the web portal window: a tab titled with the caption
 // that shows the address. May throw.

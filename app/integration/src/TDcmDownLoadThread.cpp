@@ -1,10 +1,15 @@
 #include "TDcmDownLoadThread.h"
 
+#include "Cp1252.h"
 #include "FormatFloat.h"
 #include "HubMessages.h"
+#include "QVLog.h"
 #include "QVSpawn.h"
+#include "QVStopWatch.h"
 #include "SettingsGlobals.h"
 #include "TRegistry.h"
+#include "WinEvent.h"
+#include "WinTime.h"
 
 #include <QLocale>
 
@@ -13,8 +18,16 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <set>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -152,9 +165,53 @@ bool containsSchemeWord(const TQVString& value)
 
 } // namespace
 
+TDcmDownLoadThread* PortalDownloadThread = nullptr;
+
+TDcmDownLoadThread* StartPortalDownloadThread()
+{
+    if (PortalDownloadThread == nullptr) {
+        // Lives until the process ends: the loop never asks to stop.
+        PortalDownloadThread = new TDcmDownLoadThread(true);
+        PortalDownloadThread->Configure(BaseDir);
+        PortalDownloadThread->Start();
+    }
+    return PortalDownloadThread;
+}
+
+TDcmDownLoadThread::DownloadLock::DownloadLock() : m_free(WinEvent::create(false))
+{
+    m_free->set();
+}
+
+TDcmDownLoadThread::DownloadLock::~DownloadLock() = default;
+
+void TDcmDownLoadThread::DownloadLock::lock()
+{
+    // An auto-reset event lets one waiter through; on the GUI thread the wait
+    // serves sent work (Synchronize) meanwhile.
+    m_free->wait(INFINITE);
+}
+
+void TDcmDownLoadThread::DownloadLock::unlock()
+{
+    m_free->set();
+}
+
+TDcmDownLoadThread::~TDcmDownLoadThread()
+{
+    Terminate();
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queueWake.notify_all();
+    }
+    EndThread();
+}
+
 TDcmDownLoadThread::TDcmDownLoadThread(bool createSuspended)
     : m_createSuspended(createSuspended)
 {
+    if (!createSuspended)
+        Resume();
     {
         std::lock_guard lock(downloadLocaleLock());
         if (!downloadLocale())
@@ -181,6 +238,259 @@ TDcmDownLoadThread::TDcmDownLoadThread(bool createSuspended)
         e.SetStatusCallBack(DownloadStatusCallback);
     if (e.SetProcCallBack)
         e.SetProcCallBack(DownloadProgressCallback);
+}
+
+void TDcmDownLoadThread::Start()
+{
+    if (Suspended())
+        Resume();
+}
+
+void TDcmDownLoadThread::QueueStudyIndex(const TQVString& path)
+{
+    std::lock_guard lock(m_queueLock);
+    m_indexQueue.push_back(path);
+    m_queueWake.notify_all();
+}
+
+void TDcmDownLoadThread::Cancel()
+{
+    std::lock_guard lock(m_cancelLock);
+    m_cancel = true;
+}
+
+TQVString TDcmDownLoadThread::NewStudyFolderName(uint32_t ticks)
+{
+    static const char digits[] = "0123456789abcdefghijklmnopqrstuv";
+    TQVString name;
+    do {
+        name.insert(name.begin(), digits[ticks % 32]);
+        ticks /= 32;
+    } while (ticks != 0);
+    // 32 bits are at most seven base-32 digits, well within the limit of 8.
+    return TQVString(name.substr(0, 8));
+}
+
+TQVString TDcmDownLoadThread::ProgressDecimalPoint()
+{
+    std::lock_guard lock(downloadLocaleLock());
+    const QLocale locale = downloadLocale() ? *downloadLocale() : QLocale();
+    return locale.decimalPoint().toStdString();
+}
+
+TQVString TDcmDownLoadThread::RemainingTimeText(float seconds)
+{
+    if (!(seconds > 0.0f))
+        return "??? sec";
+    if (seconds < 60.0f)
+        return formatDownloadNumber(seconds) + " sec";
+    if (seconds < 3600.0f)
+        return formatDownloadNumber(seconds * (1.0f / 60.0f)) + " min";
+    return formatDownloadNumber(seconds * (1.0f / 3600.0f)) + " hour";
+}
+
+TQVString TDcmDownLoadThread::DurationText(int64_t milliseconds)
+{
+    if (milliseconds < 0)
+        milliseconds = 0;
+    const int64_t hours = milliseconds / 3600000;
+    const int64_t minutes = milliseconds % 3600000 / 60000;
+    const int64_t seconds = milliseconds % 3600000 % 60000 / 1000;
+    auto twoDigits = [](int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); };
+    return TQVString(twoDigits(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds));
+}
+
+bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
+{
+    m_fileList.clear();
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad())
+        return false;
+    // Windows-1252 lines (UTF-8 accepted), ended by CR LF, LF or CR.
+    const TQVString text = Cp1252ToUtf8(bytes.str(), true);
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            m_fileList.emplace_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        m_fileList.emplace_back(line);
+    return true;
+}
+
+void TDcmDownLoadThread::Execute()
+{
+    while (!Terminated()) {
+        TQVString index;
+        {
+            std::lock_guard lock(m_queueLock);
+            if (!m_indexQueue.empty())
+                index = m_indexQueue.front();
+        }
+        if (index.empty()) {
+            if (m_failed) {
+                // Any failed study of the batch is reported, not only the last.
+                PostCommandText("DSTA:Es konnten nicht alle Dateien runtergeladen werden !!!");
+                PostCommandText("MESS:Es konnten nicht alle Dateien runtergeladen werden !!!");
+                m_failed = false;
+                m_windowShown = false;
+            } else if (m_windowShown) {
+                PostCommandText("DOWN_HIDE");
+                m_windowShown = false;
+            }
+            {
+                std::unique_lock lock(m_queueLock);
+                m_queueWake.wait_for(lock, std::chrono::milliseconds(500),
+                                     [this] { return !m_indexQueue.empty() || Terminated(); });
+            }
+            // A stop pressed while nothing ran would otherwise stop the next
+            // study the user asks for.
+            std::lock_guard lock(m_cancelLock);
+            m_cancel = false;
+            continue;
+        }
+        PostCommandText("DOWN_SHOW");
+        m_windowShown = true;
+        const bool readable = LoadStudyIndex(index);
+        ::unlink(index.c_str());
+        {
+            std::lock_guard lock(m_queueLock);
+            m_indexQueue.pop_front();
+        }
+        if (!readable) {
+            QV_LOG(QV_LOG_ERROR, "Study index cannot be read: " << index);
+            continue;
+        }
+        QVStopWatch watch;
+        watch.start();
+        const std::size_t count = m_fileList.size();
+        PostCommandText("DSTA:Neue Untersuchung - " + std::to_string(count) + " Datei" + (count != 1 ? "en" : ""));
+        TQVString studyFolder;
+        if (!DownloadStudyFiles(studyFolder))
+            m_failed = true;
+        const int64_t milliseconds = watch.measure() / 1000;
+        PostCommandText("DSTA:Download der Untersuchung beendet (Dauer: " + DurationText(milliseconds) + ") ");
+        PostCommandText("PATH:" + studyFolder);
+    }
+}
+
+TQVString TDcmDownLoadThread::MakeStudyFolder()
+{
+    std::lock_guard lock(m_folderLock);
+    std::error_code error;
+    std::filesystem::create_directories(std::string(m_baseFolder), error);
+    // A name that is taken takes the next tick value: two studies started in
+    // one millisecond must not mix their files.
+    uint32_t ticks = static_cast<uint32_t>(GetTickCount());
+    for (int attempt = 0; attempt < 1000; ++attempt, ++ticks) {
+        const TQVString folder = m_baseFolder + "/" + NewStudyFolderName(ticks);
+        if (::mkdir(folder.c_str(), 0700) == 0)
+            return folder;
+        if (errno != EEXIST) {
+            QV_LOG(QV_LOG_ERROR, "Study folder cannot be made: " << folder << ": " << std::strerror(errno));
+            return folder;
+        }
+    }
+    return m_baseFolder + "/" + NewStudyFolderName(ticks);
+}
+
+namespace {
+
+// The first name of the folder not used yet: the file name itself, else the
+// name with "_2", "_3" ... before its extension.
+TQVString FreeStudyFileName(const TQVString& folder, const TQVString& name, std::set<TQVString>& used)
+{
+    // A URL without a file name of its own (".." included) must not write
+    // outside the study folder.
+    const bool usable = !name.empty() && name != "." && name != "..";
+    const std::filesystem::path plain(std::string(usable ? name : TQVString("download")));
+    TQVString candidate = plain.string();
+    for (int n = 2; used.count(candidate) != 0 || downloadedFileExists(folder + "/" + candidate); ++n)
+        candidate = plain.stem().string() + "_" + std::to_string(n) + plain.extension().string();
+    used.insert(candidate);
+    return candidate;
+}
+
+} // namespace
+
+bool TDcmDownLoadThread::DownloadStudyFiles(TQVString& studyFolder)
+{
+    bool success = true;
+    studyFolder = MakeStudyFolder();
+    m_lastFileTime = -1.0f;
+    const int32_t total = static_cast<int32_t>(m_fileList.size());
+    std::set<TQVString> used;
+    for (int32_t i = 1; i <= total; ++i) {
+        {
+            std::lock_guard lock(m_queueLock);
+            m_snapshotFile = i;
+            m_snapshotTotal = total;
+            m_snapshotQueued = static_cast<int32_t>(m_indexQueue.size());
+        }
+        Synchronize([this] { ReportProgress(); });
+        {
+            std::lock_guard lock(m_cancelLock);
+            if (m_cancel) {
+                PostCommandText("DSTA:Download wurde abgebrochen");
+                m_cancel = false;
+                return true;
+            }
+        }
+        const uint32_t started = static_cast<uint32_t>(GetTickCount());
+        const TQVString& url = m_fileList[static_cast<std::size_t>(i - 1)];
+        // Two URLs of one study with the same file name keep both files.
+        const TQVString file = studyFolder + "/" + FreeStudyFileName(studyFolder, UrlFileName(url), used);
+        try {
+            std::lock_guard lock(m_downloadLock);
+            if (g_downloadEntries.DownloadFile)
+                g_downloadEntries.DownloadFile(url.c_str(), file.c_str(), 0);
+        } catch (...) {
+            success = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (!downloadedFileExists(file)) {
+            success = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        m_lastFileTime = static_cast<float>(static_cast<uint32_t>(GetTickCount()) - started) * 0.001f;
+    }
+    {
+        std::lock_guard lock(m_queueLock);
+        m_snapshotFile = total + 1;
+        m_snapshotTotal = total;
+        m_snapshotQueued = static_cast<int32_t>(m_indexQueue.size());
+    }
+    Synchronize([this] { ReportProgress(); });
+    return success;
+}
+
+void TDcmDownLoadThread::ReportProgress()
+{
+    int32_t current = 0, total = 0, queued = 0;
+    {
+        std::lock_guard lock(m_queueLock);
+        current = m_snapshotFile;
+        total = m_snapshotTotal;
+        queued = m_snapshotQueued;
+    }
+    const float estimate = static_cast<float>(total - current) * m_lastFileTime;
+    PostCommandText("QUEU:" + std::to_string(queued));
+    PostCommandText("TREM:" + (m_lastFileTime != -1.0f ? RemainingTimeText(estimate) : TQVString("??? sec")));
+    const double percent = total > 0 && current - 1 > 0 ? static_cast<double>(current - 1) / total * 100.0 : 0.0;
+    PostCommandText("PREM:" + formatDownloadNumber(percent));
+    const int32_t shown = current > total ? total : current;
+    PostCommandText("F1o2:" + std::to_string(shown) + " von " + std::to_string(total));
 }
 
 bool TDcmDownLoadThread::LibraryLoaded()

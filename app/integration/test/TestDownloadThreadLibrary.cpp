@@ -1,6 +1,7 @@
 #include "TDcmDownLoadThread.h"
 
 #include "CommandTextWindow.h"
+#include "DownloadTestSettings.h"
 #include "LighttpdPeer.h"
 #include "SettingsGlobals.h"
 #include "TinyproxyPeer.h"
@@ -32,14 +33,7 @@ class DownloadThreadLibraryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        TDcmDownLoadThread::LibraryFile = [] { return TQVString(QV_DOWNLOAD_LIBRARY); };
-        UseIEProxy = false;
-        UseProxyServer.clear();
-        UseProxyPort = 0;
-        UseProxyUser.clear();
-        UseProxyPass.clear();
-        ConnectionTimeout = 4000;
-        RetryCount = 1;
+        downloadtest::UseBuildLibraryWithoutProxy(1);
         DeleteServerWebFile = false;
         m_thread = std::make_unique<TDcmDownLoadThread>(true);
         ASSERT_TRUE(TDcmDownLoadThread::LibraryLoaded());

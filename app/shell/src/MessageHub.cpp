@@ -17,6 +17,7 @@
 #include "QVNumberText.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
+#include "TDcmDownLoadThread.h"
 #include "TIniFile.h"
 #include "VclException.h"
 #include "WinEvent.h"
@@ -58,8 +59,9 @@ TQVString asciiLower(TQVString text)
 }
 
 // The class library's StrToFloat on a progress value: the whole text (blanks
-// around it aside) must be a number; "." is the decimal sign, as in every
-// number the program exchanges.
+// around it aside) must be a number. The download thread writes it with the
+// decimal sign of the locale it captured ("57,90" under German settings);
+// "." is read as well, as in every number the program exchanges.
 double progressValue(const TQVString& text)
 {
     size_t start = 0;
@@ -68,7 +70,13 @@ double progressValue(const TQVString& text)
         ++start;
     while (end > start && qvnum::isCSpace(text[end - 1]))
         --end;
-    const std::string number = text.substr(start, end - start);
+    std::string number = text.substr(start, end - start);
+    const TQVString decimal = TDcmDownLoadThread::ProgressDecimalPoint();
+    if (!decimal.empty() && decimal != "." && number.find('.') == std::string::npos) {
+        const size_t at = number.find(decimal);
+        if (at != std::string::npos)
+            number.replace(at, decimal.size(), ".");
+    }
     bool rangeError = false;
     size_t consumed = 0;
     const double value = number.empty() ? 0.0 : qvnum::strtodC(number.c_str(), rangeError, &consumed);

@@ -305,4 +305,30 @@ TEST_F(HubTest, WebPortalCallFileWithoutNameRemovesNothing)
     EXPECT_EQ(readFile(environment.temp().file("a.call")), "studyid:1\n");
 }
 
+// The download thread writes the progress numbers in the user's notation:
+// under German settings "57,90" moves the bar as "57.90" does.
+TEST(HubGermanProgress, LocaleDecimalSignMovesTheBars)
+{
+    ASSERT_TRUE(devodirtest::SetupGermanLocale());
+    std::string output;
+    EXPECT_EQ(devodirtest::RunTestsInChild("HubGermanProgress.DISABLED_Child",
+                                           {"LC_ALL=de_DE.UTF-8", "LANG=de_DE.UTF-8"}, output),
+              0)
+        << output;
+}
+
+TEST(HubGermanProgress, DISABLED_Child)
+{
+    IsolatedEnvironment environment;
+    RecordingController controller;
+    UseDatabase = false;
+    MonitorCount = 1;
+    controller.sendCommand("zuvor:\\\\FDON:57,90");
+    controller.sendCommand("zuvor:\\\\PREM:100,00");
+    controller.sendCommand("zuvor:\\\\PREM:12.50");
+    EXPECT_THAT(controller.calls, ElementsAre(Front, "SetDownloadGauge(GAU_FILE,57,57,90%%)", "StoreDownloadProgress(57,90)",
+                                              Front, "SetDownloadGauge(GAU_COMPL,100,100,00%%)", Front,
+                                              "SetDownloadGauge(GAU_COMPL,12,12.50%%)"));
+}
+
 } // namespace

@@ -1,0 +1,163 @@
+// Downloaded study folders: each one is imported into the downloads page;
+// beyond MaxDownloads the oldest download goes with its files and its items,
+// once no image is being opened; folders outside the web folder are never
+// deleted.
+
+#include "FolderImportTestSupport.h"
+
+#include "ControllerGlobals.h"
+#include "IntegrationCalls.h"
+#include "SettingsGlobals.h"
+#include "StartupGlobals.h"
+#include "TNavigationForm.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using folderimport::CtSmall;
+using folderimport::MrSmall;
+
+class AddNewDirectoryTest : public folderimport::FolderImportForms
+{
+protected:
+    AddNewDirectoryTest()
+    {
+        window = std::make_unique<TNavigationForm>(nullptr);
+        NavigationForm = window.get();
+        NEWDATAFORM = form.get();
+        BaseDir = web;
+        fs::create_directories(std::string(web));
+    }
+    ~AddNewDirectoryTest() override
+    {
+        AddNewDirectoryPause = nullptr;
+        ItemOpening = false;
+        NEWDATAFORM = nullptr;
+        NavigationForm = nullptr;
+        window.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(importtest::imagingModule(), nullptr) << "libZirivavV.so not beside the program";
+        ASSERT_TRUE(devodirtest::SetupPydicomFile(CtSmall));
+    }
+
+    // A downloaded folder as the download thread leaves it: the study's
+    // file (the import adds the thumbnails and the index).
+    std::string download(const std::string& parent, const std::string& name, const fs::path& file)
+    {
+        const std::string folder = parent + "/" + name;
+        fs::create_directories(folder);
+        fs::copy_file(file, folder + "/" + file.filename().string());
+        return folder;
+    }
+    std::vector<std::string> patients()
+    {
+        std::vector<std::string> names;
+        for (TElTreeItem* item = window->ElTree4->Items().GetFirstNode(); item != nullptr; item = item->GetNextSibling())
+            names.push_back(item->Text());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::unique_ptr<TNavigationForm> window;
+    TQVString web = TQVString(media.path() + "/web");
+    folderimport::Keep<int32_t> k1{MaxDownloads, 2};
+    folderimport::Keep<TQVString> k2{BaseDir, TQVString()};
+};
+
+TEST_F(AddNewDirectoryTest, TheOldestDownloadGoesWithItsItemsBeyondTheLimit)
+{
+    devodirtest::LogCapture log;
+    const std::string a = download(web, "a", CtSmall);
+    const std::string b = download(web, "b", MrSmall);
+    const std::string c = download(web, "c", MrSmall);
+    AddNewDirectory(a);
+    AddNewDirectory(b);
+    EXPECT_EQ(patients().size(), 2u);
+    AddNewDirectory(c);
+    EXPECT_FALSE(fs::exists(a));
+    EXPECT_TRUE(fs::exists(b + "/MR_small.dcm"));
+    EXPECT_EQ(form->WebPortalDirList, (std::vector<TQVString>{b, c}));
+    ASSERT_EQ(patients().size(), 1u);
+    EXPECT_NE(patients()[0].find("MR1"), std::string::npos) << patients()[0];
+    EXPECT_EQ(form->FileListBox1.Directory, web);
+    EXPECT_EQ(log.count("AddNewDirectory: " + c), 1u);
+}
+
+TEST_F(AddNewDirectoryTest, NoLimitDeletesNothingAndAMissingWebFolderPointsTheListAtTheRoot)
+{
+    MaxDownloads = 0;
+    std::vector<std::string> folders;
+    for (const char* name : {"a", "b", "c"})
+        folders.push_back(download(web, name, MrSmall));
+    for (const std::string& folder : folders)
+        AddNewDirectory(folder);
+    for (const std::string& folder : folders)
+        EXPECT_TRUE(fs::exists(folder + "/MR_small.dcm")) << folder;
+    EXPECT_EQ(form->WebPortalDirList.size(), 3u);
+    BaseDir = web + "/gone";
+    AddNewDirectory(folders[0]);
+    EXPECT_EQ(form->FileListBox1.Directory, "/");
+}
+
+// A path command may name any folder (a second start, the user's own): it is
+// imported, but only the downloads' own folders are ever deleted.
+TEST_F(AddNewDirectoryTest, AFolderOutsideTheWebFolderIsNeverDeleted)
+{
+    const std::string own = download(media.path(), "own", CtSmall);
+    AddNewDirectory(own);
+    EXPECT_EQ(patients().size(), 1u);
+    for (const char* name : {"a", "b", "c"})
+        AddNewDirectory(download(web, name, MrSmall));
+    EXPECT_TRUE(fs::exists(own + "/CT_small.dcm"));
+    EXPECT_TRUE(fs::exists(own + "/content.inv"));
+    EXPECT_FALSE(fs::exists(web + "/a"));
+    EXPECT_EQ(form->WebPortalDirList.size(), 2u);
+    // A web folder reached through "..": still outside once resolved.
+    const std::string around = web + "/../own";
+    AddNewDirectory(around);
+    EXPECT_EQ(form->WebPortalDirList.size(), 2u);
+}
+
+TEST_F(AddNewDirectoryTest, TheDeletionWaitsWhileAnImageIsBeingOpened)
+{
+    const std::string a = download(web, "a", CtSmall);
+    const std::string b = download(web, "b", MrSmall);
+    AddNewDirectory(a);
+    AddNewDirectory(b);
+    struct Case
+    {
+        const char* name;
+        bool endsByStop;
+    };
+    for (const Case& c : {Case{"cleared", false}, Case{"stopped", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string next = download(web, std::string("n") + c.name, MrSmall);
+        const std::string oldest = form->WebPortalDirList.front();
+        int pauses = 0;
+        ItemOpening = true;
+        AddNewDirectoryPause = [&] {
+            EXPECT_TRUE(fs::exists(oldest));
+            if (++pauses == 3) {
+                if (c.endsByStop)
+                    StopFlag = true;
+                else
+                    ItemOpening = false;
+            }
+        };
+        AddNewDirectory(next);
+        EXPECT_EQ(pauses, 3);
+        EXPECT_FALSE(fs::exists(oldest));
+        ItemOpening = false;
+        StopFlag = false;
+    }
+}
+
+} // namespace
