@@ -132,6 +132,11 @@ TEST_F(AddNewDirectoryTest, TheDeletionWaitsWhileAnImageIsBeingOpened)
     const std::string b = download(web, "b", MrSmall);
     AddNewDirectory(a);
     AddNewDirectory(b);
+    // A stop during the import ends the program; here it is counted, since
+    // ending the test program's application would end every later modal
+    // loop of this process at once.
+    int terminations = 0;
+    form->TerminateApplicationCall = [&terminations] { ++terminations; };
     struct Case
     {
         const char* name;
@@ -155,6 +160,7 @@ TEST_F(AddNewDirectoryTest, TheDeletionWaitsWhileAnImageIsBeingOpened)
         AddNewDirectory(next);
         EXPECT_EQ(pauses, 3);
         EXPECT_FALSE(fs::exists(oldest));
+        EXPECT_EQ(terminations, c.endsByStop ? 1 : 0);
         ItemOpening = false;
         StopFlag = false;
     }
