@@ -107,6 +107,27 @@ TEST_F(AddNewDirectoryTest, NoLimitDeletesNothingAndAMissingWebFolderPointsTheLi
     EXPECT_EQ(form->FileListBox1.Directory, "/");
 }
 
+// The download thread's last word on a study, "path" with its folder, reaches
+// the controller as a command text and imports the folder into the
+// downloads page.
+TEST_F(AddNewDirectoryTest, APathCommandImportsTheDownloadedFolder)
+{
+    const std::string folder = download(web, "k3", CtSmall);
+    fs::copy_file(MrSmall, folder + "/MR_small.dcm");
+    const std::string text = "zuvor://path:" + folder;
+    COPYDATASTRUCT record;
+    record.dwData = 0;
+    record.cbData = static_cast<uint32_t>(text.size());
+    record.lpData = const_cast<char*>(text.data());
+    form->WndProc(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&record));
+    const std::vector<std::string> names = patients();
+    ASSERT_EQ(names.size(), 2u);
+    EXPECT_NE(names[0].find("CT1"), std::string::npos) << names[0];
+    EXPECT_NE(names[1].find("MR1"), std::string::npos) << names[1];
+    EXPECT_EQ(form->WebPortalDirList, std::vector<TQVString>{folder});
+    EXPECT_TRUE(fs::exists(folder + "/content.inv"));
+}
+
 // A path command may name any folder (a second start, the user's own): it is
 // imported, but only the downloads' own folders are ever deleted.
 TEST_F(AddNewDirectoryTest, AFolderOutsideTheWebFolderIsNeverDeleted)

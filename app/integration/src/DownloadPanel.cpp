@@ -1,11 +1,9 @@
 #include "DownloadPanel.h"
 
-#include "ControllerGlobals.h"
-#include "SettingsGlobals.h"
 #include "TDOWNPANELFORM.h"
 #include "TElMemo.h"
-#include "TMonitorFormular.h"
 #include "TzGauge.h"
+#include "WindowPlacement.h"
 
 TDOWNPANELFORM* DOWNPANELFORM = nullptr;
 
@@ -57,12 +55,8 @@ void AddDownloadPanelLine(const TQVString& line)
 
 void CentreDownloadPanel()
 {
-    if (DOWNPANELFORM == nullptr || MonitorCount < 1)
-        return;
-    if (const TMonitorFormular* frame = MonitorFrames[0]) {
-        DOWNPANELFORM->move(frame->x() + frame->width() / 2 - DOWNPANELFORM->width() / 2,
-                            frame->y() + frame->height() / 2 - DOWNPANELFORM->height() / 2);
-    }
+    // Placed only: the window is shown by the caller where the mode allows.
+    PlaceOnMonitorFrame(DOWNPANELFORM, 0);
 }
 
 void ShowDownloadPanel()

@@ -6,7 +6,9 @@
 #include "DownloadPanel.h"
 #include "TDOWNPANELFORM.h"
 
+#include "ControllerGlobals.h"
 #include "SettingsGlobals.h"
+#include "TMonitorFormular.h"
 #include "TDcmDownLoadThread.h"
 #include "TElMemo.h"
 #include "TzColorBtn.h"
@@ -97,6 +99,19 @@ TEST(DownloadPanelWindow, DISABLED_OffscreenChild)
     // "Leeren".
     form.btnClearClick(form.btnClear);
     EXPECT_EQ(form.ElMemo1->Text(), "");
+
+    // Centred on the first monitor's frame window, not on the screen; placed
+    // only, shown by the hub where the mode allows.
+    HideDownloadPanel();
+    TMonitorFormular frame(nullptr);
+    frame.setGeometry(200, 100, 1600, 1000);
+    MonitorCount = 1;
+    MonitorFrames[0] = &frame;
+    CentreDownloadPanel();
+    EXPECT_EQ(form.pos(), QPoint(200 + 800 - 729 / 2, 100 + 500 - 521 / 2));
+    EXPECT_FALSE(DownloadPanelVisible());
+    MonitorFrames[0] = nullptr;
+    MonitorCount = 0;
 
     // The process's portal thread: made once, started, never freed.
     devodirtest::TempFolder web("download-panel-web");
