@@ -51,6 +51,15 @@ bool fileExists(const TQVString& name)
     return !error && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+// Too short to hold the 128-byte preamble and "DICM": such a file can only be
+// a bare dataset.
+bool shorterThanFilePreamble(const TQVString& name)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(std::filesystem::path(static_cast<const std::string&>(name)), error);
+    return !error && size < 132;
+}
+
 // An element of the dataset's own level looked up along its elements, in
 // order: what find answers for the one-step address (key, index 0) while no
 // sequence lies in the dataset (find looks into sequences on the way),
@@ -459,7 +468,18 @@ void QVDicomDataset::loadFile(const TQVFilename& name)
     if (!fileExists(m_filename))
         throw QVException("File cannot be found[" + m_filename + "]", __FILE__, __LINE__);
     DcmFileFormat file;
-    const OFCondition status = file.loadFile(m_filename.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    OFCondition status = file.loadFile(m_filename.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength);
+    // A dataset written alone (an event, a short settings record) can be
+    // shorter than a file format's preamble; DCMTK then reports a premature
+    // end while looking for it, so the file is read once more as a dataset.
+    if (status.bad() && shorterThanFilePreamble(m_filename)) {
+        DcmFileFormat bare;
+        if (bare.loadFile(m_filename.c_str(), EXS_Unknown, EGL_noChange, DCM_MaxReadLength, ERM_dataset).good()) {
+            m_dataset = bare.getAndRemoveDataset();
+            m_owns = true;
+            return;
+        }
+    }
     if (status.bad())
         throw QVException(status.text(), __FILE__, __LINE__);
     // The loaded dataset has no other owner.

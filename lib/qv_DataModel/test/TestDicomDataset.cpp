@@ -449,6 +449,31 @@ TEST_F(DicomDataset, LoadingAFileThatIsNoDicomRaisesDcmtksText)
     EXPECT_EQ(dataset.getDcmDataset(), nullptr);
 }
 
+// Datasets saved alone can be only a few bytes long; they load back whatever
+// their length, while short files that are no dataset still fail.
+TEST_F(DicomDataset, ShortBareDatasetsLoadBack)
+{
+    dmtest::TempFolder dir;
+    for (const size_t length : {1u, 10u, 60u, 120u, 400u}) {
+        SCOPED_TRACE(length);
+        const TQVString file = dir.file("short-" + std::to_string(length) + ".dcm");
+        QVDicomDataset dataset;
+        put(dataset, QVTagAddress(DCM_PatientID, 0), TQVString(std::string(length, 'P')));
+        dataset.saveFile(file);
+        QVDicomDataset loaded;
+        loaded.loadFile(file);
+        EXPECT_EQ(loaded.getElementValue(QVTagAddress(DCM_PatientID, 0)), std::string(length, 'P'));
+    }
+    const TQVString text = dir.file("short-text.dcm");
+    {
+        std::ofstream out(text, std::ios::binary);
+        out << "no dataset here";
+    }
+    QVDicomDataset other;
+    EXPECT_NE(messageOf([&] { other.loadFile(text); }), "(no exception)");
+    EXPECT_EQ(other.getDcmDataset(), nullptr);
+}
+
 TEST_F(DicomDataset, TextWithoutCharacterSetTravelsAsWindows1252)
 {
     QVDicomDataset dataset;
