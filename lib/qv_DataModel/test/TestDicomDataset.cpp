@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -584,7 +585,12 @@ TEST_F(DicomDataset, TextTheConversionCannotReadFallsBackWithAWarning)
     dmtest::LogCapture log(QV_LOG_WARN);
     const TQVString name = dataset.getElementValue(QVTagAddress(DCM_PatientName, 0));
     EXPECT_EQ(name.rfind("Yamada^Tarou=", 0), 0u) << name;
-    EXPECT_EQ(log.lines().size(), 1u);
+    // Once DCMTK's own log is routed into ours (an earlier test of this
+    // program may have done it), DCMTK's error line is captured as well.
+    const auto lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const auto& line) { return line.find("cannot be converted, read as Windows-1252") != std::string::npos; }),
+              1);
 }
 
 TEST_F(DicomDataset, CopiesOfTheDcmtkDatasetAreIndependent)
