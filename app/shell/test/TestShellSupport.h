@@ -171,6 +171,8 @@ inline const char* labelName(DownloadPanelLabel label)
         return "DOWNLOAD_REMAIN";
     case DownloadPanelLabel::DOWN_SPEED:
         return "DOWN_SPEED";
+    case DownloadPanelLabel::DOWNLOAD_STATUS:
+        return "DOWNLOAD_STATUS";
     }
     return "?";
 }
