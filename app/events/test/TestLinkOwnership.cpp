@@ -3,6 +3,8 @@
 // test in this process, in front of it or behind it. The link library's
 // entries and the HTTP server are recorded.
 
+#include "LinkOwnershipTestSupport.h"
+
 #include "CallInBridge.h"
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
@@ -39,29 +41,6 @@ using ::testing::ElementsAreArray;
 using ::testing::UnorderedElementsAre;
 
 namespace {
-
-// Instances count one another through the runtime folder: one of this
-// program's own keeps the test programs running beside it out of the count.
-const bool LinkTestsHaveTheirOwnRuntimeFolder = [] {
-    std::string folder = (std::filesystem::temp_directory_path() / "devodir-link-runtime-XXXXXX").string();
-    if (::mkdtemp(folder.data()) != nullptr)
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    return true;
-}();
-
-TApplication& ownershipApplication()
-{
-    if (Application == nullptr) {
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "app_events_tests";
-        static char* argv[] = {name, nullptr};
-        new TApplication(argc, argv);
-        AttachGuiThread();
-    }
-    return *Application;
-}
 
 // What the link library's entries were asked, from any thread.
 struct EntryRecord {
@@ -147,7 +126,7 @@ protected:
         : m_port(KVHttpPort), m_corba(ReconnectCorbaOnFocus), m_corbaCount(ReconnectCorbaOnFocusCount),
           m_http(ReconnectHTTPOnFocus), m_httpCount(ReconnectHTTPOnFocusCount)
     {
-        ownershipApplication();
+        linktest::application();
         Entries = &entries;
         FrontInstance = false;
         KVHttpPort = 8844;
