@@ -14,12 +14,25 @@
 
 namespace linktest {
 
-inline const bool HaveTheirOwnRuntimeFolder = [] {
-    std::string folder = (std::filesystem::temp_directory_path() / "devodir-link-runtime-XXXXXX").string();
-    if (::mkdtemp(folder.data()) != nullptr)
+// Made before the tests run, removed when the test program ends.
+struct OwnRuntimeFolder {
+    OwnRuntimeFolder()
+    {
+        std::string folder = (std::filesystem::temp_directory_path() / "devodir-link-runtime-XXXXXX").string();
+        if (::mkdtemp(folder.data()) == nullptr)
+            return;
+        path = folder;
         ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    return true;
-}();
+    }
+    ~OwnRuntimeFolder()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    std::string path;
+};
+inline const OwnRuntimeFolder RuntimeFolder;
 
 inline TApplication& application()
 {
