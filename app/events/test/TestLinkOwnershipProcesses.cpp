@@ -1,7 +1,8 @@
 // Two instances own the RIS link in turn: the test process's controller form
-// (instance A) and a real devodir process (instance B, offscreen, without
-// the database), both loading the link library of one program folder whose
-// CORBA.xml names a naming service of the test. The name in the naming
+// (instance A) and a real devodir process (instance B, without the database,
+// on an X server of its own, where the application's activation comes and
+// goes as on a desktop), both loading the link library of one program folder
+// whose CORBA.xml names a naming service of the test. The name in the naming
 // service always leads to the instance in front: its IOR carries a port the
 // owning process listens on.
 
@@ -15,12 +16,15 @@
 #include "ProcessEntry.h"
 #include "SettingsGlobals.h"
 #include "TNEWDATAFORM.h"
+#include "WinInstances.h"
 #include "WinWindows.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QWidget>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
@@ -99,8 +103,9 @@ protected:
     }
     ~LinkOwnershipProcesses() override
     {
+        // xvfb-run, its X server and the program form one process group.
         if (program.state() != QProcess::NotRunning) {
-            program.kill();
+            ::kill(-static_cast<pid_t>(program.processId()), SIGKILL);
             program.waitForFinished(-1);
         }
         if (form != nullptr && form->ImagingEntries.shutdownCorba != nullptr)
@@ -135,7 +140,7 @@ protected:
         fs::create_directories(temp);
         devodirtest::writeFile(config + "/zuvor.ini", "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n");
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("QT_QPA_PLATFORM", "xcb");
         env.insert("KV_CFG_PATH", QString::fromStdString(config));
         env.insert("TMPDIR", QString::fromStdString(temp));
         // The test process's runtime folder: the instances find each other.
@@ -149,22 +154,24 @@ protected:
         }
         program.setProcessEnvironment(env);
         program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QString::fromStdString(folder + "/devodir"), {});
+        program.setChildProcessModifier([] { ::setpgid(0, 0); });
+        program.start("xvfb-run", {"-a", "-s", "-screen 0 1920x1080x24", QString::fromStdString(folder + "/devodir")});
         ASSERT_TRUE(program.waitForStarted(-1));
     }
 
-    pid_t programId() const { return static_cast<pid_t>(program.processId()); }
-
+    // B's controller window: the one of another process.
     HWND programWindow() const
     {
         HWND found = nullptr;
         EnumWindows([&](HWND window) {
-            if (GetWindowProcessId(window) == programId() && GetWindowClassName(window) == ControllerWindowClass)
+            if (GetWindowProcessId(window) != ::getpid() && GetWindowClassName(window) == ControllerWindowClass)
                 found = window;
             return found == nullptr;
         });
         return found;
     }
+
+    pid_t programId() const { return GetWindowProcessId(programWindow()); }
 
     std::string programLog() const
     {
@@ -189,6 +196,27 @@ protected:
         return ServeUntil([&] {
             port = ownerPort();
             return !port.empty() && ListeningPorts(process).count(port) == 1;
+        });
+    }
+
+    // Until B's activation, as B published it, has stayed the same for a
+    // second: on the X server a window of B may take the focus once more
+    // after B's application became active, which counts as B's newest
+    // activation.
+    bool programActivationSettled()
+    {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        uint64_t seen = 0;
+        auto since = std::chrono::steady_clock::now();
+        return ServeUntil([&] {
+            uint64_t activatedAt = 0;
+            bool iconic = false;
+            instances::readInstanceState(runtime, programId(), activatedAt, iconic);
+            if (activatedAt != seen) {
+                seen = activatedAt;
+                since = std::chrono::steady_clock::now();
+            }
+            return std::chrono::steady_clock::now() - since >= 1s;
         });
     }
 
@@ -241,6 +269,7 @@ TEST_F(LinkOwnershipProcesses, TheNameFollowsTheInstanceInFrontUntilTheProgramCl
     ASSERT_TRUE(devodirtest::SetupProgram("nameclt", "omniorb"));
     ASSERT_TRUE(devodirtest::SetupProgram("catior", "omniorb"));
     ASSERT_TRUE(devodirtest::SetupProgram("ss", "iproute2"));
+    ASSERT_TRUE(devodirtest::SetupXvfb());
     m_naming.start();
     const std::string folder = makeProgramFolder();
     startProgram(folder);
@@ -258,8 +287,19 @@ TEST_F(LinkOwnershipProcesses, TheNameFollowsTheInstanceInFrontUntilTheProgramCl
     EXPECT_EQ(FindRunningMainWindow(), form->Handle());
     EXPECT_TRUE(nameLeadsTo(::getpid())) << ownerPort();
 
-    // A is minimised: A tells B, B's check finds B in front, B takes the
-    // link and tells A, whose check leaves A behind; every notice returns.
+    // B comes to the front on the hand-over of an empty command line, as a
+    // second start of the program makes it.
+    HandOverParameters(programWindow(), {});
+    EXPECT_TRUE(nameLeadsTo(programId())) << ownerPort() << programLog();
+    EXPECT_TRUE(ServeUntil([] { return !FrontInstance; }, 10s)) << "B did not tell A it is in front";
+    ASSERT_TRUE(programActivationSettled());
+
+    // A in front again, then minimised: A tells B, B's check finds B in
+    // front, B takes the link and tells A, whose check leaves A behind;
+    // every notice returns.
+    activateTestInstance();
+    EXPECT_TRUE(FrontInstance);
+    EXPECT_TRUE(nameLeadsTo(::getpid())) << ownerPort();
     for (const auto& viewer : viewers)
         viewer->showMinimized();
     ASSERT_TRUE(ServeUntil([&] { return IsIconic(form->Handle()); }, 10s));
@@ -270,9 +310,10 @@ TEST_F(LinkOwnershipProcesses, TheNameFollowsTheInstanceInFrontUntilTheProgramCl
 
     // B closes: its notice starts A's instance check, after which A, the one
     // instance left, owns the link again.
+    const pid_t closing = programId();
+    ASSERT_GT(closing, 0);
     PostMessageA(programWindow(), WM_CLOSE, 0, 0);
-    ASSERT_TRUE(ServeUntil([&] { return program.state() == QProcess::NotRunning || program.waitForFinished(0); }))
-        << programLog();
+    ASSERT_TRUE(ServeUntil([&] { return ::kill(closing, 0) != 0; })) << programLog();
     EXPECT_TRUE(nameLeadsTo(::getpid())) << ownerPort();
     EXPECT_TRUE(FrontInstance);
     EXPECT_FALSE(form->DevodirInstanceCheck->Enabled());
