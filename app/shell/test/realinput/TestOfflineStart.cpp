@@ -46,6 +46,7 @@ TEST(RealInputOffline, OfflineArbeitenDuringTheStartLetsTheProgramGoOnWithoutThe
     zaz.start();
     ASSERT_EQ(zaz.command("listen off").rfind("ok listen off", 0), 0u);
 
+    // A switch without effect as the argument: no study to open.
     ProgramRun run(display,
                    "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=0\r\nIODServer=127.0.0.1\r\nIODControlPort=" +
                        std::to_string(zaz.controlPort()) + "\r\nIODDataPort=" + std::to_string(zaz.dataPort()) +
