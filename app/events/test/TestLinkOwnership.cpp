@@ -3,12 +3,15 @@
 // test in this process, in front of it or behind it. The link library's
 // entries and the HTTP server are recorded.
 
+#include "LinkOwnershipTestSupport.h"
+
 #include "CallInBridge.h"
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "FrontInstance.h"
 #include "HubMessages.h"
 #include "OutputDebugString.h"
+#include "ProcessEntry.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
@@ -17,15 +20,18 @@
 #include "WinWindows.h"
 
 #include <QObject>
+#include <QWidget>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <pthread.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -35,29 +41,6 @@ using ::testing::ElementsAreArray;
 using ::testing::UnorderedElementsAre;
 
 namespace {
-
-// Instances count one another through the runtime folder: one of this
-// program's own keeps the test programs running beside it out of the count.
-const bool LinkTestsHaveTheirOwnRuntimeFolder = [] {
-    std::string folder = (std::filesystem::temp_directory_path() / "devodir-link-runtime-XXXXXX").string();
-    if (::mkdtemp(folder.data()) != nullptr)
-        ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
-    return true;
-}();
-
-TApplication& ownershipApplication()
-{
-    if (Application == nullptr) {
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "app_events_tests";
-        static char* argv[] = {name, nullptr};
-        new TApplication(argc, argv);
-        AttachGuiThread();
-    }
-    return *Application;
-}
 
 // What the link library's entries were asked, from any thread.
 struct EntryRecord {
@@ -75,6 +58,7 @@ struct EntryRecord {
     {
         std::lock_guard<std::mutex> hold(lock);
         calls.push_back(call);
+        changed.notify_all();
     }
 };
 EntryRecord* Entries = nullptr;
@@ -107,6 +91,34 @@ int32_t recordedShutdownCorba()
     return 0;
 }
 
+// While it lives, the system refuses new threads of this process: their
+// default stack is larger than any address space.
+class ThreadsRefused
+{
+public:
+    ThreadsRefused()
+    {
+        pthread_getattr_default_np(&m_previous);
+        pthread_attr_t huge;
+        pthread_attr_init(&huge);
+        pthread_attr_setstacksize(&huge, size_t{1} << 60);
+        m_set = pthread_setattr_default_np(&huge) == 0;
+        pthread_attr_destroy(&huge);
+    }
+    ~ThreadsRefused()
+    {
+        pthread_setattr_default_np(&m_previous);
+        pthread_attr_destroy(&m_previous);
+    }
+    ThreadsRefused(const ThreadsRefused&) = delete;
+    ThreadsRefused& operator=(const ThreadsRefused&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    pthread_attr_t m_previous;
+    bool m_set = false;
+};
+
 class LinkOwnership : public ::testing::Test
 {
 protected:
@@ -114,7 +126,7 @@ protected:
         : m_port(KVHttpPort), m_corba(ReconnectCorbaOnFocus), m_corbaCount(ReconnectCorbaOnFocusCount),
           m_http(ReconnectHTTPOnFocus), m_httpCount(ReconnectHTTPOnFocusCount)
     {
-        ownershipApplication();
+        linktest::application();
         Entries = &entries;
         FrontInstance = false;
         KVHttpPort = 8844;
@@ -128,6 +140,7 @@ protected:
         form.reset();
         if (other != nullptr)
             DestroyWindow(other);
+        viewer.reset();
         Entries = nullptr;
         FrontInstance = false;
         KVHttpPort = m_port;
@@ -161,6 +174,16 @@ protected:
         form->ImagingEntries.shutdownCorba = recordedShutdownCorba;
     }
 
+    // A window of this instance shown, as the viewers are; minimising it
+    // minimises the instance.
+    void showViewer()
+    {
+        viewer = std::make_unique<QWidget>();
+        viewerWindow = RegisterWindow(viewer.get(), "TFORM_MAIN", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+        ASSERT_NE(viewerWindow, nullptr);
+        viewer->show();
+    }
+
     // The calls once every connect thread has ended (the form joins them).
     std::vector<std::string> callsAfterThreads()
     {
@@ -172,6 +195,8 @@ protected:
     EntryRecord entries;
     std::unique_ptr<TNEWDATAFORM> form;
     HWND other = nullptr;
+    std::unique_ptr<QWidget> viewer;
+    HWND viewerWindow = nullptr;
 
 private:
     QObject m_otherReceiver;
@@ -195,6 +220,8 @@ struct OwnershipCase {
     bool afterClosing;
     bool front;
     std::vector<std::string> calls;
+    // This instance, in front, is minimised: the hub hears SIZE_MINIMIZED.
+    bool minimised = false;
 };
 
 const std::string Init = "initCorba(CORBA,bridge,bridge)";
@@ -223,6 +250,8 @@ TEST_F(LinkOwnership, TheInstanceInFrontTakesTheServerAndTheLinkAsTheSettingsSay
         {"HTTP only by count, one instance", false, false, 8844, false, false, true, false, true, {}},
         {"another instance closed", false, false, 8844, false, false, true, true, true,
          {"StartHttpServer(8844)", "shutdownCorba", Init}},
+        {"front instance minimised", true, false, 8844, false, true, true, false, false,
+         {"other:WM_KV_INSTANCE_FRONT", "StopHttpServer"}, true},
     };
     for (const OwnershipCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +265,23 @@ TEST_F(LinkOwnership, TheInstanceInFrontTakesTheServerAndTheLinkAsTheSettingsSay
         makeForm(c.withInitCorba);
         if (c.otherInFront)
             addOtherInstance();
-        if (c.afterClosing) {
+        if (c.minimised) {
+            showViewer();
+            form->CheckLinkOwnership();
+            ASSERT_TRUE(FrontInstance) << "in front before it is minimised";
+            {
+                // The first check's connect thread has called in.
+                std::unique_lock<std::mutex> hold(entries.lock);
+                entries.changed.wait(hold, [this] {
+                    return std::find(entries.calls.begin(), entries.calls.end(), Init) != entries.calls.end();
+                });
+                entries.calls.clear();
+            }
+            viewer->showMinimized();
+            ASSERT_TRUE(IsIconic(form->Handle()));
+            form->WndProc(WM_SIZE, SIZE_MINIMIZED, 0);
+            EXPECT_EQ(FindRunningMainWindow(), other) << "the other instance is in front now";
+        } else if (c.afterClosing) {
             form->WndProc(WM_KV_INSTANCE_CLOSING, 0, 0);
             EXPECT_TRUE(form->DevodirInstanceCheck->Enabled());
             EXPECT_EQ(form->DevodirInstanceCheck->Interval(), 2000u);
@@ -251,6 +296,7 @@ TEST_F(LinkOwnership, TheInstanceInFrontTakesTheServerAndTheLinkAsTheSettingsSay
             DestroyWindow(other);
             other = nullptr;
         }
+        viewer.reset();
     }
 }
 
@@ -271,6 +317,27 @@ TEST_F(LinkOwnership, FailuresOfTheLinkLibraryAreLoggedAndTheStartGoesOn)
     SetDebugOutputSink(previous);
     EXPECT_EQ(log.count("Shutdown Corba exception: link busy"), 1);
     EXPECT_THAT(debugTexts, ElementsAre("Corba Exception"));
+}
+
+TEST_F(LinkOwnership, AConnectThreadTheSystemRefusesIsLoggedAndTheCheckGoesOn)
+{
+    devodirtest::LogCapture log;
+    ReconnectCorbaOnFocus = true;
+    makeForm();
+    {
+        ThreadsRefused refused;
+        ASSERT_TRUE(refused.set());
+        form->CheckLinkOwnership();
+    }
+    EXPECT_TRUE(FrontInstance);
+    EXPECT_EQ(log.count("Connect Corba exception: TThread: the system refuses a new thread"), 1) << log.text();
+    // The server was started, the link shut down, no connect thread ran.
+    EXPECT_THAT(callsAfterThreads(), ElementsAre("StartHttpServer(8844)", "shutdownCorba"));
+    // The next start, with threads to be had, connects.
+    entries.calls.clear();
+    makeForm();
+    form->StartCorba();
+    EXPECT_THAT(callsAfterThreads(), ElementsAre("shutdownCorba", Init));
 }
 
 TEST_F(LinkOwnership, AConnectThreadStillRunningIsAskedToStopAndJoinedAtTheNextStart)

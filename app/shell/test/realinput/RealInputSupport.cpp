@@ -319,6 +319,26 @@ void Input::focusAt(QPoint at)
     focusWindowUnderPointer();
 }
 
+std::optional<QRect> Input::windowTitled(const std::string& title)
+{
+    // Lines KEY=value of the first window found.
+    const std::string shell =
+        "\n" + run({"search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell"});
+    const auto value = [&](const std::string& key) -> std::optional<int> {
+        const size_t at = shell.find("\n" + key + "=");
+        if (at == std::string::npos)
+            return std::nullopt;
+        return std::atoi(shell.c_str() + at + key.size() + 2);
+    };
+    const std::optional<int> x = value("X");
+    const std::optional<int> y = value("Y");
+    const std::optional<int> width = value("WIDTH");
+    const std::optional<int> height = value("HEIGHT");
+    if (!value("WINDOW") || !x || !y || !width || !height)
+        return std::nullopt;
+    return QRect(*x, *y, *width, *height);
+}
+
 // --- the demo study and the program --------------------------------------------------
 
 DemoStudy::DemoStudy() : m_root(makeFolder("devodir-realinput-study")), m_folder(m_root + "/study")
@@ -343,12 +363,33 @@ ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study)
     : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"),
       m_terminal(m_home + "/terminal.txt")
 {
+    // The work folder with the study already in it (scripts/run would
+    // write the same bytes itself).
+    fs::create_directories(workFolder());
+    fs::copy(study.folder(), fs::path(workFolder()) / "study", fs::copy_options::recursive);
+    start(display, {});
+}
+
+ProgramRun::ProgramRun(const XDisplay& display, const std::string& settings,
+                       const std::vector<std::string>& arguments)
+    : m_home(makeFolder("devodir-realinput-home")), m_temp(m_home + "/tmp"),
+      m_terminal(m_home + "/terminal.txt")
+{
+    // scripts/run copies the demo's configuration only where the work
+    // folder has no file of that name.
+    fs::create_directories(workFolder());
+    std::ofstream(fs::path(workFolder()) / "zuvor.ini", std::ios::binary) << settings;
+    start(display, arguments);
+}
+
+std::string ProgramRun::workFolder() const
+{
+    return m_home + "/.local/share/devodir-demo";
+}
+
+void ProgramRun::start(const XDisplay& display, const std::vector<std::string>& arguments)
+{
     fs::create_directories(m_temp);
-    // The work folder scripts/run uses, with the study already in it (it
-    // would write the same bytes itself).
-    const fs::path work = fs::path(m_home) / ".local" / "share" / "devodir-demo";
-    fs::create_directories(work);
-    fs::copy(study.folder(), work / "study", fs::copy_options::recursive);
     // A session as a person's desktop has it: no runtime folder, the X
     // server's display, the log at DEBUG.
     const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
@@ -356,7 +397,9 @@ ProgramRun::ProgramRun(const XDisplay& display, const DemoStudy& study)
          "XDG_DATA_HOME", "DEVODIR_BUILD_DIR", "KV_LOGENABLED", "KV_LOGLEVEL", "DEVODIR_UNATTENDED"},
         {"HOME=" + m_home, "TMPDIR=" + m_temp, "DISPLAY=" + display.name(),
          "DEVODIR_BUILD_DIR=" + buildFolder().string(), "KV_LOGLEVEL=DEBUG", "DEVODIR_UNATTENDED=1"});
-    m_pid = spawn({(sourceFolder() / "scripts" / "run").string()}, environment, m_terminal);
+    std::vector<std::string> command{(sourceFolder() / "scripts" / "run").string()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    m_pid = spawn(command, environment, m_terminal);
 }
 
 ProgramRun::~ProgramRun()
@@ -365,7 +408,7 @@ ProgramRun::~ProgramRun()
     std::error_code ignored;
     // The run command gives a work folder as deep as this home's a short
     // runtime folder under /tmp, named by the work folder's hash.
-    const std::string work = m_home + "/.local/share/devodir-demo";
+    const std::string work = workFolder();
     const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(work), QCryptographicHash::Sha1).toHex();
     fs::remove_all("/tmp/devodir-run-" + std::to_string(::getuid()) + "-" + hash.left(12).toStdString(), ignored);
     fs::remove_all(m_home, ignored);

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ public:
     // The window at a point gets the keyboard, as a desktop gives it to the
     // window that appears.
     void focusAt(QPoint at);
+    // Where the shown window of that title lies on the screen; none while
+    // no such window is shown.
+    std::optional<QRect> windowTitled(const std::string& title);
 
 private:
     // Runs xdotool with the arguments; what it printed.
@@ -108,6 +112,9 @@ class ProgramRun
 {
 public:
     ProgramRun(const XDisplay& display, const DemoStudy& study);
+    // A start without the study: the work folder's zuvor.ini holds
+    // `settings`, and the program gets `arguments`.
+    ProgramRun(const XDisplay& display, const std::string& settings, const std::vector<std::string>& arguments);
     ~ProgramRun();
     ProgramRun(const ProgramRun&) = delete;
     ProgramRun& operator=(const ProgramRun&) = delete;
@@ -134,6 +141,10 @@ public:
     void stop();
 
 private:
+    // The work folder scripts/run uses in this home.
+    std::string workFolder() const;
+    void start(const XDisplay& display, const std::vector<std::string>& arguments);
+
     std::string m_home;
     std::string m_temp;
     std::string m_terminal;
