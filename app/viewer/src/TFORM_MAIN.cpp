@@ -245,6 +245,15 @@ void TFORM_MAIN::FormShow()
     processPendingMessages();
     LayoutTiles(TileLayoutCode);
     UpdateScrollRange();
+    // Laying out clears the tiles; a window shown again (a print page whose
+    // tab is chosen again) would stay black until some later repaint.
+    if (isVisible()) {
+        try {
+            RepaintTiles(0, true);
+        } catch (...) {
+            // A failed repaint leaves the tiles as they are; the next one retries.
+        }
+    }
 }
 
 void TFORM_MAIN::FormClose(TCloseAction&) {}
