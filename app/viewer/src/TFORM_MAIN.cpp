@@ -1,6 +1,7 @@
 #include "TFORM_MAIN.h"
 
 #include "CinePlayback.h"
+#include "ImageStoreRecords.h"
 #include "ControllerGlobals.h"
 #include "LayoutMetrics.h"
 #include "QVLog.h"
@@ -245,9 +246,10 @@ void TFORM_MAIN::FormShow()
     processPendingMessages();
     LayoutTiles(TileLayoutCode);
     UpdateScrollRange();
-    // Laying out clears the tiles; a window shown again (a print page whose
-    // tab is chosen again) would stay black until some later repaint.
-    if (isVisible()) {
+    // Laying out clears the tiles; a window showing a series that is shown
+    // again (a print page whose tab is chosen again) would stay black until
+    // some later repaint.
+    if (isVisible() && SeriesSlot < NO_SERIES_SLOT) {
         try {
             RepaintTiles(0, true);
         } catch (...) {
