@@ -5,6 +5,8 @@
 
 #include "PrintWindowTestSupport.h"
 
+#include "../../ui/test/ProgramSkinSupport.h"
+
 #include "DicomPrinterLookup.h"
 #include "NavigationPending.h"
 #include "QVDataDictionary.h"
@@ -14,12 +16,14 @@
 #include "TRegistry.h"
 #include "TzGauge.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
 
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -472,6 +476,54 @@ TEST_F(PrinterChoice, ThePrintButtonPrintsTheCopiesAndRebuildsThePages)
         EXPECT_FALSE(status->isVisible());
     }
     printer->hide();
+}
+
+// ---- screenshot ---------------------------------------------------------------------
+
+constexpr const char* PrinterShotVariable = "DEVODIR_PRINT_PRINTERS_SHOT";
+const QPoint PrinterShotPlace(10, 10);
+
+TEST_F(PrinterChoice, DISABLED_ShotChildThePrinterListOpen)
+{
+    const char* out = std::getenv(PrinterShotVariable);
+    ASSERT_NE(out, nullptr) << "runs as the child of PrinterListShot.KeepsAPictureUnderXvfb";
+    ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    uitest::ProgramSkin skin;
+    viewertest::ScopedGlobal<int32_t> fontSize(DefaultFontSize, 10);
+    printer = std::make_unique<TImagePrinter>(nullptr);
+    ImagePrinter = printer.get();
+    printer->SetPaperPrinterSource(std::make_unique<ListedPrinters>(paperNames));
+    printer->Initialize();
+    PrinterRecord film;
+    film.name = "Film 14x17";
+    addRecord(film);
+    PrinterRecord paper;
+    paper.number = "1";
+    paper.name = "Farblaser A4";
+    paper.remark = "Color Paper";
+    addRecord(paper);
+
+    printer->move(PrinterShotPlace);
+    printer->show();
+    chooseGrid("2 x 2");
+    viewertest::settle(300);
+    printer->PrinterList->showPopup();
+    viewertest::settle(500);
+    ASSERT_TRUE(viewertest::saveScreenArea(QRect(PrinterShotPlace, printer->frameGeometry().size()), out));
+    printer->PrinterList->hidePopup();
+    printer->hide();
+}
+
+TEST(PrinterListShot, KeepsAPictureUnderXvfb)
+{
+    ASSERT_TRUE(devodirtest::SetupXvfb());
+    const viewertest::ShotRun run = viewertest::runShotChild(
+        PrinterShotVariable, "print-printers.png", "PrinterChoice.DISABLED_ShotChild*", "1280x1024");
+    ASSERT_EQ(run.status, 0) << run.log;
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
+    EXPECT_GE(picture.width(), 1081);
+    EXPECT_GE(picture.height(), 784);
 }
 
 } // namespace
