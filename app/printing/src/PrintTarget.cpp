@@ -69,7 +69,9 @@ std::unique_ptr<PrintTarget> MakeQueueTarget(const TQVString& name)
 {
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setPrinterName(QString::fromStdString(name));
-    if (!printer->isValid())
+    // A name the print system does not know would turn the printer into a
+    // PDF writer without a file.
+    if (!printer->isValid() || printer->outputFormat() != QPrinter::NativeFormat)
         return nullptr;
     return std::make_unique<PrintTarget>(std::move(printer), name, TQVString());
 }

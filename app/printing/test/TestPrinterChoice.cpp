@@ -290,6 +290,27 @@ TEST_F(PrinterChoice, OnThePdfFileEachPageTakesThePapersOrientation)
     }
 }
 
+TEST_F(PrinterChoice, OrientationIsWrittenOnlyToTheChosenPrintersOwnTarget)
+{
+    devodirtest::LogCapture log(QV_LOG_TRACE);
+    printer->Initialize();
+    choose(0);
+    ASSERT_NE(printer->PrinterDC, nullptr);
+    EXPECT_EQ(log.count("Using WINNT struct pprintinfo4"), 1u);
+    EXPECT_EQ(log.count("Printer resolution 300x300"), 1u);
+    // Another paper printer's entry: the chosen one's layout stays.
+    *paperNames = {"Zweiter"};
+    printer->PrinterNames.push_back("Zweiter");
+    printer->SendOrientationToPrinter(1, 694, 498);
+    EXPECT_EQ(printer->PrinterDC->Printer()->pageLayout().orientation(), QPageLayout::Portrait);
+    EXPECT_EQ(log.count("GetPrinter 2 failed"), 1u);
+    // No target at all: nothing to change, nothing shown.
+    printer->PrinterDC.reset();
+    printer->SendOrientationToPrinter(0, 694, 498);
+    EXPECT_EQ(log.count("GetPrinter 2 failed"), 2u);
+    EXPECT_TRUE(questions.empty());
+}
+
 TEST_F(PrinterChoice, ADicomPageTurnsToTheLandscapeSizeEvenWithoutPaperPrinters)
 {
     printer->Initialize();
