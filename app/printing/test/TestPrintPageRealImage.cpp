@@ -39,6 +39,21 @@ protected:
         TextTable = std::move(savedTexts);
     }
 
+    // CT_small in slot 0 and the shown window with one 1 x 1 grid page on
+    // portrait paper.
+    void showPortraitSingleGrid()
+    {
+        const auto file = devodirtest::pydicomFile("CT_small.dcm");
+        ASSERT_TRUE(devodirtest::SetupPydicomFile(file));
+        ASSERT_TRUE(useRealLibrary());
+        allocate(0, 1);
+        ASSERT_EQ(form->BildInSpeicher(file.string(), false, 0, 1, false), 0);
+        printer->show();
+        printer->rbVorPor->setChecked(true);
+        printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  1 x 1"));
+        printer->zcComboBox3Change();
+    }
+
     viewertest::ScopedGlobal<bool> logo{PrintLogo, true};
     viewertest::ScopedGlobal<bool> shortSide{PrintLogoShortSide, true};
     viewertest::ScopedGlobal<bool> number{PrintSideNumber, true};
@@ -51,16 +66,7 @@ protected:
 
 TEST_F(PrintPageRealImage, TheImageLiesInsideItsViewportAndTheStripCarriesTheNotice)
 {
-    const auto file = devodirtest::pydicomFile("CT_small.dcm");
-    ASSERT_TRUE(devodirtest::SetupPydicomFile(file));
-    ASSERT_TRUE(useRealLibrary());
-    allocate(0, 1);
-    ASSERT_EQ(form->BildInSpeicher(file.string(), false, 0, 1, false), 0);
-
-    printer->show();
-    printer->rbVorPor->setChecked(true);
-    printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  1 x 1"));
-    printer->zcComboBox3Change();
+    ASSERT_NO_FATAL_FAILURE(showPortraitSingleGrid());
     ASSERT_EQ(printer->PageCount(), 1);
     printer->InsertLoadedSeries(0);
     viewertest::settle(300);
@@ -95,16 +101,7 @@ TEST_F(PrintPageRealImage, TheImageLiesInsideItsViewportAndTheStripCarriesTheNot
 
 TEST_F(PrintPageRealImage, APageChosenAgainShowsItsImageAtOnce)
 {
-    const auto file = devodirtest::pydicomFile("CT_small.dcm");
-    ASSERT_TRUE(devodirtest::SetupPydicomFile(file));
-    ASSERT_TRUE(useRealLibrary());
-    allocate(0, 1);
-    ASSERT_EQ(form->BildInSpeicher(file.string(), false, 0, 1, false), 0);
-
-    printer->show();
-    printer->rbVorPor->setChecked(true);
-    printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  1 x 1"));
-    printer->zcComboBox3Change();
+    ASSERT_NO_FATAL_FAILURE(showPortraitSingleGrid());
     printer->InsertLoadedSeries(0);
     printer->addSymPage();
     ASSERT_EQ(printer->PageCount(), 2);

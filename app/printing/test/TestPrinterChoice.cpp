@@ -86,6 +86,14 @@ protected:
         return dataset;
     }
     static void addRecord(const PrinterRecord& r) { TNEWDATAFORM::AddDicomPrinterRow(makeRecord(r)); }
+    static PrinterRecord namedRecord(const std::string& number, const std::string& name, const std::string& remark)
+    {
+        PrinterRecord r;
+        r.number = number;
+        r.name = name;
+        r.remark = remark;
+        return r;
+    }
 
     std::vector<std::string> entries()
     {
@@ -388,15 +396,8 @@ TEST_F(PrinterChoice, ColourPrintingFollowsTheRemark)
 {
     *paperNames = {"Alpha"};
     printer->Initialize();
-    PrinterRecord colour;
-    colour.name = "Bunt";
-    colour.remark = "Color Paper";
-    addRecord(colour);
-    PrinterRecord grey;
-    grey.number = "1";
-    grey.name = "Grau";
-    grey.remark = "Film";
-    addRecord(grey);
+    addRecord(namedRecord("0", "Bunt", "Color Paper"));
+    addRecord(namedRecord("1", "Grau", "Film"));
     printer->PrinterList->SetItemIndex(1);
     EXPECT_TRUE(printer->DicomRGBPrint());
     printer->PrinterList->SetItemIndex(2);
@@ -515,14 +516,8 @@ TEST_F(PrinterChoice, DISABLED_ShotChildThePrinterListOpen)
     ImagePrinter = printer.get();
     printer->SetPaperPrinterSource(std::make_unique<ListedPrinters>(paperNames));
     printer->Initialize();
-    PrinterRecord film;
-    film.name = "Film 14x17";
-    addRecord(film);
-    PrinterRecord paper;
-    paper.number = "1";
-    paper.name = "Farblaser A4";
-    paper.remark = "Color Paper";
-    addRecord(paper);
+    addRecord(namedRecord("0", "Film 14x17", "Film"));
+    addRecord(namedRecord("1", "Farblaser A4", "Color Paper"));
 
     printer->move(PrinterShotPlace);
     printer->show();
