@@ -290,7 +290,8 @@ TEST_F(LocalFiles, PrinterSectionsBecomeDatasetsWithDefaults)
     IQVDataset& second = *DicomPrinterList[1];
     EXPECT_EQ(second.getElementValue(QVTagAddress(0x9913, 0x1001, 0)), "1");
     EXPECT_EQ(second.getElementValue(QVTagAddress(0x9913, 0x1006, 0)), "104");
-    EXPECT_EQ(second.getElementValue(QVTagAddress(0x9913, 0x101D, 0)), "14");
+    // Page sizes are kept as multiples of 4.
+    EXPECT_EQ(second.getElementValue(QVTagAddress(0x9913, 0x101D, 0)), "12");
     EXPECT_EQ(second.getElementValue(QVTagAddress(0x9913, 0x101E, 0)), "Keller");
     EXPECT_EQ(FindDicomPrinter("DP: Film"), &second);
     EXPECT_EQ(FindDicomPrinter("DP: _"), &first);

@@ -1,6 +1,5 @@
 #include "TImagePrinter.h"
 
-#include "NotYetBuilt.h"
 #include "PrintTemplateList.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
@@ -176,11 +175,13 @@ TImagePrinter::TImagePrinter(QWidget*) : TForm(nullptr)
     Skin->SetCaption(GetUiText(92));
 
     m_templateList = std::make_unique<PrintTemplateCombo>(*zcComboBox2);
+    m_paperPrinters = MakeSystemPrinterSource();
     m_handle = RegisterToolFormWindow(this, "TImagePrinter", nullptr);
 }
 
 TImagePrinter::~TImagePrinter()
 {
+    PrinterDC.reset();
     ForgetToolFormWindow(this);
 }
 
@@ -209,30 +210,3 @@ void TImagePrinter::FormResize()
     QV_LOG(QV_LOG_TRACE, "FormResize");
 }
 
-TQVString TImagePrinter::GetSpoolDirectory()
-{
-    NOT_YET_BUILT();
-    // The print queue's default folder until its configuration is read.
-    return GetTempDir() + "/spool/";
-}
-
-void TImagePrinter::LookForPrinters()
-{
-    NOT_YET_BUILT();
-}
-
-void TImagePrinter::PrinterListChange()
-{
-    NOT_YET_BUILT();
-}
-
-void TImagePrinter::ElPopupButton4Click()
-{
-    NOT_YET_BUILT();
-}
-
-int32_t TImagePrinter::GetRealDPI()
-{
-    NOT_YET_BUILT();
-    return 0;
-}

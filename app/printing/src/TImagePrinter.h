@@ -7,16 +7,20 @@
 // start-up sequence makes the one instance, hidden, and calls Initialize
 // once. GUI thread only.
 
+#include "PaperPrinterSource.h"
+#include "PrintTarget.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "WinWindows.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class IQVDataset;
 class ITemplateList;
 class QLabel;
 class QLineEdit;
@@ -125,13 +129,56 @@ public:
     void ElPopupButton2Click();
     void ElPopupButton3Click();
 
-    // Later subsystems: the printers and the print start.
+    // ---- printers and the print start ----
+    // The print queue's spool folder: registry.ini's Queue value under
+    // HKEY_LOCAL_MACHINE "SOFTWARE\Quorvel GmbH\Tessory\Paths" (the key made
+    // when missing), else $TMPDIR/spool/.
     TQVString GetSpoolDirectory();
+    // Lists the paper printers first in PrinterList (PdfPrinterEntry when
+    // the source names none) and keeps their names in PrinterNames.
     void LookForPrinters();
+    // Makes the entry's printer the target of the next print: a paper
+    // printer's QPrinter, or a DICOM printer's page of its portrait size.
+    void SelectPrinter(int32_t index);
+    // The paper printer PrinterNames[index] as a print target; null when the
+    // source no longer lists it or no printer can be made.
+    std::unique_ptr<PrintTarget> GetPrinter_HDC_WIN32(int32_t index);
+    // Turns the chosen printer's next page to the paper's orientation
+    // (landscape unless height > width).
+    void SendOrientationToPrinter(int32_t index, int32_t width, int32_t height);
+    // Whether a running print job goes on (the window's Printing flag).
+    bool AbortProc(PrintTarget* target, int32_t error);
     void PrinterListChange();
+    // The print button: saves the settings, prints the copies, rebuilds the
+    // pages.
     void ElPopupButton4Click();
-    // The print queue's page resolution; 0 while unknown.
+    // Prints every page on the chosen printer.
+    void PaperPrint_Vorlage();
+    // A DICOM printer's page of W x H pixels (24-bit); half the size when
+    // that cannot be made; null when neither can.
+    std::unique_ptr<PrintTarget> GetDicomPrintDC(int32_t width, int32_t height);
+    // Pixels per inch of the DICOM page: its width over the film size's
+    // dimension across the page; 600 without a DICOM printer or film size.
     int32_t GetRealDPI();
+    // The chosen DICOM printer prints in colour (its remark says "color").
+    bool DicomRGBPrint();
+    // The print source of the paper printers (the print system's until a
+    // test puts another).
+    void SetPaperPrinterSource(std::unique_ptr<PaperPrinterSource> source);
+
+    // The paper printers' names: index i is entry i of PrinterList.
+    std::vector<TQVString> PrinterNames;
+    // The chosen printer's target, null while none is chosen.
+    std::unique_ptr<PrintTarget> PrinterDC;
+    bool IsWindowsPrinter = false;
+    // The DICOM page in the current orientation, in pixels.
+    int32_t DicomPageWidth = 0;
+    int32_t DicomPageHeight = 0;
+    // Seams for tests: the page picture of a DICOM printer (a null image is a
+    // failure), the print run of the print button, the status window's pause.
+    std::function<QImage(int32_t width, int32_t height)> MakeDicomPage;
+    std::function<void()> PaperPrintCall;
+    int32_t PrintStatusWaitMs = 1000;
 
     // The window of the form in the window table (class "TImagePrinter").
     HWND Handle() const { return m_handle; }
@@ -171,7 +218,15 @@ private:
     // Every page's paper to the orientation, then the grid built again.
     void reorientGridPages(uint8_t kind);
 
+    // The chosen DICOM printer's record with its four page sizes (portrait
+    // width, height, landscape width, height); null when none is chosen or
+    // a size is missing.
+    IQVDataset* chosenDicomPrinter(std::array<int32_t, 4>* sizes);
+    bool paperPrinterListed(const TQVString& name);
+
     std::unique_ptr<ITemplateList> m_templateList;
+    std::unique_ptr<PaperPrinterSource> m_paperPrinters;
+    bool m_dicomLandscape = false;
     HWND m_handle = nullptr;
     bool m_initialized = false;
 };

@@ -39,6 +39,21 @@ protected:
         TextTable = std::move(savedTexts);
     }
 
+    // CT_small in slot 0 and the shown window with one 1 x 1 grid page on
+    // portrait paper.
+    void showPortraitSingleGrid()
+    {
+        const auto file = devodirtest::pydicomFile("CT_small.dcm");
+        ASSERT_TRUE(devodirtest::SetupPydicomFile(file));
+        ASSERT_TRUE(useRealLibrary());
+        allocate(0, 1);
+        ASSERT_EQ(form->BildInSpeicher(file.string(), false, 0, 1, false), 0);
+        printer->show();
+        printer->rbVorPor->setChecked(true);
+        printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  1 x 1"));
+        printer->zcComboBox3Change();
+    }
+
     viewertest::ScopedGlobal<bool> logo{PrintLogo, true};
     viewertest::ScopedGlobal<bool> shortSide{PrintLogoShortSide, true};
     viewertest::ScopedGlobal<bool> number{PrintSideNumber, true};
@@ -51,16 +66,7 @@ protected:
 
 TEST_F(PrintPageRealImage, TheImageLiesInsideItsViewportAndTheStripCarriesTheNotice)
 {
-    const auto file = devodirtest::pydicomFile("CT_small.dcm");
-    ASSERT_TRUE(devodirtest::SetupPydicomFile(file));
-    ASSERT_TRUE(useRealLibrary());
-    allocate(0, 1);
-    ASSERT_EQ(form->BildInSpeicher(file.string(), false, 0, 1, false), 0);
-
-    printer->show();
-    printer->rbVorPor->setChecked(true);
-    printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  1 x 1"));
-    printer->zcComboBox3Change();
+    ASSERT_NO_FATAL_FAILURE(showPortraitSingleGrid());
     ASSERT_EQ(printer->PageCount(), 1);
     printer->InsertLoadedSeries(0);
     viewertest::settle(300);
@@ -90,6 +96,29 @@ TEST_F(PrintPageRealImage, TheImageLiesInsideItsViewportAndTheStripCarriesTheNot
                 bottom = std::max(bottom, y);
             }
     EXPECT_LE(bottom - top + 1, 8);
+    printer->hide();
+}
+
+TEST_F(PrintPageRealImage, APageChosenAgainShowsItsImageAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(showPortraitSingleGrid());
+    printer->InsertLoadedSeries(0);
+    printer->addSymPage();
+    ASSERT_EQ(printer->PageCount(), 2);
+    viewertest::settle(100);
+
+    // Away to the second page and back to the first, as the user does with
+    // the tabs; nothing else repaints the viewport.
+    const auto tileOfFirstPage = [this] {
+        TFORM_MAIN* viewport = printer->PagePrintViewports(0).value().at(0);
+        TImage* tile = viewport->FindTile(1);
+        return tile != nullptr ? tile->Picture().convertToFormat(QImage::Format_RGB32) : QImage();
+    };
+    printer->SetActivePageIndex(1);
+    printer->SetActivePageIndex(0);
+    const QImage shown = tileOfFirstPage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_GT(viewertest::distinctColours(shown, shown.rect().adjusted(20, 20, -20, -20)), 50u);
     printer->hide();
 }
 
@@ -127,13 +156,7 @@ TEST_F(PrintPageRealImage, DISABLED_ShotChildTwoPagesWithAGridOfTwoImages)
     printer->InsertLoadedSeries(2);
     printer->addSymPage();
     printer->SetActivePageIndex(0);
-    viewertest::settle(500);
-    // Showing a page again lays its viewers' tiles out afresh (the viewer's
-    // show handler); they are painted again as the controller form's
-    // repaint does.
-    for (TFORM_MAIN* vp : printer->PagePrintViewports(0).value_or(std::vector<TFORM_MAIN*>{}))
-        vp->RepaintTiles(0, true);
-    viewertest::settle(300);
+    viewertest::settle(800);
     ASSERT_TRUE(viewertest::saveScreenArea(QRect(PrintShotPlace, printer->frameGeometry().size()), out));
 }
 

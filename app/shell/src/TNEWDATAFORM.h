@@ -992,7 +992,10 @@ public:
     // shown already; centred on the active viewport's monitor.
     void ShowServerMessage(IQVDataset* message);
     // Takes over the definition dataset of one DICOM printer (a server row or
-    // a section of the local printer file) into DicomPrinterList.
+    // a section of the local printer file) into DicomPrinterList, its page
+    // sizes made multiples of 4 (600 for less than 4), and lists "DP: " + its
+    // name in the print window; one equal in number and name to a kept one
+    // replaces it.
     static void AddDicomPrinterRow(std::unique_ptr<IQVDataset> dataset);
     // The handler of ServerMessageTimer.
     void ServerMessageTimerTimer();

@@ -1,6 +1,7 @@
 #include "TFORM_MAIN.h"
 
 #include "CinePlayback.h"
+#include "ImageStoreRecords.h"
 #include "ControllerGlobals.h"
 #include "LayoutMetrics.h"
 #include "QVLog.h"
@@ -245,6 +246,16 @@ void TFORM_MAIN::FormShow()
     processPendingMessages();
     LayoutTiles(TileLayoutCode);
     UpdateScrollRange();
+    // Laying out clears the tiles; a window showing a series that is shown
+    // again (a print page whose tab is chosen again) would stay black until
+    // some later repaint.
+    if (isVisible() && SeriesSlot < NO_SERIES_SLOT) {
+        try {
+            RepaintTiles(0, true);
+        } catch (...) {
+            // A failed repaint leaves the tiles as they are; the next one retries.
+        }
+    }
 }
 
 void TFORM_MAIN::FormClose(TCloseAction&) {}
