@@ -89,8 +89,9 @@ TEST_P(TextBoxShadows, BlackCopiesOneOrTwoPixelsAwayOrNone)
     EXPECT_EQ(image.pixelColor(left - 1, row) == QColor(Qt::black), c.nearCopy) << c.name;
     EXPECT_EQ(image.pixelColor(left - 2, row) == QColor(Qt::black), c.farCopy) << c.name;
     EXPECT_EQ(image.pixelColor(left - 3, row), Grey);
-    if (!c.nearCopy)
+    if (!c.nearCopy) {
         EXPECT_EQ(count(image, Qt::black, image.rect()), 0) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Annotations, TextBoxShadows,
