@@ -14,6 +14,7 @@
 #include <cctype>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,11 @@ struct FileListCase
     // Nothing: no list.
     std::optional<std::vector<std::string>> entries;
 };
+
+void PrintTo(const FileListCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 const std::string kMd5X = "0123456789abcdef0123456789abcdef";
 const std::string kMd5Y = "fedcba9876543210fedcba9876543210";
@@ -340,6 +346,11 @@ struct HostileEntryCase
     const char* outside;
 };
 
+void PrintTo(const HostileEntryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class HostileEntryTest : public WebUpdateTest, public ::testing::WithParamInterface<HostileEntryCase>
 {
 };
@@ -349,8 +360,9 @@ TEST_P(HostileEntryTest, IsRefusedAsAFailedDownload)
     const HostileEntryCase& c = GetParam();
     const std::string bytes = "hostile";
     server.put("KV_Version.xml", ManifestText("02.03.2024", "10:00:00", {c.file}));
-    // What the server would answer for any of the addresses.
-    server.put("x", bytes);
+    // What the server would answer for any of the addresses (the client
+    // takes "/zuvor/kv/KV_Update/../../x" as "/zuvor/x").
+    server.putAtRoot("/zuvor/x", bytes);
     server.put("etc/a.dll", bytes);
     server.put("C:/a.dll", bytes);
     LogCapture log;

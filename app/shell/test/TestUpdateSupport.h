@@ -84,6 +84,8 @@ class ReleaseServer
 public:
     // A file below "/zuvor/kv/KV_Update/".
     void put(const std::string& path, const std::string& bytes) { m_peer.putFile("/zuvor/kv/KV_Update/" + path, bytes); }
+    // A file anywhere below the document root.
+    void putAtRoot(const std::string& path, const std::string& bytes) { m_peer.putFile(path, bytes); }
     void putRelease()
     {
         put("KV_Version.xml", ReleaseManifest());
