@@ -5,6 +5,7 @@
 
 #include "TestShellSupport.h"
 
+#include "../../integration/test/DownloadTestSettings.h"
 #include "LighttpdPeer.h"
 #include "SettingsGlobals.h"
 #include "TDcmDownLoadThread.h"
@@ -54,14 +55,7 @@ inline std::string Md5Of(const std::string& bytes)
 // an earlier test of the process made.
 inline void UseBuildDownloadLibrary()
 {
-    TDcmDownLoadThread::LibraryFile = [] { return TQVString(QV_DOWNLOAD_LIBRARY); };
-    UseIEProxy = false;
-    UseProxyServer.clear();
-    UseProxyPort = 0;
-    UseProxyUser.clear();
-    UseProxyPass.clear();
-    ConnectionTimeout = 4000;
-    RetryCount = 0;
+    downloadtest::UseBuildLibraryWithoutProxy(0);
     TDcmDownLoadThread settings(true);
     settings.Configure(BaseDir);
 }
