@@ -23,12 +23,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class IQVDataset;
 class QKeyEvent;
 struct QVIODServer;
 class TFORM_MAIN;
+struct UpdateFileEntry;
 
 // The navigation window's patient tree, null while there is no navigation
 // window (app/navigator).
@@ -115,6 +117,38 @@ public:
 
     // Self-update: the handler of UpdateTimer (built with the update check).
     void UpdateTimerTimer();
+    // -- release manifests and the updater (UpdateCheck.cpp)
+    // The creation key of a manifest: year, month, day, hour, minute and
+    // second of DATE (DD.MM.YYYY) and TIME (hh:mm:ss) as one text; parts
+    // shorter than asked give what is there.
+    static TQVString CreationKey(const TQVString& date, const TQVString& time);
+    // The files of the server's manifest to fetch when it is newer than the
+    // installed one (an empty list when none differs); nothing when it is not
+    // newer or either key is empty. Makes download folder + SUBDIR for each
+    // listed entry.
+    std::optional<std::vector<UpdateFileEntry>> GetUpdateFileList(const TQVString& installedManifest,
+                                                                  const TQVString& serverManifest,
+                                                                  const TQVString& excludedName);
+    // Fetches the entries into the download folder, each with its checksum
+    // checked; false at the first file that fails (refused, not fetched, or
+    // another checksum). The integer is not used.
+    bool DownloadUpdateFiles(const std::vector<UpdateFileEntry>& entries, int32_t unused);
+    // The running program's folder with its trailing "/" (GetExeDir, or
+    // ProgramDirCall when a test sets it).
+    TQVString GetProgramDir();
+    // Starts the program folder's KVUpdate with the program's first parameter
+    // and closes every instance; true when it started. From the developers'
+    // build folder nothing starts. A missing or unstartable updater gives an
+    // ERROR line and the error box, and the instances stay open.
+    bool StartUpdater();
+    // Seams of the update: the program folder, the closing of every instance,
+    // the program's first parameter and the developers' build folder. Empty:
+    // GetExeDir, CloseAllInstances, Application->ParamStr(1) and
+    // DevelopersBuildFolder().
+    std::function<TQVString()> ProgramDirCall;
+    std::function<void()> CloseAllInstancesCall;
+    std::function<TQVString()> FirstParameterCall;
+    std::function<TQVString()> BuildFolderCall;
 
     // Timers of the form.
     std::unique_ptr<TTimer> DevodirInstanceCheck;

@@ -1,7 +1,39 @@
 #pragma once
-// The update check. Built with it.
+// The update check: release manifests, the web route that fetches a newer
+// release from the update server into the update folder, and the start of the
+// site's updater.
+
+#include "TQVString.h"
 
 // The web route: fetches the update server's manifest, compares it with the
-// one installed beside the program and downloads every file that differs
-// into the update folder.
+// one installed beside the program, downloads every file that differs, moves
+// them into the update folder and starts the updater. Runs once during the
+// start in web-portal use.
 void CheckForUpdate();
+
+// One file of a release to fetch: its entry SUBDIR + "\" + NAME (a leading
+// "\" when SUBDIR is empty), and the checksum the server's manifest gives it.
+struct UpdateFileEntry
+{
+    TQVString Entry;
+    TQVString Md5;
+};
+
+// The folder of the devodir this source tree built (with its trailing "/"):
+// a program run from there is a developer's, which no updater replaces.
+TQVString DevelopersBuildFolder();
+
+// The caption of the update check's messages.
+inline constexpr const char* UpdateCaption = "Devodir Update";
+
+// Whether an entry may be fetched: after the leading "\" of an empty SUBDIR,
+// no step (between "/" or "\") is empty or "..", and the text neither starts
+// at a root ("/", "\") nor with a drive ("C:"). A refused entry would write
+// outside the download folder.
+bool IsSafeUpdateEntry(const TQVString& entry);
+
+// The local file of an entry below the download folder (with its trailing
+// "/"), and its address below the update server's base: "\" turned into "/",
+// no step for an empty SUBDIR.
+TQVString UpdateEntryFile(const TQVString& downloadFolder, const TQVString& entry);
+TQVString UpdateEntryAddress(const TQVString& server, const TQVString& entry);

@@ -3,6 +3,7 @@
 // study calls that arrive meanwhile, and where it stops.
 
 #include "TestStartupSupport.h"
+#include "TestUpdateSupport.h"
 
 #include "CloudCalls.h"
 #include "DownloadPanel.h"
@@ -394,6 +395,92 @@ TEST_F(CloudStepTest, NoMarkerFileNoCloudStep)
     start("user10char", "pass5");
     EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Lösche Temp Dateien...", "Lade DLL: libZirivavV.so"}));
     EXPECT_TRUE(server.accessLog().empty());
+}
+
+// Step 17 in web-portal use with UpAppStart: the update server's newer release
+// is announced, fetched through the download library of the build while the
+// download window shows its progress, moved into the update folder and handed
+// to the updater, and every instance is closed.
+class UpdateStepTest : public StartupSequenceTest
+{
+protected:
+    UpdateStepTest() : m_forceUpdate(ForceUpdate)
+    {
+        updatetest::UseBuildDownloadLibrary();
+        ForceUpdate = true;
+        server.putRelease();
+        writeFile(program.file("KV_Version.xml"), updatetest::kInstalledManifest);
+        updatetest::WriteRecordingUpdater(program.path());
+        std::vector<std::string> lines{"[ViewerSettings]", "UseDatabase=0",   "KVHttpPort=0",
+                                       "[Webportal]",      "UpAppStart=1",    "UpServer=" + server.base(),
+                                       "UseIEProxy=0",     "RetryCount=0"};
+        const std::vector<std::string> monitors = CurrentMonitorSection();
+        lines.insert(lines.end(), monitors.begin(), monitors.end());
+        WriteMainSettings(fixture.environment.config(), lines);
+        fixture.realUpdateCheck = true;
+        TNEWDATAFORM& form = *fixture.controller.form;
+        form.ProgramDirCall = [this] { return TQVString(program.path() + "/"); };
+        form.CloseAllInstancesCall = [this] { ++closes; };
+        form.FirstParameterCall = [] { return TQVString("-x"); };
+    }
+    ~UpdateStepTest() override
+    {
+        TDcmDownLoadThread::LibraryFile = nullptr;
+        ForceUpdate = m_forceUpdate;
+        UpServer.clear();
+        UpAppStart = false;
+    }
+
+    updatetest::ReleaseServer server;
+    int closes = 0;
+
+private:
+    bool m_forceUpdate;
+};
+
+TEST_F(UpdateStepTest, ANewerReleaseIsFetchedMovedAndHandedToTheUpdater)
+{
+    TStartScreen& screen = fixture.makeScreen();
+    screen.RunStartup();
+
+    EXPECT_EQ(fixture.messageBoxes, std::vector<std::string>{"[Devodir Update] Eine neue Version ist verfügbar. Es "
+                                                             "wird jetzt ein Update installiert. 64"});
+    // The addresses carry "/" between their steps, never a backslash or "//".
+    const std::vector<std::string> requests = server.requests();
+    EXPECT_EQ(requests, (std::vector<std::string>{"GET /zuvor/kv/KV_Update/KV_Version.xml HTTP/1.1",
+                                                  "GET /zuvor/kv/KV_Update/a.dll HTTP/1.1",
+                                                  "GET /zuvor/kv/KV_Update/bin/b.dll HTTP/1.1"}));
+    for (const std::string& request : requests) {
+        EXPECT_EQ(request.find('\\'), std::string::npos) << request;
+        EXPECT_EQ(request.find("//"), std::string::npos) << request;
+    }
+
+    // The release waits in the update folder; the download folder is empty.
+    const std::string work = fixture.environment.temp().path() + "/Devodir/";
+    EXPECT_EQ(updatetest::FilesBelow(work + "Update"),
+              (std::vector<std::string>{"KV_Version_Server.xml", "a.dll", "bin/b.dll"}));
+    EXPECT_EQ(readFile(work + "Update/a.dll"), updatetest::kReleaseA);
+    EXPECT_EQ(readFile(work + "Update/bin/b.dll"), updatetest::kReleaseB);
+    EXPECT_EQ(readFile(work + "Update/KV_Version_Server.xml"), updatetest::ReleaseManifest());
+    EXPECT_TRUE(updatetest::FilesBelow(work + "Download").empty());
+
+    // The updater ran in the program folder with the first parameter, and
+    // every instance was closed.
+    EXPECT_TRUE(pumpUntil([&] { return std::filesystem::exists(program.file("updater-ran")); }));
+    EXPECT_EQ(readFile(program.file("updater-ran")), program.path() + "\n-x\n");
+    EXPECT_EQ(closes, 1);
+
+    // The download window was placed and shown, and the library's file
+    // progress reached its gauge through the hub.
+    EXPECT_NE(std::find(fixture.controller.calls.begin(), fixture.controller.calls.end(), "CentreDownloadPanel"),
+              fixture.controller.calls.end());
+    EXPECT_NE(std::find(fixture.controller.calls.begin(), fixture.controller.calls.end(), "ShowDownloadPanel"),
+              fixture.controller.calls.end());
+    EXPECT_TRUE(pumpUntil([&] {
+        return std::any_of(fixture.controller.calls.begin(), fixture.controller.calls.end(),
+                           [](const std::string& call) { return call.rfind("SetDownloadGauge(GAU_FILE,100,", 0) == 0; });
+    }));
+    NavigationForm->Hide();
 }
 
 struct LibraryChoiceCase

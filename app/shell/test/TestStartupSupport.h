@@ -119,7 +119,8 @@ public:
             return true;
         };
         calls.ScanImportFolder = [this] { calls_.push_back("ScanImportFolder(" + ImportFolder + ")"); };
-        calls.CheckForUpdate = [this] { calls_.push_back("CheckForUpdate"); };
+        if (!realUpdateCheck)
+            calls.CheckForUpdate = [this] { calls_.push_back("CheckForUpdate"); };
         if (monitorDialog)
             calls.RunMonitorDialog = [this](bool discMode) {
                 calls_.push_back(std::string("RunMonitorDialog(") + (discMode ? "1" : "1000") + ")");
@@ -144,6 +145,9 @@ public:
     std::function<void(const TQVString&)> onStatus;
     // Replaces the monitor dialog when set (before makeScreen).
     std::function<void()> monitorDialog;
+    // The start runs the real update check instead of recording it (set
+    // before makeScreen).
+    bool realUpdateCheck = false;
 };
 
 } // namespace startuptest
