@@ -1,8 +1,8 @@
 #include "TFORM_MAIN.h"
 
 #include "CinePlayback.h"
-#include "ImageStoreRecords.h"
 #include "ControllerGlobals.h"
+#include "ImageStoreRecords.h"
 #include "LayoutMetrics.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -23,6 +23,8 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
+
+#include <exception>
 
 namespace {
 
@@ -250,10 +252,13 @@ void TFORM_MAIN::FormShow()
     // again (a print page whose tab is chosen again) would stay black until
     // some later repaint.
     if (isVisible() && SeriesSlot < NO_SERIES_SLOT) {
+        // A failed repaint leaves the tiles as they are; the next one retries.
         try {
             RepaintTiles(0, true);
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_WARN, "FormShow: repaint failed: " << e.what());
         } catch (...) {
-            // A failed repaint leaves the tiles as they are; the next one retries.
+            QV_LOG(QV_LOG_WARN, "FormShow: repaint failed");
         }
     }
 }
