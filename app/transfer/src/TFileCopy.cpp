@@ -111,13 +111,14 @@ mode_t copyTargetMode(const TQVString& folder)
     return std::string_view(folder).substr(0, work.size()) == work ? 0600 : 0666;
 }
 
-// The last part of a path, after its last "/" or "\".
+// The last part of a path, after its last "/" or "\"; a name without any
+// separator is its own last part (never the bare extension as a file name).
 TQVString copySourceName(const TQVString& line)
 {
-    if (NEWDATAFORM != nullptr)
-        return NEWDATAFORM->ExtractLastPathPart(line);
     const size_t slash = line.find_last_of("/\\");
-    return slash == TQVString::npos ? line : TQVString(line.substr(slash + 1));
+    if (slash == TQVString::npos)
+        return line;
+    return NEWDATAFORM != nullptr ? NEWDATAFORM->ExtractLastPathPart(line) : TQVString(line.substr(slash + 1));
 }
 
 std::vector<TQVString> copyLines(const TQVString& list)
