@@ -2,6 +2,7 @@
 
 #include "ControllerGlobals.h"
 #include "DeviceContext.h"
+#include "FileBytes.h"
 #include "ImageReadingSupport.h"
 #include "ImageStoreRecords.h"
 #include "ImportFolderEntries.h"
@@ -81,26 +82,11 @@ int openCopyTarget(const TQVString& path, bool append)
     return ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC));
 }
 
-bool writeAllBytes(int fd, const char* bytes, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, bytes, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += written;
-        size -= static_cast<size_t>(written);
-    }
-    return true;
-}
-
 // Writes the bytes into a made target, replacing what it held.
 bool writeCopyTarget(const TQVString& path, std::string_view bytes)
 {
     CopyTargetFile file(openCopyTarget(path, false));
-    return file.fd() >= 0 && writeAllBytes(file.fd(), bytes.data(), bytes.size()) && file.close();
+    return file.fd() >= 0 && WriteAllBytes(file.fd(), bytes.data(), bytes.size()) && file.close();
 }
 
 // Copies below the program's work folder hold patient data of a send and
@@ -332,7 +318,7 @@ bool TFileCopy::copyLocalFile(const TQVString& source, const TQVString& target)
     std::vector<char> buffer(1 << 20);
     while (good && in) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        good = writeAllBytes(out.fd(), buffer.data(), static_cast<size_t>(in.gcount()));
+        good = WriteAllBytes(out.fd(), buffer.data(), static_cast<size_t>(in.gcount()));
     }
     good = good && !in.bad() && out.close();
     if (!good) {
@@ -399,7 +385,7 @@ bool TFileCopy::FetchFromArchive(const TQVString& reference, const TQVString& ta
         const size_t size = GlobalSize(answer);
         const auto* bytes = static_cast<const char*>(GlobalLock(answer));
         CopyTargetFile file(openCopyTarget(target, true));
-        const bool written = file.fd() >= 0 && bytes != nullptr && writeAllBytes(file.fd(), bytes, size) && file.close();
+        const bool written = file.fd() >= 0 && bytes != nullptr && WriteAllBytes(file.fd(), bytes, size) && file.close();
         GlobalUnlock(answer);
         GlobalFree(answer);
         if (!written) {

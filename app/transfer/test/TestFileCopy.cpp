@@ -4,6 +4,7 @@
 // decoded again.
 
 #include "../../imagestore/test/ReadingTestSupport.h"
+#include "TransferTestSupport.h"
 
 #include "ContentInv.h"
 #include "DeviceContext.h"
@@ -38,21 +39,6 @@
 #include <set>
 
 namespace {
-
-// Sets a global for one test.
-template <class T>
-class CopyScopedGlobal
-{
-public:
-    CopyScopedGlobal(T& global, T value) : m_global(global), m_saved(global) { m_global = value; }
-    ~CopyScopedGlobal() { m_global = m_saved; }
-    CopyScopedGlobal(const CopyScopedGlobal&) = delete;
-    CopyScopedGlobal& operator=(const CopyScopedGlobal&) = delete;
-
-private:
-    T& m_global;
-    T m_saved;
-};
 
 // An 8-bit monochrome image of rows x columns and `frames` frames, each frame
 // a different gradient, with the pixel spacing text (rows\columns) when given.
@@ -212,7 +198,7 @@ protected:
     devodirtest::TempFolder target;
     std::unique_ptr<TFileCopy> window;
     std::set<std::string> seen;
-    CopyScopedGlobal<bool> fixAsym{FixAsymPixelSpacing, true};
+    transfertest::ScopedValue<bool> fixAsym{FixAsymPixelSpacing, true};
 };
 
 TEST_F(CopyWindow, TargetNamesMoveOnPastTakenNamesAndAreMadeAtOnce)
