@@ -36,7 +36,8 @@ HGLOBAL RealHandle(TDataMan& store, int32_t series, int32_t image)
 }
 
 WaitEnd AwaitArchiveAnswer(QVIODServer& server, const TQVString& request, int32_t limitMs,
-                           const std::function<void()>& processMessages, HGLOBAL& answer)
+                           const std::function<void()>& processMessages, HGLOBAL& answer,
+                           const std::function<bool()>& stopped)
 {
     CreateServerGlobals();
     const auto start = std::chrono::steady_clock::now();
@@ -53,6 +54,8 @@ WaitEnd AwaitArchiveAnswer(QVIODServer& server, const TQVString& request, int32_
             return WaitEnd::Stopped;
         if (processMessages)
             processMessages();
+        if (stopped && stopped())
+            return WaitEnd::Stopped;
         const auto waited =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
         if (waited >= limitMs)

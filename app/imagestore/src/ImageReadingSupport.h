@@ -63,8 +63,11 @@ enum class WaitEnd { Answer, Stopped, ConnectionGone, TimedOut };
 // Asks the server's data connection for the request (taking the answer) until
 // something other than null comes, waiting on the result event 100 ms at a
 // time and processing messages in between; ends early when StopFlag is set,
-// the data connection is gone or `limitMs` milliseconds have passed.
+// `stopped` (when given) answers true after the messages ran (a window's own
+// "Abbrechen"), the data connection is gone or `limitMs` milliseconds have
+// passed.
 WaitEnd AwaitArchiveAnswer(QVIODServer& server, const TQVString& request, int32_t limitMs,
-                           const std::function<void()>& processMessages, HGLOBAL& answer);
+                           const std::function<void()>& processMessages, HGLOBAL& answer,
+                           const std::function<bool()>& stopped = {});
 
 } // namespace imagereading

@@ -8,6 +8,7 @@
 #include "ControllerGlobals.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
+#include "ImportFolderEntries.h"
 #include "ScanListRows.h"
 #include "StartupGlobals.h"
 #include "StudyTreeGlobals.h"
@@ -70,13 +71,6 @@ TQVString FolderImportJoin(const TQVString& folder, const std::string& name)
     return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-enum class FolderImportEntry
-{
-    File,
-    Folder,
-    Other
-};
-
 // A regular file (or a link to one), a real folder (not a link), or other.
 FolderImportEntry KindOfImportEntry(const TQVString& path)
 {
@@ -91,8 +85,8 @@ FolderImportEntry KindOfImportEntry(const TQVString& path)
     return FolderImportEntry::Other;
 }
 
-// The names of the folder's entries of the kind, sorted; false when the
-// folder cannot be listed.
+} // namespace
+
 bool ListImportEntries(const TQVString& folder, FolderImportEntry kind, bool withDotNames,
                        std::vector<TQVString>& names)
 {
@@ -111,6 +105,8 @@ bool ListImportEntries(const TQVString& folder, FolderImportEntry kind, bool wit
     names.assign(found.begin(), found.end());
     return true;
 }
+
+namespace {
 
 // The downloads page's record of the navigation window, null without one.
 TOpticalDriveData* DownloadsRecord()

@@ -26,6 +26,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -71,9 +72,23 @@ const std::vector<const char*> QualityEntries = {"Qualität 100%", "Qualität  9
                                                  "Qualität  60%", "Qualität  50%", "Qualität  40%", "Qualität  30%",
                                                  "Qualität  20%", "Qualität  10%"};
 
+// The boxes of one page control's three format tabs.
+struct FormatTabBoxes
+{
+    QCheckBox*& subdirDicom;
+    QCheckBox*& indexDicom;
+    QCheckBox*& subdirBitmap;
+    QCheckBox*& annoBitmap;
+    QComboBox*& colour;
+    QComboBox*& size;
+    QCheckBox*& subdirJpeg;
+    QCheckBox*& annoJpeg;
+    QComboBox*& quality;
+    QComboBox*& jpegSize;
+};
+
 // The three format tabs of a page control; the "_2" twins on the device panel.
-TElPageControl* formatTabs(QWidget* parent, QComboBox*& colour, QComboBox*& size, QComboBox*& quality,
-                           QComboBox*& jpegSize)
+TElPageControl* formatTabs(QWidget* parent, const FormatTabBoxes& boxes, const std::string& suffix)
 {
     auto* tabs = new TElPageControl(parent);
     auto page = [&](const char* caption) {
@@ -81,28 +96,35 @@ TElPageControl* formatTabs(QWidget* parent, QComboBox*& colour, QComboBox*& size
         widget->setLayout(new QVBoxLayout);
         return widget;
     };
-    auto tick = [](QWidget* page_, const char* text) {
+    auto tick = [&](QWidget* page_, const char* name, const char* text) {
         auto* box = new QCheckBox(QString::fromUtf8(text), page_);
+        box->setObjectName(QString::fromStdString(name + suffix));
         box->setChecked(true);
         page_->layout()->addWidget(box);
+        return box;
+    };
+    auto choice = [&](QWidget* page_, const char* name, const std::vector<const char*>& entries) {
+        QComboBox* box = optionBox(page_, entries);
+        box->setObjectName(QString::fromStdString(name + suffix));
+        page_->layout()->addWidget(box);
+        return box;
     };
     QWidget* dicom = page("Original DICOM");
-    tick(dicom, "Neues Unterverzeichnis anlegen");
-    tick(dicom, "Index erzeugen");
+    boxes.subdirDicom = tick(dicom, "Subdir_DI", "Neues Unterverzeichnis anlegen");
+    boxes.indexDicom = tick(dicom, "Index_DI", "Index erzeugen");
     QWidget* bitmap = page("Windows Bitmap");
-    tick(bitmap, "Neues Unterverzeichnis anlegen");
-    tick(bitmap, "Annotations anzeigen (Name, ...)");
-    colour = optionBox(bitmap, ColourEntries);
-    size = optionBox(bitmap, SizeEntries);
-    bitmap->layout()->addWidget(colour);
-    bitmap->layout()->addWidget(size);
+    boxes.subdirBitmap = tick(bitmap, "Subdir_BI", "Neues Unterverzeichnis anlegen");
+    boxes.annoBitmap = tick(bitmap, "Anno_BI", "Annotations anzeigen (Name, ...)");
+    boxes.colour = choice(bitmap, "Color_BI", ColourEntries);
+    boxes.size = choice(bitmap, "Size_BI", SizeEntries);
     QWidget* jpeg = page(" JPEG ");
-    tick(jpeg, "Neues Unterverzeichnis anlegen");
-    tick(jpeg, "Annotations anzeigen (Name, ...)");
-    quality = optionBox(jpeg, QualityEntries);
-    jpegSize = optionBox(jpeg, SizeEntries);
-    jpeg->layout()->addWidget(quality);
-    jpeg->layout()->addWidget(jpegSize);
+    boxes.subdirJpeg = tick(jpeg, "Subdir_JP", "Neues Unterverzeichnis anlegen");
+    boxes.annoJpeg = tick(jpeg, "Anno_JP", "Annotations anzeigen (Name, ...)");
+    boxes.quality = choice(jpeg, "Quality_JP", QualityEntries);
+    boxes.jpegSize = choice(jpeg, "Size_JP", SizeEntries);
+    for (QWidget* p : {dicom, bitmap, jpeg})
+        static_cast<QVBoxLayout*>(p->layout())->addStretch(1);
+    tabs->SetActivePage(tabs->Pages(0));
     return tabs;
 }
 
@@ -211,14 +233,36 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     // The device panel.
     panExport = new QWidget(right);
     auto* exportLayout = new QVBoxLayout(panExport);
-    auto* device = new QLabel(QStringLiteral("Device"), panExport);
-    QFont bold = device->font();
+    labDev = new QLabel(QStringLiteral("Device"), panExport);
+    labDev->setObjectName("labDev");
+    QFont bold = labDev->font();
     bold.setBold(true);
-    device->setFont(bold);
-    exportLayout->addWidget(device);
-    ElPageControl2 = formatTabs(panExport, Color_BI_2, Size_BI_2, Quality_JP_2, Size_JP_2);
+    labDev->setFont(bold);
+    exportLayout->addWidget(labDev);
+    auto* details = new QGridLayout;
+    auto detail = [&](int row, const char* caption, QLabel*& value, const char* name) {
+        details->addWidget(new QLabel(QString::fromUtf8(caption), panExport), row, 0);
+        value = new QLabel(panExport);
+        value->setObjectName(name);
+        details->addWidget(value, row, 1);
+    };
+    detail(0, "Größe:", labSize, "labSize");
+    detail(1, "Frei:", labFree, "labFree");
+    detail(2, "Typ:", labTyp, "labTyp");
+    details->setColumnStretch(1, 1);
+    exportLayout->addLayout(details);
+    Image1 = new QLabel(panExport);
+    Image1->setObjectName("Image1");
+    Image1->hide();
+    ElPageControl2 = formatTabs(panExport,
+                                {Subdir_DI_2, Index_DI_2, Subdir_BI_2, Anno_BI_2, Color_BI_2, Size_BI_2, Subdir_JP_2,
+                                 Anno_JP_2, Quality_JP_2, Size_JP_2},
+                                "_2");
     exportLayout->addWidget(ElPageControl2, 1);
     auto* exportBar = new QHBoxLayout;
+    zColorBtn3 = sendDialogButton(panExport, "zColorBtn3", "Datenträger Löschen", [] {});
+    zColorBtn3->hide();
+    exportBar->addWidget(zColorBtn3);
     exportBar->addStretch(1);
     exportBar->addWidget(btnAbort = sendDialogButton(panExport, "btnAbort", "Abbrechen", [this] { btnCancelClick(); }));
     exportBar->addWidget(btnCopy = sendDialogButton(panExport, "btnCopy", "Kopieren", [this] { btnCopyClick(); }));
@@ -235,7 +279,9 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     directoryLayout->addWidget(ElShellTree1, 1);
     edPath = new QLineEdit(panDirectory);
     directoryLayout->addWidget(edPath);
-    ElPageControl1 = formatTabs(panDirectory, Color_BI, Size_BI, Quality_JP, Size_JP);
+    ElPageControl1 = formatTabs(
+        panDirectory,
+        {Subdir_DI, Index_DI, Subdir_BI, Anno_BI, Color_BI, Size_BI, Subdir_JP, Anno_JP, Quality_JP, Size_JP}, "");
     directoryLayout->addWidget(ElPageControl1);
     auto* directoryBar = new QHBoxLayout;
     directoryBar->addStretch(1);
@@ -496,16 +542,6 @@ void TNewSeriesMove::ElShellTree1AfterSelectionChange()
 void TNewSeriesMove::btnCancelClick()
 {
     Close();
-}
-
-void TNewSeriesMove::btnCopyClick()
-{
-    NOT_YET_BUILT();
-}
-
-void TNewSeriesMove::ShowDeviceDetails()
-{
-    NOT_YET_BUILT();
 }
 
 void TNewSeriesMove::StartAnonymisedSend()

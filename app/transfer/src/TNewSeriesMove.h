@@ -15,16 +15,20 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <functional>
 
 class IQVDataset;
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QLocale;
 class QLineEdit;
 class TElPageControl;
 class TElShellTree;
 class TElTree;
 class TzColorBtn;
 class TElTreeItem;
+class TFileCopy;
 class TItemData;
 
 class TNewSeriesMove : public TForm
@@ -55,6 +59,27 @@ public:
     TzColorBtn* btnCopy = nullptr;
     TzColorBtn* btnCancel2 = nullptr;
     TzColorBtn* btnCopy2 = nullptr;
+    // The device panel's labels, and its hidden picture and "Datenträger
+    // Löschen" button (whose click does nothing).
+    QLabel* labDev = nullptr;
+    QLabel* labSize = nullptr;
+    QLabel* labFree = nullptr;
+    QLabel* labTyp = nullptr;
+    QLabel* Image1 = nullptr;
+    TzColorBtn* zColorBtn3 = nullptr;
+    // The format tabs' boxes; the device panel's twins end in "_2".
+    QCheckBox* Subdir_DI = nullptr;
+    QCheckBox* Index_DI = nullptr;
+    QCheckBox* Subdir_BI = nullptr;
+    QCheckBox* Anno_BI = nullptr;
+    QCheckBox* Subdir_JP = nullptr;
+    QCheckBox* Anno_JP = nullptr;
+    QCheckBox* Subdir_DI_2 = nullptr;
+    QCheckBox* Index_DI_2 = nullptr;
+    QCheckBox* Subdir_BI_2 = nullptr;
+    QCheckBox* Anno_BI_2 = nullptr;
+    QCheckBox* Subdir_JP_2 = nullptr;
+    QCheckBox* Anno_JP_2 = nullptr;
     QComboBox* Color_BI = nullptr;
     QComboBox* Size_BI = nullptr;
     QComboBox* Quality_JP = nullptr;
@@ -102,10 +127,39 @@ public:
     // The monitor of the active viewport, 0 without one.
     static int32_t WorkingMonitor();
 
-    // Later: the export to a folder or device, the device's details, the
-    // anonymised send.
+    // "Kopieren" (both panels): the ticked data into the chosen folder or
+    // device, through the copy window (TFileCopy), which it shows modally
+    // after closing the dialog. Messages for a missing folder, a missing
+    // selection or a sub-folder that cannot be made; the dialog then stays.
     void btnCopyClick();
+    // The device panel's labels for the chosen drive or scan folder: name,
+    // type, and size and free space of its whole disk (empty when it cannot
+    // be measured or a drive is not mounted).
     void ShowDeviceDetails();
+    // The byte count in the unit (b, k, m, g, t, p, e in either case: 1024 to
+    // the power 0 to 6); -1 for any other letter.
+    static double SizeInUnit(char unit, uint64_t bytes);
+    // "#,##0.0" with the locale's separators and " Byte" below 1 MiB, " MB"
+    // below 1 GiB, " GB" below 1 TiB, else " TB".
+    static TQVString FormatByteCount(uint64_t bytes, const QLocale& locale);
+
+    // The options of the active format tab of a panel, as the copy window
+    // takes them, and whether a patient sub-folder is made.
+    struct ExportOptions
+    {
+        bool subFolder = true;
+        bool createIndex = true;
+        int32_t outputFormat = 0;
+        bool withAnnotations = true;
+        int32_t sizeIndex = 0;
+        int32_t qualityIndex = 0;
+        int32_t colourIndex = 0;
+    };
+    ExportOptions ReadExportOptions(bool devicePanel) const;
+    // Runs the copy window the export made; empty: shows it modally.
+    std::function<void(TFileCopy& window)> RunCopyWindowCall;
+
+    // Later: the anonymised send.
     void StartAnonymisedSend();
 
     // Empties a temporary folder and removes it: every file directly in it

@@ -12,17 +12,28 @@
 #include "QVTagAddress.h"
 #include "TItemData.h"
 #include "TListView.h"
+#include "TElPageControl.h"
+#include "TFileCopy.h"
+#include "TNavigationForm.h"
 #include "TNewSeriesMove.h"
+#include "TfrmMessage.h"
+#include "WinDrives.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QTreeWidgetItem>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <filesystem>
 #include <map>
@@ -656,6 +667,282 @@ TEST_F(SendDialog, ATickedArchiveStudyArrivesByMoveAndTickedLocalImagesByStore)
         }
     }
     EXPECT_TRUE(found);
+}
+
+} // namespace
+
+// The export to a folder or device: the device details, the messages, the
+// patient sub-folder and the options handed to the copy window.
+namespace {
+
+// The options a copy window received: "format|index|annotations|size|quality|colour|archive".
+std::string CopyOptions(const TFileCopy& window)
+{
+    return std::to_string(window.outputFormat) + "|" + std::to_string(window.createIndex) + "|" +
+           std::to_string(window.withAnnotations) + "|" + std::to_string(window.sizeIndex) + "|" +
+           std::to_string(window.qualityIndex) + "|" + std::to_string(window.colourIndex) + "|" +
+           std::to_string(window.archiveSource);
+}
+
+class SendExport : public SendDialog
+{
+protected:
+    SendExport() : exportRoot("devodir-export"), mountPoint("devodir-export-mount")
+    {
+        navigator = std::make_unique<TNavigationForm>(nullptr);
+        NavigationForm = navigator.get();
+        navigator->ProcessMessagesCall = [] {};
+        navigator->Drives.DriveType = [](const std::string& drive) {
+            return drive == "sdc1" ? uint32_t(DRIVE_REMOVABLE) : drive == "sdd1" ? uint32_t(DRIVE_REMOVABLE)
+                                                                                  : uint32_t(DRIVE_NO_ROOT_DIR);
+        };
+        navigator->Drives.VolumeInformation = [](const std::string& drive, std::string& label, std::string& fs) {
+            label = drive == "sdc1" ? "STICK" : "GONE";
+            fs = "vfat";
+            return true;
+        };
+        navigator->Drives.MountPoint = [this](const std::string& drive) {
+            return drive == "sdc1" ? mountPoint.path() : std::string();
+        };
+        navigator->AddDriveTab("sdc1");
+        navigator->AddDriveTab("sdd1");
+        navigator->AddDirectoryTab(exportRoot.path(), "Bilder");
+        dialog->RunCopyWindowCall = [this](TFileCopy& window) {
+            handed.push_back(CopyOptions(window));
+            targets.push_back(window.targetFolder);
+            fileLists.push_back(window.fileList);
+        };
+        // Destinations as the dialog lists them.
+        dialog->DestSelection->clear();
+        for (const char* entry : {"DICOM Knoten", "sdc1: (STICK)", "sdd1: (GONE)", "Bilder", "Verzeichnis Export"})
+            dialog->DestSelection->addItem(QString::fromUtf8(entry));
+        dialog->TreeSelection->addItem("Patienten");
+        dialog->TreeSelection->addItem("Downloads");
+        dialog->TreeSelection->setCurrentIndex(1);
+    }
+    ~SendExport() override
+    {
+        CloseAllServerMessages();
+        QCoreApplication::processEvents();
+        dialog.reset();
+        navigator.reset();
+        NavigationForm = nullptr;
+    }
+
+    void Destination(const std::string& entry)
+    {
+        dialog->DestSelection->setCurrentIndex(dialog->DestSelection->findText(QString::fromUtf8(entry.c_str())));
+        dialog->DestSelectionChange(dialog->DestSelection);
+    }
+    // A local patient with one study of one series of the file, ticked.
+    void LocalPatient(const std::string& name, const std::string& file)
+    {
+        source->Items().Clear();
+        Tags keys = PatientKeys(name);
+        TItemData* series = Record(keys, 'R');
+        auto* image = new TListItem;
+        image->SetSubItem(4, file);
+        series->ImageItems.push_back(image);
+        Add(Add(Add(nullptr, name, Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
+        dialog->CopyTree(source.get(), dialog->ElTree1);
+        Click(Item({0}));
+    }
+    // The last message window's text and details.
+    std::string LastMessage()
+    {
+        if (MessageWindowList.empty())
+            return "(none)";
+        TfrmMessage* window = MessageWindowList.back();
+        return window->ElMemo1->Text() + "|" + window->ElMemo2->Text();
+    }
+
+    devodirtest::TempFolder exportRoot;
+    devodirtest::TempFolder mountPoint;
+    std::unique_ptr<TNavigationForm> navigator;
+    std::vector<std::string> handed;
+    std::vector<std::string> targets;
+    std::vector<std::string> fileLists;
+};
+
+TEST_F(SendExport, AMissingFolderOrSelectionGivesItsMessageAndNothingStarts)
+{
+    Destination("Verzeichnis Export");
+    dialog->edPath->clear();
+    LocalPatient("Muster^Max", "/data/a.dcm");
+    dialog->btnCopyClick();
+    EXPECT_EQ("Bitte wählen Sie ein Verzeichnis aus.|Keine Details.", LastMessage());
+    // A drive without a mount point has no folder either.
+    Destination("sdd1: (GONE)");
+    dialog->btnCopyClick();
+    EXPECT_EQ(1u, MessageWindowList.size());
+    Destination("Verzeichnis Export");
+    dialog->edPath->setText(QString::fromStdString(exportRoot.path()));
+    Click(Item({0}));
+    dialog->btnCopyClick();
+    EXPECT_EQ("Bitte wählen Sie die Daten aus die Sie versenden möchten.|Keine Details.", LastMessage());
+    EXPECT_TRUE(handed.empty());
+    EXPECT_TRUE(devodirtest::fileNamesIn(exportRoot.path()).empty());
+}
+
+TEST_F(SendExport, ThePatientSubFolderIsCleanedAndNumberedAndTheTypedPathGetsItsSlash)
+{
+    Destination("Verzeichnis Export");
+    const std::string root = exportRoot.path();
+    dialog->edPath->setText(QString::fromStdString(root));
+    LocalPatient("MÜLLER^HANS", "/data/a.dcm");
+    dialog->btnCopyClick();
+    LocalPatient("O'Brien/Test", "/data/b.dcm");
+    for (int i = 0; i < 3; ++i)
+        dialog->btnCopyClick();
+    // Without the box the export goes straight into the folder.
+    dialog->Subdir_DI->setChecked(false);
+    dialog->btnCopyClick();
+    EXPECT_EQ((std::vector<std::string>{root + "/MÜLLER^HANS/", root + "/O_Brien_Test/", root + "/O_Brien_Test0/",
+                                        root + "/O_Brien_Test1/", root + "/"}),
+              targets);
+    EXPECT_EQ("/data/b.dcm\n", fileLists.back());
+    for (const char* folder : {"MÜLLER^HANS", "O_Brien_Test", "O_Brien_Test0", "O_Brien_Test1"})
+        EXPECT_TRUE(std::filesystem::is_directory(root + "/" + folder)) << folder;
+
+    // A typed target that is a regular file cannot hold the sub-folder.
+    const std::string file = root + "/plain";
+    devodirtest::writeFile(file, "x");
+    dialog->edPath->setText(QString::fromStdString(file));
+    dialog->Subdir_DI->setChecked(true);
+    dialog->btnCopyClick();
+    EXPECT_EQ(5u, targets.size());
+    ASSERT_FALSE(MessageWindowList.empty());
+    EXPECT_EQ("Das Verzeichnis kann nicht angelegt werden.\n", MessageWindowList.back()->ElMemo1->Text());
+    EXPECT_EQ(0u, MessageWindowList.back()->ElMemo2->Text().rfind("Exception Meldung:\n ", 0))
+        << MessageWindowList.back()->ElMemo2->Text();
+}
+
+struct TabCase
+{
+    bool devicePanel;
+    int32_t tab;
+    const char* options;
+};
+
+class SendExportTabs : public SendExport, public ::testing::WithParamInterface<TabCase>
+{
+};
+
+// Every control shows something other than its first entry; each tab passes
+// only its own.
+TEST_P(SendExportTabs, EachFormatTabHandsOverItsOwnOptions)
+{
+    const TabCase& c = GetParam();
+    Destination(c.devicePanel ? "sdc1: (STICK)" : "Verzeichnis Export");
+    dialog->edPath->setText(QString::fromStdString(exportRoot.path()));
+    for (QCheckBox* box : {dialog->Index_DI, dialog->Anno_BI, dialog->Anno_JP, dialog->Index_DI_2, dialog->Anno_BI_2,
+                           dialog->Anno_JP_2, dialog->Subdir_DI, dialog->Subdir_BI, dialog->Subdir_JP,
+                           dialog->Subdir_DI_2, dialog->Subdir_BI_2, dialog->Subdir_JP_2})
+        box->setChecked(box->objectName().startsWith("Anno"));
+    dialog->Color_BI->setCurrentIndex(1);
+    dialog->Size_BI->setCurrentIndex(2);
+    dialog->Quality_JP->setCurrentIndex(3);
+    dialog->Size_JP->setCurrentIndex(1);
+    dialog->Color_BI_2->setCurrentIndex(1);
+    dialog->Size_BI_2->setCurrentIndex(3);
+    dialog->Quality_JP_2->setCurrentIndex(9);
+    dialog->Size_JP_2->setCurrentIndex(2);
+    TElPageControl* tabs = c.devicePanel ? dialog->ElPageControl2 : dialog->ElPageControl1;
+    tabs->SetActivePage(tabs->Pages(c.tab));
+    LocalPatient("Muster^Max", "/data/a.dcm");
+    dialog->btnCopyClick();
+    EXPECT_EQ((std::vector<std::string>{c.options}), handed);
+    // Sub-folders were switched off: straight into the target.
+    ASSERT_EQ(1u, targets.size());
+    EXPECT_EQ((c.devicePanel ? mountPoint.path() : exportRoot.path()) + "/", targets[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tabs, SendExportTabs,
+                         ::testing::Values(TabCase{false, 0, "0|0|0|0|0|0|0"}, TabCase{false, 1, "1|0|1|2|0|1|0"},
+                                           TabCase{false, 2, "2|0|1|1|3|0|0"}, TabCase{true, 0, "0|0|0|0|0|0|0"},
+                                           TabCase{true, 1, "1|0|1|3|0|1|0"}, TabCase{true, 2, "2|0|1|2|9|0|0"}));
+
+TEST_F(SendExport, DeviceDetailsNameTheTypeAndMeasureTheWholeDisk)
+{
+    Destination("sdc1: (STICK)");
+    EXPECT_TRUE(dialog->panExport->isVisibleTo(dialog.get()));
+    EXPECT_EQ("sdc1: (STICK)", dialog->labDev->text().toStdString());
+    EXPECT_EQ("USB", dialog->labTyp->text().toStdString());
+    struct statvfs disk {};
+    ASSERT_EQ(0, ::statvfs(mountPoint.path().c_str(), &disk));
+    const QLocale locale = Application->UserLocale();
+    EXPECT_EQ(TNewSeriesMove::FormatByteCount(uint64_t{disk.f_blocks} * disk.f_frsize, locale),
+              dialog->labSize->text().toStdString());
+    EXPECT_FALSE(dialog->labFree->text().isEmpty());
+
+    Destination("Bilder");
+    EXPECT_EQ("Verzeichnis", dialog->labTyp->text().toStdString());
+    EXPECT_EQ("Bilder (" + exportRoot.path() + ")", dialog->labDev->text().toStdString());
+    EXPECT_FALSE(dialog->labSize->text().isEmpty());
+
+    // Not mounted: nothing to measure.
+    Destination("sdd1: (GONE)");
+    EXPECT_EQ("USB", dialog->labTyp->text().toStdString());
+    EXPECT_TRUE(dialog->labSize->text().isEmpty());
+    EXPECT_TRUE(dialog->labFree->text().isEmpty());
+    // The hidden controls are there, hidden.
+    EXPECT_FALSE(dialog->Image1->isVisibleTo(dialog.get()));
+    EXPECT_FALSE(dialog->zColorBtn3->isVisibleTo(dialog.get()));
+    EXPECT_EQ("Datenträger Löschen", dialog->zColorBtn3->Caption());
+}
+
+struct ByteCase
+{
+    uint64_t bytes;
+    const char* english;
+    const char* german;
+};
+
+TEST(SendExportBytes, ByteCountsReadInTheirUnitWithTheLocalesSeparators)
+{
+    const std::vector<ByteCase> cases = {{1048575, "1,048,575.0 Byte", "1.048.575,0 Byte"},
+                                         {1048576, "1.0 MB", "1,0 MB"},
+                                         {500107862016ull, "465.8 GB", "465,8 GB"},
+                                         {900ull << 20, "900.0 MB", "900,0 MB"},
+                                         {2ull << 40, "2.0 TB", "2,0 TB"},
+                                         {0, "0.0 Byte", "0,0 Byte"}};
+    for (const ByteCase& c : cases) {
+        EXPECT_EQ(c.english, TNewSeriesMove::FormatByteCount(c.bytes, QLocale(QLocale::English, QLocale::UnitedStates)));
+        EXPECT_EQ(c.german, TNewSeriesMove::FormatByteCount(c.bytes, QLocale(QLocale::German, QLocale::Germany)));
+    }
+    EXPECT_DOUBLE_EQ(1.5, TNewSeriesMove::SizeInUnit('K', 1536));
+    EXPECT_DOUBLE_EQ(1.0, TNewSeriesMove::SizeInUnit('e', 1ull << 60));
+    EXPECT_DOUBLE_EQ(-1.0, TNewSeriesMove::SizeInUnit('x', 1536));
+}
+
+TEST_F(SendExport, ATickedLocalStudyExportedFromTheDialogArrivesInThePatientsFolderWithItsIndex)
+{
+    const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
+    const std::string mr = devodirtest::pydicomFile("MR_small.dcm").string();
+    dialog->RunCopyWindowCall = nullptr;
+    // Showing fills the lists from the navigator; the source is a local tab.
+    dialog->show();
+    dialog->TreeSelection->setCurrentIndex(dialog->TreeSelection->findText("Bilder"));
+    ASSERT_GT(dialog->TreeSelection->currentIndex(), 0);
+    Destination("Verzeichnis Export");
+    dialog->edPath->setText(QString::fromStdString(exportRoot.path()));
+    source->Items().Clear();
+    Tags keys = PatientKeys("Muster^Max");
+    TItemData* series = Record(keys, 'R');
+    for (const std::string& file : {ct, mr}) {
+        auto* image = new TListItem;
+        image->SetSubItem(4, file);
+        series->ImageItems.push_back(image);
+    }
+    Add(Add(Add(nullptr, "Muster", Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
+    dialog->CopyTree(source.get(), dialog->ElTree1);
+    Click(Item({0}));
+    dialog->btnCopyClick();
+    EXPECT_FALSE(dialog->isVisible());
+    const std::string folder = exportRoot.path() + "/Muster^Max/";
+    EXPECT_TRUE(devodirtest::readFile(ct) == devodirtest::readFile(folder + "CT_small.dcm.dcm"));
+    EXPECT_TRUE(devodirtest::readFile(mr) == devodirtest::readFile(folder + "MR_small.dcm.dcm"));
+    EXPECT_TRUE(std::filesystem::exists(folder + "content.inv"));
 }
 
 } // namespace

@@ -376,8 +376,14 @@ public:
     // Width of one level of indentation (also the plus/minus cell).
     int32_t ItemIndent() const { return indentation(); }
     void SetItemIndent(int32_t indent) { setIndentation(indent); }
-    // The start of the text cell of an item of this level.
+    // The start of the text cell of an item of this level; an item with a
+    // check box has its text cell CheckBoxCellWidth pixels (or the box's
+    // width) further right.
     int32_t TextCellLeft(int32_t level) const { return (level + 1) * ItemIndent(); }
+    static constexpr int32_t CheckBoxCellWidth = 30;
+    // The item's check box in its row (left and size from the style, where
+    // Qt takes the user's click; top 0); empty without a check box.
+    QRect CheckBoxRect(TElTreeItem* item) const;
     // The row of the item in the rows' area; empty when it is not shown.
     QRect ItemRect(TElTreeItem* item) const;
     // The item's row as the tree paints it (what OnItemPostDraw gets), in a

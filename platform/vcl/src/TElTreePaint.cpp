@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTreeWidgetItem>
 
 #include <cstdlib>
@@ -59,7 +61,11 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     if (!BackgroundPicture.isNull())
         painter.drawImage(0, -m_paintRowTop, OpaqueView(BackgroundPicture));
     const int level = item->Level();
-    const int textLeft = TextCellLeft(level);
+    // A check box takes its own cell before the text cell, so that neither
+    // the selection nor an owner's drawing covers it.
+    const QRect check = item->ShowCheckBox() ? CheckBoxRect(item) : QRect();
+    const int textLeft = check.isNull() ? TextCellLeft(level) : std::max(TextCellLeft(level) + CheckBoxCellWidth,
+                                                                          check.right() + 4);
     canvas.TextColor = TextColor;
     canvas.Font = font();
     if (item->m_qt->isSelected() && (focused || !HideSelection)) {
@@ -104,6 +110,39 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     painter.end();
     if (OnItemPostDraw)
         OnItemPostDraw(this, canvas, QRect(textLeft, 0, w - textLeft, h), item);
+    if (!check.isNull()) {
+        // Flat: a white square with a dark frame, a dark tick when checked;
+        // where Qt looks for the user's click on it.
+        QPainter box(&image);
+        const QRect r(check.left(), (h - check.height()) / 2, check.width(), check.height());
+        box.fillRect(r, Qt::white);
+        box.setPen(QPen(QColor(64, 64, 64), 1));
+        box.drawRect(r.adjusted(0, 0, -1, -1));
+        if (item->Checked()) {
+            box.setRenderHint(QPainter::Antialiasing);
+            box.setPen(QPen(Qt::black, 2));
+            const QPointF a(r.left() + r.width() * 0.2, r.top() + r.height() * 0.5);
+            const QPointF b(r.left() + r.width() * 0.42, r.top() + r.height() * 0.75);
+            const QPointF c(r.left() + r.width() * 0.8, r.top() + r.height() * 0.25);
+            box.drawLine(a, b);
+            box.drawLine(b, c);
+        }
+    }
+}
+
+QRect TElTree::CheckBoxRect(TElTreeItem* item) const
+{
+    if (item == nullptr || item->m_tree != this || !item->ShowCheckBox())
+        return QRect();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = QRect(TextCellLeft(item->Level()), 0, std::max(1, width()), sizeHintForRow(0));
+    const QRect shown = visualItemRect(item->m_qt);
+    if (shown.isValid())
+        option.rect = QRect(shown.left(), 0, shown.width(), shown.height());
+    option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    const QRect indicator = style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, this);
+    return QRect(indicator.left(), 0, indicator.width(), indicator.height());
 }
 
 QImage TElTree::PaintRow(TElTreeItem* item, bool focused)

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -156,6 +157,49 @@ TEST_F(PaintedTree, MouseDoubleClickAndResizeReachTheirHandlers)
     EXPECT_EQ(calls.back(), "resize");
     // No expansion by double click.
     EXPECT_TRUE(parent->Expanded());
+}
+
+// An owner drawing that fills its whole cell (as the navigator's rows do)
+// leaves the check box visible, and a click on the box as drawn ticks the
+// item and reaches the check handler; a second click clears it.
+TEST_F(PaintedTree, ACheckBoxStaysVisibleUnderTheOwnerDrawingAndTakesTheClickWhereItIsDrawn)
+{
+    tree.show();
+    parent->Expand(false);
+    child->SetShowCheckBox(true);
+    tree.OnItemPostDraw = [](TElTree*, TElRowCanvas& canvas, const QRect& r, TElTreeItem*) {
+        QPainter(&canvas.Image).fillRect(r, QColor(255, 0, 0));
+    };
+    std::vector<bool> ticks;
+    tree.OnItemChecked = [&](TElTree*, TElTreeItem* item) { ticks.push_back(item->Checked()); };
+    const QRect box = tree.CheckBoxRect(child);
+    ASSERT_FALSE(box.isNull());
+    EXPECT_GE(box.left(), tree.TextCellLeft(1));
+    const QRect row = tree.ItemRect(child);
+    const QPoint centre(box.center().x(), row.top() + row.height() / 2);
+
+    // The box's face is white, not the owner's red, and its frame is dark.
+    QImage shot(tree.viewport()->size(), QImage::Format_RGB32);
+    tree.viewport()->render(&shot);
+    EXPECT_EQ(shot.pixel(centre), qRgb(255, 255, 255));
+    EXPECT_EQ(shot.pixel(box.left(), centre.y()), qRgb(64, 64, 64));
+    // The owner's cell starts right of the box's cell.
+    const int cellEnd = std::max(tree.TextCellLeft(1) + TElTree::CheckBoxCellWidth, box.right() + 4);
+    EXPECT_NE(shot.pixel(cellEnd - 1, centre.y()), qRgb(255, 0, 0));
+    EXPECT_EQ(shot.pixel(cellEnd + 1, centre.y()), qRgb(255, 0, 0));
+
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_TRUE(child->Checked());
+    tree.viewport()->render(&shot);
+    // A tick is drawn in the box.
+    int dark = 0;
+    for (int x = box.left() + 2; x < box.right() - 1; ++x)
+        for (int y = centre.y() - box.height() / 2 + 2; y < centre.y() + box.height() / 2 - 1; ++y)
+            dark += qGray(shot.pixel(x, y)) < 100 ? 1 : 0;
+    EXPECT_GT(dark, 3);
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier, centre);
+    EXPECT_FALSE(child->Checked());
+    EXPECT_EQ((std::vector<bool>{true, false}), ticks);
 }
 
 // A mouse event on the tree's rows with the buttons held.
