@@ -236,7 +236,12 @@ TEST_F(InstanceTest, CloseAllInstancesEndsTheOthersThenItself)
     EXPECT_EQ(other.waitForExit(), 157);
     // The other instance said it was closing before it ended; this one closed last.
     EXPECT_TRUE(controller.form->DevodirInstanceCheck->Enabled());
-    EXPECT_THAT(controller.calls, ElementsAre("EndProcess(-99)"));
+    // The other instance may also have said it came to the front while it
+    // started, which makes this one check the link's ownership: not part of
+    // the closing.
+    std::vector<std::string> calls = controller.calls;
+    std::erase(calls, std::string("CheckLinkOwnership"));
+    EXPECT_THAT(calls, ElementsAre("EndProcess(-99)"));
 }
 
 // A restart: this instance withdraws its controller window before it starts
