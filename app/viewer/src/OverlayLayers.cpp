@@ -13,14 +13,15 @@ constexpr size_t MaxLayers = 48;
 constexpr size_t MaxSeenKeys = 256;
 
 // One 8-bit channel of the tile under a 16-bit premultiplied channel of the
-// picture with the picture's 16-bit alpha, rounded once: the picture keeps
-// the drawing's blends unrounded, so the result stays within one grey level
-// of drawing onto the tile directly.
-inline uint32_t blendChannel(uint64_t picture, uint64_t alpha, uint32_t under)
+// picture, given 65535 less the picture's 16-bit alpha, rounded once: the
+// picture keeps the drawing's blends unrounded, so the result stays within
+// a grey level of drawing onto the tile directly. The blended channel times
+// 65535 stays below 2^26, where (y + 1 + y / 65536) / 65536 is y / 65535:
+// no division, so the compiler makes vector code of the loop.
+inline uint32_t blendChannel(uint32_t picture, uint32_t transparency, uint32_t under)
 {
-    // The blended channel times 65535.
-    const uint64_t exact = picture * 255u + under * (65535u - alpha);
-    return static_cast<uint32_t>((exact + 32767u) / 65535u);
+    const uint32_t y = picture * 255u + under * transparency + 32767u;
+    return (y + 1u + (y >> 16)) >> 16;
 }
 
 // The surface's image when a picture can be laid onto its pixels directly:
@@ -135,7 +136,6 @@ void OverlayLayers::lay(HDC dc, const Layer& layer)
     // Writing the pixels directly: the painter must not hold any of its own
     // drawing back.
     dc->Painter().beginNativePainting();
-    const uint32_t opaque = image->format() == QImage::Format_RGB32 ? 0xff000000u : 0u;
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
     for (const Run& run : layer.Runs) {
@@ -148,11 +148,12 @@ void OverlayLayers::lay(HDC dc, const Layer& layer)
         uint32_t* out = row + from;
         for (int32_t i = 0; i < to - from; ++i) {
             const QRgba64 p = in[i];
-            const uint64_t alpha = p.alpha();
+            const uint32_t transparency = 65535u - p.alpha();
             const uint32_t d = out[i];
-            const uint32_t a = opaque != 0 ? 255u : blendChannel(alpha, alpha, qAlpha(d));
-            out[i] = (a << 24) | (blendChannel(p.red(), alpha, qRed(d)) << 16) |
-                     (blendChannel(p.green(), alpha, qGreen(d)) << 8) | blendChannel(p.blue(), alpha, qBlue(d));
+            // An opaque tile's alpha stays 255.
+            out[i] = (blendChannel(p.alpha(), transparency, qAlpha(d)) << 24) | (blendChannel(p.red(), transparency, qRed(d)) << 16) |
+                     (blendChannel(p.green(), transparency, qGreen(d)) << 8) |
+                     blendChannel(p.blue(), transparency, qBlue(d));
         }
     }
     dc->Painter().endNativePainting();
