@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRegion>
+#include <QRgba64>
 
 #include <algorithm>
 
@@ -12,16 +13,29 @@ namespace {
 constexpr size_t MaxLayers = 48;
 constexpr size_t MaxSeenKeys = 256;
 
-// One 8-bit channel of the tile under a 16-bit premultiplied channel of the
-// picture, given 65535 less the picture's 16-bit alpha, rounded once: the
-// picture keeps the drawing's blends unrounded, so the result stays within
-// a grey level of drawing onto the tile directly. The blended channel times
-// 65535 stays below 2^26, where (y + 1 + y / 65536) / 65536 is y / 65535:
-// no division, so the compiler makes vector code of the loop.
-inline uint32_t blendChannel(uint32_t picture, uint32_t transparency, uint32_t under)
+// The tile's 8-bit pixels under a run of the picture, each channel blended
+// as base + under * transparency (in 65535ths) and rounded once: the picture
+// keeps the drawing's blends at 16 bits, so the result stays within a grey
+// level of drawing onto the tile directly. The blend times 65535 stays below
+// 2^26, where (y + 1 + y / 65536) / 65536 is y / 65535: no division, and
+// separate arrays per channel, so the compiler makes vector code of it.
+__attribute__((optimize("O3"), target_clones("avx2", "default"))) void blendRun(const uint32_t* alpha, const uint32_t* red, const uint32_t* green,
+                                              const uint32_t* blue, const uint32_t* transparency, uint32_t* out,
+                                              int32_t count)
 {
-    const uint32_t y = picture * 255u + under * transparency + 32767u;
-    return (y + 1u + (y >> 16)) >> 16;
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t d = out[i];
+        const uint32_t t = transparency[i];
+        uint32_t a = alpha[i] + (d >> 24) * t;
+        uint32_t r = red[i] + ((d >> 16) & 0xffu) * t;
+        uint32_t g = green[i] + ((d >> 8) & 0xffu) * t;
+        uint32_t b = blue[i] + (d & 0xffu) * t;
+        a = (a + 1u + (a >> 16)) >> 16;
+        r = (r + 1u + (r >> 16)) >> 16;
+        g = (g + 1u + (g >> 16)) >> 16;
+        b = (b + 1u + (b >> 16)) >> 16;
+        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
 }
 
 // The surface's image when a picture can be laid onto its pixels directly:
@@ -119,8 +133,15 @@ OverlayLayers::Layer OverlayLayers::makeLayer(HDC dc, const std::function<void(H
             while (x < picture.width() && row[x].alpha() != 0)
                 ++x;
             if (x > start) {
-                layer.Runs.push_back(Run{start, y, x - start, layer.Pixels.size()});
-                layer.Pixels.insert(layer.Pixels.end(), row + start, row + x);
+                layer.Runs.push_back(Run{start, y, x - start, layer.Transparency.size()});
+                for (int32_t i = start; i < x; ++i) {
+                    const QRgba64 p = row[i];
+                    layer.Channels[0].push_back(p.alpha() * 255u + 32767u);
+                    layer.Channels[1].push_back(p.red() * 255u + 32767u);
+                    layer.Channels[2].push_back(p.green() * 255u + 32767u);
+                    layer.Channels[3].push_back(p.blue() * 255u + 32767u);
+                    layer.Transparency.push_back(65535u - p.alpha());
+                }
             }
         }
     }
@@ -144,17 +165,11 @@ void OverlayLayers::lay(HDC dc, const Layer& layer)
         const int32_t from = std::max(run.X, clip.left());
         const int32_t to = std::min(run.X + run.Length, clip.right() + 1);
         uint32_t* row = reinterpret_cast<uint32_t*>(bits + stride * run.Y);
-        const QRgba64* in = layer.Pixels.data() + run.Pixel + (from - run.X);
-        uint32_t* out = row + from;
-        for (int32_t i = 0; i < to - from; ++i) {
-            const QRgba64 p = in[i];
-            const uint32_t transparency = 65535u - p.alpha();
-            const uint32_t d = out[i];
-            // An opaque tile's alpha stays 255.
-            out[i] = (blendChannel(p.alpha(), transparency, qAlpha(d)) << 24) | (blendChannel(p.red(), transparency, qRed(d)) << 16) |
-                     (blendChannel(p.green(), transparency, qGreen(d)) << 8) |
-                     blendChannel(p.blue(), transparency, qBlue(d));
-        }
+        const size_t first = run.Pixel + static_cast<size_t>(from - run.X);
+        // An opaque tile's alpha stays 255.
+        blendRun(layer.Channels[0].data() + first, layer.Channels[1].data() + first,
+                 layer.Channels[2].data() + first, layer.Channels[3].data() + first,
+                 layer.Transparency.data() + first, row + from, to - from);
     }
     dc->Painter().endNativePainting();
 }

@@ -14,7 +14,6 @@
 #include "DeviceContext.h"
 
 #include <QImage>
-#include <QRgba64>
 #include <QSize>
 
 #include <cstdint>
@@ -40,8 +39,8 @@ public:
     int64_t Made() const { return m_made; }
 
 private:
-    // The drawn pixels of one row: Length premultiplied 16-bit pixels from
-    // Pixel on, at (X, Y) of the tile.
+    // The drawn pixels of one row: Length pixels from Pixel on in the
+    // layer's channel arrays, at (X, Y) of the tile.
     struct Run {
         int32_t X = 0;
         int32_t Y = 0;
@@ -51,7 +50,11 @@ private:
     struct Layer {
         QSize Size;
         std::vector<Run> Runs;
-        std::vector<QRgba64> Pixels;
+        // Per pixel: each 16-bit premultiplied channel of the picture times
+        // 255 plus the rounding half (alpha, red, green, blue), and 65535
+        // less its 16-bit alpha, the share of the tile under it.
+        std::vector<uint32_t> Channels[4];
+        std::vector<uint32_t> Transparency;
         // The drawing state the overlay leaves behind.
         GdiState After;
     };
