@@ -9,9 +9,13 @@
 namespace {
 
 // Pictures a window keeps at most; the store starts afresh beyond it (a
-// window shows a few tiles, each with its text overlay and its icons).
-constexpr size_t MaxLayers = 48;
-constexpr size_t MaxSeenKeys = 256;
+// window shows a few tiles, each with its text overlay, icons and lines).
+constexpr size_t MaxLayers = 32;
+// Keys drawn directly that are remembered: a key that comes again within
+// them gets its picture. Fewer than the pictures kept, so a cine loop short
+// enough to be remembered finds all its pictures kept, and a longer one
+// draws directly without making pictures it could not keep.
+constexpr size_t RememberedKeys = 24;
 
 // The tile's 8-bit pixels under a run of the picture, each channel blended
 // as base + under * transparency (in 65535ths) and rounded once: the picture
@@ -80,11 +84,11 @@ void OverlayLayers::Draw(HDC dc, const std::string& key, const std::function<voi
     }
     auto found = m_layers.find(key);
     if (found == m_layers.end() || found->second.Size != image->size()) {
-        if (m_seen.insert(key).second) {
-            if (m_seen.size() > MaxSeenKeys) {
-                m_seen.clear();
-                m_seen.insert(key);
-            }
+        const size_t hash = std::hash<std::string>()(key);
+        if (std::find(m_seen.begin(), m_seen.end(), hash) == m_seen.end()) {
+            m_seen.push_back(hash);
+            if (m_seen.size() > RememberedKeys)
+                m_seen.pop_front();
             draw(dc);
             return;
         }

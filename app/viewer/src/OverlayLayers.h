@@ -3,8 +3,8 @@
 // orientation letters, the corner icons, the scout lines) kept as pictures: what they draw is drawn once onto a clear
 // picture of the tile's size and kept, cut into the parts that hold anything,
 // under a key that names everything the drawing depends on, once the same
-// key came a second time (a key seen once, as in cine or while a window
-// drag changes the texts, costs no picture: it is drawn directly). A later
+// key comes again within the last few drawn directly (a key seen once, as
+// in cine or while a window drag changes the texts, costs no picture). A later
 // paint with the same key lays the parts over the tile instead of drawing;
 // any change of what the overlay shows changes its key, so a kept picture
 // never shows anything stale. The picture keeps 16 bits a channel, so laying
@@ -17,10 +17,10 @@
 #include <QSize>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 class OverlayLayers
@@ -62,7 +62,7 @@ private:
     static void lay(HDC dc, const Layer& layer);
 
     std::unordered_map<std::string, Layer> m_layers;
-    // Keys drawn directly once.
-    std::unordered_set<std::string> m_seen;
+    // The hashes of the keys drawn directly last, oldest first.
+    std::deque<size_t> m_seen;
     int64_t m_made = 0;
 };

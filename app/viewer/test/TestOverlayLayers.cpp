@@ -255,4 +255,32 @@ TEST(OverlayLayers, ALaidPictureBlendsAsTheDrawingDid)
     EXPECT_EQ(layers.Count(), 1u);
 }
 
+// Cine: a loop of a few frames gets a picture per frame once and then only
+// lays them; a loop too long to be remembered draws every frame directly
+// and makes no picture.
+TEST(OverlayLayers, ShortCineLoopsAreKeptLongOnesDrawnDirectly)
+{
+    struct LoopCase {
+        int32_t frames;
+        int64_t made;
+        int32_t drawsInLastRound;
+    };
+    for (const LoopCase c : {LoopCase{5, 5, 0}, LoopCase{100, 0, 100}}) {
+        OverlayLayers layers;
+        QImage picture(30, 30, QImage::Format_RGB32);
+        DeviceContext dc(&picture);
+        int32_t draws = 0;
+        for (int32_t round = 0; round < 3; ++round) {
+            draws = 0;
+            for (int32_t frame = 0; frame < c.frames; ++frame)
+                layers.Draw(&dc, "frame " + std::to_string(frame), [&](HDC surface) {
+                    ++draws;
+                    surface->Painter().fillRect(QRect(frame % 30, 0, 1, 1), Qt::white);
+                });
+        }
+        EXPECT_EQ(layers.Made(), c.made) << c.frames;
+        EXPECT_EQ(draws, c.drawsInLastRound) << c.frames;
+    }
+}
+
 } // namespace
