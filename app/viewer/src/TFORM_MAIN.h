@@ -34,6 +34,7 @@ class TElScrollBar;
 struct OverlayLayout;
 struct OverlayLegend;
 struct OverlayTextShapes;
+class OverlayLayers;
 struct ScanlineParams;
 struct RotationState;
 class TImage;
@@ -953,6 +954,11 @@ public:
     std::function<void(TFORM_MAIN& viewport, OverlayLayout& layout)> RemoveRepeatedOverlayTextsCall;
     // The overlay's texts as earlier paints shaped them.
     std::shared_ptr<OverlayTextShapes> OverlayShapes;
+    // The text overlay, orientation letters, corner icons and scout lines as
+    // pictures kept between paints (OverlayLayers.h); off, every paint draws
+    // them anew (the tests compare the two).
+    std::shared_ptr<OverlayLayers> KeptOverlays;
+    bool KeepOverlayPictures = true;
 
     // ---- repaint driver, scroll bar, empty viewport, viewport services -----
     // (TFORM_MAIN_Repaint.cpp; the process-wide scroll state is in
@@ -1037,6 +1043,24 @@ public:
     // Highlighted lines take the active scan-line colour and pen.
     void DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_t y2, bool thumbnailFonts,
                       bool printViewport, bool label, bool highlight, const TQVString& text);
+    // One DrawScanLine call of a tile's paint, kept so that the tile's scout
+    // lines are drawn through a kept picture (TFORM_MAIN_ScoutLines.cpp).
+    struct ScanLineStroke {
+        int32_t X1 = 0;
+        int32_t Y1 = 0;
+        int32_t X2 = 0;
+        int32_t Y2 = 0;
+        bool ThumbnailFonts = false;
+        bool PrintViewport = false;
+        bool Label = false;
+        bool Highlight = false;
+        TQVString Text;
+    };
+    // Set while a paint gathers its scout lines: DrawScanLine records each
+    // line there instead of drawing it.
+    std::vector<ScanLineStroke>* RecordedScanLines = nullptr;
+    // The recorded lines drawn as DrawScanLine draws them.
+    void DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& strokes);
     // Removes the number from the series' scout candidates (image 1's list)
     // and selects the candidate now at its place, or the one before when it
     // was the last; an emptied list ends the scout inset. The window is

@@ -7,6 +7,7 @@
 #include "FirstTileSurface.h"
 #include "GdiPlus.h"
 #include "GdiText.h"
+#include "OverlayLayers.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TImage.h"
@@ -270,20 +271,8 @@ void TFORM_MAIN::PaintCornerIcons(TilePaint& paint)
     const bool notDragPicture = paint.Mode != -2;
     const bool gateA = !paint.SmallTile && !ScoutInsetSuppressed && SwitchButtonsOn && !printing &&
                        !change->DoseReport && notDragPicture;
-    const int32_t side = record->MammoSide;
-    int32_t height = 0;
-    int32_t width = 0;
-    int32_t top = 0;
-    int32_t left = 0;
-    auto cell = [&](int32_t id) { CornerIconRect(paint.W, paint.H, id, side, height, width, top, left); };
-
-    if (gateA) {
-        cell(1);
-        DrawQualityIcon(paint.Dc, left, !Smooth, height, width, top);
-    }
-
+    bool measurement = false;
     if (!printing) {
-        bool measurement = false;
         if (const tagFrameDataEx* frame = DataMan->GetFrameData(paint.Series, paint.Image, paint.Frame)) {
             for (const std::unique_ptr<BQVAnnotation>& annotation : frame->Annotations) {
                 if (annotation != nullptr && isMeasurementType(annotation->GetType())) {
@@ -292,38 +281,78 @@ void TFORM_MAIN::PaintCornerIcons(TilePaint& paint)
                 }
             }
         }
+    }
+    const bool lossy = change->LossyCompressed && !paint.SmallTile && !ScoutInsetSuppressed && !printing &&
+                       !change->DoseReport && notDragPicture;
+    const bool switches =
+        !paint.SmallTile && !ScoutInsetSuppressed && !change->DoseReport && SwitchButtonsOn && notDragPicture;
+    const bool marked = change->Marked && SwitchButtonsOn && !printing;
+    if (!gateA && !lossy && !switches && !marked)
+        return;
+
+    const int32_t side = record->MammoSide;
+    const auto draw = [&](HDC dc) {
+        int32_t height = 0;
+        int32_t width = 0;
+        int32_t top = 0;
+        int32_t left = 0;
+        auto cell = [&](int32_t id) { CornerIconRect(paint.W, paint.H, id, side, height, width, top, left); };
+        if (gateA) {
+            cell(1);
+            DrawQualityIcon(dc, left, !Smooth, height, width, top);
+        }
         if (measurement && gateA) {
             cell(8);
-            DrawLegendIcon(paint.Dc, left, !record->ShowAnnotationLegend, height, width, top);
+            DrawLegendIcon(dc, left, !record->ShowAnnotationLegend, height, width, top);
         }
-    }
-
-    if (paint.SeriesHasAnnotations && gateA) {
-        cell(1);
-        DrawAllAnnotationsIcon(paint.Dc, left, record->AnnotationsAllImages, height, width, top);
-    }
-
-    if (change->LossyCompressed && !paint.SmallTile && !ScoutInsetSuppressed && !printing && !change->DoseReport &&
-        notDragPicture) {
-        cell(7);
-        DrawLossyIcon(paint.Dc, left, false, height, width, top);
-    }
-
-    if (!paint.SmallTile && !ScoutInsetSuppressed && !change->DoseReport && SwitchButtonsOn && notDragPicture) {
-        cell(3);
-        DrawSeriesCouplingIcon(paint.Dc, left, height, width, top);
-        cell(4);
-        DrawScoutIcon(paint.Dc, left, height, width, top);
-        cell(2);
-        DrawSyncIcon(paint.Dc, left, height, width, top);
-        if (record->EdgeEnhancement) {
-            cell(6);
-            DrawEdgeIcon(paint.Dc, left, height, width, top);
+        if (paint.SeriesHasAnnotations && gateA) {
+            cell(1);
+            DrawAllAnnotationsIcon(dc, left, record->AnnotationsAllImages, height, width, top);
         }
+        if (lossy) {
+            cell(7);
+            DrawLossyIcon(dc, left, false, height, width, top);
+        }
+        if (switches) {
+            cell(3);
+            DrawSeriesCouplingIcon(dc, left, height, width, top);
+            cell(4);
+            DrawScoutIcon(dc, left, height, width, top);
+            cell(2);
+            DrawSyncIcon(dc, left, height, width, top);
+            if (record->EdgeEnhancement) {
+                cell(6);
+                DrawEdgeIcon(dc, left, height, width, top);
+            }
+        }
+        if (marked) {
+            cell(5);
+            DrawMarkedBadge(dc, left, height, width, top);
+        }
+    };
+    if (!KeepOverlayPictures || printing) {
+        draw(paint.Dc);
+        return;
     }
 
-    if (change->Marked && SwitchButtonsOn && !printing) {
-        cell(5);
-        DrawMarkedBadge(paint.Dc, left, height, width, top);
-    }
+    // What the icons show: which are drawn and in which state, their cells,
+    // colour and letter font.
+    TQVString fontName;
+    int32_t fontHeight = 0;
+    GetOverlayFont(paint.Dc, SeriesSlot, 1, fontName, fontHeight);
+    const int32_t dpi = paint.Dc->Device() != nullptr ? paint.Dc->Device()->logicalDpiY() : 0;
+    const auto bit = [](bool on) { return on ? '1' : '0'; };
+    const std::string key = std::string("icons\x1f") + bit(gateA) + bit(measurement) + bit(paint.SeriesHasAnnotations) +
+                            bit(lossy) + bit(switches) + bit(marked) + bit(Smooth) +
+                            bit(record->ShowAnnotationLegend) + bit(record->AnnotationsAllImages) +
+                            bit(record->ShareChanges) + bit(record->ShowAllScoutLines) + bit(record->SyncScroll) +
+                            bit(record->EdgeEnhancement) + bit(AntiAliasedAnnotations) + '\x1f' +
+                            std::to_string(side) + '\x1f' + std::to_string(paint.W) + 'x' + std::to_string(paint.H) +
+                            '\x1f' + std::to_string(CornerIconSize()) + '\x1f' +
+                            std::to_string(paint.Dc->ResolveColor(CornerIconColour()).rgba()) + '\x1f' +
+                            std::to_string(fontHeight) + '\x1f' + std::to_string(FontQuality) + '\x1f' +
+                            std::to_string(dpi) + '\x1f' + fontName;
+    if (KeptOverlays == nullptr)
+        KeptOverlays = std::make_shared<OverlayLayers>();
+    KeptOverlays->Draw(paint.Dc, key, draw);
 }

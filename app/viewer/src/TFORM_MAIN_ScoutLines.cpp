@@ -9,6 +9,7 @@
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "LayoutPrintCalls.h"
+#include "OverlayLayers.h"
 #include "ShadowOffsets.h"
 #include "ScoutLineDrawing.h"
 #include "ShadowText.h"
@@ -87,6 +88,11 @@ void TFORM_MAIN::DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_
         return;
     if ((x1 == 0 && y1 == 0 && x2 == 0 && y2 == 0) || (x1 == x2 && y1 == y2))
         return;
+    if (RecordedScanLines != nullptr) {
+        RecordedScanLines->push_back(
+            ScanLineStroke{x1, y1, x2, y2, thumbnailFonts, printViewport, label, highlight, text});
+        return;
+    }
     int32_t width = highlight ? ScanlineWidthActive : ScanlineWidthInactive;
     if (printViewport)
         width = PrintLineWidth;
@@ -133,6 +139,37 @@ void TFORM_MAIN::DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_
     dc->State = saved;
 }
 
+void TFORM_MAIN::DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& strokes)
+{
+    if (strokes.empty() || dc == nullptr || !dc->IsValid())
+        return;
+    const auto draw = [&](HDC surface) {
+        for (const ScanLineStroke& l : strokes)
+            DrawScanLine(surface, l.X1, l.Y1, l.X2, l.Y2, l.ThumbnailFonts, l.PrintViewport, l.Label, l.Highlight,
+                         l.Text);
+    };
+    if (!KeepOverlayPictures) {
+        draw(dc);
+        return;
+    }
+    // The lines, and the settings and colours DrawScanLine draws them with.
+    const auto colour = [&](COLORREF c) { return std::to_string(dc->ResolveColor(c).rgba()); };
+    const int32_t dpi = dc->Device() != nullptr ? dc->Device()->logicalDpiY() : 0;
+    std::string key = "scout\x1f" + std::to_string(ScanlineWidthActive) + ',' + std::to_string(ScanlineWidthInactive) +
+                      ',' + std::to_string(PrintLineWidth) + ',' + std::to_string(ScanlineActiveShadow) + ',' +
+                      std::to_string(ScanlineInactiveShadow) + ',' + std::to_string(AntiAliasedScanline) + ',' +
+                      std::to_string(ActiveTextBackMode) + ',' + colour(ActiveColorSet[0]) + ',' +
+                      colour(ActiveColorSet[1]) + ',' + colour(ActiveColorSet[2]) + ',' + colour(ActiveColorSet[8]) +
+                      ',' + std::to_string(dpi) + '\x1f' + dc->State.Font.key().toStdString();
+    for (const ScanLineStroke& l : strokes)
+        key += '\x1e' + std::to_string(l.X1) + ',' + std::to_string(l.Y1) + ',' + std::to_string(l.X2) + ',' +
+               std::to_string(l.Y2) + ',' + std::to_string(l.ThumbnailFonts) + std::to_string(l.PrintViewport) +
+               std::to_string(l.Label) + std::to_string(l.Highlight) + ',' + l.Text;
+    if (KeptOverlays == nullptr)
+        KeptOverlays = std::make_shared<OverlayLayers>();
+    KeptOverlays->Draw(dc, key, draw);
+}
+
 void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
 {
     if (DataMan == nullptr || NEWDATAFORM == nullptr)
@@ -159,6 +196,13 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
         tileChange != nullptr && sourceChange->PixelSpacing != 0.0f && tileChange->PixelSpacing != 0.0f) {
         if (!SharesFrameOfReference(S, i0, t, s))
             paint.FrameOfReferenceMismatch = true;
+        // The lines are gathered, then drawn together.
+        std::vector<ScanLineStroke> strokes;
+        struct Recording {
+            TFORM_MAIN& window;
+            ~Recording() { window.RecordedScanLines = nullptr; }
+        } recording{*this};
+        RecordedScanLines = &strokes;
         const int32_t last = FindLastCrossingImage(S, s, t);
         const int32_t first = FindFirstCrossingImage(S, s, t);
         const SerieBilder* source = DataMan->HasSerieBilder(S);
@@ -179,6 +223,8 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
         SetScanLineLibraryColours(ActiveColorSet[0], ActiveColorSet[1], ActiveColorSet[2]);
         if (IsScoutCandidate(S, i0, t, s))
             paintScoutLine(*this, paint, S, i0, {true, true, true, F + 4});
+        RecordedScanLines = nullptr;
+        DrawScanLines(paint.Dc, strokes);
         tileChange->ScoutLinesDrawn = true;
         return;
     }

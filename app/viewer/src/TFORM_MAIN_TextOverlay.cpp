@@ -8,11 +8,13 @@
 #include "ControllerGlobals.h"
 #include "GdiText.h"
 #include "MeasurementLegend.h"
+#include "OverlayLayers.h"
 #include "OverlayTextWriter.h"
 #include "SettingsGlobals.h"
 #include "ShadowOffsets.h"
 #include "ShadowText.h"
 #include "TDataMan.h"
+#include "TFORM_MAIN_Repaint.h"
 #include "TImagePrinter.h"
 #include "ViewerStoreAccess.h"
 
@@ -67,6 +69,31 @@ struct HeaderFont {
     std::unique_ptr<GdiFont> Font;
     int32_t LineHeight = 0;
 };
+
+// Everything the overlay's picture depends on: the tile's size, the shadow
+// copies, each text with its font, place and colour.
+std::string textOverlayKey(HDC dc, const std::vector<OverlayTextWriter::Prepared>& header,
+                          const OverlayLegend& legend, int32_t tileHeight, int32_t tileWidth, int32_t copies)
+{
+    std::string key = "text\x1f" + std::to_string(tileWidth) + 'x' + std::to_string(tileHeight) + '\x1f' +
+                      std::to_string(copies) + '\x1f' + std::to_string(dc->ResolveColor(colTextAnnotation).rgba());
+    for (const OverlayTextWriter::Prepared& text : header)
+        key += '\x1e' + std::to_string(text.Left) + ',' + std::to_string(text.Baseline) + '\x1f' + text.Key;
+    if (legend.Lines.empty())
+        return key;
+    const int32_t dpi = dc->Device() != nullptr ? dc->Device()->logicalDpiY() : 0;
+    key += "\x1dlegend\x1f" + std::to_string(dpi) + '\x1f' +
+           (legend.Font != nullptr ? legend.Font->Font.key().toStdString() : std::string()) + '\x1f' +
+           std::to_string(legend.LineHeight) + '\x1f' + std::to_string(LegendLeft(legend, tileWidth)) + '\x1f' +
+           std::to_string(AnnotationLegendStartLine);
+    for (const LegendLine& line : legend.Lines) {
+        COLORREF colour = colTextAnnotation;
+        if (LegendAnnotationColor)
+            colour = line.Result == CurrentAnnotation ? colAnnotationMove : colAnnotation;
+        key += '\x1e' + std::to_string(dc->ResolveColor(colour).rgba()) + '\x1f' + line.Text;
+    }
+    return key;
+}
 
 } // namespace
 
@@ -228,22 +255,33 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
         }
     }
 
-    writer.MakeShadows(header, copies);
-
     // Header shadows, legend shadows, layer-name shadows, then the texts.
-    for (const OverlayTextWriter::Prepared& text : header)
-        writer.WriteShadow(text);
-    DrawLegendPass(dc, legend, tileWidth, false);
-    int32_t dx = 0;
-    int32_t dy = 0;
-    for (int32_t n = 0; n < copies; ++n) {
-        GetShadowOffset(n, dx, dy);
-        DrawLayerNamePass(dc, legend, tileWidth, dx, dy, false);
+    const auto write = [&](HDC surface) {
+        OverlayTextWriter on(surface, OverlayShapes.get());
+        on.MakeShadows(header, copies);
+        for (const OverlayTextWriter::Prepared& text : header)
+            on.WriteShadow(text);
+        DrawLegendPass(surface, legend, tileWidth, false);
+        int32_t dx = 0;
+        int32_t dy = 0;
+        for (int32_t n = 0; n < copies; ++n) {
+            GetShadowOffset(n, dx, dy);
+            DrawLayerNamePass(surface, legend, tileWidth, dx, dy, false);
+        }
+        surface->State.TextColor = colTextAnnotation;
+        for (const OverlayTextWriter::Prepared& text : header)
+            on.Write(text, colTextAnnotation);
+        DrawLegendPass(surface, legend, tileWidth, true);
+        DrawLayerNamePass(surface, legend, tileWidth, 0, 0, true);
+        surface->State.TextAlign = TA_LEFT | TA_TOP;
+    };
+    // The layer names are written by the text-box renderer, whose looks
+    // the key below does not name: with names the overlay is drawn anew.
+    if (!KeepOverlayPictures || !legend.Names.empty() || PrintViewport) {
+        write(dc);
+        return;
     }
-    dc->State.TextColor = colTextAnnotation;
-    for (const OverlayTextWriter::Prepared& text : header)
-        writer.Write(text, colTextAnnotation);
-    DrawLegendPass(dc, legend, tileWidth, true);
-    DrawLayerNamePass(dc, legend, tileWidth, 0, 0, true);
-    dc->State.TextAlign = TA_LEFT | TA_TOP;
+    if (KeptOverlays == nullptr)
+        KeptOverlays = std::make_shared<OverlayLayers>();
+    KeptOverlays->Draw(dc, textOverlayKey(dc, header, legend, tileHeight, tileWidth, copies), write);
 }

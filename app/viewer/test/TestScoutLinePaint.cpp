@@ -6,6 +6,7 @@
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "ImagingEntries.h"
+#include "OverlayLayers.h"
 #include "SettingsGlobals.h"
 #include "ViewerTestSupport.h"
 
@@ -178,6 +179,31 @@ TEST_F(ScoutPaint, EverySecondSliceOfFortyFivePlusFirstLastAndActive)
     EXPECT_EQ(QColor(picture.pixel(137, rowOf(20))), coordstest::colourOf(ActiveRed));
     EXPECT_EQ(picture.pixel(5, rowOf(20)), ScoutBackground);
     EXPECT_EQ(picture.pixel(150, rowOf(20)), ScoutBackground);
+}
+
+// The lines with their shadows and labels, smoothed, drawn through the
+// window's kept picture show what drawing them anew shows, also once the
+// active slice moved on.
+TEST_F(ScoutPaint, KeptPicturesOfTheLinesShowWhatDrawingThemShows)
+{
+    ScanlineActiveShadow = true;
+    ScanlineInactiveShadow = true;
+    AntiAliasedScanline = true;
+    QImage previous;
+    for (const int32_t active : {20, 21}) {
+        LastActiveImage = active;
+        viewer->KeepOverlayPictures = false;
+        const QImage drawn = paintLines();
+        viewer->KeepOverlayPictures = true;
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_LE(viewertest::largestChannelDifference(paintLines(), drawn), 1) << active << " " << i;
+        if (!previous.isNull()) {
+            EXPECT_GT(viewertest::largestChannelDifference(drawn, previous), 1);
+        }
+        previous = drawn;
+    }
+    ASSERT_NE(viewer->KeptOverlays, nullptr);
+    EXPECT_EQ(viewer->KeptOverlays->Made(), 2);
 }
 
 TEST_F(ScoutPaint, TheLinesFollowTheImageBeyondTheTileEdge)

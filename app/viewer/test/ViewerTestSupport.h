@@ -148,6 +148,21 @@ inline int32_t countPixels(const QImage& picture, const QRect& area, const std::
     return count;
 }
 
+// The largest difference of one colour channel between two pictures of one
+// size.
+inline int32_t largestChannelDifference(const QImage& a, const QImage& b)
+{
+    int32_t largest = 0;
+    for (int32_t y = 0; y < a.height(); ++y)
+        for (int32_t x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+        }
+    return largest;
+}
+
 inline size_t distinctColours(const QImage& picture, const QRect& area)
 {
     std::set<QRgb> colours;

@@ -1,0 +1,179 @@
+#include "OverlayLayers.h"
+
+#include <QPainter>
+#include <QRegion>
+#include <QRgba64>
+
+#include <algorithm>
+
+namespace {
+
+// Pictures a window keeps at most; the store starts afresh beyond it (a
+// window shows a few tiles, each with its text overlay, icons and lines).
+constexpr size_t MaxLayers = 32;
+// Keys drawn directly that are remembered: a key that comes again within
+// them gets its picture. Fewer than the pictures kept, so a cine loop short
+// enough to be remembered finds all its pictures kept, and a longer one
+// draws directly without making pictures it could not keep.
+constexpr size_t RememberedKeys = 24;
+
+// The tile's 8-bit pixels under a run of the picture, each channel blended
+// as base + under * transparency (in 65535ths) and rounded once: the picture
+// keeps the drawing's blends at 16 bits, so the result stays within a grey
+// level of drawing onto the tile directly. The blend times 65535 stays below
+// 2^26, where (y + 1 + y / 65536) / 65536 is y / 65535: no division, and
+// separate arrays per channel, so the compiler makes vector code of it.
+__attribute__((optimize("O3"), target_clones("avx2", "default"))) void blendRun(const uint32_t* alpha, const uint32_t* red, const uint32_t* green,
+                                              const uint32_t* blue, const uint32_t* transparency, uint32_t* out,
+                                              int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t d = out[i];
+        const uint32_t t = transparency[i];
+        uint32_t a = alpha[i] + (d >> 24) * t;
+        uint32_t r = red[i] + ((d >> 16) & 0xffu) * t;
+        uint32_t g = green[i] + ((d >> 8) & 0xffu) * t;
+        uint32_t b = blue[i] + (d & 0xffu) * t;
+        a = (a + 1u + (a >> 16)) >> 16;
+        r = (r + 1u + (r >> 16)) >> 16;
+        g = (g + 1u + (g >> 16)) >> 16;
+        b = (b + 1u + (b >> 16)) >> 16;
+        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+}
+
+// The surface's image when a picture can be laid onto its pixels directly:
+// a 32-bit image painted without a transform, blending normally, clipped to
+// at most one rectangle (returned in `clip`).
+QImage* layableImage(HDC dc, QRect& clip)
+{
+    QImage* image = dc->Image();
+    if (image == nullptr || image->isNull())
+        return nullptr;
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return nullptr;
+    QPainter& painter = dc->Painter();
+    if (!painter.worldTransform().isIdentity() || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.opacity() != 1.0)
+        return nullptr;
+    // Writing into pixels the image shares with a copy would detach it from
+    // the painter's buffer.
+    if (!image->isDetached())
+        return nullptr;
+    clip = image->rect();
+    if (painter.hasClipping()) {
+        const QRegion region = painter.clipRegion();
+        if (region.rectCount() > 1)
+            return nullptr;
+        clip = clip.intersected(region.boundingRect());
+    }
+    return image;
+}
+
+} // namespace
+
+void OverlayLayers::Draw(HDC dc, const std::string& key, const std::function<void(HDC)>& draw)
+{
+    if (dc == nullptr || !dc->IsValid())
+        return;
+    QRect clip;
+    QImage* image = layableImage(dc, clip);
+    if (image == nullptr) {
+        draw(dc);
+        return;
+    }
+    auto found = m_layers.find(key);
+    if (found == m_layers.end() || found->second.Size != image->size()) {
+        const size_t hash = std::hash<std::string>()(key);
+        if (std::find(m_seen.begin(), m_seen.end(), hash) == m_seen.end()) {
+            m_seen.push_back(hash);
+            if (m_seen.size() > RememberedKeys)
+                m_seen.pop_front();
+            draw(dc);
+            return;
+        }
+        if (m_layers.size() >= MaxLayers)
+            m_layers.clear();
+        found = m_layers.insert_or_assign(key, makeLayer(dc, draw)).first;
+        ++m_made;
+    }
+    const Layer& layer = found->second;
+    lay(dc, layer);
+    const HPALETTE palette = dc->State.Palette;
+    dc->State = layer.After;
+    dc->State.Palette = palette;
+}
+
+OverlayLayers::Layer OverlayLayers::makeLayer(HDC dc, const std::function<void(HDC)>& draw)
+{
+    const QImage& target = *dc->Image();
+    QImage picture(target.size(), QImage::Format_RGBA64_Premultiplied);
+    picture.setDotsPerMeterX(target.dotsPerMeterX());
+    picture.setDotsPerMeterY(target.dotsPerMeterY());
+    picture.fill(Qt::transparent);
+    Layer layer;
+    layer.Size = target.size();
+    {
+        DeviceContext surface(&picture);
+        surface.State = dc->State;
+        QPainter& from = dc->Painter();
+        QPainter& to = surface.Painter();
+        to.setFont(from.font());
+        to.setPen(from.pen());
+        to.setBrush(from.brush());
+        to.setBackground(from.background());
+        to.setBackgroundMode(from.backgroundMode());
+        to.setRenderHints(from.renderHints());
+        draw(&surface);
+        layer.After = surface.State;
+    }
+    for (int32_t y = 0; y < picture.height(); ++y) {
+        const QRgba64* row = reinterpret_cast<const QRgba64*>(picture.constScanLine(y));
+        int32_t x = 0;
+        while (x < picture.width()) {
+            while (x < picture.width() && row[x].alpha() == 0)
+                ++x;
+            const int32_t start = x;
+            while (x < picture.width() && row[x].alpha() != 0)
+                ++x;
+            if (x > start) {
+                layer.Runs.push_back(Run{start, y, x - start, layer.Transparency.size()});
+                for (int32_t i = start; i < x; ++i) {
+                    const QRgba64 p = row[i];
+                    layer.Channels[0].push_back(p.alpha() * 255u + 32767u);
+                    layer.Channels[1].push_back(p.red() * 255u + 32767u);
+                    layer.Channels[2].push_back(p.green() * 255u + 32767u);
+                    layer.Channels[3].push_back(p.blue() * 255u + 32767u);
+                    layer.Transparency.push_back(65535u - p.alpha());
+                }
+            }
+        }
+    }
+    return layer;
+}
+
+void OverlayLayers::lay(HDC dc, const Layer& layer)
+{
+    QRect clip;
+    QImage* image = layableImage(dc, clip);
+    if (image == nullptr || clip.isEmpty())
+        return;
+    // Writing the pixels directly: the painter must not hold any of its own
+    // drawing back.
+    dc->Painter().beginNativePainting();
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const Run& run : layer.Runs) {
+        if (run.Y < clip.top() || run.Y > clip.bottom())
+            continue;
+        const int32_t from = std::max(run.X, clip.left());
+        const int32_t to = std::min(run.X + run.Length, clip.right() + 1);
+        uint32_t* row = reinterpret_cast<uint32_t*>(bits + stride * run.Y);
+        const size_t first = run.Pixel + static_cast<size_t>(from - run.X);
+        // An opaque tile's alpha stays 255.
+        blendRun(layer.Channels[0].data() + first, layer.Channels[1].data() + first,
+                 layer.Channels[2].data() + first, layer.Channels[3].data() + first,
+                 layer.Transparency.data() + first, row + from, to - from);
+    }
+    dc->Painter().endNativePainting();
+}

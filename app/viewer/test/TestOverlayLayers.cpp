@@ -1,0 +1,286 @@
+// The text overlay, the orientation letters and the corner icons kept as
+// pictures between paints: a tile painted through the kept pictures shows
+// what drawing them anew shows (within one grey level), after each change of
+// what they show, and a paint that changes nothing makes no new picture.
+
+#include "BitmapsTestSupport.h"
+
+#include "ControllerGlobals.h"
+#include "OverlayLayers.h"
+#include "SettingsGlobals.h"
+#include "TFORM_MAIN.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TNEWDATAFORM.h"
+#include "ViewerTestSupport.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using viewertest::largestChannelDifference;
+using viewertest::ScopedGlobal;
+
+class OverlayLayersRealFile : public bitmapstest::RealFileTile
+{
+protected:
+    void SetUp() override
+    {
+        RealFileTile::SetUp();
+        viewer->SwitchButtonsOn = true;
+        viewer->OverlayTextOn = true;
+        viewer->OrientationLabelsOn = true;
+    }
+    ~OverlayLayersRealFile() override
+    {
+        viewer.reset();
+        CurrentAnnotation = nullptr;
+    }
+
+    // A CT image with the shipped CT layout, two distances with their
+    // legend and every corner icon a series can show.
+    void readOverlaidCt()
+    {
+        ASSERT_TRUE(useRealLibrary());
+        ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+        ASSERT_EQ(form->BildInSpeicher(devodirtest::pydicomFile("CT_small.dcm").string(), false, Slot, 1, false), 0);
+        form->AddOverlayInfoToStruct(Slot, 1, false);
+        DataChange& change = *store.HasDataChange(Slot, 1);
+        ASSERT_NE(change.CurrentVoiLut, nullptr);
+        change.Marked = true;
+        change.LossyCompressed = true;
+        SerieBilder& record = *store.GetSerieBilder(Slot);
+        record.SyncScroll = true;
+        record.ShareChanges = true;
+        record.ShowAnnotationLegend = true;
+        auto& annotations = store.GetFrameData(Slot, 1, 0)->Annotations;
+        for (int32_t i = 0; i < 2; ++i) {
+            auto distance = std::make_unique<QVAnnotationFloat>(AnnotationDistance);
+            distance->AddPoint(std::make_unique<QVAnnotationPoint>(20 + 10 * i, 20));
+            distance->AddPoint(std::make_unique<QVAnnotationPoint>(90, 60 + 10 * i));
+            distance->SetValue0(12.5f * static_cast<float>(i + 1));
+            annotations.push_back(std::move(distance));
+        }
+    }
+
+    // The whole paint of the tile (no paint-cache hit), with or without the
+    // kept pictures.
+    QImage paintFully(bool kept)
+    {
+        viewer->KeepOverlayPictures = kept;
+        viewer->FreePaintDC();
+        QImage picture = paint(512, 512);
+        EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
+        return picture;
+    }
+
+    ScopedGlobal<bool> cache{UseScrollCache, true};
+    ScopedGlobal<bool> antiAliased{AntiAliasedAnnotations, true};
+    ScopedGlobal<int32_t> dpi{ScreenPixelsPerInchY, 96};
+    ScopedGlobal<int32_t> quality{FontQuality, 3};
+    ScopedGlobal<bool> legendColour{LegendAnnotationColor, true};
+    ScopedGlobal<uint32_t> text{colTextAnnotation, RGB(173, 216, 230)};
+    ScopedGlobal<uint32_t> annotationColour{colAnnotation, RGB(255, 255, 0)};
+    ScopedGlobal<uint32_t> selectedColour{colAnnotationMove, RGB(255, 0, 0)};
+};
+
+// Within one grey level, but for a few pixels where several smoothed strokes
+// of one overlay overlap (a badge's edge, its outline and its letter):
+// drawing them one by one rounds to 8 bits after each stroke, the kept
+// picture (16 bits a channel) once, which may part them by two levels.
+void expectLikeDrawn(const QImage& kept, const QImage& drawn, const std::string& name)
+{
+    ASSERT_EQ(kept.size(), drawn.size()) << name;
+    int32_t apart = 0;
+    int32_t largest = 0;
+    for (int32_t y = 0; y < kept.height(); ++y)
+        for (int32_t x = 0; x < kept.width(); ++x) {
+            const QRgb p = kept.pixel(x, y);
+            const QRgb q = drawn.pixel(x, y);
+            const int32_t d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q))});
+            largest = std::max(largest, d);
+            apart += d > 1 ? 1 : 0;
+        }
+    EXPECT_LE(largest, 2) << name;
+    EXPECT_LE(apart, 8) << name;
+}
+
+struct OverlayChange {
+    const char* Name;
+    std::function<void(TNEWDATAFORM&, TDataMan&, TFORM_MAIN&)> Apply;
+};
+
+TEST_F(OverlayLayersRealFile, KeptPicturesShowWhatDrawingAnewShowsAfterEveryChange)
+{
+    ASSERT_NO_FATAL_FAILURE(readOverlaidCt());
+    constexpr int32_t Slot = bitmapstest::RealFileTile::Slot;
+    const std::vector<OverlayChange> changes = {
+        {"first paint", [](TNEWDATAFORM&, TDataMan&, TFORM_MAIN&) {}},
+        {"new window values",
+         [](TNEWDATAFORM& f, TDataMan& s, TFORM_MAIN&) {
+             // The window a drag sets: the record the bitmap is rendered
+             // with and the values the overlay writes.
+             f.SetImageWindowValues(Slot, 1, 300, 60);
+             s.GetDataChange(Slot, 1)->CurrentVoiLut->Centre = 60;
+             s.GetDataChange(Slot, 1)->CurrentVoiLut->Width = 300;
+         }},
+        {"a measurement selected",
+         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) {
+             CurrentAnnotation = s.GetFrameData(Slot, 1, 0)->Annotations[1].get();
+         }},
+        {"a measurement's value",
+         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) {
+             static_cast<QVAnnotationFloat*>(s.GetFrameData(Slot, 1, 0)->Annotations[0].get())->SetValue0(99.0f);
+         }},
+        {"legend hidden",
+         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) { s.GetSerieBilder(Slot)->ShowAnnotationLegend = false; }},
+        {"series coupling off",
+         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) { s.GetSerieBilder(Slot)->ShareChanges = false; }},
+        {"fast paint", [](TNEWDATAFORM&, TDataMan&, TFORM_MAIN& v) { v.Smooth = false; }},
+        {"text colour", [](TNEWDATAFORM&, TDataMan&, TFORM_MAIN&) { colTextAnnotation = RGB(0, 255, 0); }},
+        {"icon colour",
+         [](TNEWDATAFORM&, TDataMan&, TFORM_MAIN&) { ScreenColorSet[6] = RGB(255, 128, 0); }},
+        {"marked no more",
+         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) { s.GetDataChange(Slot, 1)->Marked = false; }},
+    };
+    QImage previous;
+    for (const OverlayChange& change : changes) {
+        change.Apply(*form, store, *viewer);
+        const QImage drawn = paintFully(false);
+        // A new key's first paint draws, its second makes the picture, the
+        // third lays it (what the change left as it was is laid at once).
+        const int64_t madeBefore = viewer->KeptOverlays != nullptr ? viewer->KeptOverlays->Made() : 0;
+        const QImage first = paintFully(true);
+        const int64_t madeFirst = viewer->KeptOverlays->Made() - madeBefore;
+        const QImage kept = paintFully(true);
+        const int64_t made = viewer->KeptOverlays->Made() - madeBefore;
+        const QImage again = paintFully(true);
+        expectLikeDrawn(first, drawn, change.Name);
+        EXPECT_EQ(madeFirst, 0) << change.Name;
+        expectLikeDrawn(kept, drawn, change.Name);
+        EXPECT_EQ(again, kept) << change.Name;
+        // Each change alters the tile, and so makes a picture of the text
+        // overlay or of the icons; the repaint makes none.
+        if (!previous.isNull()) {
+            EXPECT_GT(largestChannelDifference(drawn, previous), 1) << change.Name;
+            EXPECT_GE(made, 1) << change.Name;
+        }
+        EXPECT_EQ(viewer->KeptOverlays->Made() - madeBefore, made) << change.Name;
+        previous = drawn;
+    }
+}
+
+// A kept picture of a tile of another size is not laid on a tile of this
+// size: the text overlay stands where this size puts it.
+TEST_F(OverlayLayersRealFile, ATileOfAnotherSizeDrawsItsOwnPicture)
+{
+    ASSERT_NO_FATAL_FAILURE(readOverlaidCt());
+    for (int32_t i = 0; i < 3; ++i)
+        paintFully(true);
+    const int64_t made = viewer->KeptOverlays->Made();
+    viewer->KeepOverlayPictures = true;
+    QImage smallKept;
+    for (int32_t i = 0; i < 2; ++i) {
+        viewer->FreePaintDC();
+        smallKept = paint(400, 460);
+    }
+    EXPECT_GT(viewer->KeptOverlays->Made(), made);
+    viewer->KeepOverlayPictures = false;
+    viewer->FreePaintDC();
+    const QImage smallDrawn = paint(400, 460);
+    expectLikeDrawn(smallKept, smallDrawn, "400 x 460");
+}
+
+// Surfaces that are no plain 32-bit images are drawn on directly, the
+// kept pictures untouched.
+TEST(OverlayLayers, AnImageOfAnotherFormatIsDrawnOnDirectly)
+{
+    OverlayLayers layers;
+    QImage picture(40, 20, QImage::Format_RGB888);
+    picture.fill(Qt::black);
+    int32_t draws = 0;
+    {
+        DeviceContext dc(&picture);
+        for (int32_t i = 0; i < 2; ++i)
+            layers.Draw(&dc, "k", [&](HDC surface) {
+                ++draws;
+                surface->Painter().fillRect(QRect(2, 2, 5, 5), Qt::white);
+            });
+    }
+    EXPECT_EQ(draws, 2);
+    EXPECT_EQ(layers.Count(), 0u);
+    EXPECT_EQ(picture.pixelColor(3, 3), QColor(Qt::white));
+}
+
+// The picture of a half-transparent drawing laid over a tile blends as the
+// drawing did, and the state the drawing left is the surface's afterwards.
+TEST(OverlayLayers, ALaidPictureBlendsAsTheDrawingDid)
+{
+    const auto draw = [](HDC surface) {
+        surface->Painter().setRenderHint(QPainter::Antialiasing, true);
+        surface->Painter().setPen(QPen(QColor(200, 40, 90), 1.7));
+        surface->Painter().drawEllipse(QRectF(3.3, 4.1, 30.2, 11.7));
+        surface->Painter().fillRect(QRect(10, 2, 4, 4), QColor(10, 250, 30, 100));
+        surface->State.TextAlign = TA_RIGHT;
+    };
+    const auto background = [] {
+        QImage picture(40, 20, QImage::Format_RGB32);
+        for (int32_t y = 0; y < 20; ++y)
+            for (int32_t x = 0; x < 40; ++x)
+                picture.setPixel(x, y, qRgb(x * 6, y * 12, 255 - x * 3));
+        return picture;
+    };
+    QImage direct = background();
+    {
+        DeviceContext dc(&direct);
+        draw(&dc);
+    }
+    OverlayLayers layers;
+    for (int32_t i = 0; i < 3; ++i) {
+        QImage laid = background();
+        {
+            DeviceContext dc(&laid);
+            layers.Draw(&dc, "ellipse", draw);
+            EXPECT_EQ(dc.State.TextAlign, static_cast<uint32_t>(TA_RIGHT));
+        }
+        EXPECT_LE(largestChannelDifference(laid, direct), 1) << i;
+    }
+    EXPECT_EQ(layers.Made(), 1);
+    EXPECT_EQ(layers.Count(), 1u);
+}
+
+// Cine: a loop of a few frames gets a picture per frame once and then only
+// lays them; a loop too long to be remembered draws every frame directly
+// and makes no picture.
+TEST(OverlayLayers, ShortCineLoopsAreKeptLongOnesDrawnDirectly)
+{
+    struct LoopCase {
+        int32_t frames;
+        int64_t made;
+        int32_t drawsInLastRound;
+    };
+    for (const LoopCase c : {LoopCase{5, 5, 0}, LoopCase{100, 0, 100}}) {
+        OverlayLayers layers;
+        QImage picture(30, 30, QImage::Format_RGB32);
+        DeviceContext dc(&picture);
+        int32_t draws = 0;
+        for (int32_t round = 0; round < 3; ++round) {
+            draws = 0;
+            for (int32_t frame = 0; frame < c.frames; ++frame)
+                layers.Draw(&dc, "frame " + std::to_string(frame), [&](HDC surface) {
+                    ++draws;
+                    surface->Painter().fillRect(QRect(frame % 30, 0, 1, 1), Qt::white);
+                });
+        }
+        EXPECT_EQ(layers.Made(), c.made) << c.frames;
+        EXPECT_EQ(draws, c.drawsInLastRound) << c.frames;
+    }
+}
+
+} // namespace
