@@ -323,6 +323,35 @@ TEST_F(SeriesQueryServer, AStalledAnswerTimesOutAndItsLateRowsReachNoLaterQuery)
     EXPECT_EQ(names, (std::vector<std::string>{"Muster^Hans", "Muster^Hans"}));
 }
 
+TEST_F(SeriesQueryServer, DiscardedAnswersEndTheirQueryAndTheRestIsDroppedUpToItsStop)
+{
+    connectDefault();
+    const std::string late = writeRow(zaz.root().parent_path() / "late.dcm", {{0x0010, 0x0010, "Late^Row"},
+                                                                             {0x0020, 0x000D, "6.2"},
+                                                                             {0x0020, 0x000E, "6.2.1"}});
+    ASSERT_EQ(zaz.command("rows " + late), "ok rows 1");
+    ASSERT_EQ(zaz.command("hold on"), "ok hold on");
+    bool discarded = false;
+    QueryFrameSettings().processMessages = [&] {
+        if (discarded || log.count("-> result: ") < 1)
+            return;
+        discarded = true;
+        DiscardIODQueryAnswers(pairs[0]->data.get());
+    };
+    queryIODSeriesfromDcmPatientID(1);
+    EXPECT_TRUE(discarded);
+    EXPECT_EQ(log.count("-> result stop"), 0u);
+    EXPECT_FALSE(tree.IsUpdating());
+    tree.Items().Clear();
+
+    // The same connection: the old answer's stop marker arrives late and is
+    // dropped; the next query reads its own answer whole.
+    ASSERT_EQ(zaz.command("hold off"), "ok hold off");
+    queryIODSeriesfromDcmPatientID(std::stoi(patientNumber("Muster^Hans")));
+    EXPECT_EQ(values(seriesRows(tree), 0x0010, 0x0010), (std::vector<std::string>{"Muster^Hans", "Muster^Hans"}));
+    EXPECT_EQ(log.count("-> result stop"), 1u);
+}
+
 TEST_F(SeriesQueryServer, LogLinesAndWorkingWithoutTheDatabase)
 {
     connectDefault();
