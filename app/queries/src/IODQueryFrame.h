@@ -18,6 +18,7 @@
 // came for the frame's time-out; the time-out logs an ERROR and marks the
 // server for reconnection, and the rest of that answer is discarded.
 
+#include "QVLog.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -54,7 +55,7 @@ struct IODQuerySetup
     // Caption of the status log entry; empty: the query makes none.
     TQVString statusCaption;
     // The level of "invalid value for PT_IODDATASETTYPE".
-    int32_t invalidMarkerLevel = 30000;
+    int32_t invalidMarkerLevel = QV_LOG_WARN;
     // Dumps in the log lines only with dataset logging (KV_LOGDATASET);
     // otherwise they are written whatever it says.
     bool dumpOnlyWithDatasetLogging = false;
@@ -95,6 +96,5 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request);
 // emptying the server's queues.
 void DiscardIODQueryAnswers(QVDataConnection* connection);
 
-// The level tag of "invalid value for PT_IODDATASETTYPE" of the hanging
-// queries.
-constexpr int32_t HangingInvalidMarkerLevel = 40000;
+// The level of "invalid value for PT_IODDATASETTYPE" in the hanging queries.
+constexpr int32_t HangingInvalidMarkerLevel = QV_LOG_ERROR;
