@@ -352,15 +352,55 @@ TEST_F(SeriesQueryServer, DiscardedAnswersEndTheirQueryAndTheRestIsDroppedUpToIt
     EXPECT_EQ(log.count("-> result stop"), 1u);
 }
 
+TEST_F(SeriesQueryServer, TheFrameServesQueriesThatKeepTheirRows)
+{
+    connectDefault();
+    const auto folder = zaz.root().parent_path();
+    const std::string row1 = writeRow(folder / "k1.dcm", {{0x0010, 0x0010, "Kept^One"}});
+    const std::string invalid = writeRow(folder / "k2.dcm", {{0x9913, 0x1030, "IOD_MIDDLE"}});
+    const std::string row2 = writeRow(folder / "k3.dcm", {{0x0010, 0x0010, "Kept^Two"}});
+    ASSERT_EQ(zaz.command("rows " + row1 + " " + invalid + " " + row2), "ok rows 3");
+    std::vector<std::unique_ptr<IQVDataset>> kept;
+    IODQuerySetup setup;
+    setup.kind = "DEFAULT";
+    setup.logName = "queryIODHanging";
+    setup.calledName = "queryIODHanging_Study";
+    setup.invalidMarkerLevel = HangingInvalidMarkerLevel;
+    setup.dumpOnlyWithDatasetLogging = true;
+    setup.takeRow = [&](std::unique_ptr<IQVDataset> row) { kept.push_back(std::move(row)); };
+    QVDicomDataset request;
+    rowvalues::Put(&request, 0x0010, 0x0010, "");
+    EXPECT_EQ(RunIODQuery(setup, request), IODQueryEnd::Stopped);
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_EQ(rowvalues::Text(kept[1].get(), 0x0010, 0x0010), "Kept^Two");
+    EXPECT_EQ(log.count("queryIODHanging_Study called"), 1u);
+    size_t errors = 0;
+    for (const std::string& line : log.lines())
+        errors += line.find("[ERROR]") != std::string::npos && line.find("invalid value for PT_IODDATASETTYPE") != std::string::npos;
+    EXPECT_EQ(errors, 1u);
+    // Without dataset logging the lines carry no dumps.
+    EXPECT_NE(log.text().find("queryIODHanging -> query: \n\n"), std::string::npos);
+    EXPECT_EQ(log.text().find("Kept^One"), std::string::npos);
+}
+
 TEST_F(SeriesQueryServer, LogLinesAndWorkingWithoutTheDatabase)
 {
     connectDefault();
     queryIODSeriesfromCorba("M-1", "Muster", "Hans", "19600101", "M");
     const std::string text = log.text();
     EXPECT_EQ(log.count("queryIODSeriesfromCorba called"), 1u);
-    const size_t query = text.find("queryIODSeriesfromPatientID -> query: \n");
-    ASSERT_NE(query, std::string::npos);
-    EXPECT_NE(text.find("(0010,0020)", query), std::string::npos);
+    // The request as the query built it, dumped between line breaks.
+    QVDicomDataset expected;
+    AddFullSeriesKeys(expected);
+    rowvalues::Put(&expected, 0x0010, 0x0020, "M-1");
+    for (const auto& [group, element] : std::vector<std::pair<uint16_t, uint16_t>>{
+             {0x0010, 0x0030}, {0x0010, 0x0040}, {0x9911, 0x10C1}, {0x9911, 0x10C2}})
+        rowvalues::Put(&expected, group, element, "");
+    EXPECT_NE(text.find("queryIODSeriesfromPatientID -> query: \n" + PrintedDataset(&expected) + "\n"),
+              std::string::npos);
+    for (const std::string& line : log.lines())
+        if (line.find("queryIODSeriesfromPatientID -> query: ") != std::string::npos)
+            EXPECT_NE(line.find("[DEBUG]"), std::string::npos) << line;
     EXPECT_EQ(log.count("queryIODSeriesfromPatientID -> result start"), 1u);
 
     QVDicomDataset request;
@@ -410,6 +450,17 @@ TEST_F(SeriesQueryServer, TheStatusWindowShowsQueriesOnlyWhileVisible)
     EXPECT_EQ(results, 2u);
     EXPECT_NE(text.find("Muster^Hans", text.find("\n\nResult:")), std::string::npos);
 
+    // After an outside call, the query's entry goes under the call's.
+    window.AddCallEntry("Aufruf", "M-1");
+    queryIODSeriesfromDcmPatientID(std::stoi(muster));
+    ASSERT_EQ(entries(), 3);
+    TElTreeItem* call = window.ElTree1->Items().RootItem(1);
+    ASSERT_NE(call, nullptr);
+    EXPECT_EQ(call->Text(), "Aufruf");
+    ASSERT_NE(call->GetFirstChild(), nullptr);
+    EXPECT_EQ(call->GetFirstChild()->Text(), "Query Series");
+    window.btnClearClick();
+
     // Opened during a query: nothing for it. "Löschen" inside the wait: the
     // rows append to nothing.
     for (const bool clear : {false, true}) {
@@ -430,7 +481,7 @@ TEST_F(SeriesQueryServer, TheStatusWindowShowsQueriesOnlyWhileVisible)
         };
         queryIODSeriesfromDcmPatientID(std::stoi(muster));
         EXPECT_TRUE(done);
-        EXPECT_EQ(entries(), clear ? 0 : 1);
+        EXPECT_EQ(entries(), 0);
     }
     IODStatusForm = saved;
 }
