@@ -116,7 +116,7 @@ bool RouteResults(QVDataConnection* connection)
     return any;
 }
 
-void ProcessMessages()
+void FrameProcessMessages()
 {
     if (QueryFrameSettings().processMessages)
         QueryFrameSettings().processMessages();
@@ -233,7 +233,7 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
             return IODQueryEnd::TimedOut;
         }
         ResultEvent->wait(100);
-        ProcessMessages();
+        FrameProcessMessages();
     }
     if (setup.followUp)
         setup.followUp();

@@ -72,7 +72,7 @@ IODQuerySetup InsertingSetup(const char* name, SeriesRowsBracket& bracket)
     return setup;
 }
 
-void Put(IQVDataset& request, uint16_t group, uint16_t element, const TQVString& value = TQVString())
+void PutKey(IQVDataset& request, uint16_t group, uint16_t element, const TQVString& value = TQVString())
 {
     rowvalues::Put(&request, group, element, value);
 }
@@ -153,20 +153,20 @@ void AddFullSeriesKeys(IQVDataset& request, bool withSopClass)
         {0x9913, 0x1031}, {0x9913, 0x1032}, {0x9913, 0x1033},
     };
     for (const auto& key : Keys)
-        Put(request, key[0], key[1]);
+        PutKey(request, key[0], key[1]);
     if (withSopClass)
-        Put(request, 0x9913, 0x10E9);
+        PutKey(request, 0x9913, 0x10E9);
     if (UseSOPInstanceOnSeriesLevel)
-        Put(request, 0x0008, 0x0018);
+        PutKey(request, 0x0008, 0x0018);
     if (OldThumbnailPath) {
-        Put(request, 0x9911, 0x10B0);
+        PutKey(request, 0x9911, 0x10B0);
     } else {
-        Put(request, 0x9911, 0x10B4);
-        Put(request, 0x9911, 0x10B5);
-        Put(request, 0x9911, 0x10B6);
+        PutKey(request, 0x9911, 0x10B4);
+        PutKey(request, 0x9911, 0x10B5);
+        PutKey(request, 0x9911, 0x10B6);
     }
     if (!OldSeriesSeparation)
-        Put(request, 0x9911, 0x10B3);
+        PutKey(request, 0x9911, 0x10B3);
 }
 
 void queryIODSeries(const TQVString& studyNumber)
@@ -181,7 +181,7 @@ void queryIODSeries(const TQVString& studyNumber)
     setup.statusCaption = SeriesCaption;
     setup.buildRequest = [&](IQVDataset& request) {
         AddFullSeriesKeys(request);
-        Put(request, 0x9913, 0x1032, studyNumber);
+        PutKey(request, 0x9913, 0x1032, studyNumber);
         return true;
     };
     setup.onStart = [&] { bracket.begin(); };
@@ -204,7 +204,7 @@ void queryIODSeriesfromDcmPatientID(int32_t patientNumber)
     IODQuerySetup setup = InsertingSetup("queryIODSeriesfromDcmPatientID", bracket);
     setup.buildRequest = [&](IQVDataset& request) {
         AddFullSeriesKeys(request);
-        Put(request, 0x9913, 0x1031, std::to_string(patientNumber));
+        PutKey(request, 0x9913, 0x1031, std::to_string(patientNumber));
         return true;
     };
     QVDicomDataset request;
@@ -224,11 +224,11 @@ void queryIODSeriesfromCorba(const TQVString& patientId, const TQVString& family
         if (patientId.empty() && familyName.empty() && givenName.empty() && birthDate.empty())
             return false;
         AddFullSeriesKeys(request);
-        Put(request, 0x0010, 0x0020, CorbaFindPatientID ? patientId : TQVString());
-        Put(request, 0x0010, 0x0030, CorbaFindPatientBirthDate ? birthDate : TQVString());
-        Put(request, 0x0010, 0x0040, CorbaFindPatientSex ? sex : TQVString());
-        Put(request, 0x9911, 0x10C1, CorbaFindPatientFamilyName ? familyName : TQVString());
-        Put(request, 0x9911, 0x10C2, CorbaFindPatientGivenName ? givenName : TQVString());
+        PutKey(request, 0x0010, 0x0020, CorbaFindPatientID ? patientId : TQVString());
+        PutKey(request, 0x0010, 0x0030, CorbaFindPatientBirthDate ? birthDate : TQVString());
+        PutKey(request, 0x0010, 0x0040, CorbaFindPatientSex ? sex : TQVString());
+        PutKey(request, 0x9911, 0x10C1, CorbaFindPatientFamilyName ? familyName : TQVString());
+        PutKey(request, 0x9911, 0x10C2, CorbaFindPatientGivenName ? givenName : TQVString());
         return true;
     };
     QVDicomDataset request;
@@ -285,7 +285,7 @@ void queryIODOtherServers()
             AddFullSeriesKeys(request, false);
             if (!NEWDATAFORM->FindSamePatientKeys(&request, patient.get(), flags))
                 continue;
-            Put(request, 0x9917, 0x1052, server->name);
+            PutKey(request, 0x9917, 0x1052, server->name);
             SeriesWithDataset(request, [&] { return patients.treeUnchanged(); });
         }
         ++number;

@@ -119,12 +119,23 @@ TEST_F(SeriesQueryServer, AWalkWhoseTreeIsClearedEndsAndInsertsNothingOld)
     ASSERT_EQ(tree.Items().RootCount(), 2);
     FindSameFamilyName = true;
     const size_t before = requests(zaz).size();
+    // The first patient's answer opens and waits; the tree is cleared, and
+    // a row of that patient comes after it.
+    ASSERT_EQ(zaz.command("rows"), "ok rows 0");
+    ASSERT_EQ(zaz.command("hold on"), "ok hold on");
     bool cleared = false;
     QueryFrameSettings().processMessages = [&] {
         if (cleared)
             return;
         cleared = true;
         tree.Items().Clear();
+        EXPECT_EQ(zaz.command("raw " + clientId() + " 1 19 " +
+                              seriesquery::wireHex({{0x0010, 0x0010, "Muster^Hans"},
+                                                    {0x0020, 0x000D, "2.25.501"},
+                                                    {0x0020, 0x000E, "2.25.501.9"}}) +
+                              " -"),
+                  "ok raw");
+        EXPECT_EQ(zaz.command("hold off"), "ok hold off");
     };
     queryIODSeries0Like();
     EXPECT_TRUE(cleared);
@@ -160,12 +171,19 @@ TEST_F(SeriesQueryServer, FurtherServersAreRegisteredFirstAndAskedWithTheirOwnKe
     // Connected, the next walk asks it by the patient's sex; the [Query]
     // flags stay as they are while the query runs.
     pairWith(archive, "Archiv2");
+    // The answer waits for its stop marker until the query has looked at
+    // the flags once.
+    ASSERT_EQ(archive.command("hold on"), "ok hold on");
+    bool looked = false;
     bool flagsChanged = false;
     QueryFrameSettings().processMessages = [&] {
-        Application->ProcessMessages();
         flagsChanged = flagsChanged || FindSameSex || FindSameFamilyName || FindSameReferringPhy;
+        if (!looked)
+            EXPECT_EQ(archive.command("hold off"), "ok hold off");
+        looked = true;
     };
     queryIODOtherServers();
+    EXPECT_TRUE(looked);
     EXPECT_FALSE(flagsChanged);
     EXPECT_FALSE(FindSameSex);
     const auto sent = requests(archive);

@@ -261,33 +261,39 @@ TEST_F(SeriesQueryServer, AQueryStartedInsideAnothersWaitGetsOnlyItsOwnAnswer)
 {
     connectDefault();
     const std::string muster = patientNumber("Muster^Hans");
-    const auto others = zaz.query("SELECT Number FROM ZazPatient WHERE Name <> 'Muster^Hans'");
-    ASSERT_EQ(others.size(), 1u);
+    const auto other = zaz.query("SELECT Number, Name FROM ZazPatient WHERE Name <> 'Muster^Hans'");
+    ASSERT_EQ(other.size(), 1u);
+    const std::string otherNumber = other[0].substr(0, other[0].find('|'));
+    const std::string otherName = other[0].substr(other[0].find('|') + 1);
+    // The outer answer's stop marker waits until the outer query waits;
+    // then the inner query starts from inside that wait.
+    ASSERT_EQ(zaz.command("hold on"), "ok hold on");
     bool started = false;
     bool innerDone = false;
-    // The first wait of the outer query starts the inner one.
     QueryFrameSettings().processMessages = [&] {
         if (started)
             return;
         started = true;
-        queryIODSeriesfromDcmPatientID(std::stoi(others[0]));
+        EXPECT_EQ(zaz.command("hold off"), "ok hold off");
+        queryIODSeriesfromDcmPatientID(std::stoi(otherNumber));
         innerDone = true;
     };
-    const size_t rowsBefore = log.count("queryIODSeriesfromDcmPatientID -> result: ");
     queryIODSeriesfromDcmPatientID(std::stoi(muster));
     ASSERT_TRUE(innerDone);
     const auto sent = requests(zaz);
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(sent[0].at("9913,1031"), muster);
-    EXPECT_EQ(sent[1].at("9913,1031"), others[0]);
-    // The log shows the inner answer whole before the outer's rows.
+    EXPECT_EQ(sent[1].at("9913,1031"), otherNumber);
+    // The inner query handled its own row before any stop marker: the
+    // outer's stop, which came first, waited for the outer.
     const std::string text = log.text();
-    const size_t innerStop = text.find("queryIODSeriesfromDcmPatientID -> result stop");
-    const size_t firstMuster = text.find("Muster^Hans", text.find("-> result: "));
-    ASSERT_NE(innerStop, std::string::npos);
-    ASSERT_NE(firstMuster, std::string::npos);
-    EXPECT_LT(innerStop, firstMuster);
-    EXPECT_EQ(log.count("queryIODSeriesfromDcmPatientID -> result: ") - rowsBefore, 3u);
+    const size_t firstStop = text.find("queryIODSeriesfromDcmPatientID -> result stop");
+    const size_t innerRow = text.find(otherName, text.find("-> result: "));
+    ASSERT_NE(firstStop, std::string::npos);
+    ASSERT_NE(innerRow, std::string::npos);
+    EXPECT_LT(innerRow, firstStop);
+    EXPECT_EQ(log.count("queryIODSeriesfromDcmPatientID -> result stop"), 2u);
+    EXPECT_EQ(log.count("queryIODSeriesfromDcmPatientID -> result: "), 3u);
     // All three series are in the tree, the patients kept apart.
     EXPECT_EQ(seriesRows(tree).size(), 3u);
     EXPECT_EQ(tree.Items().RootCount(), 2);
@@ -461,14 +467,16 @@ TEST_F(SeriesQueryServer, TheStatusWindowShowsQueriesOnlyWhileVisible)
     EXPECT_EQ(call->GetFirstChild()->Text(), "Query Series");
     window.btnClearClick();
 
-    // Opened during a query: nothing for it. "Löschen" inside the wait: the
-    // rows append to nothing.
+    // Opened during a query: nothing for it. "Löschen" inside the wait: a
+    // row that comes after it appends to nothing.
     for (const bool clear : {false, true}) {
         SCOPED_TRACE(clear);
         if (clear)
             window.Show();
         else
             window.btnHideClick();
+        ASSERT_EQ(zaz.command("rows"), "ok rows 0");
+        ASSERT_EQ(zaz.command("hold on"), "ok hold on");
         bool done = false;
         QueryFrameSettings().processMessages = [&] {
             if (done)
@@ -478,6 +486,13 @@ TEST_F(SeriesQueryServer, TheStatusWindowShowsQueriesOnlyWhileVisible)
                 window.btnClearClick();
             else
                 window.Show();
+            EXPECT_EQ(zaz.command("raw " + clientId() + " 1 19 " +
+                                  seriesquery::wireHex({{0x0010, 0x0010, "Late^Row"},
+                                                        {0x0020, 0x000D, "5.1"},
+                                                        {0x0020, 0x000E, "5.1.1"}}) +
+                                  " -"),
+                      "ok raw");
+            EXPECT_EQ(zaz.command("hold off"), "ok hold off");
         };
         queryIODSeriesfromDcmPatientID(std::stoi(muster));
         EXPECT_TRUE(done);
