@@ -4,7 +4,7 @@
 
 #include "SeriesQueryTestSupport.h"
 
-#include "IODServerSources.h"
+#include <algorithm>
 
 namespace {
 

@@ -7,6 +7,9 @@
 
 #include "TElTree.h"
 
+#include <algorithm>
+#include <set>
+
 namespace {
 
 using seriesquery::Keys;
