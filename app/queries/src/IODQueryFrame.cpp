@@ -214,7 +214,8 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
                 continue;
             }
             const TQVString rowDump = PrintedDataset(result.get());
-            QV_LOG(QV_LOG_DEBUG, setup.logName << " -> result: \n" << (DumpsInLog(setup) ? rowDump : TQVString()) << "\n");
+            QV_LOG(QV_LOG_DEBUG,
+                   setup.logName << " -> result: \n" << (DumpsInLog(setup) ? rowDump : TQVString()) << "\n");
             if (entry != 0 && IODStatusForm != nullptr)
                 IODStatusForm->AppendQueryResult(entry, rowDump);
             if (setup.takeRow)

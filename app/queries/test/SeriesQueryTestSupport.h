@@ -280,6 +280,12 @@ protected:
     }
 
     std::string clientId(size_t pair = 0) const { return std::to_string(pairs.at(pair)->control->clientId()); }
+    // A result frame with the dataset to the default server's client; the
+    // server's answer.
+    std::string sendResult(const std::vector<std::tuple<uint16_t, uint16_t, std::string>>& values)
+    {
+        return zaz.command("raw " + clientId() + " 1 19 " + wireHex(values) + " -");
+    }
 
     devodirtest::LogCapture log;
     zaztest::ZazTestServer zaz;

@@ -129,11 +129,8 @@ TEST_F(SeriesQueryServer, AWalkWhoseTreeIsClearedEndsAndInsertsNothingOld)
             return;
         cleared = true;
         tree.Items().Clear();
-        EXPECT_EQ(zaz.command("raw " + clientId() + " 1 19 " +
-                              seriesquery::wireHex({{0x0010, 0x0010, "Muster^Hans"},
-                                                    {0x0020, 0x000D, "2.25.501"},
-                                                    {0x0020, 0x000E, "2.25.501.9"}}) +
-                              " -"),
+        EXPECT_EQ(sendResult({{0x0010, 0x0010, "Muster^Hans"}, {0x0020, 0x000D, "2.25.501"},
+                              {0x0020, 0x000E, "2.25.501.9"}}),
                   "ok raw");
         EXPECT_EQ(zaz.command("hold off"), "ok hold off");
     };

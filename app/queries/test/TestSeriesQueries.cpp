@@ -103,10 +103,11 @@ TEST_F(SeriesQueryServer, AStudyNumberLoadsEverySeriesOfItsPatient)
 TEST_F(SeriesQueryServer, ALostAnswerEndsTheQueryWithItsRowsAndTheTreeRepaints)
 {
     connectDefault();
-    const std::string rowA = writeRow(zaz.root().parent_path() / "a.dcm",
-                                      {{0x0010, 0x0010, "Lost^One"}, {0x0020, 0x000D, "9.1"}, {0x0020, 0x000E, "9.1.1"}});
-    const std::string rowB = writeRow(zaz.root().parent_path() / "b.dcm",
-                                      {{0x0010, 0x0010, "Lost^One"}, {0x0020, 0x000D, "9.1"}, {0x0020, 0x000E, "9.1.2"}});
+    const auto folder = zaz.root().parent_path();
+    const std::string rowA =
+        writeRow(folder / "a.dcm", {{0x0010, 0x0010, "Lost^One"}, {0x0020, 0x000D, "9.1"}, {0x0020, 0x000E, "9.1.1"}});
+    const std::string rowB =
+        writeRow(folder / "b.dcm", {{0x0010, 0x0010, "Lost^One"}, {0x0020, 0x000D, "9.1"}, {0x0020, 0x000E, "9.1.2"}});
     for (const bool followUp : {false, true}) {
         SCOPED_TRACE(followUp);
         if (followUp) {
@@ -232,15 +233,9 @@ TEST_F(SeriesQueryServer, MarkersOpenAndCloseTheAnswerAndOthersAreSkipped)
         if (c.rows == "-") {
             // Two rows and a stop marker reach the client before the query.
             for (const std::string& uid : {"7.1.1", "7.1.2"})
-                ASSERT_EQ(zaz.command("raw " + clientId() + " 1 19 " +
-                                      seriesquery::wireHex({{0x0010, 0x0010, "Mark^One"},
-                                                            {0x0020, 0x000D, "7.1"},
-                                                            {0x0020, 0x000E, uid}}) +
-                                      " -"),
+                ASSERT_EQ(sendResult({{0x0010, 0x0010, "Mark^One"}, {0x0020, 0x000D, "7.1"}, {0x0020, 0x000E, uid}}),
                           "ok raw");
-            ASSERT_EQ(zaz.command("raw " + clientId() + " 1 19 " +
-                                  seriesquery::wireHex({{0x9913, 0x1030, "IOD_STOP"}}) + " -"),
-                      "ok raw");
+            ASSERT_EQ(sendResult({{0x9913, 0x1030, "IOD_STOP"}}), "ok raw");
             ASSERT_TRUE(iodlive::eventually([&] {
                 QVGuard guard(&pairs[0]->data->getResultData()->lock(), false, true);
                 return pairs[0]->data->getResultData()->results().size() == 3;
@@ -385,7 +380,8 @@ TEST_F(SeriesQueryServer, TheFrameServesQueriesThatKeepTheirRows)
     EXPECT_EQ(log.count("queryIODHanging_Study called"), 1u);
     size_t errors = 0;
     for (const std::string& line : log.lines())
-        errors += line.find("[ERROR]") != std::string::npos && line.find("invalid value for PT_IODDATASETTYPE") != std::string::npos;
+        errors += line.find("[ERROR]") != std::string::npos &&
+                  line.find("invalid value for PT_IODDATASETTYPE") != std::string::npos;
     EXPECT_EQ(errors, 1u);
     // Without dataset logging the lines carry no dumps.
     EXPECT_NE(log.text().find("queryIODHanging -> query: \n\n"), std::string::npos);
@@ -489,11 +485,7 @@ TEST_F(SeriesQueryServer, TheStatusWindowShowsQueriesOnlyWhileVisible)
                 window.btnClearClick();
             else
                 window.Show();
-            EXPECT_EQ(zaz.command("raw " + clientId() + " 1 19 " +
-                                  seriesquery::wireHex({{0x0010, 0x0010, "Late^Row"},
-                                                        {0x0020, 0x000D, "5.1"},
-                                                        {0x0020, 0x000E, "5.1.1"}}) +
-                                  " -"),
+            EXPECT_EQ(sendResult({{0x0010, 0x0010, "Late^Row"}, {0x0020, 0x000D, "5.1"}, {0x0020, 0x000E, "5.1.1"}}),
                       "ok raw");
             EXPECT_EQ(zaz.command("hold off"), "ok hold off");
         };
