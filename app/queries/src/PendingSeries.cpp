@@ -6,8 +6,3 @@ void queryIODImages(IQVDataset*)
 {
     NOT_YET_BUILT();
 }
-
-void SetSidePanelStudyMark(TItemData*, uint8_t)
-{
-    NOT_YET_BUILT();
-}

@@ -11,5 +11,6 @@ class TItemData;
 // "DATA" server and lists the result rows in the controller form's
 // lvSelectedList; returns at once without a server.
 void queryIODImages(IQVDataset* request);
-// Sets the mark byte of the side panel's study item of the row.
+// Sets the mark byte of the first side panel's study item of the record's
+// row (SeriesRows.cpp); nothing reads it yet.
 void SetSidePanelStudyMark(TItemData* item, uint8_t mark);

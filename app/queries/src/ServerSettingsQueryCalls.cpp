@@ -2,11 +2,6 @@
 
 #include "NotYetBuilt.h"
 
-void queryIODOtherServers()
-{
-    NOT_YET_BUILT();
-}
-
 void LoadTestImages()
 {
     NOT_YET_BUILT();

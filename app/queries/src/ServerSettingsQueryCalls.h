@@ -2,9 +2,10 @@
 // Queries that follow a new copy of the server settings. Built with the study
 // queries.
 
-// Repeats the last series query on the further data servers
-// (IODDataServer<n> of RAZUzoruv.ini); rows keep the name of their server.
-void queryIODOtherServers();
+// queryIODOtherServers: the series of the tree's patients on the further data
+// servers (SeriesQueries.h).
+#include "SeriesQueries.h"
+
 // TNEWDATAFORM::LoadTestImages: opens the test studies (TestPatientNames,
 // TestStudyInstances); exceptions are logged.
 void LoadTestImages();

@@ -1049,6 +1049,19 @@ public:
     void loadfromWPList(class TElTreeItem* entry);
     // Whether a series row stands for one image shown as a series of its own.
     bool UsesSOPInstanceAsSeries(IQVDataset* row);
+    // The series answers into the navigator (SeriesRows.cpp): an answer's
+    // start and stop put the navigator tree into its counted update mode and
+    // out of it; each row gets the query number, the cleared mark and its
+    // thumbnail path and goes into the navigator tree and, while the side
+    // panels have a width, into each side panel's tree. The caller keeps the
+    // row.
+    void BeginSeriesRows();
+    void EndSeriesRows();
+    void AddSeriesRow(IQVDataset* row);
+    // Writes the patient keys the flags select, read from the patient row,
+    // into the request; true when every selected value was there and at
+    // least one key was written (SeriesQueries.h).
+    bool FindSamePatientKeys(IQVDataset* request, IQVDataset* row, const struct FindSameFlags& flags);
     // The series number for a series the program makes from the study of
     // `row` (NextFreeSeriesNumber.cpp): 8001 without the database or a
     // study UID, else the lowest from 8001 that no series row of the study

@@ -614,6 +614,7 @@ void TElTreeItems::DeleteItem(TElTreeItem* item)
 
 void TElTreeItems::Clear()
 {
+    ++m_clearGeneration;
     if (m_roots.empty()) {
         return;
     }

@@ -234,6 +234,9 @@ public:
     // (deletion, moves, sorting, Clear), not when items are appended to it;
     // lookups kept beside the tree rebuild when it moves on.
     uint64_t RootsVersion() const { return m_rootsVersion; }
+    // Raised by every Clear: a walk over copies of the tree's rows that lets
+    // messages run in between learns that the tree was emptied meanwhile.
+    uint64_t ClearGeneration() const { return m_clearGeneration; }
 
 private:
     friend class TElTreeItem;
@@ -253,6 +256,7 @@ private:
     int32_t m_count = 0;
     uint64_t m_version = 0;
     uint64_t m_rootsVersion = 0;
+    uint64_t m_clearGeneration = 0;
     // The item found last by Item() and the structure it was found in.
     mutable int32_t m_lastIndex = -1;
     mutable TElTreeItem* m_lastItem = nullptr;

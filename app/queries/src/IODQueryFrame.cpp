@@ -1,0 +1,259 @@
+#include "IODQueryFrame.h"
+
+#include "IQVDataset.h"
+#include "QVControlConnection.h"
+#include "QVDataConnection.h"
+#include "QVIODServer.h"
+#include "QVLog.h"
+#include "QVTagAddress.h"
+#include "ServerGlobals.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TIODStatusForm.h"
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <vector>
+
+int32_t QueryNumber = 0;
+
+IODQueryFrameSettings& QueryFrameSettings()
+{
+    static IODQueryFrameSettings settings;
+    return settings;
+}
+
+namespace {
+
+const QVTagAddress MarkerKey(0x9913, 0x1030, 0);
+const QVTagAddress ServerNameKey(0x9917, 0x1052, 0);
+
+// One sent query waiting for its answer on a data connection.
+struct Collector
+{
+    QVIODServer* server = nullptr;
+    std::shared_ptr<QVDataConnection> connection;
+    // Results handed to this query and not handled yet, in arrival order.
+    std::deque<std::unique_ptr<IQVDataset>> results;
+    // Its stop marker has been handed to it: nothing more comes for it.
+    bool complete = false;
+    // The query ended early: what still comes of its answer is dropped.
+    bool discard = false;
+};
+
+// Every collector in the order the queries were sent.
+std::vector<std::shared_ptr<Collector>>& Collectors()
+{
+    static std::vector<std::shared_ptr<Collector>> collectors;
+    return collectors;
+}
+
+// Whether the dataset is a marker, with its value.
+bool MarkerValue(IQVDataset& result, TQVString& value)
+{
+    const auto element = result.getElement(MarkerKey);
+    if (!element)
+        return false;
+    value = element->getString();
+    return true;
+}
+
+void Forget(const Collector* collector)
+{
+    auto& all = Collectors();
+    all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& c) { return c.get() == collector; }),
+              all.end());
+}
+
+// The record no longer uses the connection, or the connection failed.
+bool ConnectionGone(const Collector& collector)
+{
+    if (collector.server->dataConnection != collector.connection)
+        return true;
+    // The flag the connection's thread sets when it fails (the record's).
+    const std::atomic<bool>* failed = collector.connection->reconnectFlag();
+    return failed != nullptr && failed->load() && !collector.connection->isConnected();
+}
+
+// Collectors that drop the rest of an answer which can no longer come.
+void ForgetDeadDiscards()
+{
+    auto& all = Collectors();
+    all.erase(std::remove_if(all.begin(), all.end(),
+                             [](const auto& c) { return c->discard && ConnectionGone(*c); }),
+              all.end());
+}
+
+// Takes every result the connection holds and hands each to the oldest
+// query of the connection that still waits for results; true when any came.
+bool RouteResults(QVDataConnection* connection)
+{
+    bool any = false;
+    while (IQVDataset* taken = connection->nextResult(true)) {
+        std::unique_ptr<IQVDataset> result(taken);
+        any = true;
+        auto& all = Collectors();
+        const auto oldest = std::find_if(all.begin(), all.end(), [&](const auto& c) {
+            return c->connection.get() == connection && !c->complete;
+        });
+        if (oldest == all.end()) {
+            QV_LOG(QV_LOG_WARN, "a server result that no query waits for is discarded");
+            continue;
+        }
+        const std::shared_ptr<Collector> collector = *oldest;
+        TQVString marker;
+        const bool stop = MarkerValue(*result, marker) && marker == "IOD_STOP";
+        if (stop)
+            collector->complete = true;
+        if (collector->discard) {
+            if (stop)
+                Forget(collector.get());
+            continue;
+        }
+        collector->results.push_back(std::move(result));
+    }
+    return any;
+}
+
+void FrameProcessMessages()
+{
+    if (QueryFrameSettings().processMessages)
+        QueryFrameSettings().processMessages();
+    else if (Application != nullptr)
+        Application->ProcessMessages();
+}
+
+// Ends a query's collector on every way out: a finished one goes, an
+// unfinished one drops the rest of its answer.
+class CollectorEnd
+{
+public:
+    explicit CollectorEnd(std::shared_ptr<Collector> collector) : m_collector(std::move(collector)) {}
+    ~CollectorEnd()
+    {
+        m_collector->results.clear();
+        if (m_collector->complete)
+            Forget(m_collector.get());
+        else
+            m_collector->discard = true;
+        ForgetDeadDiscards();
+    }
+    CollectorEnd(const CollectorEnd&) = delete;
+    CollectorEnd& operator=(const CollectorEnd&) = delete;
+
+private:
+    std::shared_ptr<Collector> m_collector;
+};
+
+bool DumpsInLog(const IODQuerySetup& setup)
+{
+    return !setup.dumpOnlyWithDatasetLogging || IsDatasetLogEnabled();
+}
+
+} // namespace
+
+IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
+{
+    QV_LOG(QV_LOG_TRACE, setup.calledName << " called");
+    if (setup.raisesQueryNumber)
+        ++QueryNumber;
+    if (NoDatabase)
+        return IODQueryEnd::NoDatabase;
+    if (setup.buildRequest && !setup.buildRequest(request))
+        return IODQueryEnd::NotSent;
+
+    const TQVString requestDump = PrintedDataset(&request);
+    QV_LOG(QV_LOG_DEBUG, setup.logName << " -> query: \n" << (DumpsInLog(setup) ? requestDump : TQVString()) << "\n");
+    QueryEntryHandle entry = 0;
+    if (!setup.statusCaption.empty() && IODStatusForm != nullptr)
+        entry = IODStatusForm->AddQueryEntry(setup.statusCaption, requestDump);
+    if (setup.removeServerKey)
+        request.removeElement(ServerNameKey);
+
+    QVIODServer* server = GetIODServer(setup.kind, setup.serverName);
+    if (server == nullptr || !server->controlConnection || !server->dataConnection)
+        return IODQueryEnd::NotSent;
+    const std::shared_ptr<QVControlConnection> control = server->controlConnection;
+    auto collector = std::make_shared<Collector>();
+    collector->server = server;
+    collector->connection = server->dataConnection;
+    if (setup.reportQuery)
+        control->addReportQuery(&request);
+    else
+        control->addQuery(&request);
+    // Registered right after queuing, before any message runs: the order of
+    // the collectors is the order in which the requests went out.
+    Collectors().push_back(collector);
+    const CollectorEnd end(collector);
+
+    CreateServerGlobals();
+    using Clock = std::chrono::steady_clock;
+    auto lastResult = Clock::now();
+    while (true) {
+        if (RouteResults(collector->connection.get()))
+            lastResult = Clock::now();
+        if (!collector->results.empty()) {
+            std::unique_ptr<IQVDataset> result = std::move(collector->results.front());
+            collector->results.pop_front();
+            lastResult = Clock::now();
+            TQVString marker;
+            if (MarkerValue(*result, marker)) {
+                if (marker == "IOD_START") {
+                    QV_LOG(QV_LOG_DEBUG, setup.logName << " -> result start");
+                    if (setup.onStart)
+                        setup.onStart();
+                } else if (marker == "IOD_STOP") {
+                    QV_LOG(QV_LOG_DEBUG, setup.logName << " -> result stop");
+                    if (setup.onStop)
+                        setup.onStop();
+                    break;
+                } else {
+                    QV_LOG(setup.invalidMarkerLevel, "invalid value for PT_IODDATASETTYPE");
+                }
+                continue;
+            }
+            const TQVString rowDump = PrintedDataset(result.get());
+            QV_LOG(QV_LOG_DEBUG,
+                   setup.logName << " -> result: \n" << (DumpsInLog(setup) ? rowDump : TQVString()) << "\n");
+            if (entry != 0 && IODStatusForm != nullptr)
+                IODStatusForm->AppendQueryResult(entry, rowDump);
+            if (setup.takeRow)
+                setup.takeRow(std::move(result));
+            else if (setup.onRow)
+                setup.onRow(result.get());
+            continue;
+        }
+        if (collector->discard || ConnectionGone(*collector))
+            return IODQueryEnd::Lost;
+        const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastResult);
+        if (waited.count() >= QueryFrameSettings().resultTimeoutMs) {
+            QV_LOG(QV_LOG_ERROR, setup.logName << " -> result timeout");
+            server->reconnect = true;
+            PostConnectionLost();
+            return IODQueryEnd::TimedOut;
+        }
+        ResultEvent->wait(100);
+        FrameProcessMessages();
+    }
+    if (setup.followUp)
+        setup.followUp();
+    return IODQueryEnd::Stopped;
+}
+
+void DiscardIODQueryAnswers(QVDataConnection* connection)
+{
+    if (connection == nullptr)
+        return;
+    RouteResults(connection);
+    // Copies: forgetting a collector changes the list.
+    const std::vector<std::shared_ptr<Collector>> all = Collectors();
+    for (const auto& collector : all) {
+        if (collector->connection.get() != connection)
+            continue;
+        collector->results.clear();
+        collector->discard = true;
+        if (collector->complete)
+            Forget(collector.get());
+    }
+}

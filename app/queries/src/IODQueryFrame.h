@@ -1,0 +1,100 @@
+#pragma once
+// The one frame every server query of the controller form runs: the request
+// logged and shown in the ZAZ status log, the server found by kind, the query
+// slot taken, the request queued on the control connection, and the answer
+// collected from the data connection (start marker, rows, stop marker) and
+// handed to the query's handlers. GUI thread only.
+//
+// Answers carry no query identity. Per data connection the frame keeps the
+// unfinished queries in the order they were sent and hands every result to
+// the oldest; its stop marker finishes it. So a query started inside another
+// query's wait (window messages are processed there) never reads the other's
+// answer: the results it collects meanwhile wait for the outer query, which
+// handles them when it resumes.
+//
+// A query ends without its stop handler when its server's data connection is
+// gone, replaced or lost (the query holds the connection it sent on), when
+// its answers were discarded (DiscardIODQueryAnswers), and when no result
+// came for the frame's time-out; the time-out logs an ERROR and marks the
+// server for reconnection, and the rest of that answer is discarded.
+
+#include "QVLog.h"
+#include "TQVString.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class IQVDataset;
+class QVDataConnection;
+
+// The query number: raised by every series query that inserts rows and by
+// the secondary capture number query; the series rows carry it.
+extern int32_t QueryNumber;
+
+// How the frame waits; tests shorten the time-out.
+struct IODQueryFrameSettings
+{
+    // Without any result for this long the query ends (120 s).
+    int32_t resultTimeoutMs = 120000;
+    // Processes window messages between the waits; empty: the application's.
+    std::function<void()> processMessages;
+};
+IODQueryFrameSettings& QueryFrameSettings();
+
+// One query's set-up (the table of the query operations).
+struct IODQuerySetup
+{
+    // "DATA" or "DEFAULT", and a server name (empty: the current data server).
+    TQVString kind = "DATA";
+    TQVString serverName;
+    // The start of the frame's log lines, and the operation's own name for
+    // its "<name> called" line.
+    TQVString logName;
+    TQVString calledName;
+    // Caption of the status log entry; empty: the query makes none.
+    TQVString statusCaption;
+    // The level of "invalid value for PT_IODDATASETTYPE".
+    int32_t invalidMarkerLevel = QV_LOG_WARN;
+    // Dumps in the log lines only with dataset logging (KV_LOGDATASET);
+    // otherwise they are written whatever it says.
+    bool dumpOnlyWithDatasetLogging = false;
+    // Raises QueryNumber before the no-database test.
+    bool raisesQueryNumber = false;
+    // Takes (9917,1052) out of the request after it was logged.
+    bool removeServerKey = false;
+    // Queued as a report query.
+    bool reportQuery = false;
+    // Fills the request once the query is to be sent; false: no query.
+    std::function<bool(IQVDataset& request)> buildRequest;
+    std::function<void()> onStart;
+    // A row, which stays the frame's.
+    std::function<void(IQVDataset* row)> onRow;
+    // A row that the handler takes over (instead of onRow).
+    std::function<void(std::unique_ptr<IQVDataset> row)> takeRow;
+    std::function<void()> onStop;
+    // After the stop marker ended the answer.
+    std::function<void()> followUp;
+};
+
+enum class IODQueryEnd
+{
+    NoDatabase,  // returned before anything was logged beyond "called"
+    NotSent,     // no request (unusable input), no server or no connections
+    Stopped,     // the stop marker arrived
+    Lost,        // the data connection went, was replaced or discarded the answer
+    TimedOut,    // no result for the frame's time-out
+};
+
+// Runs the frame with the request (the caller keeps it; it holds what the
+// caller put in before buildRequest adds its keys).
+IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request);
+
+// Ends the queries that collect from the connection as lost: what waits for
+// them and what the server still sends of their answers, up to each one's
+// stop marker, is discarded. The worklist's queue clearing calls it after
+// emptying the server's queues.
+void DiscardIODQueryAnswers(QVDataConnection* connection);
+
+// The level of "invalid value for PT_IODDATASETTYPE" in the hanging queries.
+constexpr int32_t HangingInvalidMarkerLevel = QV_LOG_ERROR;

@@ -1,0 +1,126 @@
+// The series answers into the study trees: update mode around an answer, the
+// client's own keys of each row, the navigator and side panel trees, and the
+// keys of a "same patient" search.
+
+#include "PendingSeriesQueries.h"
+#include "SeriesQueries.h"
+
+#include "IODQueryFrame.h"
+#include "IQVDataset.h"
+#include "MonitorWindows.h"
+#include "QVIODServer.h"
+#include "QVPersonName.h"
+#include "RowValues.h"
+#include "SettingsGlobals.h"
+#include "TElTree.h"
+#include "TItemData.h"
+#include "TNEWDATAFORM.h"
+#include "TNEWPANELFORM.h"
+
+#include <string>
+
+FindSameFlags FindSameFlags::FromSettings()
+{
+    FindSameFlags flags;
+    flags.familyName = FindSameFamilyName;
+    flags.givenName = FindSameGivenName;
+    flags.middleName = FindSameMiddleName;
+    flags.namePrefix = FindSameNamePrefix;
+    flags.nameSuffix = FindSameNameSuffix;
+    flags.birthDate = FindSameBirthDate;
+    flags.sex = FindSameSex;
+    flags.referringPhysician = FindSameReferringPhy;
+    flags.patientId = FindSamePatientId;
+    return flags;
+}
+
+FindSameFlags FindSameFlags::FromServer(const QVIODServer& server)
+{
+    FindSameFlags flags;
+    flags.familyName = server.findSameFamilyName;
+    flags.givenName = server.findSameGivenName;
+    flags.middleName = server.findSameMiddleName;
+    flags.namePrefix = server.findSameNamePrefix;
+    flags.nameSuffix = server.findSameNameSuffix;
+    flags.birthDate = server.findSameBirthDate;
+    flags.sex = server.findSameSex;
+    flags.patientId = server.findSamePatientId;
+    return flags;
+}
+
+void TNEWDATAFORM::BeginSeriesRows()
+{
+    if (TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr)
+        tree->Items().BeginUpdate();
+}
+
+void TNEWDATAFORM::EndSeriesRows()
+{
+    if (TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr)
+        tree->Items().EndUpdate();
+}
+
+void TNEWDATAFORM::AddSeriesRow(IQVDataset* row)
+{
+    if (row == nullptr)
+        return;
+    rowvalues::Put(row, 0x9913, 0x1058, std::to_string(QueryNumber));
+    ResetRowElement10C0(row);
+    if (!OldThumbnailPath) {
+        const TQVString folder = rowvalues::Text(row, 0x9911, 0x10B6);
+        const TQVString file = rowvalues::Text(row, 0x9911, 0x10B5);
+        rowvalues::Put(row, 0x9911, 0x10B0, folder.empty() || file.empty() ? TQVString() : folder + "\\" + file);
+    }
+    if (TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr)
+        InsertSeriesRow(row, tree, nullptr);
+    for (int32_t monitor = 0; monitor < MonitorCount && SidePanelWidth != 0; ++monitor) {
+        TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(monitor)];
+        if (panel != nullptr && panel->ElTree1 != nullptr)
+            InsertSeriesRow(row, panel->ElTree1, nullptr);
+    }
+}
+
+bool TNEWDATAFORM::FindSamePatientKeys(IQVDataset* request, IQVDataset* row, const FindSameFlags& flags)
+{
+    if (request == nullptr || row == nullptr)
+        return false;
+    bool complete = true;
+    bool written = false;
+    const auto put = [&](bool wanted, uint16_t group, uint16_t element, const TQVString& value) {
+        if (!wanted)
+            return;
+        if (value.empty()) {
+            complete = false;
+            return;
+        }
+        rowvalues::Put(request, group, element, value);
+        written = true;
+    };
+    if (flags.familyName || flags.givenName || flags.middleName || flags.namePrefix || flags.nameSuffix) {
+        const QVPersonName name(rowvalues::Text(row, 0x0010, 0x0010));
+        put(flags.familyName, 0x9911, 0x10C1, name.GetFamilyName());
+        put(flags.givenName, 0x9911, 0x10C2, name.GetGivenName());
+        put(flags.middleName, 0x9911, 0x10C3, name.GetMiddleName());
+        put(flags.namePrefix, 0x9911, 0x10C4, name.GetNamePrefix());
+        put(flags.nameSuffix, 0x9911, 0x10C5, name.GetNameSuffix());
+    }
+    put(flags.birthDate, 0x0010, 0x0030, rowvalues::Text(row, 0x0010, 0x0030));
+    put(flags.sex, 0x0010, 0x0040, rowvalues::Text(row, 0x0010, 0x0040));
+    put(flags.referringPhysician, 0x0008, 0x0090, rowvalues::Text(row, 0x0008, 0x0090));
+    put(flags.patientId, 0x0010, 0x0020, rowvalues::Text(row, 0x0010, 0x0020));
+    return complete && written;
+}
+
+void SetSidePanelStudyMark(TItemData* item, uint8_t mark)
+{
+    if (item == nullptr || NEWDATAFORM == nullptr || SidePanels[0] == nullptr || SidePanels[0]->ElTree1 == nullptr)
+        return;
+    IQVDataset* row = item->GetDataset();
+    TElTree* tree = SidePanels[0]->ElTree1;
+    TElTreeItem* patient = NEWDATAFORM->FindPatientItem(row, tree, nullptr);
+    if (patient == nullptr)
+        return;
+    TElTreeItem* study = NEWDATAFORM->FindStudyItem(row, tree, nullptr, patient);
+    if (study != nullptr && study->Data != nullptr)
+        static_cast<TItemData*>(study->Data)->SetStudyMark(mark);
+}
