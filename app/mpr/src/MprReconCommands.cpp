@@ -257,9 +257,11 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
             DataMan->GetDataChange(series, k)->ReconstructionValue = static_cast<int32_t>(line);
         }
         loadReconstructedImage(form, series, 1);
-        CopyWindowSelection(source, series, target);
         if (count > 1)
             loadReconstructedImage(form, series, count / 2);
+        // After both loads: loading the middle image builds image 1's window
+        // entries again.
+        CopyWindowSelection(source, series, target);
 
         target->SeriesSlot = series;
         target->UpdateScrollRange();
