@@ -363,3 +363,49 @@ TEST_F(MprControlUpdates, NoReconstructionViewChangesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MprControlUpdates, TheThreeDCursorMovesTheOtherControlAndEveryMoveReturns)
+{
+    TFORM_MAIN* first = showSource(tallVolume());
+    ASSERT_NE(first, nullptr);
+    ctstudy::VolumeSpec other = tallVolume();
+    other.SeriesUid = "2.25.1001.2";
+    ASSERT_TRUE(loadVolume(other, 6));
+    TFORM_MAIN* second = addViewer(0, 1, 6);
+    addControl(Source, 8, 256);
+    QVMPRAnno* secondControl = addControl(6, 8, 256);
+    secondControl->GetCenter()->x = 1;
+    secondControl->GetCenter()->y = 1;
+    makeReconstruction(2, 6, 12, 3);
+    TFORM_MAIN* oblique = addViewer(0, 2, 2);
+    first->RepaintTiles(0, true);
+    second->RepaintTiles(0, true);
+    viewertest::ScopedGlobal<int32_t> reach(Min3DCursorDistance, 300);
+
+    // Image 1 of an oblique series of the second source is computed once per
+    // rebuild, asking for end 0 at its own shift; one plain rebuild tells how
+    // often.
+    const float firstImageShift = Tmprf::SlabShiftPixels(1, 0.5f);
+    int asks = 0;
+    engine->CutLinePointCall = [&](const QVMPRAnno* control, int32_t end, float shift) {
+        if (control == secondControl && end == 0 && shift == firstImageShift)
+            ++asks;
+        return control->GetCutLinePoint(end, shift);
+    };
+    band->ScheduleObliqueUpdate(second);
+    const int asksPerRebuild = asks;
+    ASSERT_GT(asksPerRebuild, 0);
+    asks = 0;
+    for (int move = 1; move <= 2; ++move) {
+        SCOPED_TRACE(move);
+        const int32_t before = oblique->SeriesSlot;
+        form->scrollToDot(first, 100, 90 + 10 * move, Source, 1, true);
+        EXPECT_EQ(asks, move * asksPerRebuild);
+        EXPECT_NE(oblique->SeriesSlot, before);
+        EXPECT_NE(secondControl->GetCenter()->x, 1);
+    }
+}
+
+} // namespace
