@@ -239,17 +239,25 @@ void completeView(TFORM_MAIN& view)
     RunMprGeometryPass(view.SeriesSlot, false);
 }
 
+// The loaded series of the viewer window an update is for; -1 for anything
+// else.
+int32_t updateSourceOf(QObject* viewerObject)
+{
+    auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
+    if (viewer == nullptr || NEWDATAFORM == nullptr || DataMan == nullptr ||
+        !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+        return -1;
+    return viewer->SeriesSlot;
+}
+
 } // namespace
 
 void TNEWTOPFORM_R::UpdateMprViews(QObject* viewerObject)
 {
-    auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
-    if (viewer == nullptr || NEWDATAFORM == nullptr || DataMan == nullptr)
+    const int32_t source = updateSourceOf(viewerObject);
+    if (source < 0)
         return;
     TNEWDATAFORM& form = *NEWDATAFORM;
-    const int32_t source = viewer->SeriesSlot;
-    if (!form.IsSeriesLoaded(source))
-        return;
     TFORM_MAIN* coronal = lastReconstructionView(form, 10, source);
     TFORM_MAIN* sagittal = lastReconstructionView(form, 11, source);
     if (coronal != nullptr && !rebuildOrthogonalView(form, *coronal, source, true))
@@ -264,13 +272,10 @@ void TNEWTOPFORM_R::UpdateMprViews(QObject* viewerObject)
 
 void TNEWTOPFORM_R::UpdateObliqueView(QObject* viewerObject)
 {
-    auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
-    if (viewer == nullptr || NEWDATAFORM == nullptr || DataMan == nullptr)
+    const int32_t source = updateSourceOf(viewerObject);
+    if (source < 0)
         return;
     TNEWDATAFORM& form = *NEWDATAFORM;
-    const int32_t source = viewer->SeriesSlot;
-    if (!form.IsSeriesLoaded(source))
-        return;
     for (TFORM_MAIN* view : reconstructionViews(form, 12, source)) {
         view->FreePaintDC();
         MprViewBuild build;

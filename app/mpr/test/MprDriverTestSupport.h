@@ -26,7 +26,6 @@
 #include <QApplication>
 
 #include <array>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,24 +115,6 @@ protected:
         for (int32_t k = 1; record != nullptr && k <= record->ImageCount; ++k)
             lines.push_back(store.HasDataChange(series, k)->ReconstructionValue);
         return lines;
-    }
-
-    // The stored samples of an image in memory: the rows after its memory file.
-    std::vector<uint16_t> samplesOf(int32_t series, int32_t image)
-    {
-        const DataChange* change = store.HasDataChange(series, image);
-        HGLOBAL block = store.PeekHDO(series, image);
-        if (change == nullptr || !IsRealHdo(block))
-            return {};
-        const size_t count = static_cast<size_t>(change->Columns) * static_cast<size_t>(change->Rows);
-        const size_t size = GlobalSize(block);
-        if (size < count * 2)
-            return {};
-        std::vector<uint16_t> samples(count);
-        const auto* base = static_cast<const uint8_t*>(GlobalLockForReading(block));
-        std::memcpy(samples.data(), base + size - count * 2, count * 2);
-        GlobalUnlockForReading(block);
-        return samples;
     }
 
     // The texts of the message windows open now.

@@ -40,6 +40,23 @@ protected:
         viewer->Selected = true;
         return viewer;
     }
+
+    // The tall volume shown with a control at row 256.
+    TFORM_MAIN* showSourceWithControl()
+    {
+        TFORM_MAIN* viewer = showSource(tallVolume());
+        if (viewer != nullptr)
+            addControl(Source, 8, 256);
+        return viewer;
+    }
+
+    // The tall volume once more as another series in slot 6.
+    bool loadSecondSource()
+    {
+        ctstudy::VolumeSpec other = tallVolume();
+        other.SeriesUid = "2.25.1001.2";
+        return loadVolume(other, 6);
+    }
 };
 
 TEST_F(MprControlUpdates, TheControlIsPutCentredAndTurnedByTheImageShape)
@@ -149,9 +166,8 @@ TEST_F(MprControlUpdates, TheCoronalViewIsLaidAroundTheCentreRow)
 
 TEST_F(MprControlUpdates, AViewKeepsItsDisplayStateAndTextsAcrossTheNewSeries)
 {
-    TFORM_MAIN* viewer = showSource(tallVolume());
+    TFORM_MAIN* viewer = showSourceWithControl();
     ASSERT_NE(viewer, nullptr);
-    addControl(Source, 8, 256);
     makeReconstruction(2, Source, 10, 3);
     makeReconstruction(4, Source, 12, 3);
     for (int32_t slot : {2, 4}) {
@@ -200,12 +216,9 @@ TEST_F(MprControlUpdates, AViewKeepsItsDisplayStateAndTextsAcrossTheNewSeries)
 
 TEST_F(MprControlUpdates, OnlyTheViewsOfTheMovedControlsSourceFollowIt)
 {
-    TFORM_MAIN* viewer = showSource(tallVolume());
+    TFORM_MAIN* viewer = showSourceWithControl();
     ASSERT_NE(viewer, nullptr);
-    addControl(Source, 8, 256);
-    ctstudy::VolumeSpec other = tallVolume();
-    other.SeriesUid = "2.25.1001.2";
-    ASSERT_TRUE(loadVolume(other, 6));
+    ASSERT_TRUE(loadSecondSource());
     makeReconstruction(2, 6, 12, 3);     // an oblique view of the other source
     makeReconstruction(4, Source, 6, 3); // no reconstruction kind of this part
     makeReconstruction(8, Source, 12, 3);
@@ -230,9 +243,8 @@ TEST_F(MprControlUpdates, OnlyTheViewsOfTheMovedControlsSourceFollowIt)
 
 TEST_F(MprControlUpdates, WithoutUserDefinedPlanesOnlyTheObliqueViewFollows)
 {
-    TFORM_MAIN* viewer = showSource(tallVolume());
+    TFORM_MAIN* viewer = showSourceWithControl();
     ASSERT_NE(viewer, nullptr);
-    addControl(Source, 8, 256);
     makeReconstruction(2, Source, 10, 3);
     makeReconstruction(4, Source, 12, 3);
     TFORM_MAIN* coronal = addViewer(0, 1, 2);
@@ -247,9 +259,8 @@ TEST_F(MprControlUpdates, WithoutUserDefinedPlanesOnlyTheObliqueViewFollows)
 
 TEST_F(MprControlUpdates, WithoutAFreeSeriesSlotTheViewsStayAsTheyAre)
 {
-    TFORM_MAIN* viewer = showSource(tallVolume());
+    TFORM_MAIN* viewer = showSourceWithControl();
     ASSERT_NE(viewer, nullptr);
-    addControl(Source, 8, 256);
     makeReconstruction(2, Source, 10, 3);
     makeReconstruction(4, Source, 12, 3);
     for (int32_t slot = 6; slot < MAX_SERIES; slot += 2)
@@ -270,9 +281,8 @@ TEST_F(MprControlUpdates, WithoutAFreeSeriesSlotTheViewsStayAsTheyAre)
 
 TEST_F(MprControlUpdates, AFailedFirstImageLeavesTheViewEmpty)
 {
-    TFORM_MAIN* viewer = showSource(tallVolume());
+    TFORM_MAIN* viewer = showSourceWithControl();
     ASSERT_NE(viewer, nullptr);
-    addControl(Source, 8, 256);
     makeReconstruction(2, Source, 12, 3);
     TFORM_MAIN* oblique = addViewer(0, 1, 2);
     engine->CutLinePointCall = [](const QVMPRAnno*, int32_t, float) -> std::unique_ptr<QVAnnotationPoint> {
@@ -290,12 +300,9 @@ TEST_F(MprControlUpdates, AFailedFirstImageLeavesTheViewEmpty)
 
 TEST_F(MprControlUpdates, ARequestDuringAnUpdateIsDroppedAndTheNextOneRuns)
 {
-    TFORM_MAIN* viewer = showSource(tallVolume());
+    TFORM_MAIN* viewer = showSourceWithControl();
     ASSERT_NE(viewer, nullptr);
-    addControl(Source, 8, 256);
-    ctstudy::VolumeSpec other = tallVolume();
-    other.SeriesUid = "2.25.1001.2";
-    ASSERT_TRUE(loadVolume(other, 6));
+    ASSERT_TRUE(loadSecondSource());
     addControl(6, 8, 256);
     TFORM_MAIN* otherViewer = addViewer(1, 0, 6);
     makeReconstruction(2, Source, 12, 3);
@@ -326,9 +333,8 @@ TEST_F(MprControlUpdates, ARequestDuringAnUpdateIsDroppedAndTheNextOneRuns)
 
 TEST_F(MprControlUpdates, AThrowingUpdateIsReportedToTheDebuggerAndReleasesTheGuard)
 {
-    TFORM_MAIN* viewer = showSource(tallVolume());
+    TFORM_MAIN* viewer = showSourceWithControl();
     ASSERT_NE(viewer, nullptr);
-    addControl(Source, 8, 256);
     makeReconstruction(2, Source, 12, 3);
     addViewer(0, 1, 2);
     // Image 1 is built; the geometry pass of image 2 after it throws.
@@ -349,9 +355,8 @@ TEST_F(MprControlUpdates, AThrowingUpdateIsReportedToTheDebuggerAndReleasesTheGu
 
 TEST_F(MprControlUpdates, NoReconstructionViewChangesNothing)
 {
-    TFORM_MAIN* viewer = showSource(tallVolume());
+    TFORM_MAIN* viewer = showSourceWithControl();
     ASSERT_NE(viewer, nullptr);
-    addControl(Source, 8, 256);
     TFORM_MAIN* empty = addViewer(0, 1, NO_SERIES_SLOT);
 
     band->SyncToMprPoint(viewer, true, true);
@@ -370,9 +375,7 @@ TEST_F(MprControlUpdates, TheThreeDCursorMovesTheOtherControlAndEveryMoveReturns
 {
     TFORM_MAIN* first = showSource(tallVolume());
     ASSERT_NE(first, nullptr);
-    ctstudy::VolumeSpec other = tallVolume();
-    other.SeriesUid = "2.25.1001.2";
-    ASSERT_TRUE(loadVolume(other, 6));
+    ASSERT_TRUE(loadSecondSource());
     TFORM_MAIN* second = addViewer(0, 1, 6);
     addControl(Source, 8, 256);
     QVMPRAnno* secondControl = addControl(6, 8, 256);

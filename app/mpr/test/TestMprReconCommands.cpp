@@ -229,9 +229,9 @@ TEST_F(MprCommands, ACompressedSourceIsConvertedAndGivesTheSamePixels)
         EXPECT_FALSE(change->Encapsulated) << k;
         EXPECT_NE(change->TransferSyntaxUID, "1.2.840.10008.1.2.2") << k;
     }
-    const std::vector<uint16_t> expected = samplesOf(plainSeries, 1);
+    const std::vector<uint16_t> expected = mprtest::StoredSamples(store, plainSeries, 1);
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(samplesOf(packedSeries, 1), expected);
+    EXPECT_EQ(mprtest::StoredSamples(store, packedSeries, 1), expected);
 }
 
 TEST_F(MprCommands, ACommandStartedWhileOneRunsIsRefused)
