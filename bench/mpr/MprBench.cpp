@@ -25,6 +25,10 @@
 //                     that resampling alone: per output pixel the eight
 //                     voxels around its position, float weights, a 16-bit
 //                     result, nothing reused between pixels.
+//   ReconstructPlane/rows_varying_rescale
+//                     the middle row while the slices' rescale differs
+//                     (intercepts -1024 and -1000 in turn, slopes 1 and 2):
+//                     every line goes into modality values and back.
 //   ObliqueGeometry   the geometry-only passes of a 21-image oblique series.
 
 #include "series/SeriesWorld.h"
@@ -33,6 +37,7 @@
 #include "Tmprf.h"
 
 #include "BQVAnnotation.h"
+#include "SettingsGlobals.h"
 #include "TDataMan.h"
 
 #include <algorithm>
@@ -233,13 +238,31 @@ double trilinearSeconds(Tmprf& engine, int32_t slot, const Plane& plane)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void ReconstructPlane(benchmark::State& state, int32_t kind)
+// Gives the slices of the source scales that differ from one to the next.
+void varyRescale(benchsupport::SeriesWorld& w, int32_t source)
+{
+    SerieBilder* record = w.store.GetSerieBilder(source);
+    for (int32_t k = 1; k <= record->ImageCount; ++k) {
+        if (tagCW* cw = w.store.GetCWStruct(source, k)) {
+            cw->RescaleSlope = k % 3 == 0 ? 2.0f : 1.0f;
+            cw->RescaleIntercept = k % 2 == 0 ? -1000.0f : -1024.0f;
+        }
+    }
+    record->RescaleCompared = false;
+}
+
+void ReconstructPlane(benchmark::State& state, int32_t kind, bool varyingRescale)
 {
     benchsupport::SeriesWorld& w = world();
     int32_t slot = 0;
     if (!loadSource(state, w, slot))
         return;
     Tmprf engine;
+    const bool rescaleSetting = MPRCalcWithSlopeIntercept;
+    if (varyingRescale) {
+        MPRCalcWithSlopeIntercept = true;
+        varyRescale(w, slot);
+    }
     const Plane plane = preparePlane(w, slot, kind);
     runPass(engine, kind, 1, true);
     double passSeconds = 1e9;
@@ -259,6 +282,9 @@ void ReconstructPlane(benchmark::State& state, int32_t kind)
     state.counters["pass_ms"] = passSeconds * 1000;
     state.counters["trilinear_ms"] = trilinear * 1000;
     state.counters["trilinear_ratio"] = passSeconds / trilinear;
+    if (varyingRescale && !w.store.GetSerieBilder(slot)->RescaleVarying)
+        state.SkipWithError("the slices' rescale was not found to vary");
+    MPRCalcWithSlopeIntercept = rescaleSetting;
     w.store.UnloadSeries(PlaneSlot);
     w.form->ReleaseSeries(slot);
 }
@@ -296,9 +322,10 @@ void ObliqueGeometry(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK_CAPTURE(ReconstructPlane, rows, 10)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReconstructPlane, columns, 11)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReconstructPlane, oblique, 12)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, rows, 10, false)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, columns, 11, false)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, oblique, 12, false)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, rows_varying_rescale, 10, true)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TrilinearPlane, rows, 10)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TrilinearPlane, columns, 11)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TrilinearPlane, oblique, 12)->Iterations(5)->Unit(benchmark::kMillisecond);
