@@ -30,6 +30,14 @@
 //                     (intercepts -1024 and -1000 in turn, slopes 1 and 2):
 //                     every line goes into modality values and back.
 //   ObliqueGeometry   the geometry-only passes of a 21-image oblique series.
+//   RepaintAfterPass  the display bitmap of the middle source image built
+//                     again right after a full pass, and with no pass before
+//                     it. Counter after_pass_ratio = the first / the second
+//                     (about 1: the pass reads its sources under reading
+//                     locks, which leave the imaging library's decoded image
+//                     of the source valid). after_write_lock_ms: the same
+//                     build after one writing lock of the source's block, as
+//                     passes took them before the reading locks.
 
 #include "series/SeriesWorld.h"
 
@@ -39,6 +47,9 @@
 #include "BQVAnnotation.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
+#include "TFORM_MAIN.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -320,6 +331,49 @@ void ObliqueGeometry(benchmark::State& state)
     w.form->ReleaseSeries(slot);
 }
 
+void RepaintAfterPass(benchmark::State& state)
+{
+    benchsupport::SeriesWorld& w = world();
+    int32_t slot = 0;
+    if (!loadSource(state, w, slot))
+        return;
+    Tmprf engine;
+    preparePlane(w, slot, 10);
+    runPass(engine, 10, 1, true);
+    auto frame = std::make_unique<QWidget>();
+    auto* viewer = new TFORM_MAIN(frame.get(), 0, 0, 552, 552, 1, 0);   // owned by the frame
+    const int32_t image = Slices / 2;
+    const auto render = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        viewer->LoadImageFinal(slot, image, 0, false);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    render();
+    double plain = 1e9;
+    double afterPass = 1e9;
+    double afterWriteLock = 1e9;
+    for (auto _ : state) {
+        plain = std::min(plain, render());
+        state.PauseTiming();
+        runPass(engine, 10, 1, false);
+        state.ResumeTiming();
+        afterPass = std::min(afterPass, render());
+        state.PauseTiming();
+        HGLOBAL block = w.store.PeekHDO(slot, image);
+        GlobalLock(block);
+        GlobalUnlock(block);
+        state.ResumeTiming();
+        afterWriteLock = std::min(afterWriteLock, render());
+    }
+    state.counters["repaint_ms"] = plain * 1000;
+    state.counters["after_pass_ms"] = afterPass * 1000;
+    state.counters["after_pass_ratio"] = afterPass / plain;
+    state.counters["after_write_lock_ms"] = afterWriteLock * 1000;
+    frame.reset();
+    w.store.UnloadSeries(PlaneSlot);
+    w.form->ReleaseSeries(slot);
+}
+
 } // namespace
 
 BENCHMARK_CAPTURE(ReconstructPlane, rows, 10, false)->Iterations(10)->Unit(benchmark::kMillisecond);
@@ -330,5 +384,6 @@ BENCHMARK_CAPTURE(TrilinearPlane, rows, 10)->Iterations(5)->Unit(benchmark::kMil
 BENCHMARK_CAPTURE(TrilinearPlane, columns, 11)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TrilinearPlane, oblique, 12)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ObliqueGeometry)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintAfterPass)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenSourceVolume)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadSameBytes)->Iterations(3)->Unit(benchmark::kMillisecond);
