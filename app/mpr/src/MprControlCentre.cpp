@@ -4,8 +4,8 @@
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "TFORM_MAIN.h"
-#include "TImage.h"
 #include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
 #include "TNEWTOPFORM_R.h"
 
 void MoveMprControlCentre(QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series)

@@ -15,12 +15,10 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TImage.h"
 #include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
 #include "TNEWDATAFORM.h"
 
-#include <cmath>
-#include <exception>
 #include <memory>
 
 namespace {
