@@ -252,3 +252,36 @@ TEST_F(MprCommands, ACommandStartedWhileOneRunsIsRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MprCommands, WithLoadAllEveryImageIsComputedWhileTheDataServerIsThere)
+{
+    MPRLoadAll = true;
+    TFORM_MAIN* viewer = showSource(axialVolume(40, 64, 48));
+    ASSERT_NE(viewer, nullptr);
+    TFORM_MAIN* withServer = addViewer(0, 1, NO_SERIES_SLOT);
+    TFORM_MAIN* withoutServer = addViewer(0, 2, NO_SERIES_SLOT);
+
+    band->SpeedButton132Click(nullptr);
+    const int32_t series = withServer->SeriesSlot;
+    ASSERT_NE(series, NO_SERIES_SLOT);
+    const int32_t count = store.HasSerieBilder(series)->ImageCount;
+    ASSERT_GT(count, 3);
+    for (int32_t k = 1; k <= count; ++k)
+        EXPECT_TRUE(IsRealHdo(store.PeekHDO(series, k))) << k;
+    EXPECT_TRUE(archive.control.added.empty());
+
+    RemoveIODServer(archive.server.name);
+    band->SpeedButton132Click(nullptr);
+    const int32_t alone = withoutServer->SeriesSlot;
+    ASSERT_NE(alone, NO_SERIES_SLOT);
+    int32_t computed = 0;
+    for (int32_t k = 1; k <= count; ++k)
+        computed += IsRealHdo(store.PeekHDO(alone, k)) ? 1 : 0;
+    // Image 1, the middle image and the one the view shows.
+    EXPECT_LE(computed, 3);
+    EXPECT_GE(computed, 2);
+}
+
+} // namespace
