@@ -25,7 +25,19 @@
 //                     that resampling alone: per output pixel the eight
 //                     voxels around its position, float weights, a 16-bit
 //                     result, nothing reused between pixels.
+//   ReconstructPlane/rows_varying_rescale
+//                     the middle row while the slices' rescale differs
+//                     (intercepts -1024 and -1000 in turn, slopes 1 and 2):
+//                     every line goes into modality values and back.
 //   ObliqueGeometry   the geometry-only passes of a 21-image oblique series.
+//   RepaintAfterPass  the display bitmap of the middle source image built
+//                     again right after a full pass, and with no pass before
+//                     it. Counter after_pass_ratio = the first / the second
+//                     (about 1: the pass reads its sources under reading
+//                     locks, which leave the imaging library's decoded image
+//                     of the source valid). after_write_lock_ms: the same
+//                     build after one writing lock of the source's block, as
+//                     passes took them before the reading locks.
 
 #include "series/SeriesWorld.h"
 
@@ -33,7 +45,11 @@
 #include "Tmprf.h"
 
 #include "BQVAnnotation.h"
+#include "SettingsGlobals.h"
 #include "TDataMan.h"
+#include "TFORM_MAIN.h"
+
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -233,13 +249,31 @@ double trilinearSeconds(Tmprf& engine, int32_t slot, const Plane& plane)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-void ReconstructPlane(benchmark::State& state, int32_t kind)
+// Gives the slices of the source scales that differ from one to the next.
+void varyRescale(benchsupport::SeriesWorld& w, int32_t source)
+{
+    SerieBilder* record = w.store.GetSerieBilder(source);
+    for (int32_t k = 1; k <= record->ImageCount; ++k) {
+        if (tagCW* cw = w.store.GetCWStruct(source, k)) {
+            cw->RescaleSlope = k % 3 == 0 ? 2.0f : 1.0f;
+            cw->RescaleIntercept = k % 2 == 0 ? -1000.0f : -1024.0f;
+        }
+    }
+    record->RescaleCompared = false;
+}
+
+void ReconstructPlane(benchmark::State& state, int32_t kind, bool varyingRescale)
 {
     benchsupport::SeriesWorld& w = world();
     int32_t slot = 0;
     if (!loadSource(state, w, slot))
         return;
     Tmprf engine;
+    const bool rescaleSetting = MPRCalcWithSlopeIntercept;
+    if (varyingRescale) {
+        MPRCalcWithSlopeIntercept = true;
+        varyRescale(w, slot);
+    }
     const Plane plane = preparePlane(w, slot, kind);
     runPass(engine, kind, 1, true);
     double passSeconds = 1e9;
@@ -259,6 +293,9 @@ void ReconstructPlane(benchmark::State& state, int32_t kind)
     state.counters["pass_ms"] = passSeconds * 1000;
     state.counters["trilinear_ms"] = trilinear * 1000;
     state.counters["trilinear_ratio"] = passSeconds / trilinear;
+    if (varyingRescale && !w.store.GetSerieBilder(slot)->RescaleVarying)
+        state.SkipWithError("the slices' rescale was not found to vary");
+    MPRCalcWithSlopeIntercept = rescaleSetting;
     w.store.UnloadSeries(PlaneSlot);
     w.form->ReleaseSeries(slot);
 }
@@ -294,14 +331,59 @@ void ObliqueGeometry(benchmark::State& state)
     w.form->ReleaseSeries(slot);
 }
 
+void RepaintAfterPass(benchmark::State& state)
+{
+    benchsupport::SeriesWorld& w = world();
+    int32_t slot = 0;
+    if (!loadSource(state, w, slot))
+        return;
+    Tmprf engine;
+    preparePlane(w, slot, 10);
+    runPass(engine, 10, 1, true);
+    auto frame = std::make_unique<QWidget>();
+    auto* viewer = new TFORM_MAIN(frame.get(), 0, 0, 552, 552, 1, 0);   // owned by the frame
+    const int32_t image = Slices / 2;
+    const auto render = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        viewer->LoadImageFinal(slot, image, 0, false);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    render();
+    double plain = 1e9;
+    double afterPass = 1e9;
+    double afterWriteLock = 1e9;
+    for (auto _ : state) {
+        plain = std::min(plain, render());
+        state.PauseTiming();
+        runPass(engine, 10, 1, false);
+        state.ResumeTiming();
+        afterPass = std::min(afterPass, render());
+        state.PauseTiming();
+        HGLOBAL block = w.store.PeekHDO(slot, image);
+        GlobalLock(block);
+        GlobalUnlock(block);
+        state.ResumeTiming();
+        afterWriteLock = std::min(afterWriteLock, render());
+    }
+    state.counters["repaint_ms"] = plain * 1000;
+    state.counters["after_pass_ms"] = afterPass * 1000;
+    state.counters["after_pass_ratio"] = afterPass / plain;
+    state.counters["after_write_lock_ms"] = afterWriteLock * 1000;
+    frame.reset();
+    w.store.UnloadSeries(PlaneSlot);
+    w.form->ReleaseSeries(slot);
+}
+
 } // namespace
 
-BENCHMARK_CAPTURE(ReconstructPlane, rows, 10)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReconstructPlane, columns, 11)->Iterations(10)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(ReconstructPlane, oblique, 12)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, rows, 10, false)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, columns, 11, false)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, oblique, 12, false)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReconstructPlane, rows_varying_rescale, 10, true)->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TrilinearPlane, rows, 10)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TrilinearPlane, columns, 11)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(TrilinearPlane, oblique, 12)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ObliqueGeometry)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(RepaintAfterPass)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenSourceVolume)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(ReadSameBytes)->Iterations(3)->Unit(benchmark::kMillisecond);

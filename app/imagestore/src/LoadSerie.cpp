@@ -9,6 +9,7 @@
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
 #include "ImageStoreState.h"
+#include "NoFreeSeriesSlot.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "SeriesImageList.h"
@@ -81,16 +82,22 @@ void TNEWDATAFORM::GetStructMem(int32_t series, int32_t count)
     });
 }
 
+void ShowNoFreeSeriesSlotMessage(const std::string& logLine)
+{
+    QV_LOG(QV_LOG_ERROR, logLine);
+    if (Application != nullptr)
+        Application->MessageBox("Die Serie kann nicht geladen werden: alle Serienplätze sind belegt.\n"
+                                "Bitte schließen Sie zuerst andere Serien.",
+                                "Devodir - Fehler", MB_OK | MB_ICONERROR);
+}
+
 void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeItem* treeItem)
 {
     QV_LOG(QV_LOG_TRACE, "LoadSerie (serie:" << series << ")");
     if (series < 0 || series >= NO_SERIES_SLOT) {
         // 999 is what GetFreeSeriesSlot answers when every slot is taken.
-        QV_LOG(QV_LOG_ERROR, "LoadSerie: series not loaded, no free series slot (serie:" << series << ")");
-        if (Application != nullptr)
-            Application->MessageBox("Die Serie kann nicht geladen werden: alle Serienplätze sind belegt.\n"
-                                    "Bitte schließen Sie zuerst andere Serien.",
-                                    "Devodir - Fehler", MB_OK | MB_ICONERROR);
+        ShowNoFreeSeriesSlotMessage("LoadSerie: series not loaded, no free series slot (serie:" +
+                                    std::to_string(series) + ")");
         return;
     }
     if (DataMan == nullptr) {

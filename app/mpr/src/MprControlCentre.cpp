@@ -1,8 +1,29 @@
 #include "MprControlCentre.h"
 
-#include "NotYetBuilt.h"
+#include "BQVAnnotation.h"
+#include "ControllerGlobals.h"
+#include "ImageStoreRecords.h"
+#include "TFORM_MAIN.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
+#include "TNEWTOPFORM_R.h"
 
-void MoveMprControlCentre(QVMPRAnno*, int32_t, int32_t, TFORM_MAIN*, int32_t)
+void MoveMprControlCentre(QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series)
 {
-    NOT_YET_BUILT();
+    if (control == nullptr || viewer == nullptr)
+        return;
+    control->GetCenter()->x = x;
+    control->GetCenter()->y = y;
+    control->StoreImagePositions(viewer, series, viewer->TileImageIndex(viewer->PAN_TEMP_1));
+    if (MenuBands[0] != nullptr)
+        MenuBands[0]->SyncToMprPoint(viewer, true, true);
+}
+
+void DropSeriesAnnotations(SerieBilder& record)
+{
+    for (const auto& annotation : record.SeriesAnnotations) {
+        if (annotation.get() == CurrentAnnotation)
+            CurrentAnnotation = nullptr;
+    }
+    record.SeriesAnnotations.clear();
 }

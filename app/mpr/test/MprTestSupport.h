@@ -6,18 +6,41 @@
 #include "../../imagestore/test/SeriesTestSupport.h"
 
 #include "BQVAnnotation.h"
+#include "GlobalMemory.h"
+#include "ImageStoreRecords.h"
+#include "TDataMan.h"
 #include "MprSourceVolume.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "Tmprf.h"
 #include "VolumeWriter.h"
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace mprtest {
+
+// The stored samples of an image in memory: the rows after its memory file;
+// empty when the image has no block or a short one.
+inline std::vector<uint16_t> StoredSamples(const TDataMan& store, int32_t series, int32_t image)
+{
+    const DataChange* change = store.HasDataChange(series, image);
+    HGLOBAL block = store.PeekHDO(series, image);
+    if (change == nullptr || !IsRealHdo(block))
+        return {};
+    const size_t count = static_cast<size_t>(change->Columns) * static_cast<size_t>(change->Rows);
+    const size_t size = GlobalSize(block);
+    if (size < count * 2)
+        return {};
+    std::vector<uint16_t> samples(count);
+    const auto* base = static_cast<const uint8_t*>(GlobalLockForReading(block));
+    std::memcpy(samples.data(), base + size - count * 2, count * 2);
+    GlobalUnlockForReading(block);
+    return samples;
+}
 
 // The series slots of the source volume and of the reformatted planes.
 inline constexpr int32_t Source = 0;

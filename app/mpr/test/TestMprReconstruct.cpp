@@ -108,22 +108,7 @@ protected:
         run(kind, image, false);
     }
     // The image's stored samples: the rows after the memory file.
-    std::vector<uint16_t> pixels(int32_t image)
-    {
-        const DataChange* change = store.HasDataChange(Target, image);
-        HGLOBAL block = store.PeekHDO(Target, image);
-        if (change == nullptr || !IsRealHdo(block))
-            return {};
-        const size_t count = static_cast<size_t>(change->Columns) * static_cast<size_t>(change->Rows);
-        const size_t size = GlobalSize(block);
-        if (size < count * 2)
-            return {};
-        std::vector<uint16_t> samples(count);
-        const auto* base = static_cast<const uint8_t*>(GlobalLockForReading(block));
-        std::memcpy(samples.data(), base + size - count * 2, count * 2);
-        GlobalUnlockForReading(block);
-        return samples;
-    }
+    std::vector<uint16_t> pixels(int32_t image) { return mprtest::StoredSamples(store, Target, image); }
     // Compares every pixel whose position lies inside the volume with the
     // voxel function there; the number of pixels compared.
     int compareWithVolume(const ctstudy::VolumeSpec& spec, int32_t image, double tolerance,

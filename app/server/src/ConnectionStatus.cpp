@@ -8,6 +8,7 @@
 #include "TFORM_MAIN.h"
 #include "TIODConStatus.h"
 #include "TNEWDATAFORM.h"
+#include "TVistaOptik.h"
 #include "TfrmMessage.h"
 #include "WindowPlacement.h"
 
@@ -75,6 +76,20 @@ bool ShowServerMessage(int32_t monitor, int32_t kind, const TQVString& text, con
 {
     return ShowMessageWindow(monitor,
                              [&](TfrmMessage& window) { return window.SetMessage(kind, text, details); });
+}
+
+TfrmMessage* ShowProgramMessage(int32_t monitor, int32_t kind, const TQVString& caption, const TQVString& text,
+                                const TQVString& details)
+{
+    auto window = std::make_unique<TfrmMessage>(nullptr);
+    window->kind = kind;
+    window->text = text;
+    window->details = details;
+    window->Skin->SetCaption(caption);
+    window->SetCaption(caption);
+    TfrmMessage* shown = window.release(); // frees itself once closed
+    CentreOnMonitorFrame(shown, monitor);
+    return shown;
 }
 
 QVIODServer* TNEWDATAFORM::GetIODServer(const TQVString& kind, const TQVString& name)

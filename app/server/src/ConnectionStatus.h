@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class TIODConStatus;
+class TfrmMessage;
 
 // The connection status window; null until the start-up sequence makes it.
 extern TIODConStatus* frmConnectionStatus;
@@ -28,3 +29,11 @@ void AddConnectionStatusLine(const TQVString& line);
 // not centred), shown and brought to the front; otherwise it is destroyed.
 // Returns the answer.
 bool ShowServerMessage(int32_t monitor, int32_t kind, const TQVString& text, const TQVString& details);
+
+// A program notice in a message window of its own: kind, caption, text and
+// details set as given (no suppressed texts, no merging with an open
+// window), centred on the frame window of `monitor` (a monitor without a
+// frame only shows it), shown and brought to the front. The window frees
+// itself once closed.
+TfrmMessage* ShowProgramMessage(int32_t monitor, int32_t kind, const TQVString& caption, const TQVString& text,
+                                const TQVString& details);

@@ -22,8 +22,8 @@ void MarkTileLayoutButtons(int32_t tileCode);
 // skin's scale factor (1.0 unless the skin sets another).
 void PaintSkinHeader(TImage* strip);
 double SkinScaleFactor();
-// TNEWTOPFORM_R::SyncToMprPoint (viewer, tile, 1, 1, 1, 1): after the
-// selection moved to a reconstruction viewer, schedules the scout-line and
-// reconstruction updates and scrolls the linked viewers to the centre of the
-// series' reconstruction control annotation.
+// After the selection moved to a viewer, or a gesture moved an MPR control
+// in it: TNEWTOPFORM_R::SyncToMprPoint (viewer, 1, 1) of the first
+// monitor's band (the reconstruction views follow, the linked viewers scroll
+// to the centre of the series' control).
 void SyncToMprPoint(TFORM_MAIN* viewer, TImage* tile);

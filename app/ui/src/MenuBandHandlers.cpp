@@ -75,36 +75,6 @@ void TNEWTOPFORM_R::Mammo_VA_MLO_LClick(QObject*)
     NOT_YET_BUILT();
 }
 
-void TNEWTOPFORM_R::SpeedButton124Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton125Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton131Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton133Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton132Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWTOPFORM_R::SpeedButton134Click(QObject*)
-{
-    NOT_YET_BUILT();
-}
-
 void TNEWTOPFORM_R::MammoMLOCCRClick(QObject*)
 {
     NOT_YET_BUILT();

@@ -11,6 +11,7 @@
 #include "MonitorSetupForm.h"
 #include "MonitorWindows.h"
 #include "MouseToolState.h"
+#include "MprControlCentre.h"
 #include "MprSavedLayout.h"
 #include "NotYetBuilt.h"
 #include "ProcessEntry.h"
@@ -39,17 +40,6 @@ void setMonitorLayoutAgain(MenuBandCommandCalls& calls, int32_t monitor, int32_t
 {
     ForceLayout = true;
     calls.SetMonitorLayout(monitor, code);
-}
-
-// Empties the reconstruction annotations of a series; the viewers' current
-// annotation must not be left pointing at one of them.
-void dropSeriesAnnotations(SerieBilder& record)
-{
-    for (const auto& annotation : record.SeriesAnnotations) {
-        if (annotation.get() == CurrentAnnotation)
-            CurrentAnnotation = nullptr;
-    }
-    record.SeriesAnnotations.clear();
 }
 
 } // namespace
@@ -215,7 +205,7 @@ void TNEWTOPFORM_R::SpeedButton71Click(QObject* sender)
         if (!Commands.IsSeriesLoaded(each->SeriesSlot))
             continue;
         if (SerieBilder* record = Commands.SeriesRecord(each->SeriesSlot))
-            dropSeriesAnnotations(*record);
+            DropSeriesAnnotations(*record);
     }
     if (MprSavedLayout >= 0 && MprSavedLayout <= 9)
         setMonitorLayoutAgain(Commands, monitor, MprSavedLayout);

@@ -1,13 +1,14 @@
 #include "LayoutShellCalls.h"
 
+#include "ControllerGlobals.h"
 #include "MonitorWindows.h"
-#include "NotYetBuilt.h"
 #include "TElPageControl.h"
 #include "TNEWPANELFORM.h"
 #include "TVPControls.h"
 #include "TVPSelFrm.h"
 #include "TForm.h"
 #include "TImage.h"
+#include "TNEWTOPFORM_R.h"
 #include "TTopLoad.h"
 #include "TVistaOptik.h"
 
@@ -85,7 +86,8 @@ double SkinScaleFactor()
     return 1.0;
 }
 
-void SyncToMprPoint(TFORM_MAIN*, TImage*)
+void SyncToMprPoint(TFORM_MAIN* viewer, TImage*)
 {
-    NOT_YET_BUILT();
+    if (MenuBands[0] != nullptr)
+        MenuBands[0]->SyncToMprPoint(viewer, true, true);
 }

@@ -20,6 +20,7 @@
 
 class QFont;
 class QMouseEvent;
+class TFORM_MAIN;
 class TImage;
 class TTimer;
 struct QVIODServer;
@@ -101,6 +102,32 @@ public:
     // made through `viewer` when it is a viewer window, else through the
     // first viewport of monitor 1.
     void CopyWindowSelection(int32_t src, int32_t dst, QObject* viewer);
+
+    // ---- the MPR control and the views that follow it -----------------------------
+
+    // After a control moved in `viewer` (a viewer window; anything else does
+    // nothing): with `planes` and UserDefinedMPR the coronal and sagittal
+    // views are computed again, with `oblique` the oblique views; then the
+    // linked viewports scroll to the control's centre. A call reached from
+    // inside that scroll (another series' control followed the point) runs
+    // its updates but does not scroll again.
+    void SyncToMprPoint(QObject* viewer, bool planes, bool oblique);
+    // UpdateMprViews and UpdateObliqueView under MprUpdateBusy: a request
+    // while an update runs is dropped; an exception out of the update goes
+    // to the debugger output.
+    void ScheduleMprUpdate(QObject* viewer);
+    void ScheduleObliqueUpdate(QObject* viewer);
+    // The coronal and sagittal views made from the viewer's series get new
+    // series laid around the control centre, keeping their display state.
+    void UpdateMprViews(QObject* viewer);
+    // Every oblique view made from the viewer's series is built again along
+    // the control's cut line.
+    void UpdateObliqueView(QObject* viewer);
+    // One view update at a time.
+    bool MprUpdateBusy = false;
+    // A reconstruction command runs (its loads process messages): another
+    // one started meanwhile is refused.
+    bool MprCommandBusy = false;
 
     // ---- user buttons of RAZUzoruv.ini [Buttons] ---------------------------------
 
@@ -324,6 +351,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The reconstruction commands' common checks and source preparation:
+    // the source series, or -1 after a refusal (its message shown).
+    int32_t prepareMprSource(TFORM_MAIN*& base, TFORM_MAIN*& target);
+    // Kind 10 coronal, 11 sagittal, 12 oblique.
+    void runReconstructionCommand(int32_t kind);
+    // SyncToMprPoint is scrolling the linked viewports.
+    bool m_mprScrolling = false;
     void placeTabs();
     void placeWindowButtonStrip();
     // A user glyph file fetched from the server into the configuration folder.

@@ -1,0 +1,160 @@
+// The MPR control on the menu band: showing and hiding every control,
+// putting one on the active series and taking it away, and what follows a
+// move of a control (the views computed again, the linked viewports
+// scrolled to its centre).
+
+#include "TNEWTOPFORM_R.h"
+
+#include "BQVAnnotation.h"
+#include "ControllerGlobals.h"
+#include "ImageStoreRecords.h"
+#include "MonitorWindows.h"
+#include "MouseToolState.h"
+#include "MprControlCentre.h"
+#include "OutputDebugString.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN.h"
+#include "TFORM_MAIN_Repaint.h"
+#include "TImage.h"
+#include "TNEWDATAFORM.h"
+
+#include <memory>
+
+namespace {
+
+// Clears a flag at every end of the scope it was set in.
+class MprFlagScope
+{
+public:
+    explicit MprFlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+    ~MprFlagScope() { m_flag = false; }
+    MprFlagScope(const MprFlagScope&) = delete;
+    MprFlagScope& operator=(const MprFlagScope&) = delete;
+
+private:
+    bool& m_flag;
+};
+
+// The first annotation of the series' MPR list when it is a control.
+QVMPRAnno* mprControlOf(SerieBilder* record)
+{
+    if (record == nullptr || record->SeriesAnnotations.empty())
+        return nullptr;
+    return dynamic_cast<QVMPRAnno*>(record->SeriesAnnotations.front().get());
+}
+
+} // namespace
+
+void TNEWTOPFORM_R::SpeedButton124Click(QObject*)
+{
+    MprControlOn = !MprControlOn;
+    for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size()); ++m) {
+        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+            if (viewer == nullptr || !Commands.ViewerShown(viewer) || !Commands.IsSeriesLoaded(viewer->SeriesSlot))
+                continue;
+            viewer->Smooth = true;
+            Commands.RepaintTiles(viewer);
+        }
+    }
+}
+
+void TNEWTOPFORM_R::SpeedButton125Click(QObject*)
+{
+    TFORM_MAIN* viewer = Commands.ActiveViewport();
+    if (viewer == nullptr || !Commands.ViewerShown(viewer))
+        return;
+    const int32_t series = viewer->SeriesSlot;
+    Commands.RequestAllImages(viewer);
+    if (NEWDATAFORM != nullptr)
+        NEWDATAFORM->SetupMPRSeries(series);
+    viewer->UpdateScrollRange();
+    Commands.FreePaintDC(viewer);
+
+    // The preparation may have dropped images: the record is read afterwards.
+    SerieBilder* record = Commands.IsSeriesLoaded(series) ? Commands.SeriesRecord(series) : nullptr;
+    const DataChange* first = Commands.ImageRecord(series, 1);
+    if (record == nullptr || first == nullptr)
+        return;
+    const int32_t width = first->Columns;
+    const int32_t height = first->Rows;
+    QVMPRAnno* control = mprControlOf(record);
+    if (control == nullptr) {
+        auto made = std::make_unique<QVMPRAnno>(AnnotationMprCutLine, width, height);
+        control = made.get();
+        record->SeriesAnnotations.push_back(std::move(made));
+    }
+    QVAnnotationPoint::SetImagePosition(control->GetCenter(), width / 2, height / 2);
+    const float aspect = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    control->SetValue0(aspect != 0.0f ? 90.0f + 45.0f / aspect : 135.0f);
+
+    record->ShowScoutLines = false;
+    Commands.RepaintTiles(viewer);
+    MprControlOn = false;
+    SpeedButton124Click(nullptr);
+}
+
+void TNEWTOPFORM_R::SpeedButton131Click(QObject*)
+{
+    TFORM_MAIN* viewer = Commands.ActiveViewport();
+    if (viewer == nullptr || !Commands.ViewerShown(viewer))
+        return;
+    if (Commands.IsSeriesLoaded(viewer->SeriesSlot)) {
+        if (SerieBilder* record = Commands.SeriesRecord(viewer->SeriesSlot))
+            DropSeriesAnnotations(*record);
+    }
+    Commands.RepaintTiles(viewer);
+}
+
+void TNEWTOPFORM_R::SyncToMprPoint(QObject* viewerObject, bool planes, bool oblique)
+{
+    auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
+    if (viewer == nullptr)
+        return;
+    if (planes && UserDefinedMPR)
+        ScheduleMprUpdate(viewer);
+    if (oblique)
+        ScheduleObliqueUpdate(viewer);
+    // The scroll moves the controls of the linked series, which come back
+    // here: they update their views, but scrolling again would not end.
+    if (m_mprScrolling || NEWDATAFORM == nullptr || DataMan == nullptr)
+        return;
+    MprFlagScope scrolling(m_mprScrolling);
+    const int32_t series = viewer->SeriesSlot;
+    const int32_t image = viewer->TileImageIndex(viewer->PAN_TEMP_1);
+    int32_t x = 0;
+    int32_t y = 0;
+    if (const QVMPRAnno* control = mprControlOf(DataMan->HasSerieBilder(series))) {
+        x = control->GetCenter()->x;
+        y = control->GetCenter()->y;
+    }
+    try {
+        NEWDATAFORM->scrollToDot(viewer, x, y, series, image, true);
+    } catch (...) {
+        // The views are up to date; only the linked viewports stay where they are.
+    }
+}
+
+void TNEWTOPFORM_R::ScheduleMprUpdate(QObject* viewer)
+{
+    if (MprUpdateBusy)
+        return;
+    MprFlagScope busy(MprUpdateBusy);
+    try {
+        UpdateMprViews(viewer);
+    } catch (...) {
+        OutputDebugStringA("Exception while reconstructing.");
+    }
+}
+
+void TNEWTOPFORM_R::ScheduleObliqueUpdate(QObject* viewer)
+{
+    if (MprUpdateBusy)
+        return;
+    MprFlagScope busy(MprUpdateBusy);
+    try {
+        UpdateObliqueView(viewer);
+    } catch (...) {
+        OutputDebugStringA("Exception while reconstructing.");
+    }
+}

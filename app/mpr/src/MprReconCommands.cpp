@@ -1,0 +1,281 @@
+// The reconstruction commands of the menu band: a coronal, sagittal or
+// oblique series made from the series of the active viewport and shown in a
+// free viewport.
+
+#include "TNEWTOPFORM_R.h"
+
+#include "ConnectionStatus.h"
+#include "ImageStoreRecords.h"
+#include "ImagingEntries.h"
+#include "ImagingRecords.h"
+#include "MprGeometryPass.h"
+#include "NoFreeSeriesSlot.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TElScrollBar.h"
+#include "TFORM_MAIN.h"
+#include "TNEWDATAFORM.h"
+
+#include <QApplication>
+#include <QCursor>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* NoBaseViewportText =
+    "Bitte wählen Sie den Viewport aus, der als Basis für eine MPR verwendet werden soll.";
+constexpr const char* NoFreeViewportText = "Es gibt keinen freien Viewport für zusätzliche MPR Ansichten. Bitte "
+                                           "löschen Sie einen Viewport (Standard: STRG+ENTF)";
+constexpr const char* UnusableSourceText = "Die ausgewählte Serie kann nicht für eine MPR verwendet werden.";
+constexpr const char* BigEndianTransferSyntax = "1.2.840.10008.1.2.2";
+constexpr const char* ImplicitLittleEndianTransferSyntax = "1.2.840.10008.1.2";
+
+void showMprWarning(int32_t monitor, const char* text)
+{
+    ShowProgramMessage(monitor, 3, "Warnung", text, "Keine weiteren Informationen");
+}
+
+// The busy cursor from the start of the work to every end of it.
+class MprBusyCursor
+{
+public:
+    MprBusyCursor()
+    {
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+            return;
+        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+        m_set = true;
+    }
+    ~MprBusyCursor()
+    {
+        if (m_set)
+            QApplication::restoreOverrideCursor();
+    }
+    MprBusyCursor(const MprBusyCursor&) = delete;
+    MprBusyCursor& operator=(const MprBusyCursor&) = delete;
+
+private:
+    bool m_set = false;
+};
+
+// Refuses a second command while one runs (its loads process messages).
+class MprCommandScope
+{
+public:
+    explicit MprCommandScope(bool& flag) : m_flag(flag), m_entered(!flag) { m_flag = true; }
+    ~MprCommandScope()
+    {
+        if (m_entered)
+            m_flag = false;
+    }
+    bool Entered() const { return m_entered; }
+    MprCommandScope(const MprCommandScope&) = delete;
+    MprCommandScope& operator=(const MprCommandScope&) = delete;
+
+private:
+    bool& m_flag;
+    bool m_entered;
+};
+
+// Every image of the source whose pixels are compressed or big endian is
+// converted to uncompressed little endian, so that the reconstruction can
+// read its samples in place.
+void convertSourceToLittleEndian(TNEWDATAFORM& form, int32_t source)
+{
+    const SerieBilder* record = DataMan->HasSerieBilder(source);
+    if (record == nullptr || form.ImagingEntries.P_GetDOImVrLittleEndian == nullptr)
+        return;
+    for (int32_t k = 1; k <= record->ImageCount; ++k) {
+        DataChange* change = DataMan->HasDataChange(source, k);
+        if (change == nullptr || !DataMan->IsImageLoaded(source, k) ||
+            (!change->Encapsulated && change->TransferSyntaxUID != BigEndianTransferSyntax))
+            continue;
+        HGLOBAL handle = DataMan->GetHDO(source, k);
+        if (IsGlobalMarker(handle))
+            continue;
+        if (form.ImagingEntries.P_GetDOImVrLittleEndian(handle) != ZV_OK) {
+            QV_LOG(QV_LOG_WARN, "MPR source: image " << k << " of series " << source << " could not be converted");
+            continue;
+        }
+        change->Encapsulated = false;
+        change->TransferSyntaxUID = ImplicitLittleEndianTransferSyntax;
+        change->TransferSyntaxName = "Little Endian Implicit";
+        // The pixel data moved within the block: found again when read.
+        change->PixelDataOffset = 0;
+    }
+}
+
+// Samples of other than 16 bits, or images of several frames, cannot be read
+// by the reconstruction.
+bool sourceSamplesUsable(int32_t source)
+{
+    const SerieBilder* record = DataMan->HasSerieBilder(source);
+    if (record == nullptr)
+        return false;
+    for (int32_t k = 1; k <= record->ImageCount; ++k) {
+        const DataChange* change = DataMan->HasDataChange(source, k);
+        if (change != nullptr && change->FrameCount > 1)
+            return false;
+        const tagData* header = DataMan->HasDataStruct(source, k);
+        if (header != nullptr && header->BitsAllocated != 0 && header->BitsAllocated != 16)
+            return false;
+    }
+    return true;
+}
+
+// Image `image` of a new series into memory (the loader computes it), with
+// its geometry and overlay texts.
+void loadReconstructedImage(TNEWDATAFORM& form, int32_t series, int32_t image)
+{
+    form.BildInSpeicher("", false, series, image, false);
+    try {
+        form.AddScanlineInfoToStruct(series, image);
+    } catch (...) {
+    }
+    try {
+        form.AddOverlayInfoToStruct(series, image, false);
+    } catch (...) {
+    }
+}
+
+// A new series of `count` images made from `source`; 999 (and the user
+// told) when every slot is taken.
+int32_t makeReconstructedSeries(TNEWDATAFORM& form, int32_t source, int32_t kind, int32_t count)
+{
+    const int32_t slot = form.GetFreeSeriesSlot();
+    if (slot < 0 || slot >= NO_SERIES_SLOT) {
+        ShowNoFreeSeriesSlotMessage("MPR reconstruction: no series made, no free series slot");
+        return NO_SERIES_SLOT;
+    }
+    form.GetStructMem(slot, count);
+    SerieBilder* record = DataMan->GetSerieBilder(slot);
+    record->ImageCount = count;
+    record->SourceSeries = source;
+    record->SeriesKind = kind;
+    record->IsReconstructed = true;
+    return slot;
+}
+
+} // namespace
+
+void TNEWTOPFORM_R::SpeedButton132Click(QObject*)
+{
+    runReconstructionCommand(10);
+}
+
+void TNEWTOPFORM_R::SpeedButton133Click(QObject*)
+{
+    runReconstructionCommand(11);
+}
+
+void TNEWTOPFORM_R::SpeedButton134Click(QObject*)
+{
+    runReconstructionCommand(12);
+}
+
+int32_t TNEWTOPFORM_R::prepareMprSource(TFORM_MAIN*& base, TFORM_MAIN*& target)
+{
+    TNEWDATAFORM& form = *NEWDATAFORM;
+    base = Commands.ActiveViewport();
+    if (base == nullptr || !Commands.IsSeriesLoaded(base->SeriesSlot)) {
+        showMprWarning(MonitorIndex, NoBaseViewportText);
+        return -1;
+    }
+    target = form.FindFreeViewport(base->MonitorIndex);
+    if (target == nullptr)
+        target = form.FindFreeViewport(-1);
+    if (target == nullptr) {
+        showMprWarning(MonitorIndex, NoFreeViewportText);
+        return -1;
+    }
+    return base->SeriesSlot;
+}
+
+void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
+{
+    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+        return;
+    MprCommandScope running(MprCommandBusy);
+    if (!running.Entered()) {
+        QV_LOG(QV_LOG_WARN, "MPR reconstruction: a reconstruction command runs already");
+        return;
+    }
+    TNEWDATAFORM& form = *NEWDATAFORM;
+    TFORM_MAIN* base = nullptr;
+    TFORM_MAIN* target = nullptr;
+    const int32_t source = prepareMprSource(base, target);
+    if (source < 0)
+        return;
+
+    MprBusyCursor cursor;
+    try {
+        Commands.RequestAllImages(base);
+        convertSourceToLittleEndian(form, source);
+        form.SetupMPRSeries(source);
+        base->UpdateScrollRange();
+        Commands.FreePaintDC(base);
+        Commands.RepaintTiles(base);
+
+        const int32_t height = form.ReconstructImageHeightFromSource(source, 1);
+        const SerieBilder* record = form.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
+        const DataChange* first = DataMan->HasDataChange(source, 1);
+        const int32_t images = record != nullptr ? record->ImageCount : 0;
+        if (height <= 0 || images <= 0 || first == nullptr || !sourceSamplesUsable(source)) {
+            showMprWarning(MonitorIndex, UnusableSourceText);
+            return;
+        }
+
+        if (kind == 12) {
+            const int32_t count = std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER);
+            const int32_t series = makeReconstructedSeries(form, source, 12, count);
+            if (series == NO_SERIES_SLOT)
+                return;
+            target->SeriesSlot = series;
+            target->UpdateScrollRange();
+            if (target->ScrollBar1 != nullptr)
+                target->ScrollBar1->SetPosition(count / 2);
+            target->RepaintTiles(0, true);
+            // The oblique update builds the view's series along the cut line.
+            ScheduleObliqueUpdate(base);
+            return;
+        }
+
+        const float factor = static_cast<float>(height) / static_cast<float>(images);
+        const int32_t lines = kind == 10 ? first->Rows : first->Columns;
+        const auto count = static_cast<int32_t>(static_cast<float>(lines) / factor);
+        if (count <= 0 || count > MAX_IMAGE_NUMBER) {
+            showMprWarning(MonitorIndex, UnusableSourceText);
+            return;
+        }
+        const int32_t series = makeReconstructedSeries(form, source, kind, count);
+        if (series == NO_SERIES_SLOT)
+            return;
+        for (int32_t k = 1; k <= count; ++k) {
+            const long double line = static_cast<long double>(lines) / count * (count - k);
+            DataMan->GetDataChange(series, k)->ReconstructionValue = static_cast<int32_t>(line);
+        }
+        loadReconstructedImage(form, series, 1);
+        if (count > 1)
+            loadReconstructedImage(form, series, count / 2);
+        // After both loads: loading the middle image builds image 1's window
+        // entries again.
+        CopyWindowSelection(source, series, target);
+
+        target->SeriesSlot = series;
+        target->UpdateScrollRange();
+        target->RepaintTiles(0, true);
+        if (target->ScrollBar1 != nullptr)
+            target->ScrollBar1->SetPosition(count / 2 - 1);
+        target->RepaintTiles(0, true);
+
+        if (MPRLoadAll) {
+            target->RequestAllImages();
+            return;
+        }
+        RunMprGeometryPass(series, true);
+    } catch (...) {
+        // The command ends; the cursor comes back with its guard.
+    }
+}
