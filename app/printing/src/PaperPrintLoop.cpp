@@ -10,6 +10,7 @@
 #include "ImageStoreRecords.h"
 #include "NotYetBuilt.h"
 #include "PopupControls.h"
+#include "PrintPageParts.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "QVTagAddress.h"
@@ -44,20 +45,6 @@ constexpr int32_t MemoryFailureText = 773;
 constexpr int32_t NoSeries = 999;
 constexpr int32_t UnscaledPrintDpi = 300;
 constexpr const char* PrintDocumentName = "Devodir - PaperPrint";
-
-// The panel of that name among the widget's direct children.
-template <typename T>
-T* PrintChild(const QWidget* parent, const char* name)
-{
-    if (parent == nullptr)
-        return nullptr;
-    return dynamic_cast<T*>(parent->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly));
-}
-
-TPanel* PaperOfSheet(const QWidget* sheet)
-{
-    return PrintChild<TPanel>(PrintChild<TPanel>(sheet, "PAPER_BACK"), "VP_Back");
-}
 
 bool PrintSeriesLoaded(int32_t slot)
 {
@@ -287,7 +274,7 @@ void TImagePrinter::PaperPrint_Vorlage()
             abortPrintJob();
             return;
         }
-        QPointer<TPanel> paperPanel = PaperOfSheet(sheet);
+        QPointer<TPanel> paperPanel = PaperOfPage(sheet);
         const int32_t W = paperPanel != nullptr ? paperPanel->width() : 0;
         const int32_t H = paperPanel != nullptr ? paperPanel->height() : 0;
         SendOrientationToPrinter(PrinterList->ItemIndex(), W, H);
@@ -339,7 +326,7 @@ void TImagePrinter::PaperPrint_Vorlage()
             return;
         }
         if (PrintLogo && paperPanel != nullptr)
-            AddLogoToCanvas(PrintChild<TImage>(PrintChild<TPanel>(paperPanel, "Logo"), "Image"), W, paper, H);
+            AddLogoToCanvas(DirectChild<TImage>(DirectChild<TPanel>(paperPanel, "Logo"), "Image"), W, paper, H);
         if (!IsWindowsPrinter) {
             m_canvas.reset();
             FilmPageOutput(PrinterDC->Bitmap(), lastViewport);
