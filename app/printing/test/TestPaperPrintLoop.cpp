@@ -443,6 +443,24 @@ TEST_F(PaperPrintLoop, LargeTilesAreRenderedSmallerAtALowerResolutionAndStretche
     }
 }
 
+TEST_F(PaperPrintLoop, TheCopyOfABitmapIsItsTwentyFourBitTwinAndAnEmptyOneIsReported)
+{
+    devodirtest::LogCapture log(QV_LOG_ERROR);
+    QImage bitmap(5, 3, QImage::Format_RGB32);
+    bitmap.fill(qRgb(10, 20, 30));
+    bitmap.setPixel(4, 2, qRgb(200, 100, 50));
+    PrintDib dib;
+    ASSERT_TRUE(printer->DIBFromMemoryDC(&bitmap, dib));
+    EXPECT_EQ(dib.Bitmap, &bitmap);
+    EXPECT_EQ(dib.Bits.format(), QImage::Format_RGB888);
+    EXPECT_EQ(dib.Bits.convertToFormat(QImage::Format_RGB32), bitmap);
+
+    const QImage empty;
+    EXPECT_FALSE(printer->DIBFromMemoryDC(&empty, dib));
+    EXPECT_TRUE(dib.Bits.isNull());
+    EXPECT_EQ(log.count("GetDIBits 1 error: "), 1u);
+}
+
 // ---- the logo strip ----------------------------------------------------------
 
 TEST(PrintLogoFont, TheHeightIsTheSizeAtThePrintersResolution)
