@@ -5,6 +5,7 @@
 
 #include "LayoutPrintCalls.h"
 #include "LayoutTemplate.h"
+#include "PrintPageParts.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -26,20 +27,6 @@ namespace {
 
 constexpr int32_t EmptySlot = 999;
 constexpr int32_t LogoThickness = 10;
-
-template <typename T>
-T* DirectChild(const QWidget* parent, const char* name)
-{
-    if (parent == nullptr)
-        return nullptr;
-    return dynamic_cast<T*>(parent->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly));
-}
-
-// The paper of a page: its "PAPER_BACK" and the "VP_Back" on it.
-TPanel* PaperOfPage(const QWidget* page)
-{
-    return DirectChild<TPanel>(DirectChild<TPanel>(page, "PAPER_BACK"), "VP_Back");
-}
 
 // The viewer windows on a paper, in creation order.
 std::vector<TFORM_MAIN*> PaperViewports(const QWidget* paper)

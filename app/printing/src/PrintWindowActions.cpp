@@ -255,6 +255,13 @@ void TImagePrinter::paintTextToLogo(TImage* image, bool paperStyle)
     image->update();
 }
 
+int32_t PrintLogoFontHeight(int32_t dpi)
+{
+    if (dpi == 0)
+        dpi = 300;
+    return static_cast<int32_t>(std::trunc(dpi * PrintLogoFontSize * (1.0 / 120)));
+}
+
 void TImagePrinter::paintTextToLogohDC(QImage& target, bool forPrint, bool paperStyle)
 {
     const int32_t cw = target.width();
@@ -263,18 +270,12 @@ void TImagePrinter::paintTextToLogohDC(QImage& target, bool forPrint, bool paper
         return;
     // Six-pixel characters on the screen page; on paper the size setting at
     // the printer's resolution (0 counts as 300).
-    int32_t fontHeight = -6;
-    if (forPrint) {
-        int32_t dpi = GetRealDPI();
-        if (dpi == 0)
-            dpi = 300;
-        fontHeight = static_cast<int32_t>(std::trunc(dpi * PrintLogoFontSize * (1.0 / 120)));
-    }
+    const int32_t fontHeight = forPrint ? PrintLogoFontHeight(printerDpi()) : -6;
     const bool vertical = cw < ch;
     const int32_t escapement = vertical ? 900 : 0;
     const auto font = CreateFont(fontHeight, 0, escapement, escapement, 400, 0, 0, 0, ANSI_CHARSET,
                                  OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, AntialiasedQuality, DEFAULT_PITCH | FF_DONTCARE,
-                                 "Arial");
+                                 "Liberation Sans");
     const QColor textColour = paperStyle && PrintPaperBackgroundColor != 0 ? QColor(Qt::black) : QColor(Qt::white);
 
     QPainter painter(&target);

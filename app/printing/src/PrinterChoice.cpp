@@ -6,7 +6,6 @@
 
 #include "DicomPrinterLookup.h"
 #include "IQVDataset.h"
-#include "NotYetBuilt.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "QVTagAddress.h"
@@ -156,7 +155,12 @@ void TImagePrinter::SendOrientationToPrinter(int32_t index, int32_t width, int32
             QV_LOG(QV_LOG_ERROR, "GetPrinter 2 failed");
             return;
         }
-        if (!printer->setPageOrientation(portrait ? QPageLayout::Portrait : QPageLayout::Landscape)) {
+        // A print queue refuses any change while its job runs, so only a
+        // real change is asked for.
+        const QPageLayout::Orientation wanted = portrait ? QPageLayout::Portrait : QPageLayout::Landscape;
+        if (printer->pageLayout().orientation() == wanted)
+            return;
+        if (!printer->setPageOrientation(wanted)) {
             QV_LOG(QV_LOG_ERROR, "Setting DocumentProperties failed");
             ShowPrinterError(PrinterSettingsRefusedText);
         }
@@ -213,7 +217,3 @@ void TImagePrinter::ElPopupButton4Click()
         PrintStat->Close();
 }
 
-void TImagePrinter::PaperPrint_Vorlage()
-{
-    NOT_YET_BUILT();
-}

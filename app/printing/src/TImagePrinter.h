@@ -8,6 +8,7 @@
 // once. GUI thread only.
 
 #include "PaperPrinterSource.h"
+#include "PrintDib.h"
 #include "PrintTarget.h"
 #include "TForm.h"
 #include "TQVString.h"
@@ -24,6 +25,7 @@ class IQVDataset;
 class ITemplateList;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QRadioButton;
 class TElPageControl;
 class TElTabSheet;
@@ -152,8 +154,36 @@ public:
     // The print button: saves the settings, prints the copies, rebuilds the
     // pages.
     void ElPopupButton4Click();
-    // Prints every page on the chosen printer.
+    // Prints every page on the chosen printer: one document "Devodir -
+    // PaperPrint" of one page per window page on a paper printer, one page
+    // picture per window page handed to the film page output on a DICOM
+    // printer. Printing is set while it runs and cleared on every way out.
     void PaperPrint_Vorlage();
+    // Frees the pages (with both panels) none of whose print viewports shows
+    // a loaded series.
+    void RemoveEmptyPages();
+    // The images the job prints: per print viewport the smaller of its tile
+    // count and its series' image count.
+    int32_t GetAllImagesCount();
+    // Shows the job's progress in the print status window, when there is
+    // one, and lets the message queue run once.
+    void SetDialogStatusInfos(int32_t total, int32_t done, int32_t page, int32_t pages);
+    // Renders image `image` of the viewport at the printer's resolution and
+    // places it on the page where its tile lies on the paper (W x H screen
+    // pixels); image 0 fills the whole viewport with
+    // PrintPaperEmptyViewportColor.
+    void AddImageToCanvas(TFORM_MAIN* viewport, int32_t image, int32_t pageHeight, int32_t pageWidth);
+    // Renders the logo strip at the printer's resolution into the page's
+    // corner the strip takes (along the short or long side).
+    void AddLogoToCanvas(TImage* image, int32_t pageWidth, bool paperStyle, int32_t pageHeight);
+    // The 24-bit copy of a memory bitmap; false (and an error in the log)
+    // when there is nothing to copy.
+    bool DIBFromMemoryDC(const QImage* bitmap, PrintDib& dib);
+    // Whether the chosen printer prints in paper style (page background,
+    // empty viewports filled); film style otherwise.
+    bool PaperStyle();
+    // The film page output of a DICOM printer's page picture.
+    void FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport);
     // A DICOM printer's page of W x H pixels (24-bit); half the size when
     // that cannot be made; null when neither can.
     std::unique_ptr<PrintTarget> GetDicomPrintDC(int32_t width, int32_t height);
@@ -179,6 +209,11 @@ public:
     std::function<QImage(int32_t width, int32_t height)> MakeDicomPage;
     std::function<void()> PaperPrintCall;
     int32_t PrintStatusWaitMs = 1000;
+    // Seams for tests of the print loop: the off-screen bitmap of one image
+    // (a null image is an allocation failure) and a paper printer's page
+    // start (false is a failed start).
+    std::function<QImage(int32_t width, int32_t height)> MakePrintBitmap;
+    std::function<bool(int32_t page)> StartPageCall;
 
     // The window of the form in the window table (class "TImagePrinter").
     HWND Handle() const { return m_handle; }
@@ -223,10 +258,26 @@ private:
     // a size is missing.
     IQVDataset* chosenDicomPrinter(std::array<int32_t, 4>* sizes);
     bool paperPrinterListed(const TQVString& name);
+    // The printer's pixels per inch: a paper printer's own, a DICOM page's
+    // from its film size.
+    int32_t printerDpi();
+
+    // The print job (PaperPrintLoop.cpp).
+    // Starts page `page` of a paper printer's document (the first begins
+    // the painter); false when it failed.
+    bool startPaperPage(int32_t page);
+    // Ends a paper printer's document normally; false when it failed.
+    bool endPaperDocument();
+    // Abandons the running job: a paper printer's document is aborted and a
+    // PDF file it began is removed. Printing is cleared.
+    void abortPrintJob();
+    // The painter on the page being printed, null between pages.
+    QPainter* canvas() { return m_canvas.get(); }
 
     std::unique_ptr<ITemplateList> m_templateList;
     std::unique_ptr<PaperPrinterSource> m_paperPrinters;
     bool m_dicomLandscape = false;
+    std::unique_ptr<QPainter> m_canvas;
     HWND m_handle = nullptr;
     bool m_initialized = false;
 };
@@ -240,6 +291,10 @@ extern TQVString SpoolPath;
 // Paper bounds on the page.
 inline constexpr int32_t PortraitPaperRect[4] = {96, 3, 498, 694};
 inline constexpr int32_t LandscapePaperRect[4] = {3, 96, 694, 498};
+
+// The logo strip's font on paper: the cell height in pixels of
+// PrintLogoFontSize at `dpi` (0 counts as 300).
+int32_t PrintLogoFontHeight(int32_t dpi);
 
 // The grid list's entries, in order.
 const std::vector<TQVString>& PrintGridLayouts();

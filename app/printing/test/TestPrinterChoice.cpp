@@ -4,6 +4,7 @@
 // the print button.
 
 #include "PrintWindowTestSupport.h"
+#include "PrinterRecordTestSupport.h"
 
 #include "../../ui/test/ProgramSkinSupport.h"
 
@@ -34,57 +35,21 @@ using printtest::PrintWindowFixture;
 
 namespace {
 
-// Paper printers as a test lists them; the test may change the list later.
-class ListedPrinters final : public PaperPrinterSource
-{
-public:
-    explicit ListedPrinters(std::shared_ptr<std::vector<TQVString>> names) : m_names(std::move(names)) {}
-    std::vector<TQVString> Names() override { return *m_names; }
-
-private:
-    std::shared_ptr<std::vector<TQVString>> m_names;
-};
-
-struct PrinterRecord
-{
-    std::string number = "0";
-    std::string name = "Laser";
-    std::array<std::string, 4> sizes{"400", "560", "560", "400"};
-    std::string film = "14INX17IN";
-    std::string remark = "Film";
-};
+using printtest::ListedPrinters;
+using printtest::PrinterRecord;
 
 class PrinterChoice : public PrintWindowFixture
 {
 protected:
     PrinterChoice()
     {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string());
-        });
+        printtest::LoadPrinterDictionary();
         DicomPrinterList.swap(savedPrinters);
         printer->SetPaperPrinterSource(std::make_unique<ListedPrinters>(paperNames));
     }
     ~PrinterChoice() override { DicomPrinterList.swap(savedPrinters); }
 
-    static std::unique_ptr<IQVDataset> makeRecord(const PrinterRecord& r)
-    {
-        auto dataset = std::make_unique<QVDicomDataset>();
-        const auto put = [&](uint16_t element, const std::string& value) {
-            const QVDicomDataElement created(QVTagAddress(0x9913, element, 0), value);
-            dataset->insertElement(&created);
-        };
-        for (uint16_t element = 0x1001; element <= 0x101E; ++element)
-            put(element, "");
-        put(0x1001, r.number);
-        put(0x1002, r.name);
-        for (uint16_t i = 0; i < 4; ++i)
-            put(static_cast<uint16_t>(0x101A + i), r.sizes[i]);
-        put(0x1010, r.film);
-        put(0x101E, r.remark);
-        return dataset;
-    }
+    static std::unique_ptr<IQVDataset> makeRecord(const PrinterRecord& r) { return printtest::MakePrinterRecord(r); }
     static void addRecord(const PrinterRecord& r) { TNEWDATAFORM::AddDicomPrinterRow(makeRecord(r)); }
     static PrinterRecord namedRecord(const std::string& number, const std::string& name, const std::string& remark)
     {

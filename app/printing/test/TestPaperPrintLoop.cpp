@@ -1,0 +1,670 @@
+// The print job: images rendered at the printer's resolution into their
+// tiles on a PDF page or a DICOM printer's page picture, paper and film
+// style, the scale-down of large tiles, the logo strip, progress and copies,
+// and the ways a job stops.
+
+#include "../../imagestore/test/SeriesTestSupport.h"
+#include "../../viewer/test/ViewerTestSupport.h"
+#include "PrinterRecordTestSupport.h"
+
+#include "DeviceContext.h"
+#include "DicomPrinterLookup.h"
+#include "ImageStoreRecords.h"
+#include "QVLanguage.h"
+#include "SettingsGlobals.h"
+#include "TApplication.h"
+#include "TElPageControl.h"
+#include "TElScrollBar.h"
+#include "TImage.h"
+#include "TImagePrinter.h"
+#include "TPanel.h"
+#include "TPrintStat.h"
+#include "TzComboBox.h"
+#include "TzGauge.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QRadioButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+
+namespace {
+
+using printtest::ListedPrinters;
+using printtest::PrinterRecord;
+using viewertest::ScopedGlobal;
+
+constexpr int32_t SliceSide = 64;
+constexpr int32_t TwoByTwo = 5;
+
+struct TileRender
+{
+    int32_t tw = 0, th = 0;
+    double sx = 1, sy = 1;
+};
+
+class PaperPrintLoop : public readingtest::ReadingForm
+{
+protected:
+    PaperPrintLoop() : savedTexts(std::move(TextTable))
+    {
+        TextTable = std::make_unique<QVLanguage>(
+            "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+        printtest::LoadPrinterDictionary();
+        DicomPrinterList.swap(savedPrinters);
+        NEWDATAFORM = form.get();
+        printer = std::make_unique<TImagePrinter>(nullptr);
+        ImagePrinter = printer.get();
+        printer->SetPaperPrinterSource(std::make_unique<ListedPrinters>(paperNames));
+        printer->Initialize();
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t flags) {
+            questions.push_back(text);
+            questionCaption = caption;
+            questionFlags = flags;
+            return IDOK;
+        };
+    }
+    ~PaperPrintLoop() override
+    {
+        Application->MessageBoxHook = nullptr;
+        ImagePrinter = nullptr;
+        printer.reset();
+        NEWDATAFORM = nullptr;
+        TextTable = std::move(savedTexts);
+        DicomPrinterList.swap(savedPrinters);
+    }
+
+    // `count` CT images in `slot`; image k carries a bright bar k/(count+1)
+    // of the width, so that every image looks different.
+    void readSeries(int32_t slot, int32_t count)
+    {
+        ASSERT_TRUE(useRealLibrary());
+        allocate(slot, count);
+        const std::string uid = "1.2.826.0.1.3680043.2.1143.78." + std::to_string(slot);
+        for (int32_t k = 1; k <= count; ++k) {
+            ctstudy::CtSlice slice = ctstudy::TestCtSlice(k, SliceSide, SliceSide, uid, uid + ".0");
+            for (int32_t r = 0; r < SliceSide; ++r)
+                for (int32_t c = 0; c < SliceSide; ++c)
+                    slice.Pixels[static_cast<size_t>(r * SliceSide + c)] =
+                        c < k * SliceSide / (count + 1) ? 2000 : static_cast<uint16_t>(r * 4);
+            const std::string path = folder.file("p" + std::to_string(slot) + "-" + std::to_string(k) + ".dcm");
+            std::string error;
+            ASSERT_TRUE(ctstudy::WriteCtSliceFile(path, slice, error)) << error;
+            ASSERT_EQ(form->BildInSpeicher(path, false, slot, k, false), 0) << path;
+            form->SetImageWindowValues(slot, k, 400, 40);
+        }
+    }
+
+    // The shown window with one page of the grid on portrait or landscape
+    // paper; its print viewports.
+    std::vector<TFORM_MAIN*> gridPage(const std::string& grid, bool portrait)
+    {
+        printer->show();
+        (portrait ? printer->rbVorPor : printer->rbVorLan)->setChecked(true);
+        printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  " + grid));
+        printer->zcComboBox3Change();
+        return printer->PagePrintViewports(printer->ActivePageIndex()).value();
+    }
+    static void show(TFORM_MAIN* viewport, int32_t slot, int32_t tileCode)
+    {
+        viewport->TileLayoutCode = tileCode;
+        viewport->LayoutTiles(tileCode);
+        viewport->SeriesSlot = slot;
+        viewport->UpdateScrollRange();
+        viewport->RepaintTiles(0, true);
+    }
+    TPanel* paper(int32_t page)
+    {
+        auto* back = printer->ElPageControl1->Pages(page)->findChild<TPanel*>("PAPER_BACK");
+        return back->findChild<TPanel*>("VP_Back");
+    }
+    void chooseDicom(const PrinterRecord& record)
+    {
+        TNEWDATAFORM::AddDicomPrinterRow(printtest::MakePrinterRecord(record));
+        printer->PrinterList->SetItemIndex(printer->PrinterList->IndexOf("DP: " + record.name));
+    }
+
+    // The tile size on a page of cw x ch pixels.
+    TileRender tileOf(TFORM_MAIN* viewport, int32_t page, QSize clip)
+    {
+        TileRender t;
+        t.sx = static_cast<double>(clip.width()) / paper(page)->width();
+        t.sy = static_cast<double>(clip.height()) / paper(page)->height();
+        t.tw = static_cast<int32_t>(std::trunc(viewport->width() * t.sx / viewport->TileCols()));
+        t.th = static_cast<int32_t>(std::trunc(viewport->height() * t.sy / viewport->TileRows()));
+        return t;
+    }
+    static QRect tileRect(TFORM_MAIN* viewport, const TileRender& t, int32_t column, int32_t row)
+    {
+        return QRect(static_cast<int32_t>(std::trunc(viewport->x() * t.sx + t.tw * (column - 1))),
+                     static_cast<int32_t>(std::trunc(viewport->y() * t.sy + t.th * (row - 1))), t.tw, t.th);
+    }
+    // The viewer's own print render of the image at that size and resolution.
+    static QImage printRender(TFORM_MAIN* viewport, int32_t image, QSize size, int32_t dpi)
+    {
+        const bool scale = viewport->ScaleOn;
+        viewport->ScaleOn = true;
+        viewport->PrintViewport = true;
+        DataMan->GetDataChange(viewport->SeriesSlot, image)->PrintValue = dpi;
+        PrintAnnoPenWidth = static_cast<int32_t>(std::trunc(AnnoPenSizePrint / (300.0f / dpi)));
+        PrintLineWidth = static_cast<int32_t>(std::trunc(SmallPrintLine / (300.0f / dpi)));
+        QImage picture(size, QImage::Format_RGB888);
+        picture.fill(Qt::black);
+        {
+            DeviceContext dc(&picture);
+            viewport->ShowLeadREP(&dc, image, 1, 0);
+        }
+        viewport->ScaleOn = scale;
+        viewport->PrintViewport = false;
+        return picture;
+    }
+    // Mean difference per channel between the page's area and the picture
+    // (of the area's size), 3 pixels in from the edges.
+    static double difference(const QImage& page, const QRect& area, const QImage& picture)
+    {
+        const QImage a = page.copy(area).convertToFormat(QImage::Format_RGB888);
+        const QImage b = picture.convertToFormat(QImage::Format_RGB888);
+        double sum = 0;
+        int64_t n = 0;
+        for (int32_t y = 3; y < std::min(a.height(), b.height()) - 3; ++y)
+            for (int32_t x = 3; x < std::min(a.width(), b.width()) - 3; ++x) {
+                const QRgb p = a.pixel(x, y);
+                const QRgb q = b.pixel(x, y);
+                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+                n += 3;
+            }
+        return n > 0 ? sum / static_cast<double>(n) : 1e9;
+    }
+    static double share(const QImage& page, const QRect& area, QRgb colour)
+    {
+        int64_t hits = 0;
+        for (int32_t y = area.top(); y <= area.bottom(); ++y)
+            for (int32_t x = area.left(); x <= area.right(); ++x)
+                hits += (page.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
+        return static_cast<double>(hits) / std::max<int64_t>(1, static_cast<int64_t>(area.width()) * area.height());
+    }
+
+    std::vector<std::string> pdfFiles()
+    {
+        std::vector<std::string> files;
+        const std::filesystem::path documents = folder.path() + "/Documents";
+        if (std::filesystem::exists(documents))
+            for (const auto& entry : std::filesystem::directory_iterator(documents))
+                files.push_back(entry.path().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+    // The PDF's pages at 300 dpi.
+    std::vector<QImage> rasterise(const std::string& pdf)
+    {
+        EXPECT_TRUE(devodirtest::SetupProgram("pdftoppm", "poppler-utils"));
+        devodirtest::TempFolder out("devodir-pdfpages");
+        EXPECT_EQ(std::system(("pdftoppm -r 300 -png '" + pdf + "' '" + out.file("page") + "'").c_str()), 0);
+        std::vector<QImage> pages;
+        for (int32_t n = 1;; ++n) {
+            QImage page(QString::fromStdString(out.file("page-" + std::to_string(n) + ".png")));
+            if (page.isNull())
+                break;
+            pages.push_back(page.convertToFormat(QImage::Format_RGB32));
+        }
+        return pages;
+    }
+    // The printable area of the PDF printer's page at 300 dpi.
+    static QRect pdfPaintRect(bool landscape)
+    {
+        QPrinter reference(QPrinter::HighResolution);
+        reference.setOutputFormat(QPrinter::PdfFormat);
+        reference.setResolution(300);
+        reference.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
+        return reference.pageLayout().paintRectPixels(300);
+    }
+    QImage dicomPage() { return printer->PrinterDC->Bitmap()->convertToFormat(QImage::Format_RGB32); }
+
+    std::unique_ptr<QVLanguage> savedTexts;
+    devodirtest::ScopedEnv home{"HOME", folder.path()};
+    devodirtest::ScopedEnv xdgConfig{"XDG_CONFIG_HOME", folder.path() + "/xdg"};
+    ScopedGlobal<TQVString> spool{SpoolPath, TQVString()};
+    ScopedGlobal<bool> logo{PrintLogo, false};
+    ScopedGlobal<bool> removeEmpty{PrintRemoveEmptyPages, true};
+    ScopedGlobal<uint32_t> background{PrintPaperBackgroundColor, 0xFFFFFF};
+    ScopedGlobal<uint32_t> emptyColour{PrintPaperEmptyViewportColor, 0xFFFFFF};
+    ScopedGlobal<int32_t> largest{PrintMaxImageSize, 8000};
+    ScopedGlobal<int32_t> annoPen{AnnoPenSizePrint, 7};
+    ScopedGlobal<int32_t> smallLine{SmallPrintLine, 4};
+    ScopedGlobal<int32_t> printAnnoPen{PrintAnnoPenWidth, 1};
+    ScopedGlobal<int32_t> printLine{PrintLineWidth, 1};
+    std::shared_ptr<std::vector<TQVString>> paperNames = std::make_shared<std::vector<TQVString>>();
+    std::vector<std::unique_ptr<IQVDataset>> savedPrinters;
+    std::unique_ptr<TImagePrinter> printer;
+    std::vector<TQVString> questions;
+    TQVString questionCaption;
+    uint32_t questionFlags = 0;
+};
+
+PrinterRecord FilmRecord(const std::string& name, std::array<std::string, 4> sizes, const std::string& film,
+                         const std::string& remark)
+{
+    // Records of one number replace each other.
+    static int32_t numbers = 100;
+    PrinterRecord r;
+    r.number = std::to_string(++numbers);
+    r.name = name;
+    r.sizes = std::move(sizes);
+    r.film = film;
+    r.remark = remark;
+    return r;
+}
+
+} // namespace
+
+// ---- what lands on the page ------------------------------------------------
+
+TEST_F(PaperPrintLoop, APdfGridPagePrintsTheImagesInTheirTilesAndLeavesTheFourthEmpty)
+{
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 3));
+    TFORM_MAIN* viewport = gridPage("1 x 1", false).at(0);
+    show(viewport, 0, TwoByTwo);
+    viewport->ScaleOn = false;
+    ASSERT_EQ(printer->PrinterList->Text(), "PDF-Datei");
+    ASSERT_EQ(printer->GetAllImagesCount(), 3);
+
+    printer->PaperPrint_Vorlage();
+    EXPECT_FALSE(printer->Printing);
+    EXPECT_FALSE(viewport->ScaleOn);
+    EXPECT_FALSE(viewport->PrintViewport);
+    const std::vector<std::string> files = pdfFiles();
+    ASSERT_EQ(files.size(), 1u);
+    const std::vector<QImage> pages = rasterise(files[0]);
+    ASSERT_EQ(pages.size(), 1u);
+    const QImage& page = pages[0];
+    EXPECT_GT(page.width(), page.height());
+
+    const QRect clip = pdfPaintRect(true);
+    const TileRender t = tileOf(viewport, 0, clip.size());
+    std::vector<QImage> renders;
+    for (int32_t k = 1; k <= 3; ++k)
+        renders.push_back(printRender(viewport, k, QSize(t.tw, t.th), 300));
+    for (int32_t k = 1; k <= 3; ++k) {
+        const QRect tile = tileRect(viewport, t, (k - 1) % 2 + 1, (k - 1) / 2 + 1).translated(clip.topLeft());
+        SCOPED_TRACE("image " + std::to_string(k));
+        EXPECT_LT(difference(page, tile, renders[static_cast<size_t>(k - 1)]), 6.0);
+        // The images differ enough for a misplaced one to show.
+        EXPECT_GT(difference(page, tile, renders[static_cast<size_t>(k % 3)]), 12.0);
+    }
+    const QRect fourth = tileRect(viewport, t, 2, 2).translated(clip.topLeft()).adjusted(3, 3, -3, -3);
+    EXPECT_GT(share(page, fourth, qRgb(255, 255, 255)), 0.99);
+}
+
+TEST_F(PaperPrintLoop, OnlyTheFirstTilesImagesPrintFromImageOneWhateverTheScroll)
+{
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 6));
+    TFORM_MAIN* viewport = gridPage("1 x 1", false).at(0);
+    show(viewport, 0, TwoByTwo);
+    viewport->ScrollBar1->SetPosition(1);
+    ASSERT_EQ(viewport->ScrollPosition(), 1);
+    chooseDicom(FilmRecord("Kamera", {"800", "1120", "1120", "800"}, "8INX10IN", "Film"));
+    EXPECT_EQ(printer->GetAllImagesCount(), 4);
+
+    printer->PaperPrint_Vorlage();
+    ASSERT_NE(printer->PrinterDC, nullptr);
+    const QImage page = dicomPage();
+    ASSERT_EQ(page.size(), QSize(1120, 800));
+    // 1120 pixels across 10 inches.
+    const int32_t dpi = 112;
+    const TileRender t = tileOf(viewport, 0, page.size());
+    for (int32_t k = 1; k <= 4; ++k) {
+        SCOPED_TRACE("tile " + std::to_string(k));
+        const QRect tile = tileRect(viewport, t, (k - 1) % 2 + 1, (k - 1) / 2 + 1);
+        EXPECT_LT(difference(page, tile, printRender(viewport, k, tile.size(), dpi)), 0.5);
+    }
+    // Film style: the page around the viewport is black.
+    EXPECT_EQ(page.pixel(0, 0) & 0xFFFFFF, 0u);
+}
+
+struct EmptyViewportCase
+{
+    const char* remark;
+    uint32_t emptyColour;
+    QRgb viewport;
+    QRgb page;
+};
+
+TEST_F(PaperPrintLoop, AnEmptyViewportIsFilledWhollyOnPaperAndStaysBlackOnFilm)
+{
+    const EmptyViewportCase cases[] = {
+        {"Papier", 0xFFFFFF, qRgb(255, 255, 255), qRgb(128, 128, 128)},
+        {"Papier", 0, qRgb(128, 128, 128), qRgb(128, 128, 128)},
+        {"Film", 0xFFFFFF, qRgb(0, 0, 0), qRgb(0, 0, 0)},
+    };
+    PrintRemoveEmptyPages = false;
+    PrintPaperBackgroundColor = 0x808080;
+    int32_t n = 0;
+    for (const EmptyViewportCase& c : cases) {
+        SCOPED_TRACE(std::string(c.remark) + " " + std::to_string(c.emptyColour));
+        PrintPaperEmptyViewportColor = c.emptyColour;
+        TFORM_MAIN* viewport = gridPage("1 x 1", false).at(0);
+        show(viewport, 999, TwoByTwo);
+        chooseDicom(FilmRecord("Seite" + std::to_string(++n), {"800", "1120", "1120", "800"}, "8INX10IN", c.remark));
+        printer->PaperPrint_Vorlage();
+        ASSERT_NE(printer->PrinterDC, nullptr);
+        const QImage page = dicomPage();
+        const TileRender t = tileOf(viewport, 0, page.size());
+        // All four tiles, not only one.
+        for (int32_t k = 1; k <= 4; ++k) {
+            const QRect tile = tileRect(viewport, t, (k - 1) % 2 + 1, (k - 1) / 2 + 1).adjusted(1, 1, -1, -1);
+            EXPECT_EQ(share(page, tile, c.viewport), 1.0) << "tile " << k;
+        }
+        EXPECT_EQ(page.pixel(0, 0) & 0xFFFFFF, c.page & 0xFFFFFF);
+    }
+}
+
+struct StyleCase
+{
+    const char* name;
+    const char* remark;
+    bool paper;
+};
+
+TEST_F(PaperPrintLoop, ThePageStyleFollowsTheRemarkThenThePaperSizeInTheName)
+{
+    const StyleCase cases[] = {
+        {"Kamera A4", "FILM hell", false}, {"Laser A4", "Abteilung", true}, {"Kamera P", "Papier", true},
+        {"Kamera Q", "paper", true},       {"Kamera", "", false},           {"Laser a5", "", true},
+    };
+    for (const StyleCase& c : cases) {
+        chooseDicom(FilmRecord(c.name, {"400", "560", "560", "400"}, "A4", c.remark));
+        printer->IsWindowsPrinter = false;
+        EXPECT_EQ(printer->PaperStyle(), c.paper) << c.name << " / " << c.remark;
+    }
+    // No record behind the entry: film.
+    printer->PrinterList->AddItem("DP: Verschwunden");
+    printer->PrinterList->SetItemIndex(printer->PrinterList->IndexOf("DP: Verschwunden"));
+    EXPECT_FALSE(printer->PaperStyle());
+    // A paper printer: paper.
+    printer->PrinterList->SetItemIndex(0);
+    printer->SelectPrinter(0);
+    ASSERT_TRUE(printer->IsWindowsPrinter);
+    EXPECT_TRUE(printer->PaperStyle());
+}
+
+struct ScaleCase
+{
+    QSize paper;
+    std::array<std::string, 4> sizes;
+    const char* film;
+    const char* original;
+    const char* scaled;
+    int32_t printDpi, annoPen, line;
+};
+
+TEST_F(PaperPrintLoop, LargeTilesAreRenderedSmallerAtALowerResolutionAndStretchedBack)
+{
+    const ScaleCase cases[] = {
+        // 12000 / 17 inches = 705 dpi; m = 1.5.
+        {{600, 450}, {"9000", "12000", "12000", "9000"}, "14INX17IN", "12000x9000", "8000x6000", 470, 10, 6},
+        // A square page is landscape; 10000 / 17 = 588 dpi; m = 1.25.
+        {{600, 600}, {"10000", "10000", "10000", "10000"}, "14INX17IN", "10000x10000", "8000x8000", 470, 10, 6},
+        {{600, 450}, {"900", "1200", "1200", "900"}, "A4", "1200x900", "1200x900", 600, 14, 8},
+    };
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 1));
+    // Pages of one bit per pixel keep the large cases small.
+    printer->MakeDicomPage = [](int32_t w, int32_t h) { return QImage(w, h, QImage::Format_Mono); };
+    int32_t n = 0;
+    for (const ScaleCase& c : cases) {
+        SCOPED_TRACE(c.original);
+        devodirtest::LogCapture log(QV_LOG_INFO);
+        TFORM_MAIN* viewport = gridPage("1 x 1", false).at(0);
+        show(viewport, 0, 1);
+        paper(0)->setGeometry(QRect(QPoint(0, 0), c.paper));
+        viewport->setGeometry(QRect(QPoint(0, 0), c.paper));
+        chooseDicom(FilmRecord("Gross" + std::to_string(++n), c.sizes, c.film, "Papier"));
+        printer->PaperPrint_Vorlage();
+
+        EXPECT_EQ(log.count(std::string("Image Original ") + c.original), 1u);
+        EXPECT_EQ(log.count(std::string("Image Scale ") + c.scaled), 1u);
+        EXPECT_EQ(log.count(std::string("Draw Area: ") + c.scaled), 1u);
+        EXPECT_EQ(log.count("DPI scale down: " + std::to_string(c.printDpi)), 1u);
+        EXPECT_EQ(log.count(std::string("Printer clip rect ") + c.original), 1u);
+        EXPECT_EQ(DataMan->GetDataChange(0, 1)->PrintValue, c.printDpi);
+        EXPECT_EQ(PrintAnnoPenWidth, c.annoPen);
+        EXPECT_EQ(PrintLineWidth, c.line);
+        // The image's black ground reaches the page's far corner.
+        ASSERT_NE(printer->PrinterDC, nullptr);
+        const QImage* page = printer->PrinterDC->Bitmap();
+        const QRect corner(page->width() - 40, page->height() - 40, 30, 30);
+        EXPECT_LT(share(page->convertToFormat(QImage::Format_RGB32).copy(corner), QRect(0, 0, 30, 30),
+                        qRgb(255, 255, 255)),
+                  0.5);
+    }
+}
+
+TEST_F(PaperPrintLoop, TheCopyOfABitmapIsItsTwentyFourBitTwinAndAnEmptyOneIsReported)
+{
+    devodirtest::LogCapture log(QV_LOG_ERROR);
+    QImage bitmap(5, 3, QImage::Format_RGB32);
+    bitmap.fill(qRgb(10, 20, 30));
+    bitmap.setPixel(4, 2, qRgb(200, 100, 50));
+    PrintDib dib;
+    ASSERT_TRUE(printer->DIBFromMemoryDC(&bitmap, dib));
+    EXPECT_EQ(dib.Bitmap, &bitmap);
+    EXPECT_EQ(dib.Bits.format(), QImage::Format_RGB888);
+    EXPECT_EQ(dib.Bits.convertToFormat(QImage::Format_RGB32), bitmap);
+
+    const QImage empty;
+    EXPECT_FALSE(printer->DIBFromMemoryDC(&empty, dib));
+    EXPECT_TRUE(dib.Bits.isNull());
+    EXPECT_EQ(log.count("GetDIBits 1 error: "), 1u);
+}
+
+// ---- the logo strip ----------------------------------------------------------
+
+TEST(PrintLogoFont, TheHeightIsTheSizeAtThePrintersResolution)
+{
+    ScopedGlobal<int32_t> size(PrintLogoFontSize, 14);
+    EXPECT_EQ(PrintLogoFontHeight(600), 70);
+    EXPECT_EQ(PrintLogoFontHeight(0), 35);
+    PrintLogoFontSize = 10;
+    EXPECT_EQ(PrintLogoFontHeight(292), 24);
+}
+
+struct LogoCase
+{
+    bool portrait;
+    const char* remark;
+    QRgb ground;
+};
+
+TEST_F(PaperPrintLoop, TheLogoStripLiesAlongTheShortSideInThePagesStyle)
+{
+    const LogoCase cases[] = {{true, "Papier", qRgb(255, 255, 255)}, {false, "Film", qRgb(0, 0, 0)}};
+    PrintLogo = true;
+    PrintRemoveEmptyPages = false;
+    ScopedGlobal<bool> shortSide(PrintLogoShortSide, true);
+    ScopedGlobal<bool> number(PrintSideNumber, true);
+    ScopedGlobal<int32_t> size(PrintLogoFontSize, 14);
+    ScopedGlobal<TQVString> text(PrintLogoText, TQVString("Praxis"));
+    int32_t n = 0;
+    for (const LogoCase& c : cases) {
+        SCOPED_TRACE(c.remark);
+        gridPage("1 x 1", c.portrait);
+        printer->addSymPage();
+        ASSERT_EQ(printer->PageCount(), 2);
+        chooseDicom(FilmRecord("Logo" + std::to_string(++n), {"1240", "1754", "1754", "1240"}, "A4", c.remark));
+        printer->PaperPrint_Vorlage();
+        ASSERT_NE(printer->PrinterDC, nullptr);
+        const QImage page = dicomPage();
+        const TPanel* strip = paper(1)->findChild<TPanel*>("Logo");
+        ASSERT_NE(strip, nullptr);
+        const int32_t lw = static_cast<int32_t>(std::trunc(strip->width() * (double(page.width()) / paper(1)->width())));
+        const int32_t lh =
+            static_cast<int32_t>(std::trunc(strip->height() * (double(page.height()) / paper(1)->height())));
+        const QRect expected = c.portrait ? QRect(4, page.height() - lh, lw, lh) : QRect(page.width() - lw, 4, lw, lh);
+        // Ink (text and line) only within the strip, and plenty of it.
+        int32_t inside = 0;
+        int32_t outside = 0;
+        for (int32_t y = 0; y < page.height(); ++y)
+            for (int32_t x = 0; x < page.width(); ++x)
+                if ((page.pixel(x, y) & 0xFFFFFF) != (c.ground & 0xFFFFFF))
+                    (expected.contains(x, y) ? inside : outside) += 1;
+        EXPECT_GT(inside, 500);
+        EXPECT_EQ(outside, 0);
+        // Text in the contrary colour: black on a paper ground, white on film.
+        const QRgb ink = c.ground == qRgb(255, 255, 255) ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+        EXPECT_GT(share(page, expected, ink), 0.01);
+    }
+}
+
+// ---- failures ------------------------------------------------------------------
+
+TEST_F(PaperPrintLoop, WithoutAnyFilledPageTheSavedLayoutIsRebuiltAndNothingPrinted)
+{
+    gridPage("2 x 2", true);
+    printer->addSymPage();
+    printer->PaperPrint_Vorlage();
+    EXPECT_FALSE(printer->Printing);
+    EXPECT_EQ(printer->PageCount(), 1);
+    EXPECT_TRUE(pdfFiles().empty());
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(PaperPrintLoop, WithoutAPrinterTheUserIsToldAndPrintingEnds)
+{
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 1));
+    show(gridPage("1 x 1", true).at(0), 0, 1);
+    printer->PrinterList->SetItemIndex(-1);
+    printer->PaperPrint_Vorlage();
+    EXPECT_FALSE(printer->Printing);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], "Es ist kein Drucker verfügbar.");
+    EXPECT_EQ(questionCaption, "Devodir");
+    EXPECT_EQ(questionFlags, static_cast<uint32_t>(MB_OK | MB_ICONINFORMATION));
+    EXPECT_TRUE(pdfFiles().empty());
+}
+
+TEST_F(PaperPrintLoop, AFailedPageStartAbortsTheJobAndLeavesNoHalfWrittenPdf)
+{
+    devodirtest::LogCapture log(QV_LOG_ERROR);
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 1));
+    ASSERT_NO_FATAL_FAILURE(readSeries(2, 1));
+    show(gridPage("1 x 1", true).at(0), 0, 1);
+    printer->addSymPage();
+    show(printer->PagePrintViewports(1).value().at(0), 2, 1);
+    printer->StartPageCall = [](int32_t page) { return page != 1; };
+    printer->PaperPrint_Vorlage();
+    EXPECT_FALSE(printer->Printing);
+    EXPECT_EQ(log.count("StartPage failed, aborting print."), 1u);
+    printer->PrinterDC.reset();
+    EXPECT_TRUE(pdfFiles().empty());
+}
+
+TEST_F(PaperPrintLoop, APageDeletedDuringTheJobEndsItWithoutTouchingItsViewports)
+{
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 3));
+    TFORM_MAIN* viewport = gridPage("1 x 1", true).at(0);
+    show(viewport, 0, TwoByTwo);
+    printer->addSymPage();
+    show(printer->PagePrintViewports(1).value().at(0), 0, 1);
+    PrintRemoveEmptyPages = false;
+    // The status window lets the queue run after each image.
+    auto status = std::make_unique<TPrintStat>(nullptr);
+    ScopedGlobal<TPrintStat*> statusSlot(PrintStat, status.get());
+    int32_t bitmaps = 0;
+    // The user deletes the first page while the queue runs after its first
+    // image.
+    printer->MakePrintBitmap = [&](int32_t w, int32_t h) {
+        if (++bitmaps == 1)
+            QMetaObject::invokeMethod(
+                printer.get(),
+                [this] {
+                    printer->SetActivePageIndex(0);
+                    printer->deletePage(false);
+                },
+                Qt::QueuedConnection);
+        return QImage(w, h, QImage::Format_RGB888);
+    };
+    printer->PaperPrint_Vorlage();
+    EXPECT_EQ(bitmaps, 1);
+    EXPECT_FALSE(printer->Printing);
+    EXPECT_EQ(printer->PageCount(), 1);
+    printer->PrinterDC.reset();
+    EXPECT_TRUE(pdfFiles().empty());
+}
+
+TEST_F(PaperPrintLoop, ABitmapThatCannotBeMadeIsReportedAndTheOtherImagesPrint)
+{
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 3));
+    TFORM_MAIN* viewport = gridPage("1 x 1", false).at(0);
+    show(viewport, 0, TwoByTwo);
+    chooseDicom(FilmRecord("Knapp", {"800", "1120", "1120", "800"}, "8INX10IN", "Papier"));
+    int32_t bitmaps = 0;
+    printer->MakePrintBitmap = [&](int32_t w, int32_t h) {
+        return ++bitmaps == 2 ? QImage() : QImage(w, h, QImage::Format_RGB888);
+    };
+    printer->PaperPrint_Vorlage();
+    EXPECT_FALSE(printer->Printing);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0], GetUiText(773) + "\nGetLastError: Cannot allocate memory\n\n" + GetUiText(772));
+    EXPECT_EQ(questionCaption, "Devodir.");
+    EXPECT_EQ(questionFlags, static_cast<uint32_t>(MB_OK));
+    const QImage page = dicomPage();
+    const TileRender t = tileOf(viewport, 0, page.size());
+    for (int32_t k : {1, 3}) {
+        const QRect tile = tileRect(viewport, t, (k - 1) % 2 + 1, (k - 1) / 2 + 1);
+        EXPECT_LT(difference(page, tile, printRender(viewport, k, tile.size(), 112)), 0.5) << "image " << k;
+    }
+    EXPECT_EQ(share(page, tileRect(viewport, t, 2, 1), qRgb(255, 255, 255)), 1.0);
+    EXPECT_FALSE(viewport->PrintViewport);
+}
+
+// ---- progress and copies -----------------------------------------------------
+
+TEST_F(PaperPrintLoop, ThreeCopiesGiveThreePdfsOfAllPagesWithTheirProgress)
+{
+    auto status = std::make_unique<TPrintStat>(nullptr);
+    ScopedGlobal<TPrintStat*> statusSlot(PrintStat, status.get());
+    printer->PrintStatusWaitMs = 0;
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 1));
+    ASSERT_NO_FATAL_FAILURE(readSeries(2, 1));
+    show(gridPage("1 x 1", true).at(0), 0, 1);
+    printer->addSymPage();
+    show(printer->PagePrintViewports(1).value().at(0), 2, 1);
+
+    struct Seen
+    {
+        std::string label, caption;
+    };
+    std::vector<Seen> seen;
+    printer->MakePrintBitmap = [&](int32_t w, int32_t h) {
+        seen.push_back({PrintStat->lbPrintStatus->text().toStdString(), PrintStat->GAU_COMPL->ShownCaption()});
+        return QImage(w, h, QImage::Format_RGB888);
+    };
+    printer->edCopyCount->setText("3");
+    printer->ElPopupButton4Click();
+
+    ASSERT_EQ(seen.size(), 6u);
+    for (size_t copy = 0; copy < 3; ++copy) {
+        EXPECT_EQ(seen[2 * copy].label, "Druckvorbereitung...");
+        EXPECT_EQ(seen[2 * copy + 1].label, "Drucke Seite 1 von 2");
+        EXPECT_EQ(seen[2 * copy + 1].caption, "50%");
+    }
+    EXPECT_EQ(status->lbPrintStatus->text().toStdString(), "Drucke Seite 2 von 2");
+    EXPECT_EQ(status->GAU_COMPL->ShownCaption(), "100%");
+    EXPECT_EQ(status->GAU_COMPL->Position(), 100);
+
+    const std::vector<std::string> files = pdfFiles();
+    ASSERT_EQ(files.size(), 3u);
+    ASSERT_TRUE(devodirtest::SetupProgram("pdfinfo", "poppler-utils"));
+    for (const std::string& file : files) {
+        devodirtest::TempFolder out("devodir-pdfinfo");
+        const std::string info = out.file("info.txt");
+        ASSERT_EQ(std::system(("pdfinfo '" + file + "' > '" + info + "'").c_str()), 0);
+        const std::string text = devodirtest::readFile(info);
+        EXPECT_TRUE(std::regex_search(text, std::regex("Pages:\\s+2\\b"))) << text;
+        EXPECT_TRUE(std::regex_search(text, std::regex("Title:\\s+Devodir - PaperPrint"))) << text;
+    }
+}
