@@ -6,6 +6,8 @@
 #include "OndrelApi.h"
 
 #include "../../shell/test/TestUpdateSupport.h"
+#include "CloudCipher.h"
+#include "CloudServerValues.h"
 #include "CloudTestServer.h"
 #include "CtSliceWriter.h"
 #include "DevodirTestSupport.h"
@@ -520,6 +522,17 @@ TEST_F(OndrelApiTest, AnErrorTextIsCutBeforeItsDetailsOnlyAfterPosition40)
         OnOndrelError(c.text.c_str());
         EXPECT_EQ(api->LastError(), c.kept) << c.text;
     }
+}
+
+// The build enciphers the cloud server's values (app/CMakeLists.txt) as the
+// program deciphers them, for any byte.
+TEST(CloudCipher, TheBuildEnciphersAsTheProgramDeciphers)
+{
+    const uint8_t probe[] = {DEVODIR_CLOUD_CIPHER_PROBE_BYTES 0};
+    const std::string text = "https://download.beispiel.de/Ablage;1 äß";
+    ASSERT_EQ(sizeof probe - 1, text.size());
+    EXPECT_EQ(DecipherCloudText(probe, sizeof probe - 1), text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(probe), text.size()).find("beispiel"), std::string::npos);
 }
 
 } // namespace
