@@ -219,6 +219,35 @@ TEST_F(OndrelApiTest, ANewerManifestBringsItsFilesIntoTheWorkFolderAndTheLibrary
     EXPECT_NE(log[1].find("/account"), std::string::npos) << log[1];
 }
 
+// Only changed files come from the server; the library the work folder lacks
+// comes from the program folder.
+TEST_F(OndrelApiTest, TheProgramFoldersLibraryCompletesAWorkFolderThatLacksIt)
+{
+    startService();
+    serveRelease({{"x.bin", "sub", updatetest::Md5Of("x")}}, {{"sub/x.bin", "x"}});
+    writeFile(program.file("libOndrel.so"), library);
+    const std::unique_ptr<OndrelApi> api = makeApi();
+    EXPECT_TRUE(api->IsReady());
+    EXPECT_EQ(readFile(work("libOndrel.so")), library);
+    EXPECT_EQ(readFile(work("sub/x.bin")), "x");
+}
+
+// The library is code this process runs: a work folder someone could have
+// redirected is refused before anything is fetched.
+TEST_F(OndrelApiTest, AWorkFolderThatIsALinkIsRefused)
+{
+    startService();
+    serveLibrary();
+    TempFolder elsewhere{"ondrel-elsewhere"};
+    std::filesystem::create_directories(tmp.path() + "/Devodir");
+    std::filesystem::create_directory_symlink(elsewhere.path(), tmp.path() + "/Devodir/Ondrel");
+    const std::unique_ptr<OndrelApi> api = makeApi();
+    EXPECT_FALSE(api->IsReady());
+    EXPECT_FALSE(CloudReady);
+    EXPECT_TRUE(devodirtest::fileNamesIn(elsewhere.path()).empty());
+    EXPECT_TRUE(server.accessLog().empty());
+}
+
 // A server manifest that is not newer fetches nothing more; what loads is the
 // work folder's library, else the program folder's. The program folder holds
 // a library that lacks one entry point, which must be refused.
