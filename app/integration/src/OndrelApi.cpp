@@ -175,28 +175,6 @@ void OndrelApi::CopyLibraryFiles()
                                std::filesystem::copy_options::none, ignored);
 }
 
-bool OndrelApi::resolveEntries(void* handle)
-{
-    auto resolve = [handle](auto& entry, const char* name) {
-        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, name));
-        return entry != nullptr;
-    };
-    Entries& e = m_entries;
-    // Every one is looked up, so a missing one does not hide the others.
-    bool all = resolve(e.initializeQT, "initializeQT");
-    all = resolve(e.setCallback, "setCallback") && all;
-    all = resolve(e.initializeOndrel, "initializeOndrel") && all;
-    all = resolve(e.findOndrelAccount, "findOndrelAccount") && all;
-    all = resolve(e.setCreatorAccount, "setCreatorAccount") && all;
-    all = resolve(e.accountActivated, "accountActivated") && all;
-    all = resolve(e.generatePuk, "generatePuk") && all;
-    all = resolve(e.createAnonymousPatientAccount, "createAnonymousPatientAccount") && all;
-    all = resolve(e.getMappingID, "getMappingID") && all;
-    all = resolve(e.createMapping, "createMapping") && all;
-    all = resolve(e.processFile, "processFile") && all;
-    return all;
-}
-
 bool OndrelApi::LoadLibrary()
 {
     TQVString file = GetOndrelWorkDir() + OndrelLibraryName;
@@ -207,8 +185,8 @@ bool OndrelApi::LoadLibrary()
     }
     // By full path, so nothing else of that name is found; never closed.
     void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr || !resolveEntries(handle)) {
-        m_entries = Entries();
+    if (handle == nullptr || !ResolveOndrelEntries(handle, m_entries)) {
+        m_entries = OndrelEntries();
         return false;
     }
     const TOndrelSettings& s = OndrelSettings;

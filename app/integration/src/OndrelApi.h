@@ -111,7 +111,6 @@ private:
     void SyncShowError();
     void SyncSaveAccount();
     TQVString programFolder() const;
-    bool resolveEntries(void* handle);
 
     int64_t m_account = 0;
     int64_t m_mapping = 0;
@@ -136,20 +135,7 @@ private:
     std::vector<std::string> m_arguments;
     std::vector<char*> m_argv;
 
-    struct Entries
-    {
-        OndrelInitializeQTEntry initializeQT = nullptr;
-        OndrelSetCallbackEntry setCallback = nullptr;
-        OndrelInitializeEntry initializeOndrel = nullptr;
-        OndrelFindAccountEntry findOndrelAccount = nullptr;
-        OndrelSetCreatorAccountEntry setCreatorAccount = nullptr;
-        OndrelAccountActivatedEntry accountActivated = nullptr;
-        OndrelGeneratePukEntry generatePuk = nullptr;
-        OndrelCreateAccountEntry createAnonymousPatientAccount = nullptr;
-        OndrelGetMappingIdEntry getMappingID = nullptr;
-        OndrelCreateMappingEntry createMapping = nullptr;
-        OndrelProcessFileEntry processFile = nullptr;
-    } m_entries;
+    OndrelEntries m_entries;
 };
 
 // The cloud library's work folder: TEMP + "/Devodir/Ondrel/", private to

@@ -176,6 +176,23 @@ protected:
         writeFile(files.file(name), bytes);
         return files.file(name);
     }
+    // Starts the upload of the file with the service reading slowly; true
+    // once the upload is under way (its first progress shown).
+    bool startSlowUpload(OndrelApi& api, const std::string& file)
+    {
+        if (service->command("slow on") != "ok")
+            return false;
+        {
+            std::lock_guard hold(window.lock);
+            window.progress.clear();
+        }
+        api.AddToQueue(file);
+        api.StartUpload();
+        return waitServing([&] {
+            std::lock_guard hold(window.lock);
+            return !window.progress.empty();
+        });
+    }
     // How often the service stored the file, and whether its bytes arrived.
     int storedCount(const std::string& file)
     {
@@ -456,13 +473,7 @@ TEST_F(OndrelApiTest, AStopDuringAnUploadStillMarksTheFileAndSuspends)
 {
     const std::unique_ptr<OndrelApi> api = readyApi();
     const std::string big = bigFile("gross.dcm", 512 * 1024);
-    ASSERT_EQ(service->command("slow on"), "ok");
-    api->AddToQueue(big);
-    api->StartUpload();
-    ASSERT_TRUE(waitServing([&] {
-        std::lock_guard hold(window.lock);
-        return !window.progress.empty();
-    }));
+    ASSERT_TRUE(startSlowUpload(*api, big));
     api->Stop();
     ASSERT_EQ(service->command("slow off"), "ok");
     ASSERT_TRUE(waitServing([&] { return window.count("mark") == 1 && api->Suspended(); }));
@@ -484,18 +495,8 @@ TEST_F(OndrelApiTest, ANewQueueDuringAStoppedUploadIsUploadedWhole)
     const std::string mr = fileCopy(devodirtest::pydicomFile("MR_small.dcm").string(), "MR_small.dcm");
     for (const bool takenFileQueuedAgain : {false, true}) {
         SCOPED_TRACE(takenFileQueuedAgain);
-        ASSERT_EQ(service->command("slow on"), "ok");
         const size_t finished = window.count("finished");
-        {
-            std::lock_guard hold(window.lock);
-            window.progress.clear();
-        }
-        api->AddToQueue(big);
-        api->StartUpload();
-        ASSERT_TRUE(waitServing([&] {
-            std::lock_guard hold(window.lock);
-            return !window.progress.empty();
-        }));
+        ASSERT_TRUE(startSlowUpload(*api, big));
         api->Stop();
         if (takenFileQueuedAgain)
             api->AddToQueue(big);
