@@ -1,3 +1,6 @@
+// The cloud thread object: the library's update and load, the account
+// set-up and the upload thread with the library's callbacks.
+
 #include "OndrelApi.h"
 
 #include "CloudCipher.h"
@@ -110,7 +113,6 @@ OndrelApi::~OndrelApi()
     OndrelApi* self = this;
     OndrelCallbackTarget.compare_exchange_strong(self, nullptr);
 }
-
 
 TQVString OndrelApi::programFolder() const
 {

@@ -15,6 +15,7 @@
 #include "TQVString.h"
 #include "TThread.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -112,8 +113,9 @@ private:
     void SyncSaveAccount();
     TQVString programFolder() const;
 
-    int64_t m_account = 0;
-    int64_t m_mapping = 0;
+    // Set on the GUI thread, read by the upload.
+    std::atomic<int64_t> m_account{0};
+    std::atomic<int64_t> m_mapping{0};
     TQVString m_puk;
     bool m_ready = false;
 
