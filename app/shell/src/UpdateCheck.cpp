@@ -187,8 +187,39 @@ TQVString UpdateEntryFile(const TQVString& downloadFolder, const TQVString& entr
 
 TQVString UpdateEntryAddress(const TQVString& server, const TQVString& entry)
 {
+    return ManifestEntryAddress(server + UpdatePath, entry);
+}
+
+TQVString ManifestEntryAddress(const TQVString& folderAddress, const TQVString& entry)
+{
     const TQVString relative = entryPath(entry);
-    return server + UpdatePath + slashes(relative);
+    return folderAddress + slashes(relative);
+}
+
+bool FetchManifestFile(TDcmDownLoadThread& thread, const TQVString& folderAddress, const TQVString& folder,
+                       const UpdateFileEntry& file)
+{
+    if (!IsSafeUpdateEntry(file.Entry)) {
+        QV_LOG(QV_LOG_ERROR, "Update file refused, it would leave the download folder: " << file.Entry);
+        return false;
+    }
+    const TQVString local = UpdateEntryFile(folder, file.Entry);
+    std::error_code error;
+    std::filesystem::remove(std::string(local), error);
+    std::filesystem::create_directories(std::filesystem::path(std::string(local)).parent_path(), error);
+    if (!thread.DownloadFile(ManifestEntryAddress(folderAddress, file.Entry), local)) {
+        QV_LOG(QV_LOG_ERROR, "Update file not downloaded: " << file.Entry);
+        return false;
+    }
+    if (isHexDigits(file.Md5)) {
+        const TQVString actual = fileMd5(local);
+        if (CompareTextNoCase(actual, file.Md5) != 0) {
+            QV_LOG(QV_LOG_ERROR, "Update file " << file.Entry << " has the MD5 " << actual << ", the manifest says "
+                                                << file.Md5);
+            return false;
+        }
+    }
+    return true;
 }
 
 TQVString TNEWDATAFORM::CreationKey(const TQVString& date, const TQVString& time)
@@ -205,6 +236,14 @@ std::optional<std::vector<UpdateFileEntry>> TNEWDATAFORM::GetUpdateFileList(cons
                                                                            const TQVString& serverManifest,
                                                                            const TQVString& excludedName)
 {
+    return ChangedManifestFiles(installedManifest, serverManifest, excludedName, GetDownloadDir());
+}
+
+std::optional<std::vector<UpdateFileEntry>> ChangedManifestFiles(const TQVString& installedManifest,
+                                                                 const TQVString& serverManifest,
+                                                                 const TQVString& excludedName,
+                                                                 const TQVString& downloadFolder)
+{
     const std::unique_ptr<QVXMLDataset> installed = readManifest(installedManifest);
     const std::unique_ptr<QVXMLDataset> server = readManifest(serverManifest);
     const TQVString serverKey = keyOfManifest(*server);
@@ -213,7 +252,6 @@ std::optional<std::vector<UpdateFileEntry>> TNEWDATAFORM::GetUpdateFileList(cons
         return std::nullopt;
 
     std::vector<UpdateFileEntry> list;
-    const TQVString downloadFolder = GetDownloadDir();
     for (int n = 0;; ++n) {
         const TQVString name = server->getElementValue(manifestFile(n, "NAME"));
         const TQVString subdir = server->getElementValue(manifestFile(n, "SUBDIR"));
@@ -262,14 +300,6 @@ bool TNEWDATAFORM::DownloadUpdateFiles(const std::vector<UpdateFileEntry>& entri
         return false;
     TDcmDownLoadThread* thread = StartPortalDownloadThread();
     for (const UpdateFileEntry& file : entries) {
-        if (!IsSafeUpdateEntry(file.Entry)) {
-            QV_LOG(QV_LOG_ERROR, "Update file refused, it would leave the download folder: " << file.Entry);
-            return false;
-        }
-        const TQVString local = UpdateEntryFile(downloadFolder, file.Entry);
-        std::error_code error;
-        std::filesystem::remove(std::string(local), error);
-        std::filesystem::create_directories(std::filesystem::path(std::string(local)).parent_path(), error);
         if (Application != nullptr)
             Application->ProcessMessages();
         if (Calls.DownloadPanelExists() && !Calls.DownloadPanelVisible()) {
@@ -277,18 +307,8 @@ bool TNEWDATAFORM::DownloadUpdateFiles(const std::vector<UpdateFileEntry>& entri
             if (NoDatabase)
                 Calls.ShowDownloadPanel();
         }
-        if (!thread->DownloadFile(UpdateEntryAddress(UpServer, file.Entry), local)) {
-            QV_LOG(QV_LOG_ERROR, "Update file not downloaded: " << file.Entry);
+        if (!FetchManifestFile(*thread, UpServer + UpdatePath, downloadFolder, file))
             return false;
-        }
-        if (isHexDigits(file.Md5)) {
-            const TQVString actual = fileMd5(local);
-            if (CompareTextNoCase(actual, file.Md5) != 0) {
-                QV_LOG(QV_LOG_ERROR, "Update file " << file.Entry << " has the MD5 " << actual << ", the manifest says "
-                                                    << file.Md5);
-                return false;
-            }
-        }
     }
     return true;
 }
