@@ -7,6 +7,7 @@
 
 #include "ControllerGlobals.h"
 #include "GlobalMemory.h"
+#include "LayoutMetrics.h"
 #include "QVIODServer.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -154,11 +155,12 @@ TVersions::TVersions(QWidget* /*owner*/) : TForm(nullptr)
     btnInstall->OnClick = [this] { btnInstallClick(btnInstall); };
     btnCancel->OnClick = [this] { btnCancelClick(btnCancel); };
 
-    // The tree fills the client area above the panel, which keeps to the
-    // bottom; the skin calls this before its own resize handling.
+    // The tree fills the client area between the skin's caption and the
+    // panel, which keeps to the bottom; the skin calls this before its own
+    // resize handling.
     OnResize = [this] {
         panMenu->setGeometry(0, height() - VersionsPanelHeight, width(), VersionsPanelHeight);
-        ElTree2->setGeometry(0, 0, width(), std::max(0, height() - VersionsPanelHeight));
+        ElTree2->setGeometry(0, SkinTitleSize, width(), std::max(0, height() - VersionsPanelHeight - SkinTitleSize));
     };
     OnResize();
 
