@@ -1,10 +1,11 @@
 #include "UpdateForm.h"
 
 #include "TVistaOptik.h"
-#include "TzGauge.h"
 #include "ToolFormWindow.h"
+#include "TzGauge.h"
 
-namespace {
+namespace
+{
 
 constexpr int32_t UpdateFormWidth = 612;
 constexpr int32_t UpdateFormHeight = 155;

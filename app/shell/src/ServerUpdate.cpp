@@ -31,7 +31,8 @@
 TQVString LocalVersionStamp;
 bool UpdateAvailable = false;
 
-namespace {
+namespace
+{
 
 constexpr int32_t VersionToolNumber = 910;
 
@@ -68,8 +69,7 @@ void TNEWDATAFORM::UpdateTimerTimer()
         return;
     }
     running = true;
-    struct Done
-    {
+    struct Done {
         ~Done() { running = false; }
     } done;
     CompareServerVersions();
@@ -88,11 +88,13 @@ void TNEWDATAFORM::CompareServerVersions()
     try {
         const TQVString programDir = GetProgramDir();
         TQVString text;
-        if (!QVSystemToolHolder::Instance().readFile(programDir + FindNameNoCase(programDir, "KV_Version.xml"), text))
+        if (!QVSystemToolHolder::Instance().readFile(
+                programDir + FindNameNoCase(programDir, "KV_Version.xml"), text))
             text.clear();
         QVXMLDataset installed;
         installed.memoryParse(text, "");
-        LocalVersionStamp = manifestValue(installed, "CREATED/DATE") + " " + manifestValue(installed, "CREATED/TIME");
+        LocalVersionStamp =
+            manifestValue(installed, "CREATED/DATE") + " " + manifestValue(installed, "CREATED/TIME");
     } catch (...) {
         LocalVersionStamp = "01.01.1900 12:00:00";
     }
@@ -137,18 +139,19 @@ void TNEWDATAFORM::AddVersionRow(const TQVString& id)
                 Application->ProcessMessages();
         }
     }
-    HGLOBAL block = data->getFile(id, true);
-    if (block == nullptr || FileNotComing(block))
-        return;
-    // The manifest is the whole block; a copy one byte longer ends it, so
-    // its last byte (often the closing ">") stays.
-    const size_t size = GlobalSize(block);
-    std::string text(size, '\0');
-    if (const void* bytes = GlobalLock(block)) {
-        std::memcpy(text.data(), bytes, size);
-        GlobalUnlock(block);
+    std::string text;
+    {
+        const TakenFile block(data->getFile(id, true));
+        if (block.get() == nullptr || FileNotComing(block.get()))
+            return;
+        // The manifest is the whole block; a copy one byte longer ends it,
+        // so its last byte (often the closing ">") stays.
+        text.assign(GlobalSize(block.get()), '\0');
+        if (const void* bytes = GlobalLock(block.get())) {
+            std::memcpy(text.data(), bytes, text.size());
+            GlobalUnlock(block.get());
+        }
     }
-    GlobalFree(block);
     text.resize(std::strlen(text.c_str()));
 
     auto manifest = std::make_unique<QVXMLDataset>();
@@ -156,7 +159,8 @@ void TNEWDATAFORM::AddVersionRow(const TQVString& id)
     const TQVString date = manifestValue(*manifest, "CREATED/DATE");
     const TQVString time = manifestValue(*manifest, "CREATED/TIME");
     const TQVString stampDate = LocalVersionStamp.substr(0, std::min<size_t>(LocalVersionStamp.size(), 10));
-    const TQVString stampTime = LocalVersionStamp.size() > 11 ? TQVString(LocalVersionStamp.substr(11, 8)) : TQVString();
+    const TQVString stampTime =
+        LocalVersionStamp.size() > 11 ? TQVString(LocalVersionStamp.substr(11, 8)) : TQVString();
     const bool newer = CompareTextNoCase(CreationKey(date, time), CreationKey(stampDate, stampTime)) > 0;
     if (newer)
         UpdateAvailable = true;

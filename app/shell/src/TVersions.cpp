@@ -21,9 +21,9 @@
 #include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
+#include "ToolFormWindow.h"
 #include "TzColorBtn.h"
 #include "TzGauge.h"
-#include "ToolFormWindow.h"
 #include "UpdateCheck.h"
 #include "UpdateForm.h"
 #include "WindowPlacement.h"
@@ -42,7 +42,8 @@
 
 TVersions* Versions = nullptr;
 
-namespace {
+namespace
+{
 
 constexpr int32_t VersionsWidth = 977;
 constexpr int32_t VersionsHeight = 494;
@@ -64,26 +65,7 @@ QVTagAddress releaseFile(int index, const char* field)
     return QVTagAddress("FILES/FILE", index) + QVTagAddress(TQVString(field), 0);
 }
 
-// A block taken from the data connection, freed when it goes.
-class ReleaseBlock
-{
-public:
-    explicit ReleaseBlock(HGLOBAL block) : m_block(block) {}
-    ~ReleaseBlock()
-    {
-        if (m_block != nullptr && !IsGlobalMarker(m_block))
-            GlobalFree(m_block);
-    }
-    ReleaseBlock(const ReleaseBlock&) = delete;
-    ReleaseBlock& operator=(const ReleaseBlock&) = delete;
-    HGLOBAL get() const { return m_block; }
-
-private:
-    HGLOBAL m_block;
-};
-
-struct ReleaseFile
-{
+struct ReleaseFile {
     // The id the server knows it by (prefix + SUBDIR + "\" + NAME).
     TQVString Id;
     // SUBDIR + "\" + NAME, as the update check's entries.
@@ -131,7 +113,9 @@ TVersions::TVersions(QWidget* /*owner*/) : TForm(nullptr)
     ElTree2->SetSortMode(TSortMode::smAdd);
     ElTree2->SetSortSection(0);
     ElTree2->SetSortDescending(true);
-    ElTree2->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree2ItemDeletion(sender, item); };
+    ElTree2->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) {
+        ElTree2ItemDeletion(sender, item);
+    };
     ElTree2->OnCompareItems = [this](TElTree* sender, TElTreeItem* a, int32_t& result, TElTreeItem* b) {
         ElTree2CompareItems(sender, a, result, b);
     };
@@ -160,7 +144,8 @@ TVersions::TVersions(QWidget* /*owner*/) : TForm(nullptr)
     // resize handling.
     OnResize = [this] {
         panMenu->setGeometry(0, height() - VersionsPanelHeight, width(), VersionsPanelHeight);
-        ElTree2->setGeometry(0, SkinTitleSize, width(), std::max(0, height() - VersionsPanelHeight - SkinTitleSize));
+        ElTree2->setGeometry(0, SkinTitleSize, width(),
+                             std::max(0, height() - VersionsPanelHeight - SkinTitleSize));
     };
     OnResize();
 
@@ -223,8 +208,9 @@ void TVersions::ElTree2ItemDeletion(TElTree*, TElTreeItem* item)
     item->Data = nullptr;
 }
 
-TElTreeItem* TVersions::AddVersionRow(const TQVString& mainText, const TQVString& version, const TQVString& changes,
-                                      const TQVString& id, bool newer, std::unique_ptr<QVXMLDataset> manifest)
+TElTreeItem* TVersions::AddVersionRow(const TQVString& mainText, const TQVString& version,
+                                      const TQVString& changes, const TQVString& id, bool newer,
+                                      std::unique_ptr<QVXMLDataset> manifest)
 {
     TElTreeItem* row = ElTree2->Items().AddItem(nullptr);
     row->Data = manifest.release();
@@ -330,38 +316,44 @@ TVersions::InstallEnd TVersions::installFiles(QVXMLDataset& manifest, const TQVS
         const TQVString target = UpdateEntryFile(updateFolder, file.Entry);
         bool arrived = false;
         while (!StopFlag.load()) {
-            // The pair as it stands: the supervisor may replace it meanwhile.
-            const IODServerConnections pair = GetIODServerConnections(server);
-            if (pair.data == nullptr) {
-                QV_LOG(QV_LOG_ERROR, "Update file " << file.Id << " did not come: no data connection");
-                return fail();
-            }
-            if (pair.data->getFile(file.Id, false) != nullptr) {
-                const ReleaseBlock block(pair.data->getFile(file.Id, true));
-                if (block.get() == nullptr)
-                    continue;
-                if (FileNotComing(block.get())) {
-                    QV_LOG(QV_LOG_ERROR, "Update file " << file.Id << " did not come from the server");
+            {
+                // The pair as it stands: the supervisor may replace it meanwhile,
+                // and a replaced one goes at once (nothing holds it during the
+                // wait below).
+                const IODServerConnections pair = GetIODServerConnections(server);
+                if (pair.data == nullptr) {
+                    QV_LOG(QV_LOG_ERROR, "Update file " << file.Id << " did not come: no data connection");
                     return fail();
                 }
-                std::error_code error;
-                std::filesystem::create_directories(std::filesystem::path(std::string(target)).parent_path(), error);
-                const size_t size = GlobalSize(block.get());
-                const char* data = static_cast<const char*>(GlobalLock(block.get()));
-                std::string problem;
-                const FileWriteEnd end =
-                    data == nullptr && size > 0
-                        ? FileWriteEnd::NotCreated
-                        : WriteFileSafely(target, std::string_view(data == nullptr ? "" : data, size), 0644, problem);
-                if (data != nullptr)
-                    GlobalUnlock(block.get());
-                if (end != FileWriteEnd::Written) {
-                    QV_LOG(QV_LOG_ERROR, "Update file " << file.Id << " cannot be written: " << problem);
-                    return fail();
+                if (pair.data->getFile(file.Id, false) != nullptr) {
+                    const TakenFile block(pair.data->getFile(file.Id, true));
+                    if (block.get() == nullptr)
+                        continue;
+                    if (FileNotComing(block.get())) {
+                        QV_LOG(QV_LOG_ERROR, "Update file " << file.Id << " did not come from the server");
+                        return fail();
+                    }
+                    std::error_code error;
+                    std::filesystem::create_directories(
+                        std::filesystem::path(std::string(target)).parent_path(), error);
+                    const size_t size = GlobalSize(block.get());
+                    const char* data = static_cast<const char*>(GlobalLock(block.get()));
+                    std::string problem;
+                    const FileWriteEnd end =
+                        data == nullptr && size > 0
+                            ? FileWriteEnd::NotCreated
+                            : WriteFileSafely(target, std::string_view(data == nullptr ? "" : data, size),
+                                              0644, problem);
+                    if (data != nullptr)
+                        GlobalUnlock(block.get());
+                    if (end != FileWriteEnd::Written) {
+                        QV_LOG(QV_LOG_ERROR, "Update file " << file.Id << " cannot be written: " << problem);
+                        return fail();
+                    }
+                    written.push_back(target);
+                    arrived = true;
+                    break;
                 }
-                written.push_back(target);
-                arrived = true;
-                break;
             }
             if (ResultEvent == nullptr || ResultEvent->wait(100) != WAIT_OBJECT_0)
                 processMessages();

@@ -14,8 +14,8 @@
 #include "ServerUpdate.h"
 #include "TElTree.h"
 #include "TPanel.h"
-#include "TzColorBtn.h"
 #include "TVersions.h"
+#include "TzColorBtn.h"
 #include "TzGauge.h"
 #include "UpdateCheck.h"
 #include "UpdateForm.h"
@@ -26,8 +26,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -35,9 +35,11 @@
 using namespace shelltest;
 using namespace updatetest;
 
-namespace {
+namespace
+{
 
-const char* const kVersionIds = "rel\\2020b\\KV_Version.xml;rel\\2020a\\KV_Version.xml;rel\\2019\\KV_Version.xml";
+const char* const kVersionIds =
+    "rel\\2020b\\KV_Version.xml;rel\\2020a\\KV_Version.xml;rel\\2019\\KV_Version.xml";
 const std::string kFileA = "server file a\r\n";
 const std::string kFileB = std::string("server file b\0\xff", 15);
 const std::string kFileC = "c";
@@ -46,9 +48,9 @@ const std::string kFileC = "c";
 std::string ServerManifest(const std::string& date, const std::string& time, const std::string& version,
                            const std::vector<ManifestFile>& files = {})
 {
-    std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<KVUPDATE><CREATED><DATE>" + date
-                       + "</DATE><TIME>" + time + "</TIME></CREATED><VERSION><DEVODIR>" + version
-                       + "</DEVODIR></VERSION><CHANGES>Changes of " + version + "</CHANGES><FILES>";
+    std::string text = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n<KVUPDATE><CREATED><DATE>" + date +
+                       "</DATE><TIME>" + time + "</TIME></CREATED><VERSION><DEVODIR>" + version +
+                       "</DEVODIR></VERSION><CHANGES>Changes of " + version + "</CHANGES><FILES>";
     for (const ManifestFile& file : files)
         text += "<FILE><NAME>" + file.name + "</NAME><SUBDIR>" + file.subdir + "</SUBDIR></FILE>";
     return text + "</FILES></KVUPDATE>";
@@ -60,7 +62,7 @@ const std::vector<ManifestFile> kThreeFiles{{"a.dll", "", ""}, {"b.dll", "bin", 
 // releases, a pair of connections to it as the "DEFAULT" server.
 class ServerUpdateTest : public ::testing::Test
 {
-protected:
+  protected:
     ServerUpdateTest() : m_forceUpdate(ForceUpdate), m_noDatabase(NoDatabase)
     {
         iodlive::resetGlobals();
@@ -68,7 +70,8 @@ protected:
         ForceUpdate = false;
         UpdateAvailable = false;
         LocalVersionStamp.clear();
-        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t flags) {
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption,
+                                             uint32_t flags) {
             boxes.push_back("[" + caption + "] " + text + " " + std::to_string(flags));
             return answer;
         };
@@ -81,7 +84,8 @@ protected:
         WriteRecordingUpdater(program.path());
         versions = std::make_unique<TVersions>(nullptr);
         Versions = versions.get();
-        putRelease("rel/2020b/KV_Version.xml", ServerManifest("01.02.2020", "10:00:00", "2020b", kThreeFiles));
+        putRelease("rel/2020b/KV_Version.xml",
+                   ServerManifest("01.02.2020", "10:00:00", "2020b", kThreeFiles));
         putRelease("rel/2020a/KV_Version.xml", ServerManifest("31.01.2020", "23:59:59", "2020a"));
         putRelease("rel/2019/KV_Version.xml", ServerManifest("10.05.2019", "09:00:00", "2019"));
         putRelease("rel/2020b/a.dll", kFileA);
@@ -150,11 +154,7 @@ protected:
     TElTreeItem* row(int32_t i) { return versions->ElTree2->Items().RootItem(i); }
     int32_t rowCount() { return versions->ElTree2->Items().RootCount(); }
     std::string updateFolder() const { return environment.temp().path() + "/Devodir/Update"; }
-    std::string updaterRecord()
-    {
-        pumpUntil([this] { return std::filesystem::exists(program.file("updater-ran")); });
-        return std::filesystem::exists(program.file("updater-ran")) ? readFile(program.file("updater-ran")) : "";
-    }
+    std::string updaterRecord() { return UpdaterRecord(program.path()); }
 
     IsolatedEnvironment environment;
     RecordingController controller;
@@ -169,30 +169,25 @@ protected:
     int answer = IDNO;
     int closes = 0;
 
-private:
+  private:
     bool m_forceUpdate;
     bool m_noDatabase;
 };
-
-const std::string kQuestion = "[Devodir Update] Eine neue Version ist verfügbar. Möchten Sie das Update installieren? "
-                              + std::to_string(MB_YESNO | MB_ICONQUESTION);
-const std::string kInformation = "[Devodir Update] Eine neue Version ist verfügbar. Es wird jetzt ein Update "
-                                 "installiert. "
-                                 + std::to_string(MB_OK | MB_ICONINFORMATION);
-const std::string kFailure = "[Devodir Update] Es können nicht alle Updatedateien vom Server runtergeladen werden. "
-                             + std::to_string(MB_OK | MB_ICONERROR);
 
 TEST_F(ServerUpdateTest, TheVersionAnswerBringsOneRowPerReleaseNewestFirstAndNoOpensTheWindow)
 {
     connect();
     ASSERT_TRUE(pumpUntil([this] { return !tools.empty(); }));
     EXPECT_EQ(requested(8).size(), 1u);
-    EXPECT_EQ(requested(1), (std::vector<std::string>{"rel\\2020b\\KV_Version.xml", "rel\\2020a\\KV_Version.xml",
-                                                      "rel\\2019\\KV_Version.xml"}));
+    EXPECT_EQ(requested(1),
+              (std::vector<std::string>{"rel\\2020b\\KV_Version.xml", "rel\\2020a\\KV_Version.xml",
+                                        "rel\\2019\\KV_Version.xml"}));
     ASSERT_EQ(rowCount(), 3);
     // 01.02 stands above 31.01 although its text sorts lower.
     const std::vector<std::tuple<std::string, std::string, bool>> expected{
-        {"01.02.2020 10:00:00", "2020b", true}, {"31.01.2020 23:59:59", "2020a", true}, {"10.05.2019 09:00:00", "2019", false}};
+        {"01.02.2020 10:00:00", "2020b", true},
+        {"31.01.2020 23:59:59", "2020a", true},
+        {"10.05.2019 09:00:00", "2019", false}};
     for (int32_t i = 0; i < 3; ++i) {
         const auto& [text, version, newer] = expected[size_t(i)];
         EXPECT_EQ(row(i)->Text(), text);
@@ -205,7 +200,7 @@ TEST_F(ServerUpdateTest, TheVersionAnswerBringsOneRowPerReleaseNewestFirstAndNoO
     }
     EXPECT_TRUE(UpdateAvailable);
     EXPECT_EQ(LocalVersionStamp, "15.01.2020 08:00:00");
-    EXPECT_EQ(boxes, std::vector<std::string>{kQuestion});
+    EXPECT_EQ(boxes, std::vector<std::string>{kQuestionBox});
     EXPECT_EQ(tools, std::vector<int32_t>{910});
     EXPECT_FALSE(controller.form->UpdateTimer->Enabled());
     // Nothing was installed.
@@ -224,8 +219,7 @@ TEST_F(ServerUpdateTest, ForcedTheFirstRowIsInstalledWithItsProgressAndTheUpdate
 {
     ForceUpdate = true;
     answer = IDOK;
-    struct Snapshot
-    {
+    struct Snapshot {
         int32_t maximum, position;
         std::string caption, from, to;
         bool operator==(const Snapshot&) const = default;
@@ -243,11 +237,12 @@ TEST_F(ServerUpdateTest, ForcedTheFirstRowIsInstalledWithItsProgressAndTheUpdate
     };
     connect();
     ASSERT_EQ(updaterRecord(), program.path() + "\n");
-    EXPECT_EQ(boxes, std::vector<std::string>{kInformation});
+    EXPECT_EQ(boxes, std::vector<std::string>{kInformationBox});
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(requested(1), (std::vector<std::string>{"rel\\2020b\\KV_Version.xml", "rel\\2020a\\KV_Version.xml",
-                                                      "rel\\2019\\KV_Version.xml", "rel\\2020b\\a.dll",
-                                                      "rel\\2020b\\bin\\b.dll", "rel\\2020b\\c.txt"}));
+    EXPECT_EQ(requested(1),
+              (std::vector<std::string>{"rel\\2020b\\KV_Version.xml", "rel\\2020a\\KV_Version.xml",
+                                        "rel\\2019\\KV_Version.xml", "rel\\2020b\\a.dll",
+                                        "rel\\2020b\\bin\\b.dll", "rel\\2020b\\c.txt"}));
     EXPECT_EQ(FilesBelow(updateFolder()), (std::vector<std::string>{"a.dll", "bin/b.dll", "c.txt"}));
     EXPECT_EQ(readFile(updateFolder() + "/a.dll"), kFileA);
     EXPECT_EQ(readFile(updateFolder() + "/bin/b.dll"), kFileB);
@@ -258,14 +253,14 @@ TEST_F(ServerUpdateTest, ForcedTheFirstRowIsInstalledWithItsProgressAndTheUpdate
         if (s.from != "...")
             afterFiles.push_back(s);
     const std::string target = updateFolder() + "/";
-    EXPECT_EQ(afterFiles, (std::vector<Snapshot>{{300, 0, "0%", "rel\\2020b\\a.dll", target + "a.dll"},
-                                                 {300, 100, "33%", "rel\\2020b\\bin\\b.dll", target + "bin/b.dll"},
-                                                 {300, 200, "66%", "rel\\2020b\\c.txt", target + "c.txt"}}));
+    EXPECT_EQ(afterFiles,
+              (std::vector<Snapshot>{{300, 0, "0%", "rel\\2020b\\a.dll", target + "a.dll"},
+                                     {300, 100, "33%", "rel\\2020b\\bin\\b.dll", target + "bin/b.dll"},
+                                     {300, 200, "66%", "rel\\2020b\\c.txt", target + "c.txt"}}));
     EXPECT_EQ(versions->ProgressWindow(), nullptr);
 }
 
-struct InstallCase
-{
+struct InstallCase {
     const char* name;
     // The release manifest's id and files.
     std::string id;
@@ -314,7 +309,7 @@ TEST_P(InstallTest, StartsTheUpdaterOnlyWithTheWholeRelease)
         EXPECT_EQ(closes, 1);
         return;
     }
-    EXPECT_EQ(boxes, std::vector<std::string>{kFailure});
+    EXPECT_EQ(boxes, std::vector<std::string>{kFailureBox});
     EXPECT_EQ(closes, 0);
     EXPECT_FALSE(std::filesystem::exists(program.file("updater-ran")));
     EXPECT_NE(log.text().find("[ERROR]"), std::string::npos);
@@ -323,19 +318,34 @@ TEST_P(InstallTest, StartsTheUpdaterOnlyWithTheWholeRelease)
         EXPECT_EQ(file, "bin") << file;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Releases, InstallTest,
-    ::testing::Values(
-        InstallCase{"AManifestAtTheRootAsksForSubdirAndNameAlone", "KV_Version.xml",
-                    {{"a.dll", "", ""}, {"b.dll", "bin", ""}}, nullptr, true, {"a.dll", "bin\\b.dll"}},
-        InstallCase{"AFileMissingOnTheServer", "r\\s\\KV_Version.xml", {{"gone.dll", "", ""}}, nullptr, false,
-                    {"r\\s\\gone.dll"}},
-        InstallCase{"AnEntryLeavingTheUpdateFolder", "KV_Version.xml", {{"a.dll", "", ""}, {"..\\x", "", ""}}, nullptr,
-                    false, {}},
-        InstallCase{"AFileWhereTheSubdirShouldBe", "KV_Version.xml", {{"a.dll", "", ""}, {"b.dll", "bin", ""}},
-                    [](ServerUpdateTest&, const std::string& folder) { writeFile(folder + "/bin", "a file"); }, false,
-                    {"a.dll", "bin\\b.dll"}}),
-    [](const ::testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Releases, InstallTest,
+                         ::testing::Values(InstallCase{"AManifestAtTheRootAsksForSubdirAndNameAlone",
+                                                       "KV_Version.xml",
+                                                       {{"a.dll", "", ""}, {"b.dll", "bin", ""}},
+                                                       nullptr,
+                                                       true,
+                                                       {"a.dll", "bin\\b.dll"}},
+                                           InstallCase{"AFileMissingOnTheServer",
+                                                       "r\\s\\KV_Version.xml",
+                                                       {{"gone.dll", "", ""}},
+                                                       nullptr,
+                                                       false,
+                                                       {"r\\s\\gone.dll"}},
+                                           InstallCase{"AnEntryLeavingTheUpdateFolder",
+                                                       "KV_Version.xml",
+                                                       {{"a.dll", "", ""}, {"..\\x", "", ""}},
+                                                       nullptr,
+                                                       false,
+                                                       {}},
+                                           InstallCase{"AFileWhereTheSubdirShouldBe",
+                                                       "KV_Version.xml",
+                                                       {{"a.dll", "", ""}, {"b.dll", "bin", ""}},
+                                                       [](ServerUpdateTest&, const std::string& folder) {
+                                                           writeFile(folder + "/bin", "a file");
+                                                       },
+                                                       false,
+                                                       {"a.dll", "bin\\b.dll"}}),
+                         [](const ::testing::TestParamInfo<InstallCase>& info) { return info.param.name; });
 
 TEST_F(ServerUpdateTest, WithoutALocalManifestEveryRowIsNewerButABrokenOrMissingReleaseIsNot)
 {
@@ -370,7 +380,8 @@ TEST_F(ServerUpdateTest, ASecondVersionAnswerDuringTheComparisonDoesNotReachItsW
         if (!sent) {
             sent = true;
             const std::string id = "rel\\late\\KV_Version.xml";
-            EXPECT_EQ(zaz.command("raw " + std::to_string(pair->control->clientId()) + " 1 24 " + iodlive::hex(id) + " -"),
+            EXPECT_EQ(zaz.command("raw " + std::to_string(pair->control->clientId()) + " 1 24 " +
+                                  iodlive::hex(id) + " -"),
                       "ok raw");
             EXPECT_TRUE(iodlive::eventually([] {
                 QVGuard guard(ServerDataLock.get(), false, true);
@@ -394,10 +405,11 @@ TEST(ReleaseFolderPrefix, IsTheIdUpToItsLastFolderSeparator)
 
 class VersionsWindowTest : public ::testing::Test
 {
-protected:
+  protected:
     VersionsWindowTest()
     {
-        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t flags) {
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption,
+                                             uint32_t flags) {
             boxes.push_back("[" + caption + "] " + text + " " + std::to_string(flags));
             return answer;
         };
@@ -447,7 +459,8 @@ TEST_F(VersionsWindowTest, RowsSortByTheirCreationNotTheirText)
     std::vector<std::string> order;
     for (int32_t i = 0; i < 3; ++i)
         order.push_back(window.ElTree2->Items().RootItem(i)->Text());
-    EXPECT_EQ(order, (std::vector<std::string>{"01.02.2020 10:00:00", "31.01.2020 23:59:59", "10.05.2019 09:00:00"}));
+    EXPECT_EQ(order, (std::vector<std::string>{"01.02.2020 10:00:00", "31.01.2020 23:59:59",
+                                               "10.05.2019 09:00:00"}));
 }
 
 TEST_F(VersionsWindowTest, InstallAsksForASelectionThenForConsentAndCancelHides)
@@ -455,13 +468,15 @@ TEST_F(VersionsWindowTest, InstallAsksForASelectionThenForConsentAndCancelHides)
     TElTreeItem* row = addRow("01.02.2020 10:00:00");
     window.show();
     window.btnInstallClick(nullptr);
-    EXPECT_EQ(boxes, std::vector<std::string>{"[Devodir Update] Bitte wählen Sie eine Version aus. " + std::to_string(MB_OK)});
+    EXPECT_EQ(boxes, std::vector<std::string>{"[Devodir Update] Bitte wählen Sie eine Version aus. " +
+                                              std::to_string(MB_OK)});
     EXPECT_TRUE(window.isVisible());
 
     window.ElTree2->SetSelected(row);
     answer = IDNO;
     window.btnInstallClick(nullptr);
-    EXPECT_EQ(boxes.back(), "[Devodir Update] Möchten sie KV Updaten? " + std::to_string(MB_YESNO | MB_ICONQUESTION));
+    EXPECT_EQ(boxes.back(),
+              "[Devodir Update] Möchten sie KV Updaten? " + std::to_string(MB_YESNO | MB_ICONQUESTION));
     EXPECT_TRUE(window.isVisible());
     answer = IDYES;
     window.btnInstallClick(nullptr);

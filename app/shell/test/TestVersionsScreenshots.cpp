@@ -34,7 +34,8 @@ extern char** environ;
 
 using namespace shelltest;
 
-namespace {
+namespace
+{
 
 std::string VersionsScreenshotFolder()
 {
@@ -84,12 +85,12 @@ TEST(VersionsXvfbChild, DISABLED_ShowsBothWindows)
     std::ostringstream seen;
 
     TVersions versions(nullptr);
-    versions.AddVersionRow("10.05.2019 09:00:00", "5.8.0", "Druck auf DICOM-Filmen", "rel\\2019\\KV_Version.xml", false,
-                           std::make_unique<QVXMLDataset>());
-    versions.AddVersionRow("01.02.2020 10:00:00", "5.9.1", "MPR und Hanging Protokolle", "rel\\2020b\\KV_Version.xml",
-                           true, std::make_unique<QVXMLDataset>());
-    versions.AddVersionRow("31.01.2020 23:59:59", "5.9.0", "Schnellere Serienliste", "rel\\2020a\\KV_Version.xml", true,
-                           std::make_unique<QVXMLDataset>());
+    versions.AddVersionRow("10.05.2019 09:00:00", "5.8.0", "Druck auf DICOM-Filmen",
+                           "rel\\2019\\KV_Version.xml", false, std::make_unique<QVXMLDataset>());
+    versions.AddVersionRow("01.02.2020 10:00:00", "5.9.1", "MPR und Hanging Protokolle",
+                           "rel\\2020b\\KV_Version.xml", true, std::make_unique<QVXMLDataset>());
+    versions.AddVersionRow("31.01.2020 23:59:59", "5.9.0", "Schnellere Serienliste",
+                           "rel\\2020a\\KV_Version.xml", true, std::make_unique<QVXMLDataset>());
     versions.move(40, 40);
     versions.Show();
     SettleVersionsShot();
@@ -113,9 +114,10 @@ TEST(VersionsXvfbChild, DISABLED_ShowsBothWindows)
     // A third of the bar white, the end of it not.
     const QPoint barInside(gauge.left() + 2 + (gauge.width() - 4) / 6, gauge.top() + 3);
     const QPoint barEnd(gauge.right() - 5, gauge.top() + 3);
-    seen << "progress bar " << (shot.pixel(barInside) == qRgb(255, 255, 255) && shot.pixel(barEnd) != qRgb(255, 255, 255)
-                                    ? "at a third"
-                                    : "elsewhere")
+    seen << "progress bar "
+         << (shot.pixel(barInside) == qRgb(255, 255, 255) && shot.pixel(barEnd) != qRgb(255, 255, 255)
+                 ? "at a third"
+                 : "elsewhere")
          << "\n";
     writeFile(out, seen.str());
 }
@@ -139,7 +141,8 @@ TEST(VersionsScreenshots, WindowsOnAnXServer)
     TempFolder work("devodir-versions-shot");
     const std::string log = work.file("xvfb.log");
     const int status = devodirtest::SpawnAndWait(
-        {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -br", std::filesystem::canonical("/proc/self/exe").string(),
+        {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24 -br",
+         std::filesystem::canonical("/proc/self/exe").string(),
          "--gtest_filter=VersionsXvfbChild.DISABLED_ShowsBothWindows", devodirtest::kRunChildCases},
         VersionsShotEnvironment(work.file("seen.txt")), log);
     ASSERT_EQ(status, 0) << readFile(log);
