@@ -115,8 +115,23 @@ public:
     // The first DICOM printer whose "DP: " + name is the entry; null if none.
     IQVDataset* FindDicomPrinter(const TQVString& entry);
 
-    // Self-update: the handler of UpdateTimer (built with the update check).
+    // -- the update check over the "DEFAULT" server (ServerUpdate.cpp)
+    // The handler of UpdateTimer (which the data connection enables after
+    // the server's version answer): once per answer, compares the server's
+    // releases; a newer one is announced or asked about (ConfirmUpdate) and
+    // the first row of the versions window installed, or else the "Version"
+    // command (navigator tool 910) shows the window.
     void UpdateTimerTimer();
+    // Sets LocalVersionStamp from the installed manifest; with a "DEFAULT"
+    // server that has both connections requests every release manifest the
+    // server listed (a copy of ServerVersionList taken under its lock) and
+    // adds a row for each to the versions window, sorted newest first.
+    // Sets UpdateAvailable.
+    void CompareServerVersions();
+    // Awaits the release manifest `id` (processing messages; StopFlag ends
+    // the wait) and adds its row; a failure mark gives no row, a manifest
+    // that does not parse a row with empty texts.
+    void AddVersionRow(const TQVString& id);
     // -- release manifests and the updater (UpdateCheck.cpp)
     // The creation key of a manifest: year, month, day, hour, minute and
     // second of DATE (DD.MM.YYYY) and TIME (hh:mm:ss) as one text; parts

@@ -88,8 +88,9 @@ TQVString withoutTrailingSlash(TQVString folder)
     return folder;
 }
 
-// TEMP/Devodir and the folder below it, made private when missing.
-bool makeUpdateWorkFolder(const TQVString& folder)
+} // namespace
+
+bool MakeUpdateWorkFolder(const TQVString& folder)
 {
     std::string error;
     if (!MakePrivateFolder(GetTempDir() + "/Devodir", error) || !MakePrivateFolder(withoutTrailingSlash(folder), error)) {
@@ -98,6 +99,8 @@ bool makeUpdateWorkFolder(const TQVString& folder)
     }
     return true;
 }
+
+namespace {
 
 // Empties the download folder: it is the update check's own, and a file left
 // by an earlier check that failed must not reach the next release.
@@ -148,12 +151,29 @@ TQVString fileMd5(const TQVString& path)
     return text;
 }
 
-int updateMessage(const TQVString& text, uint32_t flags)
+} // namespace
+
+int UpdateMessage(const TQVString& text, uint32_t flags)
 {
     return Application != nullptr ? Application->MessageBox(text, UpdateCaption, flags) : IDNO;
 }
 
-} // namespace
+bool ConfirmUpdate()
+{
+    if (ForceUpdate
+        && UpdateMessage("Eine neue Version ist verfügbar. Es wird jetzt ein Update installiert.",
+                         MB_OK | MB_ICONINFORMATION)
+               == IDOK)
+        return true;
+    return UpdateMessage("Eine neue Version ist verfügbar. Möchten Sie das Update installieren?",
+                         MB_YESNO | MB_ICONQUESTION)
+           == IDYES;
+}
+
+void ShowUpdateFailure()
+{
+    UpdateMessage("Es können nicht alle Updatedateien vom Server runtergeladen werden.", MB_OK | MB_ICONERROR);
+}
 
 TQVString DevelopersBuildFolder()
 {
@@ -296,7 +316,7 @@ TQVString TNEWDATAFORM::GetProgramDir()
 bool TNEWDATAFORM::DownloadUpdateFiles(const std::vector<UpdateFileEntry>& entries, int32_t)
 {
     const TQVString downloadFolder = GetDownloadDir();
-    if (!makeUpdateWorkFolder(downloadFolder))
+    if (!MakeUpdateWorkFolder(downloadFolder))
         return false;
     TDcmDownLoadThread* thread = StartPortalDownloadThread();
     for (const UpdateFileEntry& file : entries) {
@@ -336,7 +356,7 @@ bool TNEWDATAFORM::StartUpdater()
         pid = SpawnProgram(argv, withoutTrailingSlash(programDir), error);
     if (pid < 0) {
         QV_LOG(QV_LOG_ERROR, "Updater " << updater << " cannot be started: " << std::strerror(error));
-        updateMessage("Das Update kann nicht gestartet werden: KVUpdate fehlt.", MB_OK | MB_ICONERROR);
+        UpdateMessage("Das Update kann nicht gestartet werden: KVUpdate fehlt.", MB_OK | MB_ICONERROR);
         return false;
     }
     ReapInBackground(pid);
@@ -357,7 +377,7 @@ void CheckForUpdate()
         std::filesystem::create_directories(std::string(BaseDir), error);
     }
     const TQVString downloadFolder = GetDownloadDir();
-    if (!makeUpdateWorkFolder(downloadFolder))
+    if (!MakeUpdateWorkFolder(downloadFolder))
         return;
     emptyDownloadFolder(downloadFolder);
 
@@ -370,22 +390,15 @@ void CheckForUpdate()
     if (!list || list->empty())
         return;
 
-    if (!ForceUpdate
-        || updateMessage("Eine neue Version ist verfügbar. Es wird jetzt ein Update installiert.",
-                         MB_OK | MB_ICONINFORMATION)
-               != IDOK) {
-        if (updateMessage("Eine neue Version ist verfügbar. Möchten Sie das Update installieren?",
-                          MB_YESNO | MB_ICONQUESTION)
-            != IDYES)
-            return;
-    }
+    if (!ConfirmUpdate())
+        return;
 
     if (!form->DownloadUpdateFiles(*list, 0)) {
-        updateMessage("Es können nicht alle Updatedateien vom Server runtergeladen werden.", MB_OK | MB_ICONERROR);
+        ShowUpdateFailure();
         return;
     }
     const TQVString updateFolder = GetUpdateDir();
-    if (!makeUpdateWorkFolder(updateFolder))
+    if (!MakeUpdateWorkFolder(updateFolder))
         return;
     MoveDirectoryTree(withoutTrailingSlash(downloadFolder), withoutTrailingSlash(updateFolder));
     form->StartUpdater();

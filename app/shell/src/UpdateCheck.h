@@ -5,6 +5,7 @@
 
 #include "TQVString.h"
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -59,3 +60,19 @@ TQVString ManifestEntryAddress(const TQVString& folderAddress, const TQVString& 
 // checksum.
 bool FetchManifestFile(TDcmDownLoadThread& thread, const TQVString& folderAddress, const TQVString& folder,
                        const UpdateFileEntry& file);
+
+// TEMP/Devodir and the work folder below it (the download or the update
+// folder), made private when missing; false with an ERROR line when either
+// cannot be.
+bool MakeUpdateWorkFolder(const TQVString& folder);
+
+// A message box of the update check (caption UpdateCaption); the button
+// pressed, IDNO without an application.
+int UpdateMessage(const TQVString& text, uint32_t flags);
+// Tells of a newer release or asks about it: with ForceUpdate the
+// information box, whose OK goes on; otherwise (or when that box is not
+// confirmed) the question, whose Yes goes on. True to go on.
+bool ConfirmUpdate();
+// "Es können nicht alle Updatedateien vom Server runtergeladen werden." with
+// the error icon.
+void ShowUpdateFailure();
