@@ -34,7 +34,12 @@ std::string seriesUid(int32_t series)
 class ImageQueryServer : public SeriesQueryServer
 {
 protected:
-    ImageQueryServer() : savedPreload(PreloadImages), savedReduce(ReduceImageDatasets) {}
+    ImageQueryServer() : savedPreload(PreloadImages), savedReduce(ReduceImageDatasets)
+    {
+        // The settings' defaults.
+        PreloadImages = false;
+        ReduceImageDatasets = true;
+    }
     ~ImageQueryServer() override
     {
         PreloadImages = savedPreload;
@@ -45,15 +50,7 @@ protected:
     // with `captures` a secondary capture series 9999 of the same study.
     void startStudy(const std::vector<std::string>& captures = {})
     {
-        std::filesystem::copy_file(devodirtest::pydicomFile("CT_small.dcm"), zaz.root() / "CT_small.dcm");
-        for (int32_t s = 1; s <= 3; ++s)
-            for (const char* instance : {"3", "1", "2"})
-                writeImage(zaz.root() / "anna" / ("s" + std::to_string(s) + "_" + instance + ".dcm"),
-                           {"Schicht^Anna", "A-1", "19700101", "F", StudyUid, seriesUid(s), "CT",
-                            std::to_string(s), instance});
-        for (const std::string& instance : captures)
-            writeImage(zaz.root() / "anna" / ("sc_" + instance + ".dcm"),
-                       {"Schicht^Anna", "A-1", "19700101", "F", StudyUid, seriesUid(9999), "CT", "9999", instance});
+        writeStudy(zaz, captures);
         connect(zaz);
         queryIODSeriesfromDcmPatientID(std::stoi(patientNumber("Schicht^Anna")));
         for (int32_t i = 0; i < tree.Items().Count(); ++i) {
@@ -65,6 +62,19 @@ protected:
                 series.push_back(data);
         }
         ASSERT_NE(studyItem, nullptr);
+    }
+
+    static void writeStudy(const zaztest::ZazTestServer& server, const std::vector<std::string>& captures = {})
+    {
+        std::filesystem::copy_file(devodirtest::pydicomFile("CT_small.dcm"), server.root() / "CT_small.dcm");
+        for (int32_t s = 1; s <= 3; ++s)
+            for (const char* instance : {"3", "1", "2"})
+                writeImage(server.root() / "anna" / ("s" + std::to_string(s) + "_" + instance + ".dcm"),
+                           {"Schicht^Anna", "A-1", "19700101", "F", StudyUid, seriesUid(s), "CT",
+                            std::to_string(s), instance});
+        for (const std::string& instance : captures)
+            writeImage(server.root() / "anna" / ("sc_" + instance + ".dcm"),
+                       {"Schicht^Anna", "A-1", "19700101", "F", StudyUid, seriesUid(9999), "CT", "9999", instance});
     }
 
     // The SOP instance UIDs of lvSelectedList or of a stored list.
@@ -249,6 +259,73 @@ TEST_F(ImageQueryServer, TheStudyPreQueryListsEverySeriesInOneRunInChildOrder)
     EXPECT_EQ(listedUids(), slicesOf(2));
     queryIODImagesPre(studyItem);
     EXPECT_EQ(requests(zaz).size(), before + 3);
+}
+
+TEST_F(ImageQueryServer, APreQueryCutShortLeavesItsAnswersToNoLaterQuery)
+{
+    startStudy();
+    ASSERT_EQ(series.size(), 3u);
+    PreloadImages = true;
+    QVIODServer* server = GetIODServer("DATA", "");
+    ASSERT_NE(server, nullptr);
+    const auto control = server->controlConnection;
+    // Before the third request the server loses its control connection: two
+    // requests went out, their answers come and nobody collects them.
+    int32_t marks = 0;
+    form->SetSidePanelStudyMarkCall = [&](TItemData*, uint8_t) {
+        if (++marks == 3)
+            server->controlConnection = nullptr;
+    };
+    const size_t before = requests(zaz).size();
+    queryIODImagesPre(studyItem);
+    server->controlConnection = control;
+    iodlive::eventually([&] { return requests(zaz).size() >= before + 2; });
+    EXPECT_EQ(requests(zaz).size(), before + 2);
+    for (const TItemData* item : series)
+        EXPECT_TRUE(item->ImageItems.empty());
+
+    // The next image query lists its own series only.
+    form->GetSeries(series[2]);
+    EXPECT_EQ(listedUids(), slicesOf(3));
+    EXPECT_EQ(storedUids(*series[2]), slicesOf(3));
+}
+
+TEST_F(ImageQueryServer, OfflineImagesStayListedWithAWarning)
+{
+    startStudy();
+    ASSERT_EQ(series.size(), 3u);
+    ASSERT_EQ(zaz.command("offline " + std::string(StudyUid) + " 4 1").rfind("ok", 0), 0u);
+    form->GetSeries(series[0]);
+    EXPECT_EQ(listedUids(), slicesOf(1));
+    const TListItems& items = form->lvSelectedList->Items();
+    for (int32_t i = 0; i < items.Count(); ++i)
+        EXPECT_EQ(items[i]->SubItem(4), rowvalues::Text(static_cast<IQVDataset*>(items[i]->Data), 0x3333, 0x1003));
+    EXPECT_EQ(log.count("Received Dataset with empty filename. Probably offline file."), 3u);
+}
+
+TEST_F(ImageQueryServer, ASeriesOfAFurtherServerIsAskedThere)
+{
+    startStudy();
+    ASSERT_EQ(series.size(), 3u);
+    zaztest::ZazTestServer further;
+    writeStudy(further);
+    further.start();
+    pairWith(further, "DATA2");
+    rowvalues::Put(series[0]->GetDataset(), 0x9917, 0x1052, "DATA2");
+    const size_t before = requests(zaz).size();
+
+    form->GetSeries(series[0]);
+
+    EXPECT_EQ(requests(zaz).size(), before);
+    const auto sent = requests(further);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].count("9917,1052"), 0u);
+    EXPECT_EQ(listedUids(), slicesOf(1));
+    const TListItems& items = form->lvSelectedList->Items();
+    for (int32_t i = 0; i < items.Count(); ++i)
+        EXPECT_EQ(rowvalues::Text(static_cast<IQVDataset*>(items[i]->Data), 0x9917, 0x1052), "DATA2");
+    for (auto& pair : pairs)
+        pair->stop();
 }
 
 TEST_F(ImageQueryServer, AStudyWithOneListedSeriesGetsNoPreQuery)
