@@ -290,6 +290,46 @@ TEST_F(ImageQueryServer, APreQueryCutShortLeavesItsAnswersToNoLaterQuery)
     EXPECT_EQ(storedUids(*series[2]), slicesOf(3));
 }
 
+TEST_F(ImageQueryServer, AQueryStartedInsideThePreQueryGetsOnlyItsOwnRows)
+{
+    startStudy();
+    ASSERT_EQ(series.size(), 3u);
+    PreloadImages = true;
+    const auto other = zaz.query("SELECT Number FROM ZazPatient WHERE Name <> 'Schicht^Anna'");
+    ASSERT_EQ(other.size(), 1u);
+    const size_t seriesRowsBefore = seriesRows(tree).size();
+    const size_t rowsLogged = log.count("queryIODSeriesfromDcmPatientID -> result: ");
+    // The first answer's stop waits until the pre-query waits to send its
+    // second request; a series query then starts inside that wait.
+    ASSERT_EQ(zaz.command("hold on"), "ok hold on");
+    bool started = false;
+    pairs[0]->control->processMessages = [&] {
+        if (started)
+            return;
+        started = true;
+        EXPECT_EQ(zaz.command("hold off"), "ok hold off");
+        queryIODSeriesfromDcmPatientID(std::stoi(other[0]));
+    };
+    const size_t before = requests(zaz).size();
+
+    queryIODImagesPre(studyItem);
+
+    pairs[0]->control->processMessages = nullptr;
+    ASSERT_TRUE(started);
+    const auto sent = requests(zaz);
+    ASSERT_EQ(sent.size(), before + 4);
+    EXPECT_EQ(sent[before].at("0020,000E"), seriesUid(1));
+    EXPECT_EQ(sent[before + 1].at("9913,1031"), other[0]);
+    EXPECT_EQ(sent[before + 2].at("0020,000E"), seriesUid(2));
+    EXPECT_EQ(sent[before + 3].at("0020,000E"), seriesUid(3));
+    // The series query took its one row, no image row; every series got
+    // its own list.
+    EXPECT_EQ(log.count("queryIODSeriesfromDcmPatientID -> result: "), rowsLogged + 1);
+    EXPECT_EQ(seriesRows(tree).size(), seriesRowsBefore + 1);
+    for (int32_t s = 1; s <= 3; ++s)
+        EXPECT_EQ(storedUids(*series[size_t(s) - 1]), slicesOf(s)) << s;
+}
+
 TEST_F(ImageQueryServer, OfflineImagesStayListedWithAWarning)
 {
     startStudy();
