@@ -22,6 +22,8 @@
 #include "TNEWDATAFORM.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -37,17 +39,27 @@ void emptyKey(IQVDataset& request, uint16_t group, uint16_t element)
     rowvalues::Put(&request, group, element, TQVString());
 }
 
+using KeyList = std::initializer_list<std::pair<uint16_t, uint16_t>>;
+
+void dropKeys(IQVDataset& request, KeyList keys)
+{
+    for (const auto& [group, element] : keys)
+        dropKey(request, group, element);
+}
+
+void emptyKeys(IQVDataset& request, KeyList keys)
+{
+    for (const auto& [group, element] : keys)
+        emptyKey(request, group, element);
+}
+
 // The image-level return keys both image requests ask for.
 void putImageReturnKeys(IQVDataset& request)
 {
-    static const uint16_t Keys[][2] = {
-        {0x9911, 0x10AC}, {0x9911, 0x10AD}, {0x0020, 0x0011}, {0x0020, 0x0013}, {0x3333, 0x1003},
-        {0x3333, 0x1004}, {0x9911, 0x10A0}, {0x9911, 0x10A1}, {0x9911, 0x10A2}, {0x9911, 0x10A3},
-        {0x9911, 0x10A4}, {0x9911, 0x10A5}, {0x9911, 0x10A6}, {0x9911, 0x10A7}, {0x9911, 0x10A8},
-        {0x9911, 0x10B1}, {0x9911, 0x10A9}, {0x9911, 0x10AA}, {0x9911, 0x10AE}, {0x9911, 0x10AF},
-    };
-    for (const auto& key : Keys)
-        emptyKey(request, key[0], key[1]);
+    emptyKeys(request, {{0x9911, 0x10AC}, {0x9911, 0x10AD}, {0x0020, 0x0011}, {0x0020, 0x0013}, {0x3333, 0x1003},
+                        {0x3333, 0x1004}, {0x9911, 0x10A0}, {0x9911, 0x10A1}, {0x9911, 0x10A2}, {0x9911, 0x10A3},
+                        {0x9911, 0x10A4}, {0x9911, 0x10A5}, {0x9911, 0x10A6}, {0x9911, 0x10A7}, {0x9911, 0x10A8},
+                        {0x9911, 0x10B1}, {0x9911, 0x10A9}, {0x9911, 0x10AA}, {0x9911, 0x10AE}, {0x9911, 0x10AF}});
 }
 
 // A non-zero series separation number travels as the match key (9913,1034);
@@ -64,52 +76,35 @@ void moveSeparationKey(IQVDataset& request)
 void completeImageRequest(TNEWDATAFORM& form, IQVDataset& request)
 {
     dropKey(request, 0x0008, 0x0090);
-    emptyKey(request, 0x0008, 0x0030);
-    emptyKey(request, 0x0008, 0x0090);
+    emptyKeys(request, {{0x0008, 0x0030}, {0x0008, 0x0090}});
     dropKey(request, 0x9913, 0x1058);
     emptyKey(request, 0x0008, 0x0016);
     putImageReturnKeys(request);
-    emptyKey(request, 0x9911, 0x10BA);
-    emptyKey(request, 0x9911, 0x10BB);
-    emptyKey(request, 0x9911, 0x10BC);
+    emptyKeys(request, {{0x9911, 0x10BA}, {0x9911, 0x10BB}, {0x9911, 0x10BC}});
     if (!form.UsesSOPInstanceAsSeries(&request))
         emptyKey(request, 0x0008, 0x0018);
-    emptyKey(request, 0x9913, 0x1070);
-    emptyKey(request, 0x9913, 0x1071);
-    emptyKey(request, 0x9913, 0x1072);
-    emptyKey(request, 0x9913, 0x1033);
-    dropKey(request, 0x9911, 0x10B4);
-    dropKey(request, 0x9911, 0x10B5);
-    dropKey(request, 0x9911, 0x10B6);
-    dropKey(request, 0x9913, 0x10E9);
+    emptyKeys(request, {{0x9913, 0x1070}, {0x9913, 0x1071}, {0x9913, 0x1072}, {0x9913, 0x1033}});
+    dropKeys(request, {{0x9911, 0x10B4}, {0x9911, 0x10B5}, {0x9911, 0x10B6}, {0x9913, 0x10E9}});
     moveSeparationKey(request);
-    if (ReduceImageDatasets) {
-        static const uint16_t Reduced[][2] = {
-            {0x0008, 0x0050}, {0x0008, 0x0090}, {0x9913, 0x1033}, {0x9911, 0x10DD}, {0x9911, 0x10C0}, {0x0008, 0x0020},
-            {0x0008, 0x0030}, {0x0010, 0x0020}, {0x0010, 0x0030}, {0x0010, 0x0040}, {0x0020, 0x000D}, {0x9911, 0x10BC},
-        };
-        for (const auto& key : Reduced)
-            dropKey(request, key[0], key[1]);
-    }
+    if (ReduceImageDatasets)
+        dropKeys(request, {{0x0008, 0x0050}, {0x0008, 0x0090}, {0x9913, 0x1033}, {0x9911, 0x10DD}, {0x9911, 0x10C0},
+                           {0x0008, 0x0020}, {0x0008, 0x0030}, {0x0010, 0x0020}, {0x0010, 0x0030}, {0x0010, 0x0040},
+                           {0x0020, 0x000D}, {0x9911, 0x10BC}});
 }
 
 // The pre-query's request for one series, from a copy of its row.
 void makePreRequest(TNEWDATAFORM& form, TItemData& series, IQVDataset& request)
 {
     if (series.HasImageRange()) {
-        for (const auto& key : {std::pair<uint16_t, uint16_t>{0x0020, 0x0011}, {0x0020, 0x000E}, {0x0008, 0x103E},
-                                {0x0008, 0x0030}, {0x9911, 0x10AC}, {0x9911, 0x10AD}})
-            dropKey(request, key.first, key.second);
+        dropKeys(request, {{0x0020, 0x0011}, {0x0020, 0x000E}, {0x0008, 0x103E}, {0x0008, 0x0030}, {0x9911, 0x10AC},
+                           {0x9911, 0x10AD}});
         emptyKey(request, 0x9911, 0x10AC);
         rowvalues::Put(&request, 0x9911, 0x10AB, "1");
     } else {
-        for (const auto& key : {std::pair<uint16_t, uint16_t>{0x0008, 0x0030}, {0x9911, 0x10AC}, {0x9911, 0x10AD}})
-            dropKey(request, key.first, key.second);
+        dropKeys(request, {{0x0008, 0x0030}, {0x9911, 0x10AC}, {0x9911, 0x10AD}});
         rowvalues::Put(&request, 0x9911, 0x10AB, "0");
     }
-    for (const auto& key : {std::pair<uint16_t, uint16_t>{0x9911, 0x10B0}, {0x9911, 0x10B2}, {0x9911, 0x10B4},
-                            {0x9911, 0x10B5}, {0x9911, 0x10B6}})
-        dropKey(request, key.first, key.second);
+    dropKeys(request, {{0x9911, 0x10B0}, {0x9911, 0x10B2}, {0x9911, 0x10B4}, {0x9911, 0x10B5}, {0x9911, 0x10B6}});
     moveSeparationKey(request);
     dropKey(request, 0x0008, 0x0090);
     dropKey(request, 0x9913, 0x1058);
