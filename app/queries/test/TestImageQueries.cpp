@@ -330,6 +330,36 @@ TEST_F(ImageQueryServer, AQueryStartedInsideThePreQueryGetsOnlyItsOwnRows)
         EXPECT_EQ(storedUids(*series[size_t(s) - 1]), slicesOf(s)) << s;
 }
 
+TEST_F(ImageQueryServer, AnImageRowReadsItsFlagAndMissingKeysAsEmpty)
+{
+    struct Case
+    {
+        const char* flag; // nullptr: the row has none
+        const char* listed;
+    };
+    const Case cases[] = {{"1", "1"}, {" 1", "1"}, {"0", "0"}, {"2", "0"}, {"x", "0"}, {nullptr, "0"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag != nullptr ? c.flag : "none");
+        form->lvSelectedList->Items().Clear();
+        QVDicomDataset row;
+        rowvalues::Put(&row, 0x3333, 0x1004, "f.dcm");
+        if (c.flag != nullptr)
+            rowvalues::Put(&row, 0x9911, 0x10AB, c.flag);
+        form->AddImageRow(&row);
+        ASSERT_EQ(form->lvSelectedList->Items().Count(), 1);
+        const TListItem& item = *form->lvSelectedList->Items()[0];
+        EXPECT_EQ(item.SubItem(12), c.listed);
+        EXPECT_EQ(item.SubItem(4), "f.dcm");
+        EXPECT_EQ(item.SubItem(2), "");
+        EXPECT_EQ(item.SubItem(10), "");
+        // The row keeps a copy: the caller's dataset may go.
+        ASSERT_NE(item.Data, nullptr);
+        EXPECT_NE(item.Data, static_cast<void*>(&row));
+        EXPECT_EQ(rowvalues::Text(static_cast<IQVDataset*>(item.Data), 0x3333, 0x1004), "f.dcm");
+    }
+    EXPECT_EQ(log.count("Received Dataset with empty filename"), 0u);
+}
+
 TEST_F(ImageQueryServer, OfflineImagesStayListedWithAWarning)
 {
     startStudy();
