@@ -375,6 +375,10 @@ public:
     // Fills lvSelectedList for a series item: from the item's image cache as
     // it is, else by an image query (sorted, duplicates removed, cached).
     void GetSeries(class TItemData* item);
+    // What follows an image answer in lvSelectedList: the plane check, the
+    // sort, the duplicates removed, and copies of the rows stored in the
+    // item when it has none yet.
+    void FinishImageList(class TItemData* item);
     void CheckMixedPlanes();
     // 60 axial, 61 coronal, 62 sagittal, 63 undetermined; the position tag
     // to sort by and whether it sorts ascending.
@@ -1082,6 +1086,13 @@ public:
     // study UID, else the lowest from 8001 that no series row of the study
     // in the navigator tree and no visible viewer showing one carries.
     int32_t NextFreeSeriesNumber(IQVDataset* row);
+    // Raises `highest` to the highest instance number the "DATA" server
+    // holds in series 9999 of the study of `row` (SecCaptureImageId.cpp);
+    // unchanged without a study UID, database or server.
+    void queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest);
+    // An image answer row appended to lvSelectedList with a copy of the row
+    // (ImageQueries.cpp); sub-item 9 takes the running ListRowNumber.
+    void AddImageRow(IQVDataset* row);
     // Sets the keyword "Befundet" on the study of the active viewport.
     void MarkStudyReported();
 
