@@ -33,16 +33,6 @@ void ShowOndrelError(const TQVString&)
     NOT_YET_BUILT();
 }
 
-void SaveOndrelAccount(const TQVString&, const TQVString&)
-{
-    NOT_YET_BUILT();
-}
-
-void MarkOndrelUploaded(const TQVString&, const TQVString&)
-{
-    NOT_YET_BUILT();
-}
-
 bool StartHttpServer(int32_t)
 {
     NOT_YET_BUILT();

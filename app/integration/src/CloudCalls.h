@@ -19,8 +19,9 @@ void ReadOndrelSettings();
 // updates and loads the cloud library and sets CloudReady; never freed.
 OndrelApi* GetOndrelApi();
 
-// The cloud upload window's operations the upload reaches (built with the
-// window).
+// The cloud upload window's operations the upload reaches. The last two keep
+// the window's state (OndrelState.cpp); MarkOndrelUploaded may run on the
+// upload thread.
 // The overall percentage of the upload.
 void ShowOndrelProgressValue(int32_t percent);
 // The upload is done; activated: the account's address has been confirmed.
