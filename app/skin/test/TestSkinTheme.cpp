@@ -97,6 +97,24 @@ TEST_F(SkinThemeTest, AFourthLevelIsNotCountedByThemePanelButByThemeSheet)
     EXPECT_TRUE(Near(backgroundPixel(sheet), shifted.red(), shifted.green(), shifted.blue()));
 }
 
+// A sheet themed before its layout sizes it (a page of a page control made
+// with its form) draws its picture again for each new size, with the
+// offsets of its latest theming.
+TEST_F(SkinThemeTest, ASheetResizedAfterThemingIsCoveredByItsPicture)
+{
+    TPanel* c1 = panelAt(&form, 30, 40, 300, 250);
+    TPanel* sheet = panelAt(c1, 10, 20, 40, 40);
+    skin->ThemeSheet(sheet, false, 7, 3);
+    // A hidden widget takes its new size only when shown.
+    form.show();
+    sheet->resize(120, 90);
+    const QImage& picture = sheet->findChild<TImage*>(SkinPanelImageName)->Picture();
+    ASSERT_EQ(picture.size(), QSize(120, 90));
+    const QColor expected = BlendOnBase(30 + 10 + 100 + 3, 40 + 20 + 80 + 7, 0);
+    EXPECT_TRUE(Near(backgroundPixel(sheet, 100, 80), expected.red(), expected.green(), expected.blue()))
+        << backgroundPixel(sheet, 100, 80).name().toStdString();
+}
+
 TEST_F(SkinThemeTest, ThemingTwiceKeepsOneBackgroundImage)
 {
     TPanel* panel = panelAt(&form, 10, 10);

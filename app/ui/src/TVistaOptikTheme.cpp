@@ -23,8 +23,10 @@
 #include <QFontComboBox>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPointer>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -39,22 +41,35 @@ BlendFunction ThemeBlend()
 }
 
 // Keeps a sheet's background image over the sheet's whole client area, as
-// an image aligned to the client area follows its control.
+// an image aligned to the client area follows its control, and draws its
+// picture again for the new size: a sheet themed before its layout gave it
+// its size would otherwise show its old, smaller picture and leave the rest
+// of the page unpainted.
+constexpr const char* SheetOffsetProperty = "devodirSheetOffset";
+
 class SkinSheetAlign : public QObject
 {
 public:
-    SkinSheetAlign(QWidget* control, TImage* image) : QObject(image), m_image(image) { control->installEventFilter(this); }
+    SkinSheetAlign(QWidget* control, TImage* image, std::function<void()> repaint)
+        : QObject(image), m_image(image), m_repaint(std::move(repaint))
+    {
+        control->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Resize)
+        if (event->type() == QEvent::Resize) {
             m_image->setGeometry(static_cast<QWidget*>(watched)->rect());
+            if (m_image->Picture().size() != m_image->size() && m_repaint)
+                m_repaint();
+        }
         return false;
     }
 
 private:
     TImage* m_image;
+    std::function<void()> m_repaint;
 };
 
 // The colour of a control of any kind.
@@ -164,8 +179,17 @@ void TVistaOptik::ThemeSheet(QWidget* control, bool, int32_t dy, int32_t dx)
     SetSkinControlColor(control, SkinBaseColor);
     SetSkinControlFont(control, DefaultFontSize);
     image->setGeometry(control->rect());
-    if (!known)
-        new SkinSheetAlign(control, image);
+    // The offsets of the latest theming, for the pictures drawn on resizes.
+    image->setProperty(SheetOffsetProperty, QPoint(dx, dy));
+    if (!known) {
+        // The skin object may go before the sheet; a resize after that keeps
+        // the last picture.
+        new SkinSheetAlign(control, image, [skin = QPointer<TVistaOptik>(this), control, image] {
+            const QPoint offset = image->property(SheetOffsetProperty).toPoint();
+            if (skin)
+                skin->paintSheet(control, offset.y(), offset.x());
+        });
+    }
     image->lower();
     image->show();
     paintSheet(control, dy, dx);
