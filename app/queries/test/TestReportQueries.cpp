@@ -108,6 +108,20 @@ protected:
                 found.push_back(keys);
         return found;
     }
+    // Holds the server's stop marker and drops the default server's data
+    // connection once `rows` result lines of the query are in the log.
+    void dropDataAfterRows(const std::string& resultLine, size_t rows, bool& dropped)
+    {
+        ASSERT_EQ(zaz.command("hold on"), "ok hold on");
+        const std::string id = clientId();
+        QueryFrameSettings().processMessages = [this, id, resultLine, rows, &dropped] {
+            Application->ProcessMessages();
+            if (dropped || log.count(resultLine) < rows)
+                return;
+            dropped = true;
+            EXPECT_EQ(zaz.command("drop " + id + " data"), "ok dropped 1");
+        };
+    }
     std::vector<Keys> singleRequests() const
     {
         std::vector<Keys> found;
@@ -348,16 +362,8 @@ TEST_F(ReportQueryServer, ALostReportListKeepsItsItemsAndTheTreeRepaints)
     insertReport({"A1", "", "20240102", "TXT", "One", "", "", "", ""});
     insertReport({"A1", "", "20240103", "TXT", "Two", "", "", "", ""});
     TElTreeItem* study = addStudy(addPatient(), "A1");
-    ASSERT_EQ(zaz.command("hold on"), "ok hold on");
-    const std::string id = clientId();
     bool dropped = false;
-    QueryFrameSettings().processMessages = [&] {
-        Application->ProcessMessages();
-        if (dropped || log.count("queryIODReports -> result: ") < 2)
-            return;
-        dropped = true;
-        EXPECT_EQ(zaz.command("drop " + id + " data"), "ok dropped 1");
-    };
+    dropDataAfterRows("queryIODReports -> result: ", 2, dropped);
     queryIODReports();
     EXPECT_TRUE(dropped);
     EXPECT_EQ(reportsUnder(study).size(), 2u);
@@ -405,16 +411,8 @@ TEST_F(ReportQueryServer, AFailedBodyFetchLeavesTheRowAndALaterOpenShowsTheBody)
     TItemData* item = reportsUnder(study)[0];
     const TQVString before = PrintedDataset(item->GetDataset());
 
-    ASSERT_EQ(zaz.command("hold on"), "ok hold on");
-    const std::string id = clientId();
     bool dropped = false;
-    QueryFrameSettings().processMessages = [&] {
-        Application->ProcessMessages();
-        if (dropped || log.count("queryIODSingleReport -> result: ") < 1)
-            return;
-        dropped = true;
-        EXPECT_EQ(zaz.command("drop " + id + " data"), "ok dropped 1");
-    };
+    dropDataAfterRows("queryIODSingleReport -> result: ", 1, dropped);
     EXPECT_EQ(queryIODSingleReport(item->GetDataset()), nullptr);
     EXPECT_TRUE(dropped);
     EXPECT_EQ(PrintedDataset(item->GetDataset()), before);
