@@ -149,7 +149,7 @@ private:
     const TImagingEntries& m_entries;
 };
 
-void AddReportRow(TListView& list, const TQVString& fileName)
+void AddImportReportRow(TListView& list, const TQVString& fileName)
 {
     TListItem* item = list.Items().Add();
     item->Caption = LastImportPatientName;
@@ -207,12 +207,12 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     if (ext == "bdt") {
         TBDTParser parser(fileName);
         if (parser.HasRecordTypeField() && !LastImportPatientName.empty())
-            AddReportRow(*lvBDTListTemp, fileName);
+            AddImportReportRow(*lvBDTListTemp, fileName);
         return 0;
     }
     if (ext == "rtf") {
         if (!LastImportPatientName.empty())
-            AddReportRow(*lvBDTListTemp, fileName);
+            AddImportReportRow(*lvBDTListTemp, fileName);
         return 0;
     }
 

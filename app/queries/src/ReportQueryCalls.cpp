@@ -2,12 +2,6 @@
 
 #include "NotYetBuilt.h"
 
-IQVDataset* queryIODSingleReport(IQVDataset*)
-{
-    NOT_YET_BUILT();
-    return nullptr;
-}
-
 void OpenReportViewer(const TQVString&, const TQVString&, IQVDataset*, bool)
 {
     NOT_YET_BUILT();

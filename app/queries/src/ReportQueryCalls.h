@@ -7,8 +7,13 @@
 class IQVDataset;
 class TElTreeItem;
 
-// The report row of a report item's row dataset from the "DATA" server; null
-// when none came (the caller owns the answer).
+// The reports of the studies of the navigator's first patient (those with an
+// accession number and no report item yet) as report items under them
+// (RAZUzoruv.ini [Misc] QueryTextReports; ReportQueries.cpp).
+void queryIODReports();
+// The report row of a report item's row dataset from the current data
+// server, asked with a copy of the row (the row stays as it is); the last
+// answer row, or null when none came (the caller owns the answer).
 IQVDataset* queryIODSingleReport(IQVDataset* row);
 // Lists the images of every series of the study in one query (with
 // RAZUzoruv.ini [Misc] PreloadImages).

@@ -342,6 +342,8 @@ TQVString AreaSymbol;
 TQVString ImagerPixelSpacingIndicator = "'";
 bool FindBestThumb = false;
 bool QueryTextReports = false;
+bool ComparMorvikReportNames = false;
+TQVString ComparMorvikReportVersion = "1";
 bool QuerySRReports = false;
 bool QueryPDFReports = false;
 bool QueryPR = false;

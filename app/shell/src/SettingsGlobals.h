@@ -365,6 +365,10 @@ extern TQVString AreaSymbol;
 extern TQVString ImagerPixelSpacingIndicator;
 extern bool FindBestThumb;
 extern bool QueryTextReports;
+// Report rows only under studies of the same patient, with a version of at
+// least ComparMorvikReportVersion (empty: any).
+extern bool ComparMorvikReportNames;
+extern TQVString ComparMorvikReportVersion;
 extern bool QuerySRReports;
 extern bool QueryPDFReports;
 extern bool QueryPR;

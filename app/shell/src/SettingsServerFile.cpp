@@ -301,6 +301,8 @@ void ReadClientSettingsFile(const ClientSettingsCalls& calls)
     r.Text("ImagerPixelSpacingIndicator", ImagerPixelSpacingIndicator, "'");
     r.Bool("FindBestThumb", FindBestThumb, true);
     r.Bool("QueryTextReports", QueryTextReports, true);
+    r.Bool("ComparMorvikReportNames", ComparMorvikReportNames, false);
+    r.Text("ComparMorvikReportVersion", ComparMorvikReportVersion, "1");
     r.Bool("QuerySRReports", QuerySRReports, false);
     r.Bool("QueryPDFReports", QueryPDFReports, false);
     r.Bool("QueryPR", QueryPR, false);

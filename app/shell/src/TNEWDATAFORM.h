@@ -1095,6 +1095,14 @@ public:
     void AddImageRow(IQVDataset* row);
     // Sets the keyword "Befundet" on the study of the active viewport.
     void MarkStudyReported();
+    // The report rows into the navigator (ReportQueries.cpp): a report item
+    // under each study of the first patient whose accession number is the
+    // row's (with [Misc] ComparMorvikReportNames also the same patient and a
+    // version not below ComparMorvikReportVersion); with `askedStudies`
+    // only under those studies. The caller keeps the row.
+    void AddReportRow(IQVDataset* row, const std::vector<class TElTreeItem*>* askedStudies = nullptr);
+    // Whether one of the item's direct children is a report item.
+    bool HasReportChild(class TElTreeItem* item);
 
     // ---- hanging protocols (app/hanging) ------------------------------------
 

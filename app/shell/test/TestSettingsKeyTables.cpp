@@ -346,6 +346,8 @@ const std::vector<SettingKeyCase>& ServerSettingsKeys()
     {"Misc", "ImagerPixelSpacingIndicator", &ImagerPixelSpacingIndicator, Text("'")},
     {"Misc", "FindBestThumb", &FindBestThumb, true},
     {"Misc", "QueryTextReports", &QueryTextReports, true},
+    {"Misc", "ComparMorvikReportNames", &ComparMorvikReportNames, false},
+    {"Misc", "ComparMorvikReportVersion", &ComparMorvikReportVersion, Text("1")},
     {"Misc", "QuerySRReports", &QuerySRReports, false},
     {"Misc", "QueryPDFReports", &QueryPDFReports, false},
     {"Misc", "QueryPR", &QueryPR, false},

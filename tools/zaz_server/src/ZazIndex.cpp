@@ -38,6 +38,10 @@ const char* const kIndexTables[] = {
     "Bits TEXT, Frames TEXT, SliceLocation TEXT)",
     "CREATE INDEX IF NOT EXISTS ZazImageSeries ON ZazImage (Series)",
     "CREATE TABLE IF NOT EXISTS ZazQueryRoute (Priority INTEGER PRIMARY KEY, Tags TEXT, View TEXT)",
+    // The written reports of the information system, by accession number;
+    // filled by the tests (the index has no source for them).
+    "CREATE TABLE IF NOT EXISTS ZazReport (Accession TEXT, Body TEXT, ReportDate TEXT, Format TEXT, "
+    "Text TEXT, Family TEXT, Given TEXT, BirthDate TEXT, Version TEXT)",
 };
 
 // The columns of a series row, named by tag.
@@ -198,17 +202,23 @@ void CreateIndexTables(ZazDatabase& database)
     }
     must(database, "DROP VIEW IF EXISTS ZazSeriesRows");
     must(database, "DROP VIEW IF EXISTS ZazImageRows");
+    must(database, "DROP VIEW IF EXISTS ZazReportRows");
     must(database, std::string("CREATE VIEW ZazSeriesRows AS SELECT ") + kSeriesColumns + kSeriesFrom +
                        "ORDER BY s.ID, r.Number");
     must(database, std::string("CREATE VIEW ZazImageRows AS SELECT ") + kSeriesColumns + kImageColumns +
                        kSeriesFrom + "JOIN ZazImage i ON i.Series = r.Number "
                        "ORDER BY s.ID, r.Number, CAST(i.InstanceNumber AS INTEGER), i.Ordinal");
+    must(database, "CREATE VIEW ZazReportRows AS SELECT Accession AS \"9913,1020\", Body AS \"9913,1021\", "
+                   "ReportDate AS \"9913,1022\", Format AS \"9913,1023\", Text AS \"9913,1024\", "
+                   "Family AS \"9913,1025\", Given AS \"9913,1026\", BirthDate AS \"9913,1027\", "
+                   "Version AS \"9913,1028\" FROM ZazReport ORDER BY rowid");
     // The routes, most specific first: the first whose tags all are in a
     // request answers it.
     must(database, "INSERT OR REPLACE INTO ZazQueryRoute (Priority, Tags, View) VALUES "
                    "(100, '0020,0013', 'ZazImageRows'), "
                    "(200, '9911,10B2 0008,0018', 'ZazImageRows'), "
-                   "(300, '9911,10B2', 'ZazSeriesRows')");
+                   "(300, '9911,10B2', 'ZazSeriesRows'), "
+                   "(400, '9913,1020', 'ZazReportRows')");
 }
 
 std::vector<std::string> BuildIndex(ZazDatabase& database, const fs::path& root, const std::vector<fs::path>& skip)

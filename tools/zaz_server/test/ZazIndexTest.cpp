@@ -579,7 +579,8 @@ TEST_F(ZazIndexTest, EachQueryKindTakesItsRoute)
         ASSERT_TRUE(format.saveFile(file.c_str(), EXS_LittleEndianExplicit).good());
     }
     startAndConnect();
-    // Five series with seven images in all.
+    server.query("INSERT INTO ZazReport (Accession, Text) VALUES ('A1', 'CT'), ('A2', 'MR'), ('A3', 'US')");
+    // Five series with seven images in all; three reports.
     struct Case {
         const char* what;
         std::vector<Key> keys;
@@ -595,6 +596,8 @@ TEST_F(ZazIndexTest, EachQueryKindTakesItsRoute)
         {"image rows", {instance, name}, 7},
         {"image rows before series rows", {instance, multiPart}, 7},
         {"no route", {name, sopInstance}, 0},
+        {"report rows", {{0x9913, 0x1020, EVR_LO, "A1\xA6" "A3"}, {0x9913, 0x1024, EVR_LO, ""}}, 2},
+        {"series rows before report rows", {multiPart, {0x9913, 0x1020, EVR_LO, ""}}, 5},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.rows, ask(c.keys).size()) << c.what;

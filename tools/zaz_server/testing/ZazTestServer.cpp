@@ -29,9 +29,10 @@ namespace {
 class ReadConnection
 {
 public:
-    explicit ReadConnection(const fs::path& file)
+    explicit ReadConnection(const fs::path& file, bool write = false)
     {
-        if (sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(file.c_str(), &m_db, write ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY, nullptr) !=
+            SQLITE_OK) {
             sqlite3_close(m_db);
             throw std::runtime_error("cannot open " + file.string());
         }
@@ -150,7 +151,8 @@ bool ZazTestServer::waitForJournal(const std::function<bool(const std::vector<Za
 
 std::vector<std::string> ZazTestServer::query(const std::string& sql) const
 {
-    ReadConnection db(m_database);
+    // Writable: tests also fill the tables the index leaves empty.
+    ReadConnection db(m_database, true);
     sqlite3_stmt* statement = db.prepare(sql);
     std::vector<std::string> rows;
     while (sqlite3_step(statement) == SQLITE_ROW) {

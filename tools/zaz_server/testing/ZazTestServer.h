@@ -52,7 +52,8 @@ public:
     // passed first.
     bool waitForJournal(const std::function<bool(const std::vector<ZazJournalRow>&)>& accept,
                         std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;
-    // Runs a query on the database file and returns the rows, fields joined by "|".
+    // Runs a statement on the database file (queries, and inserts into the
+    // tables the index does not fill) and returns the rows, fields joined by "|".
     std::vector<std::string> query(const std::string& sql) const;
     void kill() { m_process.kill(); }
     int stop() { return m_process.stop(); }
