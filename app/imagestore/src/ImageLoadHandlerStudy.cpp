@@ -11,12 +11,16 @@
 #include "MonitorWindows.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
+#include "SeriesLoadState.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
 #include "TListView.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -199,6 +203,17 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     CurrentStudyItem = item;
     const bool local = !IsNavigatorItem(study);
     bool placed = false;
+    // Every viewport shows its first image before the rest of any series is
+    // read: the series are placed with their first image, then completed in
+    // the same order.
+    struct PlacedSeries
+    {
+        std::unique_ptr<SeriesLoadState> load;
+        TElTreeItem* item;
+        int32_t slot;
+        QPointer<TFORM_MAIN> viewer;
+    };
+    std::vector<PlacedSeries> toComplete;
     for (TElTreeItem* child = item->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
         TItemData* data = DataOf(child);
         if (data == nullptr || IsSkippedStudyChild(*this, data))
@@ -215,8 +230,9 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         data->SetEmpty(0);
         const int32_t slot = GetFreeSeriesSlot();
         target->Loading = true;
+        std::unique_ptr<SeriesLoadState> load;
         try {
-            LoadSerie(target, slot, local, child);
+            load = BeginSerieLoad(target, slot, local, child);
         } catch (...) {
             // The series is left out; the next one is placed.
         }
@@ -234,12 +250,24 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         record->ItemData = data;
         record->TreeItem = child;
         itemload::MarkItemLoaded(child);
-        if (IsScoutItem(data)) {
-            if (ScoutOrientation4)
-                SetViewportTileLayout(target, 5);
-        } else if (ShowMiniScout) {
-            itemload::LoadMiniScout(*this, child, slot, target, local);
+        if (IsScoutItem(data) && ScoutOrientation4)
+            SetViewportTileLayout(target, 5);
+        toComplete.push_back({std::move(load), child, slot, target});
+    }
+    for (PlacedSeries& placedSeries : toComplete) {
+        try {
+            if (placedSeries.load != nullptr)
+                FinishSerieLoad(*placedSeries.load);
+        } catch (...) {
+            // The series keeps the images it has; the next one is completed.
         }
+        // The mini scout is chosen from the whole series, so it comes after it.
+        TItemData* data = DataOf(placedSeries.item);
+        const SerieBilder* record = IsSeriesLoaded(placedSeries.slot) ? DataMan->HasSerieBilder(placedSeries.slot)
+                                                                      : nullptr;
+        if (ShowMiniScout && data != nullptr && !IsScoutItem(data) && record != nullptr
+            && record->TreeItem == placedSeries.item)
+            itemload::LoadMiniScout(*this, placedSeries.item, placedSeries.slot, placedSeries.viewer, local);
     }
 
     // Server series have only been listed: their first image comes now.

@@ -12,6 +12,7 @@
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "SeriesImageList.h"
+#include "SeriesLoadState.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDataMan.h"
@@ -22,6 +23,7 @@
 #include "TListView.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -63,119 +65,30 @@ std::set<TQVString> awaitedRequests(int32_t series)
     return names;
 }
 
-} // namespace
 
-void TNEWDATAFORM::GetStructMem(int32_t series, int32_t count)
+// Loads the images of `load` from its next one up to (not including) index
+// `end`: reads, geometry and overlays, the display flags of the series, and
+// the viewer's first paint, scroll range and loading pie.
+void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
 {
-    QV_LOG(QV_LOG_DEBUG, "GetStructMem (id: " << series << " count:" << count << ")");
-    GuardedCall("GetStructMem", [&] {
-        if (DataMan == nullptr) {
-            QV_LOG(QV_LOG_ERROR, "GetStructMem: no image store");
-            return;
-        }
-        if (series < 0 || series >= NO_SERIES_SLOT) {
-            QV_LOG(QV_LOG_ERROR, "GetStructMem: no series slot " << series);
-            return;
-        }
-        DataMan->AllocSeries(series, std::clamp(count, 0, MAX_IMAGE_NUMBER));
-    });
-}
-
-void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeItem* treeItem)
-{
-    QV_LOG(QV_LOG_TRACE, "LoadSerie (serie:" << series << ")");
-    if (series < 0 || series >= NO_SERIES_SLOT) {
-        // 999 is what GetFreeSeriesSlot answers when every slot is taken.
-        QV_LOG(QV_LOG_ERROR, "LoadSerie: series not loaded, no free series slot (serie:" << series << ")");
-        if (Application != nullptr)
-            Application->MessageBox("Die Serie kann nicht geladen werden: alle Serienplätze sind belegt.\n"
-                                    "Bitte schließen Sie zuerst andere Serien.",
-                                    "Devodir - Fehler", MB_OK | MB_ICONERROR);
-        return;
-    }
-    if (DataMan == nullptr) {
-        QV_LOG(QV_LOG_ERROR, "LoadSerie: no image store");
-        return;
-    }
-    if (!LoadOnlyFirstImage)
-        loadAll = true;
-
-    TItemData* itemData = itemload::DataOf(treeItem);
-    const TQVString serverName = itemData != nullptr ? itemData->GetServerName() : TQVString();
-    QVIODServer* server = GetIODServer("DATA", serverName);
-    if (server == nullptr || server->controlConnection == nullptr)
-        return;
-
-    TFORM_MAIN* window = dynamic_cast<TFORM_MAIN*>(form);
-    if (window != nullptr && window->ScrollBar1 != nullptr)
-        window->ScrollBar1->SetPosition(0);
-
-    const TListItems& items = lvSelectedList->Items();
-    const int32_t listed = items.Count();
-    // The store numbers images 1..4998; rows beyond that are not loaded.
-    const int32_t count = std::min(listed, MAX_IMAGE_NUMBER);
-    if (listed > count)
-        QV_LOG(QV_LOG_WARN, "LoadSerie: the series lists " << listed << " images, only the first " << count
-                                                           << " are loaded");
-
-    // Requests still awaited for files of the slot's earlier load stay
-    // awaited: making the records anew must not ask for them twice.
-    const std::set<TQVString> awaited = awaitedRequests(series);
-    GetStructMem(series, count);
-    SerieBilder* record = DataMan->HasSerieBilder(series);
-    if (record == nullptr)
-        return;
-    record->ItemData = itemData;
-    record->TreeItem = treeItem;
-    record->EdgeEnhancement = false;
-    record->EdgeDivisor = 12;
-    record->EdgeStrength = 1;
-    record->IsReconstructed = false;
-    record->SourceSeries = -1;
-    record->SeriesKind = 0;
-    record->MammoSide = 0;
-
-    QV_LOG(QV_LOG_DEBUG, "LoadSerie (number of files: " << listed << ")");
-    int32_t emptyNames = 0;
-    for (int32_t i = 0; i < count && !StopFlag; ++i)
-        if (items[i]->SubItem(4).empty())
-            ++emptyNames;
-    QV_LOG(QV_LOG_DEBUG, "LoadSerie (empty filenames: " << emptyNames << ")");
-
-    for (int32_t i = 0; i < count && !StopFlag; ++i) {
-        record->ImageCount = i + 1;
-        auto* row = static_cast<IQVDataset*>(items[i]->Data);
-        DataMan->GetDataChange(series, i + 1)->ServerDataset = row != nullptr ? CopyRowDataset(row) : nullptr;
-    }
-
-    const std::vector<TQVString> names = fileReferences(items, count);
-    // Read now: handlers that run while messages are processed may refill the list.
-    const bool scoutLinesAlways = count > 0 && items[0] != nullptr && items[0]->SubItem(12) == "1";
-    for (int32_t i = 0; i < record->ImageCount; ++i)
-        if (!names[static_cast<size_t>(i)].empty() && awaited.count(names[static_cast<size_t>(i)]) != 0)
-            DataMan->GetDataChange(series, i + 1)->Requested = true;
-    const bool navigator = IsNavigatorItem(itemData);
-    if (navigator && count > 0) {
-        const int32_t requests = LoadOnlyFirstImage ? 1 : record->ImageCount;
-        for (int32_t i = 0; i < requests; ++i) {
-            DataChange* change = DataMan->HasDataChange(series, i + 1);
-            if (change == nullptr || change->Requested || names[static_cast<size_t>(i)].empty())
-                continue;
-            TQVString text;
-            AppendExpectedSize(series, i + 1, names[static_cast<size_t>(i)], text);
-            server->controlConnection->addFile(text);
-            change->Requested = true;
-        }
-    }
-
-    const auto processMessages = [this] {
-        if (ProcessMessagesCall)
-            ProcessMessagesCall();
+    const int32_t series = load.series;
+    const int32_t count = load.count;
+    const bool loadAll = load.loadAll;
+    const bool navigator = load.navigator;
+    const std::vector<TQVString>& names = load.names;
+    TElTreeItem* const treeItem = load.treeItem;
+    SerieBilder* record = nullptr;
+    const auto processMessages = [&form] {
+        if (form.ProcessMessagesCall)
+            form.ProcessMessagesCall();
         else if (Application != nullptr)
             Application->ProcessMessages();
     };
 
-    for (int32_t i = 0; i < count && !StopFlag; ++i) {
+    for (int32_t i = load.next; i < end && !StopFlag; ++i) {
+        load.next = i + 1;
+        // Read at every image: the viewer may go while messages are processed.
+        TFORM_MAIN* const window = load.window;
         const int32_t image = i + 1;
         const TQVString& name = names[static_cast<size_t>(i)];
         // Handlers that ran while messages were processed may have released
@@ -183,18 +96,19 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
         record = DataMan->HasSerieBilder(series);
         if (record == nullptr || image > record->ImageCount) {
             QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
+            load.next = count;
             break;
         }
 
         if (navigator)
             GuardedCall("AddScanlineInfoToStruct", [&] {
-                ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
+                form.ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
             });
         if ((loadAll || i == 0) && !navigator) {
-            GuardedCall("BildInSpeicher", [&] { BildInSpeicher(name, false, series, image, true); });
-            GuardedCall("AddScanlineInfoToStruct", [&] { AddScanlineInfoToStruct(series, image); });
-            GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, image, false); });
-            GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, image, true); });
+            GuardedCall("BildInSpeicher", [&] { form.BildInSpeicher(name, false, series, image, true); });
+            GuardedCall("AddScanlineInfoToStruct", [&] { form.AddScanlineInfoToStruct(series, image); });
+            GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, false); });
+            GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, true); });
             DataMan->OutsourceImage(series, image, 0);
         }
         DataMan->GetDATA(series, image)->SetName(std::string_view(name));
@@ -204,12 +118,13 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
         DataChange* change = DataMan->HasDataChange(series, image);
         if (record == nullptr || change == nullptr) {
             QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
+            load.next = count;
             break;
         }
 
         // The display flags of the series.
         const auto setDisplayFlags = [&](bool firstImage) {
-            if (IsMRCTorPT(series, 1)) {
+            if (form.IsMRCTorPT(series, 1)) {
                 change->FollowsSeriesChanges = true;
                 if (firstImage) {
                     record->ShowAllScoutLines = ScoutAllLines;
@@ -225,7 +140,7 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
         };
         if (treeItem != nullptr && !navigator) {
             setDisplayFlags(i == 0);
-            if (IsMammoItem(record->ItemData)) {
+            if (form.IsMammoItem(record->ItemData)) {
                 if (window != nullptr) {
                     window->SwitchButtonsOn = false;
                     window->ScoutInsetShown = false;
@@ -252,7 +167,7 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
             }
         }
 
-        if (image == 1 && scoutLinesAlways)
+        if (image == 1 && load.scoutLinesAlways)
             if (SerieBilder* current = DataMan->HasSerieBilder(series))
                 current->ScoutLinesAlways = true;
 
@@ -273,14 +188,149 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
                 if (navigator)
                     window->LoadImage(series, image);
                 if (image == count)
-                    SelectViewport(window, nullptr, true, true);
+                    form.SelectViewport(window, nullptr, true, true);
             }
         }
         processMessages();
     }
 
-    if (loadAll && window != nullptr) {
-        window->Loading = false;
-        window->RepaintTiles(0, true);
+}
+
+} // namespace
+
+void TNEWDATAFORM::GetStructMem(int32_t series, int32_t count)
+{
+    QV_LOG(QV_LOG_DEBUG, "GetStructMem (id: " << series << " count:" << count << ")");
+    GuardedCall("GetStructMem", [&] {
+        if (DataMan == nullptr) {
+            QV_LOG(QV_LOG_ERROR, "GetStructMem: no image store");
+            return;
+        }
+        if (series < 0 || series >= NO_SERIES_SLOT) {
+            QV_LOG(QV_LOG_ERROR, "GetStructMem: no series slot " << series);
+            return;
+        }
+        DataMan->AllocSeries(series, std::clamp(count, 0, MAX_IMAGE_NUMBER));
+    });
+}
+
+void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeItem* treeItem)
+{
+    if (std::unique_ptr<SeriesLoadState> load = BeginSerieLoad(form, series, loadAll, treeItem))
+        FinishSerieLoad(*load);
+}
+
+std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32_t series, bool loadAll,
+                                                              TElTreeItem* treeItem)
+{
+    QV_LOG(QV_LOG_TRACE, "LoadSerie (serie:" << series << ")");
+    if (series < 0 || series >= NO_SERIES_SLOT) {
+        // 999 is what GetFreeSeriesSlot answers when every slot is taken.
+        QV_LOG(QV_LOG_ERROR, "LoadSerie: series not loaded, no free series slot (serie:" << series << ")");
+        if (Application != nullptr)
+            Application->MessageBox("Die Serie kann nicht geladen werden: alle Serienplätze sind belegt.\n"
+                                    "Bitte schließen Sie zuerst andere Serien.",
+                                    "Devodir - Fehler", MB_OK | MB_ICONERROR);
+        return nullptr;
+    }
+    if (DataMan == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "LoadSerie: no image store");
+        return nullptr;
+    }
+    if (!LoadOnlyFirstImage)
+        loadAll = true;
+
+    TItemData* itemData = itemload::DataOf(treeItem);
+    const TQVString serverName = itemData != nullptr ? itemData->GetServerName() : TQVString();
+    QVIODServer* server = GetIODServer("DATA", serverName);
+    if (server == nullptr || server->controlConnection == nullptr)
+        return nullptr;
+
+    TFORM_MAIN* window = dynamic_cast<TFORM_MAIN*>(form);
+    if (window != nullptr && window->ScrollBar1 != nullptr)
+        window->ScrollBar1->SetPosition(0);
+
+    const TListItems& items = lvSelectedList->Items();
+    const int32_t listed = items.Count();
+    // The store numbers images 1..4998; rows beyond that are not loaded.
+    const int32_t count = std::min(listed, MAX_IMAGE_NUMBER);
+    if (listed > count)
+        QV_LOG(QV_LOG_WARN, "LoadSerie: the series lists " << listed << " images, only the first " << count
+                                                           << " are loaded");
+
+    // Requests still awaited for files of the slot's earlier load stay
+    // awaited: making the records anew must not ask for them twice.
+    const std::set<TQVString> awaited = awaitedRequests(series);
+    GetStructMem(series, count);
+    SerieBilder* record = DataMan->HasSerieBilder(series);
+    if (record == nullptr)
+        return nullptr;
+    record->ItemData = itemData;
+    record->TreeItem = treeItem;
+    record->EdgeEnhancement = false;
+    record->EdgeDivisor = 12;
+    record->EdgeStrength = 1;
+    record->IsReconstructed = false;
+    record->SourceSeries = -1;
+    record->SeriesKind = 0;
+    record->MammoSide = 0;
+
+    QV_LOG(QV_LOG_DEBUG, "LoadSerie (number of files: " << listed << ")");
+    int32_t emptyNames = 0;
+    for (int32_t i = 0; i < count && !StopFlag; ++i)
+        if (items[i]->SubItem(4).empty())
+            ++emptyNames;
+    QV_LOG(QV_LOG_DEBUG, "LoadSerie (empty filenames: " << emptyNames << ")");
+
+    for (int32_t i = 0; i < count && !StopFlag; ++i) {
+        record->ImageCount = i + 1;
+        auto* row = static_cast<IQVDataset*>(items[i]->Data);
+        DataMan->GetDataChange(series, i + 1)->ServerDataset = row != nullptr ? CopyRowDataset(row) : nullptr;
+    }
+
+    std::vector<TQVString> names = fileReferences(items, count);
+    // Read now: handlers that run while messages are processed may refill the list.
+    const bool scoutLinesAlways = count > 0 && items[0] != nullptr && items[0]->SubItem(12) == "1";
+    for (int32_t i = 0; i < record->ImageCount; ++i)
+        if (!names[static_cast<size_t>(i)].empty() && awaited.count(names[static_cast<size_t>(i)]) != 0)
+            DataMan->GetDataChange(series, i + 1)->Requested = true;
+    const bool navigator = IsNavigatorItem(itemData);
+    if (navigator && count > 0) {
+        const int32_t requests = LoadOnlyFirstImage ? 1 : record->ImageCount;
+        for (int32_t i = 0; i < requests; ++i) {
+            DataChange* change = DataMan->HasDataChange(series, i + 1);
+            if (change == nullptr || change->Requested || names[static_cast<size_t>(i)].empty())
+                continue;
+            TQVString text;
+            AppendExpectedSize(series, i + 1, names[static_cast<size_t>(i)], text);
+            server->controlConnection->addFile(text);
+            change->Requested = true;
+        }
+    }
+
+
+    auto load = std::make_unique<SeriesLoadState>();
+    load->window = window;
+    load->series = series;
+    load->loadAll = loadAll;
+    load->treeItem = treeItem;
+    load->navigator = navigator;
+    load->scoutLinesAlways = scoutLinesAlways;
+    load->count = count;
+    load->names = std::move(names);
+    LoadSerieImages(*this, *load, std::min(count, 1));
+    return load;
+}
+
+void TNEWDATAFORM::FinishSerieLoad(SeriesLoadState& load)
+{
+    // A viewer that shows another series by now (placed there while the
+    // load waited for its rest) is left to that series.
+    if (load.window != nullptr && load.next > 0 && load.window->SeriesSlot != load.series)
+        load.window = nullptr;
+    LoadSerieImages(*this, load, load.count);
+    if (load.loadAll && load.window != nullptr) {
+        load.window->Loading = false;
+        load.window->RepaintTiles(0, true);
     }
 }
