@@ -24,6 +24,16 @@ using namespace seriestest;
 
 constexpr int32_t LargeSeriesSlices = 300;
 
+// How many of images 1..slices of the slot are read by now.
+int32_t ObjectsReadInSlot(const TDataMan& store, int32_t slot, int32_t slices)
+{
+    int32_t count = 0;
+    for (int32_t k = 1; k <= slices; ++k)
+        if (store.PeekHDO(slot, k) != nullptr)
+            ++count;
+    return count;
+}
+
 class LargeSeriesLoad : public ViewerSeriesForm
 {
 protected:
@@ -57,14 +67,7 @@ protected:
         return true;
     }
 
-    int32_t objectsRead(int32_t slot) const
-    {
-        int32_t count = 0;
-        for (int32_t k = 1; k <= LargeSeriesSlices; ++k)
-            if (store.PeekHDO(slot, k) != nullptr)
-                ++count;
-        return count;
-    }
+    int32_t objectsRead(int32_t slot) const { return ObjectsReadInSlot(store, slot, LargeSeriesSlices); }
 };
 
 TEST_F(LargeSeriesLoad, FirstImageIsPaintedAndInputAnsweredBeforeTheLastFileIsRead)
@@ -119,13 +122,7 @@ protected:
     int32_t objectsReadBy(TFORM_MAIN* viewer, int32_t slices) const
     {
         const int32_t slot = viewer->SeriesSlot;
-        if (slot == NO_SERIES_SLOT)
-            return 0;
-        int32_t count = 0;
-        for (int32_t k = 1; k <= slices; ++k)
-            if (store.PeekHDO(slot, k) != nullptr)
-                ++count;
-        return count;
+        return slot == NO_SERIES_SLOT ? 0 : ObjectsReadInSlot(store, slot, slices);
     }
 };
 
