@@ -65,7 +65,6 @@ std::set<TQVString> awaitedRequests(int32_t series)
     return names;
 }
 
-
 // Loads the images of `load` from its next one up to (not including) index
 // `end`: reads, geometry and overlays, the display flags of the series, and
 // the viewer's first paint, scroll range and loading pie.
