@@ -206,14 +206,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     // Every viewport shows its first image before the rest of any series is
     // read: the series are placed with their first image, then completed in
     // the same order.
-    struct PlacedSeries
-    {
-        std::unique_ptr<SeriesLoadState> load;
-        TElTreeItem* item;
-        int32_t slot;
-        QPointer<TFORM_MAIN> viewer;
-    };
-    std::vector<PlacedSeries> toComplete;
+    std::vector<std::unique_ptr<SeriesLoadState>> toComplete;
     for (TElTreeItem* child = item->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
         TItemData* data = DataOf(child);
         if (data == nullptr || IsSkippedStudyChild(*this, data))
@@ -250,24 +243,23 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         record->ItemData = data;
         record->TreeItem = child;
         itemload::MarkItemLoaded(child);
-        if (IsScoutItem(data) && ScoutOrientation4)
-            SetViewportTileLayout(target, 5);
-        toComplete.push_back({std::move(load), child, slot, target});
+        // The mini scout is chosen by the series' first image alone, so it
+        // comes with it.
+        if (IsScoutItem(data)) {
+            if (ScoutOrientation4)
+                SetViewportTileLayout(target, 5);
+        } else if (ShowMiniScout) {
+            itemload::LoadMiniScout(*this, child, slot, target, local);
+        }
+        if (load != nullptr)
+            toComplete.push_back(std::move(load));
     }
-    for (PlacedSeries& placedSeries : toComplete) {
+    for (std::unique_ptr<SeriesLoadState>& load : toComplete) {
         try {
-            if (placedSeries.load != nullptr)
-                FinishSerieLoad(*placedSeries.load);
+            FinishSerieLoad(*load);
         } catch (...) {
             // The series keeps the images it has; the next one is completed.
         }
-        // The mini scout is chosen from the whole series, so it comes after it.
-        TItemData* data = DataOf(placedSeries.item);
-        const SerieBilder* record = IsSeriesLoaded(placedSeries.slot) ? DataMan->HasSerieBilder(placedSeries.slot)
-                                                                      : nullptr;
-        if (ShowMiniScout && data != nullptr && !IsScoutItem(data) && record != nullptr
-            && record->TreeItem == placedSeries.item)
-            itemload::LoadMiniScout(*this, placedSeries.item, placedSeries.slot, placedSeries.viewer, local);
     }
 
     // Server series have only been listed: their first image comes now.
