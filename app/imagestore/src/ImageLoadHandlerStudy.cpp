@@ -11,12 +11,16 @@
 #include "MonitorWindows.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
+#include "SeriesLoadState.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
 #include "TListView.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -199,6 +203,10 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     CurrentStudyItem = item;
     const bool local = !IsNavigatorItem(study);
     bool placed = false;
+    // Every viewport shows its first image before the rest of any series is
+    // read: the series are placed with their first image, then completed in
+    // the same order.
+    std::vector<std::unique_ptr<SeriesLoadState>> toComplete;
     for (TElTreeItem* child = item->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
         TItemData* data = DataOf(child);
         if (data == nullptr || IsSkippedStudyChild(*this, data))
@@ -215,8 +223,9 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         data->SetEmpty(0);
         const int32_t slot = GetFreeSeriesSlot();
         target->Loading = true;
+        std::unique_ptr<SeriesLoadState> load;
         try {
-            LoadSerie(target, slot, local, child);
+            load = BeginSerieLoad(target, slot, local, child);
         } catch (...) {
             // The series is left out; the next one is placed.
         }
@@ -234,11 +243,22 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         record->ItemData = data;
         record->TreeItem = child;
         itemload::MarkItemLoaded(child);
+        // The mini scout is chosen by the series' first image alone, so it
+        // comes with it.
         if (IsScoutItem(data)) {
             if (ScoutOrientation4)
                 SetViewportTileLayout(target, 5);
         } else if (ShowMiniScout) {
             itemload::LoadMiniScout(*this, child, slot, target, local);
+        }
+        if (load != nullptr)
+            toComplete.push_back(std::move(load));
+    }
+    for (std::unique_ptr<SeriesLoadState>& load : toComplete) {
+        try {
+            FinishSerieLoad(*load);
+        } catch (...) {
+            // The series keeps the images it has; the next one is completed.
         }
     }
 

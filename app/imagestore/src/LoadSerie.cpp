@@ -13,6 +13,7 @@
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "SeriesImageList.h"
+#include "SeriesLoadState.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDataMan.h"
@@ -23,6 +24,7 @@
 #include "TListView.h"
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -64,6 +66,136 @@ std::set<TQVString> awaitedRequests(int32_t series)
     return names;
 }
 
+// Loads the images of `load` from its next one up to (not including) index
+// `end`: reads, geometry and overlays, the display flags of the series, and
+// the viewer's first paint, scroll range and loading pie.
+void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
+{
+    const int32_t series = load.series;
+    const int32_t count = load.count;
+    const bool loadAll = load.loadAll;
+    const bool navigator = load.navigator;
+    const std::vector<TQVString>& names = load.names;
+    TElTreeItem* const treeItem = load.treeItem;
+    SerieBilder* record = nullptr;
+    const auto processMessages = [&form] {
+        if (form.ProcessMessagesCall)
+            form.ProcessMessagesCall();
+        else if (Application != nullptr)
+            Application->ProcessMessages();
+    };
+
+    for (int32_t i = load.next; i < end && !StopFlag; ++i) {
+        load.next = i + 1;
+        // Read at every image: the viewer may go while messages are processed.
+        TFORM_MAIN* const window = load.window;
+        const int32_t image = i + 1;
+        const TQVString& name = names[static_cast<size_t>(i)];
+        // Handlers that ran while messages were processed may have released
+        // the slot; its records are then gone and must not be made again.
+        record = DataMan->HasSerieBilder(series);
+        if (record == nullptr || image > record->ImageCount) {
+            QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
+            load.next = count;
+            break;
+        }
+
+        if (navigator)
+            GuardedCall("AddScanlineInfoToStruct", [&] {
+                form.ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
+            });
+        if ((loadAll || i == 0) && !navigator) {
+            GuardedCall("BildInSpeicher", [&] { form.BildInSpeicher(name, false, series, image, true); });
+            GuardedCall("AddScanlineInfoToStruct", [&] { form.AddScanlineInfoToStruct(series, image); });
+            GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, false); });
+            GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, true); });
+            DataMan->OutsourceImage(series, image, 0);
+        }
+        DataMan->GetDATA(series, image)->SetName(std::string_view(name));
+        processMessages();
+
+        record = DataMan->HasSerieBilder(series);
+        DataChange* change = DataMan->HasDataChange(series, image);
+        if (record == nullptr || change == nullptr) {
+            QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
+            load.next = count;
+            break;
+        }
+
+        // The display flags of the series.
+        const auto setDisplayFlags = [&](bool firstImage) {
+            if (form.IsMRCTorPT(series, 1)) {
+                change->FollowsSeriesChanges = true;
+                if (firstImage) {
+                    record->ShowAllScoutLines = ScoutAllLines;
+                    if (window != nullptr)
+                        window->ScoutInsetShown = ScoutImageInImageNew;
+                    record->ShareChanges = true;
+                    record->ShowScoutLines = ScoutScanlinesAllImages;
+                }
+            }
+            record->ShowAnnotationLegend = AnnoLegend;
+            record->ShowOverlayPlanes = true;
+            record->ShowPRGraphics = true;
+        };
+        if (treeItem != nullptr && !navigator) {
+            setDisplayFlags(i == 0);
+            if (form.IsMammoItem(record->ItemData)) {
+                if (window != nullptr) {
+                    window->SwitchButtonsOn = false;
+                    window->ScoutInsetShown = false;
+                    window->AlignSeriesImages();
+                }
+            } else if (window != nullptr) {
+                window->SwitchButtonsOn = true;
+            }
+        }
+
+        if (window != nullptr) {
+            // A picture of what the viewer showed before (another series, or
+            // an earlier series in this slot) must not answer for this one.
+            if (i == 0)
+                window->FreePaintDC();
+            window->SeriesSlot = series;
+            if (i == 0 || i == count - 1) {
+                window->UpdateScrollRange();
+                window->AlignSeriesImages();
+            }
+            if (loadAll && image % 10 == 0) {
+                window->DrawLoadingPie();
+                processMessages();
+            }
+        }
+
+        if (image == 1 && load.scoutLinesAlways)
+            if (SerieBilder* current = DataMan->HasSerieBilder(series))
+                current->ScoutLinesAlways = true;
+
+        if (loadAll && window != nullptr && DataMan->HasDataChange(series, image) != nullptr) {
+            if (image == 1) {
+                change->ActiveImage = true;
+                LastActiveSeries = series;
+                LastActiveImage = 1;
+                if (navigator) {
+                    window->LoadImage(series, 1);
+                    record = DataMan->HasSerieBilder(series);
+                    change = DataMan->HasDataChange(series, 1);
+                    if (record != nullptr && change != nullptr)
+                        setDisplayFlags(true);
+                }
+                window->RepaintTile(window->TileOfImage(1), 1);
+            } else {
+                if (navigator)
+                    window->LoadImage(series, image);
+                if (image == count)
+                    form.SelectViewport(window, nullptr, true, true);
+            }
+        }
+        processMessages();
+    }
+
+}
+
 } // namespace
 
 void TNEWDATAFORM::GetStructMem(int32_t series, int32_t count)
@@ -93,16 +225,23 @@ void ShowNoFreeSeriesSlotMessage(const std::string& logLine)
 
 void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeItem* treeItem)
 {
+    if (std::unique_ptr<SeriesLoadState> load = BeginSerieLoad(form, series, loadAll, treeItem))
+        FinishSerieLoad(*load);
+}
+
+std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32_t series, bool loadAll,
+                                                              TElTreeItem* treeItem)
+{
     QV_LOG(QV_LOG_TRACE, "LoadSerie (serie:" << series << ")");
     if (series < 0 || series >= NO_SERIES_SLOT) {
         // 999 is what GetFreeSeriesSlot answers when every slot is taken.
         ShowNoFreeSeriesSlotMessage("LoadSerie: series not loaded, no free series slot (serie:" +
                                     std::to_string(series) + ")");
-        return;
+        return nullptr;
     }
     if (DataMan == nullptr) {
         QV_LOG(QV_LOG_ERROR, "LoadSerie: no image store");
-        return;
+        return nullptr;
     }
     if (!LoadOnlyFirstImage)
         loadAll = true;
@@ -111,7 +250,7 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
     const TQVString serverName = itemData != nullptr ? itemData->GetServerName() : TQVString();
     QVIODServer* server = GetIODServer("DATA", serverName);
     if (server == nullptr || server->controlConnection == nullptr)
-        return;
+        return nullptr;
 
     TFORM_MAIN* window = dynamic_cast<TFORM_MAIN*>(form);
     if (window != nullptr && window->ScrollBar1 != nullptr)
@@ -131,7 +270,7 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
     GetStructMem(series, count);
     SerieBilder* record = DataMan->HasSerieBilder(series);
     if (record == nullptr)
-        return;
+        return nullptr;
     record->ItemData = itemData;
     record->TreeItem = treeItem;
     record->EdgeEnhancement = false;
@@ -155,7 +294,7 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
         DataMan->GetDataChange(series, i + 1)->ServerDataset = row != nullptr ? CopyRowDataset(row) : nullptr;
     }
 
-    const std::vector<TQVString> names = fileReferences(items, count);
+    std::vector<TQVString> names = fileReferences(items, count);
     // Read now: handlers that run while messages are processed may refill the list.
     const bool scoutLinesAlways = count > 0 && items[0] != nullptr && items[0]->SubItem(12) == "1";
     for (int32_t i = 0; i < record->ImageCount; ++i)
@@ -175,119 +314,29 @@ void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeI
         }
     }
 
-    const auto processMessages = [this] {
-        if (ProcessMessagesCall)
-            ProcessMessagesCall();
-        else if (Application != nullptr)
-            Application->ProcessMessages();
-    };
 
-    for (int32_t i = 0; i < count && !StopFlag; ++i) {
-        const int32_t image = i + 1;
-        const TQVString& name = names[static_cast<size_t>(i)];
-        // Handlers that ran while messages were processed may have released
-        // the slot; its records are then gone and must not be made again.
-        record = DataMan->HasSerieBilder(series);
-        if (record == nullptr || image > record->ImageCount) {
-            QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
-            break;
-        }
+    auto load = std::make_unique<SeriesLoadState>();
+    load->window = window;
+    load->series = series;
+    load->loadAll = loadAll;
+    load->treeItem = treeItem;
+    load->navigator = navigator;
+    load->scoutLinesAlways = scoutLinesAlways;
+    load->count = count;
+    load->names = std::move(names);
+    LoadSerieImages(*this, *load, std::min(count, 1));
+    return load;
+}
 
-        if (navigator)
-            GuardedCall("AddScanlineInfoToStruct", [&] {
-                ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
-            });
-        if ((loadAll || i == 0) && !navigator) {
-            GuardedCall("BildInSpeicher", [&] { BildInSpeicher(name, false, series, image, true); });
-            GuardedCall("AddScanlineInfoToStruct", [&] { AddScanlineInfoToStruct(series, image); });
-            GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, image, false); });
-            GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, image, true); });
-            DataMan->OutsourceImage(series, image, 0);
-        }
-        DataMan->GetDATA(series, image)->SetName(std::string_view(name));
-        processMessages();
-
-        record = DataMan->HasSerieBilder(series);
-        DataChange* change = DataMan->HasDataChange(series, image);
-        if (record == nullptr || change == nullptr) {
-            QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
-            break;
-        }
-
-        // The display flags of the series.
-        const auto setDisplayFlags = [&](bool firstImage) {
-            if (IsMRCTorPT(series, 1)) {
-                change->FollowsSeriesChanges = true;
-                if (firstImage) {
-                    record->ShowAllScoutLines = ScoutAllLines;
-                    if (window != nullptr)
-                        window->ScoutInsetShown = ScoutImageInImageNew;
-                    record->ShareChanges = true;
-                    record->ShowScoutLines = ScoutScanlinesAllImages;
-                }
-            }
-            record->ShowAnnotationLegend = AnnoLegend;
-            record->ShowOverlayPlanes = true;
-            record->ShowPRGraphics = true;
-        };
-        if (treeItem != nullptr && !navigator) {
-            setDisplayFlags(i == 0);
-            if (IsMammoItem(record->ItemData)) {
-                if (window != nullptr) {
-                    window->SwitchButtonsOn = false;
-                    window->ScoutInsetShown = false;
-                    window->AlignSeriesImages();
-                }
-            } else if (window != nullptr) {
-                window->SwitchButtonsOn = true;
-            }
-        }
-
-        if (window != nullptr) {
-            // A picture of what the viewer showed before (another series, or
-            // an earlier series in this slot) must not answer for this one.
-            if (i == 0)
-                window->FreePaintDC();
-            window->SeriesSlot = series;
-            if (i == 0 || i == count - 1) {
-                window->UpdateScrollRange();
-                window->AlignSeriesImages();
-            }
-            if (loadAll && image % 10 == 0) {
-                window->DrawLoadingPie();
-                processMessages();
-            }
-        }
-
-        if (image == 1 && scoutLinesAlways)
-            if (SerieBilder* current = DataMan->HasSerieBilder(series))
-                current->ScoutLinesAlways = true;
-
-        if (loadAll && window != nullptr && DataMan->HasDataChange(series, image) != nullptr) {
-            if (image == 1) {
-                change->ActiveImage = true;
-                LastActiveSeries = series;
-                LastActiveImage = 1;
-                if (navigator) {
-                    window->LoadImage(series, 1);
-                    record = DataMan->HasSerieBilder(series);
-                    change = DataMan->HasDataChange(series, 1);
-                    if (record != nullptr && change != nullptr)
-                        setDisplayFlags(true);
-                }
-                window->RepaintTile(window->TileOfImage(1), 1);
-            } else {
-                if (navigator)
-                    window->LoadImage(series, image);
-                if (image == count)
-                    SelectViewport(window, nullptr, true, true);
-            }
-        }
-        processMessages();
-    }
-
-    if (loadAll && window != nullptr) {
-        window->Loading = false;
-        window->RepaintTiles(0, true);
+void TNEWDATAFORM::FinishSerieLoad(SeriesLoadState& load)
+{
+    // A viewer that shows another series by now (placed there while the
+    // load waited for its rest) is left to that series.
+    if (load.window != nullptr && load.next > 0 && load.window->SeriesSlot != load.series)
+        load.window = nullptr;
+    LoadSerieImages(*this, load, load.count);
+    if (load.loadAll && load.window != nullptr) {
+        load.window->Loading = false;
+        load.window->RepaintTiles(0, true);
     }
 }

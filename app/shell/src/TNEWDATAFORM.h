@@ -29,6 +29,7 @@
 class IQVDataset;
 class QKeyEvent;
 struct QVIODServer;
+struct SeriesLoadState;
 class TFORM_MAIN;
 struct UpdateFileEntry;
 
@@ -406,6 +407,13 @@ public:
     // Puts the series listed in lvSelectedList into the slot; `form` is used
     // only when it is a viewer window.
     void LoadSerie(TForm* form, int32_t series, bool loadAll, class TElTreeItem* treeItem);
+    // LoadSerie in two steps, so that a study shows the first image of every
+    // viewport before the rest of any series is read: BeginSerieLoad makes
+    // the records and loads (and paints) the first image; FinishSerieLoad
+    // loads the others and ends the load. Null when nothing was begun.
+    std::unique_ptr<SeriesLoadState> BeginSerieLoad(TForm* form, int32_t series, bool loadAll,
+                                                           class TElTreeItem* treeItem);
+    void FinishSerieLoad(SeriesLoadState& load);
     void GetStructMem(int32_t series, int32_t count);
     // The lowest free even slot, 999 when every one is taken.
     int32_t GetFreeSeriesSlot();
