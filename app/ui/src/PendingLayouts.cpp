@@ -3,6 +3,7 @@
 #include "ControllerGlobals.h"
 #include "MonitorWindows.h"
 #include "TElPageControl.h"
+#include "TFORM_MAIN.h"
 #include "TNEWPANELFORM.h"
 #include "TVPControls.h"
 #include "TVPSelFrm.h"
