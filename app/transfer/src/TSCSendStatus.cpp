@@ -22,7 +22,7 @@ QLabel* whiteLabel(QWidget* parent, const char* name, const char* text, int32_t 
 {
     auto* label = new QLabel(QString::fromUtf8(text), parent);
     label->setObjectName(name);
-    label->setGeometry(left, top, width, 16);
+    label->setGeometry(left, top, width, 22);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
@@ -44,8 +44,8 @@ TSCSendStatus::TSCSendStatus(QWidget*) : TForm(nullptr)
     setPalette(palette);
     SetCaption("Send Status");
 
-    Label4 = whiteLabel(this, "Label4", "Status:", 18, 40, 50);
-    Label1 = whiteLabel(this, "Label1", "-", 72, 40, 411);
+    Label4 = whiteLabel(this, "Label4", "Status:", 18, 40, 70);
+    Label1 = whiteLabel(this, "Label1", "-", 92, 40, 391);
 
     GAU_COMPL = new TzGauge(this);
     GAU_COMPL->setObjectName("GAU_COMPL");

@@ -50,11 +50,12 @@ namespace {
 constexpr const char* CaptureSection = "ViewerSettings";
 constexpr int32_t CaptureSkin = 710;
 
-// The numbered text, or the form's own caption without a text table.
+// The numbered text, or the form's own caption without a text table or
+// without the number in it.
 QString captionText(int32_t number, const char* fallback)
 {
     const TQVString text = GetUiText(number);
-    return QString::fromStdString(text.empty() ? TQVString(fallback) : text);
+    return QString::fromStdString(text.empty() || text == "???" ? TQVString(fallback) : text);
 }
 
 QLabel* captureLabel(QWidget* parent, const char* name, int32_t number, const char* fallback, QRect place)
@@ -174,6 +175,7 @@ TSecCapture::TSecCapture(QWidget*) : TForm(nullptr)
     btnCancel->OnClick = [this] { btnCancelClick(); };
 
     Skin = new TVistaOptik(this, CaptureSkin, false, false, false, false, false, 0, 0);
+    Skin->SetCaption(captionText(792, "Secondary Capture").toStdString());
     Skin->ThemeTree(ElTree1, false);
     Skin->ThemeColorButton(btnSend);
     Skin->ThemeColorButton(btnCancel);

@@ -30,6 +30,8 @@ TEST_F(SecondaryCaptureShotChild, DISABLED_NodeRowsAndAFailedStore)
     const char* out = std::getenv(CaptureShotVariable);
     ASSERT_NE(nullptr, out) << "runs as the child of SecondaryCaptureShot.KeepsAPictureUnderXvfb";
     ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    // The main settings' font size, as the program reads it.
+    transfertest::ScopedValue<int32_t> fontSize(DefaultFontSize, 14);
     std::unique_ptr<QVLanguage> saved = std::move(TextTable);
     TextTable =
         std::make_unique<QVLanguage>("Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
