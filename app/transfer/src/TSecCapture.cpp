@@ -340,6 +340,11 @@ void TSecCapture::btnSendClick()
         }
         ++base;
     }
+    if (anyFailed) {
+        // A later success does not hide a failed store: the send ends failed.
+        status.SetStatusText("Fehler bei der Übertragung!");
+        status.SetHeight(TSCSendStatus::FullHeight);
+    }
 
     if (ReloadTreeAfterSend)
         reloadSeries(series);

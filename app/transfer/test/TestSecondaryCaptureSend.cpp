@@ -27,6 +27,8 @@
 #include <QImage>
 #include <QRadioButton>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -298,6 +300,32 @@ TEST_F(CaptureSend, SurfaceSizesAreEvenAndNumbersFollowTheListOrder)
         EXPECT_EQ(7, DataMan->GetDataChange(Slot, 2)->PanX);
         EXPECT_TRUE(NoCaptureFileLeft());
     }
+}
+
+TEST_F(CaptureSend, AFailedStoreIsNotHiddenByALaterSuccess)
+{
+    ShowCtSmall(256, 256);
+    ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Slot, 2, false));
+    DataMan->GetSerieBilder(Slot)->ImageCount = 2;
+    AddNode(104);
+    // The first run fails, the second succeeds.
+    const std::string marker = folder.file("first-done");
+    const std::string script = folder.file("store.sh");
+    devodirtest::writeFile(script, "#!/bin/sh\nif [ -e '" + marker + "' ]; then echo stored; exit 0; fi\ntouch '" +
+                                       marker + "'\necho 'E: Store Failed'\nexit 1\n");
+    ::chmod(script.c_str(), 0700);
+    ScopedValue<TQVString> tool(StoreTool, script);
+    form->ImagingEntries.P_MakeSecondaryCapture = &recordingCapture;
+    capture->ElRadioButton5->setChecked(true);
+    recordedCaptures.clear();
+    capture->btnSendClick();
+    EXPECT_EQ(2u, recordedCaptures.size());
+    EXPECT_EQ("Fehler bei der Übertragung!", status->StatusText());
+    EXPECT_EQ(400, status->Height());
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_EQ("E: Store Failed\n\nExit Code returned: 0x01    (   FAILED   )\n", status->ErrorText());
+    EXPECT_EQ("100 %", status->GAU_COMPL->ShownCaption());
+    EXPECT_TRUE(NoCaptureFileLeft());
 }
 
 TEST_F(CaptureSend, NoMarkedImageMakesNoCaptureAndStillReloadsThePatientsSeries)
