@@ -58,19 +58,9 @@ QString captionText(int32_t number, const char* fallback)
     return QString::fromStdString(text.empty() || text == "???" ? TQVString(fallback) : text);
 }
 
-QLabel* captureLabel(QWidget* parent, const char* name, int32_t number, const char* fallback, QRect place)
-{
-    auto* label = new QLabel(captionText(number, fallback), parent);
-    label->setObjectName(name);
-    label->setGeometry(place);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    return label;
-}
-
+// A white-texted label, radio button or check box.
 template <class Button>
-Button* captureChoice(QWidget* parent, const char* name, int32_t number, const char* fallback, QRect place)
+Button* captureControl(QWidget* parent, const char* name, int32_t number, const char* fallback, QRect place)
 {
     auto* button = new Button(captionText(number, fallback), parent);
     button->setObjectName(name);
@@ -132,34 +122,34 @@ TSecCapture::TSecCapture(QWidget*) : TForm(nullptr)
     setFont(font);
     SetCaption(captionText(792, "Secondary Capture").toStdString());
 
-    Label13 = captureLabel(this, "Label13", 780, "Bild Größe:", QRect(24, 40, 200, 16));
+    Label13 = captureControl<QLabel>(this, "Label13", 780, "Bild Größe:", QRect(24, 40, 200, 16));
     panBack1 = new TPanel(this);
     panBack1->setObjectName("panBack1");
     panBack1->setGeometry(24, 60, 591, 56);
-    ElRadioButton1 = captureChoice<QRadioButton>(panBack1, "ElRadioButton1", 782, "Viewport Größe",
+    ElRadioButton1 = captureControl<QRadioButton>(panBack1, "ElRadioButton1", 782, "Viewport Größe",
                                                  QRect(12, 6, 560, 20));
-    ElRadioButton2 = captureChoice<QRadioButton>(panBack1, "ElRadioButton2", 783, "Original Bild Größe",
+    ElRadioButton2 = captureControl<QRadioButton>(panBack1, "ElRadioButton2", 783, "Original Bild Größe",
                                                  QRect(12, 30, 560, 20));
     ElRadioButton1->setChecked(true);
 
-    Label2 = captureLabel(this, "Label2", 781, "Bild Auswahl:", QRect(24, 126, 200, 16));
+    Label2 = captureControl<QLabel>(this, "Label2", 781, "Bild Auswahl:", QRect(24, 126, 200, 16));
     panBack2 = new TPanel(this);
     panBack2->setObjectName("panBack2");
     panBack2->setGeometry(24, 146, 591, 104);
-    ElRadioButton3 = captureChoice<QRadioButton>(panBack2, "ElRadioButton3", 784, "Aktives Bild",
+    ElRadioButton3 = captureControl<QRadioButton>(panBack2, "ElRadioButton3", 784, "Aktives Bild",
                                                  QRect(12, 6, 560, 20));
-    ElRadioButton4 = captureChoice<QRadioButton>(panBack2, "ElRadioButton4", 785, "Alle markierten Bilder",
+    ElRadioButton4 = captureControl<QRadioButton>(panBack2, "ElRadioButton4", 785, "Alle markierten Bilder",
                                                  QRect(12, 30, 560, 20));
-    ElRadioButton6 = captureChoice<QRadioButton>(panBack2, "ElRadioButton6", 932, "Alle annotierten Bilder",
+    ElRadioButton6 = captureControl<QRadioButton>(panBack2, "ElRadioButton6", 932, "Alle annotierten Bilder",
                                                  QRect(12, 54, 560, 20));
-    ElRadioButton5 = captureChoice<QRadioButton>(panBack2, "ElRadioButton5", 786, "Aktive Serie",
+    ElRadioButton5 = captureControl<QRadioButton>(panBack2, "ElRadioButton5", 786, "Aktive Serie",
                                                  QRect(12, 78, 560, 20));
     ElRadioButton3->setChecked(true);
 
-    zcCheckBox1 = captureChoice<QCheckBox>(this, "zcCheckBox1", 787, "Text Overlay exportieren",
+    zcCheckBox1 = captureControl<QCheckBox>(this, "zcCheckBox1", 787, "Text Overlay exportieren",
                                            QRect(24, 262, 591, 20));
 
-    Label1 = captureLabel(this, "Label1", 788, "Ziel Knoten:", QRect(24, 294, 200, 16));
+    Label1 = captureControl<QLabel>(this, "Label1", 788, "Ziel Knoten:", QRect(24, 294, 200, 16));
     ElTree1 = MakeDestinationTree(this, true);
     ElTree1->setGeometry(24, 314, 591, 220);
 
