@@ -5,6 +5,7 @@
 #include "../../imagestore/test/ReadingTestSupport.h"
 #include "TransferTestSupport.h"
 
+#include "BQVAnnotation.h"
 #include "DeviceContext.h"
 #include "DicomTestPeers.h"
 #include "ImageStoreRecords.h"
@@ -326,6 +327,39 @@ TEST_F(CaptureSend, AFailedStoreIsNotHiddenByALaterSuccess)
     EXPECT_EQ("E: Store Failed\n\nExit Code returned: 0x01    (   FAILED   )\n", status->ErrorText());
     EXPECT_EQ("100 %", status->GAU_COMPL->ShownCaption());
     EXPECT_TRUE(NoCaptureFileLeft());
+}
+
+TEST_F(CaptureSend, TheImageChoicesMakeTheirLists)
+{
+    ShowCtSmall(256, 256);
+    for (int32_t k = 2; k <= 3; ++k)
+        ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Slot, k, false));
+    DataMan->GetSerieBilder(Slot)->ImageCount = 3;
+    // Image 2 of three frames carries annotations on frames 0 and 2; image 3 is marked.
+    DataMan->GetDataChange(Slot, 2)->FrameCount = 3;
+    for (int32_t f : {0, 2})
+        DataMan->GetFrameData(Slot, 2, f)->Annotations.push_back(std::make_unique<QVAnnotationFloat>(AnnotationDensity));
+    DataMan->GetDataChange(Slot, 3)->Marked = true;
+    using List = std::vector<std::pair<int32_t, int32_t>>;
+    struct Case
+    {
+        QRadioButton* TSecCapture::*choice;
+        List list;
+    };
+    const std::vector<Case> cases{
+        {&TSecCapture::ElRadioButton3, {{1, 0}}},
+        {&TSecCapture::ElRadioButton4, {{3, 0}}},
+        {&TSecCapture::ElRadioButton6, {{2, 0}, {2, 2}}},
+        {&TSecCapture::ElRadioButton5, {{1, 0}, {2, 0}, {3, 0}}},
+    };
+    for (const Case& c : cases) {
+        (capture.get()->*c.choice)->setChecked(true);
+        EXPECT_EQ(c.list, capture->CaptureList(viewer.get(), Slot));
+    }
+    // Without an active image the active-image list names none.
+    DataMan->GetDataChange(Slot, 1)->ActiveImage = false;
+    capture->ElRadioButton3->setChecked(true);
+    EXPECT_EQ((List{{-1, 0}}), capture->CaptureList(viewer.get(), Slot));
 }
 
 TEST_F(CaptureSend, NoMarkedImageMakesNoCaptureAndStillReloadsThePatientsSeries)
