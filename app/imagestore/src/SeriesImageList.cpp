@@ -130,11 +130,17 @@ void TNEWDATAFORM::GetSeries(TItemData* item)
         ::queryIODImages(request.get());
     request.reset();
 
+    FinishImageList(item);
+}
+
+void TNEWDATAFORM::FinishImageList(TItemData* item)
+{
+    TListView& list = *lvSelectedList;
     CheckMixedPlanes();
     list.CustomSort(CompareSeriesImages, 0);
     RemoveDuplicateImages();
 
-    if (item->ImageItems.empty())
+    if (item != nullptr && item->ImageItems.empty())
         for (int32_t i = 0; i < list.Items().Count(); ++i)
             item->ImageItems.push_back(copyRow(*list.Items()[i]).release());
 }

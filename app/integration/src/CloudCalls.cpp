@@ -1,15 +1,34 @@
 #include "CloudCalls.h"
 
 #include "NotYetBuilt.h"
+#include "OndrelApi.h"
 
 bool CloudReady = false;
 
-void GetOndrelApi()
+OndrelApi* GetOndrelApi()
+{
+    // Made on the first call and never freed: the library it loaded stays
+    // loaded, and its callbacks reach this object until the process ends.
+    static OndrelApi* const api = new OndrelApi();
+    return api;
+}
+
+void ShowOndrelWelcome(bool, bool)
 {
     NOT_YET_BUILT();
 }
 
-void ShowOndrelWelcome(bool, bool)
+void ShowOndrelProgressValue(int32_t)
+{
+    NOT_YET_BUILT();
+}
+
+void ShowOndrelFinished(bool, bool)
+{
+    NOT_YET_BUILT();
+}
+
+void ShowOndrelError(const TQVString&)
 {
     NOT_YET_BUILT();
 }

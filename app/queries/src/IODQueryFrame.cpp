@@ -24,13 +24,8 @@ IODQueryFrameSettings& QueryFrameSettings()
     return settings;
 }
 
-namespace {
-
-const QVTagAddress MarkerKey(0x9913, 0x1030, 0);
-const QVTagAddress ServerNameKey(0x9917, 0x1052, 0);
-
 // One sent query waiting for its answer on a data connection.
-struct Collector
+struct IODAnswerCollector
 {
     QVIODServer* server = nullptr;
     std::shared_ptr<QVDataConnection> connection;
@@ -40,7 +35,16 @@ struct Collector
     bool complete = false;
     // The query ended early: what still comes of its answer is dropped.
     bool discard = false;
+    // The status log entry its rows are appended to (0: none).
+    QueryEntryHandle entry = 0;
 };
+
+namespace {
+
+using Collector = IODAnswerCollector;
+
+const QVTagAddress MarkerKey(0x9913, 0x1030, 0);
+const QVTagAddress ServerNameKey(0x9917, 0x1052, 0);
 
 // Every collector in the order the queries were sent.
 std::vector<std::shared_ptr<Collector>>& Collectors()
@@ -124,28 +128,6 @@ void FrameProcessMessages()
         Application->ProcessMessages();
 }
 
-// Ends a query's collector on every way out: a finished one goes, an
-// unfinished one drops the rest of its answer.
-class CollectorEnd
-{
-public:
-    explicit CollectorEnd(std::shared_ptr<Collector> collector) : m_collector(std::move(collector)) {}
-    ~CollectorEnd()
-    {
-        m_collector->results.clear();
-        if (m_collector->complete)
-            Forget(m_collector.get());
-        else
-            m_collector->discard = true;
-        ForgetDeadDiscards();
-    }
-    CollectorEnd(const CollectorEnd&) = delete;
-    CollectorEnd& operator=(const CollectorEnd&) = delete;
-
-private:
-    std::shared_ptr<Collector> m_collector;
-};
-
 bool DumpsInLog(const IODQuerySetup& setup)
 {
     return !setup.dumpOnlyWithDatasetLogging || IsDatasetLogEnabled();
@@ -153,31 +135,30 @@ bool DumpsInLog(const IODQuerySetup& setup)
 
 } // namespace
 
-IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
+IODSentQuery::IODSentQuery(std::shared_ptr<IODAnswerCollector> collector) : m_collector(std::move(collector)) {}
+
+// A finished query's collector goes; an unfinished one drops the rest of its
+// answer.
+IODSentQuery::~IODSentQuery()
 {
-    QV_LOG(QV_LOG_TRACE, setup.calledName << " called");
-    if (setup.raisesQueryNumber)
-        ++QueryNumber;
-    if (NoDatabase)
-        return IODQueryEnd::NoDatabase;
-    if (setup.buildRequest && !setup.buildRequest(request))
-        return IODQueryEnd::NotSent;
+    m_collector->results.clear();
+    if (m_collector->complete)
+        Forget(m_collector.get());
+    else
+        m_collector->discard = true;
+    ForgetDeadDiscards();
+}
 
-    const TQVString requestDump = PrintedDataset(&request);
-    QV_LOG(QV_LOG_DEBUG, setup.logName << " -> query: \n" << (DumpsInLog(setup) ? requestDump : TQVString()) << "\n");
-    QueryEntryHandle entry = 0;
-    if (!setup.statusCaption.empty() && IODStatusForm != nullptr)
-        entry = IODStatusForm->AddQueryEntry(setup.statusCaption, requestDump);
-    if (setup.removeServerKey)
-        request.removeElement(ServerNameKey);
-
+std::unique_ptr<IODSentQuery> SendIODQuery(const IODQuerySetup& setup, IQVDataset& request, uint64_t entry)
+{
     QVIODServer* server = GetIODServer(setup.kind, setup.serverName);
     if (server == nullptr || !server->controlConnection || !server->dataConnection)
-        return IODQueryEnd::NotSent;
+        return nullptr;
     const std::shared_ptr<QVControlConnection> control = server->controlConnection;
     auto collector = std::make_shared<Collector>();
     collector->server = server;
     collector->connection = server->dataConnection;
+    collector->entry = entry;
     if (setup.reportQuery)
         control->addReportQuery(&request);
     else
@@ -185,8 +166,12 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
     // Registered right after queuing, before any message runs: the order of
     // the collectors is the order in which the requests went out.
     Collectors().push_back(collector);
-    const CollectorEnd end(collector);
+    return std::make_unique<IODSentQuery>(std::move(collector));
+}
 
+IODQueryEnd IODSentQuery::collect(const IODQuerySetup& setup)
+{
+    Collector* const collector = m_collector.get();
     CreateServerGlobals();
     using Clock = std::chrono::steady_clock;
     auto lastResult = Clock::now();
@@ -200,14 +185,14 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
             TQVString marker;
             if (MarkerValue(*result, marker)) {
                 if (marker == "IOD_START") {
-                    QV_LOG(QV_LOG_DEBUG, setup.logName << " -> result start");
+                    QV_LOG(QV_LOG_DEBUG, setup.logName << setup.arrow << "result start");
                     if (setup.onStart)
                         setup.onStart();
                 } else if (marker == "IOD_STOP") {
-                    QV_LOG(QV_LOG_DEBUG, setup.logName << " -> result stop");
+                    QV_LOG(QV_LOG_DEBUG, setup.logName << setup.arrow << "result stop");
                     if (setup.onStop)
                         setup.onStop();
-                    break;
+                    return IODQueryEnd::Stopped;
                 } else {
                     QV_LOG(setup.invalidMarkerLevel, "invalid value for PT_IODDATASETTYPE");
                 }
@@ -215,9 +200,9 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
             }
             const TQVString rowDump = PrintedDataset(result.get());
             QV_LOG(QV_LOG_DEBUG,
-                   setup.logName << " -> result: \n" << (DumpsInLog(setup) ? rowDump : TQVString()) << "\n");
-            if (entry != 0 && IODStatusForm != nullptr)
-                IODStatusForm->AppendQueryResult(entry, rowDump);
+                   setup.logName << setup.arrow << "result: \n" << (DumpsInLog(setup) ? rowDump : TQVString()) << "\n");
+            if (collector->entry != 0 && IODStatusForm != nullptr)
+                IODStatusForm->AppendQueryResult(collector->entry, rowDump);
             if (setup.takeRow)
                 setup.takeRow(std::move(result));
             else if (setup.onRow)
@@ -229,16 +214,43 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastResult);
         if (waited.count() >= QueryFrameSettings().resultTimeoutMs) {
             QV_LOG(QV_LOG_ERROR, setup.logName << " -> result timeout");
-            server->reconnect = true;
+            collector->server->reconnect = true;
             PostConnectionLost();
             return IODQueryEnd::TimedOut;
         }
         ResultEvent->wait(100);
         FrameProcessMessages();
     }
-    if (setup.followUp)
+}
+
+IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
+{
+    QV_LOG(QV_LOG_TRACE, setup.calledName << " called");
+    if (setup.raisesQueryNumber)
+        ++QueryNumber;
+    if (NoDatabase)
+        return IODQueryEnd::NoDatabase;
+    if (setup.buildRequest && !setup.buildRequest(request))
+        return IODQueryEnd::NotSent;
+
+    const TQVString requestDump = PrintedDataset(&request);
+    QV_LOG(QV_LOG_DEBUG, setup.logName << setup.arrow << "query: \n" << (DumpsInLog(setup) ? requestDump : TQVString()) << "\n");
+    QueryEntryHandle entry = 0;
+    if (!setup.statusCaption.empty() && IODStatusForm != nullptr)
+        entry = IODStatusForm->AddQueryEntry(setup.statusCaption, requestDump);
+    if (setup.removeServerKey)
+        request.removeElement(ServerNameKey);
+
+    IODQueryEnd end = IODQueryEnd::NotSent;
+    {
+        const std::unique_ptr<IODSentQuery> sent = SendIODQuery(setup, request, entry);
+        if (!sent)
+            return IODQueryEnd::NotSent;
+        end = sent->collect(setup);
+    }
+    if (end == IODQueryEnd::Stopped && setup.followUp)
         setup.followUp();
-    return IODQueryEnd::Stopped;
+    return end;
 }
 
 void DiscardIODQueryAnswers(QVDataConnection* connection)

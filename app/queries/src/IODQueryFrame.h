@@ -52,6 +52,8 @@ struct IODQuerySetup
     // its "<name> called" line.
     TQVString logName;
     TQVString calledName;
+    // What joins logName and "query: ", "result start" ... in the log lines.
+    TQVString arrow = " -> ";
     // Caption of the status log entry; empty: the query makes none.
     TQVString statusCaption;
     // The level of "invalid value for PT_IODDATASETTYPE".
@@ -89,6 +91,35 @@ enum class IODQueryEnd
 // Runs the frame with the request (the caller keeps it; it holds what the
 // caller put in before buildRequest adds its keys).
 IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request);
+
+struct IODAnswerCollector;
+
+// A request that went out and whose answer the frame routes to it. Queries
+// that send several requests before they read the answers (the study's image
+// pre-query) hold one per request: the answers reach them in the order they
+// were sent, also when another query runs inside a wait. Ended before its
+// stop marker, the rest of its answer is discarded.
+class IODSentQuery
+{
+public:
+    explicit IODSentQuery(std::shared_ptr<IODAnswerCollector> collector);
+    ~IODSentQuery();
+    IODSentQuery(const IODSentQuery&) = delete;
+    IODSentQuery& operator=(const IODSentQuery&) = delete;
+
+    // The result loop of the frame: the answer to the setup's handlers, up
+    // to its stop marker (Stopped) or until it is lost or timed out. Runs no
+    // follow-up; the status log entry is the one given to SendIODQuery.
+    IODQueryEnd collect(const IODQuerySetup& setup);
+
+private:
+    std::shared_ptr<IODAnswerCollector> m_collector;
+};
+
+// Queues the request on the setup's server without a log line or status
+// entry; null when there is no server or it lacks a connection. `entry` is
+// the status log entry the rows are appended to (0: none).
+std::unique_ptr<IODSentQuery> SendIODQuery(const IODQuerySetup& setup, IQVDataset& request, uint64_t entry = 0);
 
 // Ends the queries that collect from the connection as lost: what waits for
 // them and what the server still sends of their answers, up to each one's

@@ -8,17 +8,7 @@ IQVDataset* queryIODSingleReport(IQVDataset*)
     return nullptr;
 }
 
-void queryIODImagesPre(TElTreeItem*)
-{
-    NOT_YET_BUILT();
-}
-
 void OpenReportViewer(const TQVString&, const TQVString&, IQVDataset*, bool)
-{
-    NOT_YET_BUILT();
-}
-
-void ReportShownStudyToServer(TElTreeItem*)
 {
     NOT_YET_BUILT();
 }

@@ -59,6 +59,8 @@ struct GeneratedImage
     std::string seriesUid;
     std::string modality;
     std::string seriesNumber;
+    // The instance number, also the last part of the SOP instance UID.
+    std::string instance = "1";
 };
 
 inline void writeImage(const std::filesystem::path& path, const GeneratedImage& image)
@@ -66,7 +68,7 @@ inline void writeImage(const std::filesystem::path& path, const GeneratedImage& 
     DcmFileFormat file;
     DcmDataset* d = file.getDataset();
     d->putAndInsertString(DCM_SOPClassUID, UID_SecondaryCaptureImageStorage);
-    d->putAndInsertString(DCM_SOPInstanceUID, (image.seriesUid + ".1").c_str());
+    d->putAndInsertString(DCM_SOPInstanceUID, (image.seriesUid + "." + image.instance).c_str());
     d->putAndInsertString(DCM_PatientName, image.patientName.c_str());
     d->putAndInsertString(DCM_PatientID, image.patientId.c_str());
     d->putAndInsertString(DCM_PatientBirthDate, image.birthDate.c_str());
@@ -75,7 +77,7 @@ inline void writeImage(const std::filesystem::path& path, const GeneratedImage& 
     d->putAndInsertString(DCM_SeriesInstanceUID, image.seriesUid.c_str());
     d->putAndInsertString(DCM_Modality, image.modality.c_str());
     d->putAndInsertString(DCM_SeriesNumber, image.seriesNumber.c_str());
-    d->putAndInsertString(DCM_InstanceNumber, "1");
+    d->putAndInsertString(DCM_InstanceNumber, image.instance.c_str());
     d->putAndInsertString(DCM_StudyDate, "20240102");
     d->putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
     d->putAndInsertUint16(DCM_SamplesPerPixel, 1);

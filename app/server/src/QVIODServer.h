@@ -25,6 +25,26 @@
 // Whether a getFile answer says that the file will not come (-1 or -4).
 bool FileNotComing(HGLOBAL answer);
 
+// A getFile answer taken from a data connection (take set), freed when it
+// goes; null and the markers are left alone.
+class TakenFile
+{
+public:
+    explicit TakenFile(HGLOBAL block) : m_block(block) {}
+    ~TakenFile()
+    {
+        if (!IsGlobalMarker(m_block))
+            GlobalFree(m_block);
+    }
+    TakenFile(const TakenFile&) = delete;
+    TakenFile& operator=(const TakenFile&) = delete;
+
+    HGLOBAL get() const { return m_block; }
+
+private:
+    HGLOBAL m_block;
+};
+
 // One ZAZ server.
 struct QVIODServer
 {

@@ -156,6 +156,11 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         return size_t(std::count(m_texts.begin(), m_texts.end(), text));
     }
+    std::vector<std::string> texts()
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_texts;
+    }
 
 private:
     std::mutex m_lock;

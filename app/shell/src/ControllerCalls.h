@@ -83,6 +83,9 @@ struct ControllerCalls
     std::function<void()> ShowDownloadPanel;
     std::function<void()> HideDownloadPanel;
 
+    // The navigator: runs a tool command (TNavigationForm::ExecuteTool);
+    // nothing without the navigation window.
+    std::function<void(int32_t tool)> ExecuteTool;
     // The navigator: the file progress in the first row of the downloads tree
     // (when the navigation window and that row's dataset exist), and the
     // downloads page made visible and active.

@@ -44,25 +44,6 @@ constexpr std::array<ServerFile, 4> ServerFiles{{
     {"IODReportedHL7Template.ini", "Templates 2 ..."},
 }};
 
-// A block taken from the data connection, freed when it goes.
-class TakenBlock
-{
-public:
-    explicit TakenBlock(HGLOBAL block) : m_block(block) {}
-    ~TakenBlock()
-    {
-        if (!IsGlobalMarker(m_block))
-            GlobalFree(m_block);
-    }
-    TakenBlock(const TakenBlock&) = delete;
-    TakenBlock& operator=(const TakenBlock&) = delete;
-
-    HGLOBAL get() const { return m_block; }
-
-private:
-    HGLOBAL m_block;
-};
-
 // Writes the block byte for byte into a new file beside the target, then puts
 // it in the target's place in one step, so the old copy stays whole until the
 // new one is complete.
@@ -122,7 +103,7 @@ bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchC
                 calls.ProcessMessages();
             continue;
         }
-        const TakenBlock block(data->getFile(file.name, true));
+        const TakenFile block(data->getFile(file.name, true));
         if (block.get() == nullptr)
             continue;
         if (FileNotComing(block.get())) {

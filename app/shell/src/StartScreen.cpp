@@ -3,6 +3,8 @@
 
 #include "StartScreen.h"
 
+#include "CloudCipher.h"
+#include "CloudServerValues.h"
 #include "LockMemoryRight.h"
 #include "MonitorSetupForm.h"
 #include "QVDataDictionary.h"
@@ -255,10 +257,14 @@ void TStartScreen::construct()
 
     // 13. Critical-error and fault dialogs are Windows' own; nothing to turn off.
     // 14. GDI+ is the antialiased painter here: nothing to load.
-    // The cloud download server: a plain build has none.
-    CloudBaseAddress.clear();
-    CloudUser.clear();
-    CloudPassword.clear();
+    // The cloud download server the build was configured with: a plain
+    // build has none, and then nothing is fetched from anywhere.
+    const uint8_t address[] = {DEVODIR_CLOUD_BASE_ADDRESS_BYTES 0};
+    const uint8_t user[] = {DEVODIR_CLOUD_USER_BYTES 0};
+    const uint8_t password[] = {DEVODIR_CLOUD_PASSWORD_BYTES 0};
+    CloudBaseAddress = DecipherCloudText(address, sizeof address - 1);
+    CloudUser = DecipherCloudText(user, sizeof user - 1);
+    CloudPassword = DecipherCloudText(password, sizeof password - 1);
     CloudFolderName = GetEnvVariable("KV_ONDREL_DIR");
     if (CloudFolderName.empty())
         CloudFolderName = "KV";

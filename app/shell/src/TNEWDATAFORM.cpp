@@ -22,6 +22,7 @@
 #include "SettingsGlobals.h"
 #include "StartUpCalls.h"
 #include "StudyAvailableCalls.h"
+#include "TNavigationForm.h"
 #include "TCorbaConnectThread.h"
 #include "TApplication.h"
 #include "TDevodirHint.h"
@@ -199,6 +200,10 @@ void TNEWDATAFORM::fillCalls()
     c.ShowDownloadPanel = ShowDownloadPanel;
     c.HideDownloadPanel = HideDownloadPanel;
 
+    c.ExecuteTool = [](int32_t tool) {
+        if (NavigationForm != nullptr)
+            NavigationForm->ExecuteTool(tool);
+    };
     c.StoreDownloadProgress = StoreDownloadProgress;
     c.ShowDownloadsPage = ShowNavigatorDownloadsPage;
 

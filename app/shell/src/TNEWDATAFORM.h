@@ -115,8 +115,23 @@ public:
     // The first DICOM printer whose "DP: " + name is the entry; null if none.
     IQVDataset* FindDicomPrinter(const TQVString& entry);
 
-    // Self-update: the handler of UpdateTimer (built with the update check).
+    // -- the update check over the "DEFAULT" server (ServerUpdate.cpp)
+    // The handler of UpdateTimer (which the data connection enables after
+    // the server's version answer): once per answer, compares the server's
+    // releases; a newer one is announced or asked about (ConfirmUpdate) and
+    // the first row of the versions window installed, or else the "Version"
+    // command (navigator tool 910) shows the window.
     void UpdateTimerTimer();
+    // Sets LocalVersionStamp from the installed manifest; with a "DEFAULT"
+    // server that has both connections requests every release manifest the
+    // server listed (a copy of ServerVersionList taken under its lock) and
+    // adds a row for each to the versions window, sorted newest first.
+    // Sets UpdateAvailable.
+    void CompareServerVersions();
+    // Awaits the release manifest `id` (processing messages; StopFlag ends
+    // the wait) and adds its row; a failure mark gives no row, a manifest
+    // that does not parse a row with empty texts.
+    void AddVersionRow(const TQVString& id);
     // -- release manifests and the updater (UpdateCheck.cpp)
     // The creation key of a manifest: year, month, day, hour, minute and
     // second of DATE (DD.MM.YYYY) and TIME (hh:mm:ss) as one text; parts
@@ -360,6 +375,10 @@ public:
     // Fills lvSelectedList for a series item: from the item's image cache as
     // it is, else by an image query (sorted, duplicates removed, cached).
     void GetSeries(class TItemData* item);
+    // What follows an image answer in lvSelectedList: the plane check, the
+    // sort, the duplicates removed, and copies of the rows stored in the
+    // item when it has none yet.
+    void FinishImageList(class TItemData* item);
     void CheckMixedPlanes();
     // 60 axial, 61 coronal, 62 sagittal, 63 undetermined; the position tag
     // to sort by and whether it sorts ascending.
@@ -1067,6 +1086,13 @@ public:
     // study UID, else the lowest from 8001 that no series row of the study
     // in the navigator tree and no visible viewer showing one carries.
     int32_t NextFreeSeriesNumber(IQVDataset* row);
+    // Raises `highest` to the highest instance number the "DATA" server
+    // holds in series 9999 of the study of `row` (SecCaptureImageId.cpp);
+    // unchanged without a study UID, database or server.
+    void queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest);
+    // An image answer row appended to lvSelectedList with a copy of the row
+    // (ImageQueries.cpp); sub-item 9 takes the running ListRowNumber.
+    void AddImageRow(IQVDataset* row);
     // Sets the keyword "Befundet" on the study of the active viewport.
     void MarkStudyReported();
 

@@ -88,8 +88,9 @@ TQVString withoutTrailingSlash(TQVString folder)
     return folder;
 }
 
-// TEMP/Devodir and the folder below it, made private when missing.
-bool makeUpdateWorkFolder(const TQVString& folder)
+} // namespace
+
+bool MakeUpdateWorkFolder(const TQVString& folder)
 {
     std::string error;
     if (!MakePrivateFolder(GetTempDir() + "/Devodir", error) || !MakePrivateFolder(withoutTrailingSlash(folder), error)) {
@@ -98,6 +99,8 @@ bool makeUpdateWorkFolder(const TQVString& folder)
     }
     return true;
 }
+
+namespace {
 
 // Empties the download folder: it is the update check's own, and a file left
 // by an earlier check that failed must not reach the next release.
@@ -148,12 +151,29 @@ TQVString fileMd5(const TQVString& path)
     return text;
 }
 
-int updateMessage(const TQVString& text, uint32_t flags)
+} // namespace
+
+int UpdateMessage(const TQVString& text, uint32_t flags)
 {
     return Application != nullptr ? Application->MessageBox(text, UpdateCaption, flags) : IDNO;
 }
 
-} // namespace
+bool ConfirmUpdate()
+{
+    if (ForceUpdate
+        && UpdateMessage("Eine neue Version ist verfügbar. Es wird jetzt ein Update installiert.",
+                         MB_OK | MB_ICONINFORMATION)
+               == IDOK)
+        return true;
+    return UpdateMessage("Eine neue Version ist verfügbar. Möchten Sie das Update installieren?",
+                         MB_YESNO | MB_ICONQUESTION)
+           == IDYES;
+}
+
+void ShowUpdateFailure()
+{
+    UpdateMessage("Es können nicht alle Updatedateien vom Server runtergeladen werden.", MB_OK | MB_ICONERROR);
+}
 
 TQVString DevelopersBuildFolder()
 {
@@ -187,8 +207,39 @@ TQVString UpdateEntryFile(const TQVString& downloadFolder, const TQVString& entr
 
 TQVString UpdateEntryAddress(const TQVString& server, const TQVString& entry)
 {
+    return ManifestEntryAddress(server + UpdatePath, entry);
+}
+
+TQVString ManifestEntryAddress(const TQVString& folderAddress, const TQVString& entry)
+{
     const TQVString relative = entryPath(entry);
-    return server + UpdatePath + slashes(relative);
+    return folderAddress + slashes(relative);
+}
+
+bool FetchManifestFile(TDcmDownLoadThread& thread, const TQVString& folderAddress, const TQVString& folder,
+                       const UpdateFileEntry& file)
+{
+    if (!IsSafeUpdateEntry(file.Entry)) {
+        QV_LOG(QV_LOG_ERROR, "Update file refused, it would leave the download folder: " << file.Entry);
+        return false;
+    }
+    const TQVString local = UpdateEntryFile(folder, file.Entry);
+    std::error_code error;
+    std::filesystem::remove(std::string(local), error);
+    std::filesystem::create_directories(std::filesystem::path(std::string(local)).parent_path(), error);
+    if (!thread.DownloadFile(ManifestEntryAddress(folderAddress, file.Entry), local)) {
+        QV_LOG(QV_LOG_ERROR, "Update file not downloaded: " << file.Entry);
+        return false;
+    }
+    if (isHexDigits(file.Md5)) {
+        const TQVString actual = fileMd5(local);
+        if (CompareTextNoCase(actual, file.Md5) != 0) {
+            QV_LOG(QV_LOG_ERROR, "Update file " << file.Entry << " has the MD5 " << actual << ", the manifest says "
+                                                << file.Md5);
+            return false;
+        }
+    }
+    return true;
 }
 
 TQVString TNEWDATAFORM::CreationKey(const TQVString& date, const TQVString& time)
@@ -205,6 +256,14 @@ std::optional<std::vector<UpdateFileEntry>> TNEWDATAFORM::GetUpdateFileList(cons
                                                                            const TQVString& serverManifest,
                                                                            const TQVString& excludedName)
 {
+    return ChangedManifestFiles(installedManifest, serverManifest, excludedName, GetDownloadDir());
+}
+
+std::optional<std::vector<UpdateFileEntry>> ChangedManifestFiles(const TQVString& installedManifest,
+                                                                 const TQVString& serverManifest,
+                                                                 const TQVString& excludedName,
+                                                                 const TQVString& downloadFolder)
+{
     const std::unique_ptr<QVXMLDataset> installed = readManifest(installedManifest);
     const std::unique_ptr<QVXMLDataset> server = readManifest(serverManifest);
     const TQVString serverKey = keyOfManifest(*server);
@@ -213,7 +272,6 @@ std::optional<std::vector<UpdateFileEntry>> TNEWDATAFORM::GetUpdateFileList(cons
         return std::nullopt;
 
     std::vector<UpdateFileEntry> list;
-    const TQVString downloadFolder = GetDownloadDir();
     for (int n = 0;; ++n) {
         const TQVString name = server->getElementValue(manifestFile(n, "NAME"));
         const TQVString subdir = server->getElementValue(manifestFile(n, "SUBDIR"));
@@ -258,18 +316,10 @@ TQVString TNEWDATAFORM::GetProgramDir()
 bool TNEWDATAFORM::DownloadUpdateFiles(const std::vector<UpdateFileEntry>& entries, int32_t)
 {
     const TQVString downloadFolder = GetDownloadDir();
-    if (!makeUpdateWorkFolder(downloadFolder))
+    if (!MakeUpdateWorkFolder(downloadFolder))
         return false;
     TDcmDownLoadThread* thread = StartPortalDownloadThread();
     for (const UpdateFileEntry& file : entries) {
-        if (!IsSafeUpdateEntry(file.Entry)) {
-            QV_LOG(QV_LOG_ERROR, "Update file refused, it would leave the download folder: " << file.Entry);
-            return false;
-        }
-        const TQVString local = UpdateEntryFile(downloadFolder, file.Entry);
-        std::error_code error;
-        std::filesystem::remove(std::string(local), error);
-        std::filesystem::create_directories(std::filesystem::path(std::string(local)).parent_path(), error);
         if (Application != nullptr)
             Application->ProcessMessages();
         if (Calls.DownloadPanelExists() && !Calls.DownloadPanelVisible()) {
@@ -277,18 +327,8 @@ bool TNEWDATAFORM::DownloadUpdateFiles(const std::vector<UpdateFileEntry>& entri
             if (NoDatabase)
                 Calls.ShowDownloadPanel();
         }
-        if (!thread->DownloadFile(UpdateEntryAddress(UpServer, file.Entry), local)) {
-            QV_LOG(QV_LOG_ERROR, "Update file not downloaded: " << file.Entry);
+        if (!FetchManifestFile(*thread, UpServer + UpdatePath, downloadFolder, file))
             return false;
-        }
-        if (isHexDigits(file.Md5)) {
-            const TQVString actual = fileMd5(local);
-            if (CompareTextNoCase(actual, file.Md5) != 0) {
-                QV_LOG(QV_LOG_ERROR, "Update file " << file.Entry << " has the MD5 " << actual << ", the manifest says "
-                                                    << file.Md5);
-                return false;
-            }
-        }
     }
     return true;
 }
@@ -316,7 +356,7 @@ bool TNEWDATAFORM::StartUpdater()
         pid = SpawnProgram(argv, withoutTrailingSlash(programDir), error);
     if (pid < 0) {
         QV_LOG(QV_LOG_ERROR, "Updater " << updater << " cannot be started: " << std::strerror(error));
-        updateMessage("Das Update kann nicht gestartet werden: KVUpdate fehlt.", MB_OK | MB_ICONERROR);
+        UpdateMessage("Das Update kann nicht gestartet werden: KVUpdate fehlt.", MB_OK | MB_ICONERROR);
         return false;
     }
     ReapInBackground(pid);
@@ -337,7 +377,7 @@ void CheckForUpdate()
         std::filesystem::create_directories(std::string(BaseDir), error);
     }
     const TQVString downloadFolder = GetDownloadDir();
-    if (!makeUpdateWorkFolder(downloadFolder))
+    if (!MakeUpdateWorkFolder(downloadFolder))
         return;
     emptyDownloadFolder(downloadFolder);
 
@@ -350,22 +390,15 @@ void CheckForUpdate()
     if (!list || list->empty())
         return;
 
-    if (!ForceUpdate
-        || updateMessage("Eine neue Version ist verfügbar. Es wird jetzt ein Update installiert.",
-                         MB_OK | MB_ICONINFORMATION)
-               != IDOK) {
-        if (updateMessage("Eine neue Version ist verfügbar. Möchten Sie das Update installieren?",
-                          MB_YESNO | MB_ICONQUESTION)
-            != IDYES)
-            return;
-    }
+    if (!ConfirmUpdate())
+        return;
 
     if (!form->DownloadUpdateFiles(*list, 0)) {
-        updateMessage("Es können nicht alle Updatedateien vom Server runtergeladen werden.", MB_OK | MB_ICONERROR);
+        ShowUpdateFailure();
         return;
     }
     const TQVString updateFolder = GetUpdateDir();
-    if (!makeUpdateWorkFolder(updateFolder))
+    if (!MakeUpdateWorkFolder(updateFolder))
         return;
     MoveDirectoryTree(withoutTrailingSlash(downloadFolder), withoutTrailingSlash(updateFolder));
     form->StartUpdater();

@@ -6,9 +6,12 @@
 #include "TestUpdateSupport.h"
 
 #include "CloudCalls.h"
+#include "CloudTestServer.h"
 #include "DownloadPanel.h"
 #include "LighttpdPeer.h"
+#include "OndrelApi.h"
 #include "OndrelSettings.h"
+#include "QVEnvironment.h"
 #include "StartupGlobals.h"
 #include "TDcmDownLoadThread.h"
 #include "ImagingEntries.h"
@@ -373,10 +376,18 @@ TEST_F(CloudStepTest, FetchedSettingsAreReadAndTheCloudObjectIsAskedFor)
     EXPECT_EQ(OndrelSettings.JpegQuality, 85);
     EXPECT_EQ(OndrelSettings.ImageSize, 1024);
     // The credentials go out on the server's challenge.
+    // The cloud object then asks for the library's manifest, which this
+    // server lacks.
     const std::vector<std::string> log = server.accessLog();
     ASSERT_FALSE(log.empty());
-    EXPECT_NE(log.back().find(" user10char \"GET /auth/KV/OndrelCfg.ini HTTP/1.1\" 200"), std::string::npos)
-        << log.back();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.find(" user10char \"GET /auth/KV/OndrelCfg.ini HTTP/1.1\" 200")
+                                       != std::string::npos;
+                            }),
+              1)
+        << ::testing::PrintToString(log);
+    EXPECT_FALSE(CloudReady);
 }
 
 TEST_F(CloudStepTest, WithoutTheSettingsFileTheCloudStaysOff)
@@ -395,6 +406,70 @@ TEST_F(CloudStepTest, NoMarkerFileNoCloudStep)
     start("user10char", "pass5");
     EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Lösche Temp Dateien...", "Lade DLL: libZirivavV.so"}));
     EXPECT_TRUE(server.accessLog().empty());
+}
+
+// The cloud object is made once per process, so each start that makes it
+// runs as a child case in a process of its own. The download server holds the
+// built cloud library with a manifest newer than the program folder's; the
+// settings point at the cloud test service.
+class CloudLibraryStepTest : public CloudStepTest
+{
+protected:
+    CloudLibraryStepTest()
+    {
+        updatetest::UseBuildDownloadLibrary();
+        library = readFile(ONDREL_LIBRARY);
+        EXPECT_FALSE(service.command("account creator").empty());
+        server.putFile("/auth/KV/OndrelCfg.ini", "[Config]\r\nUrl=" + service.url() +
+                                                      "\r\nUser=devodir\r\nPass=Geheim-123\r\nCreator=creator\r\n");
+        writeFile(program.file("OndrelLib.xml"), updatetest::ManifestText("01.03.2024", "10:00:00", {}));
+        server.putFile("/auth/KV/DLL/OndrelLib.xml",
+                       updatetest::ManifestText("02.03.2024", "10:00:00",
+                                                {{"libOndrel.so", "", updatetest::Md5Of(library)}}));
+        OndrelApi::ProgramFolderCall = [this] { return TQVString(program.path() + "/"); };
+    }
+    ~CloudLibraryStepTest() override { OndrelApi::ProgramFolderCall = nullptr; }
+
+    std::string workFile(const std::string& name) const { return GetTempDir() + "/Devodir/Ondrel/" + name; }
+
+    TempFolder serviceFolder;
+    cloudtest::CloudTestServer service{serviceFolder.path(), "devodir", "Geheim-123"};
+    std::string library;
+};
+
+TEST_F(CloudLibraryStepTest, DISABLED_ChildTheLibraryIsFetchedLoadedAndSetUp)
+{
+    server.putFile("/auth/KV/DLL/libOndrel.so", library);
+    start("user10char", "pass5");
+    EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Erstelle Download API...", "Erstelle Ondrel API...",
+                                                         "Lösche Temp Dateien...", "Lade DLL: libZirivavV.so"}));
+    EXPECT_EQ(readFile(workFile("libOndrel.so")), library);
+    EXPECT_EQ(readFile(workFile("OndrelLib.xml")), readFile(workFile("OndrelLibServer.xml")));
+    const std::vector<std::string> log = service.requests();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "GET /hello 200");
+    EXPECT_EQ(log[1], "GET /account 200");
+    EXPECT_TRUE(CloudReady);
+}
+
+TEST_F(CloudLibraryStepTest, DISABLED_ChildALibraryChangedAfterItsManifestIsNotLoaded)
+{
+    server.putFile("/auth/KV/DLL/libOndrel.so", library + "x");
+    start("user10char", "pass5");
+    EXPECT_FALSE(CloudReady);
+    EXPECT_TRUE(service.requests().empty());
+    EXPECT_FALSE(std::filesystem::exists(workFile("OndrelLib.xml")));
+}
+
+TEST(CloudLibraryStep, EachStartRunsInAProcessOfItsOwn)
+{
+    for (const char* child : {"DISABLED_ChildTheLibraryIsFetchedLoadedAndSetUp",
+                              "DISABLED_ChildALibraryChangedAfterItsManifestIsNotLoaded"}) {
+        std::string output;
+        EXPECT_EQ(devodirtest::RunTestsInChild(std::string("CloudLibraryStepTest.") + child, {}, output), 0)
+            << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    }
 }
 
 // Step 17 in web-portal use with UpAppStart: the update server's newer release

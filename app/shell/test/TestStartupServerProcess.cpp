@@ -9,6 +9,9 @@
 #include <csignal>
 
 using programtest::ProgramRun;
+using shelltest::pumpUntil;
+using shelltest::ScopedEnv;
+using shelltest::writeFile;
 
 namespace {
 

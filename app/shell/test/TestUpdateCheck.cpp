@@ -174,11 +174,7 @@ protected:
     std::string downloadFolder() const { return environment.temp().path() + "/Devodir/Download"; }
     std::string updateFolder() const { return environment.temp().path() + "/Devodir/Update"; }
     // Waits for the updater script's record (it runs detached).
-    std::string updaterRecord()
-    {
-        pumpUntil([this] { return std::filesystem::exists(program.file("updater-ran")); });
-        return std::filesystem::exists(program.file("updater-ran")) ? readFile(program.file("updater-ran")) : "";
-    }
+    std::string updaterRecord() { return UpdaterRecord(program.path()); }
 
     IsolatedEnvironment environment;
     RecordingController controller;
@@ -194,15 +190,6 @@ private:
     bool m_noDatabase;
     TQVString m_baseDir;
 };
-
-const std::string kInformationBox = "[Devodir Update] Eine neue Version ist verfügbar. Es wird jetzt ein Update "
-                                    "installiert. "
-                                    + std::to_string(MB_OK | MB_ICONINFORMATION);
-const std::string kQuestionBox = "[Devodir Update] Eine neue Version ist verfügbar. Möchten Sie das Update "
-                                 "installieren? "
-                                 + std::to_string(MB_YESNO | MB_ICONQUESTION);
-const std::string kFailureBox = "[Devodir Update] Es können nicht alle Updatedateien vom Server runtergeladen werden. "
-                                + std::to_string(MB_OK | MB_ICONERROR);
 
 TEST_F(WebUpdateTest, ADeclinedUpdateLeavesOnlyTheManifestCopyWhichTheNextCheckDeletes)
 {

@@ -119,6 +119,27 @@ inline void WriteRecordingUpdater(const std::string& programFolder)
     ::chmod(script.c_str(), 0755);
 }
 
+// Waits for the record of the updater WriteRecordingUpdater wrote (it runs
+// detached); empty when none comes.
+inline std::string UpdaterRecord(const std::string& programFolder)
+{
+    const std::string record = programFolder + "/updater-ran";
+    shelltest::pumpUntil([&] { return std::filesystem::exists(record); });
+    return std::filesystem::exists(record) ? shelltest::readFile(record) : "";
+}
+
+// The update check's message boxes as the tests' hook writes them down:
+// "[caption] text flags".
+inline const std::string kInformationBox = "[Devodir Update] Eine neue Version ist verfügbar. Es wird jetzt ein Update "
+                                           "installiert. "
+                                           + std::to_string(MB_OK | MB_ICONINFORMATION);
+inline const std::string kQuestionBox = "[Devodir Update] Eine neue Version ist verfügbar. Möchten Sie das Update "
+                                        "installieren? "
+                                        + std::to_string(MB_YESNO | MB_ICONQUESTION);
+inline const std::string kFailureBox =
+    "[Devodir Update] Es können nicht alle Updatedateien vom Server runtergeladen werden. "
+    + std::to_string(MB_OK | MB_ICONERROR);
+
 // The files below a folder, relative, sorted.
 inline std::vector<std::string> FilesBelow(const std::string& folder)
 {

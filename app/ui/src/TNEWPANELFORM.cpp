@@ -444,11 +444,12 @@ void TNEWPANELFORM::ShowCloudUploading(int32_t percent)
     progress->setText(QString::number(percent) + QLatin1Char('%'));
 }
 
-void TNEWPANELFORM::showStateImage(const TImageList& list)
+void TNEWPANELFORM::showStateImage(const TImageList& list, bool keepImageVisibility)
 {
     uploadTimer->SetEnabled(false);
     Image1->SetPicture(list.Image(0));
-    Image1->show();
+    if (!keepImageVisibility)
+        Image1->show();
     Image1->Repaint();
     progress->clear();
 }
@@ -463,7 +464,7 @@ void TNEWPANELFORM::ShowCloudNothingToUpload()
     showStateImage(noUploadList);
 }
 
-void TNEWPANELFORM::ShowCloudPaused()
+void TNEWPANELFORM::ShowCloudPaused(bool keepImageVisibility)
 {
-    showStateImage(continueUploadList);
+    showStateImage(continueUploadList, keepImageVisibility);
 }

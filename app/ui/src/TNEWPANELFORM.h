@@ -90,14 +90,16 @@ public:
     void ShowCloudUploading(int32_t percent);
     void ShowCloudFinished();
     void ShowCloudNothingToUpload();
-    void ShowCloudPaused();
+    // keepImageVisibility: the picture changes but stays shown or hidden as
+    // it is (the pause of an upload).
+    void ShowCloudPaused(bool keepImageVisibility = false);
 
 private:
     // Places the strips, the tree, the pages and the foot the way their
     // alignment asks, after a change of size or visibility.
     void alignControls();
     void buildToolPages();
-    void showStateImage(const TImageList& list);
+    void showStateImage(const TImageList& list, bool keepImageVisibility = false);
 };
 
 // The frame counters of the checking and the upload animation, shared by

@@ -3,7 +3,10 @@
 // resolves them by name. Every one returns a signed 64-bit result; texts are
 // NUL-terminated UTF-8.
 
+#include <dlfcn.h>
+
 #include <cstdint>
+#include <type_traits>
 
 extern "C" {
 
@@ -25,4 +28,44 @@ using OndrelCreateAccountEntry = int64_t (*)(const char* email, const char* puk)
 using OndrelGetMappingIdEntry = int64_t (*)(const char* key);
 using OndrelCreateMappingEntry = int64_t (*)(const char* key, int64_t account);
 using OndrelProcessFileEntry = int64_t (*)(const char* file, int64_t account, int64_t mapping);
+}
+
+// The eleven entry points as a program holds them, resolved by name from the
+// opened library.
+struct OndrelEntries
+{
+    OndrelInitializeQTEntry initializeQT = nullptr;
+    OndrelSetCallbackEntry setCallback = nullptr;
+    OndrelInitializeEntry initializeOndrel = nullptr;
+    OndrelFindAccountEntry findOndrelAccount = nullptr;
+    OndrelSetCreatorAccountEntry setCreatorAccount = nullptr;
+    OndrelAccountActivatedEntry accountActivated = nullptr;
+    OndrelGeneratePukEntry generatePuk = nullptr;
+    OndrelCreateAccountEntry createAnonymousPatientAccount = nullptr;
+    OndrelGetMappingIdEntry getMappingID = nullptr;
+    OndrelCreateMappingEntry createMapping = nullptr;
+    OndrelProcessFileEntry processFile = nullptr;
+};
+
+// Resolves every entry of a library opened with dlopen; true when all eleven
+// are there.
+inline bool ResolveOndrelEntries(void* handle, OndrelEntries& e)
+{
+    bool all = true;
+    auto resolve = [handle, &all](auto& entry, const char* name) {
+        entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(handle, name));
+        all = all && entry != nullptr;
+    };
+    resolve(e.initializeQT, "initializeQT");
+    resolve(e.setCallback, "setCallback");
+    resolve(e.initializeOndrel, "initializeOndrel");
+    resolve(e.findOndrelAccount, "findOndrelAccount");
+    resolve(e.setCreatorAccount, "setCreatorAccount");
+    resolve(e.accountActivated, "accountActivated");
+    resolve(e.generatePuk, "generatePuk");
+    resolve(e.createAnonymousPatientAccount, "createAnonymousPatientAccount");
+    resolve(e.getMappingID, "getMappingID");
+    resolve(e.createMapping, "createMapping");
+    resolve(e.processFile, "processFile");
+    return all;
 }

@@ -34,53 +34,23 @@ const std::vector<std::string> kExports = {
     "createMapping",  "processFile"};
 
 // The library as the program holds it: loaded once, never unloaded.
-struct OndrelLibrary
+struct OndrelLibrary : OndrelEntries
 {
     void* handle = nullptr;
-    OndrelInitializeQTEntry initializeQT = nullptr;
-    OndrelSetCallbackEntry setCallback = nullptr;
-    OndrelInitializeEntry initializeOndrel = nullptr;
-    OndrelFindAccountEntry findOndrelAccount = nullptr;
-    OndrelSetCreatorAccountEntry setCreatorAccount = nullptr;
-    OndrelAccountActivatedEntry accountActivated = nullptr;
-    OndrelGeneratePukEntry generatePuk = nullptr;
-    OndrelCreateAccountEntry createAnonymousPatientAccount = nullptr;
-    OndrelGetMappingIdEntry getMappingID = nullptr;
-    OndrelCreateMappingEntry createMapping = nullptr;
-    OndrelProcessFileEntry processFile = nullptr;
+    bool resolved = false;
 
     static OndrelLibrary& get()
     {
         static OndrelLibrary library = [] {
             OndrelLibrary l;
             l.handle = dlopen(ONDREL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-            if (!l.handle)
-                return l;
-            auto resolve = [&](auto& entry, const char* name) {
-                entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(dlsym(l.handle, name));
-            };
-            resolve(l.initializeQT, "initializeQT");
-            resolve(l.setCallback, "setCallback");
-            resolve(l.initializeOndrel, "initializeOndrel");
-            resolve(l.findOndrelAccount, "findOndrelAccount");
-            resolve(l.setCreatorAccount, "setCreatorAccount");
-            resolve(l.accountActivated, "accountActivated");
-            resolve(l.generatePuk, "generatePuk");
-            resolve(l.createAnonymousPatientAccount, "createAnonymousPatientAccount");
-            resolve(l.getMappingID, "getMappingID");
-            resolve(l.createMapping, "createMapping");
-            resolve(l.processFile, "processFile");
+            l.resolved = l.handle && ResolveOndrelEntries(l.handle, l);
             return l;
         }();
         return library;
     }
 
-    bool complete() const
-    {
-        return handle && initializeQT && setCallback && initializeOndrel && findOndrelAccount && setCreatorAccount &&
-               accountActivated && generatePuk && createAnonymousPatientAccount && getMappingID && createMapping &&
-               processFile;
-    }
+    bool complete() const { return resolved; }
 };
 
 // What the callbacks received; they run on the thread that called in.

@@ -309,6 +309,14 @@ void TElTreeItem::SetHeight(int32_t height)
     applyHeight();
 }
 
+void TElTreeItem::SetItalic(bool italic)
+{
+    if (m_italic == italic)
+        return;
+    m_italic = italic;
+    RedrawItem(true);
+}
+
 void TElTreeItem::applyHeight()
 {
     m_qt->setSizeHint(0, m_ownerHeight ? QSize() : QSize(0, m_height));
@@ -758,7 +766,7 @@ void TElTree::sortChildren(TElTreeItemList& children, TElTreeItem* parent, bool 
             vcl::StableSortByCompare<TElTreeItem*>(order, [this](TElTreeItem* const& a, TElTreeItem* const& b) {
                 int32_t result = 0;
                 OnCompareItems(this, a, result, b);
-                return result;
+                return m_sortDescending ? (result > 0 ? -1 : (result < 0 ? 1 : 0)) : result;
             });
         }
         applyOrder(children, parent, order);
@@ -835,7 +843,9 @@ void TElTree::SortLevel(TElTreeItem* parent)
         const TQVString text = m_sortSection == 0 ? child->Text() : child->ColumnText(size_t(m_sortSection - 1));
         keyed.push_back({AnsiLowerCase(text), child.get()});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::stable_sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+        return m_sortDescending ? b.key < a.key : a.key < b.key;
+    });
     std::vector<TElTreeItem*> order;
     order.reserve(keyed.size());
     for (const Keyed& entry : keyed)
@@ -879,7 +889,9 @@ bool TElTree::sortByKeys(const TElTreeItemList& children, std::vector<TElTreeIte
             return false;
         }
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.key < b.key; });
+    std::stable_sort(keyed.begin(), keyed.end(), [this](const Keyed& a, const Keyed& b) {
+        return m_sortDescending ? b.key < a.key : a.key < b.key;
+    });
     for (const Keyed& entry : keyed) {
         order.push_back(entry.item);
     }

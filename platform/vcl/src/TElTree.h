@@ -146,6 +146,10 @@ public:
     // Whether `item` lies below this one.
     bool IsUnder(const TElTreeItem* item) const;
 
+    // The row's caption and column texts in italics; off by default.
+    bool Italic() const { return m_italic; }
+    void SetItalic(bool italic);
+
     bool Expanded() const { return m_expanded; }
     void Expand(bool recursive);
     void Collapse(bool recursive);
@@ -195,6 +199,7 @@ private:
     bool m_ownerHeight = true;
     int32_t m_height = 0;
     bool m_expanded = false;
+    bool m_italic = false;
 };
 
 // The items of one tree.
@@ -403,6 +408,10 @@ public:
     void SetHeaderSectionText(int32_t i, const TQVString& text);
     int32_t HeaderSectionWidth(int32_t i) const;
     void SetHeaderSectionWidth(int32_t i, int32_t width);
+    // A hidden section shows neither its header nor its column texts; every
+    // section is shown by default.
+    bool HeaderSectionVisible(int32_t i) const;
+    void SetHeaderSectionVisible(int32_t i, bool visible);
 
     // The focused item (the current one), or null.
     TElTreeItem* ItemFocused() const;
@@ -417,6 +426,12 @@ public:
     // without regard to case; rows of equal text keep their order.
     TSortMode SortMode() const { return m_sortMode; }
     void SetSortMode(TSortMode mode);
+    // Descending: every sort of the tree (Sort, SortLevel, the sorts on
+    // adding and on a header click) puts the order the compare handler, the
+    // keys or the texts give the other way round; items that compare equal
+    // still keep their order. Ascending by default.
+    bool SortDescending() const { return m_sortDescending; }
+    void SetSortDescending(bool descending) { m_sortDescending = descending; }
     int32_t SortSection() const;
     void SetSortSection(int32_t section);
     // Sorts the children of parent (null: the top level) as above.
@@ -457,6 +472,7 @@ private:
     void headerClicked(int32_t section);
     TSortMode m_sortMode = TSortMode::smNone;
     int32_t m_sortSection = 0;
+    bool m_sortDescending = false;
     bool m_sorting = false;
     // The level's items in sorted order through OnSortKey; false when a key
     // is missing (order is then unspecified).

@@ -68,6 +68,8 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
                                                                           check.right() + 4);
     canvas.TextColor = TextColor;
     canvas.Font = font();
+    if (item->Italic())
+        canvas.Font.setItalic(true);
     if (item->m_qt->isSelected() && (focused || !HideSelection)) {
         painter.fillRect(textLeft, 0, w - textLeft, h, focused ? FocusedSelectColor : HideSelectColor);
         canvas.TextColor = focused ? FocusedSelectTextColor : HideSelectTextColor;
@@ -197,6 +199,17 @@ void TElTree::SetHeaderSectionWidth(int32_t i, int32_t width)
 {
     if (i >= 0 && i < columnCount())
         header()->resizeSection(i, width);
+}
+
+bool TElTree::HeaderSectionVisible(int32_t i) const
+{
+    return i >= 0 && i < columnCount() && !header()->isSectionHidden(i);
+}
+
+void TElTree::SetHeaderSectionVisible(int32_t i, bool visible)
+{
+    if (i >= 0 && i < columnCount())
+        header()->setSectionHidden(i, !visible);
 }
 
 TElTreeItem* TElTree::ItemFocused() const

@@ -26,8 +26,22 @@ TQVString TzGauge::ShownCaption() const
 
 void TzGauge::SetPosition(int32_t position)
 {
-    m_position = std::clamp(position, 0, 100);
+    m_position = std::clamp(position, m_min, m_max);
     update();
+}
+
+void TzGauge::SetRange(int32_t minValue, int32_t maxValue)
+{
+    m_min = minValue;
+    m_max = std::max(minValue, maxValue);
+    m_position = std::clamp(m_position, m_min, m_max);
+    update();
+}
+
+int32_t TzGauge::Percent() const
+{
+    const int64_t range = int64_t(m_max) - m_min;
+    return range <= 0 ? 0 : static_cast<int32_t>((int64_t(m_position) - m_min) * 100 / range);
 }
 
 void TzGauge::SetBarColor(const QColor& color)
@@ -53,7 +67,7 @@ void TzGauge::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), m_color);
     const int inner = std::max(0, width() - 4);
-    painter.fillRect(2, 2, inner * m_position / 100, std::max(0, height() - 4), m_barColor);
+    painter.fillRect(2, 2, inner * Percent() / 100, std::max(0, height() - 4), m_barColor);
     // Raised inside, lowered outside.
     painter.setPen(m_color.darker(150));
     painter.drawRect(0, 0, width() - 1, height() - 1);

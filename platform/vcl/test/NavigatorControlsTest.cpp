@@ -198,6 +198,30 @@ TEST(TzGauge, PositionIsClampedToPercent)
     EXPECT_NE(shot.pixel(2 + 70, 4), qRgb(255, 255, 255));
 }
 
+TEST(TzGauge, ARangeOtherThanAHundredGivesThePercentOfIt)
+{
+    TzGauge gauge;
+    gauge.SetRange(0, 300);
+    const std::pair<int32_t, int32_t> cases[] = {{0, 0}, {100, 33}, {200, 66}, {300, 100}, {450, 100}, {-1, 0}};
+    for (const auto& [position, percent] : cases) {
+        gauge.SetPosition(position);
+        EXPECT_EQ(gauge.Percent(), percent) << position;
+    }
+    gauge.SetPosition(100);
+    gauge.resize(104, 26);
+    QImage shot(gauge.size(), QImage::Format_RGB32);
+    gauge.render(&shot);
+    // 33 % of the inner 100 pixels are bar.
+    EXPECT_EQ(shot.pixel(2 + 30, 4), qRgb(255, 255, 255));
+    EXPECT_NE(shot.pixel(2 + 40, 4), qRgb(255, 255, 255));
+    // A range that shrinks takes the position with it; an empty one is 0 %.
+    gauge.SetRange(0, 50);
+    EXPECT_EQ(gauge.Position(), 50);
+    gauge.SetRange(7, 7);
+    EXPECT_EQ(gauge.Position(), 7);
+    EXPECT_EQ(gauge.Percent(), 0);
+}
+
 TEST(TzGauge, CaptionIsAFormatPatternWhereTwoPercentSignsShowOne)
 {
     const std::pair<const char*, const char*> cases[] = {

@@ -2,6 +2,7 @@
 #include "TImageList.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -369,6 +370,35 @@ TEST(TElTreeColumnPaint, ColumnTextsArePaintedInTheirSectionsWhenTheColumnsAreSh
     EXPECT_EQ(tree.PaintRow(written, false).copy(100, 0, 100, 10), tree.PaintRow(empty, false).copy(100, 0, 100, 10));
     tree.SetShowColumns(false);
     EXPECT_EQ(section(tree.PaintRow(written, false)), section(tree.PaintRow(empty, false)));
+}
+
+TEST(TElTreeColumnPaint, AHiddenSectionShowsNoTextAndAnItalicRowDiffersFromAPlainOne)
+{
+    TElTree tree;
+    tree.resize(400, 100);
+    tree.SetHeaderSectionCount(3);
+    for (int32_t i = 0; i < 3; ++i)
+        tree.SetHeaderSectionWidth(i, 100);
+    tree.SetShowColumns(true);
+    TElTreeItem* written = tree.Items().AddChild(nullptr, "row");
+    written->SetColumnText(1, "WWWWWW");
+    TElTreeItem* empty = tree.Items().AddChild(nullptr, "row");
+    const auto section = [](const QImage& row) { return row.copy(200, 0, 100, row.height()); };
+    EXPECT_TRUE(tree.HeaderSectionVisible(2));
+    tree.SetHeaderSectionVisible(2, false);
+    EXPECT_FALSE(tree.HeaderSectionVisible(2));
+    EXPECT_TRUE(tree.header()->isSectionHidden(2));
+    EXPECT_EQ(section(tree.PaintRow(written, false)), section(tree.PaintRow(empty, false)));
+    EXPECT_EQ(written->ColumnText(1), "WWWWWW");
+
+    // The caption in italics; the mark is the row's own.
+    const QImage plain = tree.PaintRow(written, false);
+    EXPECT_FALSE(written->Italic());
+    written->SetItalic(true);
+    EXPECT_NE(tree.PaintRow(written, false).copy(0, 0, 100, plain.height()), plain.copy(0, 0, 100, plain.height()));
+    EXPECT_FALSE(empty->Italic());
+    written->SetItalic(false);
+    EXPECT_EQ(tree.PaintRow(written, false), plain);
 }
 
 } // namespace

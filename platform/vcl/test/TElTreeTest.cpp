@@ -500,4 +500,41 @@ TEST(TElTreeSortMode, TheCompareHandlerDecidesWhereThereIsOneAndNoneSortsWithout
     EXPECT_EQ("ba", Order(unsorted, nullptr));
 }
 
+TEST(TElTreeSortMode, DescendingTurnsEveryOrderRoundButEqualItemsKeepTheirs)
+{
+    // By the handler, on adding and by Sort.
+    TElTree tree;
+    tree.SetSortMode(TSortMode::smAdd);
+    tree.SetSortDescending(true);
+    tree.OnCompareItems = CompareFirstChar;
+    for (const char* caption : {"b1", "a1", "c1", "b2", "a2"})
+        AddRow(tree, caption, "x");
+    EXPECT_EQ("c1b1b2a1a2", Order(tree, nullptr));
+    EXPECT_EQ("c1b1b2a1a2", QtOrder(tree, nullptr));
+    tree.SetSortDescending(false);
+    tree.Sort(false);
+    EXPECT_EQ("a1a2b1b2c1", Order(tree, nullptr));
+
+    // By keys.
+    TElTree keyed;
+    keyed.SetSortDescending(true);
+    keyed.OnCompareItems = CompareFirstChar;
+    keyed.OnSortKey = [](TElTree*, TElTreeItem* item, std::string& key) {
+        key = item->Text().substr(0, 1);
+        return true;
+    };
+    for (const char* caption : {"b1", "a1", "b2", "c1"})
+        AddRow(keyed, caption, "x");
+    keyed.Sort(false);
+    EXPECT_EQ("c1b1b2a1", Order(keyed, nullptr));
+
+    // By the sort column's text.
+    TElTree texts;
+    texts.SetSortMode(TSortMode::smAdd);
+    texts.SetSortDescending(true);
+    for (const char* caption : {"b", "A", "c", "a"})
+        AddRow(texts, caption, "x");
+    EXPECT_EQ("cbAa", Order(texts, nullptr));
+}
+
 } // namespace

@@ -1,0 +1,568 @@
+// The cloud thread object against real peers: the cloud library of the build
+// served by lighttpd behind its basic authentication, fetched into a work
+// folder below a TMPDIR of each test and opened by full path, and the cloud
+// test service on 127.0.0.1 that the library talks to.
+
+#include "OndrelApi.h"
+
+#include "../../shell/test/TestUpdateSupport.h"
+#include "CloudCipher.h"
+#include "CloudServerValues.h"
+#include "CloudTestServer.h"
+#include "CtSliceWriter.h"
+#include "DevodirTestSupport.h"
+#include "LighttpdPeer.h"
+#include "OndrelSettings.h"
+#include "OutputDebugString.h"
+#include "StartupGlobals.h"
+#include "TestApplication.h"
+#include "WinGuiThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using devodirtest::readFile;
+using devodirtest::TempFolder;
+using devodirtest::writeFile;
+
+const char* const kServiceUser = "devodir";
+const char* const kServicePassword = "Geheim-123";
+const char* const kMailAddress = "anna@beispiel.de";
+
+// The test waits for the upload thread while serving what it synchronises.
+bool waitServing(const std::function<bool()>& done)
+{
+    return devodirtest::WaitUntil(
+        [&] {
+            ServeSentMessages();
+            return done();
+        },
+        std::chrono::milliseconds(30000));
+}
+
+// What the window's operations received, in order.
+struct WindowRecord
+{
+    std::mutex lock;
+    std::vector<std::string> events;
+    std::vector<int32_t> progress;
+
+    void add(const std::string& event)
+    {
+        std::lock_guard hold(lock);
+        events.push_back(event);
+    }
+    std::vector<std::string> seen()
+    {
+        std::lock_guard hold(lock);
+        return events;
+    }
+    size_t count(const std::string& prefix)
+    {
+        std::lock_guard hold(lock);
+        return static_cast<size_t>(std::count_if(events.begin(), events.end(),
+                                                 [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }));
+    }
+};
+
+class OndrelApiTest : public ::testing::Test
+{
+protected:
+    OndrelApiTest()
+    {
+        integrationtest::application();
+        updatetest::UseBuildDownloadLibrary();
+        library = readFile(ONDREL_LIBRARY);
+        OndrelApi::ProgramFolderCall = [this] { return TQVString(program.path() + "/"); };
+        CloudBaseAddress = server.url("/auth");
+        CloudUser = "user10char";
+        CloudPassword = "pass5";
+        CloudFolderName = "KV";
+        CloudReady = false;
+    }
+    ~OndrelApiTest() override
+    {
+        OndrelApi::ProgramFolderCall = nullptr;
+        TDcmDownLoadThread::LibraryFile = nullptr;
+        CloudBaseAddress.clear();
+        CloudUser.clear();
+        CloudPassword.clear();
+        CloudFolderName.clear();
+        OndrelSettings = TOndrelSettings();
+        CloudReady = false;
+    }
+
+    // The cloud service with this password; the settings point at it.
+    void startService(const std::string& password = kServicePassword)
+    {
+        service = std::make_unique<cloudtest::CloudTestServer>(serviceFolder.path(), kServiceUser, password);
+        creatorId = service->command("account creator");
+        OndrelSettings.Url = service->url();
+        OndrelSettings.User = kServiceUser;
+        OndrelSettings.Pass = password;
+        OndrelSettings.Creator = "creator";
+        OndrelSettings.Mapping = "Devodir";
+    }
+
+    // The server's manifest (created on the 2nd) and files below
+    // "/auth/KV/DLL/"; the program folder's manifest is a day older.
+    void serveRelease(const std::vector<updatetest::ManifestFile>& files,
+                      const std::vector<std::pair<std::string, std::string>>& contents)
+    {
+        server.putFile("/auth/KV/DLL/OndrelLib.xml", updatetest::ManifestText("02.03.2024", "10:00:00", files));
+        for (const auto& [path, bytes] : contents)
+            server.putFile("/auth/KV/DLL/" + path, bytes);
+        writeFile(program.file("OndrelLib.xml"), updatetest::ManifestText("01.03.2024", "10:00:00", {}));
+    }
+    void serveLibrary()
+    {
+        serveRelease({{"libOndrel.so", "", updatetest::Md5Of(library)}}, {{"libOndrel.so", library}});
+    }
+
+    std::string work(const std::string& name = {}) const { return tmp.path() + "/Devodir/Ondrel/" + name; }
+
+    std::unique_ptr<OndrelApi> makeApi()
+    {
+        auto api = std::make_unique<OndrelApi>();
+        api->ShowProgressCall = [this](int32_t percent) {
+            std::lock_guard hold(window.lock);
+            window.progress.push_back(percent);
+        };
+        api->ShowFinishedCall = [this](bool show, bool activated) {
+            window.add("finished " + std::to_string(show) + std::to_string(activated));
+        };
+        api->ShowErrorCall = [this](const TQVString& text) { window.add("error " + text); };
+        api->SaveAccountCall = [this](const TQVString& email, const TQVString& puk) {
+            window.add("save " + email + " " + puk + " " + std::to_string(service ? service->requests().size() : 0));
+        };
+        api->MarkUploadedCall = [this](const TQVString& file, const TQVString& email) {
+            window.add("mark " + file + " " + email);
+        };
+        return api;
+    }
+
+    // A loaded library with an account and mapping for kMailAddress.
+    std::unique_ptr<OndrelApi> readyApi()
+    {
+        startService();
+        serveLibrary();
+        std::unique_ptr<OndrelApi> api = makeApi();
+        EXPECT_TRUE(api->IsReady());
+        EXPECT_TRUE(api->SetupAccount(kMailAddress)) << api->LastError();
+        return api;
+    }
+
+    std::string fileCopy(const std::string& source, const std::string& name)
+    {
+        const std::string target = files.file(name);
+        std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing);
+        return target;
+    }
+    // A file of `size` bytes, CT_small.dcm repeated, for uploads that take a while.
+    std::string bigFile(const std::string& name, size_t size)
+    {
+        const std::string ct = readFile(devodirtest::pydicomFile("CT_small.dcm").string());
+        std::string bytes;
+        while (bytes.size() < size)
+            bytes += ct;
+        bytes.resize(size);
+        writeFile(files.file(name), bytes);
+        return files.file(name);
+    }
+    // Starts the upload of the file with the service reading slowly; true
+    // once the upload is under way (its first progress shown).
+    bool startSlowUpload(OndrelApi& api, const std::string& file)
+    {
+        if (service->command("slow on") != "ok")
+            return false;
+        {
+            std::lock_guard hold(window.lock);
+            window.progress.clear();
+        }
+        api.AddToQueue(file);
+        api.StartUpload();
+        return waitServing([&] {
+            std::lock_guard hold(window.lock);
+            return !window.progress.empty();
+        });
+    }
+    // How often the service stored the file, and whether its bytes arrived.
+    int storedCount(const std::string& file)
+    {
+        return std::stoi(service->query("SELECT COUNT(*) FROM Files WHERE Name = '" + file + "'"));
+    }
+    std::string storedBytes(const std::string& file)
+    {
+        const std::string path = service->query("SELECT Path FROM Files WHERE Name = '" + file + "'");
+        return path.empty() ? std::string() : readFile(service->storeFolder() + "/" + path);
+    }
+
+    TempFolder tmp{"ondrel-tmp"};
+    devodirtest::ScopedEnv tmpdir{"TMPDIR", tmp.path()};
+    TempFolder program{"ondrel-program"};
+    TempFolder files{"ondrel-files"};
+    TempFolder serverFolder{"ondrel-server"};
+    TempFolder serviceFolder{"ondrel-service"};
+    httppeers::LighttpdPeer server{serverFolder.path()};
+    std::unique_ptr<cloudtest::CloudTestServer> service;
+    std::string creatorId;
+    std::string library;
+    WindowRecord window;
+};
+
+TEST_F(OndrelApiTest, ANewerManifestBringsItsFilesIntoTheWorkFolderAndTheLibraryLoads)
+{
+    startService();
+    serveRelease({{"libOndrel.so", "", updatetest::Md5Of(library)}, {"x.bin", "sub", updatetest::Md5Of("x")}},
+                 {{"libOndrel.so", library}, {"sub/x.bin", "x"}});
+    const std::unique_ptr<OndrelApi> api = makeApi();
+
+    EXPECT_TRUE(api->IsReady());
+    EXPECT_TRUE(CloudReady);
+    EXPECT_EQ(readFile(work("libOndrel.so")), library);
+    EXPECT_EQ(readFile(work("sub/x.bin")), "x");
+    EXPECT_EQ(readFile(work("OndrelLib.xml")), readFile(work("OndrelLibServer.xml")));
+    EXPECT_EQ(std::filesystem::status(work()).permissions(), std::filesystem::perms::owner_all);
+    const std::vector<std::string> log = service->requests();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "GET /hello 200");
+    EXPECT_NE(log[1].find("/account"), std::string::npos) << log[1];
+}
+
+// Only changed files come from the server; the library the work folder lacks
+// comes from the program folder.
+TEST_F(OndrelApiTest, TheProgramFoldersLibraryCompletesAWorkFolderThatLacksIt)
+{
+    startService();
+    serveRelease({{"x.bin", "sub", updatetest::Md5Of("x")}}, {{"sub/x.bin", "x"}});
+    writeFile(program.file("libOndrel.so"), library);
+    const std::unique_ptr<OndrelApi> api = makeApi();
+    EXPECT_TRUE(api->IsReady());
+    EXPECT_EQ(readFile(work("libOndrel.so")), library);
+    EXPECT_EQ(readFile(work("sub/x.bin")), "x");
+}
+
+// The library is code this process runs: a work folder someone could have
+// redirected is refused before anything is fetched.
+TEST_F(OndrelApiTest, AWorkFolderThatIsALinkIsRefused)
+{
+    startService();
+    serveLibrary();
+    TempFolder elsewhere{"ondrel-elsewhere"};
+    std::filesystem::create_directories(tmp.path() + "/Devodir");
+    std::filesystem::create_directory_symlink(elsewhere.path(), tmp.path() + "/Devodir/Ondrel");
+    const std::unique_ptr<OndrelApi> api = makeApi();
+    EXPECT_FALSE(api->IsReady());
+    EXPECT_FALSE(CloudReady);
+    EXPECT_TRUE(devodirtest::fileNamesIn(elsewhere.path()).empty());
+    EXPECT_TRUE(server.accessLog().empty());
+}
+
+// A server manifest that is not newer fetches nothing more; what loads is the
+// work folder's library, else the program folder's. The program folder holds
+// a library that lacks one entry point, which must be refused.
+TEST_F(OndrelApiTest, AManifestNotNewerLoadsWhatIsThere)
+{
+    startService();
+    const std::string manifest = updatetest::ManifestText("01.03.2024", "10:00:00", {});
+    server.putFile("/auth/KV/DLL/OndrelLib.xml", manifest);
+    writeFile(program.file("OndrelLib.xml"), manifest);
+    writeFile(program.file("libOndrel.so"), readFile(ONDREL_TEN_EXPORTS));
+
+    struct Case
+    {
+        bool inWorkFolder;
+        bool ready;
+    };
+    for (const Case c : {Case{false, false}, Case{true, true}}) {
+        SCOPED_TRACE(c.inWorkFolder);
+        std::filesystem::remove_all(work());
+        std::filesystem::create_directories(work());
+        std::filesystem::permissions(work(), std::filesystem::perms::owner_all);
+        if (c.inWorkFolder)
+            writeFile(work("libOndrel.so"), library);
+        const std::vector<std::string> before = server.accessLog();
+        const std::unique_ptr<OndrelApi> api = makeApi();
+        EXPECT_EQ(api->IsReady(), c.ready);
+        EXPECT_EQ(CloudReady, c.ready);
+        // Only the manifest, asked for on the challenge again with the credentials.
+        const std::vector<std::string> log = server.accessLog();
+        ASSERT_GT(log.size(), before.size());
+        for (size_t i = before.size(); i < log.size(); ++i)
+            EXPECT_NE(log[i].find("GET /auth/KV/DLL/OndrelLib.xml"), std::string::npos) << log[i];
+    }
+}
+
+TEST_F(OndrelApiTest, AFailedFileFailsTheUpdateAndNothingLoads)
+{
+    struct Case
+    {
+        const char* what;
+        std::string servedLibrary;
+        bool missingSecondFile;
+    };
+    startService();
+    for (const Case& c : {Case{"a file missing on the server", library, true},
+                          Case{"a library changed after its manifest", library + "x", false}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(work());
+        std::vector<updatetest::ManifestFile> entries{{"libOndrel.so", "", updatetest::Md5Of(library)}};
+        if (c.missingSecondFile)
+            entries.push_back({"fehlt.bin", "sub", updatetest::Md5Of("f")});
+        serveRelease(entries, {{"libOndrel.so", c.servedLibrary}});
+        const std::unique_ptr<OndrelApi> api = makeApi();
+        EXPECT_FALSE(api->IsReady());
+        EXPECT_FALSE(CloudReady);
+        // The manifest in place stays the old one (none here), so the next
+        // start fetches again.
+        EXPECT_FALSE(std::filesystem::exists(work("OndrelLib.xml")));
+        if (c.missingSecondFile) {
+            EXPECT_EQ(readFile(work("libOndrel.so")), library);
+        }
+        EXPECT_TRUE(service->requests().empty());
+    }
+}
+
+TEST_F(OndrelApiTest, AnEmptyPasswordTakesTheBuiltInOneOfTheExactCode)
+{
+    const TQVString c07 = OndrelApi::PasswordForCode("c07");
+    ASSERT_EQ(c07.size(), 16u);
+    std::vector<TQVString> all;
+    for (int n = 1; n <= 20; ++n) {
+        const TQVString password = OndrelApi::PasswordForCode((n < 10 ? "c0" : "c") + std::to_string(n));
+        EXPECT_EQ(password.size(), 16u) << n;
+        EXPECT_EQ(std::count(all.begin(), all.end(), password), 0) << n;
+        all.push_back(password);
+    }
+    startService(c07);
+    serveLibrary();
+    OndrelSettings.Pass.clear();
+    for (const auto& [code, ready] : std::vector<std::pair<std::string, bool>>{{"c07", true}, {"C07", false},
+                                                                                {"c21", false}, {"c00", false}}) {
+        SCOPED_TRACE(code);
+        OndrelSettings.Code = code;
+        const std::unique_ptr<OndrelApi> api = makeApi();
+        EXPECT_EQ(api->IsReady(), ready);
+        if (!ready) {
+            EXPECT_EQ(service->requests().back(), "GET /hello 401");
+        }
+    }
+}
+
+TEST_F(OndrelApiTest, SetupAccountMakesAnAccountWithPukAndMappingOnce)
+{
+    startService();
+    serveLibrary();
+    std::vector<std::string> debugTexts;
+    std::mutex debugLock;
+    const DebugOutputSink previous = SetDebugOutputSink([&](const std::string& text) {
+        std::lock_guard hold(debugLock);
+        debugTexts.push_back(text);
+    });
+    const std::unique_ptr<OndrelApi> api = makeApi();
+    ASSERT_TRUE(api->IsReady());
+    const size_t requestsBefore = service->requests().size();
+
+    ASSERT_TRUE(api->SetupAccount(kMailAddress)) << api->LastError();
+    const TQVString puk = api->GetPuk();
+    EXPECT_EQ(puk.size(), 8u);
+    EXPECT_EQ(api->GetEmail(), kMailAddress);
+    const std::string id = service->query("SELECT Id FROM Accounts WHERE Email = '" + std::string(kMailAddress) + "'");
+    EXPECT_EQ(service->query("SELECT Puk FROM Accounts WHERE Id = " + id), puk);
+    EXPECT_EQ(service->query("SELECT Creator FROM Accounts WHERE Id = " + id), creatorId);
+    EXPECT_EQ(service->query("SELECT Key FROM Mappings WHERE Account = " + id), "Devodir" + id);
+    // Saved before the mapping was asked for: find, create, nothing more.
+    EXPECT_EQ(window.seen(), std::vector<std::string>{"save " + std::string(kMailAddress) + " " + puk + " " +
+                                                      std::to_string(requestsBefore + 2)});
+    EXPECT_FALSE(api->IsActivated(kMailAddress));
+    {
+        std::lock_guard hold(debugLock);
+        EXPECT_EQ(std::count(debugTexts.begin(), debugTexts.end(), "Puk: " + puk), 1);
+    }
+
+    ASSERT_TRUE(api->SetupAccount(kMailAddress));
+    EXPECT_EQ(api->GetPuk(), "");
+    EXPECT_TRUE(api->IsActivated(kMailAddress));
+    EXPECT_EQ(service->query("SELECT COUNT(*) FROM Accounts WHERE Email = '" + std::string(kMailAddress) + "'"), "1");
+    EXPECT_EQ(service->query("SELECT COUNT(*) FROM Mappings"), "1");
+
+    service->stop();
+    EXPECT_FALSE(api->SetupAccount("neu@beispiel.de"));
+    EXPECT_FALSE(api->LastError().empty());
+    SetDebugOutputSink(previous);
+}
+
+TEST_F(OndrelApiTest, UploadsTheQueueInOrderAndSuspends)
+{
+    const std::unique_ptr<OndrelApi> api = readyApi();
+    const std::string ct = fileCopy(devodirtest::pydicomFile("CT_small.dcm").string(), "CT_small.dcm");
+    const std::string mr = fileCopy(devodirtest::pydicomFile("MR_small.dcm").string(), "MR_small.dcm");
+    std::string sop;
+    std::string error;
+    const std::string slice = files.file("slice.dcm");
+    ASSERT_TRUE(ctstudy::WriteCtSlice(slice, 1, 32, 32, "2.25.21", "2.25.22", sop, error)) << error;
+    // The first file's progress at 50 %, reported while its upload is done
+    // but before it leaves the queue: 1 + 0.5 of 4 files.
+    std::atomic<int> marks{0};
+    api->MarkUploadedCall = [&](const TQVString& file, const TQVString& email) {
+        if (marks++ == 0)
+            OnOndrelProgress(50);
+        window.add("mark " + file + " " + email);
+    };
+
+    api->AddUploaded(files.file("schon.dcm"));
+    for (const std::string& file : {ct, mr, slice})
+        api->AddToQueue(file);
+    EXPECT_TRUE(api->Suspended());
+    api->StartUpload();
+    EXPECT_EQ(api->GetTotalCount(), 4);
+    ASSERT_TRUE(waitServing([&] { return window.count("finished") == 1 && api->Suspended(); }));
+
+    const std::string mail = kMailAddress;
+    const std::vector<std::string> seen = window.seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + 1, seen.end()),
+              (std::vector<std::string>{"mark " + ct + " " + mail, "mark " + mr + " " + mail,
+                                        "mark " + slice + " " + mail, "finished 10"}));
+    for (const std::string& file : {ct, mr, slice}) {
+        EXPECT_EQ(storedCount(file), 1) << file;
+        EXPECT_EQ(storedBytes(file), readFile(file)) << file;
+    }
+    EXPECT_EQ(api->GetQueueCount(), 0);
+    std::lock_guard hold(window.lock);
+    EXPECT_NE(std::find(window.progress.begin(), window.progress.end(), 38), window.progress.end());
+    EXPECT_EQ(window.progress.back(), 100);
+}
+
+TEST_F(OndrelApiTest, AFailedUploadKeepsTheHeadAndShowsTheSummary)
+{
+    const std::unique_ptr<OndrelApi> api = readyApi();
+    const std::string ct = fileCopy(devodirtest::pydicomFile("CT_small.dcm").string(), "CT_small.dcm");
+    const std::string mr = fileCopy(devodirtest::pydicomFile("MR_small.dcm").string(), "MR_small.dcm");
+    ASSERT_EQ(service->command("fail-next 500 Speicher voll"), "ok");
+    api->AddToQueue(ct);
+    api->AddToQueue(mr);
+    api->StartUpload();
+    ASSERT_TRUE(waitServing([&] { return window.count("error") == 1 && api->Suspended(); }));
+
+    EXPECT_TRUE(api->IsStopped());
+    EXPECT_EQ(api->GetQueueCount(), 2);
+    const std::vector<std::string> seen = window.seen();
+    const std::string shown = seen.back().substr(std::string("error ").size());
+    EXPECT_FALSE(shown.empty());
+    EXPECT_EQ(shown.find("Complete error"), std::string::npos) << shown;
+    EXPECT_EQ(shown, api->LastError());
+    EXPECT_EQ(window.count("mark"), 0u);
+    EXPECT_EQ(storedCount(ct), 0);
+
+    // The head is first again on the next start.
+    api->StartUpload();
+    ASSERT_TRUE(waitServing([&] { return window.count("finished") == 1 && api->Suspended(); }));
+    EXPECT_EQ(storedCount(ct), 1);
+    EXPECT_EQ(storedCount(mr), 1);
+}
+
+TEST_F(OndrelApiTest, AStopDuringAnUploadStillMarksTheFileAndSuspends)
+{
+    const std::unique_ptr<OndrelApi> api = readyApi();
+    const std::string big = bigFile("gross.dcm", 512 * 1024);
+    ASSERT_TRUE(startSlowUpload(*api, big));
+    api->Stop();
+    ASSERT_EQ(service->command("slow off"), "ok");
+    ASSERT_TRUE(waitServing([&] { return window.count("mark") == 1 && api->Suspended(); }));
+    EXPECT_EQ(window.count("finished"), 0u);
+    EXPECT_TRUE(api->IsStopped());
+
+    api->StartUpload();
+    ASSERT_TRUE(waitServing([&] { return window.count("finished") == 1 && api->Suspended(); }));
+    EXPECT_EQ(storedCount(big), 1);
+}
+
+// After a Stop during a slow upload, a new queue started before that upload
+// ends: the ending upload removes only its own file from the queue.
+TEST_F(OndrelApiTest, ANewQueueDuringAStoppedUploadIsUploadedWhole)
+{
+    const std::unique_ptr<OndrelApi> api = readyApi();
+    const std::string big = bigFile("gross.dcm", 512 * 1024);
+    const std::string ct = fileCopy(devodirtest::pydicomFile("CT_small.dcm").string(), "CT_small.dcm");
+    const std::string mr = fileCopy(devodirtest::pydicomFile("MR_small.dcm").string(), "MR_small.dcm");
+    for (const bool takenFileQueuedAgain : {false, true}) {
+        SCOPED_TRACE(takenFileQueuedAgain);
+        const size_t finished = window.count("finished");
+        ASSERT_TRUE(startSlowUpload(*api, big));
+        api->Stop();
+        if (takenFileQueuedAgain)
+            api->AddToQueue(big);
+        api->AddToQueue(ct);
+        api->AddToQueue(mr);
+        api->StartUpload();
+        ASSERT_EQ(service->command("slow off"), "ok");
+        ASSERT_TRUE(waitServing([&] { return window.count("finished") == finished + 1 && api->Suspended(); }));
+        const int round = takenFileQueuedAgain ? 2 : 1;
+        EXPECT_EQ(storedCount(big), round);
+        EXPECT_EQ(storedCount(ct), round);
+        EXPECT_EQ(storedCount(mr), round);
+    }
+}
+
+// A StartUpload between the thread's look at the empty queue and its pause is
+// not lost.
+TEST_F(OndrelApiTest, AStartBetweenTheEmptyQueueAndThePauseIsNotLost)
+{
+    const std::unique_ptr<OndrelApi> api = readyApi();
+    const std::string ct = fileCopy(devodirtest::pydicomFile("CT_small.dcm").string(), "CT_small.dcm");
+    std::atomic<int> pauses{0};
+    std::atomic<bool> arrived{false};
+    std::atomic<bool> go{false};
+    api->BeforePauseCall = [&] {
+        if (pauses++ != 0)
+            return;
+        arrived = true;
+        while (!go)
+            ::usleep(1000);
+    };
+    api->StartUpload();
+    ASSERT_TRUE(waitServing([&] { return arrived.load(); }));
+    api->AddToQueue(ct);
+    api->StartUpload();
+    go = true;
+    ASSERT_TRUE(waitServing([&] { return window.count("finished") == 2 && api->Suspended(); }));
+    EXPECT_EQ(storedCount(ct), 1);
+}
+
+TEST_F(OndrelApiTest, AnErrorTextIsCutBeforeItsDetailsOnlyAfterPosition40)
+{
+    const std::unique_ptr<OndrelApi> api = makeApi();
+    const std::string forty(40, 's');
+    struct Case
+    {
+        std::string text;
+        std::string kept;
+    };
+    for (const Case& c : {Case{forty + "Complete error: HTTP 500", forty},
+                          Case{forty.substr(1) + "Complete error: HTTP 500", forty.substr(1) + "Complete error: HTTP 500"},
+                          Case{"Keine Verbindung", "Keine Verbindung"}}) {
+        OnOndrelError(c.text.c_str());
+        EXPECT_EQ(api->LastError(), c.kept) << c.text;
+    }
+}
+
+// The build enciphers the cloud server's values (app/CMakeLists.txt) as the
+// program deciphers them, for any byte.
+TEST(CloudCipher, TheBuildEnciphersAsTheProgramDeciphers)
+{
+    const uint8_t probe[] = {DEVODIR_CLOUD_CIPHER_PROBE_BYTES 0};
+    const std::string text = "https://download.beispiel.de/Ablage;1 äß";
+    ASSERT_EQ(sizeof probe - 1, text.size());
+    EXPECT_EQ(DecipherCloudText(probe, sizeof probe - 1), text);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(probe), text.size()).find("beispiel"), std::string::npos);
+}
+
+} // namespace

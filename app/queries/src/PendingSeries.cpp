@@ -1,8 +1,0 @@
-#include "PendingSeriesQueries.h"
-
-#include "NotYetBuilt.h"
-
-void queryIODImages(IQVDataset*)
-{
-    NOT_YET_BUILT();
-}

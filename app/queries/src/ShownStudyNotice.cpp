@@ -1,0 +1,64 @@
+// Telling the image server which patient the viewers show: the patient of
+// the first viewer with a loaded series, handed to the control connection,
+// which sends it only when the patient changed.
+
+#include "ReportQueryCalls.h"
+
+#include "IQVDataset.h"
+#include "ImageStoreRecords.h"
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "QVControlConnection.h"
+#include "QVIODServer.h"
+#include "RowValues.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN.h"
+#include "TItemData.h"
+#include "TNEWDATAFORM.h"
+
+namespace {
+
+// The row of the series a viewer shows; the viewer ends its monitor's walk
+// (`leave`) when it shows no loaded series with tree item data.
+IQVDataset* shownRow(TNEWDATAFORM& form, TFORM_MAIN* viewer, bool& leave)
+{
+    leave = true;
+    if (viewer == nullptr || !ViewerVisible(viewer) || DataMan == nullptr)
+        return nullptr;
+    const int32_t slot = viewer->SeriesSlot;
+    if (!form.IsSeriesLoaded(slot))
+        return nullptr;
+    const SerieBilder* record = DataMan->HasSerieBilder(slot);
+    if (record == nullptr || record->ItemData == nullptr)
+        return nullptr;
+    leave = false;
+    return record->ItemData->GetDataset();
+}
+
+} // namespace
+
+// The study item of the callers is not needed: the viewers tell what is shown.
+void ReportShownStudyToServer(TElTreeItem*)
+{
+    if (NEWDATAFORM == nullptr)
+        return;
+    TNEWDATAFORM& form = *NEWDATAFORM;
+    QVIODServer* server = GetIODServer("DATA", "");
+    if (server == nullptr || !server->controlConnection)
+        return;
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
+        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+            bool leave = false;
+            IQVDataset* row = shownRow(form, viewer, leave);
+            if (leave)
+                break;
+            if (row == nullptr)
+                continue;
+            const TQVString patientNumber = rowvalues::Text(row, 0x9913, 0x1031);
+            if (!patientNumber.empty())
+                server->controlConnection->setShownStudy(rowvalues::Text(row, 0x0010, 0x0010), patientNumber);
+            return;
+        }
+    }
+}
