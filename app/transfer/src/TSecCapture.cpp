@@ -11,7 +11,6 @@
 #include "QVTextHelpers.h"
 #include "ReportTempFile.h"
 #include "RowValues.h"
-#include "SecCaptureQueries.h"
 #include "SeriesQueries.h"
 #include "SettingsGlobals.h"
 #include "StoreToolRun.h"
@@ -313,7 +312,7 @@ void TSecCapture::btnSendClick()
         if (QuerySecCaptureImageId)
             QuerySecCaptureImageId(record->GetDataset(), base);
         else
-            queryIODSecCaptureImageId(record->GetDataset(), base);
+            NEWDATAFORM->queryIODSecCaptureImageId(record->GetDataset(), base);
     }
 
     const int32_t total = static_cast<int32_t>(list.size());
