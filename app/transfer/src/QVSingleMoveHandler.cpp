@@ -54,10 +54,15 @@ int32_t progressValue(std::string_view line, std::string_view responseKey, std::
     return QVAtoi(rest);
 }
 
-// Exit code 0 with a failure word in the output is a failure all the same;
-// movescu's counts of failed sub-operations ("Failed Suboperations : 0")
-// name no failure.
-bool outputTellsFailure(const std::string& output)
+void removeFile(const TQVString& path)
+{
+    if (!path.empty())
+        (void)::unlink(path.c_str());
+}
+
+} // namespace
+
+bool ToolOutputTellsFailure(const std::string& output, bool unableToProcessCounts)
 {
     const std::string lower = AnsiLowerCase(output);
     size_t start = 0;
@@ -68,20 +73,18 @@ bool outputTellsFailure(const std::string& output)
         const std::string_view line(lower.data() + start, end - start);
         if (line.find("failed suboperations") == std::string_view::npos &&
             (line.find(" failed") != std::string_view::npos ||
-             line.find("failed: unabletoprocess") != std::string_view::npos))
+             (unableToProcessCounts && line.find("failed: unabletoprocess") != std::string_view::npos)))
             return true;
         start = end + 1;
     }
     return false;
 }
 
-void removeFile(const TQVString& path)
+std::string ToolExitLine(uint32_t code)
 {
-    if (!path.empty())
-        (void)::unlink(path.c_str());
+    return "\r\nExit Code returned: 0x0" + std::to_string(code) +
+           (code != 0 ? "    (   FAILED   )" : "    ( SUCCESSFUL )");
 }
-
-} // namespace
 
 QVSingleMoveHandler::QVSingleMoveHandler(const TQVString& host, int32_t port, const TQVString& calledAETitle,
                                          const TQVString& callingAETitle, const TQVString& moveDestination,
@@ -245,10 +248,9 @@ void QVSingleMoveHandler::Execute()
     ParseProgress(GetOutput());
 
     uint32_t code = static_cast<uint32_t>(runner.ExitCode());
-    if (code == 0 && outputTellsFailure(GetOutput()))
+    if (code == 0 && ToolOutputTellsFailure(GetOutput(), true))
         code = 9;
-    appendOutput("\r\nExit Code returned: 0x0" + std::to_string(code) +
-                 (code != 0 ? "    (   FAILED   )" : "    ( SUCCESSFUL )"));
+    appendOutput(ToolExitLine(code));
     finish(code == 0);
 }
 

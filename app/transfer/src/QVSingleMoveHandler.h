@@ -36,6 +36,15 @@ struct QVToolCommand
     bool empty() const { return Arguments.empty(); }
 };
 
+// Exit code 0 with a failure word in the output is a failure all the same:
+// a line holding " failed" (any case), or with `unableToProcessCounts`
+// "failed: unabletoprocess"; movescu's counts of failed sub-operations
+// ("Failed Suboperations : 0") name no failure.
+bool ToolOutputTellsFailure(const std::string& output, bool unableToProcessCounts);
+// The line that ends a tool's output: "\r\nExit Code returned: 0x0" + code +
+// "    (   FAILED   )" or "    ( SUCCESSFUL )".
+std::string ToolExitLine(uint32_t code);
+
 class QVSingleMoveHandler : public TThread
 {
 public:

@@ -52,7 +52,12 @@ bool isAscii(const std::string& text)
     return true;
 }
 
-void fillImageObject(DcmDataset& ds, DcmDataset* source, int32_t instanceNumber, const Picture& picture)
+// Captures go to series number 9999, where the next capture send looks up the
+// highest instance number; a film page has no series number.
+const char* const kCaptureSeriesNumber = "9999";
+
+void fillImageObject(DcmDataset& ds, DcmDataset* source, int32_t instanceNumber, const char* seriesNumber,
+                     const Picture& picture)
 {
     bool utf8 = false;
     for (const DcmTagKey& key : kCopiedTags) {
@@ -78,7 +83,7 @@ void fillImageObject(DcmDataset& ds, DcmDataset* source, int32_t instanceNumber,
     ds.putAndInsertString(DCM_SeriesInstanceUID, NewUid().c_str());
     ds.putAndInsertString(DCM_Modality, "OT");
     ds.putAndInsertString(DCM_ConversionType, "WSD");
-    ds.putAndInsertString(DCM_SeriesNumber, "");
+    ds.putAndInsertString(DCM_SeriesNumber, seriesNumber);
     ds.putAndInsertString(DCM_InstanceNumber, std::to_string(instanceNumber).c_str());
     ds.putAndInsertString(DCM_ContentDate, date);
     ds.putAndInsertString(DCM_ContentTime, time);
@@ -177,7 +182,7 @@ bool readDib(const uint8_t* header, size_t headerSize, const uint8_t* pixels, si
 int16_t writePage(const Picture& picture, const char* path)
 {
     DcmFileFormat file;
-    fillImageObject(*file.getDataset(), nullptr, 1, picture);
+    fillImageObject(*file.getDataset(), nullptr, 1, "", picture);
     std::vector<uint8_t> bytes;
     if (!fileBytes(file, bytes))
         return ZV_ERR_MEMORY;
@@ -218,7 +223,7 @@ try {
     // The handle's lock first, then the library's, in the order a render
     // takes them.
     std::lock_guard<std::recursive_mutex> lock(LibraryMutex());
-    fillImageObject(*file.getDataset(), sourceDataset, instanceNumber, picture);
+    fillImageObject(*file.getDataset(), sourceDataset, instanceNumber, kCaptureSeriesNumber, picture);
 
     // The last capture's bytes stay with the library until the next capture.
     static auto* lastCapture = new std::vector<uint8_t>();

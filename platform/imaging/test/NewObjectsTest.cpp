@@ -73,6 +73,9 @@ void expectGreyPage(const std::string& path)
     OFString photometric;
     ds.findAndGetOFString(DCM_PhotometricInterpretation, photometric);
     EXPECT_EQ("MONOCHROME2", photometric);
+    OFString seriesNumber;
+    ds.findAndGetOFString(DCM_SeriesNumber, seriesNumber);
+    EXPECT_EQ("", seriesNumber);   // only captures carry 9999
     const Uint8* pixels = nullptr;
     ASSERT_TRUE(ds.findAndGetUint8Array(DCM_PixelData, pixels).good());
     EXPECT_EQ(30, pixels[0]);        // top row = the bitmap's last stored row
@@ -115,6 +118,7 @@ TEST(SecondaryCapture, MakesACompleteFileWithTheSourcesPatientAndStudy)
     EXPECT_EQ("1CT1", doText(capture.get(), 0x0010, 0x0020));
     EXPECT_EQ(doText(source.get(), 0x0020, 0x000D), doText(capture.get(), 0x0020, 0x000D));
     EXPECT_EQ("7", doText(capture.get(), 0x0020, 0x0013));
+    EXPECT_EQ("9999", doText(capture.get(), 0x0020, 0x0011));
     EXPECT_EQ(0, doText(capture.get(), 0x0008, 0x0018).rfind("2.25.", 0));
     BITMAPHANDLE bitmap;
     tagCW cw;
