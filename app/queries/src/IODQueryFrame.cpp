@@ -155,10 +155,11 @@ bool DumpsInLog(const IODQuerySetup& setup)
 
 IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
 {
-    QV_LOG(QV_LOG_TRACE, setup.calledName << " called");
+    if (!setup.calledName.empty())
+        QV_LOG(QV_LOG_TRACE, setup.calledName << " called");
     if (setup.raisesQueryNumber)
         ++QueryNumber;
-    if (NoDatabase)
+    if (setup.checksNoDatabase && NoDatabase)
         return IODQueryEnd::NoDatabase;
     if (setup.buildRequest && !setup.buildRequest(request))
         return IODQueryEnd::NotSent;
@@ -171,7 +172,7 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
     if (setup.removeServerKey)
         request.removeElement(ServerNameKey);
 
-    QVIODServer* server = GetIODServer(setup.kind, setup.serverName);
+    QVIODServer* server = setup.server != nullptr ? setup.server : GetIODServer(setup.kind, setup.serverName);
     if (server == nullptr || !server->controlConnection || !server->dataConnection)
         return IODQueryEnd::NotSent;
     const std::shared_ptr<QVControlConnection> control = server->controlConnection;
@@ -191,6 +192,8 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
     using Clock = std::chrono::steady_clock;
     auto lastResult = Clock::now();
     while (true) {
+        if (setup.stopWaiting && setup.stopWaiting())
+            return IODQueryEnd::Lost;
         if (RouteResults(collector->connection.get()))
             lastResult = Clock::now();
         if (!collector->results.empty()) {
