@@ -38,18 +38,20 @@ protected:
             found.push_back(row.text);
         return found;
     }
-    // Runs SQL on the server's database; no rows expected.
-    void sql(const std::string& statement) { EXPECT_TRUE(zaz.query(statement).empty()) << statement; }
+    // Changes the server's database.
+    void sql(const std::string& statement) { EXPECT_EQ(zaz.execute(statement), "") << statement; }
 
-    // Drops the default server's data connection once `rows` result lines of
-    // the query are in the log (the server holds its stop marker meanwhile).
+    // Drops the default server's data connection once `rows` more result
+    // lines of the query are in the log (the server holds its stop marker
+    // meanwhile).
     void dropAfterRows(const std::string& name, size_t rows)
     {
         ASSERT_EQ(zaz.command("hold on"), "ok hold on");
         const std::string id = clientId(pairs.size() - 1);
-        QueryFrameSettings().processMessages = [this, name, rows, id] {
+        const size_t before = log.count(name + " -> result: ");
+        QueryFrameSettings().processMessages = [this, name, rows, id, before] {
             Application->ProcessMessages();
-            if (dropped || log.count(name + " -> result: ") < rows)
+            if (dropped || log.count(name + " -> result: ") < before + rows)
                 return;
             dropped = true;
             EXPECT_EQ(zaz.command("drop " + id + " data"), "ok dropped 1");

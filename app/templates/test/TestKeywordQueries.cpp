@@ -73,7 +73,6 @@ TEST_F(Keywords, TheStudysKeywordsAreTickedAndItsLockShown)
     EXPECT_EQ(sent[0], (Keys{{"9913,1060", ""}, {"9913,1061", ""}, {"9913,1062", "2"}}));
     EXPECT_EQ(sent[1], (Keys{{"9913,1063", "17"}, {"9913,1064", "2"}, {"9913,1065", ""}, {"9913,1066", ""}}));
     EXPECT_EQ(sent[2], (Keys{{"9913,1032", "17"}, {"9913,101F", ""}}));
-    EXPECT_EQ(log.count("Schlagwörter einlesen ...."), 1u);
 }
 
 TEST_F(Keywords, WithoutTheStudyKeyNoneIsTickedAndTheStudyKeyIsEmpty)

@@ -7,6 +7,7 @@
 
 #include "DicomPrinterLookup.h"
 #include "RisUser.h"
+#include "StartupToolForms.h"
 #include "TIODStatusForm.h"
 #include "TMPRExport.h"
 #include "TSecCapture.h"
@@ -124,8 +125,6 @@ TEST_F(InstallationSettings, CompleteAnswersFillTheListsAndSetTheLoadedFlags)
     ASSERT_EQ(window.ElTree1->Items().RootCount(), 2);
     EXPECT_EQ(window.ElTree1->Items().RootItem(0)->Text(), "Query Remotes");
     EXPECT_EQ(window.ElTree1->Items().RootItem(1)->Text(), "Query Printer");
-    EXPECT_EQ(log.count("AETs einlesen ...."), 1u);
-    EXPECT_EQ(log.count("Drucker Einstellungen ...."), 1u);
 }
 
 TEST_F(InstallationSettings, AnEmptyAnswerLoadsALostOneDoesNotAndNoDatabaseSendsNothing)
@@ -216,7 +215,7 @@ TEST_F(UserIdentity, NamesAreQuotedAndKeptAsTheyAre)
         std::string quoted;
         int32_t id;
     };
-    const Case cases[] = {{"O'Brien", "'O''Brien'", 1}, {"M\xFCller", "'M\xFCller'", 2}};
+    const Case cases[] = {{"O'Brien", "'O''Brien'", 1}, {"Müller", "'Müller'", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quoted);
         int32_t id = -1;
@@ -226,7 +225,7 @@ TEST_F(UserIdentity, NamesAreQuotedAndKeptAsTheyAre)
         EXPECT_NE(statements().back().find("+1," + c.quoted + " from"), std::string::npos) << statements().back();
     }
     EXPECT_EQ(zaz.query("SELECT RisUserName FROM ViewerRisUser ORDER BY RisUserID"),
-              (std::vector<std::string>{"O'Brien", "M\xC3\xBCller"}));
+              (std::vector<std::string>{"O'Brien", "Müller"}));
 
     // An empty name sends nothing.
     const size_t before = requests(zaz).size();

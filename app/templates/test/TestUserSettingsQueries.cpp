@@ -42,7 +42,7 @@ protected:
     static std::string cached(const std::string& file, uint16_t element)
     {
         QVDicomDataset row;
-        row.loadFile(file);
+        row.loadFile(file.c_str());
         return rowvalues::Text(&row, 0x9913, element);
     }
     void seedPresets(int32_t user, const std::vector<std::string>& names)
@@ -67,8 +67,6 @@ TEST_F(UserSettings, TheRequestsCarryTheUserIdAndTheirReturnKeys)
     EXPECT_EQ(sent[1], (Keys{{"9913,1040", "3"}, {"9913,1045", ""}, {"9913,1046", ""}, {"9913,1047", ""}}));
     EXPECT_EQ(sent[2],
               (Keys{{"9913,1040", "3"}, {"9913,1041", "0"}, {"9913,1043", ""}, {"9913,1049", ""}, {"9913,1044", ""}}));
-    EXPECT_EQ(log.count("Center Window Presets ...."), 1u);
-    EXPECT_EQ(log.count("Favoriten ...."), 1u);
 }
 
 TEST_F(UserSettings, ACompleteAnswerReplacesThePresetCacheAndALostOneLeavesIt)

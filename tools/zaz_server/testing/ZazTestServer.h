@@ -54,6 +54,9 @@ public:
                         std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;
     // Runs a query on the database file and returns the rows, fields joined by "|".
     std::vector<std::string> query(const std::string& sql) const;
+    // Runs SQL that changes the database file (seeding rows, triggers); the
+    // error text, empty on success.
+    std::string execute(const std::string& sql) const;
     void kill() { m_process.kill(); }
     int stop() { return m_process.stop(); }
 
