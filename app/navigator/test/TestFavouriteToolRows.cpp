@@ -5,6 +5,7 @@
 #include "ToolWindowSupport.h"
 
 #include "FavouriteToolRows.h"
+#include "QVDataDictionary.h"
 #include "QVDicomDataset.h"
 #include "RowValues.h"
 #include "TElTree.h"
@@ -28,6 +29,8 @@ struct ToolRowValues
 class FavouriteToolRows : public ToolWindowTest
 {
 protected:
+    // The rows' keys take their VRs from the program's dictionary.
+    FavouriteToolRows() { QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string()); }
     void Add(const ToolRowValues& values)
     {
         QVDicomDataset row;
