@@ -151,7 +151,7 @@ IODSentQuery::~IODSentQuery()
 
 std::unique_ptr<IODSentQuery> SendIODQuery(const IODQuerySetup& setup, IQVDataset& request, uint64_t entry)
 {
-    QVIODServer* server = GetIODServer(setup.kind, setup.serverName);
+    QVIODServer* server = setup.server != nullptr ? setup.server : GetIODServer(setup.kind, setup.serverName);
     if (server == nullptr || !server->controlConnection || !server->dataConnection)
         return nullptr;
     const std::shared_ptr<QVControlConnection> control = server->controlConnection;
@@ -176,6 +176,8 @@ IODQueryEnd IODSentQuery::collect(const IODQuerySetup& setup)
     using Clock = std::chrono::steady_clock;
     auto lastResult = Clock::now();
     while (true) {
+        if (setup.stopWaiting && setup.stopWaiting())
+            return IODQueryEnd::Lost;
         if (RouteResults(collector->connection.get()))
             lastResult = Clock::now();
         if (!collector->results.empty()) {
@@ -225,10 +227,11 @@ IODQueryEnd IODSentQuery::collect(const IODQuerySetup& setup)
 
 IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
 {
-    QV_LOG(QV_LOG_TRACE, setup.calledName << " called");
+    if (!setup.calledName.empty())
+        QV_LOG(QV_LOG_TRACE, setup.calledName << " called");
     if (setup.raisesQueryNumber)
         ++QueryNumber;
-    if (NoDatabase)
+    if (setup.checksNoDatabase && NoDatabase)
         return IODQueryEnd::NoDatabase;
     if (setup.buildRequest && !setup.buildRequest(request))
         return IODQueryEnd::NotSent;

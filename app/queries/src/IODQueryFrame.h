@@ -77,6 +77,14 @@ struct IODQuerySetup
     std::function<void()> onStop;
     // After the stop marker ended the answer.
     std::function<void()> followUp;
+
+    // For a query sent to every server in turn (the user's name): the record
+    // to use instead of the lookup by kind, no "called" line when calledName
+    // is empty, no no-database test, and a test run in every turn of the wait
+    // that ends the query as lost when it says so.
+    class QVIODServer* server = nullptr;
+    bool checksNoDatabase = true;
+    std::function<bool()> stopWaiting;
 };
 
 enum class IODQueryEnd

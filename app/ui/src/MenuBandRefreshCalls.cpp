@@ -10,7 +10,12 @@ void RefreshMenuBandSections(TNEWTOPFORM_R* band)
         return;
     band->BuildMenuBand();
     band->MainMenuImageClick(band->LastClickedTab);
-    if (!SectionFavoritesEnabled || !SectionFavoritesStartup || !band->Calls.Favourites)
+    OpenFavouritesSection(band);
+}
+
+void OpenFavouritesSection(TNEWTOPFORM_R* band)
+{
+    if (band == nullptr || !SectionFavoritesEnabled || !SectionFavoritesStartup || !band->Calls.Favourites)
         return;
     if (!band->Calls.Favourites().empty())
         band->MainMenuImageClick(band->SectionTabs[1]);

@@ -10,3 +10,8 @@ class TNEWTOPFORM_R;
 // the favourites tree of the navigator's side bar holds at least one entry.
 // Nothing for a null band.
 void RefreshMenuBandSections(TNEWTOPFORM_R* band);
+
+// The favourites section of the band (its second) selected when [Buttons]
+// SectionFavoritesEnabled and SectionFavoritesStartup are on and the
+// favourites tree holds at least one entry; nothing for a null band.
+void OpenFavouritesSection(TNEWTOPFORM_R* band);

@@ -2,6 +2,7 @@
 
 #include "Cp1252.h"
 #include "ZazDatabase.h"
+#include "ZazSettingsRoutes.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctk.h>
@@ -219,6 +220,7 @@ void CreateIndexTables(ZazDatabase& database)
                    "(200, '9911,10B2 0008,0018', 'ZazImageRows'), "
                    "(300, '9911,10B2', 'ZazSeriesRows'), "
                    "(400, '9913,1020', 'ZazReportRows')");
+    CreateSettingsRoutes(database);
 }
 
 std::vector<std::string> BuildIndex(ZazDatabase& database, const fs::path& root, const std::vector<fs::path>& skip)

@@ -168,6 +168,23 @@ std::vector<std::string> ZazTestServer::query(const std::string& sql) const
     return rows;
 }
 
+std::string ZazTestServer::execute(const std::string& sql) const
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(m_database.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "cannot open " + m_database.string();
+    }
+    sqlite3_busy_timeout(db, 10000);
+    char* message = nullptr;
+    std::string error;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK)
+        error = message != nullptr ? message : "failed";
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return error;
+}
+
 std::string ZazTestServer::stderrText() const
 {
     std::ifstream in(m_folder / "stderr.txt");

@@ -55,6 +55,9 @@ public:
     // Runs a statement on the database file (queries, and inserts into the
     // tables the index does not fill) and returns the rows, fields joined by "|".
     std::vector<std::string> query(const std::string& sql) const;
+    // Runs SQL that changes the database file (seeding rows, triggers); the
+    // error text, empty on success.
+    std::string execute(const std::string& sql) const;
     void kill() { m_process.kill(); }
     int stop() { return m_process.stop(); }
 
