@@ -8,6 +8,7 @@
 #include "BQVAnnotation.h"
 #include "MonitorLayoutCalls.h"
 #include "MprSavedLayout.h"
+#include "TApplication.h"
 #include "TNEWDATAFORM.h"
 
 #include <gtest/gtest.h>
@@ -302,6 +303,8 @@ TEST_F(MprLayoutView, WithoutAFreeSeriesSlotTheCoronalViewStaysAndTheRestIsEmpty
     for (int32_t slot = coronal + 1; slot < NO_SERIES_SLOT; ++slot)
         allocate(slot, 1);
     devodirtest::LogCapture log(QV_LOG_WARN);
+    // The error box of the store would wait for a click: the log line is the message.
+    viewertest::ScopedGlobal<TApplication*> noBox{Application, nullptr};
 
     band->CreateMprView(nullptr, 15);
 
