@@ -8,6 +8,8 @@
 #include "TImage.h"
 #include "TNEWTOPFORM_R.h"
 
+#include <memory>
+
 void MoveMprControlCentre(QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* viewer, int32_t series)
 {
     if (control == nullptr || viewer == nullptr)
@@ -26,4 +28,21 @@ void DropSeriesAnnotations(SerieBilder& record)
             CurrentAnnotation = nullptr;
     }
     record.SeriesAnnotations.clear();
+}
+
+QVMPRAnno* PlaceMprControlAtCentre(SerieBilder& record, int32_t width, int32_t height)
+{
+    QVMPRAnno* control = record.SeriesAnnotations.empty()
+        ? nullptr
+        : dynamic_cast<QVMPRAnno*>(record.SeriesAnnotations.front().get());
+    if (control == nullptr) {
+        auto made = std::make_unique<QVMPRAnno>(AnnotationMprCutLine, width, height);
+        control = made.get();
+        record.SeriesAnnotations.push_back(std::move(made));
+    }
+    QVAnnotationPoint::SetImagePosition(control->GetCenter(), width / 2, height / 2);
+    const float aspect = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
+    control->SetValue0(aspect != 0.0f ? 90.0f + 45.0f / aspect : 135.0f);
+    record.ShowScoutLines = false;
+    return control;
 }

@@ -17,3 +17,9 @@ void MoveMprControlCentre(QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* 
 // Frees every annotation of the series' MPR list; the viewers' current
 // annotation is not left pointing at one of them.
 void DropSeriesAnnotations(SerieBilder& record);
+
+// The series' control (the first of its MPR list, a new one appended when the
+// list has none) back at the centre of an image of width x height, at the
+// angle that image's shape gives (135 degrees for a square), and the series'
+// scout lines off. The control placed.
+QVMPRAnno* PlaceMprControlAtCentre(SerieBilder& record, int32_t width, int32_t height);

@@ -76,19 +76,7 @@ void TNEWTOPFORM_R::SpeedButton125Click(QObject*)
     const DataChange* first = Commands.ImageRecord(series, 1);
     if (record == nullptr || first == nullptr)
         return;
-    const int32_t width = first->Columns;
-    const int32_t height = first->Rows;
-    QVMPRAnno* control = mprControlOf(record);
-    if (control == nullptr) {
-        auto made = std::make_unique<QVMPRAnno>(AnnotationMprCutLine, width, height);
-        control = made.get();
-        record->SeriesAnnotations.push_back(std::move(made));
-    }
-    QVAnnotationPoint::SetImagePosition(control->GetCenter(), width / 2, height / 2);
-    const float aspect = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f;
-    control->SetValue0(aspect != 0.0f ? 90.0f + 45.0f / aspect : 135.0f);
-
-    record->ShowScoutLines = false;
+    PlaceMprControlAtCentre(*record, first->Columns, first->Rows);
     Commands.RepaintTiles(viewer);
     MprControlOn = false;
     SpeedButton124Click(nullptr);

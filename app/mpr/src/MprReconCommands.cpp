@@ -9,12 +9,17 @@
 #include "ImagingEntries.h"
 #include "ImagingRecords.h"
 #include "MprGeometryPass.h"
+#include "MonitorLayoutCalls.h"
+#include "MonitorWindows.h"
+#include "MprControlCentre.h"
+#include "MprSavedLayout.h"
 #include "NoFreeSeriesSlot.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
+#include "TMonitorFormular.h"
 #include "TNEWDATAFORM.h"
 
 #include <QApplication>
@@ -158,6 +163,57 @@ int32_t makeReconstructedSeries(TNEWDATAFORM& form, int32_t source, int32_t kind
     return slot;
 }
 
+// A coronal (kind 10) or sagittal (11) series of the source with one image
+// per `factor` pixel lines, its first and middle images computed with the
+// source's window, shown in `target` scrolled to its middle. 999 when the
+// source gives no images (the user told) or no slot is free.
+int32_t buildOrthogonalView(TNEWTOPFORM_R& band, TNEWDATAFORM& form, int32_t source, int32_t kind, float factor,
+                            TFORM_MAIN& target)
+{
+    const DataChange* first = DataMan->HasDataChange(source, 1);
+    const int32_t lines = kind == 10 ? first->Rows : first->Columns;
+    const auto count = static_cast<int32_t>(static_cast<float>(lines) / factor);
+    if (count <= 0 || count > MAX_IMAGE_NUMBER) {
+        showMprWarning(band.MonitorIndex, UnusableSourceText);
+        return NO_SERIES_SLOT;
+    }
+    const int32_t series = makeReconstructedSeries(form, source, kind, count);
+    if (series == NO_SERIES_SLOT)
+        return NO_SERIES_SLOT;
+    for (int32_t k = 1; k <= count; ++k) {
+        const long double line = static_cast<long double>(lines) / count * (count - k);
+        DataMan->GetDataChange(series, k)->ReconstructionValue = static_cast<int32_t>(line);
+    }
+    loadReconstructedImage(form, series, 1);
+    if (count > 1)
+        loadReconstructedImage(form, series, count / 2);
+    // After both loads: loading the middle image builds image 1's window
+    // entries again.
+    band.CopyWindowSelection(source, series, &target);
+
+    target.SeriesSlot = series;
+    target.UpdateScrollRange();
+    target.RepaintTiles(0, true);
+    if (target.ScrollBar1 != nullptr)
+        target.ScrollBar1->SetPosition(count / 2 - 1);
+    target.RepaintTiles(0, true);
+    return series;
+}
+
+// A new series of `kind` over the source with `count` images, not yet
+// computed, shown in `target` at its middle image. 999 when no slot is free.
+int32_t showEmptyReconstruction(TNEWDATAFORM& form, int32_t source, int32_t kind, int32_t count, TFORM_MAIN& target)
+{
+    const int32_t series = makeReconstructedSeries(form, source, kind, count);
+    if (series == NO_SERIES_SLOT)
+        return NO_SERIES_SLOT;
+    target.SeriesSlot = series;
+    target.UpdateScrollRange();
+    if (target.ScrollBar1 != nullptr)
+        target.ScrollBar1->SetPosition(count / 2);
+    return series;
+}
+
 } // namespace
 
 void TNEWTOPFORM_R::SpeedButton132Click(QObject*)
@@ -229,13 +285,8 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
 
         if (kind == 12) {
             const int32_t count = std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER);
-            const int32_t series = makeReconstructedSeries(form, source, 12, count);
-            if (series == NO_SERIES_SLOT)
+            if (showEmptyReconstruction(form, source, 12, count, *target) == NO_SERIES_SLOT)
                 return;
-            target->SeriesSlot = series;
-            target->UpdateScrollRange();
-            if (target->ScrollBar1 != nullptr)
-                target->ScrollBar1->SetPosition(count / 2);
             target->RepaintTiles(0, true);
             // The oblique update builds the view's series along the cut line.
             ScheduleObliqueUpdate(base);
@@ -243,32 +294,9 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
         }
 
         const float factor = static_cast<float>(height) / static_cast<float>(images);
-        const int32_t lines = kind == 10 ? first->Rows : first->Columns;
-        const auto count = static_cast<int32_t>(static_cast<float>(lines) / factor);
-        if (count <= 0 || count > MAX_IMAGE_NUMBER) {
-            showMprWarning(MonitorIndex, UnusableSourceText);
-            return;
-        }
-        const int32_t series = makeReconstructedSeries(form, source, kind, count);
+        const int32_t series = buildOrthogonalView(*this, form, source, kind, factor, *target);
         if (series == NO_SERIES_SLOT)
             return;
-        for (int32_t k = 1; k <= count; ++k) {
-            const long double line = static_cast<long double>(lines) / count * (count - k);
-            DataMan->GetDataChange(series, k)->ReconstructionValue = static_cast<int32_t>(line);
-        }
-        loadReconstructedImage(form, series, 1);
-        if (count > 1)
-            loadReconstructedImage(form, series, count / 2);
-        // After both loads: loading the middle image builds image 1's window
-        // entries again.
-        CopyWindowSelection(source, series, target);
-
-        target->SeriesSlot = series;
-        target->UpdateScrollRange();
-        target->RepaintTiles(0, true);
-        if (target->ScrollBar1 != nullptr)
-            target->ScrollBar1->SetPosition(count / 2 - 1);
-        target->RepaintTiles(0, true);
 
         if (MPRLoadAll) {
             target->RequestAllImages();
@@ -277,5 +305,136 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
         RunMprGeometryPass(series, true);
     } catch (...) {
         // The command ends; the cursor comes back with its guard.
+    }
+}
+
+void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
+{
+    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+        return;
+    MprCommandScope running(MprCommandBusy);
+    if (!running.Entered()) {
+        QV_LOG(QV_LOG_WARN, "MPR layout: a reconstruction command runs already");
+        return;
+    }
+    TNEWDATAFORM& form = *NEWDATAFORM;
+    TFORM_MAIN* active = Commands.ActiveViewport();
+    if (active == nullptr || !Commands.ViewerShown(active) || !Commands.IsSeriesLoaded(active->SeriesSlot))
+        return;
+    const int32_t source = active->SeriesSlot;
+    const int32_t monitor = Commands.ViewerMonitor(active);
+    if (monitor < 0 || static_cast<size_t>(monitor) >= ViewportGrid.size())
+        return;
+    auto& places = ViewportGrid[static_cast<size_t>(monitor)];
+    if (static_cast<size_t>(monitor) < MonitorSlots && MonitorFrames[monitor] != nullptr &&
+        MonitorFrames[monitor]->Tag <= 9)
+        MprSavedLayout = static_cast<int32_t>(MonitorFrames[monitor]->Tag);
+
+    // Working inside the layout already: only laid out again.
+    if (std::find(places.begin() + 9, places.end(), active) != places.end()) {
+        MprControlOn = true;
+        ForceLayout = true;
+        Commands.SetMonitorLayout(monitor, layout);
+        return;
+    }
+
+    // Views 10 to 15 are made anew; what they showed goes, and a view that
+    // gets no new series shows nothing rather than a released slot. The
+    // source itself stays loaded wherever it was shown.
+    for (size_t place = 10; place < places.size(); ++place) {
+        TFORM_MAIN* view = places[place];
+        if (view == nullptr)
+            continue;
+        const int32_t shown = view->SeriesSlot;
+        view->SeriesSlot = NO_SERIES_SLOT;
+        if (shown != source && Commands.IsSeriesLoaded(shown))
+            form.ReleaseSeries(shown);
+    }
+    MprControlOn = true;
+    ForceLayout = true;
+    Commands.SetMonitorLayout(monitor, layout);
+
+    MprBusyCursor cursor;
+    try {
+        TFORM_MAIN* sourceView = places[9];
+        if (sourceView == nullptr)
+            return;
+        sourceView->SeriesSlot = source;
+        form.SetupMPRSeries(source);
+        Commands.FreePaintDC(sourceView);
+        const SerieBilder* prepared = form.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
+        const int32_t images = prepared != nullptr ? prepared->ImageCount : 0;
+        sourceView->UpdateScrollRange();
+        if (sourceView->ScrollBar1 != nullptr)
+            sourceView->ScrollBar1->SetPosition(images / 2);
+        QCoreApplication::processEvents();
+        Commands.RequestAllImages(sourceView);
+        convertSourceToLittleEndian(form, source);
+
+        SerieBilder* record = form.IsSeriesLoaded(source) ? DataMan->HasSerieBilder(source) : nullptr;
+        if (record == nullptr)
+            return;
+        record->SourceSeries = source;
+        record->SeriesKind = 9;
+        record->IsReconstructed = true;
+
+        const int32_t height = form.ReconstructImageHeightFromSource(source, 1);
+        const DataChange* first = DataMan->HasDataChange(source, 1);
+        if (height <= 0 || record->ImageCount <= 0 || first == nullptr || !sourceSamplesUsable(source)) {
+            showMprWarning(MonitorIndex, UnusableSourceText);
+            return;
+        }
+        const int32_t width = first->Columns;
+        const int32_t rows = first->Rows;
+
+        TFORM_MAIN* coronalView = places[10];
+        TFORM_MAIN* sagittalView = places[11];
+        if (coronalView == nullptr || sagittalView == nullptr)
+            return;
+        if (UserDefinedMPR) {
+            if (showEmptyReconstruction(form, source, 10, std::clamp(CorImageCount, 1, MAX_IMAGE_NUMBER),
+                                        *coronalView) == NO_SERIES_SLOT ||
+                showEmptyReconstruction(form, source, 11, std::clamp(SagImageCount, 1, MAX_IMAGE_NUMBER),
+                                        *sagittalView) == NO_SERIES_SLOT)
+                return;
+            // Laid around the control centre at once, whatever update runs.
+            UpdateMprViews(active);
+        } else {
+            const float factor = static_cast<float>(height) / static_cast<float>(record->ImageCount);
+            if (buildOrthogonalView(*this, form, source, 10, factor, *coronalView) == NO_SERIES_SLOT ||
+                buildOrthogonalView(*this, form, source, 11, factor, *sagittalView) == NO_SERIES_SLOT)
+                return;
+        }
+
+        if (MPRAutoAddControls)
+            PlaceMprControlAtCentre(*record, width, rows);
+        Commands.RepaintTiles(sourceView);
+
+        if (MPRLoadObl && places[12] != nullptr) {
+            TFORM_MAIN& obliqueView = *places[12];
+            if (showEmptyReconstruction(form, source, 12, std::clamp(MPRSliceCount, 1, MAX_IMAGE_NUMBER),
+                                        obliqueView) == NO_SERIES_SLOT)
+                return;
+            obliqueView.RepaintTiles(0, true);
+            // Builds the view's series along the source's cut line.
+            ScheduleObliqueUpdate(active);
+        }
+
+        for (TFORM_MAIN* view : {coronalView, sagittalView}) {
+            const int32_t series = view->SeriesSlot;
+            if (!form.IsSeriesLoaded(series))
+                continue;
+            if (!MPRLoadAll) {
+                RunMprGeometryPass(series, true);
+                continue;
+            }
+            Commands.RequestAllImages(view);
+            const DataChange* image = DataMan->HasDataChange(series, 1);
+            if (MPRAutoAddControls && image != nullptr)
+                PlaceMprControlAtCentre(*DataMan->GetSerieBilder(series), image->Columns, image->Rows);
+            Commands.RepaintTiles(view);
+        }
+    } catch (...) {
+        // The layout ends as far as it got; the cursor comes back with its guard.
     }
 }

@@ -16,7 +16,6 @@
 #include "TExport.h"
 #include "TFileCopy.h"
 #include "TIOD.h"
-#include "TMPRConfig.h"
 #include "TMPRExport.h"
 #include "TMPRSerChange.h"
 #include "TModSelForm.h"
@@ -129,7 +128,6 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         application->CreateForm(MoveMonitor);
         application->CreateForm(mprf);
         application->CreateForm(TopLoad);
-        application->CreateForm(MPRConfig);
         application->CreateForm(MPRExport);
         application->CreateForm(DirChange);
         application->CreateForm(FileCopy);

@@ -13,7 +13,6 @@
 #include "MouseToolState.h"
 #include "MprControlCentre.h"
 #include "MprSavedLayout.h"
-#include "NotYetBuilt.h"
 #include "ProcessEntry.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
@@ -180,11 +179,6 @@ void TNEWTOPFORM_R::SpeedButton97Click(QObject* sender)
     MprControlOn = false;
     SpeedButton124Click(nullptr);
     CreateMprView(sender, 13);
-}
-
-void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t)
-{
-    NOT_YET_BUILT();
 }
 
 void TNEWTOPFORM_R::SpeedButton71Click(QObject* sender)

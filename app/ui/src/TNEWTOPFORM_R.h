@@ -278,7 +278,10 @@ public:
     void SpeedButton114Click(QObject* sender);
     // The start screen as information window on this band's monitor.
     void BitBtn7Click(QObject* sender);
-    // A reconstruction view of a mode (built with multiplanar reconstruction).
+    // The active viewport's monitor becomes the MPR layout `mode` (13 or 15):
+    // the source in viewport 9, its coronal, sagittal and oblique
+    // reconstructions in 10 to 12, 13 to 15 empty, a control on the source.
+    // From inside that layout it is only laid out again.
     void CreateMprView(QObject* sender, int32_t mode);
     // [MonitorSettings] of zuvor.ini: MonitorCount and the nine keys of each
     // of the first `count` records; keys of monitors past the count stay.

@@ -1,0 +1,171 @@
+// The MPR settings dialog: the fields from the program-wide values, the
+// checks of "Speichern" with their error window, the keys it writes, and the
+// oblique views of an MPR layout computed again with the new values.
+
+#include "MprDriverTestSupport.h"
+
+#include "QVLanguage.h"
+#include "StartupToolForms.h"
+#include "TIniFile.h"
+#include "TMPRConfig.h"
+#include "TNEWDATAFORM.h"
+#include "TzColorBtn.h"
+#include "VclControls.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+namespace {
+
+using mprtest::Source;
+
+class MprConfigDialog : public mprtest::MprDriver
+{
+protected:
+    MprConfigDialog() : config("devodir-mprconfig"), configEnv("KV_CFG_PATH", config.path())
+    {
+        savedTexts = std::move(TextTable);
+        TextTable = std::make_unique<QVLanguage>(
+            "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+        dialog = std::make_unique<TMPRConfig>();
+        frmMPRConfig = dialog.get();
+    }
+    ~MprConfigDialog() override
+    {
+        dialog.reset();
+        TextTable = std::move(savedTexts);
+    }
+
+    std::string key(const char* name)
+    {
+        return TIniFile(config.file("zuvor.ini")).ReadString("ViewerSettings", name, "-");
+    }
+
+    // Types the two values and presses "Speichern".
+    void save(const char* count, const char* spacing)
+    {
+        dialog->Show();
+        dialog->ed_Count->SetText(count);
+        dialog->ed_Thickness->SetText(spacing);
+        dialog->btnSave->Click();
+    }
+
+    devodirtest::TempFolder config;
+    devodirtest::ScopedEnv configEnv;
+    std::unique_ptr<QVLanguage> savedTexts;
+    std::unique_ptr<TMPRConfig> dialog;
+    viewertest::ScopedGlobal<int32_t> sliceCount{MPRSliceCount, 21};
+    viewertest::ScopedGlobal<float> sliceSpacing{MPRSliceThickness, 5.0f};
+};
+
+TEST_F(MprConfigDialog, ShowsTheValuesUnderTheTextTablesCaptions)
+{
+    EXPECT_EQ(dialog->width(), 524);
+    EXPECT_EQ(dialog->height(), 256);
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "MPR Einstellungen");
+    EXPECT_EQ(dialog->btnDefault->Caption(), "Standard Werte");
+    EXPECT_EQ(dialog->btnSave->Caption(), "Speichern");
+    EXPECT_EQ(dialog->btnCancel->Caption(), "Abbrechen");
+    EXPECT_NE(dialog->Handle(), nullptr);
+
+    dialog->Show();
+    EXPECT_EQ(dialog->ed_Count->Text(), "21");
+    EXPECT_EQ(dialog->ed_Thickness->Text(), "5.0");
+}
+
+TEST_F(MprConfigDialog, SaveTakesValuesInRangeAndRefusesTheRest)
+{
+    struct Case
+    {
+        const char* count;
+        const char* spacing;
+        bool german;
+        bool taken;
+        int32_t storedCount;
+        float storedSpacing;
+    };
+    for (const Case& c : {Case{"20", "5", false, true, 21, 5.0f},     Case{"3", "5", false, true, 3, 5.0f},
+                          Case{"1000", "5", false, true, 1001, 5.0f}, Case{"2", "5", false, false, 0, 0.0f},
+                          Case{"1001", "5", false, false, 0, 0.0f},   Case{"abc", "5", false, false, 0, 0.0f},
+                          Case{"9", "0.5", false, true, 9, 0.5f},     Case{"9", "50", false, true, 9, 50.0f},
+                          Case{"9", "0.4", false, false, 0, 0.0f},    Case{"9", "50.1", false, false, 0, 0.0f},
+                          Case{"9", "2,5", false, true, 9, 2.5f},     Case{"9", "2,5", true, true, 9, 2.5f},
+                          Case{"9", "2.5", true, true, 9, 2.5f}}) {
+        SCOPED_TRACE(std::string(c.count) + " / " + c.spacing + (c.german ? " de_DE" : ""));
+        for (TfrmMessage* window : std::vector<TfrmMessage*>(MessageWindowList))
+            delete window;
+        std::remove(config.file("zuvor.ini").c_str());
+        MPRSliceCount = 7;
+        MPRSliceThickness = 1.0f;
+        const std::string savedLocale = std::setlocale(LC_NUMERIC, nullptr);
+        if (c.german)
+            std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
+
+        save(c.count, c.spacing);
+        std::setlocale(LC_NUMERIC, savedLocale.c_str());
+
+        if (c.taken) {
+            EXPECT_EQ(MPRSliceCount, c.storedCount);
+            EXPECT_FLOAT_EQ(MPRSliceThickness, c.storedSpacing);
+            EXPECT_EQ(key("MPRSliceCount"), std::to_string(c.storedCount));
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_TRUE(messages().empty());
+            continue;
+        }
+        EXPECT_EQ(MPRSliceCount, 7);
+        EXPECT_FLOAT_EQ(MPRSliceThickness, 1.0f);
+        EXPECT_EQ(key("MPRSliceCount"), "-");
+        EXPECT_TRUE(dialog->isVisible());
+        ASSERT_EQ(MessageWindowList.size(), 1u);
+        const TfrmMessage* window = MessageWindowList.front();
+        EXPECT_EQ(window->kind, 3);
+        EXPECT_EQ(window->windowTitle().toStdString(), "MPR Einstellungen");
+        EXPECT_EQ(window->details, "Anzahl der Schichten: 3 bis 1000,\nSchichtabstand: 0,5 bis 50 mm.");
+    }
+}
+
+TEST_F(MprConfigDialog, TheDefaultsAndTheWrittenKeys)
+{
+    save("9", "1.0");
+    dialog->Show();
+    dialog->btnDefault->Click();
+    dialog->btnSave->Click();
+    EXPECT_EQ(MPRSliceCount, 21);
+    EXPECT_FLOAT_EQ(MPRSliceThickness, 5.0f);
+
+    save("23", "12.5");
+    EXPECT_EQ(key("MPRSliceCount"), "23");
+    EXPECT_EQ(key("MPRSliceThickness"), "12.5");
+    EXPECT_NE(key("UserDefinedMPR"), "-");
+}
+
+TEST_F(MprConfigDialog, SavingRebuildsTheObliqueViewOfAnMprSource)
+{
+    ctstudy::VolumeSpec spec;
+    spec.Count = 10;
+    spec.Rows = 64;
+    spec.Columns = 64;
+    spec.SliceSpacing = 2.0;
+    ASSERT_TRUE(loadVolume(spec, Source));
+    SerieBilder* source = store.GetSerieBilder(Source);
+    source->SeriesKind = 9;
+    source->SourceSeries = Source;
+    source->IsReconstructed = true;
+    addControl(Source, 32, 32);
+    addViewer(0, 9, Source);
+    makeReconstruction(3, Source, 12, 21);
+    TFORM_MAIN* oblique = addViewer(0, 12, 3);
+    makeReconstruction(5, Source, 10, 4);
+    TFORM_MAIN* coronal = addViewer(1, 0, 5);
+
+    save("5", "2.0");
+
+    ASSERT_TRUE(store.IsSeriesLoaded(oblique->SeriesSlot));
+    EXPECT_EQ(store.HasSerieBilder(oblique->SeriesSlot)->ImageCount, 5);
+    EXPECT_EQ(coronal->SeriesSlot, 5);
+    EXPECT_EQ(store.HasSerieBilder(5)->ImageCount, 4);
+}
+
+} // namespace
