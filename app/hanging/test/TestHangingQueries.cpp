@@ -287,6 +287,31 @@ TEST_F(HangingQueryServer, TheListHandlersFollowTheDevicesListed)
     EXPECT_EQ(captions(), (std::vector<std::string>{""}));
 }
 
+TEST_F(HangingQueryServer, AnInvalidMarkerIsLoggedAndTheAnswerStillEndsAtItsStop)
+{
+    startWith(StoredRows);
+    const auto folder = zaz.root().parent_path();
+    const std::string marker = seriesquery::writeRow(folder / "m.dcm", {{0x9913, 0x1030, "iod_stop"}});
+    const std::string row = seriesquery::writeRow(folder / "r.dcm", {{0x9913, 0x1082, "CT"}});
+    ASSERT_EQ(zaz.command("rows " + marker + " " + row), "ok rows 2");
+    queryIODHanging_Modality();
+    EXPECT_EQ(log.count("invalid value for PT_IODDATASETTYPE"), 1u);
+    EXPECT_EQ(log.count("queryIODHanging -> result stop"), 1u);
+    EXPECT_EQ(entries(manager.form->zcMod), (std::vector<std::string>{"CT"}));
+}
+
+TEST_F(HangingQueryServer, WithoutTheDefaultServerTheListsAreEmptiedAndNothingAdded)
+{
+    // No record in the server table.
+    THangings& m = *manager.form;
+    for (TzComboBox* list : {m.zcMod, m.zcStudy, m.zcDev})
+        list->AddItem("alt");
+    queryIODHanging_Modality();
+    EXPECT_EQ(m.zcMod->count() + m.zcStudy->count() + m.zcDev->count(), 0);
+    EXPECT_FALSE(form->ReadStudyHangings(item("CT", "Thorax", "Gerät A")));
+    EXPECT_EQ(captions(), (std::vector<std::string>{""}));
+}
+
 // A device chosen while an answer of the row query or of a viewport request
 // is awaited rebuilds the pages: the older query's rows and records reach
 // none of the new pages, and the older run sends no further request.
