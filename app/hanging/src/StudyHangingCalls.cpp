@@ -457,7 +457,6 @@ void queryIODHanging_Device(IQVDataset* request)
 void queryIODHanging_Series(IQVDataset* argument)
 {
     IODQuerySetup setup = HangingSetup("queryIODHanging_Series");
-    // Each row goes to a page of its own, which owns it from then on.
     // Pages rebuilt inside the wait (a list chosen meanwhile) are the newer
     // query's: the rows of this one go to none of them.
     int64_t generation = -1;
@@ -473,6 +472,7 @@ void queryIODHanging_Series(IQVDataset* argument)
         generation = Hangings->LayoutGeneration();
         return true;
     };
+    // Each row goes to a page of its own, which owns it from then on.
     setup.takeRow = [&generation](std::unique_ptr<IQVDataset> row) {
         auto* record = dynamic_cast<QVDicomDataset*>(row.get());
         if (record == nullptr || Hangings == nullptr || Hangings->LayoutGeneration() != generation)
