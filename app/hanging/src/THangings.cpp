@@ -1,10 +1,12 @@
 #include "THangings.h"
 
+#include "HangingQueries.h"
 #include "HangingRecord.h"
 #include "NotYetBuilt.h"
 #include "QVDicomDataset.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
+#include "RowValues.h"
 #include "TAnchors.h"
 #include "TElPageControl.h"
 #include "TIniFile.h"
@@ -218,6 +220,7 @@ QVDicomDataset* THangings::PageRecord(const TElTabSheet* page)
 
 void THangings::ClearLayoutPages()
 {
+    ++m_layoutGeneration;
     for (int32_t i = ElPageControl1->PageCount() - 1; i >= 0; --i) {
         TElTabSheet* page = ElPageControl1->Pages(i);
         delete PageRecord(page);
@@ -341,17 +344,57 @@ void THangings::FormResize()
 
 void THangings::zcModChange()
 {
-    NOT_YET_BUILT();
+    if (zcMod->Text().empty())
+        return;
+    zcStudy->clear();
+    zcDev->clear();
+    ClearLayoutPages();
+    AddBlankPage();
+    QVDicomDataset request;
+    rowvalues::Put(&request, 0x9913, 0x1082, zcMod->Text());
+    queryIODHanging_Study(&request);
 }
 
 void THangings::Change()
 {
-    NOT_YET_BUILT();
+    if (zcMod->Text().empty() || zcStudy->Text().empty())
+        return;
+    zcDev->clear();
+    QVDicomDataset request;
+    rowvalues::Put(&request, 0x9913, 0x1082, zcMod->Text());
+    rowvalues::Put(&request, 0x9913, 0x1083, zcStudy->Text());
+    queryIODHanging_Device(&request);
+    if (zcDev->count() == 0) {
+        zcDevChange();
+    } else if (zcDev->count() == 1) {
+        zcDev->SetItemIndex(0);
+        zcDevChange();
+    } else {
+        // The user chooses the device.
+        ClearLayoutPages();
+        AddBlankPage();
+    }
 }
 
 void THangings::zcDevChange()
 {
-    NOT_YET_BUILT();
+    if (zcMod->Text().empty() || zcStudy->Text().empty())
+        return;
+    ClearLayoutPages();
+    QVDicomDataset request;
+    rowvalues::Put(&request, 0x9913, 0x1082, zcMod->Text());
+    rowvalues::Put(&request, 0x9913, 0x1083, zcStudy->Text());
+    rowvalues::Put(&request, 0x9913, 0x1084, zcDev->Text());
+    const int64_t generation = m_layoutGeneration;
+    queryIODHanging_Series(&request);
+    // The row query clears the pages once; a further clearing was a newer
+    // choice made inside its wait, which completes its own pages.
+    if (m_layoutGeneration > generation + 1)
+        return;
+    if (ElPageControl1->PageCount() > 0)
+        queryIODHanging_ViewPorts();
+    else
+        AddBlankPage();
 }
 
 void THangings::btnAnwendenClick(QObject*)

@@ -38,8 +38,12 @@ public:
     // The window of the form in the window table (class "THangings").
     HWND Handle() const { return m_handle; }
 
-    // Removes every page, last to first, deleting the record each holds.
+    // Removes every page, last to first, deleting the record each holds, and
+    // raises the layout generation.
     void ClearLayoutPages();
+    // Raised by every ClearLayoutPages: a viewport query run that began
+    // under another generation works on pages that are gone.
+    int64_t LayoutGeneration() const { return m_layoutGeneration; }
     // One page without caption and without a record.
     TElTabSheet* AddBlankPage();
     // A page "Layout <n>" (n = the pages before it + 1) that owns the record,
@@ -92,6 +96,7 @@ public:
 private:
     void addPageButton(TElTabSheet* page, TzColorBtn* model, int32_t left, int32_t text, bool apply);
     HWND m_handle = nullptr;
+    int64_t m_layoutGeneration = 0;
 };
 
 // The instance; null until the start-up sequence makes it.

@@ -1,5 +1,8 @@
 #include "ZazDatabase.h"
 
+#include "Cp1252.h"
+#include "ZazQuery.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -16,7 +19,8 @@ namespace {
 std::string hangingsTable()
 {
     std::string sql = "CREATE TABLE IF NOT EXISTS ViewerStudyHangings (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
-                      "UserID INTEGER, Modality TEXT, StudyDescription TEXT, Device TEXT, Layout INTEGER, "
+                      "UserID INTEGER, Modality TEXT COLLATE ZAZFOLD, StudyDescription TEXT COLLATE ZAZFOLD, "
+                      "Device TEXT COLLATE ZAZFOLD, Layout INTEGER, "
                       "UseDesc INTEGER, UseNumber INTEGER";
     for (int monitor = 1; monitor <= 4; ++monitor) {
         const std::string s = "S" + std::to_string(monitor);
@@ -146,6 +150,28 @@ std::string AdaptInsertSelect(const std::string& statement)
     return adapted;
 }
 
+namespace {
+
+int CompareFolded(void*, int lengthA, const void* a, int lengthB, const void* b)
+{
+    const std::string left = Utf8ToCp1252(std::string_view(static_cast<const char*>(a), size_t(lengthA)));
+    const std::string right = Utf8ToCp1252(std::string_view(static_cast<const char*>(b), size_t(lengthB)));
+    for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+        const unsigned char l = FoldCp1252(static_cast<unsigned char>(left[i]));
+        const unsigned char r = FoldCp1252(static_cast<unsigned char>(right[i]));
+        if (l != r)
+            return l < r ? -1 : 1;
+    }
+    return left.size() == right.size() ? 0 : (left.size() < right.size() ? -1 : 1);
+}
+
+} // namespace
+
+bool RegisterFoldCollation(sqlite3* db)
+{
+    return sqlite3_create_collation_v2(db, "ZAZFOLD", SQLITE_UTF8, nullptr, CompareFolded, nullptr) == SQLITE_OK;
+}
+
 ZazDatabase::ZazDatabase(const std::string& fileName)
 {
     if (sqlite3_open_v2(fileName.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -155,6 +181,7 @@ ZazDatabase::ZazDatabase(const std::string& fileName)
         throw std::runtime_error("cannot open database " + fileName + ": " + message);
     }
     sqlite3_busy_timeout(m_db, 10000);
+    RegisterFoldCollation(m_db);
     for (const std::string& setup :
          {std::string("PRAGMA journal_mode=WAL"), std::string("PRAGMA synchronous=NORMAL"), hangingsTable()}) {
         const std::string error = executeLocked(setup);

@@ -30,6 +30,11 @@ struct ZazJournalEntry {
 // other text comes back unchanged.
 std::string AdaptInsertSelect(const std::string& statement);
 
+// The collation ZAZFOLD: texts compared as Windows-1252 without regard to
+// letter case, umlauts included, as the query engine compares the hanging
+// keys. Every connection that reads or changes ViewerStudyHangings needs it.
+bool RegisterFoldCollation(sqlite3* db);
+
 class ZazDatabase
 {
 public:

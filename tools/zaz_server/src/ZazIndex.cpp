@@ -8,6 +8,7 @@
 #include <dcmtk/dcmdata/dctk.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -188,6 +189,49 @@ std::vector<std::string> nameParts(const std::string& name)
     return parts;
 }
 
+// The hanging rows with every column under its element: the id, the key,
+// Layout, then per monitor its layout code and its viewports' tile codes,
+// Options and series rules.
+std::string hangingRowsView()
+{
+    auto as = [](const std::string& column, unsigned group, unsigned element) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%04X,%04X", group, element);
+        return ", " + column + " AS \"" + name + "\"";
+    };
+    std::string sql = "CREATE VIEW ZazHangingRows AS SELECT ID AS \"9913,1080\"" + as("UserID", 0x9913, 0x1081) +
+                      as("Modality", 0x9913, 0x1082) + as("StudyDescription", 0x9913, 0x1083) +
+                      as("Device", 0x9913, 0x1084) + as("Layout", 0x9913, 0x1085) + as("UseDesc", 0x9913, 0x1091) +
+                      as("UseNumber", 0x9913, 0x1092);
+    static const unsigned valueStart[] = {0x10BB, 0x10C4, 0x10CE, 0x10D7};
+    for (unsigned n = 1; n <= 4; ++n) {
+        const std::string monitor = "S" + std::to_string(n);
+        sql += as(monitor, 0x9913, 0x1093 + n - 1);
+        for (unsigned m = 1; m <= 9; ++m) {
+            const std::string viewport = monitor + "_VP" + std::to_string(m);
+            sql += as(viewport, 0x9913, 0x1097 + 9 * (n - 1) + (m - 1));
+            sql += as(viewport + "_Options", 0x9917, 0x1001 + 16 * (n - 1) + (m - 1));
+            sql += as(viewport + "_Value", 0x9913, valueStart[n - 1] + m - 1);
+        }
+    }
+    return sql + " FROM ViewerStudyHangings ORDER BY ID";
+}
+
+// The distinct values of the first `count` key columns, in the order of each
+// value's first stored row; texts grouped as the engine compares them.
+std::string hangingKeyView(const char* name, int count)
+{
+    static const char* const columns[] = {"Modality", "StudyDescription", "Device"};
+    std::string select = "UserID AS \"9913,1081\"";
+    std::string group = "UserID";
+    for (int i = 0; i < count; ++i) {
+        select += std::string(", ") + columns[i] + " AS \"9913,108" + std::to_string(2 + i) + "\"";
+        group += std::string(", ") + columns[i] + " COLLATE ZAZFOLD";
+    }
+    return std::string("CREATE VIEW ") + name + " AS SELECT " + select + " FROM ViewerStudyHangings GROUP BY " +
+           group + " ORDER BY MIN(ID)";
+}
+
 } // namespace
 
 void CreateIndexTables(ZazDatabase& database)
@@ -204,6 +248,12 @@ void CreateIndexTables(ZazDatabase& database)
     must(database, "DROP VIEW IF EXISTS ZazSeriesRows");
     must(database, "DROP VIEW IF EXISTS ZazImageRows");
     must(database, "DROP VIEW IF EXISTS ZazReportRows");
+    for (const char* view : {"ZazHangingRows", "ZazHangingDevices", "ZazHangingStudies", "ZazHangingModalities"})
+        must(database, std::string("DROP VIEW IF EXISTS ") + view);
+    must(database, hangingRowsView());
+    must(database, hangingKeyView("ZazHangingDevices", 3));
+    must(database, hangingKeyView("ZazHangingStudies", 2));
+    must(database, hangingKeyView("ZazHangingModalities", 1));
     must(database, std::string("CREATE VIEW ZazSeriesRows AS SELECT ") + kSeriesColumns + kSeriesFrom +
                        "ORDER BY s.ID, r.Number");
     must(database, std::string("CREATE VIEW ZazImageRows AS SELECT ") + kSeriesColumns + kImageColumns +
@@ -219,7 +269,11 @@ void CreateIndexTables(ZazDatabase& database)
                    "(100, '0020,0013', 'ZazImageRows'), "
                    "(200, '9911,10B2 0008,0018', 'ZazImageRows'), "
                    "(300, '9911,10B2', 'ZazSeriesRows'), "
-                   "(400, '9913,1020', 'ZazReportRows')");
+                   "(400, '9913,1020', 'ZazReportRows'), "
+                   "(500, '9913,1080', 'ZazHangingRows'), "
+                   "(510, '9913,1084', 'ZazHangingDevices'), "
+                   "(520, '9913,1083', 'ZazHangingStudies'), "
+                   "(530, '9913,1082', 'ZazHangingModalities')");
     CreateSettingsRoutes(database);
 }
 

@@ -16,28 +16,11 @@ namespace zaz {
 
 namespace {
 
-// Lower case of a Windows-1252 byte, umlauts and the other accented letters included.
-unsigned char foldCp1252(unsigned char c)
-{
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return static_cast<unsigned char>(c + 0x20);
-    switch (c) {
-    case 0x8A:
-    case 0x8C:
-    case 0x8E:
-        return static_cast<unsigned char>(c + 0x10);
-    case 0x9F:
-        return 0xFF;
-    default:
-        return c;
-    }
-}
-
 bool sameCharacter(char a, char b, bool ignoreCase)
 {
     if (!ignoreCase)
         return a == b;
-    return foldCp1252(static_cast<unsigned char>(a)) == foldCp1252(static_cast<unsigned char>(b));
+    return FoldCp1252(static_cast<unsigned char>(a)) == FoldCp1252(static_cast<unsigned char>(b));
 }
 
 // One alternative with "*" and "?". Greedy with a return to the last star: at
@@ -76,11 +59,13 @@ std::string tagName(const DcmTagKey& key)
     return text;
 }
 
-// Patient names and their parts compare without regard to letter case.
+// Patient names and their parts, and the hanging protocols' modality,
+// description and device, compare without regard to letter case.
 bool comparesWithoutCase(const DcmTagKey& key)
 {
-    return key == DCM_PatientName || (key.getGroup() == 0x9911 && key.getElement() >= 0x10C1 &&
-                                      key.getElement() <= 0x10C5);
+    return key == DCM_PatientName ||
+           (key.getGroup() == 0x9911 && key.getElement() >= 0x10C1 && key.getElement() <= 0x10C5) ||
+           (key.getGroup() == 0x9913 && key.getElement() >= 0x1082 && key.getElement() <= 0x1084);
 }
 
 struct RequestKey {
@@ -100,6 +85,22 @@ std::vector<std::string> splitBlank(const std::string& text)
 }
 
 } // namespace
+
+unsigned char FoldCp1252(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return static_cast<unsigned char>(c + 0x20);
+    switch (c) {
+    case 0x8A:
+    case 0x8C:
+    case 0x8E:
+        return static_cast<unsigned char>(c + 0x10);
+    case 0x9F:
+        return 0xFF;
+    default:
+        return c;
+    }
+}
 
 bool MatchQueryValue(std::string_view pattern, std::string_view value, bool ignoreCase)
 {

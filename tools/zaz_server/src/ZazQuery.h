@@ -19,6 +19,10 @@ struct ZazQueryAnswer {
     std::vector<std::string> notes; // what the journal should know (no route, keys without column)
 };
 
+// Lower case of a Windows-1252 byte, umlauts and the other accented letters
+// included.
+unsigned char FoldCp1252(unsigned char c);
+
 // Whether a value (Windows-1252) matches a request value: any of its parts
 // split at 0xA6, each whole with "*" (any run) and "?" (one character).
 bool MatchQueryValue(std::string_view pattern, std::string_view value, bool ignoreCase);

@@ -607,6 +607,50 @@ TEST_F(ZazIndexTest, EachQueryKindTakesItsRoute)
     EXPECT_EQ("M\xFCLLER^J\xF6RG", valueOf(*rows[0], 0x0010, 0x0010));
 }
 
+TEST_F(ZazIndexTest, HangingRequestsTakeTheirRoutesAndTheirKeysIgnoreLetterCase)
+{
+    startAndConnect();
+    auto statements = [this](size_t count) {
+        return server.waitForJournal([count](const std::vector<ZazJournalRow>& rows) {
+            return size_t(std::count_if(rows.begin(), rows.end(), [](const ZazJournalRow& row) {
+                       return row.frameClass == 4 && row.error.empty();
+                   })) == count;
+        });
+    };
+    for (const char* values : {"(-1, 'CT', 'Thorax', 'Alle Ger\xE4te', 3)", "(-1, 'ct', 'THORAX', 'Ger\xE4t A', 6)",
+                               "(-1, 'MR', 'Knie', 'Alle Ger\xE4te', 0)", "(7, 'US', 'Hals', '', 0)"})
+        control.send(RawFrameBytes(1, id, 4,
+                                   std::string("insert into ViewerStudyHangings (UserID, Modality, "
+                                               "StudyDescription, Device, S1) values ") + values,
+                                   {}));
+    ASSERT_TRUE(statements(4));
+
+    const Key user{0x9913, 0x1081, EVR_LO, "-1"};
+    const Key ct{0x9913, 0x1082, EVR_LO, "CT"};
+    const Key thorax{0x9913, 0x1083, EVR_LO, "thorax"};
+    const auto modalities = ask({user, {0x9913, 0x1082, EVR_LO, ""}});
+    ASSERT_EQ(2u, modalities.size());
+    EXPECT_EQ("CT", valueOf(*modalities[0], 0x9913, 0x1082));
+    EXPECT_EQ("MR", valueOf(*modalities[1], 0x9913, 0x1082));
+    EXPECT_EQ(1u, ask({user, ct, {0x9913, 0x1083, EVR_LO, ""}}).size());
+    EXPECT_EQ(2u, ask({user, ct, thorax, {0x9913, 0x1084, EVR_LO, ""}}).size());
+    // The row query: every row of the key with its id and layout, in id
+    // order; the id alone asks for one row's record.
+    const auto rows = ask({{0x9913, 0x1080, EVR_LO, ""}, user, ct, thorax, {0x9913, 0x1084, EVR_LO, "ALLE GER\xC4TE"},
+                           {0x9913, 0x1085, EVR_LO, ""}});
+    ASSERT_EQ(1u, rows.size());
+    const std::string rowId = valueOf(*rows[0], 0x9913, 0x1080);
+    const auto record = ask({{0x9913, 0x1080, EVR_LO, rowId}, {0x9913, 0x1093, EVR_LO, ""}});
+    ASSERT_EQ(1u, record.size());
+    EXPECT_EQ("3", valueOf(*record[0], 0x9913, 0x1093));
+
+    // A statement naming the description in other letters reaches the rows.
+    control.send(RawFrameBytes(1, id, 4, "delete from ViewerStudyHangings where StudyDescription = 'THORAX'", {}));
+    ASSERT_TRUE(statements(5));
+    EXPECT_EQ((std::vector<std::string>{"Knie", "Hals"}),
+              server.query("SELECT StudyDescription FROM ViewerStudyHangings ORDER BY ID"));
+}
+
 TEST(ZazQueryMatch, WildcardsAlternativesAndCase)
 {
     struct Case {

@@ -1,5 +1,7 @@
 #include "ZazTestServer.h"
 
+#include "ZazDatabase.h"
+
 #include <sqlite3.h>
 
 #include <cstdlib>
@@ -37,6 +39,7 @@ public:
             throw std::runtime_error("cannot open " + file.string());
         }
         sqlite3_busy_timeout(m_db, 10000);
+        zaz::RegisterFoldCollation(m_db);
     }
     ~ReadConnection() { sqlite3_close(m_db); }
     ReadConnection(const ReadConnection&) = delete;
