@@ -17,6 +17,19 @@
 #include "StartupGlobals.h"
 #include "TestApplication.h"
 #include "WinGuiThread.h"
+#include "ControllerGlobals.h"
+#include "MonitorWindows.h"
+#include "OndrelState.h"
+#include "TApplication.h"
+#include "TElBiProgressBar.h"
+#include "TElEdit.h"
+#include "TElTree.h"
+#include "TIniFile.h"
+#include "TItemData.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
+#include "TNEWPANELFORM.h"
+#include "TOndrelWelcomeForm.h"
 
 #include <gtest/gtest.h>
 
@@ -563,6 +576,98 @@ TEST(CloudCipher, TheBuildEnciphersAsTheProgramDeciphers)
     ASSERT_EQ(sizeof probe - 1, text.size());
     EXPECT_EQ(DecipherCloudText(probe, sizeof probe - 1), text);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(probe), text.size()).find("beispiel"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Runs its function when the scope ends.
+struct OndrelWindowRestore
+{
+    std::function<void()> undo;
+    ~OndrelWindowRestore() { undo(); }
+};
+
+// The window over the real service: "Jetzt Hochladen" with a new address
+// through to the finished page, the marks and the activation document.
+TEST_F(OndrelApiTest, TheWindowUploadsTheSidePanelsSeriesForANewAddress)
+{
+    startService();
+    serveLibrary();
+    TempFolder config{"ondrel-window-config"};
+    devodirtest::ScopedEnv configPath{"KV_CFG_PATH", config.path()};
+    TempFolder documents{"ondrel-window-documents"};
+    auto controller = std::make_unique<TNEWDATAFORM>();
+    NEWDATAFORM = controller.get();
+    auto panel = std::make_unique<TNEWPANELFORM>(nullptr, 0);
+    SidePanels[0] = panel.get();
+    std::vector<std::unique_ptr<TItemData>> series;
+    std::vector<std::string> names;
+    for (const char* source : {"CT_small.dcm", "MR_small.dcm"}) {
+        names.push_back(fileCopy(devodirtest::pydicomFile(source).string(), source));
+        series.push_back(std::make_unique<TItemData>(nullptr));
+        series.back()->SetSeries(1);
+        auto* row = new TListItem;
+        row->SetSubItem(4, names.back());
+        series.back()->ImageItems.push_back(row);
+        panel->ElTree1->Items().AddItem(nullptr)->Data = series.back().get();
+    }
+    auto api = std::make_unique<OndrelApi>();
+    const auto previousFolder = OndrelDocumentFolderCall;
+    // Undone also when an assertion ends the test early.
+    const OndrelWindowRestore restore{[&] {
+        delete OndrelWelcomeForm.data();
+        Application->MessageBoxHook = nullptr;
+        OndrelWelcomeApiCall = []() -> OndrelApi& { return *GetOndrelApi(); };
+        OndrelDocumentFolderCall = previousFolder;
+        api.reset();
+        SidePanels[0] = nullptr;
+        NEWDATAFORM = nullptr;
+        OndrelCurrentEmail.clear();
+        OndrelCurrentPuk.clear();
+    }};
+    ASSERT_TRUE(api->IsReady());
+    OndrelWelcomeApiCall = [&]() -> OndrelApi& { return *api; };
+    OndrelWelcomeWaitCall = nullptr;
+    OndrelDocumentFolderCall = [&] { return TQVString(documents.path() + "/"); };
+    std::vector<std::string> boxes;
+    Application->MessageBoxHook = [&](const TQVString& text, const TQVString&, uint32_t) {
+        boxes.push_back(text);
+        return 1;
+    };
+
+    ShowOndrelWelcome(true, false);
+    ASSERT_FALSE(OndrelWelcomeForm.isNull());
+    EXPECT_EQ(OndrelWelcomeForm->CurrentPage(), 1);
+    OndrelWelcomeForm->btnOndrelClick();
+    OndrelWelcomeForm->edMail1->SetText(kMailAddress);
+    OndrelWelcomeForm->edMail2->SetText(kMailAddress);
+    OndrelWelcomeForm->btnUploadClick();
+    EXPECT_TRUE(boxes.empty());
+
+    const std::string id = service->query("SELECT Id FROM Accounts WHERE Email = '" + std::string(kMailAddress) + "'");
+    const std::string puk = service->query("SELECT Puk FROM Accounts WHERE Id = " + id);
+    EXPECT_EQ(puk.size(), 8u);
+    EXPECT_EQ(OndrelWelcomeForm->panCode1->Text(), puk);
+    EXPECT_TRUE(OndrelWelcomeForm->CurrentPage() == 3 || OndrelWelcomeForm->CurrentPage() == 7);
+
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->CurrentPage() == 7; }));
+    EXPECT_EQ(OndrelWelcomeForm->ProgressBar2->Position(), 100);
+    EXPECT_EQ(OndrelWelcomeForm->ProgressBar2->Caption(), "100 %");
+    EXPECT_EQ(OndrelWelcomeForm->panCode2->Text(), puk);
+    const TIniFile marks(config.file("ondrel.ini"));
+    for (const std::string& name : names)
+        EXPECT_EQ(marks.ReadInteger(kMailAddress, name, 0), 1) << name;
+
+    const std::string pdf = documents.file("Ondrel_" + std::string(kMailAddress) + ".pdf");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string text = config.file("document.txt");
+    ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + text + "'").c_str()), 0);
+    const std::string shown = readFile(text);
+    EXPECT_NE(shown.find(kMailAddress), std::string::npos);
+    EXPECT_NE(shown.find(puk), std::string::npos);
+
 }
 
 } // namespace
