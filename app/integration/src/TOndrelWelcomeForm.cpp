@@ -52,8 +52,22 @@ const QColor OndrelControlColour(75, 147, 167);
 // Red 75, green 175, blue 197: the bars' caption from 50 % on.
 const QColor OndrelUpperCaptionColour(75, 175, 197);
 
-// Without a controller form the window has no owner; it is kept here.
-std::unique_ptr<TOndrelWelcomeForm> OndrelOwnerlessWindow;
+// Without a controller form the window has no owner; this frees it at the
+// end of the process unless it was freed before (the pointer follows it) or
+// the application is gone already.
+struct OndrelOwnerlessHolder
+{
+    QPointer<TOndrelWelcomeForm> window;
+    OndrelOwnerlessHolder() = default;
+    OndrelOwnerlessHolder(const OndrelOwnerlessHolder&) = delete;
+    OndrelOwnerlessHolder& operator=(const OndrelOwnerlessHolder&) = delete;
+    ~OndrelOwnerlessHolder()
+    {
+        if (QApplication::instance() != nullptr)
+            delete window.data();
+    }
+};
+OndrelOwnerlessHolder OndrelOwnerlessWindow;
 
 // The application-start cursor for the extent of a scope.
 class OndrelBusyCursor
@@ -200,7 +214,7 @@ TOndrelWelcomeForm& ondrelWindow()
         auto* owner = static_cast<QWidget*>(NEWDATAFORM);
         auto* window = new TOndrelWelcomeForm(owner);
         if (owner == nullptr)
-            OndrelOwnerlessWindow.reset(window);
+            OndrelOwnerlessWindow.window = window;
         OndrelWelcomeForm = window;
         const int32_t monitor = MonitorIndexAtCursor();
         if (monitor >= 0 && monitor < MonitorCount && MonitorTable[static_cast<size_t>(monitor)]) {
@@ -326,6 +340,7 @@ void TOndrelWelcomeForm::buildPages()
     btnContinue = ondrelButton(page, "btnContinue", "Fortsetzen", {30, 130, 160, 34});
     labErrorCaption = ondrelLabel(page, "labErrorCaption", "Fehler bei der Übertragung:", {30, 200, 560, 22});
     labErrorText = ondrelLabel(page, "labErrorText", "", {30, 225, 560, 80});
+    labErrorText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     labErrorCaption->hide();
     labErrorText->hide();
 
