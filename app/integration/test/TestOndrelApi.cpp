@@ -582,41 +582,33 @@ TEST(CloudCipher, TheBuildEnciphersAsTheProgramDeciphers)
 
 namespace {
 
-// Runs its function when the scope ends.
-struct OndrelWindowRestore
+// The window over the controller form and a side panel whose tree holds one
+// series per file, working with its own cloud thread object; all undone at
+// the end.
+struct OndrelWindowScene
 {
-    std::function<void()> undo;
-    ~OndrelWindowRestore() { undo(); }
-};
-
-// The window over the real service: "Jetzt Hochladen" with a new address
-// through to the finished page, the marks and the activation document.
-TEST_F(OndrelApiTest, TheWindowUploadsTheSidePanelsSeriesForANewAddress)
-{
-    startService();
-    serveLibrary();
-    TempFolder config{"ondrel-window-config"};
-    devodirtest::ScopedEnv configPath{"KV_CFG_PATH", config.path()};
-    TempFolder documents{"ondrel-window-documents"};
-    auto controller = std::make_unique<TNEWDATAFORM>();
-    NEWDATAFORM = controller.get();
-    auto panel = std::make_unique<TNEWPANELFORM>(nullptr, 0);
-    SidePanels[0] = panel.get();
-    std::vector<std::unique_ptr<TItemData>> series;
-    std::vector<std::string> names;
-    for (const char* source : {"CT_small.dcm", "MR_small.dcm"}) {
-        names.push_back(fileCopy(devodirtest::pydicomFile(source).string(), source));
-        series.push_back(std::make_unique<TItemData>(nullptr));
-        series.back()->SetSeries(1);
-        auto* row = new TListItem;
-        row->SetSubItem(4, names.back());
-        series.back()->ImageItems.push_back(row);
-        panel->ElTree1->Items().AddItem(nullptr)->Data = series.back().get();
+    explicit OndrelWindowScene(const std::vector<std::string>& files)
+    {
+        NEWDATAFORM = controller.get();
+        SidePanels[0] = panel.get();
+        for (const std::string& file : files) {
+            series.push_back(std::make_unique<TItemData>(nullptr));
+            series.back()->SetSeries(1);
+            auto* row = new TListItem;
+            row->SetSubItem(4, file);
+            series.back()->ImageItems.push_back(row);
+            panel->ElTree1->Items().AddItem(nullptr)->Data = series.back().get();
+        }
+        OndrelWelcomeApiCall = [this]() -> OndrelApi& { return *api; };
+        OndrelWelcomeWaitCall = nullptr;
+        OndrelDocumentFolderCall = [this] { return TQVString(documents.path() + "/"); };
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString&, uint32_t) {
+            boxes.push_back(text);
+            return 1;
+        };
     }
-    auto api = std::make_unique<OndrelApi>();
-    const auto previousFolder = OndrelDocumentFolderCall;
-    // Undone also when an assertion ends the test early.
-    const OndrelWindowRestore restore{[&] {
+    ~OndrelWindowScene()
+    {
         delete OndrelWelcomeForm.data();
         Application->MessageBoxHook = nullptr;
         OndrelWelcomeApiCall = []() -> OndrelApi& { return *GetOndrelApi(); };
@@ -626,24 +618,49 @@ TEST_F(OndrelApiTest, TheWindowUploadsTheSidePanelsSeriesForANewAddress)
         NEWDATAFORM = nullptr;
         OndrelCurrentEmail.clear();
         OndrelCurrentPuk.clear();
-    }};
-    ASSERT_TRUE(api->IsReady());
-    OndrelWelcomeApiCall = [&]() -> OndrelApi& { return *api; };
-    OndrelWelcomeWaitCall = nullptr;
-    OndrelDocumentFolderCall = [&] { return TQVString(documents.path() + "/"); };
-    std::vector<std::string> boxes;
-    Application->MessageBoxHook = [&](const TQVString& text, const TQVString&, uint32_t) {
-        boxes.push_back(text);
-        return 1;
-    };
+    }
+    OndrelWindowScene(const OndrelWindowScene&) = delete;
+    OndrelWindowScene& operator=(const OndrelWindowScene&) = delete;
 
-    ShowOndrelWelcome(true, false);
+    // Opens the window from the side panel's heading and starts the upload
+    // for the address.
+    void upload(const std::string& email)
+    {
+        ShowOndrelWelcome(true, false);
+        OndrelWelcomeForm->btnOndrelClick();
+        OndrelWelcomeForm->edMail1->SetText(email);
+        OndrelWelcomeForm->edMail2->SetText(email);
+        OndrelWelcomeForm->btnUploadClick();
+    }
+
+    TempFolder config{"ondrel-window-config"};
+    devodirtest::ScopedEnv configPath{"KV_CFG_PATH", config.path()};
+    TempFolder documents{"ondrel-window-documents"};
+    std::unique_ptr<TNEWDATAFORM> controller = std::make_unique<TNEWDATAFORM>();
+    std::unique_ptr<TNEWPANELFORM> panel = std::make_unique<TNEWPANELFORM>(nullptr, 0);
+    std::vector<std::unique_ptr<TItemData>> series;
+    std::unique_ptr<OndrelApi> api = std::make_unique<OndrelApi>();
+    std::function<TQVString()> previousFolder = OndrelDocumentFolderCall;
+    std::vector<std::string> boxes;
+};
+
+// The window over the real service: "Jetzt Hochladen" with a new address
+// through to the finished page, the marks and the activation document.
+TEST_F(OndrelApiTest, TheWindowUploadsTheSidePanelsSeriesForANewAddress)
+{
+    startService();
+    serveLibrary();
+    std::vector<std::string> names;
+    for (const char* source : {"CT_small.dcm", "MR_small.dcm"})
+        names.push_back(fileCopy(devodirtest::pydicomFile(source).string(), source));
+    OndrelWindowScene scene(names);
+    ASSERT_TRUE(scene.api->IsReady());
+    std::vector<std::string>& boxes = scene.boxes;
+    TempFolder& config = scene.config;
+    TempFolder& documents = scene.documents;
+
+    scene.upload(kMailAddress);
     ASSERT_FALSE(OndrelWelcomeForm.isNull());
-    EXPECT_EQ(OndrelWelcomeForm->CurrentPage(), 1);
-    OndrelWelcomeForm->btnOndrelClick();
-    OndrelWelcomeForm->edMail1->SetText(kMailAddress);
-    OndrelWelcomeForm->edMail2->SetText(kMailAddress);
-    OndrelWelcomeForm->btnUploadClick();
     EXPECT_TRUE(boxes.empty());
 
     const std::string id = service->query("SELECT Id FROM Accounts WHERE Email = '" + std::string(kMailAddress) + "'");
@@ -668,6 +685,39 @@ TEST_F(OndrelApiTest, TheWindowUploadsTheSidePanelsSeriesForANewAddress)
     EXPECT_NE(shown.find(kMailAddress), std::string::npos);
     EXPECT_NE(shown.find(puk), std::string::npos);
 
+}
+
+// A failed file: page 5 with the service's text; "Fortsetzen" uploads the
+// rest once for the now existing account (page 6, no code); "Neu übertragen"
+// forgets the address and its marks.
+TEST_F(OndrelApiTest, TheWindowShowsAFailureContinuesAndStartsAgain)
+{
+    startService();
+    serveLibrary();
+    const std::string ct = fileCopy(devodirtest::pydicomFile("CT_small.dcm").string(), "CT_small.dcm");
+    const std::string mr = fileCopy(devodirtest::pydicomFile("MR_small.dcm").string(), "MR_small.dcm");
+    OndrelWindowScene scene({ct, mr});
+    ASSERT_TRUE(scene.api->IsReady());
+    ASSERT_EQ(service->command("fail-next 500 Speicher voll"), "ok");
+    scene.upload(kMailAddress);
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->CurrentPage() == 5 && scene.api->Suspended(); }));
+    QWidget* page = OndrelWelcomeForm.data();
+    EXPECT_TRUE(OndrelWelcomeForm->labErrorCaption->isVisibleTo(page));
+    EXPECT_EQ(OndrelWelcomeForm->labErrorCaption->text().toStdString(), "Fehler bei der Übertragung:");
+    EXPECT_FALSE(OndrelWelcomeForm->labErrorText->text().isEmpty());
+    EXPECT_EQ(OndrelWelcomeForm->labErrorText->text().toStdString().find("Complete error"), std::string::npos);
+
+    OndrelWelcomeForm->btnContinueClick();
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->CurrentPage() == 6; }));
+    EXPECT_FALSE(OndrelWelcomeForm->labErrorCaption->isVisibleTo(page));
+    EXPECT_EQ(storedCount(ct), 1);
+    EXPECT_EQ(storedCount(mr), 1);
+
+    OndrelWelcomeForm->lblNeu1Click();
+    EXPECT_EQ(OndrelWelcomeForm->CurrentPage(), 2);
+    EXPECT_EQ(OndrelCurrentEmail, "");
+    const TIniFile marks(scene.config.file("ondrel.ini"));
+    EXPECT_FALSE(marks.SectionExists(kMailAddress));
 }
 
 } // namespace
