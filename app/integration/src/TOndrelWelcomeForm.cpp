@@ -401,6 +401,8 @@ void TOndrelWelcomeForm::FormShow()
 {
     cbHide1->SetChecked(false);
     cbHide2->SetChecked(false);
+    // The disabled page's box sets the flag as well, so it starts unticked too.
+    cbHide3->SetChecked(false);
 }
 
 void TOndrelWelcomeForm::FormClose()

@@ -265,4 +265,41 @@ TEST_F(OndrelWelcome, AProgressValueReachesTheBarsAndEverySidePanel)
     EXPECT_FALSE(OndrelWelcomeForm->labErrorCaption->isVisibleTo(OndrelWelcomeForm.data()));
 }
 
+TEST_F(OndrelWelcome, TheWindowStandsCentredAndMovedByHalfTheSideBar)
+{
+    const int32_t savedCount = MonitorCount;
+    const int32_t savedWidth = SidePanelWidth;
+    const bool savedHide = HideSideBar;
+    std::unique_ptr<MonitorRecord> saved = std::move(MonitorTable[0]);
+    MonitorTable[0] = std::make_unique<MonitorRecord>();
+    MonitorTable[0]->Left = 100;
+    MonitorTable[0]->Top = 50;
+    MonitorTable[0]->Width = 1921;
+    MonitorTable[0]->Height = 1081;
+    MonitorCount = 1;
+    SidePanelWidth = 301;
+    const struct
+    {
+        int32_t menu;
+        bool hideSideBar;
+        int32_t left;
+    } cases[] = {
+        {1, false, 100 + 960 - 310 + 150},
+        {0, false, 100 + 960 - 310 - 150},
+        {1, true, 100 + 960 - 310},
+    };
+    for (const auto& c : cases) {
+        delete OndrelWelcomeForm.data();
+        MonitorTable[0]->Menu = c.menu;
+        HideSideBar = c.hideSideBar;
+        ShowOndrelOffer(false);
+        EXPECT_EQ(OndrelWelcomeForm->pos(), QPoint(c.left, 50 + 540 - 253)) << c.menu << c.hideSideBar;
+        EXPECT_EQ(OndrelWelcomeForm->size(), QSize(620, 506));
+    }
+    MonitorTable[0] = std::move(saved);
+    MonitorCount = savedCount;
+    SidePanelWidth = savedWidth;
+    HideSideBar = savedHide;
+}
+
 } // namespace
