@@ -23,6 +23,7 @@
 #include "TApplication.h"
 #include "TElBiProgressBar.h"
 #include "TElEdit.h"
+#include "TElGraphicButton.h"
 #include "TElTree.h"
 #include "TIniFile.h"
 #include "TItemData.h"
@@ -718,6 +719,27 @@ TEST_F(OndrelApiTest, TheWindowShowsAFailureContinuesAndStartsAgain)
     EXPECT_EQ(OndrelCurrentEmail, "");
     const TIniFile marks(scene.config.file("ondrel.ini"));
     EXPECT_FALSE(marks.SectionExists(kMailAddress));
+}
+
+// The abort button during a slow upload: page 5 without error lines.
+TEST_F(OndrelApiTest, TheWindowsAbortShowsThePausedPageWithoutAnError)
+{
+    startService();
+    serveLibrary();
+    const std::string big = bigFile("gross.dcm", 4 * 1024 * 1024);
+    OndrelWindowScene scene({big});
+    ASSERT_TRUE(scene.api->IsReady());
+    ASSERT_EQ(service->command("slow on"), "ok");
+    scene.upload(kMailAddress);
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->ProgressBar2->Position() > 0; }));
+    EXPECT_EQ(OndrelWelcomeForm->CurrentPage(), 3);
+    OndrelWelcomeForm->btnAbort2->OnClick();
+    EXPECT_EQ(OndrelWelcomeForm->CurrentPage(), 5);
+    EXPECT_TRUE(scene.api->IsStopped());
+    EXPECT_FALSE(OndrelWelcomeForm->labErrorCaption->isVisibleTo(OndrelWelcomeForm.data()));
+    EXPECT_FALSE(OndrelWelcomeForm->labErrorText->isVisibleTo(OndrelWelcomeForm.data()));
+    ASSERT_EQ(service->command("slow off"), "ok");
+    ASSERT_TRUE(waitServing([&] { return scene.api->Suspended(); }));
 }
 
 } // namespace
