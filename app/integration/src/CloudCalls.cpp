@@ -3,6 +3,8 @@
 #include "NotYetBuilt.h"
 #include "OndrelApi.h"
 
+// The window's operations are in TOndrelWelcomeForm.cpp.
+
 bool CloudReady = false;
 
 OndrelApi* GetOndrelApi()
@@ -11,26 +13,6 @@ OndrelApi* GetOndrelApi()
     // loaded, and its callbacks reach this object until the process ends.
     static OndrelApi* const api = new OndrelApi();
     return api;
-}
-
-void ShowOndrelWelcome(bool, bool)
-{
-    NOT_YET_BUILT();
-}
-
-void ShowOndrelProgressValue(int32_t)
-{
-    NOT_YET_BUILT();
-}
-
-void ShowOndrelFinished(bool, bool)
-{
-    NOT_YET_BUILT();
-}
-
-void ShowOndrelError(const TQVString&)
-{
-    NOT_YET_BUILT();
 }
 
 bool StartHttpServer(int32_t)

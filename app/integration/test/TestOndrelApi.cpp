@@ -17,6 +17,20 @@
 #include "StartupGlobals.h"
 #include "TestApplication.h"
 #include "WinGuiThread.h"
+#include "ControllerGlobals.h"
+#include "MonitorWindows.h"
+#include "OndrelState.h"
+#include "TApplication.h"
+#include "TElBiProgressBar.h"
+#include "TElEdit.h"
+#include "TElGraphicButton.h"
+#include "TElTree.h"
+#include "TIniFile.h"
+#include "TItemData.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
+#include "TNEWPANELFORM.h"
+#include "TOndrelWelcomeForm.h"
 
 #include <gtest/gtest.h>
 
@@ -563,6 +577,169 @@ TEST(CloudCipher, TheBuildEnciphersAsTheProgramDeciphers)
     ASSERT_EQ(sizeof probe - 1, text.size());
     EXPECT_EQ(DecipherCloudText(probe, sizeof probe - 1), text);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(probe), text.size()).find("beispiel"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// The window over the controller form and a side panel whose tree holds one
+// series per file, working with its own cloud thread object; all undone at
+// the end.
+struct OndrelWindowScene
+{
+    explicit OndrelWindowScene(const std::vector<std::string>& files)
+    {
+        NEWDATAFORM = controller.get();
+        SidePanels[0] = panel.get();
+        for (const std::string& file : files) {
+            series.push_back(std::make_unique<TItemData>(nullptr));
+            series.back()->SetSeries(1);
+            auto* row = new TListItem;
+            row->SetSubItem(4, file);
+            series.back()->ImageItems.push_back(row);
+            panel->ElTree1->Items().AddItem(nullptr)->Data = series.back().get();
+        }
+        OndrelWelcomeApiCall = [this]() -> OndrelApi& { return *api; };
+        OndrelWelcomeWaitCall = nullptr;
+        OndrelDocumentFolderCall = [this] { return TQVString(documents.path() + "/"); };
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString&, uint32_t) {
+            boxes.push_back(text);
+            return 1;
+        };
+    }
+    ~OndrelWindowScene()
+    {
+        delete OndrelWelcomeForm.data();
+        Application->MessageBoxHook = nullptr;
+        OndrelWelcomeApiCall = []() -> OndrelApi& { return *GetOndrelApi(); };
+        OndrelDocumentFolderCall = previousFolder;
+        api.reset();
+        SidePanels[0] = nullptr;
+        NEWDATAFORM = nullptr;
+        OndrelCurrentEmail.clear();
+        OndrelCurrentPuk.clear();
+    }
+    OndrelWindowScene(const OndrelWindowScene&) = delete;
+    OndrelWindowScene& operator=(const OndrelWindowScene&) = delete;
+
+    // Opens the window from the side panel's heading and starts the upload
+    // for the address.
+    void upload(const std::string& email)
+    {
+        ShowOndrelWelcome(true, false);
+        OndrelWelcomeForm->btnOndrelClick();
+        OndrelWelcomeForm->edMail1->SetText(email);
+        OndrelWelcomeForm->edMail2->SetText(email);
+        OndrelWelcomeForm->btnUploadClick();
+    }
+
+    TempFolder config{"ondrel-window-config"};
+    devodirtest::ScopedEnv configPath{"KV_CFG_PATH", config.path()};
+    TempFolder documents{"ondrel-window-documents"};
+    std::unique_ptr<TNEWDATAFORM> controller = std::make_unique<TNEWDATAFORM>();
+    std::unique_ptr<TNEWPANELFORM> panel = std::make_unique<TNEWPANELFORM>(nullptr, 0);
+    std::vector<std::unique_ptr<TItemData>> series;
+    std::unique_ptr<OndrelApi> api = std::make_unique<OndrelApi>();
+    std::function<TQVString()> previousFolder = OndrelDocumentFolderCall;
+    std::vector<std::string> boxes;
+};
+
+// The window over the real service: "Jetzt Hochladen" with a new address
+// through to the finished page, the marks and the activation document.
+TEST_F(OndrelApiTest, TheWindowUploadsTheSidePanelsSeriesForANewAddress)
+{
+    startService();
+    serveLibrary();
+    std::vector<std::string> names;
+    for (const char* source : {"CT_small.dcm", "MR_small.dcm"})
+        names.push_back(fileCopy(devodirtest::pydicomFile(source).string(), source));
+    OndrelWindowScene scene(names);
+    ASSERT_TRUE(scene.api->IsReady());
+    std::vector<std::string>& boxes = scene.boxes;
+    TempFolder& config = scene.config;
+    TempFolder& documents = scene.documents;
+
+    scene.upload(kMailAddress);
+    ASSERT_FALSE(OndrelWelcomeForm.isNull());
+    EXPECT_TRUE(boxes.empty());
+
+    const std::string id = service->query("SELECT Id FROM Accounts WHERE Email = '" + std::string(kMailAddress) + "'");
+    const std::string puk = service->query("SELECT Puk FROM Accounts WHERE Id = " + id);
+    EXPECT_EQ(puk.size(), 8u);
+    EXPECT_EQ(OndrelWelcomeForm->panCode1->Text(), puk);
+    EXPECT_TRUE(OndrelWelcomeForm->CurrentPage() == 3 || OndrelWelcomeForm->CurrentPage() == 7);
+
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->CurrentPage() == 7; }));
+    EXPECT_EQ(OndrelWelcomeForm->ProgressBar2->Position(), 100);
+    EXPECT_EQ(OndrelWelcomeForm->ProgressBar2->Caption(), "100 %");
+    EXPECT_EQ(OndrelWelcomeForm->panCode2->Text(), puk);
+    const TIniFile marks(config.file("ondrel.ini"));
+    for (const std::string& name : names)
+        EXPECT_EQ(marks.ReadInteger(kMailAddress, name, 0), 1) << name;
+
+    const std::string pdf = documents.file("Ondrel_" + std::string(kMailAddress) + ".pdf");
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    const std::string text = config.file("document.txt");
+    ASSERT_EQ(std::system(("pdftotext '" + pdf + "' '" + text + "'").c_str()), 0);
+    const std::string shown = readFile(text);
+    EXPECT_NE(shown.find(kMailAddress), std::string::npos);
+    EXPECT_NE(shown.find(puk), std::string::npos);
+
+}
+
+// A failed file: page 5 with the service's text; "Fortsetzen" uploads the
+// rest once for the now existing account (page 6, no code); "Neu übertragen"
+// forgets the address and its marks.
+TEST_F(OndrelApiTest, TheWindowShowsAFailureContinuesAndStartsAgain)
+{
+    startService();
+    serveLibrary();
+    const std::string ct = fileCopy(devodirtest::pydicomFile("CT_small.dcm").string(), "CT_small.dcm");
+    const std::string mr = fileCopy(devodirtest::pydicomFile("MR_small.dcm").string(), "MR_small.dcm");
+    OndrelWindowScene scene({ct, mr});
+    ASSERT_TRUE(scene.api->IsReady());
+    ASSERT_EQ(service->command("fail-next 500 Speicher voll"), "ok");
+    scene.upload(kMailAddress);
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->CurrentPage() == 5 && scene.api->Suspended(); }));
+    QWidget* page = OndrelWelcomeForm.data();
+    EXPECT_TRUE(OndrelWelcomeForm->labErrorCaption->isVisibleTo(page));
+    EXPECT_EQ(OndrelWelcomeForm->labErrorCaption->text().toStdString(), "Fehler bei der Übertragung:");
+    EXPECT_FALSE(OndrelWelcomeForm->labErrorText->text().isEmpty());
+    EXPECT_EQ(OndrelWelcomeForm->labErrorText->text().toStdString().find("Complete error"), std::string::npos);
+
+    OndrelWelcomeForm->btnContinueClick();
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->CurrentPage() == 6; }));
+    EXPECT_FALSE(OndrelWelcomeForm->labErrorCaption->isVisibleTo(page));
+    EXPECT_EQ(storedCount(ct), 1);
+    EXPECT_EQ(storedCount(mr), 1);
+
+    OndrelWelcomeForm->lblNeu1Click();
+    EXPECT_EQ(OndrelWelcomeForm->CurrentPage(), 2);
+    EXPECT_EQ(OndrelCurrentEmail, "");
+    const TIniFile marks(scene.config.file("ondrel.ini"));
+    EXPECT_FALSE(marks.SectionExists(kMailAddress));
+}
+
+// The abort button during a slow upload: page 5 without error lines.
+TEST_F(OndrelApiTest, TheWindowsAbortShowsThePausedPageWithoutAnError)
+{
+    startService();
+    serveLibrary();
+    const std::string big = bigFile("gross.dcm", 4 * 1024 * 1024);
+    OndrelWindowScene scene({big});
+    ASSERT_TRUE(scene.api->IsReady());
+    ASSERT_EQ(service->command("slow on"), "ok");
+    scene.upload(kMailAddress);
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->ProgressBar2->Position() > 0; }));
+    EXPECT_EQ(OndrelWelcomeForm->CurrentPage(), 3);
+    OndrelWelcomeForm->btnAbort2->OnClick();
+    EXPECT_EQ(OndrelWelcomeForm->CurrentPage(), 5);
+    EXPECT_TRUE(scene.api->IsStopped());
+    EXPECT_FALSE(OndrelWelcomeForm->labErrorCaption->isVisibleTo(OndrelWelcomeForm.data()));
+    EXPECT_FALSE(OndrelWelcomeForm->labErrorText->isVisibleTo(OndrelWelcomeForm.data()));
+    ASSERT_EQ(service->command("slow off"), "ok");
+    ASSERT_TRUE(waitServing([&] { return scene.api->Suspended(); }));
 }
 
 } // namespace
