@@ -160,8 +160,9 @@ TEST_F(ReportQueryServer, TheReportListAsksForTheFirstPatientsStudiesWithoutRepo
         std::set<std::string> keys;
         for (const auto& [key, value] : request) {
             keys.insert(key);
-            if (key != "9913,1020")
+            if (key != "9913,1020") {
                 EXPECT_EQ(value, "") << key;
+            }
         }
         std::set<std::string> expected = {"9913,1020", "9913,1022", "9913,1023", "9913,1024"};
         if (names)

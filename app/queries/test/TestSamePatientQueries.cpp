@@ -175,8 +175,9 @@ TEST_F(SeriesQueryServer, FurtherServersAreRegisteredFirstAndAskedWithTheirOwnKe
     bool flagsChanged = false;
     QueryFrameSettings().processMessages = [&] {
         flagsChanged = flagsChanged || FindSameSex || FindSameFamilyName || FindSameReferringPhy;
-        if (!looked)
+        if (!looked) {
             EXPECT_EQ(archive.command("hold off"), "ok hold off");
+        }
         looked = true;
     };
     queryIODOtherServers();

@@ -232,7 +232,7 @@ TEST_F(SeriesQueryServer, MarkersOpenAndCloseTheAnswerAndOthersAreSkipped)
         const size_t invalidBefore = log.count("invalid value for PT_IODDATASETTYPE");
         if (c.rows == "-") {
             // Two rows and a stop marker reach the client before the query.
-            for (const std::string& uid : {"7.1.1", "7.1.2"})
+            for (const char* uid : {"7.1.1", "7.1.2"})
                 ASSERT_EQ(sendResult({{0x0010, 0x0010, "Mark^One"}, {0x0020, 0x000D, "7.1"}, {0x0020, 0x000E, uid}}),
                           "ok raw");
             ASSERT_EQ(sendResult({{0x9913, 0x1030, "IOD_STOP"}}), "ok raw");
@@ -403,9 +403,11 @@ TEST_F(SeriesQueryServer, LogLinesAndWorkingWithoutTheDatabase)
         rowvalues::Put(&expected, group, element, "");
     EXPECT_NE(text.find("queryIODSeriesfromPatientID -> query: \n" + PrintedDataset(&expected) + "\n"),
               std::string::npos);
-    for (const std::string& line : log.lines())
-        if (line.find("queryIODSeriesfromPatientID -> query: ") != std::string::npos)
+    for (const std::string& line : log.lines()) {
+        if (line.find("queryIODSeriesfromPatientID -> query: ") != std::string::npos) {
             EXPECT_NE(line.find("[DEBUG]"), std::string::npos) << line;
+        }
+    }
     EXPECT_EQ(log.count("queryIODSeriesfromPatientID -> result start"), 1u);
 
     QVDicomDataset request;

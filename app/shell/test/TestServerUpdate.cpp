@@ -441,8 +441,9 @@ TEST_F(VersionsWindowTest, LayoutAndTexts)
         const TQVString table = i < 4 ? GetUiText(825 + i) : TQVString();
         EXPECT_EQ(window.ElTree2->HeaderSectionText(i), table.empty() ? sections[size_t(i)].first : table);
         EXPECT_EQ(window.ElTree2->HeaderSectionVisible(i), i < 4);
-        if (i < 4)
+        if (i < 4) {
             EXPECT_EQ(window.ElTree2->HeaderSectionWidth(i), sections[size_t(i)].second);
+        }
     }
     EXPECT_TRUE(window.ElTree2->SortDescending());
 }
