@@ -17,15 +17,32 @@ constexpr size_t MaxLayers = 32;
 // draws directly without making pictures it could not keep.
 constexpr size_t RememberedKeys = 24;
 
+// An AVX2 copy of the blend beside the plain one, chosen by the processor at
+// load time (an ifunc). Not in the sanitizer builds: the chooser runs before
+// the sanitizer's run time is set up and would crash every program at start.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define OVERLAY_BLEND_CLONES
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define OVERLAY_BLEND_CLONES
+#endif
+#endif
+#ifndef OVERLAY_BLEND_CLONES
+#if defined(__clang__)
+#define OVERLAY_BLEND_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define OVERLAY_BLEND_CLONES __attribute__((optimize("O3"), target_clones("avx2", "default")))
+#endif
+#endif
+
 // The tile's 8-bit pixels under a run of the picture, each channel blended
 // as base + under * transparency (in 65535ths) and rounded once: the picture
 // keeps the drawing's blends at 16 bits, so the result stays within a grey
 // level of drawing onto the tile directly. The blend times 65535 stays below
 // 2^26, where (y + 1 + y / 65536) / 65536 is y / 65535: no division, and
 // separate arrays per channel, so the compiler makes vector code of it.
-__attribute__((optimize("O3"), target_clones("avx2", "default"))) void blendRun(const uint32_t* alpha, const uint32_t* red, const uint32_t* green,
-                                              const uint32_t* blue, const uint32_t* transparency, uint32_t* out,
-                                              int32_t count)
+OVERLAY_BLEND_CLONES void blendRun(const uint32_t* alpha, const uint32_t* red, const uint32_t* green,
+                                   const uint32_t* blue, const uint32_t* transparency, uint32_t* out, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t d = out[i];
