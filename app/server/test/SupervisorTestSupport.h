@@ -194,6 +194,12 @@ protected:
     ~ServerFixture() override
     {
         clearTable();
+        // As the program's table does, the records stay reachable until the
+        // process ends: a query's collector that still drops the rest of an
+        // answer may look at its record after the test.
+        static std::vector<std::unique_ptr<QVIODServer>> removed;
+        for (auto& record : records)
+            removed.push_back(std::move(record));
         CurrentDataServerName = "Default";
         NoDatabase = m_noDatabase;
         UseDatabase = m_useDatabase;

@@ -174,6 +174,11 @@ TVersions::TVersions(QWidget* /*owner*/) : TForm(nullptr)
 TVersions::~TVersions()
 {
     ForgetToolFormWindow(this);
+    // The rows' manifests go while this form is whole: the tree, a child,
+    // would otherwise run its deletion handler on a form already taken apart.
+    ElTree2->Items().Clear();
+    ElTree2->OnItemDeletion = nullptr;
+    ElTree2->OnCompareItems = nullptr;
     m_progress.reset();
 }
 
