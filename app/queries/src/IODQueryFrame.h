@@ -82,7 +82,7 @@ struct IODQuerySetup
     // to use instead of the lookup by kind, no "called" line when calledName
     // is empty, no no-database test, and a test run in every turn of the wait
     // that ends the query as lost when it says so.
-    class QVIODServer* server = nullptr;
+    struct QVIODServer* server = nullptr;
     bool checksNoDatabase = true;
     std::function<bool()> stopWaiting;
 };

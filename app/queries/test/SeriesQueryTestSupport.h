@@ -147,6 +147,18 @@ protected:
     }
     ~SeriesQueryServer() override
     {
+        // The connections go with their pairs below: the records no longer
+        // use them, as after a connection check, so a query that still drops
+        // the rest of an answer on one of them forgets it without looking at
+        // the freed connection.
+        for (QVIODServer* server : ListIODServers()) {
+            server->dataConnection.reset();
+            server->controlConnection.reset();
+        }
+        for (auto& record : records) {
+            record->dataConnection.reset();
+            record->controlConnection.reset();
+        }
         QueryFrameSettings() = IODQueryFrameSettings();
         for (auto& pair : pairs)
             pair->stop();
