@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -174,6 +175,15 @@ void QVCorbaLink::startRetries()
         const std::lock_guard<std::mutex> lock(m_retryMutex);
         m_stopRetries = false;
     }
+    // A process that ends without a shutdown would otherwise leave this
+    // thread calling into omniORB while the library's own statics are being
+    // destroyed. Handlers registered now run before the destructors of
+    // statics built earlier, the ORB's among them.
+    static const bool stopAtExit = [] {
+        std::atexit([] { QVCorbaLink::instance().stopRetries(); });
+        return true;
+    }();
+    (void)stopAtExit;
     m_retries = std::thread([this] { retryLoop(); });
 }
 
