@@ -1,5 +1,6 @@
 #include "TApplication.h"
 
+#include "IndicatorContrastStyle.h"
 
 #include <QMessageBox>
 #include <QMetaObject>
@@ -13,6 +14,8 @@ TApplication::TApplication(int& argc, char** argv)
     for (int i = 0; i < argc; ++i)
         m_arguments.emplace_back(argv[i] != nullptr ? argv[i] : "");
     m_qt = std::make_unique<QApplication>(argc, argv);
+    // The application owns the style from here on.
+    QApplication::setStyle(new IndicatorContrastStyle);
     // Qt has taken the process locale from the environment; numbers stay "C".
     m_userLocale = QLocale::system();
     std::setlocale(LC_NUMERIC, "C");

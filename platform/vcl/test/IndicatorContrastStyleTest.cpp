@@ -1,0 +1,88 @@
+#include "IndicatorContrastStyle.h"
+#include "VclTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QRadioButton>
+#include <QStyleOptionButton>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The darkest and lightest pixel of the button's indicator, rendered checked
+// with the given text colour on the given base colour.
+struct IndicatorLightness {
+    int darkest = 255;
+    int lightest = 0;
+};
+
+template <typename Button>
+IndicatorLightness RenderIndicator(const QColor& text, const QColor& base, bool checked)
+{
+    Button button(QStringLiteral("Aktive Serie"));
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::Text, text);
+    palette.setColor(QPalette::WindowText, text);
+    palette.setColor(QPalette::Base, base);
+    button.setPalette(palette);
+    button.setChecked(checked);
+    button.resize(button.sizeHint());
+    const QImage shot = button.grab().toImage();
+    QStyleOptionButton option;
+    option.initFrom(&button);
+    const QStyle::SubElement element =
+        std::is_same_v<Button, QRadioButton> ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator;
+    const QRect indicator = button.style()->subElementRect(element, &option, &button).intersected(shot.rect());
+    IndicatorLightness result;
+    for (int y = indicator.top(); y <= indicator.bottom(); ++y) {
+        for (int x = indicator.left(); x <= indicator.right(); ++x) {
+            const int lightness = shot.pixelColor(x, y).lightness();
+            result.darkest = std::min(result.darkest, lightness);
+            result.lightest = std::max(result.lightest, lightness);
+        }
+    }
+    return result;
+}
+
+class IndicatorContrastStyleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The application's style, as the program's start sets it.
+        if (dynamic_cast<IndicatorContrastStyle*>(QApplication::style()) == nullptr)
+            QApplication::setStyle(new IndicatorContrastStyle);
+    }
+};
+
+// A skinned form's white label text must not make the mark of a checked
+// button vanish on the indicator's white base: the checked indicator holds a
+// dark mark, the unchecked one none.
+TEST_F(IndicatorContrastStyleTest, CheckedMarkStandsOutOfALightBaseUnderLightText)
+{
+    const IndicatorLightness radioOn = RenderIndicator<QRadioButton>(Qt::white, Qt::white, true);
+    const IndicatorLightness radioOff = RenderIndicator<QRadioButton>(Qt::white, Qt::white, false);
+    const IndicatorLightness boxOn = RenderIndicator<QCheckBox>(Qt::white, Qt::white, true);
+    const IndicatorLightness boxOff = RenderIndicator<QCheckBox>(Qt::white, Qt::white, false);
+    EXPECT_LT(radioOn.darkest, 100);
+    EXPECT_LT(boxOn.darkest, 100);
+    // Unchecked: only the frame's own grey, lighter than the mark.
+    EXPECT_GT(radioOff.darkest, radioOn.darkest + 40);
+    EXPECT_GT(boxOff.darkest, boxOn.darkest + 40);
+}
+
+// On a dark base the mark turns light, and a mark colour that already stands
+// out is left as the form chose it.
+TEST_F(IndicatorContrastStyleTest, MarkTurnsLightOnADarkBaseAndKeepsAChosenContrast)
+{
+    const IndicatorLightness darkBase = RenderIndicator<QRadioButton>(QColor(20, 20, 20), QColor(30, 40, 40), true);
+    EXPECT_GT(darkBase.lightest, 200);
+    const IndicatorLightness chosen = RenderIndicator<QCheckBox>(QColor(0, 0, 160), Qt::white, true);
+    EXPECT_LT(chosen.darkest, 100);
+}
+
+} // namespace
