@@ -6,6 +6,7 @@
 #include "TransferTestSupport.h"
 
 #include "ReviewPictures.h"
+#include "SkinPictures.h"
 #include "TSCSendStatus.h"
 #include "TSecCapture.h"
 
@@ -30,6 +31,10 @@ TEST_F(SecondaryCaptureShotChild, DISABLED_NodeRowsAndAFailedStore)
     const char* out = std::getenv(CaptureShotVariable);
     ASSERT_NE(nullptr, out) << "runs as the child of SecondaryCaptureShot.KeepsAPictureUnderXvfb";
     ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
+    // The skin pictures the program finds beside itself (the fixture's monitor
+    // form has read them from the test program's folder already).
+    SetSkinFolder((std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "skin").string());
+    LoadSkinPictures(SkinPictures(), SkinFolder());
     // The main settings' font size, as the program reads it.
     transfertest::ScopedValue<int32_t> fontSize(DefaultFontSize, 14);
     std::unique_ptr<QVLanguage> saved = std::move(TextTable);
@@ -86,8 +91,14 @@ TEST(SecondaryCaptureShot, KeepsAPictureUnderXvfb)
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(shot))) << shot;
     ASSERT_EQ(QSize(1152, 597), picture.size());
-    // The status window's background (3618588 = RGB 28, 55, 55) right of the capture window.
-    EXPECT_EQ(qRgb(28, 55, 55), picture.pixel(660, 390));
+    // The status window's skinned background right of the capture window:
+    // its base colour (RGB 28, 55, 55) under the aurora picture, teal.
+    const QColor background = picture.pixelColor(660, 390);
+    EXPECT_GT(background.green(), background.red() + 15);
+    EXPECT_GT(background.blue(), background.red() + 15);
+    // The caption's pin cell shows the skin's button picture, not the bare
+    // cell colour left where the pictures are missing.
+    EXPECT_NE(qRgb(30, 30, 30), picture.pixel(548, 4));
 }
 
 } // namespace
