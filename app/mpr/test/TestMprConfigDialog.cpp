@@ -11,9 +11,13 @@
 #include "TNEWDATAFORM.h"
 #include "TzColorBtn.h"
 #include "VclControls.h"
+#include "WinGuiThread.h"
+#include "WinWidgetWindow.h"
+#include "WinWindows.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <string>
 
@@ -166,6 +170,63 @@ TEST_F(MprConfigDialog, SavingRebuildsTheObliqueViewOfAnMprSource)
     EXPECT_EQ(store.HasSerieBilder(oblique->SeriesSlot)->ImageCount, 5);
     EXPECT_EQ(coronal->SeriesSlot, 5);
     EXPECT_EQ(store.HasSerieBilder(5)->ImageCount, 4);
+}
+
+
+// The viewer frames cover whole monitors: a moved dialog under one comes back
+// above it after each of the four messages a tool window gets.
+TEST_F(MprConfigDialog, AMovedDialogStaysAboveTheViewerFrames)
+{
+    const auto settle = [] {
+        for (int i = 0; i < 10; ++i) {
+            QCoreApplication::processEvents();
+            ServeSentMessages();
+        }
+    };
+    const auto place = [](HWND window) {
+        std::vector<HWND> order;
+        EnumWindows([&](HWND w) {
+            order.push_back(w);
+            return true;
+        });
+        return std::find(order.begin(), order.end(), window) - order.begin();
+    };
+    TForm frameForm;
+    frameForm.resize(400, 300);
+    HWND frame =
+        RegisterWidgetWindow(&frameForm, "TMonitorFormular", [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    frameForm.Show();
+    dialog->Show();
+    dialog->move(120, 80);
+    settle();
+    ASSERT_NE(dialog->Handle(), nullptr);
+
+    WINDOWPOS position{};
+    position.hwnd = dialog->Handle();
+    position.x = 120;
+    position.y = 80;
+    position.flags = SWP_NOSIZE;
+    struct Sent {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+    const Sent messages[] = {{WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position)},
+                             {WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&position)},
+                             {WM_SHOWWINDOW, 1, 0},
+                             {WM_ACTIVATEAPP, 1, 0}};
+    for (const Sent& sent : messages) {
+        SCOPED_TRACE(sent.message);
+        // The frame put over the dialog, in the top-most band the skin gave
+        // the dialog (a change of the dialog's own place would be one of
+        // the messages under test).
+        SetWindowPos(frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        settle();
+        ASSERT_LT(place(frame), place(dialog->Handle()));
+        SendMessageA(dialog->Handle(), sent.message, sent.wParam, sent.lParam);
+        settle();
+        EXPECT_LT(place(dialog->Handle()), place(frame));
+    }
 }
 
 } // namespace
