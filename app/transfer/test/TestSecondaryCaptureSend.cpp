@@ -12,9 +12,13 @@
 #include "MonitorWindows.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
+#include "SettingsGlobals.h"
 #include "SettingsLinuxForms.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
+#include "TItemData.h"
+#include "TNavigationForm.h"
+#include "QVLanguage.h"
 #include "TSCSendStatus.h"
 #include "TSecCapture.h"
 #include "TzGauge.h"
@@ -82,9 +86,12 @@ protected:
     }
 
     // CT_small in a shown, selected 1 x 1 viewport of w x h.
-    void ShowCtSmall(int32_t w, int32_t h)
+    void ShowCtSmall(int32_t w, int32_t h) { ShowPydicomFile("CT_small.dcm", w, h); }
+
+    // The python3-pydicom file in a shown, selected 1 x 1 viewport of w x h.
+    void ShowPydicomFile(const char* name, int32_t w, int32_t h)
     {
-        const std::filesystem::path ct = devodirtest::pydicomFile("CT_small.dcm");
+        const std::filesystem::path ct = devodirtest::pydicomFile(name);
         ASSERT_TRUE(devodirtest::SetupPydicomFile(ct));
         ctPath = ct.string();
         allocate(Slot, 1);
@@ -265,6 +272,29 @@ int16_t recordingCapture(HDC dc, HGLOBAL, int32_t instanceNumber, const uint8_t*
     return 0;
 }
 
+std::vector<QImage> keptPictures;
+
+// Keeps what the capture surface shows when the library is asked to make a capture of it.
+int16_t keepingCapture(HDC dc, HGLOBAL, int32_t, const uint8_t** bytes, int32_t* size, HGLOBAL*)
+{
+    static const uint8_t empty[1] = {0};
+    keptPictures.push_back(dc->Image()->copy());
+    *bytes = empty;
+    *size = 0;
+    return 0;
+}
+
+// The pixels of the picture's top-left quarter in the text colour
+// 15128749 (RGB 173, 216, 230; the greyscale image has no such pixel).
+int TextPixelsTopLeft(const QImage& picture)
+{
+    int text = 0;
+    for (int y = 0; y < picture.height() / 4; ++y)
+        for (int x = 0; x < picture.width() / 2; ++x)
+            text += (picture.pixel(x, y) & 0xFFFFFFu) == 0xADD8E6u ? 1 : 0;
+    return text;
+}
+
 TEST_F(CaptureSend, SurfaceSizesAreEvenAndNumbersFollowTheListOrder)
 {
     ShowCtSmall(511, 300);
@@ -383,6 +413,151 @@ TEST_F(CaptureSend, NoMarkedImageMakesNoCaptureAndStillReloadsThePatientsSeries)
     DataMan->GetDataChange(Slot, 1)->ServerDataset = std::make_unique<QVDicomDataset>();
     capture->btnSendClick();
     EXPECT_TRUE(reloads.empty());
+}
+
+
+// Instance numbers count on from the highest the archive holds for the
+// series' captures; a series the navigator does not show counts from 1.
+TEST_F(CaptureSend, NumbersCountOnFromTheArchivesHighestCapture)
+{
+    ShowCtSmall(256, 256);
+    for (int32_t k = 2; k <= 3; ++k)
+        ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Slot, k, false));
+    DataMan->GetSerieBilder(Slot)->ImageCount = 3;
+    AddNode(104);
+    ScopedValue<TQVString> tool(StoreTool, "true");
+    form->ImagingEntries.P_MakeSecondaryCapture = &recordingCapture;
+    capture->ElRadioButton1->setChecked(true);
+    capture->ElRadioButton5->setChecked(true);
+    IQVDataset* asked = nullptr;
+    capture->QuerySecCaptureImageId = [&](IQVDataset* row, int32_t& highest) {
+        asked = row;
+        highest = 4;
+    };
+
+    recordedCaptures.clear();
+    capture->btnSendClick();
+    EXPECT_EQ((std::vector<std::string>{"256x256#1", "256x256#2", "256x256#3"}), recordedCaptures);
+    EXPECT_EQ(nullptr, asked);
+
+    std::unique_ptr<QVLanguage> savedTexts = std::move(TextTable);
+    TextTable =
+        std::make_unique<QVLanguage>("Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+    {
+        TNavigationForm navigation(nullptr);
+        ScopedValue<TNavigationForm*> shown(NavigationForm, &navigation);
+        TElTree& tree = *navigation.ElTree1;
+        TElTreeItem* patient = tree.Items().AddChild(nullptr, "PATIENT");
+        TElTreeItem* study = tree.Items().AddChild(patient, "");
+        TElTreeItem* seriesItem = tree.Items().AddChild(study, "");
+        for (TElTreeItem* item : {patient, study, seriesItem})
+            item->Data = new TItemData(new QVDicomDataset);
+        auto* seriesRecord = static_cast<TItemData*>(seriesItem->Data);
+        seriesRecord->SetSeries(true);
+        SerieBilder* record = DataMan->GetSerieBilder(Slot);
+        record->ItemData = seriesRecord;
+        record->TreeItem = seriesItem;
+
+        recordedCaptures.clear();
+        capture->btnSendClick();
+        EXPECT_EQ((std::vector<std::string>{"256x256#5", "256x256#6", "256x256#7"}), recordedCaptures);
+        EXPECT_EQ(seriesRecord->GetDataset(), asked);
+        record->ItemData = nullptr;
+        record->TreeItem = nullptr;
+    }
+    TextTable = std::move(savedTexts);
+}
+
+
+// "Text Overlay exportieren" paints the overlay texts into the capture though
+// the viewport shows none, and the viewport keeps its flags, frame and pan.
+TEST_F(CaptureSend, TheOverlayChoicePaintsTextTheViewportDoesNotShow)
+{
+    ShowCtSmall(256, 256);
+    // The program's own overlay layouts, CT_small's CT texts among them.
+    ASSERT_EQ(0, form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()));
+    form->AddOverlayInfoToStruct(Slot, 1, false);
+    // The program's text colour (the settings' default; unset, it is black).
+    ScopedValue<uint32_t> textColour(colTextAnnotation, 15128749u);
+    AddNode(104);
+    ScopedValue<TQVString> tool(StoreTool, "true");
+    form->ImagingEntries.P_MakeSecondaryCapture = &keepingCapture;
+    capture->ElRadioButton1->setChecked(true);
+    capture->ElRadioButton3->setChecked(true);
+    viewer->OverlayTextOn = false;
+    viewer->SwitchButtonsOn = true;
+    DataChange* change = DataMan->GetDataChange(Slot, 1);
+    change->PanX = 5;
+    change->PanY = -3;
+
+    keptPictures.clear();
+    capture->zcCheckBox1->setChecked(false);
+    capture->btnSendClick();
+    capture->zcCheckBox1->setChecked(true);
+    capture->btnSendClick();
+    ASSERT_EQ(2u, keptPictures.size());
+    // CT_small's patient name and the other top-left lines in the text
+    // colour, and nothing of them without.
+    EXPECT_EQ(0, TextPixelsTopLeft(keptPictures[0]));
+    EXPECT_GT(TextPixelsTopLeft(keptPictures[1]), 50);
+
+    EXPECT_FALSE(viewer->OverlayTextOn);
+    EXPECT_TRUE(viewer->SwitchButtonsOn);
+    EXPECT_TRUE(change->ActiveImage);
+    EXPECT_EQ(5, change->PanX);
+    EXPECT_EQ(-3, change->PanY);
+    EXPECT_EQ(0, change->CurrentFrame.load());
+}
+
+// A reconstructed series sends its reload question for the source series it
+// was made of, when that is still loaded.
+TEST_F(CaptureSend, AReconstructedSeriesReloadsThroughItsLoadedSource)
+{
+    ShowCtSmall(256, 256);
+    AddNode(104);
+    auto dataset = std::make_unique<QVDicomDataset>();
+    QVDicomDataElement patient(QVTagAddress(0x9913, 0x1031, 0), "23");
+    dataset->insertElement(&patient);
+    DataMan->GetDataChange(Slot, 1)->ServerDataset = std::move(dataset);
+    // Slot 1: a reconstruction of slot 0 whose own images carry no patient number.
+    constexpr int32_t Reconstruction = 1;
+    allocate(Reconstruction, 1);
+    ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Reconstruction, 1, false));
+    SerieBilder* record = DataMan->GetSerieBilder(Reconstruction);
+    record->IsReconstructed = true;
+    record->SourceSeries = Slot;
+    viewer->SeriesSlot = Reconstruction;
+    viewer->UpdateScrollRange();
+    DataMan->GetDataChange(Reconstruction, 1)->Marked = false;
+    capture->ElRadioButton4->setChecked(true);
+    capture->btnSendClick();
+    EXPECT_EQ(std::vector<int32_t>{23}, reloads);
+    viewer->SeriesSlot = Slot;
+}
+
+
+// "Alle annotierten Bilder" over a multi-frame image captures each annotated
+// frame as that frame is painted, and the viewport goes back to its frame.
+TEST_F(CaptureSend, AnnotatedFramesAreCapturedAsEachFrameIsPainted)
+{
+    // A dose grid of 15 frames whose doses differ from frame to frame.
+    ShowPydicomFile("rtdose.dcm", 256, 256);
+    DataChange* change = DataMan->GetDataChange(Slot, 1);
+    ASSERT_GE(change->FrameCount, 3);
+    for (int32_t f : {0, 2})
+        DataMan->GetFrameData(Slot, 1, f)->Annotations.push_back(std::make_unique<QVAnnotationFloat>(AnnotationDensity));
+    change->CurrentFrame = 1;
+    AddNode(104);
+    ScopedValue<TQVString> tool(StoreTool, "true");
+    form->ImagingEntries.P_MakeSecondaryCapture = &keepingCapture;
+    capture->ElRadioButton1->setChecked(true);
+    capture->ElRadioButton6->setChecked(true);
+    keptPictures.clear();
+    capture->btnSendClick();
+    ASSERT_EQ(2u, keptPictures.size());
+    EXPECT_NE(keptPictures[0], keptPictures[1]);
+    EXPECT_EQ(1, change->CurrentFrame.load());
+    EXPECT_EQ("Übertragung abgeschlossen!", status->StatusText()) << status->ErrorText();
 }
 
 } // namespace
