@@ -217,6 +217,102 @@ TEST_F(PaperPrintLoop, TheCopyOfABitmapIsItsTwentyFourBitTwinAndAnEmptyOneIsRepo
     EXPECT_EQ(log.count("GetDIBits 1 error: "), 1u);
 }
 
+namespace {
+
+bool ClearlyApart(QRgb p, QRgb q)
+{
+    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) >
+           60;
+}
+
+// Of the pixels where the two renders `with` and `without` differ clearly
+// (where one text is drawn), how many of the page's area differ clearly
+// from `expected`; and how many such pixels there are.
+std::pair<int64_t, int64_t> TextPixelsUnlike(const QImage& page, const QRect& area, const QImage& expected,
+                                             const QImage& with, const QImage& without)
+{
+    const QImage a = page.copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+    const QImage w = with.convertToFormat(QImage::Format_RGB32);
+    const QImage o = without.convertToFormat(QImage::Format_RGB32);
+    std::pair<int64_t, int64_t> counts{0, 0};
+    for (int32_t y = 0; y < std::min(a.height(), e.height()); ++y)
+        for (int32_t x = 0; x < std::min(a.width(), e.width()); ++x) {
+            if (!ClearlyApart(w.pixel(x, y), o.pixel(x, y)))
+                continue;
+            ++counts.second;
+            if (ClearlyApart(a.pixel(x, y), e.pixel(x, y)))
+                ++counts.first;
+        }
+    return counts;
+}
+
+} // namespace
+
+TEST_F(PaperPrintLoop, WithOnlyDifferentTextTheSecondViewportLeavesOutThePatientItRepeats)
+{
+    ScopedGlobal<bool> different(PrintOnlyDifferentText, true);
+    // The program's text colour (the settings' default); black would not
+    // show on the image's black ground. The generated images have two grey
+    // levels, which the histogram rule takes for a patient protocol, whose
+    // tiles show no header texts.
+    ScopedGlobal<uint32_t> textColour(colTextAnnotation, 15128749);
+    ScopedGlobal<bool> protocols(UseHistogramForPatientProtocol, false);
+    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 1, "Abdomen"));
+    ASSERT_NO_FATAL_FAILURE(readSeries(2, 1, "Thorax"));
+    for (int32_t slot : {0, 2}) {
+        form->AddOverlayInfoToStruct(slot, 1, false);
+        form->AddOverlayInfoToStruct(slot, 1, true);
+    }
+    const std::vector<TFORM_MAIN*> viewports = gridPage("2 x 1", false);
+    ASSERT_EQ(viewports.size(), 2u);
+    show(viewports[0], 0, 1);
+    show(viewports[1], 2, 1);
+    chooseDicom(FilmRecord("Text", {"800", "1120", "1120", "800"}, "8INX10IN", "Film"));
+    printer->PaperPrint_Vorlage();
+    ASSERT_NE(printer->PrinterDC, nullptr);
+    const QImage page = dicomPage();
+
+    // Renders without the blanking: all texts, and each without one entry
+    // (the CT print layout's patient name 0 and series description 6).
+    PrintOnlyDifferentText = false;
+    OverlayLayout& second = *DataMan->GetDataChange(2, 1)->PrintOverlay;
+    ASSERT_EQ(second.Entries[0].Element, 0x0010);
+    ASSERT_EQ(second.Entries[6].Element, 0x103E);
+    ASSERT_STREQ(second.Entries[6].ValueText, "Thorax");
+    const QRect tile = tileRect(viewports[1], tileOf(viewports[1], 0, page.size()), 1, 1);
+    const QImage full = printRender(viewports[1], 1, tile.size(), 112);
+    const auto without = [&](int32_t entry) {
+        const OverlayLayoutEntry kept = second.Entries[entry];
+        second.Entries[entry].ValueText[0] = '\0';
+        QImage render = printRender(viewports[1], 1, tile.size(), 112);
+        second.Entries[entry] = kept;
+        return render;
+    };
+    const QImage noName = without(0);
+    const QImage noDescription = without(6);
+
+    // Where the name would be the page shows none; the description is there.
+    const auto name = TextPixelsUnlike(page, tile, noName, full, noName);
+    EXPECT_GT(name.second, 20);
+    EXPECT_EQ(name.first, 0);
+    const auto description = TextPixelsUnlike(page, tile, full, full, noDescription);
+    EXPECT_GT(description.second, 20);
+    EXPECT_EQ(description.first, 0);
+    // The first viewport keeps its name.
+    const QRect first = tileRect(viewports[0], tileOf(viewports[0], 0, page.size()), 1, 1);
+    OverlayLayout& one = *DataMan->GetDataChange(0, 1)->PrintOverlay;
+    const QImage firstFull = printRender(viewports[0], 1, first.size(), 112);
+    const OverlayLayoutEntry kept = one.Entries[0];
+    one.Entries[0].ValueText[0] = '\0';
+    const QImage firstNoName = printRender(viewports[0], 1, first.size(), 112);
+    one.Entries[0] = kept;
+    const auto firstName = TextPixelsUnlike(page, first, firstFull, firstFull, firstNoName);
+    EXPECT_GT(firstName.second, 20);
+    EXPECT_EQ(firstName.first, 0);
+}
+
 // ---- the logo strip ----------------------------------------------------------
 
 TEST(PrintLogoFont, TheHeightIsTheSizeAtThePrintersResolution)
