@@ -129,6 +129,19 @@ protected:
     }
 
     std::string spool() const { return spoolFolder.path(); }
+    void emptySpool()
+    {
+        for (const std::string& name : SpoolFiles(spool()))
+            std::filesystem::remove(spoolFile(name));
+    }
+    static std::string CtSmall() { return devodirtest::pydicomFile("CT_small.dcm").string(); }
+    // python3-pydicom's CT_small as image 1 of slot 0.
+    void readCtSmall()
+    {
+        ASSERT_TRUE(useRealLibrary());
+        allocate(0, 1);
+        ASSERT_EQ(form->BildInSpeicher(CtSmall(), false, 0, 1, false), 0);
+    }
     std::string spoolFile(const std::string& name) const { return spoolFolder.path() + "/" + name; }
 
     // A one-viewport page showing `count` generated images of slot 0.
@@ -160,8 +173,7 @@ TEST_F(FilmPrinting, ATakenNameWaitsForTheNextTickAndTheFreeOneIsReserved)
 {
     for (const char* extension : {".dcm", ".dpj", ".tmp"}) {
         SCOPED_TRACE(extension);
-        for (const std::string& name : SpoolFiles(spool()))
-            std::filesystem::remove(spoolFile(name));
+        emptySpool();
         devodirtest::writeFile(spoolFile(std::string("16i") + extension), "x");
         ticks = {1234, 1234, 1234, 1235};
         EXPECT_EQ(printer->GetFreeFilenameInSpoolDirectory(), "16j");
@@ -356,15 +368,11 @@ TEST_F(FilmPrinting, AColourPaperPrinterGetsAnRgbCaptureOfThePatientAndAFilmPrin
 {
     const StyleImageCase cases[] = {{"Color Paper", "RGB", 3, 255}, {"Film", "MONOCHROME2", 1, 0}};
     PrintRemoveEmptyPages = false;
-    const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
-    ASSERT_TRUE(useRealLibrary());
-    allocate(0, 1);
-    ASSERT_EQ(form->BildInSpeicher(ct, false, 0, 1, false), 0);
+    ASSERT_NO_FATAL_FAILURE(readCtSmall());
     int32_t n = 0;
     for (const StyleImageCase& c : cases) {
         SCOPED_TRACE(c.remark);
-        for (const std::string& name : SpoolFiles(spool()))
-            std::filesystem::remove(spoolFile(name));
+        emptySpool();
         // The capture takes its patient from the page's last viewport; the
         // first stays empty.
         const std::vector<TFORM_MAIN*> viewports = gridPage("2 x 1", true);
@@ -388,7 +396,7 @@ TEST_F(FilmPrinting, AColourPaperPrinterGetsAnRgbCaptureOfThePatientAndAFilmPrin
         for (size_t k = 0; k < c.samples; ++k)
             EXPECT_EQ(image.pixels[right + k], c.empty);
         if (c.samples == 3)
-            EXPECT_EQ(image.patientName, PageDatasetText(ct, DCM_PatientName));
+            EXPECT_EQ(image.patientName, PageDatasetText(CtSmall(), DCM_PatientName));
     }
 }
 
@@ -445,8 +453,7 @@ TEST_F(FilmPrinting, EveryPageBecomesAPairWhoseImageIsCompleteBeforeItsJob)
     for (int32_t copies : {1, 2}) {
         SCOPED_TRACE(copies);
         ASSERT_NO_FATAL_FAILURE(twoPages(true));
-        for (const std::string& name : SpoolFiles(spool()))
-            std::filesystem::remove(spoolFile(name));
+        emptySpool();
         SpoolWatch watch(spool());
         printer->edCopyCount->setText(QString::number(copies));
         printer->ElPopupButton4Click();
@@ -470,8 +477,7 @@ TEST_F(FilmPrinting, EveryPageBecomesAPairWhoseImageIsCompleteBeforeItsJob)
     }
 
     // A landscape page uses the landscape size of the record.
-    for (const std::string& name : SpoolFiles(spool()))
-        std::filesystem::remove(spoolFile(name));
+    emptySpool();
     ASSERT_NO_FATAL_FAILURE(twoPages(false));
     printer->PaperPrint_Vorlage();
     const std::vector<std::string> dcm = WithExtension(SpoolFiles(spool()), ".dcm");
@@ -532,15 +538,11 @@ TEST_F(FilmPrinting, TheQueueStandInCarriesAPairToTheFilmPrinter)
 {
     const ScpCase cases[] = {{true, "PORTRAIT", 1280, 1024}, {false, "LANDSCAPE", 1024, 1280}};
     transfertest::PrintScpPeer scp("FILMSCP", {"14INX17IN", "8INX10IN"}, {"BLUE FILM", "PAPER"});
-    const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
-    ASSERT_TRUE(useRealLibrary());
-    allocate(0, 1);
-    ASSERT_EQ(form->BildInSpeicher(ct, false, 0, 1, false), 0);
+    ASSERT_NO_FATAL_FAILURE(readCtSmall());
     int32_t n = 0;
     for (const ScpCase& c : cases) {
         SCOPED_TRACE(c.orientation);
-        for (const std::string& name : SpoolFiles(spool()))
-            std::filesystem::remove(spoolFile(name));
+        emptySpool();
         show(gridPage("1 x 1", c.portrait).at(0), 0, 1);
         PrinterRecord record = FilmRecord("Film" + std::to_string(++n), {"1024", "1280", "1280", "1024"}, "14INX17IN",
                                           "Film");
