@@ -499,6 +499,12 @@ int16_t EmptyFileBuilder(HGLOBAL, HGLOBAL, const char* path, const char*)
     return ZV_OK;
 }
 
+int16_t RefusingCapture(HDC, HGLOBAL, int32_t, const uint8_t**, int32_t* size, HGLOBAL*)
+{
+    *size = -1;
+    return ZV_ERR_MEMORY;
+}
+
 struct LostPageCase
 {
     const char* what;
@@ -523,6 +529,15 @@ TEST_F(FilmPrinting, APageWhoseImageIsMissingEmptyOrHalfMadeGetsNoJobAndLeavesNo
         EXPECT_EQ(log.count("FilmPageOutput: "), 1u);
         EXPECT_FALSE(printer->Printing);
     }
+
+    // A colour page the library cannot capture.
+    printer->ReadScanLineCall = nullptr;
+    form->ImagingEntries.P_MakeSecondaryCapture = &RefusingCapture;
+    chooseDicom(JobRecord("Verloren farbig", {"200", "280", "280", "200"}, "Color Paper"));
+    devodirtest::LogCapture log(QV_LOG_ERROR);
+    printer->PaperPrint_Vorlage();
+    EXPECT_TRUE(SpoolFiles(spool()).empty());
+    EXPECT_EQ(log.count("FilmPageOutput: no page image"), 1u);
 }
 
 // ---- to the print SCP --------------------------------------------------------------
