@@ -8,7 +8,6 @@
 #include "DicomPrinterLookup.h"
 #include "IQVDataset.h"
 #include "ImageStoreRecords.h"
-#include "NotYetBuilt.h"
 #include "PopupControls.h"
 #include "PrintPageParts.h"
 #include "QVLanguage.h"
@@ -185,11 +184,6 @@ bool TImagePrinter::DIBFromMemoryDC(const QImage* bitmap, PrintDib& dib)
         return false;
     }
     return true;
-}
-
-void TImagePrinter::FilmPageOutput(QImage*, TFORM_MAIN*)
-{
-    NOT_YET_BUILT();
 }
 
 bool TImagePrinter::startPaperPage(int32_t page)

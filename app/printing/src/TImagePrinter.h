@@ -182,8 +182,24 @@ public:
     // Whether the chosen printer prints in paper style (page background,
     // empty viewports filled); film style otherwise.
     bool PaperStyle();
-    // The film page output of a DICOM printer's page picture.
+    // The film page output of a DICOM printer's page picture: the page image
+    // (an RGB secondary capture with the patient of the last viewport's first
+    // image for a colour printer, else the grey page) and its job file in the
+    // spool folder. A page whose image cannot be made leaves no file there.
     void FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport);
+    // A free base name in the spool folder: the tick count in base 32, not
+    // yet taken by a ".dcm", ".dpj" or ".tmp"; it is reserved by creating its
+    // ".tmp". "" (and an error in the log) when none can be reserved.
+    TQVString GetFreeFilenameInSpoolDirectory();
+    // The 8-bit grey copy of the page into dib.Header and dib.GreyBits
+    // (grey = (b + g + r) div 3, rows bottom-up, rows not converted white);
+    // false, after a message box, when the page or a row cannot be read.
+    bool DIB8BitFromMemoryDC(const QImage* bitmap, PrintDib& dib);
+    // Writes the job file of the page image folder/base.dcm for the chosen
+    // DICOM printer as base.tmp and renames it to base.dpj; without a printer
+    // record or a paper on the current page no job is written and the page's
+    // ".dcm" and ".tmp" are removed (false).
+    bool CreatePrintJob(const TQVString& folder, const TQVString& base);
     // A DICOM printer's page of W x H pixels (24-bit); half the size when
     // that cannot be made; null when neither can.
     std::unique_ptr<PrintTarget> GetDicomPrintDC(int32_t width, int32_t height);
@@ -214,6 +230,10 @@ public:
     // start (false is a failed start).
     std::function<QImage(int32_t width, int32_t height)> MakePrintBitmap;
     std::function<bool(int32_t page)> StartPageCall;
+    // Seams for tests of film printing: the tick count of the spool names,
+    // and whether scan line `line` of a page can be read for its grey copy.
+    std::function<uint32_t()> TickCountCall;
+    std::function<bool(int32_t line)> ReadScanLineCall;
 
     // The window of the form in the window table (class "TImagePrinter").
     HWND Handle() const { return m_handle; }
@@ -271,6 +291,10 @@ private:
     // Abandons the running job: a paper printer's document is aborted and a
     // PDF file it began is removed. Printing is cleared.
     void abortPrintJob();
+    // Film printing (DicomPrintPage.cpp): the tick count of spool names, and
+    // the removal of a page's ".dcm" and ".tmp" that gets no job.
+    uint32_t spoolTick();
+    void discardSpoolPair(const TQVString& folder, const TQVString& base);
     // The painter on the page being printed, null between pages.
     QPainter* canvas() { return m_canvas.get(); }
 
@@ -295,6 +319,9 @@ inline constexpr int32_t LandscapePaperRect[4] = {3, 96, 694, 498};
 // The logo strip's font on paper: the cell height in pixels of
 // PrintLogoFontSize at `dpi` (0 counts as 300).
 int32_t PrintLogoFontHeight(int32_t dpi);
+
+// A spool folder's base name of a tick count: base 32, digits "0"-"9", "a"-"v".
+TQVString SpoolBaseName(uint32_t tick);
 
 // The grid list's entries, in order.
 const std::vector<TQVString>& PrintGridLayouts();

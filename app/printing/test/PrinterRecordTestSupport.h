@@ -12,6 +12,7 @@
 #include "DevodirTestSupport.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,6 +38,8 @@ struct PrinterRecord
     std::array<std::string, 4> sizes{"400", "560", "560", "400"};
     std::string film = "14INX17IN";
     std::string remark = "Film";
+    // Further elements of group 9913 by element number.
+    std::map<uint16_t, std::string> more;
 };
 
 // The private dictionary that names the records' elements, loaded once.
@@ -63,6 +66,8 @@ inline std::unique_ptr<IQVDataset> MakePrinterRecord(const PrinterRecord& r)
         put(static_cast<uint16_t>(0x101A + i), r.sizes[i]);
     put(0x1010, r.film);
     put(0x101E, r.remark);
+    for (const auto& [element, value] : r.more)
+        put(element, value);
     return dataset;
 }
 

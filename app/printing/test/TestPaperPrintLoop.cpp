@@ -3,262 +3,18 @@
 // style, the scale-down of large tiles, the logo strip, progress and copies,
 // and the ways a job stops.
 
-#include "../../imagestore/test/SeriesTestSupport.h"
-#include "../../viewer/test/ViewerTestSupport.h"
-#include "PrinterRecordTestSupport.h"
+#include "PaperPrintTestSupport.h"
 
-#include "DeviceContext.h"
-#include "DicomPrinterLookup.h"
-#include "ImageStoreRecords.h"
-#include "QVLanguage.h"
-#include "SettingsGlobals.h"
-#include "TApplication.h"
-#include "TElPageControl.h"
-#include "TElScrollBar.h"
-#include "TImage.h"
-#include "TImagePrinter.h"
-#include "TPanel.h"
-#include "TPrintStat.h"
-#include "TzComboBox.h"
-#include "TzGauge.h"
-
-#include <QLabel>
-#include <QLineEdit>
-#include <QPrinter>
-#include <QRadioButton>
-
-#include <algorithm>
-#include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <regex>
 
 namespace {
 
-using printtest::ListedPrinters;
+using printtest::FilmRecord;
+using printtest::PaperPrintLoop;
 using printtest::PrinterRecord;
+using printtest::TileRender;
+using printtest::TwoByTwo;
 using viewertest::ScopedGlobal;
-
-constexpr int32_t SliceSide = 64;
-constexpr int32_t TwoByTwo = 5;
-
-struct TileRender
-{
-    int32_t tw = 0, th = 0;
-    double sx = 1, sy = 1;
-};
-
-class PaperPrintLoop : public readingtest::ReadingForm
-{
-protected:
-    PaperPrintLoop() : savedTexts(std::move(TextTable))
-    {
-        TextTable = std::make_unique<QVLanguage>(
-            "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
-        printtest::LoadPrinterDictionary();
-        DicomPrinterList.swap(savedPrinters);
-        NEWDATAFORM = form.get();
-        printer = std::make_unique<TImagePrinter>(nullptr);
-        ImagePrinter = printer.get();
-        printer->SetPaperPrinterSource(std::make_unique<ListedPrinters>(paperNames));
-        printer->Initialize();
-        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t flags) {
-            questions.push_back(text);
-            questionCaption = caption;
-            questionFlags = flags;
-            return IDOK;
-        };
-    }
-    ~PaperPrintLoop() override
-    {
-        Application->MessageBoxHook = nullptr;
-        ImagePrinter = nullptr;
-        printer.reset();
-        NEWDATAFORM = nullptr;
-        TextTable = std::move(savedTexts);
-        DicomPrinterList.swap(savedPrinters);
-    }
-
-    // `count` CT images in `slot`; image k carries a bright bar k/(count+1)
-    // of the width, so that every image looks different.
-    void readSeries(int32_t slot, int32_t count)
-    {
-        ASSERT_TRUE(useRealLibrary());
-        allocate(slot, count);
-        const std::string uid = "1.2.826.0.1.3680043.2.1143.78." + std::to_string(slot);
-        for (int32_t k = 1; k <= count; ++k) {
-            ctstudy::CtSlice slice = ctstudy::TestCtSlice(k, SliceSide, SliceSide, uid, uid + ".0");
-            for (int32_t r = 0; r < SliceSide; ++r)
-                for (int32_t c = 0; c < SliceSide; ++c)
-                    slice.Pixels[static_cast<size_t>(r * SliceSide + c)] =
-                        c < k * SliceSide / (count + 1) ? 2000 : static_cast<uint16_t>(r * 4);
-            const std::string path = folder.file("p" + std::to_string(slot) + "-" + std::to_string(k) + ".dcm");
-            std::string error;
-            ASSERT_TRUE(ctstudy::WriteCtSliceFile(path, slice, error)) << error;
-            ASSERT_EQ(form->BildInSpeicher(path, false, slot, k, false), 0) << path;
-            form->SetImageWindowValues(slot, k, 400, 40);
-        }
-    }
-
-    // The shown window with one page of the grid on portrait or landscape
-    // paper; its print viewports.
-    std::vector<TFORM_MAIN*> gridPage(const std::string& grid, bool portrait)
-    {
-        printer->show();
-        (portrait ? printer->rbVorPor : printer->rbVorLan)->setChecked(true);
-        printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  " + grid));
-        printer->zcComboBox3Change();
-        return printer->PagePrintViewports(printer->ActivePageIndex()).value();
-    }
-    static void show(TFORM_MAIN* viewport, int32_t slot, int32_t tileCode)
-    {
-        viewport->TileLayoutCode = tileCode;
-        viewport->LayoutTiles(tileCode);
-        viewport->SeriesSlot = slot;
-        viewport->UpdateScrollRange();
-        viewport->RepaintTiles(0, true);
-    }
-    TPanel* paper(int32_t page)
-    {
-        auto* back = printer->ElPageControl1->Pages(page)->findChild<TPanel*>("PAPER_BACK");
-        return back->findChild<TPanel*>("VP_Back");
-    }
-    void chooseDicom(const PrinterRecord& record)
-    {
-        TNEWDATAFORM::AddDicomPrinterRow(printtest::MakePrinterRecord(record));
-        printer->PrinterList->SetItemIndex(printer->PrinterList->IndexOf("DP: " + record.name));
-    }
-
-    // The tile size on a page of cw x ch pixels.
-    TileRender tileOf(TFORM_MAIN* viewport, int32_t page, QSize clip)
-    {
-        TileRender t;
-        t.sx = static_cast<double>(clip.width()) / paper(page)->width();
-        t.sy = static_cast<double>(clip.height()) / paper(page)->height();
-        t.tw = static_cast<int32_t>(std::trunc(viewport->width() * t.sx / viewport->TileCols()));
-        t.th = static_cast<int32_t>(std::trunc(viewport->height() * t.sy / viewport->TileRows()));
-        return t;
-    }
-    static QRect tileRect(TFORM_MAIN* viewport, const TileRender& t, int32_t column, int32_t row)
-    {
-        return QRect(static_cast<int32_t>(std::trunc(viewport->x() * t.sx + t.tw * (column - 1))),
-                     static_cast<int32_t>(std::trunc(viewport->y() * t.sy + t.th * (row - 1))), t.tw, t.th);
-    }
-    // The viewer's own print render of the image at that size and resolution.
-    static QImage printRender(TFORM_MAIN* viewport, int32_t image, QSize size, int32_t dpi)
-    {
-        const bool scale = viewport->ScaleOn;
-        viewport->ScaleOn = true;
-        viewport->PrintViewport = true;
-        DataMan->GetDataChange(viewport->SeriesSlot, image)->PrintValue = dpi;
-        PrintAnnoPenWidth = static_cast<int32_t>(std::trunc(AnnoPenSizePrint / (300.0f / dpi)));
-        PrintLineWidth = static_cast<int32_t>(std::trunc(SmallPrintLine / (300.0f / dpi)));
-        QImage picture(size, QImage::Format_RGB888);
-        picture.fill(Qt::black);
-        {
-            DeviceContext dc(&picture);
-            viewport->ShowLeadREP(&dc, image, 1, 0);
-        }
-        viewport->ScaleOn = scale;
-        viewport->PrintViewport = false;
-        return picture;
-    }
-    // Mean difference per channel between the page's area and the picture
-    // (of the area's size), 3 pixels in from the edges.
-    static double difference(const QImage& page, const QRect& area, const QImage& picture)
-    {
-        const QImage a = page.copy(area).convertToFormat(QImage::Format_RGB888);
-        const QImage b = picture.convertToFormat(QImage::Format_RGB888);
-        double sum = 0;
-        int64_t n = 0;
-        for (int32_t y = 3; y < std::min(a.height(), b.height()) - 3; ++y)
-            for (int32_t x = 3; x < std::min(a.width(), b.width()) - 3; ++x) {
-                const QRgb p = a.pixel(x, y);
-                const QRgb q = b.pixel(x, y);
-                sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
-                n += 3;
-            }
-        return n > 0 ? sum / static_cast<double>(n) : 1e9;
-    }
-    static double share(const QImage& page, const QRect& area, QRgb colour)
-    {
-        int64_t hits = 0;
-        for (int32_t y = area.top(); y <= area.bottom(); ++y)
-            for (int32_t x = area.left(); x <= area.right(); ++x)
-                hits += (page.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF) ? 1 : 0;
-        return static_cast<double>(hits) / std::max<int64_t>(1, static_cast<int64_t>(area.width()) * area.height());
-    }
-
-    std::vector<std::string> pdfFiles()
-    {
-        std::vector<std::string> files;
-        const std::filesystem::path documents = folder.path() + "/Documents";
-        if (std::filesystem::exists(documents))
-            for (const auto& entry : std::filesystem::directory_iterator(documents))
-                files.push_back(entry.path().string());
-        std::sort(files.begin(), files.end());
-        return files;
-    }
-    // The PDF's pages at 300 dpi.
-    std::vector<QImage> rasterise(const std::string& pdf)
-    {
-        EXPECT_TRUE(devodirtest::SetupProgram("pdftoppm", "poppler-utils"));
-        devodirtest::TempFolder out("devodir-pdfpages");
-        EXPECT_EQ(std::system(("pdftoppm -r 300 -png '" + pdf + "' '" + out.file("page") + "'").c_str()), 0);
-        std::vector<QImage> pages;
-        for (int32_t n = 1;; ++n) {
-            QImage page(QString::fromStdString(out.file("page-" + std::to_string(n) + ".png")));
-            if (page.isNull())
-                break;
-            pages.push_back(page.convertToFormat(QImage::Format_RGB32));
-        }
-        return pages;
-    }
-    // The printable area of the PDF printer's page at 300 dpi.
-    static QRect pdfPaintRect(bool landscape)
-    {
-        QPrinter reference(QPrinter::HighResolution);
-        reference.setOutputFormat(QPrinter::PdfFormat);
-        reference.setResolution(300);
-        reference.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        return reference.pageLayout().paintRectPixels(300);
-    }
-    QImage dicomPage() { return printer->PrinterDC->Bitmap()->convertToFormat(QImage::Format_RGB32); }
-
-    std::unique_ptr<QVLanguage> savedTexts;
-    devodirtest::ScopedEnv home{"HOME", folder.path()};
-    devodirtest::ScopedEnv xdgConfig{"XDG_CONFIG_HOME", folder.path() + "/xdg"};
-    ScopedGlobal<TQVString> spool{SpoolPath, TQVString()};
-    ScopedGlobal<bool> logo{PrintLogo, false};
-    ScopedGlobal<bool> removeEmpty{PrintRemoveEmptyPages, true};
-    ScopedGlobal<uint32_t> background{PrintPaperBackgroundColor, 0xFFFFFF};
-    ScopedGlobal<uint32_t> emptyColour{PrintPaperEmptyViewportColor, 0xFFFFFF};
-    ScopedGlobal<int32_t> largest{PrintMaxImageSize, 8000};
-    ScopedGlobal<int32_t> annoPen{AnnoPenSizePrint, 7};
-    ScopedGlobal<int32_t> smallLine{SmallPrintLine, 4};
-    ScopedGlobal<int32_t> printAnnoPen{PrintAnnoPenWidth, 1};
-    ScopedGlobal<int32_t> printLine{PrintLineWidth, 1};
-    std::shared_ptr<std::vector<TQVString>> paperNames = std::make_shared<std::vector<TQVString>>();
-    std::vector<std::unique_ptr<IQVDataset>> savedPrinters;
-    std::unique_ptr<TImagePrinter> printer;
-    std::vector<TQVString> questions;
-    TQVString questionCaption;
-    uint32_t questionFlags = 0;
-};
-
-PrinterRecord FilmRecord(const std::string& name, std::array<std::string, 4> sizes, const std::string& film,
-                         const std::string& remark)
-{
-    // Records of one number replace each other.
-    static int32_t numbers = 100;
-    PrinterRecord r;
-    r.number = std::to_string(++numbers);
-    r.name = name;
-    r.sizes = std::move(sizes);
-    r.film = film;
-    r.remark = remark;
-    return r;
-}
 
 } // namespace
 
@@ -459,6 +215,102 @@ TEST_F(PaperPrintLoop, TheCopyOfABitmapIsItsTwentyFourBitTwinAndAnEmptyOneIsRepo
     EXPECT_FALSE(printer->DIBFromMemoryDC(&empty, dib));
     EXPECT_TRUE(dib.Bits.isNull());
     EXPECT_EQ(log.count("GetDIBits 1 error: "), 1u);
+}
+
+namespace {
+
+bool ClearlyApart(QRgb p, QRgb q)
+{
+    return std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))}) >
+           60;
+}
+
+// Of the pixels where the two renders `with` and `without` differ clearly
+// (where one text is drawn), how many of the page's area differ clearly
+// from `expected`; and how many such pixels there are.
+std::pair<int64_t, int64_t> TextPixelsUnlike(const QImage& page, const QRect& area, const QImage& expected,
+                                             const QImage& with, const QImage& without)
+{
+    const QImage a = page.copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage e = expected.convertToFormat(QImage::Format_RGB32);
+    const QImage w = with.convertToFormat(QImage::Format_RGB32);
+    const QImage o = without.convertToFormat(QImage::Format_RGB32);
+    std::pair<int64_t, int64_t> counts{0, 0};
+    for (int32_t y = 0; y < std::min(a.height(), e.height()); ++y)
+        for (int32_t x = 0; x < std::min(a.width(), e.width()); ++x) {
+            if (!ClearlyApart(w.pixel(x, y), o.pixel(x, y)))
+                continue;
+            ++counts.second;
+            if (ClearlyApart(a.pixel(x, y), e.pixel(x, y)))
+                ++counts.first;
+        }
+    return counts;
+}
+
+} // namespace
+
+TEST_F(PaperPrintLoop, WithOnlyDifferentTextTheSecondViewportLeavesOutThePatientItRepeats)
+{
+    ScopedGlobal<bool> different(PrintOnlyDifferentText, true);
+    // The program's text colour (the settings' default); black would not
+    // show on the image's black ground. The generated images have two grey
+    // levels, which the histogram rule takes for a patient protocol, whose
+    // tiles show no header texts.
+    ScopedGlobal<uint32_t> textColour(colTextAnnotation, 15128749);
+    ScopedGlobal<bool> protocols(UseHistogramForPatientProtocol, false);
+    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+    ASSERT_NO_FATAL_FAILURE(readSeries(0, 1, "Abdomen"));
+    ASSERT_NO_FATAL_FAILURE(readSeries(2, 1, "Thorax"));
+    for (int32_t slot : {0, 2}) {
+        form->AddOverlayInfoToStruct(slot, 1, false);
+        form->AddOverlayInfoToStruct(slot, 1, true);
+    }
+    const std::vector<TFORM_MAIN*> viewports = gridPage("2 x 1", false);
+    ASSERT_EQ(viewports.size(), 2u);
+    show(viewports[0], 0, 1);
+    show(viewports[1], 2, 1);
+    chooseDicom(FilmRecord("Text", {"800", "1120", "1120", "800"}, "8INX10IN", "Film"));
+    printer->PaperPrint_Vorlage();
+    ASSERT_NE(printer->PrinterDC, nullptr);
+    const QImage page = dicomPage();
+
+    // Renders without the blanking: all texts, and each without one entry
+    // (the CT print layout's patient name 0 and series description 6).
+    PrintOnlyDifferentText = false;
+    OverlayLayout& second = *DataMan->GetDataChange(2, 1)->PrintOverlay;
+    ASSERT_EQ(second.Entries[0].Element, 0x0010);
+    ASSERT_EQ(second.Entries[6].Element, 0x103E);
+    ASSERT_STREQ(second.Entries[6].ValueText, "Thorax");
+    const QRect tile = tileRect(viewports[1], tileOf(viewports[1], 0, page.size()), 1, 1);
+    const QImage full = printRender(viewports[1], 1, tile.size(), 112);
+    const auto without = [&](int32_t entry) {
+        const OverlayLayoutEntry kept = second.Entries[entry];
+        second.Entries[entry].ValueText[0] = '\0';
+        QImage render = printRender(viewports[1], 1, tile.size(), 112);
+        second.Entries[entry] = kept;
+        return render;
+    };
+    const QImage noName = without(0);
+    const QImage noDescription = without(6);
+
+    // Where the name would be the page shows none; the description is there.
+    const auto name = TextPixelsUnlike(page, tile, noName, full, noName);
+    EXPECT_GT(name.second, 20);
+    EXPECT_EQ(name.first, 0);
+    const auto description = TextPixelsUnlike(page, tile, full, full, noDescription);
+    EXPECT_GT(description.second, 20);
+    EXPECT_EQ(description.first, 0);
+    // The first viewport keeps its name.
+    const QRect first = tileRect(viewports[0], tileOf(viewports[0], 0, page.size()), 1, 1);
+    OverlayLayout& one = *DataMan->GetDataChange(0, 1)->PrintOverlay;
+    const QImage firstFull = printRender(viewports[0], 1, first.size(), 112);
+    const OverlayLayoutEntry kept = one.Entries[0];
+    one.Entries[0].ValueText[0] = '\0';
+    const QImage firstNoName = printRender(viewports[0], 1, first.size(), 112);
+    one.Entries[0] = kept;
+    const auto firstName = TextPixelsUnlike(page, first, firstFull, firstFull, firstNoName);
+    EXPECT_GT(firstName.second, 20);
+    EXPECT_EQ(firstName.first, 0);
 }
 
 // ---- the logo strip ----------------------------------------------------------

@@ -128,4 +128,56 @@ bool ArchivePeer::store(const std::vector<std::string>& files, std::string& outp
     return stored;
 }
 
+namespace {
+
+std::string Joined(const std::vector<std::string>& values)
+{
+    std::string text;
+    for (const std::string& v : values)
+        text += (text.empty() ? "" : "\\") + v;
+    return text;
+}
+
+} // namespace
+
+PrintScpPeer::PrintScpPeer(const std::string& aeTitle, const std::vector<std::string>& filmSizes,
+                           const std::vector<std::string>& media)
+{
+    m_log = m_folder.file("dcmprscp.log");
+    const std::string database = m_folder.file("database");
+    std::filesystem::create_directories(database);
+    std::filesystem::create_directories(m_folder.file("spool"));
+    m_port = FreePort();
+    const std::string configuration = m_folder.file("dcmprscp.cfg");
+    devodirtest::writeFile(configuration,
+                           "[[GENERAL]]\n[DATABASE]\nDirectory = " + database + "\n[PRINT]\nDirectory = " +
+                               m_folder.file("spool") + "\n[[COMMUNICATION]]\n[" + aeTitle + "]\nAetitle = " +
+                               aeTitle + "\nDescription = film printer of the tests\nHostname = localhost\nPort = " +
+                               std::to_string(m_port) +
+                               "\nType = LOCALPRINTER\nDisplayFormat = 1,1\nFilmSizeID = " + Joined(filmSizes) +
+                               "\nMediumType = " + Joined(media) +
+                               "\nFilmDestination = MAGAZINE\\PROCESSOR\nMagnificationType = REPLICATE\\NONE\n"
+                               "SmoothingType = NONE\nBorderDensity = 150\\BLACK\\WHITE\n"
+                               "EmptyImageDensity = 20\\BLACK\\WHITE\nMaxDensity = 320\nMinDensity = 20\n"
+                               "MaxPDU = 32768\nImplicitOnly = false\nDisableNewVRs = false\nSupports12Bit = true\n");
+    m_process.startWithoutReadyLine("dcmprscp", {"-c", configuration, "-p", aeTitle}, m_log);
+    if (!PortAccepts(m_port))
+        throw std::runtime_error("dcmprscp does not listen: " + log());
+}
+
+PrintScpPeer::~PrintScpPeer()
+{
+    m_process.stop();
+}
+
+std::vector<std::string> PrintScpPeer::stored(const std::string& prefix) const
+{
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder.file("database")))
+        if (entry.path().filename().string().rfind(prefix, 0) == 0)
+            files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 } // namespace transfertest

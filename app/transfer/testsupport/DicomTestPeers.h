@@ -1,6 +1,6 @@
 #pragma once
-// Real DICOM peers for the transfer tests (and the later send, capture and
-// MPR export tests): DCMTK's storescp and dcmqrscp, started on 127.0.0.1 on a
+// Real DICOM peers for the transfer tests (and the later send, capture, MPR
+// export and film printing tests): DCMTK's storescp, dcmqrscp and dcmprscp, started on 127.0.0.1 on a
 // free port by the test, each with a temporary folder of its own, and ended
 // by their process id when the peer object goes.
 
@@ -61,6 +61,32 @@ public:
 
 private:
     devodirtest::TempFolder m_folder{"devodir-dcmqrscp"};
+    std::string m_log;
+    uint16_t m_port = 0;
+    zaztest::TestPeerProcess m_process;
+};
+
+// dcmprscp as a film printer: a LOCALPRINTER of that AE title on a free port
+// that takes the film sizes and media named, one image per film (STANDARD
+// 1,1), and stores what it is sent (a Stored Print and a Hardcopy Grayscale
+// image per film) in its database folder.
+class PrintScpPeer
+{
+public:
+    PrintScpPeer(const std::string& aeTitle, const std::vector<std::string>& filmSizes,
+                 const std::vector<std::string>& media);
+    ~PrintScpPeer();
+    PrintScpPeer(const PrintScpPeer&) = delete;
+    PrintScpPeer& operator=(const PrintScpPeer&) = delete;
+
+    uint16_t port() const { return m_port; }
+    // The database's files whose names begin with the prefix ("SP_" Stored
+    // Print, "HG_" Hardcopy Grayscale image), full paths, sorted.
+    std::vector<std::string> stored(const std::string& prefix) const;
+    std::string log() const { return devodirtest::readFile(m_log); }
+
+private:
+    devodirtest::TempFolder m_folder{"devodir-dcmprscp"};
     std::string m_log;
     uint16_t m_port = 0;
     zaztest::TestPeerProcess m_process;

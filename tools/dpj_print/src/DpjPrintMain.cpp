@@ -1,0 +1,152 @@
+// dpj_print <job.dpj>: reads a film print job file, writes a DCMTK print
+// configuration for the job's printer (the calling AE LocalAE, a printer at
+// IP and Port called RemoteAE, the spooler dcmprscu found on PATH) into a
+// folder of its own and runs dcmpsprt to spool the job's page image to that
+// printer with the job's film settings. Waits until the spooler has taken
+// the job, then removes the folder. Exits with dcmpsprt's status (2 for a
+// job it cannot read, 3 when the DCMTK programs are missing).
+
+#include "TIniFile.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* Section = "DPJ";
+constexpr const char* PrinterName = "DPJPRINTER";
+
+// The program's full path on PATH, "" when it is not there.
+std::string FindOnPath(const std::string& program)
+{
+    const char* path = std::getenv("PATH");
+    std::string rest = path != nullptr ? path : "/usr/bin:/bin";
+    while (!rest.empty()) {
+        const size_t colon = rest.find(':');
+        const std::string folder = rest.substr(0, colon);
+        rest = colon == std::string::npos ? std::string() : rest.substr(colon + 1);
+        const fs::path candidate = fs::path(folder.empty() ? "." : folder) / program;
+        if (::access(candidate.c_str(), X_OK) == 0)
+            return fs::absolute(candidate).string();
+    }
+    return std::string();
+}
+
+int Run(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& a : arguments)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, arguments[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+        return 3;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+bool SpoolEmpty(const fs::path& spool)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(spool, ec))
+        if (entry.path().extension() == ".job")
+            return false;
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::cerr << "usage: dpj_print <job.dpj>\n";
+        return 2;
+    }
+    const TIniFile job(argv[1]);
+    const auto value = [&](const char* key) { return std::string(job.ReadString(Section, key, "")); };
+    const std::string file = value("File1");
+    if (file.empty() || value("IP").empty() || value("RemoteAE").empty()) {
+        std::cerr << "dpj_print: " << argv[1] << " names no page image or no printer\n";
+        return 2;
+    }
+    const std::string dcmpsprt = FindOnPath("dcmpsprt");
+    const std::string dcmprscu = FindOnPath("dcmprscu");
+    if (dcmpsprt.empty() || dcmprscu.empty()) {
+        std::cerr << "dpj_print: dcmpsprt or dcmprscu is not on PATH\n";
+        return 3;
+    }
+
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/dpj_print-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        std::cerr << "dpj_print: no work folder in " << pattern << "\n";
+        return 3;
+    }
+    const fs::path folder(pattern);
+    fs::create_directories(folder / "db");
+    fs::create_directories(folder / "spool");
+    const fs::path configuration = folder / "print.cfg";
+    {
+        std::ofstream out(configuration);
+        out << "[[GENERAL]]\n[DATABASE]\nDirectory = " << (folder / "db").string() << "\n[PRINT]\nSpooler = "
+            << dcmprscu << "\nDirectory = " << (folder / "spool").string()
+            << "\nSleep = 1\nDeletePrintJobs = true\n[NETWORK]\naetitle = " << value("LocalAE")
+            << "\n[[COMMUNICATION]]\n[" << PrinterName << "]\nAetitle = " << value("RemoteAE")
+            << "\nDescription = print queue stand-in\nHostname = " << value("IP") << "\nPort = " << value("Port")
+            << "\nType = PRINTER\nDisplayFormat = 1,1\nMaxPDU = 32768\nImplicitOnly = false\n"
+               "DisableNewVRs = false\nSupports12Bit = true\n";
+    }
+
+    std::vector<std::string> arguments{dcmpsprt, "-c", configuration.string(), "-p", PrinterName,
+                                       "--spool", "--layout",  "1",   "1"};
+    const auto option = [&](const char* name, const char* key) {
+        const std::string v = value(key);
+        if (!v.empty()) {
+            arguments.push_back(name);
+            arguments.push_back(v);
+        }
+    };
+    option("--filmsize", "PageSize");
+    option("--medium-type", "Medium");
+    option("--destination", "Destination");
+    option("--magnification", "MagnificationType");
+    option("--smoothing", "SmoothingType");
+    option("--border", "BorderDensity");
+    option("--empty-image", "EmptyImageDensity");
+    option("--max-density", "MaxDensity");
+    option("--min-density", "MinDensity");
+    option("--configinfo", "Configuration");
+    const std::string orientation = value("Orientation");
+    if (orientation == "PORTRAIT")
+        arguments.push_back("--portrait");
+    else if (orientation == "LANDSCAPE")
+        arguments.push_back("--landscape");
+    arguments.push_back(file);
+
+    const int result = Run(arguments);
+    // The spooler runs on after dcmpsprt: its folder stays until it has
+    // taken every job.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!SpoolEmpty(folder / "spool") && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    return result;
+}
