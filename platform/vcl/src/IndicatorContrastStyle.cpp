@@ -4,7 +4,6 @@
 #include <QStyleOption>
 
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -32,16 +31,17 @@ void IndicatorContrastStyle::drawPrimitive(PrimitiveElement element, const QStyl
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    // The option is copied whole (its concrete type included) so the base
-    // style still sees every field it reads.
-    const std::unique_ptr<QStyleOption> contrasted = [&]() -> std::unique_ptr<QStyleOption> {
-        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
-            return std::make_unique<QStyleOptionViewItem>(*item);
-        if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
-            return std::make_unique<QStyleOptionButton>(*button);
-        return std::make_unique<QStyleOption>(*option);
-    }();
+    // The option is copied whole, as its own type (the option classes have
+    // no virtual destructor), so the base style still sees every field it reads.
     const QColor contrast = base.lightness() >= 128 ? QColor(Qt::black) : QColor(Qt::white);
-    contrasted->palette.setColor(QPalette::Text, contrast);
-    QProxyStyle::drawPrimitive(element, contrasted.get(), painter, widget);
+    const auto drawWithContrast = [&](auto copy) {
+        copy.palette.setColor(QPalette::Text, contrast);
+        QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+    };
+    if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+        drawWithContrast(QStyleOptionViewItem(*item));
+    else if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option))
+        drawWithContrast(QStyleOptionButton(*button));
+    else
+        drawWithContrast(QStyleOption(*option));
 }
