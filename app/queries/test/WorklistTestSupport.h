@@ -7,6 +7,7 @@
 #include "SeriesQueryTestSupport.h"
 
 #include "DevodirTestSupport.h"
+#include "LayoutMetrics.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
@@ -49,8 +50,19 @@ protected:
     WorklistServer()
         : savedStudyLevel(WPListStudyLevel), savedListTab(ShowListTab), savedProgress(ShowListProgress),
           savedAdd(AddToTreeMode), savedAdded(AddedQueryCount), savedOpening(ItemOpening),
-          savedReports(QueryTextReports)
+          savedReports(QueryTextReports), savedMetrics{NaviRowHeight, NaviSeriesRowHeight, DefaultFontSize,
+                                                       TreeSmallFontSizeDiff, TreeBigFontSizeDiff, FontQuality},
+          savedFont(GlobalFontName)
     {
+        // The row metrics and fonts of the navigator's tests, so the rows
+        // draw as the program draws them.
+        NaviRowHeight = 68;
+        NaviSeriesRowHeight = 41;
+        DefaultFontSize = 14;
+        TreeSmallFontSizeDiff = -2;
+        TreeBigFontSizeDiff = 0;
+        FontQuality = 3;
+        GlobalFontName = "Liberation Sans";
         savedTexts = std::move(TextTable);
         TextTable = std::make_unique<QVLanguage>(
             "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
@@ -84,6 +96,13 @@ protected:
         AddedQueryCount = savedAdded;
         ItemOpening = savedOpening;
         QueryTextReports = savedReports;
+        NaviRowHeight = savedMetrics[0];
+        NaviSeriesRowHeight = savedMetrics[1];
+        DefaultFontSize = savedMetrics[2];
+        TreeSmallFontSizeDiff = savedMetrics[3];
+        TreeBigFontSizeDiff = savedMetrics[4];
+        FontQuality = savedMetrics[5];
+        GlobalFontName = savedFont;
     }
 
     // The root of the series tests, the generated studies with accession
@@ -189,6 +208,8 @@ private:
     int32_t savedAdded;
     bool savedOpening;
     bool savedReports;
+    std::array<int32_t, 6> savedMetrics;
+    TQVString savedFont;
 };
 
 } // namespace worklisttest
