@@ -56,6 +56,10 @@ void TNEWDATAFORM::loadfromWPList(TElTreeItem* entry)
     QV_LOG(QV_LOG_TRACE, "loadfromWPList");
     if (entry == nullptr)
         return;
+    // Read before messages run: another list may replace the entries then.
+    auto* data = static_cast<TItemData*>(entry->Data);
+    const std::optional<TQVString> study =
+        data != nullptr ? rowvalues::Find(data->GetDataset(), 0x9913, 0x1032) : std::nullopt;
     TNavigationForm* navigator = NavigationForm;
     if (navigator != nullptr) {
         if (ShowListProgress && navigator->LeftTop->isHidden())
@@ -64,10 +68,6 @@ void TNEWDATAFORM::loadfromWPList(TElTreeItem* entry)
             navigator->ToggleListTab(navigator);
     }
     ProcessWorklistMessages();
-    // The entry may have gone with its list while messages ran.
-    auto* data = static_cast<TItemData*>(entry->Data);
-    const std::optional<TQVString> study =
-        data != nullptr ? rowvalues::Find(data->GetDataset(), 0x9913, 0x1032) : std::nullopt;
     if (!study)
         return;
     const TQVString studyNumber = std::to_string(QVAtoi(*study));

@@ -8,14 +8,14 @@
 
 #include "WorklistTestSupport.h"
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../imagestore/test/SeriesTestSupport.h"
 #include "../../ui/test/ProgramSkinSupport.h"
 
 #include "CtSliceWriter.h"
-#include "QVTextHelpers.h"
 #include "ImageStoreRecords.h"
 #include "ImagingEntries.h"
 #include "MonitorWindows.h"
+#include "QVTextHelpers.h"
 #include "ReportQueryCalls.h"
 #include "ReviewPictures.h"
 #include "SettingsMonitorRecord.h"
@@ -42,38 +42,6 @@ constexpr int32_t EndToEndSlices = 3;
 std::string endToEndSeries(int32_t s)
 {
     return std::string(EndToEndStudy) + "." + std::to_string(s);
-}
-
-// The library of the build's bin folder (beside the test program's folder).
-void* BuildImagingLibrary()
-{
-    static void* module = [] {
-        std::error_code ec;
-        const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        return LoadRuntimeLibrary((exe.parent_path().parent_path() / "bin" / "libZirivavV.so").string());
-    }();
-    return module;
-}
-
-// The marker pixel of a stored object (its file's bytes); 0 when unreadable.
-uint16_t StoredMarker(HGLOBAL object)
-{
-    if (!IsRealHdo(object))
-        return 0;
-    const size_t size = GlobalSize(object);
-    const void* bytes = GlobalLock(object);
-    DcmInputBufferStream stream;
-    stream.setBuffer(bytes, static_cast<offile_off_t>(size));
-    stream.setEos();
-    DcmFileFormat file;
-    file.transferInit();
-    const OFCondition status = file.read(stream);
-    file.transferEnd();
-    GlobalUnlock(object);
-    const Uint16* pixels = nullptr;
-    if (status.bad() || file.getDataset()->findAndGetUint16Array(DCM_PixelData, pixels).bad() || pixels == nullptr)
-        return 0;
-    return pixels[0];
 }
 
 // The windows wear the program's own skin.
@@ -140,7 +108,7 @@ protected:
     // order).
     void prepare()
     {
-        void* module = BuildImagingLibrary();
+        void* module = readingtest::ImagingModule();
         ASSERT_NE(module, nullptr) << "libZirivavV.so was not found in the build's bin folder";
         ResolveImagingEntries(form->ImagingEntries, module, nullptr);
         std::filesystem::create_directories(zaz.root() / "e2e");
@@ -212,7 +180,8 @@ protected:
             seriesShown.insert(QVAtoi(rowvalues::Text(data->GetDataset(), 0x0020, 0x0011)));
             for (int32_t k = 1; k <= EndToEndSlices; ++k) {
                 viewer->LoadImage(viewer->SeriesSlot, k);
-                EXPECT_EQ(StoredMarker(store.PeekHDO(viewer->SeriesSlot, k)), ctstudy::SliceMarker(k)) << k;
+                EXPECT_EQ(seriestest::MarkerOfObject(store.PeekHDO(viewer->SeriesSlot, k)), ctstudy::SliceMarker(k))
+                    << k;
             }
             EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
         }
