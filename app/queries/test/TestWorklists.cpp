@@ -55,8 +55,19 @@ TEST_F(WorklistServer, AChosenListShowsItsStudiesAndAsksForTheirNumbersInOneText
     const std::string mr = studyNumber("2.25.501");
     const std::string ct = studyNumber("2.25.502");
     seedList(7, "Befunde Montag", {mr, "0", ct});
+    TIODStatusForm status(nullptr);
+    TIODStatusForm* const savedStatus = IODStatusForm;
+    IODStatusForm = &status;
+    status.Show();
     queryIODWPLists();
     choose("#7 Befunde Montag");
+    // The lists' and the studies' queries are shown in the status log, the
+    // entries' query is not.
+    std::vector<std::string> shown;
+    for (int32_t i = 0; i < status.ElTree1->Items().Count(); ++i)
+        shown.push_back(status.ElTree1->Items().Item(i)->Text());
+    IODStatusForm = savedStatus;
+    EXPECT_EQ(shown, (std::vector<std::string>{"Query WP Lists", "Query WP Lists"}));
 
     EXPECT_EQ(window->GAU_COMPL->Caption(), "#7 Befunde Montag");
     EXPECT_EQ(window->GAU_COMPL->Position(), 0);
@@ -70,7 +81,6 @@ TEST_F(WorklistServer, AChosenListShowsItsStudiesAndAsksForTheirNumbersInOneText
     EXPECT_EQ(studies, (Keys{{"9913,1032", mr + "\xA6" + ct}, {"0010,0010", ""}, {"0010,0030", ""},
                             {"0008,0060", ""}, {"0008,1030", ""}, {"0008,0020", ""}}));
     EXPECT_EQ(listRows(), (std::vector<std::string>{"Muster, Hans|MR|02.01.2024|", "Muster, Hans|CT|02.01.2024|"}));
-    // Only the lists' query is shown in the status log.
     EXPECT_EQ(log.count("queryIODWPStudies -> query: "), 1u);
 
     // One row per patient: the modalities joined, the date gone.
