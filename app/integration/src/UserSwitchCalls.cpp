@@ -1,6 +1,10 @@
 #include "UserSwitchCalls.h"
 
+#include "GuardedImageLoad.h"
 #include "NotYetBuilt.h"
+#include "StartupGlobals.h"
+#include "StudyTreeGlobals.h"
+#include "TElTree.h"
 #include "TNEWDATAFORM.h"
 
 void SetCurrentUser(int32_t)
@@ -10,5 +14,20 @@ void SetCurrentUser(int32_t)
 
 void TNEWDATAFORM::OpenFirstTreeItem()
 {
-    NOT_YET_BUILT();
+    TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr;
+    TElTreeItem* first = tree != nullptr ? tree->Items().GetFirstNode() : nullptr;
+    if (first != nullptr && !AddToTreeMode) {
+        // A worklist entry opens under the navigator's own ItemOpening, which
+        // must still hold when this load is done.
+        const bool wasOpening = ItemOpening;
+        ItemOpening = true;
+        RunGuardedImageLoad([&] {
+            if (ListLoadCall)
+                ListLoadCall(first, nullptr, true);
+            else
+                ImageLoadHandler(first, nullptr, true);
+        });
+        ItemOpening = wasOpening;
+    }
+    AddToTreeMode = false;
 }

@@ -249,6 +249,8 @@ IODQueryEnd RunIODQuery(const IODQuerySetup& setup, IQVDataset& request)
         const std::unique_ptr<IODSentQuery> sent = SendIODQuery(setup, request, entry);
         if (!sent)
             return IODQueryEnd::NotSent;
+        if (setup.onSent)
+            setup.onSent();
         end = sent->collect(setup);
     }
     if (end == IODQueryEnd::Stopped && setup.followUp)
@@ -271,4 +273,15 @@ void DiscardIODQueryAnswers(QVDataConnection* connection)
         if (collector->complete)
             Forget(collector.get());
     }
+}
+
+void EndDiscardedIODQueries(bool queuedRequestDropped)
+{
+    CreateServerGlobals();
+    const bool slotFree = QuerySlotEvent->wait(0) == WAIT_OBJECT_0;
+    if (!slotFree && !queuedRequestDropped)
+        return;
+    QuerySlotEvent->set();
+    auto& all = Collectors();
+    all.erase(std::remove_if(all.begin(), all.end(), [](const auto& c) { return c->discard; }), all.end());
 }

@@ -69,6 +69,8 @@ struct IODQuerySetup
     bool reportQuery = false;
     // Fills the request once the query is to be sent; false: no query.
     std::function<bool(IQVDataset& request)> buildRequest;
+    // Right after the request was queued, before any result is read.
+    std::function<void()> onSent;
     std::function<void()> onStart;
     // A row, which stays the frame's.
     std::function<void(IQVDataset* row)> onRow;
@@ -131,9 +133,18 @@ std::unique_ptr<IODSentQuery> SendIODQuery(const IODQuerySetup& setup, IQVDatase
 
 // Ends the queries that collect from the connection as lost: what waits for
 // them and what the server still sends of their answers, up to each one's
-// stop marker, is discarded. The worklist's queue clearing calls it after
-// emptying the server's queues.
+// stop marker, is discarded. The queue clearing (ClearServerQueues) calls it
+// for each server before it empties the connection's results.
 void DiscardIODQueryAnswers(QVDataConnection* connection);
+
+// After the queue clearing discarded every server's answers: when no answer
+// can come any more, because the query slot is free (the last request's stop
+// marker has arrived, and may have been thrown away with the results) or
+// because the request that holds the slot was dropped unsent, the slot is
+// free again and no discarding query waits for a stop marker; otherwise the
+// one request under way still gets its answer, which its query drops up to
+// the stop marker that frees the slot.
+void EndDiscardedIODQueries(bool queuedRequestDropped);
 
 // The level of "invalid value for PT_IODDATASETTYPE" in the hanging queries.
 constexpr int32_t HangingInvalidMarkerLevel = QV_LOG_ERROR;

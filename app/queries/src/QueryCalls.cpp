@@ -6,16 +6,6 @@ void TNEWDATAFORM::MakeOfflineTimerTimer()
     NOT_YET_BUILT();
 }
 
-void TNEWDATAFORM::zcWPListChange()
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWDATAFORM::loadfromWPList(TElTreeItem*)
-{
-    NOT_YET_BUILT();
-}
-
 void TNEWDATAFORM::MarkStudyReported()
 {
     NOT_YET_BUILT();

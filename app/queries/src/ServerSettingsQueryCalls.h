@@ -5,7 +5,3 @@
 // queryIODOtherServers: the series of the tree's patients on the further data
 // servers (SeriesQueries.h).
 #include "SeriesQueries.h"
-
-// TNEWDATAFORM::LoadTestImages: opens the test studies (TestPatientNames,
-// TestStudyInstances); exceptions are logged.
-void LoadTestImages();

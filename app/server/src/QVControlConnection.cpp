@@ -232,16 +232,18 @@ void QVControlConnection::requestVersions()
     m_wakeUp->set();
 }
 
-void QVControlConnection::cleaerAll()
+size_t QVControlConnection::cleaerAll()
 {
     OutputDebugStringA("cleaerAll");
     QVGuard guard(m_lock.get(), false, true);
+    const size_t dropped = m_queries.size() + m_reportQueries.size();
     m_fileSendQueue.clear();
     m_pendingFiles.clear();
     m_statements.clear();
     m_hl7Requests.clear();
     m_queries.clear();
     m_reportQueries.clear();
+    return dropped;
 }
 
 size_t QVControlConnection::queuedStatementCount()

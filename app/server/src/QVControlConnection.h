@@ -63,8 +63,9 @@ public:
     virtual void setShownStudy(const TQVString& patientName, const TQVString& studyKey);
     // Asks the thread to send a version query.
     virtual void requestVersions();
-    // Drops every queued request and every pending file.
-    virtual void cleaerAll();
+    // Drops every queued request and every pending file; the number of
+    // queries and report queries dropped before they were sent.
+    virtual size_t cleaerAll();
     // SQL statements not yet sent.
     virtual size_t queuedStatementCount();
 

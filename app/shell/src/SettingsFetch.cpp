@@ -10,6 +10,7 @@
 #include "ServerSettingsQueryCalls.h"
 #include "SettingsGlobals.h"
 #include "SettingsServerFile.h"
+#include "TNEWDATAFORM.h"
 #include "ToolTreeCalls.h"
 
 #include "GlobalMemory.h"
@@ -141,7 +142,10 @@ SettingsFetchCalls::SettingsFetchCalls()
       }),
       RefillToolTrees(::RefillNavigationToolTrees),
       QueryOtherServers(::queryIODOtherServers),
-      LoadTestImages(::LoadTestImages)
+      LoadTestImages([] {
+          if (NEWDATAFORM != nullptr)
+              NEWDATAFORM->LoadTestImages();
+      })
 {
 }
 

@@ -1074,6 +1074,20 @@ public:
     void OpenFirstTreeItem();
     // Opens the study of a worklist entry.
     void loadfromWPList(class TElTreeItem* entry);
+    // The worklists (WorklistQueries.cpp): an answer row of the user's lists
+    // becomes the combo entry "#" + id + " " + name and is kept in
+    // WorklistDatasets until the next list query; the list id of an entry
+    // text.
+    void AddWPListRow(std::unique_ptr<IQVDataset> row);
+    int32_t GetWPListID(const TQVString& entryText);
+    std::vector<std::unique_ptr<IQVDataset>> WorklistDatasets;
+    // Fetches the test studies of the server settings into the patient tree
+    // and opens the first on every monitor (TestImages.cpp).
+    void LoadTestImages();
+    // How a worklist entry, a called study and the test studies are opened;
+    // empty: ImageLoadHandler and ImageLoadHandlerStudy.
+    std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> ListLoadCall;
+    std::function<void(class TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> TestStudyLoadCall;
     // Whether a series row stands for one image shown as a series of its own.
     bool UsesSOPInstanceAsSeries(IQVDataset* row);
     // The series answers into the navigator (SeriesRows.cpp): an answer's
@@ -1228,6 +1242,10 @@ public:
     // event is released unhandled.
     std::function<void(const class QVStudyStatusInfo& study)> HandleStudyStatus;
     std::function<void(class QVCallStudyEvent* event)> onCallStudyEvent;
+    // Empties the queues of every server's control connection and the
+    // results of its data connection; the queries waiting for them end as
+    // lost (ServerQueues.cpp).
+    void ClearServerQueues();
     void DownloadStudyIndex(const TQVString& call);
     TQVString GetPortalBaseAddress(const TQVString& call);
     TQVString ExtractLastPathPart(const TQVString& path);

@@ -6,7 +6,6 @@
 #include "ProcessEntry.h"
 #include "QVLog.h"
 #include "QVSpawn.h"
-#include "ServerSettingsQueryCalls.h"
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
@@ -91,7 +90,10 @@ MenuBandCommandCalls::MenuBandCommandCalls()
             QV_LOG(QV_LOG_WARN,
                    "P_SetLUTIndex(" << value << ") not called: the imaging library is not loaded");
     };
-    LoadTestImages = [] { ::LoadTestImages(); };
+    LoadTestImages = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->LoadTestImages();
+    };
 
     RunMonitorDialog = [](TNXVMonitorForm& dialog,
                           std::array<std::unique_ptr<MonitorRecord>, MaxMonitors>& records, int32_t& count) {

@@ -84,8 +84,3 @@ void TNEWTOPFORM_R::MammoMLOCCLClick(QObject*)
 {
     NOT_YET_BUILT();
 }
-
-void TNEWTOPFORM_R::SpeedButton86Click(QObject*)
-{
-    NOT_YET_BUILT();
-}

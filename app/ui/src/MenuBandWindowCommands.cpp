@@ -36,6 +36,9 @@
 #include "TNEWCUSTOMOVERLAY.h"
 #include "TNEWCUSTOMVIEWPORT.h"
 #include "TNavigationForm.h"
+#include "TApplication.h"
+#include "TElTree.h"
+#include "TPanel.h"
 #include "TNewSeriesMove.h"
 #include "TREPORT_FORM.h"
 #include "TSecCapture.h"
@@ -187,6 +190,25 @@ void TNEWTOPFORM_R::SpeedButton126Click(QObject*)
     centreOnCursorMonitor(NavigationForm);
     // Once shown the window has its real size; centre that.
     centreOnCursorMonitor(NavigationForm);
+}
+
+// The flip list: the navigation window shows its study tree or, in its
+// place, the panel beside it.
+void TNEWTOPFORM_R::SpeedButton86Click(QObject*)
+{
+    TNavigationForm* navigator = NavigationForm;
+    if (navigator == nullptr)
+        return;
+    if (!navigator->ElTree1->isHidden()) {
+        navigator->ElTree1->hide();
+        navigator->LeftClient->show();
+        navigator->FormResize(navigator);
+    } else {
+        navigator->LeftClient->hide();
+        navigator->ElTree1->show();
+    }
+    if (Application != nullptr)
+        Application->ProcessMessages();
 }
 
 void TNEWTOPFORM_R::BitBtn7Click(QObject*)

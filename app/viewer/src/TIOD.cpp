@@ -1,10 +1,18 @@
 #include "TIOD.h"
 
-#include "NotYetBuilt.h"
+#include "ToolFormWindow.h"
 
 TIOD* ZAZ = nullptr;
 
-TIOD::TIOD(QWidget* parent) : TForm(parent)
+TIOD::TIOD(QWidget*) : TForm(nullptr)
 {
-    NOT_YET_BUILT();
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    m_handle = RegisterToolFormWindow(this, "TIOD", nullptr);
+}
+
+TIOD::~TIOD()
+{
+    ForgetToolFormWindow(this);
+    if (ZAZ == this)
+        ZAZ = nullptr;
 }

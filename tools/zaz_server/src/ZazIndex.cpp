@@ -44,6 +44,10 @@ const char* const kIndexTables[] = {
     // filled by the tests (the index has no source for them).
     "CREATE TABLE IF NOT EXISTS ZazReport (Accession TEXT, Body TEXT, ReportDate TEXT, Format TEXT, "
     "Text TEXT, Family TEXT, Given TEXT, BirthDate TEXT, Version TEXT)",
+    // The worklists of the users and their entries (study numbers, answered
+    // in the order they were stored); filled by the tests.
+    "CREATE TABLE IF NOT EXISTS ZazWorklist (ID INTEGER PRIMARY KEY, Name TEXT, Info TEXT DEFAULT '')",
+    "CREATE TABLE IF NOT EXISTS ZazWorklistEntry (List INTEGER, Study INTEGER, Info TEXT DEFAULT '')",
 };
 
 // The columns of a series row, named by tag.
@@ -248,6 +252,8 @@ void CreateIndexTables(ZazDatabase& database)
     must(database, "DROP VIEW IF EXISTS ZazSeriesRows");
     must(database, "DROP VIEW IF EXISTS ZazImageRows");
     must(database, "DROP VIEW IF EXISTS ZazReportRows");
+    for (const char* view : {"ZazWorklistRows", "ZazWorklistEntries", "ZazWorklistStudies"})
+        must(database, std::string("DROP VIEW IF EXISTS ") + view);
     for (const char* view : {"ZazHangingRows", "ZazHangingDevices", "ZazHangingStudies", "ZazHangingModalities"})
         must(database, std::string("DROP VIEW IF EXISTS ") + view);
     must(database, hangingRowsView());
@@ -263,6 +269,16 @@ void CreateIndexTables(ZazDatabase& database)
                    "ReportDate AS \"9913,1022\", Format AS \"9913,1023\", Text AS \"9913,1024\", "
                    "Family AS \"9913,1025\", Given AS \"9913,1026\", BirthDate AS \"9913,1027\", "
                    "Version AS \"9913,1028\" FROM ZazReport ORDER BY rowid");
+    must(database, "CREATE VIEW ZazWorklistRows AS SELECT ID AS \"9913,1050\", Info AS \"9913,1051\", "
+                   "Name AS \"9913,1052\" FROM ZazWorklist ORDER BY ID");
+    must(database, "CREATE VIEW ZazWorklistEntries AS SELECT Info AS \"9913,1053\", List AS \"9913,1054\", "
+                   "Study AS \"9913,1055\" FROM ZazWorklistEntry ORDER BY rowid");
+    // One row per study: the modality of its first series.
+    must(database, "CREATE VIEW ZazWorklistStudies AS SELECT s.ID AS \"9913,1032\", p.Name AS \"0010,0010\", "
+                   "p.BirthDate AS \"0010,0030\", (SELECT r.Modality FROM ZazSeries r WHERE r.Study = s.ID "
+                   "ORDER BY r.Number LIMIT 1) AS \"0008,0060\", s.Description AS \"0008,1030\", "
+                   "s.StudyDate AS \"0008,0020\" FROM DcmStudy s JOIN ZazPatient p ON p.Number = s.PatientNumber "
+                   "ORDER BY s.ID");
     // The routes, most specific first: the first whose tags all are in a
     // request answers it.
     must(database, "INSERT OR REPLACE INTO ZazQueryRoute (Priority, Tags, View) VALUES "
@@ -273,7 +289,10 @@ void CreateIndexTables(ZazDatabase& database)
                    "(500, '9913,1080', 'ZazHangingRows'), "
                    "(510, '9913,1084', 'ZazHangingDevices'), "
                    "(520, '9913,1083', 'ZazHangingStudies'), "
-                   "(530, '9913,1082', 'ZazHangingModalities')");
+                   "(530, '9913,1082', 'ZazHangingModalities'), "
+                   "(700, '9913,1050', 'ZazWorklistRows'), "
+                   "(710, '9913,1054', 'ZazWorklistEntries'), "
+                   "(720, '9913,1032 0010,0010', 'ZazWorklistStudies')");
     CreateSettingsRoutes(database);
 }
 

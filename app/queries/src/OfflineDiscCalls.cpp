@@ -1,0 +1,8 @@
+#include "OfflineDiscCalls.h"
+
+#include "NotYetBuilt.h"
+
+void queryIODOfflineDiscs()
+{
+    NOT_YET_BUILT();
+}

@@ -1,8 +1,0 @@
-#include "ServerSettingsQueryCalls.h"
-
-#include "NotYetBuilt.h"
-
-void LoadTestImages()
-{
-    NOT_YET_BUILT();
-}

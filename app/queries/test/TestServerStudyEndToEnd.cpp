@@ -1,0 +1,270 @@
+// A study of three generated CT series on the real image server, opened into
+// real viewer windows through the whole road: from the patient tree with the
+// study's image pre-query, and from a worklist entry. Each series shows its
+// own slices in order (the marker each slice carries in its pixels), and
+// the worklist page beside the opened study is kept as a picture
+// (worklist-opened-<platform>.png in <build>/screenshots; run under the
+// offscreen platform and under Xvfb).
+
+#include "WorklistTestSupport.h"
+
+#include "../../imagestore/test/SeriesTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
+
+#include "CtSliceWriter.h"
+#include "ImageStoreRecords.h"
+#include "ImagingEntries.h"
+#include "MonitorWindows.h"
+#include "QVTextHelpers.h"
+#include "ReportQueryCalls.h"
+#include "ReviewPictures.h"
+#include "SettingsMonitorRecord.h"
+#include "TDataMan.h"
+#include "TFORM_MAIN.h"
+#include "TMonitorFormular.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include <set>
+
+#include <dcmtk/dcmdata/dctk.h>
+
+namespace {
+
+using worklisttest::WorklistServer;
+
+constexpr const char* EndToEndStudy = "2.25.880";
+constexpr int32_t EndToEndSlices = 3;
+
+std::string endToEndSeries(int32_t s)
+{
+    return std::string(EndToEndStudy) + "." + std::to_string(s);
+}
+
+// The windows wear the program's own skin.
+class ServerStudyEndToEnd : private uitest::ProgramSkin, public WorklistServer
+{
+protected:
+    ServerStudyEndToEnd()
+        : savedGrid(ViewportGrid), savedDataMan(DataMan), savedPreload(PreloadImages),
+          savedSidePanel(SidePanelWidth), savedBand(MenuBandHeight), savedHide(HideTopMenu),
+          savedAutoHide(SidePanelAutoHide), savedMoveable(MoveableMonitors), savedStrip(ViewportExtraStripHeight),
+          savedPrefetch(PrefetchImages), savedHanging(HangingEnabled), savedVpct(VPCTMR)
+    {
+        for (size_t i = 0; i < MonitorTable.size(); ++i)
+            savedTable[i] = std::move(MonitorTable[i]);
+        // The reading settings as the program's settings give them.
+        readingtest::DefaultReadingSettings();
+        DataMan = &store;
+        store.SetImagingEntries(&form->ImagingEntries);
+        SidePanelWidth = 0;
+        MenuBandHeight = 100;
+        HideTopMenu = true;
+        SidePanelAutoHide = true;
+        MoveableMonitors = false;
+        ViewportExtraStripHeight = 0;
+        PrefetchImages = false;
+        HangingEnabled = false;
+        VPCTMR = 3;
+        // The opening itself: the real load handler.
+        form->ListLoadCall = nullptr;
+        form->ArchiveWaitLimitMs = 10000;
+        form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>{}; };
+        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
+        form->OnSeriesReleasedCall = [](TItemData*) {};
+        form->OnItemReleasedCall = [](TItemData*) {};
+    }
+    ~ServerStudyEndToEnd() override
+    {
+        window->ElTree1->Items().Clear();
+        for (int32_t slot = 0; slot < 999; ++slot)
+            store.UnloadSeries(slot);
+        store.SetImagingEntries(nullptr);
+        for (size_t i = 0; i < MonitorSlots; ++i) {
+            delete MonitorFrames[i];
+            MonitorFrames[i] = nullptr;
+        }
+        ViewportGrid = savedGrid;
+        DataMan = savedDataMan;
+        for (size_t i = 0; i < MonitorTable.size(); ++i)
+            MonitorTable[i] = std::move(savedTable[i]);
+        PreloadImages = savedPreload;
+        SidePanelWidth = savedSidePanel;
+        MenuBandHeight = savedBand;
+        HideTopMenu = savedHide;
+        SidePanelAutoHide = savedAutoHide;
+        MoveableMonitors = savedMoveable;
+        ViewportExtraStripHeight = savedStrip;
+        PrefetchImages = savedPrefetch;
+        HangingEnabled = savedHanging;
+        VPCTMR = savedVpct;
+    }
+
+    // The real imaging library, one monitor of sixteen viewers, and the
+    // server over three CT series of three slices each (written out of
+    // order).
+    void prepare()
+    {
+        void* module = readingtest::ImagingModule();
+        ASSERT_NE(module, nullptr) << "libZirivavV.so was not found in the build's bin folder";
+        ResolveImagingEntries(form->ImagingEntries, module, nullptr);
+        std::filesystem::create_directories(zaz.root() / "e2e");
+        for (int32_t s = 1; s <= 3; ++s) {
+            for (const int32_t k : {3, 1, 2}) {
+                ctstudy::CtSlice slice = ctstudy::TestCtSlice(k, 32, 32, endToEndSeries(s), EndToEndStudy);
+                slice.SeriesNumber = s;
+                slice.AccessionNumber = "E2E";
+                std::string error;
+                ASSERT_TRUE(ctstudy::WriteCtSliceFile(
+                    (zaz.root() / "e2e" / ("s" + std::to_string(s) + "_" + std::to_string(k) + ".dcm")).string(), slice,
+                    error))
+                    << error;
+            }
+        }
+        connect(zaz);
+        makeMonitor();
+    }
+    void makeMonitor()
+    {
+        for (auto& slot : MonitorTable)
+            slot.reset();
+        MonitorRecord r;
+        r.Width = 1000;
+        r.Height = 700;
+        r.Right = r.Width;
+        r.Bottom = r.Height;
+        r.Used = true;
+        MonitorTable[0] = std::make_unique<MonitorRecord>(r);
+        MonitorCount = 1;
+        auto* frame = new TMonitorFormular(nullptr);
+        frame->Tag = -1;
+        frame->setGeometry(0, 0, r.Width, r.Height);
+        MonitorFrames[0] = frame;
+        for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
+            auto* viewer = new TFORM_MAIN(frame, 0, 100, r.Width / 2, r.Height / 2, static_cast<int32_t>(j) + 1, 1);
+            viewer->setParent(frame, Qt::Widget);
+            viewer->Hide();
+            viewer->MonitorIndex = 0;
+            ViewportGrid[0][j] = viewer;
+        }
+        frame->Show();
+    }
+    // The series items of the patient tree in tree order.
+    std::vector<TElTreeItem*> seriesItems() const
+    {
+        std::vector<TElTreeItem*> found;
+        for (int32_t i = 0; i < window->ElTree1->Items().Count(); ++i) {
+            TElTreeItem* item = window->ElTree1->Items().Item(i);
+            if (auto* data = static_cast<TItemData*>(item->Data); data != nullptr && data->IsSeries())
+                found.push_back(item);
+        }
+        return found;
+    }
+    // Every viewer showing a series of the study shows each of its slices in
+    // order, each slice painted.
+    void expectEverySeriesShowsItsSlices()
+    {
+        std::set<int32_t> seriesShown;
+        for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
+            TFORM_MAIN* viewer = ViewportGrid[0][j];
+            if (viewer->SeriesSlot == NO_SERIES_SLOT)
+                continue;
+            SCOPED_TRACE("viewer " + std::to_string(j));
+            const SerieBilder* record = store.HasSerieBilder(viewer->SeriesSlot);
+            ASSERT_NE(record, nullptr);
+            ASSERT_EQ(record->ImageCount, EndToEndSlices);
+            const auto* data = static_cast<TItemData*>(record->TreeItem->Data);
+            seriesShown.insert(QVAtoi(rowvalues::Text(data->GetDataset(), 0x0020, 0x0011)));
+            for (int32_t k = 1; k <= EndToEndSlices; ++k) {
+                viewer->LoadImage(viewer->SeriesSlot, k);
+                EXPECT_EQ(seriestest::MarkerOfObject(store.PeekHDO(viewer->SeriesSlot, k)), ctstudy::SliceMarker(k))
+                    << k;
+            }
+            EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
+        }
+        EXPECT_EQ(seriesShown, (std::set<int32_t>{1, 2, 3}));
+    // Every file came whole from the server.
+    EXPECT_EQ(log.count("No file content"), 0u);
+    EXPECT_EQ(log.count("Invalid file loaded"), 0u);
+    }
+
+    TDataMan store;
+
+private:
+    decltype(ViewportGrid) savedGrid;
+    std::array<std::unique_ptr<MonitorRecord>, MaxMonitors> savedTable;
+    TDataMan* savedDataMan;
+    bool savedPreload;
+    int32_t savedSidePanel;
+    int32_t savedBand;
+    bool savedHide;
+    bool savedAutoHide;
+    bool savedMoveable;
+    int32_t savedStrip;
+    bool savedPrefetch;
+    bool savedHanging;
+    int32_t savedVpct;
+};
+
+TEST_F(ServerStudyEndToEnd, AStudyOpenedFromThePatientTreeListsAllSeriesInOneRunAndShowsTheirSlices)
+{
+    prepare();
+    PreloadImages = true;
+    queryIODSeries(studyNumber(EndToEndStudy));
+    ASSERT_EQ(seriesItems().size(), 3u);
+    TElTreeItem* study = window->ElTree1->Items().GetFirstNode()->GetFirstChild();
+    const size_t before = requests(zaz).size();
+    form->ImageLoadHandler(study, nullptr, true);
+
+    // One request per series, all before the first file, and no series
+    // asks again for its list.
+    const auto all = requests(zaz);
+    const auto asked = std::vector<Keys>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+    EXPECT_EQ(sent(asked, "0020,000E"),
+              (std::vector<std::string>{endToEndSeries(1), endToEndSeries(2), endToEndSeries(3)}));
+    expectEverySeriesShowsItsSlices();
+}
+
+TEST_F(ServerStudyEndToEnd, AWorklistEntryOpensItsStudyBesideTheList)
+{
+    prepare();
+    seedList(7, "Befunde Montag", {studyNumber(EndToEndStudy)});
+    queryIODWPLists();
+    choose("#7 Befunde Montag");
+    ASSERT_EQ(window->ElTree2->Items().Count(), 1);
+    window->ElTree2->SetSelected(window->ElTree2->Items().GetFirstNode());
+    window->ElTree2DblClick(window->ElTree2);
+
+    EXPECT_EQ(patients(), (std::vector<std::string>{"Serie^Test"}));
+    EXPECT_EQ(window->GAU_COMPL->Caption(), "#7 Befunde Montag (1/1)");
+    EXPECT_FALSE(ItemOpening);
+    expectEverySeriesShowsItsSlices();
+
+    // The list page and the monitor side by side in one picture.
+    window->ElPageControl1->SetActivePage(window->_Page2);
+    window->resize(760, 700);
+    window->ElTree2->SetHeaderSectionWidth(0, 150);
+    window->Show();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage list = window->grab().toImage();
+    const QImage monitor = MonitorFrames[0]->grab().toImage();
+    QImage shot(list.width() + monitor.width(), std::max(list.height(), monitor.height()), QImage::Format_RGB32);
+    shot.fill(Qt::black);
+    {
+        QPainter painter(&shot);
+        painter.drawImage(0, 0, list);
+        painter.drawImage(list.width(), 0, monitor);
+    }
+    const QString name = QString::fromStdString(devodirtest::ReviewPicturePath("worklist-opened")) + "-" +
+                         QGuiApplication::platformName() + ".png";
+    EXPECT_TRUE(shot.save(name, "PNG"));
+    window->Hide();
+}
+
+} // namespace
