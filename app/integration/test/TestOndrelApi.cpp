@@ -743,6 +743,11 @@ TEST_F(OndrelApiTest, TheWindowShowsAFailureContinuesAndStartsAgain)
     EXPECT_EQ(OndrelWelcomeForm->labErrorCaption->text().toStdString(), "Fehler bei der Übertragung:");
     EXPECT_FALSE(OndrelWelcomeForm->labErrorText->text().isEmpty());
     EXPECT_EQ(OndrelWelcomeForm->labErrorText->text().toStdString().find("Complete error"), std::string::npos);
+    // The library's summary of the failure, its details cut off.
+    EXPECT_EQ(OndrelWelcomeForm->labErrorText->text().toStdString().rfind(
+                  "Die Datei konnte nicht in die Cloud übertragen werden.", 0),
+              0u)
+        << OndrelWelcomeForm->labErrorText->text().toStdString();
 
     OndrelWelcomeForm->btnContinueClick();
     ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->CurrentPage() == 6; }));
