@@ -280,8 +280,10 @@ TEST_F(OndrelWelcome, EveryPageShowsItsPictureAndTheEmptyFieldsTheirs)
         ASSERT_FALSE(picture->Picture().isNull());
         EXPECT_TRUE(picture->isVisibleTo(&window));
         EXPECT_EQ(picture->size(), picture->Picture().size());
-        // The sheet shows through around the drawing.
+        // The sheet shows through around the drawing: the picture's
+        // bottom-left pixel holds the mask colour.
         EXPECT_TRUE(picture->Transparent());
+        EXPECT_EQ(picture->Picture().pixelColor(0, picture->Picture().height() - 1), QColor(255, 0, 255));
         EXPECT_TRUE(window.rect().contains(picture->geometry().translated(window.TabSheet[i]->pos())));
     }
     for (TElGraphicButton* abort : {window.btnAbort1, window.btnAbort2})
