@@ -100,14 +100,15 @@ QImage FinishedCloud()
     });
 }
 
-// A letter with its flap, standing in the controls' colour.
+// A letter with its flap.
 void DrawLetter(QPainter& painter, const QRectF& r, const QColor& paper, const QColor& line, qreal width)
 {
     painter.setPen(QPen(line, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(paper);
     painter.drawRect(r);
     painter.setBrush(Qt::NoBrush);
-    painter.drawPolyline(QPolygonF({r.topLeft(), QPointF(r.center().x(), r.top() + r.height() * 0.55), r.topRight()}));
+    const QPointF fold(r.center().x(), r.top() + r.height() * 0.55);
+    painter.drawPolyline(QPolygonF({r.topLeft(), fold, r.topRight()}));
 }
 
 QImage MailPicture()
