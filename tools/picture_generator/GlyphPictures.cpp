@@ -207,5 +207,7 @@ std::vector<std::pair<std::string, QImage>> DrawNamedPictures()
         pictures.push_back(std::move(picture));
     for (auto& picture : DrawSidePanelPictures())
         pictures.push_back(std::move(picture));
+    for (auto& picture : DrawCloudWindowPictures())
+        pictures.push_back(std::move(picture));
     return pictures;
 }

@@ -45,3 +45,5 @@ std::vector<CursorPicture> DrawCursors();
 std::vector<std::pair<std::string, QImage>> DrawNavigatorPictures();
 // The layout buttons' and the side panel's pictures (SidePanelPictures.cpp), part of the named ones.
 std::vector<std::pair<std::string, QImage>> DrawSidePanelPictures();
+// The cloud upload window's pictures (CloudWindowPictures.cpp), part of the named ones.
+std::vector<std::pair<std::string, QImage>> DrawCloudWindowPictures();

@@ -2,6 +2,7 @@
 
 #include "CloudCalls.h"
 #include "ControllerGlobals.h"
+#include "GlyphResources.h"
 #include "MessageBoxFlags.h"
 #include "OndrelApi.h"
 #include "OndrelSettings.h"
@@ -15,6 +16,7 @@
 #include "TElCheckBox.h"
 #include "TElEdit.h"
 #include "TElGraphicButton.h"
+#include "TImage.h"
 #include "TNEWDATAFORM.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
@@ -137,6 +139,21 @@ TOndrelLinkLabel* ondrelLink(QWidget* page, const char* name, const TQVString& t
     return link;
 }
 
+// A generated picture whose mask colour (its bottom-left pixel) lets the
+// sheet show through.
+TImage* ondrelPicture(QWidget* page, const char* name, const char* picture, QPoint place)
+{
+    auto* image = new TImage(page);
+    image->SetName(name);
+    QImage drawn = LoadNamedPicture(picture);
+    if (drawn.isNull())
+        QV_LOG(QV_LOG_WARN, "The cloud window has no picture " << picture);
+    image->setGeometry(QRect(place, drawn.size()));
+    image->SetPicture(std::move(drawn));
+    image->SetTransparent(true);
+    return image;
+}
+
 TzColorBtn* ondrelButton(QWidget* page, const char* name, const TQVString& caption, QRect place)
 {
     auto* button = new TzColorBtn(page);
@@ -170,6 +187,10 @@ TElCheckBox* ondrelHideBox(QWidget* page, const char* name)
     box->SetCaption("Diese Meldung nicht mehr anzeigen");
     QPalette colours = box->palette();
     colours.setColor(QPalette::WindowText, Qt::white);
+    // The box itself in the controls' colour, so that it stands out from
+    // the dark sheet.
+    colours.setColor(QPalette::Base, OndrelControlColour);
+    colours.setColor(QPalette::Text, Qt::white);
     box->setPalette(colours);
     box->setGeometry(30, 470, 300, 22);
     return box;
@@ -192,8 +213,7 @@ TElGraphicButton* ondrelAbort(QWidget* page, const char* name)
     auto* button = new TElGraphicButton(page);
     button->setObjectName(QString::fromLatin1(name));
     button->SetColor(OndrelControlColour);
-    button->SetCaption("X");
-    button->SetFontColor(Qt::white);
+    button->SetGlyph(LoadNamedPicture("CloudWindowAbort"));
     button->SetHint("Abbrechen");
     button->setGeometry(560, 190, 30, 26);
     return button;
@@ -283,13 +303,28 @@ void TOndrelWelcomeForm::buildPages()
         sheet->hide();
         TabSheet[i] = sheet;
     }
+    // Each page's picture, made first so that the texts lie above it.
+    const struct
+    {
+        const char* picture;
+        QPoint place;
+    } pictures[] = {
+        {"CloudWindowUpload", {460, 130}}, {"CloudWindowMail", {470, 250}},     {"CloudWindowUpload", {470, 70}},
+        {"CloudWindowUpload", {470, 70}},  {"CloudWindowPaused", {470, 70}},    {"CloudWindowFinished", {470, 70}},
+        {"CloudWindowFinished", {470, 70}}, {"CloudWindowUpload", {470, 290}},
+    };
+    for (size_t i = 0; i < imgPage.size(); ++i) {
+        const std::string name = "imgPage" + std::to_string(i + 1);
+        imgPage[i] = ondrelPicture(TabSheet[i], name.c_str(), pictures[i].picture, pictures[i].place);
+    }
     QWidget* page = TabSheet[0];
     lblBullIntro = ondrelLabel(page, "lblBullIntro", OndrelSettings.BullIntro, {30, 30, 560, 30}, 18, true);
     ondrelLabel(page, "lblServiceName", "OndrelSpace", {30, 70, 560, 40}, 28, true);
-    lblBullMessage1 = ondrelLabel(page, "lblBullMessage1", OndrelSettings.BullMessage1, {30, 130, 560, 40});
-    lblBullMessage2 = ondrelLabel(page, "lblBullMessage2", OndrelSettings.BullMessage2, {30, 180, 560, 40});
-    lblBullMessage3 = ondrelLabel(page, "lblBullMessage3", OndrelSettings.BullMessage3, {30, 230, 560, 40});
-    labInfo1 = ondrelLink(page, "labInfo1", "Weitere Informationen", {30, 290, 300, 22});
+    lblBullMessage1 = ondrelLabel(page, "lblBullMessage1", OndrelSettings.BullMessage1, {30, 130, 420, 40});
+    lblBullMessage2 = ondrelLabel(page, "lblBullMessage2", OndrelSettings.BullMessage2, {30, 180, 420, 40});
+    lblBullMessage3 = ondrelLabel(page, "lblBullMessage3", OndrelSettings.BullMessage3, {30, 230, 420, 40});
+    imgInfo1 = ondrelPicture(page, "imgInfo1", "CloudWindowInfo", {30, 293});
+    labInfo1 = ondrelLink(page, "labInfo1", "Weitere Informationen", {52, 290, 300, 22});
     btnClose = ondrelButton(page, "btnClose", "Schließen", {330, 420, 120, 34});
     btnOndrel = ondrelButton(page, "btnOndrel", "Anmelden", {470, 420, 120, 34});
     cbHide1 = ondrelHideBox(page, "cbHide1");
@@ -298,17 +333,20 @@ void TOndrelWelcomeForm::buildPages()
     ondrelLabel(page, "lblMailHead", "Melden Sie sich mit Ihrer Email Adresse an", {30, 30, 560, 30}, 18, true);
     ondrelLabel(page, "lblMail1", "Email Adresse:", {30, 110, 160, 26});
     edMail1 = ondrelEdit(page, "edMail1", {200, 110, 300, 26});
+    edMail1->SetBackgroundPicture(QPixmap::fromImage(LoadNamedPicture("CloudWindowMailHint")));
     ondrelLabel(page, "lblMail2", "Email wiederholen:", {30, 150, 160, 26});
     edMail2 = ondrelEdit(page, "edMail2", {200, 150, 300, 26});
+    edMail2->SetBackgroundPicture(QPixmap::fromImage(LoadNamedPicture("CloudWindowMailHint")));
     ondrelLabel(page, "lblExample", "Zum Beispiel: name@beispiel.de", {200, 185, 300, 22});
-    labInfo2 = ondrelLink(page, "labInfo2", "Weitere Informationen", {30, 290, 300, 22});
+    imgInfo2 = ondrelPicture(page, "imgInfo2", "CloudWindowInfo", {30, 293});
+    labInfo2 = ondrelLink(page, "labInfo2", "Weitere Informationen", {52, 290, 300, 22});
     btnUpload = ondrelButton(page, "btnUpload", "Jetzt Hochladen", {430, 420, 160, 34});
     cbHide2 = ondrelHideBox(page, "cbHide2");
 
     const char* const mailNames[] = {"labMail1", "labMail2", "labMail3", "labMail4", "labMail5"};
     const size_t mailPages[] = {2, 3, 4, 5, 6};
     for (size_t i = 0; i < labMail.size(); ++i)
-        labMail[i] = ondrelLabel(TabSheet[mailPages[i]], mailNames[i], "", {30, 80, 560, 26}, 15, true);
+        labMail[i] = ondrelLabel(TabSheet[mailPages[i]], mailNames[i], "", {30, 80, 420, 26}, 15, true);
 
     page = TabSheet[2];
     ondrelLabel(page, "lblUp3", "Ihre Daten werden hochgeladen", {30, 30, 560, 30}, 18, true);
@@ -346,7 +384,7 @@ void TOndrelWelcomeForm::buildPages()
 
     page = TabSheet[5];
     ondrelLabel(page, "lblDone6", "Übertragung abgeschlossen", {30, 30, 560, 30}, 18, true);
-    labURL1 = ondrelLink(page, "labURL1", UrlUpToDomain(OndrelSettings.Url), {30, 150, 560, 22});
+    labURL1 = ondrelLink(page, "labURL1", UrlUpToDomain(OndrelSettings.Url), {30, 190, 560, 22});
 
     page = TabSheet[6];
     ondrelLabel(page, "lblDone7", "Übertragung abgeschlossen", {30, 30, 560, 30}, 18, true);
@@ -367,6 +405,10 @@ void TOndrelWelcomeForm::buildPages()
 
     labInfo1->OnClick = [this] { labInfo1Click(); };
     labInfo2->OnClick = [this] { labInfo1Click(); };
+    for (TImage* picture : {imgInfo1, imgInfo2}) {
+        picture->setCursor(Qt::PointingHandCursor);
+        picture->OnClick = [this] { labInfo1Click(); };
+    }
     labURL1->OnClick = [this] { labURL1Click(); };
     labURL2->OnClick = [this] { labURL1Click(); };
     btnClose->OnClick = [this] { btnCloseClick(); };

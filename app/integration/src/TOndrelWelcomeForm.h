@@ -23,6 +23,7 @@ class TElBiProgressBar;
 class TElCheckBox;
 class TElEdit;
 class TElGraphicButton;
+class TImage;
 class TVistaOptik;
 class TzColorBtn;
 
@@ -79,17 +80,21 @@ public:
     TQVString ErrorText;
 
     std::array<QWidget*, 8> TabSheet{};
+    // Each page's picture (generated), drawn over the skin's background.
+    std::array<TImage*, 8> imgPage{};
     QLabel* lblBullIntro = nullptr;
     QLabel* lblBullMessage1 = nullptr;
     QLabel* lblBullMessage2 = nullptr;
     QLabel* lblBullMessage3 = nullptr;
     TOndrelLinkLabel* labInfo1 = nullptr;
+    TImage* imgInfo1 = nullptr; // labInfo1's picture, a link as well
     TzColorBtn* btnClose = nullptr;
     TzColorBtn* btnOndrel = nullptr;
     TElCheckBox* cbHide1 = nullptr;
     TElEdit* edMail1 = nullptr;
     TElEdit* edMail2 = nullptr;
     TOndrelLinkLabel* labInfo2 = nullptr;
+    TImage* imgInfo2 = nullptr;
     TzColorBtn* btnUpload = nullptr;
     TElCheckBox* cbHide2 = nullptr;
     std::array<QLabel*, 5> labMail{}; // labMail1 to labMail5

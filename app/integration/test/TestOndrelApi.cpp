@@ -592,14 +592,8 @@ struct OndrelWindowScene
     {
         NEWDATAFORM = controller.get();
         SidePanels[0] = panel.get();
-        for (const std::string& file : files) {
-            series.push_back(std::make_unique<TItemData>(nullptr));
-            series.back()->SetSeries(1);
-            auto* row = new TListItem;
-            row->SetSubItem(4, file);
-            series.back()->ImageItems.push_back(row);
-            panel->ElTree1->Items().AddItem(nullptr)->Data = series.back().get();
-        }
+        for (const std::string& file : files)
+            addSeries({file});
         OndrelWelcomeApiCall = [this]() -> OndrelApi& { return *api; };
         OndrelWelcomeWaitCall = nullptr;
         OndrelDocumentFolderCall = [this] { return TQVString(documents.path() + "/"); };
@@ -622,6 +616,29 @@ struct OndrelWindowScene
     }
     OndrelWindowScene(const OndrelWindowScene&) = delete;
     OndrelWindowScene& operator=(const OndrelWindowScene&) = delete;
+
+    // One more series in the side panel's tree, one image per file.
+    void addSeries(const std::vector<std::string>& files)
+    {
+        series.push_back(std::make_unique<TItemData>(nullptr));
+        series.back()->SetSeries(1);
+        for (const std::string& file : files) {
+            auto* row = new TListItem;
+            row->SetSubItem(4, file);
+            series.back()->ImageItems.push_back(row);
+        }
+        panel->ElTree1->Items().AddItem(nullptr)->Data = series.back().get();
+    }
+
+    // Closes the window and opens it as the band's button (not forced) or
+    // the side panel's heading (forced) does; the page shown, 0 for none.
+    int32_t reopen(bool forced)
+    {
+        if (!OndrelWelcomeForm.isNull())
+            OndrelWelcomeForm->Close();
+        ShowOndrelWelcome(forced, false);
+        return OndrelWelcomeForm.isNull() || !OndrelWelcomeForm->isVisible() ? 0 : OndrelWelcomeForm->CurrentPage();
+    }
 
     // Opens the window from the side panel's heading and starts the upload
     // for the address.
@@ -655,6 +672,16 @@ TEST_F(OndrelApiTest, TheWindowUploadsTheSidePanelsSeriesForANewAddress)
     for (const char* source : {"CT_small.dcm", "MR_small.dcm"})
         names.push_back(fileCopy(devodirtest::pydicomFile(source).string(), source));
     OndrelWindowScene scene(names);
+    // A third series of three generated CT slices.
+    std::vector<std::string> slices;
+    for (int32_t k = 1; k <= 3; ++k) {
+        std::string sop;
+        std::string error;
+        slices.push_back(files.file("slice" + std::to_string(k) + ".dcm"));
+        ASSERT_TRUE(ctstudy::WriteCtSlice(slices.back(), k, 32, 32, "2.25.31", "2.25.32", sop, error)) << error;
+    }
+    scene.addSeries(slices);
+    names.insert(names.end(), slices.begin(), slices.end());
     ASSERT_TRUE(scene.api->IsReady());
     std::vector<std::string>& boxes = scene.boxes;
     TempFolder& config = scene.config;
@@ -685,7 +712,16 @@ TEST_F(OndrelApiTest, TheWindowUploadsTheSidePanelsSeriesForANewAddress)
     const std::string shown = readFile(text);
     EXPECT_NE(shown.find(kMailAddress), std::string::npos);
     EXPECT_NE(shown.find(puk), std::string::npos);
+    for (const std::string& name : names)
+        EXPECT_EQ(storedCount(name), 1) << name;
 
+    // Opened again: every file uploaded, the account not activated yet shows
+    // its code also to the band's button; once activated only the heading
+    // opens the window, on the page without the code.
+    EXPECT_EQ(scene.reopen(false), 7);
+    ASSERT_EQ(service->command("activate " + std::string(kMailAddress)), "ok");
+    EXPECT_EQ(scene.reopen(false), 0);
+    EXPECT_EQ(scene.reopen(true), 6);
 }
 
 // A failed file: page 5 with the service's text; "Fortsetzen" uploads the
@@ -707,6 +743,11 @@ TEST_F(OndrelApiTest, TheWindowShowsAFailureContinuesAndStartsAgain)
     EXPECT_EQ(OndrelWelcomeForm->labErrorCaption->text().toStdString(), "Fehler bei der Übertragung:");
     EXPECT_FALSE(OndrelWelcomeForm->labErrorText->text().isEmpty());
     EXPECT_EQ(OndrelWelcomeForm->labErrorText->text().toStdString().find("Complete error"), std::string::npos);
+    // The library's summary of the failure, its details cut off.
+    EXPECT_EQ(OndrelWelcomeForm->labErrorText->text().toStdString().rfind(
+                  "Die Datei konnte nicht in die Cloud übertragen werden.", 0),
+              0u)
+        << OndrelWelcomeForm->labErrorText->text().toStdString();
 
     OndrelWelcomeForm->btnContinueClick();
     ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->CurrentPage() == 6; }));
@@ -719,6 +760,57 @@ TEST_F(OndrelApiTest, TheWindowShowsAFailureContinuesAndStartsAgain)
     EXPECT_EQ(OndrelCurrentEmail, "");
     const TIniFile marks(scene.config.file("ondrel.ini"));
     EXPECT_FALSE(marks.SectionExists(kMailAddress));
+}
+
+// The stored state of an upload under way chooses the page: running and not
+// activated 3 (also for the band's button), activated 4 (only for the
+// heading), stopped or suspended 5.
+TEST_F(OndrelApiTest, TheWindowOpensOnThePageOfTheUploadUnderWay)
+{
+    startService();
+    serveLibrary();
+    // The stop ends the big file's upload (it is marked); the second stays
+    // missing.
+    const std::string ct = fileCopy(devodirtest::pydicomFile("CT_small.dcm").string(), "CT_small.dcm");
+    OndrelWindowScene scene({bigFile("gross.dcm", 4 * 1024 * 1024), ct});
+    ASSERT_TRUE(scene.api->IsReady());
+    ASSERT_EQ(service->command("slow on"), "ok");
+    scene.upload(kMailAddress);
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->ProgressBar2->Position() > 0; }));
+    EXPECT_EQ(scene.reopen(false), 3);
+    ASSERT_EQ(service->command("activate " + std::string(kMailAddress)), "ok");
+    EXPECT_EQ(scene.reopen(false), 0);
+    EXPECT_EQ(scene.reopen(true), 4);
+    OndrelWelcomeForm->btnAbort1->OnClick();
+    EXPECT_EQ(scene.reopen(false), 5);
+    ASSERT_EQ(service->command("slow off"), "ok");
+    ASSERT_TRUE(waitServing([&] { return scene.api->Suspended(); }));
+    EXPECT_EQ(scene.reopen(false), 5);
+    EXPECT_EQ(storedCount(ct), 0);
+}
+
+// An account the service knows already: no code and no document; the
+// progress and finished pages without the code (4 and 6).
+TEST_F(OndrelApiTest, TheWindowUploadsForAnExistingAccountWithoutACode)
+{
+    startService();
+    serveLibrary();
+    {
+        const std::unique_ptr<OndrelApi> earlier = makeApi();
+        ASSERT_TRUE(earlier->SetupAccount(kMailAddress)) << earlier->LastError();
+        ASSERT_FALSE(earlier->GetPuk().empty());
+    }
+    OndrelWindowScene scene({bigFile("gross.dcm", 1024 * 1024)});
+    ASSERT_TRUE(scene.api->IsReady());
+    ASSERT_EQ(service->command("slow on"), "ok");
+    scene.upload(kMailAddress);
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->ProgressBar1->Position() > 0; }));
+    EXPECT_EQ(OndrelWelcomeForm->CurrentPage(), 4);
+    EXPECT_EQ(OndrelCurrentPuk, "");
+    ASSERT_EQ(service->command("slow off"), "ok");
+    ASSERT_TRUE(waitServing([&] { return OndrelWelcomeForm->CurrentPage() == 6; }));
+    EXPECT_EQ(OndrelWelcomeForm->panCode2->Text(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(scene.documents.path()));
 }
 
 // The abort button during a slow upload: page 5 without error lines.

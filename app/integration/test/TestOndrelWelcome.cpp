@@ -16,11 +16,13 @@
 #include "TElBiProgressBar.h"
 #include "TElCheckBox.h"
 #include "TElEdit.h"
+#include "TElGraphicButton.h"
 #include "TIniFile.h"
 #include "TItemData.h"
 #include "TListView.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWPANELFORM.h"
+#include "TNEWTOPFORM_R.h"
 #include "TElTree.h"
 #include "TImage.h"
 #include "TTimer.h"
@@ -227,13 +229,82 @@ TEST_F(OndrelWelcome, ClosingWritesTheHideFlagAndEscapeCloses)
     EXPECT_EQ(TIniFile(zuvor()).ReadInteger("Ondrel", "Hide", -1), 0);
     EXPECT_FALSE(OndrelHide);
 
-    ShowOndrelOffer(false);
-    OndrelWelcomeForm->cbHide1->SetChecked(true);
-    OndrelWelcomeForm->btnCloseClick();
-    EXPECT_EQ(TIniFile(zuvor()).ReadInteger("Ondrel", "Hide", -1), 1);
-    // Showing again unticks the boxes.
-    ShowOndrelOffer(false);
-    EXPECT_FALSE(OndrelWelcomeForm->cbHide1->Checked());
+    // Each page's box, the disabled page's among them, sets the flag.
+    TElCheckBox* TOndrelWelcomeForm::*const boxes[] = {&TOndrelWelcomeForm::cbHide1, &TOndrelWelcomeForm::cbHide2,
+                                                       &TOndrelWelcomeForm::cbHide3};
+    for (TElCheckBox* TOndrelWelcomeForm::*box : boxes) {
+        SaveOndrelHide(false);
+        ShowOndrelOffer(false);
+        ((*OndrelWelcomeForm).*box)->SetChecked(true);
+        OndrelWelcomeForm->btnCloseClick();
+        EXPECT_EQ(TIniFile(zuvor()).ReadInteger("Ondrel", "Hide", -1), 1);
+        EXPECT_TRUE(OndrelHide);
+        // Showing again unticks the boxes.
+        ShowOndrelOffer(false);
+        EXPECT_FALSE(((*OndrelWelcomeForm).*box)->Checked());
+        OndrelWelcomeForm->btnCloseClick();
+    }
+}
+
+TEST_F(OndrelWelcome, TheBandsButtonRespectsTheHideFlagTheHeadingDoesNot)
+{
+    const auto band = std::make_unique<TNEWTOPFORM_R>(nullptr);
+    OndrelHide = true;
+    const struct
+    {
+        bool cloudReady;
+        bool heading;
+        int32_t page;
+    } cases[] = {{true, false, 0}, {true, true, 1}, {false, true, 0}, {false, false, 0}};
+    for (const auto& c : cases) {
+        delete OndrelWelcomeForm.data();
+        CloudReady = c.cloudReady;
+        if (c.heading)
+            panels[1]->HeaderImageClick();
+        else
+            band->SpeedButton140Click(nullptr);
+        EXPECT_EQ(page(), c.page) << c.cloudReady << c.heading;
+    }
+    CloudReady = false;
+}
+
+TEST_F(OndrelWelcome, EveryPageShowsItsPictureAndTheEmptyFieldsTheirs)
+{
+    OndrelSettings.InfoUrl = "https://x.de/info";
+    ShowOndrelOffer(true);
+    TOndrelWelcomeForm& window = *OndrelWelcomeForm;
+    for (size_t i = 0; i < window.imgPage.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        window.ShowPage(static_cast<int32_t>(i + 1));
+        TImage* picture = window.imgPage[i];
+        ASSERT_FALSE(picture->Picture().isNull());
+        EXPECT_TRUE(picture->isVisibleTo(&window));
+        EXPECT_EQ(picture->size(), picture->Picture().size());
+        // The sheet shows through around the drawing: the picture's
+        // bottom-left pixel holds the mask colour.
+        EXPECT_TRUE(picture->Transparent());
+        EXPECT_EQ(picture->Picture().pixelColor(0, picture->Picture().height() - 1), QColor(255, 0, 255));
+        EXPECT_TRUE(window.rect().contains(picture->geometry().translated(window.TabSheet[i]->pos())));
+    }
+    for (TElGraphicButton* abort : {window.btnAbort1, window.btnAbort2})
+        EXPECT_FALSE(abort->Glyph().isNull());
+
+    // The letter stands in a field only while it is empty.
+    window.ShowPage(2);
+    for (TElEdit* edit : {window.edMail1, window.edMail2}) {
+        edit->clear();
+        EXPECT_TRUE(edit->ShowsBackgroundPicture());
+        edit->SetText("a");
+        EXPECT_FALSE(edit->ShowsBackgroundPicture());
+        edit->clear();
+        EXPECT_TRUE(edit->ShowsBackgroundPicture());
+    }
+
+    // The information link's picture opens the information address too.
+    ASSERT_NE(window.imgInfo2, nullptr);
+    window.imgInfo2->OnClick();
+    EXPECT_EQ(opened, std::vector<std::string>{"https://x.de/info"});
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(OndrelWelcome, AProgressValueReachesTheBarsAndEverySidePanel)

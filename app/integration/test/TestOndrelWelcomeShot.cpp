@@ -1,6 +1,7 @@
 // Screenshots of the cloud upload window for the developers to look at:
-// <build>/screenshots/cloud-upload-<page>.png of the offer, the progress at
-// 62 % and the paused page with a failure's text.
+// <build>/screenshots/cloud-upload-<page>.png of the offer, the e-mail page
+// with a filled and an empty field, the progress at 62 % and the paused page with a
+// failure's text.
 
 #include "TOndrelWelcomeForm.h"
 
@@ -9,6 +10,8 @@
 #include "OndrelApi.h"
 #include "OndrelSettings.h"
 #include "OndrelState.h"
+#include "SettingsGlobals.h"
+#include "TElEdit.h"
 #include "TestApplication.h"
 
 #include <QApplication>
@@ -22,9 +25,9 @@
 
 namespace {
 
-const int32_t OndrelShotPages[] = {1, 3, 5};
+const int32_t OndrelShotPages[] = {1, 2, 3, 5};
 
-TEST(OndrelWelcomeWindow, ScreenshotsOfThreePages)
+TEST(OndrelWelcomeWindow, ScreenshotsOfFourPages)
 {
     ASSERT_TRUE(devodirtest::SetupXvfb());
     const std::filesystem::path program = std::filesystem::canonical("/proc/self/exe");
@@ -50,6 +53,8 @@ TEST(OndrelWelcomeWindow, DISABLED_ScreenshotChild)
     const char* folder = std::getenv("DEVODIR_ONDREL_SHOT_FOLDER");
     ASSERT_NE(folder, nullptr);
     integrationtest::application();
+    // The settings loader's default text size, as the program has it.
+    DefaultFontSize = 10;
     auto api = std::make_unique<OndrelApi>();
     OndrelWelcomeApiCall = [&]() -> OndrelApi& { return *api; };
     OndrelSettings.BullIntro = "Ihre Aufnahmen immer dabei";
@@ -70,6 +75,10 @@ TEST(OndrelWelcomeWindow, DISABLED_ScreenshotChild)
     };
     ShowOndrelOffer(false);
     save(1);
+    // The stored address fills the fields; an emptied one shows its picture.
+    OndrelWelcomeForm->btnOndrelClick();
+    OndrelWelcomeForm->edMail2->clear();
+    save(2);
     ShowOndrelProgress(true, false);
     ShowOndrelProgressValue(62);
     save(3);
