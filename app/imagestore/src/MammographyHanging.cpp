@@ -266,6 +266,8 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
         bool tested = false;
         for (const MammoSlot view : {RCC, LCC, RMLO, LMLO})
             tested = tested || ((placement->Tested & (1u << view)) != 0 && views[view] != nullptr);
+        if (!tested)
+            MammographyNothingShown = true;
         for (size_t m = 0; tested && m < (twoMonitors ? 2u : 1u); ++m) {
             for (size_t j = 0; j < placement->Viewports[m].size(); ++j) {
                 const MammoSlot slot = placement->Viewports[m][j];

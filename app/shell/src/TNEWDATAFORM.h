@@ -247,8 +247,13 @@ public:
     // end of a patient); null at start and when the item is deleted.
     class TElTreeItem* CurrentStudyItem = nullptr;
     // The mammography study laid out last (the mammography buttons lay it
-    // out again); null at start and when the item is deleted.
+    // out again); null at start, when the viewports are emptied
+    // (ClearAllViewports) and when the item is deleted.
     class TElTreeItem* MammographyStudyItem = nullptr;
+    // Set when the mammography hanging applied a mode's layout but none of
+    // the views the mode tests was there, so no viewport was filled; only
+    // the mammography step buttons clear it (they step on past such a mode).
+    bool MammographyNothingShown = false;
     // The calls opening an item makes into subsystems built later; tests
     // replace single members.
     ItemOpenCalls OpenCalls;

@@ -226,6 +226,9 @@ void TNEWDATAFORM::PrefetchAround(int32_t series, int32_t image)
 
 void TNEWDATAFORM::ClearAllViewports()
 {
+    // Emptied viewports hold no mammography layout any more: the next
+    // mammography button takes the study of the viewport then selected.
+    MammographyStudyItem = nullptr;
     ReleaseUnprintedSeries();
     forEachViewer([](TFORM_MAIN* viewer) {
         viewer->Selected = false;
