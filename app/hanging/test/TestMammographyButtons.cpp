@@ -159,6 +159,16 @@ protected:
         return study;
     }
 
+    // A patient's CT study of one series, then a mammography study of the
+    // four views (study UIDs uid + "0" and uid + "1").
+    std::pair<TElTreeItem*, TElTreeItem*> addCtThenMammography(const std::string& uid, uint16_t markerBase)
+    {
+        TElTreeItem* patient = addPatient();
+        TElTreeItem* ct = addLocalStudy(patient, "CT", uid + "0");
+        addCtSeries(ct, 1);
+        return {ct, addMarkedStudy(patient, uid + "1", markerBase, {"RCC", "LCC", "RMLO", "LMLO"})};
+    }
+
     // A mammography study item without series (for the noted calls).
     TElTreeItem* addBareMammoStudy(TElTreeItem* patient, const std::string& uid)
     {
@@ -194,6 +204,8 @@ protected:
 };
 
 const std::vector<std::string> FourViews{"RCC", "LCC", "RMLO", "LMLO"};
+// The tool ids of the mode buttons 0 to 11.
+constexpr std::array<int32_t, 12> ModeTools{990, 1000, 1010, 1500, 1510, 1030, 1040, 1070, 1330, 1340, 1350, 1360};
 
 TEST_F(MammographyButtons, EveryToolIdReachesItsButton)
 {
@@ -203,13 +215,13 @@ TEST_F(MammographyButtons, EveryToolIdReachesItsButton)
     addBareMammoStudy(patient, "2.25.700");
     form->MammographyStudyItem = study;
 
-    const int32_t modeTools[] = {990, 1000, 1010, 1500, 1510, 1030, 1040, 1070, 1330, 1340, 1350, 1360};
     for (int32_t mode = 0; mode < 12; ++mode) {
+        const int32_t tool = ModeTools[static_cast<size_t>(mode)];
         noted.clear();
-        press(modeTools[mode]);
-        ASSERT_EQ(noted.size(), 1u) << modeTools[mode];
+        press(tool);
+        ASSERT_EQ(noted.size(), 1u) << tool;
         const MammoCall& call = noted[0];
-        EXPECT_EQ(call.mode, mode) << modeTools[mode];
+        EXPECT_EQ(call.mode, mode) << tool;
         EXPECT_EQ(call.item, study);
         EXPECT_EQ(call.viewer, nullptr);
         EXPECT_TRUE(call.showNow);
@@ -334,17 +346,9 @@ TEST_F(MammographyButtons, EachModeButtonLaysTheStudyOutInItsMode)
     // The view of the first viewport of each mode: the current study's
     // markers are 11 (right CC) to 14 (left MLO), the prior's 111 to 114.
     const std::array<uint16_t, 12> firstView{11, 11, 13, 13, 14, 11, 13, 111, 111, 112, 113, 114};
-    const std::array<void (TNEWTOPFORM_R::*)(QObject*), 12> buttons{
-        &TNEWTOPFORM_R::Mammo4Click,         &TNEWTOPFORM_R::MammoCCClick,
-        &TNEWTOPFORM_R::MammoMLOClick,       &TNEWTOPFORM_R::MammoMLOCCRClick,
-        &TNEWTOPFORM_R::MammoMLOCCLClick,    &TNEWTOPFORM_R::MammoCC100Click,
-        &TNEWTOPFORM_R::MammoMLO100Click,    &TNEWTOPFORM_R::Mammo_VAAV_CC_MLOClick,
-        &TNEWTOPFORM_R::Mammo_VA_CC_RClick,  &TNEWTOPFORM_R::Mammo_VA_CC_LClick,
-        &TNEWTOPFORM_R::Mammo_VA_MLO_RClick, &TNEWTOPFORM_R::Mammo_VA_MLO_LClick,
-    };
     for (int32_t mode = 0; mode < 12; ++mode) {
         SCOPED_TRACE("mode " + std::to_string(mode));
-        ((*band).*buttons[static_cast<size_t>(mode)])(band.get());
+        press(ModeTools[static_cast<size_t>(mode)]);
         EXPECT_EQ(MammographyMode, mode);
         EXPECT_EQ(form->MammographyStudyItem, study);
         EXPECT_EQ(markerShown(0, 0), firstView[static_cast<size_t>(mode)]);
@@ -356,10 +360,7 @@ TEST_F(MammographyButtons, EachModeButtonLaysTheStudyOutInItsMode)
 TEST_F(MammographyButtons, TheFirstPressAfterAnOrdinaryOpenOnlyTakesTheActiveViewportsStudy)
 {
     makeMonitors(1, 1920, 1080);
-    TElTreeItem* patient = addPatient();
-    TElTreeItem* ct = addLocalStudy(patient, "CT", "2.25.740");
-    addCtSeries(ct, 1);
-    TElTreeItem* mammo = addMarkedStudy(patient, "2.25.741", 20, FourViews);
+    const auto [ct, mammo] = addCtThenMammography("2.25.74", 20);
 
     // A mammography layout, then an ordinary study: the viewports are
     // emptied and the mammography study with them.
@@ -393,10 +394,7 @@ TEST_F(MammographyButtons, TheFirstPressAfterAnOrdinaryOpenOnlyTakesTheActiveVie
 TEST_F(MammographyButtons, AHiddenActiveViewportGivesWayToTheFirstShownViewerWithASeries)
 {
     makeMonitors(1, 1920, 1080);
-    TElTreeItem* patient = addPatient();
-    TElTreeItem* ct = addLocalStudy(patient, "CT", "2.25.750");
-    addCtSeries(ct, 1);
-    TElTreeItem* mammo = addMarkedStudy(patient, "2.25.751", 30, FourViews);
+    const auto [ct, mammo] = addCtThenMammography("2.25.75", 30);
     form->ImageLoadHandler(ct, nullptr, true);
     // The mammogram in a viewer the layout hides, selected.
     form->ImageLoadHandler(mammo->Child(0), V(0, 9), true);
@@ -429,14 +427,7 @@ TEST_F(MammographyButtons, APressAfterThePatientTreeWasRefilledReachesNoFreedIte
     press(1000);
     ASSERT_EQ(form->MammographyStudyItem, mammo);
 
-    // The tree's deletion handler frees the records as the program's does.
-    for (auto& r : records)
-        (void)r.release();
-    for (auto& r : rows)
-        (void)r.release();
-    tree.OnItemDeletion = [this](TElTree*, TElTreeItem* item) { form->FreeItemData(item); };
-    tree.Items().DeleteItem(patient);
-    tree.OnItemDeletion = nullptr;   // the fixture owns what follows
+    deletePatientAsTheTreeDoes(patient);
     EXPECT_EQ(form->MammographyStudyItem, nullptr);
 
     // The tree filled again; the viewer still holds the series of the

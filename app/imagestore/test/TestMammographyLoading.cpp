@@ -52,13 +52,7 @@ TEST_F(MammographyLoading, AStudyWithItsPriorFillsTwoMonitorsByView)
     savePicture(0, "mammo-monitor0.png");
     savePicture(1, "mammo-monitor1.png");
 
-    // The tree's deletion handler frees the records as the program's does.
-    for (auto& r : records)
-        (void)r.release();
-    for (auto& r : rows)
-        (void)r.release();
-    tree.OnItemDeletion = [this](TElTree*, TElTreeItem* item) { form->FreeItemData(item); };
-    tree.Items().DeleteItem(patient);
+    deletePatientAsTheTreeDoes(patient);
     EXPECT_EQ(form->MammographyStudyItem, nullptr);
     EXPECT_EQ(form->CurrentStudyItem, nullptr);
 }

@@ -82,13 +82,7 @@ TEST_F(OpenStudy, DeletingTheStudyLeavesNoCurrentStudyItem)
     form->ImageLoadHandler(study, nullptr, true);
     ASSERT_EQ(form->CurrentStudyItem, study);
 
-    // The tree's deletion handler frees the records as the program's does.
-    for (auto& r : records)
-        (void)r.release();
-    for (auto& r : rows)
-        (void)r.release();
-    tree.OnItemDeletion = [this](TElTree*, TElTreeItem* item) { form->FreeItemData(item); };
-    tree.Items().DeleteItem(patient);
+    deletePatientAsTheTreeDoes(patient);
 
     EXPECT_EQ(form->CurrentStudyItem, nullptr);
     form->LoadNextStudy();

@@ -88,12 +88,12 @@ void LayOutMammography(TNEWTOPFORM_R& band, int32_t mode, bool automatic)
 // The buttons of the modes 0 to 11; mode 7's is the prior comparison.
 using BandHandler = void (TNEWTOPFORM_R::*)(QObject*);
 constexpr std::array<BandHandler, 12> MammographyModeButtons{
-    &TNEWTOPFORM_R::Mammo4Click,           &TNEWTOPFORM_R::MammoCCClick,
-    &TNEWTOPFORM_R::MammoMLOClick,         &TNEWTOPFORM_R::MammoMLOCCRClick,
-    &TNEWTOPFORM_R::MammoMLOCCLClick,      &TNEWTOPFORM_R::MammoCC100Click,
-    &TNEWTOPFORM_R::MammoMLO100Click,      &TNEWTOPFORM_R::Mammo_VAAV_CC_MLOClick,
-    &TNEWTOPFORM_R::Mammo_VA_CC_RClick,    &TNEWTOPFORM_R::Mammo_VA_CC_LClick,
-    &TNEWTOPFORM_R::Mammo_VA_MLO_RClick,   &TNEWTOPFORM_R::Mammo_VA_MLO_LClick,
+    &TNEWTOPFORM_R::Mammo4Click,         &TNEWTOPFORM_R::MammoCCClick,
+    &TNEWTOPFORM_R::MammoMLOClick,       &TNEWTOPFORM_R::MammoMLOCCRClick,
+    &TNEWTOPFORM_R::MammoMLOCCLClick,    &TNEWTOPFORM_R::MammoCC100Click,
+    &TNEWTOPFORM_R::MammoMLO100Click,    &TNEWTOPFORM_R::Mammo_VAAV_CC_MLOClick,
+    &TNEWTOPFORM_R::Mammo_VA_CC_RClick,  &TNEWTOPFORM_R::Mammo_VA_CC_LClick,
+    &TNEWTOPFORM_R::Mammo_VA_MLO_RClick, &TNEWTOPFORM_R::Mammo_VA_MLO_LClick,
 };
 
 // More steps than the longest cycle of modes has (3, 4, 5, 6, the prior
