@@ -280,6 +280,43 @@ TEST_F(HangingSaveForm, TheKeyFollowsTheFormAndTheStudy)
     EXPECT_EQ(captions(), (std::vector<std::string>{"Layout 1", "Layout 2"}));
 }
 
+// A control connection that keeps every statement queued and hands queries
+// on to the real one.
+class StalledStatements : public QVControlConnection
+{
+public:
+    explicit StalledStatements(std::shared_ptr<QVControlConnection> real) : m_real(std::move(real)) {}
+    void addSQLStatement(const TQVString& statement) override { kept.push_back(statement); }
+    size_t queuedStatementCount() override { return kept.size(); }
+    void addQuery(IQVDataset* query) override { m_real->addQuery(query); }
+
+    std::vector<TQVString> kept;
+
+private:
+    std::shared_ptr<QVControlConnection> m_real;
+};
+
+TEST_F(HangingSaveForm, StatementsNotSentInTimeAreWarnedAboutAndTheProtocolsReadAnyway)
+{
+    startServer();
+    makeMonitors(1);
+    form->SetMonitorLayout(0, 0);
+    show(addHangingSeries(study, "Lunge", "2"), 0, 0);
+    auto stalled = std::make_shared<StalledStatements>(pair->control);
+    SetIODServerConnections(record, stalled, pair->data);
+    saveForm->StatementSendLimit = std::chrono::milliseconds(100);
+    const size_t before = iodlive::rowsOf(zaz.journal(), "control", 3).size();
+    saveForm->Show();
+    saveForm->btnSaveClick(nullptr);
+    ASSERT_EQ(stalled->kept.size(), 2u);
+    EXPECT_EQ(stalled->kept[0].rfind("delete", 0), 0u);
+    EXPECT_EQ(stalled->kept[1].rfind("insert", 0), 0u);
+    EXPECT_EQ(log.count("btnSaveClick -> the statements were not sent in time"), 1u);
+    // The modality query of the re-reading reached the server.
+    EXPECT_GT(iodlive::rowsOf(zaz.journal(), "control", 3).size(), before);
+    EXPECT_FALSE(saveForm->Visible());
+}
+
 TEST_F(HangingSaveForm, ImageStatesGiveTheirOptions)
 {
     makeMonitors(1);
