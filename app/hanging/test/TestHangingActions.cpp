@@ -6,6 +6,9 @@
 #include "HangingServerSupport.h"
 
 #include "TNavigationForm.h"
+#include "TOpticalDriveData.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -125,6 +128,44 @@ TEST_F(HangingManagerActions, ApplyHangsTheStudyShownInTheViewports)
     tree.Items().Clear();
     manager.form->btnAnwendenClick(nullptr);
     EXPECT_EQ(hung.size(), 2u);
+}
+
+TEST_F(HangingManagerActions, ApplyFindsAStudyOfAFolderPageAfterThePatientTree)
+{
+    TNavigationForm window(nullptr);
+    NavigationForm = &window;
+    const TQVString studies = TQVString(folder.path()) + "/Studies";
+    std::filesystem::create_directories(std::string(studies));
+    window.AddDirectoryTab(studies, "");
+    TOpticalDriveData* page = TNavigationForm::PageRecord(window.FindDriveTab(studies));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(page->Tree, nullptr);
+    // A study of the patient tree first, then the page's.
+    addHangingSeries(addHangingStudy(addPatient(), "Thorax"), "A", "1");
+    // The page's tree owns its items' records, as the program's pages do.
+    auto addPageItem = [&page](TElTreeItem* parent, const char* caption) {
+        TElTreeItem* item = page->Tree->Items().AddChild(parent, caption);
+        auto* data = new TItemData(new QVDicomDataset());
+        item->Data = data;
+        return std::make_pair(item, data);
+    };
+    const auto [pagePatient, patientData] = addPageItem(nullptr, "Patient");
+    patientData->SetPatient(1);
+    const auto [pageStudy, studyData] = addPageItem(pagePatient, "Study");
+    studyData->SetStudy(1);
+    const auto [pageSeries, shown] = addPageItem(pageStudy, "Series");
+    shown->SetSeries(1);
+    makeMonitors(1);
+    form->SetMonitorLayout(0, 0);
+    store.AllocSeries(6, 1);
+    store.GetSerieBilder(6)->ItemData = shown;
+    V(0, 0)->SeriesSlot = 6;
+
+    manager.form->btnAnwendenClick(nullptr);
+    EXPECT_EQ(applied, (std::vector<TElTreeItem*>{pageStudy}));
+    V(0, 0)->SeriesSlot = NO_SERIES_SLOT;
+    store.GetSerieBilder(6)->ItemData = nullptr;
+    NavigationForm = nullptr;
 }
 
 TEST_F(HangingManagerActions, TheStudyOfAShownItemIsFoundByItsKind)
