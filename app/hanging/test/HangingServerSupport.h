@@ -154,20 +154,8 @@ protected:
         ASSERT_NE(V(monitor, j)->SeriesSlot, NO_SERIES_SLOT);
     }
 
-    static std::vector<std::string> entries(TzComboBox* list)
-    {
-        std::vector<std::string> texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts.push_back(list->itemText(i).toStdString());
-        return texts;
-    }
-    std::vector<std::string> captions() const
-    {
-        std::vector<std::string> texts;
-        for (int32_t i = 0; i < manager.form->ElPageControl1->PageCount(); ++i)
-            texts.push_back(manager.form->ElPageControl1->Pages(i)->Caption());
-        return texts;
-    }
+    static std::vector<std::string> entries(TzComboBox* list) { return hangingtest::Entries(list); }
+    std::vector<std::string> captions() const { return hangingtest::Captions(*manager.form); }
 
     devodirtest::LogCapture log;
     hangingtest::ManagerForm manager;
