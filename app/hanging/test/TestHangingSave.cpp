@@ -68,19 +68,15 @@ SavedInsert ParseSavedInsert(const std::string& statement)
 class HangingSaveForm : public HangingServerForm
 {
 protected:
-    HangingSaveForm()
-    {
-        patient = addPatient();
-        study = addHangingStudy(patient, "Thorax");
-    }
+    HangingSaveForm() { study = addHangingStudy(addPatient(), "Thorax"); }
 
     // One monitor in layout 1: "Thorax 5mm" synchronised in viewport 1,
     // "Lunge" inverted and turned +90 with tile layout 4 in viewport 2.
     void layOutOneMonitor()
     {
         makeMonitors(1);
-        thin = addHangingSeries(study, "Thorax 5mm", "3");
-        lung = addHangingSeries(study, "Lunge", "4");
+        TElTreeItem* thin = addHangingSeries(study, "Thorax 5mm", "3");
+        TElTreeItem* lung = addHangingSeries(study, "Lunge", "4");
         form->SetMonitorLayout(0, 1);
         show(thin, 0, 0);
         show(lung, 0, 1);
@@ -92,18 +88,15 @@ protected:
 
     // Shows the form as the menu band does and presses Save; the statements
     // the server received for it.
-    std::vector<std::string> save(size_t expected = 2)
+    std::vector<std::string> save()
     {
         const size_t before = statements().size();
         saveForm->Show();
         saveForm->btnSaveClick(saveForm->btnSave);
-        return statementsAfter(before, expected);
+        return statementsAfter(before, 2);
     }
 
-    TElTreeItem* patient = nullptr;
     TElTreeItem* study = nullptr;
-    TElTreeItem* thin = nullptr;
-    TElTreeItem* lung = nullptr;
 };
 
 TEST_F(HangingSaveForm, OneMonitorIsDeletedThenInsertedAndShownInTheManager)
