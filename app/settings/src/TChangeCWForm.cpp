@@ -167,6 +167,9 @@ TChangeCWForm::TChangeCWForm(QWidget*, int32_t skin) : TForm(nullptr), m_skinned
         Skin->ThemeColorButton(btnChangeCW);
         Skin->ThemeColorButton(btnDeleteCW);
         Skin->SetCaption(Caption());
+        // The labels take the skin's font.
+        Label1->adjustSize();
+        Label2->adjustSize();
         m_handle = RegisterToolFormWindow(this, "TChangeCWForm", nullptr);
     }
     layOut();

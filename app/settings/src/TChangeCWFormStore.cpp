@@ -59,7 +59,7 @@ TEdit* popupEdit(QWidget* parent, const char* name, int32_t y)
 {
     auto* edit = new TEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(16, y, PresetPopupWidth - 32, 21);
+    edit->setGeometry(16, y, PresetPopupWidth - 32, 24);
     QPalette colours = edit->palette();
     colours.setColor(QPalette::Base, ThemeColor);
     colours.setColor(QPalette::Text, Qt::white);
@@ -158,13 +158,17 @@ TChangeCWFormSave::TChangeCWFormSave(TChangeCWForm* owner) : TForm(nullptr), m_o
     OnShow = [this] { FormShow(); };
     Skin = new TVistaOptik(this, PresetPopupGlyph, false, false, false, false, false, 0, 0);
 
-    const int32_t top = 44;
-    popupLabel(this, popupText(22, "Beschreibung") + ":", top);
-    edDesc = popupEdit(this, "edDesc", top + 20);
-    popupLabel(this, popupText(709, "Window Width:"), top + 56);
-    edWW = popupEdit(this, "edWW", top + 76);
-    popupLabel(this, popupText(710, "Window Level:"), top + 112);
-    edWL = popupEdit(this, "edWL", top + 132);
+    // Each edit under its label, in the skin's font.
+    int32_t y = 44;
+    const auto field = [this, &y](const TQVString& caption, const char* name) {
+        QLabel* label = popupLabel(this, caption, y);
+        TEdit* edit = popupEdit(this, name, label->y() + label->height() + 3);
+        y = edit->y() + edit->height() + 12;
+        return edit;
+    };
+    edDesc = field(popupText(22, "Beschreibung") + ":", "edDesc");
+    edWW = field(popupText(709, "Window Width:"), "edWW");
+    edWL = field(popupText(710, "Window Level:"), "edWL");
 
     zColorBtn18 = new TzColorBtn(this);
     zColorBtn18->setObjectName("zColorBtn18");

@@ -2,10 +2,12 @@
 // What the tests of the stored shortcuts and window presets share: the
 // assignment form's stage (KeyboardTestSupport.h) with the global presets
 // form as the process's one, its window values and popups recorded, the
-// message boxes answered and recorded, and the working mode restored.
+// message boxes answered and recorded, the working mode restored, and the
+// private data dictionary that names the rows' elements.
 
 #include "KeyboardTestSupport.h"
 
+#include "QVDataDictionary.h"
 #include "SettingsGlobals.h"
 #include "TChangeCWForm.h"
 #include "TElTree.h"
@@ -48,6 +50,12 @@ class PresetsStage : public keyboardtest::KeyboardStage
 protected:
     PresetsStage() : savedNoDatabase(NoDatabase), savedPresets(ChangeCWForm)
     {
+        // The rows' elements are the program's private ones.
+        static const bool dictionary = [] {
+            QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string());
+            return true;
+        }();
+        (void)dictionary;
         Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t) {
             boxes.push_back({text, caption});
             return 1;

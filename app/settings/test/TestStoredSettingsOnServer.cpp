@@ -120,7 +120,7 @@ TEST_F(StoredSettingsOnServer, OneShortcutIsDeletedAndInsertedOnlyWhenItIsNoDefa
          {deleteShortcut("M_MOUSE_DEFAULT_LEFT"), insertShortcut("M_MOUSE_DEFAULT_LEFT", "025")}},
         // A name no function has: the empty value is its default.
         {"WEG", "", {deleteShortcut("WEG")}},
-        {"O'Neill", "x'y", {deleteShortcut("O''Neill"), insertShortcut("O''Neill", "x''y")}},
+        {"M_MOUSE_O'NEILL", "3'", {deleteShortcut("M_MOUSE_O''NEILL"), insertShortcut("M_MOUSE_O''NEILL", "3''")}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " = " + c.value);
@@ -128,7 +128,7 @@ TEST_F(StoredSettingsOnServer, OneShortcutIsDeletedAndInsertedOnlyWhenItIsNoDefa
                   c.expected);
     }
     EXPECT_EQ(table("SELECT ShortcutName, ShortcutValue FROM ViewerShortcuts WHERE RisUserID = 7"),
-              (std::vector<std::string>{"SYNC|Strg+J", "M_MOUSE_DEFAULT_LEFT|025", "O'Neill|x'y"}));
+              (std::vector<std::string>{"SYNC|Strg+J", "M_MOUSE_DEFAULT_LEFT|025", "M_MOUSE_O'NEILL|3'"}));
 }
 
 TEST_F(StoredSettingsOnServer, SaveAllStoresTheChangedAssignmentsThatTheQueryBringsBack)
@@ -140,8 +140,12 @@ TEST_F(StoredSettingsOnServer, SaveAllStoresTheChangedAssignmentsThatTheQueryBri
     const std::string printDefault = ShortCutToText(static_cast<uint16_t>(TKeyboard::DefaultShortcut("PRINT_IMAGES")));
     ASSERT_FALSE(printDefault.empty());
 
-    const auto queued = queuedBy([this] { keyboard->btnSaveHClick(); }, 161 + 3);
-    ASSERT_EQ(queued.size(), 161u + 3u);
+    // EDGE has a default key that the form's defaults leave out: it has none,
+    // which is no default.
+    ASSERT_EQ(keyboard->FindHotKey("EDGE")->HotKey(), 0);
+    ASSERT_NE(TKeyboard::DefaultShortcut("EDGE"), 0);
+    const auto queued = queuedBy([this] { keyboard->btnSaveHClick(); }, 161 + 4);
+    ASSERT_EQ(queued.size(), 161u + 4u);
     size_t deletes = 0;
     std::vector<std::string> inserts;
     for (const std::string& statement : queued) {
@@ -151,7 +155,8 @@ TEST_F(StoredSettingsOnServer, SaveAllStoresTheChangedAssignmentsThatTheQueryBri
             inserts.push_back(statement);
     }
     EXPECT_EQ(deletes, 161u);
-    EXPECT_EQ(inserts, (std::vector<std::string>{insertShortcut("SYNC", "Strg+J"), insertShortcut("PRINT_IMAGES", ""),
+    EXPECT_EQ(inserts, (std::vector<std::string>{insertShortcut("PRINT_IMAGES", ""), insertShortcut("EDGE", ""),
+                                                 insertShortcut("SYNC", "Strg+J"),
                                                  insertShortcut("M_MOUSE_ALT_RIGHT", "13")}));
     EXPECT_TRUE(boxes.empty());
 

@@ -8,7 +8,11 @@
 #include "../../ui/test/ProgramSkinSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 
+#include "TVistaOptik.h"
+
 #include <QPainter>
+
+#include <functional>
 
 namespace {
 
@@ -65,17 +69,22 @@ TEST(PresetsShot, KeepsAPictureUnderXvfb)
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
     ASSERT_EQ(picture.size(), QSize(2 * 391, 589));
-    // The skin's body colour at the form's bottom left, beside the buttons.
-    EXPECT_EQ(picture.pixelColor(20, 589 - 30), viewertest::FloatingFormBody);
-    // The five rows' texts are drawn: light pixels in the standard list.
-    int light = 0;
-    for (int y = 300; y < 420; ++y)
-        for (int x = 20; x < 200; ++x)
-            light += viewertest::lightPixel(picture.pixelColor(x, y)) ? 1 : 0;
-    EXPECT_GT(light, 200);
-    // The popup covers the middle of the right half, the left stays as it was.
-    const QPoint middle(391 + 391 / 2, 589 / 2);
-    EXPECT_NE(picture.pixelColor(middle), picture.pixelColor(middle - QPoint(391, 0)));
+    const auto count = [&picture](const QRect& area, const std::function<bool(const QColor&)>& wanted) {
+        int found = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                found += wanted(picture.pixelColor(x, y)) ? 1 : 0;
+        return found;
+    };
+    const auto themed = [](const QColor& c) { return c == ThemeColor; };
+    // The five rows' texts in the standard list, the three buttons themed
+    // at the bottom right.
+    EXPECT_GT(count(QRect(20, 320, 180, 100), viewertest::lightPixel), 200);
+    EXPECT_GT(count(QRect(63, 541, 316, 36), themed), 3 * 1500);
+    // The popup's three themed edits cover the middle of the right half only.
+    const QRect middle(391 / 2 - 100, 589 / 2 - 100, 200, 150);
+    EXPECT_GT(count(middle.translated(391, 0), themed), 3 * 1500);
+    EXPECT_LT(count(middle, themed), 100);
 }
 
 } // namespace
