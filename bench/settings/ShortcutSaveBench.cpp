@@ -1,7 +1,9 @@
 // "Speichern" of the shortcut form without the database: the 161 assignments
 // (113 keys, 48 mouse boxes) written to vwShortcut.ini. SaveAll writes them
 // in one replacement of the file; EverySectionAlone stores each through a
-// replacement of its own, as one SaveShortcut call per assignment does.
+// replacement of its own, as one SaveShortcut call per assignment does. On
+// the build machine (load about 13 on 8 cores) one replacement took 15 ms a
+// save, one per assignment 2.0 s.
 
 #include "BenchSupport.h"
 #include "SettingsGlobals.h"
