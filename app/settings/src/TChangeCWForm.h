@@ -142,5 +142,8 @@ public:
 
 private:
     TChangeCWForm* m_owner;
+    // The row's description and the list's version when the popup showed.
+    TQVString m_rowText;
+    uint64_t m_rowsVersion = 0;
     HWND m_handle = nullptr;
 };

@@ -138,11 +138,11 @@ void TChangeCWForm::btnDeleteCWClick()
         return;
     const TQVString description = row->Text();
     if (NoDatabase) {
-        if (!SaveLocalPreset(description, "0", "0")) {
+        if (!SaveLocalPreset(description, DeletedPresetWidth, "0")) {
             ShowSettingsMessage("Die Fensterung \"" + description + "\" konnte nicht gel\xc3\xb6scht werden.");
             return;
         }
-    } else if (!SaveServerPreset(description, "0", "0")) {
+    } else if (!SaveServerPreset(description, DeletedPresetWidth, "0")) {
         return;
     }
     ElTree1->Items().DeleteItem(row);
@@ -196,6 +196,8 @@ void TChangeCWFormSave::FormShow()
     const TQVString caption = Row != nullptr ? popupText(707, "\xc3\x84ndern") : popupText(711, "Neue Fensterung");
     SetCaption(caption);
     Skin->SetCaption(caption);
+    m_rowText = Row != nullptr ? Row->Text() : TQVString();
+    m_rowsVersion = m_owner != nullptr ? m_owner->ElTree1->Items().RootsVersion() : 0;
     edDesc->SetText(Row != nullptr ? Row->Text() : TQVString());
     edWW->SetText(Row != nullptr ? Row->ColumnText(0) : TQVString());
     edWL->SetText(Row != nullptr ? Row->ColumnText(1) : TQVString());
@@ -213,6 +215,16 @@ void TChangeCWFormSave::zColorBtn18Click()
             Application->MessageBox("Window Width und Window Level m\xc3\xbcssen ganze Zahlen sein.", "Fensterung",
                                     MB_OK);
         return;
+    }
+    // Rows may have gone while the popup waited (a user switch refills the
+    // list meanwhile): the row is then looked for again by its description.
+    if (Row != nullptr && m_owner != nullptr && m_owner->ElTree1->Items().RootsVersion() != m_rowsVersion) {
+        const TElTreeItems& items = m_owner->ElTree1->Items();
+        Row = nullptr;
+        for (int32_t i = 0; i < items.RootCount() && Row == nullptr; ++i) {
+            if (items.RootItem(i)->Text() == m_rowText)
+                Row = items.RootItem(i);
+        }
     }
     const TQVString former = Row != nullptr ? Row->Text() : TQVString();
     if (Row != nullptr) {

@@ -185,6 +185,33 @@ TEST_F(WindowPresets, ThePopupOpensEmptyForANewPresetAndWithTheRowForAChange)
     EXPECT_EQ(seen, (std::vector<std::vector<std::string>>{{"Neue Fensterung", "", "", ""},
                                                             {"\xc3\x84ndern", "Lunge", "1500", "-600"}}));
     EXPECT_EQ(rowsOf(presets->ElTree1), BuiltIns);
+
+    // The list refilled while the popup waits: the row of its description
+    // in the new list is changed, and without one the preset is added.
+    NoDatabase = true;
+    for (const bool keepLunge : {true, false}) {
+        onPopup = [this, keepLunge](TChangeCWFormSave& popup) {
+            presets->FillStandardPresets();
+            if (!keepLunge)
+                presets->ElTree1->Items().DeleteItem(presets->ElTree1->Items().RootItem(4));
+            // A new row, perhaps where the former one lay.
+            presets->ElTree1->Items().AddChild(nullptr, "Zusatz");
+            popup.edWW->SetText("1600");
+            popup.zColorBtn18Click();
+        };
+        presets->FillStandardPresets();
+        select("Lunge");
+        presets->btnChangeCWClick();
+        auto expected = BuiltIns;
+        expected.erase(expected.begin() + 4);
+        if (keepLunge)
+            expected.push_back({"Lunge", "1600", "-600"});
+        expected.push_back({"Zusatz", "", ""});
+        if (!keepLunge)
+            expected.push_back({"Lunge", "1600", "-600"});
+        EXPECT_EQ(rowsOf(presets->ElTree1), expected) << keepLunge;
+    }
+    EXPECT_EQ(TIniFile(presetFile()).ReadSections(), (std::vector<TQVString>{"Lunge"}));
 }
 
 TEST_F(WindowPresets, OfflineThePresetsGoToTheirFileAndComeBackFromIt)
