@@ -3,7 +3,8 @@
 
 void TNEWDATAFORM::MakeOfflineTimerTimer()
 {
-    NOT_YET_BUILT();
+    MakeOfflineTimer->SetEnabled(false);
+    RequestOfflineStudy(static_cast<int32_t>(MakeOfflineTimer->Tag));
 }
 
 void TNEWDATAFORM::zcWPListChange()
@@ -12,11 +13,6 @@ void TNEWDATAFORM::zcWPListChange()
 }
 
 void TNEWDATAFORM::loadfromWPList(TElTreeItem*)
-{
-    NOT_YET_BUILT();
-}
-
-void TNEWDATAFORM::MarkStudyReported()
 {
     NOT_YET_BUILT();
 }

@@ -248,6 +248,7 @@ void CreateIndexTables(ZazDatabase& database)
     must(database, "DROP VIEW IF EXISTS ZazSeriesRows");
     must(database, "DROP VIEW IF EXISTS ZazImageRows");
     must(database, "DROP VIEW IF EXISTS ZazReportRows");
+    must(database, "DROP VIEW IF EXISTS ZazDiscRows");
     for (const char* view : {"ZazHangingRows", "ZazHangingDevices", "ZazHangingStudies", "ZazHangingModalities"})
         must(database, std::string("DROP VIEW IF EXISTS ") + view);
     must(database, hangingRowsView());
@@ -263,11 +264,15 @@ void CreateIndexTables(ZazDatabase& database)
                    "ReportDate AS \"9913,1022\", Format AS \"9913,1023\", Text AS \"9913,1024\", "
                    "Family AS \"9913,1025\", Given AS \"9913,1026\", BirthDate AS \"9913,1027\", "
                    "Version AS \"9913,1028\" FROM ZazReport ORDER BY rowid");
+    // The disc of each study, as "offline" sets it.
+    must(database, "CREATE VIEW ZazDiscRows AS SELECT ID AS \"9913,1032\", DiscNumber AS \"9913,1071\", "
+                   "DiscStatus AS \"9913,1072\" FROM DcmStudy ORDER BY ID");
     // The routes, most specific first: the first whose tags all are in a
     // request answers it.
     must(database, "INSERT OR REPLACE INTO ZazQueryRoute (Priority, Tags, View) VALUES "
                    "(100, '0020,0013', 'ZazImageRows'), "
                    "(200, '9911,10B2 0008,0018', 'ZazImageRows'), "
+                   "(250, '9913,1072', 'ZazDiscRows'), "
                    "(300, '9911,10B2', 'ZazSeriesRows'), "
                    "(400, '9913,1020', 'ZazReportRows'), "
                    "(500, '9913,1080', 'ZazHangingRows'), "
