@@ -3,8 +3,8 @@
 // kept in step with the study shown, and the notice when another
 // workstation reports a study that is open here.
 
-#include "IQVDataset.h"
 #include "ControllerGlobals.h"
+#include "IQVDataset.h"
 #include "ImageStoreRecords.h"
 #include "KeywordQueries.h"
 #include "MonitorLayouts.h"
@@ -59,7 +59,7 @@ bool queueStatusStatement(const TQVString& statement)
 }
 
 // A database id as the statements take it: decimal digits only.
-bool IsDecimalId(const TQVString& text)
+bool studyIdIsDecimal(const TQVString& text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
@@ -75,7 +75,7 @@ bool keywordItemIds(TElTreeItem* item, int32_t& statusId, TQVString& object)
     const std::optional<TQVString> study = rowvalues::Find(row, 0x9913, 0x1032);
     if (!status || !study)
         return false;
-    if (!IsDecimalId(*study)) {
+    if (!studyIdIsDecimal(*study)) {
         QV_LOG(QV_LOG_WARN, "Keyword not changed: study id '" << *study << "' is not a number");
         return false;
     }

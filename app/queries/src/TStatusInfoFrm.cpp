@@ -2,6 +2,7 @@
 
 #include "IQVDataset.h"
 #include "QVLanguage.h"
+#include "QueryFormLabels.h"
 #include "QVTextHelpers.h"
 #include "RowValues.h"
 #include "StatusMarkCalls.h"
@@ -25,30 +26,6 @@ constexpr int32_t KeywordFormWidth = 550;
 constexpr int32_t KeywordFormHeight = 533;
 constexpr int32_t KeywordWaitMs = 500;
 constexpr const char* NewKeywordCaption = "Neues Schlagwort anlegen";
-
-QLabel* keywordFormLabel(QWidget* parent, const char* name, const char* text, QRect place)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    QFont font("DejaVu Sans");
-    font.setPixelSize(11);
-    font.setBold(true);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(colours);
-    label->setGeometry(place);
-    return label;
-}
-
-TzColorBtn* keywordFormButton(QWidget* parent, const char* name, const char* caption, QRect place)
-{
-    auto* button = new TzColorBtn(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetCaption(caption);
-    button->setGeometry(place);
-    return button;
-}
 
 void keywordFormMessage(const TQVString& text, const TQVString& caption)
 {
@@ -84,10 +61,10 @@ TStatusInfoFrm::TStatusInfoFrm(QWidget*) : TForm(nullptr)
     SetCaption("Schlagwörter");
     OnShow = [this] { FormShow(); };
 
-    Label27 = keywordFormLabel(this, "Label27", "Patient:", QRect(16, 40, 80, 16));
-    LAB_NAME = keywordFormLabel(this, "LAB_NAME", "NoName", QRect(100, 40, 434, 16));
-    Label28 = keywordFormLabel(this, "Label28", "Studie:", QRect(16, 62, 80, 16));
-    LAB_STUDY = keywordFormLabel(this, "LAB_STUDY", "NoStudy", QRect(100, 62, 434, 16));
+    Label27 = MakeQueryFormLabel(this, "Label27", "Patient:", QRect(16, 40, 80, 16), true);
+    LAB_NAME = MakeQueryFormLabel(this, "LAB_NAME", "NoName", QRect(100, 40, 434, 16), true);
+    Label28 = MakeQueryFormLabel(this, "Label28", "Studie:", QRect(16, 62, 80, 16), true);
+    LAB_STUDY = MakeQueryFormLabel(this, "LAB_STUDY", "NoStudy", QRect(100, 62, 434, 16), true);
     DeleteBox = new QCheckBox(QString::fromUtf8("Untersuchung gegen Löschen sperren"), this);
     DeleteBox->setObjectName("DeleteBox");
     DeleteBox->setGeometry(16, 88, 518, 20);
@@ -107,7 +84,7 @@ TStatusInfoFrm::TStatusInfoFrm(QWidget*) : TForm(nullptr)
     ElTree1->OnItemDeletion = [this](TElTree*, TElTreeItem* item) { ElTree1ItemDeletion(item); };
     ElTree1->OnItemChecked = [this](TElTree*, TElTreeItem* item) { ElTree1ItemChecked(item); };
 
-    Label3 = keywordFormLabel(this, "Label3", "Neues Schlagwort anlegen:", QRect(16, 428, 300, 16));
+    Label3 = MakeQueryFormLabel(this, "Label3", "Neues Schlagwort anlegen:", QRect(16, 428, 300, 16), true);
     Edit3 = new TEdit(this);
     Edit3->setObjectName("Edit3");
     Edit3->setGeometry(16, 450, 356, 24);
@@ -115,9 +92,9 @@ TStatusInfoFrm::TStatusInfoFrm(QWidget*) : TForm(nullptr)
     editColours.setColor(QPalette::Base, ThemeColor);
     editColours.setColor(QPalette::Text, Qt::white);
     Edit3->setPalette(editColours);
-    zColorBtn3 = keywordFormButton(this, "zColorBtn3", "anlegen", QRect(389, 444, 145, 36));
-    zColorBtn2 = keywordFormButton(this, "zColorBtn2", "Speichern", QRect(234, 486, 145, 36));
-    zColorBtn6 = keywordFormButton(this, "zColorBtn6", "Abbrechen", QRect(389, 486, 145, 36));
+    zColorBtn3 = MakeQueryFormButton(this, "zColorBtn3", "anlegen", QRect(389, 444, 145, 36));
+    zColorBtn2 = MakeQueryFormButton(this, "zColorBtn2", "Speichern", QRect(234, 486, 145, 36));
+    zColorBtn6 = MakeQueryFormButton(this, "zColorBtn6", "Abbrechen", QRect(389, 486, 145, 36));
     zColorBtn2->hide();
     zColorBtn6->hide();
     zColorBtn3->OnClick = [this] { zColorBtn3Click(); };

@@ -5,6 +5,7 @@
 #include "QVControlConnection.h"
 #include "QVIODServer.h"
 #include "QVLanguage.h"
+#include "QueryFormLabels.h"
 #include "QVLog.h"
 #include "RowValues.h"
 #include "TApplication.h"
@@ -26,29 +27,6 @@ constexpr int32_t RequestDialogWidth = 661;
 constexpr int32_t RequestDialogHeight = 246;
 constexpr int32_t OnDiscStatus = 200;
 
-QLabel* requestLabel(QWidget* parent, const char* name, const char* text, QRect place)
-{
-    auto* label = new QLabel(QString::fromUtf8(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    QFont font("DejaVu Sans");
-    font.setPixelSize(11);
-    label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(colours);
-    label->setGeometry(place);
-    return label;
-}
-
-TzColorBtn* requestButton(QWidget* parent, const char* name, const char* caption, QRect place)
-{
-    auto* button = new TzColorBtn(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->SetCaption(caption);
-    button->setGeometry(place);
-    return button;
-}
-
 TQVString requestText(int32_t number)
 {
     return TextTable != nullptr ? TextTable->GetText(number) : TQVString();
@@ -68,17 +46,17 @@ TTAnfordern::TTAnfordern(QWidget*) : TForm(nullptr)
     SetCaption("Untersuchung ist Offline");
     OnShow = [this] { FormShow(); };
 
-    Label13 = requestLabel(this, "Label13", "Patient:", QRect(16, 44, 110, 16));
-    Label1 = requestLabel(this, "Label1", "Untersuchung:", QRect(16, 70, 110, 16));
-    Label3 = requestLabel(this, "Label3", "__________________", QRect(130, 44, 515, 16));
-    Label4 = requestLabel(this, "Label4", "__________________", QRect(130, 70, 515, 16));
-    Label2 = requestLabel(this, "Label2",
+    Label13 = MakeQueryFormLabel(this, "Label13", "Patient:", QRect(16, 44, 110, 16), false);
+    Label1 = MakeQueryFormLabel(this, "Label1", "Untersuchung:", QRect(16, 70, 110, 16), false);
+    Label3 = MakeQueryFormLabel(this, "Label3", "__________________", QRect(130, 44, 515, 16), false);
+    Label4 = MakeQueryFormLabel(this, "Label4", "__________________", QRect(130, 70, 515, 16), false);
+    Label2 = MakeQueryFormLabel(this, "Label2",
                           "Die ausgewähle Untersuchung ist Offline. Soll die Untersuchung angefordert werden?",
-                          QRect(16, 104, 629, 48));
+                          QRect(16, 104, 629, 48), false);
     Label2->setWordWrap(true);
-    btnCancel = requestButton(this, "btnCancel", "Abbrechen", QRect(500, 190, 145, 36));
-    btnSend = requestButton(this, "btnSend", "Anfordern", QRect(345, 190, 145, 36));
-    btnOK = requestButton(this, "btnOK", "OK", QRect(500, 190, 145, 36));
+    btnCancel = MakeQueryFormButton(this, "btnCancel", "Abbrechen", QRect(500, 190, 145, 36));
+    btnSend = MakeQueryFormButton(this, "btnSend", "Anfordern", QRect(345, 190, 145, 36));
+    btnOK = MakeQueryFormButton(this, "btnOK", "OK", QRect(500, 190, 145, 36));
     btnCancel->OnClick = [this] { btnCancelClick(); };
     btnSend->OnClick = [this] { btnSendClick(); };
     btnOK->OnClick = [this] { btnOKClick(); };

@@ -34,18 +34,31 @@ constexpr const char* RequestShotVariable = "DEVODIR_REQUEST_DIALOG_SHOT";
 const QPoint KeywordShotPlace(40, 40);
 const QRect NoticeShotViewer(40, 40, 640, 480);
 
+// The program's skin pictures, texts and font size for the scope.
+struct SkinnedFormLook
+{
+    SkinnedFormLook() : fontSize(DefaultFontSize, 10), savedTexts(std::move(TextTable))
+    {
+        TextTable = std::make_unique<QVLanguage>(
+            "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+    }
+    ~SkinnedFormLook() { TextTable = std::move(savedTexts); }
+    SkinnedFormLook(const SkinnedFormLook&) = delete;
+    SkinnedFormLook& operator=(const SkinnedFormLook&) = delete;
+
+    uitest::ProgramSkin skin;
+    // The shipped font size of the skinned forms.
+    viewertest::ScopedGlobal<int32_t> fontSize;
+    std::unique_ptr<QVLanguage> savedTexts;
+};
+
 TEST(StatusMarkShotChild, DISABLED_KeywordFormWithThreeKeywords)
 {
     const char* out = std::getenv(KeywordShotVariable);
     ASSERT_NE(out, nullptr) << "runs as the child of StatusMarkShots.KeywordForm";
     viewertest::application();
     ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
-    uitest::ProgramSkin skin;
-    // The shipped font size of the skinned forms.
-    viewertest::ScopedGlobal<int32_t> fontSize(DefaultFontSize, 10);
-    std::unique_ptr<QVLanguage> savedTexts = std::move(TextTable);
-    TextTable = std::make_unique<QVLanguage>("Deutsch",
-                                             (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+    const SkinnedFormLook look;
     {
         TStatusInfoFrm form(nullptr);
         form.move(KeywordShotPlace);
@@ -62,7 +75,6 @@ TEST(StatusMarkShotChild, DISABLED_KeywordFormWithThreeKeywords)
         viewertest::settle(500);
         EXPECT_TRUE(viewertest::saveScreenArea(QRect(KeywordShotPlace, form.frameGeometry().size()), out));
     }
-    TextTable = std::move(savedTexts);
 }
 
 TEST(StatusMarkShotChild, DISABLED_NoticeOverAViewer)
@@ -96,11 +108,7 @@ TEST(StatusMarkShotChild, DISABLED_RequestDialogStates)
     ASSERT_NE(out, nullptr) << "runs as the child of StatusMarkShots.RequestDialog";
     viewertest::application();
     ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
-    uitest::ProgramSkin skin;
-    viewertest::ScopedGlobal<int32_t> fontSize(DefaultFontSize, 10);
-    std::unique_ptr<QVLanguage> savedTexts = std::move(TextTable);
-    TextTable = std::make_unique<QVLanguage>("Deutsch",
-                                             (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+    const SkinnedFormLook look;
     {
         TNEWDATAFORM controller;
         TElTree tree;
@@ -140,7 +148,6 @@ TEST(StatusMarkShotChild, DISABLED_RequestDialogStates)
         dialog.Hide();
         study->Data = nullptr;
     }
-    TextTable = std::move(savedTexts);
 }
 
 QImage loadShot(const viewertest::ShotRun& run)
