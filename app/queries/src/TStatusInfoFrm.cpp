@@ -81,7 +81,8 @@ TStatusInfoFrm::TStatusInfoFrm(QWidget*) : TForm(nullptr)
     ElTree1->header()->setStretchLastSection(false);
     ElTree1->SetHeaderSectionWidth(0, 253);
     ElTree1->SetHeaderSectionWidth(1, 241);
-    ElTree1->OnItemDeletion = [this](TElTree*, TElTreeItem* item) { ElTree1ItemDeletion(item); };
+    // Also run while the tree goes with the form: it needs nothing of the form.
+    ElTree1->OnItemDeletion = [](TElTree*, TElTreeItem* item) { ElTree1ItemDeletion(item); };
     ElTree1->OnItemChecked = [this](TElTree*, TElTreeItem* item) { ElTree1ItemChecked(item); };
 
     Label3 = MakeQueryFormLabel(this, "Label3", "Neues Schlagwort anlegen:", QRect(16, 428, 300, 16), true);

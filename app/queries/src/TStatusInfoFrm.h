@@ -54,7 +54,7 @@ public:
     void zColorBtn3Click();
     // The user ticked or unticked a keyword.
     void ElTree1ItemChecked(TElTreeItem* item);
-    void ElTree1ItemDeletion(TElTreeItem* item);
+    static void ElTree1ItemDeletion(TElTreeItem* item);
     // The user clicked the protection box.
     void DeleteBoxClick();
     void zColorBtn2Click();

@@ -136,6 +136,10 @@ TEST_F(OfflineStudies, TheDialogShowsTheStudysStateAndRequestsIt)
     rowvalues::Put(dataOf(studyItem)->GetDataset(), 0x0008, 0x0050, "ACC-9");
     TItemData& data = *dataOf(studyItem);
     data.SetArchiveStatus(2);
+    // No item: the labels keep what they show.
+    dialog->Show();
+    EXPECT_EQ(dialog->Label3->text().toStdString(), "__________________");
+    dialog->Hide();
     dialog->StudyItem = studyItem;
     struct Case
     {
@@ -186,8 +190,11 @@ TEST_F(OfflineStudies, TheDialogShowsTheStudysStateAndRequestsIt)
     EXPECT_FALSE(data.IsRequested());
     EXPECT_TRUE(dialog->Visible());
 
-    // "Abbrechen" changes nothing; "Anfordern" requests.
+    // "Abbrechen" and OK change nothing; "Anfordern" requests.
     dialog->btnCancelClick();
+    dialog->Show();
+    dialog->btnOKClick();
+    EXPECT_FALSE(dialog->Visible());
     EXPECT_FALSE(data.IsRequested());
     dialog->Show();
     dialog->btnSendClick();

@@ -203,7 +203,9 @@ TEST_F(StatusServer, ANewKeywordNeedsANewNameAndAServer)
         EXPECT_EQ(keywords->Edit3->Text(), "");
         EXPECT_EQ(calls, (std::vector<std::string>{"busy", "wait 500", "default"}));
     }
-    // The refresh after the wait lists the new one.
+    // Once the server has stored it, a refresh lists the new one (the
+    // handler's own refresh may come first: the test's wait does not sleep).
+    form->RefreshKeywordForm();
     EXPECT_NE(keyword("Kontrolle"), nullptr);
 
     // Without the server: the message says so, the name stays.
