@@ -1,11 +1,9 @@
 #include "StatusMarkCalls.h"
 
+#include "ItemOpenCalls.h"
 #include "TNEWDATAFORM.h"
 #include "WinTime.h"
 #include "WindowMoveLoop.h"
-
-#include <QApplication>
-#include <QCursor>
 
 namespace statusmarks {
 
@@ -24,12 +22,8 @@ void SetBusyCursor(TNEWDATAFORM& form, bool busy)
         form.StatusCalls.SetBusyCursor(busy);
         return;
     }
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-        return;
-    if (busy)
-        QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-    else if (QApplication::overrideCursor() != nullptr)
-        QApplication::restoreOverrideCursor();
+    // The same start-up cursor a study load shows.
+    itemopen::SetBusyCursor(form, busy);
 }
 
 void RunMoveLoop(TNEWDATAFORM& form, QWidget* window, QPoint start)
