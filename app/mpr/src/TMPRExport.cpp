@@ -7,7 +7,6 @@
 #include "MonitorWindows.h"
 #include "MprSettingsFile.h"
 #include "QVLanguage.h"
-#include "QVTextHelpers.h"
 #include "RowValues.h"
 #include "SeriesQueries.h"
 #include "SettingsGlobals.h"
@@ -276,10 +275,9 @@ void TMPRExport::reloadSourcePatient(TFORM_MAIN* viewer)
     if (record == nullptr || !NEWDATAFORM->IsSeriesLoaded(record->SourceSeries))
         return;
     const DataChange* first = DataMan->HasDataChange(record->SourceSeries, 1);
-    IQVDataset* dataset = first != nullptr ? first->ServerDataset.get() : nullptr;
-    if (dataset == nullptr || !rowvalues::Has(dataset, 0x9913, 0x1031))
+    int32_t patient = 0;
+    if (first == nullptr || !ArchivePatientNumber(first->ServerDataset.get(), patient))
         return;
-    const int32_t patient = QVAtoi(rowvalues::Text(dataset, 0x9913, 0x1031));
     if (QuerySeriesOfPatient)
         QuerySeriesOfPatient(patient);
     else

@@ -4,8 +4,6 @@
 
 #include "MprExportTestSupport.h"
 
-#include "DemoStudy.h"
-
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QImage>
@@ -39,18 +37,8 @@ TEST_F(MprExportShotChild, DISABLED_TheDialogOverTheDemoViews)
 {
     const char* out = std::getenv(MprExportShotVariable);
     ASSERT_NE(out, nullptr) << "runs as the child of MprExportScreen.DialogUnderXvfb";
-    ASSERT_TRUE(useRealLibrary());
-    std::string error;
-    ASSERT_TRUE(ctstudy::WriteDemoStudy(folder.path() + "/demo", error)) << error;
-    allocate(mprtest::Source, ctstudy::DemoSlicesPerSeries);
-    int32_t k = 0;
-    for (int32_t n = 1; n <= ctstudy::DemoFileCount; ++n) {
-        if (ctstudy::DemoSeriesOfFile(n) != DemoAxialSeriesOfExport)
-            continue;
-        const std::string path = folder.path() + "/demo/" + ctstudy::DemoFileName(n);
-        ASSERT_EQ(form->BildInSpeicher(path, false, mprtest::Source, ++k, false), 0) << path;
-        form->AddScanlineInfoToStruct(mprtest::Source, k);
-    }
+    loadDemoSeries(DemoAxialSeriesOfExport);
+    ASSERT_FALSE(HasFatalFailure());
 
     QWidget frame;
     frame.setGeometry(0, 0, 1280, 800);
