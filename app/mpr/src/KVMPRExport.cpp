@@ -33,7 +33,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 #include <vector>
 
@@ -60,10 +59,7 @@ void removeWorkFiles(const TQVString& file)
     const std::string& path = file;
     ::unlink(path.c_str());
     // What the modify tool keeps of the file before its change.
-    std::string backup = path;
-    for (size_t at = backup.find(".dcm"); at != std::string::npos; at = backup.find(".dcm", at + 8))
-        backup.replace(at, 4, ".dcm.bak");
-    ::unlink(backup.c_str());
+    ::unlink((path + ".bak").c_str());
 }
 
 } // namespace
@@ -86,8 +82,7 @@ bool TMPRExport::modifyDescription(const TQVString& file, const TQVString& descr
 {
     // The tool writes the value's bytes as given: they must be those of the
     // image's own character set, and the value is one argument of its own.
-    size_t unencodable = 0;
-    const std::string value = ValueInCharacterSet(description, workFileCharacterSet(file), &unencodable);
+    const std::string value = ValueInCharacterSet(description, workFileCharacterSet(file));
     std::vector<std::string> args{ModifyTool};
     for (std::string& word : SplitWindowsArguments(ModifyParams))
         args.push_back(std::move(word));
