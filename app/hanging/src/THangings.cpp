@@ -1,20 +1,32 @@
 #include "THangings.h"
 
+#include "GuardedCall.h"
 #include "HangingQueries.h"
 #include "HangingRecord.h"
-#include "NotYetBuilt.h"
+#include "ImageStoreRecords.h"
+#include "ItemOpenCalls.h"
+#include "MonitorWindows.h"
 #include "QVDicomDataset.h"
 #include "QVEnvironment.h"
+#include "QVIODServer.h"
 #include "QVLanguage.h"
 #include "RowValues.h"
+#include "SqlText.h"
 #include "TAnchors.h"
+#include "TDataMan.h"
 #include "TElPageControl.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
 #include "TIniFile.h"
+#include "TItemData.h"
+#include "TNavigationForm.h"
+#include "TNEWDATAFORM.h"
+#include "ToolFormWindow.h"
+#include "TOpticalDriveData.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "TzComboBox.h"
-#include "ToolFormWindow.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -399,10 +411,90 @@ void THangings::zcDevChange()
 
 void THangings::btnAnwendenClick(QObject*)
 {
-    NOT_YET_BUILT();
+    TNEWDATAFORM* form = NEWDATAFORM;
+    if (form == nullptr)
+        return;
+    GuardedCall(GuardTexts::Standard("btnAnwendenClick"), [&] {
+        TElTreeItem* study = FindLoadedStudyItem();
+        if (study == nullptr) {
+            TElTree* patients = form->NavigatorTreeCall ? form->NavigatorTreeCall() : nullptr;
+            TElTreeItem* first = patients != nullptr ? patients->Items().GetFirstNode() : nullptr;
+            if (first == nullptr)
+                return;
+            study = first->GetFirstChild();
+        }
+        if (study == nullptr)
+            return;
+        itemopen::ApplyHangingProtocols(*form, study);
+        itemopen::ImageLoadHandlerHanging(*form, study, nullptr, false);
+    });
+}
+
+TElTreeItem* THangings::FindLoadedStudyItem()
+{
+    TNEWDATAFORM* form = NEWDATAFORM;
+    if (form == nullptr || DataMan == nullptr)
+        return nullptr;
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
+        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
+            if (viewer == nullptr || !form->IsSeriesLoaded(viewer->SeriesSlot))
+                continue;
+            const SerieBilder* series = DataMan->HasSerieBilder(viewer->SeriesSlot);
+            if (series == nullptr || series->ItemData == nullptr)
+                continue;
+            // The patient tree first: a study opened from there is the one
+            // shown as often as one of a downloads or media page.
+            TElTree* patients = form->NavigatorTreeCall ? form->NavigatorTreeCall() : nullptr;
+            if (TElTreeItem* study = FindStudyItemInTree(patients, series->ItemData))
+                return study;
+            TElPageControl* pages = NavigationForm != nullptr ? NavigationForm->ElPageControl1 : nullptr;
+            for (int32_t i = 0; pages != nullptr && i < pages->PageCount(); ++i) {
+                TOpticalDriveData* record = TNavigationForm::PageRecord(pages->Pages(i));
+                if (record == nullptr)
+                    continue;
+                if (TElTreeItem* study = FindStudyItemInTree(record->Tree, series->ItemData))
+                    return study;
+            }
+            return nullptr;
+        }
+    return nullptr;
+}
+
+TElTreeItem* THangings::FindStudyItemInTree(TElTree* tree, TItemData* data)
+{
+    if (tree == nullptr || data == nullptr)
+        return nullptr;
+    for (TElTreeItem* item = tree->Items().GetFirstNode(); item != nullptr; item = item->GetNext()) {
+        if (item->Data != data)
+            continue;
+        if (data->IsSeries())
+            return item->Parent();
+        if (data->IsStudy())
+            return item;
+        if (data->IsPatient())
+            return item->GetFirstChild();
+    }
+    return nullptr;
 }
 
 void THangings::btnDelClick(QObject*)
 {
-    NOT_YET_BUILT();
+    QVIODServer* server = GetIODServer("DEFAULT", "");
+    if (server == nullptr || !server->controlConnection || !server->dataConnection)
+        return;
+    const TQVString modality = zcMod->Text();
+    const TQVString description = zcStudy->Text();
+    if (modality.empty() || description.empty())
+        return;
+    server->controlConnection->addSQLStatement(
+        "delete from ViewerStudyHangings where UserID = " + HangingUserKey() + " and Modality = " +
+        QuoteSqlText(modality) + " and StudyDescription = " + QuoteSqlText(description) +
+        " and Device = " + QuoteSqlText(zcDev->Text()));
+    // Every layout of the key is gone, whichever page's button it was.
+    if (zcStudy->ItemIndex() >= 0)
+        zcStudy->removeItem(zcStudy->ItemIndex());
+    zcStudy->repaint();
+    zcDev->clear();
+    ClearLayoutPages();
+    AddBlankPage();
 }

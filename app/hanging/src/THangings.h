@@ -72,8 +72,21 @@ public:
     void zcModChange();
     void Change();
     void zcDevChange();
+    // Applies every listed protocol again to the study shown in the
+    // viewports (else to the first study of the first patient).
     void btnAnwendenClick(QObject* sender);
+    // Deletes on the server every stored protocol of the key chosen in the
+    // three lists, then empties the device list and the pages.
     void btnDelClick(QObject* sender);
+
+    // The study item of the series the first viewer window with a loaded
+    // series shows: searched in the patient tree, then in the trees of the
+    // navigator pages that carry a page record; null when none.
+    class TElTreeItem* FindLoadedStudyItem();
+    // The study item of the tree's first item (in tree order) whose data is
+    // `data`: a series gives its parent, a study itself, a patient its first
+    // child; null when none.
+    static class TElTreeItem* FindStudyItemInTree(class TElTree* tree, class TItemData* data);
 
     TPanel* Panel2 = nullptr;
     TPanel* Panel1 = nullptr;

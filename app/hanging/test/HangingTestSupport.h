@@ -12,7 +12,9 @@
 #include "QVDicomDataset.h"
 #include "QVLanguage.h"
 #include "TApplication.h"
+#include "TElPageControl.h"
 #include "THangings.h"
+#include "TzComboBox.h"
 #include "WinGuiThread.h"
 
 #include <QCoreApplication>
@@ -82,6 +84,24 @@ inline std::unique_ptr<QVDicomDataset> LayoutRecord(int32_t code1, const std::ve
     for (size_t m = 0; m < rules2.size(); ++m)
         put(*record, SeriesRuleTag(2, static_cast<int32_t>(m + 1)), rules2[m]);
     return record;
+}
+
+// The entries of one of the manager's lists.
+inline std::vector<std::string> Entries(TzComboBox* list)
+{
+    std::vector<std::string> texts;
+    for (int i = 0; i < list->count(); ++i)
+        texts.push_back(list->itemText(i).toStdString());
+    return texts;
+}
+
+// The captions of the manager's pages.
+inline std::vector<std::string> Captions(THangings& manager)
+{
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < manager.ElPageControl1->PageCount(); ++i)
+        texts.push_back(manager.ElPageControl1->Pages(i)->Caption());
+    return texts;
 }
 
 // The manager form with the program's texts, writing its settings into a

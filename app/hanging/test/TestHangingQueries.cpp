@@ -90,20 +90,8 @@ protected:
         return treeItem;
     }
 
-    static std::vector<std::string> entries(TzComboBox* list)
-    {
-        std::vector<std::string> texts;
-        for (int i = 0; i < list->count(); ++i)
-            texts.push_back(list->itemText(i).toStdString());
-        return texts;
-    }
-    std::vector<std::string> captions() const
-    {
-        std::vector<std::string> texts;
-        for (int32_t i = 0; i < manager.form->ElPageControl1->PageCount(); ++i)
-            texts.push_back(manager.form->ElPageControl1->Pages(i)->Caption());
-        return texts;
-    }
+    static std::vector<std::string> entries(TzComboBox* list) { return hangingtest::Entries(list); }
+    std::vector<std::string> captions() const { return hangingtest::Captions(*manager.form); }
     // Monitor 1's layout code of every page's record, -1 for a page without.
     std::vector<int32_t> pageLayouts() const
     {

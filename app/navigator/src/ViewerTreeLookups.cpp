@@ -56,11 +56,11 @@ TElTreeItem* TNEWDATAFORM::FindSeriesTreeItem(TElTree* tree, int32_t slot)
 
 TElTreeItem* TNEWDATAFORM::FindSeriesItemInNavigator(int32_t slot)
 {
-    if (NavigationForm == nullptr)
-        return nullptr;
-    if (TElTreeItem* item = FindSeriesTreeItem(NavigationForm->ElTree1, slot))
+    // The patient tree as the form reaches it (the navigation window's by
+    // default).
+    if (TElTreeItem* item = FindSeriesTreeItem(NavigatorTreeCall ? NavigatorTreeCall() : nullptr, slot))
         return item;
-    TElPageControl* pages = NavigationForm->ElPageControl1;
+    TElPageControl* pages = NavigationForm != nullptr ? NavigationForm->ElPageControl1 : nullptr;
     for (int32_t i = 2; pages != nullptr && i < pages->PageCount(); ++i) {
         TOpticalDriveData* record = TNavigationForm::PageRecord(pages->Pages(i));
         if (record == nullptr)

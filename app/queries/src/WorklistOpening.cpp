@@ -3,7 +3,6 @@
 #include "TNEWDATAFORM.h"
 
 #include "IQVDataset.h"
-#include "OfflineDiscCalls.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "ReportQueryCalls.h"

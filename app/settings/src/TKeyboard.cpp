@@ -2,7 +2,6 @@
 
 #include "TKeyboard.h"
 
-#include "NotYetBuilt.h"
 #include "QVLanguage.h"
 #include "TElHotKey.h"
 #include "TElTree.h"
@@ -232,6 +231,7 @@ void TKeyboard::buildKeyboardPanel(size_t p)
         hotKey->setGeometry(HotKeyX, y, HotKeyWidth, HotKeyHeight);
         hotKey->SetHint(function.Name);
         hotKey->Tag = static_cast<intptr_t>(i);
+        hotKey->OnChange = [this, hotKey] { ElHotKey1Change(hotKey); };
         if (function.Line <= 0) {
             label->hide();
             hotKey->hide();
@@ -245,7 +245,13 @@ void TKeyboard::buildKeyboardPanel(size_t p)
     DefaultButtons[p] = makeButton(panel, "btnDefault" + letters, "Standard Werte", 388, 442);
     SaveButtons[p] = makeButton(panel, "btnSave" + letters, "Speichern", 237, 506);
     CloseButtons[p] = makeButton(panel, "btnClose" + letters, "Schließen", 388, 506);
-    DefaultButtons[p]->OnClick = [this, p] { applyPanelDefaults(static_cast<int32_t>(p + 1)); };
+    using Handler = void (TKeyboard::*)();
+    static constexpr std::array<Handler, KeyboardPanelCount> DefaultHandlers{
+        &TKeyboard::btnDefaultHClick, &TKeyboard::btnDefaultBClick, &TKeyboard::btnDefaultMClick,
+        &TKeyboard::btnDefaultAClick, &TKeyboard::btnDefaultZClick, &TKeyboard::btnDefaultVClick,
+        &TKeyboard::btnDefaultOClick, &TKeyboard::btnDefaultTClick, &TKeyboard::btnDefaultCWClick,
+        &TKeyboard::btnDefaultMaClick};
+    DefaultButtons[p]->OnClick = [this, handler = DefaultHandlers[p]] { (this->*handler)(); };
     SaveButtons[p]->OnClick = [this] { btnSaveHClick(); };
     CloseButtons[p]->OnClick = [this] { btnCloseHClick(); };
 }
@@ -313,18 +319,6 @@ void TKeyboard::btnCloseHClick()
 
 void TKeyboard::btnSaveHClick()
 {
-    SaveAll();
-    Close();
-}
-
-void TKeyboard::SaveAll()
-{
-    NOT_YET_BUILT();
-}
-
-void TKeyboard::StartTimerTimer()
-{
-    StartTimer->SetEnabled(false);
-    // The local assignments of the offline mode come with their storage.
-    NOT_YET_BUILT();
+    if (SaveAll())
+        Close();
 }

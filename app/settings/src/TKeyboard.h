@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -128,13 +129,47 @@ public:
     void FormShow();
     // "Schließen" of every panel: hides the form; nothing is stored.
     void btnCloseHClick();
-    // "Speichern" of every panel: stores every assignment, then hides the form.
+    // "Speichern" of every panel: stores every assignment, then hides the
+    // form; when the save failed (a message said why) the form stays open.
     void btnSaveHClick();
-    // Stores every assignment of the form (built with the shortcut storage).
-    void SaveAll();
-    // The start timer's handler: switches it off, then loads the local
-    // assignments (built with the shortcut storage).
+    // "Standard Werte" of the keyboard panels CFG_1 to CFG_10: the panel's
+    // defaults (ApplyDefaultsCFG_n); nothing is stored.
+    void btnDefaultHClick() { ApplyDefaultsCFG_1(); }
+    void btnDefaultBClick() { ApplyDefaultsCFG_2(); }
+    void btnDefaultMClick() { ApplyDefaultsCFG_3(); }
+    void btnDefaultAClick() { ApplyDefaultsCFG_4(); }
+    void btnDefaultZClick() { ApplyDefaultsCFG_5(); }
+    void btnDefaultVClick() { ApplyDefaultsCFG_6(); }
+    void btnDefaultOClick() { ApplyDefaultsCFG_7(); }
+    void btnDefaultTClick() { ApplyDefaultsCFG_8(); }
+    void btnDefaultCWClick() { ApplyDefaultsCFG_9(); }
+    void btnDefaultMaClick() { ApplyDefaultsCFG_10(); }
+
+    // ---- storage
+    // Stores one assignment. Without the database: Value = value in the
+    // name's section of vwShortcut.ini (false when the file could not be
+    // written; logged). Otherwise on the "DEFAULT" server (false, nothing
+    // queued, without it or one of its connections): the user's row of the
+    // name deleted and, unless the value is the name's default, inserted
+    // anew.
+    bool SaveShortcut(const TQVString& name, const TQVString& value);
+    // Stores every assignment: the hot keys of CFG_1 to CFG_10, then the
+    // boxes of CFG_M_1 to CFG_M_6, each panel from its last row to its
+    // first; without the database in one replacement of the file. What
+    // cannot be stored is said in a message, and the result is false.
+    bool SaveAll();
+    // Every assignment of the form as SaveAll stores it: name and value, in
+    // its order.
+    std::vector<std::pair<TQVString, TQVString>> Assignments() const;
+    // The start timer's handler: switches it off, then, without the
+    // database, loads the local assignments (LoadLocalShortcuts).
     void StartTimerTimer();
+    // Every section of vwShortcut.ini, in file order, as a shortcut row to
+    // AddShortcutRow, then the mouse table from the boxes.
+    void LoadLocalShortcuts();
+    // The OnChange of every hot key: Esc, letters, digits and Shift with a
+    // letter or digit become no key (they are typing keys).
+    void ElHotKey1Change(TElHotKey* sender);
 
     TElTree* ElTree1 = nullptr;
     TElTree* ElTree2 = nullptr;

@@ -8,10 +8,10 @@
 #include "RowValues.h"
 #include "ServerSettingsQueries.h"
 #include "SqlText.h"
+#include "StatementWait.h"
 #include "TApplication.h"
 
 #include <chrono>
-#include <thread>
 
 namespace {
 
@@ -23,23 +23,6 @@ void PutUserKeys(IQVDataset& request, const TQVString& userName)
 {
     PutSettingsKey(request, 0x9913, 0x1040);
     PutSettingsKey(request, 0x9913, 0x1048, userName);
-}
-
-// Waits, processing window messages, until the control connection has sent
-// every queued statement; false when the limit passed first.
-bool AwaitStatementsSent(QVControlConnection& control)
-{
-    const auto deadline = std::chrono::steady_clock::now() + StatementSendLimit;
-    while (control.queuedStatementCount() != 0) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        if (QueryFrameSettings().processMessages)
-            QueryFrameSettings().processMessages();
-        else if (Application != nullptr)
-            Application->ProcessMessages();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
 }
 
 } // namespace
@@ -94,7 +77,7 @@ void queryIODInternalRisUserID(int32_t& id, const TQVString& userName, bool seco
     control->addSQLStatement(statement);
     // The connection sends queued queries ahead of queued statements: the
     // second query waits until the insert has gone out.
-    if (!AwaitStatementsSent(*control)) {
+    if (!AwaitStatementsSent(*control, StatementSendLimit)) {
         QV_LOG(QV_LOG_ERROR, "queryIODInternalRisUserID: the new user was not sent to the server in time");
         return;
     }

@@ -1,8 +1,0 @@
-#include "CWPresetRowCalls.h"
-
-#include "NotYetBuilt.h"
-
-void AddCWPresetRow(IQVDataset*)
-{
-    NOT_YET_BUILT();
-}

@@ -1,8 +1,0 @@
-#include "ShortcutRowCalls.h"
-
-#include "NotYetBuilt.h"
-
-void AddShortcutRow(IQVDataset*)
-{
-    NOT_YET_BUILT();
-}
