@@ -3,6 +3,7 @@
 
 #include "TNEWTOPFORM_R.h"
 
+#include "ImageStoreRecords.h"
 #include "ItemOpenCalls.h"
 #include "MammographyMode.h"
 #include "MammographySteps.h"
