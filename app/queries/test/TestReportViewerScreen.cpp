@@ -9,6 +9,7 @@
 
 #include "QVSpawn.h"
 #include "TCppWebBrowser.h"
+#include "WebEngineBrowserView.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -43,6 +44,7 @@ protected:
     ReportScreenChild() : savedQueryText(QueryTextReports), savedNames(ComparMorvikReportNames)
     {
         world.monitors({QRect(0, 0, 1920, 1080)});
+        InstallWebEngineBrowser();
         QueryTextReports = true;
         ComparMorvikReportNames = false;
     }
@@ -50,6 +52,7 @@ protected:
     {
         QueryTextReports = savedQueryText;
         ComparMorvikReportNames = savedNames;
+        SetWebBrowserViewMaker(nullptr);
     }
 
     TElTreeItem* addRow(TElTreeItem* parent, const std::vector<std::tuple<uint16_t, uint16_t, std::string>>& values)
@@ -75,7 +78,9 @@ protected:
         bool ok = false;
         const bool done = suptest::pumpUntil([&] {
             if (view == nullptr && form->browser->View() != nullptr) {
-                view = form->browser->View();
+                view = qobject_cast<QWebEngineView*>(form->browser->View());
+                if (view == nullptr)
+                    return false;
                 QObject::connect(view->page(), &QWebEnginePage::loadFinished, view, [&](bool result) {
                     finished = true;
                     ok = result;
@@ -155,7 +160,7 @@ TEST_F(ReportScreenChild, DISABLED_ShowsReportsInTheWebEngine)
     TREPORT_FORM* form = ReportForm;
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(loaded(form));
-    QWebEngineView* view = form->browser->View();
+    auto* view = qobject_cast<QWebEngineView*>(form->browser->View());
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(view->url().isLocalFile());
     const std::string text = pageText(view);
@@ -193,7 +198,9 @@ TEST_F(ReportScreenChild, DISABLED_ShowsReportsInTheWebEngine)
     form = ReportForm;
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(loaded(form));
-    EXPECT_TRUE(form->browser->View()->url().toString().endsWith(QStringLiteral(".pdf")));
+    view = qobject_cast<QWebEngineView*>(form->browser->View());
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->url().toString().endsWith(QStringLiteral(".pdf")));
     shoot(form, PdfShotVariable);
 }
 

@@ -1,67 +1,15 @@
 #include "TCppWebBrowser.h"
 
+#include "QVLog.h"
+
 #include <QDir>
 #include <QVBoxLayout>
-#include <QWebEngineHistory>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineSettings>
-#include <QWebEngineView>
 
-#include <algorithm>
-#include <string>
 #include <utility>
-#include <vector>
 
 namespace {
 
 constexpr const char* BlankPage = "about:blank";
-
-// The page of the control: its navigations and script dialogs go through
-// the control.
-class WebBrowserPage : public QWebEnginePage
-{
-public:
-    WebBrowserPage(QWebEngineProfile* profile, TCppWebBrowser* control, QObject* parent)
-        : QWebEnginePage(profile, parent), m_control(control)
-    {
-    }
-
-    // URLs of loads the control started itself, asked already.
-    std::vector<QUrl> OwnLoads;
-
-protected:
-    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
-    {
-        if (!isMainFrame)
-            return true;
-        const auto own = std::find_if(OwnLoads.begin(), OwnLoads.end(), [&url](const QUrl& load) {
-            return load.matches(url, QUrl::StripTrailingSlash | QUrl::NormalizePathSegments);
-        });
-        const bool ownLoad = own != OwnLoads.end();
-        if (ownLoad)
-            OwnLoads.erase(own);
-        return m_control->AcceptPageNavigation(url, ownLoad);
-    }
-
-    void javaScriptAlert(const QUrl& origin, const QString& message) override
-    {
-        if (!m_control->Silent())
-            QWebEnginePage::javaScriptAlert(origin, message);
-    }
-    bool javaScriptConfirm(const QUrl& origin, const QString& message) override
-    {
-        return m_control->Silent() ? false : QWebEnginePage::javaScriptConfirm(origin, message);
-    }
-    bool javaScriptPrompt(const QUrl& origin, const QString& message, const QString& defaultValue,
-                          QString* result) override
-    {
-        return m_control->Silent() ? false : QWebEnginePage::javaScriptPrompt(origin, message, defaultValue, result);
-    }
-
-private:
-    TCppWebBrowser* m_control;
-};
 
 WebBrowserFactory& CurrentFactory()
 {
@@ -69,7 +17,18 @@ WebBrowserFactory& CurrentFactory()
     return factory;
 }
 
+WebBrowserViewMaker& CurrentViewMaker()
+{
+    static WebBrowserViewMaker maker;
+    return maker;
+}
+
 } // namespace
+
+void SetWebBrowserViewMaker(WebBrowserViewMaker maker)
+{
+    CurrentViewMaker() = std::move(maker);
+}
 
 TCppWebBrowser::TCppWebBrowser(QWidget* parent) : QWidget(parent)
 {
@@ -78,11 +37,11 @@ TCppWebBrowser::TCppWebBrowser(QWidget* parent) : QWidget(parent)
     layout->setSpacing(0);
 }
 
-TCppWebBrowser::~TCppWebBrowser()
+TCppWebBrowser::~TCppWebBrowser() = default;
+
+QWidget* TCppWebBrowser::View() const
 {
-    // The page goes before the profile it was made with.
-    delete m_view;
-    m_view = nullptr;
+    return m_view ? m_view->Widget() : nullptr;
 }
 
 QUrl TCppWebBrowser::NavigationUrl(const TQVString& target)
@@ -138,69 +97,43 @@ bool TCppWebBrowser::AcceptPageNavigation(const QUrl& url, bool ownLoad)
     return !cancel;
 }
 
+bool TCppWebBrowser::makeView()
+{
+    if (m_view)
+        return true;
+    const WebBrowserViewMaker& maker = CurrentViewMaker();
+    if (maker)
+        m_view = maker(*this);
+    if (!m_view) {
+        QV_LOG(QV_LOG_ERROR, "The web browser control has no engine: the page is not shown");
+        return false;
+    }
+    m_view->SetZoom(m_zoom);
+    layout()->addWidget(m_view->Widget());
+    return true;
+}
+
 void TCppWebBrowser::Load(const QUrl& url, int32_t flags)
 {
-    if (m_view == nullptr) {
-        // A blank page needs no engine.
-        if (url.toString() == QLatin1String(BlankPage)) {
-            m_hasDocument = true;
-            return;
-        }
-        makeView();
+    // A blank page needs no engine.
+    if (!m_view && url.toString() == QLatin1String(BlankPage)) {
+        m_hasDocument = true;
+        return;
     }
-    m_profile->setHttpCacheType((flags & navNoReadFromCache) != 0 ? QWebEngineProfile::NoCache
-                                                                  : QWebEngineProfile::MemoryHttpCache);
-    m_clearHistory = (flags & navNoHistory) != 0;
-    auto* page = static_cast<WebBrowserPage*>(m_view->page());
-    page->OwnLoads.push_back(url);
-    page->load(url);
+    if (makeView())
+        m_view->Load(url, flags);
 }
 
 void TCppWebBrowser::LoadHtml(const TQVString& html)
 {
-    if (m_view == nullptr)
-        makeView();
-    m_clearHistory = true;
-    auto* page = static_cast<WebBrowserPage*>(m_view->page());
-    // The page's own URL for the text (setHtml's data URL).
-    page->OwnLoads.push_back(QUrl(QStringLiteral("data:text/html;charset=UTF-8,")));
-    page->setHtml(QString::fromStdString(html), QUrl());
+    if (makeView())
+        m_view->LoadHtml(html);
 }
 
 void TCppWebBrowser::ApplyZoom(double factor)
 {
-    if (m_view != nullptr)
-        m_view->setZoomFactor(factor);
-}
-
-void TCppWebBrowser::makeView()
-{
-    // A profile of the control's own, in memory only.
-    m_profile = new QWebEngineProfile(this);
-    QWebEngineSettings* settings = m_profile->settings();
-    settings->setDefaultTextEncoding(QStringLiteral("UTF-8"));
-    settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
-    settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
-    settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
-
-    m_view = new QWebEngineView(this);
-    auto* page = new WebBrowserPage(m_profile, this, m_view);
-    m_view->setPage(page);
-    m_view->setZoomFactor(m_zoom);
-    layout()->addWidget(m_view);
-
-    QObject::connect(page, &QWebEnginePage::loadStarted, this, [this] { m_busy = true; });
-    QObject::connect(page, &QWebEnginePage::urlChanged, this, [this](const QUrl& url) {
-        if (!url.isEmpty())
-            m_hasDocument = true;
-    });
-    QObject::connect(page, &QWebEnginePage::loadFinished, this, [this, page](bool) {
-        m_busy = false;
-        if (m_clearHistory)
-            page->history()->clear();
-        // The zoom holds for every page, not only the one it was set on.
-        page->setZoomFactor(m_zoom);
-    });
+    if (m_view)
+        m_view->SetZoom(factor);
 }
 
 TCppWebBrowser* MakeWebBrowser(QWidget* parent)

@@ -14,7 +14,11 @@
 //   for every later page.
 // - HTML without a character set of its own reads as UTF-8; PDF files show
 //   in the engine's PDF viewer.
-// Forms take their control from MakeWebBrowser, whose factory a test may
+// The engine's view comes from the maker the program installs at its start
+// (InstallWebEngineBrowser, WebEngineBrowserView.h); the class library
+// itself links no engine, whose libraries set up state of their own when
+// they are loaded. Without a maker a page other than "about:blank" is not
+// shown (an ERROR line). Forms take their control from MakeWebBrowser, whose factory a test may
 // replace (ScopedWebBrowserFactory) with a control that records what it is
 // asked instead of loading it. GUI thread only.
 
@@ -25,9 +29,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-class QWebEngineProfile;
-class QWebEngineView;
+class TCppWebBrowser;
 
 // Navigation flags.
 constexpr int32_t navNoHistory = 2;
@@ -35,6 +39,23 @@ constexpr int32_t navNoReadFromCache = 4;
 // The one command of ExecWB: the optical zoom, input the percentage.
 constexpr int32_t OLECMDID_OPTICAL_ZOOM = 63;
 constexpr int32_t OLECMDEXECOPT_PROMPTUSER = 1;
+
+// The engine beneath a control: made at the control's first page other than
+// "about:blank", a child widget of the control.
+class WebBrowserView
+{
+public:
+    virtual ~WebBrowserView() = default;
+    virtual QWidget* Widget() = 0;
+    // Loads a URL with the navigation flags (history, cache).
+    virtual void Load(const QUrl& url, int32_t flags) = 0;
+    // Shows a page given as HTML text.
+    virtual void LoadHtml(const TQVString& html) = 0;
+    virtual void SetZoom(double factor) = 0;
+};
+using WebBrowserViewMaker = std::function<std::unique_ptr<WebBrowserView>(TCppWebBrowser& control)>;
+// The maker of every control's engine (the program's start installs it).
+void SetWebBrowserViewMaker(WebBrowserViewMaker maker);
 
 class TCppWebBrowser : public QWidget
 {
@@ -70,14 +91,20 @@ public:
     // The URL of the page shown (or being loaded) last.
     QUrl LocationURL() const { return m_location; }
 
-    // The engine's view, null until the first page other than about:blank.
-    QWebEngineView* View() const { return m_view; }
+    // The engine's view widget, null until the first page other than
+    // about:blank.
+    QWidget* View() const;
 
     // (URL, cancel): before every navigation of the control.
     std::function<void(const TQVString& url, bool& cancel)> OnBeforeNavigate2;
 
-    // Asked by the page for a navigation it starts; true lets it go on.
+    // What the engine tells its control: a navigation the page starts
+    // (true lets it go on; the control's own loads were asked already), a
+    // load begun, a URL committed, a load ended.
     bool AcceptPageNavigation(const QUrl& url, bool ownLoad);
+    void EngineLoadStarted() { m_busy = true; }
+    void EngineUrlCommitted() { m_hasDocument = true; }
+    void EngineLoadFinished() { m_busy = false; }
 
 protected:
     // Loads a URL the navigation let through, with the navigation flags.
@@ -91,18 +118,14 @@ protected:
     void SetBusy(bool busy) { m_busy = busy; }
 
 private:
-    void makeView();
+    bool makeView();
 
-    QWebEngineProfile* m_profile = nullptr;
-    QWebEngineView* m_view = nullptr;
+    std::unique_ptr<WebBrowserView> m_view;
     QUrl m_location;
     double m_zoom = 1.0;
     bool m_silent = false;
     bool m_hasDocument = false;
     bool m_busy = false;
-    bool m_clearHistory = false;
-    // The next navigation request of the page is the one Navigate started.
-    bool m_ownLoadPending = false;
 };
 
 // The control a form gets: the factory's, or a real one.

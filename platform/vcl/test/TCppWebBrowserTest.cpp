@@ -57,6 +57,17 @@ TEST(TCppWebBrowser, ABlankPageStartsNoEngine)
     EXPECT_EQ(browser.View(), nullptr);
 }
 
+TEST(TCppWebBrowser, APageWithoutAnEngineIsAnError)
+{
+    // The program installs the engine at its start; this test program has none.
+    LogCapture log;
+    TCppWebBrowser browser(nullptr);
+    browser.Navigate("/tmp/Devodir/SRDataset9.html", navNoHistory);
+    EXPECT_EQ(browser.View(), nullptr);
+    EXPECT_EQ(log.count("[ERROR]"), 1u);
+    EXPECT_EQ(log.count("The web browser control has no engine"), 1u);
+}
+
 TEST(TCppWebBrowser, ACancelledNavigationLoadsNothing)
 {
     webtest::RecordingBrowsers browsers;
