@@ -55,21 +55,6 @@ protected:
         SetWebBrowserViewMaker(nullptr);
     }
 
-    TElTreeItem* addRow(TElTreeItem* parent, const std::vector<std::tuple<uint16_t, uint16_t, std::string>>& values)
-    {
-        auto row = std::make_unique<QVDicomDataset>();
-        for (const auto& [group, element, value] : values)
-            rowvalues::Put(row.get(), group, element, value);
-        auto data = std::make_unique<TItemData>(row.release());
-        if (parent == nullptr)
-            data->SetPatient(1);
-        else
-            data->SetStudy(1);
-        TElTreeItem* item = tree.Items().AddChild(parent, "");
-        item->Data = data.release();
-        return item;
-    }
-
     // Waits until the window's page has loaded; whether it loaded well.
     static bool loaded(TREPORT_FORM* form)
     {
@@ -147,8 +132,9 @@ TEST_F(ReportScreenChild, DISABLED_ShowsReportsInTheWebEngine)
     zaz.query("INSERT INTO ZazReport (Accession, Body, ReportDate, Format, Text, Family, Given, BirthDate, Version) "
               "VALUES ('A1', 'Befund Zeile eins.brZeile zwei: Müller <unauffällig>', '20240102', 'TXT', "
               "'CT Thorax', '', '', '', '1')");
-    TElTreeItem* patient = addRow(nullptr, {{0x0010, 0x0010, "Meier^Anna"}});
-    TElTreeItem* study = addRow(patient, {{0x0010, 0x0010, "Meier^Anna"}, {0x0008, 0x0050, "A1"}});
+    TElTreeItem* patient = seriesquery::addNavigatorRow(tree, nullptr, {{0x0010, 0x0010, "Meier^Anna"}});
+    TElTreeItem* study =
+        seriesquery::addNavigatorRow(tree, patient, {{0x0010, 0x0010, "Meier^Anna"}, {0x0008, 0x0050, "A1"}});
     queryIODReports();
     ASSERT_EQ(study->Count(), 1);
     auto* item = static_cast<TItemData*>(study->Child(0)->Data);
