@@ -1,5 +1,6 @@
 #pragma once
-// The web browser control of the forms, over Qt WebEngine's view:
+// The web browser control of the forms, over a web engine's view (Qt
+// WebEngine in the program):
 // - Navigate(target, flags) first asks OnBeforeNavigate2, which may cancel;
 //   navigations the page starts itself (a link, a script) ask it as well.
 //   An absolute path becomes a file URL (a trailing "?" an empty query),
@@ -18,9 +19,9 @@
 // (InstallWebEngineBrowser, WebEngineBrowserView.h); the class library
 // itself links no engine, whose libraries set up state of their own when
 // they are loaded. Without a maker a page other than "about:blank" is not
-// shown (an ERROR line). Forms take their control from MakeWebBrowser, whose factory a test may
-// replace (ScopedWebBrowserFactory) with a control that records what it is
-// asked instead of loading it. GUI thread only.
+// shown (an ERROR line). Forms take their control from MakeWebBrowser,
+// whose factory a test may replace (ScopedWebBrowserFactory) with a control
+// that records what it is asked instead of loading it. GUI thread only.
 
 #include "TQVString.h"
 
