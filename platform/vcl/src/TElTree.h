@@ -23,6 +23,7 @@
 // OnItemDeletion, which runs for every item the tree deletes (children
 // before their parent), also when the tree itself is destroyed.
 
+#include "DeferredPicture.h"
 #include "InProgramDrag.h"
 #include "TElTreeBlocks.h"
 #include "TQVString.h"
@@ -357,8 +358,9 @@ public:
     QColor HideSelectColor{Qt::gray};
     QColor HideSelectTextColor{Qt::white};
     // A picture at the top-left corner of the rows' area under the rows (it
-    // replaces colour and gradient where it reaches; not tiled).
-    QImage BackgroundPicture;
+    // replaces colour and gradient where it reaches; not tiled), drawn when
+    // the rows are first painted where its maker defers it.
+    DeferredPicture BackgroundPicture;
     // The look the skin gives: header, lines, scroll bars and the drag marks.
     QColor HeaderColor{Qt::lightGray};
     QColor HeaderFontColor{Qt::black};
