@@ -3,7 +3,7 @@
 
 #include "TNEWDATAFORM.h"
 
-#include "CloudCalls.h"
+#include "HttpServer.h"
 #include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
 #include "DownloadPanel.h"
@@ -52,6 +52,7 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     EndProcess = [](int exitCode) { ::_exit(exitCode); };
     fillCalls();
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
+    StopHttpServer = [] { ::StopHttpServer(); };
 
     DevodirInstanceCheck = std::make_unique<TTimer>(this);
     DevodirInstanceCheck->SetEnabled(false);
