@@ -3,6 +3,7 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "CallStudyHandling.h"
 #include "HttpServer.h"
 #include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
@@ -53,6 +54,7 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     fillCalls();
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
+    onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };
 
     DevodirInstanceCheck = std::make_unique<TTimer>(this);
     DevodirInstanceCheck->SetEnabled(false);
