@@ -2,14 +2,13 @@
 
 #include "ConnectionStatus.h"
 #include "MonitorWindows.h"
-#include "OfflineDiscCalls.h"
+#include "PatientTreeCompletion.h"
 #include "QVCallStudyEvent.h"
 #include "QVControlConnection.h"
 #include "QVDataConnection.h"
 #include "QVException.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
-#include "ReportQueryCalls.h"
 #include "RisUser.h"
 #include "SeriesQueries.h"
 #include "ServerSettingsQueries.h"
@@ -19,9 +18,9 @@
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TIODStatusForm.h"
-#include "TREPORT_FORM.h"
 #include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
+#include "TREPORT_FORM.h"
 #include "TfrmMessage.h"
 #include "TfrmNoStudy.h"
 #include "UserSwitchCalls.h"
@@ -165,12 +164,7 @@ void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const Valu
         for (const TQVString& id : keys.patientIds)
             queryIODSeriesfromCorba(id, keys.familyName, keys.givenName, keys.birthDate, keys.sex);
     }
-    queryIODSeries0Like();
-    queryIODOtherServers();
-    if (tree != nullptr)
-        tree->Sort(true);
-    queryIODReports();
-    queryIODOfflineDiscs();
+    CompletePatientTree(tree);
 
     const bool empty = tree == nullptr || tree->Items().GetFirstNode() == nullptr;
     if (empty) {
@@ -179,8 +173,6 @@ void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const Valu
     } else if (!CalledAccessionNumber.empty() && !form.IsCalledStudyInTree()) {
         if (!TellStudyNotFound(details)) {
             ExpandFirstPatient(tree);
-            // The add mode ends as an opening would end it.
-            AddToTreeMode = false;
             return;
         }
     }

@@ -127,23 +127,33 @@ void SetCurrentUser(int32_t userId)
     RunUserSwitchStep("worklists", [] { queryIODWPLists(); });
 }
 
+namespace {
+
+// Loads a tree item into the viewers under the loading flag; what the load
+// throws is logged.
+void OpenTreeItem(TNEWDATAFORM& form, TElTreeItem* item)
+{
+    // A worklist entry opens under the navigator's own ItemOpening, which
+    // must still hold when this load is done.
+    const bool wasOpening = ItemOpening;
+    ItemOpening = true;
+    RunGuardedImageLoad([&] {
+        if (form.ListLoadCall)
+            form.ListLoadCall(item, nullptr, true);
+        else
+            form.ImageLoadHandler(item, nullptr, true);
+    });
+    ItemOpening = wasOpening;
+}
+
+} // namespace
+
 void TNEWDATAFORM::OpenFirstTreeItem()
 {
     TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr;
     TElTreeItem* first = tree != nullptr ? tree->Items().GetFirstNode() : nullptr;
-    if (first != nullptr && !AddToTreeMode) {
-        // A worklist entry opens under the navigator's own ItemOpening, which
-        // must still hold when this load is done.
-        const bool wasOpening = ItemOpening;
-        ItemOpening = true;
-        RunGuardedImageLoad([&] {
-            if (ListLoadCall)
-                ListLoadCall(first, nullptr, true);
-            else
-                ImageLoadHandler(first, nullptr, true);
-        });
-        ItemOpening = wasOpening;
-    }
+    if (first != nullptr && !AddToTreeMode)
+        OpenTreeItem(*this, first);
     AddToTreeMode = false;
 }
 
@@ -181,15 +191,7 @@ void TNEWDATAFORM::OpenCalledStudy()
     if (study->Parent() != nullptr)
         study->Parent()->Expand(false);
     study->Expand(true);
-    const bool wasOpening = ItemOpening;
-    ItemOpening = true;
-    RunGuardedImageLoad([&] {
-        if (ListLoadCall)
-            ListLoadCall(study, nullptr, true);
-        else
-            ImageLoadHandler(study, nullptr, true);
-    });
-    ItemOpening = wasOpening;
+    OpenTreeItem(*this, study);
 }
 
 bool TNEWDATAFORM::IsCalledStudyInTree()

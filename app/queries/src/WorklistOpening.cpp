@@ -4,6 +4,7 @@
 
 #include "IQVDataset.h"
 #include "OfflineDiscCalls.h"
+#include "PatientTreeCompletion.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "ReportQueryCalls.h"
@@ -30,6 +31,16 @@ void ProcessWorklistMessages()
 }
 
 } // namespace
+
+void CompletePatientTree(TElTree* tree)
+{
+    queryIODSeries0Like();
+    queryIODOtherServers();
+    if (tree != nullptr)
+        tree->Sort(true);
+    queryIODReports();
+    queryIODOfflineDiscs();
+}
 
 void TNEWDATAFORM::zcWPListChange()
 {
@@ -84,12 +95,7 @@ void TNEWDATAFORM::loadfromWPList(TElTreeItem* entry)
         AddedQueryCount = 0;
     }
     queryIODSeries(studyNumber);
-    queryIODSeries0Like();
-    queryIODOtherServers();
-    if (tree != nullptr)
-        tree->Sort(true);
-    queryIODReports();
-    queryIODOfflineDiscs();
+    CompletePatientTree(tree);
     // The first patient opens unless the study was added to the tree; the
     // add mode ends either way.
     OpenFirstTreeItem();
