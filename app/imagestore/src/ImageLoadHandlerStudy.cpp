@@ -146,7 +146,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     int32_t targetMonitor = -1;
 
     if (study->IsOffline()) {
-        itemopen::RequestOfflineStudy(*this, item);
+        itemopen::ShowOfflineRequestDialog(*this, item);
         return;
     }
     if (TElTreeItem* first = item->GetFirstChild())

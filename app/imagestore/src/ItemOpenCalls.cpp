@@ -37,10 +37,10 @@ void HideLoadOverlay(TNEWDATAFORM& form)
         TopLoad->Hide();
 }
 
-void RequestOfflineStudy(TNEWDATAFORM& form, TElTreeItem* studyItem)
+void ShowOfflineRequestDialog(TNEWDATAFORM& form, TElTreeItem* studyItem)
 {
-    if (form.OpenCalls.RequestOfflineStudy) {
-        form.OpenCalls.RequestOfflineStudy(studyItem);
+    if (form.OpenCalls.ShowOfflineRequestDialog) {
+        form.OpenCalls.ShowOfflineRequestDialog(studyItem);
     } else if (TAnfordern != nullptr) {
         TAnfordern->StudyItem = studyItem;
         TAnfordern->SpeedButton114Click(TAnfordern);

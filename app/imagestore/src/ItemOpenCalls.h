@@ -25,7 +25,7 @@ struct ItemOpenCalls
     std::function<void()> HideLoadOverlay;
     // The offline-study request form takes the study item and its request
     // button is pressed.
-    std::function<void(TElTreeItem* studyItem)> RequestOfflineStudy;
+    std::function<void(TElTreeItem* studyItem)> ShowOfflineRequestDialog;
     // The navigator repaints its active page.
     std::function<void()> RepaintActivePage;
     // The report of a row (null: none), the image pre-query of a study, the
@@ -63,7 +63,7 @@ namespace itemopen {
 void ShowLoadOverlay(TNEWDATAFORM& form, int32_t monitor);
 void SetViewportState(TNEWDATAFORM& form, int32_t monitor, int32_t viewport, int32_t state);
 void HideLoadOverlay(TNEWDATAFORM& form);
-void RequestOfflineStudy(TNEWDATAFORM& form, TElTreeItem* studyItem);
+void ShowOfflineRequestDialog(TNEWDATAFORM& form, TElTreeItem* studyItem);
 void RepaintActivePage(TNEWDATAFORM& form);
 IQVDataset* QuerySingleReport(TNEWDATAFORM& form, IQVDataset* row);
 void PreQueryStudyImages(TNEWDATAFORM& form, TElTreeItem* studyItem);

@@ -218,7 +218,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
     if (TElTreeItem* prior = itemload::FindMammoPrior(*this, item)) {
         ReadMammoViews(prior);
         if (TItemData* priorData = DataOf(prior); priorData != nullptr && priorData->IsOffline()) {
-            itemopen::RequestOfflineStudy(*this, prior);
+            itemopen::ShowOfflineRequestDialog(*this, prior);
         } else {
             if (AutoExpandOnLoad)
                 prior->Expand(true);

@@ -164,7 +164,7 @@ void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const Valu
         for (const TQVString& id : keys.patientIds)
             queryIODSeriesfromCorba(id, keys.familyName, keys.givenName, keys.birthDate, keys.sex);
     }
-    CompletePatientTree(tree);
+    CompletePatientTree(form, tree);
 
     const bool empty = tree == nullptr || tree->Items().GetFirstNode() == nullptr;
     if (empty) {

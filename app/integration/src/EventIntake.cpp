@@ -100,8 +100,8 @@ void TNEWDATAFORM::DispatchServerEvent()
     if (auto* status = dynamic_cast<BQVStatusEvent*>(PendingEvent)) {
         const std::vector<QVStudyStatusInfo> studies = status->getStudyStatusInfos();
         for (const QVStudyStatusInfo& study : studies) {
-            if (HandleStudyStatus)
-                HandleStudyStatus(study);
+            if (StudyStatusCall)
+                StudyStatusCall(study);
         }
     } else if (auto* call = dynamic_cast<QVCallStudyEvent*>(PendingEvent)) {
         if (onCallStudyEvent)

@@ -68,7 +68,7 @@ protected:
         integrationtest::application();
         RegisterEventPrototypes();
         form = std::make_unique<TNEWDATAFORM>();
-        form->HandleStudyStatus = [this](const QVStudyStatusInfo& study) {
+        form->StudyStatusCall = [this](const QVStudyStatusInfo& study) {
             std::string user;
             if (!study.getSeriesStatusInfos().empty() && !study.getSeriesStatusInfos()[0].getStatusInfos().empty())
                 user = study.getSeriesStatusInfos()[0].getStatusInfos()[0].getUser();

@@ -89,7 +89,7 @@ protected:
 
         form = std::make_unique<TNEWDATAFORM>();
         form->Calls.BringToFront = [this] { handled.push_back("BringToFront"); };
-        form->HandleStudyStatus = [this](const QVStudyStatusInfo& study) {
+        form->StudyStatusCall = [this](const QVStudyStatusInfo& study) {
             handled.push_back("status " + study.getStudyInstanceUID() + " "
                               + study.getSeriesStatusInfos().at(0).getStatusInfos().at(0).getUser());
         };

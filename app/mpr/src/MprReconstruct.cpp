@@ -31,7 +31,11 @@ namespace {
 class MprBlock
 {
 public:
-    explicit MprBlock(size_t bytes) : m_handle(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes)) {}
+    // Zeroed, or left as it comes when the caller writes every byte.
+    MprBlock(size_t bytes, bool zeroed)
+        : m_handle(GlobalAlloc(zeroed ? GMEM_MOVEABLE | GMEM_ZEROINIT : GMEM_MOVEABLE, bytes))
+    {
+    }
     ~MprBlock()
     {
         if (m_data != nullptr)
@@ -176,15 +180,26 @@ bool insideSourceImage(const MprSourceVolume& volume, int32_t column, int32_t ro
 }
 
 // The samples of one source image along a planned line.
+// What sampleAlong reads into, kept from one source image to the next.
+struct LineScratch
+{
+    std::vector<uint16_t> Stored;
+    std::vector<int32_t> Values;
+};
+
 bool sampleAlong(Tmprf& engine, int32_t series, const MprSourceVolume& volume, int32_t image,
-                 const std::vector<LineSample>& plan, std::vector<int32_t>& samples)
+                 const std::vector<LineSample>& plan, std::vector<int32_t>& samples, LineScratch& scratch)
 {
     const MprSourceImage* source = volume.Image(image);
     if (source == nullptr || !source->InMemory || volume.BytesPerSample != 2)
         return false;
     const size_t count = plan.size();
-    std::vector<uint16_t> stored(count * 2, 0);
-    std::vector<int32_t> values(count * 2);
+    // A pixel outside the image, and the second of a whole sample, is read
+    // from here by no sample: what an earlier image left in it is never used.
+    std::vector<uint16_t>& stored = scratch.Stored;
+    std::vector<int32_t>& values = scratch.Values;
+    stored.resize(count * 2);
+    values.resize(count * 2);
     const size_t rowBytes = static_cast<size_t>(volume.RowBytes());
     auto at = [&](int32_t row, int32_t column) {
         return source->Pixels + static_cast<size_t>(row) * rowBytes + static_cast<size_t>(column) * 2;
@@ -220,7 +235,8 @@ bool sampleAlong(Tmprf& engine, int32_t series, const MprSourceVolume& volume, i
 bool Tmprf::SampleLine(int32_t series, const MprSourceVolume& volume, int32_t image, int32_t x1, int32_t y1,
                        int32_t x2, int32_t y2, std::vector<int32_t>& samples)
 {
-    return sampleAlong(*this, series, volume, image, planLine(x1, y1, x2, y2), samples);
+    LineScratch scratch;
+    return sampleAlong(*this, series, volume, image, planLine(x1, y1, x2, y2), samples, scratch);
 }
 
 // ---------------------------------------------------------------- the pass
@@ -303,7 +319,11 @@ void Tmprf::reconstruct(int32_t series, int32_t image, int32_t source, int32_t r
     const int32_t n = volume->Count;
     const size_t rowBytes = static_cast<size_t>(width) * 2;
     const size_t pixelBytes = rows > 0 && n > 1 ? static_cast<size_t>(rows) * rowBytes : 0;
-    MprBlock block(static_cast<size_t>(fileLength) + pixelBytes);
+    // The rows are written one by one: a block that gets them needs no
+    // zeroing first (a block of that size is a fresh stretch of memory to
+    // clear, which cost the pass as much as a good part of its reading).
+    const bool filled = pixelBytes > 0 && lineOf;
+    MprBlock block(static_cast<size_t>(fileLength) + pixelBytes, !filled);
     uint8_t* base = block.Lock();
     if (base == nullptr) {
         QV_LOG(QV_LOG_ERROR, "Reconstruction of series " << series << ", image " << image << ": no memory");
@@ -311,13 +331,17 @@ void Tmprf::reconstruct(int32_t series, int32_t image, int32_t source, int32_t r
     }
     std::memcpy(base, file.data(), static_cast<size_t>(fileLength));
     file = {};
-    if (pixelBytes > 0 && lineOf)
-        interpolateRows(*volume, source, base + fileLength, rows, width, slope, intercept, lineOf);
+    if (filled) {
+        const size_t done = static_cast<size_t>(
+            interpolateRows(*volume, source, base + fileLength, rows, width, slope, intercept, lineOf));
+        // Rows no gap reached stay zero, as in a zeroed block.
+        std::memset(base + fileLength + done * rowBytes, 0, pixelBytes - done * rowBytes);
+    }
     registerImage(series, image, source, block.Release(), width, rows);
 }
 
-void Tmprf::interpolateRows(const MprSourceVolume& volume, int32_t source, uint8_t* pixels, int32_t rows,
-                            int32_t width, float slope, float intercept, const MprLineReader& lineOf)
+int64_t Tmprf::interpolateRows(const MprSourceVolume& volume, int32_t source, uint8_t* pixels, int32_t rows,
+                               int32_t width, float slope, float intercept, const MprLineReader& lineOf)
 {
     const int64_t n = volume.Count;
     const int64_t h = rows;
@@ -356,6 +380,7 @@ void Tmprf::interpolateRows(const MprSourceVolume& volume, int32_t source, uint8
         }
         previous.swap(next);
     }
+    return written + 1;
 }
 
 // ---------------------------------------------------------------- the kinds
@@ -456,8 +481,9 @@ void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
             s.Weights = MprBlendWeights::ForFraction(1.0 - static_cast<double>(rest) / static_cast<double>(width));
     }
     std::vector<int32_t> samples;
+    LineScratch scratch;
     auto lineOf = [&](const MprSourceVolume& volume, int32_t k, int32_t* values) {
-        if (!sampleAlong(*this, source, volume, k, plan, samples))
+        if (!sampleAlong(*this, source, volume, k, plan, samples, scratch))
             return false;
         for (size_t q = 0; q < stretch.size(); ++q) {
             const Stretch& s = stretch[q];

@@ -154,8 +154,9 @@ private:
     // rows, handed to the image store.
     void reconstruct(int32_t series, int32_t image, int32_t source, int32_t rows, int32_t width,
                      const MprLineReader& lineOf, bool geometryOnly);
-    void interpolateRows(const MprSourceVolume& volume, int32_t source, uint8_t* pixels, int32_t rows, int32_t width,
-                         float slope, float intercept, const MprLineReader& lineOf);
+    // Writes the rows from row 0 on; how many it wrote.
+    int64_t interpolateRows(const MprSourceVolume& volume, int32_t source, uint8_t* pixels, int32_t rows,
+                            int32_t width, float slope, float intercept, const MprLineReader& lineOf);
     void registerImage(int32_t series, int32_t image, int32_t source, HGLOBAL block, int32_t width, int32_t rows);
     // Rows of image 1 once it is built, else HeightOfReconstruction.
     int32_t recordedRows(int32_t series, int32_t image);

@@ -9,6 +9,7 @@
 #include "../../viewer/test/ViewerTestSupport.h"
 
 #include "ControllerGlobals.h"
+#include "DemoStudy.h"
 #include "GlobalMemory.h"
 #include "ImageStoreRecords.h"
 #include "MonitorWindows.h"
@@ -115,6 +116,25 @@ protected:
         for (int32_t k = 1; record != nullptr && k <= record->ImageCount; ++k)
             lines.push_back(store.HasDataChange(series, k)->ReconstructionValue);
         return lines;
+    }
+
+    // The demo study's series `demoSeries` (its 1-based number) read image
+    // by image into the source slot, as the screenshots show it.
+    void loadDemoSeries(int32_t demoSeries)
+    {
+        ASSERT_TRUE(useRealLibrary());
+        std::string error;
+        ASSERT_TRUE(ctstudy::WriteDemoStudy(folder.path() + "/demo", error)) << error;
+        allocate(Source, ctstudy::DemoSlicesPerSeries);
+        int32_t k = 0;
+        for (int32_t n = 1; n <= ctstudy::DemoFileCount; ++n) {
+            if (ctstudy::DemoSeriesOfFile(n) != demoSeries)
+                continue;
+            const std::string path = folder.path() + "/demo/" + ctstudy::DemoFileName(n);
+            ASSERT_EQ(form->BildInSpeicher(path, false, Source, ++k, false), 0) << path;
+            form->AddScanlineInfoToStruct(Source, k);
+        }
+        ASSERT_EQ(k, ctstudy::DemoSlicesPerSeries);
     }
 
     // The texts of the message windows open now.

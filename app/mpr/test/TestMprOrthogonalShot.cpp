@@ -73,19 +73,8 @@ TEST_F(MprOrthogonalShotChild, DISABLED_CoronalAndSagittalOfTheDemoSeries)
 {
     const char* out = std::getenv("DEVODIR_MPR_SHOT_OUT");
     ASSERT_NE(out, nullptr) << "runs as the child of MprOrthogonalScreen.DemoSeriesUnderXvfb";
-    ASSERT_TRUE(useRealLibrary());
-    std::string error;
-    ASSERT_TRUE(ctstudy::WriteDemoStudy(folder.path() + "/demo", error)) << error;
-    allocate(mprtest::Source, ctstudy::DemoSlicesPerSeries);
-    int32_t k = 0;
-    for (int32_t n = 1; n <= ctstudy::DemoFileCount; ++n) {
-        if (ctstudy::DemoSeriesOfFile(n) != DemoAxialSeries)
-            continue;
-        const std::string path = folder.path() + "/demo/" + ctstudy::DemoFileName(n);
-        ASSERT_EQ(form->BildInSpeicher(path, false, mprtest::Source, ++k, false), 0) << path;
-        form->AddScanlineInfoToStruct(mprtest::Source, k);
-    }
-    ASSERT_EQ(k, ctstudy::DemoSlicesPerSeries);
+    loadDemoSeries(DemoAxialSeries);
+    ASSERT_FALSE(HasFatalFailure());
 
     QWidget frame;
     frame.setGeometry(0, 0, 1920, 1080);

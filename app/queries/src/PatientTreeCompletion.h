@@ -5,5 +5,6 @@
 // listed studies.
 
 class TElTree;
+class TNEWDATAFORM;
 
-void CompletePatientTree(TElTree* tree);
+void CompletePatientTree(TNEWDATAFORM& form, TElTree* tree);

@@ -1,12 +1,7 @@
-#include "NotYetBuilt.h"
 #include "TNEWDATAFORM.h"
 
 void TNEWDATAFORM::MakeOfflineTimerTimer()
 {
-    NOT_YET_BUILT();
-}
-
-void TNEWDATAFORM::MarkStudyReported()
-{
-    NOT_YET_BUILT();
+    MakeOfflineTimer->SetEnabled(false);
+    RequestOfflineStudy(static_cast<int32_t>(MakeOfflineTimer->Tag));
 }

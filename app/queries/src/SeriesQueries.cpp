@@ -196,6 +196,14 @@ void queryIODSeries(const TQVString& studyNumber)
     RunIODQuery(setup, request);
 }
 
+bool ArchivePatientNumber(IQVDataset* row, int32_t& patientNumber)
+{
+    if (row == nullptr || !rowvalues::Has(row, 0x9913, 0x1031))
+        return false;
+    patientNumber = QVAtoi(rowvalues::Text(row, 0x9913, 0x1031));
+    return true;
+}
+
 void queryIODSeriesfromDcmPatientID(int32_t patientNumber)
 {
     if (FormMissing("queryIODSeriesfromDcmPatientID"))

@@ -44,6 +44,9 @@ void AddFullSeriesKeys(IQVDataset& request, bool withSopClass = true);
 void queryIODSeries(const TQVString& studyNumber);
 // Every series of the patient number into the tree.
 void queryIODSeriesfromDcmPatientID(int32_t patientNumber);
+// The archive's patient number of an image's row: the leading integer of its
+// (9913,1031); false when the row has no such element.
+bool ArchivePatientNumber(IQVDataset* row, int32_t& patientNumber);
 // Every series of the patient of an outside call; each value is sent only
 // when its [Corba] setting allows it; nothing without an ID, a name part or
 // a birth date.

@@ -1,10 +1,11 @@
 #pragma once
-// A server message names a study that is available again. Built with the
-// reported mark and the offline studies.
+// A server message names a study that is available again.
 
 class IQVDataset;
 
-// TNEWDATAFORM::MarkStudyAvailable: clears the request state of every
-// navigation-tree item of the message's study (0020,000D). The caller keeps
+// TNEWDATAFORM::MarkStudyAvailable: every offline item of the navigation
+// tree whose row carries the message's study instance UID (0020,000D)
+// becomes available (archive status 0); its requested flag stays. A message
+// without the UID, or with an empty one, changes nothing. The caller keeps
 // the dataset.
 void MarkStudyAvailable(IQVDataset* message);

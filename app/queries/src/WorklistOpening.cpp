@@ -3,7 +3,6 @@
 #include "TNEWDATAFORM.h"
 
 #include "IQVDataset.h"
-#include "OfflineDiscCalls.h"
 #include "PatientTreeCompletion.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
@@ -32,14 +31,14 @@ void ProcessWorklistMessages()
 
 } // namespace
 
-void CompletePatientTree(TElTree* tree)
+void CompletePatientTree(TNEWDATAFORM& form, TElTree* tree)
 {
     queryIODSeries0Like();
     queryIODOtherServers();
     if (tree != nullptr)
         tree->Sort(true);
     queryIODReports();
-    queryIODOfflineDiscs();
+    form.queryIODOfflineDiscs();
 }
 
 void TNEWDATAFORM::zcWPListChange()
@@ -95,7 +94,7 @@ void TNEWDATAFORM::loadfromWPList(TElTreeItem* entry)
         AddedQueryCount = 0;
     }
     queryIODSeries(studyNumber);
-    CompletePatientTree(tree);
+    CompletePatientTree(*this, tree);
     // The first patient opens unless the study was added to the tree; the
     // add mode ends either way.
     OpenFirstTreeItem();

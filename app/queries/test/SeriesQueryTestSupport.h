@@ -118,6 +118,24 @@ inline std::string wireHex(const std::vector<std::tuple<uint16_t, uint16_t, std:
     return iodlive::hex(bytes.str());
 }
 
+// A row of the navigator tree: a patient at the top, a study below one,
+// with the given values in its row dataset.
+inline TElTreeItem* addNavigatorRow(TElTree& tree, TElTreeItem* parent,
+                                    const std::vector<std::tuple<uint16_t, uint16_t, std::string>>& values)
+{
+    auto row = std::make_unique<QVDicomDataset>();
+    for (const auto& [group, element, value] : values)
+        rowvalues::Put(row.get(), group, element, value);
+    auto data = std::make_unique<TItemData>(row.release());
+    if (parent == nullptr)
+        data->SetPatient(1);
+    else
+        data->SetStudy(1);
+    TElTreeItem* item = tree.Items().AddChild(parent, "");
+    item->Data = data.release();
+    return item;
+}
+
 class SeriesQueryServer : public suptest::ServerFixture
 {
 protected:

@@ -54,17 +54,7 @@ protected:
 
     TElTreeItem* addItem(TElTreeItem* parent, const std::vector<std::tuple<uint16_t, uint16_t, std::string>>& values)
     {
-        auto row = std::make_unique<QVDicomDataset>();
-        for (const auto& [group, element, value] : values)
-            rowvalues::Put(row.get(), group, element, value);
-        auto data = std::make_unique<TItemData>(row.release());
-        if (parent == nullptr)
-            data->SetPatient(1);
-        else
-            data->SetStudy(1);
-        TElTreeItem* item = tree.Items().AddChild(parent, "");
-        item->Data = data.release();
-        return item;
+        return seriesquery::addNavigatorRow(tree, parent, values);
     }
     TElTreeItem* addPatient(const std::string& name = "Meier^Anna")
     {

@@ -16,7 +16,6 @@
 #include "TExport.h"
 #include "TFileCopy.h"
 #include "TIOD.h"
-#include "TMPRExport.h"
 #include "TMPRSerChange.h"
 #include "TModSelForm.h"
 #include "TMoveMonitor.h"
@@ -128,7 +127,6 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         application->CreateForm(MoveMonitor);
         application->CreateForm(mprf);
         application->CreateForm(TopLoad);
-        application->CreateForm(MPRExport);
         application->CreateForm(DirChange);
         application->CreateForm(FileCopy);
         application->CreateForm(Export);

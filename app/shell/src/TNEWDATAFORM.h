@@ -14,6 +14,7 @@
 #include "ControllerCalls.h"
 #include "ImagingEntries.h"
 #include "ItemOpenCalls.h"
+#include "StatusMarkCalls.h"
 #include "TForm.h"
 #include "TQVString.h"
 #include "TTimer.h"
@@ -1124,6 +1125,52 @@ public:
     void AddImageRow(IQVDataset* row);
     // Sets the keyword "Befundet" on the study of the active viewport.
     void MarkStudyReported();
+
+    // Study status marks (StudyStatusMarks.cpp). The writers queue one SQL
+    // statement on the "DEFAULT" server's control connection and send
+    // nothing (false) without that server or either of its connections.
+    // A new keyword type (category 2) of that name.
+    bool AddKeyword(const TQVString& name);
+    // The study's protection against deletion on or off.
+    bool SetPreventDelete(int32_t studyId);
+    bool ClearPreventDelete(int32_t studyId);
+    // The keyword of a keyword form item set on or removed from the item's
+    // study (its (9913,1060) and (9913,1032)); nothing without both, or when
+    // the study key is not a decimal integer (logged).
+    bool SetStudyKeyword(class TElTreeItem* item);
+    bool RemoveStudyKeyword(class TElTreeItem* item);
+    // Brings the keyword form, when it is shown, up to date with the study
+    // of the chosen viewport (the active one when it shows a series, else
+    // the first showing one).
+    void RefreshKeywordForm();
+    // The keyword query for the row, unless one is under way; its
+    // exceptions are dropped.
+    void QueryKeywords(IQVDataset* row);
+    // The keyword form's Save button: only tells when the study's patient
+    // or study item is missing from the navigator; the marks are written
+    // by the form's own handlers.
+    void SaveKeywordForm();
+    // One study's status records of a status event: a study reported
+    // elsewhere and loaded here gets a notice window; other records refresh
+    // the keyword form.
+    void HandleStudyStatus(const class QVStudyStatusInfo& info);
+    // The study item with the study instance UID in the first side panel's
+    // tree, else in the navigator's patient tree; null when none.
+    class TElTreeItem* FindSidePanelStudyItem(const TQVString& uid);
+    // The waits, the cursor and the notice's move loop; tests replace
+    // single members.
+    StatusMarkCalls StatusCalls;
+    // Set while the keyword query runs.
+    bool KeywordQueryRunning = false;
+
+    // Offline studies (OfflineStudies.cpp): the disc queries of the first
+    // patient's studies and of one study (rows through SetOfflineDiscRow),
+    // and the request of the study whose image in the series slot was found
+    // offline.
+    void queryIODOfflineDiscs();
+    void queryIODOfflineDiscs_SingleStudy(class TElTreeItem* studyItem);
+    void SetOfflineDiscRow(IQVDataset* row);
+    void RequestOfflineStudy(int32_t slot);
     // The report rows into the navigator (ReportQueries.cpp): a report item
     // under each study of the first patient whose accession number is the
     // row's (with [Misc] ComparMorvikReportNames also the same patient and a
@@ -1246,13 +1293,24 @@ public:
     // keeps it pending; true when it was kept (pending or waiting).
     bool ReceiveEvent(uint16_t typeKey, const TQVString& text);
     // The handling of the two event kinds; tests replace them. Empty: the
-    // event is released unhandled.
-    std::function<void(const class QVStudyStatusInfo& study)> HandleStudyStatus;
+    // event is released unhandled. (A study's status records are handled by
+    // HandleStudyStatus of the study queries.)
+    std::function<void(const class QVStudyStatusInfo& study)> StudyStatusCall;
     std::function<void(class QVCallStudyEvent* event)> onCallStudyEvent;
     // Empties the queues of every server's control connection and the
     // results of its data connection; the queries waiting for them end as
     // lost (ServerQueues.cpp).
     void ClearServerQueues();
+    // The placeholders of external program parameters and HL7 templates
+    // filled from a row, the clock and the viewer user
+    // (CommandPlaceholders.cpp); the clock is read once per expansion
+    // through PlaceholderClock (empty: the local time).
+    TQVString ExpandPlaceholders(IQVDataset* row, const TQVString& text);
+    // The template file of the configuration folder (up to its first NUL,
+    // Windows-1252 or UTF-8) expanded for the item's row; empty without an
+    // item, a row or a readable file.
+    TQVString BuildHL7FromTemplate(class TElTreeItem* item, const TQVString& fileName);
+    std::function<struct PlaceholderTime()> PlaceholderClock;
     void DownloadStudyIndex(const TQVString& call);
     TQVString GetPortalBaseAddress(const TQVString& call);
     TQVString ExtractLastPathPart(const TQVString& path);

@@ -166,6 +166,37 @@ TEST_F(SkinThemeTest, ATreeWithColumnsStartsOneHeaderLower)
     EXPECT_EQ(columns->font().pointSize(), DefaultFontSize + TreeSmallFontSizeDiff);
 }
 
+// Themed pictures are drawn when first shown; what they show is the skin of
+// the moment they were themed, however the skin's picture changes meanwhile.
+TEST_F(SkinThemeTest, APictureDrawnLaterShowsTheSkinOfItsTheming)
+{
+    TPanel* panel = panelAt(&form, 40, 50, 100, 100);
+    auto* tree = new TElTree(&form);
+    tree->setGeometry(60, 70, 100, 100);
+    tree->SetShowColumns(false);
+    auto* memo = new TElMemo(&form);
+    memo->setGeometry(30, 50, 80, 60);
+    skin->ThemePanel(panel, true);
+    skin->ThemeTree(tree, false);
+    skin->ThemeMemo(memo, 2);
+    ASSERT_TRUE(tree->BackgroundPicture.Pending());
+
+    QImage white(256, 256, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    *SkinBackgroundPicture() = white;
+
+    const QColor panelExpected = BlendOnBase(40, 50, 0);
+    EXPECT_TRUE(Near(backgroundPixel(panel), panelExpected.red(), panelExpected.green(), panelExpected.blue()));
+    const QColor treeExpected = BlendOnBase(60, 70, 0);
+    EXPECT_TRUE(Near(tree->BackgroundPicture.pixelColor(0, 0), treeExpected.red(), treeExpected.green(),
+                     treeExpected.blue()));
+    // From (Left, Top - caption height).
+    const QColor memoExpected = BlendOnBase(30, 50 - 32, 0);
+    EXPECT_TRUE(Near(memo->Background().pixelColor(0, 0), memoExpected.red(), memoExpected.green(),
+                     memoExpected.blue()));
+    EXPECT_FALSE(tree->BackgroundPicture.Pending());
+}
+
 TEST_F(SkinThemeTest, MemoKindsChooseTheFontSize)
 {
     const int32_t savedBig = TreeBigFontSizeDiff;

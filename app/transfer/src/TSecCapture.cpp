@@ -10,7 +10,6 @@
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "ReportTempFile.h"
-#include "RowValues.h"
 #include "SeriesQueries.h"
 #include "SettingsGlobals.h"
 #include "StoreToolRun.h"
@@ -442,10 +441,9 @@ void TSecCapture::reloadSeries(int32_t series)
     if (!NEWDATAFORM->IsSeriesLoaded(source))
         return;
     const DataChange* change = DataMan->HasDataChange(source, 1);
-    IQVDataset* dataset = change != nullptr ? change->ServerDataset.get() : nullptr;
-    if (dataset == nullptr || !rowvalues::Has(dataset, 0x9913, 0x1031))
+    int32_t patient = 0;
+    if (change == nullptr || !ArchivePatientNumber(change->ServerDataset.get(), patient))
         return;
-    const int32_t patient = QVAtoi(rowvalues::Text(dataset, 0x9913, 0x1031));
     if (QuerySeriesOfPatient)
         QuerySeriesOfPatient(patient);
     else

@@ -101,17 +101,20 @@ void SetSkinControlFont(QWidget* control, int32_t size)
 }
 
 // A 32-bit picture of the size, the base colour under the skin picture's
-// cut-out from (x, y).
-QImage SkinCutOut(int32_t width, int32_t height, int32_t x, int32_t y)
+// cut-out from (x, y), drawn when the control first shows it: most themed
+// controls sit on pages that are never opened. The recipe holds a copy of
+// today's skin picture, so a later drawing gives today's pixels.
+std::function<QImage()> SkinCutOut(int32_t width, int32_t height, int32_t x, int32_t y)
 {
-    // Filled whole with the base colour at once: no alpha pass before, the
-    // fill writes every byte.
-    QImage picture(std::max(1, width), std::max(1, height), QImage::Format_ARGB32);
-    picture.fill(SkinBaseColor);
-    const QImage& aurora = SkinPictures().Aurora;
-    AlphaBlend(picture, 0, 0, picture.width(), picture.height(), aurora, x, y, picture.width(), picture.height(),
-               ThemeBlend());
-    return picture;
+    return [width, height, x, y, aurora = SkinPictures().Aurora] {
+        // Filled whole with the base colour at once: no alpha pass before, the
+        // fill writes every byte.
+        QImage picture(std::max(1, width), std::max(1, height), QImage::Format_ARGB32);
+        picture.fill(SkinBaseColor);
+        AlphaBlend(picture, 0, 0, picture.width(), picture.height(), aurora, x, y, picture.width(),
+                   picture.height(), ThemeBlend());
+        return picture;
+    };
 }
 
 } // namespace
@@ -152,7 +155,7 @@ void TVistaOptik::ThemePanel(QWidget* control, bool)
     }
     const int32_t x = control->x() + std::max(0, offsetX);
     const int32_t y = control->y() + std::max(0, offsetY);
-    image->SetPicture(SkinCutOut(image->width(), image->height(), x, y));
+    image->SetPictureLater(SkinCutOut(image->width(), image->height(), x, y));
     SetSkinControlFont(control, DefaultFontSize);
 }
 
@@ -251,7 +254,7 @@ void TVistaOptik::ThemeTree(TElTree* tree, bool smallFont)
         y += tree->header()->sizeHint().height();
     tree->BkColor = ThemeColor;
     tree->GradientBackground = false;
-    tree->BackgroundPicture = SkinCutOut(tree->width(), tree->height(), x, y);
+    tree->BackgroundPicture.Later(SkinCutOut(tree->width(), tree->height(), x, y));
 
     QFont font = tree->font();
     font.setFamily(QString::fromStdString(GlobalFontName));
@@ -284,7 +287,7 @@ void TVistaOptik::ThemeMemo(TElMemo* memo, int32_t kind)
     if (memo == nullptr)
         return;
     const int32_t w = memo->width() + memo->width() / 2;
-    memo->SetBackground(SkinCutOut(w, memo->height(), memo->x(), std::max(0, memo->y() - captionHeight())));
+    memo->SetBackgroundLater(SkinCutOut(w, memo->height(), memo->x(), std::max(0, memo->y() - captionHeight())));
     int32_t size = DefaultFontSize;
     if (kind == 1)
         size += TreeSmallFontSizeDiff;

@@ -199,7 +199,9 @@ TEST_F(CommandFixture, TheReportFormCoversTheFirstMonitorAndGivesItBack)
 
     Band->SpeedButton28Click(Band.get());
     EXPECT_TRUE(report.isVisible());
-    EXPECT_EQ(QRect(1, 1, 1918, 1078), report.geometry());
+    // Placed over the monitor less a pixel each side; its show keeps it 30
+    // pixels below the first monitor's height.
+    EXPECT_EQ(QRect(1, 1, 1918, 1050), report.geometry());
     for (const auto& viewer : GridViewers)
         EXPECT_FALSE(viewer->isVisible());
     EXPECT_TRUE(Calls.empty());

@@ -8,7 +8,6 @@
 #include "ImageStoreState.h"
 #include "LayoutPrintCalls.h"
 #include "LayoutShellCalls.h"
-#include "LayoutStatusCalls.h"
 #include "MonitorWindows.h"
 #include "TCustomPal.h"
 #include "TDataMan.h"
@@ -108,7 +107,7 @@ void TNEWDATAFORM::SelectViewport(QObject* viewerObject, TImage* tile, bool focu
         if (drawFrames)
             viewer->DrawTileFrames();
         UpdateWindowPresetForms();
-        UpdateStatusInfoForm();
+        RefreshKeywordForm();
         if (loaded) {
             if (const SerieBilder* record = DataMan->HasSerieBilder(series))
                 SelectSeriesTreeItem(record->ItemData);

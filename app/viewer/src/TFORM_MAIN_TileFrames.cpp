@@ -83,14 +83,16 @@ bool plainSurface(HDC dc, const QPen& pen)
            painter.deviceTransform().type() == QTransform::TxNone;
 }
 
-// The rectangles the stroke covers, found by stroking it once into a mask:
-// rows with the same spans as the row above extend its rectangles.
+// The rectangles the stroke covers, found by stroking it once into a mask
+// of one byte a pixel (a tile's frame spans the whole tile, so the mask is
+// the tile's size): rows with the same spans as the row above extend its
+// rectangles.
 std::vector<QRect> coveredRects(const QPen& pen, const QPolygon& points)
 {
     const int32_t margin = pen.width() + 2;
     const QRect bounds = points.boundingRect().adjusted(-margin, -margin, margin, margin);
-    QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
+    QImage mask(bounds.size(), QImage::Format_Alpha8);
+    mask.fill(0);
     {
         QPainter painter(&mask);
         painter.translate(-bounds.topLeft());
@@ -109,14 +111,14 @@ std::vector<QRect> coveredRects(const QPen& pen, const QPolygon& points)
     for (int32_t y = 0; y <= mask.height(); ++y) {
         std::vector<std::pair<int32_t, int32_t>> spans;
         if (y < mask.height()) {
-            const auto* row = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+            const uchar* row = mask.constScanLine(y);
             for (int32_t x = 0; x < mask.width();) {
-                if (qAlpha(row[x]) == 0) {
+                if (row[x] == 0) {
                     ++x;
                     continue;
                 }
                 const int32_t start = x;
-                while (x < mask.width() && qAlpha(row[x]) != 0)
+                while (x < mask.width() && row[x] != 0)
                     ++x;
                 spans.emplace_back(start, x);
             }

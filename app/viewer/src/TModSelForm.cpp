@@ -1,10 +1,6 @@
 #include "TModSelForm.h"
 
-#include "NotYetBuilt.h"
-
 TModSelForm* ModSelForm = nullptr;
 
-TModSelForm::TModSelForm(QWidget* parent) : TForm(parent)
-{
-    NOT_YET_BUILT();
-}
+// Nothing gives the form controls or shows it: it stays a hidden, empty form.
+TModSelForm::TModSelForm(QWidget* parent) : TForm(parent) {}

@@ -1,6 +1,6 @@
 #pragma once
 // The modality selection form of the viewer windows. The process entry makes one at start-up into
-// ModSelForm; until its subsystem is built it is a hidden, empty form.
+// ModSelForm; nothing gives it controls or shows it, so it stays a hidden, empty form.
 
 #include "TForm.h"
 

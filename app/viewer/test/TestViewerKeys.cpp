@@ -6,6 +6,7 @@
 
 #include "MagnifierState.h"
 #include "MouseToolState.h"
+#include "ShortCuts.h"
 #include "TElHotKey.h"
 #include "TKeyboard.h"
 #include "TFORM_MAIN_Repaint.h"
@@ -137,18 +138,19 @@ TEST_F(ViewerKeys, EscapeResetsTheToolsAndTheDrawingStateAndRepaints)
 
 TEST_F(ViewerKeys, AKeyTheShortcutHookTakesNeverReachesTheViewer)
 {
-    TFORM_MAIN* viewer = V(0, 0);
     TKeyboard keyboard(nullptr);
     ScopedGlobal<TKeyboard*> shortcuts{Keyboard, &keyboard};
-    // Escape held by a function that runs nothing: the viewer keeps its tool.
-    keyboard.FindHotKey("EDGE")->SetText("Esc");
-    form->SetToolOnAllViewports(5);
-    Press(viewer, Qt::Key_Escape);
-    EXPECT_EQ(CurrentMouseTool, 5);
+    // Tab held by a function that runs nothing: the selection stays. (The
+    // shortcut form refuses Escape, letters and digits, so Tab stands in.)
+    keyboard.FindHotKey("EDGE")->SetText("Tab");
+    ASSERT_EQ(keyboard.FindHotKey("EDGE")->HotKey(), TextToShortCut("Tab"));
+    form->SelectViewport(V(0, 0), nullptr, true, true);
+    Press(V(0, 0), Qt::Key_Tab);
+    EXPECT_EQ(Selected(), V(0, 0));
     // Free again, the viewer has it.
     keyboard.FindHotKey("EDGE")->SetHotKey(0);
-    Press(viewer, Qt::Key_Escape);
-    EXPECT_EQ(CurrentMouseTool, 0);
+    Press(V(0, 0), Qt::Key_Tab);
+    EXPECT_EQ(Selected(), V(0, 1));
 }
 
 TEST_F(ViewerKeys, CtrlCPutsTheFirstTilesPictureOnTheClipboard)

@@ -81,7 +81,7 @@ bool QVToolRunner::Run(const std::vector<std::string>& argv, const std::function
     }
     // The child's end blocks as an ordinary standard output does.
     ::fcntl(channel[1], F_SETFL, ::fcntl(channel[1], F_GETFL) & ~O_NONBLOCK);
-    const pid_t pid = SpawnProgram(words, std::string(), m_error, channel[1]);
+    const pid_t pid = SpawnProgram(words, WorkingFolder, m_error, channel[1]);
     ::close(channel[1]);
     if (pid < 0) {
         ::close(channel[0]);

@@ -36,6 +36,9 @@ public:
     // could not be started (ErrorText tells why) or was cancelled.
     bool Run(const std::vector<std::string>& argv, const std::function<void()>& step);
 
+    // The folder the next tool starts in; empty: the caller's.
+    std::string WorkingFolder;
+
     // Ends the running tool's process group; Run returns after its next step.
     void Cancel();
 

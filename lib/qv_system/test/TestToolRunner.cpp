@@ -85,6 +85,18 @@ TEST(ToolRunner, EachWordArrivesAsOneArgumentAndOutputAndErrorShareThePipe)
     EXPECT_EQ(0, runner.Error());
 }
 
+TEST(ToolRunner, TheToolStartsInTheGivenWorkingFolderElseInTheCallers)
+{
+    TempFolder folder;
+    QVToolRunner runner;
+    runner.WorkingFolder = folder.path();
+    EXPECT_TRUE(runner.Run({"/bin/sh", "-c", "pwd -P"}, nullptr));
+    EXPECT_EQ(fs::canonical(folder.path()).string() + "\n", runner.Output());
+    runner.WorkingFolder.clear();
+    EXPECT_TRUE(runner.Run({"/bin/sh", "-c", "pwd -P"}, nullptr));
+    EXPECT_EQ(fs::canonical(fs::current_path()).string() + "\n", runner.Output());
+}
+
 TEST(ToolRunner, TheChildLeadsItsOwnSessionWithOnlyTheThreeStandardDescriptors)
 {
     // A descriptor of ours that a careless start would hand on.

@@ -120,6 +120,47 @@ TQVString Cp1252ToUtf8(std::string_view bytes, bool acceptUtf8)
     return TQVString(std::move(out));
 }
 
+std::string ValueInCharacterSet(std::string_view text, std::string_view charset, size_t* unencodable)
+{
+    // Trailing blanks pad an even-length CS value.
+    while (!charset.empty() && charset.back() == ' ')
+        charset.remove_suffix(1);
+    if (charset == "ISO_IR 192") {
+        if (IsValidUtf8(text)) {
+            if (unencodable != nullptr)
+                *unencodable = 0;
+            return std::string(text);
+        }
+    }
+    const bool utf8 = charset == "ISO_IR 192";
+    std::string out;
+    out.reserve(text.size());
+    size_t misses = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        char32_t cp = 0;
+        if (!NextUtf8(text, pos, cp)) {
+            ++misses;
+            ++pos;
+            out.push_back('?');
+        } else if (utf8) {
+            AppendUtf8(out, cp);
+        } else if (cp <= 0xFF) {
+            out.push_back(static_cast<char>(cp));
+        } else {
+            ++misses;
+            out.push_back('?');
+        }
+    }
+    if (unencodable != nullptr)
+        *unencodable = misses;
+    if (misses > 0)
+        QV_LOG(QV_LOG_WARN, "The character set " << (charset.empty() ? std::string_view("ISO_IR 100") : charset)
+                                                 << " has no code for " << misses
+                                                 << " character(s) of a DICOM value, written as \"?\"");
+    return out;
+}
+
 std::string Utf8ToCp1252(std::string_view text, size_t* unencodable)
 {
     std::string out;

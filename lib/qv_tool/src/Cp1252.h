@@ -26,6 +26,14 @@ TQVString Cp1252ToUtf8(std::string_view bytes, bool acceptUtf8 = false);
 // number of characters written as "?".
 std::string Utf8ToCp1252(std::string_view text, size_t* unencodable = nullptr);
 
+// A UTF-8 text as the bytes of a DICOM value in the object's Specific
+// Character Set (0008,0005), for the tools that write such values as they are
+// given (the header modify tool): "ISO_IR 192" keeps UTF-8; absent, "ISO_IR
+// 100" and any other value give ISO 8859-1 (Latin-1), where a character it
+// lacks, and every byte of malformed UTF-8, becomes "?". `unencodable`, when
+// given, receives the number of those; one WARN line names it.
+std::string ValueInCharacterSet(std::string_view text, std::string_view charset, size_t* unencodable = nullptr);
+
 // Whether every character of the UTF-8 text has a Windows-1252 byte.
 bool FitsCp1252(std::string_view text);
 

@@ -52,6 +52,34 @@ TEST(CoreCp1252, EncodedByteCountsAreTheCodePagesBytes)
     EXPECT_EQ(encoded.size(), 9u);
 }
 
+// The bytes a DICOM value gets in its object's character set.
+TEST(CoreCp1252, ValuesTakeTheBytesOfTheObjectsCharacterSet)
+{
+    struct Case
+    {
+        const char* text;
+        const char* charset;
+        std::string bytes;
+        size_t misses;
+    };
+    const Case cases[] = {
+        {"Ü", "ISO_IR 100", "\xDC", 0},
+        {"Ü", "", "\xDC", 0},
+        {"Ü", "ISO_IR 192", "\xC3\x9C", 0},
+        // Windows-1252 has "€", Latin-1 not.
+        {"€", "ISO_IR 100", "?", 1},
+        {"€", "ISO_IR 192", "\xE2\x82\xAC", 0},
+        // Quotes stay as they are; a padded value names the same set.
+        {"Kopf \"axial\" Ü", "ISO_IR 100 ", "Kopf \"axial\" \xDC", 0},
+        {"a\xFF", "ISO_IR 192", "a?", 1},
+    };
+    for (const Case& c : cases) {
+        size_t misses = 99;
+        EXPECT_EQ(ValueInCharacterSet(c.text, c.charset, &misses), c.bytes) << c.text << " in " << c.charset;
+        EXPECT_EQ(misses, c.misses) << c.text << " in " << c.charset;
+    }
+}
+
 TEST(CoreCp1252, UnencodableCharactersBecomeAQuestionMarkWithAWarnLine)
 {
     OpenedLog log("TRACE");

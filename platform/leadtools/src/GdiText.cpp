@@ -5,6 +5,7 @@
 #include <QGlyphRun>
 #include <QList>
 #include <QPainter>
+#include <QPen>
 #include <QString>
 #include <QTextLayout>
 
@@ -117,7 +118,10 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
     QPainter& painter = dc->Painter();
     if (dc->State.BkMode == OPAQUE)
         painter.fillRect(left, top, width, shape.Height, dc->ResolveColor(dc->State.BkColor));
-    painter.save();
+    // Only the pen (and for shaped text the font) change, and only they are
+    // put back: a whole save and restore of the painter's state cost more
+    // than the text on the overlays' many short lines.
+    const QPen previousPen = painter.pen();
     painter.setPen(dc->ResolveColor(dc->State.TextColor));
     const QPoint baseline(left, top + shape.Ascent);
     if (cached) {
@@ -129,9 +133,11 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
             painter.drawGlyphRun(QPointF(baseline.x(), baseline.y() - lineBaseline), run);
         }
     } else {
+        const QFont previousFont = painter.font();
         painter.setFont(dc->State.Font);
         painter.drawText(baseline, s);
+        painter.setFont(previousFont);
     }
-    painter.restore();
+    painter.setPen(previousPen);
     return true;
 }

@@ -33,6 +33,12 @@ void TElMemo::SetBackground(const QImage& picture)
     viewport()->update();
 }
 
+void TElMemo::SetBackgroundLater(std::function<QImage()> make)
+{
+    m_background.Later(std::move(make));
+    viewport()->update();
+}
+
 void TElMemo::SetUseBackground(bool use)
 {
     m_useBackground = use;
@@ -64,7 +70,7 @@ void TElMemo::paintEvent(QPaintEvent* event)
         if (m_useBackground && !m_background.isNull()) {
             // The skin's pictures carry a blend weight in their alpha byte:
             // shown as their colour bytes stand.
-            painter.drawImage(0, 0, OpaqueView(m_background));
+            painter.drawImage(0, 0, OpaqueView(m_background.Get()));
         }
     }
     QPlainTextEdit::paintEvent(event);

@@ -3,6 +3,7 @@
 // bars as needed, on a colour with an optional background picture at its
 // top-left corner (not tiled, it does not scroll with the text).
 
+#include "DeferredPicture.h"
 #include "TQVString.h"
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 
 #include <cstdint>
+#include <functional>
 
 class TElMemo : public QPlainTextEdit
 {
@@ -24,8 +26,10 @@ public:
     QColor FontColor() const { return m_fontColor; }
     void SetFontColor(const QColor& color);
     // The background picture, shown while UseBackground is on.
-    const QImage& Background() const { return m_background; }
+    const QImage& Background() const { return m_background.Get(); }
     void SetBackground(const QImage& picture);
+    // The background picture drawn by make when it is first needed.
+    void SetBackgroundLater(std::function<QImage()> make);
     bool UseBackground() const { return m_useBackground; }
     void SetUseBackground(bool use);
     bool BorderNone() const { return frameShape() == QFrame::NoFrame; }
@@ -50,6 +54,6 @@ protected:
 private:
     QColor m_color{Qt::white};
     QColor m_fontColor{Qt::black};
-    QImage m_background;
+    DeferredPicture m_background;
     bool m_useBackground = false;
 };

@@ -519,6 +519,8 @@ TElTreeItem* TElTreeItems::AddItem(TElTreeItem* parent)
         m_roots.push_back(std::move(item));
         m_tree.addTopLevelItem(raw->m_qt);
     }
+    if (m_tree.m_canEdit)
+        raw->m_qt->setFlags(raw->m_qt->flags() | Qt::ItemIsEditable);
     joined(raw);
     return raw;
 }
@@ -682,7 +684,18 @@ TElTree::TElTree(QWidget* parent) : QTreeWidget(parent), m_items(*this)
     // user's own ticks differ here and reach the check handler.
     QObject::connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* qt, int column) {
         TElTreeItem* item = column == 0 ? ItemOf(qt) : nullptr;
-        if (item == nullptr || !item->m_showCheckBox)
+        if (item == nullptr)
+            return;
+        // A caption set from code reaches Qt equal to the model as well; only
+        // the user's edit differs.
+        if (m_canEdit) {
+            const TQVString edited = qt->text(0).toStdString();
+            if (edited != item->Text()) {
+                item->m_text = std::make_shared<const TQVString>(edited);
+                textChanged(item, 0);
+            }
+        }
+        if (!item->m_showCheckBox)
             return;
         const bool checked = qt->checkState(0) == Qt::Checked;
         if (checked == item->m_checked)
@@ -851,6 +864,27 @@ void TElTree::SortLevel(TElTreeItem* parent)
     for (const Keyed& entry : keyed)
         order.push_back(entry.item);
     applyOrder(children, parent, order);
+}
+
+void TElTree::SetCanEdit(bool canEdit)
+{
+    m_canEdit = canEdit;
+    setEditTriggers(canEdit ? QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                            : QAbstractItemView::NoEditTriggers);
+    for (int32_t i = 0; i < m_items.Count(); ++i) {
+        QTreeWidgetItem* qt = m_items.Item(i)->m_qt;
+        qt->setFlags(canEdit ? qt->flags() | Qt::ItemIsEditable : qt->flags() & ~Qt::ItemIsEditable);
+    }
+}
+
+bool TElTree::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    // Qt hands the check box clicks to the delegate from here as well, so
+    // only an editor on a column text of an editable tree is refused (the
+    // rows of a tree that cannot edit carry no editable flag).
+    if (m_canEdit && index.column() != 0)
+        return false;
+    return QTreeWidget::edit(index, trigger, event);
 }
 
 void TElTree::textChanged(TElTreeItem* item, int32_t column)

@@ -23,6 +23,7 @@
 // OnItemDeletion, which runs for every item the tree deletes (children
 // before their parent), also when the tree itself is destroyed.
 
+#include "DeferredPicture.h"
 #include "InProgramDrag.h"
 #include "TElTreeBlocks.h"
 #include "TQVString.h"
@@ -357,8 +358,9 @@ public:
     QColor HideSelectColor{Qt::gray};
     QColor HideSelectTextColor{Qt::white};
     // A picture at the top-left corner of the rows' area under the rows (it
-    // replaces colour and gradient where it reaches; not tiled).
-    QImage BackgroundPicture;
+    // replaces colour and gradient where it reaches; not tiled), drawn when
+    // the rows are first painted where its maker defers it.
+    DeferredPicture BackgroundPicture;
     // The look the skin gives: header, lines, scroll bars and the drag marks.
     QColor HeaderColor{Qt::lightGray};
     QColor HeaderFontColor{Qt::black};
@@ -413,6 +415,14 @@ public:
     bool HeaderSectionVisible(int32_t i) const;
     void SetHeaderSectionVisible(int32_t i, bool visible);
 
+    // In-place editing of the captions (column 0, never the column texts):
+    // a click on the selected row or F2 opens an editor on it, and the text
+    // the user confirms becomes the row's caption (a tree that sorts on its
+    // captions puts the row into place). A double click never edits. Off by
+    // default.
+    bool CanEdit() const { return m_canEdit; }
+    void SetCanEdit(bool canEdit);
+
     // The focused item (the current one), or null.
     TElTreeItem* ItemFocused() const;
     void SetItemFocused(TElTreeItem* item);
@@ -448,7 +458,12 @@ public:
     // patient index); the tree only holds it and frees it with itself.
     std::shared_ptr<void> MatchIndex;
 
+    // Qt's public edit(index) beside the guarded one below.
+    using QTreeWidget::edit;
+
 protected:
+    // Of an editable tree's rows only the caption opens an editor.
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -470,6 +485,7 @@ private:
     // A row's text of that column changed / a header section was clicked.
     void textChanged(TElTreeItem* item, int32_t column);
     void headerClicked(int32_t section);
+    bool m_canEdit = false;
     TSortMode m_sortMode = TSortMode::smNone;
     int32_t m_sortSection = 0;
     bool m_sortDescending = false;

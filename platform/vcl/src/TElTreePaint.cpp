@@ -59,7 +59,7 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
         painter.fillRect(0, 0, w, h, BkColor);
     }
     if (!BackgroundPicture.isNull())
-        painter.drawImage(0, -m_paintRowTop, OpaqueView(BackgroundPicture));
+        painter.drawImage(0, -m_paintRowTop, OpaqueView(BackgroundPicture.Get()));
     const int level = item->Level();
     // A check box takes its own cell before the text cell, so that neither
     // the selection nor an owner's drawing covers it.
@@ -298,7 +298,7 @@ void TElTree::paintEvent(QPaintEvent* event)
             painter.fillRect(viewport()->rect(), BkColor);
         }
         if (!BackgroundPicture.isNull())
-            painter.drawImage(0, 0, OpaqueView(BackgroundPicture));
+            painter.drawImage(0, 0, OpaqueView(BackgroundPicture.Get()));
     }
     QTreeWidget::paintEvent(event);
 }

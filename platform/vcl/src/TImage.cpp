@@ -54,6 +54,12 @@ void TImage::SetPicture(QImage picture)
     update();
 }
 
+void TImage::SetPictureLater(std::function<QImage()> make)
+{
+    m_picture.Later(std::move(make));
+    update();
+}
+
 void TImage::SetTransparent(bool transparent)
 {
     m_transparent = transparent;
@@ -87,14 +93,15 @@ void TImage::Repaint()
 void TImage::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    if (m_picture.isNull()) {
+    const QImage& picture = m_picture.Get();
+    if (picture.isNull()) {
         if (!m_transparent)
             painter.fillRect(rect(), Qt::black);
         return;
     }
     // The alpha byte of a 32-bit picture is the skin's blend weight, not a
     // transparency: the picture is shown as its colour bytes stand.
-    const QImage opaque = m_transparent ? keyedOnBottomLeft(OpaqueView(m_picture)) : OpaqueView(m_picture);
+    const QImage opaque = m_transparent ? keyedOnBottomLeft(OpaqueView(picture)) : OpaqueView(picture);
     if (Stretch)
         painter.drawImage(rect(), opaque);
     else if (Center)

@@ -17,6 +17,7 @@
 // OnContextPopup runs for a context-menu request (the right button) with the
 // position in the control.
 
+#include "DeferredPicture.h"
 #include "TQVString.h"
 #include "TShiftState.h"
 
@@ -38,9 +39,11 @@ public:
 
     // The picture's bitmap. Replace it whole or draw into it; a drawing
     // surface on it must end before the picture is replaced.
-    QImage& Picture() { return m_picture; }
-    const QImage& Picture() const { return m_picture; }
+    QImage& Picture() { return m_picture.Get(); }
+    const QImage& Picture() const { return m_picture.Get(); }
     void SetPicture(QImage picture);
+    // The picture drawn by make when it is first shown or looked at.
+    void SetPictureLater(std::function<QImage()> make);
 
     bool Stretch = false;
     // Without Stretch: the picture in the middle of the control, not at 0,0.
@@ -87,7 +90,7 @@ protected:
 private:
     void applyHint();
 
-    QImage m_picture;
+    DeferredPicture m_picture;
     bool m_leftPressed = false;
     bool m_transparent = false;
     TQVString m_hint;

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
@@ -399,6 +400,73 @@ TEST(TElTreeColumnPaint, AHiddenSectionShowsNoTextAndAnItalicRowDiffersFromAPlai
     EXPECT_FALSE(empty->Italic());
     written->SetItalic(false);
     EXPECT_EQ(tree.PaintRow(written, false), plain);
+}
+
+} // namespace
+
+namespace {
+
+// The caption editor of an editable tree: F2 on the current row opens it, the
+// confirmed text becomes the caption (also of a ticked row, whose box still
+// takes clicks); a tree that cannot edit, a column text and a double click
+// open none.
+TEST(TElTreeEditing, F2EditsTheCaptionOnlyOfAnEditableTree)
+{
+    struct Case
+    {
+        bool canEdit;
+        int column;
+        bool doubleClick;
+        const char* caption;   // after typing "MPR Sagittal" and Return
+    };
+    const Case cases[] = {
+        {true, 0, false, "MPR Sagittal"},
+        {false, 0, false, "mpr obl 5,0mm"},
+        {true, 1, false, "mpr obl 5,0mm"},
+        {true, 0, true, "mpr obl 5,0mm"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.canEdit) + " column " + std::to_string(c.column) +
+                     (c.doubleClick ? " double click" : " F2"));
+        TElTree tree;
+        tree.resize(400, 200);
+        tree.SetHeaderSectionCount(2);
+        tree.SetShowColumns(true);
+        tree.SetCanEdit(c.canEdit);
+        TElTreeItem* row = tree.Items().AddChild(nullptr, "mpr obl 5,0mm");
+        row->SetColumnText(0, "21");
+        row->SetShowCheckBox(true);
+        row->SetChecked(true);
+        std::vector<std::string> ticks;
+        tree.OnItemChecked = [&](TElTree*, TElTreeItem* item) { ticks.push_back(item->Text()); };
+        tree.show();
+        QTreeWidgetItem* qt = tree.topLevelItem(0);
+        tree.setCurrentItem(qt, c.column);
+        tree.setFocus();
+        if (c.doubleClick)
+            QTest::mouseDClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                               tree.visualItemRect(qt).center() + QPoint(40, 0));
+        else
+            QTest::keyClick(&tree, Qt::Key_F2);
+        QLineEdit* editor = tree.viewport()->findChild<QLineEdit*>();
+        if (editor != nullptr && editor->isVisible()) {
+            editor->selectAll();
+            QTest::keyClicks(editor, "MPR Sagittal");
+            QTest::keyClick(editor, Qt::Key_Return);
+            // The editor hands its text over once the key is done.
+            QCoreApplication::processEvents();
+        }
+        EXPECT_EQ(row->Text(), c.caption);
+        EXPECT_EQ(qt->text(0).toStdString(), c.caption);
+        EXPECT_EQ(row->ColumnText(0), "21");
+        // The box still answers the user's click.
+        const QRect box = tree.CheckBoxRect(row);
+        const QRect rect = tree.ItemRect(row);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(box.center().x(), rect.top() + rect.height() / 2));
+        EXPECT_FALSE(row->Checked());
+        EXPECT_EQ(ticks, std::vector<std::string>{c.caption});
+    }
 }
 
 } // namespace

@@ -29,6 +29,42 @@ TEST(TImage, ShowsItsPictureStretchedOrAtTheOrigin)
     EXPECT_NE(shown.pixelColor(19, 9), QColor(0, 200, 0));
 }
 
+// A picture given as a recipe is drawn once, when it is first shown or
+// looked at; a picture set afterwards replaces the recipe that did not run.
+TEST(TImage, ADeferredPictureIsDrawnOnceWhenFirstShownOrLookedAt)
+{
+    int made = 0;
+    const auto recipe = [&made] {
+        ++made;
+        QImage picture(10, 5, QImage::Format_RGB32);
+        picture.fill(QColor(0, 0, 200));
+        return picture;
+    };
+    TImage shownFirst;
+    shownFirst.resize(10, 5);
+    shownFirst.SetPictureLater(recipe);
+    EXPECT_EQ(made, 0);
+    const QImage shown = shownFirst.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown.pixelColor(9, 4), QColor(0, 0, 200));
+    EXPECT_EQ(made, 1);
+    shownFirst.grab();
+    EXPECT_EQ(shownFirst.Picture().size(), QSize(10, 5));
+    EXPECT_EQ(made, 1);
+
+    TImage lookedAt;
+    lookedAt.SetPictureLater(recipe);
+    EXPECT_EQ(lookedAt.Picture().pixelColor(0, 0), QColor(0, 0, 200));
+    EXPECT_EQ(made, 2);
+
+    TImage replaced;
+    replaced.SetPictureLater(recipe);
+    QImage green(3, 3, QImage::Format_RGB32);
+    green.fill(QColor(0, 200, 0));
+    replaced.SetPicture(green);
+    EXPECT_EQ(replaced.Picture().pixelColor(1, 1), QColor(0, 200, 0));
+    EXPECT_EQ(made, 2);
+}
+
 TEST(TImage, MouseEventsInTheClassLibrarysOrder)
 {
     TImage image;

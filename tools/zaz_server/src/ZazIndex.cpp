@@ -254,6 +254,7 @@ void CreateIndexTables(ZazDatabase& database)
     must(database, "DROP VIEW IF EXISTS ZazReportRows");
     for (const char* view : {"ZazWorklistRows", "ZazWorklistEntries", "ZazWorklistStudies"})
         must(database, std::string("DROP VIEW IF EXISTS ") + view);
+    must(database, "DROP VIEW IF EXISTS ZazDiscRows");
     for (const char* view : {"ZazHangingRows", "ZazHangingDevices", "ZazHangingStudies", "ZazHangingModalities"})
         must(database, std::string("DROP VIEW IF EXISTS ") + view);
     must(database, hangingRowsView());
@@ -279,11 +280,15 @@ void CreateIndexTables(ZazDatabase& database)
                    "ORDER BY r.Number LIMIT 1) AS \"0008,0060\", s.Description AS \"0008,1030\", "
                    "s.StudyDate AS \"0008,0020\" FROM DcmStudy s JOIN ZazPatient p ON p.Number = s.PatientNumber "
                    "ORDER BY s.ID");
+    // The disc of each study, as "offline" sets it.
+    must(database, "CREATE VIEW ZazDiscRows AS SELECT ID AS \"9913,1032\", DiscNumber AS \"9913,1071\", "
+                   "DiscStatus AS \"9913,1072\" FROM DcmStudy ORDER BY ID");
     // The routes, most specific first: the first whose tags all are in a
     // request answers it.
     must(database, "INSERT OR REPLACE INTO ZazQueryRoute (Priority, Tags, View) VALUES "
                    "(100, '0020,0013', 'ZazImageRows'), "
                    "(200, '9911,10B2 0008,0018', 'ZazImageRows'), "
+                   "(250, '9913,1072', 'ZazDiscRows'), "
                    "(300, '9911,10B2', 'ZazSeriesRows'), "
                    "(400, '9913,1020', 'ZazReportRows'), "
                    "(500, '9913,1080', 'ZazHangingRows'), "

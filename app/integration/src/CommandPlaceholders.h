@@ -1,0 +1,19 @@
+#pragma once
+// The clock reading the placeholders of external program parameters and HL7
+// templates are filled from (TNEWDATAFORM::ExpandPlaceholders).
+
+#include <cstdint>
+
+// One reading of the local date and time.
+struct PlaceholderTime
+{
+    int32_t Year = 0;
+    int32_t Month = 0;
+    int32_t Day = 0;
+    int32_t Hour = 0;
+    int32_t Minute = 0;
+    int32_t Second = 0;
+};
+
+// The local time now.
+PlaceholderTime LocalPlaceholderTime();

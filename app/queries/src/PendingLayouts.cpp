@@ -1,8 +1,0 @@
-#include "LayoutStatusCalls.h"
-
-#include "NotYetBuilt.h"
-
-void UpdateStatusInfoForm()
-{
-    NOT_YET_BUILT();
-}

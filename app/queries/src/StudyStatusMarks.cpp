@@ -1,0 +1,331 @@
+// The status marks of studies on the "DEFAULT" server: keywords and the
+// protection against deletion written as SQL statements, the keyword form
+// kept in step with the study shown, and the notice when another
+// workstation reports a study that is open here.
+
+#include "ControllerGlobals.h"
+#include "IQVDataset.h"
+#include "ImageStoreRecords.h"
+#include "KeywordQueries.h"
+#include "MonitorLayouts.h"
+#include "MonitorWindows.h"
+#include "PopupControls.h"
+#include "QVControlConnection.h"
+#include "QVIODServer.h"
+#include "QVLog.h"
+#include "QVStudyStatusInfo.h"
+#include "QVTextHelpers.h"
+#include "RowValues.h"
+#include "SettingsGlobals.h"
+#include "SqlText.h"
+#include "StartupGlobals.h"
+#include "TApplication.h"
+#include "TDataMan.h"
+#include "TElTree.h"
+#include "TFORM_MAIN.h"
+#include "TItemData.h"
+#include "TNEWDATAFORM.h"
+#include "TNEWPANELFORM.h"
+#include "TNEWTOPFORM_R.h"
+#include "TStatusInfoFrm.h"
+#include "TStudyIsReportedForm2.h"
+
+#include <QLabel>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t NoSeriesSlot = 999;
+constexpr int32_t ReportedWaitMs = 500;
+constexpr int32_t ReportedSettleMs = 1500;
+constexpr const char* ReportedKeyword = "befundet";
+
+void letMessagesRun()
+{
+    if (Application != nullptr)
+        Application->ProcessMessages();
+}
+
+// Queues the statement on the "DEFAULT" server; false without that server
+// or either of its connections.
+bool queueStatusStatement(const TQVString& statement)
+{
+    QVIODServer* server = GetIODServer("DEFAULT", "");
+    if (server == nullptr || !server->controlConnection || !server->dataConnection)
+        return false;
+    server->controlConnection->addSQLStatement(statement);
+    return true;
+}
+
+// A database id as the statements take it: decimal digits only.
+bool studyIdIsDecimal(const TQVString& text)
+{
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The keyword id and the study id of a keyword item; false (logged when the
+// study id is unusable) when either is missing.
+bool keywordItemIds(TElTreeItem* item, int32_t& statusId, TQVString& object)
+{
+    auto* row = item != nullptr ? static_cast<IQVDataset*>(item->Data) : nullptr;
+    if (row == nullptr)
+        return false;
+    const std::optional<TQVString> status = rowvalues::Find(row, 0x9913, 0x1060);
+    const std::optional<TQVString> study = rowvalues::Find(row, 0x9913, 0x1032);
+    if (!status || !study)
+        return false;
+    if (!studyIdIsDecimal(*study)) {
+        QV_LOG(QV_LOG_WARN, "Keyword not changed: study id '" << *study << "' is not a number");
+        return false;
+    }
+    statusId = QVAtoi(*status);
+    object = *study;
+    return true;
+}
+
+// Modality + " vom " + the study date as shown.
+TQVString studyLabel(TNEWDATAFORM& form, const TQVString& modality, const TQVString& date)
+{
+    return modality + " vom " + form.FormatDicomDate(date);
+}
+
+// The viewer whose study the keyword form and the reported mark take: the
+// active one when it is visible and shows a series, else the first one that
+// shows a series (null when that one is hidden).
+TFORM_MAIN* keywordViewer(TNEWDATAFORM& form)
+{
+    TFORM_MAIN* active = form.GetActiveViewport();
+    if (active != nullptr && ViewerVisible(active) && active->SeriesSlot != NoSeriesSlot)
+        return active;
+    for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
+        for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)])
+            if (viewer != nullptr && viewer->SeriesSlot != NoSeriesSlot)
+                return ViewerVisible(viewer) ? viewer : nullptr;
+    return nullptr;
+}
+
+TElTreeItem* studyItemWithUid(TNEWDATAFORM& form, TElTree* tree, const TQVString& uid)
+{
+    if (tree == nullptr)
+        return nullptr;
+    for (int32_t i = 0; i < tree->Items().Count(); ++i) {
+        TElTreeItem* item = tree->Items().Item(i);
+        auto* data = static_cast<TItemData*>(item->Data);
+        if (!form.IsStudyItem(data))
+            continue;
+        const std::optional<TQVString> itemUid = rowvalues::Find(data->GetDataset(), 0x0020, 0x000D);
+        if (itemUid && *itemUid == uid)
+            return item;
+    }
+    return nullptr;
+}
+
+// The first series slot holding a loaded series of the study.
+bool studyLoadedInSlot(TNEWDATAFORM& form, const TQVString& uid)
+{
+    if (DataMan == nullptr)
+        return false;
+    for (int32_t slot = 0; slot < NoSeriesSlot; ++slot) {
+        if (!form.IsSeriesLoaded(slot))
+            continue;
+        const DataChange* first = DataMan->GetDataChange(slot, 1);
+        if (first != nullptr && first->StudyInstanceUID == uid)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool TNEWDATAFORM::AddKeyword(const TQVString& name)
+{
+    return queueStatusStatement(" insert into StatusTypes (StatusID, StatusName, CategoryID)  (select "
+                                "COALESCE(MAX(StatusID),0)+1, " +
+                                QuoteSqlText(name) + ", 2 from StatusTypes) ");
+}
+
+bool TNEWDATAFORM::SetPreventDelete(int32_t studyId)
+{
+    return queueStatusStatement("Update DcmStudy set PreventDelete = '1' where DcmStudy.ID = " +
+                                std::to_string(studyId));
+}
+
+bool TNEWDATAFORM::ClearPreventDelete(int32_t studyId)
+{
+    return queueStatusStatement("Update DcmStudy set PreventDelete = '0' where DcmStudy.ID = " +
+                                std::to_string(studyId));
+}
+
+bool TNEWDATAFORM::SetStudyKeyword(TElTreeItem* item)
+{
+    int32_t statusId = 0;
+    TQVString object;
+    if (!keywordItemIds(item, statusId, object))
+        return false;
+    // The workstation name is the site's text: quoted like any other.
+    return queueStatusStatement("insert into StudystatusInfo (Object, Category, Status, UserID)  (select " + object +
+                                ", 2, " + std::to_string(statusId) + ", " + QuoteSqlText(WorkstationName) + ")");
+}
+
+bool TNEWDATAFORM::RemoveStudyKeyword(TElTreeItem* item)
+{
+    int32_t statusId = 0;
+    TQVString object;
+    if (!keywordItemIds(item, statusId, object))
+        return false;
+    return queueStatusStatement("delete from StudystatusInfo where Object = " + object +
+                                " and Category = 2 and Status = " + std::to_string(statusId));
+}
+
+void TNEWDATAFORM::RefreshKeywordForm()
+{
+    TFORM_MAIN* viewer = keywordViewer(*this);
+    if (viewer == nullptr)
+        return;
+    if (StatusInfoFrm == nullptr || !StatusInfoFrm->Visible())
+        return;
+    if (DataMan == nullptr)
+        return;
+    const SerieBilder* record = DataMan->HasSerieBilder(viewer->SeriesSlot);
+    if (record == nullptr || record->ItemData == nullptr)
+        return;
+    IQVDataset* row = record->ItemData->GetDataset();
+    if (row == nullptr)
+        return;
+    const TQVString name = rowvalues::Text(row, 0x0010, 0x0010);
+    const TQVString date = rowvalues::Text(row, 0x0008, 0x0020);
+    const TQVString modality = rowvalues::Text(row, 0x0008, 0x0060);
+    // The query and the form work on a copy: the tree item may go while
+    // the query waits, and a refresh inside that wait replaces the form's.
+    std::unique_ptr<IQVDataset> copy = rowvalues::Copy(row);
+    QueryKeywords(copy.get());
+    if (StatusInfoFrm == nullptr)
+        return;
+    StatusInfoFrm->SetRowDataset(std::move(copy));
+    StatusInfoFrm->LAB_NAME->setText(QString::fromStdString(name));
+    StatusInfoFrm->LAB_STUDY->setText(QString::fromStdString(studyLabel(*this, modality, date)));
+}
+
+void TNEWDATAFORM::QueryKeywords(IQVDataset* row)
+{
+    if (KeywordQueryRunning)
+        return;
+    KeywordQueryRunning = true;
+    try {
+        queryIODBuzzwords(row);
+    } catch (const std::exception& error) {
+        QV_LOG(QV_LOG_ERROR, "Keyword query failed: " << error.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "Keyword query failed");
+    }
+    KeywordQueryRunning = false;
+}
+
+void TNEWDATAFORM::SaveKeywordForm()
+{
+    IQVDataset* row = StatusInfoFrm != nullptr ? StatusInfoFrm->RowDataset() : nullptr;
+    TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr;
+    TElTreeItem* patient = row != nullptr ? FindPatientItem(row, tree, nullptr) : nullptr;
+    if (patient == nullptr) {
+        if (Application != nullptr)
+            Application->MessageBox("Patient Item Not found!", "", MB_OK);
+        return;
+    }
+    if (FindStudyItem(row, tree, nullptr, patient) == nullptr) {
+        if (Application != nullptr)
+            Application->MessageBox("Study Item Not found!", "", MB_OK);
+    }
+}
+
+TElTreeItem* TNEWDATAFORM::FindSidePanelStudyItem(const TQVString& uid)
+{
+    // Outside disc mode the side panels stay empty: the navigator's patient
+    // tree holds the studies there.
+    if (SidePanels[0] != nullptr) {
+        if (TElTreeItem* item = studyItemWithUid(*this, SidePanels[0]->ElTree1, uid))
+            return item;
+    }
+    return studyItemWithUid(*this, NavigatorTreeCall ? NavigatorTreeCall() : nullptr, uid);
+}
+
+void TNEWDATAFORM::HandleStudyStatus(const QVStudyStatusInfo& info)
+{
+    const TQVString uid = info.getStudyInstanceUID();
+    const std::vector<QVSeriesStatusInfo> series = info.getSeriesStatusInfos();
+    for (const QVSeriesStatusInfo& record : series) {
+        for (const QVStatusInfo& entry : record.getStatusInfos()) {
+            if (entry.getCategory() != 1 || entry.getStatus() != 1) {
+                RefreshKeywordForm();
+                continue;
+            }
+            TElTreeItem* item = FindSidePanelStudyItem(uid);
+            if (item == nullptr)
+                return;
+            IQVDataset* row = static_cast<TItemData*>(item->Data)->GetDataset();
+            const TQVString name = rowvalues::Find(row, 0x0010, 0x0010).value_or("???");
+            const TQVString date = rowvalues::Find(row, 0x0008, 0x0020).value_or("???");
+            const TQVString modality = rowvalues::Find(row, 0x0008, 0x0060).value_or("???");
+            if (!studyLoadedInSlot(*this, uid))
+                continue;
+            auto* notice = new TStudyIsReportedForm2(this);
+            notice->LAB_NAME->setText(QString::fromStdString(name));
+            notice->LAB_STUDY->setText(QString::fromStdString(studyLabel(*this, modality, date)));
+            notice->LAB_PHYNAME->setText(QString::fromStdString(entry.getUser()));
+            notice->Show();
+        }
+    }
+}
+
+void TNEWDATAFORM::MarkStudyReported()
+{
+    if (StatusInfoFrm == nullptr)
+        return;
+    if (MenuBands[0] != nullptr)
+        MenuBands[0]->SpeedButton76Click(MenuBands[0]);
+    StatusInfoFrm->Show();
+    StatusInfoFrm->raise();
+    RefreshKeywordForm();
+    letMessagesRun();
+
+    TElTree* tree = StatusInfoFrm->ElTree1;
+    if (TElTreeItem* reported = StatusInfoFrm->FindKeyword(ReportedKeyword)) {
+        tree->SetItemFocused(reported);
+        statusmarks::SetBusyCursor(*this, true);
+        statusmarks::Wait(*this, ReportedWaitMs);
+        letMessagesRun();
+        // The messages may have refilled the tree.
+        reported = StatusInfoFrm != nullptr ? StatusInfoFrm->FindKeyword(ReportedKeyword) : nullptr;
+        if (reported != nullptr && !reported->Checked())
+            SetStudyKeyword(reported);
+        statusmarks::SetBusyCursor(*this, false);
+        RefreshKeywordForm();
+        if (StatusInfoFrm == nullptr)
+            return;
+        StatusInfoFrm->ElTree1->SetItemFocused(StatusInfoFrm->FindKeyword(ReportedKeyword));
+        statusmarks::Wait(*this, ReportedSettleMs);
+    } else {
+        statusmarks::Wait(*this, ReportedWaitMs);
+    }
+    if (StatusInfoFrm == nullptr)
+        return;
+    if (!ReportedHL7ExportEnabled) {
+        StatusInfoFrm->Hide();
+        return;
+    }
+
+    QVIODServer* server = GetIODServer("DATA", "");
+    if (server == nullptr || !server->controlConnection || !server->dataConnection)
+        return;
+    TFORM_MAIN* viewer = keywordViewer(*this);
+    if (viewer == nullptr)
+        return;
+    TElTreeItem* item = FindTreeItemOfViewport(viewer);
+    const TQVString message = BuildHL7FromTemplate(item, "IODReportedHL7Template.ini");
+    if (message.empty())
+        return;
+    auto* data = static_cast<TItemData*>(item->Data);
+    server->controlConnection->addHL7Request("PATH:" + ReportedHL7ExportPath + "\n" + message,
+                                             rowvalues::Copy(data->GetDataset()));
+    StatusInfoFrm->Hide();
+}
