@@ -11,6 +11,7 @@
 #include "MprGeometryPass.h"
 #include "MonitorLayoutCalls.h"
 #include "MonitorWindows.h"
+#include "MouseToolState.h"
 #include "MprControlCentre.h"
 #include "MprSavedLayout.h"
 #include "NoFreeSeriesSlot.h"
