@@ -1,6 +1,5 @@
 #include "CloudCalls.h"
 
-#include "NotYetBuilt.h"
 #include "OndrelApi.h"
 
 // The window's operations are in TOndrelWelcomeForm.cpp.
@@ -13,10 +12,4 @@ OndrelApi* GetOndrelApi()
     // loaded, and its callbacks reach this object until the process ends.
     static OndrelApi* const api = new OndrelApi();
     return api;
-}
-
-bool StartHttpServer(int32_t)
-{
-    NOT_YET_BUILT();
-    return false;
 }

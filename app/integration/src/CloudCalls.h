@@ -1,6 +1,5 @@
 #pragma once
-// What the start-up asks of the cloud upload and the HTTP server of the
-// external calls. Built with them.
+// What the start-up asks of the cloud upload. Built with it.
 
 #include "TQVString.h"
 
@@ -36,7 +35,3 @@ void MarkOndrelUploaded(const TQVString& file, const TQVString& email);
 // Opens the cloud upload window; userRequest: the user asked for it (a click
 // on a side panel's cloud header). The second flag is passed on unchanged.
 void ShowOndrelWelcome(bool userRequest, bool second);
-
-// Starts the HTTP server of the external calls on the port, once; true when
-// it runs.
-bool StartHttpServer(int32_t port);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class IQVDataset;
 class TElTreeItem;
 
 // The caption of every owner-drawn study and series item; the navigation
@@ -23,3 +24,8 @@ extern TQVString CalledAccessionNumber;
 extern TQVString CalledStudyId;
 extern bool AddToTreeMode;
 extern int32_t AddedQueryCount;
+
+// Whether a study row is the called study: the row's study id (9913,1032)
+// when the call has one, else its accession number (0008,0050), both without
+// regard to case; a call without either key matches nothing.
+bool RowMatchesCall(IQVDataset* row);

@@ -317,19 +317,24 @@ bool studytree::PatientSortKey(TElTreeItem* item, std::string& key)
     return true;
 }
 
-bool TNEWDATAFORM::IsCalledStudy(TElTreeItem* studyItem)
+bool RowMatchesCall(IQVDataset* row)
 {
-    TItemData* data = studytree::RecordOf(studyItem);
-    IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;
     if (row == nullptr) {
         return false;
     }
-    bool called = false;
     if (!CalledStudyId.empty()) {
-        called = AnsiLowerCase(rowvalues::Text(row, 0x9913, 0x1032)) == AnsiLowerCase(CalledStudyId);
-    } else if (!CalledAccessionNumber.empty()) {
-        called = AnsiLowerCase(rowvalues::Text(row, 0x0008, 0x0050)) == AnsiLowerCase(CalledAccessionNumber);
+        return AnsiLowerCase(rowvalues::Text(row, 0x9913, 0x1032)) == AnsiLowerCase(CalledStudyId);
     }
+    if (!CalledAccessionNumber.empty()) {
+        return AnsiLowerCase(rowvalues::Text(row, 0x0008, 0x0050)) == AnsiLowerCase(CalledAccessionNumber);
+    }
+    return false;
+}
+
+bool TNEWDATAFORM::IsCalledStudy(TElTreeItem* studyItem)
+{
+    TItemData* data = studytree::RecordOf(studyItem);
+    const bool called = RowMatchesCall(data != nullptr ? data->GetDataset() : nullptr);
     if (called) {
         CalledOrderApplied = true;
     }

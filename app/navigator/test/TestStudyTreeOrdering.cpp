@@ -182,6 +182,36 @@ TEST_F(Ordering, StudyIdWinsOverAccessionAtTheStudyLevel)
     EXPECT_EQ(Compare(other, study), -1); // called study before a newer one
 }
 
+TEST_F(Ordering, TheCalledStudyInTheTreeIsFoundByTheSortsRuleWithoutMarkingTheSort)
+{
+    form->NavigatorTreeCall = [this] { return tree.get(); };
+    TElTreeItem* patient = Make({Patient, {}, nullptr, "P"});
+    // A row without a study id.
+    Make({Study, {{0x0008, 0x0050, "acc7"}}, nullptr, ""}, patient);
+    Make({Study, {{0x9913, 0x1032, "55"}, {0x0008, 0x0050, "ACC9"}}, nullptr, ""}, patient);
+    struct Case {
+        const char* studyId;
+        const char* accession;
+        bool found;
+    };
+    const Case cases[] = {
+        {"", "ACC7", true},   // the letter case does not count
+        {"", "", false},      // no key matches nothing, not the row without a study id
+        {"55", "", true},
+        {"55", "NONE", true}, // the study id wins
+        {"56", "ACC9", false},
+        {"", "ACC8", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.studyId) + "/" + c.accession);
+        CalledStudyId = c.studyId;
+        CalledAccessionNumber = c.accession;
+        CalledOrderApplied = false;
+        EXPECT_EQ(form->IsCalledStudyInTree(), c.found);
+        EXPECT_FALSE(CalledOrderApplied);
+    }
+}
+
 TEST_F(Ordering, SortKeys)
 {
     EXPECT_EQ(form->DateToSortKey("20200301"), "20200301");

@@ -5,6 +5,7 @@
 #include "SettingsGlobals.h"
 #include "TMonitorFormular.h"
 #include "TREPORT_FORM.h"
+#include "TTimer.h"
 #include "WindowPlacement.h"
 
 void OpenReportViewer(const TQVString& srFile, const TQVString& pdfFile, IQVDataset* dataset, bool zip)

@@ -3,6 +3,7 @@
 #include "TNEWDATAFORM.h"
 
 #include "IQVDataset.h"
+#include "PatientTreeCompletion.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "ReportQueryCalls.h"
@@ -29,6 +30,16 @@ void ProcessWorklistMessages()
 }
 
 } // namespace
+
+void CompletePatientTree(TNEWDATAFORM& form, TElTree* tree)
+{
+    queryIODSeries0Like();
+    queryIODOtherServers();
+    if (tree != nullptr)
+        tree->Sort(true);
+    queryIODReports();
+    form.queryIODOfflineDiscs();
+}
 
 void TNEWDATAFORM::zcWPListChange()
 {
@@ -83,12 +94,7 @@ void TNEWDATAFORM::loadfromWPList(TElTreeItem* entry)
         AddedQueryCount = 0;
     }
     queryIODSeries(studyNumber);
-    queryIODSeries0Like();
-    queryIODOtherServers();
-    if (tree != nullptr)
-        tree->Sort(true);
-    queryIODReports();
-    queryIODOfflineDiscs();
+    CompletePatientTree(*this, tree);
     // The first patient opens unless the study was added to the tree; the
     // add mode ends either way.
     OpenFirstTreeItem();

@@ -108,6 +108,7 @@ bool KVCorba = false;
 int32_t KVCorbaPort = 0;
 int32_t KVHttpPort = 0;
 bool URLEncodingUTF8 = false;
+TQVString KVHttpAllowedClients;
 bool LoadOnlyFirstImage = false;
 bool PrefetchImages = false;
 int32_t PrefetchImageCount = 0;

@@ -129,6 +129,9 @@ extern bool KVCorba;
 extern int32_t KVCorbaPort;
 extern int32_t KVHttpPort;
 extern bool URLEncodingUTF8;
+// The IPv4 addresses, separated by ",", that may call the HTTP server; empty:
+// every client.
+extern TQVString KVHttpAllowedClients;
 extern bool LoadOnlyFirstImage;
 extern bool PrefetchImages;
 extern int32_t PrefetchImageCount;

@@ -232,6 +232,7 @@ void TStartScreen::ReadSettings()
     r.Int("KVCorbaPort", KVCorbaPort, 11050);
     r.Int("KVHttpPort", KVHttpPort, 8844);
     r.Bool("URLEncodingUTF8", URLEncodingUTF8, true);
+    r.Text("KVHttpAllowedClients", KVHttpAllowedClients, "");
     r.Bool("LoadOnlyFirstImage", LoadOnlyFirstImage, true);
     r.Bool("PrefetchImages", PrefetchImages, true);
     r.Int("PrefetchImageCount", PrefetchImageCount, 10);

@@ -1,6 +1,6 @@
 #include "StartScreenCalls.h"
 
-#include "CloudCalls.h"
+#include "HttpServer.h"
 #include "LayoutMetrics.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"

@@ -3,7 +3,8 @@
 
 #include "TNEWDATAFORM.h"
 
-#include "CloudCalls.h"
+#include "CallStudyHandling.h"
+#include "HttpServer.h"
 #include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
 #include "DownloadPanel.h"
@@ -52,6 +53,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     EndProcess = [](int exitCode) { ::_exit(exitCode); };
     fillCalls();
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
+    StopHttpServer = [] { ::StopHttpServer(); };
+    onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };
 
     DevodirInstanceCheck = std::make_unique<TTimer>(this);
     DevodirInstanceCheck->SetEnabled(false);

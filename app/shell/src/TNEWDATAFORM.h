@@ -1078,6 +1078,13 @@ public:
     // the image load handler (nothing, and the add-to-tree mode off, while
     // that mode is on). Built with the external calls (app/integration).
     void OpenFirstTreeItem();
+    // Opens the first study of the patient tree that is the called one
+    // (RowMatchesCall), else the first tree item; with the add-to-tree mode
+    // on it only ends that mode. Built with the external calls.
+    void OpenCalledStudy();
+    // Whether a study row of the patient tree is the called one
+    // (RowMatchesCall).
+    bool IsCalledStudyInTree();
     // Opens the study of a worklist entry.
     void loadfromWPList(class TElTreeItem* entry);
     // The worklists (WorklistQueries.cpp): an answer row of the user's lists

@@ -1,0 +1,227 @@
+#include "CallStudyHandling.h"
+
+#include "ConnectionStatus.h"
+#include "MonitorWindows.h"
+#include "PatientTreeCompletion.h"
+#include "QVCallStudyEvent.h"
+#include "QVControlConnection.h"
+#include "QVDataConnection.h"
+#include "QVException.h"
+#include "QVIODServer.h"
+#include "QVLog.h"
+#include "RisUser.h"
+#include "SeriesQueries.h"
+#include "ServerSettingsQueries.h"
+#include "ServerUserCalls.h"
+#include "SettingsGlobals.h"
+#include "StudyTreeGlobals.h"
+#include "TElPageControl.h"
+#include "TElTree.h"
+#include "TIODStatusForm.h"
+#include "TNEWDATAFORM.h"
+#include "TNavigationForm.h"
+#include "TREPORT_FORM.h"
+#include "TfrmMessage.h"
+#include "TfrmNoStudy.h"
+#include "UserSwitchCalls.h"
+#include "WindowPlacement.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A call under way; a call entered meanwhile (messages run while the queries
+// wait) is ignored.
+bool CallStudyBusy = false;
+
+TQVString TrimCallValue(const TQVString& value)
+{
+    size_t first = 0;
+    size_t last = value.size();
+    while (first < last && static_cast<unsigned char>(value[first]) <= ' ')
+        ++first;
+    while (last > first && static_cast<unsigned char>(value[last - 1]) <= ' ')
+        --last;
+    return value.substr(first, last - first);
+}
+
+struct CallKeys {
+    std::vector<TQVString> patientIds;
+    TQVString familyName;
+    TQVString givenName;
+    TQVString birthDate;
+    TQVString sex;
+};
+
+// The detail text's lines, the log text's pieces.
+void DescribeCall(const ValuePairList& pairs, TQVString& details, TQVString& logText)
+{
+    for (const auto& [name, value] : pairs) {
+        details += name + (name == "Username" ? "\t\t" : "\t\t\t\t") + value + "\n";
+        logText += name + ":" + value + ", ";
+    }
+}
+
+// The second pass: the call keys, and the user switch for "Username".
+CallKeys ApplyCallPairs(const ValuePairList& pairs)
+{
+    CallKeys keys;
+    for (const auto& [name, value] : pairs) {
+        if (name == "Username") {
+            CurrentUserName = value;
+            if (NavigationForm != nullptr)
+                NavigationForm->SetCaption(CurrentDataServerName + " - " + CurrentUserName);
+            int32_t id = -1;
+            queryIODInternalRisUserID(id, value);
+            if (id != CurrentRisUserID) {
+                CurrentRisUserID = id;
+                SetCurrentUser(id);
+            }
+        } else if (name == "ai_id") {
+            const TQVString accession = TrimCallValue(value);
+            CalledAccessionNumber = accession == "0" ? TQVString() : accession;
+            CalledStudyId.clear();
+        } else if (name == "pa_familyname") {
+            keys.familyName = TrimCallValue(value);
+        } else if (name == "pa_givenname") {
+            keys.givenName = TrimCallValue(value);
+        } else if (name == "pa_sex") {
+            keys.sex = TrimCallValue(value);
+        } else if (name == "pa_birthdate") {
+            keys.birthDate = TrimCallValue(value);
+        } else if (name == "pa_id") {
+            const TQVString id = TrimCallValue(value);
+            if (id.empty() || id == "0")
+                continue;
+            if (CorbaKeysmapEnabled || keys.patientIds.empty())
+                keys.patientIds.push_back(id);
+        }
+    }
+    return keys;
+}
+
+// Rows, but not the called study: the rule of MessageStudyNotFound. True when
+// the called study is to be opened all the same.
+bool TellStudyNotFound(const TQVString& details)
+{
+    if (MessageStudyNotFound == 1) {
+        auto dialog = std::make_unique<TfrmNoStudy>(nullptr);
+        if (dialog->SetMessage("Es konnte keine passende Untersuchung mit der übergebenen AccessionNumber gefunden "
+                               "werden.",
+                               "Corba Nachricht von Morvik: \n" + details))
+            CentreOnMonitorFrame(dialog.release(), MonitorIndexAtCursor()); // frees itself once closed
+        return false;
+    }
+    if (MessageStudyNotFound == 3) {
+        if (NavigationForm != nullptr)
+            NavigationForm->ExecuteTool(1390);
+        return false;
+    }
+    return true;
+}
+
+// Nothing opened: the first patient and its first study, fully, are shown.
+void ExpandFirstPatient(TElTree* tree)
+{
+    TElTreeItem* patient = tree != nullptr ? tree->Items().GetFirstNode() : nullptr;
+    if (patient == nullptr)
+        return;
+    patient->Expand(false);
+    if (TElTreeItem* study = patient->GetFirstChild())
+        study->Expand(true);
+}
+
+void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const ValuePairList& pairs,
+                const TQVString& details)
+{
+    TElTree* tree = form.NavigatorTreeCall ? form.NavigatorTreeCall() : nullptr;
+    if (!AddToTreeMode) {
+        form.ClearAllViewports();
+        pair.control->cleaerAll();
+        pair.data->clearResults();
+        form.SetTileLayoutOnAllViewports(1);
+        if (tree != nullptr)
+            tree->Items().Clear();
+        AddedQueryCount = 0;
+    } else {
+        ++AddedQueryCount;
+    }
+    if (NavigationForm != nullptr && NavigationForm->ElPageControl1 != nullptr)
+        NavigationForm->ElPageControl1->SetActivePage(NavigationForm->_Page1);
+
+    FetchClientSettingsOnce();
+
+    const CallKeys keys = ApplyCallPairs(pairs);
+    if (!DicomPrintersLoaded)
+        queryIODDcmPrinter();
+    if (!RemoteNodesLoaded)
+        queryIODRemoteDicom();
+
+    if (keys.patientIds.empty()) {
+        queryIODSeriesfromCorba("", keys.familyName, keys.givenName, keys.birthDate, keys.sex);
+    } else {
+        for (const TQVString& id : keys.patientIds)
+            queryIODSeriesfromCorba(id, keys.familyName, keys.givenName, keys.birthDate, keys.sex);
+    }
+    CompletePatientTree(form, tree);
+
+    const bool empty = tree == nullptr || tree->Items().GetFirstNode() == nullptr;
+    if (empty) {
+        ShowServerMessage(MonitorIndexAtCursor(), 0, "Es konnten keine Bilder im PACS gefunden werden.",
+                          "Corba Nachricht von Morvik: \n" + details);
+    } else if (!CalledAccessionNumber.empty() && !form.IsCalledStudyInTree()) {
+        if (!TellStudyNotFound(details)) {
+            ExpandFirstPatient(tree);
+            return;
+        }
+    }
+    form.OpenCalledStudy();
+}
+
+} // namespace
+
+void onCallStudyEvent(QVCallStudyEvent* event)
+{
+    TNEWDATAFORM* form = NEWDATAFORM;
+    if (form == nullptr || event == nullptr)
+        return;
+    QVIODServer* server = form->GetIODServer("DEFAULT", "");
+    if (server == nullptr)
+        return;
+    const IODServerConnections pair = GetIODServerConnections(server);
+    if (pair.control == nullptr || pair.data == nullptr || CallStudyBusy)
+        return;
+    CallStudyBusy = true;
+    struct EndOfCall {
+        ~EndOfCall() { CallStudyBusy = false; }
+    } end;
+
+    if (AutoCloseMessageBoxOnLoad) {
+        CloseAllServerMessages();
+        TfrmNoStudy::CloseAll();
+        if (ReportForm != nullptr)
+            ReportForm->hide();
+    }
+    CalledAccessionNumber.clear();
+    CalledStudyId.clear();
+
+    // Messages run while the queries wait: the call's own copy.
+    const ValuePairList pairs = event->getValuePairs();
+    TQVString details;
+    TQVString logText;
+    DescribeCall(pairs, details, logText);
+    if (IODStatusForm != nullptr && IODStatusForm->isVisible())
+        IODStatusForm->AddCallEntry("Aufruf: RIS", details);
+    QV_LOG(QV_LOG_INFO, "Call: MORVIK (" << logText << ")");
+
+    try {
+        HandleCall(*form, pair, pairs, details);
+    } catch (const QVException& e) {
+        QV_LOG(QV_LOG_ERROR, "onCallStudyEvent qv exception: " << e.what());
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "onCallStudyEvent bo exception: " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "onCallStudyEvent unknown exception");
+    }
+}

@@ -1,0 +1,337 @@
+#include "HttpServer.h"
+
+#include "BQVEventFactory.h"
+#include "CallInBridge.h"
+#include "Cp1252.h"
+#include "QVCallStudyEvent.h"
+#include "QVLog.h"
+#include "SettingsGlobals.h"
+#include "TThread.h"
+
+#include <arpa/inet.h>
+#include <microhttpd.h>
+#include <netinet/in.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+std::function<bool(uint16_t typeKey, const char* eventText)> HttpServerCallIn = [](uint16_t typeKey,
+                                                                                   const char* eventText) {
+    return CallInEvent(typeKey, eventText);
+};
+
+namespace {
+
+// A caller cannot make the server collect an unbounded list.
+constexpr size_t MaxHttpPatientIds = 100;
+// How long a stop waits for the requests under way to get their pages.
+constexpr auto HttpStopGrace = std::chrono::seconds(5);
+
+const char* const HttpArgumentNames[] = {"ai_id", "pa_familyname", "pa_givenname", "pa_birthdate", "pa_sex", "Username"};
+
+struct HttpServerState {
+    MHD_Daemon* daemon = nullptr;
+    // Taken at the start: the daemon's thread reads them.
+    bool utf8 = true;
+    bool restricted = false;
+    std::vector<in_addr_t> allowed;
+    // Requests between their first invocation and their completion.
+    std::mutex lock;
+    std::condition_variable idle;
+    int active = 0;
+};
+
+HttpServerState& httpState()
+{
+    static HttpServerState state;
+    return state;
+}
+
+// The per-request context: the request has been seen once; a body arrived.
+char HttpRequestMarker;
+char HttpBodyMarker;
+
+std::string htmlEscape(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&#39;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+MHD_Result answerPage(MHD_Connection* connection, unsigned int status, const std::string& utf8Page,
+                      const char* allow = nullptr)
+{
+    const std::string bytes = Utf8ToCp1252(utf8Page);
+    MHD_Response* response =
+        MHD_create_response_from_buffer(bytes.size(), const_cast<char*>(bytes.data()), MHD_RESPMEM_MUST_COPY);
+    if (response == nullptr)
+        return MHD_NO;
+    if (allow != nullptr)
+        MHD_add_response_header(response, "Allow", allow);
+    const MHD_Result result = MHD_queue_response(connection, status, response);
+    MHD_destroy_response(response);
+    return result;
+}
+
+MHD_Result refuse(MHD_Connection* connection, unsigned int status, const char* reason, const char* allow = nullptr)
+{
+    const std::string title = std::to_string(status) + " " + reason;
+    return answerPage(connection, status, "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>", allow);
+}
+
+bool clientAllowed(MHD_Connection* connection)
+{
+    const HttpServerState& state = httpState();
+    if (!state.restricted)
+        return true;
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (info == nullptr || info->client_addr == nullptr || info->client_addr->sa_family != AF_INET)
+        return false;
+    const in_addr_t address = reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr.s_addr;
+    for (const in_addr_t allowed : state.allowed) {
+        if (allowed == address)
+            return true;
+    }
+    return false;
+}
+
+std::string argument(MHD_Connection* connection, const char* name)
+{
+    const char* value = MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
+    if (value == nullptr)
+        return std::string();
+    return httpState().utf8 ? Utf8ToAnsiOrKeep(value) : Cp1252ToUtf8(value);
+}
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+}
+
+bool hasBody(MHD_Connection* connection)
+{
+    if (MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING) != nullptr)
+        return true;
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    return length != nullptr && std::string(length).find_first_not_of("0 \t") != std::string::npos;
+}
+
+// The complete request: the event, the bridge and the page.
+MHD_Result serveCall(MHD_Connection* connection)
+{
+    ValuePairList pairs;
+    std::string body;
+    const std::string patientIds = argument(connection, "pa_id");
+    if (!patientIds.empty()) {
+        std::string list;
+        for (const char c : patientIds) {
+            if (c != '[' && c != ']')
+                list += c;
+        }
+        size_t start = 0;
+        while (start <= list.size()) {
+            const size_t comma = list.find(',', start);
+            const std::string piece = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (piece.empty())
+                break;
+            pairs.emplace_back("pa_id", piece);
+            if (pairs.size() > MaxHttpPatientIds)
+                return refuse(connection, MHD_HTTP_BAD_REQUEST, "Bad Request");
+            body += "<br/>pa_id: " + htmlEscape(piece);
+            if (comma == std::string::npos)
+                break;
+            start = comma + 1;
+        }
+    }
+    for (const char* name : HttpArgumentNames) {
+        const std::string value = argument(connection, name);
+        if (value.empty())
+            continue;
+        pairs.emplace_back(name, value);
+        body += "<br/>" + std::string(name) + ": " + htmlEscape(value);
+    }
+
+    bool taken = false;
+    std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(60));
+    if (auto* call = dynamic_cast<QVCallStudyEvent*>(event.get())) {
+        call->setValuePairs(pairs);
+        std::ostringstream text;
+        call->writeToStream(text);
+        taken = HttpServerCallIn && HttpServerCallIn(60, text.str().c_str());
+    }
+
+    std::string page = "<html><head><title>Devodir Webinterface</title></head><body><h1>Devodir Webinterface<h1></body></html>";
+    const std::string bodyEnd = "</body>";
+    const std::string replacement = bodyEnd + "<h3>Es wurde folgende Parameter erkannt:</h3>" + body;
+    for (size_t at = page.find(bodyEnd); at != std::string::npos; at = page.find(bodyEnd, at + replacement.size()))
+        page.replace(at, bodyEnd.size(), replacement);
+    // A dropped call is told apart from an opened one.
+    return answerPage(connection, taken ? MHD_HTTP_OK : MHD_HTTP_SERVICE_UNAVAILABLE, page);
+}
+
+MHD_Result handleRequest(MHD_Connection* connection, const char* url, const char* method, size_t* uploadSize,
+                         void** context)
+{
+    if (*context == nullptr) {
+        // Everything that can be refused from the request line and the
+        // headers is answered at once.
+        if (!clientAllowed(connection))
+            return refuse(connection, MHD_HTTP_FORBIDDEN, "Forbidden");
+        if (lowerAscii(url != nullptr ? url : "") != "/loadstudy")
+            return refuse(connection, MHD_HTTP_NOT_FOUND, "Not Found");
+        if (std::string(method != nullptr ? method : "") != "GET")
+            return refuse(connection, MHD_HTTP_METHOD_NOT_ALLOWED, "Method Not Allowed", "GET");
+        if (hasBody(connection))
+            return refuse(connection, MHD_HTTP_BAD_REQUEST, "Bad Request");
+        HttpServerState& state = httpState();
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            ++state.active;
+        }
+        *context = &HttpRequestMarker;
+        return MHD_YES;
+    }
+    if (*uploadSize != 0) {
+        *uploadSize = 0;
+        *context = &HttpBodyMarker;
+        return MHD_YES;
+    }
+    if (*context == &HttpBodyMarker)
+        return refuse(connection, MHD_HTTP_BAD_REQUEST, "Bad Request");
+    return serveCall(connection);
+}
+
+void HttpRequestCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode)
+{
+    if (context == nullptr || *context == nullptr)
+        return;
+    *context = nullptr;
+    HttpServerState& state = httpState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    --state.active;
+    state.idle.notify_all();
+}
+
+// Stops the daemon off the GUI thread: the daemon's thread may wait in the
+// bridge for the GUI thread, which serves it while it waits for this one.
+class HttpStopThread : public TThread
+{
+public:
+    explicit HttpStopThread(MHD_Daemon* daemon) : m_daemon(daemon) {}
+    ~HttpStopThread() override { EndThread(); }
+
+protected:
+    void Execute() override
+    {
+        HttpServerState& state = httpState();
+        // No new connections; the requests under way finish first.
+        const MHD_socket listener = MHD_quiesce_daemon(m_daemon);
+        {
+            std::unique_lock<std::mutex> guard(state.lock);
+            state.idle.wait_for(guard, HttpStopGrace, [&state] { return state.active == 0; });
+        }
+        MHD_stop_daemon(m_daemon);
+        if (listener != MHD_INVALID_SOCKET)
+            ::close(listener);
+    }
+
+private:
+    MHD_Daemon* m_daemon;
+};
+
+} // namespace
+
+// The daemon's access handler, on its thread: no exception may leave it.
+MHD_Result HandleHttpRequest(void*, MHD_Connection* connection, const char* url, const char* method, const char*,
+                             const char*, size_t* uploadSize, void** context)
+{
+    try {
+        return handleRequest(connection, url, method, uploadSize, context);
+    } catch (const std::exception& error) {
+        QV_LOG(QV_LOG_ERROR, "HTTP call failed: " << error.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "HTTP call failed");
+    }
+    try {
+        return refuse(connection, MHD_HTTP_INTERNAL_SERVER_ERROR, "Internal Server Error");
+    } catch (...) {
+        return MHD_NO;
+    }
+}
+
+TQVString Utf8ToAnsiOrKeep(const std::string& bytes)
+{
+    return Cp1252ToUtf8(bytes, true);
+}
+
+bool StartHttpServer(int32_t port)
+{
+    HttpServerState& state = httpState();
+    if (state.daemon != nullptr)
+        return true;
+    state.utf8 = URLEncodingUTF8;
+    state.allowed.clear();
+    state.restricted = false;
+    std::string list = KVHttpAllowedClients;
+    size_t start = 0;
+    while (start <= list.size()) {
+        const size_t comma = list.find(',', start);
+        std::string entry = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        entry.erase(0, entry.find_first_not_of(" \t"));
+        entry.erase(entry.find_last_not_of(" \t") + 1);
+        if (!entry.empty()) {
+            state.restricted = true;
+            in_addr address{};
+            if (inet_pton(AF_INET, entry.c_str(), &address) == 1)
+                state.allowed.push_back(address.s_addr);
+            else
+                QV_LOG(QV_LOG_WARN, "KVHttpAllowedClients: not an IPv4 address: " << entry);
+        }
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    state.daemon = MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_ITC,
+                                    static_cast<uint16_t>(port), nullptr, nullptr, &HandleHttpRequest, nullptr,
+                                    MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned int>(120),
+                                    MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED,
+                                    &HttpRequestCompleted, nullptr, MHD_OPTION_END);
+    return state.daemon != nullptr;
+}
+
+bool StopHttpServer()
+{
+    HttpServerState& state = httpState();
+    if (state.daemon == nullptr)
+        return true;
+    try {
+        HttpStopThread stopper(state.daemon);
+        state.daemon = nullptr;
+        stopper.Resume();
+        stopper.WaitFor();
+    } catch (const std::exception& error) {
+        QV_LOG(QV_LOG_ERROR, "StopHttpServer: " << error.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "StopHttpServer failed");
+    }
+    return true;
+}

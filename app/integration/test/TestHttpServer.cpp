@@ -1,0 +1,411 @@
+// The HTTP call server on a real socket: libcurl and plain sockets call it on
+// 127.0.0.1, the events it hands over are read back as the controller form
+// reads them.
+
+#include "TestApplication.h"
+
+#include "BQVEventFactory.h"
+#include "CallInBridge.h"
+#include "DevodirTestSupport.h"
+#include "HttpServer.h"
+#include "QVCallStudyEvent.h"
+#include "QVEventPrototypes.h"
+#include "SettingsGlobals.h"
+#include "WinGuiThread.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpAnswer {
+    long status = 0;
+    std::string headers;
+    std::string body;
+};
+
+size_t appendToString(char* data, size_t size, size_t count, void* target)
+{
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+// One request through libcurl; method "HEAD" and "POST" as curl sends them.
+HttpAnswer curlRequest(const std::string& url, const std::string& method = "GET", const std::string& interface = "")
+{
+    HttpAnswer answer;
+    CURL* curl = curl_easy_init();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &appendToString);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.body);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &appendToString);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &answer.headers);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
+    if (method == "HEAD")
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    else if (method == "POST")
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, "pa_id=1");
+    if (!interface.empty())
+        curl_easy_setopt(curl, CURLOPT_INTERFACE, interface.c_str());
+    if (curl_easy_perform(curl) == CURLE_OK)
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    curl_easy_cleanup(curl);
+    return answer;
+}
+
+int connectTo(uint16_t port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
+// The raw bytes of a request, and the status of the answer read until the
+// server closes (0 when it closed without one).
+int rawRequest(uint16_t port, const std::string& request)
+{
+    const int socket = connectTo(port);
+    if (socket < 0)
+        return -1;
+    size_t sent = 0;
+    while (sent < request.size()) {
+        const ssize_t n = ::send(socket, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0)
+            break;
+        sent += static_cast<size_t>(n);
+    }
+    ::shutdown(socket, SHUT_WR);
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(socket, buffer, sizeof(buffer), 0)) > 0;)
+        reply.append(buffer, static_cast<size_t>(n));
+    ::close(socket);
+    if (reply.compare(0, 9, "HTTP/1.1 ") != 0 && reply.compare(0, 9, "HTTP/1.0 ") != 0)
+        return 0;
+    return std::stoi(reply.substr(9, 3));
+}
+
+// A free TCP port of every interface, held until released.
+class HeldPort
+{
+public:
+    HeldPort()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+        ::listen(m_socket, 1);
+        socklen_t length = sizeof(address);
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+    }
+    ~HeldPort() { release(); }
+    void release()
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+        m_socket = -1;
+    }
+    uint16_t port = 0;
+
+private:
+    int m_socket = -1;
+};
+
+const std::string PageStart = "<html><head><title>Devodir Webinterface</title></head><body><h1>Devodir "
+                              "Webinterface<h1></body><h3>Es wurde folgende Parameter erkannt:</h3>";
+
+class HttpServer : public ::testing::Test
+{
+protected:
+    HttpServer()
+    {
+        integrationtest::application();
+        RegisterEventPrototypes();
+        URLEncodingUTF8 = true;
+        KVHttpAllowedClients = "";
+        HttpServerCallIn = [this](uint16_t key, const char* text) {
+            if (duringCall)
+                duringCall();
+            std::lock_guard<std::mutex> guard(lock);
+            keys.push_back(key);
+            texts.emplace_back(text);
+            std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(key));
+            auto* call = dynamic_cast<QVCallStudyEvent*>(event.get());
+            if (call == nullptr)
+                return false;
+            std::stringstream stream(text, std::ios::in | std::ios::out);
+            call->readFromStream(stream);
+            calls.emplace_back(call->getValuePairs().begin(), call->getValuePairs().end());
+            return taken.load();
+        };
+    }
+    ~HttpServer() override
+    {
+        StopHttpServer();
+        HttpServerCallIn = [](uint16_t key, const char* text) { return CallInEvent(key, text); };
+        KVHttpAllowedClients = "";
+    }
+
+    void start()
+    {
+        for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
+            HeldPort free;
+            const uint16_t candidate = free.port;
+            free.release();
+            if (StartHttpServer(candidate))
+                port = candidate;
+        }
+        ASSERT_NE(port, 0);
+    }
+    std::string url(const std::string& pathAndQuery) const
+    {
+        return "http://127.0.0.1:" + std::to_string(port) + pathAndQuery;
+    }
+    std::vector<Pairs> takenCalls()
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        return calls;
+    }
+    // A valid call after a refusal still gets its page and its event.
+    void expectServedAfterwards()
+    {
+        const size_t before = takenCalls().size();
+        EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=OK")).status, 200);
+        const std::vector<Pairs> after = takenCalls();
+        ASSERT_EQ(after.size(), before + 1);
+        EXPECT_EQ(after.back(), (Pairs{{"ai_id", "OK"}}));
+    }
+
+    uint16_t port = 0;
+    std::mutex lock;
+    std::vector<uint16_t> keys;
+    std::vector<Pairs> calls;
+    std::vector<std::string> texts;
+    std::atomic<bool> taken{true};
+    std::function<void()> duringCall;
+};
+
+TEST_F(HttpServer, ACallListsItsArgumentsInCodePageBytesAndHandsOverTheEvent)
+{
+    // With the switch on, UTF-8 is text; off, every value is code-page bytes.
+    for (const bool utf8 : {true, false}) {
+        SCOPED_TRACE(utf8);
+        URLEncodingUTF8 = utf8;
+        calls.clear();
+        texts.clear();
+        port = 0;
+        start();
+        const HttpAnswer answer = curlRequest(url("/loadstudy?pa_id=[111,222]&pa_familyname=Gr%C3%BCn"));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_THAT(answer.headers, ::testing::Not(HasSubstr("Content-Type")));
+        const std::string name = utf8 ? "Gr\xFCn" : "Gr\xC3\xBCn";
+        EXPECT_EQ(answer.body, PageStart + "<br/>pa_id: 111<br/>pa_id: 222<br/>pa_familyname: " + name + "</html>");
+        // The event's text carries the same bytes; read back, C3 BC is the
+        // valid UTF-8 of the umlaut again.
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_THAT(texts[0], HasSubstr(" " + name));
+        EXPECT_THAT(takenCalls(), ElementsAre(Pairs{{"pa_id", "111"}, {"pa_id", "222"}, {"pa_familyname", "Grün"}}));
+        EXPECT_THAT(keys, ::testing::Each(60));
+        StopHttpServer();
+    }
+}
+
+TEST_F(HttpServer, ArgumentsBecomePairsInTheirFixedOrder)
+{
+    start();
+    struct Case {
+        const char* query;
+        Pairs pairs;
+        const char* page;
+    };
+    const Case cases[] = {
+        {"", {}, ""},
+        {"?pa_id=1,,2", {{"pa_id", "1"}}, "<br/>pa_id: 1"},
+        {"?pa_id=,5", {}, ""},
+        {"?pa_id=%20%207", {{"pa_id", "  7"}}, "<br/>pa_id:   7"},
+        {"?pa_id=9&pa_id=8", {{"pa_id", "9"}}, "<br/>pa_id: 9"},
+        {"?Username=bob&pa_sex=M&pa_birthdate=19700101&pa_givenname=Eva&pa_familyname=Kern&ai_id=A1&pa_id=P1",
+         {{"pa_id", "P1"}, {"ai_id", "A1"}, {"pa_familyname", "Kern"}, {"pa_givenname", "Eva"},
+          {"pa_birthdate", "19700101"}, {"pa_sex", "M"}, {"Username", "bob"}},
+         "<br/>pa_id: P1<br/>ai_id: A1<br/>pa_familyname: Kern<br/>pa_givenname: Eva<br/>pa_birthdate: 19700101"
+         "<br/>pa_sex: M<br/>Username: bob"},
+        {"?ai_id=%3Cb%3E%26%22", {{"ai_id", "<b>&\""}}, "<br/>ai_id: &lt;b&gt;&amp;&quot;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        calls.clear();
+        const HttpAnswer answer = curlRequest(url(std::string("/loadstudy") + c.query));
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, PageStart + c.page + "</html>");
+        EXPECT_THAT(takenCalls(), ElementsAre(c.pairs));
+    }
+    // The path is matched without regard to case.
+    EXPECT_EQ(curlRequest(url("/LoadStudy?ai_id=X")).status, 200);
+}
+
+TEST_F(HttpServer, RefusedRequestsGetAnAnswerAndNoEvent)
+{
+    start();
+    struct Case {
+        const char* what;
+        std::function<int()> request;
+        int status;
+    };
+    const std::string many = [] {
+        std::string ids;
+        for (int i = 1; i <= 101; ++i)
+            ids += (i > 1 ? "," : "") + std::to_string(i);
+        return ids;
+    }();
+    const Case cases[] = {
+        {"other path", [this] { return int(curlRequest(url("/x")).status); }, 404},
+        {"trailing slash", [this] { return int(curlRequest(url("/loadstudy/")).status); }, 404},
+        {"POST", [this] { return int(curlRequest(url("/loadstudy"), "POST").status); }, 405},
+        {"HEAD", [this] { return int(curlRequest(url("/loadstudy"), "HEAD").status); }, 405},
+        {"GET with a body",
+         [this] { return rawRequest(port, "GET /loadstudy?ai_id=B HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc"); },
+         400},
+        {"GET with a chunked body",
+         [this] {
+             return rawRequest(port, "GET /loadstudy HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n");
+         },
+         400},
+        {"101 patient ids", [this, &many] { return int(curlRequest(url("/loadstudy?pa_id=" + many)).status); }, 400},
+        {"no Host", [this] { return rawRequest(port, "GET /loadstudy?ai_id=H HTTP/1.1\r\n\r\n"); }, 400},
+        {"huge header",
+         [this] {
+             return rawRequest(port, "GET /loadstudy HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(200000, 'a') + "\r\n\r\n");
+         },
+         431},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int status = c.request();
+        if (c.status == 431)
+            EXPECT_GE(status, 400) << "the library's own answer";
+        else
+            EXPECT_EQ(status, c.status);
+        EXPECT_THAT(takenCalls(), IsEmpty());
+        expectServedAfterwards();
+        calls.clear();
+    }
+    const HttpAnswer head = curlRequest(url("/loadstudy"), "HEAD");
+    EXPECT_THAT(head.headers, HasSubstr("Allow: GET"));
+    // Exactly 100 ids are served.
+    const std::string hundred = many.substr(0, many.rfind(','));
+    EXPECT_EQ(curlRequest(url("/loadstudy?pa_id=" + hundred)).status, 200);
+    ASSERT_EQ(takenCalls().size(), 1u);
+    EXPECT_EQ(takenCalls()[0].size(), 100u);
+}
+
+TEST_F(HttpServer, OnlyTheListedClientsMayCall)
+{
+    KVHttpAllowedClients = " 127.0.0.2 ";
+    start();
+    EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=A")).status, 403);
+    EXPECT_THAT(takenCalls(), IsEmpty());
+    EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=A"), "GET", "127.0.0.2").status, 200);
+    EXPECT_THAT(takenCalls(), ElementsAre(Pairs{{"ai_id", "A"}}));
+}
+
+TEST_F(HttpServer, ADroppedCallGets503AndAThrowingBridge500)
+{
+    start();
+    taken = false;
+    const HttpAnswer dropped = curlRequest(url("/loadstudy?ai_id=D"));
+    EXPECT_EQ(dropped.status, 503);
+    EXPECT_EQ(dropped.body, PageStart + "<br/>ai_id: D</html>");
+    taken = true;
+
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    duringCall = [] { throw std::runtime_error("bridge broke"); };
+    EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=T")).status, 500);
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.count("HTTP call failed: bridge broke"), 1u);
+    duringCall = nullptr;
+    calls.clear();
+    expectServedAfterwards();
+}
+
+TEST_F(HttpServer, SilentConnectionsDoNotHoldUpACall)
+{
+    start();
+    std::vector<int> silent;
+    for (int i = 0; i < 20; ++i)
+        silent.push_back(connectTo(port));
+    EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=S")).status, 200);
+    for (const int socket : silent)
+        ::close(socket);
+}
+
+TEST_F(HttpServer, StartsOnceAndNotOnAHeldPort)
+{
+    start();
+    HeldPort other;
+    EXPECT_TRUE(StartHttpServer(other.port));
+    EXPECT_EQ(curlRequest(url("/loadstudy")).status, 200);
+    StopHttpServer();
+    EXPECT_NE(curlRequest(url("/loadstudy")).status, 200);
+
+    devodirtest::LogCapture log;
+    EXPECT_FALSE(StartHttpServer(other.port));
+    EXPECT_THAT(log.text(), IsEmpty());
+}
+
+TEST_F(HttpServer, AStopWhileARequestWaitsForTheGuiThreadLetsItGetItsPage)
+{
+    start();
+    // The hand-over waits for the GUI thread, as the real bridge does.
+    std::atomic<bool> inBridge{false};
+    duringCall = [&inBridge] {
+        inBridge = true;
+        CallOnGuiThread([] {});
+    };
+    HttpAnswer answer;
+    std::thread client([&] { answer = curlRequest(url("/loadstudy?ai_id=W")); });
+    while (!inBridge)
+        std::this_thread::yield();
+    EXPECT_TRUE(StopHttpServer());
+    client.join();
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, PageStart + "<br/>ai_id: W</html>");
+}
+
+TEST(HttpServerText, Utf8IsKeptAndOtherBytesAreReadAsTheCodePage)
+{
+    EXPECT_EQ(Utf8ToAnsiOrKeep("Gr\xC3\xBCn"), "Grün");
+    EXPECT_EQ(Utf8ToAnsiOrKeep("Gr\xFCn"), "Grün");
+    EXPECT_EQ(Utf8ToAnsiOrKeep(""), "");
+}
+
+} // namespace
