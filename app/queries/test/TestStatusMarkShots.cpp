@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 constexpr const char* KeywordShotVariable = "DEVODIR_KEYWORD_FORM_SHOT";
@@ -112,7 +114,9 @@ TEST(StatusMarkShotChild, DISABLED_RequestDialogStates)
     {
         TNEWDATAFORM controller;
         TElTree tree;
-        auto* row = new QVDicomDataset();
+        // The record does not own its row; the test does.
+        auto owned = std::make_unique<QVDicomDataset>();
+        QVDicomDataset* row = owned.get();
         rowvalues::Put(row, 0x0010, 0x0010, "Muster^Hans");
         rowvalues::Put(row, 0x0010, 0x0030, "19600101");
         rowvalues::Put(row, 0x0008, 0x0060, "CT");
