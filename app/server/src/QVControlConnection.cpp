@@ -143,6 +143,14 @@ void QVControlConnection::addQueryTo(std::deque<std::unique_ptr<IQVDataset>>& qu
             QV_LOG(QV_LOG_WARN, name << ": the program stops, the query is not queued");
             return;
         }
+        // The slot's holder waits for an answer a lost connection never
+        // brings, and the supervisor that frees the slot may be the caller
+        // waiting here (a check that connected and switched the user): the
+        // query ends as lost instead.
+        if (m_reconnect != nullptr && m_reconnect->load()) {
+            QV_LOG(QV_LOG_WARN, name << ": the connection is lost, the query is not queued");
+            return;
+        }
         if (processMessages)
             processMessages();
     }

@@ -137,6 +137,33 @@ protected:
     zaztest::ZazTestServer server;
 };
 
+
+// The query slot's holder waits for an answer a lost connection never
+// brings; a query asked for then is not queued and ends as lost, rather than
+// waiting for a slot only the supervisor (maybe its own caller) frees.
+TEST_F(IODConnections, AQueryWaitingForTheSlotOfALostConnectionIsNotQueued)
+{
+    std::atomic<bool> reconnect{false};
+    QVControlConnection control("127.0.0.1", server.controlPort(), &reconnect);
+    CreateServerGlobals();
+    QuerySlotEvent->wait(0); // held by an earlier query
+    int turns = 0;
+    control.processMessages = [&] {
+        if (++turns == 3)
+            reconnect = true; // the receive loop saw the server go
+        if (turns == 50) {
+            ADD_FAILURE() << "the query waits for the slot of a lost connection";
+            QuerySlotEvent->set();
+        }
+    };
+    devodirtest::LogCapture log;
+    auto query = queryFor("LOST*");
+    control.addQuery(query.get());
+    EXPECT_EQ(turns, 3);
+    EXPECT_EQ(log.count("addQuery: the connection is lost, the query is not queued"), 1);
+    QuerySlotEvent->set();
+}
+
 } // namespace
 
 TEST_F(IODConnections, HandshakesIdentifyTheClientAndPairTheDataConnection)

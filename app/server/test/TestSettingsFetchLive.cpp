@@ -134,4 +134,41 @@ TEST_F(SettingsFetchLive, AReplacedDataConnectionIsReadFromTheNextTurn)
     EXPECT_EQ(devodirtest::readFile(config.file("RAZUzoruv.ini")), "old");
 }
 
+
+// A data connection lost while a file is awaited answers nothing more; the
+// supervisor that would replace it may be the caller of the fetch, so the
+// fetch ends at once and the local copies stay.
+class LostData : public QVDataConnection
+{
+public:
+    explicit LostData(std::atomic<bool>* reconnect) : QVDataConnection("127.0.0.1", 1, reconnect, nullptr) {}
+    bool isConnected() override { return false; }
+    HGLOBAL getFile(const TQVString&, bool) override { return nullptr; }
+};
+
+TEST_F(SettingsFetchLive, AConnectionLostDuringTheFetchEndsItWithTheLocalCopies)
+{
+    QVIODServer& server = *addRecord("Default");
+    server.reconnect = false;
+    auto control = std::make_shared<QVControlConnection>();
+    SetIODServerConnections(&server, control, std::make_shared<LostData>(&server.reconnect));
+    for (const char* name : SettingsFiles)
+        devodirtest::writeFile(config.file(name), "old");
+    int turns = 0;
+    calls.ProcessMessages = [&] {
+        // The receive loop fails while the fetch waits, and nothing replaces
+        // the pair (the supervisor is busy with the check that fetches).
+        if (++turns == 2)
+            server.reconnect = true;
+        if (turns >= 10) {
+            ADD_FAILURE() << "the fetch waits for a lost connection";
+            SetIODServerConnections(&server, control, nullptr);
+        }
+    };
+    FetchServerSettingsFiles(calls);
+    EXPECT_EQ(turns, 2);
+    for (const char* name : SettingsFiles)
+        EXPECT_EQ(devodirtest::readFile(config.file(name)), "old") << name;
+}
+
 } // namespace

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cerrno>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -86,7 +87,7 @@ void WaitForResult()
 // the connection supervisor may replace the pair while the GUI waits here,
 // and the new connection then answers the request the old one took over. A
 // record without a data connection ends the file as not come. False when
-// StopFlag ended the wait.
+// StopFlag ended the wait or the connection was lost.
 bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchCalls& calls)
 {
     while (!StopFlag.load()) {
@@ -97,6 +98,16 @@ bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchC
             return true;
         }
         if (data->getFile(file.name, false) == nullptr) {
+            // A lost connection answers nothing more, and the supervisor that
+            // would replace it may be the very caller waiting here (a check
+            // that connected and switched the user): the fetch ends, and the
+            // local copies stay.
+            const std::atomic<bool>* lost = data->reconnectFlag();
+            if (data->hasFailed() || (lost != nullptr && lost->load())) {
+                QV_LOG(QV_LOG_WARN, file.name << " did not come from the server: the connection was lost; the "
+                                                 "local copy stays");
+                return false;
+            }
             // Not held while the messages run: a replaced one goes at once.
             data.reset();
             WaitForResult();
