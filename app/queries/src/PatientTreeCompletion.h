@@ -7,4 +7,9 @@
 class TElTree;
 class TNEWDATAFORM;
 
+// Before the first query of an opening from a list: in add-to-tree mode the
+// study joins what is shown; otherwise the viewers, every server's queues and
+// the tree start empty, one image a viewport.
+void StartPatientTree(TNEWDATAFORM& form, TElTree* tree);
+
 void CompletePatientTree(TNEWDATAFORM& form, TElTree* tree);

@@ -5,6 +5,7 @@
 
 #include "GuardedImageLoad.h"
 #include "MonitorWindows.h"
+#include "PatientTreeCompletion.h"
 #include "QVDicomDataset.h"
 #include "RowValues.h"
 #include "SeriesQueries.h"
@@ -19,16 +20,7 @@
 void TNEWDATAFORM::LoadTestImages()
 {
     TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr;
-    if (AddToTreeMode) {
-        ++AddedQueryCount;
-    } else {
-        ClearAllViewports();
-        ClearServerQueues();
-        SetTileLayoutOnAllViewports(1);
-        if (tree != nullptr)
-            tree->Items().Clear();
-        AddedQueryCount = 0;
-    }
+    StartPatientTree(*this, tree);
     for (size_t n = 0; n < TestStudyCount; ++n) {
         const TQVString& name = TestPatientNames[n];
         const TQVString& uid = TestStudyInstances[n];

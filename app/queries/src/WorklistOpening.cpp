@@ -31,6 +31,20 @@ void ProcessWorklistMessages()
 
 } // namespace
 
+void StartPatientTree(TNEWDATAFORM& form, TElTree* tree)
+{
+    if (AddToTreeMode) {
+        ++AddedQueryCount;
+        return;
+    }
+    form.ClearAllViewports();
+    form.ClearServerQueues();
+    form.SetTileLayoutOnAllViewports(1);
+    if (tree != nullptr)
+        tree->Items().Clear();
+    AddedQueryCount = 0;
+}
+
 void CompletePatientTree(TNEWDATAFORM& form, TElTree* tree)
 {
     queryIODSeries0Like();
@@ -83,16 +97,7 @@ void TNEWDATAFORM::loadfromWPList(TElTreeItem* entry)
     const TQVString studyNumber = std::to_string(QVAtoi(*study));
     QV_LOG(QV_LOG_INFO, "Call: Studylist (study:" << studyNumber << ")");
     TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr;
-    if (AddToTreeMode) {
-        ++AddedQueryCount;
-    } else {
-        ClearAllViewports();
-        ClearServerQueues();
-        SetTileLayoutOnAllViewports(1);
-        if (tree != nullptr)
-            tree->Items().Clear();
-        AddedQueryCount = 0;
-    }
+    StartPatientTree(*this, tree);
     queryIODSeries(studyNumber);
     CompletePatientTree(*this, tree);
     // The first patient opens unless the study was added to the tree; the
