@@ -301,18 +301,18 @@ TQVString TNewSeriesMove::GetSeriesFileList(TElTreeItem* item, TQVString& patien
     return files;
 }
 
-void TNewSeriesMove::StartStoreJob(const TQVString& fileList, const TQVString& patientText,
+bool TNewSeriesMove::StartStoreJob(const TQVString& fileList, const TQVString& patientText,
                                    const TQVString& cleanupFolder, bool removeFolder, const TQVString& studyText)
 {
     TElTreeItem* row = ElTree2->ItemFocused();
     if (row == nullptr) {
         QV_LOG(QV_LOG_ERROR, "No C-Store Destination selected.");
-        return;
+        return false;
     }
     int32_t number = 0;
     const TQVString dataset = NextMoveDatasetName(number);
     if (dataset.empty())
-        return;
+        return false;
     // The reserved dataset name only guards the number; the job's file is
     // the list beside it.
     const TQVString listFile = dataset + ".txt";
@@ -340,12 +340,13 @@ void TNewSeriesMove::StartStoreJob(const TQVString& fileList, const TQVString& p
     std::remove(static_cast<const std::string&>(dataset).c_str());
     if (!written) {
         QV_LOG(QV_LOG_ERROR, error);
-        return;
+        return false;
     }
     processMessages();
     MoveJobTable[number] = std::make_unique<QVSingleMoveHandler>(
         row->ColumnText(1), portOf(row), row->ColumnText(0), "DEVODIR", TQVString(), listFile, number, patientText,
         studyText, removeFolder, cleanupFolder);
+    return true;
 }
 
 void TNewSeriesMove::StartMoveJobs()
