@@ -235,7 +235,9 @@ TEST_F(Anonymise, TheModifyRunGetsEachValueAsOneArgumentAndTheMatchingFilesInste
               command.Arguments);
     // Values go to the tool in the file's character set.
     anonymise->RowValue(1)->setText(QString::fromUtf8("Müller Ł"));
+    devodirtest::LogCapture log;
     EXPECT_EQ("(0010, 0010)=M\xFCller ?", anonymise->BuildModifyCommand("ISO_IR 100").Arguments[3]);
+    EXPECT_EQ(1u, log.count("has no code for 1 character(s)")) << log.text();
     EXPECT_EQ("(0010, 0010)=Müller Ł", anonymise->BuildModifyCommand("ISO_IR 192").Arguments[3]);
 }
 
@@ -478,8 +480,12 @@ TEST_F(AnonymisedSend, WhenNoCandidateFolderCanBeMadeTheSendStopsWithAMessage)
     Patient("Voll", {devodirtest::pydicomFile("CT_small.dcm").string()});
     Node(104);
     const std::string devodir = work.path() + "/Devodir/";
-    devodirtest::writeFile(devodir + "Voll", "");
-    for (int k = 0; k < 99; ++k)
+    // The plain name is a link to a folder elsewhere, the numbered ones a
+    // file and folders.
+    devodirtest::TempFolder elsewhere("devodir-anon-elsewhere");
+    std::filesystem::create_directory_symlink(elsewhere.path(), devodir + "Voll");
+    devodirtest::writeFile(devodir + "Voll0", "");
+    for (int k = 1; k < 99; ++k)
         std::filesystem::create_directory(devodir + "Voll" + std::to_string(k));
     Answer(true);
     dialog->btnSendClick();
@@ -490,8 +496,9 @@ TEST_F(AnonymisedSend, WhenNoCandidateFolderCanBeMadeTheSendStopsWithAMessage)
     const std::string details = MessageWindowList.back()->ElMemo2->Text();
     EXPECT_NE(std::string::npos, text.find("Das Verzeichnis kann nicht angelegt werden.")) << text;
     EXPECT_EQ(0u, details.find("Exception Meldung:")) << details;
-    // Nothing was copied anywhere.
-    for (int k = 0; k < 99; ++k)
+    // Nothing was copied anywhere, never through the link.
+    EXPECT_TRUE(devodirtest::fileNamesIn(elsewhere.path()).empty());
+    for (int k = 1; k < 99; ++k)
         EXPECT_TRUE(devodirtest::fileNamesIn(devodir + "Voll" + std::to_string(k)).empty());
 }
 
