@@ -9,14 +9,11 @@
 #include "QVLog.h"
 #include "ReportTempFile.h"
 #include "TApplication.h"
-#include "TFileCopy.h"
-#include "TMoveMonitor.h"
 #include "TNewEnhancedMove.h"
 #include "WindowPlacement.h"
 
 #include <QComboBox>
 
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -84,25 +81,11 @@ void TNewSeriesMove::StartAnonymisedSend()
         return;
     }
     // 3. The copies, as they are.
-    {
-        auto copy = std::make_unique<TFileCopy>(nullptr);
-        copy->fileList = files;
-        copy->targetFolder = folder;
-        copy->archiveSource = archiveSource;
-        copy->createIndex = false;
-        copy->outputFormat = 0;
-        copy->withAnnotations = false;
-        copy->sizeIndex = 0;
-        copy->qualityIndex = 0;
-        copy->colourIndex = 0;
-        PlaceOnMonitorFrame(copy.get(), monitor);
-        copy->Tag = monitor;
-        Close();
-        if (RunCopyWindowCall)
-            RunCopyWindowCall(*copy);
-        else
-            copy->ShowModal();
-    }
+    ExportOptions asTheyAre;
+    asTheyAre.createIndex = false;
+    asTheyAre.outputFormat = 0;
+    asTheyAre.withAnnotations = false;
+    RunCopyWindow(files, folder, archiveSource, asTheyAre, monitor);
     // 4. The anonymisation.
     TNewEnhancedMove* window = NewEnhancedMove;
     if (window == nullptr) {
@@ -126,11 +109,7 @@ void TNewSeriesMove::StartAnonymisedSend()
         return;
     }
     // 6. One store job of the anonymised files; it removes the folder.
-    if (frmMoveMonitor != nullptr) {
-        if (!frmMoveMonitor->isVisible())
-            PlaceOnMonitorFrame(frmMoveMonitor, monitor);
-        frmMoveMonitor->show();
-    }
+    ShowTransferMonitor(monitor);
     anonymisedSendMessages();
     if (!StartStoreJob(ListFolderFiles(folder), window->newPatientName, folder, true, studyText))
         DeleteFolder(folder);
@@ -138,18 +117,9 @@ void TNewSeriesMove::StartAnonymisedSend()
 
 TQVString TNewSeriesMove::ListFolderFiles(const TQVString& folder)
 {
-    TQVString list;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
-    if (!dir)
-        return list;
     const TQVString prefix = (!folder.empty() && folder.back() == '/') ? folder : folder + "/";
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string entryName = entry->d_name;
-        struct stat st {};
-        if (entryName != "." && entryName != ".." &&
-            ::fstatat(::dirfd(dir.get()), entryName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-            list += prefix + entryName + "\n";
-        anonymisedSendMessages();
-    }
+    TQVString list;
+    for (const std::string& name : TNewEnhancedMove::FolderFiles(folder, true))
+        list += prefix + name + "\n";
     return list;
 }

@@ -231,11 +231,7 @@ void TNewSeriesMove::btnSendClick()
         StartAnonymisedSend();
         return;
     }
-    if (frmMoveMonitor != nullptr) {
-        if (!frmMoveMonitor->isVisible())
-            PlaceOnMonitorFrame(frmMoveMonitor, monitor);
-        frmMoveMonitor->show();
-    }
+    ShowTransferMonitor(monitor);
     hide();
     processMessages();
     if (TreeSelection->currentIndex() == 0) {
@@ -246,6 +242,15 @@ void TNewSeriesMove::btnSendClick()
     TQVString studyText;
     const TQVString files = CollectCheckedFiles(patientName, studyText);
     StartStoreJob(files, CleanSendPatientName(patientName), TQVString(), false, studyText);
+}
+
+void TNewSeriesMove::ShowTransferMonitor(int32_t monitor)
+{
+    if (frmMoveMonitor == nullptr)
+        return;
+    if (!frmMoveMonitor->isVisible())
+        PlaceOnMonitorFrame(frmMoveMonitor, monitor);
+    frmMoveMonitor->show();
 }
 
 TQVString TNewSeriesMove::CollectCheckedFiles(TQVString& patientName, TQVString& studyText)

@@ -97,28 +97,6 @@ TQVString anonymiseReplaceRandom(TQVString text, uint32_t draw)
     return text;
 }
 
-// The names of the folder's regular files (links and folders left out), in
-// the order the folder lists them, with messages processed after each entry
-// when asked.
-std::vector<std::string> anonymiseFolderFiles(const TQVString& folder, bool processMessages)
-{
-    std::vector<std::string> names;
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
-    if (!dir)
-        return names;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            struct stat st {};
-            if (::fstatat(::dirfd(dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-                names.push_back(name);
-        }
-        if (processMessages)
-            anonymiseProcessMessages();
-    }
-    return names;
-}
-
 TQVString anonymiseJoin(const TQVString& folder, const std::string& name)
 {
     return (!folder.empty() && folder.back() != '/') ? folder + "/" + name : folder + name;
@@ -398,22 +376,28 @@ QLineEdit* TNewEnhancedMove::RowValue(int32_t n) const
                             : nullptr;
 }
 
-TQVString TNewEnhancedMove::FirstFolderFile(const TQVString& folder)
+std::vector<std::string> TNewEnhancedMove::FolderFiles(const TQVString& folder, bool processMessages)
 {
+    std::vector<std::string> names;
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), &::closedir);
     if (!dir)
-        return TQVString();
+        return names;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         struct stat st {};
-        const bool regular = name != "." && name != ".." &&
-                             ::fstatat(::dirfd(dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-                             S_ISREG(st.st_mode);
-        anonymiseProcessMessages();
-        if (regular)
-            return anonymiseJoin(folder, name);
+        if (name != "." && name != ".." &&
+            ::fstatat(::dirfd(dir.get()), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            names.push_back(name);
+        if (processMessages)
+            anonymiseProcessMessages();
     }
-    return TQVString();
+    return names;
+}
+
+TQVString TNewEnhancedMove::FirstFolderFile(const TQVString& folder)
+{
+    const std::vector<std::string> names = FolderFiles(folder, true);
+    return names.empty() ? TQVString() : anonymiseJoin(folder, names.front());
 }
 
 void TNewEnhancedMove::FillCurrentValues()
@@ -464,7 +448,7 @@ QVToolCommand TNewEnhancedMove::BuildModifyCommand(const TQVString& charset) con
     command.Text += "\"" + mask + "\"";
     // The mask is expanded here (and only the mask): the tool gets the files.
     std::vector<std::string> files;
-    for (const std::string& name : anonymiseFolderFiles(workFolder, false)) {
+    for (const std::string& name : FolderFiles(workFolder, false)) {
         if (QVWildcardMatch("*.dcm", name))
             files.push_back(anonymiseJoin(workFolder, name));
     }
@@ -498,7 +482,7 @@ bool TNewEnhancedMove::ApplyEdits()
         return false;
     }
     // The tool's backups hold the original values.
-    for (const std::string& name : anonymiseFolderFiles(workFolder, false)) {
+    for (const std::string& name : FolderFiles(workFolder, false)) {
         if (!QVWildcardMatch("*.bak", name))
             continue;
         const TQVString path = anonymiseJoin(workFolder, name);

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -89,8 +90,11 @@ public:
     // The modify run's program and arguments (each value one argument, as
     // typed, in the first file's character set `charset`) and its logged text.
     QVToolCommand BuildModifyCommand(const TQVString& charset) const;
-    // The first regular file of the folder in the order the folder lists its
-    // entries; empty when there is none.
+    // The names of the folder's regular files (links and folders left out),
+    // in the order the folder lists them; with processMessages the GUI's
+    // messages are processed after each entry.
+    static std::vector<std::string> FolderFiles(const TQVString& folder, bool processMessages);
+    // The first of them, with the folder; empty when there is none.
     static TQVString FirstFolderFile(const TQVString& folder);
 
     // The row controls of row n, found by their names; null when missing.

@@ -161,6 +161,12 @@ public:
     ExportOptions ReadExportOptions(bool devicePanel) const;
     // Runs the copy window the export made; empty: shows it modally.
     std::function<void(TFileCopy& window)> RunCopyWindowCall;
+    // Closes the dialog and runs the copy window of the files into the
+    // target folder (ending in "/"), placed on the working monitor.
+    void RunCopyWindow(const TQVString& files, const TQVString& target, bool archiveSource,
+                       const ExportOptions& options, int32_t monitor);
+    // Shows the transfer monitor, placed on the monitor when it was hidden.
+    static void ShowTransferMonitor(int32_t monitor);
 
     // "Senden" with "Anonymisieren": the ticked files copied into a work
     // folder of their own (TMPDIR/Devodir/<patient>[k]/, 0700), anonymised

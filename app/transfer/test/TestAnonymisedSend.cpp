@@ -384,15 +384,7 @@ protected:
             shown.ShowModal();
         };
     }
-    std::vector<std::string> Jobs()
-    {
-        std::vector<std::string> jobs;
-        for (const auto& [number, job] : MoveJobTable) {
-            if (job)
-                jobs.push_back(std::to_string(number) + "|" + std::string(job->GetRecord().GetPatient()));
-        }
-        return jobs;
-    }
+    std::vector<std::string> Jobs() { return JobTexts(false); }
 
     ScopedValue<TNewSeriesMove*> seriesMove;
     ScopedValue<int32_t> counter;
