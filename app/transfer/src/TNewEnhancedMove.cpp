@@ -1,6 +1,7 @@
 #include "TNewEnhancedMove.h"
 
 #include "Cp1252.h"
+#include "FileDescriptor.h"
 #include "GlobalMemory.h"
 #include "LayoutMetrics.h"
 #include "ModalShow.h"
@@ -113,35 +114,31 @@ public:
         const TQVString path = TNewEnhancedMove::FirstFolderFile(folder);
         if (path.empty())
             return;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
+        const FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+        if (!file.valid()) {
             QV_LOG(QV_LOG_WARN, "Cannot open " << path << ": " << std::strerror(errno));
             return;
         }
         struct stat st {};
-        const size_t size =
-            ::fstat(fd, &st) == 0 ? std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), AnonymiseHeaderBytes)
-                                  : 0;
+        const size_t size = ::fstat(file.get(), &st) == 0
+                                ? std::min(static_cast<size_t>(std::max<off_t>(st.st_size, 0)), AnonymiseHeaderBytes)
+                                : 0;
         HGLOBAL block = size > 0 ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size) : nullptr;
-        bool read = false;
-        if (block != nullptr) {
-            auto* bytes = static_cast<char*>(GlobalLock(block));
-            size_t done = 0;
-            while (bytes != nullptr && done < size) {
-                const ssize_t n = ::read(fd, bytes + done, size - done);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    break;
-                done += static_cast<size_t>(n);
-            }
-            read = bytes != nullptr && done == size;
-            GlobalUnlock(block);
+        if (block == nullptr)
+            return;
+        auto* bytes = static_cast<char*>(GlobalLock(block));
+        size_t done = 0;
+        while (bytes != nullptr && done < size) {
+            const ssize_t n = ::read(file.get(), bytes + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += static_cast<size_t>(n);
         }
-        ::close(fd);
-        if (!read) {
-            if (block != nullptr)
-                GlobalFree(block);
+        GlobalUnlock(block);
+        if (bytes == nullptr || done != size) {
+            GlobalFree(block);
             QV_LOG(QV_LOG_WARN, "Cannot read " << path);
             return;
         }
