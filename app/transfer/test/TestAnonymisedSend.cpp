@@ -467,6 +467,19 @@ TEST_F(AnonymisedSend, AFailedModifyRunDeletesTheWorkFolderAndMakesNoJob)
     }
 }
 
+TEST_F(AnonymisedSend, WithoutANodeRowTheAnonymisedCopiesAreDeletedAndNoJobIsMade)
+{
+    Patient("Muster^Max", {devodirtest::pydicomFile("CT_small.dcm").string()});
+    Answer(true);
+    devodirtest::LogCapture log;
+    dialog->btnSendClick();
+    ASSERT_EQ(1u, seenFolders.size());
+    EXPECT_FALSE(NewEnhancedMove->cancelled);
+    EXPECT_EQ(1u, log.count("No C-Store Destination selected.")) << log.text();
+    EXPECT_TRUE(transfertest::FileGone(seenFolders[0]));
+    EXPECT_TRUE(Jobs().empty());
+}
+
 TEST_F(AnonymisedSend, WhenNoCandidateFolderCanBeMadeTheSendStopsWithAMessage)
 {
     Patient("Voll", {devodirtest::pydicomFile("CT_small.dcm").string()});
