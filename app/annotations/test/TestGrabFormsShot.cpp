@@ -3,6 +3,7 @@
 // distance typed in and the skinned measurement form.
 
 #include "GrabTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "TAnnotationSimulator.h"
 #include "TMeasurement.h"
@@ -25,7 +26,7 @@ const QRect GrabShotArea(0, 0, 1720, 1200);
 const QPoint SimulatorPlace(570, 0);
 const QPoint MeasurementPlace(570, 500);
 
-class AnnotationGrabShotChild : public CtSmallTile
+class AnnotationGrabShotChild : private uitest::ProgramSkin, public CtSmallTile
 {
 };
 

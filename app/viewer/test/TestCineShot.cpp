@@ -4,6 +4,7 @@
 // for review; without xvfb-run the test fails, naming it.
 
 #include "FloatingTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "CinePlayback.h"
 #include "SettingsGlobals.h"
@@ -76,7 +77,7 @@ TEST_F(CineRealImages, TileOneShowsEachSteppedImage)
     EXPECT_EQ(pictures[6], pictures[1]);
 }
 
-class CineShotChild : public floatingtest::FloatingWindows
+class CineShotChild : private uitest::ProgramSkin, public floatingtest::FloatingWindows
 {
 };
 

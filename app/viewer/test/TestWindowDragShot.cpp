@@ -5,6 +5,7 @@
 
 #include "DevodirTestSupport.h"
 #include "DragTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "TDensityForm.h"
 
@@ -45,7 +46,7 @@ public:
     }
 };
 
-class WindowDragShotChild : public dragtest::RealImageDrag
+class WindowDragShotChild : private uitest::ProgramSkin, public dragtest::RealImageDrag
 {
 };
 
