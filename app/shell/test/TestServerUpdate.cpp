@@ -373,21 +373,12 @@ TEST_F(ServerUpdateTest, WithoutALocalManifestEveryRowIsNewerButABrokenOrMissing
     EXPECT_FALSE(row(2)->Italic());
 }
 
-// A data connection whose receive loop failed: it answers nothing more.
-class LostReleaseData : public QVDataConnection
-{
-  public:
-    explicit LostReleaseData(std::atomic<bool>* reconnect) : QVDataConnection("127.0.0.1", 1, reconnect, nullptr) {}
-    bool isConnected() override { return false; }
-    HGLOBAL getFile(const TQVString&, bool) override { return nullptr; }
-};
-
 TEST_F(ServerUpdateTest, AConnectionLostBeforeTheManifestsCameEndsTheComparisonWithOneWarning)
 {
     record.name = "Default";
     record.reconnect = true;
     SetIODServerConnections(&record, std::make_shared<QVControlConnection>(),
-                            std::make_shared<LostReleaseData>(&record.reconnect));
+                            std::make_shared<iodlive::LostDataConnection>(&record.reconnect));
     AddIODServer(&record);
     listVersions({"rel\\2019\\KV_Version.xml"});
     int turns = 0;
