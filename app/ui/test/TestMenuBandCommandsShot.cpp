@@ -4,6 +4,7 @@
 // the viewport selection (tool id 530) fails the test.
 
 #include "MenuBandTestSupport.h"
+#include "ProgramSkinSupport.h"
 
 #include "TChangeCWForm.h"
 #include "TDicomDump.h"
@@ -59,6 +60,7 @@ TEST(MenuBandCommandsXvfbChild, DISABLED_ClicksViewportAndDump)
     if (out == nullptr)
         GTEST_SKIP() << "runs as the child of MenuBandCommandsScreen.ViewportPopupAndDumpUnderXvfb";
     setuptest::application();
+    uitest::ProgramSkin skin;
     MonitorTable[0] = std::make_unique<MonitorRecord>(setuptest::Screen(0, 0, 1920, 1080));
     MonitorCount = 1;
     MenuBandHeight = 97;
