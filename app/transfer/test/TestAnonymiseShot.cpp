@@ -4,6 +4,7 @@
 
 #include "TransferTestSupport.h"
 
+#include "../../ui/test/ProgramSkinSupport.h"
 #include "ImagingEntries.h"
 #include "ReviewPictures.h"
 #include "TNewEnhancedMove.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr const char* AnonymiseShotVariable = "DEVODIR_ANONYMISE_SHOT";
 
-class AnonymiseShotChild : public transfertest::TransferJobs
+class AnonymiseShotChild : private uitest::ProgramSkin, public transfertest::TransferJobs
 {
 };
 
