@@ -85,12 +85,6 @@ void TNEWDATAFORM::DownloadStudyIndex(const TQVString&)
     NOT_YET_BUILT();
 }
 
-TQVString TNEWDATAFORM::GetPortalBaseAddress(const TQVString&)
-{
-    NOT_YET_BUILT();
-    return TQVString();
-}
-
 // The text after the last backslash or "/", after dropping one trailing
 // separator; empty when there is no separator.
 TQVString TNEWDATAFORM::ExtractLastPathPart(const TQVString& path)
@@ -121,27 +115,9 @@ TQVString TNEWDATAFORM::ExtractParentPath(const TQVString& path)
     return TQVString(text.substr(0, at));
 }
 
-bool TNEWDATAFORM::IsOfflineCall(const TQVString&)
-{
-    NOT_YET_BUILT();
-    return false;
-}
-
 void TNEWDATAFORM::ProcessCallFile(const TQVString&)
 {
     NOT_YET_BUILT();
-}
-
-TQVString TNEWDATAFORM::ReadCallStudyId(const TQVString&)
-{
-    NOT_YET_BUILT();
-    return TQVString();
-}
-
-TQVString TNEWDATAFORM::ReadCallListName(const TQVString&)
-{
-    NOT_YET_BUILT();
-    return TQVString();
 }
 
 void TNEWDATAFORM::ReadStudyIndex(const TQVString&)

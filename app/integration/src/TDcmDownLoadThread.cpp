@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 #include "FormatFloat.h"
 #include "HubMessages.h"
+#include "PortalAddress.h"
 #include "QVLog.h"
 #include "QVSpawn.h"
 #include "QVStopWatch.h"
@@ -639,22 +640,7 @@ TQVString TDcmDownLoadThread::UrlFileName(const TQVString& url)
 
 TQVString TDcmDownLoadThread::PortalBaseOfUrl(const TQVString& url)
 {
-    // The markers are looked for behind the host, so that a host whose name
-    // holds "zuvor" or "files" does not cut the URL inside its scheme.
-    std::size_t from = 0;
-    const std::size_t scheme = url.find("://");
-    if (scheme != std::string::npos) {
-        const std::size_t hostEnd = url.find_first_of("/\\", scheme + 3);
-        if (hostEnd == std::string::npos)
-            return TQVString();
-        from = hostEnd;
-    }
-    for (std::size_t at = from; at < url.size(); ++at) {
-        for (const char* marker : {"\\files", "/files", "\\zuvor", "/zuvor"})
-            if (url.compare(at, std::char_traits<char>::length(marker), marker) == 0)
-                return TQVString(url.substr(0, at + 1));
-    }
-    return TQVString();
+    return PortalBaseBefore(url, {"\\files", "/files", "\\zuvor", "/zuvor"}, false);
 }
 
 void TDcmDownLoadThread::PostCommandText(const TQVString& text)
