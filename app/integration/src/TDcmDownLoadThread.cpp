@@ -301,9 +301,9 @@ TQVString TDcmDownLoadThread::DurationText(int64_t milliseconds)
     return TQVString(twoDigits(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds));
 }
 
-bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
+bool TDcmDownLoadThread::ReadIndexLines(const TQVString& path, std::vector<TQVString>& lines)
 {
-    m_fileList.clear();
+    lines.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -317,7 +317,7 @@ bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
-            m_fileList.emplace_back(line);
+            lines.emplace_back(line);
             line.clear();
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
@@ -326,8 +326,13 @@ bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
         }
     }
     if (!line.empty())
-        m_fileList.emplace_back(line);
+        lines.emplace_back(line);
     return true;
+}
+
+bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
+{
+    return ReadIndexLines(path, m_fileList);
 }
 
 void TDcmDownLoadThread::Execute()

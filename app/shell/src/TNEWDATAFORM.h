@@ -1347,6 +1347,22 @@ public:
     TQVString ReadCallUserId(const TQVString& callFile);
     TQVString ReadCallUserName(const TQVString& callFile);
     void ReadStudyIndex(const TQVString& callFile);
+    // The study index at the path cut to the lines left to download (those
+    // beginning with "http" whose file no downloaded folder holds yet; none
+    // when only report files "bdt"/"rtf" are left), written back; the number
+    // of lines left. IndexFolder becomes the downloaded folder that held the
+    // file of the line nearest the top, or empty.
+    int32_t FilterStudyIndex(const TQVString& path);
+    // Opens the first series item of the downloads page with files whose
+    // first file lies in the folder (an empty folder: any such item).
+    void OpenDownloadedStudy(const TQVString& folder);
+    TQVString IndexFolder;
+    // Set while ProcessCallFile works on a call; a call arriving meanwhile is
+    // dropped.
+    bool PortalCallBusy = false;
+    // The milliseconds of a steady clock the portal call's wait for its
+    // servers reads; empty: GetTickCount. Tests replace it.
+    std::function<int64_t()> PortalCallClock;
 
 private:
     // ---- application shell (app/shell) --------------------------------------
