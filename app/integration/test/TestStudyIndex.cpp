@@ -108,36 +108,51 @@ TEST_F(StudyIndexTest, AnIndexOutsideTheWebFolderIsNeitherRewrittenNorDeleted)
     EXPECT_EQ(log.count("Study index not read"), 2u);
 }
 
-TEST_F(StudyIndexTest, ACallAddressOfAnUnconfiguredServerIsStoredAsDefaultAndAnnounced)
+TEST_F(StudyIndexTest, ACallAddressIsStoredUnderItsServersNameAndAnnounced)
 {
     downloadtest::UseBuildLibraryWithoutProxy(0);
     devodirtest::ScopedEnv noProxy("http_proxy", std::nullopt);
     httppeers::LighttpdPeer server(folder.file("server"));
-    server.putFile("/zuvor/calls/c1.txt", "studyid: 17\r\n");
+    const std::string hostPort = "127.0.0.1:" + std::to_string(server.port());
+    devodirtest::writeFile(folder.file("RAZUzoruv.ini"),
+                           "[" + hostPort + "/zuvor]\nIODServerName=Portal1\nIODServerIP=127.0.0.1\n"
+                           "IODCtrlPort=1\nIODDataPort=2\n[" + hostPort + "/offline]\nIODServerName=Archiv\n"
+                           "IODServerIP=127.0.0.1\nIODCtrlPort=1\nIODDataPort=2\nDownloadFiles=1\n");
     downloadtest::CommandTextWindow window;
     std::filesystem::remove_all(std::string(BaseDir));
     const TQVString savedServer = CurrentDataServerName;
-    CurrentDataServerName = "Elsewhere";
     // The process's download thread is the test's own for its lifetime.
     auto thread = std::make_unique<TDcmDownLoadThread>(true);
     thread->Configure(BaseDir);
     thread->Start();
     PortalDownloadThread = thread.get();
 
-    form->DownloadStudyIndex(server.url("/zuvor/calls/c1.txt"));
-    const std::string stored = BaseDir + "/Default__c1.txt";
-    const std::string announced = "zuvor:\\\\WEBF:" + stored;
-    const auto hasAnnounced = [&] {
-        return std::find(window.texts.begin(), window.texts.end(), announced) != window.texts.end();
+    struct Case
+    {
+        const char* path;
+        const char* server;
     };
-    devodirtest::WaitUntil([&] {
-        ServeSentMessages();
-        QCoreApplication::processEvents();
-        return hasAnnounced();
-    });
-    EXPECT_EQ(devodirtest::readFile(stored), "studyid: 17\r\n");
-    EXPECT_EQ(CurrentDataServerName, "Default");
-    EXPECT_TRUE(hasAnnounced());
+    for (const Case& c : {Case{"/zuvor/calls/c1.txt", "Portal1"}, Case{"/offline/c1.txt", "Offline"},
+                          Case{"/other/c1.txt", "Default"}}) {
+        SCOPED_TRACE(c.path);
+        server.putFile(c.path, "studyid: 17\r\n");
+        CurrentDataServerName = "Elsewhere";
+        window.texts.clear();
+        form->DownloadStudyIndex(server.url(c.path));
+        const std::string stored = BaseDir + "/" + c.server + "__c1.txt";
+        const std::string announced = "zuvor:\\\\WEBF:" + stored;
+        const auto hasAnnounced = [&] {
+            return std::find(window.texts.begin(), window.texts.end(), announced) != window.texts.end();
+        };
+        devodirtest::WaitUntil([&] {
+            ServeSentMessages();
+            QCoreApplication::processEvents();
+            return hasAnnounced();
+        });
+        EXPECT_EQ(devodirtest::readFile(stored), "studyid: 17\r\n");
+        EXPECT_EQ(CurrentDataServerName, c.server);
+        EXPECT_TRUE(hasAnnounced());
+    }
 
     PortalDownloadThread = nullptr;
     thread.reset();

@@ -9,6 +9,7 @@
 #include "ServerSettingsQueries.h"
 #include "ServerUserCalls.h"
 #include "TElMemo.h"
+#include "TIODStatusForm.h"
 #include "TfrmMessage.h"
 #include "TfrmNoStudy.h"
 #include "UserSwitchCalls.h"
@@ -118,6 +119,25 @@ TEST_F(PortalCall, TheStudyOfTheCallFileOpensAsItsUser)
     EXPECT_EQ(window->Caption(), "Default - bob");
     EXPECT_FALSE(form->PortalCallBusy);
     EXPECT_TRUE(TfrmNoStudy::OpenDialogs.empty());
+}
+
+TEST_F(PortalCall, TheCallIsEnteredInTheStatusLogWithItsDetails)
+{
+    startServer();
+    const std::string ct = studyNumber("2.25.502");
+    TIODStatusForm status(nullptr);
+    TIODStatusForm* const savedStatus = IODStatusForm;
+    IODStatusForm = &status;
+    status.Show();
+    call("studyid:" + ct + "\r\nusername: Bob\r\n");
+    IODStatusForm = savedStatus;
+    ASSERT_GT(status.ElTree1->Items().Count(), 0);
+    TElTreeItem* entry = status.ElTree1->Items().GetFirstNode();
+    EXPECT_EQ(entry->Text(), "Aufruf: Pralune");
+    // The queries of the call hang under it.
+    EXPECT_GT(entry->Count(), 0);
+    status.ElTree1ItemSelectedChange(entry);
+    EXPECT_EQ(status.ElMemo1->Text(), details(ct));
 }
 
 TEST_F(PortalCall, AStudyNotFoundIsToldAsMessageStudyNotFoundSays)
