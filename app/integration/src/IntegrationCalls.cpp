@@ -25,6 +25,7 @@
 #include "TDcmDownLoadThread.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
+#include "TIODConStatus.h"
 #include "TIODStatusForm.h"
 #include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
@@ -187,7 +188,14 @@ bool awaitPortalServers(TNEWDATAFORM& form)
 {
     if (serversConnected(form))
         return true;
-    PostMessageA(DataFormHandle, WM_KV_CONNECTION_LOST, 0, 0);
+    // Sent, not posted: the call may itself run from a posted message, and
+    // the connection check must start while the call waits.
+    SendMessageA(DataFormHandle, WM_KV_CONNECTION_LOST, 0, 0);
+    // The check runs from a timer, and a call worked inside a timer's event
+    // (the start-up's last step works the command line's call) waits where
+    // no timer fires: the check runs here once as well.
+    if (!serversConnected(form) && frmConnectionStatus != nullptr)
+        frmConnectionStatus->onCheckConnection(false);
     const auto now = [&form]() -> int64_t {
         return form.PortalCallClock ? form.PortalCallClock() : static_cast<int64_t>(GetTickCount());
     };
