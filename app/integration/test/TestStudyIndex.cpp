@@ -7,9 +7,12 @@
 
 #include "CommandTextWindow.h"
 #include "Cp1252.h"
+#include "DownloadPanel.h"
 #include "DownloadTestSettings.h"
 #include "LighttpdPeer.h"
 #include "QVIODServer.h"
+#include "TDOWNPANELFORM.h"
+#include "TElMemo.h"
 #include "TDcmDownLoadThread.h"
 #include "WinGuiThread.h"
 
@@ -86,13 +89,59 @@ TEST_F(StudyIndexTest, TheLinesLeftAreTheAddressesOfFilesNotDownloadedYet)
     }
 }
 
-TEST_F(StudyIndexTest, AnIndexWithNothingLeftIsDeleted)
+TEST_F(StudyIndexTest, AnIndexWithNothingLeftIsDeletedAndTheDownloadWindowHidden)
 {
+    DOWNPANELFORM = new TDOWNPANELFORM(nullptr);
+    DOWNPANELFORM->ElMemo1->SetText("Neue Untersuchung - 1 Datei");
+    DOWNPANELFORM->show();
     downloaded(1, "c.dcm");
     const std::string path = index("http://h/zuvor/r.BDT\r\nhttp://h/zuvor/c.dcm\r\n");
     form->ReadStudyIndex(path);
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(form->IndexFolder, folder.file("web/s1"));
+    EXPECT_EQ(DOWNPANELFORM->ElMemo1->Text(), "Neue Untersuchung - 1 Datei\n");
+    EXPECT_FALSE(DOWNPANELFORM->isVisible());
+    delete DOWNPANELFORM;
+    DOWNPANELFORM = nullptr;
+}
+
+TEST_F(StudyIndexTest, AnIndexWithLinesLeftIsQueuedAndItsStudyDownloaded)
+{
+    downloadtest::UseBuildLibraryWithoutProxy(0);
+    devodirtest::ScopedEnv noProxy("http_proxy", std::nullopt);
+    httppeers::LighttpdPeer server(folder.file("server"));
+    const std::string ct = devodirtest::readFile(devodirtest::pydicomFile("CT_small.dcm").string());
+    server.putFile("/zuvor/st/CT_small.dcm", ct);
+    downloaded(0, "MR_small.dcm");
+    downloadtest::CommandTextWindow window;
+    auto thread = std::make_unique<TDcmDownLoadThread>(true);
+    thread->Configure(BaseDir);
+    thread->Start();
+    PortalDownloadThread = thread.get();
+
+    const std::string path = index(server.url("/zuvor/st/CT_small.dcm") + "\r\n" +
+                                   server.url("/zuvor/st/MR_small.dcm") + "\r\n");
+    form->ReadStudyIndex(path);
+    // The thread fetches the one file left into a new study folder and
+    // announces the folder.
+    std::string folderDone;
+    devodirtest::WaitUntil([&] {
+        ServeSentMessages();
+        QCoreApplication::processEvents();
+        const std::string tag = "zuvor:\\\\PATH:";
+        for (const std::string& text : window.texts)
+            if (text.rfind(tag, 0) == 0)
+                folderDone = text.substr(tag.size());
+        return !folderDone.empty();
+    }, std::chrono::milliseconds(60000));
+    ASSERT_FALSE(folderDone.empty());
+    EXPECT_EQ(devodirtest::readFile(folderDone + "/CT_small.dcm"), ct);
+    EXPECT_FALSE(std::filesystem::exists(folderDone + "/MR_small.dcm"));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    PortalDownloadThread = nullptr;
+    thread.reset();
+    TDcmDownLoadThread::LibraryFile = nullptr;
 }
 
 TEST_F(StudyIndexTest, AnIndexOutsideTheWebFolderIsNeitherRewrittenNorDeleted)
