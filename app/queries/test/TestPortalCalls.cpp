@@ -63,18 +63,6 @@ protected:
         devodirtest::writeFile(web.file(name), content);
         form->ProcessCallFile(name);
     }
-    std::string accessionOf(TElTreeItem* item) const
-    {
-        return rowvalues::Text(static_cast<TItemData*>(item->Data)->GetDataset(), 0x0008, 0x0050);
-    }
-    static std::vector<TfrmMessage*> messageWindows()
-    {
-        std::vector<TfrmMessage*> found;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = dynamic_cast<TfrmMessage*>(widget); window != nullptr && window->isVisible())
-                found.push_back(window);
-        return found;
-    }
     static std::string details(const std::string& study)
     {
         return "Accession Number\t\nStudy ID\t\t\t" + study +

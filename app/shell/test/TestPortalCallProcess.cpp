@@ -63,6 +63,19 @@ bool Fetched(httppeers::LighttpdPeer& portal, const std::string& path)
     return false;
 }
 
+// The running program worked the call of the study: its call line, the call
+// file fetched from the portal, and the study loaded into the viewers.
+void ExpectCallWorked(ProgramRun& run, httppeers::LighttpdPeer& portal, const std::string& study,
+                      const std::string& callPath)
+{
+    ASSERT_TRUE(run.waitForLog(CallLine(study), 120)) << run.log() << run.standardError();
+    EXPECT_TRUE(Fetched(portal, callPath));
+    EXPECT_TRUE(run.waitForLogWhere([](const std::string& log) { return !programtest::LoadSerieCounts(log).empty(); },
+                                    60))
+        << run.log();
+    EXPECT_EQ(run.log().find("Call: Pralune dropped"), std::string::npos);
+}
+
 TEST(PortalCallProcess, ACallAddressOnTheCommandLineOpensTheStudyOfItsCallFile)
 {
     ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("CT_small.dcm")));
@@ -77,15 +90,9 @@ TEST(PortalCallProcess, ACallAddressOnTheCommandLineOpensTheStudyOfItsCallFile)
     run.useOneFullHdScreen();
     run.start(DEVODIR_PROGRAM, {QString::fromStdString("zuvor://TEXT:" + portal.url("/zuvor/calls/c1.txt"))});
 
-    ASSERT_TRUE(run.waitForLog(CallLine(study), 120)) << run.log() << run.standardError();
-    // The study is loaded into the viewers.
-    EXPECT_TRUE(run.waitForLogWhere([](const std::string& log) { return !programtest::LoadSerieCounts(log).empty(); },
-                                    60))
-        << run.log();
-    EXPECT_TRUE(Fetched(portal, "/zuvor/calls/c1.txt"));
+    ExpectCallWorked(run, portal, study, "/zuvor/calls/c1.txt");
     // The call file was worked and deleted.
     EXPECT_TRUE(pumpUntil([&] { return !std::filesystem::exists(web + "/Portal1__c1.txt"); }, 30));
-    EXPECT_EQ(run.log().find("Call: Pralune dropped"), std::string::npos);
 
     ::kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.waitForExit(), 157);
@@ -143,11 +150,7 @@ TEST(PortalCallProcess, XdgOpenOfACallAddressReachesTheRunningInstance)
     opener.start("xdg-open", {QString::fromStdString("zuvor://TEXT:" + portal.url("/zuvor/calls/c2.txt"))});
     ASSERT_TRUE(opener.waitForStarted(-1));
 
-    EXPECT_TRUE(run.waitForLog(CallLine(study), 120)) << run.log();
-    EXPECT_TRUE(Fetched(portal, "/zuvor/calls/c2.txt"));
-    EXPECT_TRUE(run.waitForLogWhere([](const std::string& log) { return !programtest::LoadSerieCounts(log).empty(); },
-                                    60))
-        << run.log();
+    ExpectCallWorked(run, portal, study, "/zuvor/calls/c2.txt");
     EXPECT_TRUE(pumpUntil([&] { return opener.state() == QProcess::NotRunning || opener.waitForFinished(0); }, 60));
     EXPECT_FALSE(run.finished());
 
