@@ -76,18 +76,31 @@ void ExpectCallWorked(ProgramRun& run, httppeers::LighttpdPeer& portal, const st
     EXPECT_EQ(run.log().find("Call: Pralune dropped"), std::string::npos);
 }
 
-TEST(PortalCallProcess, ACallAddressOnTheCommandLineOpensTheStudyOfItsCallFile)
+// The test server with CT_small, the program's settings for it and the
+// portal (lighttpd) whose section names the same server "Portal1".
+class PortalCallProcess : public ::testing::Test
 {
-    ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("CT_small.dcm")));
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("CT_small.dcm")));
+        study = StartServerWithCtSmall(zaz);
+        ASSERT_FALSE(study.empty());
+        web = WritePortalSettings(run, zaz, portal.port());
+        run.useOneFullHdScreen();
+    }
+
     zaztest::ZazTestServer zaz;
-    const std::string study = StartServerWithCtSmall(zaz);
-    ASSERT_FALSE(study.empty());
     ProgramRun run;
-    ScopedEnv runtime("XDG_RUNTIME_DIR", run.runtime.path());
-    httppeers::LighttpdPeer portal(run.temp.file("portal"));
+    ScopedEnv runtime{"XDG_RUNTIME_DIR", run.runtime.path()};
+    httppeers::LighttpdPeer portal{run.temp.file("portal")};
+    std::string study;
+    std::string web;
+};
+
+TEST_F(PortalCallProcess, ACallAddressOnTheCommandLineOpensTheStudyOfItsCallFile)
+{
     portal.putFile("/zuvor/calls/c1.txt", "studyid: " + study + "\r\nusername: Bob\r\n");
-    const std::string web = WritePortalSettings(run, zaz, portal.port());
-    run.useOneFullHdScreen();
     run.start(DEVODIR_PROGRAM, {QString::fromStdString("zuvor://TEXT:" + portal.url("/zuvor/calls/c1.txt"))});
 
     ExpectCallWorked(run, portal, study, "/zuvor/calls/c1.txt");
@@ -101,19 +114,10 @@ TEST(PortalCallProcess, ACallAddressOnTheCommandLineOpensTheStudyOfItsCallFile)
 // A browser hands the address to xdg-open, which starts the program the
 // desktop file registers for the scheme; that second process passes the call
 // to the running instance.
-TEST(PortalCallProcess, XdgOpenOfACallAddressReachesTheRunningInstance)
+TEST_F(PortalCallProcess, XdgOpenOfACallAddressReachesTheRunningInstance)
 {
-    ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("CT_small.dcm")));
     ASSERT_TRUE(devodirtest::SetupProgram("xdg-open", "xdg-utils"));
-    zaztest::ZazTestServer zaz;
-    const std::string study = StartServerWithCtSmall(zaz);
-    ASSERT_FALSE(study.empty());
-    ProgramRun run;
-    ScopedEnv runtime("XDG_RUNTIME_DIR", run.runtime.path());
-    httppeers::LighttpdPeer portal(run.temp.file("portal"));
     portal.putFile("/zuvor/calls/c2.txt", "studyid: " + study + "\r\nusername: Bob\r\n");
-    WritePortalSettings(run, zaz, portal.port());
-    run.useOneFullHdScreen();
     run.start(DEVODIR_PROGRAM);
     // The first instance runs: it has connected to the server.
     ASSERT_TRUE(pumpUntil(
