@@ -297,8 +297,8 @@ void TNEWDATAFORM::ProcessCallFile(const TQVString& callFileName)
     if (!awaitPortalServers(*this)) {
         QV_LOG(QV_LOG_ERROR, "Call: Pralune dropped, no connection to the servers of " << callFileName);
         ::ShowServerMessage(MonitorIndexAtCursor(), 0,
-                          "Der Aufruf vom Webportal konnte nicht ausgeführt werden: keine Verbindung zum Server.",
-                          "Nachricht vom Webportal: \n" + callFileName);
+                            "Der Aufruf vom Webportal konnte nicht ausgeführt werden: keine Verbindung zum Server.",
+                            "Nachricht vom Webportal: \n" + callFileName);
         return;
     }
 
