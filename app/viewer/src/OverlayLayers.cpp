@@ -42,21 +42,24 @@ constexpr size_t RememberedFonts = 8;
 #endif
 
 // The tile's 8-bit pixels under a run of the picture, each channel blended
-// as base + under * transparency (in 65535ths) and rounded once: the picture
-// keeps the drawing's blends at 16 bits, so the result stays within a grey
-// level of drawing onto the tile directly. The blend times 65535 stays below
-// 2^26, where (y + 1 + y / 65536) / 65536 is y / 65535: no division, and
-// separate arrays per channel, so the compiler makes vector code of it.
-OVERLAY_BLEND_CLONES void blendRun(const uint32_t* alpha, const uint32_t* red, const uint32_t* green,
-                                   const uint32_t* blue, const uint32_t* transparency, uint32_t* out, int32_t count)
+// as channel * 255 + the rounding half + under * transparency (in 65535ths,
+// the transparency being 65535 less the picture's alpha) and rounded once:
+// the picture keeps the drawing's blends at 16 bits, so the result stays
+// within a grey level of drawing onto the tile directly. The blend times
+// 65535 stays below 2^26, where (y + 1 + y / 65536) / 65536 is y / 65535: no
+// division, and 16-bit arrays per channel (a third of the memory 32-bit
+// ones take, which the blend would wait for), so the compiler makes vector
+// code of it.
+OVERLAY_BLEND_CLONES void blendRun(const uint16_t* alpha, const uint16_t* red, const uint16_t* green,
+                                   const uint16_t* blue, uint32_t* out, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t d = out[i];
-        const uint32_t t = transparency[i];
-        uint32_t a = alpha[i] + (d >> 24) * t;
-        uint32_t r = red[i] + ((d >> 16) & 0xffu) * t;
-        uint32_t g = green[i] + ((d >> 8) & 0xffu) * t;
-        uint32_t b = blue[i] + (d & 0xffu) * t;
+        const uint32_t t = 65535u - alpha[i];
+        uint32_t a = alpha[i] * 255u + 32767u + (d >> 24) * t;
+        uint32_t r = red[i] * 255u + 32767u + ((d >> 16) & 0xffu) * t;
+        uint32_t g = green[i] * 255u + 32767u + ((d >> 8) & 0xffu) * t;
+        uint32_t b = blue[i] * 255u + 32767u + (d & 0xffu) * t;
         a = (a + 1u + (a >> 16)) >> 16;
         r = (r + 1u + (r >> 16)) >> 16;
         g = (g + 1u + (g >> 16)) >> 16;
@@ -209,14 +212,13 @@ OverlayLayers::Layer OverlayLayers::makeLayer(HDC dc, const std::function<void(H
                     layer.Covering.push_back(coveringPixel(row[i]));
                 continue;
             }
-            layer.Runs.push_back(Run{start, y, end - start, layer.Transparency.size(), false});
+            layer.Runs.push_back(Run{start, y, end - start, layer.Channels[0].size(), false});
             for (int32_t i = start; i < end; ++i) {
                 const QRgba64 p = row[i];
-                layer.Channels[0].push_back(p.alpha() * 255u + 32767u);
-                layer.Channels[1].push_back(p.red() * 255u + 32767u);
-                layer.Channels[2].push_back(p.green() * 255u + 32767u);
-                layer.Channels[3].push_back(p.blue() * 255u + 32767u);
-                layer.Transparency.push_back(65535u - p.alpha());
+                layer.Channels[0].push_back(p.alpha());
+                layer.Channels[1].push_back(p.red());
+                layer.Channels[2].push_back(p.green());
+                layer.Channels[3].push_back(p.blue());
             }
         }
     }
@@ -249,8 +251,7 @@ void OverlayLayers::lay(HDC dc, const Layer& layer)
         }
         // An opaque tile's alpha stays 255.
         blendRun(layer.Channels[0].data() + first, layer.Channels[1].data() + first,
-                 layer.Channels[2].data() + first, layer.Channels[3].data() + first,
-                 layer.Transparency.data() + first, row + from, to - from);
+                 layer.Channels[2].data() + first, layer.Channels[3].data() + first, row + from, to - from);
     }
     dc->Painter().endNativePainting();
 }

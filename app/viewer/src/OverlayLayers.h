@@ -59,11 +59,9 @@ private:
     struct Layer {
         QSize Size;
         std::vector<Run> Runs;
-        // Per pixel: each 16-bit premultiplied channel of the picture times
-        // 255 plus the rounding half (alpha, red, green, blue), and 65535
-        // less its 16-bit alpha, the share of the tile under it.
-        std::vector<uint32_t> Channels[4];
-        std::vector<uint32_t> Transparency;
+        // Per pixel: each 16-bit premultiplied channel of the picture
+        // (alpha, red, green, blue).
+        std::vector<uint16_t> Channels[4];
         // Per wholly covered pixel: what the blend gives whatever lies under
         // it.
         std::vector<uint32_t> Covering;

@@ -10,7 +10,6 @@
 #include "FormatFloat.h"
 #include "GdiDrawing.h"
 #include "GdiText.h"
-#include "OverlayLayers.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
 #include "ShadowOffsets.h"
@@ -125,48 +124,29 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
     const TQVString bottom = orientationLabel(labels, 8);
     const TQVString left = orientationLabel(labels, 16);
     const TQVString right = orientationLabel(labels, 24);
-    const int32_t copies = ShadowCopyCount(PrintViewport);
-    const auto draw = [&](HDC surface) {
-        const auto writeLabels = [&](int32_t dx, int32_t dy) {
-            surface->State.TextAlign = TA_CENTER | TA_TOP;
-            TextOut(surface, paint.W / 2 + dx, dy, top);
-            surface->State.TextAlign = TA_LEFT | TA_BASELINE;
-            TextOut(surface, 3 + dx, paint.H / 2 + dy, left);
-            surface->State.TextAlign = TA_CENTER | TA_BOTTOM;
-            TextOut(surface, paint.W / 2 + dx, paint.H + dy, bottom);
-            surface->State.TextAlign = TA_RIGHT | TA_BASELINE;
-            TextOut(surface, paint.W - 4 + dx, paint.H / 2 + dy, right);
-            surface->State.TextAlign = TA_LEFT | TA_TOP;
-        };
-        surface->State.BkMode = ActiveTextBackMode;
-        surface->State.TextColor = RGB(0, 0, 0);
-        for (int32_t i = 0; i < copies; ++i) {
-            int32_t dx = 0;
-            int32_t dy = 0;
-            GetShadowOffset(i, dx, dy);
-            writeLabels(dx, dy);
-        }
-        surface->State.BkColor = ActiveColorSet[8];
-        surface->State.TextColor = ActiveColorSet[6];
-        writeLabels(0, 0);
+    const auto writeLabels = [&](int32_t dx, int32_t dy) {
+        dc->State.TextAlign = TA_CENTER | TA_TOP;
+        TextOut(dc, paint.W / 2 + dx, dy, top);
+        dc->State.TextAlign = TA_LEFT | TA_BASELINE;
+        TextOut(dc, 3 + dx, paint.H / 2 + dy, left);
+        dc->State.TextAlign = TA_CENTER | TA_BOTTOM;
+        TextOut(dc, paint.W / 2 + dx, paint.H + dy, bottom);
+        dc->State.TextAlign = TA_RIGHT | TA_BASELINE;
+        TextOut(dc, paint.W - 4 + dx, paint.H / 2 + dy, right);
+        dc->State.TextAlign = TA_LEFT | TA_TOP;
     };
-    if (!KeepOverlayPictures || PrintViewport) {
-        draw(dc);
-        return;
+    dc->State.BkMode = ActiveTextBackMode;
+    dc->State.TextColor = RGB(0, 0, 0);
+    const int32_t copies = ShadowCopyCount(PrintViewport);
+    for (int32_t i = 0; i < copies; ++i) {
+        int32_t dx = 0;
+        int32_t dy = 0;
+        GetShadowOffset(i, dx, dy);
+        writeLabels(dx, dy);
     }
-    // The letters, the tile's size, the shadow copies, the font and the
-    // colours and background mode they are written with.
-    if (KeptOverlays == nullptr)
-        KeptOverlays = std::make_shared<OverlayLayers>();
-    const auto colour = [&](COLORREF c) { return std::to_string(dc->ResolveColor(c).rgba()); };
-    const int32_t dpi = dc->Device() != nullptr ? dc->Device()->logicalDpiY() : 0;
-    const std::string key = "letters\x1f" + std::to_string(paint.W) + 'x' + std::to_string(paint.H) + '\x1f' +
-                            std::to_string(copies) + ',' + std::to_string(ActiveTextBackMode) + ',' +
-                            colour(dc->State.BkColor) + ',' + colour(ActiveColorSet[8]) + ',' +
-                            colour(ActiveColorSet[6]) + ',' + std::to_string(dpi) + '\x1f' +
-                            KeptOverlays->FontKey(dc->State.Font) + '\x1f' + top + '\x1e' + left + '\x1e' + bottom +
-                            '\x1e' + right;
-    KeptOverlays->Draw(dc, key, draw);
+    dc->State.BkColor = ActiveColorSet[8];
+    dc->State.TextColor = ActiveColorSet[6];
+    writeLabels(0, 0);
 }
 
 // ---- after the snapshot: marks, warning, pie, colour bar, start mark ----------
