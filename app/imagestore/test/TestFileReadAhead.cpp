@@ -9,8 +9,6 @@
 #include "FileReadAhead.h"
 #include "SettingsGlobals.h"
 
-#include <dcmtk/dcmdata/dcfilefo.h>
-
 #include <chrono>
 #include <thread>
 
@@ -114,34 +112,6 @@ protected:
     SeriesReadAhead() { LoadOnlyFirstImage = false; }
     ~SeriesReadAhead() override { LoadOnlyFirstImage = true; }
 
-    // Copies of python3-pydicom's CT file with UIDs and instance numbers of
-    // their own, listed in file order.
-    bool writeSeries(int32_t slices)
-    {
-        DcmFileFormat file;
-        if (file.loadFile(devodirtest::pydicomFile("CT_small.dcm").c_str()).bad()) {
-            ADD_FAILURE() << "python3-pydicom's CT_small.dcm cannot be read";
-            return false;
-        }
-        DcmDataset& ds = *file.getDataset();
-        for (int32_t k = 1; k <= slices; ++k) {
-            Row r;
-            r.instance = std::to_string(k);
-            r.file = folder.file("AH" + std::to_string(1000 + k));
-            r.uid = "1.2.826.0.1.3680043.2.1143.7731." + std::to_string(k);
-            ds.putAndInsertString(DCM_SOPInstanceUID, r.uid.c_str());
-            file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPInstanceUID, r.uid.c_str());
-            ds.putAndInsertString(DCM_InstanceNumber, r.instance.c_str());
-            if (file.saveFile(r.file.c_str(), ds.getOriginalXfer()).bad()) {
-                ADD_FAILURE() << "cannot write " << r.file;
-                return false;
-            }
-            files.push_back(r.file);
-            AddCachedRow(itemData, r);
-        }
-        return true;
-    }
-
     std::vector<std::string> files;
 };
 
@@ -149,7 +119,8 @@ TEST_F(SeriesReadAhead, AWholeSeriesTakesItsFilesFromTheWorkersAndHoldsTheFilesB
 {
     constexpr int32_t Slices = 24;
     ASSERT_TRUE(useRealLibrary());
-    ASSERT_TRUE(writeSeries(Slices));
+    files = WriteCtCopies(folder, itemData, Slices, "1.2.826.0.1.3680043.2.1143.7731", "AH");
+    ASSERT_EQ(files.size(), static_cast<size_t>(Slices));
     form->GetSeries(&itemData);
     const int32_t slot = form->GetFreeSeriesSlot();
     int32_t taken = 0;
