@@ -312,6 +312,10 @@ public:
     // awaited (a repaint during a wait must not start them again).
     std::vector<int64_t> ImagesBeingRead;
     std::vector<TQVString> RequestsBeingAwaited;
+    // The files the series load under way reads next, read ahead on worker
+    // threads (owned by the load; null outside one): ReadFileFromDisc takes
+    // a whole file from it before it reads one itself.
+    class FileReadAhead* SeriesReadAhead = nullptr;
 
     // Image geometry and image checks (ImageGeometry.cpp).
     void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
