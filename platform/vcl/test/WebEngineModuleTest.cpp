@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,10 +80,14 @@ TEST(WebEngineModule, TheModuleIsLoadedWithTheFirstPage)
     ASSERT_TRUE(devodirtest::SetupXvfb());
     devodirtest::TempFolder work("devodir-webmodule-child");
     const std::string output = work.file("child.txt");
+    std::vector<std::string> added = {"QT_QPA_PLATFORM=xcb", "QTWEBENGINE_DISABLE_SANDBOX=1",
+                                      "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-background-networking"};
+    // Under AddressSanitizer: Chromium inside WebEngine frees some objects
+    // through a base of another size; that check is off for this child only.
+    if (const char* asan = std::getenv("ASAN_OPTIONS"); asan != nullptr)
+        added.push_back(std::string("ASAN_OPTIONS=") + asan + ":new_delete_type_mismatch=0");
     const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
-        {"QT_QPA_PLATFORM", "QTWEBENGINE_DISABLE_SANDBOX", "QTWEBENGINE_CHROMIUM_FLAGS"},
-        {"QT_QPA_PLATFORM=xcb", "QTWEBENGINE_DISABLE_SANDBOX=1",
-         "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu --disable-background-networking"});
+        {"QT_QPA_PLATFORM", "QTWEBENGINE_DISABLE_SANDBOX", "QTWEBENGINE_CHROMIUM_FLAGS", "ASAN_OPTIONS"}, added);
     const int status = devodirtest::SpawnAndWait(
         {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", std::filesystem::canonical("/proc/self/exe").string(),
          "--gtest_filter=WebEngineModule.DISABLED_TheModuleIsLoadedWithTheFirstPage", devodirtest::kRunChildCases},
