@@ -5,10 +5,13 @@
 
 #include "BQVEventFactory.h"
 #include "BQVStatusEvent.h"
+#include "CallInBridge.h"
 #include "ControllerGlobals.h"
 #include "Cp1252.h"
 #include "DevodirTestSupport.h"
 #include "PendingEvent.h"
+#include "QVControlConnection.h"
+#include "QVDataConnection.h"
 #include "QVCallStudyEvent.h"
 #include "QVEventPrototypes.h"
 #include "QVIODServer.h"
@@ -161,6 +164,41 @@ TEST_F(EventIntake, EventsThatCannotBeHandledAreToldOrDropped)
     EXPECT_EQ(log.count("Event dropped, key 250"), 1);
     EXPECT_EQ(sendEvent(60, "60 1 0  0 0 1 5 ai_id 9 A1"), 1);
     EXPECT_EQ(log.count("Event read incompletely, key 60"), 1);
+}
+
+struct IntakeControl : QVControlConnection {
+    bool isConnected() override { return true; }
+};
+struct IntakeData : QVDataConnection {
+    bool isConnected() override { return true; }
+};
+
+TEST_F(EventIntake, ACallIsTakenOnlyWhileTheDefaultServerIsConnectedAndNotBeingReconnected)
+{
+    IntakeControl control;
+    IntakeData data;
+    QVIODServer server;
+    server.name = "Default";
+    server.controlConnection = devodirtest::unowned(control);
+    server.dataConnection = devodirtest::unowned(data);
+    AddIODServer(&server);
+    struct Removal {
+        ~Removal() { RemoveIODServer("Default"); }
+    } removal;
+
+    struct Case {
+        const char* what;
+        bool reconnecting;
+        bool taken;
+    };
+    for (const Case c : {Case{"connected", false, true}, Case{"being reconnected", true, false}}) {
+        SCOPED_TRACE(c.what);
+        handled.clear();
+        server.reconnect = c.reconnecting;
+        EXPECT_EQ(CallInEvent(60, callText("A1").c_str()), c.taken);
+        runPosted();
+        EXPECT_EQ(handled, c.taken ? std::vector<std::string>{"call ai_id=A1"} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(EventIntake, AStatusTextArrivesAsTheWindows1252BytesSent)
