@@ -6,6 +6,7 @@
 #include "BQVEventFactory.h"
 #include "BQVStatusEvent.h"
 #include "CallInBridge.h"
+#include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
 #include "Cp1252.h"
 #include "DevodirTestSupport.h"
@@ -16,6 +17,7 @@
 #include "QVEventPrototypes.h"
 #include "QVIODServer.h"
 #include "QVStudyStatusInfo.h"
+#include "TIODConStatus.h"
 #include "TNEWDATAFORM.h"
 #include "WinWindows.h"
 
@@ -164,6 +166,33 @@ TEST_F(EventIntake, EventsThatCannotBeHandledAreToldOrDropped)
     EXPECT_EQ(log.count("Event dropped, key 250"), 1);
     EXPECT_EQ(sendEvent(60, "60 1 0  0 0 1 5 ai_id 9 A1"), 1);
     EXPECT_EQ(log.count("Event read incompletely, key 60"), 1);
+}
+
+TEST_F(EventIntake, ACallIsRefusedWhileTheServersAreBeingConnected)
+{
+    TIODConStatus status(nullptr);
+    struct StatusInPlace {
+        explicit StatusInPlace(TIODConStatus* window) : saved(frmConnectionStatus) { frmConnectionStatus = window; }
+        ~StatusInPlace() { frmConnectionStatus = saved; }
+        TIODConStatus* saved;
+    } inPlace(&status);
+
+    status.ConnectionCheckBusy = true;
+    EXPECT_EQ(sendEvent(60, callText("A1")), 0);
+    runPosted();
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(PendingEvent, nullptr);
+    EXPECT_EQ(log.count("Event refused, the servers are being connected, key 60 (ai_id=A1)"), 1u);
+    // A status event is no call: it is taken.
+    EXPECT_EQ(sendEvent(36, statusText({"1.2.3"})), 1);
+    runPosted();
+    EXPECT_THAT(handled, ElementsAre("status 1.2.3 Arzt"));
+
+    handled.clear();
+    status.ConnectionCheckBusy = false;
+    EXPECT_EQ(sendEvent(60, callText("A2")), 1);
+    runPosted();
+    EXPECT_THAT(handled, ElementsAre("call ai_id=A2"));
 }
 
 struct IntakeControl : QVControlConnection {
