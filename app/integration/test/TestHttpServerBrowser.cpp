@@ -5,56 +5,30 @@
 // event. The parent case starts this program again under xvfb-run for the
 // child case (DISABLED_..., run only so).
 
-#include "TestApplication.h"
+#include "HttpServerTestSupport.h"
 
-#include "BQVEventFactory.h"
-#include "CallInBridge.h"
 #include "DevodirTestSupport.h"
-#include "HttpServer.h"
-#include "QVCallStudyEvent.h"
-#include "QVEventPrototypes.h"
-#include "SettingsGlobals.h"
 
 #include <QCoreApplication>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <gtest/gtest.h>
-
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
 
 namespace {
 
-// A TCP relay on 127.0.0.1 in front of a port: every connection it takes is
+// A TCP relay in front of a port of 127.0.0.1: every connection it takes is
 // carried to the port, and the bytes of each direction are kept.
 class RecordingRelay
 {
 public:
     explicit RecordingRelay(uint16_t target) : m_target(target)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(m_listener, 16);
-        socklen_t length = sizeof(address);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
         m_acceptor = std::thread([this] { acceptLoop(); });
     }
     ~RecordingRelay()
@@ -63,7 +37,6 @@ public:
         m_acceptor.join();
         for (std::thread& carrier : m_carriers)
             carrier.join();
-        ::close(m_listener);
     }
     RecordingRelay(const RecordingRelay&) = delete;
     RecordingRelay& operator=(const RecordingRelay&) = delete;
@@ -79,16 +52,16 @@ public:
         return m_answers;
     }
 
-    uint16_t port = 0;
+    uint16_t port() const { return m_listener.port; }
 
 private:
     void acceptLoop()
     {
         while (!m_stop) {
-            pollfd waiting{m_listener, POLLIN, 0};
+            pollfd waiting{m_listener.socket(), POLLIN, 0};
             if (::poll(&waiting, 1, 100) <= 0)
                 continue;
-            const int client = ::accept(m_listener, nullptr, nullptr);
+            const int client = ::accept(m_listener.socket(), nullptr, nullptr);
             if (client < 0)
                 continue;
             m_carriers.emplace_back([this, client] { carry(client); });
@@ -128,8 +101,8 @@ private:
         ::close(client);
     }
 
+    httptest::HeldPort m_listener;
     uint16_t m_target;
-    int m_listener = -1;
     std::atomic<bool> m_stop{false};
     std::thread m_acceptor;
     std::vector<std::thread> m_carriers;
@@ -153,41 +126,8 @@ struct BrowserOpenGlContexts
     BrowserOpenGlContexts() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 };
 
-class HttpServerBrowserChild : public BrowserOpenGlContexts, public ::testing::Test
+class HttpServerBrowserChild : public BrowserOpenGlContexts, public httptest::HttpServerFixture
 {
-protected:
-    HttpServerBrowserChild()
-    {
-        integrationtest::application();
-        RegisterEventPrototypes();
-        URLEncodingUTF8 = true;
-        KVHttpAllowedClients = "";
-        HttpServerCallIn = [this](uint16_t key, const char* text) {
-            std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(key));
-            auto* call = dynamic_cast<QVCallStudyEvent*>(event.get());
-            if (call == nullptr)
-                return false;
-            std::stringstream stream(text, std::ios::in | std::ios::out);
-            call->readFromStream(stream);
-            std::lock_guard<std::mutex> guard(lock);
-            calls.emplace_back(call->getValuePairs().begin(), call->getValuePairs().end());
-            return true;
-        };
-    }
-    ~HttpServerBrowserChild() override
-    {
-        StopHttpServer();
-        HttpServerCallIn = [](uint16_t key, const char* text) { return CallInEvent(key, text); };
-    }
-
-    std::vector<std::vector<std::pair<std::string, std::string>>> takenCalls()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return calls;
-    }
-
-    std::mutex lock;
-    std::vector<std::vector<std::pair<std::string, std::string>>> calls;
 };
 
 bool PumpUntil(const std::function<bool()>& done, int seconds)
@@ -204,20 +144,7 @@ bool PumpUntil(const std::function<bool()>& done, int seconds)
 
 TEST_F(HttpServerBrowserChild, DISABLED_TheBrowserGetsThePageAndItsFaviconRequestIsRefused)
 {
-    uint16_t port = 0;
-    for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
-        const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        socklen_t length = sizeof(address);
-        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(probe);
-        if (StartHttpServer(ntohs(address.sin_port)))
-            port = ntohs(address.sin_port);
-    }
-    ASSERT_NE(port, 0);
+    start();
     RecordingRelay relay(port);
 
     QWebEngineView view;
@@ -229,7 +156,7 @@ TEST_F(HttpServerBrowserChild, DISABLED_TheBrowserGetsThePageAndItsFaviconReques
         finished = true;
         loadedWell = ok;
     });
-    view.load(QUrl(QString::fromStdString("http://127.0.0.1:" + std::to_string(relay.port) +
+    view.load(QUrl(QString::fromStdString("http://127.0.0.1:" + std::to_string(relay.port()) +
                                           "/loadstudy?pa_id=111")));
     ASSERT_TRUE(PumpUntil([&] { return finished; }, 60)) << relay.requests();
     ASSERT_TRUE(loadedWell);
@@ -258,7 +185,7 @@ TEST_F(HttpServerBrowserChild, DISABLED_TheBrowserGetsThePageAndItsFaviconReques
     // Decided before each answer was sent: one event, the page's.
     const auto taken = takenCalls();
     ASSERT_EQ(taken.size(), 1u);
-    EXPECT_EQ(taken[0], (std::vector<std::pair<std::string, std::string>>{{"pa_id", "111"}}));
+    EXPECT_EQ(taken[0], (httptest::Pairs{{"pa_id", "111"}}));
 }
 
 // The parent: the child on a new X server, with the engine's sandbox and GPU

@@ -6,13 +6,11 @@
 #include "TestProgramRun.h"
 
 #include "CtSliceWriter.h"
+#include "LighttpdPeer.h"
 #include "ZazTestServer.h"
 
 #include <QProcess>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -38,19 +36,6 @@ void WriteCalledStudy(const std::filesystem::path& folder, const std::string& pa
     ASSERT_TRUE(ctstudy::WriteCtSliceFile(path, slice, error)) << path << ": " << error;
 }
 
-uint16_t FreeTcpPort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    socklen_t length = sizeof(address);
-    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(probe);
-    return ntohs(address.sin_port);
-}
-
 struct CurlAnswer
 {
     int status = 0;
@@ -58,7 +43,7 @@ struct CurlAnswer
 };
 
 // One GET through the curl program; status 0 when curl got no answer.
-CurlAnswer CurlGet(uint16_t port, const std::string& pathAndQuery)
+CurlAnswer CurlGet(int port, const std::string& pathAndQuery)
 {
     shelltest::TempFolder out("devodir-curl");
     QProcess curl;
@@ -110,7 +95,7 @@ TEST(CallStudyProcess, AnHttpCallOpensItsStudyAndACallDuringAHeldQueryIsShownLas
     zaz.start();
     ProgramRun run;
     ScopedEnv runtime("XDG_RUNTIME_DIR", run.runtime.path());
-    const uint16_t httpPort = FreeTcpPort();
+    const int httpPort = httppeers::freeLoopbackPort();
     writeFile(run.config.file("zuvor.ini"),
               "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=" + std::to_string(httpPort) +
                   "\r\nIODServer=127.0.0.1\r\nIODControlPort=" + std::to_string(zaz.controlPort()) +
