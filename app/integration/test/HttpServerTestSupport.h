@@ -32,6 +32,21 @@ namespace httptest {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
+// A connected socket to the port of 127.0.0.1; -1 when nothing listens.
+inline int connectTo(uint16_t port)
+{
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        ::close(socket);
+        return -1;
+    }
+    return socket;
+}
+
 // A free TCP port of every interface, held until released.
 class HeldPort
 {

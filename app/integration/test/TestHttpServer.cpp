@@ -30,6 +30,7 @@ using ::testing::IsEmpty;
 
 namespace {
 
+using httptest::connectTo;
 using httptest::HeldPort;
 using httptest::Pairs;
 
@@ -66,20 +67,6 @@ HttpAnswer curlRequest(const std::string& url, const std::string& method = "GET"
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
     curl_easy_cleanup(curl);
     return answer;
-}
-
-int connectTo(uint16_t port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(socket);
-        return -1;
-    }
-    return socket;
 }
 
 // The raw bytes of a request, and the status of the answer read until the

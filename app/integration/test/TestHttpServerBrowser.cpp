@@ -69,12 +69,8 @@ private:
     }
     void carry(int client)
     {
-        const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(m_target);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0) {
+        const int server = httptest::connectTo(m_target);
+        if (server >= 0) {
             pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
             char buffer[8192];
             bool open = true;
@@ -97,7 +93,8 @@ private:
                 }
             }
         }
-        ::close(server);
+        if (server >= 0)
+            ::close(server);
         ::close(client);
     }
 
