@@ -341,7 +341,7 @@ TEST_F(UserSwitch, TheVisibleStatusLogGetsTheCallWithItsDetailsAndItsQueriesBelo
     ASSERT_EQ(window.ElTree1->Items().RootCount(), 1);
     TElTreeItem* entry = window.ElTree1->Items().RootItem(0);
     EXPECT_EQ(entry->Text(), "Aufruf: RIS");
-    EXPECT_EQ(window.EntryText(static_cast<QueryEntryHandle>(entry->Tag)), 
+    EXPECT_EQ(window.EntryText(static_cast<QueryEntryHandle>(entry->Tag)),
               "pa_id\t\t\t\tM-1\nai_id\t\t\t\tA-502\nUsername\t\tbob\n");
     EXPECT_TRUE(entry->Expanded());
     // The call's series query goes under it.
