@@ -30,6 +30,12 @@ bool CallInEvent(uint16_t typeKey, const char* eventText)
     const IODServerConnections pair = GetIODServerConnections(server);
     if (pair.control == nullptr || !pair.control->isConnected() || pair.data == nullptr || !pair.data->isConnected())
         return false;
+    // A pair still marked for reconnection is being (re)connected: the
+    // supervisor's check runs the messages while it waits, and a call taken
+    // then would run inside it with queries that end at once, telling the
+    // user that the archive has nothing. The caller is told to try again.
+    if (server->reconnect.load())
+        return false;
     // Key 0 would be read as a command text.
     const HWND window = DataFormHandle;
     if (window == nullptr || typeKey == 0 || eventText == nullptr)

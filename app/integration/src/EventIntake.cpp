@@ -4,13 +4,16 @@
 
 #include "BQVEventFactory.h"
 #include "BQVStatusEvent.h"
+#include "ConnectionStatus.h"
 #include "HubMessages.h"
 #include "PendingEvent.h"
 #include "QVCallStudyEvent.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "RisUser.h"
+#include "SettingsGlobals.h"
 #include "TApplication.h"
+#include "TIODConStatus.h"
 #include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
 #include "WinWindows.h"
@@ -57,6 +60,14 @@ bool TNEWDATAFORM::ReceiveEvent(uint16_t typeKey, const TQVString& text)
         QV_LOG(QV_LOG_WARN, "Event read incompletely, key " << key);
 
     const bool isCall = dynamic_cast<QVCallStudyEvent*>(event.get()) != nullptr;
+    // While the supervisor connects the servers, its own queries wait with
+    // the messages running: a call handled then would clear their queues
+    // under them and wait for an answer that never comes. It is refused, and
+    // its caller may send it again.
+    if (isCall && !NoDatabase && frmConnectionStatus != nullptr && frmConnectionStatus->ConnectionCheckBusy) {
+        warnEventLost(*event, "refused, the servers are being connected");
+        return false;
+    }
     if (PendingEvent != nullptr || m_dispatchingEvent) {
         if (!isCall) {
             warnEventLost(*event, "discarded, another one is pending");

@@ -5,14 +5,19 @@
 
 #include "BQVEventFactory.h"
 #include "BQVStatusEvent.h"
+#include "CallInBridge.h"
+#include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
 #include "Cp1252.h"
 #include "DevodirTestSupport.h"
 #include "PendingEvent.h"
+#include "QVControlConnection.h"
+#include "QVDataConnection.h"
 #include "QVCallStudyEvent.h"
 #include "QVEventPrototypes.h"
 #include "QVIODServer.h"
 #include "QVStudyStatusInfo.h"
+#include "TIODConStatus.h"
 #include "TNEWDATAFORM.h"
 #include "WinWindows.h"
 
@@ -161,6 +166,68 @@ TEST_F(EventIntake, EventsThatCannotBeHandledAreToldOrDropped)
     EXPECT_EQ(log.count("Event dropped, key 250"), 1);
     EXPECT_EQ(sendEvent(60, "60 1 0  0 0 1 5 ai_id 9 A1"), 1);
     EXPECT_EQ(log.count("Event read incompletely, key 60"), 1);
+}
+
+TEST_F(EventIntake, ACallIsRefusedWhileTheServersAreBeingConnected)
+{
+    TIODConStatus status(nullptr);
+    struct StatusInPlace {
+        explicit StatusInPlace(TIODConStatus* window) : saved(frmConnectionStatus) { frmConnectionStatus = window; }
+        ~StatusInPlace() { frmConnectionStatus = saved; }
+        TIODConStatus* saved;
+    } inPlace(&status);
+
+    status.ConnectionCheckBusy = true;
+    EXPECT_EQ(sendEvent(60, callText("A1")), 0);
+    runPosted();
+    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(PendingEvent, nullptr);
+    EXPECT_EQ(log.count("Event refused, the servers are being connected, key 60 (ai_id=A1)"), 1u);
+    // A status event is no call: it is taken.
+    EXPECT_EQ(sendEvent(36, statusText({"1.2.3"})), 1);
+    runPosted();
+    EXPECT_THAT(handled, ElementsAre("status 1.2.3 Arzt"));
+
+    handled.clear();
+    status.ConnectionCheckBusy = false;
+    EXPECT_EQ(sendEvent(60, callText("A2")), 1);
+    runPosted();
+    EXPECT_THAT(handled, ElementsAre("call ai_id=A2"));
+}
+
+struct IntakeControl : QVControlConnection {
+    bool isConnected() override { return true; }
+};
+struct IntakeData : QVDataConnection {
+    bool isConnected() override { return true; }
+};
+
+TEST_F(EventIntake, ACallIsTakenOnlyWhileTheDefaultServerIsConnectedAndNotBeingReconnected)
+{
+    IntakeControl control;
+    IntakeData data;
+    QVIODServer server;
+    server.name = "Default";
+    server.controlConnection = devodirtest::unowned(control);
+    server.dataConnection = devodirtest::unowned(data);
+    AddIODServer(&server);
+    struct Removal {
+        ~Removal() { RemoveIODServer("Default"); }
+    } removal;
+
+    struct Case {
+        const char* what;
+        bool reconnecting;
+        bool taken;
+    };
+    for (const Case c : {Case{"connected", false, true}, Case{"being reconnected", true, false}}) {
+        SCOPED_TRACE(c.what);
+        handled.clear();
+        server.reconnect = c.reconnecting;
+        EXPECT_EQ(CallInEvent(60, callText("A1").c_str()), c.taken);
+        runPosted();
+        EXPECT_EQ(handled, c.taken ? std::vector<std::string>{"call ai_id=A1"} : std::vector<std::string>{});
+    }
 }
 
 TEST_F(EventIntake, AStatusTextArrivesAsTheWindows1252BytesSent)

@@ -2,15 +2,9 @@
 // 127.0.0.1, the events it hands over are read back as the controller form
 // reads them.
 
-#include "TestApplication.h"
+#include "HttpServerTestSupport.h"
 
-#include "BQVEventFactory.h"
-#include "CallInBridge.h"
 #include "DevodirTestSupport.h"
-#include "HttpServer.h"
-#include "QVCallStudyEvent.h"
-#include "QVEventPrototypes.h"
-#include "SettingsGlobals.h"
 #include "WinGuiThread.h"
 
 #include <arpa/inet.h>
@@ -36,7 +30,9 @@ using ::testing::IsEmpty;
 
 namespace {
 
-using Pairs = std::vector<std::pair<std::string, std::string>>;
+using httptest::connectTo;
+using httptest::HeldPort;
+using httptest::Pairs;
 
 struct HttpAnswer {
     long status = 0;
@@ -73,20 +69,6 @@ HttpAnswer curlRequest(const std::string& url, const std::string& method = "GET"
     return answer;
 }
 
-int connectTo(uint16_t port)
-{
-    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
-        ::close(socket);
-        return -1;
-    }
-    return socket;
-}
-
 // The raw bytes of a request, and the status of the answer read until the
 // server closes (0 when it closed without one).
 int rawRequest(uint16_t port, const std::string& request)
@@ -112,89 +94,15 @@ int rawRequest(uint16_t port, const std::string& request)
     return std::stoi(reply.substr(9, 3));
 }
 
-// A free TCP port of every interface, held until released.
-class HeldPort
-{
-public:
-    HeldPort()
-    {
-        m_socket = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-        ::listen(m_socket, 1);
-        socklen_t length = sizeof(address);
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
-    ~HeldPort() { release(); }
-    void release()
-    {
-        if (m_socket >= 0)
-            ::close(m_socket);
-        m_socket = -1;
-    }
-    uint16_t port = 0;
-
-private:
-    int m_socket = -1;
-};
-
 const std::string PageStart = "<html><head><title>Devodir Webinterface</title></head><body><h1>Devodir "
                               "Webinterface<h1></body><h3>Es wurde folgende Parameter erkannt:</h3>";
 
-class HttpServer : public ::testing::Test
+class HttpServer : public httptest::HttpServerFixture
 {
 protected:
-    HttpServer()
-    {
-        integrationtest::application();
-        RegisterEventPrototypes();
-        URLEncodingUTF8 = true;
-        KVHttpAllowedClients = "";
-        HttpServerCallIn = [this](uint16_t key, const char* text) {
-            if (duringCall)
-                duringCall();
-            std::lock_guard<std::mutex> guard(lock);
-            keys.push_back(key);
-            texts.emplace_back(text);
-            std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(key));
-            auto* call = dynamic_cast<QVCallStudyEvent*>(event.get());
-            if (call == nullptr)
-                return false;
-            std::stringstream stream(text, std::ios::in | std::ios::out);
-            call->readFromStream(stream);
-            calls.emplace_back(call->getValuePairs().begin(), call->getValuePairs().end());
-            return taken.load();
-        };
-    }
-    ~HttpServer() override
-    {
-        StopHttpServer();
-        HttpServerCallIn = [](uint16_t key, const char* text) { return CallInEvent(key, text); };
-        KVHttpAllowedClients = "";
-    }
-
-    void start()
-    {
-        for (int attempt = 0; attempt < 5 && port == 0; ++attempt) {
-            HeldPort free;
-            const uint16_t candidate = free.port;
-            free.release();
-            if (StartHttpServer(candidate))
-                port = candidate;
-        }
-        ASSERT_NE(port, 0);
-    }
     std::string url(const std::string& pathAndQuery) const
     {
         return "http://127.0.0.1:" + std::to_string(port) + pathAndQuery;
-    }
-    std::vector<Pairs> takenCalls()
-    {
-        std::lock_guard<std::mutex> guard(lock);
-        return calls;
     }
     // A valid call after a refusal still gets its page and its event.
     void expectServedAfterwards()
@@ -205,14 +113,6 @@ protected:
         ASSERT_EQ(after.size(), before + 1);
         EXPECT_EQ(after.back(), (Pairs{{"ai_id", "OK"}}));
     }
-
-    uint16_t port = 0;
-    std::mutex lock;
-    std::vector<uint16_t> keys;
-    std::vector<Pairs> calls;
-    std::vector<std::string> texts;
-    std::atomic<bool> taken{true};
-    std::function<void()> duringCall;
 };
 
 TEST_F(HttpServer, ACallListsItsArgumentsInCodePageBytesAndHandsOverTheEvent)

@@ -85,6 +85,8 @@ protected:
         m_server.name = "Default";
         m_server.controlConnection = devodirtest::unowned(m_control);
         m_server.dataConnection = devodirtest::unowned(m_data);
+        // Connected: the supervisor has cleared the mark.
+        m_server.reconnect = false;
         AddIODServer(&m_server);
 
         form = std::make_unique<TNEWDATAFORM>();

@@ -5,14 +5,22 @@
 #include "WorklistTestSupport.h"
 
 #include "CallStudyHandling.h"
+#include "KVSideBar.h"
 #include "QVCallStudyEvent.h"
 #include "QVEnvironment.h"
 #include "RisUser.h"
 #include "ServerSettingsQueries.h"
 #include "TfrmMessage.h"
 #include "ServerUserCalls.h"
+#include "CWPresetRowCalls.h"
+#include "TApplication.h"
+#include "TChangeCWForm.h"
+#include "TElHotKey.h"
+#include "TIODStatusForm.h"
 #include "TIniFile.h"
+#include "TKeyboard.h"
 #include "TfrmNoStudy.h"
+#include "UserSettingsQueries.h"
 #include "UserSwitchCalls.h"
 
 #include <QApplication>
@@ -165,6 +173,43 @@ TEST_F(CallStudyHandling, NoRowsShowTheServerMessageWithTheCallsDetails)
     EXPECT_EQ(windows[0]->details, "Corba Nachricht von Morvik: \npa_id\t\t\t\tNIEMAND\nai_id\t\t\t\tA1\n");
 }
 
+TEST_F(CallStudyHandling, UnreadClientSettingsAreFetchedInTheirOrderBeforeTheCallsQueries)
+{
+    // The server holds one of the four files; the others do not come and
+    // leave the local copies.
+    devodirtest::writeFile((zaz.config() / "IODHL7Template.ini").string(), "MSH|^~\\&|");
+    startServer();
+    const bool savedTestImages = AutoLoadTestImages;
+    AutoLoadTestImages = false;
+    ClientSettingsRead = false;
+    call({{"pa_id", "M-1"}});
+    AutoLoadTestImages = savedTestImages;
+
+    const auto journal = zaz.journal();
+    std::vector<std::string> requested;
+    int64_t lastFile = 0;
+    for (const auto& row : iodlive::rowsOf(journal, "control", 1)) {
+        requested.push_back(row.text);
+        lastFile = row.id;
+    }
+    // Each once, in this order.
+    EXPECT_EQ(requested, (std::vector<std::string>{"RAZUzoruv.ini", "IODOverlay.ini", "IODHL7Template.ini",
+                                                   "IODReportedHL7Template.ini"}));
+    int64_t firstSeries = 0;
+    for (const auto& row : iodlive::rowsOf(journal, "control", 3)) {
+        const seriesquery::Keys keys = seriesquery::keysOfDump(row.dataset);
+        if (const auto id = keys.find("0010,0020"); id != keys.end() && id->second == "M-1") {
+            firstSeries = row.id;
+            break;
+        }
+    }
+    ASSERT_NE(firstSeries, 0);
+    EXPECT_LT(lastFile, firstSeries);
+    EXPECT_EQ(devodirtest::readFile(config.file("IODHL7Template.ini")), "MSH|^~\\&|");
+    // The call goes on to its study.
+    EXPECT_EQ(opened.size(), 1u);
+}
+
 TEST_F(CallStudyHandling, AddedToTheTreeACallKeepsTheRowsAndOpensNothing)
 {
     startServer();
@@ -274,6 +319,185 @@ TEST_F(UserSwitch, ACallNamingTheCurrentUserOnlySetsTheCaption)
     EXPECT_EQ(log.count("Call: MORVIK (ai_id:A1, Username:bob, )"), 1u);
     // Unchanged user: no user switch, so no stored user either.
     EXPECT_EQ(TIniFile(GetConfigDir() + "zuvor.ini").ReadString("ViewerSettings", "LastUserName", "-"), "-");
+}
+
+TEST_F(UserSwitch, TheVisibleStatusLogGetsTheCallWithItsDetailsAndItsQueriesBelowIt)
+{
+    startServer();
+    TIODStatusForm window(nullptr);
+    struct StatusLogInPlace {
+        explicit StatusLogInPlace(TIODStatusForm* log) : saved(IODStatusForm) { IODStatusForm = log; }
+        ~StatusLogInPlace() { IODStatusForm = saved; }
+        TIODStatusForm* saved;
+    } inPlace(&window);
+
+    const ValuePairList pairs{{"pa_id", "M-1"}, {"ai_id", "A-502"}, {"Username", "bob"}};
+    // Hidden: no entry.
+    call(pairs);
+    EXPECT_EQ(window.ElTree1->Items().Count(), 0);
+
+    window.Show();
+    call(pairs);
+    ASSERT_EQ(window.ElTree1->Items().RootCount(), 1);
+    TElTreeItem* entry = window.ElTree1->Items().RootItem(0);
+    EXPECT_EQ(entry->Text(), "Aufruf: RIS");
+    EXPECT_EQ(window.EntryText(static_cast<QueryEntryHandle>(entry->Tag)),
+              "pa_id\t\t\t\tM-1\nai_id\t\t\t\tA-502\nUsername\t\tbob\n");
+    EXPECT_TRUE(entry->Expanded());
+    // The call's series query goes under it.
+    std::vector<std::string> below;
+    for (TElTreeItem* child = entry->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        below.push_back(child->Text());
+    EXPECT_NE(std::find(below.begin(), below.end(), "Query Series"), below.end()) << ::testing::PrintToString(below);
+}
+
+// The user's settings with the real forms of the presets and the shortcuts
+// and the side bar of the navigation window.
+class UserSettingsSwitch : public UserSwitch
+{
+protected:
+    UserSettingsSwitch()
+        : savedKeyboard(Keyboard), savedPresets(ChangeCWForm), savedHandlers(UserSettingsRowHandlers()),
+          tmp("TMPDIR", temp.path())
+    {
+        keyboard = std::make_unique<TKeyboard>(nullptr);
+        Keyboard = keyboard.get();
+        presets = std::make_unique<TChangeCWForm>(nullptr, 1);
+        ChangeCWForm = presets.get();
+        // What the switch is to reset: a preset and a key away from the
+        // defaults.
+        presets->FillStandardPresets();
+        builtIns = presets->ElTree1->Items().RootCount();
+        QVDicomDataset stale;
+        rowvalues::Put(&stale, 0x9913, 0x1045, "Alt");
+        rowvalues::Put(&stale, 0x9913, 0x1046, "100");
+        rowvalues::Put(&stale, 0x9913, 0x1047, "10");
+        AddCWPresetRow(&stale);
+        keyboard->FindHotKey("CW_Default_1")->SetText("F11");
+        // A row the forms cannot take would ask the user.
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString&, uint32_t) {
+            boxes.push_back(text);
+            return 1;
+        };
+        CurrentRisUserID = 3;
+        CurrentUserName = "eva";
+    }
+    ~UserSettingsSwitch() override
+    {
+        Application->MessageBoxHook = nullptr;
+        UserSettingsRowHandlers() = savedHandlers;
+        ChangeCWForm = savedPresets;
+        Keyboard = savedKeyboard;
+        presets.reset();
+        keyboard.reset();
+    }
+
+    bool hasPreset(const std::string& description) const
+    {
+        for (int32_t i = 0; i < presets->ElTree1->Items().RootCount(); ++i)
+            if (presets->ElTree1->Items().RootItem(i)->Text() == description)
+                return true;
+        return false;
+    }
+    TElHotKey* hotKey(const char* name) const { return keyboard->FindHotKey(name); }
+
+    std::unique_ptr<TKeyboard> keyboard;
+    std::unique_ptr<TChangeCWForm> presets;
+    int32_t builtIns = 0;
+    std::vector<std::string> boxes;
+
+private:
+    TKeyboard* savedKeyboard;
+    TChangeCWForm* savedPresets;
+    UserSettingsHandlers savedHandlers;
+    devodirtest::TempFolder temp{"devodir-userswitch"};
+    devodirtest::ScopedEnv tmp;
+};
+
+// Which of the switch's queries a request is.
+std::string UserSwitchQueryOf(const seriesquery::Keys& keys)
+{
+    const std::pair<const char*, const char*> kinds[] = {
+        {"9911,10D6", "remote nodes"}, {"9913,1001", "printers"},  {"9913,1043", "tools"},
+        {"9913,1045", "presets"},      {"9913,1056", "shortcuts"}, {"9913,1050", "worklists"},
+    };
+    for (const auto& [key, kind] : kinds)
+        if (keys.count(key) != 0)
+            return kind;
+    return "";
+}
+
+TEST_F(UserSettingsSwitch, TheUsersSettingsFollowInTheirOrderAndAFailingStepStopsNoOther)
+{
+    startServer();
+    sql("INSERT INTO ViewerTools VALUES (3, 570, 1, 0, 'Lupe')");
+    sql("INSERT INTO ViewerCWPresets VALUES (3, 'Eigene', 400, 50)");
+    sql("INSERT INTO ViewerShortcuts VALUES (3, 'SYNC', 'Strg+J')");
+    RemoteNodesLoaded = false;
+    DicomPrintersLoaded = false;
+    TElTree* toolTree = window->SideBar != nullptr ? window->SideBar->FTrees[1] : nullptr;
+    ASSERT_NE(toolTree, nullptr);
+    toolTree->Items().AddChild(nullptr, "Alt");
+
+    // Each row looks at what the steps before its query left; the tool row
+    // throws.
+    std::vector<std::string> seen;
+    const UserSettingsHandlers real = UserSettingsRowHandlers();
+    UserSettingsRowHandlers().toolRow = [&](IQVDataset*) {
+        bool stale = false;
+        for (int32_t i = 0; i < toolTree->Items().Count(); ++i)
+            stale = stale || toolTree->Items().Item(i)->Text() == "Alt";
+        seen.push_back(stale ? "tool row, old tool trees" : "tool row, tool trees refilled");
+        throw QVException("Werkzeug kaputt", __FILE__, __LINE__);
+    };
+    UserSettingsRowHandlers().presetRow = [&](IQVDataset* row) {
+        seen.push_back(hasPreset("Alt") ? "preset row, old presets" : "preset row, built-ins refilled");
+        real.presetRow(row);
+    };
+    UserSettingsRowHandlers().shortcutRow = [&](IQVDataset* row) {
+        seen.push_back(hotKey("CW_Default_1")->Text() == "F11" ? "shortcut row, old keys" : "shortcut row, defaults");
+        real.shortcutRow(row);
+    };
+
+    const size_t before = requests(zaz).size();
+    SetCurrentUser(3);
+
+    std::vector<std::string> asked;
+    const auto all = requests(zaz);
+    for (size_t i = before; i < all.size(); ++i)
+        if (const std::string kind = UserSwitchQueryOf(all[i]); !kind.empty())
+            asked.push_back(kind);
+    EXPECT_EQ(asked, (std::vector<std::string>{"remote nodes", "printers", "tools", "presets", "shortcuts",
+                                               "worklists"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"tool row, tool trees refilled", "preset row, built-ins refilled",
+                                              "shortcut row, defaults"}));
+    EXPECT_EQ(log.count("SetCurrentUser tools: Werkzeug kaputt"), 1u);
+    // The user's own settings over the defaults.
+    EXPECT_EQ(presets->ElTree1->Items().RootCount(), builtIns + 1);
+    EXPECT_TRUE(hasPreset("Eigene"));
+    EXPECT_EQ(hotKey("SYNC")->Text(), "Strg+J");
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(UserSettingsSwitch, WithoutTheDatabaseTheLocalFilesComeBackAfterTheResets)
+{
+    startServer();
+    NoDatabase = true;
+    devodirtest::writeFile(config.file("vwCWPresets.ini"), "[Eigene]\r\nWindow=400\r\nCenter=50\r\n");
+    devodirtest::writeFile(config.file("vwShortcut.ini"), "[SYNC]\r\nValue=Strg+J\r\n");
+    const size_t before = requests(zaz).size();
+    SetCurrentUser(3);
+
+    // The built-ins and the file's preset; the stale one is gone.
+    EXPECT_EQ(presets->ElTree1->Items().RootCount(), builtIns + 1);
+    EXPECT_TRUE(hasPreset("Eigene"));
+    EXPECT_FALSE(hasPreset("Alt"));
+    // The defaults and the file's key.
+    EXPECT_EQ(hotKey("SYNC")->Text(), "Strg+J");
+    EXPECT_NE(hotKey("CW_Default_1")->Text(), "F11");
+    // Without the database no query goes out.
+    EXPECT_EQ(requests(zaz).size(), before);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 } // namespace
