@@ -43,6 +43,10 @@ extern RightPressPosition RightPressPoint;
 // The point of the annotation a press of the select tool grabbed (-1: its
 // body, or none).
 extern int32_t GrabHandle;
+// GrabHandle while the centre circle of an MPR control is held: the centre is
+// no point of the control's list, and a drag from it moves the centre rather
+// than turning the cut line.
+constexpr int32_t MprCentreGrabHandle = -2;
 
 // The values the latest drawing of a measurement left: angle, distance, area
 // and the four density statistics; cleared when an annotation closes.

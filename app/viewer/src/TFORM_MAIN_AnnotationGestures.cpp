@@ -61,7 +61,20 @@ int32_t pointIndex(const BQVAnnotation* annotation, const QVAnnotationPoint* poi
         if (list->GetPoint(i) == point)
             return i;
     }
+    const auto* control = dynamic_cast<const QVMPRAnno*>(annotation);
+    if (control != nullptr && control->GetCenter() == point)
+        return MprCentreGrabHandle;
     return -1;
+}
+
+// The point a handle names: one of the list's, or an MPR control's centre.
+QVAnnotationPoint* grabbedPoint(QVAnnotationPointList& annotation, int32_t handle)
+{
+    if (handle == MprCentreGrabHandle) {
+        auto* control = dynamic_cast<QVMPRAnno*>(&annotation);
+        return control != nullptr ? control->GetCenter() : nullptr;
+    }
+    return annotation.GetPoint(handle);
 }
 
 void addPoint(QVAnnotationPointList& annotation, int32_t x, int32_t y)
@@ -194,7 +207,7 @@ void TFORM_MAIN::StartNewAnnotation(TImage* tile, int32_t image, int32_t x, int3
         if (found != nullptr) {
             QVAnnotationPoint* grabbed = nullptr;
             if (auto* list = dynamic_cast<QVAnnotationPointList*>(found))
-                grabbed = list->GetPoint(GrabHandle);
+                grabbed = grabbedPoint(*list, GrabHandle);
             found->MoveBy(this, series, image, 0, 0, x, y, grabbed);
             found->StoreImagePositions(this, series, image);
             found->Paint(this, tile, DrawingBackground);
@@ -466,7 +479,7 @@ bool TFORM_MAIN::DragSelectedAnnotation(TImage* tile, TShiftState, int32_t x, in
     if (old.X == x && old.Y == y)
         return true;
     const int32_t image = TileImageIndex(tile);
-    annotation->MoveBy(this, SeriesSlot, image, x - old.X, y - old.Y, x, y, annotation->GetPoint(GrabHandle));
+    annotation->MoveBy(this, SeriesSlot, image, x - old.X, y - old.Y, x, y, grabbedPoint(*annotation, GrabHandle));
     annotation->StoreImagePositions(this, SeriesSlot, image);
     annotation->Paint(this, tile, DrawingBackground);
     auto* values = dynamic_cast<QVAnnotationFloat*>(annotation);

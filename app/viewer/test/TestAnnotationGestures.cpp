@@ -359,6 +359,27 @@ TEST_F(AnnotationGestures, TheDragImageLeavesTheLegendOutAndIsFreedAtTheRelease)
     EXPECT_EQ(viewer->DrawingBackground, nullptr);
 }
 
+TEST_F(AnnotationGestures, APressOnTheControlsCentreCircleMovesTheCentreAndKeepsTheCutLinesAngle)
+{
+    openWith(50);
+    viewer->SyncToMprPointCall = [](TImage*) {};
+    // The centre at image pixel (64, 64), tile (256, 256); four tile pixels
+    // to an image pixel. The press lies inside the centre circle, off both
+    // centre lines and off the cut line.
+    QVMPRAnno* control = addControl(64, 64, 45.0f);
+    down({262, 252});
+    ASSERT_EQ(CurrentAnnotation, control);
+    EXPECT_EQ(GrabHandle, MprCentreGrabHandle);
+    move({272, 258});
+    move({282, 264});
+    up({282, 264});
+    EXPECT_FLOAT_EQ(control->GetValue0(), 45.0f) << "the cut line turned instead";
+    EXPECT_NEAR(control->GetCenter()->imageX, 6900, 100);
+    EXPECT_NEAR(control->GetCenter()->imageY, 6700, 100);
+    viewer->storeAndCloseAnnotation();
+    EXPECT_EQ(GrabHandle, -1);
+}
+
 TEST_F(AnnotationGestures, ClosingACutLineSyncsTheReconstructionOnceMore)
 {
     openWith(50);

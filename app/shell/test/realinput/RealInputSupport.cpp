@@ -485,7 +485,11 @@ bool ProgramRun::waitForStudy(double seconds)
             int loads = 0;
             for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
                 ++loads;
-            return loads >= 7 && log.find("First study image painted ") != std::string::npos;
+            // The start's sequence selects the viewport of the last series
+            // it loaded as its last step: a click before that loses its
+            // selection.
+            return loads >= 7 && log.find("First study image painted ") != std::string::npos &&
+                   log.find("Start-up phase end of sequence") != std::string::npos;
         },
         seconds);
 }

@@ -22,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -730,5 +731,117 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
     const QImage mouse = waitForStillScreen();
     SavePicture(mouse, "keyboard-form-mouse");
     EXPECT_NE(mouse.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), QColor(75, 147, 167));
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
+}
+
+// The MPR layout on the landscape monitor: the source with the control top
+// right, the coronal view under it, the sagittal view at the bottom, the
+// oblique view large on the left.
+const QRect MprSourceView(1560, 0, 360, 360);
+const QRect MprCoronalView(1560, 360, 360, 360);
+const QRect MprSagittalView(1560, 720, 360, 360);
+const QRect MprObliqueView(0, 0, 1560, 1080);
+
+// Whether a pixel is one of a control line's: white between the black edges
+// that keep the line visible on light tissue.
+bool OnControlLine(const QImage& screen, QPoint at, QPoint across)
+{
+    return (screen.pixel(at) & 0xFFFFFFu) == 0xFFFFFFu && (screen.pixel(at - across) & 0xFFFFFFu) == 0 &&
+           (screen.pixel(at + across) & 0xFFFFFFu) == 0;
+}
+
+// The column (across (1, 0)) or the row (across (0, 1)) of an area that
+// holds the most control line pixels, and their count.
+std::pair<int, int> BusiestLine(const QImage& screen, const QRect& area, QPoint across)
+{
+    const bool columns = across.x() != 0;
+    std::pair<int, int> best(-1, 0);
+    for (int line = 0; line < (columns ? area.width() : area.height()); ++line) {
+        int count = 0;
+        for (int along = 0; along < (columns ? area.height() : area.width()); ++along) {
+            const QPoint at = area.topLeft() + (columns ? QPoint(line, along) : QPoint(along, line));
+            count += OnControlLine(screen, at, across) ? 1 : 0;
+        }
+        if (count > best.second)
+            best = {(columns ? area.left() : area.top()) + line, count};
+    }
+    return best;
+}
+
+// Where the control's centre lines cross in the source view; (-1, -1)
+// without a control.
+QPoint ControlCentre(const QImage& screen)
+{
+    const QRect inner = MprSourceView.adjusted(2, 2, -2, -2);
+    const auto [x, column] = BusiestLine(screen, inner, QPoint(1, 0));
+    const auto [y, row] = BusiestLine(screen, inner, QPoint(0, 1));
+    // A centre line crosses most of the view; a text's strokes do not.
+    return column >= inner.height() / 2 && row >= inner.width() / 2 ? QPoint(x, y) : QPoint(-1, -1);
+}
+
+TEST_F(RealInput, F8OpensTheMprViewsOfTheLungSeriesAndDragsOfTheControlMoveTheirCuts)
+{
+    selectTheLungViewport();
+    const size_t warningsAtStart = run->logLinesAt("WARN ").size();
+    // F8: the default key of "MPR Layout 1", the command of the first
+    // button of the menu band's "Rekonstruktion" tab, which a user reaches
+    // this way while the band is hidden.
+    input->key("F8");
+    QImage opened;
+    ASSERT_TRUE(WaitUntil([&] { return ControlCentre(opened = grab()) != QPoint(-1, -1); }, 30))
+        << "no MPR control on the source view" << logTail();
+    opened = waitForStillScreen(5);
+    SavePicture(opened, "mpr-opened");
+    const QPoint centre = ControlCentre(opened);
+    // The control starts at the source image's centre, in the middle of the
+    // view.
+    EXPECT_NEAR(centre.x(), MprSourceView.center().x(), 20);
+    EXPECT_NEAR(centre.y(), MprSourceView.center().y(), 20);
+    // Each reconstruction view shows the phantom's body over a good part of
+    // it, not an empty view.
+    for (const QRect& view : {MprCoronalView, MprSagittalView, MprObliqueView}) {
+        int body = 0;
+        for (int y = view.top(); y <= view.bottom(); ++y)
+            for (int x = view.left(); x <= view.right(); ++x)
+                body += Grey(opened.pixel(x, y)) >= 40 ? 1 : 0;
+        EXPECT_GT(body, view.width() * view.height() / 4) << "an empty reconstruction view";
+    }
+
+    // The centre circle held and dragged: the centre follows the pointer,
+    // and the coronal (row) and sagittal (column) cuts with it.
+    const QPoint pressed = centre + QPoint(5, 6);
+    input->moveTo(pressed + QPoint(8, 8));
+    input->moveTo(pressed);
+    waitForStillScreen(2);
+    const QPoint move(-60, -40);
+    input->drag(1, pressed, pressed + move, 12);
+    QImage moved;
+    WaitUntil([&] { return ControlCentre(moved = grab()) == centre + move; }, 15);
+    moved = waitForStillScreen(5);
+    SavePicture(moved, "mpr-centre-dragged");
+    const QPoint movedCentre = ControlCentre(moved);
+    EXPECT_NEAR(movedCentre.x(), centre.x() + move.x(), 2) << "the centre did not follow the pointer" << logTail();
+    EXPECT_NEAR(movedCentre.y(), centre.y() + move.y(), 2);
+    EXPECT_GT(DifferentPixels(opened, moved, MprCoronalView), 2000) << "the coronal view kept its cut";
+    EXPECT_GT(DifferentPixels(opened, moved, MprSagittalView), 2000) << "the sagittal view kept its cut";
+    EXPECT_GT(DifferentPixels(opened, moved, MprObliqueView), 20000) << "the oblique view kept its cut";
+
+    // The vertical centre line held by its top end: the centre moves across
+    // only, so the sagittal view follows and the coronal view stays.
+    const QPoint top(movedCentre.x(), MprSourceView.top() + 20);
+    input->moveTo(top + QPoint(0, 10));
+    input->moveTo(top);
+    waitForStillScreen(2);
+    input->drag(1, top, top + QPoint(100, 15), 12);
+    QImage across;
+    WaitUntil([&] { return ControlCentre(across = grab()).x() == movedCentre.x() + 100; }, 15);
+    across = waitForStillScreen(5);
+    SavePicture(across, "mpr-line-dragged");
+    EXPECT_EQ(ControlCentre(across), movedCentre + QPoint(100, 0)) << logTail();
+    EXPECT_GT(DifferentPixels(moved, across, MprSagittalView), 2000) << "the sagittal view kept its cut";
+    EXPECT_LT(DifferentPixels(moved, across, MprCoronalView), 100) << "the coronal view changed its cut";
+
+    const std::vector<std::string> warnings = run->logLinesAt("WARN ");
+    EXPECT_EQ(warnings.size(), warningsAtStart) << Joined(warnings);
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
 }
