@@ -88,7 +88,7 @@ void WaitForResult()
 // and the new connection then answers the request the old one took over. A
 // record without a data connection ends the file as not come. False when
 // StopFlag ended the wait or the connection was lost.
-bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchCalls& calls)
+bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchCalls& calls, bool& readClientSettings)
 {
     while (!StopFlag.load()) {
         // Held for the call, so a replacement cannot free it under the call.
@@ -127,9 +127,10 @@ bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchC
             return true;
         if (calls.AddConnectionLog)
             calls.AddConnectionLog(file.statusLine);
-        if (&file == &ServerFiles[0] && calls.ReadClientSettings)
+        if (&file == &ServerFiles[0] && calls.ReadClientSettings) {
             calls.ReadClientSettings();
-        else if (&file == &ServerFiles[1] && calls.ReadOverlayLayouts)
+            readClientSettings = true;
+        } else if (&file == &ServerFiles[1] && calls.ReadOverlayLayouts)
             calls.ReadOverlayLayouts(path);
         return true;
     }
@@ -172,7 +173,18 @@ void FetchServerSettingsFiles(const SettingsFetchCalls& calls)
     }
 
     for (const ServerFile& file : ServerFiles) {
-        if (!FetchFile(file, *server, calls))
+        bool readClientSettings = false;
+        const bool goOn = FetchFile(file, *server, calls, readClientSettings);
+        // A process that has not read its client settings yet would go on
+        // with the compiled-in starting values (a header read size of 0 cuts
+        // every fetched image short): without the server's copy, the local
+        // copy, or the file's defaults where it is missing, is read instead.
+        if (&file == &ServerFiles[0] && !readClientSettings && !ClientSettingsRead && !StopFlag.load() &&
+            calls.ReadClientSettings) {
+            QV_LOG(QV_LOG_WARN, "The client settings are read from the local " << file.name);
+            calls.ReadClientSettings();
+        }
+        if (!goOn)
             break;
     }
 

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -80,6 +81,10 @@ protected:
         StopFlag.store(false);
         NoDatabase = false;
         AutoLoadTestImages = false;
+        // As after the start-up's first reading; the tests of a process that
+        // has not read them yet set it back.
+        savedClientSettingsRead = ClientSettingsRead;
+        ClientSettingsRead = true;
         MonitorCount = 2;
         server.name = "Default";
         server.controlConnection = devodirtest::unowned(control);
@@ -105,6 +110,7 @@ protected:
         RemoveIODServer("Default");
         StopFlag.store(false);
         MonitorCount = 0;
+        ClientSettingsRead = savedClientSettingsRead;
     }
 
     void DeliverAll()
@@ -124,6 +130,7 @@ protected:
         return names;
     }
 
+    bool savedClientSettingsRead = false;
     SettingsTempFolder config;
     ScopedConfigFolder configFolder{config.path()};
     FakeControlConnection control;
@@ -201,6 +208,28 @@ TEST_P(SettingsFetchRefused, AMissingLocalFileStaysMissing)
     data.scripts["RAZUzoruv.ini"] = {0, "", GetParam(), false};
     FetchServerSettingsFiles(calls);
     EXPECT_FALSE(std::filesystem::exists(std::string(config.file("RAZUzoruv.ini"))));
+}
+
+TEST_P(SettingsFetchRefused, ClientSettingsNotReadYetAreReadFromTheLocalFileOnce)
+{
+    ClientSettingsRead = false;
+    DeliverAll();
+    data.scripts["RAZUzoruv.ini"] = {1, "", GetParam(), false};
+    FetchServerSettingsFiles(calls);
+    EXPECT_EQ(readFile(config.file("RAZUzoruv.ini")), "old RAZUzoruv.ini");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "ReadClientSettings old RAZUzoruv.ini");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ReadClientSettings old RAZUzoruv.ini"), 1);
+}
+
+TEST_F(SettingsFetch, ClientSettingsNotReadYetAreReadOnceWhenTheServersCopyArrives)
+{
+    ClientSettingsRead = false;
+    DeliverAll();
+    FetchServerSettingsFiles(calls);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.rfind("ReadClientSettings ", 0) == 0; }),
+              1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, SettingsFetchRefused, testing::Values(intptr_t{-1}, intptr_t{-4}));
