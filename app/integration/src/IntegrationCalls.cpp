@@ -7,9 +7,11 @@
 #include "StartupGlobals.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
+#include "TWebportal.h"
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
@@ -75,9 +77,11 @@ void AddNewDirectory(const TQVString& folder)
         !BaseDir.empty() && std::filesystem::is_directory(std::string(BaseDir), error) ? BaseDir : TQVString("/");
 }
 
-void AddWebportalTab(const TQVString&, const TQVString&)
+void AddWebportalTab(const TQVString& caption, const TQVString& address)
 {
-    NOT_YET_BUILT();
+    if (Webportal == nullptr)
+        throw std::runtime_error("the web portal window does not exist");
+    Webportal->AddTab(caption, address);
 }
 
 void TNEWDATAFORM::DownloadStudyIndex(const TQVString&)

@@ -15,6 +15,7 @@ void AddNewDirectory(const TQVString& folder);
 // replace it.
 inline std::function<void()> AddNewDirectoryPause;
 
-// TWebportal::AddTab on the web portal window: a tab titled with the caption
-// that shows the address. May throw.
+// TWebportal::AddTab on the web portal window (Webportal): a tab titled with
+// the caption that shows the address. Throws without the window; its callers
+// log that.
 void AddWebportalTab(const TQVString& caption, const TQVString& address);
