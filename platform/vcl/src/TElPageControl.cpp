@@ -181,8 +181,8 @@ QRect TElPageControl::CloseButtonRect(const TElTabSheet* page) const
     const QRect tab = TabRect(page);
     if (tab.isEmpty())
         return QRect();
-    return QRect(tab.right() + 1 - CloseButtonMargin - CloseButtonSide, tab.top() + (tab.height() - CloseButtonSide) / 2,
-                 CloseButtonSide, CloseButtonSide);
+    return QRect(tab.right() + 1 - CloseButtonMargin - CloseButtonSide,
+                 tab.top() + (tab.height() - CloseButtonSide) / 2, CloseButtonSide, CloseButtonSide);
 }
 
 QRect TElPageControl::TabRect(const TElTabSheet* page) const

@@ -150,7 +150,8 @@ TEST_F(PageControlFixture, CloseButtonDeletesItsPageAndWhatThePageOwns)
 {
     // Off by default: the press where the button would be chooses the tab.
     EXPECT_TRUE(control.CloseButtonRect(b).isEmpty());
-    QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, control.TabRect(b).topRight() + QPoint(-12, 25));
+    const QPoint whereTheButtonWouldBe(control.TabRect(b).right() - 12, control.TabRect(b).center().y());
+    QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, whereTheButtonWouldBe);
     EXPECT_EQ(control.ActivePage(), b);
     EXPECT_EQ(control.PageCount(), 3);
 

@@ -65,7 +65,8 @@ size_t requests(httppeers::LighttpdPeer& peer, const std::string& text)
 {
     const std::vector<std::string> lines = peer.accessLog();
     return static_cast<size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+        std::count_if(lines.begin(), lines.end(),
+                      [&](const std::string& line) { return line.find(text) != std::string::npos; }));
 }
 
 QWebEngineView* viewOf(TElTabSheet* sheet)
@@ -179,13 +180,13 @@ protected:
 
 TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
 {
-    peer.putFile("p0.html", GermanPage);
-    peer.putFile("p1.html", TwoFormsPage);
-    peer.putFile("login.html", "<html><body>angemeldet</body></html>");
-    peer.putFile("suche.html", "<html><body>gesucht</body></html>");
-    peer.putFile("hinweis.html", "<html><head><title>vorher</title></head><body><script>alert('Achtung');"
+    peer.putFile("/p0.html", GermanPage);
+    peer.putFile("/p1.html", TwoFormsPage);
+    peer.putFile("/login.html", "<html><body>angemeldet</body></html>");
+    peer.putFile("/suche.html", "<html><body>gesucht</body></html>");
+    peer.putFile("/hinweis.html", "<html><head><title>vorher</title></head><body><script>alert('Achtung');"
                                  "document.title = 'weiter';</script></body></html>");
-    peer.putFile("slow/gross.html", "<html><body>" + std::string(400 * 1024, 'x') + "</body></html>");
+    peer.putFile("/slow/gross.html", "<html><body>" + std::string(400 * 1024, 'x') + "</body></html>");
     devodirtest::writeFile(config.path() + "/RAZUzoruv.ini",
                            "[Browser]\r\nBrowserName0=Name0\r\nBrowserURL0=http://WPSERVER:WPPORT/p0.html\r\n"
                            "BrowserName1=Name1\r\nBrowserURL1=http://WPSERVER:WPPORT/p1.html\r\n");
@@ -211,7 +212,8 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
     ASSERT_NE(viewOf(forms), nullptr);
     EXPECT_EQ(requests(peer, "GET /p0.html"), 1u);
     EXPECT_EQ(requests(peer, "GET /p1.html"), 1u);
-    EXPECT_TRUE(portalPumpUntil([&] { return viewOf(german)->zoomFactor() == 2.0 && viewOf(forms)->zoomFactor() == 2.0; }));
+    EXPECT_TRUE(portalPumpUntil(
+        [&] { return viewOf(german)->zoomFactor() == 2.0 && viewOf(forms)->zoomFactor() == 2.0; }));
     EXPECT_EQ(runScript(viewOf(german), "document.title"), "Übersicht");
 
     // Showing again requests nothing.
@@ -243,19 +245,20 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
     QWebEngineView* formsView = viewOf(forms);
     form->activateWindow();
     formsView->setFocus();
-    EXPECT_EQ(runScript(formsView, "document.getElementById('benutzer').focus(); document.activeElement.id"), "benutzer");
+    EXPECT_EQ(runScript(formsView, "document.getElementById('benutzer').focus(); document.activeElement.id"),
+              "benutzer");
     QWidget* input = formsView->focusProxy() != nullptr ? formsView->focusProxy() : formsView;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(input, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(input, &release);
-    EXPECT_TRUE(portalPumpUntil([&] { return requests(peer, "GET /login.html?benutzer=anna") == 1; }));
-    // The first frame shows the answer, by then a second submit would have
+    // The first frame shows the answer; by then a second submit would have
     // been logged as well.
     EXPECT_TRUE(portalPumpUntil([&] {
         return runScript(formsView, "frames['erstes'].document.body ? frames['erstes'].document.body.innerText : ''") ==
                "angemeldet";
     }));
+    EXPECT_EQ(requests(peer, "GET /login.html?benutzer=anna "), 1u);
     EXPECT_EQ(requests(peer, "GET /login.html"), 1u);
     EXPECT_EQ(requests(peer, "GET /suche.html"), 0u);
 
