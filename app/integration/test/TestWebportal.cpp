@@ -15,10 +15,10 @@
 #include "TTimer.h"
 #include "TWebPortalViewer.h"
 #include "TestApplication.h"
+#include "WebportalTestSupport.h"
 
 #include <QApplication>
 #include <QPointer>
-#include <QMouseEvent>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -78,16 +78,6 @@ private:
 
 constexpr int32_t PortalFlags = navNoHistory | navNoReadFromCache;
 
-// A press and release of the left button at the point of the page control.
-void clickPageControl(TElPageControl* control, QPoint at)
-{
-    const QPointF local(at);
-    const QPointF global(control->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(control, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(control, &release);
-}
 
 class WebportalWindow : public testing::Test
 {
@@ -99,13 +89,7 @@ protected:
         integrationtest::application();
         for (size_t i = 0; i < MonitorTable.size(); ++i)
             savedMonitors.push_back(std::move(MonitorTable[i]));
-        MonitorTable[0] = std::make_unique<MonitorRecord>();
-        MonitorTable[0]->Width = 1920;
-        MonitorTable[0]->Height = 1080;
-        MonitorTable[0]->Right = 1920;
-        MonitorTable[0]->Bottom = 1080;
-        MonitorTable[0]->Used = true;
-        MonitorCount = 1;
+        webportaltest::oneFullHdMonitor();
         BrowserZoomPortal = true;
         DefaultFontSize = 16;
         form = std::make_unique<TWebportal>(nullptr);
@@ -286,7 +270,7 @@ TEST_P(WebportalZoom, EveryPageIsZoomedByTheTextSizeOnLoadAndOnATabChange)
     if (GetParam().zoom)
         expected = {{"http://127.0.0.1/p0.html", *GetParam().zoom}, {"http://127.0.0.1/p1.html", *GetParam().zoom}};
     EXPECT_EQ(log.zooms, expected);
-    clickPageControl(form->ElPageControl1, form->ElPageControl1->TabRect(sheet(1)).center());
+    webportaltest::clickTabs(form->ElPageControl1, form->ElPageControl1->TabRect(sheet(1)).center());
     EXPECT_EQ(form->ElPageControl1->ActivePage(), sheet(1));
     if (GetParam().zoom)
         expected.emplace_back("http://127.0.0.1/p1.html", *GetParam().zoom);
@@ -315,7 +299,7 @@ TEST_F(WebportalWindow, ATabChangeSetsTheCaptionAndStoresTheSize)
     EXPECT_EQ(storedSize("frmWPWidth"), "990");
     EXPECT_EQ(storedSize("frmWPHeight"), "700");
     TIniFile(config.path() + "/zuvor.ini").EraseSection("ViewerSettings");
-    clickPageControl(form->ElPageControl1, form->ElPageControl1->TabRect(sheet(1)).center());
+    webportaltest::clickTabs(form->ElPageControl1, form->ElPageControl1->TabRect(sheet(1)).center());
     EXPECT_EQ(form->Caption(), "KV Browser:  Name1   (http://127.0.0.1/p1.html)  ");
     EXPECT_EQ(storedSize("frmWPWidth"), "990");
     EXPECT_EQ(storedSize("frmWPHeight"), "700");
@@ -349,7 +333,7 @@ TEST_F(WebportalWindow, CloseButtonRemovesTheTabWithItsPageAndBrowser)
     ASSERT_EQ(log.loads.size(), 2u);
     QPointer<TCppWebBrowser> closed(TWebportal::SheetBrowser(sheet(1)));
     QPointer<TCppWebBrowser> kept(TWebportal::SheetBrowser(sheet(0)));
-    clickPageControl(form->ElPageControl1, form->ElPageControl1->CloseButtonRect(sheet(1)).center());
+    webportaltest::clickTabs(form->ElPageControl1, form->ElPageControl1->CloseButtonRect(sheet(1)).center());
     EXPECT_EQ(form->ElPageControl1->PageCount(), 1);
     EXPECT_TRUE(closed.isNull());
     ASSERT_FALSE(kept.isNull());

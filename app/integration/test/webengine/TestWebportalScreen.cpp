@@ -17,6 +17,7 @@
 #include "TElPageControl.h"
 #include "TTimer.h"
 #include "TestApplication.h"
+#include "WebportalTestSupport.h"
 #include "WebEngineBrowserView.h"
 
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QPointer>
 #include <QScreen>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -94,20 +94,9 @@ std::string runScript(QWebEngineView* view, const QString& script)
     return result;
 }
 
-// A press and release of the left button at the point of the page control.
-void clickPortalTabs(TElPageControl* control, QPoint at)
-{
-    const QPointF local(at);
-    const QPointF global(control->mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(control, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(control, &release);
-}
-
 void clickTab(TWebportal* form, TElTabSheet* sheet)
 {
-    clickPortalTabs(form->ElPageControl1, form->ElPageControl1->TabRect(sheet).center());
+    webportaltest::clickTabs(form->ElPageControl1, form->ElPageControl1->TabRect(sheet).center());
 }
 
 // Shows the window and waits until its start timer has loaded every page.
@@ -150,13 +139,7 @@ protected:
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         integrationtest::application();
         InstallWebEngineBrowser();
-        MonitorTable[0] = std::make_unique<MonitorRecord>();
-        MonitorTable[0]->Width = 1920;
-        MonitorTable[0]->Height = 1080;
-        MonitorTable[0]->Right = 1920;
-        MonitorTable[0]->Bottom = 1080;
-        MonitorTable[0]->Used = true;
-        MonitorCount = 1;
+        webportaltest::oneFullHdMonitor();
         BrowserZoomPortal = true;
         DefaultFontSize = 16;
     }
@@ -278,7 +261,7 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
 
     // Its close button removes the tab; the others keep their pages.
     QPointer<TCppWebBrowser> closed(TWebportal::SheetBrowser(alerting));
-    clickPortalTabs(form->ElPageControl1, form->ElPageControl1->CloseButtonRect(alerting).center());
+    webportaltest::clickTabs(form->ElPageControl1, form->ElPageControl1->CloseButtonRect(alerting).center());
     EXPECT_EQ(form->ElPageControl1->PageCount(), 2);
     EXPECT_TRUE(closed.isNull());
     clickTab(form.get(), german);
@@ -306,8 +289,7 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
     EXPECT_TRUE(TWebportal::SheetBrowser(slow)->Busy());
 }
 
-// The parent: the child on a new X server, with the engine's sandbox and GPU
-// off (a root or container run has neither).
+// The parent: the child on a new X server.
 TEST(WebportalScreen, PortalPagesShowInTheWebEngineUnderXvfb)
 {
     ASSERT_TRUE(devodirtest::SetupXvfb());
@@ -319,17 +301,9 @@ TEST(WebportalScreen, PortalPagesShowInTheWebEngineUnderXvfb)
     std::filesystem::remove(shot);
     devodirtest::TempFolder work("devodir-webportal-shot");
     const std::string log = work.file("xvfb.log");
-    // Under AddressSanitizer: Chromium's own code inside WebEngine frees some
-    // objects through a base of another size, which the sanitizer's
-    // new/delete check reports; that check is off for this child only.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string sanitizer =
-        asan != nullptr ? "ASAN_OPTIONS='" + std::string(asan) + ":new_delete_type_mismatch=0' " : std::string();
     const std::string command =
-        sanitizer + "QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 "
-                    "QTWEBENGINE_CHROMIUM_FLAGS='--no-sandbox --disable-gpu --disable-background-networking' " +
-        std::string(PortalShotVariable) + "='" + shot.string() + "' xvfb-run -a -s '-screen 0 1920x1080x24' '" +
-        program.string() + "' --gtest_filter=WebportalScreenChild.DISABLED_ShowsThePortalPagesInTheWebEngine " +
+        devodirtest::WebEngineChildEnvironment() + PortalShotVariable + "='" + shot.string() +
+        "' xvfb-run -a -s '-screen 0 1920x1080x24' '" + program.string() + "' --gtest_filter=WebportalScreenChild.DISABLED_ShowsThePortalPagesInTheWebEngine " +
         devodirtest::kRunChildCases + " > '" + log + "' 2>&1";
     const int status = std::system(command.c_str());
     ASSERT_EQ(status, 0) << devodirtest::readFile(log);
