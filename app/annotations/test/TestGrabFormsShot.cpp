@@ -3,6 +3,7 @@
 // distance typed in and the skinned measurement form.
 
 #include "GrabTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "TAnnotationSimulator.h"
 #include "TMeasurement.h"
@@ -25,7 +26,7 @@ const QRect GrabShotArea(0, 0, 1720, 1200);
 const QPoint SimulatorPlace(570, 0);
 const QPoint MeasurementPlace(570, 500);
 
-class AnnotationGrabShotChild : public CtSmallTile
+class AnnotationGrabShotChild : private uitest::ProgramSkin, public CtSmallTile
 {
 };
 
@@ -126,13 +127,17 @@ TEST(AnnotationGrabShot, KeepsAPictureUnderXvfb)
     const QRect tile(0, 0, 560, 560);
     EXPECT_GT(count(tile, QColor(255, 215, 0)), 30);
     EXPECT_GT(count(tile, QColor(173, 255, 47)), 100);
-    // Both forms on the skin's background; the annotation form's edits,
-    // list and buttons in its control colour.
+    // Both forms on the skin's background: its base colour blended with the
+    // skin's background picture, teal and blue tones nearly everywhere and
+    // not one flat colour (as when the picture is missing); the annotation
+    // form's edits, list and buttons in its control colour.
     const QRect simulator(SimulatorPlace, QSize(782, 478));
     const QRect measurement(MeasurementPlace, QSize(1140, 692));
-    EXPECT_GT(count(simulator, SkinBaseColor), simulator.width() * simulator.height() / 2);
+    const auto skinBody = [&](QRect area) { return viewertest::countPixels(picture, area, viewertest::skinBodyPixel); };
+    EXPECT_GT(skinBody(simulator), simulator.width() * simulator.height() * 9 / 10);
     EXPECT_GT(count(simulator, ThemeColor), 10000);
-    EXPECT_GT(count(measurement, SkinBaseColor), measurement.width() * measurement.height() * 3 / 4);
+    EXPECT_GT(skinBody(measurement), measurement.width() * measurement.height() * 9 / 10);
+    EXPECT_LT(count(measurement, SkinBaseColor), measurement.width() * measurement.height() / 4);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "FileReadAhead.h"
 #include "ImageReadingSupport.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
@@ -80,20 +81,6 @@ bool* requestedFlag(int32_t series, int32_t image, int32_t frame)
         return &change->Requested;
     tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
     return frameData != nullptr ? &frameData->FrameRequested : nullptr;
-}
-
-bool readWhole(int fd, uint8_t* target, size_t length, off_t start)
-{
-    size_t done = 0;
-    while (done < length) {
-        const ssize_t n = ::pread(fd, target + done, length - done, start + static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // The pixel-data offset of the image's object in memory, 0 without one.
@@ -382,6 +369,12 @@ HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series
         start = offset;
     }
 
+    // A whole file a series load's workers read ahead (only files within
+    // the header allowance, which are read whole here as well).
+    if (frame < 1 && SeriesReadAhead != nullptr)
+        if (HGLOBAL block = SeriesReadAhead->Take(fileName))
+            return block;
+
     const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
@@ -424,7 +417,7 @@ HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series
         return nullptr;
     }
     auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
-    const bool complete = bytes != nullptr && readWhole(fd, bytes, static_cast<size_t>(length), static_cast<off_t>(start));
+    const bool complete = bytes != nullptr && ReadWholeRange(fd, bytes, static_cast<size_t>(length), static_cast<off_t>(start));
     GlobalUnlock(block);
     ::close(fd);
     if (!complete) {

@@ -7,6 +7,7 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
+#include "FileReadAhead.h"
 #include "GuardedCall.h"
 #include "ImageStoreState.h"
 #include "NoFreeSeriesSlot.h"
@@ -29,6 +30,11 @@
 #include <vector>
 
 namespace {
+
+// Workers reading a series' files ahead of its load, and the bytes they may
+// hold read and not yet taken.
+constexpr int32_t ReadAheadThreads = 3;
+constexpr int64_t ReadAheadBytes = int64_t{64} << 20;
 
 // The file references of the first `count` rows; a reference that does not
 // fit the store's file record is refused (an empty name) with an ERROR line.
@@ -84,6 +90,23 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
         else if (Application != nullptr)
             Application->ProcessMessages();
     };
+
+    // Loading every image from disc, this thread reads the headers while
+    // workers read the files after the first ahead of it; a load nested in
+    // the messages processed below has its own and gives this one back.
+    std::unique_ptr<FileReadAhead> readAhead;
+    if (loadAll && !navigator && end - load.next > 1 && DICOMHeaderReadSize > 0) {
+        readAhead = std::make_unique<FileReadAhead>(
+            std::vector<std::string>(names.begin() + load.next, names.begin() + end), DICOMHeaderReadSize,
+            ReadAheadThreads, ReadAheadBytes);
+    }
+    struct ReadAheadInUse {
+        TNEWDATAFORM& Form;
+        FileReadAhead* Outer;
+        ~ReadAheadInUse() { Form.SeriesReadAhead = Outer; }
+    } inUse{form, form.SeriesReadAhead};
+    if (readAhead != nullptr)
+        form.SeriesReadAhead = readAhead.get();
 
     for (int32_t i = load.next; i < end && !StopFlag; ++i) {
         load.next = i + 1;

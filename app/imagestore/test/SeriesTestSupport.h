@@ -165,6 +165,39 @@ inline uint16_t MarkerOfObject(HGLOBAL object)
 // A reading form with a CT series item over the fake archive's server and a
 // shown viewer window of one tile (500 x 400) on a frame: the loads of a
 // local series into a viewer.
+// Copies of python3-pydicom's CT file with UIDs (uidRoot.k) and instance
+// numbers of their own, written as <prefix><10000 + k> into the folder and
+// listed in the item's rows in file order: instance k at row k, 1 mm apart
+// along -z. Their paths; empty (with a failure) when one cannot be made.
+inline std::vector<std::string> WriteCtCopies(devodirtest::TempFolder& folder, TItemData& item, int32_t slices,
+                                              const std::string& uidRoot, const std::string& prefix)
+{
+    DcmFileFormat file;
+    if (file.loadFile(devodirtest::pydicomFile("CT_small.dcm").c_str()).bad()) {
+        ADD_FAILURE() << "python3-pydicom's CT_small.dcm cannot be read";
+        return {};
+    }
+    DcmDataset& ds = *file.getDataset();
+    std::vector<std::string> paths;
+    for (int32_t k = 1; k <= slices; ++k) {
+        Row r;
+        r.instance = std::to_string(k);
+        r.file = folder.file(prefix + std::to_string(10000 + k));
+        r.uid = uidRoot + "." + std::to_string(k);
+        ds.putAndInsertString(DCM_SOPInstanceUID, r.uid.c_str());
+        file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPInstanceUID, r.uid.c_str());
+        ds.putAndInsertString(DCM_InstanceNumber, r.instance.c_str());
+        ds.putAndInsertString(DCM_ImagePositionPatient, ("0\\0\\" + std::to_string(-k)).c_str());
+        if (file.saveFile(r.file.c_str(), ds.getOriginalXfer()).bad()) {
+            ADD_FAILURE() << "cannot write " << r.file;
+            return {};
+        }
+        paths.push_back(r.file);
+        AddCachedRow(item, r);
+    }
+    return paths;
+}
+
 class ViewerSeriesForm : public readingtest::ReadingForm
 {
 protected:

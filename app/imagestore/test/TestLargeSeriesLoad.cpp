@@ -12,8 +12,6 @@
 #include "SettingsGlobals.h"
 #include "TImage.h"
 
-#include <dcmtk/dcmdata/dcfilefo.h>
-
 #include <QCoreApplication>
 #include <algorithm>
 #include <QObject>
@@ -43,28 +41,7 @@ protected:
     // The copies, listed in file order: instance k at row k, 1 mm apart.
     bool writeSeries()
     {
-        DcmFileFormat file;
-        if (file.loadFile(devodirtest::pydicomFile("CT_small.dcm").c_str()).bad()) {
-            ADD_FAILURE() << "python3-pydicom's CT_small.dcm cannot be read";
-            return false;
-        }
-        DcmDataset& ds = *file.getDataset();
-        for (int32_t k = 1; k <= LargeSeriesSlices; ++k) {
-            Row r;
-            r.instance = std::to_string(k);
-            r.file = folder.file("CT" + std::to_string(10000 + k));
-            r.uid = "1.2.826.0.1.3680043.2.1143.7730." + std::to_string(k);
-            ds.putAndInsertString(DCM_SOPInstanceUID, r.uid.c_str());
-            file.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPInstanceUID, r.uid.c_str());
-            ds.putAndInsertString(DCM_InstanceNumber, r.instance.c_str());
-            ds.putAndInsertString(DCM_ImagePositionPatient, ("0\\0\\" + std::to_string(-k)).c_str());
-            if (file.saveFile(r.file.c_str(), ds.getOriginalXfer()).bad()) {
-                ADD_FAILURE() << "cannot write " << r.file;
-                return false;
-            }
-            AddCachedRow(itemData, r);
-        }
-        return true;
+        return !WriteCtCopies(folder, itemData, LargeSeriesSlices, "1.2.826.0.1.3680043.2.1143.7730", "CT").empty();
     }
 
     int32_t objectsRead(int32_t slot) const { return ObjectsReadInSlot(store, slot, LargeSeriesSlices); }

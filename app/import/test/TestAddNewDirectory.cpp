@@ -187,4 +187,25 @@ TEST_F(AddNewDirectoryTest, TheDeletionWaitsWhileAnImageIsBeingOpened)
     }
 }
 
+// A study index with nothing left to download opens the study of the folder
+// that held its files: the first series item of the downloads page whose
+// first file lies in that folder, a whole path part (folder "12" holds no
+// file of "123").
+TEST_F(AddNewDirectoryTest, TheDownloadedStudyOfAFolderIsOpened)
+{
+    const std::string ct = download(web, "123", CtSmall);
+    const std::string mr = download(web, "1234", MrSmall);
+    AddNewDirectory(mr);
+    AddNewDirectory(ct);
+    ASSERT_EQ(patients().size(), 2u);
+    DownloadFoldersLoaded = true;
+    form->OpenDownloadedStudy(web + "/12");
+    EXPECT_EQ(form->CurrentStudyItem, nullptr);
+    form->OpenDownloadedStudy(ct);
+    ASSERT_NE(form->CurrentStudyItem, nullptr);
+    const auto* study = static_cast<TItemData*>(form->CurrentStudyItem->Data);
+    ASSERT_NE(study, nullptr);
+    EXPECT_EQ(rowvalues::Text(study->GetDataset(), 0x0008, 0x0060), "CT");
+}
+
 } // namespace

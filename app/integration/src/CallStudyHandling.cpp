@@ -35,6 +35,8 @@ namespace {
 // wait) is ignored.
 bool CallStudyBusy = false;
 
+} // namespace
+
 TQVString TrimCallValue(const TQVString& value)
 {
     size_t first = 0;
@@ -45,6 +47,8 @@ TQVString TrimCallValue(const TQVString& value)
         --last;
     return value.substr(first, last - first);
 }
+
+namespace {
 
 struct CallKeys {
     std::vector<TQVString> patientIds;
@@ -101,15 +105,13 @@ CallKeys ApplyCallPairs(const ValuePairList& pairs)
     return keys;
 }
 
-// Rows, but not the called study: the rule of MessageStudyNotFound. True when
-// the called study is to be opened all the same.
-bool TellStudyNotFound(const TQVString& details)
+} // namespace
+
+bool TellCalledStudyNotFound(const TQVString& message, const TQVString& details)
 {
     if (MessageStudyNotFound == 1) {
         auto dialog = std::make_unique<TfrmNoStudy>(nullptr);
-        if (dialog->SetMessage("Es konnte keine passende Untersuchung mit der übergebenen AccessionNumber gefunden "
-                               "werden.",
-                               "Corba Nachricht von Morvik: \n" + details))
+        if (dialog->SetMessage(message, details))
             CentreOnMonitorFrame(dialog.release(), MonitorIndexAtCursor()); // frees itself once closed
         return false;
     }
@@ -121,7 +123,6 @@ bool TellStudyNotFound(const TQVString& details)
     return true;
 }
 
-// Nothing opened: the first patient and its first study, fully, are shown.
 void ExpandFirstPatient(TElTree* tree)
 {
     TElTreeItem* patient = tree != nullptr ? tree->Items().GetFirstNode() : nullptr;
@@ -131,6 +132,8 @@ void ExpandFirstPatient(TElTree* tree)
     if (TElTreeItem* study = patient->GetFirstChild())
         study->Expand(true);
 }
+
+namespace {
 
 void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const ValuePairList& pairs,
                 const TQVString& details)
@@ -171,7 +174,9 @@ void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const Valu
         ShowServerMessage(MonitorIndexAtCursor(), 0, "Es konnten keine Bilder im PACS gefunden werden.",
                           "Corba Nachricht von Morvik: \n" + details);
     } else if (!CalledAccessionNumber.empty() && !form.IsCalledStudyInTree()) {
-        if (!TellStudyNotFound(details)) {
+        if (!TellCalledStudyNotFound("Es konnte keine passende Untersuchung mit der übergebenen AccessionNumber "
+                                     "gefunden werden.",
+                                     "Corba Nachricht von Morvik: \n" + details)) {
             ExpandFirstPatient(tree);
             return;
         }

@@ -64,6 +64,11 @@ PlaceholderTime LocalPlaceholderTime()
 
 TQVString TNEWDATAFORM::ExpandPlaceholders(IQVDataset* row, const TQVString& text)
 {
+    return ExpandPlaceholdersAt(row, text, PlaceholderClock ? PlaceholderClock() : LocalPlaceholderTime());
+}
+
+TQVString ExpandPlaceholdersAt(IQVDataset* row, const TQVString& text, const PlaceholderTime& now)
+{
     const auto value = [row](uint16_t group, uint16_t element) { return rowvalues::Text(row, group, element); };
     const TQVString patientId = value(0x0010, 0x0020);
     const TQVString patientName = value(0x0010, 0x0010);
@@ -76,7 +81,6 @@ TQVString TNEWDATAFORM::ExpandPlaceholders(IQVDataset* row, const TQVString& tex
     const TQVString studyDate = value(0x0008, 0x0020);
     const TQVString birthDate = value(0x0010, 0x0030);
 
-    const PlaceholderTime now = PlaceholderClock ? PlaceholderClock() : LocalPlaceholderTime();
     const TQVString date = TQVString(now.Year) + twoDigits(now.Month) + twoDigits(now.Day);
     const TQVString time = twoDigits(now.Hour) + twoDigits(now.Minute) + twoDigits(now.Second);
     const TQVString dateDotted = twoDigits(now.Day) + "." + twoDigits(now.Month) + "." + TQVString(now.Year);

@@ -1,8 +1,13 @@
 #pragma once
 // The clock reading the placeholders of external program parameters and HL7
-// templates are filled from (TNEWDATAFORM::ExpandPlaceholders).
+// templates are filled from (TNEWDATAFORM::ExpandPlaceholders), and the
+// expansion at a given reading.
+
+#include "TQVString.h"
 
 #include <cstdint>
+
+class IQVDataset;
 
 // One reading of the local date and time.
 struct PlaceholderTime
@@ -17,3 +22,7 @@ struct PlaceholderTime
 
 // The local time now.
 PlaceholderTime LocalPlaceholderTime();
+
+// TNEWDATAFORM::ExpandPlaceholders with the given clock reading: the
+// arguments of one external program share one reading.
+TQVString ExpandPlaceholdersAt(IQVDataset* row, const TQVString& text, const PlaceholderTime& now);

@@ -122,3 +122,25 @@ void TNEWDATAFORM::RemoveChildlessItems(TElTree* tree)
         }
     }
 }
+
+void TNEWDATAFORM::OpenDownloadedStudy(const TQVString& folder)
+{
+    TElTree* tree = DownloadsPageTree();
+    if (tree == nullptr)
+        return;
+    // The folder as a whole path part: the study folder "…/123" does not
+    // hold the files of "…/1234".
+    TQVString prefix = folder;
+    if (!prefix.empty() && prefix.back() != '/')
+        prefix += "/";
+    for (int32_t i = 0; i < tree->Items().Count(); ++i) {
+        TElTreeItem* item = tree->Items().Item(i);
+        TItemData* data = DownloadItemData(item);
+        if (!IsSeriesItem(data) || data->ImageItems.empty() || data->ImageItems.front() == nullptr)
+            continue;
+        if (!data->ImageItems.front()->SubItem(4).starts_with(prefix))
+            continue;
+        AutoLoadTreeItem(item);
+        return;
+    }
+}

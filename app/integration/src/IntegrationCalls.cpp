@@ -1,23 +1,52 @@
 #include "IntegrationCalls.h"
 
+#include "CallStudyHandling.h"
+#include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
-#include "NotYetBuilt.h"
+#include "Cp1252.h"
+#include "DownloadPanel.h"
+#include "HubMessages.h"
+#include "IODServerSources.h"
+#include "MonitorWindows.h"
+#include "PatientTreeCompletion.h"
+#include "QVException.h"
+#include "QVIODServer.h"
 #include "QVLog.h"
+#include "QVTextHelpers.h"
+#include "RisUser.h"
+#include "SeriesQueries.h"
+#include "ServerSettingsQueries.h"
+#include "ServerUserCalls.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
+#include "StudyTreeGlobals.h"
 #include "TApplication.h"
+#include "TDcmDownLoadThread.h"
+#include "TElPageControl.h"
+#include "TElTree.h"
+#include "TIODConStatus.h"
+#include "TIODStatusForm.h"
 #include "TNEWDATAFORM.h"
+#include "TNavigationForm.h"
+#include "TREPORT_FORM.h"
 #include "TWebportal.h"
+#include "TfrmMessage.h"
+#include "TfrmNoStudy.h"
+#include "TzComboBox.h"
+#include "UserSwitchCalls.h"
+#include "WinTime.h"
+#include "WinWindows.h"
+#include "WindowPlacement.h"
+#include "WorklistQueries.h"
+#include "WriteFileSafely.h"
 
 #include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
-namespace {
-
-// Whether the folder lies inside the web folder (BaseDir), links resolved.
 bool InsideWebFolder(const TQVString& folder)
 {
     if (BaseDir.empty())
@@ -36,6 +65,8 @@ bool InsideWebFolder(const TQVString& folder)
             return false;
     return p != path.end() && !p->empty();
 }
+
+namespace {
 
 void PauseForItemOpening()
 {
@@ -84,17 +115,6 @@ void AddWebportalTab(const TQVString& caption, const TQVString& address)
     Webportal->AddTab(caption, address);
 }
 
-void TNEWDATAFORM::DownloadStudyIndex(const TQVString&)
-{
-    NOT_YET_BUILT();
-}
-
-TQVString TNEWDATAFORM::GetPortalBaseAddress(const TQVString&)
-{
-    NOT_YET_BUILT();
-    return TQVString();
-}
-
 // The text after the last backslash or "/", after dropping one trailing
 // separator; empty when there is no separator.
 TQVString TNEWDATAFORM::ExtractLastPathPart(const TQVString& path)
@@ -125,30 +145,276 @@ TQVString TNEWDATAFORM::ExtractParentPath(const TQVString& path)
     return TQVString(text.substr(0, at));
 }
 
-bool TNEWDATAFORM::IsOfflineCall(const TQVString&)
+// ---- portal calls: the call address's file (a call file or a study index)
+// downloaded into the web folder, the call file's study or worklist opened
+// from its server as its user, a study index cut to what is left to download
+// and queued for the download thread.
+
+namespace {
+
+// How long a call waits for its servers' connections (a new portal server's
+// first connect, a reconnect) before it is given up.
+constexpr int64_t PortalCallConnectWaitMs = 20000;
+
+void portalCallMessages(TNEWDATAFORM& form)
 {
-    NOT_YET_BUILT();
-    return false;
+    if (form.ProcessMessagesCall)
+        form.ProcessMessagesCall();
+    else if (Application != nullptr)
+        Application->ProcessMessages();
 }
 
-void TNEWDATAFORM::ProcessCallFile(const TQVString&)
+// The download panel centred on the first monitor when hidden; shown in
+// web-portal mode; its status text set.
+void showPortalStatus(TNEWDATAFORM& form, const TQVString& status)
 {
-    NOT_YET_BUILT();
+    if (DOWNPANELFORM != nullptr) {
+        if (!DownloadPanelVisible())
+            CentreDownloadPanel();
+        if (!UseDatabase)
+            ShowDownloadPanel();
+    }
+    SetDownloadPanelLabel(DownloadPanelLabel::DOWNLOAD_STATUS, status);
+    portalCallMessages(form);
 }
 
-TQVString TNEWDATAFORM::ReadCallStudyId(const TQVString&)
+bool serversConnected(TNEWDATAFORM& form)
 {
-    NOT_YET_BUILT();
-    return TQVString();
+    QVIODServer* data = form.GetIODServer("DATA", "");
+    QVIODServer* control = form.GetIODServer("DEFAULT", "");
+    return data != nullptr && control != nullptr && data->bothConnected() && control->bothConnected();
 }
 
-TQVString TNEWDATAFORM::ReadCallListName(const TQVString&)
+// Whether both servers of the call are connected, waiting up to 20 s with
+// messages running while the supervisor connects them.
+bool awaitPortalServers(TNEWDATAFORM& form)
 {
-    NOT_YET_BUILT();
-    return TQVString();
+    if (serversConnected(form))
+        return true;
+    // Sent, not posted: the call may itself run from a posted message, and
+    // the connection check must start while the call waits.
+    SendMessageA(DataFormHandle, WM_KV_CONNECTION_LOST, 0, 0);
+    // The check runs from a timer, and a call worked inside a timer's event
+    // (the start-up's last step works the command line's call) waits where
+    // no timer fires: the check runs here once as well.
+    if (!serversConnected(form) && frmConnectionStatus != nullptr)
+        frmConnectionStatus->onCheckConnection(false);
+    const auto now = [&form]() -> int64_t {
+        return form.PortalCallClock ? form.PortalCallClock() : static_cast<int64_t>(GetTickCount());
+    };
+    const int64_t start = now();
+    while (!StopFlag && now() - start < PortalCallConnectWaitMs) {
+        portalCallMessages(form);
+        if (serversConnected(form))
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return serversConnected(form);
 }
 
-void TNEWDATAFORM::ReadStudyIndex(const TQVString&)
+// The study branch of a call: the server's series of the study, then the
+// study opened, or the user told what was not found.
+void openCalledStudyFromPortal(TNEWDATAFORM& form, const TQVString& studyId, const TQVString& details)
 {
-    NOT_YET_BUILT();
+    if (!DicomPrintersLoaded)
+        queryIODDcmPrinter();
+    if (!RemoteNodesLoaded)
+        queryIODRemoteDicom();
+    TElTree* tree = form.NavigatorTreeCall ? form.NavigatorTreeCall() : nullptr;
+    StartPatientTree(form, tree);
+    queryIODSeries(studyId);
+    CompletePatientTree(form, tree);
+
+    bool handled = false;
+    if (tree != nullptr && tree->Items().GetFirstNode() != nullptr) {
+        if (!form.IsCalledStudyInTree())
+            handled = !TellCalledStudyNotFound(
+                "Es konnte keine passende Untersuchung mit der übergebenen StudyID gefunden werden.",
+                "Nachricht vom Webportal: \n" + details);
+    } else {
+        ShowServerMessage(MonitorIndexAtCursor(), 0, "Es konnten keine Bilder im PACS gefunden werden.",
+                          "Nachricht vom Webportal: \n" + details);
+    }
+    if (handled)
+        ExpandFirstPatient(tree);
+    else
+        form.OpenCalledStudy();
+}
+
+// The worklist branch: the list "#id name" chosen and its first entry opened.
+void openCalledWorklist(TNEWDATAFORM& form, const TQVString& listId, const TQVString& listName)
+{
+    TNavigationForm* navigator = NavigationForm;
+    if (navigator == nullptr || navigator->zcWPList == nullptr)
+        return;
+    const TQVString entry = "#" + listId + " " + listName;
+    if (navigator->zcWPList->IndexOf(entry) < 0)
+        queryIODWPLists();
+    const int32_t index = navigator->zcWPList->IndexOf(entry);
+    if (index < 0) {
+        if (Application != nullptr)
+            Application->MessageBox("Angeforderte Liste kann nicht gefunden werden. (" + entry + ")", "", MB_OK);
+        return;
+    }
+    navigator->zcWPList->SetItemIndex(index);
+    form.zcWPListChange();
+    portalCallMessages(form);
+    navigator->btnFirstPatientClick(nullptr);
+}
+
+} // namespace
+
+void TNEWDATAFORM::DownloadStudyIndex(const TQVString& call)
+{
+    const TQVString fileName = ExtractLastPathPart(call);
+    TQVString server;
+    AddIODServerFromUrl(call, server);
+    if (server.empty())
+        server = "Default";
+    const TQVString localName = server + "__" + fileName;
+    CurrentDataServerName = server;
+    std::error_code error;
+    std::filesystem::create_directories(std::string(BaseDir), error);
+    if (error)
+        QV_LOG(QV_LOG_ERROR, "Portal call: cannot create the web folder " << BaseDir << ": " << error.message());
+    showPortalStatus(*this, "Download: Index Datei...");
+    StartPortalDownloadThread()->DownloadIndexFile(call, BaseDir + "/" + localName, BaseDir);
+}
+
+void TNEWDATAFORM::ProcessCallFile(const TQVString& callFileName)
+{
+    if (PortalCallBusy)
+        return;
+    if (AutoCloseMessageBoxOnLoad) {
+        CloseAllServerMessages();
+        TfrmNoStudy::CloseAll();
+        if (ReportForm != nullptr)
+            ReportForm->hide();
+    }
+    const size_t split = callFileName.find("__");
+    const TQVString server = split == TQVString::npos ? TQVString() : TQVString(callFileName.substr(0, split));
+    CurrentDataServerName = server.empty() ? TQVString("Default") : server;
+    if (NavigationForm != nullptr)
+        NavigationForm->SetCaption(CurrentDataServerName + " - " + CurrentUserName);
+
+    if (!awaitPortalServers(*this)) {
+        QV_LOG(QV_LOG_ERROR, "Call: Pralune dropped, no connection to the servers of " << callFileName);
+        ::ShowServerMessage(MonitorIndexAtCursor(), 0,
+                            "Der Aufruf vom Webportal konnte nicht ausgeführt werden: keine Verbindung zum Server.",
+                            "Nachricht vom Webportal: \n" + callFileName);
+        return;
+    }
+
+    struct ClearBusy {
+        bool& flag;
+        ~ClearBusy() { flag = false; }
+    };
+    try {
+        if (NavigationForm != nullptr && NavigationForm->ElPageControl1 != nullptr)
+            NavigationForm->ElPageControl1->SetActivePage(NavigationForm->_Page1);
+        FetchClientSettingsOnce();
+        PortalCallBusy = true;
+        ClearBusy clear{PortalCallBusy};
+
+        const TQVString path = BaseDir + "/" + callFileName;
+        const TQVString accession = TrimCallValue(ReadCallAccessionNumber(path));
+        const TQVString studyId = TrimCallValue(ReadCallStudyId(path));
+        const TQVString userId = TrimCallValue(ReadCallUserId(path));
+        const TQVString userName = TrimCallValue(ReadCallUserName(path));
+        const TQVString listId = TrimCallValue(ReadCallListId(path));
+        const TQVString listName = TrimCallValue(ReadCallListName(path));
+
+        const TQVString details = "Accession Number\t" + accession + "\n" + "Study ID\t\t\t" + studyId + "\n" +
+                                  "User ID\t\t\t" + userId + "\n" + "User Name\t\t" + userName + "\n" +
+                                  "List ID\t\t\t" + listId + "\n" + "List Name\t\t" + listName + "\n";
+        if (IODStatusForm != nullptr && IODStatusForm->isVisible())
+            IODStatusForm->AddCallEntry("Aufruf: Pralune", details);
+        QV_LOG(QV_LOG_INFO, "Call: Pralune (Accession Number:" << accession << ", Study ID:" << studyId
+                                                             << ", User ID:" << userId << ", User Name:" << userName
+                                                             << ", List ID:" << listId << ", List Name:" << listName
+                                                             << ")");
+        CalledAccessionNumber = accession;
+        CalledStudyId = studyId;
+
+        int32_t risUserId = -1;
+        queryIODInternalRisUserID(risUserId, userName);
+        CurrentUserName = AnsiLowerCase(userName);
+        if (NavigationForm != nullptr)
+            NavigationForm->SetCaption(CurrentDataServerName + " - " + CurrentUserName);
+        if (risUserId != CurrentRisUserID) {
+            CurrentRisUserID = risUserId;
+            SetCurrentUser(risUserId);
+        }
+
+        if (!studyId.empty())
+            openCalledStudyFromPortal(*this, studyId, details);
+        else if (!listName.empty() && !listId.empty())
+            openCalledWorklist(*this, listId, listName);
+    } catch (const QVException& e) {
+        QV_LOG(QV_LOG_ERROR, "Add browser page exception: " << e.what());
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "Add browser page exception: " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "Add browser page exception");
+    }
+}
+
+void TNEWDATAFORM::ReadStudyIndex(const TQVString& callFile)
+{
+    // Only an index the download thread put into the web folder: a command
+    // from another process must not make this rewrite or delete other files.
+    if (!InsideWebFolder(callFile)) {
+        QV_LOG(QV_LOG_WARN, "Study index not read: " << callFile << " is not in the web folder " << BaseDir);
+        return;
+    }
+    showPortalStatus(*this, "Lese Index Datei...");
+    if (FilterStudyIndex(callFile) <= 0) {
+        std::error_code error;
+        std::filesystem::remove(std::string(callFile), error);
+        AddDownloadPanelLine("");
+        HideDownloadPanel();
+        OpenDownloadedStudy(IndexFolder);
+        return;
+    }
+    StartPortalDownloadThread()->QueueStudyIndex(callFile);
+}
+
+int32_t TNEWDATAFORM::FilterStudyIndex(const TQVString& path)
+{
+    std::vector<TQVString> lines;
+    TDcmDownLoadThread::ReadIndexLines(path, lines);
+    IndexFolder.clear();
+    for (size_t i = lines.size(); i-- > 0;) {
+        portalCallMessages(*this);
+        const TQVString& line = lines[i];
+        if (CompareTextNoCase(std::string_view(line).substr(0, 4), "http") != 0) {
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        const TQVString name = ExtractLastPathPart(line);
+        for (const TQVString& folder : WebPortalDirList) {
+            std::error_code error;
+            if (!name.empty() && std::filesystem::exists(std::string(folder + "/" + name), error)) {
+                lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+                IndexFolder = folder;
+                break;
+            }
+        }
+    }
+    // An index of report files only downloads nothing.
+    bool images = false;
+    for (size_t i = lines.size(); i-- > 0 && !images;) {
+        const TQVString name = ExtractLastPathPart(lines[i]);
+        const TQVString ending = AnsiLowerCase(name.size() >= 3 ? std::string_view(name).substr(name.size() - 3) : name);
+        images = ending != "bdt" && ending != "rtf";
+    }
+    if (!images)
+        lines.clear();
+    TQVString text;
+    for (const TQVString& line : lines)
+        text += line + "\r\n";
+    std::string error;
+    if (WriteFileSafely(path, Utf8ToCp1252(text), 0600, error) != FileWriteEnd::Written)
+        QV_LOG(QV_LOG_ERROR, "Study index not written: " << error);
+    return static_cast<int32_t>(lines.size());
 }

@@ -11,6 +11,9 @@
 // exceptions reach the caller. Beyond MaxDownloads the oldest listed folder
 // is deleted, once no image is being opened.
 void AddNewDirectory(const TQVString& folder);
+// Whether the path lies inside the web folder (BaseDir), links resolved; the
+// web folder itself does not.
+bool InsideWebFolder(const TQVString& path);
 // One pause of that wait; empty: process messages and sleep 100 ms. Tests
 // replace it.
 inline std::function<void()> AddNewDirectoryPause;

@@ -3,6 +3,7 @@
 #include "Cp1252.h"
 #include "FormatFloat.h"
 #include "HubMessages.h"
+#include "PortalAddress.h"
 #include "QVLog.h"
 #include "QVSpawn.h"
 #include "QVStopWatch.h"
@@ -300,9 +301,9 @@ TQVString TDcmDownLoadThread::DurationText(int64_t milliseconds)
     return TQVString(twoDigits(hours) + ":" + twoDigits(minutes) + ":" + twoDigits(seconds));
 }
 
-bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
+bool TDcmDownLoadThread::ReadIndexLines(const TQVString& path, std::vector<TQVString>& lines)
 {
-    m_fileList.clear();
+    lines.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return false;
@@ -316,7 +317,7 @@ bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
-            m_fileList.emplace_back(line);
+            lines.emplace_back(line);
             line.clear();
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
@@ -325,8 +326,13 @@ bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
         }
     }
     if (!line.empty())
-        m_fileList.emplace_back(line);
+        lines.emplace_back(line);
     return true;
+}
+
+bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
+{
+    return ReadIndexLines(path, m_fileList);
 }
 
 void TDcmDownLoadThread::Execute()
@@ -639,22 +645,7 @@ TQVString TDcmDownLoadThread::UrlFileName(const TQVString& url)
 
 TQVString TDcmDownLoadThread::PortalBaseOfUrl(const TQVString& url)
 {
-    // The markers are looked for behind the host, so that a host whose name
-    // holds "zuvor" or "files" does not cut the URL inside its scheme.
-    std::size_t from = 0;
-    const std::size_t scheme = url.find("://");
-    if (scheme != std::string::npos) {
-        const std::size_t hostEnd = url.find_first_of("/\\", scheme + 3);
-        if (hostEnd == std::string::npos)
-            return TQVString();
-        from = hostEnd;
-    }
-    for (std::size_t at = from; at < url.size(); ++at) {
-        for (const char* marker : {"\\files", "/files", "\\zuvor", "/zuvor"})
-            if (url.compare(at, std::char_traits<char>::length(marker), marker) == 0)
-                return TQVString(url.substr(0, at + 1));
-    }
-    return TQVString();
+    return PortalBaseBefore(url, {"\\files", "/files", "\\zuvor", "/zuvor"}, false);
 }
 
 void TDcmDownLoadThread::PostCommandText(const TQVString& text)

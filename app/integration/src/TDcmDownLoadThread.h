@@ -76,6 +76,10 @@ public:
     static void SplitProxyServer(const TQVString& value, TQVString& host, TQVString& port);
     static void FindSchemeProxy(const TQVString& value, const TQVString& scheme, TQVString& host, TQVString& port);
 
+    // The lines of a study index (Windows-1252, valid UTF-8 accepted; ended
+    // by CR LF, LF or CR); false, with no lines, when it cannot be read.
+    static bool ReadIndexLines(const TQVString& path, std::vector<TQVString>& lines);
+
     static TQVString UrlFileName(const TQVString& url);
     // The URL up to and including the separator before the portal's "files"
     // or "zuvor" folder, looked for behind the host; empty when there is none.

@@ -15,6 +15,7 @@
 #include "TzGauge.h"
 
 #include "DevodirTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -150,6 +151,7 @@ TEST(DownloadPanelWindow, DISABLED_ScreenshotChild)
 {
     const char* shot = std::getenv("DEVODIR_DOWNLOAD_PANEL_SHOT");
     ASSERT_NE(shot, nullptr);
+    uitest::ProgramSkin skin;
     DefaultFontSize = 10;
     auto application = MakeWidgetApplication();
     DOWNPANELFORM = new TDOWNPANELFORM(nullptr);

@@ -3,9 +3,12 @@
 // trunc(a x 10000 / wA) + trunc(b x 10000 / wB), the weights computed once
 // for a row (or a sample position) from the fraction f of the first value.
 // The products are 64-bit, so values lifted far by a slope do not wrap, and
-// the divisions are exact multiply-shifts.
+// the divisions are exact multiply-shifts. Whole lines are blended several
+// values at a time with the same results.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Truncating division of |x| < 2^46 by a fixed divisor from 1 to 2^31 by one
 // multiplication and a shift; equal to x / divisor for every such x.
@@ -40,7 +43,29 @@ struct MprBlendWeights
     {
         return static_cast<int32_t>(byFirst.Divide(int64_t{first} * 10000) + bySecond.Divide(int64_t{second} * 10000));
     }
+    // out[i] = Blend(first[i], second[i]) for i < count.
+    void BlendLine(const int32_t* first, const int32_t* second, int32_t* out, size_t count) const;
 
     MprDivider byFirst;
     MprDivider bySecond;
+};
+
+// A line of positions, each with weights of its own, or taking its first
+// value alone: the columns of an oblique image between the cut line's samples.
+class MprBlendLine
+{
+public:
+    void Clear();
+    void Add(const MprBlendWeights& weights);
+    void AddWhole();
+    size_t Size() const { return m_byFirst.size(); }
+    // out[i] = Blend(first[i], second[i]) with position i's weights, or
+    // first[i] where the position is whole; for i < Size().
+    void Apply(const int32_t* first, const int32_t* second, int32_t* out) const;
+
+private:
+    // The divisors of each position; a whole one divides the first value
+    // by 10000 and the second by infinity.
+    std::vector<double> m_byFirst;
+    std::vector<double> m_bySecond;
 };

@@ -179,54 +179,94 @@ bool insideSourceImage(const MprSourceVolume& volume, int32_t column, int32_t ro
     return column >= 0 && row >= 0 && column < volume.Columns && row < volume.Rows;
 }
 
-// The samples of one source image along a planned line.
+// Where the pixels of a planned line lie in any source image of one size:
+// the same for every image of a pass, so worked out once. Only pixels inside
+// the image are read, one after the other, each from its byte offset; a
+// sample takes its values by index, and a pixel outside the image (or the
+// unused second one of a whole sample) points at the fill after the reads.
+struct LineReads
+{
+    int32_t Columns = -1;
+    int32_t Rows = -1;
+    std::vector<size_t> Offsets;       // byte offset of each pixel read
+    std::vector<uint32_t> First;       // per sample: index of its first value
+    std::vector<uint32_t> Second;      // per sample: index of its second value
+    MprBlendLine Blends;               // per sample: its weights, or whole
+};
+
+void planReads(LineReads& reads, const MprSourceVolume& volume, const std::vector<LineSample>& plan)
+{
+    reads.Columns = volume.Columns;
+    reads.Rows = volume.Rows;
+    reads.Offsets.clear();
+    reads.First.resize(plan.size());
+    reads.Second.resize(plan.size());
+    reads.Blends.Clear();
+    const size_t rowBytes = static_cast<size_t>(volume.RowBytes());
+    auto readOf = [&](int32_t column, int32_t row) {
+        reads.Offsets.push_back(static_cast<size_t>(row) * rowBytes + static_cast<size_t>(column) * 2);
+        return static_cast<uint32_t>(reads.Offsets.size() - 1);
+    };
+    constexpr uint32_t Fill = UINT32_MAX;   // replaced by the fill index below
+    for (size_t k = 0; k < plan.size(); ++k) {
+        const LineSample& s = plan[k];
+        reads.First[k] = insideSourceImage(volume, s.ColumnA, s.RowA) ? readOf(s.ColumnA, s.RowA) : Fill;
+        reads.Second[k] = !s.Whole && insideSourceImage(volume, s.ColumnB, s.RowB) ? readOf(s.ColumnB, s.RowB) : Fill;
+        if (s.Whole)
+            reads.Blends.AddWhole();
+        else
+            reads.Blends.Add(s.Weights);
+    }
+    const auto fill = static_cast<uint32_t>(reads.Offsets.size());
+    std::replace(reads.First.begin(), reads.First.end(), Fill, fill);
+    std::replace(reads.Second.begin(), reads.Second.end(), Fill, fill);
+}
+
 // What sampleAlong reads into, kept from one source image to the next.
 struct LineScratch
 {
+    LineReads Reads;
     std::vector<uint16_t> Stored;
     std::vector<int32_t> Values;
+    std::vector<int32_t> First;
+    std::vector<int32_t> Second;
 };
 
+// The samples of one source image along a planned line.
 bool sampleAlong(Tmprf& engine, int32_t series, const MprSourceVolume& volume, int32_t image,
                  const std::vector<LineSample>& plan, std::vector<int32_t>& samples, LineScratch& scratch)
 {
     const MprSourceImage* source = volume.Image(image);
     if (source == nullptr || !source->InMemory || volume.BytesPerSample != 2)
         return false;
-    const size_t count = plan.size();
-    // A pixel outside the image, and the second of a whole sample, is read
-    // from here by no sample: what an earlier image left in it is never used.
+    LineReads& reads = scratch.Reads;
+    if (reads.Columns != volume.Columns || reads.Rows != volume.Rows || reads.First.size() != plan.size())
+        planReads(reads, volume, plan);
+    const size_t count = reads.Offsets.size();
     std::vector<uint16_t>& stored = scratch.Stored;
     std::vector<int32_t>& values = scratch.Values;
-    stored.resize(count * 2);
-    values.resize(count * 2);
-    const size_t rowBytes = static_cast<size_t>(volume.RowBytes());
-    auto at = [&](int32_t row, int32_t column) {
-        return source->Pixels + static_cast<size_t>(row) * rowBytes + static_cast<size_t>(column) * 2;
-    };
-    // Each sample of a steep line lies on another row: the reads run ahead
-    // of the samples so that they do not wait on memory one by one.
-    constexpr size_t Ahead = 16;
-    for (size_t k = 0; k < count; ++k) {
-        if (k + Ahead < count && insideSourceImage(volume, plan[k + Ahead].ColumnA, plan[k + Ahead].RowA))
-            __builtin_prefetch(at(plan[k + Ahead].RowA, plan[k + Ahead].ColumnA));
-        const LineSample& s = plan[k];
-        if (insideSourceImage(volume, s.ColumnA, s.RowA))
-            std::memcpy(&stored[2 * k], at(s.RowA, s.ColumnA), 2);
-        // A whole sample reads its first pixel alone.
-        if (!s.Whole && insideSourceImage(volume, s.ColumnB, s.RowB))
-            std::memcpy(&stored[2 * k + 1], at(s.RowB, s.ColumnB), 2);
-    }
-    engine.ApplyRescale(series, stored.data(), values.data(), values.size(), volume.SignedSamples,
+    stored.resize(count);
+    values.resize(count + 1);
+    // Each sample of a steep line lies on another row and waits on memory:
+    // a loop of nothing but the reads keeps many of them under way at once.
+    const uint8_t* pixels = source->Pixels;
+    const size_t* offsets = reads.Offsets.data();
+    uint16_t* to = stored.data();
+    for (size_t i = 0; i < count; ++i)
+        std::memcpy(to + i, pixels + offsets[i], 2);
+    engine.ApplyRescale(series, stored.data(), values.data(), count, volume.SignedSamples,
                         static_cast<float>(source->Intercept), source->Slope);
-    samples.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-        const LineSample& s = plan[k];
-        // Outside the image is fill, as a missing image is.
-        const int32_t a = insideSourceImage(volume, s.ColumnA, s.RowA) ? values[2 * k] : 0;
-        const int32_t b = insideSourceImage(volume, s.ColumnB, s.RowB) ? values[2 * k + 1] : 0;
-        samples[k] = s.Whole ? a : s.Weights.Blend(a, b);
+    // Outside the image is fill, as a missing image is.
+    values[count] = 0;
+    const size_t length = plan.size();
+    scratch.First.resize(length);
+    scratch.Second.resize(length);
+    for (size_t k = 0; k < length; ++k) {
+        scratch.First[k] = values[reads.First[k]];
+        scratch.Second[k] = values[reads.Second[k]];
     }
+    samples.resize(length);
+    reads.Blends.Apply(scratch.First.data(), scratch.Second.data(), samples.data());
     return true;
 }
 
@@ -372,8 +412,7 @@ int64_t Tmprf::interpolateRows(const MprSourceVolume& volume, int32_t source, ui
                 // f = ceil(z) - z is the share of image g.
                 const MprBlendWeights weights =
                     MprBlendWeights::ForFraction(static_cast<double>(h - rest) / static_cast<double>(h));
-                for (size_t s = 0; s < w; ++s)
-                    blended[s] = weights.Blend(previous[s], next[s]);
+                weights.BlendLine(previous.data(), next.data(), blended.data(), w);
                 write(blended, j);
             }
             written = j;
@@ -463,32 +502,32 @@ void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
 
     const std::vector<LineSample> plan = planLine(x1, y1, x2, y2);
     const int64_t d = static_cast<int64_t>(plan.size()) - 1;
-    // Column q lies at line parameter q x D / L: the same for every image.
-    struct Stretch
-    {
-        size_t Sample = 0;
-        bool Whole = true;
-        MprBlendWeights Weights;
-    };
-    std::vector<Stretch> stretch(static_cast<size_t>(width));
+    // Column q lies at line parameter q x D / L, between samples q x D / L
+    // and the one after: the same for every image.
+    const size_t columns = static_cast<size_t>(width);
+    std::vector<size_t> before(columns), after(columns);
+    MprBlendLine between;
     for (int64_t q = 0; q < width; ++q) {
         int64_t whole = 0, rest = 0;
         mprFloorDivide(q * d, width, whole, rest);
-        Stretch& s = stretch[static_cast<size_t>(q)];
-        s.Sample = static_cast<size_t>(whole);
-        s.Whole = rest == 0;
-        if (!s.Whole)
-            s.Weights = MprBlendWeights::ForFraction(1.0 - static_cast<double>(rest) / static_cast<double>(width));
+        before[static_cast<size_t>(q)] = static_cast<size_t>(whole);
+        // A whole parameter takes its sample alone.
+        after[static_cast<size_t>(q)] = static_cast<size_t>(rest == 0 ? whole : whole + 1);
+        if (rest == 0)
+            between.AddWhole();
+        else
+            between.Add(MprBlendWeights::ForFraction(1.0 - static_cast<double>(rest) / static_cast<double>(width)));
     }
-    std::vector<int32_t> samples;
+    std::vector<int32_t> samples, firstValues(columns), secondValues(columns);
     LineScratch scratch;
     auto lineOf = [&](const MprSourceVolume& volume, int32_t k, int32_t* values) {
         if (!sampleAlong(*this, source, volume, k, plan, samples, scratch))
             return false;
-        for (size_t q = 0; q < stretch.size(); ++q) {
-            const Stretch& s = stretch[q];
-            values[q] = s.Whole ? samples[s.Sample] : s.Weights.Blend(samples[s.Sample], samples[s.Sample + 1]);
+        for (size_t q = 0; q < columns; ++q) {
+            firstValues[q] = samples[before[q]];
+            secondValues[q] = samples[after[q]];
         }
+        between.Apply(firstValues.data(), secondValues.data(), values);
         return true;
     };
     if (width == 2 && !geometryOnly) {

@@ -3,6 +3,7 @@
 // screenshots/mpr-export.png in the build folder.
 
 #include "MprExportTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -21,7 +22,7 @@ using viewertest::ScopedGlobal;
 constexpr const char* MprExportShotVariable = "DEVODIR_MPR_EXPORT_SHOT";
 constexpr int32_t DemoAxialSeriesOfExport = 2;
 
-class MprExportShotChild : public mprtest::MprExportForm
+class MprExportShotChild : private uitest::ProgramSkin, public mprtest::MprExportForm
 {
 protected:
     ScopedGlobal<bool> cache{UseScrollCache, false};

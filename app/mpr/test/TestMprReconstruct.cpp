@@ -678,3 +678,45 @@ TEST(MprDivider, EqualsTheDivisionForEveryWeight)
         ASSERT_EQ(divider.Divide(-near + 1), (-near + 1) / w) << w;
     }
 }
+
+TEST(MprBlendWeights, AWholeLineBlendsAsEachPairDoes)
+{
+    const int32_t values[] = {0,     1,      -1,     9999,      -1024,      3000,       30000,     -30000,
+                              65535, 299999, -99999, 214748364, -214748365, 2147483647, -2147483647 - 1};
+    constexpr size_t Count = std::size(values);
+    std::vector<int32_t> first, second;
+    for (size_t i = 0; i < Count; ++i)
+        for (size_t k = 0; k < Count; ++k) {
+            first.push_back(values[i]);
+            second.push_back(values[k]);
+        }
+    std::vector<MprBlendWeights> weights;
+    for (const double f : {0.0, 1e-5, 0.25, 1.0 / 3.0, 0.5, 0.7071, 0.99999, 1.0})
+        weights.push_back(MprBlendWeights::ForFraction(f));
+    // Weights below the blends' own: the sums leave 32 bits and wrap.
+    weights.push_back(MprBlendWeights{MprDivider(1), MprDivider(3)});
+    for (const MprBlendWeights& w : weights) {
+        // Lengths that end inside and after a group of values done together.
+        for (const size_t length : {first.size(), size_t{7}, size_t{1}}) {
+            std::vector<int32_t> out(length, 12345);
+            w.BlendLine(first.data(), second.data(), out.data(), length);
+            for (size_t i = 0; i < length; ++i)
+                ASSERT_EQ(out[i], w.Blend(first[i], second[i]))
+                    << first[i] << ", " << second[i] << " by " << w.byFirst.Divisor() << ", " << w.bySecond.Divisor();
+        }
+    }
+    // A line of its own weights at every position, every third one whole.
+    MprBlendLine line;
+    for (size_t i = 0; i < first.size(); ++i) {
+        if (i % 3 == 0)
+            line.AddWhole();
+        else
+            line.Add(weights[i % weights.size()]);
+    }
+    ASSERT_EQ(line.Size(), first.size());
+    std::vector<int32_t> out(first.size(), 12345);
+    line.Apply(first.data(), second.data(), out.data());
+    for (size_t i = 0; i < first.size(); ++i)
+        ASSERT_EQ(out[i], i % 3 == 0 ? first[i] : weights[i % weights.size()].Blend(first[i], second[i]))
+            << i << ": " << first[i] << ", " << second[i];
+}

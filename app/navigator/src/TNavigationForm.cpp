@@ -161,8 +161,9 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->SelectViewport(NEWDATAFORM->GetActiveViewport(), nullptr, true, true);
     };
-    // Until the external-call parameters are built, an argument stays as it is.
-    ExpandExternalCallParams = [](const TQVString& argument) { return argument; };
+    ExpandExternalCallParams = [](const std::vector<std::string>& arguments) {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->ExpandExternalCallParams(arguments) : arguments;
+    };
     StartDetachedCall = StartExternalProgram;
     PopupMenu1->OnPopup = [this](TPopupMenu* sender) { PopupMenu1Popup(sender); };
 

@@ -369,9 +369,11 @@ public:
     std::function<void(TNEWTOPFORM_R* band, void (TNEWTOPFORM_R::*handler)(QObject*))> RunBandHandlerCall;
     // TNEWDATAFORM::SelectViewport of the active viewport (no tile, both flags).
     std::function<void()> SelectActiveViewportCall;
-    // The placeholders of one argument of an external program replaced by
-    // the values of the active study (TNEWDATAFORM::ExpandExternalCallParams).
-    std::function<TQVString(const TQVString& argument)> ExpandExternalCallParams;
+    // The arguments of an external program, split from its parameter text,
+    // with their placeholders replaced by the values of the study on screen;
+    // called once per run. Empty: the arguments as they are. Default:
+    // TNEWDATAFORM::ExpandExternalCallParams.
+    std::function<std::vector<std::string>(const std::vector<std::string>& arguments)> ExpandExternalCallParams;
     // Starts a program detached: argv[0] is the file; the process id, -1
     // when it did not start. Reaped when it ends.
     std::function<int64_t(const std::vector<std::string>& argv)> StartDetachedCall;

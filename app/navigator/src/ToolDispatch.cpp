@@ -219,11 +219,11 @@ void TNavigationForm::RunExternalTool(int32_t tool)
     const TQVString exec = ini.ReadString("Buttons", "Exec" + n, "");
     const TQVString param = ini.ReadString("Buttons", "Param" + n, "");
 
-    // Split first, expand each argument after: a value from the study (a
-    // name with a blank or a quote) stays one argument.
-    std::vector<std::string> arguments;
-    for (const std::string& word : SplitWindowsArguments(param))
-        arguments.push_back(ExpandExternalCallParams ? ExpandExternalCallParams(word) : word);
+    // Split first, expand inside each argument after: a value from the study
+    // (a name with a blank or a quote) stays one argument.
+    std::vector<std::string> arguments = SplitWindowsArguments(param);
+    if (ExpandExternalCallParams)
+        arguments = ExpandExternalCallParams(arguments);
     if (exec.empty())
         return;
 

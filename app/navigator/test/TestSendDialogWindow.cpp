@@ -128,6 +128,7 @@ TEST_F(SendDialogWindow, ShowingListsTheTabsAndResetsTheOptionsThatNeedIt)
 
 TEST_F(SendDialogWindow, ShownOnTheArchiveSourceWithAStudyTicked)
 {
+    navtest::ProgramSkin skin;
     Patient();
     archive.Put("thumb", navtest::BmpBytes(66, 66, QColor(180, 40, 40)));
     window->ElPageControl1->SetActivePage(window->ElPageControl1->Pages(0));

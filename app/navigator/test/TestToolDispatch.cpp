@@ -218,16 +218,17 @@ TEST_F(ToolDispatch, UserButtonOneReadsExec1AndParam1SplitByTheQuotingRules)
     EXPECT_EQ(started[0], (std::vector<std::string>{"/bin/echo", "a", "b c"}));
 }
 
-TEST_F(ToolDispatch, AnEmptyExecRunsTheExpansionAndStartsNothing)
+TEST_F(ToolDispatch, AnEmptyExecRunsTheExpansionOnceOverTheSplitArgumentsAndStartsNothing)
 {
-    WriteButtons("[Buttons]\nParam5=%PATIENT% two\n");
-    std::vector<std::string> expanded;
-    window->ExpandExternalCallParams = [&](const TQVString& argument) {
-        expanded.push_back(argument);
-        return argument;
+    WriteButtons("[Buttons]\nParam5=%PATIENT% \"two three\"\n");
+    std::vector<std::vector<std::string>> expansions;
+    window->ExpandExternalCallParams = [&](const std::vector<std::string>& arguments) {
+        expansions.push_back(arguments);
+        return arguments;
     };
     window->ExecuteTool(8005);
-    EXPECT_EQ(expanded, (std::vector<std::string>{"%PATIENT%", "two"}));
+    ASSERT_EQ(expansions.size(), 1u);
+    EXPECT_EQ(expansions[0], (std::vector<std::string>{"%PATIENT%", "two three"}));
     EXPECT_TRUE(started.empty());
 }
 
@@ -316,8 +317,11 @@ TEST_F(ExternalStart, TheScriptGetsTwoArgumentsAndLeavesNoZombie)
 TEST_F(ExternalStart, AnExpandedValueWithABlankAndAQuoteStaysOneArgument)
 {
     devodirtest::writeFile(ConfigFile("RAZUzoruv.ini"), "[Buttons]\nExec1=" + script + "\nParam1=%NAME% z\n");
-    window->ExpandExternalCallParams = [](const TQVString& argument) {
-        return argument == "%NAME%" ? TQVString("M\xc3\xbcller \"x") : argument;
+    window->ExpandExternalCallParams = [](std::vector<std::string> arguments) {
+        for (std::string& argument : arguments)
+            if (argument == "%NAME%")
+                argument = "M\xc3\xbcller \"x";
+        return arguments;
     };
     window->ExecuteTool(8001);
     EXPECT_EQ(WaitForOutput(), "2\n[M\xc3\xbcller \"x]\n[z]\n");

@@ -72,18 +72,6 @@ protected:
         }
         return ids;
     }
-    std::string accessionOf(TElTreeItem* item) const
-    {
-        return rowvalues::Text(static_cast<TItemData*>(item->Data)->GetDataset(), 0x0008, 0x0050);
-    }
-    static std::vector<TfrmMessage*> messageWindows()
-    {
-        std::vector<TfrmMessage*> found;
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = dynamic_cast<TfrmMessage*>(widget); window != nullptr && window->isVisible())
-                found.push_back(window);
-        return found;
-    }
 
     std::function<void()> duringTree;
 

@@ -6,6 +6,7 @@
 
 #include "ReportViewerTestSupport.h"
 #include "SeriesQueryTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "QVSpawn.h"
 #include "TCppWebBrowser.h"
@@ -38,7 +39,7 @@ struct SharedOpenGlContexts
     SharedOpenGlContexts() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
 };
 
-class ReportScreenChild : public SharedOpenGlContexts, public seriesquery::SeriesQueryServer
+class ReportScreenChild : public SharedOpenGlContexts, private uitest::ProgramSkin, public seriesquery::SeriesQueryServer
 {
 protected:
     ReportScreenChild() : savedQueryText(QueryTextReports), savedNames(ComparMorvikReportNames)

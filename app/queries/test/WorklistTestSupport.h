@@ -15,11 +15,14 @@
 #include "TElPageControl.h"
 #include "TNavigationForm.h"
 #include "TPanel.h"
+#include "TfrmMessage.h"
 #include "TzComboBox.h"
 #include "TzGauge.h"
 #include "WorklistQueries.h"
 
 #include <dcmtk/dcmdata/dctk.h>
+
+#include <QApplication>
 
 #include <stdexcept>
 
@@ -192,6 +195,21 @@ protected:
             if (const auto it = request.find(key); it != request.end())
                 values.push_back(it->second);
         return values;
+    }
+
+    // The accession number of a tree item's row.
+    static std::string accessionOf(TElTreeItem* item)
+    {
+        return rowvalues::Text(static_cast<TItemData*>(item->Data)->GetDataset(), 0x0008, 0x0050);
+    }
+    // The server message windows shown.
+    static std::vector<TfrmMessage*> messageWindows()
+    {
+        std::vector<TfrmMessage*> found;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* shown = dynamic_cast<TfrmMessage*>(widget); shown != nullptr && shown->isVisible())
+                found.push_back(shown);
+        return found;
     }
 
     std::unique_ptr<TNavigationForm> window;

@@ -186,4 +186,16 @@ inline std::vector<zaztest::ZazJournalRow> rowsOf(const std::vector<zaztest::Zaz
     return rows;
 }
 
+// A data connection whose receive loop failed (the record's reconnect flag,
+// which the test sets, says so): it answers no file any more.
+class LostDataConnection : public QVDataConnection
+{
+public:
+    explicit LostDataConnection(std::atomic<bool>* reconnect) : QVDataConnection("127.0.0.1", 1, reconnect, nullptr)
+    {
+    }
+    bool isConnected() override { return false; }
+    HGLOBAL getFile(const TQVString&, bool) override { return nullptr; }
+};
+
 } // namespace iodlive

@@ -138,20 +138,13 @@ TEST_F(SettingsFetchLive, AReplacedDataConnectionIsReadFromTheNextTurn)
 // A data connection lost while a file is awaited answers nothing more; the
 // supervisor that would replace it may be the caller of the fetch, so the
 // fetch ends at once and the local copies stay.
-class LostData : public QVDataConnection
-{
-public:
-    explicit LostData(std::atomic<bool>* reconnect) : QVDataConnection("127.0.0.1", 1, reconnect, nullptr) {}
-    bool isConnected() override { return false; }
-    HGLOBAL getFile(const TQVString&, bool) override { return nullptr; }
-};
 
 TEST_F(SettingsFetchLive, AConnectionLostDuringTheFetchEndsItWithTheLocalCopies)
 {
     QVIODServer& server = *addRecord("Default");
     server.reconnect = false;
     auto control = std::make_shared<QVControlConnection>();
-    SetIODServerConnections(&server, control, std::make_shared<LostData>(&server.reconnect));
+    SetIODServerConnections(&server, control, std::make_shared<iodlive::LostDataConnection>(&server.reconnect));
     for (const char* name : SettingsFiles)
         devodirtest::writeFile(config.file(name), "old");
     int turns = 0;

@@ -444,9 +444,45 @@ void TColorSet::zColorBtn13Click()
 
 void TColorSet::SaveScanFolders()
 {
-    // The scan folder pages of the navigation window go, last first, and
-    // come again from the list.
-    if (NavigationForm != nullptr && NavigationForm->ElPageControl1 != nullptr) {
+    TQVString* paths[] = {&DirectoryScan, &DirectoryScan2, &DirectoryScan3, &DirectoryScan4, &DirectoryScan5};
+    TQVString* names[] = {&DirectoryScanName, &DirectoryScan2Name, &DirectoryScan3Name, &DirectoryScan4Name,
+                          &DirectoryScan5Name};
+    std::array<TQVString, 5> newPaths;
+    std::array<TQVString, 5> newNames;
+    const int32_t rows = std::min<int32_t>(ElTree2->Items().RootCount(), 5);
+    for (int32_t i = 0; i < rows; ++i) {
+        const TElTreeItem* row = ElTree2->Items().RootItem(i);
+        newNames[static_cast<size_t>(i)] = row->Text();
+        newPaths[static_cast<size_t>(i)] = row->ColumnText(0);
+    }
+    const auto put = [paths, names](const std::array<TQVString, 5>& pathValues,
+                                    const std::array<TQVString, 5>& nameValues) {
+        for (size_t slot = 0; slot < 5; ++slot) {
+            *paths[slot] = pathValues[slot];
+            *names[slot] = nameValues[slot];
+        }
+    };
+    std::array<TQVString, 5> oldPaths;
+    std::array<TQVString, 5> oldNames;
+    for (size_t slot = 0; slot < 5; ++slot) {
+        oldPaths[slot] = *paths[slot];
+        oldNames[slot] = *names[slot];
+    }
+
+    // The step's keys take their values from memory: the new list stands
+    // there while they are collected, and the old one again until the file
+    // holds the new one. A write that fails leaves the list in memory and
+    // the navigation window's pages as they were.
+    SettingsStepWriter writer;
+    put(newPaths, newNames);
+    writeStep(writer, 8);
+    put(oldPaths, oldNames);
+    writer.AfterWrite([newPaths, newNames, put] {
+        put(newPaths, newNames);
+        // The scan folder pages of the navigation window go, last first,
+        // and come again from the list.
+        if (NavigationForm == nullptr || NavigationForm->ElPageControl1 == nullptr)
+            return;
         TElPageControl* pages = NavigationForm->ElPageControl1;
         for (int32_t i = pages->PageCount() - 1; i >= 0; --i) {
             TElTabSheet* page = pages->Pages(i);
@@ -454,24 +490,10 @@ void TColorSet::SaveScanFolders()
             if (record != nullptr && record->Kind == "DIR")
                 NavigationForm->RemoveMediaPage(page);
         }
-    }
-    TQVString* paths[] = {&DirectoryScan, &DirectoryScan2, &DirectoryScan3, &DirectoryScan4, &DirectoryScan5};
-    TQVString* names[] = {&DirectoryScanName, &DirectoryScan2Name, &DirectoryScan3Name, &DirectoryScan4Name,
-                          &DirectoryScan5Name};
-    for (size_t slot = 0; slot < 5; ++slot) {
-        paths[slot]->clear();
-        names[slot]->clear();
-    }
-    const int32_t rows = std::min<int32_t>(ElTree2->Items().RootCount(), 5);
-    for (int32_t i = 0; i < rows; ++i) {
-        const TElTreeItem* row = ElTree2->Items().RootItem(i);
-        *names[i] = row->Text();
-        *paths[i] = row->ColumnText(0);
-        if (!paths[i]->empty() && NavigationForm != nullptr)
-            NavigationForm->AddDirectoryTab(*paths[i], *names[i]);
-    }
-    SettingsStepWriter writer;
-    writeStep(writer, 8);
+        for (size_t slot = 0; slot < 5; ++slot)
+            if (!newPaths[slot].empty())
+                NavigationForm->AddDirectoryTab(newPaths[slot], newNames[slot]);
+    });
     writer.Commit();
 }
 

@@ -173,6 +173,45 @@ TEST_F(SettingsDialogTest, EverySaveAfterAListChangeMakesTheFolderPagesAgain)
     NavigationForm = nullptr;
 }
 
+TEST_F(SettingsDialogTest, AFolderListThatCannotBeWrittenLeavesThePagesAndTheListInMemory)
+{
+    const std::string one = temp.file("eins");
+    const std::string two = temp.file("zwei");
+    std::filesystem::create_directories(one);
+    std::filesystem::create_directories(two);
+    loadSettings("[ViewerSettings]\nDirectoryScan=" + one +
+                 "\nDirectoryScanName=Eins\nDirectoryScan2=" + two + "\nDirectoryScan2Name=Zwei\n");
+    TNavigationForm navigation(nullptr);
+    NavigationForm = &navigation;
+    navigation.AddDirectoryTab(one, "Eins");
+    navigation.AddDirectoryTab(two, "Zwei");
+    TColorSet& d = showDialog();
+    d.ElTree2->SetSelected(d.ElTree2->Items().RootItem(0));
+    d.btnDelDirClick();
+    ASSERT_EQ(d.ElTree2->Items().RootCount(), 1);
+
+    // The file's place is taken by a folder: the write fails.
+    std::filesystem::rename(iniPath(), iniPath() + ".saved");
+    std::filesystem::create_directory(iniPath());
+    EXPECT_ANY_THROW(d.SaveScanFolders());
+    EXPECT_EQ(folderPages(navigation), (std::vector<std::string>{"Eins", "Zwei"}));
+    EXPECT_EQ(DirectoryScan, one);
+    EXPECT_EQ(DirectoryScanName, "Eins");
+    EXPECT_EQ(DirectoryScan2, two);
+    EXPECT_EQ(DirectoryScan2Name, "Zwei");
+
+    // Once the file can be written, the same step changes all three.
+    std::filesystem::remove(iniPath());
+    std::filesystem::rename(iniPath() + ".saved", iniPath());
+    d.SaveScanFolders();
+    EXPECT_EQ(folderPages(navigation), (std::vector<std::string>{"Zwei"}));
+    EXPECT_EQ(DirectoryScan, two);
+    EXPECT_EQ(DirectoryScan2, "");
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScan"), two);
+    EXPECT_EQ(stored("ViewerSettings", "DirectoryScan2"), "");
+    NavigationForm = nullptr;
+}
+
 TEST_F(SettingsDialogTest, ReadingTheServerSettingsAfterASaveSetsTheirPrintAndLineValuesInMemoryOnly)
 {
     loadSettings("");

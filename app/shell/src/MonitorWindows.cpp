@@ -1,6 +1,5 @@
 #include "MonitorWindows.h"
 
-#include "GlyphStretch.h"
 #include "LayoutMetrics.h"
 #include "MenuBandCalls.h"
 #include "MonitorLayoutCalls.h"
@@ -89,10 +88,13 @@ void FitSkinBackground(QImage& picture, int32_t maxWidth, int32_t maxHeight)
         return;
     const int32_t width = std::max(maxWidth, SkinMinimumSize);
     const int32_t height = std::max(maxHeight, SkinMinimumSize);
-    const QImage old = picture.convertToFormat(QImage::Format_RGB32);
-    QImage resized(width, height, QImage::Format_RGB32);
-    resized.fill(Qt::black);
-    StretchHalftone(resized, resized.rect(), old);
+    // The stretched picture covers the whole new one: it is the new picture
+    // itself, with no black picture filled first and copied over (every start
+    // pays for each picture of the screen's size it touches).
+    QImage resized = picture.convertToFormat(QImage::Format_RGB32)
+                         .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (resized.format() != QImage::Format_RGB32)
+        resized = resized.convertToFormat(QImage::Format_RGB32);
     picture = std::move(resized);
     SetSkinBitmapAlpha(picture);
 }

@@ -23,6 +23,7 @@
 #include "TVersions.h"
 #include "UpdateCheck.h"
 
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -44,6 +45,19 @@ bool hasBothConnections(const QVIODServer* server)
 TQVString manifestValue(QVXMLDataset& manifest, const char* path)
 {
     return manifest.getElementValue(QVTagAddress(TQVString(path), 0));
+}
+
+// The stamp of an installed manifest that cannot be read: older than any
+// release.
+constexpr const char* UnknownVersionStamp = "01.01.1900 12:00:00";
+
+// Whether the data connection's receive loop has failed: a lost connection
+// brings no more files, and the supervisor that would replace it may be the
+// very caller waiting for one.
+bool connectionLost(QVDataConnection& data)
+{
+    const std::atomic<bool>* lost = data.reconnectFlag();
+    return data.hasFailed() || (lost != nullptr && lost->load());
 }
 
 // The ids of the server's releases as they stand: the data connection's
@@ -88,15 +102,19 @@ void TNEWDATAFORM::CompareServerVersions()
     try {
         const TQVString programDir = GetProgramDir();
         TQVString text;
-        if (!QVSystemToolHolder::Instance().readFile(
-                programDir + FindNameNoCase(programDir, "KV_Version.xml"), text))
-            text.clear();
-        QVXMLDataset installed;
-        installed.memoryParse(text, "");
-        LocalVersionStamp =
-            manifestValue(installed, "CREATED/DATE") + " " + manifestValue(installed, "CREATED/TIME");
+        const TQVString path = programDir + FindNameNoCase(programDir, "KV_Version.xml");
+        if (!QVSystemToolHolder::Instance().readFile(path, text) || text.empty()) {
+            // Nothing to parse: every release on the server counts as newer.
+            QV_LOG(QV_LOG_WARN, "No installed manifest " << path << "; every server release counts as newer");
+            LocalVersionStamp = UnknownVersionStamp;
+        } else {
+            QVXMLDataset installed;
+            installed.memoryParse(text, "");
+            LocalVersionStamp =
+                manifestValue(installed, "CREATED/DATE") + " " + manifestValue(installed, "CREATED/TIME");
+        }
     } catch (...) {
-        LocalVersionStamp = "01.01.1900 12:00:00";
+        LocalVersionStamp = UnknownVersionStamp;
     }
 
     QVIODServer* server = GetIODServer("DEFAULT", "");
@@ -131,6 +149,10 @@ void TNEWDATAFORM::AddVersionRow(const TQVString& id)
             return;
         if (data->getFile(id, false) != nullptr)
             break;
+        if (connectionLost(*data)) {
+            QV_LOG(QV_LOG_WARN, "Release manifest " << id << " did not come from the server: the connection was lost");
+            return;
+        }
         data.reset();
         if (ResultEvent == nullptr || ResultEvent->wait(100) != WAIT_OBJECT_0) {
             if (ProcessMessagesCall)
@@ -154,8 +176,13 @@ void TNEWDATAFORM::AddVersionRow(const TQVString& id)
     }
     text.resize(std::strlen(text.c_str()));
 
+    // An empty answer is no document: its row has empty texts, as a broken
+    // one's, without a parse that can only fail.
     auto manifest = std::make_unique<QVXMLDataset>();
-    manifest->memoryParse(text, "");
+    if (text.empty())
+        QV_LOG(QV_LOG_WARN, "Release manifest " << id << " is empty");
+    else
+        manifest->memoryParse(text, "");
     const TQVString date = manifestValue(*manifest, "CREATED/DATE");
     const TQVString time = manifestValue(*manifest, "CREATED/TIME");
     const TQVString stampDate = LocalVersionStamp.substr(0, std::min<size_t>(LocalVersionStamp.size(), 10));

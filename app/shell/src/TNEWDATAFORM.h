@@ -312,6 +312,10 @@ public:
     // awaited (a repaint during a wait must not start them again).
     std::vector<int64_t> ImagesBeingRead;
     std::vector<TQVString> RequestsBeingAwaited;
+    // The files the series load under way reads next, read ahead on worker
+    // threads (owned by the load; null outside one): ReadFileFromDisc takes
+    // a whole file from it before it reads one itself.
+    class FileReadAhead* SeriesReadAhead = nullptr;
 
     // Image geometry and image checks (ImageGeometry.cpp).
     void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
@@ -1316,17 +1320,53 @@ public:
     // item, a row or a readable file.
     TQVString BuildHL7FromTemplate(class TElTreeItem* item, const TQVString& fileName);
     std::function<struct PlaceholderTime()> PlaceholderClock;
+    // The arguments of an external program (split from its parameter text)
+    // expanded for the study of the viewer on screen, with one viewer
+    // choice, one clock reading and at most one copy of the current image
+    // for "%FILENAME%" (ExternalCallParams.cpp). Unchanged without a visible
+    // viewer showing a loaded series with a row.
+    std::vector<std::string> ExpandExternalCallParams(const std::vector<std::string>& arguments);
     void DownloadStudyIndex(const TQVString& call);
+    // The portal base of an address: up to and including the separator
+    // before its "/zuvor" (or "\zuvor") folder, else before "/pralune", any
+    // case, looked for behind the host; empty when neither occurs.
     TQVString GetPortalBaseAddress(const TQVString& call);
     TQVString ExtractLastPathPart(const TQVString& path);
     // The text before the last "\" or "/" after dropping one trailing
     // separator; empty when there is none.
     TQVString ExtractParentPath(const TQVString& path);
+    // Whether the file's name part (after the last "/" or "\", before its
+    // last ".") begins with "Offline_": a study index, not a call. The file
+    // is not opened.
     bool IsOfflineCall(const TQVString& callFileName);
     void ProcessCallFile(const TQVString& callFileName);
+    // The values of a call file (CallFiles.cpp): the rest of the first line
+    // that begins with the key ("studyid:", "accessionnumber:", "listid:",
+    // "listname:", "userid:", "username:"; any case), untrimmed; empty when
+    // no line does, or the file is missing, unreadable or above 1 MiB.
     TQVString ReadCallStudyId(const TQVString& callFile);
+    TQVString ReadCallAccessionNumber(const TQVString& callFile);
+    TQVString ReadCallListId(const TQVString& callFile);
     TQVString ReadCallListName(const TQVString& callFile);
+    TQVString ReadCallUserId(const TQVString& callFile);
+    TQVString ReadCallUserName(const TQVString& callFile);
     void ReadStudyIndex(const TQVString& callFile);
+    // The study index at the path cut to the lines left to download (those
+    // beginning with "http" whose file no downloaded folder holds yet; none
+    // when only report files "bdt"/"rtf" are left), written back; the number
+    // of lines left. IndexFolder becomes the downloaded folder that held the
+    // file of the line nearest the top, or empty.
+    int32_t FilterStudyIndex(const TQVString& path);
+    // Opens the first series item of the downloads page with files whose
+    // first file lies in the folder (an empty folder: any such item).
+    void OpenDownloadedStudy(const TQVString& folder);
+    TQVString IndexFolder;
+    // Set while ProcessCallFile works on a call; a call arriving meanwhile is
+    // dropped.
+    bool PortalCallBusy = false;
+    // The milliseconds of a steady clock the portal call's wait for its
+    // servers reads; empty: GetTickCount. Tests replace it.
+    std::function<int64_t()> PortalCallClock;
 
 private:
     // ---- application shell (app/shell) --------------------------------------

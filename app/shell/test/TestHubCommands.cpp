@@ -276,6 +276,37 @@ TEST_F(HubTest, TextWithoutPortalAddressTakesItFromTheCall)
                 ElementsAre("https://portal.example:8443/call?x=1"));
 }
 
+TEST_F(HubTest, TextInWebPortalModeSetsThePortalBaseBehindTheHost)
+{
+    // The controller form's own portal base: a host whose name begins with
+    // the folder's word still gives the base before the folder.
+    controller.form->Calls.GetPortalBaseAddress = [this](const TQVString& call) {
+        return controller.form->GetPortalBaseAddress(call);
+    };
+    const std::pair<const char*, const char*> cases[] = {
+        {"http://zuvor-portal/zuvor/calls/c1.txt", "http://zuvor-portal/"},
+        {"http://h:8080/ZUVOR/kv/x.txt", "http://h:8080/"},
+        {"https://h/a/pralune/x", "https://h/a/"},
+    };
+    for (const auto& [call, base] : cases) {
+        SCOPED_TRACE(call);
+        UseDatabase = false;
+        UpServer = "";
+        controller.calls.clear();
+        controller.sendCommand(std::string("zuvor://TEXT:") + call);
+        EXPECT_EQ(UpServer, base);
+        EXPECT_THAT(controller.calls, ::testing::Contains("AddBrowserTab(Webportal," + std::string(base) + ")"));
+        TIniFile ini(environment.config().file("zuvor.ini"));
+        EXPECT_EQ(ini.ReadString("Webportal", "UpServer", ""), base);
+    }
+    // Neither folder: UpServer stays empty and no tab opens.
+    UpServer = "";
+    controller.calls.clear();
+    controller.sendCommand("zuvor://TEXT:http://portal/other/x.txt");
+    EXPECT_EQ(UpServer, "");
+    EXPECT_THAT(controller.calls, ::testing::Not(::testing::Contains(::testing::StartsWith("AddBrowserTab"))));
+}
+
 TEST_F(HubTest, WebPortalCallFileOfAStudyIsProcessedAndRemoved)
 {
     UseDatabase = true;

@@ -353,8 +353,13 @@ TEST_F(ServerUpdateTest, WithoutALocalManifestEveryRowIsNewerButABrokenOrMissing
     putRelease("broken.xml", "<KVUPDATE><CREATED><DATE>01.01.2000");
     connect({});
     listVersions({"rel\\2019\\KV_Version.xml", "broken.xml", "missing.xml", "rel\\2020a\\KV_Version.xml"});
+    LogCapture log;
     controller.form->CompareServerVersions();
-    EXPECT_EQ(LocalVersionStamp, " ");
+    // The missing manifest is said as such, not parsed as an empty document:
+    // the only parse error is the broken release's.
+    EXPECT_EQ(LocalVersionStamp, "01.01.1900 12:00:00");
+    EXPECT_EQ(log.count("No installed manifest " + program.path() + "/KV_Version.xml"), 1) << log.text();
+    EXPECT_EQ(log.count("XML Exception caught"), 1) << log.text();
     EXPECT_TRUE(UpdateAvailable);
     ASSERT_EQ(rowCount(), 3);
     EXPECT_EQ(row(0)->Text(), "31.01.2020 23:59:59");
@@ -366,6 +371,34 @@ TEST_F(ServerUpdateTest, WithoutALocalManifestEveryRowIsNewerButABrokenOrMissing
     EXPECT_EQ(row(2)->ColumnText(0), "");
     EXPECT_EQ(row(2)->ColumnText(3), "broken.xml");
     EXPECT_FALSE(row(2)->Italic());
+}
+
+TEST_F(ServerUpdateTest, AConnectionLostBeforeTheManifestsCameEndsTheComparisonWithOneWarning)
+{
+    record.name = "Default";
+    record.reconnect = true;
+    SetIODServerConnections(&record, std::make_shared<QVControlConnection>(),
+                            std::make_shared<iodlive::LostDataConnection>(&record.reconnect));
+    AddIODServer(&record);
+    listVersions({"rel\\2019\\KV_Version.xml"});
+    int turns = 0;
+    controller.form->ProcessMessagesCall = [&] {
+        if (++turns >= 10) {
+            ADD_FAILURE() << "the comparison waits for a lost connection";
+            SetIODServerConnections(&record, nullptr, nullptr);
+        }
+    };
+    LogCapture log;
+    controller.form->CompareServerVersions();
+    EXPECT_EQ(turns, 0);
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_FALSE(UpdateAvailable);
+    EXPECT_EQ(log.count("Release manifest rel\\2019\\KV_Version.xml did not come from the server: the connection "
+                        "was lost"),
+              1)
+        << log.text();
+    EXPECT_EQ(log.count("XML Exception caught"), 0) << log.text();
+    SetIODServerConnections(&record, nullptr, nullptr);
 }
 
 TEST_F(ServerUpdateTest, ASecondVersionAnswerDuringTheComparisonDoesNotReachItsWalk)

@@ -7,6 +7,7 @@
 #include "DevodirTestSupport.h"
 #include "TestSettingsSupport.h"
 #include "TestShellSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
@@ -140,6 +141,8 @@ TEST(SidePanelXvfbChild, DISABLED_WatchesThePanel)
     TextTable = std::make_unique<QVLanguage>("Deutsch",
                                              (std::filesystem::path(DEVODIR_DATA_DIR) / "program" / "qvlanguage.dat").string());
     MonitorCount = 2;
+    // The popup is this process's window: it shows the program's skin.
+    uitest::ProgramSkin skin;
     TVPSelFrm popup(nullptr);
     popup.Tag = 1;
     popup.move(700, 200);

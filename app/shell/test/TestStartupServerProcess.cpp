@@ -57,6 +57,11 @@ TEST(StartupServerProcess, TheDefaultServerIsConnectedAndConnectedAgainAfterARes
         [&] { return JournalCount(zaz, "control", 0) > hellos && JournalCount(zaz, "data", 32) > dataHellos; }, 60))
         << run.log();
     EXPECT_FALSE(run.finished());
+    // The version answer's comparison finds no installed manifest beside the
+    // built program and says so, instead of parsing an empty text.
+    EXPECT_TRUE(pumpUntil([&] { return run.log().find("No installed manifest") != std::string::npos; }, 60))
+        << run.log();
+    EXPECT_EQ(run.log().find("XML Exception caught"), std::string::npos) << run.log();
 
     ::kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.waitForExit(), 157);

@@ -247,6 +247,32 @@ TEST_F(SkinEngineTest, ActiveAndInactiveCaptionColours)
     EXPECT_TRUE(Near(captionPixel(*form, 1, 0), 23, 50, 50));
 }
 
+TEST_F(SkinEngineTest, AHiddenFormsCaptionIsDrawnWhenFirstLookedAtAsItWasThen)
+{
+    // The same caption drawn at once on a shown form and later on a hidden
+    // one, while the background, the active form and the title change after
+    // the hidden one's call.
+    const QImage savedBackground = *SkinBackgroundPicture();
+    *SkinBackgroundPicture() = CoordinatePicture(512, 64);
+    auto shown = skinned(400, 300);
+    auto hidden = skinned(400, 300);
+    shown->SetCaption("Fenster");
+    hidden->SetCaption("Fenster");
+    shown->show();
+    Screen->SetActiveForm(nullptr);
+    SkinOf(shown.get())->DrawCaption(true);
+    SkinOf(hidden.get())->DrawCaption(true);
+
+    QImage white(512, 64, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    *SkinBackgroundPicture() = white;
+    hidden->SetCaption("Anderes");
+    Screen->SetActiveForm(hidden.get());
+    const QImage later = SkinOf(hidden.get())->CaptionImage()->Picture();
+    *SkinBackgroundPicture() = savedBackground;
+    EXPECT_TRUE(later == SkinOf(shown.get())->CaptionImage()->Picture());
+}
+
 TEST_F(SkinEngineTest, TheFormTakesTheBaseColourAndTheSkinFont)
 {
     GlobalFontName = "Arial";

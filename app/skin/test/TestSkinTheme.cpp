@@ -115,6 +115,34 @@ TEST_F(SkinThemeTest, ASheetResizedAfterThemingIsCoveredByItsPicture)
         << backgroundPixel(sheet, 100, 80).name().toStdString();
 }
 
+// A hidden sheet's picture is drawn when first looked at, from the skin and
+// the place it had when it was themed: the same pixels a shown sheet got.
+TEST_F(SkinThemeTest, AHiddenSheetIsDrawnLaterAsItWasThemed)
+{
+    TForm shownForm;
+    shownForm.resize(600, 500);
+    auto* shownSkin = new TVistaOptik(&shownForm, 390, false, false, false, false, false, 0, 0);
+    TPanel* shownSheet = panelAt(panelAt(&shownForm, 30, 40, 300, 250), 10, 20, 120, 90);
+    shownForm.show();
+    TPanel* hiddenSheet = panelAt(panelAt(&form, 30, 40, 300, 250), 10, 20, 120, 90);
+    shownSkin->ThemeSheet(shownSheet, false, 7, 3);
+    skin->ThemeSheet(hiddenSheet, false, 7, 3);
+
+    QImage white(256, 256, QImage::Format_ARGB32);
+    white.fill(Qt::white);
+    *SkinBackgroundPicture() = white;
+    hiddenSheet->parentWidget()->move(200, 200);
+    auto* hiddenImage = hiddenSheet->findChild<TImage*>(SkinPanelImageName);
+    auto* shownImage = shownSheet->findChild<TImage*>(SkinPanelImageName);
+    ASSERT_NE(hiddenImage, nullptr);
+    ASSERT_NE(shownImage, nullptr);
+    const QImage later = hiddenImage->Picture();
+    EXPECT_EQ(later.size(), QSize(120, 90));
+    EXPECT_TRUE(later == shownImage->Picture());
+    const QColor expected = BlendOnBase(30 + 10 + 3, 40 + 20 + 7, 0);
+    EXPECT_TRUE(Near(later.pixelColor(0, 0), expected.red(), expected.green(), expected.blue()));
+}
+
 TEST_F(SkinThemeTest, ThemingTwiceKeepsOneBackgroundImage)
 {
     TPanel* panel = panelAt(&form, 10, 10);

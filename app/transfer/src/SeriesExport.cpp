@@ -198,17 +198,22 @@ void TNewSeriesMove::btnCopyClick()
         }
     }
     // 7. The copy window runs while it is shown modally.
+    RunCopyWindow(files, target, TreeSelection->currentIndex() == 0, options, WorkingMonitor());
+}
+
+void TNewSeriesMove::RunCopyWindow(const TQVString& files, const TQVString& target, bool archiveSource,
+                                   const ExportOptions& options, int32_t monitor)
+{
     auto copy = std::make_unique<TFileCopy>(nullptr);
     copy->fileList = files;
     copy->targetFolder = target;
-    copy->archiveSource = TreeSelection->currentIndex() == 0;
+    copy->archiveSource = archiveSource;
     copy->createIndex = options.createIndex;
     copy->outputFormat = options.outputFormat;
     copy->withAnnotations = options.withAnnotations;
     copy->sizeIndex = options.sizeIndex;
     copy->qualityIndex = options.qualityIndex;
     copy->colourIndex = options.colourIndex;
-    const int32_t monitor = WorkingMonitor();
     PlaceOnMonitorFrame(copy.get(), monitor);
     copy->Tag = monitor;
     Close();

@@ -231,11 +231,7 @@ void TNewSeriesMove::btnSendClick()
         StartAnonymisedSend();
         return;
     }
-    if (frmMoveMonitor != nullptr) {
-        if (!frmMoveMonitor->isVisible())
-            PlaceOnMonitorFrame(frmMoveMonitor, monitor);
-        frmMoveMonitor->show();
-    }
+    ShowTransferMonitor(monitor);
     hide();
     processMessages();
     if (TreeSelection->currentIndex() == 0) {
@@ -246,6 +242,15 @@ void TNewSeriesMove::btnSendClick()
     TQVString studyText;
     const TQVString files = CollectCheckedFiles(patientName, studyText);
     StartStoreJob(files, CleanSendPatientName(patientName), TQVString(), false, studyText);
+}
+
+void TNewSeriesMove::ShowTransferMonitor(int32_t monitor)
+{
+    if (frmMoveMonitor == nullptr)
+        return;
+    if (!frmMoveMonitor->isVisible())
+        PlaceOnMonitorFrame(frmMoveMonitor, monitor);
+    frmMoveMonitor->show();
 }
 
 TQVString TNewSeriesMove::CollectCheckedFiles(TQVString& patientName, TQVString& studyText)
@@ -301,18 +306,18 @@ TQVString TNewSeriesMove::GetSeriesFileList(TElTreeItem* item, TQVString& patien
     return files;
 }
 
-void TNewSeriesMove::StartStoreJob(const TQVString& fileList, const TQVString& patientText,
+bool TNewSeriesMove::StartStoreJob(const TQVString& fileList, const TQVString& patientText,
                                    const TQVString& cleanupFolder, bool removeFolder, const TQVString& studyText)
 {
     TElTreeItem* row = ElTree2->ItemFocused();
     if (row == nullptr) {
         QV_LOG(QV_LOG_ERROR, "No C-Store Destination selected.");
-        return;
+        return false;
     }
     int32_t number = 0;
     const TQVString dataset = NextMoveDatasetName(number);
     if (dataset.empty())
-        return;
+        return false;
     // The reserved dataset name only guards the number; the job's file is
     // the list beside it.
     const TQVString listFile = dataset + ".txt";
@@ -340,12 +345,13 @@ void TNewSeriesMove::StartStoreJob(const TQVString& fileList, const TQVString& p
     std::remove(static_cast<const std::string&>(dataset).c_str());
     if (!written) {
         QV_LOG(QV_LOG_ERROR, error);
-        return;
+        return false;
     }
     processMessages();
     MoveJobTable[number] = std::make_unique<QVSingleMoveHandler>(
         row->ColumnText(1), portOf(row), row->ColumnText(0), "DEVODIR", TQVString(), listFile, number, patientText,
         studyText, removeFolder, cleanupFolder);
+    return true;
 }
 
 void TNewSeriesMove::StartMoveJobs()

@@ -3,7 +3,6 @@
 
 #include "DicomNodeList.h"
 #include "IQVDataset.h"
-#include "NotYetBuilt.h"
 #include "QVDicomDataset.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
@@ -542,11 +541,6 @@ void TNewSeriesMove::ElShellTree1AfterSelectionChange()
 void TNewSeriesMove::btnCancelClick()
 {
     Close();
-}
-
-void TNewSeriesMove::StartAnonymisedSend()
-{
-    NOT_YET_BUILT();
 }
 
 void TNewSeriesMove::DeleteFolder(const TQVString& folder)

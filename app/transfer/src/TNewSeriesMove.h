@@ -29,6 +29,7 @@ class TElTree;
 class TzColorBtn;
 class TElTreeItem;
 class TFileCopy;
+class TNewEnhancedMove;
 class TItemData;
 
 class TNewSeriesMove : public TForm
@@ -113,7 +114,9 @@ public:
     TQVString CollectCheckedFiles(TQVString& patientName, TQVString& studyText);
     TQVString CollectItemFiles(TElTreeItem* item, TQVString& patientName, TQVString& studyText);
     TQVString GetSeriesFileList(TElTreeItem* item, TQVString& patientName, TQVString& studyText);
-    void StartStoreJob(const TQVString& fileList, const TQVString& patientText, const TQVString& cleanupFolder,
+    // True when the job was made (false, logged, without a node row or a
+    // list file).
+    bool StartStoreJob(const TQVString& fileList, const TQVString& patientText, const TQVString& cleanupFolder,
                        bool removeFolder, const TQVString& studyText);
     void StartMoveJobs();
     void StartMoveForItem(TElTreeItem* item);
@@ -158,9 +161,25 @@ public:
     ExportOptions ReadExportOptions(bool devicePanel) const;
     // Runs the copy window the export made; empty: shows it modally.
     std::function<void(TFileCopy& window)> RunCopyWindowCall;
+    // Closes the dialog and runs the copy window of the files into the
+    // target folder (ending in "/"), placed on the working monitor.
+    void RunCopyWindow(const TQVString& files, const TQVString& target, bool archiveSource,
+                       const ExportOptions& options, int32_t monitor);
+    // Shows the transfer monitor, placed on the monitor when it was hidden.
+    static void ShowTransferMonitor(int32_t monitor);
 
-    // Later: the anonymised send.
+    // "Senden" with "Anonymisieren": the ticked files copied into a work
+    // folder of their own (TMPDIR/Devodir/<patient>[k]/, 0700), anonymised
+    // there in the anonymise window (TNewEnhancedMove), and stored by one job
+    // that removes the folder when it ends. Cancelled or failed: the folder
+    // is deleted and no job is made; no usable folder: a message, nothing
+    // copied.
     void StartAnonymisedSend();
+    // folder + name + line feed for each regular file of the folder, in the
+    // order the folder lists them.
+    static TQVString ListFolderFiles(const TQVString& folder);
+    // Runs the anonymise window; empty: shows it modally.
+    std::function<void(TNewEnhancedMove& window)> RunAnonymiseWindowCall;
 
     // Empties a temporary folder and removes it: every file directly in it
     // (a link itself, never what it points to), then the folder. What cannot

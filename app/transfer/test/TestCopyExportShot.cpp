@@ -5,6 +5,7 @@
 
 #include "TransferTestSupport.h"
 
+#include "../../ui/test/ProgramSkinSupport.h"
 #include "ReviewPictures.h"
 #include "TFileCopy.h"
 #include "TNavigationForm.h"
@@ -28,7 +29,7 @@ namespace {
 
 constexpr const char* CopyExportShotVariable = "DEVODIR_COPY_EXPORT_SHOT";
 
-class CopyExportShotChild : public transfertest::TransferJobs
+class CopyExportShotChild : private uitest::ProgramSkin, public transfertest::TransferJobs
 {
 protected:
     // The window as the screen shows it.

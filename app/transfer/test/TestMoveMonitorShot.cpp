@@ -5,6 +5,7 @@
 
 #include "TransferTestSupport.h"
 
+#include "../../ui/test/ProgramSkinSupport.h"
 #include "ReviewPictures.h"
 
 #include <QGuiApplication>
@@ -19,7 +20,7 @@ namespace {
 
 constexpr const char* MonitorShotVariable = "DEVODIR_MOVE_MONITOR_SHOT";
 
-class MoveMonitorShotChild : public transfertest::TransferJobs
+class MoveMonitorShotChild : private uitest::ProgramSkin, public transfertest::TransferJobs
 {
 };
 

@@ -5,8 +5,8 @@
 
 #include "TransferTestSupport.h"
 
+#include "../../ui/test/ProgramSkinSupport.h"
 #include "ReviewPictures.h"
-#include "SkinPictures.h"
 #include "TSCSendStatus.h"
 #include "TSecCapture.h"
 
@@ -33,8 +33,7 @@ TEST_F(SecondaryCaptureShotChild, DISABLED_NodeRowsAndAFailedStore)
     ASSERT_EQ(QGuiApplication::platformName(), QString("xcb"));
     // The skin pictures the program finds beside itself (the fixture's monitor
     // form has read them from the test program's folder already).
-    SetSkinFolder((std::filesystem::canonical("/proc/self/exe").parent_path().parent_path() / "bin" / "skin").string());
-    LoadSkinPictures(SkinPictures(), SkinFolder());
+    uitest::ProgramSkin skin;
     // The main settings' font size, as the program reads it.
     transfertest::ScopedValue<int32_t> fontSize(DefaultFontSize, 14);
     std::unique_ptr<QVLanguage> saved = std::move(TextTable);

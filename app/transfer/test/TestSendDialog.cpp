@@ -189,16 +189,7 @@ protected:
     }
     std::string Folder() { return work.path() + "/Devodir"; }
     // The jobs made so far: "number|patient|study".
-    std::vector<std::string> Jobs()
-    {
-        std::vector<std::string> jobs;
-        for (const auto& [number, job] : MoveJobTable) {
-            if (job)
-                jobs.push_back(std::to_string(number) + "|" + std::string(job->GetRecord().GetPatient()) + "|" +
-                               std::string(job->GetRecord().GetStudy()));
-        }
-        return jobs;
-    }
+    std::vector<std::string> Jobs() { return JobTexts(true); }
 
     devodirtest::TempFolder config;
     devodirtest::ScopedEnv configEnv;

@@ -160,6 +160,18 @@ protected:
 
     TElTreeItem* Row(int32_t i) { return monitor->ElTree1->Items().RootItem(i); }
 
+    // The jobs of the table: "number|patient", with "|study" when asked.
+    static std::vector<std::string> JobTexts(bool withStudy)
+    {
+        std::vector<std::string> jobs;
+        for (const auto& [number, job] : MoveJobTable) {
+            if (job)
+                jobs.push_back(std::to_string(number) + "|" + std::string(job->GetRecord().GetPatient()) +
+                               (withStudy ? "|" + std::string(job->GetRecord().GetStudy()) : std::string()));
+        }
+        return jobs;
+    }
+
     // Resumes the job and serves its reports until it has ended.
     void RunToEnd(QVSingleMoveHandler* job)
     {

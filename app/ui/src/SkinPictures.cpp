@@ -4,6 +4,7 @@
 #include "QVLog.h"
 #include "SkinCalls.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -46,6 +47,14 @@ void LoadSkinPictures(SkinPictureSet& set, const TQVString& folder)
 {
     const std::array<QImage*, SkinPictureCount> targets = SkinTargets(set);
     for (std::size_t i = 0; i < SkinPictureCount; ++i) {
+        // A file named twice (the background and the sheet) is read once:
+        // the second picture shares the first one's pixels until either changes.
+        const auto* same = std::find_if(SkinFileNames.begin(), SkinFileNames.begin() + static_cast<std::ptrdiff_t>(i),
+                                        [i](const char* name) { return std::strcmp(name, SkinFileNames[i]) == 0; });
+        if (same != SkinFileNames.begin() + static_cast<std::ptrdiff_t>(i)) {
+            *targets[i] = *targets[static_cast<std::size_t>(same - SkinFileNames.begin())];
+            continue;
+        }
         QImage picture;
         const TQVString path = folder + SkinFileNames[i];
         if (!picture.load(QString::fromStdString(path), "BMP")) {

@@ -26,6 +26,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -225,8 +226,12 @@ void TVistaOptik::SetCaption(const TQVString& text)
 void TVistaOptik::drawButtonCell(QImage& bitmap, const QRect& cell, bool hover, bool pressedHere)
 {
     const SkinPictureSet& skin = SkinPictures();
+    DrawButtonCell(bitmap, cell, hover && pressedHere ? skin.BackClick : hover ? skin.BackOver : skin.BackDef);
+}
+
+void TVistaOptik::DrawButtonCell(QImage& bitmap, const QRect& cell, const QImage& back)
+{
     QPainter(&bitmap).fillRect(cell, SkinButtonCellColor);
-    const QImage& back = hover && pressedHere ? skin.BackClick : hover ? skin.BackOver : skin.BackDef;
     if (!back.isNull())
         TransparentBlt(bitmap, cell.x(), cell.y(), cell.width(), cell.height(), back, 0, 0, back.width(),
                        back.height(), SkinKeyColor);
@@ -242,53 +247,71 @@ void TVistaOptik::DrawCaption(bool forceActive)
     m_closeRect = QRect(w - 57, 0, 40, 16);
     m_pinRect = QRect(w - 98, 0, 41, 16);
 
-    QImage work(w, h, QImage::Format_ARGB32);
-    work.fill(0);
-    SetSkinBitmapAlpha(work);
+    // Everything the caption shows is taken now; the picture itself is drawn
+    // now for a shown form, else when the form first shows it (the start
+    // makes many hidden forms whose captions nobody sees yet).
     const bool active = Screen->ActiveForm() == m_form || forceActive;
-    const int by = active ? 5 : 25;
-    const QColor base = Lowered(SkinBaseColor, by);
-    const QColor gradient = Lowered(SkinGradientColor, by);
-    PaintVerticalGradient(work, 0, 0, w, h / 2, base, gradient);
-    PaintVerticalGradient(work, 0, h / 2, w, h / 2, gradient, base);
-    AlphaBlend(work, 0, 0, w, h, skin.Aurora, 0, 0, w, h, Constant(CaptionOverlayAlpha));
-    // In the caption the close cell lights only while the mouse is inside.
-    drawButtonCell(work, m_closeRect, m_hoverClose && m_mouseInCaption, m_pressed);
-    drawButtonCell(work, m_pinRect, m_hoverPin && m_mouseInCaption, m_pressed);
-    const QImage& strip = m_pinned ? skin.CaptionGlyphsPinned : skin.CaptionGlyphs;
-    if (!strip.isNull())
-        TransparentBlt(work, w - strip.width() - 15, 0, strip.width(), strip.height(), strip, 0, 0, strip.width(),
-                       strip.height(), SkinKeyColor);
-
-    // Title: shadow, then text one pixel up and left.
     const int32_t points = DefaultFontSize + CaptionFontSizeDiff;
     const int32_t glyphSize = GlyphSizeFor(points);
-    const int32_t titleX = TitleXFor(glyphSize);
-    const int32_t dpi = m_form->logicalDpiY() > 0 ? m_form->logicalDpiY() : 96;
-    const auto font = CreateFont(-MulDiv(points, dpi, 72), 0, 0, 0, 700, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                 CLIP_DEFAULT_PRECIS, static_cast<uint32_t>(FontQuality), DEFAULT_PITCH,
-                                 CaptionFontName);
-    {
-        QPainter painter(&work);
-        painter.setFont(font->Font);
-        const int ascent = painter.fontMetrics().ascent();
-        const QString title = QString::fromStdString(m_form->Caption());
-        painter.setPen(SkinTextShadowColor);
-        painter.drawText(titleX, 3 + ascent, title);
-        painter.setPen(SkinCaptionTextColor);
-        painter.drawText(titleX - 1, 2 + ascent, title);
-    }
-
-    // Glyph, its top-left pixel's colour transparent.
     std::unique_ptr<QImage> glyph;
     if (IconImporter)
         glyph = IconImporter->LoadGlyph(m_glyphNumber, glyphSize, glyphSize, true);
     else
         glyph = QVIconImporter().LoadGlyph(m_glyphNumber, glyphSize, glyphSize, true);
-    if (glyph && !glyph->isNull())
-        TransparentBltTopLeftKey(work, 5, 3, glyphSize, glyphSize, *glyph);
+    struct CaptionCell
+    {
+        QRect rect;
+        bool hover;
+    };
+    const bool pressed = m_pressed;
+    auto draw = [w, h, active, points, glyphSize, pressed,
+                 cells = std::array<CaptionCell, 2>{CaptionCell{m_closeRect, m_hoverClose && m_mouseInCaption},
+                                                    CaptionCell{m_pinRect, m_hoverPin && m_mouseInCaption}},
+                 aurora = skin.Aurora, backDef = skin.BackDef, backOver = skin.BackOver, backClick = skin.BackClick,
+                 strip = m_pinned ? skin.CaptionGlyphsPinned : skin.CaptionGlyphs,
+                 title = QString::fromStdString(m_form->Caption()),
+                 dpi = m_form->logicalDpiY() > 0 ? m_form->logicalDpiY() : 96, quality = FontQuality,
+                 fontName = TQVString(CaptionFontName),
+                 glyph = glyph && !glyph->isNull() ? *glyph : QImage()]() -> QImage {
+        QImage work(w, h, QImage::Format_ARGB32);
+        work.fill(0);
+        SetSkinBitmapAlpha(work);
+        const int by = active ? 5 : 25;
+        const QColor base = Lowered(SkinBaseColor, by);
+        const QColor gradient = Lowered(SkinGradientColor, by);
+        PaintVerticalGradient(work, 0, 0, w, h / 2, base, gradient);
+        PaintVerticalGradient(work, 0, h / 2, w, h / 2, gradient, base);
+        AlphaBlend(work, 0, 0, w, h, aurora, 0, 0, w, h, Constant(CaptionOverlayAlpha));
+        // In the caption the close cell lights only while the mouse is inside.
+        for (const CaptionCell& cell : cells)
+            DrawButtonCell(work, cell.rect, cell.hover && pressed ? backClick : cell.hover ? backOver : backDef);
+        if (!strip.isNull())
+            TransparentBlt(work, w - strip.width() - 15, 0, strip.width(), strip.height(), strip, 0, 0,
+                           strip.width(), strip.height(), SkinKeyColor);
 
-    m_captionImage->SetPicture(std::move(work));
+        // Title: shadow, then text one pixel up and left.
+        const int32_t titleX = TitleXFor(glyphSize);
+        const auto font = CreateFont(-MulDiv(points, dpi, 72), 0, 0, 0, 700, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                                     CLIP_DEFAULT_PRECIS, static_cast<uint32_t>(quality), DEFAULT_PITCH, fontName);
+        {
+            QPainter painter(&work);
+            painter.setFont(font->Font);
+            const int ascent = painter.fontMetrics().ascent();
+            painter.setPen(SkinTextShadowColor);
+            painter.drawText(titleX, 3 + ascent, title);
+            painter.setPen(SkinCaptionTextColor);
+            painter.drawText(titleX - 1, 2 + ascent, title);
+        }
+
+        // Glyph, its top-left pixel's colour transparent.
+        if (!glyph.isNull())
+            TransparentBltTopLeftKey(work, 5, 3, glyphSize, glyphSize, glyph);
+        return work;
+    };
+    if (m_form->isVisible())
+        m_captionImage->SetPicture(draw());
+    else
+        m_captionImage->SetPictureLater(std::move(draw));
     m_captionImage->Repaint();
 }
 

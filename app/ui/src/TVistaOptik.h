@@ -236,6 +236,8 @@ private:
     void startActivationTimer();
     void redraw(QWidget* sheet);
     void drawButtonCell(QImage& bitmap, const QRect& cell, bool hover, bool pressedHere);
+    // A button cell: its colour, then its background picture keyed out.
+    static void DrawButtonCell(QImage& bitmap, const QRect& cell, const QImage& back);
     bool noCaptionImage() const { return m_captionOnSheet || m_noCaption; }
     int32_t captionHeight() const;
     TImage* backgroundImage(QWidget* control);

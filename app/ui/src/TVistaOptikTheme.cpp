@@ -26,6 +26,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 
 namespace {
@@ -219,25 +220,46 @@ void TVistaOptik::paintSheet(QWidget* control, int32_t dy, int32_t dx)
         x = control->x() + std::max(0, offsetX);
         y = control->y() + std::max(0, offsetY);
     }
-    QImage picture(w, h, QImage::Format_ARGB32);
-    picture.fill(SkinBaseColor);
+    // Everything the sheet shows is taken now; a hidden control's picture
+    // (most pages of the forms the start makes) is drawn when it first shows.
     const SkinPictureSet& skin = SkinPictures();
-    if (!m_captionOnSheet) {
-        AlphaBlend(picture, 0, 0, w, h, skin.Aurora, x + dx, y + dy, w, h, ThemeBlend());
-    } else {
-        AlphaBlend(picture, 0, 0, w, h, skin.AuroraSheet, w / 2 - 100, h / 2 - 100, 200, 200, ThemeBlend());
-        BlendFunction puzzle;
-        puzzle.SourceConstantAlpha = 15;
-        AlphaBlend(picture, 0, 0, m_form->width(), m_form->height(), skin.Puzzle, 0, 0, skin.Puzzle.width(),
-                   skin.Puzzle.height(), puzzle);
-        drawButtonCell(picture, m_closeRect, m_hoverClose && (m_pressed || m_mouseInCaption), m_pressed);
-        drawButtonCell(picture, m_pinRect, m_hoverPin && (m_pressed || m_mouseInCaption), m_pressed);
-        const QImage& strip = m_pinned ? skin.CaptionGlyphsPinned : skin.CaptionGlyphs;
+    struct SheetCell
+    {
+        QRect rect;
+        bool hover;
+    };
+    const bool captionOnSheet = m_captionOnSheet;
+    const bool pressed = m_pressed;
+    const bool captionHover = m_pressed || m_mouseInCaption;
+    auto draw = [w, h, x = x + dx, y = y + dy, captionOnSheet, pressed,
+                 cells = std::array<SheetCell, 2>{SheetCell{m_closeRect, m_hoverClose && captionHover},
+                                                  SheetCell{m_pinRect, m_hoverPin && captionHover}},
+                 formSize = m_form->size(), aurora = captionOnSheet ? skin.AuroraSheet : skin.Aurora,
+                 puzzle = captionOnSheet ? skin.Puzzle : QImage(), backDef = skin.BackDef, backOver = skin.BackOver,
+                 backClick = skin.BackClick,
+                 strip = m_pinned ? skin.CaptionGlyphsPinned : skin.CaptionGlyphs]() -> QImage {
+        QImage picture(w, h, QImage::Format_ARGB32);
+        picture.fill(SkinBaseColor);
+        if (!captionOnSheet) {
+            AlphaBlend(picture, 0, 0, w, h, aurora, x, y, w, h, ThemeBlend());
+            return picture;
+        }
+        AlphaBlend(picture, 0, 0, w, h, aurora, w / 2 - 100, h / 2 - 100, 200, 200, ThemeBlend());
+        BlendFunction puzzleBlend;
+        puzzleBlend.SourceConstantAlpha = 15;
+        AlphaBlend(picture, 0, 0, formSize.width(), formSize.height(), puzzle, 0, 0, puzzle.width(), puzzle.height(),
+                   puzzleBlend);
+        for (const SheetCell& cell : cells)
+            DrawButtonCell(picture, cell.rect, cell.hover && pressed ? backClick : cell.hover ? backOver : backDef);
         if (!strip.isNull())
-            TransparentBlt(picture, m_form->width() - strip.width() - 15, 0, strip.width(), strip.height(), strip, 0,
+            TransparentBlt(picture, formSize.width() - strip.width() - 15, 0, strip.width(), strip.height(), strip, 0,
                            0, strip.width(), strip.height(), SkinKeyColor);
-    }
-    image->SetPicture(std::move(picture));
+        return picture;
+    };
+    if (control->isVisible())
+        image->SetPicture(draw());
+    else
+        image->SetPictureLater(std::move(draw));
 }
 
 void TVistaOptik::ThemeTree(TElTree* tree, bool smallFont)

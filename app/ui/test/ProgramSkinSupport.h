@@ -23,6 +23,9 @@ public:
         const std::filesystem::path folder = std::filesystem::path(GetExeDir()) / ".." / "bin" / "skin";
         EXPECT_TRUE(std::filesystem::exists(folder / "aurorabig.bmp")) << "no skin pictures in " << folder;
         LoadSkinPictures(SkinPictures(), folder.string() + "/");
+        // Without them the caption buttons would show as bare cells.
+        EXPECT_FALSE(SkinPictures().CaptionGlyphs.isNull()) << "skin pictures not read from " << folder;
+        EXPECT_FALSE(SkinPictures().Aurora.isNull()) << "skin pictures not read from " << folder;
     }
     ~ProgramSkin() { SkinPictures() = m_saved; }
     ProgramSkin(const ProgramSkin&) = delete;

@@ -4,6 +4,7 @@
 #include "TestMonitorSetupSupport.h"
 
 #include "DevodirTestSupport.h"
+#include "ProgramSkinSupport.h"
 #include "GlobalMemory.h"
 #include "QVLog.h"
 #include "QVSpawn.h"
@@ -365,6 +366,7 @@ TEST_F(DicomDumpTest, DISABLED_ScreenChildShowsTheOverlayAndADump)
     const char* out = std::getenv("DEVODIR_OVERLAY_DUMP_OUT");
     if (out == nullptr)
         GTEST_SKIP() << "runs as the child of OverlayDumpScreen.UnderXvfb";
+    uitest::ProgramSkin skin;
     for (auto& record : MonitorTable)
         record.reset();
     MonitorTable[0] = std::make_unique<MonitorRecord>(setuptest::Screen(0, 0, 800, 1080));

@@ -4,6 +4,8 @@
 // the viewport selection (tool id 530) fails the test.
 
 #include "MenuBandTestSupport.h"
+#include "ProgramSkinSupport.h"
+#include "QVLanguage.h"
 
 #include "TChangeCWForm.h"
 #include "TDicomDump.h"
@@ -59,6 +61,12 @@ TEST(MenuBandCommandsXvfbChild, DISABLED_ClicksViewportAndDump)
     if (out == nullptr)
         GTEST_SKIP() << "runs as the child of MenuBandCommandsScreen.ViewportPopupAndDumpUnderXvfb";
     setuptest::application();
+    uitest::ProgramSkin skin;
+    // The program's texts and text size (the settings give one), so the
+    // dump's buttons carry readable captions.
+    DefaultFontSize = 14;
+    TextTable = std::make_unique<QVLanguage>("Deutsch",
+                                             (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
     MonitorTable[0] = std::make_unique<MonitorRecord>(setuptest::Screen(0, 0, 1920, 1080));
     MonitorCount = 1;
     MenuBandHeight = 97;

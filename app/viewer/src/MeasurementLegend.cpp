@@ -60,16 +60,25 @@ std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const T
     }
 }
 
-TQVString MeasurementWidthText(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing)
+namespace {
+
+TQVString widthTextOf(const std::vector<TQVString>& texts)
 {
-    const std::vector<TQVString> texts = MeasurementTexts(result, unit, imagerSpacing);
     if (texts.empty())
         return TQVString();
     return texts.size() == 4 ? texts[1] : texts[0];
 }
 
+} // namespace
+
+TQVString MeasurementWidthText(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing)
+{
+    return widthTextOf(MeasurementTexts(result, unit, imagerSpacing));
+}
+
 std::vector<LegendLine> MeasurementLegendLines(const std::vector<std::unique_ptr<BQVAnnotation>>& annotations,
-                                               const TQVString& unit, bool imagerSpacing)
+                                               const TQVString& unit, bool imagerSpacing,
+                                               std::vector<TQVString>* widthTexts)
 {
     std::vector<LegendLine> lines;
     int32_t number = 0;
@@ -80,6 +89,8 @@ std::vector<LegendLine> MeasurementLegendLines(const std::vector<std::unique_ptr
         ++number;
         const TQVString prefix = TQVString(number) + ": ";
         const std::vector<TQVString> texts = MeasurementTexts(*result, unit, imagerSpacing);
+        if (widthTexts != nullptr)
+            widthTexts->push_back(widthTextOf(texts));
         if (texts.size() == 4) {
             const bool shown[4] = {ShowAverageDensity, ShowDeviationDensity, ShowMinDensity, ShowMaxDensity};
             for (size_t i = 0; i < 4; ++i)

@@ -36,8 +36,11 @@ struct LegendLine {
 // the text, results numbered from 1; a density region gives the lines its
 // Show settings ask for, all with its number (none when every one is off,
 // though it still takes its number).
+// widthTexts, when given, receives each result's MeasurementWidthText, from
+// the same formatting of its values.
 std::vector<LegendLine> MeasurementLegendLines(const std::vector<std::unique_ptr<BQVAnnotation>>& annotations,
-                                               const TQVString& unit, bool imagerSpacing);
+                                               const TQVString& unit, bool imagerSpacing,
+                                               std::vector<TQVString>* widthTexts = nullptr);
 
 // What one text overlay call gathers before it draws: the legend font and
 // its line height, the legend's lines and width, the layer names of the

@@ -5,6 +5,7 @@
 #include <QRgba64>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -16,6 +17,11 @@ constexpr size_t MaxLayers = 32;
 // enough to be remembered finds all its pictures kept, and a longer one
 // draws directly without making pictures it could not keep.
 constexpr size_t RememberedKeys = 24;
+// Clear pixels between two drawn ones of a row at most, for both to share
+// a run.
+constexpr int32_t RunGap = 32;
+// Fonts whose key texts are remembered (a tile's overlays use a handful).
+constexpr size_t RememberedFonts = 8;
 
 // An AVX2 copy of the blend beside the plain one, chosen by the processor at
 // load time (an ifunc). Not in the sanitizer builds: the chooser runs before
@@ -36,27 +42,41 @@ constexpr size_t RememberedKeys = 24;
 #endif
 
 // The tile's 8-bit pixels under a run of the picture, each channel blended
-// as base + under * transparency (in 65535ths) and rounded once: the picture
-// keeps the drawing's blends at 16 bits, so the result stays within a grey
-// level of drawing onto the tile directly. The blend times 65535 stays below
-// 2^26, where (y + 1 + y / 65536) / 65536 is y / 65535: no division, and
-// separate arrays per channel, so the compiler makes vector code of it.
-OVERLAY_BLEND_CLONES void blendRun(const uint32_t* alpha, const uint32_t* red, const uint32_t* green,
-                                   const uint32_t* blue, const uint32_t* transparency, uint32_t* out, int32_t count)
+// as channel * 255 + the rounding half + under * transparency (in 65535ths,
+// the transparency being 65535 less the picture's alpha) and rounded once:
+// the picture keeps the drawing's blends at 16 bits, so the result stays
+// within a grey level of drawing onto the tile directly. The blend times
+// 65535 stays below 2^26, where (y + 1 + y / 65536) / 65536 is y / 65535: no
+// division, and 16-bit arrays per channel (a third of the memory 32-bit
+// ones take, which the blend would wait for), so the compiler makes vector
+// code of it.
+OVERLAY_BLEND_CLONES void blendRun(const uint16_t* alpha, const uint16_t* red, const uint16_t* green,
+                                   const uint16_t* blue, uint32_t* out, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t d = out[i];
-        const uint32_t t = transparency[i];
-        uint32_t a = alpha[i] + (d >> 24) * t;
-        uint32_t r = red[i] + ((d >> 16) & 0xffu) * t;
-        uint32_t g = green[i] + ((d >> 8) & 0xffu) * t;
-        uint32_t b = blue[i] + (d & 0xffu) * t;
+        const uint32_t t = 65535u - alpha[i];
+        uint32_t a = alpha[i] * 255u + 32767u + (d >> 24) * t;
+        uint32_t r = red[i] * 255u + 32767u + ((d >> 16) & 0xffu) * t;
+        uint32_t g = green[i] * 255u + 32767u + ((d >> 8) & 0xffu) * t;
+        uint32_t b = blue[i] * 255u + 32767u + (d & 0xffu) * t;
         a = (a + 1u + (a >> 16)) >> 16;
         r = (r + 1u + (r >> 16)) >> 16;
         g = (g + 1u + (g >> 16)) >> 16;
         b = (b + 1u + (b >> 16)) >> 16;
         out[i] = (a << 24) | (r << 16) | (g << 8) | b;
     }
+}
+
+// The blend of a wholly covering pixel: the tile under it counts for
+// nothing, so the pixel is the same on every tile.
+uint32_t coveringPixel(QRgba64 p)
+{
+    const auto channel = [](uint32_t value) {
+        const uint32_t v = value * 255u + 32767u;
+        return (v + 1u + (v >> 16)) >> 16;
+    };
+    return (channel(p.alpha()) << 24) | (channel(p.red()) << 16) | (channel(p.green()) << 8) | channel(p.blue());
 }
 
 // The surface's image when a picture can be laid onto its pixels directly:
@@ -121,6 +141,17 @@ void OverlayLayers::Draw(HDC dc, const std::string& key, const std::function<voi
     dc->State.Palette = palette;
 }
 
+const std::string& OverlayLayers::FontKey(const QFont& font)
+{
+    for (const auto& known : m_fontKeys)
+        if (known.first == font)
+            return known.second;
+    if (m_fontKeys.size() >= RememberedFonts)
+        m_fontKeys.erase(m_fontKeys.begin());
+    m_fontKeys.emplace_back(font, font.key().toStdString());
+    return m_fontKeys.back().second;
+}
+
 OverlayLayers::Layer OverlayLayers::makeLayer(HDC dc, const std::function<void(HDC)>& draw)
 {
     const QImage& target = *dc->Image();
@@ -144,25 +175,50 @@ OverlayLayers::Layer OverlayLayers::makeLayer(HDC dc, const std::function<void(H
         draw(&surface);
         layer.After = surface.State;
     }
+    // Each row's drawn pixels in runs. Drawn pixels a short gap apart share
+    // a run (a clear pixel blends to the tile's own), since a run costs more
+    // to start than a few pixels to blend; a run the picture covers wholly
+    // keeps finished pixels.
     for (int32_t y = 0; y < picture.height(); ++y) {
         const QRgba64* row = reinterpret_cast<const QRgba64*>(picture.constScanLine(y));
+        const int32_t width = picture.width();
         int32_t x = 0;
-        while (x < picture.width()) {
-            while (x < picture.width() && row[x].alpha() == 0)
+        while (x < width) {
+            while (x < width && row[x].alpha() == 0)
                 ++x;
+            if (x >= width)
+                break;
             const int32_t start = x;
-            while (x < picture.width() && row[x].alpha() != 0)
-                ++x;
-            if (x > start) {
-                layer.Runs.push_back(Run{start, y, x - start, layer.Transparency.size()});
-                for (int32_t i = start; i < x; ++i) {
-                    const QRgba64 p = row[i];
-                    layer.Channels[0].push_back(p.alpha() * 255u + 32767u);
-                    layer.Channels[1].push_back(p.red() * 255u + 32767u);
-                    layer.Channels[2].push_back(p.green() * 255u + 32767u);
-                    layer.Channels[3].push_back(p.blue() * 255u + 32767u);
-                    layer.Transparency.push_back(65535u - p.alpha());
+            int32_t end = x;   // one past the last drawn pixel of the run
+            bool opaque = true;
+            while (x < width) {
+                if (row[x].alpha() != 0) {
+                    opaque = opaque && row[x].isOpaque();
+                    end = ++x;
+                    continue;
                 }
+                int32_t gap = x;
+                while (gap < width && row[gap].alpha() == 0 && gap - end < RunGap)
+                    ++gap;
+                if (gap >= width || row[gap].alpha() == 0)
+                    break;
+                opaque = false;
+                x = gap;
+            }
+            x = end;
+            if (opaque) {
+                layer.Runs.push_back(Run{start, y, end - start, layer.Covering.size(), true});
+                for (int32_t i = start; i < end; ++i)
+                    layer.Covering.push_back(coveringPixel(row[i]));
+                continue;
+            }
+            layer.Runs.push_back(Run{start, y, end - start, layer.Channels[0].size(), false});
+            for (int32_t i = start; i < end; ++i) {
+                const QRgba64 p = row[i];
+                layer.Channels[0].push_back(p.alpha());
+                layer.Channels[1].push_back(p.red());
+                layer.Channels[2].push_back(p.green());
+                layer.Channels[3].push_back(p.blue());
             }
         }
     }
@@ -186,11 +242,16 @@ void OverlayLayers::lay(HDC dc, const Layer& layer)
         const int32_t from = std::max(run.X, clip.left());
         const int32_t to = std::min(run.X + run.Length, clip.right() + 1);
         uint32_t* row = reinterpret_cast<uint32_t*>(bits + stride * run.Y);
+        if (from >= to)
+            continue;
         const size_t first = run.Pixel + static_cast<size_t>(from - run.X);
+        if (run.Opaque) {
+            std::memcpy(row + from, layer.Covering.data() + first, sizeof(uint32_t) * static_cast<size_t>(to - from));
+            continue;
+        }
         // An opaque tile's alpha stays 255.
         blendRun(layer.Channels[0].data() + first, layer.Channels[1].data() + first,
-                 layer.Channels[2].data() + first, layer.Channels[3].data() + first,
-                 layer.Transparency.data() + first, row + from, to - from);
+                 layer.Channels[2].data() + first, layer.Channels[3].data() + first, row + from, to - from);
     }
     dc->Painter().endNativePainting();
 }

@@ -13,6 +13,7 @@
 
 #include "DeviceContext.h"
 
+#include <QFont>
 #include <QImage>
 #include <QSize>
 
@@ -21,6 +22,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class OverlayLayers
@@ -33,28 +35,36 @@ public:
     // drawn on directly.
     void Draw(HDC dc, const std::string& key, const std::function<void(HDC)>& draw);
 
+    // The text naming a font in a key (QFont::key), remembered for the last
+    // few fonts asked: building it costs more than laying a picture.
+    const std::string& FontKey(const QFont& font);
+
     // Kept pictures (for the tests).
     size_t Count() const { return m_layers.size(); }
     // Pictures made since the window was made (for the tests).
     int64_t Made() const { return m_made; }
 
 private:
-    // The drawn pixels of one row: Length pixels from Pixel on in the
-    // layer's channel arrays, at (X, Y) of the tile.
+    // The drawn pixels of one row: Length pixels at (X, Y) of the tile,
+    // from Pixel on in the layer's channel arrays, or, for pixels the
+    // picture covers wholly, in its finished pixels (Opaque), which replace
+    // the tile's.
     struct Run {
         int32_t X = 0;
         int32_t Y = 0;
         int32_t Length = 0;
         size_t Pixel = 0;
+        bool Opaque = false;
     };
     struct Layer {
         QSize Size;
         std::vector<Run> Runs;
-        // Per pixel: each 16-bit premultiplied channel of the picture times
-        // 255 plus the rounding half (alpha, red, green, blue), and 65535
-        // less its 16-bit alpha, the share of the tile under it.
-        std::vector<uint32_t> Channels[4];
-        std::vector<uint32_t> Transparency;
+        // Per pixel: each 16-bit premultiplied channel of the picture
+        // (alpha, red, green, blue).
+        std::vector<uint16_t> Channels[4];
+        // Per wholly covered pixel: what the blend gives whatever lies under
+        // it.
+        std::vector<uint32_t> Covering;
         // The drawing state the overlay leaves behind.
         GdiState After;
     };
@@ -64,5 +74,6 @@ private:
     std::unordered_map<std::string, Layer> m_layers;
     // The hashes of the keys drawn directly last, oldest first.
     std::deque<size_t> m_seen;
+    std::vector<std::pair<QFont, std::string>> m_fontKeys;
     int64_t m_made = 0;
 };

@@ -60,13 +60,12 @@ OverlayLegend TFORM_MAIN::GatherOverlayLegend(HDC dc, int32_t series, int32_t im
     // annotation being drawn would stand still in the rubber band.
     if (record->ShowAnnotationLegend && !DragImagePainting) {
         const TQVString unit = densityUnit(series);
-        for (const std::unique_ptr<BQVAnnotation>& annotation : frameData->Annotations) {
-            if (const QVAnnotationFloat* result = AsMeasurementResult(annotation.get()))
-                legend.Width = std::max(
-                    legend.Width,
-                    TextWidthInFont(MeasurementWidthText(*result, unit, change->SpacingFromImager), legend.Font.get()));
-        }
-        legend.Lines = MeasurementLegendLines(frameData->Annotations, unit, change->SpacingFromImager);
+        // Each result's values are formatted once, for its lines and for the
+        // width the legend is placed by.
+        std::vector<TQVString> widthTexts;
+        legend.Lines = MeasurementLegendLines(frameData->Annotations, unit, change->SpacingFromImager, &widthTexts);
+        for (const TQVString& text : widthTexts)
+            legend.Width = std::max(legend.Width, TextWidthInFont(text, legend.Font.get()));
         for (const LegendLine& line : legend.Lines)
             legend.LinesWidth = std::max(legend.LinesWidth, TextWidthInFont(line.Text, legend.Font.get()));
     }

@@ -152,22 +152,39 @@ int32_t TFORM_MAIN::TextWidthInFont(const TQVString& text, HFONT font)
 
 namespace {
 
-std::unique_ptr<GdiFont> annotationMeasuringFont(bool printViewport, int32_t printTextHeight)
+// The font annotation texts are measured in, made once for the settings it
+// depends on (GUI thread only): a text box measures each of its lines.
+HFONT annotationMeasuringFont(bool printViewport, int32_t printTextHeight)
 {
-    return CreateFont(printViewport ? printTextHeight : 24, 0, 0, 0, printViewport ? 100 : 10, 0, 0, 0, ANSI_CHARSET,
-                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, static_cast<uint32_t>(FontQuality), 0, "");
+    struct Made {
+        int32_t Height = 0;
+        int32_t Weight = 0;
+        int32_t Quality = 0;
+        std::unique_ptr<GdiFont> Font;
+    };
+    static Made made;
+    const int32_t height = printViewport ? printTextHeight : 24;
+    const int32_t weight = printViewport ? 100 : 10;
+    if (made.Font == nullptr || made.Height != height || made.Weight != weight || made.Quality != FontQuality) {
+        made.Font = CreateFont(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                               static_cast<uint32_t>(FontQuality), 0, "");
+        made.Height = height;
+        made.Weight = weight;
+        made.Quality = FontQuality;
+    }
+    return made.Font.get();
 }
 
 } // namespace
 
 int32_t TFORM_MAIN::TextWidthInAnnotationFont(const TQVString& text)
 {
-    return TextWidthInFont(text, annotationMeasuringFont(PrintViewport, PrintTextHeight).get());
+    return TextWidthInFont(text, annotationMeasuringFont(PrintViewport, PrintTextHeight));
 }
 
 int32_t TFORM_MAIN::TextHeightInAnnotationFont(const TQVString& text)
 {
-    return TextHeightInFont(text, annotationMeasuringFont(PrintViewport, PrintTextHeight).get());
+    return TextHeightInFont(text, annotationMeasuringFont(PrintViewport, PrintTextHeight));
 }
 
 int32_t TFORM_MAIN::PrintTextHeightFor(int32_t fontSizePoints, int32_t resolution)

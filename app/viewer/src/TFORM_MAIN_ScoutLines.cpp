@@ -152,6 +152,8 @@ void TFORM_MAIN::DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& stroke
         draw(dc);
         return;
     }
+    if (KeptOverlays == nullptr)
+        KeptOverlays = std::make_shared<OverlayLayers>();
     // The lines, and the settings and colours DrawScanLine draws them with.
     const auto colour = [&](COLORREF c) { return std::to_string(dc->ResolveColor(c).rgba()); };
     const int32_t dpi = dc->Device() != nullptr ? dc->Device()->logicalDpiY() : 0;
@@ -160,13 +162,11 @@ void TFORM_MAIN::DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& stroke
                       std::to_string(ScanlineInactiveShadow) + ',' + std::to_string(AntiAliasedScanline) + ',' +
                       std::to_string(ActiveTextBackMode) + ',' + colour(ActiveColorSet[0]) + ',' +
                       colour(ActiveColorSet[1]) + ',' + colour(ActiveColorSet[2]) + ',' + colour(ActiveColorSet[8]) +
-                      ',' + std::to_string(dpi) + '\x1f' + dc->State.Font.key().toStdString();
+                      ',' + std::to_string(dpi) + '\x1f' + KeptOverlays->FontKey(dc->State.Font);
     for (const ScanLineStroke& l : strokes)
         key += '\x1e' + std::to_string(l.X1) + ',' + std::to_string(l.Y1) + ',' + std::to_string(l.X2) + ',' +
                std::to_string(l.Y2) + ',' + std::to_string(l.ThumbnailFonts) + std::to_string(l.PrintViewport) +
                std::to_string(l.Label) + std::to_string(l.Highlight) + ',' + l.Text;
-    if (KeptOverlays == nullptr)
-        KeptOverlays = std::make_shared<OverlayLayers>();
     KeptOverlays->Draw(dc, key, draw);
 }
 

@@ -70,22 +70,37 @@ struct HeaderFont {
     int32_t LineHeight = 0;
 };
 
+// A header entry as the layout places it: its text, the font of its style,
+// its reference point and alignment. Shaping and measuring it waits until
+// the overlay is drawn rather than laid from its kept picture.
+struct HeaderEntry {
+    TQVString Text;
+    size_t Style = 0;
+    int32_t X = 0;
+    int32_t Y = 0;
+    uint32_t Align = 0;
+};
+
 // Everything the overlay's picture depends on: the tile's size, the shadow
-// copies, each text with its font, place and colour.
-std::string textOverlayKey(HDC dc, const std::vector<OverlayTextWriter::Prepared>& header,
-                          const OverlayLegend& legend, int32_t tileHeight, int32_t tileWidth, int32_t copies)
+// copies, the header's font, each text with its style, place and alignment
+// (which fix where its shaped glyphs stand), the legend's lines and colours.
+std::string textOverlayKey(HDC dc, OverlayLayers& layers, const std::vector<HeaderEntry>& header, int32_t fontHeight,
+                           const std::string& face, const OverlayLegend& legend, int32_t tileHeight,
+                           int32_t tileWidth, int32_t copies)
 {
+    const int32_t dpi = dc->Device() != nullptr ? dc->Device()->logicalDpiY() : 0;
     std::string key = "text\x1f" + std::to_string(tileWidth) + 'x' + std::to_string(tileHeight) + '\x1f' +
-                      std::to_string(copies) + '\x1f' + std::to_string(dc->ResolveColor(colTextAnnotation).rgba());
-    for (const OverlayTextWriter::Prepared& text : header)
-        key += '\x1e' + std::to_string(text.Left) + ',' + std::to_string(text.Baseline) + '\x1f' + text.Key;
+                      std::to_string(copies) + '\x1f' + std::to_string(dc->ResolveColor(colTextAnnotation).rgba()) +
+                      '\x1f' + std::to_string(dpi) + '\x1f' + std::to_string(fontHeight) + ',' +
+                      std::to_string(FontQuality) + ',' + face;
+    for (const HeaderEntry& entry : header)
+        key += '\x1e' + std::to_string(entry.Style) + ',' + std::to_string(entry.X) + ',' + std::to_string(entry.Y) +
+               ',' + std::to_string(entry.Align) + '\x1f' + entry.Text;
     if (legend.Lines.empty())
         return key;
-    const int32_t dpi = dc->Device() != nullptr ? dc->Device()->logicalDpiY() : 0;
-    key += "\x1dlegend\x1f" + std::to_string(dpi) + '\x1f' +
-           (legend.Font != nullptr ? legend.Font->Font.key().toStdString() : std::string()) + '\x1f' +
-           std::to_string(legend.LineHeight) + '\x1f' + std::to_string(LegendLeft(legend, tileWidth)) + '\x1f' +
-           std::to_string(AnnotationLegendStartLine);
+    key += "\x1dlegend\x1f" + (legend.Font != nullptr ? layers.FontKey(legend.Font->Font) : std::string()) +
+           '\x1f' + std::to_string(legend.LineHeight) + '\x1f' + std::to_string(LegendLeft(legend, tileWidth)) +
+           '\x1f' + std::to_string(AnnotationLegendStartLine);
     for (const LegendLine& line : legend.Lines) {
         COLORREF colour = colTextAnnotation;
         if (LegendAnnotationColor)
@@ -200,12 +215,17 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
         return;
 
     // The image's own copy is never changed: the repeated texts of a page
-    // are removed from this one.
-    auto layout = std::make_unique<OverlayLayout>();
-    if (const OverlayLayout* source = paperOrPage ? change->PrintOverlay.get() : change->ScreenOverlay.get())
-        *layout = *source;
-    if (paperOrPage && PrintOnlyDifferentText)
-        RemoveRepeatedOverlayTexts(*layout);
+    // are removed from a copy of it.
+    const OverlayLayout* source = paperOrPage ? change->PrintOverlay.get() : change->ScreenOverlay.get();
+    std::unique_ptr<OverlayLayout> copy;
+    if (source == nullptr || (paperOrPage && PrintOnlyDifferentText)) {
+        copy = std::make_unique<OverlayLayout>();
+        if (source != nullptr)
+            *copy = *source;
+        if (paperOrPage && PrintOnlyDifferentText)
+            RemoveRepeatedOverlayTexts(*copy);
+    }
+    const OverlayLayout* layout = copy != nullptr ? copy.get() : source;
 
     dc->State.TextColor = RGB(0, 0, 0);
     dc->State.BkMode = TRANSPARENT;
@@ -214,49 +234,64 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     OverlayLegend legend = GatherOverlayLegend(dc, series, image);
 
     // The header entries: their texts, fonts and places are the same in
-    // every pass, so each is prepared once.
+    // every pass, so each is prepared once, and only when the overlay is
+    // drawn: a kept picture needs no shaping.
     const int32_t count = (layout->Cols > 0 && layout->Rows > 0) ? overlayEntryCount(*layout) : 0;
-    if (OverlayShapes == nullptr)
-        OverlayShapes = std::make_shared<OverlayTextShapes>();
-    OverlayTextWriter writer(dc, OverlayShapes.get());
-    std::vector<OverlayTextWriter::Prepared> header;
+    int32_t fontHeight = 0;
+    if (PrintViewport)
+        fontHeight = PrintTextHeight;
+    else if (ThumbnailFonts || picture)
+        fontHeight = SmallCharacterHeight;
+    else
+        fontHeight = -MulDiv(layout->FontSize, ScreenPixelsPerInchY, 72);
+    const std::string face(LayoutText(layout->FontName));
+    std::array<HeaderFont, 16> fonts;
+    std::vector<HeaderEntry> entries;
     if (!legendOnly) {
-        int32_t fontHeight = 0;
-        if (PrintViewport)
-            fontHeight = PrintTextHeight;
-        else if (ThumbnailFonts || picture)
-            fontHeight = SmallCharacterHeight;
-        else
-            fontHeight = -MulDiv(layout->FontSize, ScreenPixelsPerInchY, 72);
-        const std::string face(LayoutText(layout->FontName));
-        std::array<HeaderFont, 16> fonts;
         for (int32_t k = 0; k < count; ++k) {
-            const TQVString text = ComposeOverlayEntryText(*layout, k, tileHeight, tileWidth, image, series);
+            TQVString text = ComposeOverlayEntryText(*layout, k, tileHeight, tileWidth, image, series);
             if (text.empty())
                 continue;
             const OverlayLayoutEntry& e = layout->Entries[k];
-            HeaderFont& font = fonts[(e.Bold != 0) | (e.Italic != 0) << 1 | (e.Underline != 0) << 2 |
-                                     (e.StrikeOut != 0) << 3];
+            const size_t style = (e.Bold != 0) | (e.Italic != 0) << 1 | (e.Underline != 0) << 2 |
+                                 (e.StrikeOut != 0) << 3;
+            HeaderFont& font = fonts[style];
             if (font.Font == nullptr) {
                 font.Font = CreateFont(fontHeight, 0, 0, 0, e.Bold != 0 ? 700 : 100, e.Italic, e.Underline,
                                        e.StrikeOut, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                        static_cast<uint32_t>(FontQuality), DEFAULT_PITCH, face);
                 font.LineHeight = TextHeightInFont("A", font.Font.get());
             }
-            const FontSelection selection(dc, font.Font.get());
             const int32_t x = static_cast<int32_t>(static_cast<double>(e.Column) / layout->Cols *
                                                        (tileWidth - 2 * OverlayMargin) +
                                                    OverlayMargin);
             const bool top = e.Top == 1;
             const int32_t y = top ? OverlayMargin + e.Row * font.LineHeight
                                   : tileHeight - OverlayMargin - (layout->Rows - e.Row) * font.LineHeight;
-            dc->State.TextAlign = (e.Left == 1 ? TA_LEFT : TA_RIGHT) | (top ? TA_TOP : TA_BOTTOM);
-            header.push_back(writer.Prepare(text, x, y));
+            const uint32_t align = (e.Left == 1 ? TA_LEFT : TA_RIGHT) | (top ? TA_TOP : TA_BOTTOM);
+            entries.push_back(HeaderEntry{std::move(text), style, x, y, align});
         }
     }
+    if (OverlayShapes == nullptr)
+        OverlayShapes = std::make_shared<OverlayTextShapes>();
+    std::vector<OverlayTextWriter::Prepared> header;
+    bool prepared = false;
+    const auto prepare = [&] {
+        if (prepared)
+            return;
+        prepared = true;
+        OverlayTextWriter writer(dc, OverlayShapes.get());
+        header.reserve(entries.size());
+        for (const HeaderEntry& entry : entries) {
+            const FontSelection selection(dc, fonts[entry.Style].Font.get());
+            dc->State.TextAlign = entry.Align;
+            header.push_back(writer.Prepare(entry.Text, entry.X, entry.Y));
+        }
+    };
 
     // Header shadows, legend shadows, layer-name shadows, then the texts.
     const auto write = [&](HDC surface) {
+        prepare();
         OverlayTextWriter on(surface, OverlayShapes.get());
         on.MakeShadows(header, copies);
         for (const OverlayTextWriter::Prepared& text : header)
@@ -283,5 +318,5 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     }
     if (KeptOverlays == nullptr)
         KeptOverlays = std::make_shared<OverlayLayers>();
-    KeptOverlays->Draw(dc, textOverlayKey(dc, header, legend, tileHeight, tileWidth, copies), write);
+    KeptOverlays->Draw(dc, textOverlayKey(dc, *KeptOverlays, entries, fontHeight, face, legend, tileHeight, tileWidth, copies), write);
 }

@@ -4,6 +4,7 @@
 // for review; without xvfb-run the test fails, naming it.
 
 #include "FloatingTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "CinePlayback.h"
 #include "SettingsGlobals.h"
@@ -76,7 +77,7 @@ TEST_F(CineRealImages, TileOneShowsEachSteppedImage)
     EXPECT_EQ(pictures[6], pictures[1]);
 }
 
-class CineShotChild : public floatingtest::FloatingWindows
+class CineShotChild : private uitest::ProgramSkin, public floatingtest::FloatingWindows
 {
 };
 
@@ -130,11 +131,11 @@ TEST(CineShot, KeepsAPictureUnderXvfb)
         }
     // The cine form beside it at 680, 40: its body, the title "Slide Show"
     // and the speed "50 ms" in light text, and nothing of it below 218.
-    EXPECT_EQ(picture.pixelColor(800, 120), viewertest::FloatingFormBody);
-    EXPECT_EQ(picture.pixelColor(941, 217), viewertest::FloatingFormBody);
+    EXPECT_TRUE(viewertest::skinBodyPixel(picture.pixelColor(800, 120)));
+    EXPECT_TRUE(viewertest::skinBodyPixel(picture.pixelColor(941, 217)));
     EXPECT_GT(viewertest::countPixels(picture, QRect(698, 42, 70, 14), viewertest::lightPixel), 60);
     EXPECT_GT(viewertest::countPixels(picture, QRect(868, 110, 40, 14), viewertest::lightPixel), 20);
-    EXPECT_NE(picture.pixelColor(800, 300), viewertest::FloatingFormBody);
+    EXPECT_FALSE(viewertest::skinBodyPixel(picture.pixelColor(800, 300)));
 }
 
 } // namespace

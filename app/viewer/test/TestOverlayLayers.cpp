@@ -14,6 +14,8 @@
 #include "ViewerTestSupport.h"
 
 #include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdlib>
@@ -253,6 +255,99 @@ TEST(OverlayLayers, ALaidPictureBlendsAsTheDrawingDid)
     }
     EXPECT_EQ(layers.Made(), 1);
     EXPECT_EQ(layers.Count(), 1u);
+}
+
+// Pictures whose drawn pixels lie in runs of every kind: wholly covered
+// runs (laid as finished pixels), drawn pixels a short gap apart (one run
+// over the clear pixels between them) and far apart (runs of their own),
+// half-transparent ones, and a tile clipped through runs. The laid picture
+// equals the drawing within one grey level, and every pixel the drawing
+// leaves alone keeps the tile's own exactly.
+struct RunCase {
+    const char* name;
+    std::function<void(QPainter&)> draw;
+    QRect clip;   // empty: the tile is not clipped
+};
+
+TEST(OverlayLayers, EveryKindOfRunIsLaidAsTheDrawingDrew)
+{
+    const auto dots = [](QPainter& p) {
+        for (const int32_t x : {10, 14, 20, 60, 93, 118})
+            p.fillRect(QRect(x, 3, 1, 1), QColor(250, 250, 10));
+        p.fillRect(QRect(12, 8, 1, 1), QColor(30, 90, 250, 120));
+        p.fillRect(QRect(47, 8, 1, 1), QColor(30, 90, 250, 120));
+    };
+    const auto blocks = [](QPainter& p) {
+        // A covered run whose pixels differ along it.
+        QLinearGradient ramp(5, 0, 35, 0);
+        ramp.setColorAt(0, QColor(200, 40, 90));
+        ramp.setColorAt(1, QColor(10, 160, 250));
+        p.fillRect(QRect(5, 5, 30, 10), QBrush(ramp));
+        p.fillRect(QRect(36, 5, 20, 10), QColor(20, 240, 90, 140));
+        p.fillRect(QRect(70, 2, 45, 3), QColor(255, 255, 255));
+    };
+    const auto strokes = [](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        p.setPen(QPen(QColor(240, 240, 240), 1.3));
+        p.drawLine(QPointF(2.2, 20.5), QPointF(117.6, 1.4));
+        p.setPen(QPen(QColor(0, 0, 0), 2.0));
+        p.drawEllipse(QRectF(40.3, 4.1, 50.2, 13.7));
+    };
+    const std::vector<RunCase> cases = {
+        {"covering blocks", blocks, QRect()},
+        {"dots near and far apart", dots, QRect()},
+        {"smoothed strokes", strokes, QRect()},
+        {"blocks clipped through their runs", blocks, QRect(12, 0, 70, 13)},
+        {"dots clipped", dots, QRect(11, 0, 50, 24)},
+    };
+    const auto background = [] {
+        QImage picture(120, 24, QImage::Format_RGB32);
+        for (int32_t y = 0; y < picture.height(); ++y)
+            for (int32_t x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, qRgb(x * 2, y * 10, 255 - x));
+        return picture;
+    };
+    for (const RunCase& c : cases) {
+        const auto drawOn = [&](QImage& tile, OverlayLayers* layers) {
+            DeviceContext dc(&tile);
+            if (!c.clip.isEmpty())
+                dc.Painter().setClipRect(c.clip);
+            const auto draw = [&](HDC surface) { c.draw(surface->Painter()); };
+            if (layers != nullptr)
+                layers->Draw(&dc, "runs", draw);
+            else
+                draw(&dc);
+        };
+        QImage direct = background();
+        drawOn(direct, nullptr);
+        OverlayLayers layers;
+        QImage laid;
+        for (int32_t i = 0; i < 3; ++i) {
+            laid = background();
+            drawOn(laid, &layers);
+        }
+        ASSERT_EQ(layers.Made(), 1) << c.name;
+        EXPECT_LE(largestChannelDifference(laid, direct), 1) << c.name;
+        const QImage plain = background();
+        int32_t covered = 0;
+        for (int32_t y = 0; y < plain.height(); ++y)
+            for (int32_t x = 0; x < plain.width(); ++x) {
+                QImage alone(1, 1, QImage::Format_ARGB32_Premultiplied);
+                alone.fill(Qt::transparent);
+                {
+                    QPainter painter(&alone);
+                    painter.translate(-x, -y);
+                    if (!c.clip.isEmpty())
+                        painter.setClipRect(c.clip);
+                    c.draw(painter);
+                }
+                const int32_t alpha = qAlpha(alone.pixel(0, 0));
+                if (alpha == 0)
+                    EXPECT_EQ(laid.pixel(x, y), plain.pixel(x, y)) << c.name << " at " << x << ", " << y;
+                covered += alpha == 255 ? 1 : 0;
+            }
+        EXPECT_GT(covered, 0) << c.name;
+    }
 }
 
 // Cine: a loop of a few frames gets a picture per frame once and then only

@@ -5,6 +5,7 @@
 
 #include "DevodirTestSupport.h"
 #include "DragTestSupport.h"
+#include "../../ui/test/ProgramSkinSupport.h"
 
 #include "TDensityForm.h"
 
@@ -45,7 +46,7 @@ public:
     }
 };
 
-class WindowDragShotChild : public dragtest::RealImageDrag
+class WindowDragShotChild : private uitest::ProgramSkin, public dragtest::RealImageDrag
 {
 };
 
@@ -120,7 +121,7 @@ TEST(WindowDragShot, KeepsAPictureUnderXvfb)
     EXPECT_GT(viewertest::distinctColours(picture, tile), 100u);
     // The density window at 590, 40: its body and the title "Dichte Messung
     // (Punkt)" in light text.
-    EXPECT_EQ(picture.pixelColor(800, 200), viewertest::FloatingFormBody);
+    EXPECT_TRUE(viewertest::skinBodyPixel(picture.pixelColor(800, 200)));
     EXPECT_GT(viewertest::countPixels(picture, QRect(590, 42, 140, 14), viewertest::lightPixel), 150);
 }
 

@@ -184,6 +184,12 @@ inline bool lightPixel(const QColor& c)
 
 // The body of the program's floating forms (cine, palette editor, density).
 inline const QColor FloatingFormBody(28, 55, 55);
+// A point of a skinned form's body: the skin's base colour blended with the
+// skin's background picture, teal and blue tones (never grey, black or white).
+inline bool skinBodyPixel(const QColor& c)
+{
+    return c.green() - c.red() >= 20 && c.blue() - c.red() >= 20;
+}
 
 // A screenshot test runs twice: the parent case (which needs xvfb-run,
 // devodirtest::SetupXvfb) starts this test program again under xvfb-run for

@@ -2,6 +2,8 @@
 
 #include "TApplication.h"
 
+#include <QCoreApplication>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -28,6 +30,9 @@ public:
             g_german = true;
         }
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        // As the program says it: a web engine loaded later (the engine
+        // module's test) shares the application's OpenGL contexts.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         m_application = std::make_unique<TApplication>(m_argc, m_argv);
     }
 

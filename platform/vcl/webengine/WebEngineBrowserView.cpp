@@ -130,9 +130,12 @@ private:
 
 } // namespace
 
-void InstallWebEngineBrowser()
+std::unique_ptr<WebBrowserView> MakeWebEngineBrowserView(TCppWebBrowser& control)
 {
-    SetWebBrowserViewMaker([](TCppWebBrowser& control) -> std::unique_ptr<WebBrowserView> {
-        return std::make_unique<WebEngineBrowserView>(control);
-    });
+    return std::make_unique<WebEngineBrowserView>(control);
+}
+
+extern "C" WebBrowserView* DevodirMakeWebEngineView(TCppWebBrowser* control)
+{
+    return control != nullptr ? MakeWebEngineBrowserView(*control).release() : nullptr;
 }

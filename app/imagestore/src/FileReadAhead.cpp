@@ -1,0 +1,156 @@
+#include "FileReadAhead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+bool ReadWholeRange(int fd, uint8_t* target, size_t length, off_t start)
+{
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(fd, target + done, length - done, start + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+namespace {
+
+// The whole file in a new movable block, or null (missing, empty, larger
+// than the limit, unreadable).
+HGLOBAL readAheadFile(const std::string& path, int64_t wholeLimit, int64_t& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    HGLOBAL block = nullptr;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= wholeLimit) {
+        block = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(info.st_size));
+        if (block != nullptr) {
+            auto* target = static_cast<uint8_t*>(GlobalLock(block));
+            const bool complete = target != nullptr && ReadWholeRange(fd, target, static_cast<size_t>(info.st_size), 0);
+            GlobalUnlock(block);
+            if (!complete) {
+                GlobalFree(block);
+                block = nullptr;
+            }
+        }
+    }
+    ::close(fd);
+    bytes = block != nullptr ? static_cast<int64_t>(info.st_size) : 0;
+    return block;
+}
+
+} // namespace
+
+FileReadAhead::FileReadAhead(std::vector<std::string> paths, int64_t wholeLimit, int32_t threads, int64_t bytesAhead)
+    : m_wholeLimit(wholeLimit), m_bytesAhead(bytesAhead)
+{
+    m_entries.reserve(paths.size());
+    for (std::string& path : paths) {
+        m_index.emplace(path, m_entries.size());
+        m_entries.push_back(Entry{std::move(path)});
+    }
+    for (int32_t i = 0; i < threads && static_cast<size_t>(i) < m_entries.size(); ++i)
+        m_workers.emplace_back([this] { work(); });
+}
+
+FileReadAhead::~FileReadAhead()
+{
+    {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_stop = true;
+    }
+    m_changed.notify_all();
+    m_workers.clear();   // joins each after its current file
+    for (Entry& entry : m_entries)
+        forget(entry);
+}
+
+void FileReadAhead::forget(Entry& entry)
+{
+    if (entry.Block != nullptr) {
+        GlobalFree(entry.Block);
+        entry.Block = nullptr;
+        m_bytesHeld -= entry.Bytes;
+    }
+    if (entry.Now != State::Reading)
+        entry.Now = State::Gone;
+}
+
+void FileReadAhead::work()
+{
+    for (;;) {
+        size_t at = 0;
+        std::string path;
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_changed.wait(lock, [this] { return m_stop || m_bytesHeld < m_bytesAhead; });
+            while (m_next < m_entries.size() && m_entries[m_next].Now != State::Waiting)
+                ++m_next;
+            if (m_stop || m_next >= m_entries.size())
+                return;
+            at = m_next++;
+            m_entries[at].Now = State::Reading;
+            path = m_entries[at].Path;
+        }
+        int64_t bytes = 0;
+        HGLOBAL block = readAheadFile(path, m_wholeLimit, bytes);
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            Entry& entry = m_entries[at];
+            entry.Now = block != nullptr ? State::Read : State::Failed;
+            entry.Block = block;
+            entry.Bytes = bytes;
+            m_bytesHeld += bytes;
+            m_filesRead += block != nullptr ? 1 : 0;
+        }
+        m_changed.notify_all();
+    }
+}
+
+HGLOBAL FileReadAhead::Take(const std::string& path)
+{
+    HGLOBAL block = nullptr;
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        const auto found = m_index.find(path);
+        if (found == m_index.end())
+            return nullptr;
+        const size_t at = found->second;
+        // The load has passed the files before this one: what it did not
+        // take it will not take.
+        for (; m_passed < at; ++m_passed)
+            forget(m_entries[m_passed]);
+        Entry& entry = m_entries[at];
+        m_changed.wait(lock, [&] { return entry.Now != State::Reading; });
+        block = entry.Block;
+        m_filesTaken += block != nullptr ? 1 : 0;
+        entry.Block = nullptr;
+        m_bytesHeld -= entry.Bytes;
+        entry.Bytes = 0;
+        entry.Now = State::Gone;
+    }
+    m_changed.notify_all();
+    return block;
+}
+
+int32_t FileReadAhead::FilesRead() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_filesRead;
+}
+
+int32_t FileReadAhead::FilesTaken() const
+{
+    const std::lock_guard<std::mutex> guard(m_lock);
+    return m_filesTaken;
+}

@@ -1,0 +1,141 @@
+// Files read ahead of a series load on worker threads: each file the load
+// asks for comes whole and byte for byte as the file holds it, files the
+// workers may not or cannot read are left to the load, and a series loaded
+// whole from disc takes its files from the workers and holds the same
+// objects a load without them holds.
+
+#include "SeriesTestSupport.h"
+
+#include "FileReadAhead.h"
+#include "SettingsGlobals.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using namespace seriestest;
+
+std::string blockBytes(HGLOBAL block)
+{
+    const auto* data = static_cast<const char*>(GlobalLock(block));
+    std::string copy(data, GlobalSize(block));
+    GlobalUnlock(block);
+    return copy;
+}
+
+// Waits until the workers have read `files` (they read on their own
+// threads), looking `looks` times 10 ms apart; false when they do not.
+bool awaitFilesRead(const FileReadAhead& ahead, int32_t files, int32_t looks = 1000)
+{
+    for (int32_t i = 0; i < looks && ahead.FilesRead() < files; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return ahead.FilesRead() >= files;
+}
+
+struct AheadCase {
+    const char* name;
+    std::string bytes;   // empty: an empty file; "-": no file at all
+    bool readAhead;      // within the limit and readable: the load gets its bytes
+};
+
+TEST(FileReadAhead, GivesEachFileItMayReadWholeAndLeavesTheOthersToTheLoad)
+{
+    devodirtest::TempFolder folder("devodir-readahead");
+    constexpr int64_t Limit = 4096;
+    const std::vector<AheadCase> cases = {
+        {"small", std::string(1000, 'a'), true},
+        {"at the limit", std::string(4096, 'b'), true},
+        {"beyond the limit", std::string(4097, 'c'), false},
+        {"missing", "-", false},
+        {"empty", "", false},
+        {"last", std::string(300, 'd') + std::string(1, '\0') + "tail", true},
+    };
+    std::vector<std::string> paths;
+    for (const AheadCase& c : cases) {
+        paths.push_back(folder.file(std::string(c.name) + ".dcm"));
+        if (c.bytes != "-")
+            devodirtest::writeFile(paths.back(), c.bytes);
+    }
+    FileReadAhead ahead(paths, Limit, 2, 1 << 20);
+    ASSERT_TRUE(awaitFilesRead(ahead, 3));
+    for (size_t i = 0; i < cases.size(); ++i) {
+        HGLOBAL block = ahead.Take(paths[i]);
+        if (!cases[i].readAhead) {
+            EXPECT_EQ(block, nullptr) << cases[i].name;
+            continue;
+        }
+        ASSERT_NE(block, nullptr) << cases[i].name;
+        EXPECT_EQ(blockBytes(block), cases[i].bytes) << cases[i].name;
+        GlobalFree(block);
+    }
+    EXPECT_EQ(ahead.FilesTaken(), 3);
+    // Each file is given once; a file of no list is never given.
+    EXPECT_EQ(ahead.Take(paths[0]), nullptr);
+    EXPECT_EQ(ahead.Take(folder.file("other.dcm")), nullptr);
+}
+
+// The workers stay the given bytes ahead of what the load took: with room
+// for one file they read the next only when the load takes one or passes
+// one by, and a file the load passes by is not kept for it.
+TEST(FileReadAhead, ReadsNoFurtherAheadThanTheBytesAllowed)
+{
+    devodirtest::TempFolder folder("devodir-readahead");
+    std::vector<std::string> paths;
+    for (int32_t k = 0; k < 4; ++k) {
+        paths.push_back(folder.file("f" + std::to_string(k)));
+        devodirtest::writeFile(paths.back(), std::string(1000, static_cast<char>('k' + k)));
+    }
+    FileReadAhead ahead(paths, 4096, 1, 1000);
+    ASSERT_TRUE(awaitFilesRead(ahead, 1));
+    // Given time, the worker still holds the one file there is room for.
+    EXPECT_FALSE(awaitFilesRead(ahead, 2, 30));
+    HGLOBAL first = ahead.Take(paths[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(blockBytes(first), std::string(1000, 'k'));
+    GlobalFree(first);
+    ASSERT_TRUE(awaitFilesRead(ahead, 2));
+    // Taking file 2 passes file 1 by: its room goes to file 3. File 2 was
+    // not begun, so the load reads it itself.
+    EXPECT_EQ(ahead.Take(paths[2]), nullptr);
+    ASSERT_TRUE(awaitFilesRead(ahead, 3));
+    HGLOBAL last = ahead.Take(paths[3]);
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(blockBytes(last), std::string(1000, 'n'));
+    GlobalFree(last);
+    EXPECT_EQ(ahead.Take(paths[1]), nullptr);
+}
+
+class SeriesReadAhead : public ViewerSeriesForm
+{
+protected:
+    SeriesReadAhead() { LoadOnlyFirstImage = false; }
+    ~SeriesReadAhead() override { LoadOnlyFirstImage = true; }
+
+    std::vector<std::string> files;
+};
+
+TEST_F(SeriesReadAhead, AWholeSeriesTakesItsFilesFromTheWorkersAndHoldsTheFilesBytes)
+{
+    constexpr int32_t Slices = 24;
+    ASSERT_TRUE(useRealLibrary());
+    files = WriteCtCopies(folder, itemData, Slices, "1.2.826.0.1.3680043.2.1143.7731", "AH");
+    ASSERT_EQ(files.size(), static_cast<size_t>(Slices));
+    form->GetSeries(&itemData);
+    const int32_t slot = form->GetFreeSeriesSlot();
+    int32_t taken = 0;
+    form->ProcessMessagesCall = [&] {
+        if (form->SeriesReadAhead != nullptr)
+            taken = std::max(taken, form->SeriesReadAhead->FilesTaken());
+    };
+    form->LoadSerie(viewer, slot, true, treeItem);
+    EXPECT_EQ(form->SeriesReadAhead, nullptr);
+    EXPECT_GT(taken, 0) << "the load read every file itself";
+    for (int32_t k = 1; k <= Slices; ++k) {
+        HGLOBAL object = store.PeekHDO(slot, k);
+        ASSERT_TRUE(IsRealHdo(object)) << k;
+        EXPECT_EQ(blockBytes(object), devodirtest::readFile(files[static_cast<size_t>(k - 1)])) << k;
+    }
+}
+
+} // namespace

@@ -1,0 +1,8 @@
+#include "WebEngineBrowserView.h"
+
+#include "TCppWebBrowser.h"
+
+void InstallWebEngineBrowser()
+{
+    SetWebBrowserViewMaker([](TCppWebBrowser& control) { return MakeWebEngineBrowserView(control); });
+}
