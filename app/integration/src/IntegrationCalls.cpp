@@ -8,7 +8,6 @@
 #include "HubMessages.h"
 #include "IODServerSources.h"
 #include "MonitorWindows.h"
-#include "NotYetBuilt.h"
 #include "PatientTreeCompletion.h"
 #include "QVException.h"
 #include "QVIODServer.h"
@@ -30,6 +29,7 @@
 #include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
 #include "TREPORT_FORM.h"
+#include "TWebportal.h"
 #include "TfrmMessage.h"
 #include "TfrmNoStudy.h"
 #include "TzComboBox.h"
@@ -42,6 +42,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -107,9 +108,11 @@ void AddNewDirectory(const TQVString& folder)
         !BaseDir.empty() && std::filesystem::is_directory(std::string(BaseDir), error) ? BaseDir : TQVString("/");
 }
 
-void AddWebportalTab(const TQVString&, const TQVString&)
+void AddWebportalTab(const TQVString& caption, const TQVString& address)
 {
-    NOT_YET_BUILT();
+    if (Webportal == nullptr)
+        throw std::runtime_error("the web portal window does not exist");
+    Webportal->AddTab(caption, address);
 }
 
 // The text after the last backslash or "/", after dropping one trailing

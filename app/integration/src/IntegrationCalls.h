@@ -18,6 +18,7 @@ bool InsideWebFolder(const TQVString& path);
 // replace it.
 inline std::function<void()> AddNewDirectoryPause;
 
-// TWebportal::AddTab on the web portal window: a tab titled with the caption
-// that shows the address. May throw.
+// TWebportal::AddTab on the web portal window (Webportal): a tab titled with
+// the caption that shows the address. Throws without the window; its callers
+// log that.
 void AddWebportalTab(const TQVString& caption, const TQVString& address);

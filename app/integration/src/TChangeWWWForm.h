@@ -1,6 +1,6 @@
 #pragma once
-// The web address form. The start-up sequence makes the one instance, hidden;
-// until its subsystem is built it is an empty form.
+// The web address form: an empty form the start-up sequence makes once,
+// hidden. Nothing shows or fills it.
 
 #include "TForm.h"
 

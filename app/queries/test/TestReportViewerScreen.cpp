@@ -191,8 +191,7 @@ TEST_F(ReportScreenChild, DISABLED_ShowsReportsInTheWebEngine)
     shoot(form, PdfShotVariable);
 }
 
-// The parent: the child on a new X server, with the engine's sandbox and GPU
-// off (a root or container run has neither).
+// The parent: the child on a new X server.
 TEST(ReportScreen, ReportsShowInTheWebEngineUnderXvfb)
 {
     ASSERT_TRUE(devodirtest::SetupXvfb());
@@ -206,17 +205,9 @@ TEST(ReportScreen, ReportsShowInTheWebEngineUnderXvfb)
     std::filesystem::remove(pdfShot);
     devodirtest::TempFolder work("devodir-report-shot");
     const std::string log = work.file("xvfb.log");
-    // Under AddressSanitizer: Chromium's own code inside WebEngine frees some
-    // objects through a base of another size, which the sanitizer's
-    // new/delete check reports; that check is off for this child only.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    const std::string sanitizer =
-        asan != nullptr ? "ASAN_OPTIONS='" + std::string(asan) + ":new_delete_type_mismatch=0' " : std::string();
     const std::string command =
-        sanitizer + "QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 "
-        "QTWEBENGINE_CHROMIUM_FLAGS='--no-sandbox --disable-gpu --disable-background-networking' " +
-        std::string(TextShotVariable) + "='" + textShot.string() + "' " + PdfShotVariable + "='" + pdfShot.string() +
-        "' xvfb-run -a -s '-screen 0 1920x1080x24' '" + program.string() +
+        devodirtest::WebEngineChildEnvironment() + TextShotVariable + "='" + textShot.string() + "' " +
+        PdfShotVariable + "='" + pdfShot.string() + "' xvfb-run -a -s '-screen 0 1920x1080x24' '" + program.string() +
         "' --gtest_filter=ReportScreenChild.DISABLED_ShowsReportsInTheWebEngine " + devodirtest::kRunChildCases +
         " > '" + log + "' 2>&1";
     const int status = std::system(command.c_str());

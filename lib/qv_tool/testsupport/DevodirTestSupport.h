@@ -413,6 +413,21 @@ inline std::filesystem::path pydicomCharsetFile(const std::string& name)
 // of its own that would only skip.
 inline const std::string kRunChildCases = "--gtest_also_run_disabled_tests";
 
+// The variables a screen test's child that shows pages in Qt WebEngine runs
+// with, written before xvfb-run in its command: the xcb platform, the
+// engine's sandbox and GPU off (a root or container run has neither); under
+// AddressSanitizer also its new/delete size check, which Chromium's own code
+// inside WebEngine trips (it frees some objects through a base of another
+// size).
+inline std::string WebEngineChildEnvironment()
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string sanitizer =
+        asan != nullptr ? "ASAN_OPTIONS='" + std::string(asan) + ":new_delete_type_mismatch=0' " : std::string();
+    return sanitizer + "QT_QPA_PLATFORM=xcb QTWEBENGINE_DISABLE_SANDBOX=1 "
+                       "QTWEBENGINE_CHROMIUM_FLAGS='--no-sandbox --disable-gpu --disable-background-networking' ";
+}
+
 // Runs the tests of `filter` (child halves included) in a new process of this
 // test program, with the process's environment where `extraEnvironment`
 // ("NAME=value" entries) replaces or adds variables. The exit status (-1 when

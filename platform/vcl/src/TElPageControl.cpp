@@ -6,12 +6,18 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPen>
+#include <QPointer>
 
 #include <algorithm>
 
 namespace {
 
 constexpr int TabPadding = 6;
+// The close button's square: its side, and its distance from the tab's
+// right end.
+constexpr int CloseButtonSide = 16;
+constexpr int CloseButtonMargin = 8;
 
 } // namespace
 
@@ -120,13 +126,15 @@ int32_t TElPageControl::tabWidth(const TElTabSheet* page) const
     int width = fontMetrics().horizontalAdvance(QString::fromStdString(page->m_caption)) + 2 * TabPadding;
     if (Images != nullptr && page->m_imageIndex >= 0 && page->m_imageIndex < Images->Count())
         width += Images->Width() + TabPadding;
+    if (ShowCloseButtons)
+        width += CloseButtonSide + CloseButtonMargin;
     return std::max(MinTabWidth, width);
 }
 
 std::vector<std::pair<TElTabSheet*, QRect>> TElPageControl::layoutTabs() const
 {
-    // Rows fill from the left; the rows are stacked at the bottom, the first
-    // row lowest.
+    // Rows fill from the left; the rows are stacked at the tab edge, the
+    // first row at the edge itself.
     std::vector<std::vector<std::pair<TElTabSheet*, int>>> rows(1);
     int used = 0;
     for (TElTabSheet* page : m_pages) {
@@ -144,7 +152,7 @@ std::vector<std::pair<TElTabSheet*, QRect>> TElPageControl::layoutTabs() const
     const int h = tabHeight();
     for (size_t r = 0; r < rows.size(); ++r) {
         int x = 0;
-        const int y = height() - static_cast<int>(r + 1) * h;
+        const int y = TabPosition == etpTop ? static_cast<int>(r) * h : height() - static_cast<int>(r + 1) * h;
         for (const auto& [page, w] : rows[r]) {
             out.emplace_back(page, QRect(x, y, w, h));
             x += w;
@@ -158,9 +166,23 @@ std::vector<std::pair<TElTabSheet*, QRect>> TElPageControl::layoutTabs() const
 int32_t TElPageControl::TabAreaHeight() const
 {
     int top = height();
-    for (const auto& [page, r] : layoutTabs())
+    int bottom = 0;
+    for (const auto& [page, r] : layoutTabs()) {
         top = std::min(top, r.top());
-    return height() - top;
+        bottom = std::max(bottom, r.bottom() + 1);
+    }
+    return TabPosition == etpTop ? bottom : height() - top;
+}
+
+QRect TElPageControl::CloseButtonRect(const TElTabSheet* page) const
+{
+    if (!ShowCloseButtons)
+        return QRect();
+    const QRect tab = TabRect(page);
+    if (tab.isEmpty())
+        return QRect();
+    return QRect(tab.right() + 1 - CloseButtonMargin - CloseButtonSide,
+                 tab.top() + (tab.height() - CloseButtonSide) / 2, CloseButtonSide, CloseButtonSide);
 }
 
 QRect TElPageControl::TabRect(const TElTabSheet* page) const
@@ -181,7 +203,8 @@ TElTabSheet* TElPageControl::TabAtPos(const QPoint& point) const
 
 void TElPageControl::Relayout()
 {
-    const QRect area(0, 0, width(), std::max(0, height() - TabAreaHeight()));
+    const int tabs = TabAreaHeight();
+    const QRect area(0, TabPosition == etpTop ? tabs : 0, width(), std::max(0, height() - tabs));
     for (TElTabSheet* page : m_pages) {
         page->setGeometry(area);
         page->setVisible(page == m_active);
@@ -216,13 +239,23 @@ void TElPageControl::paintEvent(QPaintEvent*)
         if (Images != nullptr)
             image = Images->Image(page->m_imageIndex);
         const int imageWidth = image.isNull() ? 0 : image.width() + TabPadding;
-        int x = r.left() + (r.width() - textWidth - imageWidth) / 2;
+        // The caption is centred in the tab beside the close button.
+        const QRect close = CloseButtonRect(page);
+        const int room = close.isEmpty() ? r.width() : close.left() - CloseButtonMargin / 2 - r.left();
+        int x = r.left() + std::max(0, (room - textWidth - imageWidth) / 2);
         if (!image.isNull()) {
             painter.drawImage(x, r.top() + (r.height() - image.height()) / 2, image);
             x += imageWidth;
         }
         painter.setPen(TabTextColor);
         painter.drawText(QRect(x, r.top(), textWidth + 1, r.height()), Qt::AlignVCenter | Qt::AlignLeft, caption);
+        if (!close.isEmpty()) {
+            // A cross in a frame.
+            painter.setPen(QPen(TabTextColor, 2));
+            painter.drawRect(close.adjusted(1, 1, -1, -1));
+            painter.drawLine(close.topLeft() + QPoint(5, 5), close.bottomRight() - QPoint(4, 4));
+            painter.drawLine(QPoint(close.right() - 4, close.top() + 5), QPoint(close.left() + 5, close.bottom() - 4));
+        }
     }
 }
 
@@ -230,9 +263,24 @@ void TElPageControl::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    TElTabSheet* page = TabAtPos(event->position().toPoint());
-    if (page == nullptr || page == m_active)
+    const QPoint point = event->position().toPoint();
+    TElTabSheet* page = TabAtPos(point);
+    if (page == nullptr)
         return;
+    if (CloseButtonRect(page).contains(point)) {
+        DeletePage(page);
+        return;
+    }
+    if (page == m_active)
+        return;
+    if (OnChanging) {
+        const QPointer<TElTabSheet> chosen(page);
+        const auto handler = OnChanging;
+        handler(this, page);
+        // The handler may have deleted the page.
+        if (chosen.isNull())
+            return;
+    }
     SetActivePage(page);
     if (OnChange)
         OnChange(this);

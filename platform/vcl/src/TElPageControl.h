@@ -1,17 +1,21 @@
 #pragma once
 // The page control: pages stacked in one area, their tabs along the bottom
-// edge, wrapped into as many rows as the width needs. A tab shows its page's
-// image (from the control's image list) and caption, centred; a page whose
-// tab is hidden takes no tab place and cannot be chosen by the user.
+// edge (or the top, TabPosition), wrapped into as many rows as the width
+// needs; the first row lies at that edge. A tab shows its page's image (from
+// the control's image list) and caption, centred; a page whose tab is hidden
+// takes no tab place and cannot be chosen by the user.
 //
-// - OnChange runs when the user chooses another tab, never when code sets
+// - OnChanging runs with the new page when the user chooses another tab,
+//   before the change; OnChange runs after it. Neither runs when code sets
 //   the active page.
 // - Hiding the active page's tab makes the next page with a shown tab (else
 //   the previous one) active, without OnChange.
 // - OnContextPopup runs for a context-menu request anywhere on the control,
 //   with the position in the control; a handler that sets `handled` keeps
 //   any default menu away.
-// - The tabs have no close buttons.
+// - With ShowCloseButtons every tab carries a close button at its right
+//   end; a press on it deletes that tab's page (and whatever the page owns),
+//   without OnChanging or OnChange. Off by default: no close buttons.
 // - OnDrawTab runs for every tab before it is drawn, with the painter, the
 //   page, the tab rectangle and the drawing step (0: the tab's face); a
 //   handler that clears `defaultDraw` draws the tab alone, else the control
@@ -56,6 +60,12 @@ private:
     bool m_tabVisible = true;
 };
 
+enum TElTabPosition
+{
+    etpBottom,
+    etpTop
+};
+
 class TElPageControl : public QWidget
 {
 public:
@@ -79,6 +89,9 @@ public:
     QRect TabRect(const TElTabSheet* page) const;
     // Height of the tab rows together.
     int32_t TabAreaHeight() const;
+    // The close button's rectangle of a shown tab in the control; empty
+    // without close buttons or for a hidden tab.
+    QRect CloseButtonRect(const TElTabSheet* page) const;
 
     // Not owned; tab images come from it.
     TImageList* Images = nullptr;
@@ -91,7 +104,10 @@ public:
     QColor TabTextColor{Qt::white};
 
     QColor TabBkColor{64, 124, 142};
+    TElTabPosition TabPosition = etpBottom;
+    bool ShowCloseButtons = false;
 
+    std::function<void(TElPageControl* sender, TElTabSheet* newPage)> OnChanging;
     std::function<void(TElPageControl* sender)> OnChange;
     std::function<void(TElPageControl* sender, QPainter& canvas, TElTabSheet* page, const QRect& rect, int32_t step,
                        bool& defaultDraw)>

@@ -12,12 +12,14 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -114,6 +116,67 @@ TEST_F(PageControlFixture, PagesKeepTheirTagAndIndex)
     EXPECT_EQ(control.PageCount(), 2);
     EXPECT_EQ(c->PageIndex(), 1);
     EXPECT_EQ(control.Pages(5), nullptr);
+}
+
+TEST_F(PageControlFixture, OnChangingSeesTheNewPageWhileTheOldIsStillActive)
+{
+    std::vector<std::pair<TElTabSheet*, TElTabSheet*>> changing;
+    int changes = 0;
+    control.OnChanging = [&](TElPageControl*, TElTabSheet* page) { changing.emplace_back(page, control.ActivePage()); };
+    control.OnChange = [&](TElPageControl*) { ++changes; };
+    control.SetActivePage(c);
+    EXPECT_TRUE(changing.empty());
+    QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, control.TabRect(b).center());
+    ASSERT_EQ(changing.size(), 1u);
+    EXPECT_EQ(changing[0], std::make_pair(b, c));
+    EXPECT_EQ(control.ActivePage(), b);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(PageControlFixture, TabsAlongTheTopEdgeHaveThePagesBelowThem)
+{
+    control.TabPosition = etpTop;
+    control.Relayout();
+    const QRect ra = control.TabRect(a);
+    const QRect rc = control.TabRect(c);
+    EXPECT_EQ(ra.top(), 0);
+    EXPECT_EQ(rc.top(), ra.bottom() + 1);
+    EXPECT_EQ(control.TabAreaHeight(), 2 * ra.height());
+    EXPECT_EQ(a->geometry(), QRect(0, rc.bottom() + 1, control.width(), control.height() - 2 * ra.height()));
+    EXPECT_EQ(control.TabAtPos(QPoint(5, control.height() - 5)), nullptr);
+}
+
+TEST_F(PageControlFixture, CloseButtonDeletesItsPageAndWhatThePageOwns)
+{
+    // Off by default: the press where the button would be chooses the tab.
+    EXPECT_TRUE(control.CloseButtonRect(b).isEmpty());
+    const QPoint whereTheButtonWouldBe(control.TabRect(b).right() - 12, control.TabRect(b).center().y());
+    QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, whereTheButtonWouldBe);
+    EXPECT_EQ(control.ActivePage(), b);
+    EXPECT_EQ(control.PageCount(), 3);
+
+    control.ShowCloseButtons = true;
+    control.MinTabWidth = 200;
+    control.SetActivePage(a);
+    int events = 0;
+    control.OnChanging = [&](TElPageControl*, TElTabSheet*) { ++events; };
+    control.OnChange = [&](TElPageControl*) { ++events; };
+    QPointer<QWidget> owned(new QWidget(b));
+    QPointer<TElTabSheet> closed(b);
+    const QRect button = control.CloseButtonRect(b);
+    ASSERT_FALSE(button.isEmpty());
+    EXPECT_TRUE(control.TabRect(b).contains(button));
+    QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, button.center());
+    EXPECT_TRUE(closed.isNull());
+    EXPECT_TRUE(owned.isNull());
+    EXPECT_EQ(control.PageCount(), 2);
+    EXPECT_EQ(control.ActivePage(), a);
+    EXPECT_EQ(events, 0);
+    // The active page's button: the next page takes its place.
+    QTest::mouseClick(&control, Qt::LeftButton, Qt::NoModifier, control.CloseButtonRect(a).center());
+    EXPECT_EQ(control.PageCount(), 1);
+    EXPECT_EQ(control.ActivePage(), c);
+    EXPECT_TRUE(c->isVisibleTo(&control));
 }
 
 TEST(TImageList, MasksTheKeyColourAndScalesToItsSize)

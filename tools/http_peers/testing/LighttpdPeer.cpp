@@ -86,6 +86,9 @@ LighttpdPeer::LighttpdPeer(const std::string& folder, const LighttpdOptions& opt
     if (!options.certificatePem.empty())
         config += ", \"mod_openssl\"";
     config += ")\n";
+    // Web pages as such, for the browser's tests (anything else is served
+    // as application/octet-stream, which a browser takes as a download).
+    config += "mimetype.assign = ( \".html\" => \"text/html\" )\n";
     config += "accesslog.filename = \"" + folder + "/access.log\"\n";
     config += "accesslog.format = \"%h %u \\\"%r\\\" %>s %b \\\"%{Via}i\\\"\"\n";
     config += "auth.backend = \"plain\"\nauth.backend.plain.userfile = \"" + folder + "/users\"\n";

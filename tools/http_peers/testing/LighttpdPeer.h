@@ -1,7 +1,7 @@
 #pragma once
 // Debian's lighttpd as a test peer: run from a generated configuration on
 // 127.0.0.1 and a free port, with its access log (client, user, request line,
-// status, bytes, Via header), basic authentication for "/auth/", a permanent
+// status, bytes, Via header), ".html" files served as text/html, basic authentication for "/auth/", a permanent
 // redirect from "/old/<x>" to "/<x>" and a throttled "/slow/" area; plain HTTP,
 // or HTTPS with a certificate the test makes. Started and stopped through the
 // general test peer process.
