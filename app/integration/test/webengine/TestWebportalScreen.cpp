@@ -9,6 +9,8 @@
 
 #include "TWebportal.h"
 
+#include "../../../ui/test/ProgramSkinSupport.h"
+
 #include "DevodirTestSupport.h"
 #include "LighttpdPeer.h"
 #include "SettingsGlobals.h"
@@ -142,6 +144,8 @@ protected:
         webportaltest::oneFullHdMonitor();
         BrowserZoomPortal = true;
         DefaultFontSize = 16;
+        // The program's skin, so the caption shows its buttons.
+        skin = std::make_unique<uitest::ProgramSkin>();
     }
     ~WebportalScreenChild() override
     {
@@ -150,6 +154,7 @@ protected:
         SetWebBrowserViewMaker(nullptr);
     }
 
+    std::unique_ptr<uitest::ProgramSkin> skin;
     devodirtest::TempFolder config{"webportal-screen"};
     devodirtest::ScopedEnv configPath{"KV_CFG_PATH", config.path()};
     devodirtest::TempFolder served{"webportal-lighttpd"};
