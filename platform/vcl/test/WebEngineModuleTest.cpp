@@ -17,11 +17,6 @@
 
 namespace {
 
-bool WebEngineMapped()
-{
-    return devodirtest::readFile("/proc/self/maps").find("libQt6WebEngineCore") != std::string::npos;
-}
-
 // Leaves the process without an engine maker, as the test program starts.
 struct EngineMakerReset
 {
@@ -49,6 +44,22 @@ TEST(WebEngineModule, AModuleThatCannotBeLoadedLeavesTheControlWithoutAnEngine)
         EXPECT_EQ(log.count("Cannot load the web engine " + path), 1u);
         EXPECT_EQ(log.count("The web browser control has no engine"), 2u);
     }
+}
+
+// The real module is loaded in the program's and the AddressSanitizer
+// builds only: Chromium's threads inside WebEngine are not built with
+// ThreadSanitizer and hand work between them in ways it cannot see, as the
+// report and portal screen tests, which stay out of that build, show too.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define WEBENGINE_MODULE_UNDER_TSAN 1
+#endif
+#endif
+#if !defined(WEBENGINE_MODULE_UNDER_TSAN) && !defined(__SANITIZE_THREAD__)
+
+bool WebEngineMapped()
+{
+    return devodirtest::readFile("/proc/self/maps").find("libQt6WebEngineCore") != std::string::npos;
 }
 
 // The child half: the real module, in a process of its own (WebEngine stays
@@ -96,5 +107,7 @@ TEST(WebEngineModule, TheModuleIsLoadedWithTheFirstPage)
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
 }
+
+#endif
 
 } // namespace
