@@ -12,6 +12,7 @@
 #include "SettingsGlobals.h"
 #include "StudyAvailableCalls.h"
 #include "TTAnfordern.h"
+#include "TfrmMessage.h"
 #include "TzColorBtn.h"
 
 namespace {
@@ -30,6 +31,8 @@ protected:
     }
     ~OfflineStudies() override
     {
+        // The server's messages this test raised go with it.
+        CloseAllServerMessages();
         dialog.reset();
         TAnfordern = savedDialog;
         QueryOfflineDiscs = savedQueryAll;

@@ -76,10 +76,6 @@ protected:
         AddedQueryCount = 0;
         ItemOpening = false;
         QueryTextReports = true;
-        // Message windows an earlier test of this process left shown are
-        // no part of this test's answer.
-        for (TfrmMessage* shown : messageWindows())
-            shown->hide();
         window = std::make_unique<TNavigationForm>(nullptr);
         NavigationForm = window.get();
         form->NavigatorTreeCall = [this] { return window->ElTree1; };

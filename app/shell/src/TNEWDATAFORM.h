@@ -8,8 +8,7 @@
 //
 // This is the one declaration of the class. Each subsystem declares its
 // members in its own block below and defines them in its own folder
-// (app/<folder>/src); a later issue adds to its block and fills the bodies in
-// place. Members of subsystems not built yet are defined with NOT_YET_BUILT().
+// (app/<folder>/src).
 
 #include "ControllerCalls.h"
 #include "ImagingEntries.h"
