@@ -121,8 +121,16 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
     // Only the pen (and for shaped text the font) change, and only they are
     // put back: a whole save and restore of the painter's state cost more
     // than the text on the overlays' many short lines.
+    // The text's pen is made again only when its colour changes: a pen made
+    // for every line (its memory taken and freed) cost as much as setting it.
+    static thread_local QPen textPen(Qt::black);
+    QColor colour = dc->ResolveColor(dc->State.TextColor);
+    if (!colour.isValid())
+        colour = Qt::black;
+    if (textPen.color() != colour)
+        textPen = QPen(colour);
     const QPen previousPen = painter.pen();
-    painter.setPen(dc->ResolveColor(dc->State.TextColor));
+    painter.setPen(textPen);
     const QPoint baseline(left, top + shape.Ascent);
     if (cached) {
         // The glyphs with the line's baseline at the point, as the
