@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -63,12 +64,24 @@ const ShapedText& shaped(HDC dc, const std::string& text)
     static thread_local std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash> known;
     QPaintDevice* device = dc->Device();
     const int32_t dpi = device != nullptr ? device->logicalDpiY() : 0;
+    // A text is mostly written several times in a row (its shadow copies,
+    // then itself): the last one found is compared before the store is
+    // searched, whose hash of the font costs more than the comparison.
+    static thread_local std::optional<ShapeKey> lastKey;
+    static thread_local const ShapedText* lastShape = nullptr;
+    if (lastShape != nullptr && lastKey->Dpi == dpi && lastKey->Text == text && lastKey->Font == dc->State.Font)
+        return *lastShape;
     ShapeKey key{dc->State.Font, dpi, text};
     const auto found = known.find(key);
-    if (found != known.end())
+    if (found != known.end()) {
+        lastKey = std::move(key);
+        lastShape = &found->second;
         return found->second;
-    if (known.size() >= MaxShapedTexts)
+    }
+    if (known.size() >= MaxShapedTexts) {
         known.clear();
+        lastShape = nullptr;
+    }
     ShapedText shape;
     const QString s = QString::fromStdString(text);
     QTextLayout layout(s, dc->State.Font, device);
@@ -81,7 +94,9 @@ const ShapedText& shaped(HDC dc, const std::string& text)
     shape.Width = metrics.horizontalAdvance(s);
     shape.Ascent = metrics.ascent();
     shape.Height = metrics.height();
-    return known.emplace(std::move(key), std::move(shape)).first->second;
+    lastKey = key;
+    lastShape = &known.emplace(std::move(key), std::move(shape)).first->second;
+    return *lastShape;
 }
 
 } // namespace
