@@ -142,8 +142,8 @@ class ShapedTexts : public ::testing::TestWithParam<ShapedCase> {};
 
 // Texts are shaped once per font and resolution and their glyphs drawn
 // again: every writing, the first and the later ones, equals the painter's
-// own, and a text or a size changed in between is written as itself, not as
-// what was shaped before.
+// own, and a text or a size changed in between, or right after the same text
+// in another size, is written as itself, not as what was shaped before.
 TEST_P(ShapedTexts, WriteAsThePainterWritesThemEveryTime)
 {
     guiApplicationForText();
@@ -167,6 +167,10 @@ TEST_P(ShapedTexts, WriteAsThePainterWritesThemEveryTime)
     const std::unique_ptr<GdiFont> larger = fontOf(c.height * 3 / 2);
     for (int32_t round = 0; round < 2; ++round) {
         EXPECT_EQ(written(*font, c.text), paintedByThePainter(*font, c.text, 7, 9)) << "round " << round;
+        // The same text right after itself, then right after itself in
+        // another font.
+        EXPECT_EQ(written(*font, c.text), paintedByThePainter(*font, c.text, 7, 9)) << "round " << round;
+        EXPECT_EQ(written(*larger, c.text), paintedByThePainter(*larger, c.text, 7, 9)) << "round " << round;
         EXPECT_EQ(written(*font, "W 400 / C 40"), paintedByThePainter(*font, "W 400 / C 40", 7, 9));
         EXPECT_EQ(written(*larger, c.text), paintedByThePainter(*larger, c.text, 7, 9));
     }
