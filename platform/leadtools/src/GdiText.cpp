@@ -105,6 +105,11 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
 {
     if (dc == nullptr || !dc->IsValid())
         return false;
+    // An empty text has no glyphs and no width, so not even an opaque
+    // background shows: nothing to draw (an image without orientation
+    // letters writes four of them with their shadow copies on every paint).
+    if (text.empty())
+        return true;
     const bool cached = plainLine(dc->State.Font, text);
     ShapedText uncached;
     QString s;

@@ -89,6 +89,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextAlignment,
                                            AlignCase{"LeftBaseline", TA_LEFT | TA_BASELINE}),
                          [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
 
+// An empty text, even on an opaque background, changes no pixel and leaves
+// the painter's pen as it was; it is no failure.
+TEST(TextOutput, AnEmptyTextDrawsNothing)
+{
+    guiApplicationForText();
+    QImage picture(60, 30, QImage::Format_RGB32);
+    picture.fill(QColor(10, 20, 30));
+    const QImage before = picture;
+    {
+        DeviceContext dc(&picture);
+        dc.State.BkMode = OPAQUE;
+        dc.State.BkColor = RGB(0, 0, 255);
+        dc.State.TextColor = RGB(255, 0, 0);
+        dc.Painter().setPen(QColor(1, 2, 3));
+        for (const uint32_t align : {TA_LEFT | TA_TOP, TA_CENTER | TA_BOTTOM, TA_RIGHT | TA_BASELINE}) {
+            dc.State.TextAlign = align;
+            EXPECT_TRUE(TextOut(&dc, 30, 15, ""));
+        }
+        EXPECT_EQ(dc.Painter().pen().color(), QColor(1, 2, 3));
+    }
+    EXPECT_EQ(picture, before);
+}
+
 TEST(TextOutput, TransparentModeLeavesTheBackgroundAndNoSurfaceFails)
 {
     guiApplicationForText();
