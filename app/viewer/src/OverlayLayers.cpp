@@ -56,21 +56,22 @@ static_assert(BlendBlock <= RunGap, "a run's added clear pixels must not reach a
 // division, and 16-bit arrays per channel (a third of the memory 32-bit
 // ones take, which the blend would wait for), so the compiler makes vector
 // code of it.
+// One 8-bit channel of the tile under a 16-bit channel of the picture,
+// with the transparency t (65535 less the picture's alpha).
+[[gnu::always_inline]] inline uint32_t blendChannel(uint32_t picture, uint32_t under, uint32_t t)
+{
+    const uint32_t v = picture * 255u + 32767u + under * t;
+    return (v + 1u + (v >> 16)) >> 16;
+}
+
 OVERLAY_BLEND_CLONES void blendRun(const uint16_t* alpha, const uint16_t* red, const uint16_t* green,
                                    const uint16_t* blue, uint32_t* out, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t d = out[i];
         const uint32_t t = 65535u - alpha[i];
-        uint32_t a = alpha[i] * 255u + 32767u + (d >> 24) * t;
-        uint32_t r = red[i] * 255u + 32767u + ((d >> 16) & 0xffu) * t;
-        uint32_t g = green[i] * 255u + 32767u + ((d >> 8) & 0xffu) * t;
-        uint32_t b = blue[i] * 255u + 32767u + (d & 0xffu) * t;
-        a = (a + 1u + (a >> 16)) >> 16;
-        r = (r + 1u + (r >> 16)) >> 16;
-        g = (g + 1u + (g >> 16)) >> 16;
-        b = (b + 1u + (b >> 16)) >> 16;
-        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+        out[i] = (blendChannel(alpha[i], d >> 24, t) << 24) | (blendChannel(red[i], (d >> 16) & 0xffu, t) << 16) |
+                 (blendChannel(green[i], (d >> 8) & 0xffu, t) << 8) | blendChannel(blue[i], d & 0xffu, t);
     }
 }
 
@@ -84,13 +85,8 @@ OVERLAY_BLEND_CLONES void blendOpaqueBlocks(const uint16_t* alpha, const uint16_
         for (int32_t i = 0; i < BlendBlock; ++i) {
             const uint32_t d = out[i];
             const uint32_t t = 65535u - alpha[i];
-            uint32_t r = red[i] * 255u + 32767u + ((d >> 16) & 0xffu) * t;
-            uint32_t g = green[i] * 255u + 32767u + ((d >> 8) & 0xffu) * t;
-            uint32_t b = blue[i] * 255u + 32767u + (d & 0xffu) * t;
-            r = (r + 1u + (r >> 16)) >> 16;
-            g = (g + 1u + (g >> 16)) >> 16;
-            b = (b + 1u + (b >> 16)) >> 16;
-            out[i] = 0xff000000u | (r << 16) | (g << 8) | b;
+            out[i] = 0xff000000u | (blendChannel(red[i], (d >> 16) & 0xffu, t) << 16) |
+                     (blendChannel(green[i], (d >> 8) & 0xffu, t) << 8) | blendChannel(blue[i], d & 0xffu, t);
         }
         alpha += BlendBlock;
         red += BlendBlock;
@@ -104,11 +100,8 @@ OVERLAY_BLEND_CLONES void blendOpaqueBlocks(const uint16_t* alpha, const uint16_
 // nothing, so the pixel is the same on every tile.
 uint32_t coveringPixel(QRgba64 p)
 {
-    const auto channel = [](uint32_t value) {
-        const uint32_t v = value * 255u + 32767u;
-        return (v + 1u + (v >> 16)) >> 16;
-    };
-    return (channel(p.alpha()) << 24) | (channel(p.red()) << 16) | (channel(p.green()) << 8) | channel(p.blue());
+    return (blendChannel(p.alpha(), 0, 0) << 24) | (blendChannel(p.red(), 0, 0) << 16) |
+           (blendChannel(p.green(), 0, 0) << 8) | blendChannel(p.blue(), 0, 0);
 }
 
 // The surface's image when a picture can be laid onto its pixels directly:

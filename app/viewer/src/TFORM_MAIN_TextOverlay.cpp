@@ -20,6 +20,7 @@
 
 #include <array>
 #include <charconv>
+#include <initializer_list>
 #include <cmath>
 #include <string_view>
 #include <vector>
@@ -82,12 +83,15 @@ struct HeaderEntry {
     uint32_t Align = 0;
 };
 
-// A number appended to a key.
-void appendNumber(std::string& key, int64_t value)
+// Numbers appended to a key, each after a field separator.
+void appendNumbers(std::string& key, std::initializer_list<int64_t> values)
 {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
-    key.append(digits, end);
+    for (const int64_t value : values) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+        key += '\x1f';
+        key.append(digits, end);
+    }
 }
 
 // Everything the overlay's picture depends on: the tile's size, the shadow
@@ -100,38 +104,21 @@ std::string textOverlayKey(HDC dc, OverlayLayers& layers, const std::vector<Head
                            int32_t tileWidth, int32_t copies)
 {
     const int32_t dpi = dc->Device() != nullptr ? dc->Device()->logicalDpiY() : 0;
-    size_t length = 64 + face.size();
+    size_t length = 96 + face.size();
     for (const HeaderEntry& entry : header)
-        length += 24 + entry.Text.size();
+        length += 32 + entry.Text.size();
     for (const LegendLine& line : legend.Lines)
         length += 16 + line.Text.size();
     std::string key;
     key.reserve(length);
-    key += "text\x1f";
-    appendNumber(key, tileWidth);
-    key += 'x';
-    appendNumber(key, tileHeight);
+    key += "text";
+    appendNumbers(key, {tileWidth, tileHeight, copies, dc->ResolveColor(colTextAnnotation).rgba(), dpi, fontHeight,
+                        FontQuality});
     key += '\x1f';
-    appendNumber(key, copies);
-    key += '\x1f';
-    appendNumber(key, dc->ResolveColor(colTextAnnotation).rgba());
-    key += '\x1f';
-    appendNumber(key, dpi);
-    key += '\x1f';
-    appendNumber(key, fontHeight);
-    key += ',';
-    appendNumber(key, FontQuality);
-    key += ',';
     key += face;
     for (const HeaderEntry& entry : header) {
         key += '\x1e';
-        appendNumber(key, static_cast<int64_t>(entry.Style));
-        key += ',';
-        appendNumber(key, entry.X);
-        key += ',';
-        appendNumber(key, entry.Y);
-        key += ',';
-        appendNumber(key, entry.Align);
+        appendNumbers(key, {static_cast<int64_t>(entry.Style), entry.X, entry.Y, entry.Align});
         key += '\x1f';
         key += entry.Text;
     }
@@ -140,18 +127,13 @@ std::string textOverlayKey(HDC dc, OverlayLayers& layers, const std::vector<Head
     key += "\x1dlegend\x1f";
     if (legend.Font != nullptr)
         key += layers.FontKey(legend.Font->Font);
-    key += '\x1f';
-    appendNumber(key, legend.LineHeight);
-    key += '\x1f';
-    appendNumber(key, LegendLeft(legend, tileWidth));
-    key += '\x1f';
-    appendNumber(key, AnnotationLegendStartLine);
+    appendNumbers(key, {legend.LineHeight, LegendLeft(legend, tileWidth), AnnotationLegendStartLine});
     for (const LegendLine& line : legend.Lines) {
         COLORREF colour = colTextAnnotation;
         if (LegendAnnotationColor)
             colour = line.Result == CurrentAnnotation ? colAnnotationMove : colAnnotation;
         key += '\x1e';
-        appendNumber(key, dc->ResolveColor(colour).rgba());
+        appendNumbers(key, {dc->ResolveColor(colour).rgba()});
         key += '\x1f';
         key += line.Text;
     }
