@@ -47,6 +47,14 @@ static_assert(BlendBlock <= RunGap, "a run's added clear pixels must not reach a
 #endif
 #endif
 
+// One 8-bit channel of the tile under a 16-bit channel of the picture,
+// with the transparency t (65535 less the picture's alpha).
+[[gnu::always_inline]] inline uint32_t blendChannel(uint32_t picture, uint32_t under, uint32_t t)
+{
+    const uint32_t v = picture * 255u + 32767u + under * t;
+    return (v + 1u + (v >> 16)) >> 16;
+}
+
 // The tile's 8-bit pixels under a run of the picture, each channel blended
 // as channel * 255 + the rounding half + under * transparency (in 65535ths,
 // the transparency being 65535 less the picture's alpha) and rounded once:
@@ -56,14 +64,6 @@ static_assert(BlendBlock <= RunGap, "a run's added clear pixels must not reach a
 // division, and 16-bit arrays per channel (a third of the memory 32-bit
 // ones take, which the blend would wait for), so the compiler makes vector
 // code of it.
-// One 8-bit channel of the tile under a 16-bit channel of the picture,
-// with the transparency t (65535 less the picture's alpha).
-[[gnu::always_inline]] inline uint32_t blendChannel(uint32_t picture, uint32_t under, uint32_t t)
-{
-    const uint32_t v = picture * 255u + 32767u + under * t;
-    return (v + 1u + (v >> 16)) >> 16;
-}
-
 OVERLAY_BLEND_CLONES void blendRun(const uint16_t* alpha, const uint16_t* red, const uint16_t* green,
                                    const uint16_t* blue, uint32_t* out, int32_t count)
 {

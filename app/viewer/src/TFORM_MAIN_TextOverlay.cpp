@@ -20,8 +20,8 @@
 
 #include <array>
 #include <charconv>
-#include <initializer_list>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 

@@ -138,9 +138,6 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
     QPainter& painter = dc->Painter();
     if (dc->State.BkMode == OPAQUE)
         painter.fillRect(left, top, width, shape.Height, dc->ResolveColor(dc->State.BkColor));
-    // Only the pen (and for shaped text the font) change, and only they are
-    // put back: a whole save and restore of the painter's state cost more
-    // than the text on the overlays' many short lines.
     // The text's pen is made again only when its colour changes: a pen made
     // for every line (its memory taken and freed) cost as much as setting it.
     static thread_local QPen textPen(Qt::black);
@@ -149,6 +146,9 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
         colour = Qt::black;
     if (textPen.color() != colour)
         textPen = QPen(colour);
+    // Only the pen (and for shaped text the font) change, and only they are
+    // put back: a whole save and restore of the painter's state cost more
+    // than the text on the overlays' many short lines.
     const QPen previousPen = painter.pen();
     painter.setPen(textPen);
     const QPoint baseline(left, top + shape.Ascent);
