@@ -156,6 +156,33 @@ TEST(FormatFloat, PatternsInTwoLocales)
     EXPECT_EQ(FormatFloat("#,##0", 12345.6, German), "12.346");
 }
 
+// The same value asked again, in another locale, under another pattern, and
+// after more other numbers than are remembered, gives each time the text of
+// its own locale and pattern.
+TEST(FormatFloat, RepeatedNumbersKeepTheirLocaleAndPattern)
+{
+    struct Case {
+        const char* format;
+        double value;
+        const QLocale* locale;
+        const char* text;
+    };
+    const std::vector<Case> cases = {
+        {"#,##0.0", 1234.5, &German, "1.234,5"},  {"#,##0.0", 1234.5, &English, "1,234.5"},
+        {"0.0", 1234.5, &German, "1234,5"},       {"#,##0.00", 1234.5, &German, "1.234,50"},
+        {"#,##0.00", 1234.25, &German, "1.234,25"}, {"#,##0", 1234.5, &English, "1,235"},
+    };
+    for (int32_t round = 0; round < 3; ++round) {
+        for (size_t i = 0; i < cases.size(); ++i) {
+            const Case& c = round == 1 ? cases[cases.size() - 1 - i] : cases[i];
+            EXPECT_EQ(FormatFloat(c.format, c.value, *c.locale), c.text) << round << " " << c.format;
+        }
+        // Enough other numbers to push the cases out of what is remembered.
+        for (int32_t k = 0; k < 40 && round == 1; ++k)
+            EXPECT_EQ(FormatFloat("0", k, German), std::to_string(k));
+    }
+}
+
 TEST(OverlayLine, LabelBlankValue)
 {
     EXPECT_EQ(OverlayLine("ID:", "123"), "ID: 123");

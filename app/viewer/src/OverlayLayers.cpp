@@ -24,6 +24,20 @@ constexpr size_t RememberedKeys = 24;
 constexpr int32_t RunGap = 32;
 // Fonts whose key texts are remembered (a tile's overlays use a handful).
 constexpr size_t RememberedFonts = 8;
+// Pixels the blend of an opaque tile takes at a time. Runs are made whole
+// blocks long with clear pixels beside them (which blend to the tile's own
+// pixels), so the blend runs without the pixel-by-pixel remainder that cost
+// as much as the vector loop on the overlays' many short runs.
+constexpr int32_t BlendBlock = 16;
+static_assert(BlendBlock <= RunGap, "a run's added clear pixels must not reach another run");
+
+// One 8-bit channel of the tile under a 16-bit channel of the picture,
+// with the transparency t (65535 less the picture's alpha).
+[[gnu::always_inline]] inline uint32_t blendChannel(uint32_t picture, uint32_t under, uint32_t t)
+{
+    const uint32_t v = picture * 255u + 32767u + under * t;
+    return (v + 1u + (v >> 16)) >> 16;
+}
 
 // The tile's 8-bit pixels under a run of the picture, each channel blended
 // as channel * 255 + the rounding half + under * transparency (in 65535ths,
@@ -40,15 +54,29 @@ DEVODIR_VECTOR_CLONES void blendRun(const uint16_t* alpha, const uint16_t* red, 
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t d = out[i];
         const uint32_t t = 65535u - alpha[i];
-        uint32_t a = alpha[i] * 255u + 32767u + (d >> 24) * t;
-        uint32_t r = red[i] * 255u + 32767u + ((d >> 16) & 0xffu) * t;
-        uint32_t g = green[i] * 255u + 32767u + ((d >> 8) & 0xffu) * t;
-        uint32_t b = blue[i] * 255u + 32767u + (d & 0xffu) * t;
-        a = (a + 1u + (a >> 16)) >> 16;
-        r = (r + 1u + (r >> 16)) >> 16;
-        g = (g + 1u + (g >> 16)) >> 16;
-        b = (b + 1u + (b >> 16)) >> 16;
-        out[i] = (a << 24) | (r << 16) | (g << 8) | b;
+        out[i] = (blendChannel(alpha[i], d >> 24, t) << 24) | (blendChannel(red[i], (d >> 16) & 0xffu, t) << 16) |
+                 (blendChannel(green[i], (d >> 8) & 0xffu, t) << 8) | blendChannel(blue[i], d & 0xffu, t);
+    }
+}
+
+// The same blend onto an opaque tile (alpha 255, which the blend keeps), in
+// whole blocks of BlendBlock pixels: a loop of fixed length the compiler
+// makes into vector code without a remainder.
+DEVODIR_VECTOR_CLONES void blendOpaqueBlocks(const uint16_t* alpha, const uint16_t* red, const uint16_t* green,
+                                            const uint16_t* blue, uint32_t* out, int32_t blocks)
+{
+    for (int32_t k = 0; k < blocks; ++k) {
+        for (int32_t i = 0; i < BlendBlock; ++i) {
+            const uint32_t d = out[i];
+            const uint32_t t = 65535u - alpha[i];
+            out[i] = 0xff000000u | (blendChannel(red[i], (d >> 16) & 0xffu, t) << 16) |
+                     (blendChannel(green[i], (d >> 8) & 0xffu, t) << 8) | blendChannel(blue[i], d & 0xffu, t);
+        }
+        alpha += BlendBlock;
+        red += BlendBlock;
+        green += BlendBlock;
+        blue += BlendBlock;
+        out += BlendBlock;
     }
 }
 
@@ -56,11 +84,8 @@ DEVODIR_VECTOR_CLONES void blendRun(const uint16_t* alpha, const uint16_t* red, 
 // nothing, so the pixel is the same on every tile.
 uint32_t coveringPixel(QRgba64 p)
 {
-    const auto channel = [](uint32_t value) {
-        const uint32_t v = value * 255u + 32767u;
-        return (v + 1u + (v >> 16)) >> 16;
-    };
-    return (channel(p.alpha()) << 24) | (channel(p.red()) << 16) | (channel(p.green()) << 8) | channel(p.blue());
+    return (blendChannel(p.alpha(), 0, 0) << 24) | (blendChannel(p.red(), 0, 0) << 16) |
+           (blendChannel(p.green(), 0, 0) << 8) | blendChannel(p.blue(), 0, 0);
 }
 
 // The surface's image when a picture can be laid onto its pixels directly:
@@ -196,8 +221,18 @@ OverlayLayers::Layer OverlayLayers::makeLayer(HDC dc, const std::function<void(H
                     layer.Covering.push_back(coveringPixel(row[i]));
                 continue;
             }
-            layer.Runs.push_back(Run{start, y, end - start, layer.Channels[0].size(), false});
-            for (int32_t i = start; i < end; ++i) {
+            // Whole blocks: the clear pixels added lie within the row and
+            // at least RunGap less a block away from any other run's drawn
+            // pixels, so no pixel is drawn twice.
+            const int32_t blocks = (end - start + BlendBlock - 1) / BlendBlock;
+            int32_t from = start;
+            int32_t to = end;
+            if (blocks * BlendBlock <= width) {
+                to = std::min(start + blocks * BlendBlock, width);
+                from = to - blocks * BlendBlock;
+            }
+            layer.Runs.push_back(Run{from, y, to - from, layer.Channels[0].size(), false});
+            for (int32_t i = from; i < to; ++i) {
                 const QRgba64 p = row[i];
                 layer.Channels[0].push_back(p.alpha());
                 layer.Channels[1].push_back(p.red());
@@ -220,6 +255,7 @@ void OverlayLayers::lay(HDC dc, const Layer& layer)
     dc->Painter().beginNativePainting();
     uchar* bits = image->bits();
     const qsizetype stride = image->bytesPerLine();
+    const bool opaqueTile = image->format() == QImage::Format_RGB32;
     for (const Run& run : layer.Runs) {
         if (run.Y < clip.top() || run.Y > clip.bottom())
             continue;
@@ -231,6 +267,13 @@ void OverlayLayers::lay(HDC dc, const Layer& layer)
         const size_t first = run.Pixel + static_cast<size_t>(from - run.X);
         if (run.Opaque) {
             std::memcpy(row + from, layer.Covering.data() + first, sizeof(uint32_t) * static_cast<size_t>(to - from));
+            continue;
+        }
+        const size_t length = static_cast<size_t>(to - from);
+        if (opaqueTile && length == static_cast<size_t>(run.Length) && length % BlendBlock == 0) {
+            blendOpaqueBlocks(layer.Channels[0].data() + first, layer.Channels[1].data() + first,
+                              layer.Channels[2].data() + first, layer.Channels[3].data() + first, row + from,
+                              static_cast<int32_t>(length / BlendBlock));
             continue;
         }
         // An opaque tile's alpha stays 255.

@@ -19,7 +19,9 @@
 #include "ViewerStoreAccess.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
@@ -81,31 +83,59 @@ struct HeaderEntry {
     uint32_t Align = 0;
 };
 
+// Numbers appended to a key, each after a field separator.
+void appendNumbers(std::string& key, std::initializer_list<int64_t> values)
+{
+    for (const int64_t value : values) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof(digits), value).ptr;
+        key += '\x1f';
+        key.append(digits, end);
+    }
+}
+
 // Everything the overlay's picture depends on: the tile's size, the shadow
 // copies, the header's font, each text with its style, place and alignment
 // (which fix where its shaped glyphs stand), the legend's lines and colours.
+// Built on every paint, so appended into one string rather than joined from
+// temporary pieces.
 std::string textOverlayKey(HDC dc, OverlayLayers& layers, const std::vector<HeaderEntry>& header, int32_t fontHeight,
                            const std::string& face, const OverlayLegend& legend, int32_t tileHeight,
                            int32_t tileWidth, int32_t copies)
 {
     const int32_t dpi = dc->Device() != nullptr ? dc->Device()->logicalDpiY() : 0;
-    std::string key = "text\x1f" + std::to_string(tileWidth) + 'x' + std::to_string(tileHeight) + '\x1f' +
-                      std::to_string(copies) + '\x1f' + std::to_string(dc->ResolveColor(colTextAnnotation).rgba()) +
-                      '\x1f' + std::to_string(dpi) + '\x1f' + std::to_string(fontHeight) + ',' +
-                      std::to_string(FontQuality) + ',' + face;
+    size_t length = 96 + face.size();
     for (const HeaderEntry& entry : header)
-        key += '\x1e' + std::to_string(entry.Style) + ',' + std::to_string(entry.X) + ',' + std::to_string(entry.Y) +
-               ',' + std::to_string(entry.Align) + '\x1f' + entry.Text;
+        length += 32 + entry.Text.size();
+    for (const LegendLine& line : legend.Lines)
+        length += 16 + line.Text.size();
+    std::string key;
+    key.reserve(length);
+    key += "text";
+    appendNumbers(key, {tileWidth, tileHeight, copies, dc->ResolveColor(colTextAnnotation).rgba(), dpi, fontHeight,
+                        FontQuality});
+    key += '\x1f';
+    key += face;
+    for (const HeaderEntry& entry : header) {
+        key += '\x1e';
+        appendNumbers(key, {static_cast<int64_t>(entry.Style), entry.X, entry.Y, entry.Align});
+        key += '\x1f';
+        key += entry.Text;
+    }
     if (legend.Lines.empty())
         return key;
-    key += "\x1dlegend\x1f" + (legend.Font != nullptr ? layers.FontKey(legend.Font->Font) : std::string()) +
-           '\x1f' + std::to_string(legend.LineHeight) + '\x1f' + std::to_string(LegendLeft(legend, tileWidth)) +
-           '\x1f' + std::to_string(AnnotationLegendStartLine);
+    key += "\x1dlegend\x1f";
+    if (legend.Font != nullptr)
+        key += layers.FontKey(legend.Font->Font);
+    appendNumbers(key, {legend.LineHeight, LegendLeft(legend, tileWidth), AnnotationLegendStartLine});
     for (const LegendLine& line : legend.Lines) {
         COLORREF colour = colTextAnnotation;
         if (LegendAnnotationColor)
             colour = line.Result == CurrentAnnotation ? colAnnotationMove : colAnnotation;
-        key += '\x1e' + std::to_string(dc->ResolveColor(colour).rgba()) + '\x1f' + line.Text;
+        key += '\x1e';
+        appendNumbers(key, {dc->ResolveColor(colour).rgba()});
+        key += '\x1f';
+        key += line.Text;
     }
     return key;
 }

@@ -350,6 +350,75 @@ TEST(OverlayLayers, EveryKindOfRunIsLaidAsTheDrawingDrew)
     }
 }
 
+// Runs are laid in whole blocks of pixels, lengthened with clear pixels to
+// the right, or to the left at a row's end, and tiles narrower than a block
+// or with their own alpha are blended pixel by pixel. On tiles of every such
+// width, opaque and half-transparent, with drawn pixels at both edges, the
+// laid picture equals the drawing within one grey level (alpha included) and
+// every pixel the drawing leaves clear keeps the tile's own exactly.
+TEST(OverlayLayers, RunsAreLaidAsDrawnOnTilesOfEveryWidth)
+{
+    struct WidthCase {
+        int32_t width;
+        QImage::Format format;
+    };
+    const std::vector<WidthCase> cases = {
+        {5, QImage::Format_RGB32},    {16, QImage::Format_RGB32},
+        {17, QImage::Format_RGB32},   {31, QImage::Format_RGB32},
+        {47, QImage::Format_RGB32},   {100, QImage::Format_RGB32},
+        {17, QImage::Format_ARGB32_Premultiplied}, {100, QImage::Format_ARGB32_Premultiplied},
+    };
+    constexpr int32_t Height = 7;
+    for (const WidthCase& c : cases) {
+        const int32_t w = c.width;
+        const auto draw = [w](QPainter& p) {
+            p.fillRect(QRect(w - 1, 0, 1, 1), QColor(250, 250, 10, 140));
+            p.fillRect(QRect(0, 1, 1, 1), QColor(30, 90, 250, 120));
+            p.fillRect(QRect(w / 2 - 1, 5, 3, 1), QColor(200, 40, 90, 200));
+            p.fillRect(QRect(w - 2, 6, 2, 1), QColor(255, 255, 255));
+            p.setRenderHint(QPainter::Antialiasing, true);
+            p.setPen(QPen(QColor(240, 240, 240), 1.3));
+            p.drawLine(QPointF(0.3, 4.6), QPointF(w - 0.6, 2.2));
+        };
+        const auto background = [&] {
+            QImage picture(w, Height, c.format);
+            for (int32_t y = 0; y < Height; ++y)
+                for (int32_t x = 0; x < w; ++x)
+                    picture.setPixel(x, y, qPremultiply(qRgba((x * 5) % 256, y * 40, 255 - x, 180)));
+            return picture;
+        };
+        const std::string name = std::to_string(w) + (c.format == QImage::Format_RGB32 ? " opaque" : " with alpha");
+        QImage direct = background();
+        {
+            DeviceContext dc(&direct);
+            draw(dc.Painter());
+        }
+        OverlayLayers layers;
+        QImage laid;
+        for (int32_t i = 0; i < 3; ++i) {
+            laid = background();
+            DeviceContext dc(&laid);
+            layers.Draw(&dc, "edges", [&](HDC surface) { draw(surface->Painter()); });
+        }
+        ASSERT_EQ(layers.Made(), 1) << name;
+        EXPECT_LE(largestChannelDifference(laid, direct), 1) << name;
+        QImage alone(w, Height, QImage::Format_ARGB32_Premultiplied);
+        alone.fill(Qt::transparent);
+        {
+            QPainter painter(&alone);
+            draw(painter);
+        }
+        const QImage plain = background();
+        for (int32_t y = 0; y < Height; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                EXPECT_LE(std::abs(qAlpha(laid.pixel(x, y)) - qAlpha(direct.pixel(x, y))), 1)
+                    << name << " at " << x << ", " << y;
+                if (qAlpha(alone.pixel(x, y)) == 0)
+                    EXPECT_EQ(laid.pixel(x, y), plain.pixel(x, y)) << name << " at " << x << ", " << y;
+            }
+    }
+}
+
 // Cine: a loop of a few frames gets a picture per frame once and then only
 // lays them; a loop too long to be remembered draws every frame directly
 // and makes no picture.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 namespace {
@@ -63,12 +64,24 @@ const ShapedText& shaped(HDC dc, const std::string& text)
     static thread_local std::unordered_map<ShapeKey, ShapedText, ShapeKeyHash> known;
     QPaintDevice* device = dc->Device();
     const int32_t dpi = device != nullptr ? device->logicalDpiY() : 0;
+    // A text is mostly written several times in a row (its shadow copies,
+    // then itself): the last one found is compared before the store is
+    // searched, whose hash of the font costs more than the comparison.
+    static thread_local std::optional<ShapeKey> lastKey;
+    static thread_local const ShapedText* lastShape = nullptr;
+    if (lastShape != nullptr && lastKey->Dpi == dpi && lastKey->Text == text && lastKey->Font == dc->State.Font)
+        return *lastShape;
     ShapeKey key{dc->State.Font, dpi, text};
     const auto found = known.find(key);
-    if (found != known.end())
+    if (found != known.end()) {
+        lastKey = std::move(key);
+        lastShape = &found->second;
         return found->second;
-    if (known.size() >= MaxShapedTexts)
+    }
+    if (known.size() >= MaxShapedTexts) {
         known.clear();
+        lastShape = nullptr;
+    }
     ShapedText shape;
     const QString s = QString::fromStdString(text);
     QTextLayout layout(s, dc->State.Font, device);
@@ -81,7 +94,9 @@ const ShapedText& shaped(HDC dc, const std::string& text)
     shape.Width = metrics.horizontalAdvance(s);
     shape.Ascent = metrics.ascent();
     shape.Height = metrics.height();
-    return known.emplace(std::move(key), std::move(shape)).first->second;
+    lastKey = key;
+    lastShape = &known.emplace(std::move(key), std::move(shape)).first->second;
+    return *lastShape;
 }
 
 } // namespace
@@ -90,6 +105,11 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
 {
     if (dc == nullptr || !dc->IsValid())
         return false;
+    // An empty text has no glyphs and no width, so not even an opaque
+    // background shows: nothing to draw (an image without orientation
+    // letters writes four of them with their shadow copies on every paint).
+    if (text.empty())
+        return true;
     const bool cached = plainLine(dc->State.Font, text);
     ShapedText uncached;
     QString s;
@@ -118,11 +138,19 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
     QPainter& painter = dc->Painter();
     if (dc->State.BkMode == OPAQUE)
         painter.fillRect(left, top, width, shape.Height, dc->ResolveColor(dc->State.BkColor));
+    // The text's pen is made again only when its colour changes: a pen made
+    // for every line (its memory taken and freed) cost as much as setting it.
+    static thread_local QPen textPen(Qt::black);
+    QColor colour = dc->ResolveColor(dc->State.TextColor);
+    if (!colour.isValid())
+        colour = Qt::black;
+    if (textPen.color() != colour)
+        textPen = QPen(colour);
     // Only the pen (and for shaped text the font) change, and only they are
     // put back: a whole save and restore of the painter's state cost more
     // than the text on the overlays' many short lines.
     const QPen previousPen = painter.pen();
-    painter.setPen(dc->ResolveColor(dc->State.TextColor));
+    painter.setPen(textPen);
     const QPoint baseline(left, top + shape.Ascent);
     if (cached) {
         // The glyphs with the line's baseline at the point, as the

@@ -89,6 +89,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextAlignment,
                                            AlignCase{"LeftBaseline", TA_LEFT | TA_BASELINE}),
                          [](const ::testing::TestParamInfo<AlignCase>& info) { return std::string(info.param.name); });
 
+// An empty text, even on an opaque background, changes no pixel and leaves
+// the painter's pen as it was; it is no failure.
+TEST(TextOutput, AnEmptyTextDrawsNothing)
+{
+    guiApplicationForText();
+    QImage picture(60, 30, QImage::Format_RGB32);
+    picture.fill(QColor(10, 20, 30));
+    const QImage before = picture;
+    {
+        DeviceContext dc(&picture);
+        dc.State.BkMode = OPAQUE;
+        dc.State.BkColor = RGB(0, 0, 255);
+        dc.State.TextColor = RGB(255, 0, 0);
+        dc.Painter().setPen(QColor(1, 2, 3));
+        for (const uint32_t align : {TA_LEFT | TA_TOP, TA_CENTER | TA_BOTTOM, TA_RIGHT | TA_BASELINE}) {
+            dc.State.TextAlign = align;
+            EXPECT_TRUE(TextOut(&dc, 30, 15, ""));
+        }
+        EXPECT_EQ(dc.Painter().pen().color(), QColor(1, 2, 3));
+    }
+    EXPECT_EQ(picture, before);
+}
+
 TEST(TextOutput, TransparentModeLeavesTheBackgroundAndNoSurfaceFails)
 {
     guiApplicationForText();
@@ -142,8 +165,8 @@ class ShapedTexts : public ::testing::TestWithParam<ShapedCase> {};
 
 // Texts are shaped once per font and resolution and their glyphs drawn
 // again: every writing, the first and the later ones, equals the painter's
-// own, and a text or a size changed in between is written as itself, not as
-// what was shaped before.
+// own, and a text or a size changed in between, or right after the same text
+// in another size, is written as itself, not as what was shaped before.
 TEST_P(ShapedTexts, WriteAsThePainterWritesThemEveryTime)
 {
     guiApplicationForText();
@@ -167,6 +190,10 @@ TEST_P(ShapedTexts, WriteAsThePainterWritesThemEveryTime)
     const std::unique_ptr<GdiFont> larger = fontOf(c.height * 3 / 2);
     for (int32_t round = 0; round < 2; ++round) {
         EXPECT_EQ(written(*font, c.text), paintedByThePainter(*font, c.text, 7, 9)) << "round " << round;
+        // The same text right after itself, then right after itself in
+        // another font.
+        EXPECT_EQ(written(*font, c.text), paintedByThePainter(*font, c.text, 7, 9)) << "round " << round;
+        EXPECT_EQ(written(*larger, c.text), paintedByThePainter(*larger, c.text, 7, 9)) << "round " << round;
         EXPECT_EQ(written(*font, "W 400 / C 40"), paintedByThePainter(*font, "W 400 / C 40", 7, 9));
         EXPECT_EQ(written(*larger, c.text), paintedByThePainter(*larger, c.text, 7, 9));
     }
