@@ -67,13 +67,17 @@ OfflineThumbnailQueue::Outcome OfflineThumbnailQueue::Wait(size_t job)
         none.Cancelled = true;
         return none;
     }
-    while (!m_jobs[job]->Ended && m_workers.empty() && m_next <= job) {
+    // The caller draws the pictures no worker has begun yet itself rather
+    // than wait idle (and without workers it draws them all): whoever waits
+    // for one job waits for the others soon after.
+    while (!m_jobs[job]->Ended && m_next < m_jobs.size()) {
         Job& next = *m_jobs[m_next++];
         lock.unlock();
         Outcome result = run(next);
         lock.lock();
         next.Result = std::move(result);
         next.Ended = true;
+        m_ended.notify_all();
     }
     m_ended.wait(lock, [&] { return m_jobs[job]->Ended; });
     return m_jobs[job]->Result;

@@ -36,7 +36,7 @@ public:
         bool Cancelled = false;     // dropped before a worker began it
     };
 
-    // threads: the workers, started with the first job (at least one).
+    // threads: the workers, started as jobs come (at least one).
     OfflineThumbnailQueue(const TImagingEntries& entries, int32_t threads);
     // Drops the jobs not begun and waits for those under way: no picture is
     // left half written.
@@ -48,7 +48,8 @@ public:
     // when the first recipe fails.
     size_t Add(OfflineThumbnailRecipe recipe, std::optional<OfflineThumbnailRecipe> retry, const tagCtrl& ctrl,
                const tagCW& cw);
-    // Waits until the job has ended and gives its outcome.
+    // Waits until the job has ended and gives its outcome; meanwhile the
+    // calling thread draws jobs no worker has begun.
     Outcome Wait(size_t job);
     // Drops the jobs no worker has begun (their outcome says Cancelled);
     // those under way end as they would.

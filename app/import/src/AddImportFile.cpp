@@ -422,12 +422,8 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     row.Caption = row.Named ? family + " " + given : TQVString("UNKNOWN");
 
     const bool toTemp = UseDatabase ? offline != 0 : false;
-    if (batch != nullptr) {
-        if (DeferOfflineThumbnail(*this, fileName, scout, toTemp, row, scratch.hdo(), *batch))
-            return 0;
-        // This picture is made here and now: the rows before it go first.
-        batch->Finish();
-    }
+    if (batch != nullptr && DeferOfflineThumbnail(*this, fileName, scout, toTemp, row, scratch.hdo(), *batch))
+        return 0;
 
     TQVString thumbnail;
     try {
@@ -453,6 +449,10 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
             return -2;
     }
     scratch.release();
-    AddImportImageRow(row, thumbnail);
+    // In a batch the row follows the rows still waiting for their pictures.
+    if (batch != nullptr)
+        batch->AddMade(std::move(row), thumbnail);
+    else
+        AddImportImageRow(row, thumbnail);
     return 0;
 }

@@ -40,7 +40,23 @@ void ImportThumbnailBatch::Add(ImportImageRow row, const TQVString& fileName, Of
                                std::optional<OfflineThumbnailRecipe> retry, const tagCtrl& ctrl, const tagCW& cw)
 {
     const size_t job = m_queue.Add(std::move(recipe), std::move(retry), ctrl, cw);
-    m_rows.push_back(Waiting{std::move(row), fileName, job});
+    Waiting waiting;
+    waiting.Row = std::move(row);
+    waiting.FileName = fileName;
+    waiting.Job = job;
+    m_rows.push_back(std::move(waiting));
+}
+
+void ImportThumbnailBatch::AddMade(ImportImageRow row, const TQVString& thumbnail)
+{
+    if (m_rows.empty()) {
+        AddImportImageRow(row, thumbnail);
+        return;
+    }
+    Waiting waiting;
+    waiting.Row = std::move(row);
+    waiting.Made = thumbnail;
+    m_rows.push_back(std::move(waiting));
 }
 
 void ImportThumbnailBatch::Finish()
@@ -49,6 +65,10 @@ void ImportThumbnailBatch::Finish()
     std::vector<Waiting> rows;
     rows.swap(m_rows);
     for (const Waiting& waiting : rows) {
+        if (waiting.Made) {
+            AddImportImageRow(waiting.Row, *waiting.Made);
+            continue;
+        }
         const OfflineThumbnailQueue::Outcome outcome = m_queue.Wait(waiting.Job);
         if (outcome.Cancelled)
             break;

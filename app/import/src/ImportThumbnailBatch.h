@@ -49,6 +49,9 @@ public:
     // first recipe fails. The row follows the rows queued before it.
     void Add(ImportImageRow row, const TQVString& fileName, OfflineThumbnailRecipe recipe,
              std::optional<OfflineThumbnailRecipe> retry, const tagCtrl& ctrl, const tagCW& cw);
+    // The row of a picture made already (by the caller): added now, or after
+    // the rows still waiting.
+    void AddMade(ImportImageRow row, const TQVString& thumbnail);
     // Waits for every queued picture and adds the rows in their order.
     void Finish();
     // Drops the pictures no worker has begun and waits for those under way;
@@ -64,6 +67,7 @@ private:
         ImportImageRow Row;
         TQVString FileName;
         size_t Job = 0;
+        std::optional<TQVString> Made;   // the picture, when the caller made it
     };
 
     OfflineThumbnailQueue m_queue;
