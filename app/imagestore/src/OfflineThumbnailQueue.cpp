@@ -70,15 +70,8 @@ OfflineThumbnailQueue::Outcome OfflineThumbnailQueue::Wait(size_t job)
     // The caller draws the pictures no worker has begun yet itself rather
     // than wait idle (and without workers it draws them all): whoever waits
     // for one job waits for the others soon after.
-    while (!m_jobs[job]->Ended && m_next < m_jobs.size()) {
-        Job& next = *m_jobs[m_next++];
-        lock.unlock();
-        Outcome result = run(next);
-        lock.lock();
-        next.Result = std::move(result);
-        next.Ended = true;
-        m_ended.notify_all();
-    }
+    while (!m_jobs[job]->Ended && m_next < m_jobs.size())
+        runNext(lock);
     m_ended.wait(lock, [&] { return m_jobs[job]->Ended; });
     return m_jobs[job]->Result;
 }
@@ -108,14 +101,19 @@ void OfflineThumbnailQueue::work()
         m_wake.wait(lock, [this] { return m_stop || m_next < m_jobs.size(); });
         if (m_next >= m_jobs.size())
             return;   // stopped with nothing left to begin
-        Job& job = *m_jobs[m_next++];
-        lock.unlock();
-        Outcome result = run(job);
-        lock.lock();
-        job.Result = std::move(result);
-        job.Ended = true;
-        m_ended.notify_all();
+        runNext(lock);
     }
+}
+
+void OfflineThumbnailQueue::runNext(std::unique_lock<std::mutex>& lock)
+{
+    Job& job = *m_jobs[m_next++];
+    lock.unlock();
+    Outcome result = run(job);
+    lock.lock();
+    job.Result = std::move(result);
+    job.Ended = true;
+    m_ended.notify_all();
 }
 
 OfflineThumbnailQueue::Outcome OfflineThumbnailQueue::run(Job& job)

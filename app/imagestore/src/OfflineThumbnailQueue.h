@@ -72,6 +72,8 @@ private:
         Outcome Result;
     };
     void work();
+    // Begins the next job (the lock held, and released while it runs).
+    void runNext(std::unique_lock<std::mutex>& lock);
     Outcome run(Job& job);
 
     const TImagingEntries m_entries;

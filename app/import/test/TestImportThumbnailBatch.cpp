@@ -41,8 +41,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using importtest::application;
-using importtest::imagingModule;
 
 std::string FileBytes(const std::string& path)
 {
@@ -65,34 +63,9 @@ struct ImportResult
     std::vector<std::string> warnings;
 };
 
-class ImportThumbnailBatchTest : public ::testing::Test
+class ImportThumbnailBatchTest : public importtest::ImportStoreForm
 {
 protected:
-    ImportThumbnailBatchTest()
-        : config("devodir-import"), temp("devodir-import"), runtime("devodir-import"), media("devodir-media"),
-          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
-          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
-    {
-        application();
-        DICOMHeaderReadSize = 31457280;
-        UseDatabase = false;
-        ThumbMultiFrameCenter = false;
-        StopFlag = false;
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
-        store.SetImagingEntries(&form->ImagingEntries);
-        if (imagingModule() != nullptr)
-            ResolveImagingEntries(form->ImagingEntries, imagingModule(), nullptr);
-    }
-    ~ImportThumbnailBatchTest() override
-    {
-        store.UnloadSeries(0);
-        store.SetImagingEntries(nullptr);
-        form.reset();
-        DataMan = nullptr;
-    }
-    void SetUp() override { ASSERT_NE(imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
-
     // The files of the folder in the import's order.
     std::vector<std::string> files(const std::string& folder) const
     {
@@ -151,15 +124,6 @@ protected:
         return result;
     }
 
-    devodirtest::TempFolder config;
-    devodirtest::TempFolder temp;
-    devodirtest::TempFolder runtime;
-    devodirtest::TempFolder media;
-    devodirtest::ScopedEnv configEnv;
-    devodirtest::ScopedEnv tempEnv;
-    devodirtest::ScopedEnv runtimeEnv;
-    TDataMan store;
-    std::unique_ptr<TNEWDATAFORM> form;
 };
 
 // ---- the same rows and pictures as one picture after the other
@@ -196,7 +160,7 @@ class ThumbnailBatchFolders : public ImportThumbnailBatchTest, public ::testing:
 
 TEST_P(ThumbnailBatchFolders, GiveTheRowsAndPicturesOfOnePictureAfterTheOther)
 {
-    const std::string folder = media.path() + "/study";
+    const std::string folder = images.path() + "/study";
     fs::create_directories(folder);
     GetParam().fill(folder);
     const ImportResult sequential = import(folder, 0);
@@ -296,7 +260,7 @@ std::vector<std::string> TemporaryFiles(const std::string& folder)
 
 TEST_F(ImportThumbnailBatchTest, CancelDropsThePicturesNotBegunAndFinishesTheOneUnderWay)
 {
-    const std::string folder = media.path() + "/study";
+    const std::string folder = images.path() + "/study";
     WriteDemo(folder, 5);
     const std::string pipe = folder + "/IM0000";
     BlockingImage blocking(pipe);
@@ -330,7 +294,7 @@ TEST_F(ImportThumbnailBatchTest, CancelDropsThePicturesNotBegunAndFinishesTheOne
 
 TEST_F(ImportThumbnailBatchTest, ACancelledBatchAddsTheRowsBeforeItsFirstDroppedPicture)
 {
-    const std::string folder = media.path() + "/study";
+    const std::string folder = images.path() + "/study";
     WriteDemo(folder, 12);
     const ImportResult sequential = import(folder, 0);
     ASSERT_EQ(sequential.rows.size(), 12u);
