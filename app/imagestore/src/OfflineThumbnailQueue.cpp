@@ -94,6 +94,12 @@ size_t OfflineThumbnailQueue::Count() const
     return m_jobs.size();
 }
 
+size_t OfflineThumbnailQueue::Begun() const
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_next;
+}
+
 void OfflineThumbnailQueue::work()
 {
     std::unique_lock<std::mutex> lock(m_lock);

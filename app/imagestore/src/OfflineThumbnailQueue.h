@@ -54,8 +54,10 @@ public:
     // Drops the jobs no worker has begun (their outcome says Cancelled);
     // those under way end as they would.
     void Cancel();
-    // Jobs added so far.
+    // Jobs added so far, and those a worker (or a waiting caller) has begun
+    // or that were dropped (for the tests).
     size_t Count() const;
+    size_t Begun() const;
 
     // The workers an import uses on this machine: one core is left to the
     // importer itself.

@@ -36,6 +36,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -216,26 +217,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- cancelling
 
-// A named pipe as an image file: a worker that reads it waits until the test
-// opens and closes its other end, so the test knows which job runs.
+// A named pipe as an image file: a worker that opens it to read waits until
+// someone opens its other end, so the test knows which job runs.
 class BlockingImage
 {
 public:
     explicit BlockingImage(const std::string& path) : m_path(path) { ::mkfifo(path.c_str(), 0600); }
-    // Waits until a worker reads the pipe.
-    void awaitReader() { m_fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC); }
-    // The reader sees the end of an empty file.
+    // Lets the reader on: opens the writing end (waiting for a reader) on a
+    // thread of its own and closes it again; the reader sees an empty file.
     void release()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
+        m_writer = std::thread([this] {
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
     }
-    ~BlockingImage() { release(); }
+    // Ends a writer still waiting for a reader that never came.
+    ~BlockingImage()
+    {
+        if (!m_writer.joinable())
+            return;
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_writer.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
 
 private:
     std::string m_path;
-    int m_fd = -1;
+    std::thread m_writer;
 };
 
 OfflineThumbnailRecipe RecipeOf(const std::string& file, const std::string& folder)
@@ -272,7 +283,9 @@ TEST_F(ImportThumbnailBatchTest, CancelDropsThePicturesNotBegunAndFinishesTheOne
         queue.Add(RecipeOf(pipe, folder), std::nullopt, tagCtrl{}, cw);
         for (int32_t n = 1; n <= 5; ++n)
             queue.Add(RecipeOf(folder + "/" + ctstudy::DemoFileName(n), folder), std::nullopt, tagCtrl{}, cw);
-        blocking.awaitReader();
+        // The one worker has begun the pipe's picture and waits in it.
+        while (queue.Begun() == 0)
+            std::this_thread::yield();
         queue.Cancel();
         blocking.release();
 
