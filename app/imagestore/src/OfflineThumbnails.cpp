@@ -26,11 +26,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 
@@ -110,25 +112,10 @@ void makePrivateFolder(const std::string& folder)
 
 } // namespace
 
-TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool marker, bool toTemp)
+void RenderOfflineThumbnail(const TImagingEntries& entries, const OfflineThumbnailRecipe& recipe, tagCtrl& ctrl,
+                            tagCW& cw, BITMAPHANDLE& frameBitmap, const std::function<void(BITMAPHANDLE&)>& overlay)
 {
-    if (DataMan == nullptr)
-        throw QVException("Kein Bildspeicher für das Vorschaubild");
-    const TQVString path = OfflineThumbnailPath(*this, fileName, toTemp);
-
-    HGLOBAL hdo = DataMan->PeekHDO(0, 0);
-    tagCtrl* ctrl = DataMan->GetControlStruct(0, 0);
-    tagCW* cw = DataMan->GetCWStruct(0, 0);
-    const tagData* header = DataMan->GetDataStruct(0, 0);
-    BITMAPHANDLE* frameBitmap = DataMan->GetLeadBitmap(0, 0, 0);
-    if (ctrl == nullptr || cw == nullptr || header == nullptr || frameBitmap == nullptr)
-        throw QVException("Kein Bild in der Arbeitsablage für das Vorschaubild");
-
-    int32_t frames = 0;
-    if (ImagingEntries.P_GetDOInt != nullptr && ImagingEntries.P_GetDOInt(hdo, 0x0028, 0x0008, &frames) < 0)
-        frames = 0;
-
-    // The scratch slot serves one file after the other: the picture of the
+    // The frame bitmap serves one file after the other: the picture of the
     // file before must never stand in for a render that failed, and the next
     // file starts again at frame 0.
     struct ScratchFrame
@@ -140,33 +127,34 @@ TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool mar
             L_FreeBitmap(bitmap);
             ctrl->Frame = 0;
         }
-    } scratchFrame{frameBitmap, ctrl};
-    L_FreeBitmap(frameBitmap);
-    ctrl->Frame = 0;
+    } scratchFrame{&frameBitmap, &ctrl};
+    L_FreeBitmap(&frameBitmap);
+    ctrl.Frame = 0;
 
     // Straight from the file (frame 0, or the middle frame when so set); the
     // results are not tested: a failed render leaves a black or partly drawn
     // picture, which is still saved.
-    if (ImagingEntries.P_GenerateLeadBitmap != nullptr) {
-        if (ThumbMultiFrameCenter && frames > 1)
-            ctrl->Frame = frames / 2;
+    if (entries.P_GenerateLeadBitmap != nullptr) {
+        if (recipe.MultiFrameCenter && recipe.Frames > 1)
+            ctrl.Frame = recipe.Frames / 2;
         std::string state;
         std::string stateMore;
-        ImagingEntries.P_GenerateLeadBitmap(nullptr, frameBitmap, ctrl, cw, nullptr, nullptr, fileName.c_str(), &state,
-                                            &stateMore, nullptr, nullptr, nullptr, 0, 0, nullptr);
+        entries.P_GenerateLeadBitmap(nullptr, &frameBitmap, &ctrl, &cw, nullptr, nullptr, recipe.FileName.c_str(),
+                                     &state, &stateMore, nullptr, nullptr, nullptr, 0, 0, nullptr);
     }
 
     QImage picture(OfflineThumbnailSize, OfflineThumbnailSize, QImage::Format_RGB32);
     picture.fill(Qt::black);
 
-    const RECT rect = OfflineThumbnailRect(header->DisplayWidth, header->DisplayHeight);
+    const RECT rect = OfflineThumbnailRect(recipe.DisplayWidth, recipe.DisplayHeight);
     const int32_t width = rect.right - rect.left;
     const int32_t height = rect.bottom - rect.top;
-    if (frameBitmap->IsAllocated() && width > 0 && height > 0) {
+    if (frameBitmap.IsAllocated() && width > 0 && height > 0) {
         BITMAPHANDLE work;
-        if (L_CopyBitmap(&work, frameBitmap, sizeof(BITMAPHANDLE)) == LEAD_SUCCESS &&
+        if (L_CopyBitmap(&work, &frameBitmap, sizeof(BITMAPHANDLE)) == LEAD_SUCCESS &&
             L_ColorResBitmap(&work, &work, sizeof(BITMAPHANDLE), 24, 4) == LEAD_SUCCESS) {
-            AddOverlayData(hdo, &work, false);
+            if (overlay)
+                overlay(work);
             BITMAPHANDLE scaled;
             if (L_InitBitmap(&scaled, sizeof(BITMAPHANDLE), width, height, 24) == LEAD_SUCCESS &&
                 L_AllocateBitmap(&scaled, 1) == LEAD_SUCCESS && L_CopyBitmapProperties(&scaled, &work) == LEAD_SUCCESS &&
@@ -177,19 +165,19 @@ TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool mar
         L_FreeBitmap(&work);
     }
 
-    if (marker) {
+    if (recipe.Marker) {
         DeviceContext dc(&picture);
         CTGraphics graphics;
         for (int32_t j = 0; j <= 4; ++j)
             graphics.DrawLine(&dc, 3 + 2 * j, 28 + 3 * j, 38 + 2 * j, 11 + 3 * j, RGB(255, 255, 0));
     }
     QPainter painter(&picture);
-    if (frames > 1) {
+    if (recipe.Frames > 1) {
         QFont font;
         font.setPixelSize(10);
         font.setBold(true);
         painter.setFont(font);
-        const QString text = QString::number(frames);
+        const QString text = QString::number(recipe.Frames);
         const QRect bounds = painter.fontMetrics().boundingRect(text);
         const QRect box(OfflineThumbnailSize - 2 - bounds.width(), 2, bounds.width(), bounds.height());
         painter.fillRect(box, Qt::black);
@@ -198,17 +186,26 @@ TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool mar
     }
     painter.end();
 
+    const TQVString& path = recipe.Path;
     const std::filesystem::path target(static_cast<const std::string&>(path));
-    if (toTemp) {
-        makePrivateFolder(GetTempDir() + "/Devodir");
-        makePrivateFolder(GetTempDir() + "/Devodir/OfflineThumbs");
+    if (recipe.ToTemp) {
+        makePrivateFolder(recipe.TempDir + "/Devodir");
+        makePrivateFolder(recipe.TempDir + "/Devodir/OfflineThumbs");
     } else {
         std::error_code ec;
         std::filesystem::create_directories(target.parent_path(), ec);
         if (ec)
             throw QVException("Vorschaubild-Ordner nicht anlegbar: " + TQVString(target.parent_path().string()));
     }
-    const QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
+    QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
+    // The conversion leaves the bytes that pad each row to four bytes as the
+    // allocator gave them, and the BMP file carries them: memory of whatever
+    // the program held before would go onto the medium, and the same picture
+    // would not give the same file twice.
+    for (int32_t y = 0; y < indexed.height(); ++y) {
+        uchar* line = indexed.scanLine(y);
+        std::fill(line + indexed.width(), line + indexed.bytesPerLine(), uchar(0));
+    }
     QByteArray bytes;
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::WriteOnly) || !indexed.save(&buffer, "BMP"))
@@ -218,7 +215,36 @@ TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool mar
     // are ours alone.
     std::string error;
     if (WriteFileSafely(path, std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())),
-                        toTemp ? 0600 : 0666, error) != FileWriteEnd::Written)
+                        recipe.ToTemp ? 0600 : 0666, error) != FileWriteEnd::Written)
         throw QVException("Vorschaubild nicht speicherbar: " + error);
-    return path;
+}
+
+TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool marker, bool toTemp)
+{
+    if (DataMan == nullptr)
+        throw QVException("Kein Bildspeicher für das Vorschaubild");
+    OfflineThumbnailRecipe recipe;
+    recipe.FileName = fileName;
+    recipe.Path = OfflineThumbnailPath(*this, fileName, toTemp);
+    recipe.Marker = marker;
+    recipe.ToTemp = toTemp;
+    recipe.TempDir = GetTempDir();
+    recipe.MultiFrameCenter = ThumbMultiFrameCenter;
+
+    HGLOBAL hdo = DataMan->PeekHDO(0, 0);
+    tagCtrl* ctrl = DataMan->GetControlStruct(0, 0);
+    tagCW* cw = DataMan->GetCWStruct(0, 0);
+    const tagData* header = DataMan->GetDataStruct(0, 0);
+    BITMAPHANDLE* frameBitmap = DataMan->GetLeadBitmap(0, 0, 0);
+    if (ctrl == nullptr || cw == nullptr || header == nullptr || frameBitmap == nullptr)
+        throw QVException("Kein Bild in der Arbeitsablage für das Vorschaubild");
+
+    if (ImagingEntries.P_GetDOInt != nullptr && ImagingEntries.P_GetDOInt(hdo, 0x0028, 0x0008, &recipe.Frames) < 0)
+        recipe.Frames = 0;
+    recipe.DisplayWidth = header->DisplayWidth;
+    recipe.DisplayHeight = header->DisplayHeight;
+
+    RenderOfflineThumbnail(ImagingEntries, recipe, *ctrl, *cw, *frameBitmap,
+                           [this, hdo](BITMAPHANDLE& bitmap) { AddOverlayData(hdo, &bitmap, false); });
+    return recipe.Path;
 }

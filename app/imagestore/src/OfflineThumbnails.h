@@ -5,9 +5,12 @@
 // TNEWDATAFORM::MakeOfflineThumbnail (OfflineThumbnails.cpp).
 
 #include "GdiTypes.h"
+#include "ImagingEntries.h"
+#include "LeadBitmap.h"
 #include "TQVString.h"
 
 #include <cstdint>
+#include <functional>
 
 class TNEWDATAFORM;
 
@@ -28,3 +31,28 @@ TQVString FolderMark(const TQVString& folder);
 // kind ("\" or "/") split the name. A name without a separator raises (the
 // picture would have no folder).
 TQVString OfflineThumbnailPath(TNEWDATAFORM& form, const TQVString& fileName, bool toTemp);
+
+// What the picture of one image file is made from, all of it taken before
+// the drawing starts, so that the drawing needs nothing of the image store or
+// the forms and may run on any thread.
+struct OfflineThumbnailRecipe
+{
+    TQVString FileName;            // the image file, read again for its pixels
+    TQVString Path;                // where the picture goes (OfflineThumbnailPath)
+    bool Marker = false;           // the yellow lines of a scout
+    bool ToTemp = false;           // the picture goes below TEMP (a private folder)
+    TQVString TempDir;             // GetTempDir() of the caller
+    int32_t Frames = 0;            // Number of Frames; above 1 its count is drawn
+    int32_t DisplayWidth = 0;      // the image's size in the header record
+    int32_t DisplayHeight = 0;
+    bool MultiFrameCenter = false; // the middle frame of a multi-frame image
+};
+
+// Draws and saves the picture of the recipe; throws QVException when its
+// folder cannot be made or the file not written. ctrl and cw are the control
+// and window records the render reads and writes (a window chosen from the
+// frame is written into cw); frameBitmap receives the render and is freed
+// again on every way out. overlay, when set, burns the image's overlay plane
+// into the 24-bit copy before it is scaled.
+void RenderOfflineThumbnail(const TImagingEntries& entries, const OfflineThumbnailRecipe& recipe, tagCtrl& ctrl,
+                            tagCW& cw, BITMAPHANDLE& frameBitmap, const std::function<void(BITMAPHANDLE&)>& overlay);

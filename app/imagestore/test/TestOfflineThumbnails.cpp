@@ -15,8 +15,10 @@
 #include <QColor>
 #include <QImage>
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,37 @@ TEST_F(OfflineThumbnailMarker, MarkedThumbnailIsYellowAlongItsLines)
     QImage plain;
     ASSERT_TRUE(plain.load(QString::fromStdString(form->MakeOfflineThumbnail(image, false, false))));
     EXPECT_EQ(plain.pixelColor(3, 28), QColor(Qt::black));
+}
+
+} // namespace
+
+namespace {
+
+// The BMP rows of the 50-pixel picture are padded to whole 4 bytes; the
+// padding must be zero, never memory the program used before (the files go
+// onto media and are compared to tell whether a picture changed).
+TEST_F(OfflineThumbnailMarker, RowPaddingOfThePictureFileIsZero)
+{
+    const std::string image = folder.file("study/image.dcm");
+    for (int32_t round = 0; round < 3; ++round) {
+        // Freed blocks of the 8-bit picture's size, full of ones, for the
+        // conversion to be handed.
+        for (int32_t k = 0; k < 16; ++k)
+            std::make_unique<std::vector<uint8_t>>(52 * 50, uint8_t(0xFF)).reset();
+        const std::string path = form->MakeOfflineThumbnail(image, round == 1, false);
+        const std::string bytes = devodirtest::readFile(path);
+        ASSERT_GT(bytes.size(), 54u);
+        uint32_t pixelsAt = 0;
+        uint16_t bits = 0;
+        std::memcpy(&pixelsAt, bytes.data() + 10, sizeof(pixelsAt));
+        std::memcpy(&bits, bytes.data() + 28, sizeof(bits));
+        const size_t used = (50 * size_t(bits) + 7) / 8;
+        const size_t row = (50 * size_t(bits) + 31) / 32 * 4;
+        ASSERT_EQ(bytes.size(), size_t(pixelsAt) + row * 50) << bits << " bits a pixel";
+        for (size_t y = 0; y < 50; ++y)
+            for (size_t at = used; at < row; ++at)
+                EXPECT_EQ(bytes[pixelsAt + y * row + at], '\0') << "round " << round << " row " << y;
+    }
 }
 
 } // namespace

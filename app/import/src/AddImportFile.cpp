@@ -5,6 +5,9 @@
 
 #include "ControllerGlobals.h"
 #include "GlobalMemory.h"
+#include "ImportThumbnailBatch.h"
+#include "OfflineThumbnails.h"
+#include "QVEnvironment.h"
 #include "QVLog.h"
 #include "ScanListRows.h"
 #include "SettingsGlobals.h"
@@ -24,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
+#include <utility>
 #include <vector>
 
 int32_t ImportRowNumber = 1;
@@ -160,6 +165,54 @@ void AddImportReportRow(TListView& list, const TQVString& fileName)
     item->SubItems = std::move(columns);
 }
 
+// Hands the picture of the file in the scratch slot to the batch when it can
+// be drawn away from the image store and the forms: the scratch slot's window
+// is chosen already (so every later picture is windowed alike), the image has
+// no frame count to write and no overlay plane to burn in, and its paths are
+// known. False: the caller makes the picture itself.
+bool DeferOfflineThumbnail(TNEWDATAFORM& form, const TQVString& fileName, bool marker, bool toTemp,
+                           ImportImageRow& row, HGLOBAL hdo, ImportThumbnailBatch& batch)
+{
+    const tagCtrl* ctrl = DataMan->GetControlStruct(0, 0);
+    const tagCW* cw = DataMan->GetCWStruct(0, 0);
+    const tagData* header = DataMan->GetDataStruct(0, 0);
+    if (ctrl == nullptr || cw == nullptr || header == nullptr || DataMan->GetLeadBitmap(0, 0, 0) == nullptr ||
+        cw->Width <= 0)
+        return false;
+    const TImagingEntries& entries = form.ImagingEntries;
+    OfflineThumbnailRecipe recipe;
+    if (entries.P_GetDOInt != nullptr && entries.P_GetDOInt(hdo, 0x0028, 0x0008, &recipe.Frames) < 0)
+        recipe.Frames = 0;
+    if (recipe.Frames > 1)
+        return false;
+    BITMAPHANDLE probe;
+    probe.Width = 1;
+    probe.Height = 1;
+    probe.BitsPerPixel = 24;
+    if (form.AddOverlayData(hdo, &probe, true))
+        return false;
+    std::optional<OfflineThumbnailRecipe> retry;
+    try {
+        recipe.FileName = fileName;
+        recipe.Path = OfflineThumbnailPath(form, fileName, toTemp);
+        recipe.Marker = marker;
+        recipe.ToTemp = toTemp;
+        recipe.TempDir = GetTempDir();
+        recipe.DisplayWidth = header->DisplayWidth;
+        recipe.DisplayHeight = header->DisplayHeight;
+        recipe.MultiFrameCenter = ThumbMultiFrameCenter;
+        if (!toTemp) {
+            retry = recipe;
+            retry->ToTemp = true;
+            retry->Path = OfflineThumbnailPath(form, fileName, true);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    batch.Add(std::move(row), fileName, std::move(recipe), std::move(retry), *ctrl, *cw);
+    return true;
+}
+
 } // namespace
 
 int32_t TNEWDATAFORM::SeriesNumberFromUid(const TQVString& uid)
@@ -198,12 +251,17 @@ void TNEWDATAFORM::GivenNameFromPersonName(const TQVString& name, char* givenPar
     givenPart[length] = '\0';
 }
 
-int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, TListView* target, uint8_t offline)
+int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, TListView* target, uint8_t offline,
+                                    ImportThumbnailBatch* batch)
 {
     TListView& list = target != nullptr ? *target : *lvTempList;
     TQVString ext = fileName.size() >= 3 ? TQVString(fileName.substr(fileName.size() - 3)) : fileName;
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
 
+    // A report belongs to the patient of the last image row: the rows
+    // before it are added first.
+    if ((ext == "bdt" || ext == "rtf") && batch != nullptr)
+        batch->Finish();
     if (ext == "bdt") {
         TBDTParser parser(fileName);
         if (parser.HasRecordTypeField() && !LastImportPatientName.empty())
@@ -322,8 +380,52 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         scout = false;
     }
 
-    TQVString thumbnail;
+    // The row, all but its number and thumbnail.
+    if (header.GivenName[0] == '\0')
+        GivenNameFromPersonName(FieldText(header.PatientName), header.GivenName, sizeof(header.GivenName));
+    int64_t series = LeadingInteger(seriesNumberText);
+    if (series == 0)
+        series = SeriesNumberFromUid(seriesInstanceUid);
+    if (series == 0)
+        series = 999;
+    series = std::llabs(series);
+    header.InstanceNumber = std::fabs(header.InstanceNumber);
+
+    const TQVString family = FieldText(header.FamilyName);
+    const TQVString given = FieldText(header.GivenName);
+    ImportImageRow row;
+    row.List = &list;
+    row.Named = !family.empty() || !given.empty();
+    ScanRowColumns& columns = row.Columns;
+    columns[0] = FieldText(header.PatientID);
+    columns[1] = FieldText(header.StudyDate) + "§" + studyInstanceUid;
+    columns[2] = ToText(series);
+    columns[3] = ShortestNumber(header.InstanceNumber);
+    columns[4] = fileName;
+    columns[5] = FieldText(header.PatientBirthDate);
+    columns[6] = FieldText(header.Modality);
+    columns[7] = FieldText(header.PatientSex);
+    columns[8] = studyDescription;
+    columns[10] = sopInstanceUid;
+    if (row.Named) {
+        columns[11] = seriesDescription.size() > 10 ? seriesDescription : seriesDescription + " " + bodyPart;
+        columns[12] = scout ? "1" : "0";
+    } else {
+        columns[11] = "0";
+        columns[12] = "0";
+    }
+    columns[13] = seriesInstanceUid;
+    columns[15] = ToText(frames);
+    columns[16] = ToText(bits);
+    columns[17] = ToText(header.DisplayWidth);
+    columns[18] = ToText(header.DisplayHeight);
+    row.Caption = row.Named ? family + " " + given : TQVString("UNKNOWN");
+
     const bool toTemp = UseDatabase ? offline != 0 : false;
+    if (batch != nullptr && DeferOfflineThumbnail(*this, fileName, scout, toTemp, row, scratch.hdo(), *batch))
+        return 0;
+
+    TQVString thumbnail;
     try {
         thumbnail = MakeOfflineThumbnail(fileName, scout, toTemp);
     } catch (const std::exception& e) {
@@ -347,53 +449,10 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
             return -2;
     }
     scratch.release();
-
-    if (header.GivenName[0] == '\0')
-        GivenNameFromPersonName(FieldText(header.PatientName), header.GivenName, sizeof(header.GivenName));
-    int64_t series = LeadingInteger(seriesNumberText);
-    if (series == 0)
-        series = SeriesNumberFromUid(seriesInstanceUid);
-    if (series == 0)
-        series = 999;
-    series = std::llabs(series);
-    header.InstanceNumber = std::fabs(header.InstanceNumber);
-
-    const TQVString family = FieldText(header.FamilyName);
-    const TQVString given = FieldText(header.GivenName);
-    const bool named = !family.empty() || !given.empty();
-
-    ScanRowColumns columns;
-    columns[0] = FieldText(header.PatientID);
-    columns[1] = FieldText(header.StudyDate) + "§" + studyInstanceUid;
-    columns[2] = ToText(series);
-    columns[3] = ShortestNumber(header.InstanceNumber);
-    columns[4] = fileName;
-    columns[5] = FieldText(header.PatientBirthDate);
-    columns[6] = FieldText(header.Modality);
-    columns[7] = FieldText(header.PatientSex);
-    columns[8] = studyDescription;
-    columns[9] = ToText(ImportRowNumber);
-    columns[10] = sopInstanceUid;
-    if (named) {
-        columns[11] = seriesDescription.size() > 10 ? seriesDescription : seriesDescription + " " + bodyPart;
-        columns[12] = scout ? "1" : "0";
-    } else {
-        columns[11] = "0";
-        columns[12] = "0";
-    }
-    columns[13] = seriesInstanceUid;
-    columns[14] = thumbnail;
-    columns[15] = ToText(frames);
-    columns[16] = ToText(bits);
-    columns[17] = ToText(header.DisplayWidth);
-    columns[18] = ToText(header.DisplayHeight);
-    const TQVString caption = named ? family + " " + given : TQVString("UNKNOWN");
-    AddScanRow(list, caption, columns);
-    ++ImportRowNumber;
-
-    if (named) {
-        LastImportPatientName = caption;
-        LastImportBirthDate = columns[5];
-    }
+    // In a batch the row follows the rows still waiting for their pictures.
+    if (batch != nullptr)
+        batch->AddMade(std::move(row), thumbnail);
+    else
+        AddImportImageRow(row, thumbnail);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "ImportFolderEntries.h"
+#include "ImportThumbnailBatch.h"
 #include "ScanListRows.h"
 #include "StartupGlobals.h"
 #include "StudyTreeGlobals.h"
@@ -245,7 +246,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         FileListBox1.Directory = FolderWithoutSeparator(folder);
         FileListBox1.Items = files;
 
-        // 6.2
+        // 6.2 The thumbnails are drawn on worker threads while the next
+        // files are read; each row joins the list once its picture is made.
+        ImportThumbnailBatch thumbnails(ImagingEntries);
         int32_t attempts = 0;
         for (size_t i = 0; i < FileListBox1.Items.size() && !StopFlag; ++i) {
             const TQVString file = FolderImportJoin(FileListBox1.Directory, FileListBox1.Items[i]);
@@ -260,6 +263,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
                                                                                              << "; import ended");
                         // The caller may import the folder again with the key.
                         ImportFolder = folder;
+                        thumbnails.Finish();
                         return -1;
                     }
                     if (frmScan->AskImagePassword() == 1)
@@ -276,7 +280,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
                 continue;
             try {
                 uint32_t size = 0;
-                AddImportFile(file, size, &scanList, 1);
+                AddImportFile(file, size, &scanList, 1, &thumbnails);
             } catch (const std::exception& e) {
                 QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not added: " << e.what());
             } catch (...) {
@@ -284,6 +288,13 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             }
             processMessages();
         }
+
+        // A program that closes drops the pictures not begun, and their
+        // rows, as it stops reading files.
+        if (StopFlag)
+            thumbnails.Cancel();
+        else
+            thumbnails.Finish();
 
         // 6.3-6.5: the next import of the folder reads the index.
         SortScanList(*lvTempList);

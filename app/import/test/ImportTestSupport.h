@@ -1,11 +1,15 @@
 #pragma once
 // The application object, a controller form and a scanner form in folders of
-// their own, and small helpers to read scan-list rows.
+// their own, a controller form over an image store of its own, and small
+// helpers to read scan-list rows.
 
+#include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "ImagingEntries.h"
 #include "ScanListRows.h"
+#include "SettingsGlobals.h"
 #include "TApplication.h"
+#include "TDataMan.h"
 #include "TListView.h"
 #include "TNEWDATAFORM.h"
 #include "TOpticalDriveData.h"
@@ -79,6 +83,51 @@ protected:
     std::unique_ptr<TNEWDATAFORM> form;
     std::unique_ptr<TfrmScan> scan;
     std::unique_ptr<TOpticalDriveData> drive;
+};
+
+// A controller form over an image store of its own with the imaging
+// library's entries, in folders of its own, the import's settings at their
+// defaults; `images` holds the files a test imports.
+class ImportStoreForm : public ::testing::Test
+{
+protected:
+    ImportStoreForm()
+        : config("devodir-import"), temp("devodir-import"), runtime("devodir-import"), images("devodir-images"),
+          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
+          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
+    {
+        application();
+        DICOMHeaderReadSize = 31457280;
+        UseDatabase = false;
+        ThumbMultiFrameCenter = false;
+        StopFlag = false;
+        DataMan = &store;
+        form = std::make_unique<TNEWDATAFORM>();
+        store.SetImagingEntries(&form->ImagingEntries);
+        if (imagingModule() != nullptr)
+            ResolveImagingEntries(form->ImagingEntries, imagingModule(), nullptr);
+    }
+    ~ImportStoreForm() override
+    {
+        store.UnloadSeries(0);
+        store.SetImagingEntries(nullptr);
+        form.reset();
+        DataMan = nullptr;
+        UseDatabase = false;
+        DICOMHeaderReadSize = 31457280;
+    }
+
+    void SetUp() override { ASSERT_NE(imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
+
+    devodirtest::TempFolder config;
+    devodirtest::TempFolder temp;
+    devodirtest::TempFolder runtime;
+    devodirtest::TempFolder images;
+    devodirtest::ScopedEnv configEnv;
+    devodirtest::ScopedEnv tempEnv;
+    devodirtest::ScopedEnv runtimeEnv;
+    TDataMan store;
+    std::unique_ptr<TNEWDATAFORM> form;
 };
 
 inline std::vector<std::string> Column(const TListView& list, int column)

@@ -84,37 +84,10 @@ Elements Patient()
             {DCM_InstanceNumber, "5"}};
 }
 
-class AddImportFileTest : public ::testing::Test
+class AddImportFileTest : public importtest::ImportStoreForm
 {
 protected:
-    AddImportFileTest()
-        : config("devodir-import"), temp("devodir-import"), runtime("devodir-import"), images("devodir-images"),
-          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
-          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
-    {
-        application();
-        DICOMHeaderReadSize = 31457280;
-        UseDatabase = false;
-        ThumbMultiFrameCenter = false;
-        StopFlag = false;
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
-        store.SetImagingEntries(&form->ImagingEntries);
-        if (imagingModule() != nullptr)
-            ResolveImagingEntries(form->ImagingEntries, imagingModule(), nullptr);
-        list = TNEWDATAFORM::MakeImportList();
-    }
-    ~AddImportFileTest() override
-    {
-        store.UnloadSeries(0);
-        store.SetImagingEntries(nullptr);
-        form.reset();
-        DataMan = nullptr;
-        UseDatabase = false;
-        DICOMHeaderReadSize = 31457280;
-    }
-
-    void SetUp() override { ASSERT_NE(imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
+    AddImportFileTest() { list = TNEWDATAFORM::MakeImportList(); }
 
     int32_t add(const std::string& path, uint32_t size = 0, uint8_t offline = 1)
     {
@@ -130,15 +103,6 @@ protected:
     }
     std::string image(const std::string& name) const { return images.file(name); }
 
-    devodirtest::TempFolder config;
-    devodirtest::TempFolder temp;
-    devodirtest::TempFolder runtime;
-    devodirtest::TempFolder images;
-    devodirtest::ScopedEnv configEnv;
-    devodirtest::ScopedEnv tempEnv;
-    devodirtest::ScopedEnv runtimeEnv;
-    TDataMan store;
-    std::unique_ptr<TNEWDATAFORM> form;
     std::shared_ptr<TListView> list;
     uint32_t lastSize = 0;
 };

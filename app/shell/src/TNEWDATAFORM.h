@@ -903,9 +903,11 @@ public:
     // image becomes a scan-list row, a "bdt" or "rtf" report a row of
     // lvBDTListTemp for the last patient added. 0 done, -1 not readable or
     // not DICOM, -2 size unreadable or thumbnail failed, -3 no memory; size
-    // (0: the whole file) is set to the bytes worked with
-    // (AddImportFile.cpp).
-    int32_t AddImportFile(const TQVString& fileName, uint32_t& size, class TListView* target, uint8_t offline);
+    // (0: the whole file) is set to the bytes worked with. With a batch the
+    // thumbnail may be made on its workers and the row added when the batch
+    // finishes (0 then; ImportThumbnailBatch.h) (AddImportFile.cpp).
+    int32_t AddImportFile(const TQVString& fileName, uint32_t& size, class TListView* target, uint8_t offline,
+                          class ImportThumbnailBatch* batch = nullptr);
     // The integer after the last "." of the trimmed UID; 0 when none.
     int32_t SeriesNumberFromUid(const TQVString& uid);
     // The second component of a person name ("^" between components),

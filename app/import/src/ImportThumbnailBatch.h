@@ -1,0 +1,75 @@
+#pragma once
+// A folder import's offline thumbnails made on worker threads while the
+// import reads the next files: AddImportFile hands each image file's row and
+// the recipe of its picture to the batch, which adds the rows to their lists
+// once their pictures are made, in the order the files came, with the same
+// row numbers, thumbnail columns and log lines as when each picture is made
+// before its row. A row whose picture cannot be made is left out, as then.
+
+#include "ImagingRecords.h"
+#include "OfflineThumbnailQueue.h"
+#include "OfflineThumbnails.h"
+#include "ScanListRows.h"
+#include "TQVString.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+class TListView;
+
+// The row of one image file as AddImportFile reads it: everything but the
+// row number (column 9) and the thumbnail (column 14).
+struct ImportImageRow
+{
+    TListView* List = nullptr;
+    TQVString Caption;
+    ScanRowColumns Columns;
+    bool Named = false;   // with a patient name: later reports belong to it
+};
+
+// Appends the row with the thumbnail and the next row number
+// (ImportRowNumber); a named row's patient becomes the one reports are
+// attached to.
+void AddImportImageRow(const ImportImageRow& row, const TQVString& thumbnail);
+
+class ImportThumbnailBatch
+{
+public:
+    // threads: the workers that draw the pictures.
+    explicit ImportThumbnailBatch(const TImagingEntries& entries,
+                                  int32_t threads = OfflineThumbnailQueue::DefaultThreads());
+    // Cancel: an import that ends early leaves no picture half written.
+    ~ImportThumbnailBatch();
+    ImportThumbnailBatch(const ImportThumbnailBatch&) = delete;
+    ImportThumbnailBatch& operator=(const ImportThumbnailBatch&) = delete;
+
+    // Queues the picture of fileName; retry (below TEMP) is drawn when the
+    // first recipe fails. The row follows the rows queued before it.
+    void Add(ImportImageRow row, const TQVString& fileName, OfflineThumbnailRecipe recipe,
+             std::optional<OfflineThumbnailRecipe> retry, const tagCtrl& ctrl, const tagCW& cw);
+    // The row of a picture made already (by the caller): added now, or after
+    // the rows still waiting.
+    void AddMade(ImportImageRow row, const TQVString& thumbnail);
+    // Waits for every queued picture and adds the rows in their order.
+    void Finish();
+    // Drops the pictures no worker has begun and waits for those under way;
+    // the rows before the first dropped picture are added, the later ones
+    // are not (as if the import had stopped there).
+    void Cancel();
+    // Rows queued and not yet added.
+    size_t Pending() const { return m_rows.size(); }
+
+private:
+    struct Waiting
+    {
+        ImportImageRow Row;
+        TQVString FileName;
+        size_t Job = 0;
+        std::optional<TQVString> Made;   // the picture, when the caller made it
+    };
+
+    OfflineThumbnailQueue m_queue;
+    std::vector<Waiting> m_rows;
+};

@@ -1,0 +1,342 @@
+// The thumbnails of a folder import made on worker threads: the rows and the
+// picture files are the bytes the import makes when it draws each picture
+// itself before its row, failures included; a cancelled batch adds only the
+// rows before its first dropped picture and leaves no file half written.
+
+#include "AddImportFile.h"
+#include "ControllerGlobals.h"
+#include "DemoStudy.h"
+#include "DevodirTestSupport.h"
+#include "ImagingEntries.h"
+#include "ImportTestSupport.h"
+#include "ImportThumbnailBatch.h"
+#include "OfflineThumbnailQueue.h"
+#include "OfflineThumbnails.h"
+#include "QVLog.h"
+#include "ScanListRows.h"
+#include "SettingsGlobals.h"
+#include "TDataMan.h"
+#include "TListView.h"
+#include "TNEWDATAFORM.h"
+
+#include <QImage>
+#include <QString>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// What one import of a folder left: its rows (the row number as its distance
+// from the first row's), the bytes of every picture a row names, and the
+// patient later reports would belong to.
+struct ImportResult
+{
+    std::vector<std::vector<std::string>> rows;
+    std::map<std::string, std::string> pictures;
+    int32_t rowNumbersUsed = 0;
+    std::string reportPatient;
+    // The import's warnings and errors, without their time and source line.
+    std::vector<std::string> warnings;
+};
+
+class ImportThumbnailBatchTest : public importtest::ImportStoreForm
+{
+protected:
+    // The files of the folder in the import's order.
+    std::vector<std::string> files(const std::string& folder) const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.is_regular_file())
+                names.push_back(entry.path().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    // Imports the folder's files as the folder import does: with a batch of
+    // `threads` workers, or (threads 0) each picture drawn before its row.
+    // Starts from an unset window and no pictures, as a fresh import does.
+    ImportResult import(const std::string& folder, int32_t threads, size_t* deferred = nullptr)
+    {
+        std::error_code ec;
+        if (fs::is_directory(folder + "/Thumb"))
+            fs::remove_all(folder + "/Thumb", ec);
+        fs::remove_all(temp.path() + "/Devodir", ec);
+        *store.GetCWStruct(0, 0) = tagCW{};
+        LastImportPatientName.clear();
+        const std::shared_ptr<TListView> list = TNEWDATAFORM::MakeImportList();
+        const int32_t firstNumber = ImportRowNumber;
+        devodirtest::LogCapture log(QV_LOG_WARN);
+        std::unique_ptr<ImportThumbnailBatch> batch;
+        if (threads > 0)
+            batch = std::make_unique<ImportThumbnailBatch>(form->ImagingEntries, threads);
+        size_t mostWaiting = 0;
+        for (const std::string& file : files(folder)) {
+            uint32_t size = 0;
+            form->AddImportFile(file, size, list.get(), 1, batch.get());
+            if (batch)
+                mostWaiting = std::max(mostWaiting, batch->Pending());
+        }
+        if (batch)
+            batch->Finish();
+        if (deferred != nullptr)
+            *deferred = mostWaiting;
+
+        ImportResult result;
+        for (int32_t i = 0; i < list->Items().Count(); ++i) {
+            const TListItem* item = list->Items().Item(i);
+            std::vector<std::string> row{item->Caption};
+            for (size_t c = 0; c < item->SubItems.size(); ++c)
+                row.push_back(c == 9 ? std::to_string(std::stoi(item->SubItem(c)) - firstNumber) : item->SubItem(c));
+            result.rows.push_back(row);
+            result.pictures[item->SubItem(14)] = FileBytes(item->SubItem(14));
+        }
+        result.rowNumbersUsed = ImportRowNumber - firstNumber;
+        result.reportPatient = LastImportPatientName;
+        for (const std::string& line : log.lines())
+            for (const char* source : {"AddImportFile:", "ScanImportFolder:"})
+                if (const size_t at = line.find(source); at != std::string::npos)
+                    result.warnings.push_back(line.substr(at, line.find("\t\t\t\t[ FILE:", at) - at));
+        return result;
+    }
+
+};
+
+// ---- the same rows and pictures as one picture after the other
+
+struct FolderCase
+{
+    const char* name;
+    std::function<void(const std::string& folder)> fill;
+    size_t madeUnderTemp = 0;   // warnings of pictures that could not go beside their image
+};
+
+std::ostream& operator<<(std::ostream& out, const FolderCase& c) { return out << c.name; }
+
+void CopyPydicom(const std::string& folder, const std::vector<std::string>& names)
+{
+    for (const std::string& name : names) {
+        const fs::path source = devodirtest::pydicomFile(name);
+        ASSERT_TRUE(fs::exists(source)) << source;
+        fs::copy_file(source, fs::path(folder) / name);
+    }
+}
+
+void WriteDemo(const std::string& folder, int32_t files)
+{
+    std::string error;
+    ASSERT_TRUE(ctstudy::WriteDemoStudy(folder, error)) << error;
+    for (int32_t n = files + 1; n <= ctstudy::DemoFileCount; ++n)
+        fs::remove(fs::path(folder) / ctstudy::DemoFileName(n));
+}
+
+class ThumbnailBatchFolders : public ImportThumbnailBatchTest, public ::testing::WithParamInterface<FolderCase>
+{
+};
+
+TEST_P(ThumbnailBatchFolders, GiveTheRowsAndPicturesOfOnePictureAfterTheOther)
+{
+    const std::string folder = images.path() + "/study";
+    fs::create_directories(folder);
+    GetParam().fill(folder);
+    const ImportResult sequential = import(folder, 0);
+    size_t deferred = 0;
+    const ImportResult batched = import(folder, 3, &deferred);
+
+    ASSERT_FALSE(sequential.rows.empty());
+    EXPECT_GT(deferred, 0u) << "no picture was left to the workers";
+    EXPECT_EQ(batched.rows, sequential.rows);
+    EXPECT_EQ(batched.rowNumbersUsed, sequential.rowNumbersUsed);
+    EXPECT_EQ(batched.reportPatient, sequential.reportPatient);
+    EXPECT_EQ(batched.warnings, sequential.warnings);
+    EXPECT_EQ(std::count_if(sequential.warnings.begin(), sequential.warnings.end(),
+                            [](const std::string& line) { return line.find("made under TEMP") != std::string::npos; }),
+              static_cast<std::ptrdiff_t>(GetParam().madeUnderTemp));
+    ASSERT_EQ(batched.pictures.size(), sequential.pictures.size());
+    for (const auto& [path, bytes] : sequential.pictures) {
+        EXPECT_FALSE(bytes.empty()) << path;
+        EXPECT_TRUE(batched.pictures.at(path) == bytes) << path << " differs";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ThumbnailBatchFolders,
+    ::testing::Values(
+        FolderCase{"DemoStudy", [](const std::string& folder) { WriteDemo(folder, ctstudy::DemoFileCount); }},
+        // Grey and colour, compressed and plain, a multi-frame image, big
+        // endian: the pictures the workers take and those the import keeps.
+        FolderCase{"Pydicom",
+                   [](const std::string& folder) {
+                       CopyPydicom(folder, {"CT_small.dcm", "MR_small.dcm", "MR_small_RLE.dcm", "JPEG2000.dcm",
+                                            "JPGExtended.dcm", "MR_small_bigendian.dcm", "SC_rgb_rle.dcm",
+                                            "SC_rgb_rle_2frame.dcm", "liver_1frame.dcm", "image_dfl.dcm",
+                                            "MR_small_jpeg_ls_lossless.dcm"});
+                   }},
+        // A file whose pixels end early (its picture is drawn black), one
+        // that is no DICOM, an empty one: rows only for what reads.
+        FolderCase{"BrokenFiles",
+                   [](const std::string& folder) {
+                       WriteDemo(folder, 6);
+                       CopyPydicom(folder, {"MR_truncated.dcm"});
+                       std::ofstream(folder + "/IM0003a") << "no DICOM here";
+                       std::ofstream(folder + "/IM0004a");
+                   }},
+        // No thumbnail folder can be made beside the images: every picture
+        // goes below TEMP, with the warning of each.
+        FolderCase{"ThumbFolderBlocked", [](const std::string& folder) {
+                       WriteDemo(folder, 8);
+                       std::ofstream(folder + "/Thumb") << "a file where the folder would be";
+                   },
+                   8}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// ---- cancelling
+
+// A named pipe as an image file: a worker that opens it to read waits until
+// someone opens its other end, so the test knows which job runs.
+class BlockingImage
+{
+public:
+    explicit BlockingImage(const std::string& path) : m_path(path) { ::mkfifo(path.c_str(), 0600); }
+    // Lets the reader on: opens the writing end (waiting for a reader) on a
+    // thread of its own and closes it again; the reader sees an empty file.
+    void release()
+    {
+        m_writer = std::thread([this] {
+            const int fd = ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+            if (fd >= 0)
+                ::close(fd);
+        });
+    }
+    // Ends a writer still waiting for a reader that never came.
+    ~BlockingImage()
+    {
+        if (!m_writer.joinable())
+            return;
+        const int fd = ::open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        m_writer.join();
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+private:
+    std::string m_path;
+    std::thread m_writer;
+};
+
+OfflineThumbnailRecipe RecipeOf(const std::string& file, const std::string& folder)
+{
+    OfflineThumbnailRecipe recipe;
+    recipe.FileName = file;
+    recipe.Path = folder + "/Thumb/" + fs::path(file).filename().string() + ".bmp";
+    recipe.DisplayWidth = ctstudy::DemoImageSize;
+    recipe.DisplayHeight = ctstudy::DemoImageSize;
+    return recipe;
+}
+
+std::vector<std::string> TemporaryFiles(const std::string& folder)
+{
+    std::vector<std::string> left;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder + "/Thumb", ec))
+        if (entry.path().extension() == ".tmp")
+            left.push_back(entry.path().string());
+    return left;
+}
+
+TEST_F(ImportThumbnailBatchTest, CancelDropsThePicturesNotBegunAndFinishesTheOneUnderWay)
+{
+    const std::string folder = images.path() + "/study";
+    WriteDemo(folder, 5);
+    const std::string pipe = folder + "/IM0000";
+    BlockingImage blocking(pipe);
+    tagCW cw;
+    cw.Centre = 40;
+    cw.Width = 400;
+    {
+        OfflineThumbnailQueue queue(form->ImagingEntries, 1);
+        queue.Add(RecipeOf(pipe, folder), std::nullopt, tagCtrl{}, cw);
+        for (int32_t n = 1; n <= 5; ++n)
+            queue.Add(RecipeOf(folder + "/" + ctstudy::DemoFileName(n), folder), std::nullopt, tagCtrl{}, cw);
+        // The one worker has begun the pipe's picture and waits in it.
+        while (queue.Begun() == 0)
+            std::this_thread::yield();
+        queue.Cancel();
+        blocking.release();
+
+        const OfflineThumbnailQueue::Outcome first = queue.Wait(0);
+        EXPECT_TRUE(first.Made);
+        EXPECT_FALSE(first.Cancelled);
+        QImage picture;
+        EXPECT_TRUE(picture.load(QString::fromStdString(first.Path))) << "the picture under way is whole";
+        for (size_t job = 1; job <= 5; ++job) {
+            EXPECT_TRUE(queue.Wait(job).Cancelled) << job;
+            EXPECT_FALSE(fs::exists(RecipeOf(folder + "/" + ctstudy::DemoFileName(int32_t(job)), folder).Path)) << job;
+        }
+        // Jobs added after a cancel run as usual.
+        const size_t later = queue.Add(RecipeOf(folder + "/IM0001", folder), std::nullopt, tagCtrl{}, cw);
+        EXPECT_TRUE(queue.Wait(later).Made);
+    }
+    EXPECT_TRUE(TemporaryFiles(folder).empty());
+}
+
+TEST_F(ImportThumbnailBatchTest, ACancelledBatchAddsTheRowsBeforeItsFirstDroppedPicture)
+{
+    const std::string folder = images.path() + "/study";
+    WriteDemo(folder, 12);
+    const ImportResult sequential = import(folder, 0);
+    ASSERT_EQ(sequential.rows.size(), 12u);
+
+    std::error_code ec;
+    fs::remove_all(folder + "/Thumb", ec);
+    const std::shared_ptr<TListView> list = TNEWDATAFORM::MakeImportList();
+    const int32_t firstNumber = ImportRowNumber;
+    {
+        ImportThumbnailBatch batch(form->ImagingEntries, 2);
+        for (const std::string& file : files(folder)) {
+            uint32_t size = 0;
+            form->AddImportFile(file, size, list.get(), 1, &batch);
+        }
+        batch.Cancel();
+        EXPECT_EQ(batch.Pending(), 0u);
+    }
+    // Whatever the workers had begun: the rows are the first ones of the
+    // whole import, numbered without gaps, each with its whole picture.
+    const int32_t added = list->Items().Count();
+    ASSERT_LE(added, 12);
+    EXPECT_EQ(ImportRowNumber - firstNumber, added);
+    for (int32_t i = 0; i < added; ++i) {
+        const TListItem* item = list->Items().Item(i);
+        EXPECT_EQ(item->SubItem(4), sequential.rows[size_t(i)][5]);
+        EXPECT_EQ(std::stoi(item->SubItem(9)) - firstNumber, i);
+        EXPECT_TRUE(FileBytes(item->SubItem(14)) == sequential.pictures.at(item->SubItem(14))) << item->SubItem(14);
+    }
+    EXPECT_TRUE(TemporaryFiles(folder).empty());
+}
+
+} // namespace
