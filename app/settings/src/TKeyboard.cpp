@@ -116,10 +116,9 @@ TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(KeyboardClientWidth, KeyboardClientHeight);
-    // The form's own font; the skin gives every form the program's font.
-    QFont face(QStringLiteral("DejaVu Sans"));
-    face.setPixelSize(11);
-    setFont(face);
+    // The skin gives the form the program's font: taken before the controls
+    // are made, so that they are made in it (and the labels sized in it).
+    setFont(TVistaOptik::FormFont());
     SetCaption("Tastaturbelegung");
 
     KeyboardTitle = makeLabel(this, "Tastatur:", 8, 39);

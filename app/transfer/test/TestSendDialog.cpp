@@ -15,6 +15,7 @@
 #include "TElPageControl.h"
 #include "TFileCopy.h"
 #include "TNavigationForm.h"
+#include "SettingsGlobals.h"
 #include "TNewSeriesMove.h"
 #include "TfrmMessage.h"
 #include "WinDrives.h"
@@ -220,6 +221,35 @@ std::map<std::string, std::string> ReadIdentifier(const std::string& path)
         elements[tag] = value.c_str();
     }
     return elements;
+}
+
+// The dialog shows the program's font at the default size; its two
+// headings keep the designed font, 11 pixels of Tahoma, in bold.
+TEST_F(SendDialog, ShowsTheProgramsFontAndItsHeadingsTheDesignedBoldFont)
+{
+    const int32_t savedFontSize = DefaultFontSize;
+    DefaultFontSize = 13;
+    TNewSeriesMove form(nullptr);
+    DefaultFontSize = savedFontSize;
+    const QString family = QString::fromStdString(GlobalFontName);
+    EXPECT_EQ(form.font().family(), family);
+    EXPECT_EQ(form.font().pointSize(), 13);
+    int headings = 0;
+    for (QLabel* label : form.findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->text().toStdString());
+        const QFont font = label->font();
+        if (label->objectName() == "labDev" || label->text() == QString::fromUtf8("Verzeichnis auswählen:")) {
+            ++headings;
+            EXPECT_EQ(font.family(), "Tahoma");
+            EXPECT_EQ(font.pixelSize(), 11);
+            EXPECT_TRUE(font.bold());
+        } else {
+            EXPECT_EQ(font.family(), family);
+            EXPECT_EQ(font.pointSize(), 13);
+            EXPECT_FALSE(font.bold());
+        }
+    }
+    EXPECT_EQ(headings, 2);
 }
 
 TEST_F(SendDialog, UserTicksSpreadDownAndUpTwoLevelsMarksFromCodeRunNoHandler)

@@ -174,9 +174,14 @@ void TVistaOptik::attach()
         m_form->setWindowOpacity(1.0);
     }
 
+    m_form->setFont(FormFont());
+}
+
+QFont TVistaOptik::FormFont()
+{
     QFont font(QString::fromStdString(GlobalFontName));
     font.setPointSize(std::max(1, DefaultFontSize));
-    m_form->setFont(font);
+    return font;
 }
 
 void TVistaOptik::createCaption()
@@ -185,10 +190,7 @@ void TVistaOptik::createCaption()
     m_captionImage->setObjectName(QStringLiteral("VistaOptikCaption"));
     m_captionImage->Tag = CaptionImageTag;
     m_captionImage->setGeometry(0, 0, m_form->width(), captionHeight());
-    QImage picture(std::max(1, m_form->width()), std::max(1, captionHeight()), QImage::Format_ARGB32);
-    picture.fill(0);
-    SetSkinBitmapAlpha(picture);
-    m_captionImage->SetPicture(std::move(picture));
+    // Its picture comes from DrawCaption below.
     m_captionImage->OnMouseEnter = [this] { CaptionMouseEnter(); };
     m_captionImage->OnMouseLeave = [this] { CaptionMouseLeave(); };
     m_captionImage->OnMouseMove = [this](TShiftState, int32_t x, int32_t y) { CaptionMouseMove(x, y); };
