@@ -79,10 +79,10 @@ QString labelText(const TQVString& caption)
 
 QLabel* makeLabel(QWidget* parent, const TQVString& caption, int32_t x, int32_t y)
 {
+    // Sized to its text once every text is set (the constructor's last step).
     auto* label = new QLabel(labelText(caption), parent);
     label->setTextFormat(Qt::PlainText);
     label->move(x, y);
-    label->adjustSize();
     label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }
