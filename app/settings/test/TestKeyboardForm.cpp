@@ -2,9 +2,9 @@
 // assignments behind the viewer's bindings.
 
 #include "KeyboardTestSupport.h"
+#include "../../ui/test/SkinFontSupport.h"
 
 #include "MouseToolState.h"
-#include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TPanel.h"
@@ -101,21 +101,14 @@ TEST_F(KeyboardForm, BuiltWithItsTextsPlacesAndDefaults)
 // as large as its text in that font.
 TEST_F(KeyboardForm, EveryControlShowsTheProgramsFontAndEachLabelFitsItsText)
 {
-    const int32_t savedFontSize = DefaultFontSize;
-    DefaultFontSize = 14;
-    TKeyboard form(nullptr);
-    DefaultFontSize = savedFontSize;
-    const QString family = QString::fromStdString(GlobalFontName);
-    EXPECT_EQ(form.font().family(), family);
-    EXPECT_EQ(form.font().pointSize(), 14);
+    const std::unique_ptr<TKeyboard> made = uitest::MakeAtFontSize<TKeyboard>(14);
+    TKeyboard& form = *made;
+    EXPECT_TRUE(uitest::IsProgramFont(form.font(), 14));
     const QList<QWidget*> controls = form.findChildren<QWidget*>();
     ASSERT_GT(controls.size(), 300);
     for (QWidget* control : controls) {
-        if (control->testAttribute(Qt::WA_SetFont))
-            continue;
-        SCOPED_TRACE(control->metaObject()->className());
-        EXPECT_EQ(control->font().family(), family);
-        EXPECT_EQ(control->font().pointSize(), 14);
+        if (!control->testAttribute(Qt::WA_SetFont))
+            EXPECT_TRUE(uitest::IsProgramFont(control->font(), 14)) << control->metaObject()->className();
     }
     const QList<QLabel*> labels = form.findChildren<QLabel*>();
     ASSERT_GT(labels.size(), 150);

@@ -3,6 +3,7 @@
 // archive lookup, and the C-STORE list of local data.
 
 #include "TransferTestSupport.h"
+#include "../../ui/test/SkinFontSupport.h"
 
 #include "DicomTestPeers.h"
 
@@ -15,7 +16,6 @@
 #include "TElPageControl.h"
 #include "TFileCopy.h"
 #include "TNavigationForm.h"
-#include "SettingsGlobals.h"
 #include "TNewSeriesMove.h"
 #include "TfrmMessage.h"
 #include "WinDrives.h"
@@ -227,15 +227,10 @@ std::map<std::string, std::string> ReadIdentifier(const std::string& path)
 // headings keep the designed font, 11 pixels of Tahoma, in bold.
 TEST_F(SendDialog, ShowsTheProgramsFontAndItsHeadingsTheDesignedBoldFont)
 {
-    const int32_t savedFontSize = DefaultFontSize;
-    DefaultFontSize = 13;
-    TNewSeriesMove form(nullptr);
-    DefaultFontSize = savedFontSize;
-    const QString family = QString::fromStdString(GlobalFontName);
-    EXPECT_EQ(form.font().family(), family);
-    EXPECT_EQ(form.font().pointSize(), 13);
+    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(13);
+    EXPECT_TRUE(uitest::IsProgramFont(form->font(), 13));
     int headings = 0;
-    for (QLabel* label : form.findChildren<QLabel*>()) {
+    for (QLabel* label : form->findChildren<QLabel*>()) {
         SCOPED_TRACE(label->text().toStdString());
         const QFont font = label->font();
         if (label->objectName() == "labDev" || label->text() == QString::fromUtf8("Verzeichnis auswählen:")) {
@@ -244,8 +239,7 @@ TEST_F(SendDialog, ShowsTheProgramsFontAndItsHeadingsTheDesignedBoldFont)
             EXPECT_EQ(font.pixelSize(), 11);
             EXPECT_TRUE(font.bold());
         } else {
-            EXPECT_EQ(font.family(), family);
-            EXPECT_EQ(font.pointSize(), 13);
+            EXPECT_TRUE(uitest::IsProgramFont(font, 13));
             EXPECT_FALSE(font.bold());
         }
     }
