@@ -136,10 +136,9 @@ THangings::THangings(QWidget*) : TForm(nullptr)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(ManagerFormWidth, ManagerFormHeight);
     SetCaption("Hängungen verwalten");
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(16);
-    font.setBold(true);
-    setFont(font);
+    // The skin's font, which the skin would give the form once its controls
+    // exist: taken now, so that they are made in it.
+    setFont(TVistaOptik::FormFont());
 
     // The designed places first: the anchors keep their distances from them.
     auto* face = new QVBoxLayout(this);

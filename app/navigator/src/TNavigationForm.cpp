@@ -68,7 +68,8 @@ TElGraphicButton* HiddenGlyph(QWidget* parent, const char* name, const char* pic
     auto* button = new TElGraphicButton(parent);
     button->setObjectName(name);
     button->resize(size, size);
-    button->SetGlyph(LoadNamedPicture(picture));
+    // Decoded when other code first takes the picture from its carrier.
+    button->SetGlyphLater([picture] { return LoadNamedPicture(picture); });
     button->hide();
     return button;
 }

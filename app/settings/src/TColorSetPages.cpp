@@ -59,17 +59,32 @@ constexpr MagnifierButton MagnifierButtons[] = {{300, "SpeedButton8"}, {400, "Sp
                                                 {600, "SpeedButton6"}, {700, "SpeedButton1"}, {800, "SpeedButton7"},
                                                 {900, "SpeedButton2"}, {1000, "SpeedButton4"}};
 
-QToolButton* pictureButton(QWidget* parent, const std::string& name, const std::string& picture, int32_t x, int32_t y)
+// A button picture, decoded once for every button that shows it.
+struct ButtonPicture
+{
+    explicit ButtonPicture(const std::string& name)
+    {
+        const QImage glyph = LoadNamedPicture(name.c_str());
+        if (!glyph.isNull()) {
+            Icon = QIcon(QPixmap::fromImage(glyph));
+            Size = glyph.size();
+        }
+    }
+    QIcon Icon;
+    QSize Size;
+};
+
+QToolButton* pictureButton(QWidget* parent, const std::string& name, const ButtonPicture& picture, int32_t x,
+                           int32_t y)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromStdString(name));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
     button->setGeometry(x, y, LayoutButtonEdge, LayoutButtonEdge);
-    const QImage glyph = LoadNamedPicture(picture.c_str());
-    if (!glyph.isNull()) {
-        button->setIcon(QIcon(QPixmap::fromImage(glyph)));
-        button->setIconSize(glyph.size());
+    if (!picture.Icon.isNull()) {
+        button->setIcon(picture.Icon);
+        button->setIconSize(picture.Size);
     }
     return button;
 }
@@ -192,17 +207,24 @@ void TColorSet::buildViewPages()
         const char* Design;
         int32_t Text;
     } rowLabels[] = {{"Label8", "Start:", 891}, {"Label9", "CT/MR:", 892}, {"Label10", "rest:", 893}};
+    // Each layout's picture and marker, shared by the three rows.
+    std::vector<ButtonPicture> pictures;
+    std::vector<ButtonPicture> markers;
+    for (const LayoutButton& b : LayoutButtons) {
+        const std::string picture = "LayoutMonitor" + std::to_string(b.Code);
+        pictures.emplace_back(picture);
+        markers.emplace_back(picture + "Sel");
+    }
     for (int32_t r = 0; r < 3; ++r) {
         const int32_t y = 50 + r * 70;
         layouts.Label(rowLabels[r].Name, rowLabels[r].Design, rowLabels[r].Text, 20, y + 12, 80);
         for (int32_t i = 0; i < 8; ++i) {
             const LayoutButton& b = LayoutButtons[i];
             const std::string name = std::string(rows[r]) + b.Part;
-            const std::string picture = "LayoutMonitor" + std::to_string(b.Code);
             const int32_t x = 100 + i * 53;
-            pictureButton(m_pages[3], name, picture, x, y);
-            QToolButton* marker =
-                pictureButton(m_pages[3], name + (b.Code <= 3 ? "_set" : "sel"), picture + "Sel", x, y);
+            pictureButton(m_pages[3], name, pictures[static_cast<size_t>(i)], x, y);
+            QToolButton* marker = pictureButton(m_pages[3], name + (b.Code <= 3 ? "_set" : "sel"),
+                                                markers[static_cast<size_t>(i)], x, y);
             marker->hide();
         }
     }

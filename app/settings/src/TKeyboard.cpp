@@ -79,10 +79,10 @@ QString labelText(const TQVString& caption)
 
 QLabel* makeLabel(QWidget* parent, const TQVString& caption, int32_t x, int32_t y)
 {
+    // Sized to its text once every text is set (the constructor's last step).
     auto* label = new QLabel(labelText(caption), parent);
     label->setTextFormat(Qt::PlainText);
     label->move(x, y);
-    label->adjustSize();
     label->setAttribute(Qt::WA_TranslucentBackground);
     return label;
 }
@@ -116,10 +116,9 @@ TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setFixedSize(KeyboardClientWidth, KeyboardClientHeight);
-    // The form's own font; the skin gives every form the program's font.
-    QFont face(QStringLiteral("DejaVu Sans"));
-    face.setPixelSize(11);
-    setFont(face);
+    // The skin gives the form the program's font: taken before the controls
+    // are made, so that they are made in it (and the labels sized in it).
+    setFont(TVistaOptik::FormFont());
     SetCaption("Tastaturbelegung");
 
     KeyboardTitle = makeLabel(this, "Tastatur:", 8, 39);

@@ -2,6 +2,7 @@
 // assignments behind the viewer's bindings.
 
 #include "KeyboardTestSupport.h"
+#include "../../ui/test/SkinFontSupport.h"
 
 #include "MouseToolState.h"
 #include "TElTree.h"
@@ -93,6 +94,36 @@ TEST_F(KeyboardForm, BuiltWithItsTextsPlacesAndDefaults)
     EXPECT_EQ(keyboard->StartTimer->Interval(), 500u);
     keyboard->StartTimerTimer();
     EXPECT_FALSE(keyboard->StartTimer->Enabled());
+}
+
+// The form shows the program's font at the default size: every control
+// without a font of its own shows it, and every label, hidden rows' too, is
+// as large as its text in that font.
+TEST_F(KeyboardForm, EveryControlShowsTheProgramsFontAndEachLabelFitsItsText)
+{
+    const std::unique_ptr<TKeyboard> made = uitest::MakeAtFontSize<TKeyboard>(14);
+    TKeyboard& form = *made;
+    EXPECT_TRUE(uitest::IsProgramFont(form.font(), 14));
+    const QList<QWidget*> controls = form.findChildren<QWidget*>();
+    ASSERT_GT(controls.size(), 300);
+    for (QWidget* control : controls) {
+        if (!control->testAttribute(Qt::WA_SetFont))
+            EXPECT_TRUE(uitest::IsProgramFont(control->font(), 14)) << control->metaObject()->className();
+    }
+    const QList<QLabel*> labels = form.findChildren<QLabel*>();
+    ASSERT_GT(labels.size(), 150);
+    for (QLabel* label : labels) {
+        SCOPED_TRACE(label->text().toStdString());
+        EXPECT_EQ(label->size(), label->sizeHint());
+    }
+    // "Fensterung" in 14 points, not in a smaller font of the design.
+    const QFontMetrics metrics(form.font());
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        if (TQVString(ShortcutFunctions[i].Name) != "CENTER_WINDOW")
+            continue;
+        ASSERT_EQ(form.HotKeyLabels[i]->text(), "Fensterung");
+        EXPECT_NEAR(form.HotKeyLabels[i]->width(), metrics.horizontalAdvance("Fensterung"), 2);
+    }
 }
 
 TEST_F(KeyboardForm, PanelDefaultsAndTheirThreeDifferences)

@@ -2,6 +2,7 @@
 // from the language file, the shipped texts.
 
 #include "SettingsDialogTestSupport.h"
+#include "TElShellTree.h"
 #include "TElTree.h"
 #include "TPanel.h"
 #include "TzColorBtn.h"
@@ -9,6 +10,11 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QToolButton>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +57,52 @@ TEST_F(SettingsDialogTest, EachTreeItemShowsExactlyItsPage)
     }
     const QRect page = d.Page("CFG_9")->geometry();
     EXPECT_EQ(page, QRect(159, 34, 541, 471));
+}
+
+// The three rows of start layouts show each layout's picture and marker,
+// the same pictures in every row.
+TEST_F(SettingsDialogTest, EveryRowOfStartLayoutsShowsTheLayoutsPictures)
+{
+    loadSettings("");
+    TColorSet& d = showDialog();
+    for (const char* part : {"1X1", "2X2", "3X3", "4X2"}) {
+        SCOPED_TRACE(part);
+        const std::string first = std::string("PS_BUTTON_") + part;
+        const QToolButton* shown = d.Control<QToolButton>(first.c_str());
+        ASSERT_NE(shown, nullptr);
+        ASSERT_FALSE(shown->icon().isNull());
+        const QImage picture = shown->icon().pixmap(shown->iconSize()).toImage();
+        EXPECT_GT(shown->iconSize().width(), 16);
+        for (const char* row : {"CM_BUTTON_", "AN_BUTTON_"}) {
+            const QToolButton* other = d.Control<QToolButton>((std::string(row) + part).c_str());
+            ASSERT_NE(other, nullptr);
+            EXPECT_EQ(other->iconSize(), shown->iconSize());
+            EXPECT_EQ(other->icon().pixmap(other->iconSize()).toImage(), picture);
+        }
+    }
+    // A marker shows its own picture.
+    const QToolButton* marker = d.Control<QToolButton>("CM_BUTTON_3X3sel");
+    ASSERT_NE(marker, nullptr);
+    EXPECT_NE(marker->icon().pixmap(marker->iconSize()).toImage(),
+              d.Control<QToolButton>("CM_BUTTON_3X3")->icon().pixmap(marker->iconSize()).toImage());
+}
+
+// The export page's folder tree shows the folders of "/" when the page
+// shows (it reads them then, not when the dialog is made).
+TEST_F(SettingsDialogTest, TheExportPagesFolderTreeShowsTheRootsFolders)
+{
+    loadSettings("");
+    TColorSet& d = showDialog();
+    d.Page("CFG_16")->show();
+    const QTreeWidgetItem* root = d.ElShellTree1->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), "/");
+    std::vector<std::string> shown;
+    for (int i = 0; i < root->childCount(); ++i)
+        shown.push_back(root->child(i)->text(0).toStdString());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "tmp"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "usr"), shown.end());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
 }
 
 TEST_F(SettingsDialogTest, WithoutTheLanguageFileTheItemsAreEmpty)

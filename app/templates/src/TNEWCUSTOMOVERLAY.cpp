@@ -154,9 +154,6 @@ TNEWCUSTOMOVERLAY::TNEWCUSTOMOVERLAY(QWidget* /*parent*/) : TForm(nullptr)
     PreviewImage->Stretch = true;
     const int32_t margin = (PreviewPanel->width() - OverlayPreviewSize) / 2;
     PreviewImage->setGeometry(margin, margin, OverlayPreviewSize, OverlayPreviewSize);
-    QImage preview(OverlayPreviewSize, OverlayPreviewSize, QImage::Format_RGB32);
-    preview.fill(OverlaySilver);
-    PreviewImage->SetPicture(std::move(preview));
 
     for (const char* face : OverlayWindowsFaces) {
         const QString name = QString::fromUtf8(face);
@@ -208,7 +205,13 @@ TNEWCUSTOMOVERLAY::TNEWCUSTOMOVERLAY(QWidget* /*parent*/) : TForm(nullptr)
     for (TEdit* edit : {edSetXRes, edSetYRes, edFontSize, edSetName, edGruppe, edElement, edDesc, edPrefix})
         ColourEditorEdit(edit);
 
-    DrawGrid();
+    // The empty grid, drawn when the form first shows it or a caller looks
+    // at it: the start makes the form hidden (twice).
+    PreviewImage->SetPictureLater([columns = GridColumns, rows = GridRows] {
+        QImage preview(OverlayPreviewSize, OverlayPreviewSize, QImage::Format_RGB32);
+        paintGrid(preview, columns, rows);
+        return preview;
+    });
     m_handle = RegisterToolFormWindow(this, "TNEWCUSTOMOVERLAY", nullptr);
 }
 
@@ -264,25 +267,27 @@ int32_t TNEWCUSTOMOVERLAY::UsedEntries() const
 
 void TNEWCUSTOMOVERLAY::DrawGrid()
 {
-    QImage& preview = PreviewImage->Picture();
+    paintGrid(PreviewImage->Picture(), GridColumns, GridRows);
+    PreviewImage->Repaint();
+}
+
+void TNEWCUSTOMOVERLAY::paintGrid(QImage& preview, int32_t columns, int32_t rows)
+{
     preview.fill(OverlaySilver);
     const int32_t w = preview.width();
     const int32_t h = preview.height();
-    {
-        DeviceContext dc(&preview);
-        SelectSolidPen(&dc, 1, OverlayGridColour);
-        for (int32_t i = 0; i <= GridColumns; ++i) {
-            const int32_t x = static_cast<int32_t>(static_cast<double>(i) * w / GridColumns);
-            MoveToEx(&dc, x, 0, nullptr);
-            LineTo(&dc, x, h);
-        }
-        for (int32_t j = 0; j <= GridRows; ++j) {
-            const int32_t y = static_cast<int32_t>(static_cast<double>(j) * h / GridRows);
-            MoveToEx(&dc, 0, y, nullptr);
-            LineTo(&dc, w, y);
-        }
+    DeviceContext dc(&preview);
+    SelectSolidPen(&dc, 1, OverlayGridColour);
+    for (int32_t i = 0; i <= columns; ++i) {
+        const int32_t x = static_cast<int32_t>(static_cast<double>(i) * w / columns);
+        MoveToEx(&dc, x, 0, nullptr);
+        LineTo(&dc, x, h);
     }
-    PreviewImage->Repaint();
+    for (int32_t j = 0; j <= rows; ++j) {
+        const int32_t y = static_cast<int32_t>(static_cast<double>(j) * h / rows);
+        MoveToEx(&dc, 0, y, nullptr);
+        LineTo(&dc, w, y);
+    }
 }
 
 void TNEWCUSTOMOVERLAY::DrawTexts()

@@ -102,6 +102,8 @@ public:
     HWND Handle() const { return m_handle; }
 
 private:
+    // The silver preview with the grid lines of that many columns and rows.
+    static void paintGrid(QImage& preview, int32_t columns, int32_t rows);
     void refillLayoutList();
     void message(const TQVString& text, const TQVString& caption, uint32_t flags);
     int ask(const TQVString& text, const TQVString& caption);

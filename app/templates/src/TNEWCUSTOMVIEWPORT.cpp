@@ -133,7 +133,8 @@ TNEWCUSTOMVIEWPORT::TNEWCUSTOMVIEWPORT(QWidget* /*parent*/) : TForm(nullptr)
     PageImage->OnMouseUp = [this](Qt::MouseButton button, TShiftState, int32_t x, int32_t y) {
         PageMouseUp(button, x, y);
     };
-    SetPageOrientation(1);
+    // The start makes the form hidden: its page is drawn when it shows.
+    placeFirstPage();
 
     for (const TQVString& layout : TemplateLayoutListEntries())
         cbbOrientation->AddItem(layout);

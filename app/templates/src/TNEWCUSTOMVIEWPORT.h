@@ -161,6 +161,17 @@ private:
     // free one in one replacement of the file; false when nothing was written.
     bool replaceTemplate(const TQVString& name);
     void fillPage();
+    // The new template on a portrait page, as SetPageOrientation(1) leaves
+    // it, the page's picture drawn when it is first shown or looked at.
+    void placeFirstPage();
+    // Where the page of that orientation lies on its panel.
+    QRect pagePlace(int32_t orientation) const;
+    // The new template's fields, and the grid read from its fields: what
+    // ResetTemplate and ApplyResolution set before they draw.
+    void clearTemplate();
+    void readResolution();
+    // The grid lines of that many cells of that size.
+    static void paintGrid(QImage& page, int32_t columns, int32_t rows, double cellWidth, double cellHeight);
     // The number at that place of the layout list's text "C x R".
     int32_t listedLayoutNumber(size_t at) const;
     // Swaps the grid fields (the grid turns with the page) and sets the page.

@@ -85,18 +85,39 @@ void TNEWCUSTOMVIEWPORT::fillPage()
     PageImage->Picture().fill(PageSilver);
 }
 
-void TNEWCUSTOMVIEWPORT::SetPageOrientation(int32_t orientation)
+QRect TNEWCUSTOMVIEWPORT::pagePlace(int32_t orientation) const
 {
     const int32_t pw = PagePanel->width();
     const int32_t ph = PagePanel->height();
-    QRect place;
     if (orientation == 1) {
         const int32_t w = static_cast<int32_t>((pw - 8) * PortraitFactor);
-        place = QRect(pw / 2 - w / 2, 4, w, ph - 8);
-    } else {
-        const int32_t h = static_cast<int32_t>((ph - 8) * PortraitFactor);
-        place = QRect(4, ph / 2 - h / 2, pw - 8, h);
+        return QRect(pw / 2 - w / 2, 4, w, ph - 8);
     }
+    const int32_t h = static_cast<int32_t>((ph - 8) * PortraitFactor);
+    return QRect(4, ph / 2 - h / 2, pw - 8, h);
+}
+
+void TNEWCUSTOMVIEWPORT::placeFirstPage()
+{
+    const QRect place = pagePlace(1);
+    PageImage->setGeometry(place);
+    Working.PageWidth = place.width();
+    Working.PageHeight = place.height();
+    clearTemplate();
+    readResolution();
+    PageImage->SetPictureLater([size = place.size(), columns = Working.GridColumns, rows = Working.GridRows,
+                                cellWidth = static_cast<double>(CellWidth()),
+                                cellHeight = static_cast<double>(CellHeight())] {
+        QImage page(size, QImage::Format_RGB32);
+        page.fill(PageSilver);
+        paintGrid(page, columns, rows, cellWidth, cellHeight);
+        return page;
+    });
+}
+
+void TNEWCUSTOMVIEWPORT::SetPageOrientation(int32_t orientation)
+{
+    const QRect place = pagePlace(orientation);
     PageImage->setGeometry(place);
     QImage page(place.size(), QImage::Format_RGB32);
     page.fill(PageSilver);
@@ -110,26 +131,26 @@ void TNEWCUSTOMVIEWPORT::SetPageOrientation(int32_t orientation)
 
 void TNEWCUSTOMVIEWPORT::DrawGrid()
 {
-    QImage& page = PageImage->Picture();
-    const int32_t w = page.width();
-    const int32_t h = page.height();
     // The cell sizes are 32-bit floats; the products are taken in double, so
     // that line 7 of 22.571428 lies at 157, not at 158.
-    const double cw = CellWidth();
-    const double ch = CellHeight();
-    {
-        DeviceContext dc(&page);
-        SelectSolidPen(&dc, 1, PageGridColour);
-        for (int32_t i = 0; i <= Working.GridColumns; ++i) {
-            const int32_t x = static_cast<int32_t>(i * cw);
-            pageLine(&dc, x, 0, x, h);
-        }
-        for (int32_t j = 0; j <= Working.GridRows; ++j) {
-            const int32_t y = static_cast<int32_t>(j * ch);
-            pageLine(&dc, 0, y, w, y);
-        }
-    }
+    paintGrid(PageImage->Picture(), Working.GridColumns, Working.GridRows, CellWidth(), CellHeight());
     PageImage->Repaint();
+}
+
+void TNEWCUSTOMVIEWPORT::paintGrid(QImage& page, int32_t columns, int32_t rows, double cellWidth, double cellHeight)
+{
+    const int32_t w = page.width();
+    const int32_t h = page.height();
+    DeviceContext dc(&page);
+    SelectSolidPen(&dc, 1, PageGridColour);
+    for (int32_t i = 0; i <= columns; ++i) {
+        const int32_t x = static_cast<int32_t>(i * cellWidth);
+        pageLine(&dc, x, 0, x, h);
+    }
+    for (int32_t j = 0; j <= rows; ++j) {
+        const int32_t y = static_cast<int32_t>(j * cellHeight);
+        pageLine(&dc, 0, y, w, y);
+    }
 }
 
 QRect TNEWCUSTOMVIEWPORT::SnapRectangle(QPoint from, QPoint to, bool grow) const
@@ -310,22 +331,32 @@ void TNEWCUSTOMVIEWPORT::SelectViewportIndex(int32_t index)
     SelectedIndex = index >= 0 && index < static_cast<int32_t>(Working.Viewports.size()) ? index : -1;
 }
 
-void TNEWCUSTOMVIEWPORT::ApplyResolution()
+void TNEWCUSTOMVIEWPORT::readResolution()
 {
     Working.GridColumns = std::max(1, QVAtoi(edSetXRes->Text()));
     Working.GridRows = std::max(1, QVAtoi(edSetYRes->Text()));
+}
+
+void TNEWCUSTOMVIEWPORT::ApplyResolution()
+{
+    readResolution();
     fillPage();
     DrawGrid();
     DrawViewports();
 }
 
-void TNEWCUSTOMVIEWPORT::ResetTemplate()
+void TNEWCUSTOMVIEWPORT::clearTemplate()
 {
     edSetName->SetText("Neue Vorlage");
     Working.Viewports.clear();
     Working.Links.clear();
     SelectedIndex = -1;
     PendingLinkStart = -1;
+}
+
+void TNEWCUSTOMVIEWPORT::ResetTemplate()
+{
+    clearTemplate();
     fillPage();
     DrawGrid();
     DrawViewports();

@@ -160,6 +160,16 @@ TEST_F(OverlayEditor, StartsWithAGreyGridOnSilverAndANewName)
     EXPECT_TRUE(editor->rbIsInt->Checked());
 }
 
+// The preview a new form shows (drawn when first looked at) is the one the
+// editor's grid drawing makes.
+TEST_F(OverlayEditor, TheFirstPreviewIsTheOneTheGridDrawingMakes)
+{
+    const QImage first = preview().copy();
+    EXPECT_EQ(first.format(), QImage::Format_RGB32);
+    editor->DrawGrid();
+    EXPECT_EQ(preview(), first);
+}
+
 TEST_F(OverlayEditor, ANewEntryStandsInTheMiddleWithItsBottomRightOnTheAnchor)
 {
     add("0x0010", "0x0010", "Name");

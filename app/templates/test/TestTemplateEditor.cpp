@@ -110,6 +110,21 @@ TEST_F(TemplateEditor, PortraitPageGridAndLandscape)
     EXPECT_EQ(gridLines(false, 10).size(), 21u);
 }
 
+// The page a new form shows (drawn when first looked at) is the page the
+// editor draws when it resets the template and reads the grid again.
+TEST_F(TemplateEditor, TheFirstPageIsTheOneAResetDraws)
+{
+    const QImage first = page().copy();
+    EXPECT_EQ(first.format(), QImage::Format_RGB32);
+    editor->ResetTemplate();
+    editor->ApplyResolution();
+    editor->DrawGrid();
+    EXPECT_EQ(page(), first);
+    EXPECT_EQ(editor->edSetName->Text(), "Neue Vorlage");
+    EXPECT_EQ(editor->Working.PageWidth, 451);
+    EXPECT_EQ(editor->Working.PageHeight, 632);
+}
+
 TEST_F(TemplateEditor, DragShowsTheRubberBandAndSnapsTheViewportToTheGrid)
 {
     editor->PageMouseDown(Qt::LeftButton, 10, 10);

@@ -191,9 +191,12 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
 {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     resize(988, 578);
+    // The designed font, which the headings below keep in bold; the form
+    // itself and its other controls show the skin's font, taken before they
+    // are made.
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(11);
-    setFont(font);
+    setFont(TVistaOptik::FormFont());
     SetCaption(textOr(560, "Move"));
     auto* layout = new QHBoxLayout(this);
 
@@ -234,7 +237,7 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     auto* exportLayout = new QVBoxLayout(panExport);
     labDev = new QLabel(QStringLiteral("Device"), panExport);
     labDev->setObjectName("labDev");
-    QFont bold = labDev->font();
+    QFont bold = font;
     bold.setBold(true);
     labDev->setFont(bold);
     exportLayout->addWidget(labDev);

@@ -3,6 +3,7 @@
 // archive lookup, and the C-STORE list of local data.
 
 #include "TransferTestSupport.h"
+#include "../../ui/test/SkinFontSupport.h"
 
 #include "DicomTestPeers.h"
 
@@ -220,6 +221,29 @@ std::map<std::string, std::string> ReadIdentifier(const std::string& path)
         elements[tag] = value.c_str();
     }
     return elements;
+}
+
+// The dialog shows the program's font at the default size; its two
+// headings keep the designed font, 11 pixels of Tahoma, in bold.
+TEST_F(SendDialog, ShowsTheProgramsFontAndItsHeadingsTheDesignedBoldFont)
+{
+    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(13);
+    EXPECT_TRUE(uitest::IsProgramFont(form->font(), 13));
+    int headings = 0;
+    for (QLabel* label : form->findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->text().toStdString());
+        const QFont font = label->font();
+        if (label->objectName() == "labDev" || label->text() == QString::fromUtf8("Verzeichnis auswählen:")) {
+            ++headings;
+            EXPECT_EQ(font.family(), "Tahoma");
+            EXPECT_EQ(font.pixelSize(), 11);
+            EXPECT_TRUE(font.bold());
+        } else {
+            EXPECT_TRUE(uitest::IsProgramFont(font, 13));
+            EXPECT_FALSE(font.bold());
+        }
+    }
+    EXPECT_EQ(headings, 2);
 }
 
 TEST_F(SendDialog, UserTicksSpreadDownAndUpTwoLevelsMarksFromCodeRunNoHandler)

@@ -174,9 +174,14 @@ void TVistaOptik::attach()
         m_form->setWindowOpacity(1.0);
     }
 
+    m_form->setFont(FormFont());
+}
+
+QFont TVistaOptik::FormFont()
+{
     QFont font(QString::fromStdString(GlobalFontName));
     font.setPointSize(std::max(1, DefaultFontSize));
-    m_form->setFont(font);
+    return font;
 }
 
 void TVistaOptik::createCaption()
@@ -185,10 +190,7 @@ void TVistaOptik::createCaption()
     m_captionImage->setObjectName(QStringLiteral("VistaOptikCaption"));
     m_captionImage->Tag = CaptionImageTag;
     m_captionImage->setGeometry(0, 0, m_form->width(), captionHeight());
-    QImage picture(std::max(1, m_form->width()), std::max(1, captionHeight()), QImage::Format_ARGB32);
-    picture.fill(0);
-    SetSkinBitmapAlpha(picture);
-    m_captionImage->SetPicture(std::move(picture));
+    // Its picture comes from DrawCaption below.
     m_captionImage->OnMouseEnter = [this] { CaptionMouseEnter(); };
     m_captionImage->OnMouseLeave = [this] { CaptionMouseLeave(); };
     m_captionImage->OnMouseMove = [this](TShiftState, int32_t x, int32_t y) { CaptionMouseMove(x, y); };
@@ -247,17 +249,13 @@ void TVistaOptik::DrawCaption(bool forceActive)
     m_closeRect = QRect(w - 57, 0, 40, 16);
     m_pinRect = QRect(w - 98, 0, 41, 16);
 
-    // Everything the caption shows is taken now; the picture itself is drawn
-    // now for a shown form, else when the form first shows it (the start
-    // makes many hidden forms whose captions nobody sees yet).
+    // Everything the caption shows is taken now but its glyph; the picture
+    // itself, with the glyph, is drawn now for a shown form, else when the
+    // form first shows it (the start makes many hidden forms whose captions
+    // nobody sees yet).
     const bool active = Screen->ActiveForm() == m_form || forceActive;
     const int32_t points = DefaultFontSize + CaptionFontSizeDiff;
     const int32_t glyphSize = GlyphSizeFor(points);
-    std::unique_ptr<QImage> glyph;
-    if (IconImporter)
-        glyph = IconImporter->LoadGlyph(m_glyphNumber, glyphSize, glyphSize, true);
-    else
-        glyph = QVIconImporter().LoadGlyph(m_glyphNumber, glyphSize, glyphSize, true);
     struct CaptionCell
     {
         QRect rect;
@@ -271,8 +269,7 @@ void TVistaOptik::DrawCaption(bool forceActive)
                  strip = m_pinned ? skin.CaptionGlyphsPinned : skin.CaptionGlyphs,
                  title = QString::fromStdString(m_form->Caption()),
                  dpi = m_form->logicalDpiY() > 0 ? m_form->logicalDpiY() : 96, quality = FontQuality,
-                 fontName = TQVString(CaptionFontName),
-                 glyph = glyph && !glyph->isNull() ? *glyph : QImage()]() -> QImage {
+                 fontName = TQVString(CaptionFontName), glyphNumber = m_glyphNumber]() -> QImage {
         QImage work(w, h, QImage::Format_ARGB32);
         work.fill(0);
         SetSkinBitmapAlpha(work);
@@ -303,9 +300,13 @@ void TVistaOptik::DrawCaption(bool forceActive)
             painter.drawText(titleX - 1, 2 + ascent, title);
         }
 
-        // Glyph, its top-left pixel's colour transparent.
-        if (!glyph.isNull())
-            TransparentBltTopLeftKey(work, 5, 3, glyphSize, glyphSize, glyph);
+        // Glyph, its top-left pixel's colour transparent (loaded with the
+        // picture, so a hidden form's caption loads it when it first shows).
+        const std::unique_ptr<QImage> glyph =
+            IconImporter ? IconImporter->LoadGlyph(glyphNumber, glyphSize, glyphSize, true)
+                         : QVIconImporter().LoadGlyph(glyphNumber, glyphSize, glyphSize, true);
+        if (glyph && !glyph->isNull())
+            TransparentBltTopLeftKey(work, 5, 3, glyphSize, glyphSize, *glyph);
         return work;
     };
     if (m_form->isVisible())

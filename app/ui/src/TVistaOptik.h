@@ -12,6 +12,7 @@
 #include "TQVString.h"
 
 #include <QColor>
+#include <QFont>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -220,6 +221,10 @@ public:
     // The window region of a skinned form of this size: the rectangle with
     // its two top corners curved with a radius of 10.
     static QRegion CornerRegion(int32_t width, int32_t height);
+    // The font the skin gives its form (the program's font at the default
+    // size). A form that takes it before making its controls spares the skin
+    // a font change that would run through every control made by then.
+    static QFont FormFont();
 
     // Runs the modal move loop of a caption drag (the form, the pointer's
     // global position); the system's by default.

@@ -14,6 +14,12 @@ void TElGraphicButton::SetGlyph(QImage glyph)
     update();
 }
 
+void TElGraphicButton::SetGlyphLater(std::function<QImage()> make)
+{
+    m_glyph.Later(std::move(make));
+    update();
+}
+
 void TElGraphicButton::SetColor(const QColor& color)
 {
     m_color = color;

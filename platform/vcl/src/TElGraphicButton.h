@@ -6,6 +6,7 @@
 // draws (Glyph()). OnClick runs after a press and release of the left button
 // inside the button; Click runs it from code.
 
+#include "DeferredPicture.h"
 #include "TQVString.h"
 
 #include <QColor>
@@ -20,8 +21,11 @@ class TElGraphicButton : public QWidget
 public:
     explicit TElGraphicButton(QWidget* parent = nullptr);
 
-    const QImage& Glyph() const { return m_glyph; }
+    const QImage& Glyph() const { return m_glyph.Get(); }
     void SetGlyph(QImage glyph);
+    // The glyph made by `make` when it is first drawn or looked at (a
+    // carrier nobody reads decodes nothing).
+    void SetGlyphLater(std::function<QImage()> make);
     QColor Color() const { return m_color; }
     void SetColor(const QColor& color);
     TQVString Caption() const { return m_caption; }
@@ -42,7 +46,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QImage m_glyph;
+    DeferredPicture m_glyph;
     QColor m_color{75, 147, 167};
     QColor m_fontColor{Qt::white};
     TQVString m_caption;

@@ -45,7 +45,12 @@ TElShellTree::TElShellTree(QWidget* parent) : QTreeWidget(parent)
         if (OnAfterSelectionChange)
             OnAfterSelectionChange();
     });
-    readChildren(root);
+}
+
+void TElShellTree::showEvent(QShowEvent* event)
+{
+    readChildren(topLevelItem(0));
+    QTreeWidget::showEvent(event);
 }
 
 QTreeWidgetItem* TElShellTree::addFolder(QTreeWidgetItem* parent, const QString& name, const QString& path)

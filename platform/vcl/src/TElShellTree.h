@@ -2,8 +2,10 @@
 // The folder tree: the file system's folders from the root "/" down (the
 // mounted volumes are folders under it), folders only, names that begin with
 // "." left out, sorted by name. A folder's subfolders are read when it is
-// first expanded. Choosing a folder, by the user or by code, runs
-// OnAfterSelectionChange; SelectedPath gives its full path. GUI thread only.
+// first expanded; those of "/" when the tree first shows (or a path is chosen
+// before), so that a tree on a page nobody opens reads no folder. Choosing a
+// folder, by the user or by code, runs OnAfterSelectionChange; SelectedPath
+// gives its full path. GUI thread only.
 
 #include "TQVString.h"
 
@@ -30,6 +32,9 @@ public:
 
     std::function<void()> OnAfterSelectionChange;
     intptr_t Tag = 0;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QTreeWidgetItem* addFolder(QTreeWidgetItem* parent, const QString& name, const QString& path);

@@ -74,13 +74,27 @@ QIcon swatch(uint32_t colour)
     return QIcon(picture);
 }
 
+// The named colours' swatches, made once for every list of the process (the
+// settings dialog alone holds a dozen lists); icons share their pictures.
+const std::array<QIcon, NamedColours.size()>& namedSwatches()
+{
+    static const std::array<QIcon, NamedColours.size()> swatches = [] {
+        std::array<QIcon, NamedColours.size()> made;
+        for (size_t i = 0; i < NamedColours.size(); ++i)
+            made[i] = swatch(colourValue(NamedColours[i]));
+        return made;
+    }();
+    return swatches;
+}
+
 } // namespace
 
 TzcColorComboBox::TzcColorComboBox(QWidget* parent) : QComboBox(parent)
 {
-    for (const NamedColour& c : NamedColours) {
-        const uint32_t value = colourValue(c);
-        addItem(swatch(value), QString::fromUtf8(c.Name), value);
+    const auto& swatches = namedSwatches();
+    for (size_t i = 0; i < NamedColours.size(); ++i) {
+        const NamedColour& c = NamedColours[i];
+        addItem(swatches[i], QString::fromUtf8(c.Name), colourValue(c));
     }
     setCurrentIndex(0);
     connect(this, &QComboBox::currentIndexChanged, this, [this](int) {

@@ -339,6 +339,37 @@ TEST(ButtonControls, ClickRunsTheHandlerAfterAPressInside)
     EXPECT_EQ(shot.pixel(0, 0), qRgb(75, 147, 167));
 }
 
+// A glyph given as a recipe is made once, when it is first looked at or
+// drawn, and is then the button's glyph as one given at once.
+TEST(GraphicButton, AGlyphMadeLaterIsMadeOnceWhenFirstTaken)
+{
+    int made = 0;
+    const auto recipe = [&made] {
+        ++made;
+        QImage glyph(16, 16, QImage::Format_RGB32);
+        glyph.fill(Qt::red);
+        return glyph;
+    };
+    TElGraphicButton carrier;
+    carrier.SetGlyphLater(recipe);
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(carrier.Glyph().size(), QSize(16, 16));
+    EXPECT_EQ(carrier.Glyph().pixelColor(3, 3), QColor(Qt::red));
+    EXPECT_EQ(made, 1);
+
+    TElGraphicButton drawn;
+    drawn.resize(26, 26);
+    drawn.SetColor(QColor(75, 147, 167));
+    drawn.SetGlyphLater(recipe);
+    QImage shot(drawn.size(), QImage::Format_RGB32);
+    drawn.render(&shot);
+    EXPECT_EQ(made, 2);
+    EXPECT_EQ(shot.pixelColor(13, 13), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(1, 1), QColor(75, 147, 167));
+    drawn.render(&shot);
+    EXPECT_EQ(made, 2);
+}
+
 // The glyph and the caption stand side by side in the middle, the caption in
 // the font colour; without a caption the glyph alone is centred.
 TEST(GraphicButton, CaptionFollowsTheGlyphInTheMiddle)

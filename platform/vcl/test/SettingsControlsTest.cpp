@@ -8,7 +8,10 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,6 +30,29 @@ TEST(TzcColorComboBox, NamesItsColoursAndKeepsAnyOtherAsAnEntryOfItsOwn)
     EXPECT_EQ(box.count(), named + 1);
     EXPECT_EQ(TzcColorComboBox::ColourName(1193046), "");
     EXPECT_EQ(TzcColorComboBox::ColourName(16777215), "Weiß");
+}
+
+// Every entry's swatch is 12 pixels of its own colour, in each list made
+// (the lists share their pictures), a kept colour's too.
+TEST(TzcColorComboBox, EachEntryShowsASwatchOfItsColourInEveryList)
+{
+    TzcColorComboBox first;
+    TzcColorComboBox second;
+    second.SetSelected(1193046);
+    for (TzcColorComboBox* box : {&first, &second}) {
+        ASSERT_GE(box->count(), 36);
+        for (int i = 0; i < box->count(); ++i) {
+            SCOPED_TRACE(box->itemText(i).toStdString());
+            const uint32_t value = box->itemData(i).toUInt();
+            const QImage swatch = box->itemIcon(i).pixmap(12, 12).toImage();
+            ASSERT_EQ(swatch.size(), QSize(12, 12));
+            const QColor expected(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                                  static_cast<int>((value >> 16) & 0xFF));
+            EXPECT_EQ(swatch.pixelColor(0, 0), expected);
+            EXPECT_EQ(swatch.pixelColor(11, 11), expected);
+        }
+    }
+    EXPECT_EQ(second.count(), first.count() + 1);
 }
 
 TEST(TzcColorComboBox, OnChangeFollowsEveryChangeAndOnSelectOnlyTheUsersChoice)
@@ -78,6 +104,36 @@ TEST(TElShellTree, ShowsFoldersOnlyWithoutDotFoldersAndGivesTheFullPath)
     EXPECT_FALSE(tree.SetSelectedPath("relative/path"));
     EXPECT_EQ(tree.SelectedPath(), folder.file("a"));
     EXPECT_EQ(changes, 1);
+}
+
+// A tree on a page nobody opened has read no folder; when the page shows,
+// the tree shows the root's folders as a tree read at once did.
+TEST(TElShellTree, ReadsTheRootsFoldersWhenItFirstShows)
+{
+    std::vector<std::string> expected;
+    for (const auto& entry : std::filesystem::directory_iterator("/")) {
+        const std::string name = entry.path().filename().string();
+        std::error_code error;
+        if (name[0] != '.' && entry.is_directory(error))
+            expected.push_back(name);
+    }
+    std::sort(expected.begin(), expected.end());
+    ASSERT_FALSE(expected.empty());
+
+    QWidget page;
+    auto* tree = new TElShellTree(&page);
+    const QTreeWidgetItem* root = tree->topLevelItem(0);
+    EXPECT_EQ(root->childCount(), 0);
+    page.show();
+    std::vector<std::string> shown;
+    for (int i = 0; i < root->childCount(); ++i)
+        shown.push_back(root->child(i)->text(0).toStdString());
+    EXPECT_EQ(shown, expected);
+    EXPECT_TRUE(root->isExpanded());
+    // Shown again: read once, nothing added twice.
+    page.hide();
+    page.show();
+    EXPECT_EQ(root->childCount(), static_cast<int>(expected.size()));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "WinError.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -48,16 +49,42 @@ int64_t ProcessStartTicks(const std::string& statLine)
     return std::strtoll(field.c_str(), nullptr, 10);
 }
 
-int64_t MillisecondsSinceProcessStart()
+namespace {
+
+// The process's start in milliseconds of CLOCK_BOOTTIME; -1 when the kernel
+// does not tell. Read from /proc once per process (the start log asks for
+// it at every phase); a forked child reads its own. The process id and the
+// start are kept in one word: the process id in the upper 22 bits (Linux's
+// largest is 2^22), the start below it, so that no lock is needed.
+int64_t processStartMs()
 {
+    constexpr int StartBits = 42;
+    constexpr uint64_t StartMask = (uint64_t{1} << StartBits) - 1;
+    static std::atomic<uint64_t> kept{0};
+    const auto self = static_cast<uint64_t>(::getpid());
+    const uint64_t word = kept.load(std::memory_order_relaxed);
+    if (word != 0 && (word >> StartBits) == self)
+        return static_cast<int64_t>(word & StartMask);
     std::ifstream stat("/proc/self/stat");
     const std::string line((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     const int64_t startTicks = ProcessStartTicks(line);
     const long ticksPerSecond = ::sysconf(_SC_CLK_TCK);
+    if (startTicks < 0 || ticksPerSecond <= 0)
+        return -1;
+    const int64_t startMs = startTicks * 1000 / ticksPerSecond;
+    if (static_cast<uint64_t>(startMs) <= StartMask && self < (uint64_t{1} << (64 - StartBits)))
+        kept.store((self << StartBits) | static_cast<uint64_t>(startMs), std::memory_order_relaxed);
+    return startMs;
+}
+
+} // namespace
+
+int64_t MillisecondsSinceProcessStart()
+{
+    const int64_t startMs = processStartMs();
     timespec now{};
-    if (startTicks < 0 || ticksPerSecond <= 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
+    if (startMs < 0 || clock_gettime(CLOCK_BOOTTIME, &now) != 0)
         return -1;
     const int64_t nowMs = static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-    const int64_t startMs = startTicks * 1000 / ticksPerSecond;
     return nowMs >= startMs ? nowMs - startMs : 0;
 }
