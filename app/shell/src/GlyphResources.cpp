@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -11,6 +15,69 @@ QImage Decode(const unsigned char* data, size_t size)
     if (!picture.loadFromData(data, static_cast<int>(size), "PNG"))
         return QImage();
     return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+// The glyphs decoded so far, by their place in the table: the pictures never
+// change, so each is decoded once per process, ahead by a worker or where it
+// is first asked for, and shared (a caller that changes its copy detaches it).
+class DecodedGlyphs
+{
+public:
+    // The decoded glyph of the table entry, decoding it here when nobody
+    // has yet.
+    QImage Get(size_t index)
+    {
+        {
+            const std::lock_guard<std::mutex> hold(m_lock);
+            if (m_ready[index])
+                return m_pictures[index];
+        }
+        return Keep(index, Decode(GlyphResourceTable[index].data, GlyphResourceTable[index].size));
+    }
+
+    // Begins decoding every glyph on a worker thread, once.
+    void DecodeAhead()
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (m_worker.joinable())
+            return;
+        m_worker = std::jthread([this](const std::stop_token& stop) {
+            for (size_t i = 0; i < GlyphResourceCount && !stop.stop_requested(); ++i) {
+                {
+                    const std::lock_guard<std::mutex> held(m_lock);
+                    if (m_ready[i])
+                        continue;
+                }
+                Keep(i, Decode(GlyphResourceTable[i].data, GlyphResourceTable[i].size));
+            }
+        });
+    }
+
+private:
+    // Keeps the picture unless another decode kept the same one first, and
+    // returns the kept one.
+    QImage Keep(size_t index, QImage picture)
+    {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        if (!m_ready[index]) {
+            m_pictures[index] = std::move(picture);
+            m_ready[index] = true;
+        }
+        return m_pictures[index];
+    }
+
+    std::mutex m_lock;
+    std::vector<QImage> m_pictures = std::vector<QImage>(GlyphResourceCount);
+    std::vector<char> m_ready = std::vector<char>(GlyphResourceCount, 0);
+    // Last: at the end of the process the worker is stopped after its
+    // current glyph and joined before the pictures go.
+    std::jthread m_worker;
+};
+
+DecodedGlyphs& Glyphs()
+{
+    static DecodedGlyphs glyphs;
+    return glyphs;
 }
 
 } // namespace
@@ -23,7 +90,12 @@ QImage LoadBitmapResource(int32_t resourceId)
         begin, end, resourceId, [](const GlyphResource& entry, int32_t id) { return entry.id < id; });
     if (found == end || found->id != resourceId)
         return QImage();
-    return Decode(found->data, found->size);
+    return Glyphs().Get(static_cast<size_t>(found - begin));
+}
+
+void DecodeBitmapResourcesAhead()
+{
+    Glyphs().DecodeAhead();
 }
 
 QImage LoadNamedPicture(const char* name)

@@ -44,7 +44,12 @@ extern const size_t CursorResourceCount;
 
 // The bitmap resource of the number as a 32-bit picture; a null image when
 // the program has no such resource.
+// Each is decoded once per process and then shared.
 QImage LoadBitmapResource(int32_t resourceId);
+// Begins decoding every bitmap resource on a worker thread, so that the
+// start's glyphs are found decoded; one asked for before the worker has got
+// to it is decoded where it is asked for, as before. Once per process.
+void DecodeBitmapResourcesAhead();
 
 // A named picture of the program as a 32-bit picture ("StartScreenViewer",
 // "StartScreenRis"); a null image for an unknown name.

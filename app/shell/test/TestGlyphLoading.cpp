@@ -221,6 +221,32 @@ TEST(GlyphResources, AreSortedDecodableAndComplete)
     EXPECT_TRUE(LoadNamedPicture(nullptr).isNull());
 }
 
+TEST(GlyphResources, DecodedAheadOrInPlaceEachIsThePictureOfItsStreamAndSharedUntilChanged)
+{
+    // Some are asked for before the worker begins, the rest while or after
+    // it decodes: every one is its stream's picture either way.
+    const QImage askedFirst = LoadBitmapResource(GlyphResourceTable[GlyphResourceCount - 1].id);
+    DecodeBitmapResourcesAhead();
+    for (size_t i = 0; i < GlyphResourceCount; ++i) {
+        const GlyphResource& resource = GlyphResourceTable[i];
+        SCOPED_TRACE(resource.id);
+        QImage expected;
+        ASSERT_TRUE(expected.loadFromData(resource.data, static_cast<int>(resource.size), "PNG"));
+        expected = expected.convertToFormat(QImage::Format_RGB32);
+        const QImage picture = LoadBitmapResource(resource.id);
+        EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(picture == expected);
+        EXPECT_EQ(LoadBitmapResource(resource.id).constBits(), picture.constBits()) << "decoded once";
+    }
+    EXPECT_EQ(LoadBitmapResource(GlyphResourceTable[GlyphResourceCount - 1].id).constBits(), askedFirst.constBits());
+    // A caller that draws into its copy leaves the next caller's as it was.
+    const int32_t id = GlyphResourceTable[0].id;
+    QImage drawnInto = LoadBitmapResource(id);
+    const QRgb before = drawnInto.pixel(0, 0);
+    drawnInto.setPixel(0, 0, before ^ 0x00FFFFFFu);
+    EXPECT_EQ(LoadBitmapResource(id).pixel(0, 0), before);
+}
+
 TEST(GlyphStretch, WritesOnlyIntoTheTarget)
 {
     QImage destination = Filled(10, 10, Black);
