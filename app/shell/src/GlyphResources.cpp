@@ -17,13 +17,25 @@ QImage Decode(const unsigned char* data, size_t size)
     return picture.convertToFormat(QImage::Format_RGB32);
 }
 
-// The glyphs decoded so far, by their place in the table: the pictures never
-// change, so each is decoded once per process, ahead by a worker or where it
-// is first asked for, and shared (a caller that changes its copy detaches it).
-class DecodedGlyphs
+// The pictures of one table decoded so far, by their place in the table: the
+// pictures never change, so each is decoded once per process, ahead by a
+// worker or where it is first asked for, and shared (a caller that changes
+// its copy detaches it).
+class DecodedPictures
 {
 public:
-    // The decoded glyph of the table entry, decoding it here when nobody
+    struct Stream
+    {
+        const unsigned char* data;
+        size_t size;
+    };
+
+    explicit DecodedPictures(std::vector<Stream> streams)
+        : m_streams(std::move(streams)), m_pictures(m_streams.size()), m_ready(m_streams.size(), 0)
+    {
+    }
+
+    // The decoded picture of the table entry, decoding it here when nobody
     // has yet.
     QImage Get(size_t index)
     {
@@ -32,23 +44,23 @@ public:
             if (m_ready[index])
                 return m_pictures[index];
         }
-        return Keep(index, Decode(GlyphResourceTable[index].data, GlyphResourceTable[index].size));
+        return Keep(index, Decode(m_streams[index].data, m_streams[index].size));
     }
 
-    // Begins decoding every glyph on a worker thread, once.
+    // Begins decoding every picture on a worker thread, once.
     void DecodeAhead()
     {
         const std::lock_guard<std::mutex> hold(m_lock);
         if (m_worker.joinable())
             return;
         m_worker = std::jthread([this](const std::stop_token& stop) {
-            for (size_t i = 0; i < GlyphResourceCount && !stop.stop_requested(); ++i) {
+            for (size_t i = 0; i < m_streams.size() && !stop.stop_requested(); ++i) {
                 {
                     const std::lock_guard<std::mutex> held(m_lock);
                     if (m_ready[i])
                         continue;
                 }
-                Keep(i, Decode(GlyphResourceTable[i].data, GlyphResourceTable[i].size));
+                Keep(i, Decode(m_streams[i].data, m_streams[i].size));
             }
         });
     }
@@ -66,18 +78,35 @@ private:
         return m_pictures[index];
     }
 
+    const std::vector<Stream> m_streams;
     std::mutex m_lock;
-    std::vector<QImage> m_pictures = std::vector<QImage>(GlyphResourceCount);
-    std::vector<char> m_ready = std::vector<char>(GlyphResourceCount, 0);
+    std::vector<QImage> m_pictures;
+    std::vector<char> m_ready;
     // Last: at the end of the process the worker is stopped after its
-    // current glyph and joined before the pictures go.
+    // current picture and joined before the pictures go.
     std::jthread m_worker;
 };
 
-DecodedGlyphs& Glyphs()
+DecodedPictures& Glyphs()
 {
-    static DecodedGlyphs glyphs;
+    static DecodedPictures glyphs([] {
+        std::vector<DecodedPictures::Stream> streams;
+        for (size_t i = 0; i < GlyphResourceCount; ++i)
+            streams.push_back({GlyphResourceTable[i].data, GlyphResourceTable[i].size});
+        return streams;
+    }());
     return glyphs;
+}
+
+DecodedPictures& NamedPictures()
+{
+    static DecodedPictures named([] {
+        std::vector<DecodedPictures::Stream> streams;
+        for (size_t i = 0; i < NamedPictureCount; ++i)
+            streams.push_back({NamedPictureTable[i].data, NamedPictureTable[i].size});
+        return streams;
+    }());
+    return named;
 }
 
 } // namespace
@@ -96,6 +125,7 @@ QImage LoadBitmapResource(int32_t resourceId)
 void DecodeBitmapResourcesAhead()
 {
     Glyphs().DecodeAhead();
+    NamedPictures().DecodeAhead();
 }
 
 QImage LoadNamedPicture(const char* name)
@@ -104,7 +134,7 @@ QImage LoadNamedPicture(const char* name)
         return QImage();
     for (size_t i = 0; i < NamedPictureCount; ++i) {
         if (std::strcmp(NamedPictureTable[i].name, name) == 0)
-            return Decode(NamedPictureTable[i].data, NamedPictureTable[i].size);
+            return NamedPictures().Get(i);
     }
     return QImage();
 }

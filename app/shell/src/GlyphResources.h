@@ -44,11 +44,13 @@ extern const size_t CursorResourceCount;
 
 // The bitmap resource of the number as a 32-bit picture; a null image when
 // the program has no such resource.
-// Each is decoded once per process and then shared.
+// Each is decoded once per process and then shared, as are the named
+// pictures.
 QImage LoadBitmapResource(int32_t resourceId);
-// Begins decoding every bitmap resource on a worker thread, so that the
-// start's glyphs are found decoded; one asked for before the worker has got
-// to it is decoded where it is asked for, as before. Once per process.
+// Begins decoding every bitmap resource and named picture on worker threads,
+// so that the start finds its glyphs and pictures decoded; one asked for
+// before a worker has got to it is decoded where it is asked for, as before.
+// Once per process.
 void DecodeBitmapResourcesAhead();
 
 // A named picture of the program as a 32-bit picture ("StartScreenViewer",

@@ -221,30 +221,52 @@ TEST(GlyphResources, AreSortedDecodableAndComplete)
     EXPECT_TRUE(LoadNamedPicture(nullptr).isNull());
 }
 
+// The picture of a PNG stream as the resources gave it before they were
+// kept: decoded, then 32 bits a pixel.
+QImage DecodedInPlace(const unsigned char* data, size_t size)
+{
+    QImage picture;
+    EXPECT_TRUE(picture.loadFromData(data, static_cast<int>(size), "PNG"));
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
 TEST(GlyphResources, DecodedAheadOrInPlaceEachIsThePictureOfItsStreamAndSharedUntilChanged)
 {
-    // Some are asked for before the worker begins, the rest while or after
-    // it decodes: every one is its stream's picture either way.
-    const QImage askedFirst = LoadBitmapResource(GlyphResourceTable[GlyphResourceCount - 1].id);
+    // Some are asked for before the workers begin, the rest while or after
+    // they decode: every one is its stream's picture either way.
+    const QImage glyphAskedFirst = LoadBitmapResource(GlyphResourceTable[GlyphResourceCount - 1].id);
+    const QImage namedAskedFirst = LoadNamedPicture(NamedPictureTable[NamedPictureCount - 1].name);
     DecodeBitmapResourcesAhead();
     for (size_t i = 0; i < GlyphResourceCount; ++i) {
         const GlyphResource& resource = GlyphResourceTable[i];
         SCOPED_TRACE(resource.id);
-        QImage expected;
-        ASSERT_TRUE(expected.loadFromData(resource.data, static_cast<int>(resource.size), "PNG"));
-        expected = expected.convertToFormat(QImage::Format_RGB32);
         const QImage picture = LoadBitmapResource(resource.id);
         EXPECT_EQ(picture.format(), QImage::Format_RGB32);
-        EXPECT_TRUE(picture == expected);
+        EXPECT_TRUE(picture == DecodedInPlace(resource.data, resource.size));
         EXPECT_EQ(LoadBitmapResource(resource.id).constBits(), picture.constBits()) << "decoded once";
     }
-    EXPECT_EQ(LoadBitmapResource(GlyphResourceTable[GlyphResourceCount - 1].id).constBits(), askedFirst.constBits());
+    for (size_t i = 0; i < NamedPictureCount; ++i) {
+        const NamedPictureResource& resource = NamedPictureTable[i];
+        SCOPED_TRACE(resource.name);
+        const QImage picture = LoadNamedPicture(resource.name);
+        EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(picture == DecodedInPlace(resource.data, resource.size));
+        EXPECT_EQ(LoadNamedPicture(resource.name).constBits(), picture.constBits()) << "decoded once";
+    }
+    EXPECT_EQ(LoadBitmapResource(GlyphResourceTable[GlyphResourceCount - 1].id).constBits(),
+              glyphAskedFirst.constBits());
+    EXPECT_EQ(LoadNamedPicture(NamedPictureTable[NamedPictureCount - 1].name).constBits(),
+              namedAskedFirst.constBits());
     // A caller that draws into its copy leaves the next caller's as it was.
     const int32_t id = GlyphResourceTable[0].id;
     QImage drawnInto = LoadBitmapResource(id);
     const QRgb before = drawnInto.pixel(0, 0);
     drawnInto.setPixel(0, 0, before ^ 0x00FFFFFFu);
     EXPECT_EQ(LoadBitmapResource(id).pixel(0, 0), before);
+    QImage namedDrawnInto = LoadNamedPicture(NamedPictureTable[0].name);
+    const QRgb namedBefore = namedDrawnInto.pixel(0, 0);
+    namedDrawnInto.setPixel(0, 0, namedBefore ^ 0x00FFFFFFu);
+    EXPECT_EQ(LoadNamedPicture(NamedPictureTable[0].name).pixel(0, 0), namedBefore);
 }
 
 TEST(GlyphStretch, WritesOnlyIntoTheTarget)
