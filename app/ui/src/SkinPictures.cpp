@@ -5,6 +5,7 @@
 #include "SkinCalls.h"
 
 #include <cstring>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -93,15 +94,29 @@ struct SkinPicturesAhead
     TQVString Folder;
     SkinPictureSet Set;
     std::array<bool, SkinPictureCount> Loaded{};
-    std::function<QImage(const QImage&)> PrepareBackground;
-    QImage PreparedBackground;
+    // Ready once the background is read: its worker goes on preparing it.
+    std::future<void> BackgroundRead;
+    // Last: joined before the set goes.
     std::vector<std::jthread> Workers;
 };
 
-std::unique_ptr<SkinPicturesAhead> PendingSkin;
+// The preparation of the background read ahead: made by the worker that
+// read it, from a copy of its own that shares the pixels, so that the set
+// may be taken meanwhile; joined by TakePreparedSkinBackground or at the end
+// of the process.
+struct SkinBackgroundAhead
+{
+    std::function<QImage(const QImage&)> Prepare;
+    QImage Source;
+    QImage Prepared;
+    // Last: joined before the pictures go.
+    std::jthread Worker;
+};
 
-// The background prepared ahead and the key of the picture it was made from.
-QImage PreparedBackground;
+std::unique_ptr<SkinPicturesAhead> PendingSkin;
+std::unique_ptr<SkinBackgroundAhead> PendingBackground;
+// The key of the process's background when it was taken from the pictures
+// read ahead: the prepared picture is given only for that very picture.
 qint64 PreparedBackgroundSource = 0;
 
 } // namespace
@@ -128,14 +143,23 @@ void ReadSkinPicturesAhead(std::function<QImage(const QImage&)> prepareBackgroun
         return;
     auto ahead = std::make_unique<SkinPicturesAhead>();
     ahead->Folder = SkinFolder();
-    ahead->PrepareBackground = std::move(prepareBackground);
+    auto background = std::make_unique<SkinBackgroundAhead>();
+    background->Prepare = std::move(prepareBackground);
     SkinPicturesAhead* read = ahead.get();
+    SkinBackgroundAhead* prepare = background.get();
+    std::promise<void> backgroundRead;
+    ahead->BackgroundRead = backgroundRead.get_future();
     // The background is by far the largest file: one worker reads it while
     // the other reads the rest. Each writes only its own pictures.
-    ahead->Workers.emplace_back([read] {
+    background->Worker = std::jthread([read, prepare, done = std::move(backgroundRead)]() mutable {
         read->Loaded[0] = ReadSkinPicture(read->Set.Aurora, read->Folder, 0);
-        if (read->Loaded[0] && read->PrepareBackground)
-            read->PreparedBackground = read->PrepareBackground(read->Set.Aurora);
+        if (read->Loaded[0] && prepare->Prepare)
+            prepare->Source = read->Set.Aurora;
+        // From here the set is the taker's: nothing of it is touched again.
+        done.set_value();
+        if (!prepare->Source.isNull())
+            prepare->Prepared = prepare->Prepare(prepare->Source);
+        prepare->Source = QImage();
     });
     ahead->Workers.emplace_back([read] {
         const std::array<QImage*, SkinPictureCount> targets = SkinTargets(read->Set);
@@ -145,6 +169,7 @@ void ReadSkinPicturesAhead(std::function<QImage(const QImage&)> prepareBackgroun
         }
     });
     PendingSkin = std::move(ahead);
+    PendingBackground = std::move(background);
 }
 
 SkinPictureSet& SkinPictures()
@@ -152,14 +177,15 @@ SkinPictureSet& SkinPictures()
     if (!ProcessSkinLoaded) {
         ProcessSkinLoaded = true;
         const std::unique_ptr<SkinPicturesAhead> ahead = std::move(PendingSkin);
-        if (ahead)
+        if (ahead) {
+            ahead->BackgroundRead.wait();
             ahead->Workers.clear();
+        }
         // The pictures read ahead are taken when they come from the folder
         // asked for now; otherwise they are read here as they always were.
         if (ahead && ahead->Folder == SkinFolder()) {
             ProcessSkin = std::move(ahead->Set);
             FinishSkinPictures(ProcessSkin, ahead->Folder, ahead->Loaded);
-            PreparedBackground = std::move(ahead->PreparedBackground);
             PreparedBackgroundSource = ProcessSkin.Aurora.cacheKey();
         } else {
             LoadSkinPictures(ProcessSkin, SkinFolder());
@@ -170,8 +196,11 @@ SkinPictureSet& SkinPictures()
 
 QImage TakePreparedSkinBackground(const QImage& source)
 {
-    QImage prepared = std::move(PreparedBackground);
-    PreparedBackground = QImage();
+    const std::unique_ptr<SkinBackgroundAhead> background = std::move(PendingBackground);
+    if (!background)
+        return QImage();
+    background->Worker.join();
+    QImage prepared = std::move(background->Prepared);
     // The key changes with every change of the picture's pixels.
     if (source.isNull() || source.cacheKey() != PreparedBackgroundSource)
         return QImage();

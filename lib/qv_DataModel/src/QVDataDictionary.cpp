@@ -5,7 +5,6 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdict.h>
 
-#include <future>
 #include <memory>
 #include <thread>
 
@@ -69,15 +68,11 @@ void QVLoadDataDictionariesAhead(const std::vector<TQVString>& fileNames)
     auto ahead = std::make_unique<DictionaryLoadAhead>();
     ahead->Files = fileNames;
     ahead->Loaded.assign(fileNames.size(), 0);
-    std::promise<void> locked;
-    std::future<void> lockHeld = locked.get_future();
     DictionaryLoadAhead* load = ahead.get();
-    // The worker owns the promise, so that nothing it touches after telling
-    // the lock is held has gone.
-    ahead->Worker = std::thread([load, locked = std::move(locked)]() mutable {
+    ahead->Worker = std::thread([load] {
+        // DCMTK builds its own dictionary at the first lock, before it is
+        // held: the files go in after it, in one hold of the write lock.
         DictionaryWriteLock lock;
-        // From here every reader waits for the whole set.
-        locked.set_value();
         for (size_t i = 0; i < load->Files.size(); ++i) {
             // A file whose read throws counts as not loaded.
             try {
@@ -86,7 +81,6 @@ void QVLoadDataDictionariesAhead(const std::vector<TQVString>& fileNames)
             }
         }
     });
-    lockHeld.wait();
     PendingDictionaries = std::move(ahead);
 }
 

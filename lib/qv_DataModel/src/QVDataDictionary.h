@@ -14,11 +14,12 @@
 bool QVLoadDataDictionary(const TQVString& fileName);
 
 // Begins loading the files, in their order, on a worker thread, so that the
-// start need not wait for them. The worker holds the dictionary's write lock
-// from before this returns until the last file is read: whoever reads the
-// dictionary meanwhile (DCMTK takes its read lock on every look-up) waits
-// for all of them and never sees part of them. Once per process; a second
-// call while a load is begun or not yet taken changes nothing.
+// start need not wait for them; it returns at once. The files go in under
+// one hold of the dictionary's write lock, so a look-up (DCMTK takes the read
+// lock for each) sees none of them or all. Until the load is taken with
+// QVLoadDataDictionaries a look-up may still come before it, as one before
+// a load in place does. Once per process; a second call while a load is
+// begun and not taken changes nothing.
 void QVLoadDataDictionariesAhead(const std::vector<TQVString>& fileNames);
 
 // Loads the files as QVLoadDataDictionary does, one result per file, with

@@ -53,7 +53,7 @@ TQVString WriteOneTagDictionary(dmtest::TempFolder& dir, const char* name, const
     return file;
 }
 
-TEST(DataDictionary, ALoadBegunAheadIsWholeBeforeAnyLookUpAndTellsItsFailuresWhereTaken)
+TEST(DataDictionary, ALoadBegunAheadIsWholeWhenTakenAndTellsItsFailuresThere)
 {
     dmtest::TempFolder dir;
     const std::vector<TQVString> files = {WriteOneTagDictionary(dir, "ahead.dic", "AHEAD TEST", 20),
@@ -61,15 +61,18 @@ TEST(DataDictionary, ALoadBegunAheadIsWholeBeforeAnyLookUpAndTellsItsFailuresWhe
                                           WriteOneTagDictionary(dir, "ahead2.dic", "AHEAD TEST", 21)};
     dmtest::LogCapture log(QV_LOG_INFO);
     QVLoadDataDictionariesAhead(files);
-    // A look-up at once waits for every file, the last one included.
-    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1021), "AHEAD TEST").getEVR(), EVR_UL);
-    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1020), "AHEAD TEST").getEVR(), EVR_UL);
+    // A look-up meanwhile sees none of the files or all of them.
+    const bool first = DcmTag(DcmTagKey(0x0029, 0x1020), "AHEAD TEST").getEVR() == EVR_UL;
+    const bool last = DcmTag(DcmTagKey(0x0029, 0x1021), "AHEAD TEST").getEVR() == EVR_UL;
+    EXPECT_TRUE(last || !first);
     // The worker tells nothing: the failure is told where the load is taken,
     // with the line a load in place writes.
     EXPECT_EQ(log.count("Failed to load data dictionary ["), 0u);
     EXPECT_EQ(QVLoadDataDictionaries(files), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(log.count("Failed to load data dictionary [" + files[1] + "]"), 1u);
     EXPECT_EQ(log.count("Failed to load data dictionary ["), 1u);
+    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1020), "AHEAD TEST").getEVR(), EVR_UL);
+    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1021), "AHEAD TEST").getEVR(), EVR_UL);
 }
 
 TEST(DataDictionary, OtherFilesThanThoseBegunAheadAreLoadedInPlaceAndTheAheadLoadStaysToBeTaken)
