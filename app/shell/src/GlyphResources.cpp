@@ -87,25 +87,25 @@ private:
     std::jthread m_worker;
 };
 
+// The PNG streams of a generated table.
+template <typename Entry>
+std::vector<DecodedPictures::Stream> StreamsOf(const Entry* table, size_t count)
+{
+    std::vector<DecodedPictures::Stream> streams;
+    for (size_t i = 0; i < count; ++i)
+        streams.push_back({table[i].data, table[i].size});
+    return streams;
+}
+
 DecodedPictures& Glyphs()
 {
-    static DecodedPictures glyphs([] {
-        std::vector<DecodedPictures::Stream> streams;
-        for (size_t i = 0; i < GlyphResourceCount; ++i)
-            streams.push_back({GlyphResourceTable[i].data, GlyphResourceTable[i].size});
-        return streams;
-    }());
+    static DecodedPictures glyphs(StreamsOf(GlyphResourceTable, GlyphResourceCount));
     return glyphs;
 }
 
 DecodedPictures& NamedPictures()
 {
-    static DecodedPictures named([] {
-        std::vector<DecodedPictures::Stream> streams;
-        for (size_t i = 0; i < NamedPictureCount; ++i)
-            streams.push_back({NamedPictureTable[i].data, NamedPictureTable[i].size});
-        return streams;
-    }());
+    static DecodedPictures named(StreamsOf(NamedPictureTable, NamedPictureCount));
     return named;
 }
 

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -232,41 +234,45 @@ QImage DecodedInPlace(const unsigned char* data, size_t size)
 
 TEST(GlyphResources, DecodedAheadOrInPlaceEachIsThePictureOfItsStreamAndSharedUntilChanged)
 {
-    // Some are asked for before the workers begin, the rest while or after
-    // they decode: every one is its stream's picture either way.
-    const QImage glyphAskedFirst = LoadBitmapResource(GlyphResourceTable[GlyphResourceCount - 1].id);
-    const QImage namedAskedFirst = LoadNamedPicture(NamedPictureTable[NamedPictureCount - 1].name);
-    DecodeBitmapResourcesAhead();
+    // One row per picture of both tables, with how the program asks for it.
+    struct Picture
+    {
+        std::string name;
+        const unsigned char* data;
+        size_t size;
+        std::function<QImage()> load;
+    };
+    std::vector<Picture> pictures;
     for (size_t i = 0; i < GlyphResourceCount; ++i) {
-        const GlyphResource& resource = GlyphResourceTable[i];
-        SCOPED_TRACE(resource.id);
-        const QImage picture = LoadBitmapResource(resource.id);
-        EXPECT_EQ(picture.format(), QImage::Format_RGB32);
-        EXPECT_TRUE(picture == DecodedInPlace(resource.data, resource.size));
-        EXPECT_EQ(LoadBitmapResource(resource.id).constBits(), picture.constBits()) << "decoded once";
+        const GlyphResource& r = GlyphResourceTable[i];
+        pictures.push_back({std::to_string(r.id), r.data, r.size, [id = r.id] { return LoadBitmapResource(id); }});
     }
     for (size_t i = 0; i < NamedPictureCount; ++i) {
-        const NamedPictureResource& resource = NamedPictureTable[i];
-        SCOPED_TRACE(resource.name);
-        const QImage picture = LoadNamedPicture(resource.name);
-        EXPECT_EQ(picture.format(), QImage::Format_RGB32);
-        EXPECT_TRUE(picture == DecodedInPlace(resource.data, resource.size));
-        EXPECT_EQ(LoadNamedPicture(resource.name).constBits(), picture.constBits()) << "decoded once";
+        const NamedPictureResource& r = NamedPictureTable[i];
+        pictures.push_back({r.name, r.data, r.size, [name = r.name] { return LoadNamedPicture(name); }});
     }
-    EXPECT_EQ(LoadBitmapResource(GlyphResourceTable[GlyphResourceCount - 1].id).constBits(),
-              glyphAskedFirst.constBits());
-    EXPECT_EQ(LoadNamedPicture(NamedPictureTable[NamedPictureCount - 1].name).constBits(),
-              namedAskedFirst.constBits());
+    // Some are asked for before the workers begin, the rest while or after
+    // they decode: every one is its stream's picture either way.
+    const QImage glyphAskedFirst = pictures[GlyphResourceCount - 1].load();
+    const QImage namedAskedFirst = pictures.back().load();
+    DecodeBitmapResourcesAhead();
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const QImage picture = p.load();
+        EXPECT_EQ(picture.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(picture == DecodedInPlace(p.data, p.size));
+        EXPECT_EQ(p.load().constBits(), picture.constBits()) << "decoded once";
+    }
+    EXPECT_EQ(pictures[GlyphResourceCount - 1].load().constBits(), glyphAskedFirst.constBits());
+    EXPECT_EQ(pictures.back().load().constBits(), namedAskedFirst.constBits());
     // A caller that draws into its copy leaves the next caller's as it was.
-    const int32_t id = GlyphResourceTable[0].id;
-    QImage drawnInto = LoadBitmapResource(id);
-    const QRgb before = drawnInto.pixel(0, 0);
-    drawnInto.setPixel(0, 0, before ^ 0x00FFFFFFu);
-    EXPECT_EQ(LoadBitmapResource(id).pixel(0, 0), before);
-    QImage namedDrawnInto = LoadNamedPicture(NamedPictureTable[0].name);
-    const QRgb namedBefore = namedDrawnInto.pixel(0, 0);
-    namedDrawnInto.setPixel(0, 0, namedBefore ^ 0x00FFFFFFu);
-    EXPECT_EQ(LoadNamedPicture(NamedPictureTable[0].name).pixel(0, 0), namedBefore);
+    for (const Picture* p : {&pictures.front(), &pictures[GlyphResourceCount]}) {
+        SCOPED_TRACE(p->name);
+        QImage drawnInto = p->load();
+        const QRgb before = drawnInto.pixel(0, 0);
+        drawnInto.setPixel(0, 0, before ^ 0x00FFFFFFu);
+        EXPECT_EQ(p->load().pixel(0, 0), before);
+    }
 }
 
 TEST(GlyphStretch, WritesOnlyIntoTheTarget)
