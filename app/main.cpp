@@ -6,8 +6,19 @@
 
 #include <QCoreApplication>
 
+#include <malloc.h>
+
 int main(int argc, char** argv)
 {
+    // Pictures of a window's size (skin backgrounds, tiles, the windows'
+    // backing stores, their blends and copies) are made and dropped many
+    // times while the program starts and paints. The C library would give
+    // each one back to the system and take fresh memory for the next, whose
+    // first write costs far more than the write itself (milliseconds a
+    // megabyte on a virtual machine). Kept in the heap, a dropped picture's
+    // memory serves the next one already mapped.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     // The report window's web engine shares its OpenGL contexts with the
     // application's: this must be said before the application object exists,
     // though the engine itself is loaded only with the first page shown.

@@ -305,6 +305,13 @@ void TStartScreen::FormActivate()
 {
     processMessages();
     StartTimer->SetEnabled(true);
+    // The sequence waits for the timer; the wait serves the windows' first
+    // touch of their memory, once.
+    if (!m_heapWarmedUp && StartTimer->Tag != 1) {
+        m_heapWarmedUp = true;
+        if (Calls.WarmUpHeap)
+            Calls.WarmUpHeap();
+    }
 }
 
 void TStartScreen::StartTimerTimer()

@@ -235,6 +235,8 @@ private:
     // The download thread of the cloud settings; it lives with the screen,
     // which lives until the process ends.
     std::unique_ptr<TDcmDownLoadThread> m_cloudDownload;
+    // The heap was warmed up for the windows (once per start screen).
+    bool m_heapWarmedUp = false;
 };
 
 // The start screen, made by the process entry right after the controller form.

@@ -1,5 +1,6 @@
 #include "StartScreenCalls.h"
 
+#include "HeapWarmUp.h"
 #include "HttpServer.h"
 #include "LayoutMetrics.h"
 #include "TApplication.h"
@@ -26,6 +27,7 @@ StartScreenCalls::StartScreenCalls()
             NEWDATAFORM->ScanImportFolder();
     };
     CheckForUpdate = [] { ::CheckForUpdate(); };
+    WarmUpHeap = [] { ::WarmUpHeap(HeapWarmUpLimits{}); };
     // SetStatus, RunMonitorDialog and CreateMonitorWindows are the start
     // screen's own; it fills them.
 }

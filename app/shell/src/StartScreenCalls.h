@@ -39,4 +39,7 @@ struct StartScreenCalls
     std::function<void()> ScanImportFolder;
     // The web route of the update check.
     std::function<void()> CheckForUpdate;
+    // Run once while the start timer waits: heap memory touched ahead of
+    // the windows' pictures (WarmUpHeap).
+    std::function<void()> WarmUpHeap;
 };

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 using namespace shelltest;
@@ -170,6 +172,28 @@ TEST_F(StartScreenTest, TheTimerRunsTheSequenceOnceAndASecondActivationDoesNot)
     EXPECT_TRUE(screen.StartTimer->Enabled());
     ASSERT_TRUE(pumpUntil([&] { return !screen.StartTimer->Enabled(); }));
     EXPECT_EQ(fixture.statuses.size(), seen);
+}
+
+// The heap is warmed up in the timer's wait: once, after the timer started
+// (else the sequence would wait for the warm-up too), and not when the
+// sequence has already run.
+TEST_F(StartScreenTest, TheHeapIsWarmedUpOnceWhileTheTimerRuns)
+{
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    screen.FormActivate();
+    screen.FormActivate();
+    const auto warmUps = [&] {
+        return std::count_if(fixture.calls_.begin(), fixture.calls_.end(),
+                             [](const std::string& call) { return call.rfind("WarmUpHeap", 0) == 0; });
+    };
+    EXPECT_EQ(warmUps(), 1);
+    EXPECT_TRUE(fixture.called("WarmUpHeap(timer running)"));
+    ASSERT_TRUE(pumpUntil([&] { return screen.StartTimer->Tag == 1; }));
+
+    TStartScreen& later = fixture.makeScreen(programFolder());
+    later.StartTimer->Tag = 1;
+    later.FormActivate();
+    EXPECT_EQ(warmUps(), 1);
 }
 
 TEST_F(StartScreenTest, ShowingTheFormActivatesIt)

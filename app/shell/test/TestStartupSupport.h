@@ -119,6 +119,12 @@ public:
             return true;
         };
         calls.ScanImportFolder = [this] { calls_.push_back("ScanImportFolder(" + ImportFolder + ")"); };
+        // Whether the start timer was already running when the heap was
+        // warmed up.
+        calls.WarmUpHeap = [this] {
+            const bool running = screen && screen->StartTimer->Enabled();
+            calls_.push_back(std::string("WarmUpHeap(") + (running ? "timer running" : "timer off") + ")");
+        };
         if (!realUpdateCheck)
             calls.CheckForUpdate = [this] { calls_.push_back("CheckForUpdate"); };
         if (monitorDialog)

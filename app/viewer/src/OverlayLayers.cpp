@@ -1,5 +1,7 @@
 #include "OverlayLayers.h"
 
+#include "VectorClones.h"
+
 #include <QPainter>
 #include <QRegion>
 #include <QRgba64>
@@ -23,24 +25,6 @@ constexpr int32_t RunGap = 32;
 // Fonts whose key texts are remembered (a tile's overlays use a handful).
 constexpr size_t RememberedFonts = 8;
 
-// An AVX2 copy of the blend beside the plain one, chosen by the processor at
-// load time (an ifunc). Not in the sanitizer builds: the chooser runs before
-// the sanitizer's run time is set up and would crash every program at start.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-#define OVERLAY_BLEND_CLONES
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-#define OVERLAY_BLEND_CLONES
-#endif
-#endif
-#ifndef OVERLAY_BLEND_CLONES
-#if defined(__clang__)
-#define OVERLAY_BLEND_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define OVERLAY_BLEND_CLONES __attribute__((optimize("O3"), target_clones("avx2", "default")))
-#endif
-#endif
-
 // The tile's 8-bit pixels under a run of the picture, each channel blended
 // as channel * 255 + the rounding half + under * transparency (in 65535ths,
 // the transparency being 65535 less the picture's alpha) and rounded once:
@@ -50,8 +34,8 @@ constexpr size_t RememberedFonts = 8;
 // division, and 16-bit arrays per channel (a third of the memory 32-bit
 // ones take, which the blend would wait for), so the compiler makes vector
 // code of it.
-OVERLAY_BLEND_CLONES void blendRun(const uint16_t* alpha, const uint16_t* red, const uint16_t* green,
-                                   const uint16_t* blue, uint32_t* out, int32_t count)
+DEVODIR_VECTOR_CLONES void blendRun(const uint16_t* alpha, const uint16_t* red, const uint16_t* green,
+                                    const uint16_t* blue, uint32_t* out, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         const uint32_t d = out[i];

@@ -1,6 +1,9 @@
 #include "GdiBlend.h"
 
+#include "VectorClones.h"
+
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -16,15 +19,53 @@ bool IsRaw32(const QImage& image)
     }
 }
 
-// x / 255 rounded to the nearest integer, for 0 <= x <= 255 x 255 x 2.
-uint32_t Div255(uint32_t x)
+// x / 255 rounded to the nearest integer, for 0 <= x <= 255 x 255: with
+// y = x + 127 below 65536, (y + 1 + y / 256) / 256 is y / 255, shifts the
+// compiler turns into vector code where a division by 255 would not be.
+[[gnu::always_inline]] inline uint32_t Div255(uint32_t x)
 {
-    return (x + 127) / 255;
+    const uint32_t y = x + 127;
+    return (y + 1 + (y >> 8)) >> 8;
 }
 
-uint32_t Saturate(uint32_t v)
+[[gnu::always_inline]] inline uint32_t Saturate(uint32_t v)
 {
     return v > 255 ? 255 : v;
+}
+
+// One run of pixels: the source's pixels already in the order they land.
+// A copy of the loop for each of per-pixel alpha or not and the
+// destination's alpha kept or blended, with no test inside, so that each
+// becomes vector code.
+template <bool SourceAlpha, bool KeepDestinationAlpha>
+[[gnu::always_inline]] inline void blendPixels(const uint32_t* in, uint32_t* out, int32_t count, uint32_t constant)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        const uint32_t s = in[i];
+        const uint32_t d = out[i];
+        const uint32_t alpha = SourceAlpha ? Div255((s >> 24) * constant) : constant;
+        const uint32_t rest = 255 - alpha;
+        const uint32_t blue = Saturate(Div255((s & 0xFF) * constant) + Div255((d & 0xFF) * rest));
+        const uint32_t green = Saturate(Div255(((s >> 8) & 0xFF) * constant) + Div255(((d >> 8) & 0xFF) * rest));
+        const uint32_t red = Saturate(Div255(((s >> 16) & 0xFF) * constant) + Div255(((d >> 16) & 0xFF) * rest));
+        const uint32_t outAlpha = KeepDestinationAlpha ? 255 : Saturate(alpha + Div255((d >> 24) * rest));
+        out[i] = blue | (green << 8) | (red << 16) | (outAlpha << 24);
+    }
+}
+
+DEVODIR_VECTOR_CLONES void blendPixelRun(const uint32_t* in, uint32_t* out, int32_t count, uint32_t constant,
+                                         bool sourceAlpha, bool keepDestinationAlpha)
+{
+    if (sourceAlpha) {
+        if (keepDestinationAlpha)
+            blendPixels<true, true>(in, out, count, constant);
+        else
+            blendPixels<true, false>(in, out, count, constant);
+    } else if (keepDestinationAlpha) {
+        blendPixels<false, true>(in, out, count, constant);
+    } else {
+        blendPixels<false, false>(in, out, count, constant);
+    }
 }
 
 } // namespace
@@ -40,6 +81,7 @@ bool AlphaBlend(QImage& destination, int32_t dx, int32_t dy, int32_t dw, int32_t
         return false;
     const bool sourceHasAlpha = source.format() != QImage::Format_RGB32 && blend.PerPixelAlpha;
     const bool keepDestAlpha = destination.format() == QImage::Format_RGB32;
+    // Without per-pixel alpha the source's alpha counts as 255.
     const uint32_t constant = blend.SourceConstantAlpha;
     // The columns that land inside the destination, found once: the skin
     // blends whole pictures at every start.
@@ -47,28 +89,25 @@ bool AlphaBlend(QImage& destination, int32_t dx, int32_t dy, int32_t dw, int32_t
     const int32_t destinationHeight = destination.height();
     const int32_t firstColumn = std::max(0, -dx);
     const int32_t endColumn = std::min(dw, destinationWidth - dx);
+    if (endColumn <= firstColumn)
+        return true;
+    const int32_t count = endColumn - firstColumn;
+    // A stretched source is picked into one row first (nearest neighbour).
     const bool sameWidth = sw == dw;
+    std::vector<uint32_t> picked(sameWidth ? 0 : static_cast<size_t>(count));
     for (int32_t row = 0; row < dh; ++row) {
         const int32_t y = dy + row;
         if (y < 0 || y >= destinationHeight)
             continue;
         const auto* in = reinterpret_cast<const uint32_t*>(source.constScanLine(sy + row * sh / dh));
-        auto* out = reinterpret_cast<uint32_t*>(destination.scanLine(y));
-        for (int32_t column = firstColumn; column < endColumn; ++column) {
-            const uint32_t s = in[sx + (sameWidth ? column : column * sw / dw)];
-            const uint32_t d = out[dx + column];
-            const uint32_t sourceAlpha = sourceHasAlpha ? (s >> 24) : 255;
-            const uint32_t alpha = Div255(sourceAlpha * constant);
-            uint32_t result = 0;
-            for (int shift = 0; shift <= 16; shift += 8) {
-                const uint32_t sc = Div255(((s >> shift) & 0xFF) * constant);
-                const uint32_t dc = (d >> shift) & 0xFF;
-                result |= Saturate(sc + Div255(dc * (255 - alpha))) << shift;
-            }
-            const uint32_t da = d >> 24;
-            const uint32_t outAlpha = keepDestAlpha ? 255 : Saturate(alpha + Div255(da * (255 - alpha)));
-            out[dx + column] = result | (outAlpha << 24);
+        auto* out = reinterpret_cast<uint32_t*>(destination.scanLine(y)) + dx + firstColumn;
+        if (sameWidth) {
+            blendPixelRun(in + sx + firstColumn, out, count, constant, sourceHasAlpha, keepDestAlpha);
+            continue;
         }
+        for (int32_t column = firstColumn; column < endColumn; ++column)
+            picked[static_cast<size_t>(column - firstColumn)] = in[sx + column * sw / dw];
+        blendPixelRun(picked.data(), out, count, constant, sourceHasAlpha, keepDestAlpha);
     }
     return true;
 }

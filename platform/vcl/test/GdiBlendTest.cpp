@@ -172,4 +172,67 @@ INSTANTIATE_TEST_SUITE_P(
                     PlacementCase{"EntirelyRightOfTheDestination", 25, 0, 5, 5, 0, 0, 5, 5, QImage::Format_ARGB32}),
     [](const testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
 
+struct KindCase
+{
+    const char* name;
+    QImage::Format sourceFormat;
+    bool perPixel;
+    QImage::Format destinationFormat;
+};
+
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AlphaBlendKinds : public testing::TestWithParam<KindCase>
+{
+};
+
+// Every pairing of source and destination bytes, for each kind of blend and
+// constants from none to full, on rows longer than any vector with a few
+// pixels left over: each pixel equals the pixel-by-pixel blend.
+TEST_P(AlphaBlendKinds, EveryByteMeetsEveryByteAsThePixelByPixelBlend)
+{
+    const KindCase& c = GetParam();
+    constexpr int Width = 259;
+    constexpr int Height = 256;
+    QImage source(Width, Height, c.sourceFormat);
+    QImage original(Width, Height, c.destinationFormat);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; ++x) {
+            reinterpret_cast<QRgb*>(source.scanLine(y))[x] =
+                qRgba((x + y) & 0xFF, y, x & 0xFF, (x * 7 + y) & 0xFF);
+            reinterpret_cast<QRgb*>(original.scanLine(y))[x] =
+                qRgba((x * 3 + y) & 0xFF, x & 0xFF, y, (y * 5 + x) & 0xFF);
+        }
+    }
+    const bool sourceAlpha = c.sourceFormat != QImage::Format_RGB32 && c.perPixel;
+    const bool keep = c.destinationFormat == QImage::Format_RGB32;
+    for (const uint32_t constant : {0u, 1u, 127u, 128u, 200u, 254u, 255u}) {
+        QImage destination = original.copy();
+        BlendFunction blend;
+        blend.SourceConstantAlpha = static_cast<uint8_t>(constant);
+        blend.PerPixelAlpha = c.perPixel;
+        ASSERT_TRUE(AlphaBlend(destination, 0, 0, Width, Height, source, 0, 0, Width, Height, blend));
+        for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width; ++x)
+                ASSERT_EQ(Raw(destination, x, y),
+                          BlendedPixel(Raw(source, x, y), Raw(original, x, y), constant, sourceAlpha, keep))
+                    << "x " << x << " y " << y << " constant " << constant;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, AlphaBlendKinds,
+    testing::Values(
+        KindCase{"PixelAlphaOntoOpaque", QImage::Format_ARGB32, true, QImage::Format_RGB32},
+        KindCase{"PixelAlphaOntoAlpha", QImage::Format_ARGB32, true, QImage::Format_ARGB32},
+        KindCase{"PremultipliedOntoOpaque", QImage::Format_ARGB32_Premultiplied, true, QImage::Format_RGB32},
+        KindCase{"ConstantOnlyOntoOpaque", QImage::Format_ARGB32, false, QImage::Format_RGB32},
+        KindCase{"ConstantOnlyOntoAlpha", QImage::Format_ARGB32, false, QImage::Format_ARGB32},
+        KindCase{"OpaqueSourceOntoOpaque", QImage::Format_RGB32, true, QImage::Format_RGB32},
+        KindCase{"OpaqueSourceOntoAlpha", QImage::Format_RGB32, true, QImage::Format_ARGB32}),
+    [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
+
 } // namespace
