@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <stop_token>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -53,16 +54,20 @@ public:
         const std::lock_guard<std::mutex> hold(m_lock);
         if (m_worker.joinable())
             return;
-        m_worker = std::jthread([this](const std::stop_token& stop) {
-            for (size_t i = 0; i < m_streams.size() && !stop.stop_requested(); ++i) {
-                {
-                    const std::lock_guard<std::mutex> held(m_lock);
-                    if (m_ready[i])
-                        continue;
+        // Without a thread every picture is decoded where it is asked for.
+        try {
+            m_worker = std::jthread([this](const std::stop_token& stop) {
+                for (size_t i = 0; i < m_streams.size() && !stop.stop_requested(); ++i) {
+                    {
+                        const std::lock_guard<std::mutex> held(m_lock);
+                        if (m_ready[i])
+                            continue;
+                    }
+                    Keep(i, Decode(m_streams[i].data, m_streams[i].size));
                 }
-                Keep(i, Decode(m_streams[i].data, m_streams[i].size));
-            }
-        });
+            });
+        } catch (const std::system_error&) {
+        }
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -149,25 +150,30 @@ void ReadSkinPicturesAhead(std::function<QImage(const QImage&)> prepareBackgroun
     SkinBackgroundAhead* prepare = background.get();
     std::promise<void> backgroundRead;
     ahead->BackgroundRead = backgroundRead.get_future();
-    // The background is by far the largest file: one worker reads it while
-    // the other reads the rest. Each writes only its own pictures.
-    background->Worker = std::jthread([read, prepare, done = std::move(backgroundRead)]() mutable {
-        read->Loaded[0] = ReadSkinPicture(read->Set.Aurora, read->Folder, 0);
-        if (read->Loaded[0] && prepare->Prepare)
-            prepare->Source = read->Set.Aurora;
-        // From here the set is the taker's: nothing of it is touched again.
-        done.set_value();
-        if (!prepare->Source.isNull())
-            prepare->Prepared = prepare->Prepare(prepare->Source);
-        prepare->Source = QImage();
-    });
-    ahead->Workers.emplace_back([read] {
-        const std::array<QImage*, SkinPictureCount> targets = SkinTargets(read->Set);
-        for (std::size_t i = 1; i < SkinPictureCount; ++i) {
-            if (FirstOfSkinFile(i) == i)
-                read->Loaded[i] = ReadSkinPicture(*targets[i], read->Folder, i);
-        }
-    });
+    // Without threads the first SkinPictures() reads the set in place.
+    try {
+        // The background is by far the largest file: one worker reads it while
+        // the other reads the rest. Each writes only its own pictures.
+        background->Worker = std::jthread([read, prepare, done = std::move(backgroundRead)]() mutable {
+            read->Loaded[0] = ReadSkinPicture(read->Set.Aurora, read->Folder, 0);
+            if (read->Loaded[0] && prepare->Prepare)
+                prepare->Source = read->Set.Aurora;
+            // From here the set is the taker's: nothing of it is touched again.
+            done.set_value();
+            if (!prepare->Source.isNull())
+                prepare->Prepared = prepare->Prepare(prepare->Source);
+            prepare->Source = QImage();
+        });
+        ahead->Workers.emplace_back([read] {
+            const std::array<QImage*, SkinPictureCount> targets = SkinTargets(read->Set);
+            for (std::size_t i = 1; i < SkinPictureCount; ++i) {
+                if (FirstOfSkinFile(i) == i)
+                    read->Loaded[i] = ReadSkinPicture(*targets[i], read->Folder, i);
+            }
+        });
+    } catch (const std::system_error&) {
+        return;
+    }
     PendingSkin = std::move(ahead);
     PendingBackground = std::move(background);
 }

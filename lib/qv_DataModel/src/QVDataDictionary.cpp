@@ -6,6 +6,7 @@
 #include <dcmtk/dcmdata/dcdict.h>
 
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -69,18 +70,23 @@ void QVLoadDataDictionariesAhead(const std::vector<TQVString>& fileNames)
     ahead->Files = fileNames;
     ahead->Loaded.assign(fileNames.size(), 0);
     DictionaryLoadAhead* load = ahead.get();
-    ahead->Worker = std::thread([load] {
-        // DCMTK builds its own dictionary at the first lock, before it is
-        // held: the files go in after it, in one hold of the write lock.
-        DictionaryWriteLock lock;
-        for (size_t i = 0; i < load->Files.size(); ++i) {
-            // A file whose read throws counts as not loaded.
-            try {
-                load->Loaded[i] = lock.dictionary().loadDictionary(load->Files[i].c_str(), OFTrue) ? 1 : 0;
-            } catch (...) {
+    // Without a thread the start loads the files in place, as it did before.
+    try {
+        ahead->Worker = std::thread([load] {
+            // DCMTK builds its own dictionary at the first lock, before it is
+            // held: the files go in after it, in one hold of the write lock.
+            DictionaryWriteLock lock;
+            for (size_t i = 0; i < load->Files.size(); ++i) {
+                // A file whose read throws counts as not loaded.
+                try {
+                    load->Loaded[i] = lock.dictionary().loadDictionary(load->Files[i].c_str(), OFTrue) ? 1 : 0;
+                } catch (...) {
+                }
             }
-        }
-    });
+        });
+    } catch (const std::system_error&) {
+        return;
+    }
     PendingDictionaries = std::move(ahead);
 }
 
