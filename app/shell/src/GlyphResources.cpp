@@ -18,10 +18,10 @@ QImage Decode(const unsigned char* data, size_t size)
     return picture.convertToFormat(QImage::Format_RGB32);
 }
 
-// The pictures of one table decoded so far, by their place in the table: the
-// pictures never change, so each is decoded once per process, ahead by a
-// worker or where it is first asked for, and shared (a caller that changes
-// its copy detaches it).
+// The pictures of one table decoded ahead by a worker, each handed whole to
+// the first caller that asks for it (a picture of its own, as a decode in
+// place gives); a picture asked for again, or before the worker has got to
+// it, is decoded where it is asked for.
 class DecodedPictures
 {
 public:
@@ -32,20 +32,21 @@ public:
     };
 
     explicit DecodedPictures(std::vector<Stream> streams)
-        : m_streams(std::move(streams)), m_pictures(m_streams.size()), m_ready(m_streams.size(), 0)
+        : m_streams(std::move(streams)), m_pictures(m_streams.size()), m_state(m_streams.size(), State::Waiting)
     {
     }
 
-    // The decoded picture of the table entry, decoding it here when nobody
-    // has yet.
+    // The decoded picture of the table entry.
     QImage Get(size_t index)
     {
         {
             const std::lock_guard<std::mutex> hold(m_lock);
-            if (m_ready[index])
-                return m_pictures[index];
+            const State was = m_state[index];
+            m_state[index] = State::Taken;
+            if (was == State::Decoded)
+                return std::move(m_pictures[index]);
         }
-        return Keep(index, Decode(m_streams[index].data, m_streams[index].size));
+        return Decode(m_streams[index].data, m_streams[index].size);
     }
 
     // Begins decoding every picture on a worker thread, once.
@@ -60,10 +61,15 @@ public:
                 for (size_t i = 0; i < m_streams.size() && !stop.stop_requested(); ++i) {
                     {
                         const std::lock_guard<std::mutex> held(m_lock);
-                        if (m_ready[i])
+                        if (m_state[i] != State::Waiting)
                             continue;
                     }
-                    Keep(i, Decode(m_streams[i].data, m_streams[i].size));
+                    QImage picture = Decode(m_streams[i].data, m_streams[i].size);
+                    const std::lock_guard<std::mutex> held(m_lock);
+                    if (m_state[i] == State::Waiting) {
+                        m_pictures[i] = std::move(picture);
+                        m_state[i] = State::Decoded;
+                    }
                 }
             });
         } catch (const std::system_error&) {
@@ -71,22 +77,12 @@ public:
     }
 
 private:
-    // Keeps the picture unless another decode kept the same one first, and
-    // returns the kept one.
-    QImage Keep(size_t index, QImage picture)
-    {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        if (!m_ready[index]) {
-            m_pictures[index] = std::move(picture);
-            m_ready[index] = true;
-        }
-        return m_pictures[index];
-    }
+    enum class State { Waiting, Decoded, Taken };
 
     const std::vector<Stream> m_streams;
     std::mutex m_lock;
     std::vector<QImage> m_pictures;
-    std::vector<char> m_ready;
+    std::vector<State> m_state;
     // Last: at the end of the process the worker is stopped after its
     // current picture and joined before the pictures go.
     std::jthread m_worker;

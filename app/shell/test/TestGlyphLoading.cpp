@@ -232,7 +232,7 @@ QImage DecodedInPlace(const unsigned char* data, size_t size)
     return picture.convertToFormat(QImage::Format_RGB32);
 }
 
-TEST(GlyphResources, DecodedAheadOrInPlaceEachIsThePictureOfItsStreamAndSharedUntilChanged)
+TEST(GlyphResources, DecodedAheadOrInPlaceEachIsThePictureOfItsStreamAndItsCallersOwn)
 {
     // One row per picture of both tables, with how the program asks for it.
     struct Picture
@@ -252,27 +252,25 @@ TEST(GlyphResources, DecodedAheadOrInPlaceEachIsThePictureOfItsStreamAndSharedUn
         pictures.push_back({r.name, r.data, r.size, [name = r.name] { return LoadNamedPicture(name); }});
     }
     // Some are asked for before the workers begin, the rest while or after
-    // they decode: every one is its stream's picture either way.
+    // they decode, and each again: every one is its stream's picture, a
+    // picture of its own that a caller may draw into.
     const QImage glyphAskedFirst = pictures[GlyphResourceCount - 1].load();
     const QImage namedAskedFirst = pictures.back().load();
     DecodeBitmapResourcesAhead();
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.name);
-        const QImage picture = p.load();
-        EXPECT_EQ(picture.format(), QImage::Format_RGB32);
-        EXPECT_TRUE(picture == DecodedInPlace(p.data, p.size));
-        EXPECT_EQ(p.load().constBits(), picture.constBits()) << "decoded once";
+        const QImage expected = DecodedInPlace(p.data, p.size);
+        QImage first = p.load();
+        const QImage again = p.load();
+        EXPECT_EQ(first.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(first == expected);
+        EXPECT_TRUE(again == expected);
+        EXPECT_NE(again.constBits(), first.constBits());
+        first.setPixel(0, 0, first.pixel(0, 0) ^ 0x00FFFFFFu);
+        EXPECT_TRUE(p.load() == expected) << "a drawn-into picture changes no later caller's";
     }
-    EXPECT_EQ(pictures[GlyphResourceCount - 1].load().constBits(), glyphAskedFirst.constBits());
-    EXPECT_EQ(pictures.back().load().constBits(), namedAskedFirst.constBits());
-    // A caller that draws into its copy leaves the next caller's as it was.
-    for (const Picture* p : {&pictures.front(), &pictures[GlyphResourceCount]}) {
-        SCOPED_TRACE(p->name);
-        QImage drawnInto = p->load();
-        const QRgb before = drawnInto.pixel(0, 0);
-        drawnInto.setPixel(0, 0, before ^ 0x00FFFFFFu);
-        EXPECT_EQ(p->load().pixel(0, 0), before);
-    }
+    EXPECT_TRUE(glyphAskedFirst == pictures[GlyphResourceCount - 1].load());
+    EXPECT_TRUE(namedAskedFirst == pictures.back().load());
 }
 
 TEST(GlyphStretch, WritesOnlyIntoTheTarget)
