@@ -45,6 +45,12 @@ extern const size_t CursorResourceCount;
 // The bitmap resource of the number as a 32-bit picture; a null image when
 // the program has no such resource.
 QImage LoadBitmapResource(int32_t resourceId);
+// Begins decoding every bitmap resource and named picture on worker threads,
+// so that the start finds its glyphs and pictures decoded: the first caller
+// of each takes the picture decoded ahead; one asked for again, or before a
+// worker has got to it, is decoded where it is asked for, as before. Once
+// per process.
+void DecodeBitmapResourcesAhead();
 
 // A named picture of the program as a 32-bit picture ("StartScreenViewer",
 // "StartScreenRis"); a null image for an unknown name.

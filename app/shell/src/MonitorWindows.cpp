@@ -86,8 +86,9 @@ void FitSkinBackground(QImage& picture, int32_t maxWidth, int32_t maxHeight)
 {
     if (picture.isNull())
         return;
-    const int32_t width = std::max(maxWidth, SkinMinimumSize);
-    const int32_t height = std::max(maxHeight, SkinMinimumSize);
+    const QSize size = SkinBackgroundSize(maxWidth, maxHeight);
+    const int32_t width = size.width();
+    const int32_t height = size.height();
     // The stretched picture covers the whole new one: it is the new picture
     // itself, with no black picture filled first and copied over (every start
     // pays for each picture of the screen's size it touches).
@@ -97,6 +98,11 @@ void FitSkinBackground(QImage& picture, int32_t maxWidth, int32_t maxHeight)
         resized = resized.convertToFormat(QImage::Format_RGB32);
     picture = std::move(resized);
     SetSkinBitmapAlpha(picture);
+}
+
+QSize SkinBackgroundSize(int32_t maxWidth, int32_t maxHeight)
+{
+    return {std::max(maxWidth, SkinMinimumSize), std::max(maxHeight, SkinMinimumSize)};
 }
 
 MonitorWindowCalls::MonitorWindowCalls()

@@ -46,6 +46,8 @@ extern TWebPortalViewer* PortalViewer;
 // every pixel's alpha is set for the skin (SetSkinBitmapAlpha). A null
 // picture stays null.
 void FitSkinBackground(QImage& picture, int32_t maxWidth, int32_t maxHeight);
+// The size FitSkinBackground gives a picture for those largest sizes.
+QSize SkinBackgroundSize(int32_t maxWidth, int32_t maxHeight);
 
 // The calls the monitor windows make into subsystems built later. Each member
 // starts as the real operation; a test replaces single members.

@@ -2,13 +2,17 @@
 
 #include "ControllerGlobals.h"
 #include "DcmtkLogRoute.h"
+#include "GlyphResources.h"
 #include "HubMessages.h"
 #include "KVTestFrom.h"
+#include "MonitorWindows.h"
 #include "MoveDirectoryTree.h"
+#include "QVDataDictionary.h"
 #include "QVEnvironment.h"
 #include "QVLastError.h"
 #include "QVLog.h"
 #include "QVSystemFactory_Win32.h"
+#include "SkinPictures.h"
 #include "StartScreen.h"
 #include "TApplication.h"
 #include "TDirChange.h"
@@ -32,6 +36,9 @@
 #include "WinWindows.h"
 
 #include <loki/Singleton.h>
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <exception>
 #include <iostream>
@@ -91,6 +98,9 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
     }
     // DCMTK reports into the log, never to the terminal, from its first file on.
     RouteDcmtkLogToProgramLog();
+    // The program's data dictionaries need nothing of the application: they
+    // are read on a worker from here on and taken by the start screen.
+    QVLoadDataDictionariesAhead(StartScreenDictionaries(GetExeDir()));
     if (decision.gaveUpWaiting)
         QV_LOG(QV_LOG_WARN, "The running instance showed no window within "
                                 << InstanceWaitOptions{}.boundMilliseconds / 1000 << " s; starting a new instance");
@@ -101,6 +111,19 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
     static std::unique_ptr<SessionEndWatch> sessionEnd;
     try {
         application = std::make_unique<TApplication>(argc, argv);
+        // Pictures decode on workers while the start builds its first forms,
+        // which then find them decoded; the background is fitted there too,
+        // for the largest of the screens there are now (the start's sizes
+        // step takes it when it asks for those).
+        QSize largest;
+        for (const QScreen* screen : QGuiApplication::screens())
+            largest = largest.expandedTo(screen->geometry().size());
+        ReadSkinPicturesAhead([largest](const QImage& background) {
+            QImage fitted = background;
+            FitSkinBackground(fitted, largest.width(), largest.height());
+            return fitted;
+        });
+        DecodeBitmapResourcesAhead();
         application->Initialize();
         application->SetTitle("Devodir");
         // Key states asked later must know the presses from the start.

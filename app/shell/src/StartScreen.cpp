@@ -227,12 +227,10 @@ void TStartScreen::construct()
 
     // 10. DICOM data dictionaries; a file that does not load only lacks its
     // tag names.
-    const TQVString moduleFolder = ProgramFolder;
-    for (const char* name : {"dicom.dic", "private.dic"}) {
-        try {
-            QVLoadDataDictionary(moduleFolder + name);
-        } catch (...) {
-        }
+    // The process entry begins reading them ahead; this takes that read.
+    try {
+        QVLoadDataDictionaries(StartScreenDictionaries(ProgramFolder));
+    } catch (...) {
     }
 
     // 11. Documents.
@@ -290,6 +288,11 @@ void TStartScreen::status(const TQVString& text)
 void LogStartupPhase(const TQVString& phase)
 {
     QV_LOG(QV_LOG_DEBUG, "Start-up phase " << phase << ": " << MillisecondsSinceProcessStart() << " ms after start");
+}
+
+std::vector<TQVString> StartScreenDictionaries(const TQVString& programFolder)
+{
+    return {programFolder + "dicom.dic", programFolder + "private.dic"};
 }
 
 void TStartScreen::processMessages()

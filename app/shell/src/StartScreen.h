@@ -30,6 +30,10 @@ class TOpticalDriveData;
 // A DEBUG line "Start-up phase <phase>: <n> ms after start".
 void LogStartupPhase(const TQVString& phase);
 
+// The data dictionary files the start loads from the program folder (with
+// its trailing "/"), in their order: "dicom.dic", then "private.dic".
+std::vector<TQVString> StartScreenDictionaries(const TQVString& programFolder);
+
 class TStartScreen : public TForm
 {
 public:

@@ -14,6 +14,7 @@
 #include "QVSystemTool_Win32.h"
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
+#include "SkinPictures.h"
 #include "StartupGlobals.h"
 #include "StartupToolForms.h"
 #include "TApplication.h"
@@ -370,8 +371,15 @@ void TStartScreen::computeSizes()
             maxHeight = std::max(maxHeight, record->Height);
         }
     }
-    if (QImage* picture = SkinBackgroundPicture())
-        FitSkinBackground(*picture, maxWidth, maxHeight);
+    if (QImage* picture = SkinBackgroundPicture()) {
+        // The process entry has the background fitted ahead for its screens:
+        // taken when these are the sizes it fitted for.
+        QImage prepared = TakePreparedSkinBackground(*picture);
+        if (!prepared.isNull() && prepared.size() == SkinBackgroundSize(maxWidth, maxHeight))
+            *picture = std::move(prepared);
+        else
+            FitSkinBackground(*picture, maxWidth, maxHeight);
+    }
     if (Calls.ComputeLayoutMetrics)
         Calls.ComputeLayoutMetrics();
 }

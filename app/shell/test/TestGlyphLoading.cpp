@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -219,6 +221,56 @@ TEST(GlyphResources, AreSortedDecodableAndComplete)
     EXPECT_FALSE(LoadNamedPicture("StartScreenRis").isNull());
     EXPECT_TRUE(LoadNamedPicture("nothing").isNull());
     EXPECT_TRUE(LoadNamedPicture(nullptr).isNull());
+}
+
+// The picture of a PNG stream as the resources gave it before they were
+// kept: decoded, then 32 bits a pixel.
+QImage DecodedInPlace(const unsigned char* data, size_t size)
+{
+    QImage picture;
+    EXPECT_TRUE(picture.loadFromData(data, static_cast<int>(size), "PNG"));
+    return picture.convertToFormat(QImage::Format_RGB32);
+}
+
+TEST(GlyphResources, DecodedAheadOrInPlaceEachIsThePictureOfItsStreamAndItsCallersOwn)
+{
+    // One row per picture of both tables, with how the program asks for it.
+    struct Picture
+    {
+        std::string name;
+        const unsigned char* data;
+        size_t size;
+        std::function<QImage()> load;
+    };
+    std::vector<Picture> pictures;
+    for (size_t i = 0; i < GlyphResourceCount; ++i) {
+        const GlyphResource& r = GlyphResourceTable[i];
+        pictures.push_back({std::to_string(r.id), r.data, r.size, [id = r.id] { return LoadBitmapResource(id); }});
+    }
+    for (size_t i = 0; i < NamedPictureCount; ++i) {
+        const NamedPictureResource& r = NamedPictureTable[i];
+        pictures.push_back({r.name, r.data, r.size, [name = r.name] { return LoadNamedPicture(name); }});
+    }
+    // Some are asked for before the workers begin, the rest while or after
+    // they decode, and each again: every one is its stream's picture, a
+    // picture of its own that a caller may draw into.
+    const QImage glyphAskedFirst = pictures[GlyphResourceCount - 1].load();
+    const QImage namedAskedFirst = pictures.back().load();
+    DecodeBitmapResourcesAhead();
+    for (const Picture& p : pictures) {
+        SCOPED_TRACE(p.name);
+        const QImage expected = DecodedInPlace(p.data, p.size);
+        QImage first = p.load();
+        const QImage again = p.load();
+        EXPECT_EQ(first.format(), QImage::Format_RGB32);
+        EXPECT_TRUE(first == expected);
+        EXPECT_TRUE(again == expected);
+        EXPECT_NE(again.constBits(), first.constBits());
+        first.setPixel(0, 0, first.pixel(0, 0) ^ 0x00FFFFFFu);
+        EXPECT_TRUE(p.load() == expected) << "a drawn-into picture changes no later caller's";
+    }
+    EXPECT_TRUE(glyphAskedFirst == pictures[GlyphResourceCount - 1].load());
+    EXPECT_TRUE(namedAskedFirst == pictures.back().load());
 }
 
 TEST(GlyphStretch, WritesOnlyIntoTheTarget)

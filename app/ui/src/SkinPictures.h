@@ -1,7 +1,8 @@
 #pragma once
 // The skin's pictures: the bitmap files of the folder "skin" beside the
 // program, read once per process by the first skin object and shared by
-// every form until the process ends. GUI thread only.
+// every form until the process ends. GUI thread only (only the reading
+// begun ahead runs on worker threads of its own).
 
 #include "TQVString.h"
 
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 
 struct SkinPictureSet
 {
@@ -51,6 +53,19 @@ void LoadSkinPictures(SkinPictureSet& set, const TQVString& folder);
 
 // The process-wide set, read from SkinFolder() when first asked for.
 SkinPictureSet& SkinPictures();
+// Begins reading the process-wide set from SkinFolder() on worker threads,
+// for the start to find it read when it first asks. The first SkinPictures()
+// waits for what is still being read and takes the set (with the same ERROR
+// lines, told then) if the skin folder is still the one read; otherwise it
+// reads the set itself. Nothing when the set is read or begun already.
+// prepareBackground, when given, runs on the worker that read the background
+// (Aurora), with that picture, and what it makes of it is kept for
+// TakePreparedSkinBackground.
+void ReadSkinPicturesAhead(std::function<QImage(const QImage&)> prepareBackground = {});
+// What the preparation made of the background read ahead, once, while the
+// process's background is still that very picture unchanged (source is
+// compared with it); a null picture otherwise.
+QImage TakePreparedSkinBackground(const QImage& source);
 // Whether the process-wide set has been read.
 bool SkinPicturesLoaded();
 

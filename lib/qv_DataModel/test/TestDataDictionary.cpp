@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -42,6 +43,54 @@ TEST(DataDictionary, AMissingOrBrokenFileFailsWithAnErrorLine)
     }
     EXPECT_FALSE(QVLoadDataDictionary(broken));
     EXPECT_EQ(log.count("Failed to load data dictionary ["), 2u);
+}
+
+TQVString WriteOneTagDictionary(dmtest::TempFolder& dir, const char* name, const char* creator, int element)
+{
+    const TQVString file = dir.file(name);
+    std::ofstream out(file);
+    out << "(0029,\"" << creator << "\"," << element << ")\tUL\tDictionaryTestValue" << element << "\t1\tPrivateTag\n";
+    return file;
+}
+
+TEST(DataDictionary, ALoadBegunAheadIsWholeWhenTakenAndTellsItsFailuresThere)
+{
+    dmtest::TempFolder dir;
+    const std::vector<TQVString> files = {WriteOneTagDictionary(dir, "ahead.dic", "AHEAD TEST", 20),
+                                          dir.file("missing.dic"),
+                                          WriteOneTagDictionary(dir, "ahead2.dic", "AHEAD TEST", 21)};
+    dmtest::LogCapture log(QV_LOG_INFO);
+    QVLoadDataDictionariesAhead(files);
+    // A look-up meanwhile sees none of the files or all of them.
+    const bool first = DcmTag(DcmTagKey(0x0029, 0x1020), "AHEAD TEST").getEVR() == EVR_UL;
+    const bool last = DcmTag(DcmTagKey(0x0029, 0x1021), "AHEAD TEST").getEVR() == EVR_UL;
+    EXPECT_TRUE(last || !first);
+    // The worker tells nothing: the failure is told where the load is taken,
+    // with the line a load in place writes.
+    EXPECT_EQ(log.count("Failed to load data dictionary ["), 0u);
+    EXPECT_EQ(QVLoadDataDictionaries(files), (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(log.count("Failed to load data dictionary [" + files[1] + "]"), 1u);
+    EXPECT_EQ(log.count("Failed to load data dictionary ["), 1u);
+    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1020), "AHEAD TEST").getEVR(), EVR_UL);
+    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1021), "AHEAD TEST").getEVR(), EVR_UL);
+}
+
+TEST(DataDictionary, OtherFilesThanThoseBegunAheadAreLoadedInPlaceAndTheAheadLoadStaysToBeTaken)
+{
+    dmtest::TempFolder dir;
+    const std::vector<TQVString> ahead = {WriteOneTagDictionary(dir, "ahead.dic", "AHEAD OTHER", 30)};
+    const std::vector<TQVString> other = {WriteOneTagDictionary(dir, "other.dic", "AHEAD OTHER", 31),
+                                          dir.file("missing.dic")};
+    dmtest::LogCapture log(QV_LOG_INFO);
+    QVLoadDataDictionariesAhead(ahead);
+    // A second load begun while the first is not taken changes nothing.
+    QVLoadDataDictionariesAhead(other);
+    EXPECT_EQ(QVLoadDataDictionaries(other), (std::vector<bool>{true, false}));
+    EXPECT_EQ(log.count("Failed to load data dictionary [" + other[1] + "]"), 1u);
+    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1031), "AHEAD OTHER").getEVR(), EVR_UL);
+    EXPECT_EQ(QVLoadDataDictionaries(ahead), std::vector<bool>{true});
+    EXPECT_EQ(DcmTag(DcmTagKey(0x0029, 0x1030), "AHEAD OTHER").getEVR(), EVR_UL);
+    EXPECT_EQ(log.count("Failed to load data dictionary ["), 1u);
 }
 
 TEST(DataDictionary, ProgramDictionaryGivesEveryPrivateElementWithAndWithoutCreator)
