@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -115,6 +117,14 @@ TEST(SkinReadAheadChild, DISABLED_TheFirstAskGivesTheSetOfTheFolderAskedFor)
     ASSERT_NE(aheadFolder, nullptr) << "runs as the child of SkinReadAhead.TheSetTakenEqualsTheSetReadInPlace";
     ASSERT_NE(askedFolder, nullptr);
     ASSERT_FALSE(SkinPicturesLoaded());
+    // As in the program, the workers run beside an application object: a
+    // thread that used Qt without one keeps its thread data at exit.
+    int argc = 1;
+    char name[] = "app_shell_tests";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> application;
+    if (QCoreApplication::instance() == nullptr)
+        application = std::make_unique<QCoreApplication>(argc, argv);
     SetSkinFolder(aheadFolder);
     ReadSkinPicturesAhead([](const QImage& background) {
         QImage fitted = background;
