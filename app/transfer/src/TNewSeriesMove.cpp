@@ -328,6 +328,16 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
 
     // Skin 710, all options off.
     auto* skin = new TVistaOptik(this, 710, false, false, false, false, false, 0, 0);
+    // The skin cuts each control's background out of its picture at the
+    // control's place, so the places are set first: the layout lays the
+    // controls out below the skin's caption, and the hidden destination
+    // panels take the place of the shown one, which is theirs when they show.
+    // A hidden form's inner layouts wait for their widgets' events: each is
+    // laid out here, outer before inner.
+    for (QWidget* laidOut : {static_cast<QWidget*>(this), left, right, panDICOM})
+        laidOut->layout()->activate();
+    panExport->setGeometry(panDICOM->geometry());
+    panDirectory->setGeometry(panDICOM->geometry());
     skin->ThemeTree(ElTree1, false);
     skin->ThemeTree(ElTree2, false);
     for (TzColorBtn* button : {btnCancel, btnSend, btnAbort, btnCopy, btnCancel2, btnCopy2})

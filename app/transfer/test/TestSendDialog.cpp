@@ -12,7 +12,9 @@
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
 #include "TItemData.h"
+#include "TImage.h"
 #include "TListView.h"
+#include "TVistaOptik.h"
 #include "TElPageControl.h"
 #include "TFileCopy.h"
 #include "TNavigationForm.h"
@@ -244,6 +246,35 @@ TEST_F(SendDialog, ShowsTheProgramsFontAndItsHeadingsTheDesignedBoldFont)
         }
     }
     EXPECT_EQ(headings, 2);
+}
+
+// The skin cuts each panel's background out of its picture at the panel's
+// place when the form is made: a picture cut at a control's size before the
+// layout placed it covers only a corner of the shown panel.
+TEST_F(SendDialog, EachPanelsSkinPictureCoversThePanelWhereItShows)
+{
+    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(13);
+    QWidget* dicom = form->panDICOM;
+    // The source side, the destination side and the three destination panels.
+    const std::vector<QWidget*> panels = {form->ElTree1->parentWidget(), dicom->parentWidget(), dicom,
+                                          form->panExport, form->panDirectory};
+    std::vector<QRect> themed;
+    for (QWidget* panel : panels) {
+        auto* image = panel->findChild<TImage*>(QString::fromLatin1(SkinPanelImageName), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(image, nullptr);
+        themed.push_back(image->geometry());
+    }
+    form->show();
+    QCoreApplication::processEvents();
+    for (size_t i = 0; i < panels.size(); ++i) {
+        SCOPED_TRACE(i);
+        QWidget* panel = panels[i];
+        // A hidden destination panel shows in the DICOM panel's place.
+        const QSize shown = panel->isVisible() ? panel->size() : dicom->size();
+        EXPECT_EQ(themed[i], QRect(QPoint(0, 0), shown));
+        auto* image = panel->findChild<TImage*>(QString::fromLatin1(SkinPanelImageName), Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(image->Picture().size(), shown);
+    }
 }
 
 TEST_F(SendDialog, UserTicksSpreadDownAndUpTwoLevelsMarksFromCodeRunNoHandler)
