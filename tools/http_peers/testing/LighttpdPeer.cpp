@@ -82,6 +82,9 @@ LighttpdPeer::LighttpdPeer(const std::string& folder, const LighttpdOptions& opt
     config += "server.document-root = \"" + m_root + "\"\n";
     config += "server.bind = \"127.0.0.1\"\nserver.port = " + std::to_string(m_port) + "\n";
     config += "server.errorlog = \"" + folder + "/lighttpd-error.log\"\n";
+    // Tests rewrite files between requests, often within one second; lighttpd's
+    // stat cache would then serve the new bytes cut to the old file's size.
+    config += "server.stat-cache-engine = \"disable\"\n";
     config += "server.modules = (\"mod_access\", \"mod_auth\", \"mod_authn_file\", \"mod_redirect\", \"mod_accesslog\"";
     if (!options.certificatePem.empty())
         config += ", \"mod_openssl\"";
