@@ -156,8 +156,13 @@ TEST_F(SendDialogWindow, ShownOnTheArchiveSourceWithAStudyTicked)
     ASSERT_TRUE(shot.save(QString::fromStdString(devodirtest::ReviewPicturePath("send-dialog") + ".png"), "PNG"));
     EXPECT_EQ(QSize(988, 578), shot.size());
 
-    // The series rows show the thumbnail the archive sent, as in the navigator.
+    // The rows keep the navigator's heights, which its row drawing lays out
+    // its two study lines and the thumbnails in.
     TElTreeItem* series = study->GetFirstChild();
+    EXPECT_EQ(NaviSeriesRowHeight, dialog->ElTree1->ItemRect(study).height());
+    EXPECT_EQ(NaviRowHeight, dialog->ElTree1->ItemRect(series).height());
+
+    // The series rows show the thumbnail the archive sent, as in the navigator.
     const QRect row = dialog->ElTree1->ItemRect(series);
     ASSERT_FALSE(row.isEmpty());
     const QPoint inTree = dialog->ElTree1->viewport()->mapTo(

@@ -169,12 +169,24 @@ void copyItems(TElTree* target, TElTreeItem* targetParent, TElTreeItem* source)
     TElTreeItem* copy = target->Items().AddChild(targetParent, source->Text());
     copy->SetShowCheckBox(true);
     copy->SetChecked(source->Checked());
+    // The row drawing is the navigator's and lays its lines and thumbnail
+    // out in the navigator's row heights: a row of the tree's own height
+    // cuts the study's second line and squeezes the thumbnails.
+    copy->SetOwnerHeight(source->OwnerHeight());
+    copy->SetHeight(source->Height());
+    copy->SetHint(source->Hint());
+    copy->SetItalic(source->Italic());
+    copy->ImageIndex = source->ImageIndex;
     copy->Data = source->Data;
     copy->AddStyle();
     if (auto* data = static_cast<TItemData*>(source->Data))
         data->SetThumbnailRequested(0);
     for (int32_t i = 0; i < source->Count(); ++i)
         copyItems(target, copy, source->Child(i));
+    if (source->Expanded())
+        copy->Expand(false);
+    else
+        copy->Collapse(false);
 }
 
 // Only the cell style's picture is the dialog's own; the record is the

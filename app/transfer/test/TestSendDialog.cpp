@@ -342,6 +342,46 @@ TEST_F(SendDialog, TheCopyDropsReportsForeignServerRowsAndChildlessParentsAndSha
     EXPECT_EQ(1, kept->IsSeries());
 }
 
+// The copy is drawn by the navigator's row drawing: each row keeps the
+// height, hint and fold it has in the navigator.
+TEST_F(SendDialog, TheCopyKeepsEachRowsHeightHintAndFold)
+{
+    TElTreeItem* patient = Add(nullptr, "A", Record(PatientKeys(), 'P'));
+    TElTreeItem* open = Add(patient, "S1", Record(StudyTags("1.1"), 'S'));
+    TElTreeItem* folded = Add(patient, "S2", Record(StudyTags("2.2"), 'S'));
+    TElTreeItem* series = Add(open, "R1", Record(SeriesTags("1.1", "1"), 'R'));
+    Add(folded, "R2", Record(SeriesTags("2.2", "1"), 'R'));
+    for (auto [item, height] : {std::pair{open, 41}, {folded, 37}, {series, 68}}) {
+        item->SetOwnerHeight(false);
+        item->SetHeight(height);
+    }
+    series->SetHint("Spirale");
+    patient->Expand(false);
+    open->Expand(false);
+    folded->Collapse(false);
+
+    dialog->CopyTree(source.get(), dialog->ElTree1);
+    ASSERT_EQ(5, dialog->ElTree1->Items().Count());
+    struct Case
+    {
+        std::vector<int32_t> path;
+        bool ownerHeight;
+        int32_t height;
+        bool expanded;
+    };
+    for (const Case& c : {Case{{0}, true, 0, true}, Case{{0, 0}, false, 41, true}, Case{{0, 1}, false, 37, false},
+                          Case{{0, 0, 0}, false, 68, false}}) {
+        TElTreeItem* copy = Item(c.path);
+        SCOPED_TRACE(copy->Text());
+        EXPECT_EQ(c.ownerHeight, copy->OwnerHeight());
+        if (!c.ownerHeight) {
+            EXPECT_EQ(c.height, copy->Height());
+        }
+        EXPECT_EQ(c.expanded, copy->Expanded());
+    }
+    EXPECT_EQ("Spirale", Item({0, 0, 0})->Hint());
+}
+
 TEST_F(SendDialog, PreselectionTicksTheFirstStudyAndStudiesOfTheSameDateAndTime)
 {
     TElTreeItem* patient = Add(nullptr, "A", Record(PatientKeys(), 'P'));

@@ -97,9 +97,13 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     const bool columns = ShowColumns() && columnCount() > 1;
     const int captionRight = columns ? header()->sectionViewportPosition(0) + header()->sectionSize(0) : w;
     const int captionWidth = std::max(0, captionRight - captionLeft - (columns ? 2 : 0));
+    // Trailing blanks show nothing and go first: the blank caption of rows
+    // that draw themselves must not end in an ellipsis.
+    QString caption = QString::fromStdString(item->Text());
+    while (!caption.isEmpty() && caption.back().isSpace())
+        caption.chop(1);
     painter.drawText(QRect(captionLeft, 0, captionWidth, h), Qt::AlignVCenter | Qt::AlignLeft,
-                     painter.fontMetrics().elidedText(QString::fromStdString(item->Text()), Qt::ElideRight,
-                                                      captionWidth));
+                     painter.fontMetrics().elidedText(caption, Qt::ElideRight, captionWidth));
     for (int column = 1; columns && column < columnCount(); ++column) {
         if (header()->isSectionHidden(column))
             continue;

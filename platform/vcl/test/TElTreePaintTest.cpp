@@ -110,6 +110,22 @@ TEST_F(PaintedTree, ACaptionTooLongForTheRowEndsInAnEllipsis)
     EXPECT_EQ(tree.PaintRow(child, false), expected);
 }
 
+// Blanks wider than the row are nothing to go on: rows whose caption is a
+// run of blanks (rows that draw themselves) paint as an empty caption, with
+// no ellipsis; a caption followed by blanks paints as the caption alone.
+TEST_F(PaintedTree, TrailingBlanksWiderThanTheRowPaintNoEllipsis)
+{
+    child->SetText("");
+    const QImage empty = tree.PaintRow(child, false);
+    child->SetText("Serie");
+    const QImage word = tree.PaintRow(child, false);
+    for (const auto& [caption, expected] : {std::pair{std::string(122, ' '), &empty},
+                                           {"Serie" + std::string(122, ' '), &word}}) {
+        child->SetText(caption);
+        EXPECT_EQ(tree.PaintRow(child, false), *expected) << caption.size();
+    }
+}
+
 TEST_F(PaintedTree, SelectionColoursFollowTheFocus)
 {
     tree.SetSelected(child);
