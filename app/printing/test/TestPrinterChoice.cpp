@@ -10,6 +10,7 @@
 
 #include "DicomPrinterLookup.h"
 #include "NavigationPending.h"
+#include "PaperPrinterSource.h"
 #include "QVDataDictionary.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <array>
 #include <cstdlib>
@@ -94,6 +96,22 @@ std::string RecordValue(IQVDataset& record, uint16_t element)
 }
 
 // ---- records and entries ---------------------------------------------------
+
+// The print system's names listed ahead on a worker are the names it gives
+// when asked in place; the first system source takes them and every later
+// ask (of it or another source) goes to the print system again.
+TEST(SystemPrinterNames, ListedAheadTheyAreTheNamesAskedInPlace)
+{
+    std::vector<TQVString> inPlace;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        inPlace.push_back(name.toStdString());
+    ListSystemPrintersAhead();
+    ListSystemPrintersAhead();
+    const std::unique_ptr<PaperPrinterSource> source = MakeSystemPrinterSource();
+    EXPECT_EQ(source->Names(), inPlace);
+    EXPECT_EQ(source->Names(), inPlace);
+    EXPECT_EQ(MakeSystemPrinterSource()->Names(), inPlace);
+}
 
 TEST_F(PrinterChoice, PageSizesBecomeMultiplesOfFourAndSmallOrUnreadableOnesSixHundred)
 {

@@ -63,6 +63,7 @@
 #include "ConnectionStatus.h"
 #include "MonitorWindows.h"
 #include "MonitorWindowsSetup.h"
+#include "PaperPrinterSource.h"
 #include "PrivateFolder.h"
 
 #include <QApplication>
@@ -185,6 +186,8 @@ void TStartScreen::RunStartup()
 
     if (!settleMonitors())
         return;
+    // From here the start goes on to the print window, which takes them.
+    ListSystemPrintersAhead();
     if (AutoAdjustZoom) {
         try {
             NEWDATAFORM->SetDefaultTextSize();
