@@ -1,28 +1,38 @@
 #include "PaperPrinterSource.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QPrinterInfo>
 
+#include <dlfcn.h>
+
 #include <mutex>
-#include <optional>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
-std::vector<TQVString> QueryPrinterNames()
+class SystemPrinterSource final : public PaperPrinterSource
 {
-    std::vector<TQVString> names;
-    for (const QString& name : QPrinterInfo::availablePrinterNames())
-        names.push_back(name.toStdString());
-    return names;
-}
+public:
+    std::vector<TQVString> Names() override
+    {
+        std::vector<TQVString> names;
+        for (const QString& name : QPrinterInfo::availablePrinterNames())
+            names.push_back(name.toStdString());
+        return names;
+    }
+};
 
-// The print system's names asked once on a worker, ahead of the print
-// window's first look: the first ask loads the print support and its client
-// library, which takes the start several milliseconds. The first caller takes
-// the names whole, waiting for the worker if it has not finished; every later
-// ask goes to the print system again.
-class PrinterNamesAhead
+// The print support libraries mapped ahead on a worker. The first ask for the
+// printers loads Qt's print support plugin and the print system's client
+// library behind it, whose mapping and relocation take the start several
+// milliseconds; done ahead, the plugin's own load on the GUI thread finds them
+// mapped. Only the libraries are opened here: the plugin is made, and the
+// print system asked, on the GUI thread as before.
+class PrintSupportAhead
 {
 public:
     void Start()
@@ -31,62 +41,50 @@ public:
         if (m_started)
             return;
         m_started = true;
+        // The folders Qt looks for plugins in, asked here on the GUI thread.
+        std::vector<std::string> folders;
+        for (const QString& path : QCoreApplication::libraryPaths())
+            folders.push_back(QDir(path).filePath("printsupport").toStdString());
         try {
-            m_worker = std::thread([this] {
-                std::vector<TQVString> names = QueryPrinterNames();
-                const std::lock_guard<std::mutex> done(m_lock);
-                m_names = std::move(names);
+            m_worker = std::thread([this, folders = std::move(folders)] {
+                for (const std::string& folder : folders) {
+                    const QDir dir(QString::fromStdString(folder));
+                    for (const QString& name : dir.entryList({"*.so"}, QDir::Files)) {
+                        void* handle = ::dlopen(dir.filePath(name).toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+                        if (handle == nullptr)
+                            continue;
+                        const std::lock_guard<std::mutex> done(m_lock);
+                        m_handles.push_back(handle);
+                    }
+                }
             });
         } catch (const std::system_error&) {
-            // Without a thread the first ask goes to the print system in place.
+            // Without a thread the plugin is loaded where it is first asked for.
         }
     }
 
-    // The names listed ahead, once; nothing when none were asked for.
-    std::optional<std::vector<TQVString>> Take()
-    {
-        std::thread worker;
-        {
-            const std::lock_guard<std::mutex> held(m_lock);
-            worker = std::move(m_worker);
-        }
-        if (worker.joinable())
-            worker.join();
-        const std::lock_guard<std::mutex> held(m_lock);
-        std::optional<std::vector<TQVString>> names;
-        names.swap(m_names);
-        return names;
-    }
-
-    ~PrinterNamesAhead()
+    ~PrintSupportAhead()
     {
         if (m_worker.joinable())
             m_worker.join();
+        // Qt holds its own reference to a plugin it loaded.
+        for (void* handle : m_handles)
+            ::dlclose(handle);
     }
 
 private:
     std::mutex m_lock;
     bool m_started = false;
-    std::optional<std::vector<TQVString>> m_names;
+    std::vector<void*> m_handles;
+    // Last: joined before the handles go.
     std::thread m_worker;
 };
 
-PrinterNamesAhead& NamesAhead()
+PrintSupportAhead& SupportAhead()
 {
-    static PrinterNamesAhead ahead;
+    static PrintSupportAhead ahead;
     return ahead;
 }
-
-class SystemPrinterSource final : public PaperPrinterSource
-{
-public:
-    std::vector<TQVString> Names() override
-    {
-        if (std::optional<std::vector<TQVString>> ahead = NamesAhead().Take())
-            return std::move(*ahead);
-        return QueryPrinterNames();
-    }
-};
 
 } // namespace
 
@@ -95,7 +93,7 @@ std::unique_ptr<PaperPrinterSource> MakeSystemPrinterSource()
     return std::make_unique<SystemPrinterSource>();
 }
 
-void ListSystemPrintersAhead()
+void LoadPrintSupportAhead()
 {
-    NamesAhead().Start();
+    SupportAhead().Start();
 }

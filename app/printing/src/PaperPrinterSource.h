@@ -20,8 +20,7 @@ public:
 // The print system's printers (QPrinterInfo).
 std::unique_ptr<PaperPrinterSource> MakeSystemPrinterSource();
 
-// Asks the print system for its printers once on a worker thread; the first
-// Names() of a system source takes that answer (waiting for it when needed)
-// instead of asking again. Called once the start no longer ends early, so the
-// answer is always taken (by the print window's start).
-void ListSystemPrintersAhead();
+// Maps Qt's print support plugins and the libraries they need on a worker
+// thread, once, so that the print window's first look at the printers (made
+// on the GUI thread as before) does not load them itself.
+void LoadPrintSupportAhead();

@@ -97,20 +97,21 @@ std::string RecordValue(IQVDataset& record, uint16_t element)
 
 // ---- records and entries ---------------------------------------------------
 
-// The print system's names listed ahead on a worker are the names it gives
-// when asked in place; the first system source takes them and every later
-// ask (of it or another source) goes to the print system again.
-TEST(SystemPrinterNames, ListedAheadTheyAreTheNamesAskedInPlace)
+// With the print support mapped ahead on a worker (asked for twice, done
+// once), the system source lists the print system's printers as before, each
+// time it is asked.
+TEST(SystemPrinterNames, WithThePrintSupportLoadedAheadTheNamesAreThePrintSystems)
 {
-    std::vector<TQVString> inPlace;
-    for (const QString& name : QPrinterInfo::availablePrinterNames())
-        inPlace.push_back(name.toStdString());
-    ListSystemPrintersAhead();
-    ListSystemPrintersAhead();
+    LoadPrintSupportAhead();
+    LoadPrintSupportAhead();
     const std::unique_ptr<PaperPrinterSource> source = MakeSystemPrinterSource();
-    EXPECT_EQ(source->Names(), inPlace);
-    EXPECT_EQ(source->Names(), inPlace);
-    EXPECT_EQ(MakeSystemPrinterSource()->Names(), inPlace);
+    const std::vector<TQVString> first = source->Names();
+    std::vector<TQVString> listed;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        listed.push_back(name.toStdString());
+    EXPECT_EQ(first, listed);
+    EXPECT_EQ(source->Names(), listed);
+    EXPECT_EQ(MakeSystemPrinterSource()->Names(), listed);
 }
 
 TEST_F(PrinterChoice, PageSizesBecomeMultiplesOfFourAndSmallOrUnreadableOnesSixHundred)

@@ -186,8 +186,8 @@ void TStartScreen::RunStartup()
 
     if (!settleMonitors())
         return;
-    // From here the start goes on to the print window, which takes them.
-    ListSystemPrintersAhead();
+    // The print window's start lists the printers.
+    LoadPrintSupportAhead();
     if (AutoAdjustZoom) {
         try {
             NEWDATAFORM->SetDefaultTextSize();
