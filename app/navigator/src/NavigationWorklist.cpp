@@ -61,9 +61,11 @@ void TNavigationForm::FormResize(QObject*)
 void TNavigationForm::StoreFormSize()
 {
     try {
-        TIniFile ini(GetConfigDir() + "zuvor.ini");
+        // Both in one replacement of the file.
+        TIniFileBatch ini(GetConfigDir() + "zuvor.ini");
         ini.WriteInteger("ViewerSettings", "frmNaviWidth", width());
         ini.WriteInteger("ViewerSettings", "frmNaviHeight", height());
+        ini.Commit();
     } catch (const std::exception& e) {
         QV_LOG(QV_LOG_ERROR, "Navigator size not stored: " << e.what());
     }

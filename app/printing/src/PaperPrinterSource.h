@@ -19,3 +19,8 @@ public:
 
 // The print system's printers (QPrinterInfo).
 std::unique_ptr<PaperPrinterSource> MakeSystemPrinterSource();
+
+// Maps Qt's print support plugins and the libraries they need on a worker
+// thread, once, so that the print window's first look at the printers (made
+// on the GUI thread as before) does not load them itself.
+void LoadPrintSupportAhead();

@@ -10,6 +10,7 @@
 
 #include "DicomPrinterLookup.h"
 #include "NavigationPending.h"
+#include "PaperPrinterSource.h"
 #include "QVDataDictionary.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
@@ -22,6 +23,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 
 #include <array>
 #include <cstdlib>
@@ -94,6 +96,23 @@ std::string RecordValue(IQVDataset& record, uint16_t element)
 }
 
 // ---- records and entries ---------------------------------------------------
+
+// With the print support mapped ahead on a worker (asked for twice, done
+// once), the system source lists the print system's printers as before, each
+// time it is asked.
+TEST(SystemPrinterNames, WithThePrintSupportLoadedAheadTheNamesAreThePrintSystems)
+{
+    LoadPrintSupportAhead();
+    LoadPrintSupportAhead();
+    const std::unique_ptr<PaperPrinterSource> source = MakeSystemPrinterSource();
+    const std::vector<TQVString> first = source->Names();
+    std::vector<TQVString> listed;
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        listed.push_back(name.toStdString());
+    EXPECT_EQ(first, listed);
+    EXPECT_EQ(source->Names(), listed);
+    EXPECT_EQ(MakeSystemPrinterSource()->Names(), listed);
+}
 
 TEST_F(PrinterChoice, PageSizesBecomeMultiplesOfFourAndSmallOrUnreadableOnesSixHundred)
 {

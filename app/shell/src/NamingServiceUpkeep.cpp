@@ -192,9 +192,11 @@ TQVString upkeepEndOwnWatchdog(TStartScreen& screen)
 void upkeepWriteMarkers(const char* first, const char* second)
 {
     try {
-        TIniFile ini(GetConfigDir() + "zuvor.ini");
-        ini.WriteBool("ViewerSettings", first, true);
-        ini.WriteBool("ViewerSettings", second, true);
+        // Both in one replacement of the file; 1 as a written true is.
+        TIniFileBatch ini(GetConfigDir() + "zuvor.ini");
+        ini.WriteInteger("ViewerSettings", first, 1);
+        ini.WriteInteger("ViewerSettings", second, 1);
+        ini.Commit();
     } catch (const std::exception& e) {
         QV_LOG(QV_LOG_ERROR, "Cannot write " << first << " and " << second << ": " << e.what());
     }

@@ -357,7 +357,9 @@ void TStartScreen::ReadSettings()
 void TStartScreen::SaveMonitorSettings()
 {
     const TQVString path = MainSettingsPath();
-    TIniFile ini(path);
+    // Every key in one replacement of the file: the start writes the table
+    // once, not once a key (each a synced file and folder).
+    TIniFileBatch ini(path);
     const char* section = "MonitorSettings";
     TQVString monitorString;
     ReadMonitorString(monitorString);
@@ -379,6 +381,7 @@ void TStartScreen::SaveMonitorSettings()
             ini.WriteInteger(section, MonitorKey(n, "Menu"), record->Menu);
             ini.WriteInteger(section, MonitorKey(n, "Used"), record->Used ? 1 : 0);
         }
+        ini.Commit();
     } catch (const Exception& e) {
         QV_LOG(QV_LOG_ERROR, e.Message);
         const TQVString text = "Die Einstellungen können nicht gespeichert werden.\n\nDie Datei " + GetConfigDir() +

@@ -63,6 +63,7 @@
 #include "ConnectionStatus.h"
 #include "MonitorWindows.h"
 #include "MonitorWindowsSetup.h"
+#include "PaperPrinterSource.h"
 #include "PrivateFolder.h"
 
 #include <QApplication>
@@ -185,6 +186,8 @@ void TStartScreen::RunStartup()
 
     if (!settleMonitors())
         return;
+    // The print window's start lists the printers.
+    LoadPrintSupportAhead();
     if (AutoAdjustZoom) {
         try {
             NEWDATAFORM->SetDefaultTextSize();

@@ -465,6 +465,30 @@ INSTANTIATE_TEST_SUITE_P(Counts, MainSettingsMonitorCount,
                                          MonitorCountCase{"2x", 0}),
                          [](const testing::TestParamInfo<MonitorCountCase>& info) { return std::to_string(info.index); });
 
+// The table goes into the file in one replacement; the bytes are those the
+// keys written one by one gave, over a file that holds some of them already.
+TEST_F(MainSettingsFile, TheMonitorTableHasTheBytesOfItsKeysWrittenOneByOne)
+{
+    const std::string start = "[ViewerSettings]\r\nUseDatabase=0\r\n[MonitorSettings]\r\nMonitor0->Top=17\r\n"
+                              "MonitorCount=4\r\n[Other]\r\nx=1\r\n";
+    WriteMain(start);
+    SetMonitorTable({Record(-1920, 0, 1920, 1080, 0, true, 1), Record(0, 0, 2560, 1440, 1, false, 2)});
+
+    screen->SaveMonitorSettings();
+
+    ASSERT_TRUE(boxes.empty());
+    const std::string saved = config.file("zuvor.ini");
+    const std::string byKey = config.file("bykey.ini");
+    writeFile(byKey, start);
+    TIniFile reference(byKey);
+    for (const TQVString& line : TIniFile(saved).ReadSectionValues("MonitorSettings")) {
+        const size_t equals = line.find('=');
+        reference.WriteString("MonitorSettings", line.substr(0, equals), line.substr(equals + 1));
+    }
+    EXPECT_EQ(TIniFile(saved).ReadSection("MonitorSettings").size(), 20u);
+    EXPECT_EQ(readFile(saved), readFile(byKey));
+}
+
 TEST_F(MainSettingsFile, AFileThatCannotBeWrittenGetsAMessageBox)
 {
     const TQVString missing = config.path() + "missing/";

@@ -1,5 +1,6 @@
 #include "OverlayLayoutReader.h"
 
+#include "IniDocument.h"
 #include "ProfileFile.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
@@ -177,6 +178,47 @@ bool ParseOverlayEntryValue(std::string_view value, int32_t cols, int32_t rows, 
     return true;
 }
 
+namespace {
+
+// The values of a layout file's text as TIniFile gives them (names without
+// regard to case, quotes removed, whole numbers else the default), from one
+// reading of the file.
+class LayoutFileValues
+{
+public:
+    explicit LayoutFileValues(const std::string& text) : m_document(IniDocument::parse(text)) {}
+
+    std::vector<TQVString> ReadSections() const { return texts(m_document.sectionNames()); }
+    std::vector<TQVString> ReadSection(const TQVString& section) const { return texts(m_document.keys(section)); }
+
+    TQVString ReadString(const TQVString& section, const TQVString& key, const TQVString& def) const
+    {
+        const std::string* raw = m_document.findValue(section, key);
+        return raw != nullptr ? TIniFile::UnquoteValue(*raw) : def;
+    }
+
+    int32_t ReadInteger(const TQVString& section, const TQVString& key, int32_t def) const
+    {
+        const std::string* raw = m_document.findValue(section, key);
+        int32_t value = 0;
+        return raw != nullptr && TIniFile::ParseWholeInteger(TIniFile::UnquoteValue(*raw), value) ? value : def;
+    }
+
+private:
+    static std::vector<TQVString> texts(std::vector<std::string> names)
+    {
+        std::vector<TQVString> result;
+        result.reserve(names.size());
+        for (std::string& name : names)
+            result.emplace_back(std::move(name));
+        return result;
+    }
+
+    const IniDocument m_document;
+};
+
+} // namespace
+
 int32_t ReadOverlayLayoutFile(const TQVString& path, OverlayLayoutTable& table, const TQVString& globalFontName,
                               int32_t defaultFontSize)
 {
@@ -189,7 +231,9 @@ int32_t ReadOverlayLayoutFile(const TQVString& path, OverlayLayoutTable& table, 
     if (state == ProfileRead::Missing)
         QV_LOG(QV_LOG_INFO, "ReadOverlayLayouts: no file " << path << "; no text-overlay layout");
 
-    const TIniFile ini(path);
+    // Every value comes from the one reading above, read as a profile file
+    // reads: the file is not read again for each of its many keys.
+    const LayoutFileValues ini(probe);
     table = OverlayLayoutTable{};
     int32_t next = 0;
     for (const TQVString& section : ini.ReadSections()) {

@@ -187,6 +187,26 @@ TEST_F(LayoutFile, FontSizesAndFontNames)
     EXPECT_EQ(table.Layouts[4].FontEnlargement, 0);
 }
 
+// The file's values read as the settings files read theirs: names without
+// regard to case, one pair of quotes removed, a number with trailing text as
+// absent, and of two sections of one name only the first.
+TEST_F(LayoutFile, ValuesAreReadAsAProfileFileGivesThem)
+{
+    ASSERT_EQ(read("[MR_S]\r\ncols=20\r\nROWS= 10 \r\nfont=\"Noto Sans\"\r\nFontSize=12abc\r\n"
+                   "A0=1,2,0x0010,0x0010,0,Name:,,\r\n"
+                   "[mr_s]\r\nCols=5\r\nRows=5\r\nA1=1,1,0x0008,0x0020,0,,,\r\n"),
+              0);
+    const OverlayLayout& layout = table.Layouts[0];
+    EXPECT_STREQ(layout.Name, "MR_S");
+    EXPECT_EQ(layout.Cols, 20);
+    EXPECT_EQ(layout.Rows, 10);
+    EXPECT_STREQ(layout.FontName, "Noto Sans");
+    EXPECT_EQ(layout.FontSize, 14);
+    EXPECT_STREQ(layout.Entries[0].Label, "Name:");
+    EXPECT_EQ(layout.Entries[1].Group, 0);
+    EXPECT_EQ(table.Layouts[1].Cols, 0);
+}
+
 TEST_F(LayoutFile, ASectionWithoutGridIsSkippedAndTheNextTakesItsPlace)
 {
     ASSERT_EQ(read("[Leer]\r\nRows=30\r\nA0=0,0,0x0010,0x0010,0,,,\r\n"

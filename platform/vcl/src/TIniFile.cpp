@@ -135,8 +135,12 @@ void TIniFile::WriteString(const TQVString& section, const TQVString& ident, con
     checkEntry(m_fileName, sectionName, key, value);
     std::lock_guard<std::mutex> lock(ProfileFileLock());
     IniDocument doc = loadForWrite(m_fileName);
+    // A value the file holds already is not written again: the file is not
+    // replaced (and synced to disc) for nothing, as a batch does it.
+    const std::string before = doc.serialize();
     doc.setValue(sectionName, key, value);
-    save(m_fileName, doc);
+    if (doc.serialize() != before)
+        save(m_fileName, doc);
 }
 
 void TIniFile::WriteInteger(const TQVString& section, const TQVString& ident, int32_t value)

@@ -4,7 +4,8 @@
 // - Section and key names compare without regard to case.
 // - The file is Windows-1252 on disk; reading also accepts UTF-8.
 // - Every read looks at the file as it is now and every write replaces the
-//   file at once, so two objects on one file see each other's writes.
+//   file at once, so two objects on one file see each other's writes. A write
+//   that leaves the file's text as it was replaces nothing.
 // - A missing file or key gives the default. Values are trimmed of blanks and
 //   one pair of surrounding quotes ("..." or '...') is removed.
 // - Lines without "=", comment lines (";") and other garbage are skipped.

@@ -444,6 +444,30 @@ TEST_F(TIniFileTest, ABatchThatChangesNothingWritesNothing)
     EXPECT_EQ(inodeOf(path()), before);
 }
 
+// A write of the value the file holds already leaves the file alone (no new
+// file, no sync); one that changes anything, even the case of nothing but a
+// new key, replaces it as before.
+TEST_F(TIniFileTest, AWriteOfTheValueTheFileHoldsReplacesNothing)
+{
+    write("; kept\n[A]\nx=1\ny=text\n");
+    const ino_t before = inodeOf(path());
+    TIniFile ini(path());
+    ini.WriteInteger("A", "x", 1);
+    ini.WriteString("a", "Y", "text");
+    ini.WriteBool("A", "x", true);
+    EXPECT_EQ(inodeOf(path()), before);
+    EXPECT_EQ(readFile(path()), "; kept\n[A]\nx=1\ny=text\n");
+
+    ini.WriteBool("A", "x", false);
+    EXPECT_NE(inodeOf(path()), before);
+    EXPECT_EQ(readFile(path()), "; kept\n[A]\nx=0\ny=text\n");
+    const ino_t changed = inodeOf(path());
+    ini.WriteString("A", "z", "");
+    EXPECT_NE(inodeOf(path()), changed) << "a new key, even an empty one, is written";
+    EXPECT_TRUE(ini.ValueExists("A", "z"));
+    EXPECT_TRUE(strayFiles().empty());
+}
+
 TEST_F(TIniFileTest, ABatchRefusesNamesTheFileCannotKeepAtOnce)
 {
     TIniFileBatch batch(path());
