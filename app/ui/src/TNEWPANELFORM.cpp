@@ -406,7 +406,11 @@ void TNEWPANELFORM::btnToolsClick()
 void TNEWPANELFORM::SaveToolsVisible()
 {
     TIniFile ini(GetConfigDir() + "zuvor.ini");
-    ini.WriteInteger("Misc", "ToolsVisible", ToolsVisible ? 1 : 0);
+    const int32_t value = ToolsVisible ? 1 : 0;
+    // Every start of a user who left the pages hidden hides them again: the
+    // file holds the choice already and is not written (and synced) anew.
+    if (ini.ReadInteger("Misc", "ToolsVisible", -1) != value)
+        ini.WriteInteger("Misc", "ToolsVisible", value);
 }
 
 void TNEWPANELFORM::checkTimerTimer()

@@ -316,16 +316,13 @@ void TNEWTOPFORM_R::AddMenuButton(int32_t position, int32_t command, int32_t cou
         if (!glyph)
             glyphCommand = UserButtonBase;
     }
-    if (!glyph)
-        glyph = IconImporter ? IconImporter->LoadGlyph(glyphCommand, m.Glyph, m.Glyph, true)
-                             : QVIconImporter().LoadGlyph(glyphCommand, m.Glyph, m.Glyph, true);
 
     auto* button = new TImage(this);
     button->resize(m.Control, m.Control);
     button->SetTransparent(true);
     button->SetHint(hint);
     button->SetShowHint(true);
-    button->SetPicture(*glyph);
+    button->SetPicture(glyph ? std::move(*glyph) : programGlyph(glyphCommand, m.Glyph));
 
     const int32_t rowWidth = count * m.Glyph + (count - 1) * m.Gap;
     const int32_t x0 = (MonitorWidth() - rowWidth) / 2;
@@ -345,6 +342,18 @@ void TNEWTOPFORM_R::AddMenuButton(int32_t position, int32_t command, int32_t cou
     button->move(x0 + (position - 1) * (m.Glyph + m.Gap), top);
     // A fast second click is a click of its own and runs the command again.
     button->DoubleClicks = false;
+}
+
+const QImage& TNEWTOPFORM_R::programGlyph(int32_t command, int32_t size)
+{
+    const auto key = std::make_pair(command, size);
+    auto found = m_fittedGlyphs.find(key);
+    if (found == m_fittedGlyphs.end()) {
+        std::unique_ptr<QImage> glyph = IconImporter ? IconImporter->LoadGlyph(command, size, size, true)
+                                                     : QVIconImporter().LoadGlyph(command, size, size, true);
+        found = m_fittedGlyphs.emplace(key, std::move(*glyph)).first;
+    }
+    return found->second;
 }
 
 void TNEWTOPFORM_R::MainMenuImageClick(QObject* sectionTab)

@@ -15,7 +15,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QFont;
@@ -370,4 +372,9 @@ private:
     // Counts the fills: a fill that finds another one ran meanwhile (during a
     // glyph fetch's wait) stops adding its buttons.
     uint32_t m_fillCount = 0;
+    // The program's glyphs fitted for the buttons, by command and size: a
+    // band is filled again on every resize and section change, and the
+    // program's glyphs never change (user glyphs are read afresh).
+    std::map<std::pair<int32_t, int32_t>, QImage> m_fittedGlyphs;
+    const QImage& programGlyph(int32_t command, int32_t size);
 };

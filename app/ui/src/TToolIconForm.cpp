@@ -86,10 +86,15 @@ void TToolIconForm::AddToolIcon(int32_t position, int32_t command, int32_t, cons
     icon->SetHint(hint.toStdString());
     icon->SetShowHint(true);
 
-    // The command's glyph; a missing one (every user command) gives the substitute.
-    std::unique_ptr<QImage> glyph = IconImporter ? IconImporter->LoadGlyph(command, m.IconSize, m.IconSize, true)
-                                                 : QVIconImporter().LoadGlyph(command, m.IconSize, m.IconSize, true);
-    icon->SetPicture(*glyph);
+    // The command's glyph; a missing one (every user command) gives the
+    // substitute. Fitted when the icon is first drawn or looked at: the side
+    // panel fills three hidden pages of icons on every monitor, and only the
+    // page a user opens needs its glyphs (the program's glyphs never change).
+    icon->SetPictureLater([command, size = m.IconSize] {
+        std::unique_ptr<QImage> glyph = IconImporter ? IconImporter->LoadGlyph(command, size, size, true)
+                                                     : QVIconImporter().LoadGlyph(command, size, size, true);
+        return std::move(*glyph);
+    });
 
     icon->hide();
     icon->move(ToolIconParkingPlace, ToolIconParkingPlace);

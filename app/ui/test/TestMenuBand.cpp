@@ -266,6 +266,22 @@ TEST_F(MenuBandTest, SectionFiveOnA1280MonitorCentresSeventeenButtons)
     EXPECT_EQ(glyphOf(320, 49), row[0]->Picture());
 }
 
+TEST_F(MenuBandTest, EveryFillShowsTheGlyphsFittedToTheButtonHeightOfThatFill)
+{
+    TNEWTOPFORM_R& band = makeBand(1920);
+    // Back to a height filled before: its glyphs again, not the last fill's.
+    const int32_t heights[] = {65, 78, 65, 40};
+    for (const int32_t height : heights) {
+        NaviIconHeight = height;
+        band.FillMenuSection(5);
+        const std::vector<TImage*> row = buttons(band);
+        ASSERT_EQ(17u, row.size()) << height;
+        const int32_t size = MenuButtonMeasures::For(height).Glyph;
+        EXPECT_EQ(glyphOf(320, size), row[0]->Picture()) << height;
+        EXPECT_EQ(glyphOf(420, size), row[16]->Picture()) << height;
+    }
+}
+
 struct TabCase
 {
     int32_t monitorWidth;

@@ -22,6 +22,8 @@
 
 #include <QLabel>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -150,6 +152,30 @@ TEST_F(SidePanel, WithoutToolsVisibleThePagesStartHiddenAndTheChoiceIsWritten)
     EXPECT_FALSE(ToolsVisible);
     EXPECT_EQ(storedToolsVisible(), 0);
     EXPECT_EQ(panel.ElTree1->height(), treeHeightWithoutPages);
+}
+
+// The inode of a file: a file written again is a new one renamed over it.
+ino_t inodeOf(const std::string& path)
+{
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
+}
+
+TEST_F(SidePanel, APanelThatFindsTheHiddenPagesStoredLeavesTheFileAsItIs)
+{
+    ToolsVisible = false;
+    TIniFile(zuvor()).WriteInteger("Misc", "ToolsVisible", 0);
+    const ino_t before = inodeOf(zuvor());
+    ASSERT_NE(before, 0u);
+    TNEWPANELFORM panel(nullptr, 0);
+    EXPECT_TRUE(panel.VPPage->isHidden());
+    EXPECT_EQ(inodeOf(zuvor()), before);
+    EXPECT_EQ(storedToolsVisible(), 0);
+
+    // A value the file does not hold is written.
+    TIniFile(zuvor()).WriteInteger("Misc", "ToolsVisible", 1);
+    TNEWPANELFORM second(nullptr, 0);
+    EXPECT_EQ(storedToolsVisible(), 0);
 }
 
 TEST_F(SidePanel, WithToolsVisibleThePagesShowAndNothingIsWritten)

@@ -3,7 +3,9 @@
 
 #include "../../viewer/test/LayoutTestSupport.h"
 
+#include "GlyphResources.h"
 #include "LayoutMetrics.h"
+#include "QVIconImporter.h"
 #include "QVLanguage.h"
 #include "TElPageControl.h"
 #include "TImage.h"
@@ -11,6 +13,8 @@
 #include "TToolIconForm.h"
 #include "TVistaOptik.h"
 
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -116,6 +120,57 @@ TEST_F(SidePanelIcons, AClickOnAnIconRunsItsTool)
     ASSERT_TRUE(static_cast<bool>(found[4]->OnClick));
     found[4]->OnClick();
     EXPECT_EQ(run, std::vector<int32_t>{380});
+}
+
+// The process's importer replaced for one test by one that notes the
+// resources asked for.
+class NotingImporter
+{
+public:
+    NotingImporter() : m_saved(std::move(IconImporter))
+    {
+        IconImporter = std::make_unique<QVIconImporter>();
+        IconImporter->LoadResource = [this](int32_t id) {
+            Asked.insert(id);
+            return LoadBitmapResource(id);
+        };
+    }
+    ~NotingImporter() { IconImporter = std::move(m_saved); }
+    NotingImporter(const NotingImporter&) = delete;
+    NotingImporter& operator=(const NotingImporter&) = delete;
+
+    bool AskedForTool(int32_t tool) const { return Asked.count(tool + QVIconImporter::ResourceOffset) != 0; }
+
+    std::set<int32_t> Asked;
+
+private:
+    std::unique_ptr<QVIconImporter> m_saved;
+};
+
+TEST_F(SidePanelIcons, AnIconPageFitsItsGlyphsWhenFirstShownAndLooksAsIfFittedAtOnce)
+{
+    const NotingImporter importer;
+    TNEWPANELFORM panel(nullptr, 0);
+    TNEWPANELFORM eager(nullptr, 0);
+    // Nothing of the hidden icon pages is fitted while the panels are made:
+    // 1440 and 1290 are on no other page.
+    EXPECT_FALSE(importer.AskedForTool(1440));
+    EXPECT_FALSE(importer.AskedForTool(1290));
+    // The icons of the second panel fitted at once, as they were when made.
+    const ToolIconMeasures measures = ToolIconMeasures::For(NaviIconHeight);
+    for (TImage* icon : icons(*iconPage(eager, 4)))
+        icon->SetPicture(*QVIconImporter().LoadGlyph(static_cast<int32_t>(icon->Tag), measures.IconSize,
+                                                     measures.IconSize, true));
+
+    panel.VPPage->SetActivePage(panel.VPPage->Pages(4));
+    eager.VPPage->SetActivePage(eager.VPPage->Pages(4));
+    const QImage shown = iconPage(panel, 4)->grab().toImage();
+    EXPECT_TRUE(importer.AskedForTool(1440));
+    // Only the page shown: the measurements' own icon is still not fitted.
+    EXPECT_FALSE(importer.AskedForTool(1290));
+    const QImage expected = iconPage(eager, 4)->grab().toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown, expected);
 }
 
 } // namespace

@@ -68,7 +68,10 @@ void setThumbColour(TElScrollBar* bar, COLORREF colour)
     sheet += ThumbRuleMarker
              + QStringLiteral("QScrollBar::handle:vertical { background: %1; }")
                    .arg(QColor(GetRValue(colour), GetGValue(colour), GetBValue(colour)).name());
-    bar->setStyleSheet(sheet);
+    // Setting a sheet polishes the bar again, even the same sheet: every
+    // repaint of an unchanged viewer sets its range.
+    if (sheet != bar->styleSheet())
+        bar->setStyleSheet(sheet);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -108,20 +109,30 @@ std::vector<QRect> coveredRects(const QPen& pen, const QPolygon& points)
     }
     std::vector<QRect> done;
     std::vector<QRect> open;
-    for (int32_t y = 0; y <= mask.height(); ++y) {
-        std::vector<std::pair<int32_t, int32_t>> spans;
-        if (y < mask.height()) {
-            const uchar* row = mask.constScanLine(y);
-            for (int32_t x = 0; x < mask.width();) {
-                if (row[x] == 0) {
-                    ++x;
-                    continue;
-                }
-                const int32_t start = x;
-                while (x < mask.width() && row[x] != 0)
-                    ++x;
-                spans.emplace_back(start, x);
+    std::vector<std::pair<int32_t, int32_t>> spans;
+    const int32_t width = mask.width();
+    const int32_t height = mask.height();
+    const uchar* above = nullptr;
+    for (int32_t y = 0; y <= height; ++y) {
+        const uchar* row = y < height ? mask.constScanLine(y) : nullptr;
+        // A row of the same bytes as the row above has its spans: most rows
+        // of a frame are its two sides.
+        if (row != nullptr && above != nullptr && std::memcmp(row, above, static_cast<size_t>(width)) == 0) {
+            for (QRect& r : open)
+                r.setBottom(r.bottom() + 1);
+            continue;
+        }
+        above = row;
+        spans.clear();
+        for (int32_t x = 0; row != nullptr && x < width;) {
+            if (row[x] == 0) {
+                ++x;
+                continue;
             }
+            const int32_t start = x;
+            while (x < width && row[x] != 0)
+                ++x;
+            spans.emplace_back(start, x);
         }
         bool same = spans.size() == open.size();
         for (size_t i = 0; same && i < spans.size(); ++i)
