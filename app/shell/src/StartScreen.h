@@ -63,9 +63,12 @@ public:
 
     // Shows the text in the status line and lets the message loop run once.
     void SetStatus(const TQVString& text);
-    // Lets the message loop run and enables StartTimer.
+    // Lets the message loop run and enables StartTimer; the first time, also
+    // makes the process entry's forms (Calls.MakeEntryForms) and warms up the
+    // heap while the timer waits.
     void FormActivate();
-    // StartTimer's handler: runs the start-up sequence once.
+    // StartTimer's handler: runs the start-up sequence once, after the
+    // process entry's forms are made.
     void StartTimerTimer();
 
     // ---- start-up sequence -----------------------------------------------
@@ -210,6 +213,7 @@ private:
     void status(const TQVString& text);
     void processMessages();
     void openDocument(const char* name);
+    void makeEntryForms();
 
     // The steps of RunStartup; false ends the sequence.
     void createCacheFolders();
@@ -237,6 +241,8 @@ private:
     std::unique_ptr<TDcmDownLoadThread> m_cloudDownload;
     // The heap was warmed up for the windows (once per start screen).
     bool m_heapWarmedUp = false;
+    // Calls.MakeEntryForms is running.
+    bool m_makingEntryForms = false;
 };
 
 // The start screen, made by the process entry right after the controller form.
