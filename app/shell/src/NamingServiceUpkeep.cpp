@@ -187,14 +187,15 @@ TQVString upkeepEndOwnWatchdog(TStartScreen& screen)
     return running;
 }
 
-// The step's markers in [ViewerSettings] of the main settings file; the
-// values read at start stay as they are.
+// The step's markers in [ViewerSettings] of the main settings file, both in
+// one replacement of the file; the values read at start stay as they are.
 void upkeepWriteMarkers(const char* first, const char* second)
 {
     try {
-        TIniFile ini(GetConfigDir() + "zuvor.ini");
-        ini.WriteBool("ViewerSettings", first, true);
-        ini.WriteBool("ViewerSettings", second, true);
+        TIniFileBatch ini(GetConfigDir() + "zuvor.ini");
+        ini.WriteString("ViewerSettings", first, "1");
+        ini.WriteString("ViewerSettings", second, "1");
+        ini.Commit();
     } catch (const std::exception& e) {
         QV_LOG(QV_LOG_ERROR, "Cannot write " << first << " and " << second << ": " << e.what());
     }
