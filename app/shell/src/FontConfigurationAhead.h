@@ -9,13 +9,21 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <system_error>
 #include <thread>
 
 class FontConfigurationAhead
 {
 public:
-    // Begins the read on a worker.
-    FontConfigurationAhead() : m_worker([] { FcInit(); }) {}
+    // Begins the read on a worker; without one (no thread could be made),
+    // the first text reads it as before.
+    FontConfigurationAhead()
+    {
+        try {
+            m_worker = std::thread([] { FcInit(); });
+        } catch (const std::system_error&) {
+        }
+    }
     ~FontConfigurationAhead() { Wait(); }
 
     FontConfigurationAhead(const FontConfigurationAhead&) = delete;

@@ -305,11 +305,12 @@ void TStartScreen::FormActivate()
 {
     processMessages();
     StartTimer->SetEnabled(true);
-    // The sequence waits for the timer; the wait serves, once, the forms
-    // nothing shows before the sequence and the windows' first touch of
-    // their memory.
+    // The sequence waits for the timer; the wait serves, once, the load of
+    // the imaging library (on a worker), the forms nothing shows before the
+    // sequence and the windows' first touch of their memory.
     if (!m_heapWarmedUp && StartTimer->Tag != 1) {
         m_heapWarmedUp = true;
+        loadImagingLibraryAhead();
         makeEntryForms();
         if (Calls.WarmUpHeap)
             Calls.WarmUpHeap();
@@ -344,6 +345,8 @@ void TStartScreen::StartTimerTimer()
         return;
     }
     makeEntryForms();
+    if (m_imagingLibraryAhead.joinable())
+        m_imagingLibraryAhead.join();
     StartTimer->Tag = 1;
     try {
         RunStartup();

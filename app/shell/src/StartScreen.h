@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QEvent;
@@ -214,6 +215,13 @@ private:
     void processMessages();
     void openDocument(const char* name);
     void makeEntryForms();
+    // The imaging library the parameters choose (TALV:0 or TALV:1 among
+    // them), starting from ImagingLibraryName.
+    TQVString chosenImagingLibrary() const;
+    // Loads the chosen imaging library on a worker while the timer waits, so
+    // the sequence's load finds it loaded; quiet when it cannot (the
+    // sequence's load reports).
+    void loadImagingLibraryAhead();
 
     // The steps of RunStartup; false ends the sequence.
     void createCacheFolders();
@@ -243,6 +251,9 @@ private:
     bool m_heapWarmedUp = false;
     // Calls.MakeEntryForms is running.
     bool m_makingEntryForms = false;
+    // The load of the imaging library ahead; joined before the sequence
+    // begins (and when the screen goes).
+    std::jthread m_imagingLibraryAhead;
 };
 
 // The start screen, made by the process entry right after the controller form.

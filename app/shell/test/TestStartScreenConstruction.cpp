@@ -6,6 +6,7 @@
 
 #include "TestStartupSupport.h"
 
+#include "ControllerGlobals.h"
 #include "FontConfigurationAhead.h"
 #include "QVLanguage.h"
 #include "TMoveMonitor.h"
@@ -16,8 +17,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -268,6 +272,63 @@ INSTANTIATE_TEST_SUITE_P(Timers, EarlyTimerTest,
                          ::testing::Values(EarlyTimerCase{"WithoutActivation", false},
                                            EarlyTimerCase{"DuringTheForms", true}),
                          [](const ::testing::TestParamInfo<EarlyTimerCase>& info) { return info.param.name; });
+
+// The imaging library the parameters choose is loaded on a worker while the
+// timer waits: with the timer stopped, so the sequence never loads it, it is
+// loaded all the same, and the other library is not. Each case runs in a
+// process of its own, which has loaded neither.
+constexpr const char* ImagingAheadVariable = "DEVODIR_TEST_IMAGING_AHEAD";
+
+TEST_F(StartScreenTest, DISABLED_ImagingLibraryAheadChild)
+{
+    for (const char* name : {ImagingLibraryNameDefault, ImagingLibraryNameAlternative})
+        std::filesystem::create_symlink(BuiltProgramFolder() + name, program.file(name));
+    const auto loaded = [&](const char* name) {
+        void* module = ::dlopen(program.file(name).c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (module != nullptr)
+            ::dlclose(module);
+        return module != nullptr;
+    };
+    ASSERT_FALSE(loaded(ImagingLibraryNameDefault));
+    ASSERT_FALSE(loaded(ImagingLibraryNameAlternative));
+    if (const char* parameter = std::getenv(ImagingAheadVariable); parameter != nullptr && *parameter != '\0')
+        fixture.parameters.push_back(parameter);
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    screen.FormActivate();
+    screen.StartTimer->SetEnabled(false);
+    // The worker loads one library: once either is there, it is done.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return loaded(ImagingLibraryNameDefault) || loaded(ImagingLibraryNameAlternative); }));
+    std::cout << "AHEAD " << loaded(ImagingLibraryNameDefault) << " " << loaded(ImagingLibraryNameAlternative)
+              << std::endl;
+    EXPECT_TRUE(fixture.statuses.empty());
+}
+
+struct ImagingAheadCase
+{
+    const char* name;
+    const char* parameter;
+    const char* expected; // default library loaded, alternative loaded
+};
+
+class ImagingLibraryAhead : public ::testing::TestWithParam<ImagingAheadCase>
+{
+};
+
+TEST_P(ImagingLibraryAhead, TheChosenLibraryIsLoadedBeforeTheSequence)
+{
+    std::string output;
+    ASSERT_EQ(devodirtest::RunTestsInChild("StartScreenTest.DISABLED_ImagingLibraryAheadChild",
+                                           {std::string(ImagingAheadVariable) + "=" + GetParam().parameter}, output),
+              0)
+        << output;
+    EXPECT_NE(output.find(GetParam().expected), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parameters, ImagingLibraryAhead,
+                         ::testing::Values(ImagingAheadCase{"None", "", "AHEAD 1 0\n"},
+                                           ImagingAheadCase{"Talv1", "TALV:1", "AHEAD 0 1\n"}),
+                         [](const ::testing::TestParamInfo<ImagingAheadCase>& info) { return info.param.name; });
 
 // The font configuration read ahead on a worker is the one Qt takes: the
 // start screen's and a tool form's fonts are the same family with the same
