@@ -1,8 +1,8 @@
 // What the start screen's constructor leaves behind: branding, version,
 // memory label, documents, text table, HTTP server; its status line and
 // one-shot timer, and what that timer's wait serves (the process entry's
-// forms, the heap); the fonts of the start screen and a tool form when the
-// font configuration was read ahead.
+// forms, the imaging library loaded ahead, the heap); the fonts of the start
+// screen and a tool form when the font configuration was read ahead.
 
 #include "TestStartupSupport.h"
 
