@@ -10,8 +10,7 @@
 #include "ViewerTruncation.h"
 
 #include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmpstat/dvpsgr.h>
-#include <dcmtk/dcmpstat/dvpstx.h>
+#include <dcmtk/dcmdata/dcvr.h>
 
 #include <cmath>
 #include <memory>
@@ -104,15 +103,13 @@ void addPoint(QVAnnotationPointList& annotation, float x, float y)
 }
 
 // Point `index` of the object in image pixels; false when it cannot be read.
-bool readPoint(DVPSGraphicObject& object, size_t index, const PrCoordinates& coordinates, float& x, float& y)
+bool readPoint(const PrGraphicObject& object, size_t index, const PrCoordinates& coordinates, float& x, float& y)
 {
-    Float32 px = 0.0f;
-    Float32 py = 0.0f;
-    if (!object.getPoint(index, px, py).good())
+    if (index >= object.Points.size() || !object.Points[index].Readable)
         return false;
-    x = px;
-    y = py;
-    coordinates.map(x, y, object.getAnnotationUnits());
+    x = object.Points[index].X;
+    y = object.Points[index].Y;
+    coordinates.map(x, y, object.Units);
     return true;
 }
 
@@ -123,12 +120,12 @@ QVAnnotationFloat* appendShape(int32_t type, const Target& target)
 
 } // namespace
 
-void ImportPrPoints(DVPSGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
+void ImportPrPoints(const PrGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
                     const TQVString& layer, bool hidden)
 {
     const Target target{series, image, frame, layer, hidden};
     const PrCoordinates coordinates(series, image);
-    const size_t count = object.getNumberOfPoints();
+    const size_t count = object.Points.size();
     for (size_t i = 0; i < count; ++i) {
         float x = 0.0f;
         float y = 0.0f;
@@ -145,17 +142,17 @@ void ImportPrPoints(DVPSGraphicObject& object, const TQVString&, int32_t series,
     }
 }
 
-void ImportPrPolyline(DVPSGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
+void ImportPrPolyline(const PrGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
                       const TQVString& layer, bool hidden)
 {
     const Target target{series, image, frame, layer, hidden};
     QVAnnotationFloat* outline = appendShape(AnnotationArea, target);
     if (outline == nullptr)
         return;
-    outline->SetFilled(object.isFilled());
-    outline->SetInterpolated(object.getGraphicType() == DVPST_interpolated);
+    outline->SetFilled(object.Filled);
+    outline->SetInterpolated(object.Type == DVPST_interpolated);
     const PrCoordinates coordinates(series, image);
-    const size_t count = object.getNumberOfPoints();
+    const size_t count = object.Points.size();
     for (size_t i = 0; i < count; ++i) {
         float x = 0.0f;
         float y = 0.0f;
@@ -164,20 +161,20 @@ void ImportPrPolyline(DVPSGraphicObject& object, const TQVString&, int32_t serie
     }
 }
 
-void ImportPrInterpolated(DVPSGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
+void ImportPrInterpolated(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
                           int32_t frame, const TQVString& layer, bool hidden)
 {
     ImportPrPolyline(object, characterSet, series, image, frame, layer, hidden);
 }
 
-void ImportPrCircle(DVPSGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
+void ImportPrCircle(const PrGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
                     const TQVString& layer, bool hidden)
 {
     const Target target{series, image, frame, layer, hidden};
     QVAnnotationFloat* circle = appendShape(AnnotationEllipse, target);
     if (circle == nullptr)
         return;
-    circle->SetFilled(object.isFilled());
+    circle->SetFilled(object.Filled);
     const PrCoordinates coordinates(series, image);
     // The centre and a point on the circle; a point that cannot be read
     // counts as (0, 0).
@@ -194,21 +191,21 @@ void ImportPrCircle(DVPSGraphicObject& object, const TQVString&, int32_t series,
     addPoint(*circle, x0 + r, y0 + r);
 }
 
-void ImportPrEllipse(DVPSGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
+void ImportPrEllipse(const PrGraphicObject& object, const TQVString&, int32_t series, int32_t image, int32_t frame,
                      const TQVString& layer, bool hidden)
 {
     const Target target{series, image, frame, layer, hidden};
     QVAnnotationFloat* ellipse = appendShape(AnnotationEllipse, target);
     if (ellipse == nullptr)
         return;
-    ellipse->SetFilled(object.isFilled());
+    ellipse->SetFilled(object.Filled);
     const PrCoordinates coordinates(series, image);
     float minX = BoxMinimumSeed;
     float minY = BoxMinimumSeed;
     float maxX = BoxMaximumSeed;
     float maxY = BoxMaximumSeed;
     bool any = false;
-    const size_t count = object.getNumberOfPoints();
+    const size_t count = object.Points.size();
     for (size_t i = 0; i < count; ++i) {
         float x = 0.0f;
         float y = 0.0f;
@@ -232,7 +229,7 @@ void ImportPrEllipse(DVPSGraphicObject& object, const TQVString&, int32_t series
     addPoint(*ellipse, maxX, maxY);
 }
 
-void ImportPrText(DVPSTextObject& object, const TQVString& characterSet, int32_t series, int32_t image,
+void ImportPrText(const PrTextObject& object, const TQVString& characterSet, int32_t series, int32_t image,
                   int32_t frame, const TQVString& layer, bool hidden)
 {
     const Target target{series, image, frame, layer, hidden};
@@ -242,18 +239,17 @@ void ImportPrText(DVPSTextObject& object, const TQVString& characterSet, int32_t
     const PrCoordinates coordinates(series, image);
     float x = 0.0f;
     float y = 0.0f;
-    if (object.haveAnchorPoint()) {
-        x = static_cast<float>(object.getAnchorPoint_x());
-        y = static_cast<float>(object.getAnchorPoint_y());
-        coordinates.map(x, y, object.getAnchorPointAnnotationUnits());
-    } else if (object.haveBoundingBox()) {
-        x = static_cast<float>(object.getBoundingBoxTLHC_x());
-        y = static_cast<float>(object.getBoundingBoxTLHC_y());
-        coordinates.map(x, y, object.getBoundingBoxAnnotationUnits());
+    if (object.HasAnchor) {
+        x = object.AnchorX;
+        y = object.AnchorY;
+        coordinates.map(x, y, object.AnchorUnits);
+    } else if (object.HasBox) {
+        x = object.BoxX;
+        y = object.BoxY;
+        coordinates.map(x, y, object.BoxUnits);
     }
     addPoint(*annotation, x, y);
 
-    const char* value = object.getText();
     const QVDicomTextCodec codec = QVDicomTextCodec::forCharacterSet(characterSet);
-    annotation->SetText(codec.decode(value != nullptr ? value : "", DcmVR(EVR_ST)));
+    annotation->SetText(codec.decode(object.Text, DcmVR(EVR_ST)));
 }

@@ -10,30 +10,28 @@
 // pixels of the stored image; display units are taken as fractions of the
 // whole image.
 
+#include "PresentationStateObjects.h"
 #include "TQVString.h"
 
 #include <cstdint>
 
-class DVPSGraphicObject;
-class DVPSTextObject;
-
 // POINT: two crossing lines 3 pixels each way per point.
-void ImportPrPoints(DVPSGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
+void ImportPrPoints(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
                     int32_t frame, const TQVString& layer, bool hidden);
 // POLYLINE: one closed outline through the points.
-void ImportPrPolyline(DVPSGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
+void ImportPrPolyline(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
                       int32_t frame, const TQVString& layer, bool hidden);
 // INTERPOLATED: as POLYLINE, drawn as a smooth curve.
-void ImportPrInterpolated(DVPSGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
+void ImportPrInterpolated(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
                           int32_t frame, const TQVString& layer, bool hidden);
 // CIRCLE: the ellipse in the circle's bounding square.
-void ImportPrCircle(DVPSGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
+void ImportPrCircle(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
                     int32_t frame, const TQVString& layer, bool hidden);
 // ELLIPSE: the ellipse in the bounding box of the axis end points.
-void ImportPrEllipse(DVPSGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
+void ImportPrEllipse(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
                      int32_t frame, const TQVString& layer, bool hidden);
 // A text object: a text annotation at its anchor point, else at the top
 // left-hand corner of its bounding box, else at (0, 0). The text follows the
 // character set into UTF-8.
-void ImportPrText(DVPSTextObject& object, const TQVString& characterSet, int32_t series, int32_t image,
+void ImportPrText(const PrTextObject& object, const TQVString& characterSet, int32_t series, int32_t image,
                   int32_t frame, const TQVString& layer, bool hidden);

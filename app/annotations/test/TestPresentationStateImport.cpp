@@ -1,8 +1,10 @@
 // Presentation-state graphics and texts as annotations of a frame: objects
-// made here with DCMTK, and the same read back from a presentation-state file.
+// made here with DCMTK and taken as the program's reader takes them, and the
+// same read back from a presentation-state file.
 
 #include "AnnotationTestSupport.h"
 #include "BQVAnnotation.h"
+#include "PresentationStateReader.h"
 #include "QVAnnotationPr.h"
 #include "SettingsGlobals.h"
 
@@ -80,12 +82,13 @@ protected:
 
     void importGraphic(DVPSGraphicObject& object, bool hidden = false)
     {
-        switch (object.getGraphicType()) {
-        case DVPST_point: ImportPrPoints(object, "", Slot, 1, 0, "Befund", hidden); break;
-        case DVPST_polyline: ImportPrPolyline(object, "", Slot, 1, 0, "Befund", hidden); break;
-        case DVPST_interpolated: ImportPrInterpolated(object, "", Slot, 1, 0, "Befund", hidden); break;
-        case DVPST_circle: ImportPrCircle(object, "", Slot, 1, 0, "Befund", hidden); break;
-        case DVPST_ellipse: ImportPrEllipse(object, "", Slot, 1, 0, "Befund", hidden); break;
+        const PrGraphicObject values = PrGraphicObjectOf(object);
+        switch (values.Type) {
+        case DVPST_point: ImportPrPoints(values, "", Slot, 1, 0, "Befund", hidden); break;
+        case DVPST_polyline: ImportPrPolyline(values, "", Slot, 1, 0, "Befund", hidden); break;
+        case DVPST_interpolated: ImportPrInterpolated(values, "", Slot, 1, 0, "Befund", hidden); break;
+        case DVPST_circle: ImportPrCircle(values, "", Slot, 1, 0, "Befund", hidden); break;
+        case DVPST_ellipse: ImportPrEllipse(values, "", Slot, 1, 0, "Befund", hidden); break;
         }
     }
 };
@@ -194,34 +197,34 @@ INSTANTIATE_TEST_SUITE_P(
         ImporterCase{"Points",
                      [](const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_point, {1, 2, 3, 4});
-                         ImportPrPoints(*o, "", series, 1, 0, layer, hidden);
+                         ImportPrPoints(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Polyline",
                      [](const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_polyline, {1, 2, 3, 4});
-                         ImportPrPolyline(*o, "", series, 1, 0, layer, hidden);
+                         ImportPrPolyline(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Interpolated",
                      [](const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_interpolated, {1, 2, 3, 4});
-                         ImportPrInterpolated(*o, "", series, 1, 0, layer, hidden);
+                         ImportPrInterpolated(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Circle",
                      [](const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_circle, {10, 10, 12, 10});
-                         ImportPrCircle(*o, "", series, 1, 0, layer, hidden);
+                         ImportPrCircle(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Ellipse",
                      [](const TQVString& layer, int32_t series, bool hidden) {
                          auto o = graphic(DVPST_ellipse, {1, 5, 9, 5, 5, 3, 5, 7});
-                         ImportPrEllipse(*o, "", series, 1, 0, layer, hidden);
+                         ImportPrEllipse(PrGraphicObjectOf(*o), "", series, 1, 0, layer, hidden);
                      }},
         ImporterCase{"Text",
                      [](const TQVString& layer, int32_t series, bool hidden) {
                          DVPSTextObject o;
                          o.setText("x");
                          o.setAnchorPoint(5, 6, DVPSA_pixels, true);
-                         ImportPrText(o, "", series, 1, 0, layer, hidden);
+                         ImportPrText(PrTextObjectOf(o), "", series, 1, 0, layer, hidden);
                      }}),
     [](const ::testing::TestParamInfo<ImporterCase>& info) { return std::string(info.param.name); });
 
@@ -276,7 +279,7 @@ TEST_F(PresentationStateImport, TextFollowsItsCharacterSetIntoUtf8)
         DVPSTextObject text;
         ASSERT_TRUE(text.setText(c.bytes).good());
         text.setAnchorPoint(30.5, 40.9, DVPSA_pixels, true);
-        ImportPrText(text, c.characterSet, Slot, 1, 0, "Befund", false);
+        ImportPrText(PrTextObjectOf(text), c.characterSet, Slot, 1, 0, "Befund", false);
         ASSERT_EQ(graphics().size(), 1u);
         auto& annotation = dynamic_cast<QVAnnotationText&>(*graphics()[0]);
         EXPECT_EQ(annotation.GetType(), AnnotationText);
@@ -292,10 +295,10 @@ TEST_F(PresentationStateImport, TextWithoutAnchorStandsAtItsBoxElseAtTheOrigin)
     DVPSTextObject boxed;
     boxed.setText("Kasten");
     ASSERT_TRUE(boxed.setBoundingBox(10, 20, 50, 30, DVPSA_pixels, DVPSX_left).good());
-    ImportPrText(boxed, "", Slot, 1, 0, "", false);
+    ImportPrText(PrTextObjectOf(boxed), "", Slot, 1, 0, "", false);
     DVPSTextObject bare;
     bare.setText("Nichts");
-    ImportPrText(bare, "", Slot, 1, 0, "", false);
+    ImportPrText(PrTextObjectOf(bare), "", Slot, 1, 0, "", false);
     ASSERT_EQ(graphics().size(), 2u);
     EXPECT_EQ(result(0).GetPoint(0)->imageX, 1000);
     EXPECT_EQ(result(0).GetPoint(0)->imageY, 2000);
@@ -308,7 +311,7 @@ TEST_F(PresentationStateImport, LongTextIsCutTo254Characters)
     const std::string long_(300, 'a');
     DVPSTextObject text;
     ASSERT_TRUE(text.setText(long_.c_str()).good());
-    ImportPrText(text, "ISO_IR 192", Slot, 1, 0, "", false);
+    ImportPrText(PrTextObjectOf(text), "ISO_IR 192", Slot, 1, 0, "", false);
     ASSERT_EQ(graphics().size(), 1u);
     EXPECT_EQ(dynamic_cast<QVAnnotationText&>(*graphics()[0]).GetText(), std::string(254, 'a'));
 }
@@ -326,7 +329,7 @@ TEST_F(PresentationStateImport, DisplayUnitsAreFractionsOfTheImage)
     DVPSTextObject text;
     text.setText("x");
     text.setAnchorPoint(0.25, 0.5, DVPSA_display, true);
-    ImportPrText(text, "", Slot, 1, 0, "", false);
+    ImportPrText(PrTextObjectOf(text), "", Slot, 1, 0, "", false);
     EXPECT_EQ(result(0).GetPoint(0)->imageX, 12800);
     EXPECT_EQ(result(0).GetPoint(0)->imageY, 12800);
 }
@@ -355,7 +358,7 @@ TEST_F(PresentationStateImport, WithoutAnImageStoreNothingHappens)
 {
     auto object = graphic(DVPST_polyline, {1, 2});
     DataMan = nullptr;
-    ImportPrPolyline(*object, "", Slot, 1, 0, "", false);
+    ImportPrPolyline(PrGraphicObjectOf(*object), "", Slot, 1, 0, "", false);
     DataMan = &store;
     EXPECT_TRUE(graphics().empty());
 }
@@ -405,7 +408,7 @@ TEST_F(PresentationStateImport, ObjectsReadBackFromAFileGiveTheSameAnnotations)
     for (size_t i = 0; i < annotation.getNumberOfGraphicObjects(); ++i)
         importGraphic(*annotation.getGraphicObject(i));
     ASSERT_EQ(annotation.getNumberOfTextObjects(), 1u);
-    ImportPrText(*annotation.getTextObject(0), characterSet.c_str(), Slot, 1, 0, "Befund", false);
+    ImportPrText(PrTextObjectOf(*annotation.getTextObject(0)), characterSet.c_str(), Slot, 1, 0, "Befund", false);
 
     ASSERT_EQ(graphics().size(), 7u);
     EXPECT_EQ(box(result(0)), (Box{700, 1700, 1300, 2300}));

@@ -1,12 +1,15 @@
 // Presentation states of an image: the states of its study that reference it,
 // their graphic and text objects as the frame's presentation-state graphics,
-// and the copy of every annotation of one image to another.
+// and the copy of every annotation of one image to another. The states are
+// read by the presentation-state module, loaded at the first state applied.
 
 #include "TNEWDATAFORM.h"
 
+#include "PresentationStateModule.h"
 #include "QVAnnotationPr.h"
 #include "QVDicomDataset.h"
 #include "QVDicomTextCodec.h"
+#include "QVEnvironment.h"
 #include "QVLog.h"
 #include "QVTagAddress.h"
 #include "QVTextHelpers.h"
@@ -18,12 +21,14 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcsequen.h>
-#include <dcmtk/dcmpstat/dvpsga.h>
-#include <dcmtk/dcmpstat/dvpsgr.h>
-#include <dcmtk/dcmpstat/dvpstx.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+
+const char* const PresentationStateModuleName = "libdevodir_prstate.so";
 
 namespace {
 
@@ -68,10 +73,55 @@ bool referencesImage(DcmDataset& state, const TQVString& sopInstanceUid)
     return false;
 }
 
-void importGraphic(DVPSGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
+using ReadGraphicAnnotationEntry = bool (*)(DcmItem*, const char*, unsigned long, PrGraphicAnnotation*);
+
+struct PresentationStateModuleState
+{
+    std::mutex lock;
+    TQVString path;
+    bool tried = false;
+    void* handle = nullptr;
+    ReadGraphicAnnotationEntry read = nullptr;
+};
+
+PresentationStateModuleState& moduleState()
+{
+    static PresentationStateModuleState state;
+    return state;
+}
+
+// The module's reader, loaded on the first call; null when it cannot be.
+ReadGraphicAnnotationEntry graphicAnnotationReader()
+{
+    PresentationStateModuleState& state = moduleState();
+    const std::lock_guard<std::mutex> guard(state.lock);
+    if (state.tried)
+        return state.read;
+    state.tried = true;
+    if (state.path.empty()) {
+        state.path = GetExeDir();
+        if (!state.path.empty() && state.path.back() != '/')
+            state.path += '/';
+        state.path += PresentationStateModuleName;
+    }
+    state.handle = ::dlopen(state.path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (state.handle == nullptr) {
+        const char* error = ::dlerror();
+        QV_LOG(QV_LOG_ERROR, "Cannot load the presentation-state reader " << state.path << ": "
+                                                                          << (error != nullptr ? error : "?"));
+        return nullptr;
+    }
+    state.read = reinterpret_cast<ReadGraphicAnnotationEntry>(::dlsym(state.handle, "DevodirReadGraphicAnnotation"));
+    if (state.read == nullptr)
+        QV_LOG(QV_LOG_ERROR, "The presentation-state reader " << state.path
+                                                              << " has no entry DevodirReadGraphicAnnotation");
+    return state.read;
+}
+
+void importGraphic(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
                    int32_t frame, const TQVString& layer, bool hidden)
 {
-    switch (object.getGraphicType()) {
+    switch (object.Type) {
     case DVPST_point: ImportPrPoints(object, characterSet, series, image, frame, layer, hidden); break;
     case DVPST_polyline: ImportPrPolyline(object, characterSet, series, image, frame, layer, hidden); break;
     case DVPST_interpolated: ImportPrInterpolated(object, characterSet, series, image, frame, layer, hidden); break;
@@ -96,6 +146,24 @@ void appendClones(const TAnnotationList& from, TAnnotationList& to)
 }
 
 } // namespace
+
+void InstallPresentationStateModule(const TQVString& path)
+{
+    PresentationStateModuleState& state = moduleState();
+    const std::lock_guard<std::mutex> guard(state.lock);
+    // A module loaded already stays the reader; else the new path is tried.
+    if (state.handle == nullptr) {
+        state.path = path;
+        state.tried = false;
+    }
+}
+
+bool PresentationStateModuleLoaded()
+{
+    PresentationStateModuleState& state = moduleState();
+    const std::lock_guard<std::mutex> guard(state.lock);
+    return state.handle != nullptr;
+}
 
 std::vector<IQVDataset*> TNEWDATAFORM::FindPresentationStates(TElTreeItem* item, const TQVString& studyInstanceUid,
                                                               const TQVString& sopInstanceUid)
@@ -154,23 +222,21 @@ void TNEWDATAFORM::ApplyPresentationState(IQVDataset* dataset, int32_t series, i
     DcmSequenceOfItems* annotations = nullptr;
     if (state->findAndGetSequence(DCM_GraphicAnnotationSequence, annotations).bad() || annotations == nullptr)
         return;
+    const ReadGraphicAnnotationEntry read = graphicAnnotationReader();
+    if (read == nullptr)
+        return;
     for (unsigned long a = 0; a < annotations->card(); ++a) {
         DcmItem* item = annotations->getItem(a);
         if (item == nullptr)
             continue;
-        DVPSGraphicAnnotation annotation;
-        if (annotation.read(*item).bad())
+        PrGraphicAnnotation annotation;
+        if (!read(item, sopInstanceUid.c_str(), applicableFrame, &annotation))
             continue;
-        if (!annotation.isApplicable(sopInstanceUid.c_str(), applicableFrame, DVPSB_currentFrame))
-            continue;
-        const char* layerBytes = annotation.getAnnotationLayer();
-        const TQVString layer = codec.decode(layerBytes != nullptr ? layerBytes : "", DcmVR(EVR_CS));
-        for (size_t g = 0; g < annotation.getNumberOfGraphicObjects(); ++g)
-            if (DVPSGraphicObject* object = annotation.getGraphicObject(g))
-                importGraphic(*object, characterSet, series, image, frame, layer, alreadyAnnotated);
-        for (size_t t = 0; t < annotation.getNumberOfTextObjects(); ++t)
-            if (DVPSTextObject* object = annotation.getTextObject(t))
-                ImportPrText(*object, characterSet, series, image, frame, layer, alreadyAnnotated);
+        const TQVString layer = codec.decode(annotation.Layer, DcmVR(EVR_CS));
+        for (const PrGraphicObject& object : annotation.Graphics)
+            importGraphic(object, characterSet, series, image, frame, layer, alreadyAnnotated);
+        for (const PrTextObject& object : annotation.Texts)
+            ImportPrText(object, characterSet, series, image, frame, layer, alreadyAnnotated);
     }
 }
 

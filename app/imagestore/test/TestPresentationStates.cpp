@@ -1,10 +1,12 @@
 // Presentation states of an image found in its study's PR series and applied
-// as the frame's graphics; annotations copied between images; the
-// magnification test over real and generated headers.
+// as the frame's graphics, by the reader module loaded at the first state;
+// annotations copied between images; the magnification test over real and
+// generated headers.
 
 #include "StudyTreeTestSupport.h"
 
 #include "OutputDebugString.h"
+#include "PresentationStateModule.h"
 
 #include <dcmtk/dcmpstat/dvpsga.h>
 #include <dcmtk/dcmpstat/dvpsgr.h>
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -167,6 +171,54 @@ TEST_F(PresentationStates, EveryGraphicTypeAndTextBecomeGraphicsOfFrameZeroInThe
         EXPECT_TRUE(a->GetVisible());
     }
 }
+
+// The reader module is loaded when the first state is applied, not before;
+// a module that cannot be loaded leaves the image without graphics. Each case
+// runs in a process of its own, where no state has been applied yet.
+constexpr const char* ReaderModuleVariable = "DEVODIR_TEST_PRSTATE_MODULE";
+
+TEST_F(PresentationStates, DISABLED_ReaderModuleChild)
+{
+    const char* path = std::getenv(ReaderModuleVariable);
+    if (path != nullptr && *path != '\0')
+        InstallPresentationStateModule(path);
+    loadImage();
+    addState(presentationState({{.layer = "Befund", .types = {DVPST_circle}, .text = true}}));
+    form->FindPresentationStates(imageSeries, CtStudy, CtInstance);
+    std::cout << "LOADED BEFORE " << PresentationStateModuleLoaded() << std::endl;
+    apply();
+    std::cout << "LOADED AFTER " << PresentationStateModuleLoaded() << std::endl;
+    std::cout << "GRAPHICS " << graphics().size() << std::endl;
+}
+
+struct ReaderModuleCase
+{
+    const char* name;
+    const char* module; // empty: the one beside the program
+    const char* expected;
+};
+
+class ReaderModule : public ::testing::TestWithParam<ReaderModuleCase>
+{
+};
+
+TEST_P(ReaderModule, IsLoadedAtTheFirstStateApplied)
+{
+    const ReaderModuleCase& c = GetParam();
+    std::string output;
+    ASSERT_EQ(devodirtest::RunTestsInChild("PresentationStates.DISABLED_ReaderModuleChild",
+                                           {std::string(ReaderModuleVariable) + "=" + c.module}, output),
+              0)
+        << output;
+    EXPECT_NE(output.find(c.expected), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modules, ReaderModule,
+    ::testing::Values(ReaderModuleCase{"BesideTheProgram", "", "LOADED BEFORE 0\nLOADED AFTER 1\nGRAPHICS 2\n"},
+                      ReaderModuleCase{"Missing", "/nonexistent/libdevodir_prstate.so",
+                                       "LOADED BEFORE 0\nLOADED AFTER 0\nGRAPHICS 0\n"}),
+    [](const ::testing::TestParamInfo<ReaderModuleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PresentationStates, StatesOfAnotherStudyAreNeverSearched)
 {

@@ -187,8 +187,8 @@ TQVString upkeepEndOwnWatchdog(TStartScreen& screen)
     return running;
 }
 
-// The step's markers in [ViewerSettings] of the main settings file; the
-// values read at start stay as they are.
+// The step's markers in [ViewerSettings] of the main settings file, both in
+// one replacement of the file; the values read at start stay as they are.
 void upkeepWriteMarkers(const char* first, const char* second)
 {
     try {

@@ -2,6 +2,7 @@
 
 #include "ControllerGlobals.h"
 #include "DcmtkLogRoute.h"
+#include "FontConfigurationAhead.h"
 #include "GlyphResources.h"
 #include "HubMessages.h"
 #include "KVTestFrom.h"
@@ -90,6 +91,46 @@ void answerMessageBoxesWhenUnattended(TApplication& application)
     };
 }
 
+// Inside a handler: the exception a start step raised goes to the log and to
+// the user.
+void reportStartException()
+{
+    try {
+        throw;
+    } catch (const Exception& e) {
+        QV_LOG(QV_LOG_ERROR, "Exception caught: " << e.Message);
+        QV_LOG(QV_LOG_ERROR, "Further Infos in the bugreport.txt file.");
+        if (Application != nullptr)
+            Application->HandleException(e);
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "Exception caught: " << e.what());
+        QV_LOG(QV_LOG_ERROR, "Further Infos in the bugreport.txt file.");
+        if (Application != nullptr)
+            Application->HandleException(e);
+    }
+}
+
+// The forms of the process entry that nothing shows before the start-up
+// sequence, which is the first to read them.
+void makeEntryForms(TApplication& application)
+{
+    LogStartupPhase("forms of the process entry");
+    application.CreateForm(ModSelForm);
+    application.CreateForm(ZAZ);
+    application.CreateForm(VTestFrom);
+    application.CreateForm(MoveMonitor);
+    application.CreateForm(mprf);
+    application.CreateForm(TopLoad);
+    application.CreateForm(DirChange);
+    application.CreateForm(FileCopy);
+    application.CreateForm(Export);
+    application.CreateForm(EncDiag);
+    application.CreateForm(MPRSerChange);
+    application.CreateForm(NEWCUSTOMVIEWPORT);
+    application.CreateForm(NEWCUSTOMOVERLAY);
+    application.CreateForm(ToolIconForm);
+}
+
 void runApplication(int& argc, char** argv, const InstanceDecision& decision)
 {
     if (IsLogEnabled()) {
@@ -111,6 +152,10 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
     static std::unique_ptr<SessionEndWatch> sessionEnd;
     try {
         application = std::make_unique<TApplication>(argc, argv);
+        // The font configuration is read on a worker until the start screen
+        // shows its first text; begun after the application object, which
+        // sets the process's locale the read must not see change.
+        FontConfigurationAhead fonts;
         // Pictures decode on workers while the start builds its first forms,
         // which then find them decoded; the background is fitted there too,
         // for the largest of the screens there are now (the start's sizes
@@ -143,21 +188,22 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
             QV_LOG(QV_LOG_WARN, "The end of the session cannot be watched: " << GetErrorText(GetLastError()));
         LogStartupPhase("start screen");
         application->CreateForm(StartScreen);
-        LogStartupPhase("forms of the process entry");
-        application->CreateForm(ModSelForm);
-        application->CreateForm(ZAZ);
-        application->CreateForm(VTestFrom);
-        application->CreateForm(MoveMonitor);
-        application->CreateForm(mprf);
-        application->CreateForm(TopLoad);
-        application->CreateForm(DirChange);
-        application->CreateForm(FileCopy);
-        application->CreateForm(Export);
-        application->CreateForm(EncDiag);
-        application->CreateForm(MPRSerChange);
-        application->CreateForm(NEWCUSTOMVIEWPORT);
-        application->CreateForm(NEWCUSTOMOVERLAY);
-        application->CreateForm(ToolIconForm);
+        // The start screen makes the other forms once it is shown, while its
+        // timer waits, before the sequence begins. A form that cannot be made
+        // ends the program, as it did when they were made before the loop.
+        StartScreen->Calls.MakeEntryForms = [] {
+            try {
+                makeEntryForms(*application);
+            } catch (const Exception&) {
+                reportStartException();
+                application->Terminate();
+            } catch (const std::exception&) {
+                reportStartException();
+                application->Terminate();
+            }
+        };
+        // The start screen's first text is measured when it shows.
+        fonts.Wait();
 
         // The start screen shows itself; once it is active its timer runs the
         // start-up sequence inside the message loop.
@@ -168,16 +214,10 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         // would still be a window of the desktop.
         application->ShowMainForm = false;
         application->Run();
-    } catch (const Exception& e) {
-        QV_LOG(QV_LOG_ERROR, "Exception caught: " << e.Message);
-        QV_LOG(QV_LOG_ERROR, "Further Infos in the bugreport.txt file.");
-        if (Application != nullptr)
-            Application->HandleException(e);
-    } catch (const std::exception& e) {
-        QV_LOG(QV_LOG_ERROR, "Exception caught: " << e.what());
-        QV_LOG(QV_LOG_ERROR, "Further Infos in the bugreport.txt file.");
-        if (Application != nullptr)
-            Application->HandleException(e);
+    } catch (const Exception&) {
+        reportStartException();
+    } catch (const std::exception&) {
+        reportStartException();
     }
 }
 

@@ -305,13 +305,31 @@ void TStartScreen::FormActivate()
 {
     processMessages();
     StartTimer->SetEnabled(true);
-    // The sequence waits for the timer; the wait serves the windows' first
-    // touch of their memory, once.
+    // The sequence waits for the timer; the wait serves, once, the load of
+    // the imaging library (on a worker), the forms nothing shows before the
+    // sequence and the windows' first touch of their memory.
     if (!m_heapWarmedUp && StartTimer->Tag != 1) {
         m_heapWarmedUp = true;
+        loadImagingLibraryAhead();
+        makeEntryForms();
         if (Calls.WarmUpHeap)
             Calls.WarmUpHeap();
     }
+}
+
+void TStartScreen::makeEntryForms()
+{
+    if (!Calls.MakeEntryForms)
+        return;
+    const std::function<void()> make = std::move(Calls.MakeEntryForms);
+    Calls.MakeEntryForms = nullptr;
+    struct Making
+    {
+        bool& flag;
+        explicit Making(bool& f) : flag(f) { flag = true; }
+        ~Making() { flag = false; }
+    } making(m_makingEntryForms);
+    make();
 }
 
 void TStartScreen::StartTimerTimer()
@@ -320,6 +338,15 @@ void TStartScreen::StartTimerTimer()
     processMessages();
     if (StartTimer->Tag == 1)
         return;
+    // A form being made let the message loop run past the timer's interval:
+    // the sequence waits for the rest of the forms and the next interval.
+    if (m_makingEntryForms) {
+        StartTimer->SetEnabled(true);
+        return;
+    }
+    makeEntryForms();
+    if (m_imagingLibraryAhead.joinable())
+        m_imagingLibraryAhead.join();
     StartTimer->Tag = 1;
     try {
         RunStartup();

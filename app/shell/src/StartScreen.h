@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 class QEvent;
@@ -63,9 +64,12 @@ public:
 
     // Shows the text in the status line and lets the message loop run once.
     void SetStatus(const TQVString& text);
-    // Lets the message loop run and enables StartTimer.
+    // Lets the message loop run and enables StartTimer; the first time, also
+    // makes the process entry's forms (Calls.MakeEntryForms) and warms up the
+    // heap while the timer waits.
     void FormActivate();
-    // StartTimer's handler: runs the start-up sequence once.
+    // StartTimer's handler: runs the start-up sequence once, after the
+    // process entry's forms are made.
     void StartTimerTimer();
 
     // ---- start-up sequence -----------------------------------------------
@@ -210,6 +214,14 @@ private:
     void status(const TQVString& text);
     void processMessages();
     void openDocument(const char* name);
+    void makeEntryForms();
+    // The imaging library the parameters choose (TALV:0 or TALV:1 among
+    // them), starting from ImagingLibraryName.
+    TQVString chosenImagingLibrary() const;
+    // Loads the chosen imaging library on a worker while the timer waits, so
+    // the sequence's load finds it loaded; quiet when it cannot (the
+    // sequence's load reports).
+    void loadImagingLibraryAhead();
 
     // The steps of RunStartup; false ends the sequence.
     void createCacheFolders();
@@ -237,6 +249,11 @@ private:
     std::unique_ptr<TDcmDownLoadThread> m_cloudDownload;
     // The heap was warmed up for the windows (once per start screen).
     bool m_heapWarmedUp = false;
+    // Calls.MakeEntryForms is running.
+    bool m_makingEntryForms = false;
+    // The load of the imaging library ahead; joined before the sequence
+    // begins (and when the screen goes).
+    std::jthread m_imagingLibraryAhead;
 };
 
 // The start screen, made by the process entry right after the controller form.

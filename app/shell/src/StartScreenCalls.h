@@ -42,4 +42,8 @@ struct StartScreenCalls
     // Run once while the start timer waits: heap memory touched ahead of
     // the windows' pictures (WarmUpHeap).
     std::function<void()> WarmUpHeap;
+    // The forms the process entry leaves to the start screen: made once,
+    // after the start screen is shown, while the start timer waits, and
+    // always before the sequence begins. Empty: none.
+    std::function<void()> MakeEntryForms;
 };

@@ -69,10 +69,13 @@
 #include <QApplication>
 #include <QCursor>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -273,13 +276,10 @@ void TStartScreen::deleteTemporaryFiles()
     }
 }
 
-// 4. The imaging library and the CORBA event library, and the entry table.
-bool TStartScreen::loadLibraries()
+TQVString TStartScreen::chosenImagingLibrary() const
 {
-    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
-    processMessages();
-
     // TALV:1 anywhere among the parameters chooses the other imaging library.
+    TQVString chosen = ImagingLibraryName;
     for (int i = 1;; ++i) {
         const TQVString parameter = Calls.ParamStr ? Calls.ParamStr(i) : TQVString();
         if (parameter.empty())
@@ -290,11 +290,37 @@ bool TStartScreen::loadLibraries()
             continue;
         const std::string value = parameter.size() > 5 ? parameter.substr(5) : std::string();
         if (value == "0")
-            ImagingLibraryName = ImagingLibraryNameDefault;
+            chosen = ImagingLibraryNameDefault;
         else if (value == "1")
-            ImagingLibraryName = ImagingLibraryNameAlternative;
+            chosen = ImagingLibraryNameAlternative;
     }
+    return chosen;
+}
 
+void TStartScreen::loadImagingLibraryAhead()
+{
+    // Loading and relocating the library and the DCMTK image libraries it
+    // needs is work the sequence would do on the GUI thread. Loaded once, the
+    // library stays until the process ends, as the sequence's load keeps it:
+    // the sequence's load of the same file then takes it as it is.
+    const std::string path = ProgramFolder + chosenImagingLibrary();
+    try {
+        m_imagingLibraryAhead = std::jthread([path] {
+            if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE))
+                ::dlclose(module);
+        });
+    } catch (const std::system_error&) {
+        // No worker: the sequence loads it as before.
+    }
+}
+
+// 4. The imaging library and the CORBA event library, and the entry table.
+bool TStartScreen::loadLibraries()
+{
+    QApplication::setOverrideCursor(QCursor(Qt::BusyCursor));
+    processMessages();
+
+    ImagingLibraryName = chosenImagingLibrary();
     TImagingEntries& entries = NEWDATAFORM->ImagingEntries;
     status("Lade DLL: " + ImagingLibraryName);
     void* imaging = LoadRuntimeLibrary(ProgramFolder + ImagingLibraryName);

@@ -1,16 +1,30 @@
 // What the start screen's constructor leaves behind: branding, version,
-// memory label, documents, text table, HTTP server; and its status line and
-// one-shot timer.
+// memory label, documents, text table, HTTP server; its status line and
+// one-shot timer, and what that timer's wait serves (the process entry's
+// forms, the imaging library loaded ahead, the heap); the fonts of the start
+// screen and a tool form when the font configuration was read ahead.
 
 #include "TestStartupSupport.h"
 
+#include "ControllerGlobals.h"
+#include "FontConfigurationAhead.h"
 #include "QVLanguage.h"
+#include "TMoveMonitor.h"
 #include "TVersionInfo.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
 
 #include <gtest/gtest.h>
 
@@ -194,6 +208,176 @@ TEST_F(StartScreenTest, TheHeapIsWarmedUpOnceWhileTheTimerRuns)
     later.StartTimer->Tag = 1;
     later.FormActivate();
     EXPECT_EQ(warmUps(), 1);
+}
+
+// The process entry's forms are made in the timer's wait as well: once,
+// after the timer started and before the heap is warmed up, and before the
+// sequence's first step.
+TEST_F(StartScreenTest, TheEntryFormsAreMadeOnceInTheTimersWaitBeforeTheSequence)
+{
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    screen.Calls.MakeEntryForms = [&] {
+        fixture.calls_.push_back(std::string("MakeEntryForms(") +
+                                 (screen.StartTimer->Enabled() ? "timer running" : "timer off") + ")");
+    };
+    fixture.onStatus = [&](const TQVString& text) { fixture.calls_.push_back("status " + text); };
+    screen.FormActivate();
+    EXPECT_EQ(fixture.calls_, (std::vector<std::string>{"MakeEntryForms(timer running)", "WarmUpHeap(timer running)"}));
+    ASSERT_TRUE(pumpUntil([&] { return screen.StartTimer->Tag == 1; }));
+    screen.FormActivate();
+    ASSERT_GT(fixture.calls_.size(), 2u);
+    EXPECT_EQ(fixture.calls_[2].rfind("status ", 0), 0u) << fixture.calls_[2];
+    EXPECT_EQ(std::count(fixture.calls_.begin(), fixture.calls_.end(), "MakeEntryForms(timer running)"), 1);
+}
+
+// However the timer comes (without an activation before it, or while a
+// form being made lets the message loop run), the sequence begins only once
+// every entry form is made.
+struct EarlyTimerCase
+{
+    const char* name;
+    bool duringTheForms; // else: the timer runs with no activation before it
+};
+
+class EarlyTimerTest : public StartScreenTest, public ::testing::WithParamInterface<EarlyTimerCase>
+{
+};
+
+TEST_P(EarlyTimerTest, TheSequenceBeginsAfterTheEntryForms)
+{
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    std::vector<std::string> events;
+    fixture.onStatus = [&](const TQVString& text) { events.push_back("status " + text); };
+    screen.Calls.MakeEntryForms = [&] {
+        events.push_back("forms begin");
+        if (GetParam().duringTheForms) {
+            screen.StartTimerTimer();
+            EXPECT_TRUE(screen.StartTimer->Enabled());
+        }
+        events.push_back("forms end");
+    };
+    if (GetParam().duringTheForms)
+        screen.FormActivate();
+    else
+        screen.StartTimerTimer();
+    ASSERT_TRUE(pumpUntil([&] { return screen.StartTimer->Tag == 1; }));
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[0], "forms begin");
+    EXPECT_EQ(events[1], "forms end");
+    EXPECT_EQ(events[2].rfind("status ", 0), 0u) << events[2];
+    EXPECT_EQ(std::count(events.begin(), events.end(), "forms begin"), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Timers, EarlyTimerTest,
+                         ::testing::Values(EarlyTimerCase{"WithoutActivation", false},
+                                           EarlyTimerCase{"DuringTheForms", true}),
+                         [](const ::testing::TestParamInfo<EarlyTimerCase>& info) { return info.param.name; });
+
+// The imaging library the parameters choose is loaded on a worker while the
+// timer waits: with the timer stopped, so the sequence never loads it, it is
+// loaded all the same, and the other library is not. Each case runs in a
+// process of its own, which has loaded neither.
+constexpr const char* ImagingAheadVariable = "DEVODIR_TEST_IMAGING_AHEAD";
+
+TEST_F(StartScreenTest, DISABLED_ImagingLibraryAheadChild)
+{
+    for (const char* name : {ImagingLibraryNameDefault, ImagingLibraryNameAlternative})
+        std::filesystem::create_symlink(BuiltProgramFolder() + name, program.file(name));
+    const auto loaded = [&](const char* name) {
+        void* module = ::dlopen(program.file(name).c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (module != nullptr)
+            ::dlclose(module);
+        return module != nullptr;
+    };
+    ASSERT_FALSE(loaded(ImagingLibraryNameDefault));
+    ASSERT_FALSE(loaded(ImagingLibraryNameAlternative));
+    if (const char* parameter = std::getenv(ImagingAheadVariable); parameter != nullptr && *parameter != '\0')
+        fixture.parameters.push_back(parameter);
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    screen.FormActivate();
+    screen.StartTimer->SetEnabled(false);
+    // The worker loads one library: once either is there, it is done.
+    ASSERT_TRUE(pumpUntil(
+        [&] { return loaded(ImagingLibraryNameDefault) || loaded(ImagingLibraryNameAlternative); }));
+    std::cout << "AHEAD " << loaded(ImagingLibraryNameDefault) << " " << loaded(ImagingLibraryNameAlternative)
+              << std::endl;
+    EXPECT_TRUE(fixture.statuses.empty());
+}
+
+struct ImagingAheadCase
+{
+    const char* name;
+    const char* parameter;
+    const char* expected; // default library loaded, alternative loaded
+};
+
+class ImagingLibraryAhead : public ::testing::TestWithParam<ImagingAheadCase>
+{
+};
+
+TEST_P(ImagingLibraryAhead, TheChosenLibraryIsLoadedBeforeTheSequence)
+{
+    std::string output;
+    ASSERT_EQ(devodirtest::RunTestsInChild("StartScreenTest.DISABLED_ImagingLibraryAheadChild",
+                                           {std::string(ImagingAheadVariable) + "=" + GetParam().parameter}, output),
+              0)
+        << output;
+    EXPECT_NE(output.find(GetParam().expected), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Parameters, ImagingLibraryAhead,
+                         ::testing::Values(ImagingAheadCase{"None", "", "AHEAD 1 0\n"},
+                                           ImagingAheadCase{"Talv1", "TALV:1", "AHEAD 0 1\n"}),
+                         [](const ::testing::TestParamInfo<ImagingAheadCase>& info) { return info.param.name; });
+
+// The font configuration read ahead on a worker is the one Qt takes: the
+// start screen's and a tool form's fonts are the same family with the same
+// metrics as when Qt reads it itself. Each way runs in a process of its own,
+// which has read no font before.
+constexpr const char* FontsAheadVariable = "DEVODIR_TEST_FONTS_AHEAD";
+
+std::string fontLine(const char* name, const QWidget& widget)
+{
+    const QFontMetrics metrics(widget.font());
+    std::ostringstream line;
+    line << "FONT " << name << " " << QFontInfo(widget.font()).family().toStdString() << " "
+         << widget.font().pointSizeF() << " " << metrics.height() << " " << metrics.ascent() << " "
+         << metrics.averageCharWidth() << " " << metrics.horizontalAdvance(QStringLiteral("Lade XML Konfiguration ÄÖÜß 0123"));
+    return line.str();
+}
+
+TEST_F(StartScreenTest, DISABLED_FontsChild)
+{
+    std::optional<FontConfigurationAhead> ahead;
+    if (const char* value = std::getenv(FontsAheadVariable); value != nullptr && std::string(value) == "1") {
+        ahead.emplace();
+        ahead->Wait();
+    }
+    TStartScreen& screen = fixture.makeScreen(programFolder());
+    TMoveMonitor tool;
+    std::cout << fontLine("product", *screen.z3DLabel5) << "\n"
+              << fontLine("status", *screen.APP_STATUS) << "\n"
+              << fontLine("tool", tool) << std::endl;
+}
+
+TEST(FontConfigurationAhead, TheStartScreenAndAToolFormKeepTheirFonts)
+{
+    auto fontLines = [](const char* ahead) {
+        std::string output;
+        EXPECT_EQ(devodirtest::RunTestsInChild("StartScreenTest.DISABLED_FontsChild",
+                                               {std::string(FontsAheadVariable) + "=" + ahead}, output),
+                  0)
+            << output;
+        std::istringstream lines(output);
+        std::vector<std::string> fonts;
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("FONT ", 0) == 0)
+                fonts.push_back(line);
+        return fonts;
+    };
+    const std::vector<std::string> readByQt = fontLines("0");
+    ASSERT_EQ(readByQt.size(), 3u);
+    EXPECT_EQ(fontLines("1"), readByQt);
 }
 
 TEST_F(StartScreenTest, ShowingTheFormActivatesIt)
