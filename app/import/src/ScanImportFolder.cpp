@@ -395,7 +395,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             pendingIndex.Write(pictures->UnmadeAhead());
         }
         pictures.reset();
-        FillSeriesThumbnails(*this, drive->Tree);
+        // The page is looked up again: messages were processed meanwhile.
+        if (TOpticalDriveData* page = DownloadsRecord())
+            FillSeriesThumbnails(*this, page->Tree);
         for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < SidePanels.size(); ++m)
             if (SidePanels[static_cast<size_t>(m)] != nullptr)
                 FillSeriesThumbnails(*this, SidePanels[static_cast<size_t>(m)]->ElTree1);
