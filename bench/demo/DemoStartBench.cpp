@@ -244,6 +244,14 @@ const fs::path& indexedCopy(std::string& error)
         error = "the scan of the indexed copy did not finish: " + start.tail();
         return copy;
     }
+    // The index follows the first image: it is written once every picture is made.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(WaitSeconds);
+    while (!fs::exists(made / "content.inv") && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!fs::exists(made / "content.inv")) {
+        error = "the scan of the indexed copy wrote no content.inv: " + start.tail();
+        return copy;
+    }
     copy = made;
     return copy;
 }

@@ -5,6 +5,7 @@
 #include "AddImportFile.h"
 #include "QVLog.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -39,11 +40,13 @@ ImportThumbnailBatch::~ImportThumbnailBatch()
 void ImportThumbnailBatch::Add(ImportImageRow row, const TQVString& fileName, OfflineThumbnailRecipe recipe,
                                std::optional<OfflineThumbnailRecipe> retry, const tagCtrl& ctrl, const tagCW& cw)
 {
+    const TQVString expected = recipe.Path;
     const size_t job = m_queue.Add(std::move(recipe), std::move(retry), ctrl, cw);
     Waiting waiting;
     waiting.Row = std::move(row);
     waiting.FileName = fileName;
     waiting.Job = job;
+    waiting.Expected = expected;
     m_rows.push_back(std::move(waiting));
 }
 
@@ -59,8 +62,56 @@ void ImportThumbnailBatch::AddMade(ImportImageRow row, const TQVString& thumbnai
     m_rows.push_back(std::move(waiting));
 }
 
+void ImportThumbnailBatch::logOutcome(const TQVString& fileName, const OfflineThumbnailQueue::Outcome& outcome)
+{
+    if (!outcome.FirstError.empty()) {
+        if (outcome.Retried) {
+            QV_LOG(QV_LOG_WARN, "AddImportFile: thumbnail beside " << fileName << " failed (" << outcome.FirstError
+                                                                    << "); made under TEMP");
+            if (!outcome.SecondError.empty())
+                QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: " << outcome.SecondError);
+        } else {
+            QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: " << outcome.FirstError);
+        }
+    }
+    if (outcome.Unknown)
+        QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << fileName << " not added: unknown exception");
+}
+
+bool ImportThumbnailBatch::AddRowsAhead()
+{
+    const auto first = std::find_if(m_rows.begin(), m_rows.end(), [](const Waiting& w) { return !w.Made; });
+    if (first != m_rows.end()) {
+        const OfflineThumbnailQueue::Outcome outcome = m_queue.Wait(first->Job);
+        if (!outcome.Made || outcome.Retried || outcome.Path != first->Expected)
+            return false;
+    }
+    std::vector<Waiting> rows;
+    rows.swap(m_rows);
+    for (Waiting& waiting : rows) {
+        AddImportImageRow(waiting.Row, waiting.Made ? *waiting.Made : waiting.Expected);
+        if (!waiting.Made) {
+            waiting.Ahead = m_aheadCount;
+            m_ahead.push_back(std::move(waiting));
+        }
+        ++m_aheadCount;
+    }
+    return true;
+}
+
 void ImportThumbnailBatch::Finish()
 {
+    // The rows added ahead: only their pictures are waited for.
+    std::vector<Waiting> ahead;
+    ahead.swap(m_ahead);
+    for (const Waiting& waiting : ahead) {
+        const OfflineThumbnailQueue::Outcome outcome = m_queue.Wait(waiting.Job);
+        if (!outcome.Cancelled)
+            logOutcome(waiting.FileName, outcome);
+        if (!outcome.Made)
+            m_unmadeAhead.push_back(waiting.Ahead);
+    }
+
     // The rows leave the batch first: a row added throws nothing back in.
     std::vector<Waiting> rows;
     rows.swap(m_rows);
@@ -72,20 +123,7 @@ void ImportThumbnailBatch::Finish()
         const OfflineThumbnailQueue::Outcome outcome = m_queue.Wait(waiting.Job);
         if (outcome.Cancelled)
             break;
-        const TQVString& fileName = waiting.FileName;
-        if (!outcome.FirstError.empty()) {
-            if (outcome.Retried) {
-                QV_LOG(QV_LOG_WARN, "AddImportFile: thumbnail beside " << fileName << " failed ("
-                                                                        << outcome.FirstError << "); made under TEMP");
-                if (!outcome.SecondError.empty())
-                    QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: "
-                                                                        << outcome.SecondError);
-            } else {
-                QV_LOG(QV_LOG_ERROR, "AddImportFile: thumbnail of " << fileName << " failed: " << outcome.FirstError);
-            }
-        }
-        if (outcome.Unknown)
-            QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << fileName << " not added: unknown exception");
+        logOutcome(waiting.FileName, outcome);
         if (outcome.Made)
             AddImportImageRow(waiting.Row, outcome.Path);
     }

@@ -5,6 +5,8 @@
 // once their pictures are made, in the order the files came, with the same
 // row numbers, thumbnail columns and log lines as when each picture is made
 // before its row. A row whose picture cannot be made is left out, as then.
+// An import that shows its rows before the pictures are all made adds them
+// ahead (AddRowsAhead) and learns afterwards which pictures failed.
 
 #include "ImagingRecords.h"
 #include "OfflineThumbnailQueue.h"
@@ -52,7 +54,16 @@ public:
     // The row of a picture made already (by the caller): added now, or after
     // the rows still waiting.
     void AddMade(ImportImageRow row, const TQVString& thumbnail);
-    // Waits for every queued picture and adds the rows in their order.
+    // Adds every waiting row now, each naming the picture its recipe draws,
+    // while the workers go on: the rows can be shown before their pictures
+    // are made. Only when the pictures go where their recipes say: the first
+    // picture handed to the workers is waited for, and when it went elsewhere
+    // (below TEMP) or failed, nothing is added and the answer is false
+    // (Finish adds the rows then, as usual).
+    bool AddRowsAhead();
+    // Waits for every queued picture and adds the rows in their order; the
+    // pictures of rows added ahead are waited for first, with the same log
+    // lines as when their rows wait for them.
     void Finish();
     // Drops the pictures no worker has begun and waits for those under way;
     // the rows before the first dropped picture are added, the later ones
@@ -60,6 +71,11 @@ public:
     void Cancel();
     // Rows queued and not yet added.
     size_t Pending() const { return m_rows.size(); }
+    // The rows added ahead so far, and (after Finish or Cancel) those of
+    // them whose pictures were not made, by their place among them: a failed
+    // picture leaves its row out of what is kept of the import.
+    size_t RowsAhead() const { return m_aheadCount; }
+    const std::vector<size_t>& UnmadeAhead() const { return m_unmadeAhead; }
 
 private:
     struct Waiting
@@ -68,8 +84,15 @@ private:
         TQVString FileName;
         size_t Job = 0;
         std::optional<TQVString> Made;   // the picture, when the caller made it
+        TQVString Expected;              // where the recipe draws the picture
+        size_t Ahead = 0;                // place among the rows added ahead
     };
+    // Logs how the picture of fileName went, as the import does for its rows.
+    static void logOutcome(const TQVString& fileName, const OfflineThumbnailQueue::Outcome& outcome);
 
     OfflineThumbnailQueue m_queue;
     std::vector<Waiting> m_rows;
+    std::vector<Waiting> m_ahead;        // rows added, pictures not yet waited for
+    size_t m_aheadCount = 0;
+    std::vector<size_t> m_unmadeAhead;
 };

@@ -10,12 +10,15 @@
 #include "QVLog.h"
 #include "ImportFolderEntries.h"
 #include "ImportThumbnailBatch.h"
+#include "MonitorWindows.h"
+#include "ScanIndexAhead.h"
 #include "ScanListRows.h"
 #include "StartupGlobals.h"
 #include "StudyTreeGlobals.h"
 #include "TApplication.h"
 #include "TElPageControl.h"
 #include "TListView.h"
+#include "TNEWPANELFORM.h"
 #include "TNavigationForm.h"
 #include "TOpticalDriveData.h"
 #include "TfrmScan.h"
@@ -34,6 +37,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -170,6 +174,11 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             Application->ProcessMessages();
     };
 
+    // The pictures of a scanned folder still drawn once its rows went ahead,
+    // and the index written when they are made.
+    std::unique_ptr<ImportThumbnailBatch> pictures;
+    PendingScanIndex pendingIndex;
+
     // 2.-3.
     lvBDTListTemp->Items().Clear();
     enum class Mode
@@ -248,7 +257,8 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
 
         // 6.2 The thumbnails are drawn on worker threads while the next
         // files are read; each row joins the list once its picture is made.
-        ImportThumbnailBatch thumbnails(ImagingEntries);
+        pictures = std::make_unique<ImportThumbnailBatch>(ImagingEntries);
+        ImportThumbnailBatch& thumbnails = *pictures;
         int32_t attempts = 0;
         for (size_t i = 0; i < FileListBox1.Items.size() && !StopFlag; ++i) {
             const TQVString file = FolderImportJoin(FileListBox1.Directory, FileListBox1.Items[i]);
@@ -289,24 +299,28 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             processMessages();
         }
 
-        // A program that closes drops the pictures not begun, and their
-        // rows, as it stops reading files.
-        if (StopFlag)
-            thumbnails.Cancel();
-        else
-            thumbnails.Finish();
+        // The rows go on at once, naming the pictures the workers still
+        // draw: the first image opens without waiting for the rest of them,
+        // and the index follows once they are made. A program that closes
+        // drops the pictures not begun, and their rows, as it stops reading
+        // files.
+        const int32_t rowsBefore = scanList.Items().Count();
+        const bool ahead = !StopFlag && thumbnails.AddRowsAhead();
+        if (!ahead) {
+            if (StopFlag)
+                thumbnails.Cancel();
+            else
+                thumbnails.Finish();
+            pictures.reset();
+        }
 
         // 6.3-6.5: the next import of the folder reads the index.
         SortScanList(*lvTempList);
-        try {
-            const int32_t written = frmScan->WriteContentInv(drive, FileListBox1.Directory);
-            if (written < 0)
-                QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << FileListBox1.Directory
-                                                                                      << " (" << written << ")");
-        } catch (const std::exception& e) {
-            QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << FileListBox1.Directory << ": "
-                                                                                  << e.what());
-        }
+        if (ahead)
+            pendingIndex.Keep(FileListBox1.Directory, scanList, *lvBDTListTemp, rowsBefore);
+        else
+            WriteScanIndex(FileListBox1.Directory,
+                           [&] { return frmScan->WriteContentInv(drive, FileListBox1.Directory); });
         lvTempList->Items().Clear();
         lvBDTListTemp->Items().Clear();
     }
@@ -370,5 +384,24 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     phase("opening the series");
     AutoLoadTreeItem(LastInsertedSeriesItem);
     LastInsertedSeriesItem = nullptr;
+
+    if (pictures != nullptr) {
+        // A program that closes meanwhile drops the pictures not begun and
+        // keeps no index: the next start scans the folder again.
+        if (StopFlag) {
+            pictures->Cancel();
+        } else {
+            pictures->Finish();
+            pendingIndex.Write(pictures->UnmadeAhead());
+        }
+        pictures.reset();
+        // The page is looked up again: messages were processed meanwhile.
+        if (TOpticalDriveData* page = DownloadsRecord())
+            FillSeriesThumbnails(*this, page->Tree);
+        for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < SidePanels.size(); ++m)
+            if (SidePanels[static_cast<size_t>(m)] != nullptr)
+                FillSeriesThumbnails(*this, SidePanels[static_cast<size_t>(m)]->ElTree1);
+        phase("pictures and index made");
+    }
     return 0;
 }

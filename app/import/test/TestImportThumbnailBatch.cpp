@@ -81,7 +81,12 @@ protected:
     // Imports the folder's files as the folder import does: with a batch of
     // `threads` workers, or (threads 0) each picture drawn before its row.
     // Starts from an unset window and no pictures, as a fresh import does.
-    ImportResult import(const std::string& folder, int32_t threads, size_t* deferred = nullptr)
+    // With `wentAhead` the batch is asked to add its rows ahead of their
+    // pictures (and says whether it did); the rows whose pictures then
+    // failed are left out of the result, as the import leaves them out of
+    // the index.
+    ImportResult import(const std::string& folder, int32_t threads, size_t* deferred = nullptr,
+                        bool* wentAhead = nullptr)
     {
         std::error_code ec;
         if (fs::is_directory(folder + "/Thumb"))
@@ -102,13 +107,19 @@ protected:
             if (batch)
                 mostWaiting = std::max(mostWaiting, batch->Pending());
         }
+        const int32_t before = list->Items().Count();
+        if (batch && wentAhead != nullptr)
+            *wentAhead = batch->AddRowsAhead();
         if (batch)
             batch->Finish();
         if (deferred != nullptr)
             *deferred = mostWaiting;
+        std::vector<size_t> unmade = batch ? batch->UnmadeAhead() : std::vector<size_t>();
 
         ImportResult result;
         for (int32_t i = 0; i < list->Items().Count(); ++i) {
+            if (i >= before && std::count(unmade.begin(), unmade.end(), size_t(i - before)) != 0)
+                continue;
             const TListItem* item = list->Items().Item(i);
             std::vector<std::string> row{item->Caption};
             for (size_t c = 0; c < item->SubItems.size(); ++c)
@@ -134,6 +145,7 @@ struct FolderCase
     const char* name;
     std::function<void(const std::string& folder)> fill;
     size_t madeUnderTemp = 0;   // warnings of pictures that could not go beside their image
+    bool rowsGoAhead = true;    // the rows may be added before their pictures are made
 };
 
 std::ostream& operator<<(std::ostream& out, const FolderCase& c) { return out << c.name; }
@@ -182,6 +194,19 @@ TEST_P(ThumbnailBatchFolders, GiveTheRowsAndPicturesOfOnePictureAfterTheOther)
         EXPECT_FALSE(bytes.empty()) << path;
         EXPECT_TRUE(batched.pictures.at(path) == bytes) << path << " differs";
     }
+
+    // The rows added before their pictures are made: once the pictures are
+    // waited for, the same rows, pictures and log lines.
+    bool wentAhead = false;
+    const ImportResult ahead = import(folder, 3, nullptr, &wentAhead);
+    EXPECT_EQ(wentAhead, GetParam().rowsGoAhead);
+    EXPECT_EQ(ahead.rows, sequential.rows);
+    EXPECT_EQ(ahead.rowNumbersUsed, sequential.rowNumbersUsed);
+    EXPECT_EQ(ahead.reportPatient, sequential.reportPatient);
+    EXPECT_EQ(ahead.warnings, sequential.warnings);
+    ASSERT_EQ(ahead.pictures.size(), sequential.pictures.size());
+    for (const auto& [path, bytes] : sequential.pictures)
+        EXPECT_TRUE(ahead.pictures.at(path) == bytes) << path << " differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -212,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                        WriteDemo(folder, 8);
                        std::ofstream(folder + "/Thumb") << "a file where the folder would be";
                    },
-                   8}),
+                   8, false}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
 // ---- cancelling

@@ -45,6 +45,10 @@ size_t FilesIn(const std::string& folder)
     return count;
 }
 
+// The import of a folder without index has written the index and every
+// picture (they follow the first image).
+constexpr const char* ScanCompletedLine = "Start-up phase import pictures and index made";
+
 // Starts the program on the study folder and waits until it shows the study.
 void OpenTheStudy(ProgramRun& run, const std::string& study)
 {
@@ -62,10 +66,14 @@ TEST(DemoStudyProcess, TheProgramImportsTheFolderOnItsCommandLineOnceAndOpensThe
     std::string error;
     ASSERT_TRUE(ctstudy::WriteDemoStudy(study, error)) << error;
 
-    // The first start scans the folder and writes its index and pictures there.
+    // The first start scans the folder and writes its index and pictures
+    // there, once the study is shown.
     {
         ProgramRun run;
         OpenTheStudy(run, study);
+        ASSERT_TRUE(run.waitForLogWhere([](const std::string& log) { return log.find(ScanCompletedLine) != std::string::npos; },
+                                        120))
+            << run.log();
         const std::string index = readFile(study + "/content.inv");
         EXPECT_EQ(index.substr(0, 5), "121\r\n");
         // The patient's "Ü" and the separator "§" in Windows-1252.
