@@ -12,6 +12,7 @@
 #include "OndrelApi.h"
 #include "OndrelSettings.h"
 #include "QVEnvironment.h"
+#include "MonitorWindows.h"
 #include "StartupGlobals.h"
 #include "TDcmDownLoadThread.h"
 #include "ImagingEntries.h"
@@ -137,6 +138,14 @@ void forgetMadeForms()
     Measurement = nullptr;
     NewEnhancedMove = nullptr;
     frmNEWCUSTOMVIEWPORT = nullptr;
+    // The monitor windows and their tables, which the start screen's
+    // status button and the next start read.
+    MonitorFrames = {};
+    MenuBands = {};
+    SidePanels = {};
+    ViewportGrid = {};
+    ReportForm = nullptr;
+    PortalViewer = nullptr;
 }
 
 // Forgets the objects an earlier start in this process made, so that a test
