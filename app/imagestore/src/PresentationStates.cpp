@@ -5,12 +5,11 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "LazyModule.h"
 #include "PresentationStateModule.h"
 #include "QVAnnotationPr.h"
 #include "QVDicomDataset.h"
 #include "QVDicomTextCodec.h"
-#include "QVEnvironment.h"
-#include "QVLog.h"
 #include "QVTagAddress.h"
 #include "QVTextHelpers.h"
 #include "TDataMan.h"
@@ -22,11 +21,8 @@
 #include <dcmtk/dcmdata/dcitem.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 const char* const PresentationStateModuleName = "libdevodir_prstate.so";
 
@@ -75,47 +71,19 @@ bool referencesImage(DcmDataset& state, const TQVString& sopInstanceUid)
 
 using ReadGraphicAnnotationEntry = bool (*)(DcmItem*, const char*, unsigned long, PrGraphicAnnotation*);
 
-struct PresentationStateModuleState
+// The reader stays until the process ends; until a path is installed, the
+// module in the program's folder is the one loaded.
+LazyModule& readerModule()
 {
-    std::mutex lock;
-    TQVString path;
-    bool tried = false;
-    void* handle = nullptr;
-    ReadGraphicAnnotationEntry read = nullptr;
-};
-
-PresentationStateModuleState& moduleState()
-{
-    static PresentationStateModuleState state;
-    return state;
+    static LazyModule module("presentation-state reader", PresentationStateModuleName,
+                             "DevodirReadGraphicAnnotation");
+    return module;
 }
 
 // The module's reader, loaded on the first call; null when it cannot be.
 ReadGraphicAnnotationEntry graphicAnnotationReader()
 {
-    PresentationStateModuleState& state = moduleState();
-    const std::lock_guard<std::mutex> guard(state.lock);
-    if (state.tried)
-        return state.read;
-    state.tried = true;
-    if (state.path.empty()) {
-        state.path = GetExeDir();
-        if (!state.path.empty() && state.path.back() != '/')
-            state.path += '/';
-        state.path += PresentationStateModuleName;
-    }
-    state.handle = ::dlopen(state.path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (state.handle == nullptr) {
-        const char* error = ::dlerror();
-        QV_LOG(QV_LOG_ERROR, "Cannot load the presentation-state reader " << state.path << ": "
-                                                                          << (error != nullptr ? error : "?"));
-        return nullptr;
-    }
-    state.read = reinterpret_cast<ReadGraphicAnnotationEntry>(::dlsym(state.handle, "DevodirReadGraphicAnnotation"));
-    if (state.read == nullptr)
-        QV_LOG(QV_LOG_ERROR, "The presentation-state reader " << state.path
-                                                              << " has no entry DevodirReadGraphicAnnotation");
-    return state.read;
+    return readerModule().entryAs<ReadGraphicAnnotationEntry>();
 }
 
 void importGraphic(const PrGraphicObject& object, const TQVString& characterSet, int32_t series, int32_t image,
@@ -149,20 +117,13 @@ void appendClones(const TAnnotationList& from, TAnnotationList& to)
 
 void InstallPresentationStateModule(const TQVString& path)
 {
-    PresentationStateModuleState& state = moduleState();
-    const std::lock_guard<std::mutex> guard(state.lock);
     // A module loaded already stays the reader; else the new path is tried.
-    if (state.handle == nullptr) {
-        state.path = path;
-        state.tried = false;
-    }
+    readerModule().setPath(path);
 }
 
 bool PresentationStateModuleLoaded()
 {
-    PresentationStateModuleState& state = moduleState();
-    const std::lock_guard<std::mutex> guard(state.lock);
-    return state.handle != nullptr;
+    return readerModule().loaded();
 }
 
 std::vector<IQVDataset*> TNEWDATAFORM::FindPresentationStates(TElTreeItem* item, const TQVString& studyInstanceUid,
