@@ -187,6 +187,7 @@ THangings::THangings(QWidget*) : TForm(nullptr)
 
     // Before the skin, which calls the form's own OnResize first.
     OnResize = [this] { FormResize(); };
+    OnShow = [this] { FormShow(); };
     ThemeAfterResize = [this] {
         Skin->ThemePageControl(ElPageControl1);
         Skin->ThemePanel(Panel1);
@@ -338,16 +339,21 @@ void THangings::ArrangeLayoutPages()
     }
 }
 
-void THangings::FormResize()
+void THangings::FormShow()
 {
-    // A failed re-theme or re-layout must not keep the size from being
-    // stored.
     try {
         if (ThemeAfterResize)
             ThemeAfterResize();
         ArrangeLayoutPages();
     } catch (...) {
     }
+}
+
+void THangings::FormResize()
+{
+    // A failed re-theme or re-layout must not keep the size from being
+    // stored.
+    FormShow();
     TIniFile ini(GetConfigDir() + "zuvor.ini");
     ini.WriteInteger("ViewerSettings", "frmHangingWidth", width());
     ini.WriteInteger("ViewerSettings", "frmHangingHeight", height());

@@ -63,6 +63,10 @@ public:
     // After a size change: the skin again and the pages re-laid (an error
     // there is swallowed), then the size stored in zuvor.ini.
     void FormResize();
+    // On every show: the skin and the pages again at the size the form
+    // shows with. A form resized or filled while hidden has its strip and
+    // pages sized only when it shows; nothing is stored.
+    void FormShow();
 
     // The record a page holds, null for none.
     static QVDicomDataset* PageRecord(const TElTabSheet* page);

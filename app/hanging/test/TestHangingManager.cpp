@@ -324,6 +324,35 @@ TEST(HangingManager, AResizeRelaysEveryPageAndStoresTheSize)
     EXPECT_EQ(ini.ReadInteger("ViewerSettings", "frmHangingHeight", 0), form.height());
 }
 
+// The start gives the hidden form its stored size, and opening a study draws
+// its layouts before the user shows it: shown, the top strip's skin picture
+// covers the whole strip and the monitor panels take the page's width.
+TEST(HangingManager, AFormSizedAndFilledWhileHiddenShowsItsStripAndPanelsAtTheShownSize)
+{
+    ManagerForm m;
+    THangings& form = *m.form;
+    form.resize(1089, 657);
+    form.ClearLayoutPages();
+    TElTabSheet* page = form.AddLayoutPage(LayoutRecord(0, {}, 0, {}));
+    form.ShowLayout(page, LayoutRecord(3, Rules("R"), 3, Rules("S")));
+    form.Show();
+    form.ElPageControl1->SetActivePage(page);
+    hangingtest::settle();
+
+    ASSERT_GT(form.Panel1->width(), 897);
+    const auto* strip = form.Panel1->findChild<QWidget*>("VistaOptikOnPanel", Qt::FindDirectChildrenOnly);
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->geometry(), QRect(QPoint(0, 0), form.Panel1->size()));
+
+    const int32_t w = (page->width() - 2 * 45 - 30) / 2;
+    const int32_t h = page->height() - 45 - 65;
+    ASSERT_NE(Panel(page, "Mon1"), nullptr);
+    ASSERT_NE(Panel(page, "Mon2"), nullptr);
+    EXPECT_EQ(Panel(page, "Mon1")->geometry(), QRect(45, 45, w, h));
+    EXPECT_EQ(Panel(page, "Mon2")->geometry(), QRect(45 + w + 30, 45, w, h));
+    ExpectCells(Panel(page, "Mon1"), 2, 2, "R");
+}
+
 TEST(HangingManager, AFailingReThemeIsSwallowedAndTheSizeStillStored)
 {
     ManagerForm m;
