@@ -215,6 +215,25 @@ TEST_F(SkinEngineTest, TheTitleStartsRightOfTheGlyph)
     EXPECT_LE(first, 35);
 }
 
+// On a form as narrow as the preset popup (267 pixels) a long title stops
+// before the pin cell: the pin and close buttons stay as without a title.
+TEST_F(SkinEngineTest, ALongTitleOfANarrowFormEndsBeforeTheCaptionButtons)
+{
+    auto form = skinned(267, 294);
+    TVistaOptik* skin = SkinOf(form.get());
+    skin->SetCaption("");
+    const QImage empty = skin->CaptionImage()->Picture().copy();
+    skin->SetCaption("Neue Fensterung");
+    const QImage titled = skin->CaptionImage()->Picture();
+    int last = -1;
+    for (int x = 0; x < titled.width(); ++x)
+        for (int y = 0; y < titled.height(); ++y)
+            if (empty.pixel(x, y) != titled.pixel(x, y))
+                last = x;
+    EXPECT_GT(last, 100);
+    EXPECT_LT(last, skin->PinRect().left());
+}
+
 TEST_F(SkinEngineTest, GlyphZeroShowsTheProgramMark)
 {
     QVIconImporter importer;
