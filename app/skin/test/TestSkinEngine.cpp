@@ -31,6 +31,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 using namespace skintest;
@@ -195,24 +196,43 @@ TEST_F(SkinEngineTest, HitTestsAreStrict)
     EXPECT_TRUE(TVistaOptik::Inside(close, 382, 15));
 }
 
+// The first and the last column in which the caption with `title` differs
+// from the caption without one; (-1, -1) when it does not.
+std::pair<int, int> TitleColumnsOf(TVistaOptik* skin, const char* title)
+{
+    skin->SetCaption("");
+    const QImage empty = skin->CaptionImage()->Picture().copy();
+    skin->SetCaption(title);
+    const QImage titled = skin->CaptionImage()->Picture();
+    std::pair<int, int> columns(-1, -1);
+    for (int x = 0; x < titled.width(); ++x)
+        for (int y = 0; y < titled.height(); ++y)
+            if (empty.pixel(x, y) != titled.pixel(x, y)) {
+                if (columns.first < 0)
+                    columns.first = x;
+                columns.second = x;
+            }
+    return columns;
+}
+
 TEST_F(SkinEngineTest, TheTitleStartsRightOfTheGlyph)
 {
     auto form = skinned(400, 300);
-    TVistaOptik* skin = SkinOf(form.get());
-    skin->SetCaption("");
-    const QImage empty = skin->CaptionImage()->Picture().copy();
-    skin->SetCaption("HHHH");
-    const QImage titled = skin->CaptionImage()->Picture();
-    int first = -1;
-    for (int x = 0; x < 200 && first < 0; ++x)
-        for (int y = 0; y < 32; ++y)
-            if (empty.pixel(x, y) != titled.pixel(x, y)) {
-                first = x;
-                break;
-            }
+    const int first = TitleColumnsOf(SkinOf(form.get()), "HHHH").first;
     // The title at 32, its shadow from 33; "H" has a bearing of a pixel or two.
     EXPECT_GE(first, 32);
     EXPECT_LE(first, 35);
+}
+
+// On a form as narrow as the preset popup (267 pixels) a long title stops
+// before the pin cell: the pin and close buttons stay as without a title.
+TEST_F(SkinEngineTest, ALongTitleOfANarrowFormEndsBeforeTheCaptionButtons)
+{
+    auto form = skinned(267, 294);
+    TVistaOptik* skin = SkinOf(form.get());
+    const int last = TitleColumnsOf(skin, "Neue Fensterung").second;
+    EXPECT_GT(last, 100);
+    EXPECT_LT(last, skin->PinRect().left());
 }
 
 TEST_F(SkinEngineTest, GlyphZeroShowsTheProgramMark)

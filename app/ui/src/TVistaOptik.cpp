@@ -294,10 +294,14 @@ void TVistaOptik::DrawCaption(bool forceActive)
             QPainter painter(&work);
             painter.setFont(font->Font);
             const int ascent = painter.fontMetrics().ascent();
+            // A title too long for a narrow form ends, elided, before the pin
+            // cell instead of running over the pin and close buttons.
+            const int32_t room = std::max(0, (w - 98) - titleX - 4);
+            const QString shown = painter.fontMetrics().elidedText(title, Qt::ElideRight, room);
             painter.setPen(SkinTextShadowColor);
-            painter.drawText(titleX, 3 + ascent, title);
+            painter.drawText(titleX, 3 + ascent, shown);
             painter.setPen(SkinCaptionTextColor);
-            painter.drawText(titleX - 1, 2 + ascent, title);
+            painter.drawText(titleX - 1, 2 + ascent, shown);
         }
 
         // Glyph, its top-left pixel's colour transparent (loaded with the

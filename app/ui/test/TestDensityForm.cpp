@@ -1,6 +1,7 @@
 // The point density readout window: its look, its labels and its place above
 // the viewer frames.
 
+#include "FormLayoutCheck.h"
 #include "TestMonitorSetupSupport.h"
 
 #include "DevodirTestSupport.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -51,6 +53,19 @@ TEST(DensityForm, ABorderlessWindowWithItsCaptionsAndRightAlignedValuesStartingN
         EXPECT_GT(value->geometry().left(), caption->geometry().right());
         EXPECT_TRUE(form.rect().contains(value->geometry()));
     }
+}
+
+// At the program's font size the skin's caption is 32 pixels high: every row
+// stands below it, whole, the first one too.
+TEST(DensityForm, AtTheProgramsFontSizeEveryRowStandsWholeBelowTheCaption)
+{
+    setuptest::application();
+    const uitest::ProgramFontSize size(14);
+    ASSERT_EQ(SkinTitleSize, 32);
+    TDensityForm form(nullptr);
+    EXPECT_EQ(QSize(403, 276), form.size());
+    EXPECT_EQ(uitest::LayoutFaults(form, SkinTitleSize), std::vector<std::string>{});
+    EXPECT_GE(form.Label1->geometry().top(), SkinTitleSize);
 }
 
 TEST(DensityForm, ShownUnderAViewerFrameItIsLiftedAboveIt)

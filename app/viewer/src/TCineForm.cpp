@@ -11,9 +11,11 @@
 #include "VclControls.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 TCineForm* CineForm = nullptr;
@@ -30,33 +32,29 @@ constexpr int32_t CineBackwardText = 32;
 constexpr int32_t CineSmoothText = 33;
 constexpr int32_t CineTickCount = 30;
 
-QLabel* cineLabel(const char* name, const QString& text, QWidget* parent, int32_t x, int32_t y)
+QLabel* cineLabel(const char* name, const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
-    label->move(x, y);
-    label->adjustSize();
     return label;
 }
 
-TCheckBox* cineCheckBox(const char* name, const QString& text, bool checked, QWidget* parent, int32_t y)
+TCheckBox* cineCheckBox(const char* name, const QString& text, bool checked, QWidget* parent)
 {
     auto* box = new TCheckBox(parent);
     box->setObjectName(name);
     box->setText(text);
     box->setChecked(checked);
-    box->setGeometry(10, y, 240, 20);
     return box;
 }
 
-QToolButton* cineButton(const char* name, const char* hint, const char* text, QWidget* parent, int32_t x, int32_t y)
+QToolButton* cineButton(const char* name, const char* hint, const char* text, QWidget* parent)
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
     button->setToolTip(QString::fromUtf8(hint));
     button->setText(QString::fromUtf8(text));
     button->setAutoRaise(true);
-    button->setGeometry(x, y + 8, 32, 26);
     return button;
 }
 
@@ -77,40 +75,39 @@ TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
     TVistaOptik* skin =
         SkinMode != 0 ? new TVistaOptik(this, CineSkinStyle, false, false, false, false, false, 0, 0) : nullptr;
 
-    SpeedButton27 = cineButton("SpeedButton27", "Start", "\xe2\x96\xb6", this, 10, top);
-    SpeedButton20 = cineButton("SpeedButton20", "Stop", "\xe2\x96\xa0", this, 46, top);
-    NoSpeedWarning = cineLabel("NoSpeedWarning", QString::fromUtf8("Geschwindigkeit unterschritten"), this, 86, top + 14);
+    SpeedButton27 = cineButton("SpeedButton27", "Start", "\xe2\x96\xb6", this);
+    SpeedButton20 = cineButton("SpeedButton20", "Stop", "\xe2\x96\xa0", this);
+    NoSpeedWarning = cineLabel("NoSpeedWarning", QString::fromUtf8("Geschwindigkeit unterschritten"), this);
     QPalette warning = NoSpeedWarning->palette();
     warning.setColor(QPalette::WindowText, Qt::red);
     NoSpeedWarning->setPalette(warning);
     QFont bold = NoSpeedWarning->font();
     bold.setBold(true);
     NoSpeedWarning->setFont(bold);
-    NoSpeedWarning->adjustSize();
     NoSpeedWarning->hide();
 
-    Label72 = cineLabel("Label72", QString::fromUtf8("Geschwindigkeit:"), this, 10, top + 42);
-    Label6 = cineLabel("Label6", QString::fromUtf8("50 ms"), this, 190, top + 42);
+    Label72 = cineLabel("Label72", QString::fromUtf8("Geschwindigkeit:"), this);
+    Label6 = cineLabel("Label6", QString::fromUtf8("50 ms"), this);
+    Label6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Speed = new TTrackBar(this);
     Speed->setObjectName("Speed");
     Speed->setOrientation(Qt::Horizontal);
     Speed->setRange(0, 500);
     Speed->SetPosition(50);
-    Speed->setGeometry(10, top + 58, 240, 20);
     Speed->setAutoFillBackground(true);
     QPalette bar = Speed->palette();
     bar.setColor(QPalette::Window, ColourOfRef(CineTrackBarColour));
     Speed->setPalette(bar);
     // The tick marks under the bar.
     for (int32_t i = 0; i < CineTickCount; ++i)
-        cineLabel("", QString::fromUtf8("\xc2\xa6"), this, 12 + i * 8, top + 76);
-    Label75 = cineLabel("Label75", QString::fromUtf8("0ms"), this, 10, top + 88);
-    Label76 = cineLabel("Label76", QString::fromUtf8("500ms"), this, 214, top + 88);
+        m_ticks.push_back(cineLabel("", QString::fromUtf8("\xc2\xa6"), this));
+    Label75 = cineLabel("Label75", QString::fromUtf8("0ms"), this);
+    Label76 = cineLabel("Label76", QString::fromUtf8("500ms"), this);
 
-    cbRunBackward = cineCheckBox("cbRunBackward", QString::fromUtf8("Am Ende Rückwärts "), false, this, top + 104);
-    cbSmooth = cineCheckBox("cbSmooth", QString::fromUtf8("Bilder glätten "), true, this, top + 104);
+    cbRunBackward = cineCheckBox("cbRunBackward", QString::fromUtf8("Am Ende Rückwärts "), false, this);
+    cbSmooth = cineCheckBox("cbSmooth", QString::fromUtf8("Bilder glätten "), true, this);
     cbSmooth->hide();
-    cbAutoSpeed = cineCheckBox("cbAutoSpeed", QString::fromUtf8("Geschwindigkeit automatisch"), true, this, top + 124);
+    cbAutoSpeed = cineCheckBox("cbAutoSpeed", QString::fromUtf8("Geschwindigkeit automatisch"), true, this);
 
     if (skin != nullptr) {
         skin->ThemeColorButton(SpeedButton27);
@@ -124,18 +121,77 @@ TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
             apply(QString::fromStdString(text));
     };
     numbered(CineCaptionText, [this](const QString& text) { SetCaption(text.toStdString()); });
-    numbered(CineSpeedText, [this](const QString& text) {
-        Label72->setText(text);
-        Label72->adjustSize();
-    });
+    numbered(CineSpeedText, [this](const QString& text) { Label72->setText(text); });
     numbered(CineBackwardText, [this](const QString& text) { cbRunBackward->setText(text); });
     numbered(CineSmoothText, [this](const QString& text) { cbSmooth->setText(text); });
+    layOutControls();
 
     connect(SpeedButton27, &QToolButton::clicked, this, [this] { SpeedButton27Click(); });
     connect(SpeedButton20, &QToolButton::clicked, this, [this] { SpeedButton20Click(); });
     Speed->OnChange = [this] { SpeedChange(Speed->Position()); };
     OnShow = [this] { FormShow(); };
     m_handle = RegisterToolFormWindow(this, "TCineForm", nullptr);
+}
+
+void TCineForm::layOutControls()
+{
+    // The rows follow the height of the form's font and the form widens to
+    // its longest text: the skin's font is larger than the one the form was
+    // first drawn for, and no text may be cut or covered.
+    constexpr int32_t margin = 10;
+    constexpr int32_t barHeight = 20;
+    const QFontMetrics metrics(font());
+    const int32_t line = metrics.height();
+    const int32_t top = SkinMode != 0 ? SkinTitleSize : 0;
+    const int32_t speedWidth = metrics.horizontalAdvance(QString::fromUtf8("501 ms")) + 2;
+    NoSpeedWarning->adjustSize();
+    const int32_t warningLeft = 86;
+    int32_t width = CineFormWidth;
+    width = std::max(width, warningLeft + NoSpeedWarning->width() + margin);
+    width = std::max(width, 2 * margin + Label72->sizeHint().width() + 8 + speedWidth);
+    for (TCheckBox* box : {cbRunBackward, cbSmooth, cbAutoSpeed})
+        width = std::max(width, 2 * margin + box->sizeHint().width());
+    const int32_t inner = width - 2 * margin;
+
+    int32_t y = top + 8;
+    const int32_t buttonHeight = std::max(26, line + 4);
+    SpeedButton27->setGeometry(margin, y, 32, buttonHeight);
+    SpeedButton20->setGeometry(margin + 36, y, 32, buttonHeight);
+    NoSpeedWarning->move(warningLeft, y + (buttonHeight - NoSpeedWarning->height()) / 2);
+    y += buttonHeight + 6;
+
+    Label72->adjustSize();
+    Label72->move(margin, y);
+    Label6->setGeometry(width - margin - speedWidth, y, speedWidth, line);
+    y += line + 2;
+
+    Speed->setGeometry(margin, y, inner, barHeight);
+    y += barHeight;
+    // The tick marks spread evenly under the bar.
+    int32_t tickHeight = line;
+    for (size_t i = 0; i < m_ticks.size(); ++i) {
+        QLabel* tick = m_ticks[i];
+        tick->adjustSize();
+        tickHeight = std::max(tickHeight, tick->height());
+        const int32_t span = inner - 4 - tick->width();
+        const int32_t count = static_cast<int32_t>(m_ticks.size());
+        tick->move(margin + 2 + (count > 1 ? span * static_cast<int32_t>(i) / (count - 1) : 0), y);
+    }
+    y += tickHeight;
+
+    Label75->adjustSize();
+    Label75->move(margin, y);
+    Label76->adjustSize();
+    Label76->move(width - margin - Label76->width(), y);
+    y += line + 4;
+
+    const int32_t boxHeight = std::max(20, line + 2);
+    cbRunBackward->setGeometry(margin, y, inner, boxHeight);
+    cbSmooth->setGeometry(margin, y, inner, boxHeight);
+    y += boxHeight + 2;
+    cbAutoSpeed->setGeometry(margin, y, inner, boxHeight);
+    y += boxHeight + 8;
+    setFixedSize(width, std::max(y, CineFormHeight + top));
 }
 
 TCineForm::~TCineForm()
@@ -171,7 +227,6 @@ void TCineForm::SpeedButton20Click()
 void TCineForm::SpeedChanging(int32_t position)
 {
     Label6->setText(QString::number(position + 1) + QString::fromUtf8(" ms"));
-    Label6->adjustSize();
     if (TFORM_MAIN* viewer = shownSelectedViewport())
         viewer->CineInterval = position + 1;
 }

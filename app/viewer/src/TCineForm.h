@@ -9,6 +9,7 @@
 #include "WinMessages.h"
 
 #include <cstdint>
+#include <vector>
 
 class QLabel;
 class QToolButton;
@@ -60,8 +61,11 @@ private:
     TFORM_MAIN* shownSelectedViewport() const;
     // Track bar position from the window's interval from the images.
     void takeRateOf(TFORM_MAIN* viewer);
+    // Places the controls for the form's font and sizes the form to them.
+    void layOutControls();
 
     HWND m_handle = nullptr;
+    std::vector<QLabel*> m_ticks;
 };
 
 // The instance; null until the start-up sequence makes it.

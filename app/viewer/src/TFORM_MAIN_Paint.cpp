@@ -265,6 +265,9 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
     if (change->WindowChanged || (frameData != nullptr && frameData->FrameWindowChanged)) {
         ApplyWindowToImage(paint.Series, image);
         FreePaintDC();
+        // The bitmap built from the window is plain: a series shown
+        // sharpened sharpens it again at step 18.
+        change->EdgeApplied = false;
     }
 
     // 9. Prefetch, unless a drag asks for fluid movement.
@@ -342,19 +345,31 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
         return;
     }
 
-    // 18. Edge enhancement upkeep.
-    if (record->EdgeEnhancement) {
-        if (!change->EdgeApplied || change->EdgeRedo) {
-            NEWDATAFORM->ApplyEdgeEnhancement(paint.Series, image, paint.Frame, change->EdgeApplied);
-            change->EdgeApplied = true;
-            change->EdgeRedo = false;
-        }
-    } else if (change->EdgeApplied) {
+    // 18. Edge enhancement upkeep. The filter works on the plain bitmap of
+    // the window: a bitmap sharpened with other values is built plain again
+    // first, and switching the enhancement off builds it plain at once.
+    // Either way the tile's kept picture is stale, so that this paint shows
+    // the change, not the picture from before.
+    const auto rebuildPlain = [&] {
         if (const tagCW* window = DataMan->GetCWStruct(paint.Series, image))
             NEWDATAFORM->SetImageWindowValues(paint.Series, image, window->Width, window->Centre);
+        ApplyWindowToImage(paint.Series, image);
+    };
+    if (record->EdgeEnhancement) {
+        if (!change->EdgeApplied || change->EdgeRedo) {
+            if (change->EdgeApplied)
+                rebuildPlain();
+            NEWDATAFORM->ApplyEdgeEnhancement(paint.Series, image, paint.Frame, false);
+            change->EdgeApplied = true;
+            change->EdgeRedo = false;
+            FreePaintDC();
+        }
+    } else if (change->EdgeApplied) {
+        rebuildPlain();
         FitImageToTile(paint.Series, image, paint.H, paint.W);
         change->EdgeApplied = false;
         change->EdgeRedo = false;
+        FreePaintDC();
     }
     // The window values may have rebuilt the bitmap.
     if (paint.Corrected == nullptr)

@@ -4,6 +4,7 @@
 // the series and by a failing step.
 
 #include "LayoutTestSupport.h"
+#include "../../ui/test/FormLayoutCheck.h"
 
 #include "CinePlayback.h"
 #include "GlobalMemory.h"
@@ -389,4 +390,18 @@ TEST_F(CinePlaybackTest, TheFormIsLaidOutWithItsTexts)
     EXPECT_EQ(cine->SpeedButton27->toolTip().toStdString(), "Start");
     EXPECT_EQ(cine->SpeedButton20->toolTip().toStdString(), "Stop");
     EXPECT_NE(cine->Handle(), nullptr);
+}
+
+// The skinned form at the program's font size (14 points, the caption 32
+// pixels high): no text cut at its end or covered by the track bar, the
+// caption or another text, whatever the numbered texts say.
+TEST_F(CinePlaybackTest, AtTheProgramsFontSizeEveryTextOfTheSkinnedFormIsWhole)
+{
+    const uitest::ProgramFontSize size(14);
+    TCineForm skinned(nullptr, 1);
+    EXPECT_EQ(uitest::LayoutFaults(skinned, SkinTitleSize), std::vector<std::string>{});
+    // The speed stays readable when it grows to three digits.
+    skinned.SpeedChange(499);
+    EXPECT_EQ(skinned.Label6->text().toStdString(), "500 ms");
+    EXPECT_EQ(uitest::LayoutFaults(skinned, SkinTitleSize), std::vector<std::string>{});
 }

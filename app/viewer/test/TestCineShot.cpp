@@ -130,11 +130,12 @@ TEST(CineShot, KeepsAPictureUnderXvfb)
             EXPECT_EQ(picture.pixelColor(tile + QPoint(150, 150)), QColor(Qt::black));
         }
     // The cine form beside it at 680, 40: its body, the title "Slide Show"
-    // and the speed "50 ms" in light text, and nothing of it below 218.
+    // and the speed "50 ms" in light text at the right end of its row, and
+    // nothing of it below 230.
     EXPECT_TRUE(viewertest::skinBodyPixel(picture.pixelColor(800, 120)));
     EXPECT_TRUE(viewertest::skinBodyPixel(picture.pixelColor(941, 217)));
     EXPECT_GT(viewertest::countPixels(picture, QRect(698, 42, 70, 14), viewertest::lightPixel), 60);
-    EXPECT_GT(viewertest::countPixels(picture, QRect(868, 110, 40, 14), viewertest::lightPixel), 20);
+    EXPECT_GT(viewertest::countPixels(picture, QRect(912, 108, 36, 14), viewertest::lightPixel), 20);
     EXPECT_FALSE(viewertest::skinBodyPixel(picture.pixelColor(800, 300)));
 }
 
