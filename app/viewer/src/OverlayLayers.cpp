@@ -145,9 +145,31 @@ void OverlayLayers::Draw(HDC dc, const std::string& key, const std::function<voi
     }
     const Layer& layer = found->second;
     lay(dc, layer);
-    const HPALETTE palette = dc->State.Palette;
-    dc->State = layer.After;
-    dc->State.Palette = palette;
+    // What the drawing changed of its state carries over; what it left alone
+    // stays as this surface has it. The picture may have been made on a
+    // surface of another font (an annotation's redraw on a fresh surface),
+    // whose font must not become this paint's for the texts drawn after.
+    GdiState& state = dc->State;
+    const GdiState& before = layer.Before;
+    const GdiState& after = layer.After;
+    if (after.TextColor != before.TextColor)
+        state.TextColor = after.TextColor;
+    if (after.BkColor != before.BkColor)
+        state.BkColor = after.BkColor;
+    if (after.BkMode != before.BkMode)
+        state.BkMode = after.BkMode;
+    if (after.TextAlign != before.TextAlign)
+        state.TextAlign = after.TextAlign;
+    if (after.ArcDirection != before.ArcDirection)
+        state.ArcDirection = after.ArcDirection;
+    if (after.CurrentPosition.x != before.CurrentPosition.x || after.CurrentPosition.y != before.CurrentPosition.y)
+        state.CurrentPosition = after.CurrentPosition;
+    if (after.Pen != before.Pen)
+        state.Pen = after.Pen;
+    if (after.Brush != before.Brush)
+        state.Brush = after.Brush;
+    if (after.Font != before.Font)
+        state.Font = after.Font;
 }
 
 const std::string& OverlayLayers::FontKey(const QFont& font)
@@ -173,6 +195,7 @@ OverlayLayers::Layer OverlayLayers::makeLayer(HDC dc, const std::function<void(H
     {
         DeviceContext surface(&picture);
         surface.State = dc->State;
+        layer.Before = surface.State;
         QPainter& from = dc->Painter();
         QPainter& to = surface.Painter();
         to.setFont(from.font());
