@@ -152,24 +152,20 @@ void OverlayLayers::Draw(HDC dc, const std::string& key, const std::function<voi
     GdiState& state = dc->State;
     const GdiState& before = layer.Before;
     const GdiState& after = layer.After;
-    if (after.TextColor != before.TextColor)
-        state.TextColor = after.TextColor;
-    if (after.BkColor != before.BkColor)
-        state.BkColor = after.BkColor;
-    if (after.BkMode != before.BkMode)
-        state.BkMode = after.BkMode;
-    if (after.TextAlign != before.TextAlign)
-        state.TextAlign = after.TextAlign;
-    if (after.ArcDirection != before.ArcDirection)
-        state.ArcDirection = after.ArcDirection;
+    const auto carry = [](auto& own, const auto& was, const auto& left) {
+        if (!(left == was))
+            own = left;
+    };
+    carry(state.TextColor, before.TextColor, after.TextColor);
+    carry(state.BkColor, before.BkColor, after.BkColor);
+    carry(state.BkMode, before.BkMode, after.BkMode);
+    carry(state.TextAlign, before.TextAlign, after.TextAlign);
+    carry(state.ArcDirection, before.ArcDirection, after.ArcDirection);
     if (after.CurrentPosition.x != before.CurrentPosition.x || after.CurrentPosition.y != before.CurrentPosition.y)
         state.CurrentPosition = after.CurrentPosition;
-    if (after.Pen != before.Pen)
-        state.Pen = after.Pen;
-    if (after.Brush != before.Brush)
-        state.Brush = after.Brush;
-    if (after.Font != before.Font)
-        state.Font = after.Font;
+    carry(state.Pen, before.Pen, after.Pen);
+    carry(state.Brush, before.Brush, after.Brush);
+    carry(state.Font, before.Font, after.Font);
 }
 
 const std::string& OverlayLayers::FontKey(const QFont& font)
