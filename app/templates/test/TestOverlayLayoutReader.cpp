@@ -402,4 +402,31 @@ TEST_F(LayoutFile, GarbageIsNoLayout)
     EXPECT_EQ(table.Layouts[0].Cols, 0);
 }
 
+// The shipped screen layouts leave the upper right-hand side free below
+// their first two lines: the corner icons stand there from line 2, the
+// measurement legend from line 7 and the ruler below it, and a header line
+// there is written over them unreadably. Mammography's layout keeps its
+// patient lines at the right and its icons on the other side.
+TEST(ShippedOverlayLayouts, ScreenLayoutsLeaveTheUpperRightToIconsLegendAndRuler)
+{
+    OverlayLayoutTable table;
+    ASSERT_EQ(ReadOverlayLayoutFile((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string(), table,
+                                    "Liberation Sans", 11),
+              0);
+    int32_t screenLayouts = 0;
+    for (const OverlayLayout& layout : table.Layouts) {
+        const std::string name = layout.Name;
+        if (layout.Cols == 0 || layout.Rows == 0 || !name.ends_with("_S") || name == "MAMMO_S")
+            continue;
+        ++screenLayouts;
+        for (const OverlayLayoutEntry& entry : layout.Entries) {
+            if (entry.Group == 0 || entry.Element == 0)
+                break;
+            if (entry.Left == 0 && entry.Top == 1)
+                EXPECT_LE(entry.Row, 1) << name << " " << std::hex << entry.Group << "," << entry.Element;
+        }
+    }
+    EXPECT_GE(screenLayouts, 10);
+}
+
 } // namespace

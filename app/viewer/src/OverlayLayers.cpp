@@ -145,9 +145,27 @@ void OverlayLayers::Draw(HDC dc, const std::string& key, const std::function<voi
     }
     const Layer& layer = found->second;
     lay(dc, layer);
-    const HPALETTE palette = dc->State.Palette;
-    dc->State = layer.After;
-    dc->State.Palette = palette;
+    // What the drawing changed of its state carries over; what it left alone
+    // stays as this surface has it. The picture may have been made on a
+    // surface of another font (an annotation's redraw on a fresh surface),
+    // whose font must not become this paint's for the texts drawn after.
+    GdiState& state = dc->State;
+    const GdiState& before = layer.Before;
+    const GdiState& after = layer.After;
+    const auto carry = [](auto& own, const auto& was, const auto& left) {
+        if (!(left == was))
+            own = left;
+    };
+    carry(state.TextColor, before.TextColor, after.TextColor);
+    carry(state.BkColor, before.BkColor, after.BkColor);
+    carry(state.BkMode, before.BkMode, after.BkMode);
+    carry(state.TextAlign, before.TextAlign, after.TextAlign);
+    carry(state.ArcDirection, before.ArcDirection, after.ArcDirection);
+    if (after.CurrentPosition.x != before.CurrentPosition.x || after.CurrentPosition.y != before.CurrentPosition.y)
+        state.CurrentPosition = after.CurrentPosition;
+    carry(state.Pen, before.Pen, after.Pen);
+    carry(state.Brush, before.Brush, after.Brush);
+    carry(state.Font, before.Font, after.Font);
 }
 
 const std::string& OverlayLayers::FontKey(const QFont& font)
@@ -173,6 +191,7 @@ OverlayLayers::Layer OverlayLayers::makeLayer(HDC dc, const std::function<void(H
     {
         DeviceContext surface(&picture);
         surface.State = dc->State;
+        layer.Before = surface.State;
         QPainter& from = dc->Painter();
         QPainter& to = surface.Painter();
         to.setFont(from.font());

@@ -65,7 +65,9 @@ private:
         // Per wholly covered pixel: what the blend gives whatever lies under
         // it.
         std::vector<uint32_t> Covering;
-        // The drawing state the overlay leaves behind.
+        // The drawing state the overlay was drawn from and the one it left
+        // behind.
+        GdiState Before;
         GdiState After;
     };
     static Layer makeLayer(HDC dc, const std::function<void(HDC)>& draw);

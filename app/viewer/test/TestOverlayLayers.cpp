@@ -257,6 +257,53 @@ TEST(OverlayLayers, ALaidPictureBlendsAsTheDrawingDid)
     EXPECT_EQ(layers.Count(), 1u);
 }
 
+// A picture made on a surface of one font and laid on a surface of another
+// (an annotation's redraw makes it on a fresh surface, the tile's paint lays
+// it with the overlay font selected, and writes the orientation letters
+// after it): the laid surface keeps its own font unless the drawing changed
+// the font, and takes what the drawing did change.
+TEST(OverlayLayers, ALaidPictureLeavesWhatTheDrawingLeftAloneAsTheSurfaceHasIt)
+{
+    QFont own("DejaVu Sans");
+    own.setPixelSize(19);
+    QFont drawn("DejaVu Sans");
+    drawn.setPixelSize(7);
+    struct Case {
+        const char* Name;
+        bool DrawingSetsFont;
+        QFont Expected;
+    };
+    const std::vector<Case> cases = {{"font left alone", false, own}, {"font set", true, drawn}};
+    for (const Case& c : cases) {
+        const auto draw = [&](HDC surface) {
+            surface->Painter().fillRect(QRect(2, 2, 5, 5), Qt::white);
+            surface->State.TextAlign = TA_RIGHT;
+            if (c.DrawingSetsFont)
+                surface->State.Font = drawn;
+        };
+        OverlayLayers layers;
+        // Drawn twice on a fresh surface: the second makes the picture.
+        for (int32_t i = 0; i < 2; ++i) {
+            QImage fresh(40, 20, QImage::Format_RGB32);
+            fresh.fill(Qt::black);
+            DeviceContext dc(&fresh);
+            layers.Draw(&dc, "k", draw);
+        }
+        ASSERT_EQ(layers.Made(), 1) << c.Name;
+        QImage tile(40, 20, QImage::Format_RGB32);
+        tile.fill(Qt::black);
+        DeviceContext dc(&tile);
+        dc.State.Font = own;
+        dc.State.TextColor = RGB(1, 2, 3);
+        layers.Draw(&dc, "k", draw);
+        EXPECT_EQ(layers.Made(), 1) << c.Name;
+        EXPECT_EQ(dc.State.Font, c.Expected) << c.Name;
+        EXPECT_EQ(dc.State.TextAlign, static_cast<uint32_t>(TA_RIGHT)) << c.Name;
+        EXPECT_EQ(dc.State.TextColor, RGB(1, 2, 3)) << c.Name;
+        EXPECT_EQ(tile.pixelColor(3, 3), QColor(Qt::white)) << c.Name;
+    }
+}
+
 // Pictures whose drawn pixels lie in runs of every kind: wholly covered
 // runs (laid as finished pixels), drawn pixels a short gap apart (one run
 // over the clear pixels between them) and far apart (runs of their own),
