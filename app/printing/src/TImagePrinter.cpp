@@ -174,6 +174,13 @@ TImagePrinter::TImagePrinter(QWidget*) : TForm(nullptr)
     for (TzComboBox* combo : {zcComboBox3, zcComboBox2, PrinterList})
         Skin->ThemeComboBox(combo);
     Skin->SetCaption(GetUiText(92));
+    // The skin gives the form the program's font, larger than the design's:
+    // the labels and the orientation buttons are sized again to show their
+    // whole texts, never smaller than the design.
+    for (QLabel* label : {Label1, Label2, Label26})
+        label->adjustSize();
+    for (QRadioButton* radio : {rbVorPor, rbVorLan})
+        radio->resize(radio->size().expandedTo(radio->sizeHint()));
 
     m_templateList = std::make_unique<PrintTemplateCombo>(*zcComboBox2);
     m_paperPrinters = MakeSystemPrinterSource();

@@ -3,7 +3,11 @@
 
 #include "PrintWindowTestSupport.h"
 
+#include "../../ui/test/SkinFontSupport.h"
+
 #include "TImage.h"
+
+#include <QLabel>
 
 using printtest::PrintWindowFixture;
 
@@ -175,6 +179,30 @@ TEST_F(PrintPages, TemplatePagesPlaceTheirRectanglesAndCopyTheirSettings)
     printer->zcComboBox2->SetItemIndex(-1);
     printer->addTemplatePage();
     EXPECT_TRUE(viewports(2).empty());
+}
+
+// The skin gives the window the program's font, larger than the design's 8
+// points: the labels and the orientation buttons still show their whole
+// texts ("Symetrisches Layout", not "Symetrisches L"), in both directions.
+TEST_F(PrintPages, TheLabelsAndOrientationButtonsShowTheirWholeTextsInTheProgramsFont)
+{
+    const std::unique_ptr<TImagePrinter> window = uitest::MakeAtFontSize<TImagePrinter>(14);
+    ASSERT_TRUE(uitest::IsProgramFont(window->font(), 14));
+    const std::vector<std::pair<QWidget*, std::string>> controls = {
+        {window->Label1, "Symetrisches Layout"}, {window->Label2, "Vorlage"},  {window->Label26, "Anzahl Kopien"},
+        {window->rbVorPor, "Porträt"},           {window->rbVorLan, "Landscape"}};
+    for (const auto& [control, text] : controls) {
+        SCOPED_TRACE(text);
+        const auto* label = qobject_cast<QLabel*>(control);
+        const auto* radio = qobject_cast<QRadioButton*>(control);
+        EXPECT_EQ((label != nullptr ? label->text() : radio->text()).toStdString(), text);
+        EXPECT_GE(control->width(), control->sizeHint().width());
+        EXPECT_GE(control->height(), control->sizeHint().height());
+    }
+    // Wider than designed, the buttons still keep their places and clear each other.
+    EXPECT_EQ(window->rbVorPor->pos(), QPoint(70, 118));
+    EXPECT_EQ(window->rbVorLan->pos(), QPoint(184, 118));
+    EXPECT_LE(window->rbVorPor->geometry().right(), window->rbVorLan->x());
 }
 
 TEST_F(PrintPages, CaptionsAreNumberedAgainAfterADeletion)

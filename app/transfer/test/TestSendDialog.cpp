@@ -870,6 +870,41 @@ TEST_F(SendExport, AMissingFolderOrSelectionGivesItsMessageAndNothingStarts)
     EXPECT_TRUE(devodirtest::fileNamesIn(exportRoot.path()).empty());
 }
 
+// Each export panel shows its three format tabs whole: on the folder panel
+// the folder tree takes the spare height, and the tabs must not be squeezed
+// to nothing below it, or the sub-folder, index and picture choices cannot
+// be seen or changed.
+TEST_F(SendExport, EachExportPanelShowsEveryFormatTabWithAllItsChoices)
+{
+    dialog->show();
+    const std::vector<std::pair<std::string, TElPageControl*>> cases = {
+        {"Verzeichnis Export", dialog->ElPageControl1}, {"Bilder", dialog->ElPageControl2}};
+    for (const auto& [destination, tabs] : cases) {
+        SCOPED_TRACE(destination);
+        Destination(destination);
+        QCoreApplication::processEvents();
+        QWidget* panel = tabs->parentWidget();
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_TRUE(tabs->isVisible());
+        EXPECT_TRUE(panel->rect().contains(tabs->geometry()));
+        for (int32_t i = 0; i < tabs->PageCount(); ++i) {
+            tabs->SetActivePage(tabs->Pages(i));
+            QCoreApplication::processEvents();
+            const QList<QWidget*> choices = tabs->Pages(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            EXPECT_FALSE(choices.isEmpty());
+            for (QWidget* choice : choices) {
+                SCOPED_TRACE(choice->objectName().toStdString());
+                EXPECT_TRUE(choice->isVisible());
+                const QRect shown(choice->mapTo(panel, QPoint(0, 0)), choice->size());
+                EXPECT_GE(shown.height(), choice->sizeHint().height());
+                EXPECT_TRUE(panel->rect().contains(shown));
+                EXPECT_TRUE(tabs->Pages(i)->rect().contains(choice->geometry()));
+            }
+        }
+        tabs->SetActivePage(tabs->Pages(0));
+    }
+}
+
 TEST_F(SendExport, ThePatientSubFolderIsCleanedAndNumberedAndTheTypedPathGetsItsSlash)
 {
     Destination("Verzeichnis Export");
