@@ -545,10 +545,20 @@ void TNewSeriesMove::ElTree1ItemDeletion(TElTree*, TElTreeItem* item)
 void TNewSeriesMove::DestSelectionChange(QObject*)
 {
     const int32_t entry = DestSelection->currentIndex();
-    panDICOM->setVisible(entry == 0);
-    panDirectory->setVisible(entry > 0 && entry == DestSelection->count() - 1);
     const bool device = entry > 0 && entry < DestSelection->count() - 1;
-    panExport->setVisible(device);
+    const std::pair<QWidget*, bool> panels[] = {{panDICOM, entry == 0},
+                                                {panDirectory, entry > 0 && entry == DestSelection->count() - 1},
+                                                {panExport, device}};
+    // The panels share one place: the others go before the chosen one shows,
+    // or the layout would ask for room for two and stretch the window.
+    for (const auto& [panel, chosen] : panels) {
+        if (!chosen)
+            panel->hide();
+    }
+    for (const auto& [panel, chosen] : panels) {
+        if (chosen)
+            panel->show();
+    }
     if (device)
         ShowDeviceDetails();
 }
