@@ -62,12 +62,7 @@ protected:
     {
         transfertest::application();
         form = std::make_unique<TNEWDATAFORM>();
-        capture = std::make_unique<TSecCapture>(nullptr);
-        mpr = std::make_unique<TMPRExport>(nullptr);
-        send = std::make_unique<TNewSeriesMove>(nullptr);
-        SecCapture = capture.get();
-        frmMPRExport = mpr.get();
-        NewSeriesMove = send.get();
+        MakeWindows();
     }
     ~DicomNodes() override
     {
@@ -76,6 +71,16 @@ protected:
         NewSeriesMove = nullptr;
     }
 
+    // The three send windows, made anew (at the default font size of the moment).
+    void MakeWindows()
+    {
+        capture = std::make_unique<TSecCapture>(nullptr);
+        mpr = std::make_unique<TMPRExport>(nullptr);
+        send = std::make_unique<TNewSeriesMove>(nullptr);
+        SecCapture = capture.get();
+        frmMPRExport = mpr.get();
+        NewSeriesMove = send.get();
+    }
     void Add(const Node& node)
     {
         std::unique_ptr<IQVDataset> row = NodeRow(node);
@@ -139,12 +144,7 @@ TEST_F(DicomNodes, RowsOfOtherHostsGoSortedIntoAllThreeTreesTheOwnMachineStaysOu
 TEST_F(DicomNodes, EachTreeShowsItsNodesTextsAndCaptionsWholeAtTheProgramsFontSize)
 {
     ScopedValue<int32_t> fontSize(DefaultFontSize, 14);
-    capture = std::make_unique<TSecCapture>(nullptr);
-    mpr = std::make_unique<TMPRExport>(nullptr);
-    send = std::make_unique<TNewSeriesMove>(nullptr);
-    SecCapture = capture.get();
-    frmMPRExport = mpr.get();
-    NewSeriesMove = send.get();
+    MakeWindows();
     for (TElTree* tree : Trees())
         tree->SetHeaderSectionText(0, "Beschreibung");
     Add({"Befundungsstation Haus 2", "befund-02.klinik.example", "BEFUNDSTATION1", "11112"});

@@ -119,9 +119,9 @@ void TApplication::HandleException(const std::exception& e)
 namespace {
 
 // The caption of a standard button as the German system shows it.
-const char* GermanButtonCaption(int button)
+const char* GermanButtonCaption(QMessageBox::StandardButton button)
 {
-    switch (static_cast<QMessageBox::StandardButton>(button)) {
+    switch (button) {
     case QMessageBox::Ok:
         return "OK";
     case QMessageBox::Cancel:
@@ -193,7 +193,7 @@ int TApplication::showMessageBox(const TQVString& text, const TQVString& caption
     // Qt's untranslated English ones.
     for (SB button : buttons) {
         if (QAbstractButton* shown = box.button(button))
-            shown->setText(QString::fromUtf8(GermanButtonCaption(static_cast<int>(button))));
+            shown->setText(QString::fromUtf8(GermanButtonCaption(button)));
     }
     const size_t defaultIndex = (flags & MB_DEFMASK) >> 8;
     box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
