@@ -5,6 +5,7 @@
 
 #include "../../ui/test/SkinFontSupport.h"
 
+#include "LayoutMetrics.h"
 #include "TImage.h"
 
 #include <QLabel>
@@ -203,6 +204,30 @@ TEST_F(PrintPages, TheLabelsAndOrientationButtonsShowTheirWholeTextsInTheProgram
     EXPECT_EQ(window->rbVorPor->pos(), QPoint(70, 118));
     EXPECT_EQ(window->rbVorLan->pos(), QPoint(184, 118));
     EXPECT_LE(window->rbVorPor->geometry().right(), window->rbVorLan->x());
+}
+
+// The skin's caption is 32 pixels high at the program's 14 points: the grid
+// group's white frame keeps its top edge below it, and its sides still meet
+// its bottom edge.
+TEST_F(PrintPages, TheGridGroupsFrameShowsItsTopEdgeBelowTheCaption)
+{
+    viewertest::ScopedGlobal<int32_t> titleSize(SkinTitleSize, 32);
+    const std::unique_ptr<TImagePrinter> window = uitest::MakeAtFontSize<TImagePrinter>(14);
+    const auto* caption = window->findChild<QWidget*>(QStringLiteral("VistaOptikCaption"));
+    ASSERT_NE(caption, nullptr);
+    auto frame = [&](int32_t number) {
+        const auto* panel = window->findChild<QWidget*>(QString::fromStdString("Panel" + std::to_string(number)));
+        return panel != nullptr ? panel->geometry() : QRect();
+    };
+    const QRect top = frame(1);
+    EXPECT_GT(top.top(), caption->geometry().bottom());
+    EXPECT_EQ(top.height(), 2);
+    EXPECT_LT(top.bottom(), window->Label1->y());
+    for (const int32_t side : {2, 3}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(frame(side).top(), top.top());
+        EXPECT_EQ(frame(side).bottom(), frame(4).bottom());
+    }
 }
 
 TEST_F(PrintPages, CaptionsAreNumberedAgainAfterADeletion)
