@@ -1,5 +1,6 @@
 #include "TImagePrinter.h"
 
+#include "LayoutMetrics.h"
 #include "PrintTemplateList.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
@@ -16,6 +17,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
+
+#include <algorithm>
 
 TImagePrinter* ImagePrinter = nullptr;
 TQVString SpoolPath;
@@ -139,9 +142,15 @@ TImagePrinter::TImagePrinter(QWidget*) : TForm(nullptr)
     ElPageControl1->setFont(tabFont);
 
     // The frames around the grid and template groups.
-    const QRect frames[10] = {{20, 30, 320, 2},  {20, 30, 2, 130},  {338, 30, 2, 130}, {20, 158, 320, 2},
-                              {20, 218, 320, 2}, {20, 218, 2, 160}, {338, 218, 2, 160}, {20, 376, 320, 2},
-                              {20, 440, 320, 2}, {20, 620, 320, 2}};
+    QRect frames[10] = {{20, 30, 320, 2},  {20, 30, 2, 130},  {338, 30, 2, 130}, {20, 158, 320, 2},
+                        {20, 218, 320, 2}, {20, 218, 2, 160}, {338, 218, 2, 160}, {20, 376, 320, 2},
+                        {20, 440, 320, 2}, {20, 620, 320, 2}};
+    // The skin's caption grows with the program's font and would hide the
+    // grid group's top edge: the edge goes below it, the sides start there.
+    const int32_t frameTop = std::min(std::max(30, SkinTitleSize + 2), Label1->y() - 4);
+    for (int32_t i = 0; i < 3; ++i)
+        frames[i].setTop(frameTop);
+    frames[0].setHeight(2);
     for (int32_t i = 0; i < 10; ++i) {
         auto* frame = new QWidget(this);
         frame->setObjectName(QString::fromStdString("Panel" + std::to_string(i + 1)));
@@ -174,6 +183,13 @@ TImagePrinter::TImagePrinter(QWidget*) : TForm(nullptr)
     for (TzComboBox* combo : {zcComboBox3, zcComboBox2, PrinterList})
         Skin->ThemeComboBox(combo);
     Skin->SetCaption(GetUiText(92));
+    // The skin gives the form the program's font, larger than the design's:
+    // the labels and the orientation buttons are sized again to show their
+    // whole texts, never smaller than the design.
+    for (QLabel* label : {Label1, Label2, Label26})
+        label->adjustSize();
+    for (QRadioButton* radio : {rbVorPor, rbVorLan})
+        radio->resize(radio->size().expandedTo(radio->sizeHint()));
 
     m_templateList = std::make_unique<PrintTemplateCombo>(*zcComboBox2);
     m_paperPrinters = MakeSystemPrinterSource();

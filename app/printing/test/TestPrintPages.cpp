@@ -3,7 +3,12 @@
 
 #include "PrintWindowTestSupport.h"
 
+#include "../../ui/test/SkinFontSupport.h"
+
+#include "LayoutMetrics.h"
 #include "TImage.h"
+
+#include <QLabel>
 
 using printtest::PrintWindowFixture;
 
@@ -175,6 +180,54 @@ TEST_F(PrintPages, TemplatePagesPlaceTheirRectanglesAndCopyTheirSettings)
     printer->zcComboBox2->SetItemIndex(-1);
     printer->addTemplatePage();
     EXPECT_TRUE(viewports(2).empty());
+}
+
+// The skin gives the window the program's font, larger than the design's 8
+// points: the labels and the orientation buttons still show their whole
+// texts ("Symetrisches Layout", not "Symetrisches L"), in both directions.
+TEST_F(PrintPages, TheLabelsAndOrientationButtonsShowTheirWholeTextsInTheProgramsFont)
+{
+    const std::unique_ptr<TImagePrinter> window = uitest::MakeAtFontSize<TImagePrinter>(14);
+    ASSERT_TRUE(uitest::IsProgramFont(window->font(), 14));
+    const std::vector<std::pair<QWidget*, std::string>> controls = {
+        {window->Label1, "Symetrisches Layout"}, {window->Label2, "Vorlage"},  {window->Label26, "Anzahl Kopien"},
+        {window->rbVorPor, "Porträt"},           {window->rbVorLan, "Landscape"}};
+    for (const auto& [control, text] : controls) {
+        SCOPED_TRACE(text);
+        const auto* label = qobject_cast<QLabel*>(control);
+        const auto* radio = qobject_cast<QRadioButton*>(control);
+        EXPECT_EQ((label != nullptr ? label->text() : radio->text()).toStdString(), text);
+        EXPECT_GE(control->width(), control->sizeHint().width());
+        EXPECT_GE(control->height(), control->sizeHint().height());
+    }
+    // Wider than designed, the buttons still keep their places and clear each other.
+    EXPECT_EQ(window->rbVorPor->pos(), QPoint(70, 118));
+    EXPECT_EQ(window->rbVorLan->pos(), QPoint(184, 118));
+    EXPECT_LE(window->rbVorPor->geometry().right(), window->rbVorLan->x());
+}
+
+// The skin's caption is 32 pixels high at the program's 14 points: the grid
+// group's white frame keeps its top edge below it, and its sides still meet
+// its bottom edge.
+TEST_F(PrintPages, TheGridGroupsFrameShowsItsTopEdgeBelowTheCaption)
+{
+    viewertest::ScopedGlobal<int32_t> titleSize(SkinTitleSize, 32);
+    const std::unique_ptr<TImagePrinter> window = uitest::MakeAtFontSize<TImagePrinter>(14);
+    const auto* caption = window->findChild<QWidget*>(QStringLiteral("VistaOptikCaption"));
+    ASSERT_NE(caption, nullptr);
+    auto frame = [&](int32_t number) {
+        const auto* panel = window->findChild<QWidget*>(QString::fromStdString("Panel" + std::to_string(number)));
+        return panel != nullptr ? panel->geometry() : QRect();
+    };
+    const QRect top = frame(1);
+    EXPECT_GT(top.top(), caption->geometry().bottom());
+    EXPECT_EQ(top.height(), 2);
+    EXPECT_LT(top.bottom(), window->Label1->y());
+    for (const int32_t side : {2, 3}) {
+        SCOPED_TRACE(side);
+        EXPECT_EQ(frame(side).top(), top.top());
+        EXPECT_EQ(frame(side).bottom(), frame(4).bottom());
+    }
 }
 
 TEST_F(PrintPages, CaptionsAreNumberedAgainAfterADeletion)

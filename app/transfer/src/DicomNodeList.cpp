@@ -36,6 +36,15 @@ void addNodeRow(TElTree* tree, const TQVString& description, const TQVString& ae
     row->SetColumnText(0, aeTitle);
     row->SetColumnText(1, host);
     row->SetColumnText(2, std::to_string(port));
+    // The trees show the program's font, larger than the design's: the
+    // description, AE title and host columns grow to show their widest text
+    // and their captions whole (the port column takes the rest).
+    for (int column = 0; column < 3; ++column) {
+        const int before = tree->columnWidth(column);
+        tree->resizeColumnToContents(column);
+        if (tree->columnWidth(column) < before)
+            tree->setColumnWidth(column, before);
+    }
 }
 
 } // namespace

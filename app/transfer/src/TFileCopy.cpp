@@ -6,6 +6,7 @@
 #include "ImageReadingSupport.h"
 #include "ImageStoreRecords.h"
 #include "ImportFolderEntries.h"
+#include "LayoutMetrics.h"
 #include "LeadBitmap.h"
 #include "PictureEncoding.h"
 #include "PopupControls.h"
@@ -162,6 +163,13 @@ TFileCopy::TFileCopy(QWidget*) : TForm(nullptr)
 
     Skin = new TVistaOptik(this, CopyWindowSkin, false, false, false, false, false, 0, 0);
     Skin->ThemeColorButton(btnCancel);
+    // The skin's caption grows with the program's font and would cover the
+    // phase text at its designed place: the text goes below the caption at
+    // its own height, and the gauge below the text.
+    const int32_t textTop = std::max(Label1->y(), SkinTitleSize + 2);
+    Label1->setGeometry(Label1->x(), textTop, Label1->width(), std::max(Label1->height(), Label1->sizeHint().height()));
+    if (GAU_COMPL->y() <= Label1->geometry().bottom())
+        GAU_COMPL->move(GAU_COMPL->x(), Label1->geometry().bottom() + 4);
     OnShow = [this] { FormShow(); };
     RegisterToolFormWindow(this, "TFileCopy", nullptr);
 }

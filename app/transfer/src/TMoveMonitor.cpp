@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <exception>
 #include <functional>
@@ -79,6 +80,9 @@ TMoveMonitor::TMoveMonitor(QWidget* parent) : TForm(parent)
 
     auto* skin = new TVistaOptik(this, 710, false, false, false, false, false, 0, 0);
     skin->ThemeTree(ElTree1, false);
+    // The skin gives the tree the program's font, taller than the design's
+    // 8 points: the header grows from its 19 pixels to show its captions whole.
+    ElTree1->header()->setFixedHeight(std::max(19, ElTree1->header()->sizeHint().height()));
     skin->ThemeColorButton(btnClear);
     skin->ThemeColorButton(btnCancel);
 

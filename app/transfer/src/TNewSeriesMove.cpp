@@ -31,6 +31,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -125,6 +126,21 @@ TElPageControl* formatTabs(QWidget* parent, const FormatTabBoxes& boxes, const s
         static_cast<QVBoxLayout*>(p->layout())->addStretch(1);
     tabs->SetActivePage(tabs->Pages(0));
     return tabs;
+}
+
+// A page control offers its layout no size of its own: the folder panel's
+// tree, which takes the spare height, would squeeze the format tabs to
+// nothing. Each control asks for its tab row and its tallest page at the
+// panel's width.
+void fitFormatTabs(TElPageControl* tabs, int32_t width)
+{
+    tabs->resize(width, tabs->height());
+    int32_t tallest = 0;
+    for (int32_t i = 0; i < tabs->PageCount(); ++i) {
+        if (QLayout* pageLayout = tabs->Pages(i)->layout())
+            tallest = std::max(tallest, pageLayout->sizeHint().height());
+    }
+    tabs->setMinimumHeight(tabs->TabAreaHeight() + tallest);
 }
 
 // Study date followed by study time of the item's row; "" with the log
@@ -361,6 +377,8 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
         skin->ThemeComboBox(box);
     skin->ThemePageControl(ElPageControl1);
     skin->ThemePageControl(ElPageControl2);
+    for (TElPageControl* tabs : {ElPageControl1, ElPageControl2})
+        fitFormatTabs(tabs, panDICOM->width());
     // The folder tree in the skin's colour, its texts white.
     const QColor skinColour(0x4B, 0x93, 0xA7); // TColor 10982219 (BGR)
     ElShellTree1->SetColours(skinColour, Qt::white, skinColour, Qt::white);
@@ -527,10 +545,20 @@ void TNewSeriesMove::ElTree1ItemDeletion(TElTree*, TElTreeItem* item)
 void TNewSeriesMove::DestSelectionChange(QObject*)
 {
     const int32_t entry = DestSelection->currentIndex();
-    panDICOM->setVisible(entry == 0);
-    panDirectory->setVisible(entry > 0 && entry == DestSelection->count() - 1);
     const bool device = entry > 0 && entry < DestSelection->count() - 1;
-    panExport->setVisible(device);
+    const std::pair<QWidget*, bool> panels[] = {{panDICOM, entry == 0},
+                                                {panDirectory, entry > 0 && entry == DestSelection->count() - 1},
+                                                {panExport, device}};
+    // The panels share one place: the others go before the chosen one shows,
+    // or the layout would ask for room for two and stretch the window.
+    for (const auto& [panel, chosen] : panels) {
+        if (!chosen)
+            panel->hide();
+    }
+    for (const auto& [panel, chosen] : panels) {
+        if (chosen)
+            panel->show();
+    }
     if (device)
         ShowDeviceDetails();
 }

@@ -12,6 +12,7 @@
 #include "TNewSeriesMove.h"
 #include "TSecCapture.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 
 namespace {
@@ -61,12 +62,7 @@ protected:
     {
         transfertest::application();
         form = std::make_unique<TNEWDATAFORM>();
-        capture = std::make_unique<TSecCapture>(nullptr);
-        mpr = std::make_unique<TMPRExport>(nullptr);
-        send = std::make_unique<TNewSeriesMove>(nullptr);
-        SecCapture = capture.get();
-        frmMPRExport = mpr.get();
-        NewSeriesMove = send.get();
+        MakeWindows();
     }
     ~DicomNodes() override
     {
@@ -75,6 +71,16 @@ protected:
         NewSeriesMove = nullptr;
     }
 
+    // The three send windows, made anew (at the default font size of the moment).
+    void MakeWindows()
+    {
+        capture = std::make_unique<TSecCapture>(nullptr);
+        mpr = std::make_unique<TMPRExport>(nullptr);
+        send = std::make_unique<TNewSeriesMove>(nullptr);
+        SecCapture = capture.get();
+        frmMPRExport = mpr.get();
+        NewSeriesMove = send.get();
+    }
     void Add(const Node& node)
     {
         std::unique_ptr<IQVDataset> row = NodeRow(node);
@@ -130,6 +136,31 @@ TEST_F(DicomNodes, RowsOfOtherHostsGoSortedIntoAllThreeTreesTheOwnMachineStaysOu
     EXPECT_EQ("127.0.0.1", archive.Host);
     EXPECT_EQ(5678, archive.Port);
     EXPECT_EQ("IODServer", archive.AETitle);
+}
+
+// At the program's font size the description, AE title and host of a node
+// show whole in every tree ("BEFUNDSTATION1", not "BEFUND..."), and so do the
+// column captions ("Beschreibung", not "Beschreibu").
+TEST_F(DicomNodes, EachTreeShowsItsNodesTextsAndCaptionsWholeAtTheProgramsFontSize)
+{
+    ScopedValue<int32_t> fontSize(DefaultFontSize, 14);
+    MakeWindows();
+    for (TElTree* tree : Trees())
+        tree->SetHeaderSectionText(0, "Beschreibung");
+    Add({"Befundungsstation Haus 2", "befund-02.klinik.example", "BEFUNDSTATION1", "11112"});
+    Add({"Archiv", "10.0.0.5", "IODSERVER", "104"});
+    for (TElTree* tree : Trees()) {
+        const QFontMetrics metrics(tree->font());
+        for (int column = 0; column < 3; ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(tree->columnWidth(column), tree->header()->sectionSizeHint(column));
+            for (int32_t i = 0; i < tree->Items().RootCount(); ++i) {
+                TElTreeItem* row = tree->Items().RootItem(i);
+                const std::string text = column == 0 ? row->Text() : row->ColumnText(column - 1);
+                EXPECT_GT(tree->columnWidth(column), metrics.horizontalAdvance(QString::fromStdString(text))) << text;
+            }
+        }
+    }
 }
 
 TEST_F(DicomNodes, TheServersOwnHostStandsForIODSERVERAndIncompleteRowsAreSkipped)

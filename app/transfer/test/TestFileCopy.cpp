@@ -9,6 +9,7 @@
 #include "ContentInv.h"
 #include "DeviceContext.h"
 #include "ImageStoreRecords.h"
+#include "LayoutMetrics.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -200,6 +201,25 @@ protected:
     std::set<std::string> seen;
     transfertest::ScopedValue<bool> fixAsym{FixAsymPixelSpacing, true};
 };
+
+// The skin's caption grows with the program's font (32 pixels at 14
+// points): the phase text shows whole below it, and the gauge and the
+// button below the text, all inside the window.
+TEST_F(CopyWindow, ThePhaseTextShowsWholeBelowTheCaptionAtTheProgramsFontSize)
+{
+    transfertest::ScopedValue<int32_t> fontSize(DefaultFontSize, 14);
+    transfertest::ScopedValue<int32_t> titleSize(SkinTitleSize, 32);
+    TFileCopy window(nullptr);
+    const auto* caption = window.findChild<QWidget*>(QStringLiteral("VistaOptikCaption"));
+    ASSERT_NE(caption, nullptr);
+    EXPECT_GE(caption->height(), 32);
+    const QRect text = window.Label1->geometry();
+    EXPECT_GT(text.top(), caption->geometry().bottom());
+    EXPECT_GE(text.height(), window.Label1->sizeHint().height());
+    EXPECT_GT(window.GAU_COMPL->y(), text.bottom());
+    EXPECT_GT(window.btnCancel->y(), window.GAU_COMPL->geometry().bottom());
+    EXPECT_TRUE(window.rect().contains(window.btnCancel->geometry()));
+}
 
 TEST_F(CopyWindow, TargetNamesMoveOnPastTakenNamesAndAreMadeAtOnce)
 {

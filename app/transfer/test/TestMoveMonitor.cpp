@@ -3,6 +3,7 @@
 // tool window.
 
 #include "TransferTestSupport.h"
+#include "../../ui/test/SkinFontSupport.h"
 
 #include "TElMemo.h"
 #include "TMoveLogger.h"
@@ -11,6 +12,8 @@
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 
 #include <csignal>
@@ -73,6 +76,21 @@ TEST_F(MoveMonitorForm, TheWindowCarriesTheTextTablesCaptionsAndTheSkin)
     form.btnHideClick(nullptr);
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.ThreadStarter->Enabled());
+}
+
+// At the program's font size the skin's tree font is far taller than the
+// design's 8 points: the header shows its captions whole (their descenders
+// too), never lower than its designed 19 pixels.
+TEST_F(MoveMonitorForm, TheHeaderShowsItsCaptionsWholeAtTheProgramsFontSize)
+{
+    for (const int32_t points : {1, 14, 20}) {
+        SCOPED_TRACE(points);
+        const std::unique_ptr<TMoveMonitor> form = uitest::MakeAtFontSize<TMoveMonitor>(points);
+        QHeaderView* header = form->ElTree1->header();
+        EXPECT_GE(header->height(), 19);
+        EXPECT_GE(header->height(), header->sizeHint().height());
+        EXPECT_GT(header->height(), QFontMetrics(header->font()).height());
+    }
 }
 
 TEST_F(TransferJobs, TheFocusedRowIsFramedInWhite)

@@ -870,6 +870,51 @@ TEST_F(SendExport, AMissingFolderOrSelectionGivesItsMessageAndNothingStarts)
     EXPECT_TRUE(devodirtest::fileNamesIn(exportRoot.path()).empty());
 }
 
+// Each export panel shows its three format tabs whole at the program's font
+// size: on the folder panel the folder tree takes the spare height, and the
+// tabs must not be squeezed to nothing below it, or the sub-folder, index and
+// picture choices cannot be seen or changed. Going from one destination to
+// another keeps the window at its size.
+TEST_F(SendExport, EachExportPanelShowsEveryFormatTabWithAllItsChoices)
+{
+    const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(14);
+    form->show();
+    QCoreApplication::processEvents();
+    form->DestSelection->clear();
+    for (const char* entry : {"DICOM Knoten", "Bilder", "Verzeichnis Export"})
+        form->DestSelection->addItem(QString::fromUtf8(entry));
+    const QSize designed = form->size();
+    EXPECT_EQ(designed, QSize(988, 578));
+    const std::vector<std::pair<int, TElPageControl*>> cases = {
+        {1, form->ElPageControl2}, {2, form->ElPageControl1}, {1, form->ElPageControl2}, {2, form->ElPageControl1}};
+    for (const auto& [entry, tabs] : cases) {
+        SCOPED_TRACE(entry);
+        form->DestSelection->setCurrentIndex(entry);
+        form->DestSelectionChange(form->DestSelection);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(form->size(), designed);
+        QWidget* panel = tabs->parentWidget();
+        ASSERT_TRUE(panel->isVisible());
+        ASSERT_TRUE(tabs->isVisible());
+        EXPECT_TRUE(panel->rect().contains(tabs->geometry()));
+        for (int32_t i = 0; i < tabs->PageCount(); ++i) {
+            tabs->SetActivePage(tabs->Pages(i));
+            QCoreApplication::processEvents();
+            const QList<QWidget*> choices = tabs->Pages(i)->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            EXPECT_FALSE(choices.isEmpty());
+            for (QWidget* choice : choices) {
+                SCOPED_TRACE(choice->objectName().toStdString());
+                EXPECT_TRUE(choice->isVisible());
+                const QRect shown(choice->mapTo(panel, QPoint(0, 0)), choice->size());
+                EXPECT_GE(shown.height(), choice->sizeHint().height());
+                EXPECT_TRUE(panel->rect().contains(shown));
+                EXPECT_TRUE(tabs->Pages(i)->rect().contains(choice->geometry()));
+            }
+        }
+        tabs->SetActivePage(tabs->Pages(0));
+    }
+}
+
 TEST_F(SendExport, ThePatientSubFolderIsCleanedAndNumberedAndTheTypedPathGetsItsSlash)
 {
     Destination("Verzeichnis Export");

@@ -2,6 +2,7 @@
 
 #include "IndicatorContrastStyle.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 #include <QMetaObject>
 
@@ -115,6 +116,32 @@ void TApplication::HandleException(const std::exception& e)
     MessageBox(e.what(), m_title, MB_OK | MB_ICONERROR);
 }
 
+namespace {
+
+// The caption of a standard button as the German system shows it.
+const char* GermanButtonCaption(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok:
+        return "OK";
+    case QMessageBox::Cancel:
+    case QMessageBox::Abort:
+        return "Abbrechen";
+    case QMessageBox::Retry:
+        return "Wiederholen";
+    case QMessageBox::Ignore:
+        return "Ignorieren";
+    case QMessageBox::Yes:
+        return "Ja";
+    case QMessageBox::No:
+        return "Nein";
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
 int TApplication::showMessageBox(const TQVString& text, const TQVString& caption, uint32_t flags)
 {
     using SB = QMessageBox::StandardButton;
@@ -162,6 +189,12 @@ int TApplication::showMessageBox(const TQVString& text, const TQVString& caption
     QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text), set,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    // The buttons carry the German captions of the system's own boxes, not
+    // Qt's untranslated English ones.
+    for (SB button : buttons) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(QString::fromUtf8(GermanButtonCaption(button)));
+    }
     const size_t defaultIndex = (flags & MB_DEFMASK) >> 8;
     box.setDefaultButton(buttons[defaultIndex < buttons.size() ? defaultIndex : 0]);
     box.exec();

@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <ostream>
 #include <tuple>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -57,6 +63,73 @@ TEST_P(MessageBoxAnswer, TheHookAnswersWithTextCaptionAndFlags)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, MessageBoxAnswer, testing::Values(IDOK, IDCANCEL, IDYES, IDNO));
+
+// The shown box names its buttons as the German system does, and the button
+// the user presses gives its answer.
+struct GermanBoxCase
+{
+    uint32_t type;
+    std::vector<std::string> captions;
+    std::string pressed;
+    int answer;
+};
+
+void PrintTo(const GermanBoxCase& c, std::ostream* out)
+{
+    *out << "type " << c.type << ", pressing " << c.pressed;
+}
+
+class GermanMessageBox : public testing::TestWithParam<GermanBoxCase>
+{
+};
+
+TEST_P(GermanMessageBox, ButtonsCarryGermanCaptionsAndAnswerByThePressedOne)
+{
+    const GermanBoxCase& c = GetParam();
+    std::vector<std::string> shown;
+    bool found = false;
+    // Reads and presses the box once it is up (the box runs its own loop).
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || found)
+            return;
+        found = true;
+        QAbstractButton* press = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            shown.push_back(button->text().toStdString());
+            if (button->text().toStdString() == c.pressed)
+                press = button;
+        }
+        if (press != nullptr)
+            press->click();
+        else
+            box->reject();
+    });
+    poll.start();
+    const int answer = Application->MessageBox("Die vorhandenen Seiten werden verworfen. Fortfahren?", "Devodir",
+                                               c.type | MB_ICONQUESTION);
+    poll.stop();
+    ASSERT_TRUE(found);
+    std::vector<std::string> sortedShown = shown;
+    std::vector<std::string> sortedWanted = c.captions;
+    std::sort(sortedShown.begin(), sortedShown.end());
+    std::sort(sortedWanted.begin(), sortedWanted.end());
+    EXPECT_EQ(sortedShown, sortedWanted);
+    EXPECT_EQ(answer, c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, GermanMessageBox,
+    testing::Values(GermanBoxCase{MB_YESNO, {"Ja", "Nein"}, "Nein", IDNO},
+                    GermanBoxCase{MB_YESNO, {"Ja", "Nein"}, "Ja", IDYES},
+                    GermanBoxCase{MB_YESNOCANCEL, {"Ja", "Nein", "Abbrechen"}, "Abbrechen", IDCANCEL},
+                    GermanBoxCase{MB_OKCANCEL, {"OK", "Abbrechen"}, "OK", IDOK},
+                    GermanBoxCase{MB_RETRYCANCEL, {"Wiederholen", "Abbrechen"}, "Wiederholen", IDRETRY},
+                    GermanBoxCase{MB_ABORTRETRYIGNORE, {"Abbrechen", "Wiederholen", "Ignorieren"}, "Ignorieren",
+                                  IDIGNORE},
+                    GermanBoxCase{MB_OK, {"OK"}, "OK", IDOK}));
 
 TEST(TApplication, HandleExceptionShowsTheMessageUnderTheTitle)
 {
