@@ -420,6 +420,11 @@ void TNavigationForm::setupStudyTree(TElTree* tree)
                                int32_t y) { ElTree1MouseDown(sender, button, shift, x, y); };
     tree->OnDblClick = [this](TElTree* sender) { ElTree1DblClick(sender); };
     tree->OnOleDragStart = [this](TElTree* sender) { ElTree1OleDragStart_(sender); };
+    // The skin's background is cut to the tree's size: like the drive pages'
+    // trees, a study tree that grows (the window's stored size, a hidden
+    // stepping row) has its page skinned again, else a bare band stays below
+    // the picture.
+    tree->OnResize = [this](TElTree* sender) { MediaPageResize(sender); };
 }
 
 void TNavigationForm::buildTabImages(int32_t size)
@@ -458,6 +463,11 @@ void TNavigationForm::placeControls()
 void TNavigationForm::resizeEvent(QResizeEvent* event)
 {
     TForm::resizeEvent(event);
+    // The controls take the new size before the resize handler skins them
+    // again: while the window is hidden (the start-up gives it its stored
+    // size so) their own resizes wait for the first showing, and the side
+    // bar's tree would be skinned at its old height.
+    AlignChildControls(this);
     placeControls();
     FormResize(this);
 }
