@@ -463,11 +463,6 @@ void TNavigationForm::placeControls()
 void TNavigationForm::resizeEvent(QResizeEvent* event)
 {
     TForm::resizeEvent(event);
-    // The controls take the new size before the resize handler skins them
-    // again: while the window is hidden (the start-up gives it its stored
-    // size so) their own resizes wait for the first showing, and the side
-    // bar's tree would be skinned at its old height.
-    AlignChildControls(this);
     placeControls();
     FormResize(this);
 }

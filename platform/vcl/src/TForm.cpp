@@ -21,10 +21,7 @@ void AlignChildren(QWidget* control)
         // Showing the form lays it out again, as it would without this call.
         layout->invalidate();
     }
-    // A copy: a resize handler may give a control new children (a skin
-    // background) while the list is walked.
-    const QObjectList children = control->children();
-    for (QObject* object : children) {
+    for (QObject* object : control->children()) {
         auto* child = qobject_cast<QWidget*>(object);
         // Hidden controls too: a page behind another keeps the page size.
         if (child == nullptr || child->isWindow())
