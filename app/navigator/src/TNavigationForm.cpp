@@ -361,12 +361,6 @@ void TNavigationForm::buildControls()
     ElTree3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ElTree3->OnItemDeletion = [this](TElTree* sender, TElTreeItem* item) { ElTree2ItemDeletion(sender, item); };
     FillLayout(Panel1)->addWidget(ElTree3);
-    // The skin's background is cut to a tree's size: like the drive pages'
-    // trees, the window's two study trees have their page skinned again
-    // when they grow (the window's stored size, a hidden stepping row), else
-    // a bare band stays below the picture.
-    for (TElTree* tree : {ElTree1, ElTree4})
-        tree->OnResize = [this](TElTree* sender) { MediaPageResize(sender); };
     ElPageControl1->SetActivePage(_Page3);
 
     ElSideBar1 = new TPanel(this);
@@ -426,6 +420,11 @@ void TNavigationForm::setupStudyTree(TElTree* tree)
                                int32_t y) { ElTree1MouseDown(sender, button, shift, x, y); };
     tree->OnDblClick = [this](TElTree* sender) { ElTree1DblClick(sender); };
     tree->OnOleDragStart = [this](TElTree* sender) { ElTree1OleDragStart_(sender); };
+    // The skin's background is cut to the tree's size: like the drive pages'
+    // trees, a study tree that grows (the window's stored size, a hidden
+    // stepping row) has its page skinned again, else a bare band stays below
+    // the picture.
+    tree->OnResize = [this](TElTree* sender) { MediaPageResize(sender); };
 }
 
 void TNavigationForm::buildTabImages(int32_t size)
