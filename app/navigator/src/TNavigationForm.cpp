@@ -421,9 +421,9 @@ void TNavigationForm::setupStudyTree(TElTree* tree)
     tree->OnDblClick = [this](TElTree* sender) { ElTree1DblClick(sender); };
     tree->OnOleDragStart = [this](TElTree* sender) { ElTree1OleDragStart_(sender); };
     // The skin's background is cut to the tree's size: like the drive pages'
-    // trees, a study tree that grows (the window's stored size, a hidden
-    // stepping row) has its page skinned again, else a bare band stays below
-    // the picture.
+    // trees, every study tree of the window (folder pages' too: they are made
+    // at start and grow with the window) has its page skinned again when it
+    // grows, else a bare band stays below the picture.
     tree->OnResize = [this](TElTree* sender) { MediaPageResize(sender); };
 }
 
