@@ -337,4 +337,9 @@ void KVSideBar::resizeEvent(QResizeEvent* event)
 {
     TPanel::resizeEvent(event);
     layoutSection();
+    // The skin's background is cut to the tree's size. The window's resize
+    // handler skins the tree as well, but while the window is hidden (the
+    // start-up gives it its stored size so) the bar is laid out only when
+    // it is first shown, after that handler ran.
+    ThemeCurrentTree();
 }

@@ -369,6 +369,17 @@ bool TNEWDATAFORM::HasCalledStudy(TElTreeItem* patientItem)
 TQVString TNEWDATAFORM::DateToSortKey(const TQVString& text)
 {
     if (text.find("\xC2\xA7") == TQVString::npos) {
+        // The rows of folders and media carry the date as shown, day first
+        // ("03.09.1995"): compared as it stands, the day would decide
+        // before the year and an older study could come first.
+        const auto digits = [&text](size_t from, size_t count) {
+            for (size_t i = from; i < from + count; ++i)
+                if (text[i] < '0' || text[i] > '9')
+                    return false;
+            return true;
+        };
+        if (text.size() == 10 && text[2] == '.' && text[5] == '.' && digits(0, 2) && digits(3, 2) && digits(6, 4))
+            return text.substr(6, 4) + text.substr(3, 2) + text.substr(0, 2);
         return text; // DICOM dates pass untouched
     }
     // day§month§year: year, month and day without separators.

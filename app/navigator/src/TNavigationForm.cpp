@@ -420,6 +420,11 @@ void TNavigationForm::setupStudyTree(TElTree* tree)
                                int32_t y) { ElTree1MouseDown(sender, button, shift, x, y); };
     tree->OnDblClick = [this](TElTree* sender) { ElTree1DblClick(sender); };
     tree->OnOleDragStart = [this](TElTree* sender) { ElTree1OleDragStart_(sender); };
+    // The skin's background is cut to the tree's size: like the drive pages'
+    // trees, every study tree of the window (folder pages' too: they are made
+    // at start and grow with the window) has its page skinned again when it
+    // grows, else a bare band stays below the picture.
+    tree->OnResize = [this](TElTree* sender) { MediaPageResize(sender); };
 }
 
 void TNavigationForm::buildTabImages(int32_t size)

@@ -76,3 +76,58 @@ TEST_F(NavigationWindowShot, ShownWindowWithAPatientTree)
 }
 
 } // namespace
+
+namespace {
+
+struct ResizedWindowCase
+{
+    bool useDatabase;
+};
+
+void PrintTo(const ResizedWindowCase& c, std::ostream* os)
+{
+    *os << (c.useDatabase ? "with the database" : "without the database");
+}
+
+class ResizedNavigationWindow : private navtest::ProgramSkin,
+                                public navtest::StudyTreeTest,
+                                public testing::WithParamInterface<ResizedWindowCase>
+{
+};
+
+// The start-up gives the hidden window its stored size (here the size for
+// the default font) before it is first shown. The working page's study tree
+// and the side bar's tree then wear their skin background down to their
+// bottom edge, with no bare band below the picture cut at the design size.
+TEST_P(ResizedNavigationWindow, TreesWearTheSkinDownToTheirBottom)
+{
+    navtest::Keep<bool> useDatabase(UseDatabase, GetParam().useDatabase);
+    navtest::Keep<bool> showList(ShowListTab, false);
+    navtest::Keep<bool> showDownloads(ShowDownloadsTab, false);
+    TNavigationForm window(nullptr);
+    TElTree* tree = GetParam().useDatabase ? window.ElTree1 : window.ElTree4;
+    ASSERT_EQ(window.ElPageControl1->ActivePage(), GetParam().useDatabase ? window._Page1 : window._Page3);
+    window.resize(675, 786);
+    window.Show();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), QSize(675, 786));
+
+    const QSize page = tree->viewport()->size();
+    ASSERT_GT(page.height(), 600);
+    for (const QPoint point : {QPoint(20, page.height() - 3), QPoint(page.width() / 2, page.height() - 60)})
+        EXPECT_TRUE(navtest::ShowsTreeBackground(shot, &window, tree, point));
+    TElTree* favourites = window.SideBar->FTrees[0];
+    ASSERT_TRUE(favourites->isVisible());
+    const QSize bar = favourites->viewport()->size();
+    EXPECT_TRUE(navtest::ShowsTreeBackground(shot, &window, favourites, QPoint(10, bar.height() - 3)));
+    window.Hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ResizedNavigationWindow,
+                         testing::Values(ResizedWindowCase{false}, ResizedWindowCase{true}));
+
+} // namespace

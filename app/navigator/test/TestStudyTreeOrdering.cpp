@@ -117,6 +117,11 @@ INSTANTIATE_TEST_SUITE_P(
         PairCase{"PatientsByCaption", nullptr, {Patient, {}, nullptr, "ADAM"}, {Patient, {}, nullptr, "BERTA"}, -1},
         PairCase{"PatientCaptionsIgnoreAsciiCase", nullptr, {Patient, {}, nullptr, "Doe"}, {Patient, {}, nullptr, "DOE"}, 0},
         PairCase{"NewerStudyFirst", nullptr, StudyOn("20200301", "CT"), StudyOn("20200215", "CT"), -1},
+        // Rows from folders and media carry the date as shown, day first.
+        PairCase{"NewerImportedStudyFirst", nullptr, StudyOn("01.01.2001", "CR", "000000"),
+                 StudyOn("03.09.1995", "CT", "000000"), -1},
+        PairCase{"ImportedAndArchiveDatesCompare", nullptr, StudyOn("20200215", "CT"),
+                 StudyOn("01.03.2020", "CT", "000000"), 1},
         PairCase{"LaterTimeFirst", nullptr, StudyOn("20200301", "CT", "101500"), StudyOn("20200301", "CT", "093000"), -1},
         PairCase{"FractionalSecondsOrderCorrectly", nullptr, StudyOn("20200301", "CT", "143025.123"),
                  StudyOn("20200301", "CT", "14:30:24"), -1},
@@ -216,6 +221,8 @@ TEST_F(Ordering, SortKeys)
 {
     EXPECT_EQ(form->DateToSortKey("20200301"), "20200301");
     EXPECT_EQ(form->DateToSortKey("01\xC2\xA7" "03\xC2\xA7" "2020"), "20200301");
+    EXPECT_EQ(form->DateToSortKey("01.03.2020"), "20200301");
+    EXPECT_EQ(form->DateToSortKey("1.3.2020"), "1.3.2020");
     EXPECT_EQ(form->TimeToSortKey("14:30:25"), "143025");
     EXPECT_EQ(form->TimeToSortKey("143025"), "143025");
     EXPECT_EQ(form->TimeToSortKey("143025.123"), "143025");

@@ -84,8 +84,10 @@ void TPopupMenu::Popup(int32_t x, int32_t y)
     CloseMenu();
     if (OnPopup)
         OnPopup(this);
+    // Closed, the menu only hides: it goes at the next popup or with this
+    // object. Deleted on closing, it could go while an entry's handler that
+    // lets pending events run is still called from its own mouse handler.
     auto* menu = new QMenu();
-    menu->setAttribute(Qt::WA_DeleteOnClose);
     BuildMenu(*menu, m_items);
     m_shown = menu;
     menu->popup(QPoint(x, y));

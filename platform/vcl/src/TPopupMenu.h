@@ -74,7 +74,7 @@ public:
     // Runs OnPopup and shows the menu at the screen point without waiting.
     void Popup(int32_t x, int32_t y);
     // The menu shown last while it is open; null otherwise.
-    QMenu* ShownMenu() const { return m_shown.data(); }
+    QMenu* ShownMenu() const { return m_shown && m_shown->isVisible() ? m_shown.data() : nullptr; }
     // Closes a shown menu.
     void CloseMenu();
 

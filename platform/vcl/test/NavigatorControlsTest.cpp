@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
@@ -241,6 +243,37 @@ TEST(TPopupMenu, AnActionOfAFreedEntryDoesNothing)
     if (action)
         action->trigger();
     EXPECT_EQ(clicks, 0);
+}
+
+// An entry clicked with the mouse whose handler lets pending events run (a
+// read of a medium does so while it works): the menu it was chosen from is
+// still being left by its own mouse handler and must stay alive until then.
+TEST(TPopupMenu, AHandlerThatProcessesEventsKeepsTheClickedMenuAlive)
+{
+    TPopupMenu menu;
+    QPointer<QMenu> shown;
+    bool menuAliveAfterEvents = false;
+    int clicks = 0;
+    menu.Items().Add("Medium einlesen")->OnClick = [&](TMenuItem*) {
+        ++clicks;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        menuAliveAfterEvents = !shown.isNull();
+    };
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        menu.Popup(100, 100);
+        shown = menu.ShownMenu();
+        if (shown != nullptr) {
+            QTest::qWaitForWindowExposed(shown);
+            const QRect entry = shown->actionGeometry(shown->actions().at(0));
+            QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, entry.center());
+        }
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(menuAliveAfterEvents);
 }
 
 TEST(TzGauge, PositionIsClampedToPercent)

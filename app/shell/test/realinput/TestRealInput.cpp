@@ -126,7 +126,9 @@ std::optional<QPoint> NavigatorAt(const QImage& screen)
                 corner = QPoint(std::min(corner.x(), x), std::min(corner.y(), y));
             }
     }
-    if (count < 100000)
+    // The side bar's headers and the tab strip alone: the trees wear their
+    // skin down to the bottom, with no panel-coloured band below them.
+    if (count < 40000)
         return std::nullopt;
     return corner - QPoint(0, NavigatorPanelTop);
 }
