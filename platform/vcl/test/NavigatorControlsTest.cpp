@@ -265,7 +265,7 @@ TEST(TPopupMenu, AHandlerThatProcessesEventsKeepsTheClickedMenuAlive)
         menu.Popup(100, 100);
         shown = menu.ShownMenu();
         if (shown != nullptr) {
-            QTest::qWaitForWindowExposed(shown);
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(shown));
             const QRect entry = shown->actionGeometry(shown->actions().at(0));
             QTest::mouseClick(shown, Qt::LeftButton, Qt::NoModifier, entry.center());
         }
