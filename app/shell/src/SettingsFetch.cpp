@@ -87,8 +87,10 @@ void WaitForResult()
 // the connection supervisor may replace the pair while the GUI waits here,
 // and the new connection then answers the request the old one took over. A
 // record without a data connection ends the file as not come. False when
-// StopFlag ended the wait or the connection was lost.
-bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchCalls& calls, bool& readClientSettings)
+// StopFlag ended the wait or the connection was lost. `delivered` tells
+// whether the server's copy came at all.
+bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchCalls& calls, bool& readClientSettings,
+               bool& delivered)
 {
     while (!StopFlag.load()) {
         // Held for the call, so a replacement cannot free it under the call.
@@ -122,6 +124,7 @@ bool FetchFile(const ServerFile& file, QVIODServer& server, const SettingsFetchC
             QV_LOG(QV_LOG_WARN, file.name << " did not come from the server; the local copy stays");
             return true;
         }
+        delivered = true;
         const TQVString path = GetConfigDir() + file.name;
         if (!ReplaceWithBlock(path, block.get()))
             return true;
@@ -172,9 +175,11 @@ void FetchServerSettingsFiles(const SettingsFetchCalls& calls)
         return;
     }
 
+    bool overlayDelivered = false;
     for (const ServerFile& file : ServerFiles) {
         bool readClientSettings = false;
-        const bool goOn = FetchFile(file, *server, calls, readClientSettings);
+        bool delivered = false;
+        const bool goOn = FetchFile(file, *server, calls, readClientSettings, delivered);
         // A process that has not read its client settings yet would go on
         // with the compiled-in starting values (a header read size of 0 cuts
         // every fetched image short): without the server's copy, the local
@@ -184,8 +189,16 @@ void FetchServerSettingsFiles(const SettingsFetchCalls& calls)
             QV_LOG(QV_LOG_WARN, "The client settings are read from the local " << file.name);
             calls.ReadClientSettings();
         }
+        if (&file == &ServerFiles[1])
+            overlayDelivered = delivered;
         if (!goOn)
             break;
+    }
+    // The local overlay layouts stay when the server's copy did not come:
+    // they are read, or no series would show its text overlay.
+    if (!overlayDelivered && !StopFlag.load() && calls.ReadOverlayLayouts) {
+        QV_LOG(QV_LOG_INFO, "The text-overlay layouts are read from the local " << ServerFiles[1].name);
+        calls.ReadOverlayLayouts(GetConfigDir() + ServerFiles[1].name);
     }
 
     for (int32_t monitor = 0; monitor < MonitorCount; ++monitor) {

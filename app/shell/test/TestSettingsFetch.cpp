@@ -201,6 +201,18 @@ TEST_P(SettingsFetchRefused, KeepsThePreviousLocalFile)
     EXPECT_EQ(log, expected);
 }
 
+TEST_P(SettingsFetchRefused, AnOverlayLayoutTheServerLacksIsReadFromTheLocalCopy)
+{
+    DeliverAll();
+    data.scripts["IODOverlay.ini"] = {1, "", GetParam(), false};
+
+    FetchServerSettingsFiles(calls);
+
+    EXPECT_EQ(readFile(config.file("IODOverlay.ini")), "old IODOverlay.ini");
+    EXPECT_EQ(std::count(log.begin(), log.end(), "ReadOverlayLayouts " + config.file("IODOverlay.ini")), 1);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "AddConnectionLog Overlay Einstellungen ..."), 0);
+}
+
 TEST_P(SettingsFetchRefused, AMissingLocalFileStaysMissing)
 {
     std::filesystem::remove(std::string(config.file("RAZUzoruv.ini")));

@@ -22,6 +22,7 @@
 #include "WinWindows.h"
 #include "WindowMoveLoop.h"
 
+#include <QEvent>
 #include <QLayout>
 #include <QPainter>
 
@@ -138,6 +139,14 @@ QRegion TVistaOptik::CornerRegion(int32_t width, int32_t height)
     return region;
 }
 
+bool TVistaOptik::eventFilter(QObject* watched, QEvent* event)
+{
+    // A caption set on the form itself, not through SetCaption, shows too.
+    if (watched == m_form && event->type() == QEvent::WindowTitleChange)
+        DrawCaption(false);
+    return false;
+}
+
 void TVistaOptik::applyCornerRegion()
 {
     m_form->setMask(CornerRegion(m_form->width(), m_form->height()));
@@ -154,6 +163,7 @@ void TVistaOptik::attach()
     m_form->setPalette(palette);
     m_form->setAutoFillBackground(false);
 
+    m_form->installEventFilter(this);
     if (m_form->OnShow)
         m_savedOnShow = m_form->OnShow;
     m_form->OnShow = [this] { showHandler(); };

@@ -232,6 +232,8 @@ public:
 
 private:
     void attach();
+    // The caption follows every change of the form's caption text.
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void createCaption();
     void hookPaint();
     void applyCornerRegion();

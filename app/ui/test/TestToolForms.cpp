@@ -75,6 +75,26 @@ TEST(MoveLogger, TheLogWindowShowsItsTextAndAusblendenHidesIt)
     EXPECT_EQ(QStringLiteral("DICOM Move ist schon beendet."), form.ElMemo1->toPlainText());
 }
 
+// A caption set on the shown form itself is drawn at once, not only when the
+// form's activation next changes.
+TEST(MoveLogger, ACaptionSetOnTheShownFormIsDrawn)
+{
+    setuptest::application();
+    TMoveLogger form(nullptr);
+    form.Show();
+    setuptest::settleWithSentMessages();
+    TImage* caption = SkinOf(&form)->CaptionImage();
+    ASSERT_NE(nullptr, caption);
+    const QImage before = caption->Picture().copy();
+    ASSERT_FALSE(before.isNull());
+
+    form.SetCaption("Downloads werden geladen ...");
+    setuptest::settleWithSentMessages();
+
+    EXPECT_NE(caption->Picture(), before);
+    form.Hide();
+}
+
 TEST(DensityForm, TheCaptionCarriesGlyph610)
 {
     setuptest::application();
