@@ -386,12 +386,28 @@ std::string printed(const T& value)
     return out.str();
 }
 
-// The repository's data folder (the build tells the tests where it is).
+// The repository's data folder. CTest names it; a test program started by
+// hand, from whatever working folder, finds it in the first folder above its
+// executable that holds the sources (the build folders live in the checkout).
+// This header's own path is relative to the build folder when ccache's base
+// folder rewrote it, so it serves only when absolute or nothing else is found.
 inline std::filesystem::path dataFolder()
 {
     if (const char* env = std::getenv("DEVODIR_TEST_DATA"); env != nullptr && *env != '\0')
         return env;
-    return std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data";
+    const std::filesystem::path besideThisHeader =
+        std::filesystem::path(__FILE__).parent_path() / ".." / ".." / ".." / "data";
+    std::error_code ignored;
+    if (besideThisHeader.is_absolute() && std::filesystem::is_directory(besideThisHeader / "program", ignored))
+        return besideThisHeader;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ignored);
+    for (std::filesystem::path folder = program.parent_path(); folder.has_relative_path();
+         folder = folder.parent_path()) {
+        if (std::filesystem::is_directory(folder / "data" / "program", ignored)
+            && std::filesystem::exists(folder / "CMakeLists.txt", ignored))
+            return folder / "data";
+    }
+    return besideThisHeader;
 }
 
 // Debian's python3-pydicom ships these real DICOM files.

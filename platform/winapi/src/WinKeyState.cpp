@@ -129,6 +129,37 @@ int32_t genericOf(int32_t code)
     }
 }
 
+// The last key event the filter counted. A key event reaches the filter once
+// per receiver on its way up the widget chain; the copies have the same
+// address and fields. Forgotten with the key states, so that a press after a
+// reset counts even when it looks like the last one (events the program
+// sends itself carry no timestamp and may reuse an address).
+struct SeenKeyEvent
+{
+    const QEvent* event = nullptr;
+    QEvent::Type type = QEvent::None;
+    int key = 0;
+    uint32_t scanCode = 0;
+    uint64_t timestamp = 0;
+
+    bool operator==(const SeenKeyEvent&) const = default;
+};
+
+SeenKeyEvent& lastSeenKeyEvent()
+{
+    static SeenKeyEvent seen;
+    return seen;
+}
+
+// The same event passed on to a parent widget.
+bool seenBefore(const QKeyEvent& event)
+{
+    const SeenKeyEvent now{&event, event.type(), event.key(), event.nativeScanCode(), event.timestamp()};
+    const bool same = now == lastSeenKeyEvent();
+    lastSeenKeyEvent() = now;
+    return same;
+}
+
 class KeyStateFilter : public QObject
 {
 public:
@@ -140,8 +171,7 @@ protected:
         switch (event->type()) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
-            // A key event reaches the filter once per receiver on its way up
-            // the widget chain; the window's own copy is counted.
+            // The window's own copy is counted.
             if (watched != nullptr && watched->isWidgetType() && seenBefore(*static_cast<QKeyEvent*>(event)))
                 break;
             RecordKeyEvent(*static_cast<QKeyEvent*>(event));
@@ -154,27 +184,6 @@ protected:
         }
         return false;
     }
-
-private:
-    // The same event passed on to a parent widget.
-    bool seenBefore(const QKeyEvent& event)
-    {
-        const Seen now{&event, event.type(), event.key(), event.nativeScanCode(), event.timestamp()};
-        const bool same = now.event == m_last.event && now.type == m_last.type && now.key == m_last.key &&
-                          now.scanCode == m_last.scanCode && now.timestamp == m_last.timestamp;
-        m_last = now;
-        return same;
-    }
-
-    struct Seen
-    {
-        const QEvent* event = nullptr;
-        QEvent::Type type = QEvent::None;
-        int key = 0;
-        uint32_t scanCode = 0;
-        uint64_t timestamp = 0;
-    };
-    Seen m_last;
 };
 
 KeyStateFilter* installedFilter = nullptr;
@@ -272,4 +281,5 @@ void ResetKeyStates()
     KeyTable& table = keys();
     table.down.fill(false);
     table.pressedSinceQuery.fill(false);
+    lastSeenKeyEvent() = SeenKeyEvent{};
 }

@@ -89,6 +89,22 @@ TEST_F(KeyState, BothSidesHeldKeepTheGenericKeyDown)
     EXPECT_EQ(GetAsyncKeyState(VirtualKeyShift) & 0x8000, 0);
 }
 
+// The program's own key events carry no timestamp and the same helper sends
+// them from the same address: after a reset (the application lost the
+// keyboard) the next one is a new press, not the last one passed on again.
+TEST_F(KeyState, APressAfterAResetCountsThoughItLooksLikeTheLastOne)
+{
+    press(Qt::Key_Shift, Qt::ShiftModifier, 50);
+    EXPECT_EQ(GetAsyncKeyState(VirtualKeyShift), 0x8001);
+    ResetKeyStates();
+    EXPECT_EQ(GetAsyncKeyState(VirtualKeyShift), 0);
+    press(Qt::Key_Shift, Qt::ShiftModifier, 50);
+    EXPECT_EQ(GetAsyncKeyState(VirtualKeyShift), 0x8001);
+    EXPECT_EQ(GetAsyncKeyState(VirtualKeyLeftShift), 0x8001);
+    release(Qt::Key_Shift, Qt::NoModifier, 50);
+    EXPECT_EQ(GetAsyncKeyState(VirtualKeyShift), 0);
+}
+
 TEST_F(KeyState, AltGrIsNeitherControlNorAlt)
 {
     press(Qt::Key_AltGr, Qt::GroupSwitchModifier, ScanRightAlt);
