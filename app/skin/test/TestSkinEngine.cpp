@@ -270,8 +270,9 @@ TEST_F(SkinEngineTest, ActiveAndInactiveCaptionColours)
 TEST_F(SkinEngineTest, AHiddenFormsCaptionIsDrawnWhenFirstLookedAtAsItWasThen)
 {
     // The same caption drawn at once on a shown form and later on a hidden
-    // one, while the background, the active form and the title change after
-    // the hidden one's call.
+    // one, while the background and the active form change after the hidden
+    // one's call. (A new title is drawn anew: it is no change behind the
+    // caption's back.)
     const QImage savedBackground = *SkinBackgroundPicture();
     *SkinBackgroundPicture() = CoordinatePicture(512, 64);
     auto shown = skinned(400, 300);
@@ -286,7 +287,6 @@ TEST_F(SkinEngineTest, AHiddenFormsCaptionIsDrawnWhenFirstLookedAtAsItWasThen)
     QImage white(512, 64, QImage::Format_ARGB32);
     white.fill(Qt::white);
     *SkinBackgroundPicture() = white;
-    hidden->SetCaption("Anderes");
     Screen->SetActiveForm(hidden.get());
     const QImage later = SkinOf(hidden.get())->CaptionImage()->Picture();
     *SkinBackgroundPicture() = savedBackground;
