@@ -121,12 +121,14 @@ TEST(CineShot, KeepsAPictureUnderXvfb)
     ASSERT_TRUE(picture.load(QString::fromStdString(run.shot.string()))) << run.shot;
     ASSERT_EQ(picture.size(), QSize(1000, 680));
     // Each tile of the 2 x 2 viewer (300 pixels from 20, 20) holds a slice:
-    // its bright square at the top left on black.
+    // its bright square at the top left on black. Which slice a tile shows
+    // depends on how far the cine got; the dimmest square (slice 1, 13 HU in
+    // the window 40/400) is grey 110.
     for (int32_t row = 0; row < 2; ++row)
         for (int32_t column = 0; column < 2; ++column) {
             const QPoint tile(20 + 300 * column, 20 + 300 * row);
             SCOPED_TRACE(testing::Message() << "tile at " << tile.x() << "," << tile.y());
-            EXPECT_GT(qGray(picture.pixel(tile + QPoint(18, 18))), 150);
+            EXPECT_GT(qGray(picture.pixel(tile + QPoint(18, 18))), 90);
             EXPECT_EQ(picture.pixelColor(tile + QPoint(150, 150)), QColor(Qt::black));
         }
     // The cine form beside it at 680, 40: its body, the title "Slide Show"
