@@ -395,8 +395,9 @@ TEST_F(FilmPrinting, AColourPaperPrinterGetsAnRgbCaptureOfThePatientAndAFilmPrin
         ASSERT_GT(image.pixels.size(), right + c.samples - 1);
         for (size_t k = 0; k < c.samples; ++k)
             EXPECT_EQ(image.pixels[right + k], c.empty);
-        if (c.samples == 3)
+        if (c.samples == 3) {
             EXPECT_EQ(image.patientName, PageDatasetText(CtSmall(), DCM_PatientName));
+        }
     }
 }
 

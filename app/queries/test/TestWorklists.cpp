@@ -113,8 +113,9 @@ TEST_F(WorklistServer, EntryNumbersGoOutJoinedAndAListWithoutNumbersAsksNoFurthe
         queryIODWPStudies(id);
         const auto asked = requests(zaz);
         ASSERT_EQ(asked.size(), before + (c.joined ? 2u : 1u));
-        if (c.joined)
+        if (c.joined) {
             EXPECT_EQ(worklisttest::RawBars(asked.back().at("9913,1032")), *c.joined);
+        }
         // The server knows none of these studies: the tree ends empty.
         EXPECT_EQ(window->ElTree2->Items().Count(), 0);
         ++id;

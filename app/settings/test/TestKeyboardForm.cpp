@@ -107,8 +107,9 @@ TEST_F(KeyboardForm, EveryControlShowsTheProgramsFontAndEachLabelFitsItsText)
     const QList<QWidget*> controls = form.findChildren<QWidget*>();
     ASSERT_GT(controls.size(), 300);
     for (QWidget* control : controls) {
-        if (!control->testAttribute(Qt::WA_SetFont))
+        if (!control->testAttribute(Qt::WA_SetFont)) {
             EXPECT_TRUE(uitest::IsProgramFont(control->font(), 14)) << control->metaObject()->className();
+        }
     }
     const QList<QLabel*> labels = form.findChildren<QLabel*>();
     ASSERT_GT(labels.size(), 150);

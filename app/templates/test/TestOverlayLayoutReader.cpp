@@ -422,8 +422,9 @@ TEST(ShippedOverlayLayouts, ScreenLayoutsLeaveTheUpperRightToIconsLegendAndRuler
         for (const OverlayLayoutEntry& entry : layout.Entries) {
             if (entry.Group == 0 || entry.Element == 0)
                 break;
-            if (entry.Left == 0 && entry.Top == 1)
+            if (entry.Left == 0 && entry.Top == 1) {
                 EXPECT_LE(entry.Row, 1) << name << " " << std::hex << entry.Group << "," << entry.Element;
+            }
         }
     }
     EXPECT_GE(screenLayouts, 10);

@@ -389,8 +389,9 @@ TEST(OverlayLayers, EveryKindOfRunIsLaidAsTheDrawingDrew)
                     c.draw(painter);
                 }
                 const int32_t alpha = qAlpha(alone.pixel(0, 0));
-                if (alpha == 0)
+                if (alpha == 0) {
                     EXPECT_EQ(laid.pixel(x, y), plain.pixel(x, y)) << c.name << " at " << x << ", " << y;
+                }
                 covered += alpha == 255 ? 1 : 0;
             }
         EXPECT_GT(covered, 0) << c.name;
@@ -460,8 +461,9 @@ TEST(OverlayLayers, RunsAreLaidAsDrawnOnTilesOfEveryWidth)
             for (int32_t x = 0; x < w; ++x) {
                 EXPECT_LE(std::abs(qAlpha(laid.pixel(x, y)) - qAlpha(direct.pixel(x, y))), 1)
                     << name << " at " << x << ", " << y;
-                if (qAlpha(alone.pixel(x, y)) == 0)
+                if (qAlpha(alone.pixel(x, y)) == 0) {
                     EXPECT_EQ(laid.pixel(x, y), plain.pixel(x, y)) << name << " at " << x << ", " << y;
+                }
             }
     }
 }
