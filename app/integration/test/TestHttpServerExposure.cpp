@@ -113,10 +113,6 @@ TEST_F(HttpServerExposure, AConnectionWithoutARequestIsDroppedWithinSeconds)
     EXPECT_EQ(callFrom("127.0.0.1", port), 200);
 }
 
-} // namespace
-
-namespace {
-
 // A request whose hand-over waits longer than a request may take to arrive
 // (the GUI thread busy) still gets its page.
 TEST_F(HttpServerExposure, ARequestUnderWayMayWaitLongerThanOneMayTakeToArrive)
