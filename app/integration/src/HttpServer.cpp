@@ -31,6 +31,15 @@ namespace {
 constexpr size_t MaxHttpPatientIds = 100;
 // How long a stop waits for the requests under way to get their pages.
 constexpr auto HttpStopGrace = std::chrono::seconds(5);
+// A caller sends its request as soon as it has connected: a connection that
+// stays silent this long is dropped, so connections that never finish their
+// request cannot hold the server for long. A request being served is not
+// cut: the daemon's thread serves it and counts no time meanwhile.
+constexpr unsigned int HttpRequestArrivalSeconds = 10;
+// Connections the server keeps at once, and from any one address: far below
+// the descriptors the process may open, and enough for a RIS and a browser.
+constexpr unsigned int HttpMaxConnections = 128;
+constexpr unsigned int HttpMaxConnectionsPerAddress = 32;
 
 const char* const HttpArgumentNames[] = {"ai_id", "pa_familyname", "pa_givenname", "pa_birthdate", "pa_sex", "Username"};
 
@@ -310,11 +319,18 @@ bool StartHttpServer(int32_t port)
             break;
         start = comma + 1;
     }
-    state.daemon = MHD_start_daemon(MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_ITC,
-                                    static_cast<uint16_t>(port), nullptr, nullptr, &HandleHttpRequest, nullptr,
-                                    MHD_OPTION_CONNECTION_TIMEOUT, static_cast<unsigned int>(120),
-                                    MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED,
-                                    &HttpRequestCompleted, nullptr, MHD_OPTION_END);
+    // Without a list of clients only this computer may call: the server
+    // switches users and opens studies for whoever asks.
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(state.restricted ? INADDR_ANY : INADDR_LOOPBACK);
+    state.daemon = MHD_start_daemon(
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_ITC, static_cast<uint16_t>(port), nullptr, nullptr,
+        &HandleHttpRequest, nullptr, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+        MHD_OPTION_CONNECTION_TIMEOUT, HttpRequestArrivalSeconds, MHD_OPTION_CONNECTION_LIMIT, HttpMaxConnections,
+        MHD_OPTION_PER_IP_CONNECTION_LIMIT, HttpMaxConnectionsPerAddress, MHD_OPTION_STRICT_FOR_CLIENT,
+        static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED, &HttpRequestCompleted, nullptr, MHD_OPTION_END);
     return state.daemon != nullptr;
 }
 

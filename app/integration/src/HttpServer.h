@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <functional>
 
-// Starts the daemon on the port, on every IPv4 interface. True at once when
-// it runs already (its port is kept); false, without a log line, when it
-// cannot start (port in use). Takes URLEncodingUTF8 and KVHttpAllowedClients
-// as they stand at the start. GUI thread.
+// Starts the daemon on the port: on 127.0.0.1 alone, or on every IPv4
+// interface when KVHttpAllowedClients lists clients. True at once when it
+// runs already (its port is kept); false, without a log line, when it cannot
+// start (port in use). Takes URLEncodingUTF8 and KVHttpAllowedClients as they
+// stand at the start. A connection must send its request within seconds;
+// connections are limited in all and per client address. GUI thread.
 bool StartHttpServer(int32_t port);
 // Stops the running daemon, if any. A request under way still gets its page;
 // while it waits, the GUI thread serves the work other threads send to it (a

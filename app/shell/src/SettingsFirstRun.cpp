@@ -1,5 +1,6 @@
 #include "StartScreen.h"
 
+#include "ProfileFile.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
 
@@ -24,6 +25,9 @@ void TStartScreen::CopyDefaultSettingsFiles()
             QV_LOG(QV_LOG_INFO, "No first-run copy of " << name << ": " << error.message());
             continue;
         }
-        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, error);
+        // The copy is the user's to change; one that will hold passwords and
+        // activation codes is the user's alone.
+        const fs::perms own = fs::perms::owner_read | fs::perms::owner_write;
+        fs::permissions(target, own, HoldsSecrets(name) ? fs::perm_options::replace : fs::perm_options::add, error);
     }
 }

@@ -1,5 +1,6 @@
 #include "Jpeg2000Decoder.h"
 
+#include "Jpeg2000Header.h"
 #include "StateTexts.h"
 #include "ZirivavApi.h"
 
@@ -110,6 +111,8 @@ int16_t DecodeJpeg2000Frame(FramePixels& frame, std::string& error)
         error = zv_text::kNoPixelData;
         return ZV_ERR_NO_PIXELS;
     }
+    if (const int16_t refused = RefuseJpeg2000Sizes(dataset, codestream, error); refused != ZV_OK)
+        return refused;
     const bool jp2 = codestream.size() >= 12 && codestream[0] == 0 && codestream[1] == 0 && codestream[2] == 0 &&
                      codestream[3] == 0x0C && codestream[4] == 0x6A && codestream[5] == 0x50;
 

@@ -4,9 +4,11 @@
 #include "FileDescriptor.h"
 #include "WriteFileSafely.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +27,32 @@ std::string writeTarget(const std::string& path)
     return path;
 }
 
+const char* const SecretHoldingFiles[] = {"zuvor.ini", "OndrelCfg.ini", "registry.ini"};
+
+bool sameNameIgnoringCase(const std::string& a, const char* b)
+{
+    const size_t length = std::strlen(b);
+    if (a.size() != length)
+        return false;
+    for (size_t i = 0; i < length; ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
+
+bool HoldsSecrets(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const char* secret : SecretHoldingFiles) {
+        if (sameNameIgnoringCase(name, secret))
+            return true;
+    }
+    return false;
+}
 
 std::mutex& ProfileFileLock()
 {
@@ -80,10 +107,14 @@ bool WriteProfileText(const std::string& path, const std::string& text, ProfileE
 {
     const std::string target = writeTarget(path);
     const std::string bytes = encoding == ProfileEncoding::Windows1252 ? Utf8ToCp1252(text) : text;
-    // A new file gets what the umask allows; one that is replaced keeps its
-    // mode, and one the user may not write (made read-only by an
-    // administrator, say) is refused untouched.
-    if (WriteFileSafely(target, bytes, 0666, error) == FileWriteEnd::Written)
+    // A new file gets what the umask allows, one that can hold a secret is
+    // the user's alone; one that is replaced keeps its mode, and one the user
+    // may not write (made read-only by an administrator, say) is refused
+    // untouched.
+    struct stat existing {};
+    const bool isNew = ::stat(target.c_str(), &existing) != 0;
+    const mode_t mode = isNew && HoldsSecrets(path) ? S_IRUSR | S_IWUSR : 0666;
+    if (WriteFileSafely(target, bytes, mode, error) == FileWriteEnd::Written)
         return true;
     // The message names the file as the caller did.
     if (target != path && error.compare(0, target.size(), target) == 0)

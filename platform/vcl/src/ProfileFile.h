@@ -35,7 +35,15 @@ ProfileRead ReadProfileBytes(const std::string& path, std::string& bytes);
 // A profile file's bytes as ReadProfileText gives them: UTF-8 text.
 std::string ProfileBytesToText(std::string_view bytes);
 
-// Writes the UTF-8 text in the encoding, replacing the file in one step.
+// Whether the settings file, by its name, can hold a secret: zuvor.ini (the
+// proxy password, the cloud activation codes, the image key), OndrelCfg.ini
+// (the cloud account) and registry.ini (the proxy password of the internet
+// settings). The program makes such a file readable by the user alone.
+bool HoldsSecrets(const std::string& path);
+
+// Writes the UTF-8 text in the encoding, replacing the file in one step. A
+// new file gets 0666 less the umask, one that HoldsSecrets 0600; a file that
+// is there keeps its mode (its owner may have shared it on purpose).
 // False with `error` set ("<path>: <reason>") when it could not; a read-only
 // file gives "<path>: Permission denied", as a folder one cannot write does.
 bool WriteProfileText(const std::string& path, const std::string& text, ProfileEncoding encoding,
