@@ -54,6 +54,24 @@ int32_t progressValue(std::string_view line, std::string_view responseKey, std::
     return QVAtoi(rest);
 }
 
+// dcmsend goes on past a file it could not store (-nh) and ends with exit
+// code 0 all the same; its closing summary counts such files in lines
+// "- NOT sent to the peer   : 1", "  * with status ERROR    : 1" and
+// "  * with status REFUSED  : 1" (lower-cased here). Whether a line of the
+// lower-cased output counts any.
+bool summaryCountsUnstoredFiles(std::string_view line)
+{
+    for (const std::string_view key : {"not sent to the peer", "with status error", "with status refused"}) {
+        const size_t at = line.find(key);
+        if (at == std::string_view::npos)
+            continue;
+        const size_t colon = line.find(':', at + key.size());
+        if (colon != std::string_view::npos && QVAtoi(line.substr(colon + 1)) > 0)
+            return true;
+    }
+    return false;
+}
+
 void removeFile(const TQVString& path)
 {
     if (!path.empty())
@@ -74,6 +92,8 @@ bool ToolOutputTellsFailure(const std::string& output, bool unableToProcessCount
         if (line.find("failed suboperations") == std::string_view::npos &&
             (line.find(" failed") != std::string_view::npos ||
              (unableToProcessCounts && line.find("failed: unabletoprocess") != std::string_view::npos)))
+            return true;
+        if (summaryCountsUnstoredFiles(line))
             return true;
         start = end + 1;
     }
@@ -144,7 +164,8 @@ QVToolCommand QVSingleMoveHandler::BuildCommand() const
         args.push_back(StoreTool);
         for (std::string& word : SplitWindowsArguments(StoreParams))
             args.push_back(std::move(word));
-        // storescu reads a list of files only as a command file.
+        // The store tools (dcmsend, storescu) read a list of files only as a
+        // command file.
         args.insert(args.end(), {host, portText, "+v", "-v", "-aet", callingAETitle, "-aec", calledAETitle,
                                  "@" + jobFile});
         command.Text = StoreTool + " " + StoreParams + " " + host + " " + portText + " +v -v -aet " + callingAETitle +

@@ -1,6 +1,6 @@
 #pragma once
 // A transfer job: one run of an outside DICOM tool in a thread of its own. A
-// store job sends the files its list names (storescu), a move job asks a
+// store job sends the files its list names (dcmsend), a move job asks a
 // node to move what its identifier file describes (movescu), and a job with a
 // given command runs that command as it stands. The job reads the tool's
 // output, takes C-MOVE progress from it, decides success, and reports each
@@ -39,7 +39,9 @@ struct QVToolCommand
 // Exit code 0 with a failure word in the output is a failure all the same:
 // a line holding " failed" (any case), or with `unableToProcessCounts`
 // "failed: unabletoprocess"; movescu's counts of failed sub-operations
-// ("Failed Suboperations : 0") name no failure.
+// ("Failed Suboperations : 0") name no failure. A store tool's summary that
+// counts files not stored (dcmsend's "NOT sent to the peer", "with status
+// ERROR" or "REFUSED" above 0) is a failure too.
 bool ToolOutputTellsFailure(const std::string& output, bool unableToProcessCounts);
 // The line that ends a tool's output: "\r\nExit Code returned: 0x0" + code +
 // "    (   FAILED   )" or "    ( SUCCESSFUL )".
