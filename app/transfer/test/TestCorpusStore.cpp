@@ -229,3 +229,25 @@ TEST(StoreToolOutput, SummaryLinesCountingUnstoredFilesAreFailures)
         EXPECT_EQ(c.failure, ToolOutputTellsFailure(c.line, false));
     }
 }
+
+// A site's own store tool and parameters stay in use: storescu with the
+// parameters it was once shipped with still stores the uncompressed files.
+TEST_F(CorpusStore, ASitesOwnStorescuStillSendsTheUncompressedFiles)
+{
+    transfertest::ScopedValue<TQVString> tool(StoreTool, "storescu");
+    transfertest::ScopedValue<TQVString> params(StoreParams, "+f -nh -to 3 -v +v");
+    StoreScpPeer peer("STORESCP");
+    std::vector<std::string> paths;
+    for (const testcorpus::CorpusFile& file : files) {
+        const StoredImage image = readImage(file.Path);
+        if (!DcmXfer(image.Xfer).isEncapsulated() && DcmXfer(image.Xfer).getStreamCompression() == ESC_none)
+            paths.push_back(file.Path);
+    }
+    ASSERT_GE(paths.size(), 20u);
+    const std::string list = File("Own.txt", listOf(paths));
+    QVSingleMoveHandler* job = Enter(1, list, "PATIENT^ONE", peer.port());
+    RunToEnd(job);
+    EXPECT_EQ("Fertig", job->GetRecord().GetStatus()) << job->GetOutput();
+    EXPECT_EQ("storescu", job->BuildCommand().Arguments.at(0));
+    EXPECT_EQ(paths.size(), peer.received().size()) << peer.log();
+}
