@@ -2,7 +2,7 @@
 // What the tests of the export dialog share: an axial source in viewport 0
 // of the first monitor with free viewports beside it for the menu band's
 // reconstruction commands, the dialog and the send status window of the
-// test's own, the text table, DCMTK's dcmodify and storescu as the tools,
+// test's own, the text table, DCMTK's dcmodify and dcmsend as the tools,
 // and what the work folder keeps.
 
 #include "MprDriverTestSupport.h"

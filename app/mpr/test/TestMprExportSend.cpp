@@ -1,5 +1,5 @@
 // Sending reconstructed series from the export dialog to a real storescp
-// with the real dcmodify and storescu: what arrives (description, UIDs,
+// with the real dcmodify and dcmsend: what arrives (description, UIDs,
 // pixels), the progress, the settings and work files after a send, the
 // failures that stop it, and the store run's own results.
 
@@ -336,13 +336,13 @@ TEST_F(MprExportSend, TheStoreRunTellsSuccessAndEachKindOfFailure)
         int32_t result;
         std::string end;
     };
-    const std::string storescu = DefaultDicomToolSetting("StoreTool");
+    const std::string storeTool = DefaultDicomToolSetting("StoreTool");
     const std::vector<Case> cases{
-        {"stored", storescu, peer.port(), 0, "Exit Code returned: 0x00    ( SUCCESSFUL )"},
+        {"stored", storeTool, peer.port(), 0, "Exit Code returned: 0x00    ( SUCCESSFUL )"},
         {"failed in the output", saysFailed, peer.port(), -1, "Exit Code returned: 0x09    (   FAILED   )"},
         {"no such program", folder.file("no-such-tool"), peer.port(), -1, "\r\nNo such file or directory"},
-        {"refused", storescu, refusing.port(), -1, "    (   FAILED   )"},
-        {"closed port", storescu, closed, -1, "    (   FAILED   )"},
+        {"refused", storeTool, refusing.port(), -1, "    (   FAILED   )"},
+        {"closed port", storeTool, closed, -1, "    (   FAILED   )"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

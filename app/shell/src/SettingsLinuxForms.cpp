@@ -9,10 +9,14 @@
 
 namespace {
 
-// DCMTK's tools and their parameters in place of the Windows tools.
+// DCMTK's tools and their parameters in place of the Windows tools. The
+// store tool is dcmsend: it proposes each file's own transfer syntax, and an
+// uncompressed one beside it, and decompresses (+dly: lossy ones too) what
+// the peer does not accept; storescu proposes uncompressed syntaxes only
+// and cannot send a compressed file to any peer.
 constexpr std::array<std::pair<const char*, const char*>, 12> DicomToolDefaults{{
-    {"StoreTool", "storescu"},
-    {"StoreParams", "+f -nh -to 3 -v +v"},
+    {"StoreTool", "dcmsend"},
+    {"StoreParams", "+f -nh -nuc -to 3 +dly -v +v"},
     {"MoveTool", "movescu"},
     {"MoveParams", "-to 3 -v -d"},
     {"DumpTool", "dcmdump"},

@@ -439,7 +439,7 @@ TEST_P(ServerSettingsDicomTools, WindowsProgramsAreReplaced)
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ServerSettingsDicomTools,
-    testing::Values(DicomCase{"StoreTool", "kvdcmsend.exe", &StoreTool, "storescu", true},
+    testing::Values(DicomCase{"StoreTool", "kvdcmsend.exe", &StoreTool, "dcmsend", true},
                     DicomCase{"MoveTool", "C:\\dcmtk\\bin\\movescu.exe", &MoveTool, "movescu", true},
                     DicomCase{"DumpTool", "DCMDUMP.EXE", &DumpTool, "dcmdump", true},
                     DicomCase{"ModifyTool", "dcmodify.exe", &ModifyTool, "dcmodify", true},

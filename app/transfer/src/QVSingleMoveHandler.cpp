@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -54,6 +55,24 @@ int32_t progressValue(std::string_view line, std::string_view responseKey, std::
     return QVAtoi(rest);
 }
 
+// dcmsend goes on past a file it could not store (-nh) and ends with exit
+// code 0 all the same; its closing summary counts such files in lines
+// "- NOT sent to the peer   : 1", "  * with status ERROR    : 1" and
+// "  * with status REFUSED  : 1" (lower-cased here). Whether a line of the
+// lower-cased output counts any.
+bool summaryCountsUnstoredFiles(std::string_view line)
+{
+    for (const std::string_view key : {"not sent to the peer", "with status error", "with status refused"}) {
+        const size_t at = line.find(key);
+        if (at == std::string_view::npos)
+            continue;
+        const size_t colon = line.find(':', at + key.size());
+        if (colon != std::string_view::npos && QVAtoi(line.substr(colon + 1)) > 0)
+            return true;
+    }
+    return false;
+}
+
 void removeFile(const TQVString& path)
 {
     if (!path.empty())
@@ -74,6 +93,8 @@ bool ToolOutputTellsFailure(const std::string& output, bool unableToProcessCount
         if (line.find("failed suboperations") == std::string_view::npos &&
             (line.find(" failed") != std::string_view::npos ||
              (unableToProcessCounts && line.find("failed: unabletoprocess") != std::string_view::npos)))
+            return true;
+        if (summaryCountsUnstoredFiles(line))
             return true;
         start = end + 1;
     }
@@ -144,7 +165,8 @@ QVToolCommand QVSingleMoveHandler::BuildCommand() const
         args.push_back(StoreTool);
         for (std::string& word : SplitWindowsArguments(StoreParams))
             args.push_back(std::move(word));
-        // storescu reads a list of files only as a command file.
+        // The store tools (dcmsend, storescu) read a list of files only as a
+        // command file.
         args.insert(args.end(), {host, portText, "+v", "-v", "-aet", callingAETitle, "-aec", calledAETitle,
                                  "@" + jobFile});
         command.Text = StoreTool + " " + StoreParams + " " + host + " " + portText + " +v -v -aet " + callingAETitle +
@@ -201,9 +223,37 @@ bool QVSingleMoveHandler::ParseProgress(const std::string& text)
     return true;
 }
 
+bool QVSingleMoveHandler::ParseStoreProgress(const std::string& fresh)
+{
+    m_storeLineRest += fresh;
+    int32_t stored = 0;
+    size_t start = 0;
+    for (size_t end = m_storeLineRest.find('\n'); end != std::string::npos; end = m_storeLineRest.find('\n', start)) {
+        if (std::string_view(m_storeLineRest).substr(start, end - start).find("Received C-STORE Response") !=
+            std::string_view::npos)
+            ++stored;
+        start = end + 1;
+    }
+    m_storeLineRest.erase(0, start);
+    if (stored == 0 || m_listedFiles <= 0)
+        return false;
+    m_storedFiles = std::min(m_listedFiles, m_storedFiles + stored);
+    m_record->SetProgress(std::to_string(m_storedFiles) + " von " + std::to_string(m_listedFiles) + " Bildern");
+    m_record->SetStatus("Senden...");
+    PostStatus();
+    return true;
+}
+
 void QVSingleMoveHandler::Execute()
 {
     const QVToolCommand command = BuildCommand();
+    const bool storeJob = commandLine.empty() && IsStoreJobFile(jobFile);
+    if (storeJob) {
+        // One file a line of the list.
+        std::ifstream list(static_cast<const std::string&>(jobFile));
+        for (std::string line; std::getline(list, line);)
+            m_listedFiles += line.find_first_not_of(" \t\r\"") != std::string::npos ? 1 : 0;
+    }
     QV_LOG(QV_LOG_TRACE, "MoveCmd: " << command.Text);
     if (m_cancelRequested.load()) {
         cleanUp();
@@ -225,7 +275,9 @@ void QVSingleMoveHandler::Execute()
     };
     const bool ran = runner.Run(command.Arguments, [&] {
         const std::string fresh = takeNewOutput();
-        if (!fresh.empty()) {
+        if (!fresh.empty() && storeJob) {
+            ParseStoreProgress(fresh);
+        } else if (!fresh.empty()) {
             pending += fresh;
             if (ParseProgress(pending))
                 pending.clear();
@@ -244,8 +296,11 @@ void QVSingleMoveHandler::Execute()
         return;
     }
     // The last pieces, read after the tool ended; then the whole output once.
-    (void)takeNewOutput();
-    ParseProgress(GetOutput());
+    const std::string last = takeNewOutput();
+    if (storeJob)
+        ParseStoreProgress(last + "\n");
+    else
+        ParseProgress(GetOutput());
 
     uint32_t code = static_cast<uint32_t>(runner.ExitCode());
     if (code == 0 && ToolOutputTellsFailure(GetOutput(), true))

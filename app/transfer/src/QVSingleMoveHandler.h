@@ -1,6 +1,6 @@
 #pragma once
 // A transfer job: one run of an outside DICOM tool in a thread of its own. A
-// store job sends the files its list names (storescu), a move job asks a
+// store job sends the files its list names (dcmsend), a move job asks a
 // node to move what its identifier file describes (movescu), and a job with a
 // given command runs that command as it stands. The job reads the tool's
 // output, takes C-MOVE progress from it, decides success, and reports each
@@ -39,7 +39,9 @@ struct QVToolCommand
 // Exit code 0 with a failure word in the output is a failure all the same:
 // a line holding " failed" (any case), or with `unableToProcessCounts`
 // "failed: unabletoprocess"; movescu's counts of failed sub-operations
-// ("Failed Suboperations : 0") name no failure.
+// ("Failed Suboperations : 0") name no failure. A store tool's summary that
+// counts files not stored (dcmsend's "NOT sent to the peer", "with status
+// ERROR" or "REFUSED" above 0) is a failure too.
 bool ToolOutputTellsFailure(const std::string& output, bool unableToProcessCounts);
 // The line that ends a tool's output: "\r\nExit Code returned: 0x0" + code +
 // "    (   FAILED   )" or "    ( SUCCESSFUL )".
@@ -80,6 +82,12 @@ public:
     // are there the record shows "<completed> von <total> Bildern" and
     // "Senden...", is reported, and the result is true.
     bool ParseProgress(const std::string& text);
+    // Counts the files of a store job that the store tool reports stored
+    // (dcmsend's "Received C-STORE Response" lines) in the newly read
+    // output, whose last line may still be incomplete; when it reported one
+    // the record shows "<stored> von <listed files> Bildern" and
+    // "Senden...", is reported, and the result is true.
+    bool ParseStoreProgress(const std::string& fresh);
 
     // The program and arguments of this job, and the text logged for them.
     QVToolCommand BuildCommand() const;
@@ -114,6 +122,11 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_finished{false};
     std::unique_ptr<QVSingleMoveData> m_record;
+    // Store progress: the job list's files, those stored so far, and the
+    // output after its last complete line.
+    int32_t m_listedFiles = 0;
+    int32_t m_storedFiles = 0;
+    std::string m_storeLineRest;
 };
 
 // The process-wide table of monitor jobs by number: the creating dialog

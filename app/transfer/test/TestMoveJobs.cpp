@@ -71,10 +71,10 @@ TEST_F(TransferJobs, TheJobFileNamesTheKindAndTheArgumentsFollowTheSettings)
     }
     QVSingleMoveHandler store("10.0.0.5", 11112, "ARCHIV", "DEVODIR", "", "/w/my list.TXT", 0, "P", "S", false, "");
     const QVToolCommand storeCommand = store.BuildCommand();
-    EXPECT_EQ((std::vector<std::string>{"storescu", "+f", "-nh", "-to", "3", "-v", "+v", "10.0.0.5", "11112", "+v",
-                                        "-v", "-aet", "DEVODIR", "-aec", "ARCHIV", "@/w/my list.TXT"}),
+    EXPECT_EQ((std::vector<std::string>{"dcmsend", "+f", "-nh", "-nuc", "-to", "3", "+dly", "-v", "+v", "10.0.0.5",
+                                        "11112", "+v", "-v", "-aet", "DEVODIR", "-aec", "ARCHIV", "@/w/my list.TXT"}),
               storeCommand.Arguments);
-    EXPECT_EQ("storescu +f -nh -to 3 -v +v 10.0.0.5 11112 +v -v -aet DEVODIR -aec ARCHIV \"/w/my list.TXT\"",
+    EXPECT_EQ("dcmsend +f -nh -nuc -to 3 +dly -v +v 10.0.0.5 11112 +v -v -aet DEVODIR -aec ARCHIV \"/w/my list.TXT\"",
               storeCommand.Text);
 
     ScopedValue<TQVString> params(MoveParams, "-to 3 \"-k 0008,0052=STUDY\"");
@@ -213,7 +213,7 @@ TEST_F(TransferJobs, StoreFailuresTable)
         const char* end;
     };
     const std::vector<Case> cases{
-        {"refused", "storescu", "", "Exit Code returned: 0x01    (   FAILED   )"},
+        {"refused", DefaultDicomToolSetting("StoreTool"), "", "Exit Code returned: 0x061    (   FAILED   )"},
         {"failure word", failedScript, "Association Request Failed", "Exit Code returned: 0x09    (   FAILED   )"},
         {"missing tool", work.file("no-such-storescu"), "No such file or directory", "No such file or directory"},
     };

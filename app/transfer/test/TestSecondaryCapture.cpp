@@ -158,8 +158,10 @@ TEST_F(SecondaryCaptureWindow, StoreRunsOfOneFile)
         const char* end;
     };
     const std::vector<Case> cases{
-        {"stored", "storescu", accepting.port(), 0, "", "\r\nExit Code returned: 0x00    ( SUCCESSFUL )"},
-        {"refused", "storescu", refusing.port(), -1, "", "\r\nExit Code returned: 0x01    (   FAILED   )"},
+        {"stored", DefaultDicomToolSetting("StoreTool"), accepting.port(), 0, "",
+         "\r\nExit Code returned: 0x00    ( SUCCESSFUL )"},
+        {"refused", DefaultDicomToolSetting("StoreTool"), refusing.port(), -1, "",
+         "\r\nExit Code returned: 0x061    (   FAILED   )"},
         {"failure word", failedScript, accepting.port(), -1, "Association Request Failed",
          "\r\nExit Code returned: 0x09    (   FAILED   )"},
         {"missing tool", work.file("no-such-storescu"), accepting.port(), -1, "", "\r\nNo such file or directory"},

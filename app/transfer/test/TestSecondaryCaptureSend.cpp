@@ -233,7 +233,8 @@ TEST_F(CaptureSend, ARefusedStoreLeavesTheWindowOpenWithTheToolsOutput)
     EXPECT_EQ("Fehler bei der Übertragung!", status->StatusText());
     EXPECT_EQ(400, status->Height());
     EXPECT_TRUE(status->isVisible());
-    const std::string end = "Exit Code returned: 0x01    (   FAILED   )\n";
+    // dcmsend ends with 61 when the association is refused.
+    const std::string end = "Exit Code returned: 0x061    (   FAILED   )\n";
     const std::string memo = status->ErrorText();
     ASSERT_GE(memo.size(), end.size());
     EXPECT_EQ(end, memo.substr(memo.size() - end.size())) << memo;

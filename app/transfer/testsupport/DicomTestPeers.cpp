@@ -61,7 +61,7 @@ bool PortAccepts(uint16_t port, int limitMilliseconds)
     return false;
 }
 
-StoreScpPeer::StoreScpPeer(const std::string& aeTitle, bool refuse) : m_aeTitle(aeTitle)
+StoreScpPeer::StoreScpPeer(const std::string& aeTitle, bool refuse, StoreScpSyntaxes syntaxes) : m_aeTitle(aeTitle)
 {
     m_log = m_folder.file("storescp.log");
     std::filesystem::create_directories(m_folder.file("received"));
@@ -69,6 +69,8 @@ StoreScpPeer::StoreScpPeer(const std::string& aeTitle, bool refuse) : m_aeTitle(
     std::vector<std::string> arguments{"-od", m_folder.file("received"), "-aet", aeTitle};
     if (refuse)
         arguments.push_back("--refuse");
+    if (syntaxes == StoreScpSyntaxes::All)
+        arguments.push_back("+xa");
     arguments.push_back(std::to_string(m_port));
     m_process.startWithoutReadyLine("storescp", arguments, m_log);
     if (!PortAccepts(m_port))

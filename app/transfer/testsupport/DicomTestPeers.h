@@ -18,12 +18,17 @@ uint16_t FreePort();
 // Whether a connection to 127.0.0.1:port is accepted within the limit.
 bool PortAccepts(uint16_t port, int limitMilliseconds = 20000);
 
+// The transfer syntaxes a storescp accepts: the uncompressed ones (its
+// default), or every one it knows, compressed ones first.
+enum class StoreScpSyntaxes { Uncompressed, All };
+
 // storescp: takes every image sent to it into its folder. With `refuse` it
 // refuses every association.
 class StoreScpPeer
 {
 public:
-    explicit StoreScpPeer(const std::string& aeTitle, bool refuse = false);
+    explicit StoreScpPeer(const std::string& aeTitle, bool refuse = false,
+                          StoreScpSyntaxes syntaxes = StoreScpSyntaxes::Uncompressed);
     ~StoreScpPeer();
     StoreScpPeer(const StoreScpPeer&) = delete;
     StoreScpPeer& operator=(const StoreScpPeer&) = delete;

@@ -134,6 +134,24 @@ bool isSequence(const ElementHeader& h, bool explicitVR)
 size_t walkSequence(const Reader& r, size_t pos, size_t end, bool definedLength, bool explicitVR, bool bigEndian,
                     int depth);
 
+// Walks the fragments of encapsulated pixel data up to their sequence
+// delimiter: items whose values are codestreams, not elements. The position
+// after the delimiter, or kFailed.
+size_t walkFragments(const Reader& r, size_t pos, bool bigEndian)
+{
+    while (true) {
+        if (!r.has(pos, 8) || r.u16(pos, bigEndian) != 0xFFFE)
+            return kFailed;
+        const uint16_t element = r.u16(pos + 2, bigEndian);
+        const uint32_t length = r.u32(pos + 4, bigEndian);
+        if (element == 0xE0DD)
+            return pos + 8;
+        if (element != 0xE000 || length == kUndefinedLength || !r.has(pos + 8, length))
+            return kFailed;
+        pos += 8 + length;
+    }
+}
+
 // Walks elements from pos: up to `end` exactly (a defined-length item or the
 // value of a defined-length sequence), or up to the item delimiter when
 // `untilDelimiter` is set. The position after them, or kFailed when a length
@@ -156,7 +174,12 @@ size_t walkElements(const Reader& r, size_t pos, size_t end, bool untilDelimiter
                 return pos + 8;
             return kFailed;
         }
-        if (h.length == kUndefinedLength) {
+        if (h.length == kUndefinedLength && h.group == 0x7FE0 && h.element == 0x0010) {
+            // The compressed pixel data of an image inside an item (an icon):
+            // fragments, as the toolkit reads them; the image's own pixel
+            // data remain the top-level element.
+            pos = walkFragments(bounded, h.valueOffset, bigEndian);
+        } else if (h.length == kUndefinedLength) {
             const bool un = explicitVR && readsAsUnknown(h.vr);
             pos = walkSequence(bounded, h.valueOffset, end, false, un ? false : explicitVR, un ? false : bigEndian,
                                depth + 1);

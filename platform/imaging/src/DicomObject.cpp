@@ -96,8 +96,10 @@ FramePixels failure(int16_t status, const std::string& error)
     return result;
 }
 
-// Native pixel data of one frame in the host's byte order.
-FramePixels nativeFrame(DcmDataset& header, const uint8_t* bytes, size_t count, bool bigEndian, bool wordVR)
+// Native pixel data of one frame in the host's byte order: `count` bytes
+// from `start` of a pixel value of which `available` bytes lie at `value`.
+FramePixels nativeFrame(DcmDataset& header, const uint8_t* value, size_t available, uint64_t start, size_t count,
+                        bool bigEndian, bool wordVR)
 {
     FramePixels result;
     result.Dataset = singleFrameHeader(header);
@@ -105,24 +107,32 @@ FramePixels nativeFrame(DcmDataset& header, const uint8_t* bytes, size_t count, 
     auto* pixels = new DcmPixelData(DcmTag(DCM_PixelData, wordVR ? EVR_OW : EVR_OB));
     OFCondition status;
     if (wordVR) {
-        // Whole 16-bit words in the host's order; OW in big endian stores
-        // every word high byte first. Values of 32 allocated bits are stored
-        // high byte first as a whole, whatever the VR says of words.
+        // Whole 16-bit words in the host's order. Values of 32 allocated
+        // bits are stored high byte first as a whole, whatever the VR says
+        // of words.
         std::vector<Uint16> words((count + 1) / 2, 0);
-        std::memcpy(words.data(), bytes, count);
+        auto* raw = reinterpret_cast<uint8_t*>(words.data());
         if (bigEndian && u16Of(header, DCM_BitsAllocated) == 32) {
-            auto* raw = reinterpret_cast<uint8_t*>(words.data());
+            std::memcpy(raw, value + start, count);
             for (size_t i = 0; i + 4 <= count; i += 4) {
                 std::swap(raw[i], raw[i + 3]);
                 std::swap(raw[i + 1], raw[i + 2]);
             }
         } else if (bigEndian) {
-            for (Uint16& w : words)
-                w = Uint16((w >> 8) | (w << 8));
+            // OW in big endian stores every word of the value high byte
+            // first, so byte n of the value lies at n ^ 1. Bytes of 8-bit
+            // samples in an odd count end inside a word (the value's pad
+            // byte comes first) and a frame may begin inside one.
+            for (size_t i = 0; i < count; ++i) {
+                const uint64_t at = (start + i) ^ 1u;
+                raw[i] = at < available ? value[at] : 0;
+            }
+        } else {
+            std::memcpy(raw, value + start, count);
         }
         status = pixels->putUint16Array(words.data(), static_cast<unsigned long>(words.size()));
     } else {
-        status = pixels->putUint8Array(bytes, static_cast<unsigned long>(count));
+        status = pixels->putUint8Array(value + start, static_cast<unsigned long>(count));
     }
     if (status.bad()) {
         delete pixels;
@@ -414,8 +424,8 @@ FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t 
         bool wordVR = bitsAllocated > 8;
         if (scan_.PixelVR[0] == 'O' && (scan_.PixelVR[1] == 'W' || scan_.PixelVR[1] == 'B'))
             wordVR = scan_.PixelVR[1] == 'W';
-        return nativeFrame(Dataset(), data + scan_.PixelValueOffset + start, static_cast<size_t>(frameBytes),
-                           scan_.BigEndian, wordVR);
+        return nativeFrame(Dataset(), data + scan_.PixelValueOffset, scan_.PixelAvailable, start,
+                           static_cast<size_t>(frameBytes), scan_.BigEndian, wordVR);
     }
 
     const std::vector<size_t> indexes = fragmentsOfFrame(scan_, data, xfer_, frames, frame);
@@ -464,7 +474,7 @@ FramePixels FrameFromBlock(DcmDataset& header, E_TransferSyntax xfer, const uint
             return failure(ZV_ERR_INCOMPLETE, std::string(zv_text::kDetailBytes) + std::to_string(size) +
                                                  zv_text::kDetailNeeded + std::to_string(frameBytes));
         }
-        return nativeFrame(header, block, static_cast<size_t>(frameBytes), x.getByteOrder() == EBO_BigEndian,
+        return nativeFrame(header, block, size, 0, static_cast<size_t>(frameBytes), x.getByteOrder() == EBO_BigEndian,
                            u16Of(header, DCM_BitsAllocated) > 8);
     }
     // The fragment alone; a block that still carries its item header is taken too.
