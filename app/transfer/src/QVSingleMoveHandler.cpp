@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -223,37 +222,9 @@ bool QVSingleMoveHandler::ParseProgress(const std::string& text)
     return true;
 }
 
-bool QVSingleMoveHandler::ParseStoreProgress(const std::string& fresh)
-{
-    m_storeLineRest += fresh;
-    int32_t stored = 0;
-    size_t start = 0;
-    for (size_t end = m_storeLineRest.find('\n'); end != std::string::npos; end = m_storeLineRest.find('\n', start)) {
-        if (std::string_view(m_storeLineRest).substr(start, end - start).find("Received C-STORE Response") !=
-            std::string_view::npos)
-            ++stored;
-        start = end + 1;
-    }
-    m_storeLineRest.erase(0, start);
-    if (stored == 0 || m_listedFiles <= 0)
-        return false;
-    m_storedFiles = std::min(m_listedFiles, m_storedFiles + stored);
-    m_record->SetProgress(std::to_string(m_storedFiles) + " von " + std::to_string(m_listedFiles) + " Bildern");
-    m_record->SetStatus("Senden...");
-    PostStatus();
-    return true;
-}
-
 void QVSingleMoveHandler::Execute()
 {
     const QVToolCommand command = BuildCommand();
-    const bool storeJob = commandLine.empty() && IsStoreJobFile(jobFile);
-    if (storeJob) {
-        // One file a line of the list.
-        std::ifstream list(static_cast<const std::string&>(jobFile));
-        for (std::string line; std::getline(list, line);)
-            m_listedFiles += line.find_first_not_of(" \t\r\"") != std::string::npos ? 1 : 0;
-    }
     QV_LOG(QV_LOG_TRACE, "MoveCmd: " << command.Text);
     if (m_cancelRequested.load()) {
         cleanUp();
@@ -275,9 +246,7 @@ void QVSingleMoveHandler::Execute()
     };
     const bool ran = runner.Run(command.Arguments, [&] {
         const std::string fresh = takeNewOutput();
-        if (!fresh.empty() && storeJob) {
-            ParseStoreProgress(fresh);
-        } else if (!fresh.empty()) {
+        if (!fresh.empty()) {
             pending += fresh;
             if (ParseProgress(pending))
                 pending.clear();
@@ -296,11 +265,8 @@ void QVSingleMoveHandler::Execute()
         return;
     }
     // The last pieces, read after the tool ended; then the whole output once.
-    const std::string last = takeNewOutput();
-    if (storeJob)
-        ParseStoreProgress(last + "\n");
-    else
-        ParseProgress(GetOutput());
+    (void)takeNewOutput();
+    ParseProgress(GetOutput());
 
     uint32_t code = static_cast<uint32_t>(runner.ExitCode());
     if (code == 0 && ToolOutputTellsFailure(GetOutput(), true))

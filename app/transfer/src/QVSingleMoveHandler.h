@@ -82,12 +82,6 @@ public:
     // are there the record shows "<completed> von <total> Bildern" and
     // "Senden...", is reported, and the result is true.
     bool ParseProgress(const std::string& text);
-    // Counts the files of a store job that the store tool reports stored
-    // (dcmsend's "Received C-STORE Response" lines) in the newly read
-    // output, whose last line may still be incomplete; when it reported one
-    // the record shows "<stored> von <listed files> Bildern" and
-    // "Senden...", is reported, and the result is true.
-    bool ParseStoreProgress(const std::string& fresh);
 
     // The program and arguments of this job, and the text logged for them.
     QVToolCommand BuildCommand() const;
@@ -122,11 +116,6 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_finished{false};
     std::unique_ptr<QVSingleMoveData> m_record;
-    // Store progress: the job list's files, those stored so far, and the
-    // output after its last complete line.
-    int32_t m_listedFiles = 0;
-    int32_t m_storedFiles = 0;
-    std::string m_storeLineRest;
 };
 
 // The process-wide table of monitor jobs by number: the creating dialog

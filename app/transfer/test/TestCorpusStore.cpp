@@ -135,9 +135,6 @@ TEST_F(CorpusStore, EveryFileArrivesWithItsPixelDataAtAPeerThatTakesEverySyntax)
     RunToEnd(job);
     EXPECT_EQ("Fertig", job->GetRecord().GetStatus()) << job->GetOutput();
     EXPECT_EQ("Fertig", Row(0)->ColumnText(3));
-    // The progress counts the tool's stored files against the list's.
-    const std::string all = std::to_string(files.size());
-    EXPECT_EQ(all + " von " + all + " Bildern", Row(0)->ColumnText(1));
 
     const std::map<std::string, StoredImage> received = receivedImages(peer);
     EXPECT_EQ(files.size(), received.size()) << peer.log();
@@ -196,8 +193,6 @@ TEST_F(CorpusStore, APeerOfUncompressedSyntaxesGetsDecompressedFilesAndAFileItCa
     EXPECT_EQ("Fehler", Row(0)->ColumnText(3));
     EXPECT_NE(std::string::npos, job->GetOutput().find("Exit Code returned: 0x09    (   FAILED   )"))
         << job->GetOutput();
-    EXPECT_EQ(std::to_string(decodable.size()) + " von " + std::to_string(paths.size()) + " Bildern",
-              Row(0)->ColumnText(1));
 
     const std::map<std::string, StoredImage> received = receivedImages(peer);
     EXPECT_EQ(decodable.size(), received.size()) << peer.log();
