@@ -1153,6 +1153,9 @@ public:
     // the drag threshold and the start of a drag (false: the move ends).
     void EndDragGesture(TImage* tile);
     bool PastDragThreshold(bool started, int32_t x, int32_t y) const;
+    // Whether the pointer has left the last press's place by the drag
+    // threshold, moves not yet handled included.
+    bool PointerLeftPress() const;
     bool StartDrag(TImage* tile, int32_t tool, QWidget* control);
     // Whether the image has a DICOM object for the window, magnifier and
     // viewport drags; an object the memory extension moved out counts and is

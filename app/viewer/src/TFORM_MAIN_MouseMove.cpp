@@ -23,6 +23,7 @@
 #include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
 #include "WindowKinds.h"
+#include "WinCursorPos.h"
 
 #include <algorithm>
 #include <cmath>
@@ -240,7 +241,7 @@ void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)
     releaseDragCapture(tile);
 }
 
-void TFORM_MAIN::MoveViewportDragOpen(TImage*, int32_t x, int32_t y)
+void TFORM_MAIN::MoveViewportDragOpen(TImage* tile, int32_t x, int32_t y)
 {
     // The tile of the press, not necessarily the one under the pointer.
     TImage* pressed = LastMousePress.Tile != nullptr ? LastMousePress.Tile : PAN_TEMP_1;
@@ -248,9 +249,13 @@ void TFORM_MAIN::MoveViewportDragOpen(TImage*, int32_t x, int32_t y)
     if (DragStartX == -1 && DragStartY == -1) {
         if (!DragObjectInMemory(SeriesSlot, image))
             return;
-        DragStartX = x;
-        DragStartY = y;
-        return;
+        // The drag starts where the button went down: a busy program reads
+        // a quick drag's moves as one, and that one move is the whole drag.
+        const bool pressedHere = LastMousePress.Viewer == this && LastMousePress.Tile == tile;
+        DragStartX = pressedHere ? LastMousePress.X : x;
+        DragStartY = pressedHere ? LastMousePress.Y : y;
+        if (!pressedHere)
+            return;
     }
     if (!PastDragThreshold(ViewportDrag, x, y))
         return;
@@ -305,6 +310,16 @@ bool TFORM_MAIN::PastDragThreshold(bool started, int32_t x, int32_t y) const
         return true;
     return std::abs(int64_t(x) - DragStartX) >= MouseMoveMinDistanceX ||
            std::abs(int64_t(y) - DragStartY) >= MouseMoveMinDistanceY;
+}
+
+bool TFORM_MAIN::PointerLeftPress() const
+{
+    const MousePressRecord& press = LastMousePress;
+    if (press.Viewer != this || press.Tile == nullptr)
+        return false;
+    const QPoint moved = CursorPos() - press.Tile->mapToGlobal(QPoint(press.X, press.Y));
+    return !moved.isNull() &&
+           (std::abs(moved.x()) >= MouseMoveMinDistanceX || std::abs(moved.y()) >= MouseMoveMinDistanceY);
 }
 
 bool TFORM_MAIN::StartDrag(TImage* tile, int32_t tool, QWidget* control)

@@ -412,6 +412,11 @@ void TFORM_MAIN::openNavigationWindow()
         form->Show();
     else
         navigation->show();
+    // Shown means in front with the input, also when it was open already:
+    // the pop-up closes once it has lost the input, and the right press gave
+    // the input to this viewer's frame.
+    navigation->raise();
+    navigation->activateWindow();
     if (Application != nullptr)
         Application->ProcessMessages();
     else

@@ -12,6 +12,7 @@
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
 #include "TTimer.h"
+#include "WinCursorPos.h"
 
 #include <QPixmap>
 
@@ -133,6 +134,12 @@ void TFORM_MAIN::ToolExecutionTimerTimer()
     ToolExecutionTimer->SetEnabled(false);
     // A slow click with a drawing tool never turns into a drag tool.
     if (LastDrawPoint.X != -1 || LastDrawPoint.Y != -1)
+        return;
+    // A held button means one held still. The timer can come before moves
+    // the pointer already made (they wait to be read while the program is
+    // busy): a pointer away from the press is a drag those moves start, not
+    // a hold.
+    if (PointerLeftPress())
         return;
     ToolHoldPhase = true;
 

@@ -286,7 +286,9 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
     } else {
         RECT box{};
         const int32_t result = GetClipBox(dc, &box);
-        QV_LOG(QV_LOG_INFO, "Paint GetClipBox " << (box.right - box.left) << "x" << (box.bottom - box.top));
+        // One line per paint: a detail for the hunt of a painting fault, not
+        // part of the story of a session.
+        QV_LOG(QV_LOG_DEBUG, "Paint GetClipBox " << (box.right - box.left) << "x" << (box.bottom - box.top));
         if (result != SIMPLEREGION) {
             // Only a surface that cannot be painted at all gets here; a retry
             // would fail the same way, so none is scheduled.

@@ -10,6 +10,7 @@
 #include "TDragForm.h"
 #include "TElTree.h"
 #include "TItemData.h"
+#include "WinCursorPos.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -90,6 +91,59 @@ TEST_F(ViewportDrag, ADropOnAViewerOfTheOtherMonitorExchangesSeriesAndScrollPosi
     EXPECT_EQ(form->DragWindowInUse, nullptr);
     EXPECT_FALSE(TNEWDATAFORM::DropBusy);
     EXPECT_EQ(codes().back(), 3356);
+}
+
+// A quick drag while the program is busy: the hold time passes before the
+// moves are read, and they come as one move onto the other viewer.
+TEST_F(ViewportDrag, AQuickDragReadLateStillExchangesTheViewports)
+{
+    TFORM_MAIN* a = placeViewer(0, 0, 0, QPoint(100, 100));
+    TFORM_MAIN* b = placeViewer(1, 0, 2, QPoint(300, 200));
+    ScopedGlobal<int32_t> thresholdX(MouseMoveMinDistanceX, 4);
+    ScopedGlobal<int32_t> thresholdY(MouseMoveMinDistanceY, 4);
+    struct PointerPlaced {
+        explicit PointerPlaced(QPoint at) { PlaceCursorPos(at); }
+        ~PointerPlaced() { PlaceCursorPos(std::nullopt); }
+    } pointer(global(b, QPoint(200, 200)));
+    CurrentMouseTool = 0;
+    const QPoint end = a->PAN_TEMP_1->mapFromGlobal(global(b, QPoint(200, 200)));
+    press(a, QPoint(150, 150));
+    // The press is handled; the moves still wait when the timer comes.
+    run();
+    a->ToolExecutionTimerTimer();
+    EXPECT_FALSE(ToolHoldPhase) << "the moved pointer was taken for a held button";
+    drag(a, end);
+    run();
+    EXPECT_TRUE(dragPicture->isVisible()) << "the one move did not open the drag";
+    release(a, end);
+    run();
+    hover(a, end);
+    EXPECT_EQ(a->SeriesSlot, 2);
+    EXPECT_EQ(b->SeriesSlot, 0);
+    EXPECT_FALSE(dragPicture->isVisible());
+}
+
+// A button held still for the hold time still starts its hold binding.
+TEST_F(ViewportDrag, AButtonHeldStillStartsItsHoldBinding)
+{
+    TFORM_MAIN* a = placeViewer(0, 0, 0, QPoint(100, 100));
+    ScopedGlobal<int32_t> thresholdX(MouseMoveMinDistanceX, 4);
+    ScopedGlobal<int32_t> thresholdY(MouseMoveMinDistanceY, 4);
+    MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerLeft, 25);
+    struct PointerPlaced {
+        explicit PointerPlaced(QPoint at) { PlaceCursorPos(at); }
+        ~PointerPlaced() { PlaceCursorPos(std::nullopt); }
+    } pointer(global(a, QPoint(152, 151)));
+    CurrentMouseTool = 0;
+    press(a, QPoint(150, 150));
+    run();
+    a->ToolExecutionTimerTimer();
+    EXPECT_TRUE(a->ViewportDrag);
+    EXPECT_TRUE(dragPicture->isVisible());
+    release(a, QPoint(150, 150));
+    run();
+    hover(a, QPoint(150, 150));
+    EXPECT_EQ(a->SeriesSlot, 0);
 }
 
 TEST_F(ViewportDrag, ADropOnItselfKeepsEverythingAndSelectsIt)

@@ -10,6 +10,8 @@
 #include "TChangeCWForm.h"
 #include "TElTree.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <algorithm>
@@ -371,6 +373,30 @@ TEST_F(MouseFixture, ARightClickOnAnotherViewportSelectsItAndOpensTheNavigationW
             EXPECT_EQ(RightPressPoint.X, 0);
         }
     }
+}
+
+TEST_F(MouseFixture, ARightClickWhileTheNavigationWindowIsOpenGivesItTheInputBack)
+{
+    TFORM_MAIN* viewer = selectedViewer(1, 1, 200, 300);
+    QWidget navigation(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    navigation.resize(300, 200);
+    viewer->NavigationWindowCall = [&navigation] { return &navigation; };
+    const auto activeBecomes = [](QWidget* window) {
+        QElapsedTimer waited;
+        waited.start();
+        while (QApplication::activeWindow() != window && waited.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return QApplication::activeWindow() == window;
+    };
+    navigation.show();
+    // The right press works in the viewer's frame, which takes the input
+    // from the open pop-up.
+    frame->activateWindow();
+    ASSERT_TRUE(activeBecomes(frame.get()));
+    press(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
+    release(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
+    EXPECT_TRUE(navigation.isVisible());
+    EXPECT_TRUE(activeBecomes(&navigation)) << "the navigation window would close as a pop-up without the input";
 }
 
 TEST_F(MouseFixture, TheNavigationWindowKeepsAboveTheFrameBottomAndIgnoresAHiddenBand)

@@ -287,6 +287,19 @@ TEST_F(PaintFixture, APartlyCoveredTileStillPaintsAtItsFullSize)
     EXPECT_DOUBLE_EQ(change(1).FitPercent, 400.0);
 }
 
+TEST_F(PaintFixture, TheTileSizeOfEveryPaintIsADebugLineNotAnInfoLine)
+{
+    makeImages(1, 64, 64);
+    {
+        devodirtest::LogCapture info(QV_LOG_INFO);
+        paintInto(tile(256, 256), 1);
+        EXPECT_EQ(info.count("Paint GetClipBox"), 0u);
+    }
+    devodirtest::LogCapture debug(QV_LOG_DEBUG);
+    paintInto(tile(200, 100), 1);
+    EXPECT_EQ(debug.count("Paint GetClipBox 200x100"), 1u);
+}
+
 TEST_F(PaintFixture, NoSurfaceOrAnImageNotLoadedLeavesEverythingAlone)
 {
     makeImages(2, 64, 64);

@@ -339,6 +339,14 @@ std::optional<QRect> Input::windowTitled(const std::string& title)
     return QRect(*x, *y, *width, *height);
 }
 
+std::string Input::focusedWindowTitle()
+{
+    std::string title = run({"getwindowfocus", "getwindowname"});
+    while (!title.empty() && (title.back() == '\n' || title.back() == ' '))
+        title.pop_back();
+    return title;
+}
+
 // --- the demo study and the program --------------------------------------------------
 
 DemoStudy::DemoStudy() : m_root(makeFolder("devodir-realinput-study")), m_folder(m_root + "/study")

@@ -79,6 +79,8 @@ public:
     // Where the shown window of that title lies on the screen; none while
     // no such window is shown.
     std::optional<QRect> windowTitled(const std::string& title);
+    // The title of the window that has the keyboard ("" when none has).
+    std::string focusedWindowTitle();
 
 private:
     // Runs xdotool with the arguments; what it printed.
