@@ -1,6 +1,7 @@
 // The settings dialog's frame: the page tree and its switch, the captions
 // from the language file, the shipped texts.
 
+#include "../../ui/test/FormLayoutCheck.h"
 #include "SettingsDialogTestSupport.h"
 #include "TElShellTree.h"
 #include "TElTree.h"
@@ -61,6 +62,17 @@ TEST_F(SettingsDialogTest, EachTreeItemShowsExactlyItsPage)
 
 // The three rows of start layouts show each layout's picture and marker,
 // the same pictures in every row.
+TEST_F(SettingsDialogTest, TheTextSizePageShowsItsRestartNoticeWhole)
+{
+    loadSettings("");
+    TColorSet& d = showDialog();
+    TPanel* page = d.Page("CFG_12");
+    ASSERT_NE(page, nullptr);
+    // Every label and button of the page whole, none over another: the
+    // "Standard Werte" button once covered the notice's end.
+    EXPECT_EQ(uitest::LayoutFaults(*page, 0), std::vector<std::string>{});
+}
+
 TEST_F(SettingsDialogTest, EveryRowOfStartLayoutsShowsTheLayoutsPictures)
 {
     loadSettings("");
