@@ -33,6 +33,7 @@
 #include "TImagePrinter.h"
 #include "TMPRExport.h"
 #include "TIniFile.h"
+#include "TMonitorFormular.h"
 #include "TMeasurement.h"
 #include "TNEWCUSTOMVIEWPORT.h"
 #include "TNavigationForm.h"

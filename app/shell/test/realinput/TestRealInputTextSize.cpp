@@ -16,7 +16,7 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace textsizeinput {
 
 using namespace realinput;
 
@@ -77,11 +77,11 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     input.key("End");
     input.click(at + SaveButton);
     const std::string settings = run.workFile("zuvor.ini");
-    ASSERT_TRUE(WaitUntil(
+    const bool stored = WaitUntil(
         [&] { return IniNumber(settings, "LayoutSettings", "DefaultFontSize") == LargestTextSize; },
-        10))
-        << "the largest text size was not stored";
+        10);
     SavePicture(display.grab(), "text-size-saved");
+    ASSERT_TRUE(stored) << "the largest text size was not stored";
 
     run.restart(display);
     ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
@@ -105,4 +105,4 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     EXPECT_TRUE(run.waitForLog("TopBottomMove", 10));
 }
 
-} // namespace
+} // namespace textsizeinput
