@@ -378,7 +378,8 @@ void TColorSet::buildSecondPages()
     }
     text.RadioPair("ElRadioButton1", "Automatische Anpassung", 908, "ElRadioButton2", "Manuelle Anpassung", 909, 20,
                    120);
-    text.Label("Label45", "Bei Änderungen bitte Devodir neu starten!", 880, 20, 370);
+    // Above the row of "Standard Werte", which would cover the text's end.
+    text.Label("Label45", "Bei Änderungen bitte Devodir neu starten!", 880, 20, 320, 480);
 
     // CFG_13: window setting with the mouse.
     SettingsPageMaker mouse(m_pages[13]);

@@ -1,6 +1,7 @@
 // The settings dialog's frame: the page tree and its switch, the captions
 // from the language file, the shipped texts.
 
+#include "../../ui/test/FormLayoutCheck.h"
 #include "SettingsDialogTestSupport.h"
 #include "TElShellTree.h"
 #include "TElTree.h"
@@ -61,6 +62,23 @@ TEST_F(SettingsDialogTest, EachTreeItemShowsExactlyItsPage)
 
 // The three rows of start layouts show each layout's picture and marker,
 // the same pictures in every row.
+TEST_F(SettingsDialogTest, TheTextSizePageShowsItsRestartNoticeWhole)
+{
+    loadSettings("");
+    TColorSet& d = showDialog();
+    TPanel* page = d.Page("CFG_12");
+    ASSERT_NE(page, nullptr);
+    // The "Standard Werte" button once covered the notice's end.
+    const QLabel* notice = d.Control<QLabel>("Label45");
+    const QWidget* defaults = d.Control<QWidget>("btnDefaultMA");
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(defaults, nullptr);
+    EXPECT_EQ(notice->parentWidget(), page);
+    EXPECT_FALSE(notice->geometry().intersects(defaults->geometry()))
+        << uitest::ControlNameOf(notice) << " lies under " << uitest::ControlNameOf(defaults);
+    EXPECT_GE(notice->width(), notice->sizeHint().width()) << "the notice is cut";
+}
+
 TEST_F(SettingsDialogTest, EveryRowOfStartLayoutsShowsTheLayoutsPictures)
 {
     loadSettings("");

@@ -23,6 +23,7 @@
 #include "TNavigationForm.h"
 #include "TOpticalDriveData.h"
 #include "TfrmScan.h"
+#include "WindowPlacement.h"
 
 #include <QLabel>
 
@@ -158,11 +159,9 @@ void TStartScreen::openWebPortalOrDisc()
 
     if (!DiscMode) {
         if (NavigationForm != nullptr) {
-            if (QWidget* frame = MonitorFrames[0]) {
-                const QRect area = frame->geometry();
-                NavigationForm->move(area.x() + (area.width() - NavigationForm->width()) / 2,
-                                     area.y() + (area.height() - NavigationForm->height()) / 2);
-            }
+            // A size chosen for a large text can exceed a small monitor; the
+            // window then takes the monitor less the band's edge.
+            PlaceOnMonitorFrame(NavigationForm, 0);
             NavigationForm->Show();
             processMessages();
             NavigationForm->SetCaption(TextTable != nullptr ? TextTable->GetText(988) : TQVString());

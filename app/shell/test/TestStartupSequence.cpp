@@ -32,6 +32,8 @@
 #include "TIODStatusForm.h"
 #include "TImagePrinter.h"
 #include "TMPRExport.h"
+#include "TIniFile.h"
+#include "TMonitorFormular.h"
 #include "TMeasurement.h"
 #include "TNEWCUSTOMVIEWPORT.h"
 #include "TNavigationForm.h"
@@ -277,6 +279,39 @@ TEST_F(StartupSequenceTest, AStartWithoutDatabaseShowsEveryStatusInOrderAndMakes
     // queue is ready.
     EXPECT_TRUE(fixture.called("ScanImportFolder(" + DefaultArchiveFolder() + ")"));
     EXPECT_TRUE(TextQueueReady);
+    NavigationForm->Hide();
+}
+
+TEST_F(StartupSequenceTest, TheNavigationWindowForTheLargestTextStaysWholeOnTheFirstMonitor)
+{
+    // The size the settings dialog's text size leaves behind: the largest
+    // step and no stored window size, so the start chooses 921 x 1140.
+    std::vector<std::string> lines{"[ViewerSettings]", "UseDatabase=0",        "KVHttpPort=0",
+                                   "frmNaviWidth=0",   "frmNaviHeight=0",      "[LayoutSettings]",
+                                   "DefaultFontSize=22", "AutoAdjustZoom=0"};
+    const std::vector<std::string> monitors = CurrentMonitorSection();
+    lines.insert(lines.end(), monitors.begin(), monitors.end());
+    WriteMainSettings(fixture.environment.config(), lines);
+    TStartScreen& screen = fixture.makeScreen();
+    screen.Show();
+    screen.StartTimer->Tag = 1; // the test runs the sequence itself
+
+    screen.RunStartup();
+
+    ASSERT_NE(NavigationForm, nullptr);
+    ASSERT_NE(MonitorFrames[0], nullptr);
+    const QWidget& frame = *MonitorFrames[0];
+    // The monitor less its top row, through which the hidden band comes in.
+    const QRect area(frame.x(), frame.y() + 1, frame.width(), frame.height() - 1);
+    ASSERT_LT(area.height(), 1140) << "the test needs a monitor lower than the chosen size";
+    EXPECT_TRUE(NavigationForm->Visible());
+    EXPECT_TRUE(area.contains(NavigationForm->frameGeometry()))
+        << "window " << NavigationForm->x() << "," << NavigationForm->y() << " " << NavigationForm->width() << "x"
+        << NavigationForm->height() << " on " << area.width() << "x" << area.height();
+    // The size the window stores is the one it has.
+    TIniFile ini(fixture.environment.config().file("zuvor.ini"));
+    EXPECT_EQ(ini.ReadInteger("ViewerSettings", "frmNaviWidth", 0), NavigationForm->width());
+    EXPECT_EQ(ini.ReadInteger("ViewerSettings", "frmNaviHeight", 0), NavigationForm->height());
     NavigationForm->Hide();
 }
 

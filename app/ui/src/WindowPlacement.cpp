@@ -8,7 +8,25 @@
 #include <QCursor>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
+
+// The row at a monitor's top whose touch slides the hidden band in.
+constexpr int32_t BandEdgeRows = 1;
+
+QRect recordArea(const MonitorRecord& r)
+{
+    return QRect(r.Left, r.Top, r.Width, r.Height);
+}
+
+QRect frameArea(int32_t monitor)
+{
+    if (monitor < 0 || static_cast<size_t>(monitor) >= MonitorSlots || monitor >= MonitorCount)
+        return QRect();
+    const TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(monitor)];
+    return frame != nullptr ? QRect(frame->x(), frame->y(), frame->width(), frame->height()) : QRect();
+}
 
 const MonitorRecord* monitorRecord(int32_t monitor)
 {
@@ -23,7 +41,41 @@ void showInFront(QWidget* form)
     form->raise();
 }
 
+// Centred on `area`, then kept whole in the part of it a window may cover.
+void centreWithin(QWidget* form, const QRect& area)
+{
+    form->move(area.x() + area.width() / 2 - form->width() / 2, area.y() + area.height() / 2 - form->height() / 2);
+    KeepWithin(form, MonitorWindowArea(area));
+}
+
 } // namespace
+
+QRect MonitorWindowArea(const QRect& monitor)
+{
+    // The band is one row shorter than its height (the row below is the
+    // viewers' top edge).
+    const int32_t band = HideTopMenu ? BandEdgeRows : std::max(MenuBandHeight - 1, BandEdgeRows);
+    return monitor.adjusted(0, std::min(band, monitor.height()), 0, 0);
+}
+
+void KeepWithin(QWidget* form, const QRect& area)
+{
+    if (form == nullptr || area.isEmpty())
+        return;
+    // The caption and border a window manager adds belong to what the user
+    // must see; without one (or before the first show) they are nothing.
+    const QSize border = form->frameGeometry().size() - form->size();
+    const QSize room(std::max(area.width() - border.width(), 1), std::max(area.height() - border.height(), 1));
+    if (form->width() > room.width() || form->height() > room.height())
+        form->resize(form->size().boundedTo(room));
+    // A window that cannot become smaller keeps its top left corner inside.
+    const QSize outer = form->size() + border;
+    const QPoint at = form->pos();
+    const int32_t left = std::max(std::min(at.x(), area.x() + area.width() - outer.width()), area.x());
+    const int32_t top = std::max(std::min(at.y(), area.y() + area.height() - outer.height()), area.y());
+    if (QPoint(left, top) != at)
+        form->move(left, top);
+}
 
 int32_t MonitorIndexAtCursor()
 {
@@ -41,12 +93,19 @@ int32_t MonitorIndexAtCursor()
     return 0;
 }
 
-void CentreOnMonitor(QWidget* form, int32_t monitor)
+void PlaceOnMonitor(QWidget* form, int32_t monitor)
 {
     if (form == nullptr)
         return;
     if (const MonitorRecord* r = monitorRecord(monitor))
-        form->move(r->Left + r->Width / 2 - form->width() / 2, r->Top + r->Height / 2 - form->height() / 2);
+        centreWithin(form, recordArea(*r));
+}
+
+void CentreOnMonitor(QWidget* form, int32_t monitor)
+{
+    if (form == nullptr)
+        return;
+    PlaceOnMonitor(form, monitor);
     showInFront(form);
 }
 
@@ -54,12 +113,9 @@ void PlaceOnMonitorFrame(QWidget* form, int32_t monitor)
 {
     if (form == nullptr)
         return;
-    if (monitor >= 0 && static_cast<size_t>(monitor) < MonitorSlots && monitor < MonitorCount) {
-        if (const TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(monitor)]) {
-            form->move(frame->x() + frame->width() / 2 - form->width() / 2,
-                       frame->y() + frame->height() / 2 - form->height() / 2);
-        }
-    }
+    const QRect frame = frameArea(monitor);
+    if (!frame.isEmpty())
+        centreWithin(form, frame);
 }
 
 void CentreOnMonitorFrame(QWidget* form, int32_t monitor)
@@ -82,6 +138,7 @@ void PlaceInToolRow(QWidget* form, const std::vector<const QWidget*>& leftOf)
                 left += d + neighbour->width();
         }
         form->move(left, r->Top + d + MenuBandHeight);
+        KeepWithin(form, MonitorWindowArea(recordArea(*r)));
     }
     showInFront(form);
 }
@@ -90,7 +147,9 @@ void PlaceBelowMenuBand(QWidget* form, int32_t monitor)
 {
     if (form == nullptr)
         return;
-    if (const MonitorRecord* r = monitorRecord(monitor))
+    if (const MonitorRecord* r = monitorRecord(monitor)) {
         form->move(r->Menu == 1 ? r->Left + SidePanelWidth : r->Left, r->Top + MenuBandHeight - 1);
+        KeepWithin(form, MonitorWindowArea(recordArea(*r)));
+    }
     form->show();
 }

@@ -2,15 +2,30 @@
 // Where the menu band's commands put the windows they show. Positions are
 // virtual-screen pixels; every half is an integer division of its own term.
 
+#include <QRect>
+
 #include <cstdint>
 #include <vector>
 
 class QWidget;
 
+// The part of a monitor that a placed window may cover: the monitor less the
+// band's rows at its top (the whole band while it stays shown, else the edge
+// row that brings it in), so that the band can always be reached.
+QRect MonitorWindowArea(const QRect& monitor);
+// Keeps a top-level window whole inside `area`, its frame included: a window
+// larger than the area becomes as large as the area, one that sticks out is
+// moved in. An empty area leaves the window as it is.
+void KeepWithin(QWidget* form, const QRect& area);
+
 // The first monitor (from 0) whose frame window holds the mouse cursor
 // strictly inside its edges, in the frame's current place; 0 when none does.
 int32_t MonitorIndexAtCursor();
 
+// Every place below keeps the window whole on its monitor (KeepWithin).
+// Centred on the monitor record, without showing; a monitor without a record
+// leaves the form where it is.
+void PlaceOnMonitor(QWidget* form, int32_t monitor);
 // Centred on the monitor record, then shown and brought to the front. A
 // monitor without a record only shows the form.
 void CentreOnMonitor(QWidget* form, int32_t monitor);

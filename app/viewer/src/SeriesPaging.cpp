@@ -19,6 +19,7 @@
 #include "TItemData.h"
 #include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
+#include "WindowPlacement.h"
 
 #include <exception>
 #include <functional>
@@ -107,11 +108,7 @@ void showNavigationWindow(TNEWDATAFORM& form)
     }
     if (NavigationForm == nullptr)
         return;
-    if (MonitorCount > 0 && MonitorTable[0] != nullptr) {
-        const MonitorRecord& first = *MonitorTable[0];
-        NavigationForm->move(first.Left + (first.Width - NavigationForm->width()) / 2,
-                             first.Top + (first.Height - NavigationForm->height()) / 2);
-    }
+    PlaceOnMonitor(NavigationForm, 0);
     NavigationForm->Show();
 }
 

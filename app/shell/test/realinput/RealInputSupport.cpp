@@ -395,6 +395,24 @@ std::string ProgramRun::workFolder() const
     return m_home + "/.local/share/devodir-demo";
 }
 
+std::string ProgramRun::workFile(const std::string& name) const
+{
+    return (fs::path(workFolder()) / name).string();
+}
+
+void ProgramRun::restart(const XDisplay& display)
+{
+    stop();
+    // The first start's log stays beside, out of the new start's way.
+    std::error_code ignored;
+    const fs::path logs = fs::path(m_temp) / "Devodir" / "Log";
+    fs::remove_all(m_temp + "/earlier-log", ignored);
+    fs::rename(logs, m_temp + "/earlier-log", ignored);
+    m_pid = -1;
+    m_status = -1;
+    start(display, {});
+}
+
 void ProgramRun::start(const XDisplay& display, const std::vector<std::string>& arguments)
 {
     fs::create_directories(m_temp);

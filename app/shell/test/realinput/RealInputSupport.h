@@ -141,6 +141,12 @@ public:
     int waitForExit(double seconds);
     // Ends the program (SIGTERM, then SIGKILL).
     void stop();
+    // Ends the program and starts it again in the same home, as a person
+    // does after a setting that acts at the next start; the log read after
+    // it is the new start's.
+    void restart(const XDisplay& display);
+    // The path of a file of the work folder (the configuration folder).
+    std::string workFile(const std::string& name) const;
 
 private:
     // The work folder scripts/run uses in this home.

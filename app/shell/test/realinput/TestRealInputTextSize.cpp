@@ -1,0 +1,108 @@
+// The largest text size, chosen in the settings dialog with real clicks and
+// keys, and the program started again in the same home: the navigation
+// window, whose size for that text is higher than the screen, stays whole on
+// the screen below its top row, so that its caption and cross can be reached
+// and the band still slides in from the top edge; the size it stores is the
+// size it has.
+
+#include "DevodirTestSupport.h"
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace textsizeinput {
+
+using namespace realinput;
+
+const std::string SettingsTitle = "Einstellungen";
+// The navigation window's caption on its downloads page.
+const std::string DownloadsTitle = "Downloads";
+// The band's "Einstellungen" button (first page, fifth place) at the
+// demo's text size, and a point of the top edge that brings the band in.
+const QPoint SettingsButton(736, 60);
+const QPoint TopEdge(200, 0);
+// Places in the settings dialog: the page tree's "Textgröße", the slider's
+// right end and "Speichern".
+const QPoint TextSizeItem(60, 277);
+const QPoint SliderEnd(660, 84);
+const QPoint SaveButton(159 + 237 + 72, 34 + 426 + 18);
+constexpr int LargestTextSize = 22;
+
+// A whole-number key of an INI file as the program writes it; 0 when absent.
+int IniNumber(const std::string& file, const std::string& section, const std::string& key)
+{
+    std::ifstream in(file);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line.front() == '[')
+            inSection = line == "[" + section + "]";
+        else if (inSection && line.rfind(key + "=", 0) == 0)
+            return std::atoi(line.c_str() + key.size() + 1);
+    }
+    return 0;
+}
+
+TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestTextSize)
+{
+    ASSERT_TRUE(devodirtest::SetupProvides(::access("/usr/bin/Xvfb", X_OK) == 0 &&
+                                               ::access("/usr/bin/xdotool", X_OK) == 0,
+                                           "Xvfb and xdotool (packages xvfb, xdotool)"));
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb did not start";
+    DemoStudy study;
+    ASSERT_TRUE(study.written());
+    Input input(display);
+    ProgramRun run(display, study);
+    ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
+
+    // The band comes in at the top edge; its settings button opens the dialog.
+    input.moveTo(TopEdge);
+    ASSERT_TRUE(run.waitForLog("TopBottomMove", 10));
+    input.click(SettingsButton);
+    std::optional<QRect> dialog;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, 10));
+    const QPoint at = dialog->topLeft();
+    input.click(at + TextSizeItem);
+    // The slider to its last step: a click on it gives it the keyboard.
+    input.click(at + SliderEnd);
+    input.key("End");
+    input.click(at + SaveButton);
+    const std::string settings = run.workFile("zuvor.ini");
+    const bool stored = WaitUntil(
+        [&] { return IniNumber(settings, "LayoutSettings", "DefaultFontSize") == LargestTextSize; },
+        10);
+    SavePicture(display.grab(), "text-size-saved");
+    ASSERT_TRUE(stored) << "the largest text size was not stored";
+
+    run.restart(display);
+    ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
+    std::optional<QRect> navigation;
+    ASSERT_TRUE(WaitUntil([&] { return (navigation = input.windowTitled(DownloadsTitle)).has_value(); }, 20));
+    SavePicture(display.grab(), "text-size-restarted");
+    // The screen less the top row, through which the band comes in.
+    const QRect area(0, 1, ScreenWidth, ScreenHeight - 1);
+    EXPECT_TRUE(area.contains(*navigation)) << "navigation window " << navigation->x() << "," << navigation->y()
+                                            << " " << navigation->width() << "x" << navigation->height();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return IniNumber(settings, "ViewerSettings", "frmNaviWidth") == navigation->width() &&
+                   IniNumber(settings, "ViewerSettings", "frmNaviHeight") == navigation->height();
+        },
+        10))
+        << "stored " << IniNumber(settings, "ViewerSettings", "frmNaviWidth") << "x"
+        << IniNumber(settings, "ViewerSettings", "frmNaviHeight");
+    // The top edge above the window still brings the band in.
+    input.moveTo(QPoint(navigation->center().x(), 0));
+    EXPECT_TRUE(run.waitForLog("TopBottomMove", 10));
+}
+
+} // namespace textsizeinput
