@@ -211,6 +211,51 @@ void DrawDistanceAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, 
     }
 }
 
+namespace {
+
+// The image pixels an outline encloses: those whose centre lies inside it,
+// by the even-odd rule its fill is drawn with, on the image only. A pixel
+// the outline merely touches does not count, so that the count is the
+// outline's own area and not that area grown by half its perimeter.
+int64_t PixelCentresInside(const std::vector<QPointF>& points, int32_t width, int32_t height)
+{
+    if (points.size() < 3)
+        return 0;
+    double top = points.front().y();
+    double bottom = top;
+    for (const QPointF& p : points) {
+        top = std::min(top, p.y());
+        bottom = std::max(bottom, p.y());
+    }
+    const int64_t firstRow = std::max<int64_t>(0, static_cast<int64_t>(std::floor(top)));
+    const int64_t lastRow = std::min<int64_t>(int64_t(height) - 1, static_cast<int64_t>(std::ceil(bottom)));
+    int64_t count = 0;
+    std::vector<double> crossings;
+    for (int64_t row = firstRow; row <= lastRow; ++row) {
+        const double centreY = double(row) + 0.5;
+        crossings.clear();
+        for (size_t i = 0; i < points.size(); ++i) {
+            const QPointF& a = points[i];
+            const QPointF& b = points[(i + 1) % points.size()];
+            // Half-open in y: a vertex on the centre line counts once.
+            if ((a.y() <= centreY) == (b.y() <= centreY))
+                continue;
+            crossings.push_back(a.x() + (centreY - a.y()) * (b.x() - a.x()) / (b.y() - a.y()));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 0; i + 1 < crossings.size(); i += 2) {
+            // Columns whose centre c + 0.5 lies in [from, to).
+            const int64_t from = std::max<int64_t>(0, static_cast<int64_t>(std::ceil(crossings[i] - 0.5)));
+            const int64_t to =
+                std::min<int64_t>(int64_t(width), static_cast<int64_t>(std::ceil(crossings[i + 1] - 0.5)));
+            count += std::max<int64_t>(0, to - from);
+        }
+    }
+    return count;
+}
+
+} // namespace
+
 float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList* outline)
 {
     auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
@@ -235,49 +280,12 @@ float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList*
         std::swap(width, height);
 
     outline->StoreImagePositions(window, series, image);
-    std::vector<POINT> points;
+    std::vector<QPointF> points;
     for (int32_t i = 0; i < outline->GetPointCount(); ++i) {
         const QVAnnotationPoint* p = outline->GetPoint(i);
-        points.push_back(POINT{CheckedTruncate(p->imageX * 0.01), CheckedTruncate(p->imageY * 0.01)});
+        points.emplace_back(p->imageX * 0.01, p->imageY * 0.01);
     }
-    if (points.size() < 2)
-        return 0.0f;
-
-    // Only the polygon's bounding box, clipped to the image, can hold a
-    // counted pixel.
-    int64_t left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
-    for (const POINT& p : points) {
-        left = std::min<int64_t>(left, p.x);
-        right = std::max<int64_t>(right, p.x);
-        top = std::min<int64_t>(top, p.y);
-        bottom = std::max<int64_t>(bottom, p.y);
-    }
-    left = std::max<int64_t>(left, 0);
-    top = std::max<int64_t>(top, 0);
-    right = std::min<int64_t>(right, int64_t(width) - 1);
-    bottom = std::min<int64_t>(bottom, int64_t(height) - 1);
-    if (left > right || top > bottom)
-        return 0.0f;
-    QImage picture(static_cast<int>(right - left + 1), static_cast<int>(bottom - top + 1), QImage::Format_RGB32);
-    if (picture.isNull())
-        return 0.0f;
-    picture.fill(Qt::black);
-    for (POINT& p : points) {
-        p.x = CheckedTruncate(double(p.x) - double(left));
-        p.y = CheckedTruncate(double(p.y) - double(top));
-    }
-    {
-        DeviceContext dc(&picture);
-        SelectSolidPen(&dc, 1, RGB(255, 255, 255));
-        SelectSolidBrush(&dc, RGB(255, 255, 255));
-        Polygon(&dc, points.data(), static_cast<int32_t>(points.size()));
-    }
-    int64_t count = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* line = reinterpret_cast<const uint32_t*>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x)
-            count += (line[x] & 0xFFu) == 0xFFu ? 1 : 0;
-    }
+    const int64_t count = PixelCentresInside(points, width, height);
     // One pixel covers a row step by a column step; the non-square
     // correction shows square pixels of the column step.
     const double first = std::fabs(double(change->RowSpacing));

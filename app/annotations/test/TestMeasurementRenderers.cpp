@@ -1,5 +1,5 @@
 // The measurement renderers drawn into pictures: what a live draw measures
-// (distance under zoom, non-square pixels and turns; area by counted pixels;
+// (distance under zoom, non-square pixels and turns; area by the pixels inside;
 // the angle of crossing, snapped and separate legs), where the shafts, arcs,
 // markers and labels go, the density request and label lines, the legend
 // numbers, and the label texts in German number format (in a child process).
@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
@@ -154,30 +155,73 @@ TEST_F(Measurements, DistanceShaftsStandOutsideThePointsWithTheLabelBeyondTheFir
 
 // ---- area -------------------------------------------------------------------------------------
 
-TEST_F(Measurements, AreaCountsThePolygonsPixelsInsideAndOnItsOutline)
+TEST_F(Measurements, AreaCountsThePixelsWhoseCentresTheOutlineEncloses)
 {
-    // 20 x 10 image pixels at 100 %: 21 x 11 pixels of 0.25 mm².
+    // 20 x 10 image pixels at 100 %: 200 pixels of 0.25 mm², the outline's
+    // own area; the pixels it merely touches on its right and lower edge do
+    // not count.
     auto rectangle = outline({{10, 20}, {30, 20}, {30, 30}, {10, 30}});
     viewer->CurrentImage = 1;
     tileSize(512, 512);
-    EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 21 * 11 * 0.25f);
+    EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 20 * 10 * 0.25f);
     // Non-square pixels count rows by columns, or the column step squared
     // under the correction.
     spacing(0.5f, 0.25f);
-    EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 21 * 11 * 0.125f);
+    EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 20 * 10 * 0.125f);
     FixAsymPixelSpacing = true;
-    EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 21 * 11 * 0.0625f);
+    EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 20 * 10 * 0.0625f);
     FixAsymPixelSpacing = false;
     // Beyond the image only the part on it counts; no spacing, no area.
     auto edge = outline({{-10, -10}, {9, -10}, {9, 9}, {-10, 9}});
     spacing(1.0f, 1.0f);
-    EXPECT_FLOAT_EQ(ComputePolygonArea(edge.get(), viewer.get(), edge.get()), 100.0f);
+    EXPECT_FLOAT_EQ(ComputePolygonArea(edge.get(), viewer.get(), edge.get()), 81.0f);
     spacing(0.0f, 0.0f);
     EXPECT_FLOAT_EQ(ComputePolygonArea(rectangle.get(), viewer.get(), rectangle.get()), 0.0f);
     // A live draw hands it on.
     spacing(0.5f, 0.5f);
     DrawAreaAnnotation(rectangle.get(), viewer.get(), dc.get(), rectangle.get(), MeasureRedRef, 0, true, 0.0f, false);
-    EXPECT_FLOAT_EQ(LastMeasurement[MeasuredArea], 21 * 11 * 0.25f);
+    EXPECT_FLOAT_EQ(LastMeasurement[MeasuredArea], 20 * 10 * 0.25f);
+}
+
+// The area of an outline by its corners (the shoelace formula).
+double CornerArea(const std::vector<POINT>& points)
+{
+    double twice = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        const POINT& a = points[i];
+        const POINT& b = points[(i + 1) % points.size()];
+        twice += double(a.x) * b.y - double(b.x) * a.y;
+    }
+    return std::fabs(twice) / 2;
+}
+
+TEST_F(Measurements, AreaOfSlantedAndLargeOutlinesIsTheirAreaByTheCorners)
+{
+    viewer->CurrentImage = 1;
+    tileSize(512, 512);
+    spacing(1.0f, 1.0f);
+    struct Case {
+        const char* name;
+        std::vector<POINT> corners;
+    };
+    const std::vector<Case> cases = {
+        // The demo's square of a hand's breadth; a counted outline made it
+        // 2 % larger.
+        {"Square", {{40, 40}, {240, 40}, {240, 240}, {40, 240}}},
+        {"Triangle", {{50, 50}, {450, 120}, {180, 400}}},
+        {"Concave", {{60, 60}, {400, 60}, {400, 400}, {230, 150}, {60, 400}}},
+        {"ClosedByHand", {{100, 100}, {300, 130}, {260, 330}, {100, 100}}},
+    };
+    for (const Case& c : cases) {
+        auto shape = outline(c.corners);
+        const double expected = CornerArea(c.corners);
+        // Within a pixel per row the outline crosses.
+        EXPECT_NEAR(ComputePolygonArea(shape.get(), viewer.get(), shape.get()), expected, expected * 0.003)
+            << c.name;
+    }
+    // A figure of eight counts both loops, as its fill shows them.
+    auto eight = outline({{100, 100}, {300, 300}, {300, 100}, {100, 300}});
+    EXPECT_NEAR(ComputePolygonArea(eight.get(), viewer.get(), eight.get()), 2 * 100 * 200 / 2.0, 200);
 }
 
 TEST_F(Measurements, AreaOutlineClosedByHandIsTheSameAndTheMarkerOnlyShowsWhileDrawing)

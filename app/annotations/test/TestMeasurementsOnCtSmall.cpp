@@ -157,15 +157,13 @@ TEST_F(MeasurementsOnCtSmall, AreaOfARectangleAndOfARightTriangle)
     // Image pixels (10, 20) to (40, 35).
     QVAnnotationFloat* rectangle = measure<4>(
         viewer, AnnotationArea, {POINT{40, 80}, POINT{160, 80}, POINT{160, 140}, POINT{40, 140}});
-    EXPECT_FLOAT_EQ(rectangle->GetValue0(), static_cast<float>(31 * 16 * pixel));
-    // Legs of 60 and 40 pixels: between the geometric area and that plus the
-    // perimeter.
+    EXPECT_FLOAT_EQ(rectangle->GetValue0(), static_cast<float>(30 * 15 * pixel));
+    // Legs of 60 and 40 pixels: the geometric area, give or take a few of
+    // the pixels its slanted side cuts.
     QVAnnotationFloat* triangle =
         measure<3>(viewer, AnnotationArea, {POINT{40, 200}, POINT{280, 200}, POINT{40, 360}});
     const double geometric = 60.0 * 40.0 / 2.0;
-    const double perimeter = 60.0 + 40.0 + std::hypot(60.0, 40.0);
-    EXPECT_GE(triangle->GetValue0(), geometric * pixel);
-    EXPECT_LE(triangle->GetValue0(), (geometric + perimeter) * pixel);
+    EXPECT_NEAR(triangle->GetValue0(), geometric * pixel, 10.0 * pixel);
 }
 
 TEST_F(MeasurementsOnCtSmall, DensityIsTheEllipsesModalityStatisticsAndLeavesTheShownFrameAlone)

@@ -90,10 +90,13 @@ bool slotOf(uint8_t buttons, bool hold, BindingSlot& slot)
 
 bool ToolMatchesShift(int32_t tool, TImage*, int32_t, int32_t, TShiftState shift)
 {
-    if (!ToolHoldPhase && shift == TShiftState{ssLeft}) {
+    // A chosen tool owns the plain left button, also once the button has
+    // been held still past the delayed start: a magnifier or a pan chosen
+    // from the menu still works when the pointer moves only later. Only the
+    // pointer tool leaves a held left button to its hold binding.
+    if (shift == TShiftState{ssLeft} && (!ToolHoldPhase || CurrentMouseTool != 0)) {
         if (tool == CurrentMouseTool)
             return true;
-        // A chosen tool owns the plain left button.
         if (CurrentMouseTool != 0)
             return false;
     }

@@ -46,6 +46,9 @@ void storeDensityValues(QVAnnotationFloat& density)
     density.SetValue3(LastMeasurement[MeasuredDensityAverage]);
 }
 
+// The vertices an outline needs besides the one that closes it on its start.
+constexpr int32_t OutlineVerticesToClose = 3;
+
 bool isMprCutLineType(int32_t type)
 {
     return type >= AnnotationMprFirst && type <= AnnotationMprLast;
@@ -277,13 +280,17 @@ void TFORM_MAIN::ContinueAnnotation(TImage* tile, TShiftState, int32_t image, in
 bool TFORM_MAIN::ContinueArea(QVAnnotationFloat& area, TImage* tile, int32_t image, int32_t x, int32_t y)
 {
     const QVAnnotationPoint* first = area.GetPoint(0);
+    // An outline closes on its start only once it has three vertices
+    // besides the point that closes it: the release of the very first click
+    // lies on the start too, and closing there would measure a point.
+    const bool closable = area.GetPointCount() > OutlineVerticesToClose;
     bool close = false;
     if (area.GetDrawStep() % 2 != 0) {
         const QVAnnotationPoint* last = area.GetPoint(area.GetPointCount() - 1);
         // The polygon closes when its newest vertex lies within the closing
         // distance of the start point; a vertex that merely shares a row or
         // a column with it is a vertex like any other.
-        const bool nearFirst = area.GetPointCount() > 2 && first != nullptr && last != nullptr &&
+        const bool nearFirst = closable && first != nullptr && last != nullptr &&
                                std::abs(double(last->x) - first->x) < 5.0 &&
                                std::abs(double(last->y) - first->y) < 5.0;
         if (!nearFirst) {
@@ -293,7 +300,8 @@ bool TFORM_MAIN::ContinueArea(QVAnnotationFloat& area, TImage* tile, int32_t ima
             area.SetDrawStep(area.GetDrawStep() - 1);
             close = true;
         }
-    } else if (first != nullptr && std::abs(double(x) - first->x) < 5.0 && std::abs(double(y) - first->y) < 5.0) {
+    } else if (closable && first != nullptr && std::abs(double(x) - first->x) < 5.0 &&
+               std::abs(double(y) - first->y) < 5.0) {
         if (QVAnnotationPoint* last = area.GetPoint(area.GetPointCount() - 1)) {
             last->x = first->x;
             last->y = first->y;

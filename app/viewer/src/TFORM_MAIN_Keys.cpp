@@ -243,8 +243,20 @@ void TFORM_MAIN::TypeIntoTextAnnotation(uint16_t key, const QString& typed, Qt::
 
 void TFORM_MAIN::DeleteEditedAnnotation()
 {
-    TImage* tile = LastMousePress.Tile != nullptr && LastMousePress.Viewer == this ? LastMousePress.Tile : PAN_TEMP_1;
-    RemoveEditedAnnotation(TileImageIndex(tile));
+    // The annotation is edited on the tile of the last press, which may lie
+    // in another viewer than the one that has the keyboard: the select tool
+    // grabs in any viewer without selecting it, and the selected one keeps
+    // the focus. That viewer removes it from the image its tile shows.
+    TFORM_MAIN* owner = this;
+    for (const auto& monitor : ViewportGrid) {
+        for (TFORM_MAIN* viewer : monitor) {
+            if (viewer != nullptr && viewer == LastMousePress.Viewer)
+                owner = viewer;
+        }
+    }
+    TImage* tile =
+        LastMousePress.Tile != nullptr && LastMousePress.Viewer == owner ? LastMousePress.Tile : owner->PAN_TEMP_1;
+    owner->RemoveEditedAnnotation(owner->TileImageIndex(tile));
 }
 
 // ---- the wheel ----------------------------------------------------------------

@@ -136,7 +136,7 @@ TEST_F(AnnotationGestures, MeasuredValuesEqualTheFilesOwn)
     EXPECT_EQ(area->GetPointCount(), 4);
     click({100, 100});
     EXPECT_TRUE(drawingClosed());
-    EXPECT_NEAR(area->GetValue0(), 51 * 41 * file.columnSpacing * file.rowSpacing, 0.01);
+    EXPECT_NEAR(area->GetValue0(), 50 * 40 * file.columnSpacing * file.rowSpacing, 0.01);
 
     // Density over the ellipse in the box from image pixel (25, 25) to (75, 65).
     CurrentMouseTool = 11;
@@ -181,6 +181,37 @@ TEST_F(AnnotationGestures, AClickOnTheAreasStartClosesItAtOnce)
     EXPECT_TRUE(drawingClosed());
     auto* area = last<QVAnnotationPointList>();
     EXPECT_EQ(input(area, area->GetPointCount() - 1), QPoint(100, 100));
+}
+
+TEST_F(AnnotationGestures, AnAreaByClicksAloneIsOneOutlineClosedOnItsStart)
+{
+    openWith(20);
+    // Each a press and a release without a move: the first click's release
+    // lies on the start and does not close the outline.
+    const std::vector<QPoint> corners = {{100, 100}, {300, 100}, {300, 260}, {100, 260}};
+    for (const QPoint& corner : corners) {
+        click(corner);
+        over(corner + QPoint(7, 5));
+        ASSERT_NE(CurrentAnnotation, nullptr) << "closed after the click at " << corner.x() << "," << corner.y();
+        EXPECT_EQ(CurrentMouseTool, 20);
+    }
+    click({100, 100});
+    EXPECT_TRUE(drawingClosed());
+    ASSERT_EQ(annotations().size(), 1u);
+    auto* area = last();
+    ASSERT_EQ(area->GetPointCount(), 5);
+    for (size_t i = 0; i < corners.size(); ++i)
+        EXPECT_EQ(input(area, static_cast<int32_t>(i)), corners[i]);
+    EXPECT_EQ(input(area, 4), QPoint(100, 100));
+    // 50 x 40 image pixels.
+    EXPECT_NEAR(area->GetValue0(), 50 * 40 * file.columnSpacing * file.rowSpacing, 0.01);
+
+    // A second click back on the start makes no outline of a point: the
+    // outline stays open for its next corner.
+    click({100, 300});
+    click({103, 302});
+    ASSERT_NE(CurrentAnnotation, nullptr);
+    EXPECT_EQ(annotations().size(), 2u);
 }
 
 TEST_F(AnnotationGestures, TypedTextEndsWithEnterAtItsSize)
@@ -270,6 +301,30 @@ TEST_F(AnnotationGestures, DeleteKeyAndDeleteToolRemoveTheAnnotation)
     up({200, 300});
     EXPECT_EQ(CurrentMouseTool, 22);
     EXPECT_TRUE(drawingClosed());
+}
+
+TEST_F(AnnotationGestures, DeleteUnderThePointerToolRemovesItWhereverTheKeyboardIs)
+{
+    openWith(4);
+    stroke({100, 100}, {{300, 100}});
+    ASSERT_EQ(annotations().size(), 1u);
+    // Another viewer (of another series) is selected and has the keyboard;
+    // the pointer tool hovers the line to the select tool, which grabs it
+    // without selecting the line's viewer.
+    TFORM_MAIN* other = makeViewer(1, Slot + 1);
+    form->SelectViewport(other, nullptr, false, false);
+    CurrentMouseTool = 0;
+    over({200, 100});
+    ASSERT_EQ(CurrentMouseTool, 50);
+    down({200, 100});
+    ASSERT_NE(CurrentAnnotation, nullptr);
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(other->PAN_TEMP_1, &del);
+    EXPECT_TRUE(annotations().empty());
+    EXPECT_TRUE(drawingClosed());
+    EXPECT_EQ(viewer->DrawingBackground, nullptr);
+    up({200, 100});
+    EXPECT_EQ(CurrentMouseTool, 0);
 }
 
 TEST_F(AnnotationGestures, HitOrderPrefersTheFirstAddedAndUserAnnotations)

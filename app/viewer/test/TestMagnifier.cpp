@@ -74,6 +74,32 @@ TEST_F(MagnifierWindow, LeftDragOpensItCentredOnThePointerWithTheTileImage)
     hover(viewer, at + QPoint(40, 30));
 }
 
+TEST_F(MagnifierWindow, AButtonHeldStillBeforeItMovesOpensItAsWell)
+{
+    // "Lupe anzeigen", then the button held past the delayed start: the
+    // chosen tool keeps the plain left button, the magnifier opens at the
+    // press and follows the later moves.
+    TFORM_MAIN* viewer = placeViewer(0, 0, 0, QPoint(100, 100));
+    viewer->RepaintTiles(0, true);
+    const QPoint at(150, 160);
+    CurrentMouseTool = 13;
+    press(viewer, at);
+    ASSERT_TRUE(viewer->ToolExecutionTimer->Enabled());
+    viewer->ToolExecutionTimerTimer();
+    run();
+    ASSERT_TRUE(magnifier->isVisible());
+    EXPECT_TRUE(viewer->MagnifierDrag);
+    EXPECT_EQ(magnifier->geometry().center() + QPoint(1, 1), global(viewer, at));
+    drag(viewer, at + QPoint(40, 30));
+    run();
+    EXPECT_EQ(magnifier->geometry().center() + QPoint(1, 1), global(viewer, at + QPoint(40, 30)));
+    release(viewer, at + QPoint(40, 30));
+    run();
+    EXPECT_FALSE(magnifier->isVisible());
+    EXPECT_EQ(CurrentMouseTool, 13);
+    EXPECT_FALSE(ToolHoldPhase);
+}
+
 TEST_F(MagnifierWindow, WheelStepsChangeTheFactorWithinItsLimits)
 {
     struct Case {

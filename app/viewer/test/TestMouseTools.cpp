@@ -60,7 +60,10 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"no button", 0, false, {ssCtrl}, {}},
         MatchCase{"held middle", 0, true, {ssMiddle}, {15}},
         MatchCase{"held left and right", 0, true, {ssLeft, ssRight}, {23}},
-        MatchCase{"held plain left with tool 5: the bindings", 5, true, {ssLeft}, {}}));
+        MatchCase{"held plain left with tool 5: still tool 5's", 5, true, {ssLeft}, {}},
+        MatchCase{"held plain left with the magnifier chosen", 13, true, {ssLeft}, {13}},
+        MatchCase{"held plain left with pan chosen", 3, true, {ssLeft}, {3}},
+        MatchCase{"held Ctrl+left with the magnifier chosen: the bindings", 13, true, {ssCtrl, ssLeft}, {}}));
 
 TEST_F(MouseFixture, AnEmptyEntryBindsNotEvenThePointerTool)
 {

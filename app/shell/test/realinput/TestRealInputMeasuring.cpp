@@ -1,0 +1,282 @@
+// Measuring and the magnifier on the demo study with real pointer and key
+// events: an area by clicks alone, an annotation deleted with the Delete key
+// under the pointer tool, and the magnifier opened by a held and moved left
+// button. The pictures go to <build>/screenshots/realinput/measuring-*.png.
+
+#include "DevodirTestSupport.h"
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// A namespace of its own: the test programs are built in unity batches,
+// where the other files' unnamed namespaces are this one's too.
+namespace realinput::measuring {
+
+// The lung series' viewport (bottom left); its image left of the
+// navigation window, where the drawing goes.
+const QRect LungViewport = ViewportArea(2);
+const QPoint OnTheLungImage(330, 760);
+const QRect DrawingArea(60, 600, 520, 420);
+// The navigation window is found by its light panel; the side bar's group
+// captions and the rows of a group's tools lie at fixed places inside it.
+constexpr QRgb NavigatorPanel = 0x4B93A7u;
+constexpr int NavigatorPanelTop = 32;
+constexpr int NavigatorPanelPixels = 40000;
+const QPoint MeasurementGroupCaption(557, 658);
+const QPoint FirstGroupTool(570, 156);
+constexpr int GroupToolRow = 22;
+constexpr int PointerToolRow = 0;
+constexpr int ArrowToolRow = 9;
+constexpr int AreaToolRow = 7;
+// With "Messungen" open the other groups' captions stand at the foot; the
+// "Zoom" group's second entry is the magnifier.
+const QPoint ZoomGroupCaption(557, 739);
+const QPoint MagnifierEntry(570, 259);
+
+// The navigation window's top-left corner while it is shown.
+std::optional<QPoint> NavigationWindowAt(const QImage& screen)
+{
+    int panel = 0;
+    QPoint corner(screen.width(), screen.height());
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x) {
+            if ((line[x] & 0xFFFFFFu) != NavigatorPanel)
+                continue;
+            ++panel;
+            corner = QPoint(std::min(corner.x(), x), std::min(corner.y(), y));
+        }
+    }
+    if (panel < NavigatorPanelPixels)
+        return std::nullopt;
+    return corner - QPoint(0, NavigatorPanelTop);
+}
+
+// Pixels in the annotation colours (green-yellow, gold while edited): much
+// more green than blue, unlike the grey image and the light blue texts.
+int AnnotationColoured(const QImage& screen, const QRect& area)
+{
+    const QRect inside = area & screen.rect();
+    int count = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            count += qGreen(p) >= 100 && qGreen(p) - qBlue(p) >= 60 ? 1 : 0;
+        }
+    return count;
+}
+
+QRect Near(QPoint at, int reach = 10)
+{
+    return QRect(at - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
+}
+
+class RealInputMeasuring : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
+            return;
+        display = std::make_unique<XDisplay>();
+        study = std::make_unique<DemoStudy>();
+    }
+    static void TearDownTestSuite()
+    {
+        study.reset();
+        display.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
+        ASSERT_TRUE(display->running()) << "Xvfb did not start";
+        ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
+        input = std::make_unique<Input>(*display);
+        run = std::make_unique<ProgramRun>(*display, *study);
+        ASSERT_TRUE(run->waitForStudy(90)) << run->terminal() << logTail();
+        ASSERT_TRUE(WaitUntil([&] { return NavigationWindowAt(display->grab()).has_value(); }, 30))
+            << "no navigation window";
+        input->focusAt(OnTheLungImage);
+        stillScreen();
+    }
+
+    void TearDown() override { run.reset(); }
+
+    // The screen once two grabs a moment apart agree.
+    QImage stillScreen(double seconds = 3)
+    {
+        QImage last = display->grab();
+        WaitUntil(
+            [&] {
+                QImage next = display->grab();
+                const bool same = next == last;
+                last = std::move(next);
+                return same;
+            },
+            seconds, 250);
+        return last;
+    }
+
+    // A tool of the navigation window's "Messungen" group, then a click on
+    // the lung image, which only selects its viewport.
+    void chooseMeasuringTool(int row, const std::string& picture)
+    {
+        const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
+        ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+        input->click(*navigator + MeasurementGroupCaption);
+        stillScreen();
+        SavePicture(display->grab(), picture);
+        input->click(*navigator + FirstGroupTool + QPoint(0, row * GroupToolRow));
+        stillScreen();
+        input->click(OnTheLungImage);
+        stillScreen();
+    }
+
+    std::string logTail() const
+    {
+        const std::string log = run->log();
+        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    }
+
+    static std::unique_ptr<XDisplay> display;
+    static std::unique_ptr<DemoStudy> study;
+    std::unique_ptr<ProgramRun> run;
+    std::unique_ptr<Input> input;
+};
+
+std::unique_ptr<XDisplay> RealInputMeasuring::display;
+std::unique_ptr<DemoStudy> RealInputMeasuring::study;
+
+// The legend's lines of light text in an area: runs of rows holding light
+// pixels, apart by at least one row without.
+int LightTextLines(const QImage& screen, const QRect& area)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int lit = 0;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = screen.pixel(x, y);
+            lit += std::min({qRed(p), qGreen(p), qBlue(p)}) >= 150 ? 1 : 0;
+        }
+        if (lit >= 2 && !inLine)
+            ++lines;
+        inLine = lit >= 2;
+    }
+    return lines;
+}
+
+TEST_F(RealInputMeasuring, AnAreaByClicksAloneIsOneClosedOutlineWithOneResult)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseMeasuringTool(AreaToolRow, "measuring-area-group"));
+    // The measurement legend at the tile's right edge, below its icons and
+    // right of the image.
+    const QRect legend(762, 672, 150, 140);
+    const QImage before = stillScreen();
+    ASSERT_EQ(LightTextLines(before, legend), 0) << "a legend before anything is measured";
+    const std::vector<QPoint> corners = {{250, 700}, {450, 700}, {450, 900}, {250, 900}};
+    for (const QPoint& corner : corners) {
+        input->click(corner);
+        ::usleep(300000);
+    }
+    input->click(corners.front());
+    input->moveTo(QPoint(560, 1000));
+    const QImage measured = stillScreen();
+    SavePicture(measured, "measuring-area-clicks");
+    // Each edge drawn, the closing one from the last corner back to the
+    // first included.
+    for (size_t i = 0; i < corners.size(); ++i) {
+        const QPoint middle = (corners[i] + corners[(i + 1) % corners.size()]) / 2;
+        EXPECT_GT(AnnotationColoured(measured, Near(middle)), 5)
+            << "no edge between corners " << i << " and " << (i + 1) % corners.size() << logTail();
+    }
+    EXPECT_EQ(LightTextLines(measured, legend), 1) << "not one measured area in the legend";
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+TEST_F(RealInputMeasuring, DeleteWithTheButtonHeldUnderThePointerToolRemovesTheArrow)
+{
+    ASSERT_NO_FATAL_FAILURE(chooseMeasuringTool(ArrowToolRow, "measuring-delete-group"));
+    const QPoint start(200, 700);
+    const QPoint end(450, 850);
+    input->drag(1, start, end);
+    input->moveTo(QPoint(560, 980));
+    const QImage drawn = stillScreen();
+    SavePicture(drawn, "measuring-delete-drawn");
+    ASSERT_GT(AnnotationColoured(drawn, Near((start + end) / 2)), 5) << "no arrow drawn" << logTail();
+
+    // "Normaler Cursor" from the navigation window opened over another
+    // viewport, which the right click selected and which keeps the
+    // keyboard; the pointer then goes straight to the arrow.
+    input->click(ViewportArea(1).center(), 3);
+    stillScreen();
+    const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->click(*navigator + MeasurementGroupCaption);
+    stillScreen();
+    input->click(*navigator + FirstGroupTool + QPoint(0, PointerToolRow * GroupToolRow));
+    stillScreen();
+    const QPoint shaft = (start + end) / 2;
+    input->moveTo(shaft + QPoint(-8, 0));
+    input->moveTo(shaft);
+    stillScreen(2);
+    input->press(1);
+    stillScreen(2);
+    input->key("Delete");
+    QImage shown;
+    WaitUntil([&] { return AnnotationColoured(shown = display->grab(), DrawingArea) < 20; }, 10);
+    input->release(1);
+    const QImage deleted = stillScreen();
+    SavePicture(deleted, "measuring-delete-deleted");
+    EXPECT_LT(AnnotationColoured(deleted, DrawingArea), 20) << "the arrow is still shown" << logTail();
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+TEST_F(RealInputMeasuring, TheMagnifierOpensForAButtonHeldStillAndThenMoved)
+{
+    // "Lupe anzeigen", the second entry of the navigation window's "Zoom"
+    // group (at the foot of the side bar once "Messungen" is open).
+    const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->click(*navigator + MeasurementGroupCaption);
+    stillScreen();
+    input->click(*navigator + ZoomGroupCaption);
+    stillScreen();
+    SavePicture(display->grab(), "measuring-magnifier-group");
+    input->click(*navigator + MagnifierEntry);
+    stillScreen();
+    input->click(OnTheLungImage);
+    const QImage before = stillScreen();
+
+    const QPoint from(300, 760);
+    const QPoint to(360, 800);
+    input->moveTo(from);
+    input->press(1);
+    // Held still past the delayed start, then moved.
+    ::usleep(700000);
+    for (int step = 1; step <= 6; ++step)
+        input->moveTo(from + (to - from) * step / 6);
+    std::optional<QRect> window;
+    WaitUntil([&] { return (window = input->windowTitled("Lupe anzeigen")).has_value(); }, 10);
+    const QImage open = stillScreen(2);
+    SavePicture(open, "measuring-magnifier-open");
+    ASSERT_TRUE(window.has_value()) << "no magnifier" << logTail();
+    EXPECT_EQ(window->size(), QSize(300, 300));
+    EXPECT_LE((window->center() - to).manhattanLength(), 4);
+    // It shows the image enlarged: its part of the screen changed.
+    EXPECT_GT(DifferentPixels(before, open, window->adjusted(20, 20, -20, -20)), 20000);
+    input->release(1);
+    EXPECT_TRUE(WaitUntil([&] { return !input->windowTitled("Lupe anzeigen").has_value(); }, 10))
+        << "the magnifier stayed after the release";
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+} // namespace realinput::measuring
