@@ -47,6 +47,12 @@ struct SeriesWorldSpec
     uint16_t Size = 512;               // rows and columns, 16-bit pixels
     double SliceSpacing = 1.0;         // mm between slices along -z
     const char* PixelSpacing = "0.7\\0.7";
+    // The baseline's blocks (a copy of every file in memory) are made; a
+    // world that measures the process's resident memory goes without them.
+    bool Baseline = true;
+    // The allocator as the program sets it up (app/main.cpp) instead of
+    // keeping every freed block: for the resident memory a user sees.
+    bool ProgramHeap = false;
 };
 
 // Bytes the process holds from the allocator (in use, heap and mapped
@@ -73,8 +79,13 @@ public:
         // Freed memory stays with the process, so that the load and the plain
         // read both reuse it after the first run instead of depending on
         // when the allocator gives pages back.
-        ::mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-        ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+        if (spec.ProgramHeap) {
+            ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+            ::mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
+        } else {
+            ::mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+            ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024 * 1024);
+        }
         static int argc = 1;
         static std::string name;
         name = spec.ProgramName;
@@ -119,7 +130,8 @@ public:
             row->Data = new QVDicomDataset();
             itemData.ImageItems.push_back(row);
         }
-        readAll();   // makes the baseline's blocks and fills the page cache
+        if (spec.Baseline)
+            readAll();   // makes the baseline's blocks and fills the page cache
     }
 
     double PixelBytes() const { return double(m_spec.Slices) * m_spec.Size * m_spec.Size * 2; }

@@ -7,6 +7,8 @@
 #include "TListView.h"
 #include "WriteFileSafely.h"
 
+#include <cerrno>
+
 namespace {
 
 const char* const Separator = ";;;";
@@ -96,17 +98,24 @@ int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, co
     // folder, and a reader who could not open it would see none of its
     // images. A reader never sees half an index: the old one stays until the
     // new one is complete.
+    // The caller learns the system's error from errno (or the exception):
+    // a full disk is told to the user, a read-only medium is not.
     std::string error;
-    switch (WriteFileSafely(path, bytes, 0666, error)) {
+    const FileWriteEnd end = WriteFileSafely(path, bytes, 0666, error);
+    const int code = errno;
+    switch (end) {
     case FileWriteEnd::Written:
         return 0;
     case FileWriteEnd::NotCreated:
         QV_LOG(QV_LOG_ERROR, "cannot create " << error);
+        errno = code;
         return -2;
     case FileWriteEnd::NotWritten:
         break;
     }
-    throw QVSystemException("Error writing " + error, __FILE__, __LINE__);
+    const TQVString reason = "Error writing " + error;
+    errno = code;
+    throw QVSystemException(reason, __FILE__, __LINE__);
 }
 
 std::vector<TQVString> ContentInvLines(std::string_view bytes)

@@ -33,8 +33,8 @@ TQVString ContentInvSafeValue(const TQVString& text);
 std::string ContentInvText(const TListView* images, const TListView* reports);
 
 // Writes folder + "/content.inv": 0 written; -2 the file cannot be created
-// (nothing written, an existing index kept); a failure while writing raises
-// QVSystemException.
+// (nothing written, an existing index kept; errno tells why); a failure
+// while writing raises QVSystemException (its errno tells why).
 int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports);
 
 // The lines of an index read as bytes (CR LF, LF or CR end a line; a line

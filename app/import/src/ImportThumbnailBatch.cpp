@@ -78,6 +78,19 @@ void ImportThumbnailBatch::logOutcome(const TQVString& fileName, const OfflineTh
         QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << fileName << " not added: unknown exception");
 }
 
+void ImportThumbnailBatch::noteFailure(const TQVString& fileName, const OfflineThumbnailQueue::Outcome& outcome,
+                                       bool dropped)
+{
+    if (outcome.FirstError.empty() && !dropped)
+        return;
+    Failure failure;
+    failure.FileName = fileName;
+    failure.FirstError = outcome.FirstError;
+    failure.SecondError = outcome.SecondError;
+    failure.Dropped = dropped;
+    m_failures.push_back(std::move(failure));
+}
+
 bool ImportThumbnailBatch::AddRowsAhead()
 {
     const auto first = std::find_if(m_rows.begin(), m_rows.end(), [](const Waiting& w) { return !w.Made; });
@@ -89,6 +102,9 @@ bool ImportThumbnailBatch::AddRowsAhead()
     std::vector<Waiting> rows;
     rows.swap(m_rows);
     for (Waiting& waiting : rows) {
+        // Thousands of rows at once: the import's windows answer meanwhile.
+        if (m_betweenWaits)
+            m_betweenWaits();
         AddImportImageRow(waiting.Row, waiting.Made ? *waiting.Made : waiting.Expected);
         if (!waiting.Made) {
             waiting.Ahead = m_aheadCount;
@@ -105,9 +121,13 @@ void ImportThumbnailBatch::Finish()
     std::vector<Waiting> ahead;
     ahead.swap(m_ahead);
     for (const Waiting& waiting : ahead) {
+        if (m_betweenWaits)
+            m_betweenWaits();
         const OfflineThumbnailQueue::Outcome outcome = m_queue.Wait(waiting.Job);
-        if (!outcome.Cancelled)
+        if (!outcome.Cancelled) {
             logOutcome(waiting.FileName, outcome);
+            noteFailure(waiting.FileName, outcome, false);
+        }
         if (!outcome.Made)
             m_unmadeAhead.push_back(waiting.Ahead);
     }
@@ -120,10 +140,13 @@ void ImportThumbnailBatch::Finish()
             AddImportImageRow(waiting.Row, *waiting.Made);
             continue;
         }
+        if (m_betweenWaits)
+            m_betweenWaits();
         const OfflineThumbnailQueue::Outcome outcome = m_queue.Wait(waiting.Job);
         if (outcome.Cancelled)
             break;
         logOutcome(waiting.FileName, outcome);
+        noteFailure(waiting.FileName, outcome, !outcome.Made);
         if (outcome.Made)
             AddImportImageRow(waiting.Row, outcome.Path);
     }
@@ -131,6 +154,8 @@ void ImportThumbnailBatch::Finish()
 
 void ImportThumbnailBatch::Cancel()
 {
+    // Nothing else runs while an import ends early (or its batch goes).
+    m_betweenWaits = nullptr;
     m_queue.Cancel();
     Finish();
 }

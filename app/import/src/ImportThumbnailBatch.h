@@ -16,7 +16,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 class TListView;
@@ -65,6 +67,10 @@ public:
     // pictures of rows added ahead are waited for first, with the same log
     // lines as when their rows wait for them.
     void Finish();
+    // Called between two pictures Finish waits for and between two rows
+    // AddRowsAhead adds (never inside Cancel): the import processes its
+    // window's messages there.
+    void SetBetweenWaits(std::function<void()> call) { m_betweenWaits = std::move(call); }
     // Drops the pictures no worker has begun and waits for those under way;
     // the rows before the first dropped picture are added, the later ones
     // are not (as if the import had stopped there).
@@ -76,6 +82,18 @@ public:
     // picture leaves its row out of what is kept of the import.
     size_t RowsAhead() const { return m_aheadCount; }
     const std::vector<size_t>& UnmadeAhead() const { return m_unmadeAhead; }
+
+    // A picture whose recipe failed (made under TEMP instead, or not at
+    // all), as it was waited for: the import tells the user of dropped rows
+    // and of a full disk.
+    struct Failure
+    {
+        TQVString FileName;
+        std::string FirstError;
+        std::string SecondError;   // the retry's, when it failed too
+        bool Dropped = false;      // its row was left out
+    };
+    const std::vector<Failure>& Failures() const { return m_failures; }
 
 private:
     struct Waiting
@@ -89,10 +107,13 @@ private:
     };
     // Logs how the picture of fileName went, as the import does for its rows.
     static void logOutcome(const TQVString& fileName, const OfflineThumbnailQueue::Outcome& outcome);
+    void noteFailure(const TQVString& fileName, const OfflineThumbnailQueue::Outcome& outcome, bool dropped);
 
     OfflineThumbnailQueue m_queue;
     std::vector<Waiting> m_rows;
     std::vector<Waiting> m_ahead;        // rows added, pictures not yet waited for
     size_t m_aheadCount = 0;
     std::vector<size_t> m_unmadeAhead;
+    std::vector<Failure> m_failures;
+    std::function<void()> m_betweenWaits;
 };

@@ -6,11 +6,13 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
+#include "FolderImportReport.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "ImportFolderEntries.h"
 #include "ImportThumbnailBatch.h"
 #include "MonitorWindows.h"
+#include "PacedCall.h"
 #include "ScanIndexAhead.h"
 #include "ScanListRows.h"
 #include "StartupGlobals.h"
@@ -178,6 +180,12 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     // and the index written when they are made.
     std::unique_ptr<ImportThumbnailBatch> pictures;
     PendingScanIndex pendingIndex;
+    // The files left out and the writes a full disk refused, told at the end.
+    FolderImportReport report(folder);
+    const auto notePictures = [&report](const ImportThumbnailBatch& batch) {
+        for (const ImportThumbnailBatch::Failure& failure : batch.Failures())
+            report.ThumbnailFailed(failure.FileName, failure.FirstError, failure.SecondError, failure.Dropped);
+    };
 
     // 2.-3.
     lvBDTListTemp->Items().Clear();
@@ -259,9 +267,15 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         // files are read; each row joins the list once its picture is made.
         pictures = std::make_unique<ImportThumbnailBatch>(ImagingEntries);
         ImportThumbnailBatch& thumbnails = *pictures;
+        // Thousands of pictures still to be drawn would keep the windows
+        // from answering while the import waits for them.
+        const auto paced = std::make_shared<PacedCall>(processMessages);
+        const auto tick = [paced] { paced->Tick(); };
+        thumbnails.SetBetweenWaits(tick);
         int32_t attempts = 0;
         for (size_t i = 0; i < FileListBox1.Items.size() && !StopFlag; ++i) {
             const TQVString file = FolderImportJoin(FileListBox1.Directory, FileListBox1.Items[i]);
+            report.FileSeen();
             bool unwrapped = false;
             try {
                 for (;;) {
@@ -286,15 +300,19 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             } catch (...) {
                 QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not unwrapped: unknown exception");
             }
-            if (!unwrapped)
+            if (!unwrapped) {
+                report.FileSkipped(file, ImportSkipReason::NotUnwrapped);
                 continue;
+            }
             try {
                 uint32_t size = 0;
-                AddImportFile(file, size, &scanList, 1, &thumbnails);
+                report.AddResult(file, AddImportFile(file, size, &scanList, 1, &thumbnails));
             } catch (const std::exception& e) {
                 QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not added: " << e.what());
+                report.FileSkipped(file, ImportSkipReason::Failed);
             } catch (...) {
                 QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not added: unknown exception");
+                report.FileSkipped(file, ImportSkipReason::Failed);
             }
             processMessages();
         }
@@ -311,16 +329,17 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
                 thumbnails.Cancel();
             else
                 thumbnails.Finish();
+            notePictures(thumbnails);
             pictures.reset();
         }
 
         // 6.3-6.5: the next import of the folder reads the index.
         SortScanList(*lvTempList);
         if (ahead)
-            pendingIndex.Keep(FileListBox1.Directory, scanList, *lvBDTListTemp, rowsBefore);
+            pendingIndex.Keep(FileListBox1.Directory, scanList, *lvBDTListTemp, rowsBefore, tick);
         else
-            WriteScanIndex(FileListBox1.Directory,
-                           [&] { return frmScan->WriteContentInv(drive, FileListBox1.Directory); });
+            report.IndexNotWritten(WriteScanIndex(
+                FileListBox1.Directory, [&] { return frmScan->WriteContentInv(drive, FileListBox1.Directory); }));
         lvTempList->Items().Clear();
         lvBDTListTemp->Items().Clear();
     }
@@ -392,8 +411,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             pictures->Cancel();
         } else {
             pictures->Finish();
-            pendingIndex.Write(pictures->UnmadeAhead());
+            report.IndexNotWritten(pendingIndex.Write(pictures->UnmadeAhead()));
         }
+        notePictures(*pictures);
         pictures.reset();
         // The page is looked up again: messages were processed meanwhile.
         if (TOpticalDriveData* page = DownloadsRecord())
@@ -403,5 +423,8 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
                 FillSeriesThumbnails(*this, SidePanels[static_cast<size_t>(m)]->ElTree1);
         phase("pictures and index made");
     }
+    // One message for the whole import, after its series opened.
+    if (!report.Empty() && !StopFlag && Application != nullptr)
+        Application->MessageBox(report.Text(), "Devodir - Import", MB_OK | MB_ICONWARNING);
     return 0;
 }

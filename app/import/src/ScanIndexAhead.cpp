@@ -4,6 +4,7 @@
 #include "ScanIndexAhead.h"
 
 #include "ContentInv.h"
+#include "QVException.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TElTree.h"
@@ -12,6 +13,7 @@
 #include "TNEWDATAFORM.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -19,40 +21,52 @@
 
 namespace {
 
-void CopyRows(const TListView& from, TListView& to)
+void CopyRows(const TListView& from, TListView& to, const std::function<void()>& betweenRows = {})
 {
-    for (int32_t i = 0; i < from.Items().Count(); ++i)
+    for (int32_t i = 0; i < from.Items().Count(); ++i) {
+        if (betweenRows)
+            betweenRows();
         to.Items().Add()->Assign(*from.Items().Item(i));
+    }
 }
 
 } // namespace
 
-void WriteScanIndex(const TQVString& folder, const std::function<int32_t()>& write)
+int WriteScanIndex(const TQVString& folder, const std::function<int32_t()>& write)
 {
     try {
         const int32_t written = write();
-        if (written < 0)
-            QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << folder << " (" << written << ")");
+        if (written >= 0)
+            return 0;
+        const int error = errno;
+        QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << folder << " (" << written << ")");
+        return error != 0 ? error : UnknownWriteError;
+    } catch (const QVSystemException& e) {
+        QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << folder << ": " << e.what());
+        return e.getErrno() != 0 ? e.getErrno() : UnknownWriteError;
     } catch (const std::exception& e) {
         QV_LOG(QV_LOG_WARN, "ScanImportFolder: content.inv not written into " << folder << ": " << e.what());
+        return UnknownWriteError;
     }
 }
 
 void PendingScanIndex::Keep(const TQVString& folder, const TListView& images, const TListView& reports,
-                            int32_t aheadFrom)
+                            int32_t aheadFrom, const std::function<void()>& betweenRows)
 {
     m_folder = folder;
     m_images = TNEWDATAFORM::MakeImportList();
     m_reports = TNEWDATAFORM::MakeImportList();
-    CopyRows(images, *m_images);
+    // The messages processed meanwhile do not touch the scan list: the
+    // import holds it until its rows are in the trees.
+    CopyRows(images, *m_images, betweenRows);
     CopyRows(reports, *m_reports);
     m_aheadFrom = aheadFrom;
 }
 
-void PendingScanIndex::Write(const std::vector<size_t>& unmadeAhead)
+int PendingScanIndex::Write(const std::vector<size_t>& unmadeAhead)
 {
     if (m_images == nullptr)
-        return;
+        return 0;
     // From the last row on, so the places of the others stay.
     std::vector<size_t> unmade = unmadeAhead;
     std::sort(unmade.rbegin(), unmade.rend());
@@ -61,9 +75,11 @@ void PendingScanIndex::Write(const std::vector<size_t>& unmadeAhead)
         if (row < m_images->Items().Count())
             m_images->Items().Item(static_cast<int32_t>(row))->Delete();
     }
-    WriteScanIndex(m_folder, [this] { return WriteContentInvFile(m_folder, m_images.get(), m_reports.get()); });
+    const int error =
+        WriteScanIndex(m_folder, [this] { return WriteContentInvFile(m_folder, m_images.get(), m_reports.get()); });
     m_images.reset();
     m_reports.reset();
+    return error;
 }
 
 void FillSeriesThumbnails(TNEWDATAFORM& form, TElTree* tree)

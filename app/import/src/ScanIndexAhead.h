@@ -16,20 +16,27 @@ class TElTree;
 class TListView;
 class TNEWDATAFORM;
 
+// What WriteScanIndex answers for a failure without a system error.
+constexpr int UnknownWriteError = -1;
+
 // Writes a scanned folder's index with `write`; its failure is logged and the
-// import goes on.
-void WriteScanIndex(const TQVString& folder, const std::function<int32_t()>& write);
+// import goes on. 0 when written, else the system's error (errno) or
+// UnknownWriteError.
+int WriteScanIndex(const TQVString& folder, const std::function<int32_t()>& write);
 
 class PendingScanIndex
 {
 public:
     // Keeps copies of the image rows (the rows from aheadFrom on were added
     // before their pictures were made) and of the report rows of the folder.
-    void Keep(const TQVString& folder, const TListView& images, const TListView& reports, int32_t aheadFrom);
+    // betweenRows runs between two rows copied (the import's messages).
+    void Keep(const TQVString& folder, const TListView& images, const TListView& reports, int32_t aheadFrom,
+              const std::function<void()>& betweenRows = {});
     // Writes the index without the rows whose pictures were not made (their
     // places among the rows added ahead): the bytes of the index written
     // after every picture was waited for. Nothing when none was kept.
-    void Write(const std::vector<size_t>& unmadeAhead);
+    // Answers as WriteScanIndex (0 also when nothing was kept).
+    int Write(const std::vector<size_t>& unmadeAhead);
 
 private:
     TQVString m_folder;

@@ -1,6 +1,7 @@
 #include "TfrmScan.h"
 
 #include "ControllerGlobals.h"
+#include "PacedCall.h"
 #include "QVDicomDataset.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -44,7 +45,12 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
     // The series of the rows, grouped once; made again should the list
     // change while messages are processed.
     SeriesThumbnailIndex thumbnails;
+    // A page without status labels (the downloads page) processes no
+    // messages with its texts: thousands of rows would keep the windows
+    // from answering for seconds.
+    PacedCall messages([this] { ProcessMessages(); });
     for (int32_t i = 0; i < list.Items().Count() && !ScanStopped(drive); ++i) {
+        messages.Tick();
         const int32_t rows = list.Items().Count();
         const auto percent = static_cast<int32_t>(std::trunc(100.0 / rows * i));
         SetStatusText(drive, "CURRENT_STATUS", GetUiText(658) + "(" + TQVString(percent) + "%)");

@@ -74,6 +74,11 @@ protected:
         drive->StatusPanel = &panel;
         drive->Tree = &tree;
         tree.OnItemDeletion = [this](TElTree*, TElTreeItem* item) { form->FreeItemData(item); };
+        // An import tells of the files it left out in a message box.
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t) {
+            messages.push_back(caption + ": " + text);
+            return IDOK;
+        };
         scan->ProcessMessagesCall = [this, label] {
             if (statuses.empty() || statuses.back() != label->text().toStdString())
                 statuses.push_back(label->text().toStdString());
@@ -91,6 +96,7 @@ protected:
         DataMan = nullptr;
         TextTable = std::move(savedTexts);
         StopFlag = false;
+        Application->MessageBoxHook = nullptr;
     }
 
     // A scan-list row of the list; `columns` from column 0 on.
@@ -137,6 +143,7 @@ protected:
     TElTree tree;
     std::unique_ptr<QVLanguage> savedTexts;
     std::vector<std::string> statuses;
+    std::vector<std::string> messages; // caption ": " text of every message box
     Keep<bool> k1{UseDatabase, false};
     Keep<bool> k3{FindBestThumb, true};
     Keep<TQVString> k4{BaseDir};

@@ -4,6 +4,8 @@
 
 #include "FolderImportTestSupport.h"
 
+#include "PacedCall.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -42,6 +44,22 @@ TEST_F(InsertScanResultsTest, FourRowsShowTheirPercentagesInOrder)
     EXPECT_EQ(Attached(SeriesItems(tree)[0]).size(), 4u);
     // The page keeps its rows; the caller clears them.
     EXPECT_EQ(scanList().Items().Count(), 4);
+}
+
+TEST_F(InsertScanResultsTest, APageWithoutStatusTextsStillProcessesMessagesWhileItInserts)
+{
+    // The downloads page has no status labels: the texts process nothing.
+    drive->StatusPanel = nullptr;
+    int processed = 0;
+    scan->ProcessMessagesCall = [&] { ++processed; };
+    for (int k = 1; k <= 100; ++k)
+        SeriesRow("/a/IM" + std::to_string(k), std::to_string(k));
+
+    scan->InsertScanResults(drive.get());
+
+    EXPECT_GE(processed, 100 / PacedCall::GuiTurns);
+    ASSERT_EQ(SeriesItems(tree).size(), 1u);
+    EXPECT_EQ(Attached(SeriesItems(tree)[0]).size(), 100u);
 }
 
 TEST_F(InsertScanResultsTest, AnEmptyListShowsTheInsertingTextThenNothingFound)

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -270,6 +274,127 @@ TEST_F(ScanImportFolderTest, AnImportAskedForWhileOneRunsRunsAfterIt)
     EXPECT_TRUE(fs::exists(second + "/content.inv"));
     EXPECT_EQ(patients().size(), 2u);
     EXPECT_TRUE(ImportFolder.empty());
+}
+
+// ---- files left out, full disk
+
+// Damaged files as a folder brings them: cut short, not DICOM at all, a
+// DICOM preamble with nothing readable after it.
+void WriteDamaged(const std::string& path, int kind)
+{
+    const std::string dicom = devodirtest::readFile(CtSmall.string());
+    switch (kind % 3) {
+    case 0:
+        devodirtest::writeFile(path, dicom.substr(0, 200));
+        break;
+    case 1:
+        devodirtest::writeFile(path, "Befund folgt\r\n");
+        break;
+    default:
+        devodirtest::writeFile(path, std::string(128, '\0') + "DICM" + std::string(64, '\xff'));
+        break;
+    }
+}
+
+TEST_F(ScanImportFolderTest, FilesLeftOutAreNamedInOneMessageWithTheirCount)
+{
+    const std::string path = folder("damaged");
+    fs::copy_file(CtSmall, path + "/A_CT1");
+    fs::copy_file(MrSmall, path + "/A_MR1");
+    fs::copy_file(CtSmall, path + "/Z_CT2");
+    for (int k = 1; k <= 7; ++k)
+        WriteDamaged(path + "/B_BAD" + std::to_string(k), k);
+
+    EXPECT_EQ(import(path), 0);
+
+    ASSERT_EQ(messages.size(), 1u);
+    const std::string& message = messages[0];
+    EXPECT_EQ(message.rfind("Devodir - Import: 7 von 10 Dateien aus " + path + " wurden nicht importiert:", 0), 0u)
+        << message;
+    // The first five by name, with why; the rest counted.
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_NE(message.find("\nB_BAD" + std::to_string(k) + " (keine lesbare DICOM-Datei)"), std::string::npos)
+            << message;
+    EXPECT_EQ(message.find("B_BAD6"), std::string::npos) << message;
+    EXPECT_NE(message.find("\nund 2 weitere."), std::string::npos) << message;
+    EXPECT_EQ(message.find("CT1"), std::string::npos) << message;
+    // The good files are imported all the same.
+    size_t files = 0;
+    for (TElTreeItem* series : SeriesItems(downloadsTree()))
+        files += Attached(series).size();
+    EXPECT_EQ(files, 3u);
+
+    // A folder whose files are all imported says nothing.
+    messages.clear();
+    const std::string good = folder("good");
+    fs::copy_file(CtSmall, good + "/CT1");
+    EXPECT_EQ(import(good), 0);
+    EXPECT_TRUE(messages.empty()) << messages[0];
+}
+
+// A small file system of its own, full up: the tests run as the
+// administrator here, who may mount one.
+class FullDisk
+{
+public:
+    explicit FullDisk(const std::string& at) : m_at(at)
+    {
+        fs::create_directories(at);
+        if (::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=256k") != 0) {
+            m_error = std::strerror(errno);
+            return;
+        }
+        m_mounted = true;
+    }
+    ~FullDisk()
+    {
+        if (m_mounted)
+            ::umount2(m_at.c_str(), MNT_DETACH);
+    }
+    FullDisk(const FullDisk&) = delete;
+    FullDisk& operator=(const FullDisk&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+    const std::string& Error() const { return m_error; }
+    // Fills what is left with a file of its own (in a folder the import
+    // does not enter).
+    void Fill() const
+    {
+        fs::create_directories(m_at + "/fill");
+        std::ofstream filler(m_at + "/fill/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), static_cast<std::streamsize>(block.size())))
+            ;
+    }
+
+private:
+    std::string m_at;
+    std::string m_error;
+    bool m_mounted = false;
+};
+
+TEST_F(ScanImportFolderTest, AnImportIntoAFullDiskTellsThatTheIndexWasNotWritten)
+{
+    const std::string path = media.path() + "/full";
+    FullDisk disk(path);
+    if (!disk.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here (" << disk.Error() << ")";
+    fs::copy_file(CtSmall, path + "/CT1");
+    fs::copy_file(MrSmall, path + "/MR1");
+    disk.Fill();
+
+    EXPECT_EQ(import(path), 0);
+
+    // The images are there (their thumbnails went under TEMP), the index is not.
+    EXPECT_EQ(patients().size(), 2u);
+    EXPECT_FALSE(fs::exists(path + "/content.inv"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("Kein Speicherplatz auf dem Datenträger: das Inhaltsverzeichnis content.inv wurde "
+                               "nicht in " + path + " geschrieben."),
+              std::string::npos)
+        << messages[0];
+    EXPECT_NE(messages[0].find(" nicht neben den Bildern gespeichert."), std::string::npos) << messages[0];
+    EXPECT_EQ(messages[0].find("nicht importiert"), std::string::npos) << messages[0];
 }
 
 // ---- series entries
