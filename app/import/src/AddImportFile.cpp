@@ -176,18 +176,21 @@ void AddImportReportRow(TListView& list, const TQVString& fileName)
 }
 
 // Hands the picture of the file in the scratch slot to the batch when it can
-// be drawn away from the image store and the forms: the image has no frame
-// count to write and no overlay plane to burn in, and its paths are known.
-// The job takes the scratch slot's window record (unset for each file) and
-// chooses the file's window in its own copy. False: the caller makes the
-// picture itself.
+// be drawn away from the image store and the forms: it is not the import's
+// first picture (which the import draws itself, so that an import stopped
+// after its first file keeps that file's row), the image has no frame count
+// to write and no overlay plane to burn in, and its paths are known. The job
+// takes the scratch slot's window record (unset for each file) and chooses
+// the file's window in its own copy. False: the caller makes the picture
+// itself.
 bool DeferOfflineThumbnail(TNEWDATAFORM& form, const TQVString& fileName, bool marker, bool toTemp,
                            ImportImageRow& row, HGLOBAL hdo, ImportThumbnailBatch& batch)
 {
     const tagCtrl* ctrl = DataMan->GetControlStruct(0, 0);
     const tagCW* cw = DataMan->GetCWStruct(0, 0);
     const tagData* header = DataMan->GetDataStruct(0, 0);
-    if (ctrl == nullptr || cw == nullptr || header == nullptr || DataMan->GetLeadBitmap(0, 0, 0) == nullptr)
+    if (ctrl == nullptr || cw == nullptr || header == nullptr || DataMan->GetLeadBitmap(0, 0, 0) == nullptr ||
+        batch.Rows() == 0)
         return false;
     const TImagingEntries& entries = form.ImagingEntries;
     OfflineThumbnailRecipe recipe;

@@ -71,6 +71,8 @@ public:
     void Cancel();
     // Rows queued and not yet added.
     size_t Pending() const { return m_rows.size(); }
+    // Rows handed to the batch so far, with a picture to draw or made.
+    size_t Rows() const { return m_rowCount; }
     // The rows added ahead so far, and (after Finish or Cancel) those of
     // them whose pictures were not made, by their place among them: a failed
     // picture leaves its row out of what is kept of the import.
@@ -95,4 +97,5 @@ private:
     std::vector<Waiting> m_ahead;        // rows added, pictures not yet waited for
     size_t m_aheadCount = 0;
     std::vector<size_t> m_unmadeAhead;
+    size_t m_rowCount = 0;
 };
