@@ -111,15 +111,20 @@ HGLOBAL ReadBlock(const TQVString& fileName, uint32_t bytes, int32_t& failure)
 
 // Empties the scratch image (series 0, image 0) on every way out: the object
 // goes back to the imaging library and the store, the header record is zeroed.
+// Its window record starts unset for every file: the picture's render chooses
+// the window of the file's own pixels and writes it there, and a window left
+// from the file before would draw the next one with it (a phantom of values
+// 0..6 after a CT all black).
 class ScratchImage
 {
 public:
-    explicit ScratchImage(const TImagingEntries& entries) : m_entries(entries) {}
+    explicit ScratchImage(const TImagingEntries& entries) : m_entries(entries) { forgetWindow(); }
     ~ScratchImage()
     {
         release();
         if (tagData* header = DataMan->GetDataStruct(0, 0))
             *header = tagData{};
+        forgetWindow();
     }
     ScratchImage(const ScratchImage&) = delete;
     ScratchImage& operator=(const ScratchImage&) = delete;
@@ -130,6 +135,11 @@ public:
         DataMan->SetHDO(0, 0, block, true);
     }
     HGLOBAL hdo() const { return DataMan->PeekHDO(0, 0); }
+    static void forgetWindow()
+    {
+        if (tagCW* window = DataMan->GetCWStruct(0, 0))
+            *window = tagCW{};
+    }
     void release()
     {
         HGLOBAL block = hdo();
@@ -166,10 +176,13 @@ void AddImportReportRow(TListView& list, const TQVString& fileName)
 }
 
 // Hands the picture of the file in the scratch slot to the batch when it can
-// be drawn away from the image store and the forms: the scratch slot's window
-// is chosen already (so every later picture is windowed alike), the image has
-// no frame count to write and no overlay plane to burn in, and its paths are
-// known. False: the caller makes the picture itself.
+// be drawn away from the image store and the forms: it is not the import's
+// first picture (which the import draws itself, so that an import stopped
+// after its first file keeps that file's row), the image has no frame count
+// to write and no overlay plane to burn in, and its paths are known. The job
+// takes the scratch slot's window record (unset for each file) and chooses
+// the file's window in its own copy. False: the caller makes the picture
+// itself.
 bool DeferOfflineThumbnail(TNEWDATAFORM& form, const TQVString& fileName, bool marker, bool toTemp,
                            ImportImageRow& row, HGLOBAL hdo, ImportThumbnailBatch& batch)
 {
@@ -177,7 +190,7 @@ bool DeferOfflineThumbnail(TNEWDATAFORM& form, const TQVString& fileName, bool m
     const tagCW* cw = DataMan->GetCWStruct(0, 0);
     const tagData* header = DataMan->GetDataStruct(0, 0);
     if (ctrl == nullptr || cw == nullptr || header == nullptr || DataMan->GetLeadBitmap(0, 0, 0) == nullptr ||
-        cw->Width <= 0)
+        batch.Rows() == 0)
         return false;
     const TImagingEntries& entries = form.ImagingEntries;
     OfflineThumbnailRecipe recipe;

@@ -40,6 +40,7 @@ ImportThumbnailBatch::~ImportThumbnailBatch()
 void ImportThumbnailBatch::Add(ImportImageRow row, const TQVString& fileName, OfflineThumbnailRecipe recipe,
                                std::optional<OfflineThumbnailRecipe> retry, const tagCtrl& ctrl, const tagCW& cw)
 {
+    ++m_rowCount;
     const TQVString expected = recipe.Path;
     const size_t job = m_queue.Add(std::move(recipe), std::move(retry), ctrl, cw);
     Waiting waiting;
@@ -52,6 +53,7 @@ void ImportThumbnailBatch::Add(ImportImageRow row, const TQVString& fileName, Of
 
 void ImportThumbnailBatch::AddMade(ImportImageRow row, const TQVString& thumbnail)
 {
+    ++m_rowCount;
     if (m_rows.empty()) {
         AddImportImageRow(row, thumbnail);
         return;

@@ -77,6 +77,8 @@ public:
     void Cancel();
     // Rows queued and not yet added.
     size_t Pending() const { return m_rows.size(); }
+    // Rows handed to the batch so far, with a picture to draw or made.
+    size_t Rows() const { return m_rowCount; }
     // The rows added ahead so far, and (after Finish or Cancel) those of
     // them whose pictures were not made, by their place among them: a failed
     // picture leaves its row out of what is kept of the import.
@@ -116,4 +118,5 @@ private:
     std::vector<size_t> m_unmadeAhead;
     std::vector<Failure> m_failures;
     std::function<void()> m_betweenWaits;
+    size_t m_rowCount = 0;
 };

@@ -67,12 +67,16 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
             thumbnail = NEWDATAFORM->DefaultThumbnailPath(row->SubItem(4));
 
         // Column 1 is "DD.MM.YYYY" + "§" + study UID where the reader knows
-        // both, else a date alone.
+        // both, else a date alone. A file without a study date (many
+        // converters write none) gives "§" + UID: its date stays empty and
+        // its UID keeps it apart from other studies without a date.
         const TQVString study = row->SubItem(1);
         static const std::string Section = "§";
-        const bool split = study.size() >= 10 + Section.size() && study.compare(10, Section.size(), Section) == 0;
-        const TQVString studyDate = split ? TQVString(study.substr(0, 10)) : study;
-        const TQVString studyUid = split ? TQVString(study.substr(10 + Section.size())) : TQVString();
+        const size_t dateLength = study.compare(0, Section.size(), Section) == 0 ? 0 : 10;
+        const bool split = study.size() >= dateLength + Section.size() &&
+                           study.compare(dateLength, Section.size(), Section) == 0;
+        const TQVString studyDate = split ? TQVString(study.substr(0, dateLength)) : study;
+        const TQVString studyUid = split ? TQVString(study.substr(dateLength + Section.size())) : TQVString();
 
         auto dataset = std::make_unique<QVDicomDataset>();
         IQVDataset* data = dataset.get();

@@ -4,6 +4,7 @@
 // rows before its first dropped picture and leaves no file half written.
 
 #include "AddImportFile.h"
+#include "ConvertedDicom.h"
 #include "ControllerGlobals.h"
 #include "DemoStudy.h"
 #include "DevodirTestSupport.h"
@@ -34,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -239,6 +241,66 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    8, false}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+// ---- the window of each picture
+
+// A CT and a phantom of values 0..6 (made by DCMTK's img2dcm) in one folder:
+// each picture is windowed by its own file's pixels, as when the file is
+// imported alone, whichever comes first and whether the workers draw it or
+// the import itself.
+TEST_F(ImportThumbnailBatchTest, EachPictureHasTheWindowOfItsOwnFile)
+{
+    const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(ct));
+    const std::string phantom = images.path() + "/phantom.dcm";
+    devodirtest::BmpPicture values{7, 7, false, {}};
+    for (int32_t y = 0; y < values.height; ++y)
+        for (int32_t x = 0; x < values.width; ++x)
+            values.pixels.push_back(static_cast<uint8_t>((x + y) % 7));
+    ASSERT_TRUE(devodirtest::ConvertWithImg2dcm(values, phantom));
+
+    // The picture a file gets imported alone.
+    const auto alone = [this](const std::string& source) {
+        const std::string folder = images.path() + "/alone-" + fs::path(source).stem().string();
+        fs::create_directories(folder);
+        fs::copy_file(source, folder + "/IM1");
+        const ImportResult result = import(folder, 0);
+        EXPECT_EQ(result.pictures.size(), 1u) << source;
+        return result.pictures.empty() ? std::string() : result.pictures.begin()->second;
+    };
+    const std::map<std::string, std::string> picture{{ct, alone(ct)}, {phantom, alone(phantom)}};
+    // Alone, the phantom shows its seven values as greys.
+    const QImage shown = QImage::fromData(
+        reinterpret_cast<const uchar*>(picture.at(phantom).data()), static_cast<int>(picture.at(phantom).size()), "BMP");
+    ASSERT_FALSE(shown.isNull());
+    std::set<QRgb> greys;
+    for (int32_t y = 0; y < shown.height(); ++y)
+        for (int32_t x = 0; x < shown.width(); ++x)
+            greys.insert(shown.pixel(x, y));
+    EXPECT_GE(greys.size(), 7u);
+
+    for (const bool ctFirst : {true, false}) {
+        for (const int32_t threads : {0, 3}) {
+            SCOPED_TRACE(std::string(ctFirst ? "CT first" : "phantom first") + ", " + std::to_string(threads) +
+                         " workers");
+            const std::string folder = images.path() + "/pair-" + (ctFirst ? "ct" : "phantom") + "-first-" +
+                                       std::to_string(threads);
+            fs::create_directories(folder);
+            const std::map<std::string, std::string> source{{folder + "/IM1", ctFirst ? ct : phantom},
+                                                            {folder + "/IM2", ctFirst ? phantom : ct}};
+            for (const auto& [file, original] : source)
+                fs::copy_file(original, file);
+            const ImportResult result = import(folder, threads);
+            ASSERT_EQ(result.rows.size(), 2u);
+            for (const std::vector<std::string>& row : result.rows) {
+                // The caption, then column 4 (the file) and column 14 (its picture).
+                const std::string& file = row.at(5);
+                EXPECT_TRUE(result.pictures.at(row.at(15)) == picture.at(source.at(file)))
+                    << file << " (" << source.at(file) << ") is drawn with another file's window";
+            }
+        }
+    }
+}
 
 // ---- cancelling
 

@@ -2,12 +2,14 @@
 // dataset of each row, the thumbnail fallbacks, the files attached to the
 // series items, and the rows that are not attached.
 
+#include "ConvertedDicom.h"
 #include "FolderImportTestSupport.h"
 
 #include "PacedCall.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Forms, StudyColumn,
                          ::testing::Values(StudyCase{"DateAndUid", "01.02.2019§1.2.3", "01.02.2019", "1.2.3"},
                                            StudyCase{"DicomDirDateTime", "20190201101500", "20190201101500", ""},
                                            StudyCase{"SectionElsewhere", "2019§1.2.3", "2019§1.2.3", ""},
+                                           StudyCase{"NoDateAndUid", "§1.2.3", "", "1.2.3"},
                                            StudyCase{"Empty", "", "", ""}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -147,6 +150,39 @@ TEST_F(InsertScanResultsTest, TheRowOfARealImageBecomesTheTablesDataset)
     // The attached entry is a copy of the row with the file.
     EXPECT_EQ(Record(SeriesItems(tree)[0])->ImageItems.front()->SubItem(4), file);
     EXPECT_EQ(copy.SubItem(14), media.path() + "/Thumb/CT1.bmp");
+}
+
+// Files of converters that write no study date (DCMTK's img2dcm here): each
+// study keeps its UID and shows no date, and two of them stay two studies.
+TEST_F(InsertScanResultsTest, StudiesWithoutADateKeepTheirUidsAndStayApart)
+{
+    std::vector<std::string> uids;
+    for (const char* name : {"SC1", "SC2"}) {
+        const std::string file = media.path() + "/" + name;
+        ASSERT_TRUE(devodirtest::ConvertWithImg2dcm({2, 2, false, {0, 1, 2, 3}}, file));
+        uint32_t size = 0;
+        ASSERT_EQ(form->AddImportFile(TQVString(file), size, &scanList(), 1), 0);
+        const std::string column1 = scanList().Items().Item(scanList().Items().Count() - 1)->SubItem(1);
+        ASSERT_EQ(column1.rfind("§", 0), 0u) << column1;
+        uids.push_back(column1.substr(std::string("§").size()));
+    }
+    ASSERT_NE(uids[0], uids[1]);
+
+    scan->InsertScanResults(drive.get());
+
+    ASSERT_EQ(Count(tree, 1), 2u);
+    std::vector<std::string> found;
+    for (TElTreeItem* item = tree.Items().GetFirstNode(); item != nullptr; item = item->GetNext()) {
+        if (item->Level() != 1)
+            continue;
+        EXPECT_EQ(Record(item)->GetStudyDate(), "");
+        found.push_back(Text(Record(item)->GetDataset(), 0x0020, 0x000D));
+    }
+    std::sort(found.begin(), found.end());
+    std::sort(uids.begin(), uids.end());
+    EXPECT_EQ(found, uids);
+    for (TElTreeItem* series : SeriesItems(tree))
+        EXPECT_EQ(Text(Attached(series).at(0), 0x0008, 0x0020), "");
 }
 
 TEST_F(InsertScanResultsTest, WithoutSeriesThumbnailOrColumn14TheThumbFolderBesideTheFileServes)

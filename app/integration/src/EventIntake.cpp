@@ -113,10 +113,14 @@ void TNEWDATAFORM::DispatchServerEvent()
         for (const QVStudyStatusInfo& study : studies) {
             if (StudyStatusCall)
                 StudyStatusCall(study);
+            else
+                QV_LOG(QV_LOG_WARN, "Status of study " << study.getStudyInstanceUID() << " dropped: nothing handles it");
         }
     } else if (auto* call = dynamic_cast<QVCallStudyEvent*>(PendingEvent)) {
         if (onCallStudyEvent)
             onCallStudyEvent(call);
+        else
+            warnEventLost(*call, "dropped, nothing handles it");
     } else if (Application != nullptr) {
         Application->MessageBox("Received new event, but I don't know it!!", "", MB_OK);
     }

@@ -6,6 +6,8 @@
 
 #include "StatusMarkTestSupport.h"
 
+#include "BQVStatusEvent.h"
+#include "PendingEvent.h"
 #include "QVStudyStatusInfo.h"
 #include "TStudyIsReportedForm2.h"
 #include "PopupControls.h"
@@ -14,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+
+#include <sstream>
 
 namespace {
 
@@ -370,6 +374,34 @@ TEST_F(StatusServer, AReportedStudyLoadedHereGetsANoticeOtherRecordsRefresh)
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1]->LAB_NAME->text(), "???");
     EXPECT_EQ(shown[1]->LAB_PHYNAME->text(), "befunder2");
+}
+
+// Another workstation reports the study shown here: the event's text comes
+// through the form's own intake (as the RIS link hands it over) and its
+// posted dispatch, with the handling the form's constructor wired.
+TEST_F(StatusServer, AStatusEventFromTheRisLinkShowsTheNoticeAndRefreshesTheKeywords)
+{
+    startStudies();
+    keywords->Show();
+    showCtSeries();
+    rowvalues::Put(static_cast<TItemData*>(studyItem->Data)->GetDataset(), 0x0008, 0x0020, "20030201");
+    BQVStatusEvent event(QVEventType(36), 1, "Status");
+    event.addStudyStatus(statusRecord(CtStudyUid, {QVStatusInfo(1, 1, "befunder1"), QVStatusInfo(1, 2, "x")}));
+    std::ostringstream text;
+    event.writeToStream(text);
+
+    ASSERT_TRUE(form->ReceiveEvent(36, text.str()));
+    ASSERT_TRUE(devodirtest::WaitUntil([] {
+        QCoreApplication::processEvents();
+        return PendingEvent == nullptr;
+    }));
+
+    const auto shown = notices(form.get());
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0]->isVisible());
+    EXPECT_EQ(shown[0]->LAB_NAME->text(), "Muster^Hans");
+    EXPECT_EQ(shown[0]->LAB_PHYNAME->text(), "befunder1");
+    EXPECT_EQ(keywordQueries(), 1u);
 }
 
 TEST_F(StatusServer, TheNoticeHasRoundedTopCornersDragsByItsBarAndIsFreedWhenClosed)

@@ -55,6 +55,7 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };
+    StudyStatusCall = [this](const QVStudyStatusInfo& study) { HandleStudyStatus(study); };
 
     DevodirInstanceCheck = std::make_unique<TTimer>(this);
     DevodirInstanceCheck->SetEnabled(false);

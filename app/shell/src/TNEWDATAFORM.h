@@ -1302,9 +1302,10 @@ public:
     // Makes an event of the type key from its text (the bytes sent) and
     // keeps it pending; true when it was kept (pending or waiting).
     bool ReceiveEvent(uint16_t typeKey, const TQVString& text);
-    // The handling of the two event kinds; tests replace them. Empty: the
-    // event is released unhandled. (A study's status records are handled by
-    // HandleStudyStatus of the study queries.)
+    // The handling of the two event kinds: the form's constructor sets them
+    // (a study's status records go to HandleStudyStatus of the study
+    // queries); tests replace them. Empty: the event is logged and released
+    // unhandled.
     std::function<void(const class QVStudyStatusInfo& study)> StudyStatusCall;
     std::function<void(class QVCallStudyEvent* event)> onCallStudyEvent;
     // Empties the queues of every server's control connection and the

@@ -312,6 +312,118 @@ TEST_F(StartupSequenceTest, TheNavigationWindowForTheLargestTextStaysWholeOnTheF
     TIniFile ini(fixture.environment.config().file("zuvor.ini"));
     EXPECT_EQ(ini.ReadInteger("ViewerSettings", "frmNaviWidth", 0), NavigationForm->width());
     EXPECT_EQ(ini.ReadInteger("ViewerSettings", "frmNaviHeight", 0), NavigationForm->height());
+}
+
+// The hooks by which one part of the program hands work to another are set
+// by the program itself: after a start as the program runs it, none that
+// would drop what reaches it is empty. Tests put their own in; the program
+// must not leave one for them to fill (a status event from the RIS link was
+// dropped that way).
+TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
+{
+    TStartScreen& screen = fixture.makeScreen();
+    screen.StartTimer->Tag = 1; // the test runs the sequence itself
+    screen.RunStartup();
+    ASSERT_NE(DataMan, nullptr);
+    const TNEWDATAFORM& started = *fixture.controller.form;
+
+    // The controller form the program makes as its start does: the calls the
+    // recording form of this test replaced are the constructor's here.
+    TNEWDATAFORM* const startedForm = NEWDATAFORM;
+    const HWND startedHandle = DataFormHandle;
+    std::vector<std::pair<std::string, bool>> hooks;
+    {
+        const TNEWDATAFORM made;
+        const ControllerCalls& c = made.Calls;
+        hooks = {
+            {"BringToFront", bool(c.BringToFront)},
+            {"NotifyOtherInstances", bool(c.NotifyOtherInstances)},
+            {"CheckLinkOwnership", bool(c.CheckLinkOwnership)},
+            {"DragOverViewports", bool(c.DragOverViewports)},
+            {"GetActiveViewport", bool(c.GetActiveViewport)},
+            {"ViewerWindowShown", bool(c.ViewerWindowShown)},
+            {"DrawLoadingPie", bool(c.DrawLoadingPie)},
+            {"ViewerMonitor", bool(c.ViewerMonitor)},
+            {"GetIODServer", bool(c.GetIODServer)},
+            {"ConnectionStatusExists", bool(c.ConnectionStatusExists)},
+            {"ConnectionStatusVisible", bool(c.ConnectionStatusVisible)},
+            {"CheckConnection", bool(c.CheckConnection)},
+            {"ShouldReconnect", bool(c.ShouldReconnect)},
+            {"ShowConnectionStatus", bool(c.ShowConnectionStatus)},
+            {"AddConnectionStatusLine", bool(c.AddConnectionStatusLine)},
+            {"ShowServerMessage", bool(c.ShowServerMessage)},
+            {"MarkStudyAvailable", bool(c.MarkStudyAvailable)},
+            {"UpdateMoveMonitorRow", bool(c.UpdateMoveMonitorRow)},
+            {"DispatchServerEvent", bool(c.DispatchServerEvent)},
+            {"ReceiveEvent", bool(c.ReceiveEvent)},
+            {"AddNewDirectory", bool(c.AddNewDirectory)},
+            {"DownloadStudyIndex", bool(c.DownloadStudyIndex)},
+            {"GetPortalBaseAddress", bool(c.GetPortalBaseAddress)},
+            {"AddBrowserTab", bool(c.AddBrowserTab)},
+            {"ReadStudyIndex", bool(c.ReadStudyIndex)},
+            {"ReadCallStudyId", bool(c.ReadCallStudyId)},
+            {"ReadCallListName", bool(c.ReadCallListName)},
+            {"IsOfflineCall", bool(c.IsOfflineCall)},
+            {"ProcessCallFile", bool(c.ProcessCallFile)},
+            {"ExtractLastPathPart", bool(c.ExtractLastPathPart)},
+            {"DownloadPanelExists", bool(c.DownloadPanelExists)},
+            {"DownloadPanelVisible", bool(c.DownloadPanelVisible)},
+            {"SetDownloadLabel", bool(c.SetDownloadLabel)},
+            {"SetDownloadGauge", bool(c.SetDownloadGauge)},
+            {"AddDownloadLine", bool(c.AddDownloadLine)},
+            {"CentreDownloadPanel", bool(c.CentreDownloadPanel)},
+            {"ShowDownloadPanel", bool(c.ShowDownloadPanel)},
+            {"HideDownloadPanel", bool(c.HideDownloadPanel)},
+            {"ExecuteTool", bool(c.ExecuteTool)},
+            {"StoreDownloadProgress", bool(c.StoreDownloadProgress)},
+            {"ShowDownloadsPage", bool(c.ShowDownloadsPage)},
+            {"KeyboardFormExists", bool(c.KeyboardFormExists)},
+            {"HandleShortCut", bool(c.HandleShortCut)},
+            {"ShowMenuBandForm", bool(c.ShowMenuBandForm)},
+            {"RelayoutMonitors", bool(c.RelayoutMonitors)},
+            {"ShowMenuBandSkin", bool(c.ShowMenuBandSkin)},
+            {"ZOrderToolWindows", bool(c.ZOrderToolWindows)},
+            {"EndProcess", bool(made.EndProcess)},
+        };
+    }
+    NEWDATAFORM = startedForm;
+    DataFormHandle = startedHandle;
+
+    const std::vector<std::pair<std::string, bool>> startedHooks = {
+        // The events from outside: a study's status and a study call.
+        {"StudyStatusCall", bool(started.StudyStatusCall)},
+        {"onCallStudyEvent", bool(started.onCallStudyEvent)},
+        {"StartHttpServer", bool(started.StartHttpServer)},
+        {"StopHttpServer", bool(started.StopHttpServer)},
+        {"NavigatorTreeCall", bool(started.NavigatorTreeCall)},
+        // The image store the start made.
+        {"MemoryExtensionOn", bool(DataMan->MemoryExtensionOn)},
+        {"BeforeSeriesUnload", bool(DataMan->BeforeSeriesUnload)},
+        // The start screen's own calls, and the program's defaults of those
+        // this test records.
+        {"SetStatus", bool(screen.Calls.SetStatus)},
+        {"RunMonitorDialog", bool(screen.Calls.RunMonitorDialog)},
+        {"CreateMonitorWindows", bool(screen.Calls.CreateMonitorWindows)},
+    };
+    hooks.insert(hooks.end(), startedHooks.begin(), startedHooks.end());
+    const StartScreenCalls defaults;
+    for (const auto& [name, set] : std::vector<std::pair<std::string, bool>>{
+             {"ParamStr", bool(defaults.ParamStr)},
+             {"ProcessMessages", bool(defaults.ProcessMessages)},
+             {"Sleep", bool(defaults.Sleep)},
+             {"TerminateApplication", bool(defaults.TerminateApplication)},
+             {"StartScreen StartHttpServer", bool(defaults.StartHttpServer)},
+             {"ComputeLayoutMetrics", bool(defaults.ComputeLayoutMetrics)},
+             {"ScanImportFolder", bool(defaults.ScanImportFolder)},
+             {"CheckForUpdate", bool(defaults.CheckForUpdate)},
+             {"WarmUpHeap", bool(defaults.WarmUpHeap)}})
+        hooks.emplace_back(name, set);
+
+    std::vector<std::string> empty;
+    for (const auto& [name, set] : hooks)
+        if (!set)
+            empty.push_back(name);
+    EXPECT_EQ(empty, std::vector<std::string>{});
     NavigationForm->Hide();
 }
 

@@ -160,10 +160,10 @@ TQVString TFORM_MAIN::WindowInfoText(const OverlayLayout& layout, int32_t entry,
     if (change->ColorImage) {
         if (centre)
             return brightnessContrastText(DataMan->HasCWStruct(series, image));
+        // The control record's depth is the header's: bits stored times
+        // samples, so an 8-bit RGB image says 24 already.
         const tagCtrl* control = DataMan->HasControlStruct(series, image);
-        int32_t depth = control != nullptr ? control->BitDepth : 0;
-        if (change->Photometric == "RGB")
-            depth *= 3;
+        const int32_t depth = control != nullptr ? control->BitDepth : 0;
         return TQVString(depth) + "-Bit " + change->Photometric;
     }
     const VoiLutParam* current = change->CurrentVoiLut;

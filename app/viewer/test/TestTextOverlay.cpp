@@ -244,7 +244,8 @@ TEST_P(OverlayWindowTexts, OfTheEntry)
     StoreLayoutText(screen().Entries[0].Label, c.label);
     change(1).ColorImage = c.colour;
     change(1).Photometric = "RGB";
-    store.GetControlStruct(Slot, 1)->BitDepth = 8;
+    // As image reading sets it for 8-bit RGB: bits stored times samples.
+    store.GetControlStruct(Slot, 1)->BitDepth = 24;
     store.GetCWStruct(Slot, 1)->Centre = -25;
     store.GetCWStruct(Slot, 1)->Width = 130;
     VoiLutParam window;
