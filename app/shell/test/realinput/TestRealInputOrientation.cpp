@@ -1,0 +1,220 @@
+// The menu band's two mirror buttons on the demo's lung image, clicked with
+// real pointer events: "Bilder horizontal Spiegeln" exchanges left and
+// right, "Bilder vertikal Spiegeln" top and bottom, and the orientation
+// letters at the edges move with the picture.
+
+#include "DevodirTestSupport.h"
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <unistd.h>
+
+// Named apart from the other real-input files, which one unity source may
+// join.
+namespace orientationinput {
+
+using namespace realinput;
+
+// The lung series' viewport (bottom left) and a point on its image.
+const QRect LungViewport = ViewportArea(2);
+const QPoint OnTheLungImage(330, 760);
+// The band's "Bildbearbeitung" tab, and its fourth and fifth buttons.
+const QPoint ImageTab(680, 16);
+const QPoint HorizontalButton(929, 64);
+const QPoint VerticalButton(992, 64);
+// Inside the viewport: the square image (538 pixels across the tile's
+// height, centred in its width), a part of it clear of the overlay texts,
+// and the boxes of the four orientation letters at the middles of the
+// edges (left, right, top, bottom).
+constexpr int ImageLeft = 219;
+constexpr int ImageRight = 757;
+const QRect ImageBody(250, 25, 480, 460);
+const QRect LeftLetter(20, 245, 22, 35);
+const QRect RightLetter(939, 245, 19, 35);
+// The rows of the demo's white marker squares at the image's top, and the
+// same rows turned upside down.
+const QRect MarkerRowsTop(ImageLeft, 30, ImageRight - ImageLeft, 24);
+const QRect MarkerRowsBottom(ImageLeft, 486, ImageRight - ImageLeft, 24);
+
+int Grey(QRgb pixel)
+{
+    return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
+}
+
+// The lit pixels of a letter box, cut to their bounding box.
+QImage Letter(const QImage& viewport, const QRect& box)
+{
+    QRect lit;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (Grey(viewport.pixel(x, y)) > 150)
+                lit |= QRect(x, y, 1, 1);
+    return lit.isEmpty() ? QImage() : viewport.copy(lit);
+}
+
+// Two letter pictures of the same size whose pixels agree but for the
+// edges the smoothing draws a little differently at another place.
+bool SameLetter(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return false;
+    int same = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            same += std::abs(Grey(a.pixel(x, y)) - Grey(b.pixel(x, y))) <= 40;
+    return same >= a.width() * a.height() * 9 / 10;
+}
+
+int WhitePixels(const QImage& viewport, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += Grey(viewport.pixel(x, y)) > 240;
+    return count;
+}
+
+// The share of the body's pixels of `after` that equal those of `before`
+// mirrored about the line x = axis / 2 (left-right) or y = axis / 2.
+double MirroredShare(const QImage& before, const QImage& after, int axis, bool leftRight)
+{
+    int same = 0;
+    int all = 0;
+    for (int y = ImageBody.top(); y <= ImageBody.bottom(); ++y)
+        for (int x = ImageBody.left(); x <= ImageBody.right(); ++x) {
+            const QPoint from = leftRight ? QPoint(axis - x, y) : QPoint(x, axis - y);
+            if (!before.rect().contains(from))
+                continue;
+            ++all;
+            same += std::abs(Grey(after.pixel(x, y)) - Grey(before.pixel(from))) <= 8;
+        }
+    return all == 0 ? 0.0 : static_cast<double>(same) / all;
+}
+
+// The best share over a few axes around the expected one (the tile's
+// centre rounds either way).
+double BestMirroredShare(const QImage& before, const QImage& after, int axis, bool leftRight)
+{
+    double best = 0.0;
+    for (int d = -3; d <= 3; ++d)
+        best = std::max(best, MirroredShare(before, after, axis + d, leftRight));
+    return best;
+}
+
+class RealInputOrientation : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
+            return;
+        display = std::make_unique<XDisplay>();
+        study = std::make_unique<DemoStudy>();
+    }
+    static void TearDownTestSuite()
+    {
+        study.reset();
+        display.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
+        ASSERT_TRUE(display->running()) << "Xvfb did not start";
+        ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
+        input = std::make_unique<Input>(*display);
+        run = std::make_unique<ProgramRun>(*display, *study);
+        ASSERT_TRUE(run->waitForStudy(90)) << run->terminal();
+        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, 30));
+        input->focusAt(OnTheLungImage);
+        stillViewport();
+    }
+
+    void TearDown() override { run.reset(); }
+
+    // The lung viewport once two grabs a moment apart are the same.
+    QImage stillViewport(double seconds = 3)
+    {
+        QImage last = display->grab(LungViewport);
+        WaitUntil(
+            [&] {
+                const QImage next = display->grab(LungViewport);
+                const bool still = next == last;
+                last = next;
+                return still;
+            },
+            seconds, 250);
+        return last;
+    }
+
+    // The band shown from the top edge and its image tab chosen (the
+    // navigation window gives way to the band); then one of its buttons
+    // when given. The pointer then leaves the band, which hides again.
+    void clickBandButton(std::optional<QPoint> button)
+    {
+        input->moveTo(QPoint(ScreenWidth / 2, 0));
+        WaitUntil([] { return false; }, 1.5);
+        input->click(ImageTab);
+        WaitUntil([] { return false; }, 1.0);
+        if (button) {
+            input->moveTo(*button);
+            input->click(*button);
+        }
+        input->moveTo(OnTheLungImage + QPoint(0, 150));
+        WaitUntil([] { return false; }, 2.0);
+    }
+
+    static std::unique_ptr<XDisplay> display;
+    static std::unique_ptr<DemoStudy> study;
+    std::unique_ptr<ProgramRun> run;
+    std::unique_ptr<Input> input;
+};
+
+std::unique_ptr<XDisplay> RealInputOrientation::display;
+std::unique_ptr<DemoStudy> RealInputOrientation::study;
+
+TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBottomWithTheirLetters)
+{
+    input->click(OnTheLungImage);
+    // The navigation window over the viewport's right side gives way to the
+    // band when the band is used.
+    for (int attempt = 0; attempt < 3 && Letter(stillViewport(), RightLetter).isNull(); ++attempt)
+        clickBandButton(std::nullopt);
+    const QImage before = stillViewport();
+    SavePicture(before, "orientation-before");
+    const QImage leftBefore = Letter(before, LeftLetter);
+    const QImage rightBefore = Letter(before, RightLetter);
+    ASSERT_FALSE(leftBefore.isNull());
+    ASSERT_FALSE(rightBefore.isNull());
+    ASSERT_FALSE(SameLetter(leftBefore, rightBefore)) << "R and L read alike";
+    const int marker = WhitePixels(before, MarkerRowsTop);
+    ASSERT_GT(marker, 500) << "no marker at the image's top";
+
+    clickBandButton(HorizontalButton);
+    const QImage horizontal = stillViewport();
+    SavePicture(horizontal, "orientation-horizontal");
+    // Left and right changed places, top and bottom stayed.
+    EXPECT_GT(BestMirroredShare(before, horizontal, ImageLeft + ImageRight, true), 0.97);
+    EXPECT_EQ(WhitePixels(horizontal, MarkerRowsTop), marker) << "turned upside down";
+    EXPECT_TRUE(SameLetter(Letter(horizontal, LeftLetter), rightBefore)) << "the left letter did not follow";
+    EXPECT_TRUE(SameLetter(Letter(horizontal, RightLetter), leftBefore)) << "the right letter did not follow";
+
+    clickBandButton(VerticalButton);
+    const QImage vertical = stillViewport();
+    SavePicture(vertical, "orientation-horizontal-vertical");
+    EXPECT_GT(BestMirroredShare(horizontal, vertical, LungViewport.height(), false), 0.97);
+    EXPECT_EQ(WhitePixels(vertical, MarkerRowsBottom), marker) << "the marker is not at the bottom";
+    // Top and bottom exchanged: the side letters stay where they were.
+    EXPECT_TRUE(SameLetter(Letter(vertical, LeftLetter), rightBefore));
+    EXPECT_TRUE(SameLetter(Letter(vertical, RightLetter), leftBefore));
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+} // namespace orientationinput
