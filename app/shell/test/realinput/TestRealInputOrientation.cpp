@@ -1,7 +1,9 @@
 // The menu band's two mirror buttons on the demo's lung image, clicked with
 // real pointer events: "Bilder horizontal Spiegeln" exchanges left and
 // right, "Bilder vertikal Spiegeln" top and bottom, and the orientation
-// letters at the edges move with the picture.
+// letters at the edges move with the picture. And the lung image printed
+// into a PDF file from the print window: the page read back carries the
+// image with its patient and study texts and the page number.
 
 #include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
@@ -10,10 +12,15 @@
 
 #include <QColor>
 
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <unistd.h>
 
 // Named apart from the other real-input files, which one unity source may
@@ -214,6 +221,130 @@ TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBot
     // Top and bottom exchanged: the side letters stay where they were.
     EXPECT_TRUE(SameLetter(Letter(vertical, LeftLetter), rightBefore));
     EXPECT_TRUE(SameLetter(Letter(vertical, RightLetter), leftBefore));
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+// ---- printing into a PDF file ----------------------------------------------------------
+
+// Inside the print window (its title bar included): the print button, a
+// point on the paper of the page, and the page's grey margin above the paper.
+const QPoint PrintButton(248, 702);
+const QPoint OnThePaper(681, 351);
+const QPoint PageMargin(450, 100);
+// The overlay's text colour on a printed page.
+bool TextPixel(QRgb pixel)
+{
+    return qBlue(pixel) > 150 && qBlue(pixel) > qRed(pixel) + 30;
+}
+
+// The rows of an area that hold text pixels, counted as runs of such rows:
+// the lines of text there.
+int TextLines(const QImage& page, const QRect& area)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int lit = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            lit += TextPixel(page.pixel(x, y));
+        const bool text = lit >= 2;
+        lines += text && !inLine;
+        inLine = text;
+    }
+    return lines;
+}
+
+// The pages of a PDF file as pictures of 200 dots per inch, where the lines
+// of the overlay stand apart.
+std::vector<QImage> PdfPages(const std::string& file)
+{
+    std::vector<QImage> pages;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return pages;
+    QProcess::execute("pdftoppm", {"-r", "200", "-png", QString::fromStdString(file), folder.filePath("page")});
+    for (const QString& name : QDir(folder.path()).entryList({"page*.png"}, QDir::Files, QDir::Name))
+        pages.push_back(QImage(folder.filePath(name)).convertToFormat(QImage::Format_RGB32));
+    return pages;
+}
+
+TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAndStudyTexts)
+{
+    ASSERT_TRUE(devodirtest::SetupProvides(::access("/usr/bin/pdftoppm", X_OK) == 0, "pdftoppm (package poppler-utils)"));
+    input->click(OnTheLungImage);
+    // Ctrl+P, the default key of "Bilder Drucken", opens the print window.
+    input->key("ctrl+p");
+    std::optional<QRect> window;
+    ASSERT_TRUE(WaitUntil([&] { return (window = input->windowTitled("Drucken")).has_value(); }, 15))
+        << "no print window";
+    const QPoint at = window->topLeft();
+    ASSERT_TRUE(WaitUntil([&] { return Grey(display->grab().pixel(at + PageMargin)) > 100; }, 10))
+        << "the print window shows no page";
+    const QImage empty = display->grab(*window);
+
+    // The lung viewport carried onto the page with the left button.
+    input->drag(1, OnTheLungImage + QPoint(0, 150), at + OnThePaper, 12);
+    ASSERT_TRUE(WaitUntil([&] { return DifferentPixels(empty, display->grab(*window), empty.rect()) > 5000; }, 15))
+        << "the page did not take the series";
+    // The page settled before the print starts.
+    QImage last = display->grab(*window);
+    WaitUntil(
+        [&] {
+            const QImage next = display->grab(*window);
+            const bool still = next == last;
+            last = next;
+            return still;
+        },
+        5, 300);
+    SavePicture(last, "print-page");
+
+    input->moveTo(at + PrintButton);
+    input->click(at + PrintButton);
+    // A click the busy window let pass is given again; a started job logs
+    // its printer's area first.
+    if (!run->waitForLog("Printer clip rect", 20))
+        input->click(at + PrintButton);
+    const bool printed = run->waitForLog("Printed into the file ", 60);
+    if (!printed)
+        SavePicture(display->grab(), "print-not-printed");
+    ASSERT_TRUE(printed) << "nothing printed";
+    const std::string log = run->log();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(log, found, std::regex("Printed into the file (\\S+\\.pdf)")));
+    const std::string file = found[1];
+    // The message that tells where the pages went, closed with Return.
+    WaitUntil([] { return false; }, 1.0);
+    input->key("Return");
+
+    const std::vector<QImage> pages = PdfPages(file);
+    ASSERT_EQ(pages.size(), 1u) << file;
+    const QImage& page = pages[0];
+    SavePicture(page, "print-pdf-page");
+    EXPECT_GT(page.width(), page.height()) << "landscape paper";
+    // The printed tile: the dark area on the white paper.
+    QRect tile;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width() * 9 / 10; ++x)
+            if (Grey(page.pixel(x, y)) < 40)
+                tile |= QRect(x, y, 1, 1);
+    ASSERT_GT(tile.width(), 100) << "no image on the page";
+    ASSERT_GT(tile.height(), 60);
+    // The image itself: the phantom's bright body in the middle.
+    EXPECT_GT(WhitePixels(page, tile.adjusted(tile.width() / 4, tile.height() / 4, -tile.width() / 4,
+                                              -tile.height() / 4)),
+              100);
+    // Patient name, birth date, sex and ID at the top left; study, series,
+    // date, time, accession number at the top right; each a line of text.
+    const QRect topLeft(tile.left(), tile.top(), tile.width() / 4, tile.height() / 3);
+    const QRect topRight(tile.right() - tile.width() / 4, tile.top(), tile.width() / 4, tile.height() / 3);
+    EXPECT_GE(TextLines(page, topLeft), 4) << "no patient texts";
+    EXPECT_GE(TextLines(page, topRight), 4) << "no study and date texts";
+    // The page number on the logo strip at the right edge.
+    int strip = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = page.width() * 9 / 10; x < page.width(); ++x)
+            strip += Grey(page.pixel(x, y)) < 100;
+    EXPECT_GT(strip, 50) << "no logo strip";
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
 }
 
