@@ -1,7 +1,9 @@
 // The menu band's two mirror buttons on the demo's lung image, clicked with
 // real pointer events: "Bilder horizontal Spiegeln" exchanges left and
 // right, "Bilder vertikal Spiegeln" top and bottom, and the orientation
-// letters at the edges move with the picture. And the lung image printed
+// letters at the edges move with the picture. F8's views of the lung
+// series: the small views' texts stand apart, and the oblique view is not
+// named after an axis plane. And the lung image printed
 // into a PDF file from the print window: the page read back carries the
 // image with its patient and study texts and the page number.
 
@@ -224,6 +226,92 @@ TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBot
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
 }
 
+// ---- the reconstruction views ------------------------------------------------------------
+
+// The views of the MPR layout: three small ones at the right, the oblique
+// one at the left.
+const QRect SmallViews[] = {QRect(1560, 0, 360, 360), QRect(1560, 360, 360, 360), QRect(1560, 720, 360, 360)};
+const QRect ObliqueView(0, 0, 1560, 1080);
+// The overlay's text colour (light blue) on a screen or a printed page.
+bool TextPixel(QRgb pixel)
+{
+    return qBlue(pixel) > 150 && qBlue(pixel) > qRed(pixel) + 30;
+}
+
+// The widest run of columns without text between the first and the last
+// column with text in an area.
+int WidestGap(const QImage& picture, const QRect& area)
+{
+    int widest = 0;
+    int gap = 0;
+    bool started = false;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool text = false;
+        for (int y = area.top(); y <= area.bottom() && !text; ++y)
+            text = TextPixel(picture.pixel(x, y));
+        if (text) {
+            if (started)
+                widest = std::max(widest, gap);
+            started = true;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return widest;
+}
+
+TEST_F(RealInputOrientation, F8sSmallViewsKeepTheirTextsApartAndTheObliqueViewIsNamedNoAxisPlane)
+{
+    input->click(OnTheLungImage);
+    stillViewport();
+    const QImage before = display->grab();
+    input->key("F8");
+    // The layout changed and the coronal view shows its texts.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QImage now = display->grab();
+            return DifferentPixels(before, now, SmallViews[1]) > 20000 &&
+                   WidestGap(now, SmallViews[1].adjusted(0, 3, 0, -300)) > 0;
+        },
+        30))
+        << "no MPR views";
+    QImage last = display->grab();
+    WaitUntil(
+        [&] {
+            const QImage next = display->grab();
+            const bool still = next == last;
+            last = next;
+            return still;
+        },
+        5, 300);
+    SavePicture(last, "mpr-small-views");
+    // The top texts of each small view: the patient's at the left, the
+    // study's and series' at the right, with room between them (written
+    // over each other in the screen's size they fill the width).
+    for (const QRect& view : SmallViews) {
+        SCOPED_TRACE(std::to_string(view.top()));
+        EXPECT_GE(WidestGap(last, QRect(view.left(), view.top() + 3, view.width(), 42)), 40);
+    }
+    // The oblique view's series description at its top right: "mpr", not
+    // the name of an axis plane with the thickness.
+    QRect title;
+    for (int y = 28; y <= 46; ++y)
+        for (int x = ObliqueView.right() - 260; x <= ObliqueView.right(); ++x)
+            if (TextPixel(last.pixel(x, y)))
+                title |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(title.isEmpty()) << "no series description";
+    EXPECT_LT(title.width(), 50) << "a description longer than mpr";
+    // The line of the accession number at the bottom left carries the
+    // number of the source's order, not the label alone.
+    QRect accession;
+    for (int y = 932; y <= 948; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (TextPixel(last.pixel(x, y)))
+                accession |= QRect(x, y, 1, 1);
+    EXPECT_GT(accession.width(), 180) << "no accession number";
+}
+
 // ---- printing into a PDF file ----------------------------------------------------------
 
 // Inside the print window (its title bar included): the print button, a
@@ -231,12 +319,6 @@ TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBot
 const QPoint PrintButton(248, 702);
 const QPoint OnThePaper(681, 351);
 const QPoint PageMargin(450, 100);
-// The overlay's text colour on a printed page.
-bool TextPixel(QRgb pixel)
-{
-    return qBlue(pixel) > 150 && qBlue(pixel) > qRed(pixel) + 30;
-}
-
 // The rows of an area that hold text pixels, counted as runs of such rows:
 // the lines of text there.
 int TextLines(const QImage& page, const QRect& area)
