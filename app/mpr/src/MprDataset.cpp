@@ -58,22 +58,34 @@ float rowCosine(IQVDataset& dataset, uint16_t element)
     return found ? found->getFloat32() : 0.0f;
 }
 
+// The unit normal of the plane of six direction cosines (row, then column);
+// false when they span no plane.
+bool planeNormal(const double (&cosines)[6], double (&normal)[3])
+{
+    const double* row = cosines;
+    const double* column = cosines + 3;
+    normal[0] = row[1] * column[2] - row[2] * column[1];
+    normal[1] = row[2] * column[0] - row[0] * column[2];
+    normal[2] = row[0] * column[1] - row[1] * column[0];
+    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (length == 0.0)
+        return false;
+    for (double& value : normal)
+        value /= length;
+    return true;
+}
+
 // True when the row and column directions of the series dataset span a plane
 // that lies clearly between the axis planes.
 bool obliquePlane(IQVDataset& seriesDataset)
 {
-    double row[3];
-    double column[3];
-    for (int n = 0; n < 3; ++n) {
-        row[n] = rowCosine(seriesDataset, static_cast<uint16_t>(0x10A3 + n));
-        column[n] = rowCosine(seriesDataset, static_cast<uint16_t>(0x10A6 + n));
-    }
-    const double normal[3] = {row[1] * column[2] - row[2] * column[1], row[2] * column[0] - row[0] * column[2],
-                              row[0] * column[1] - row[1] * column[0]};
-    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (length == 0.0)
+    double cosines[6];
+    for (int n = 0; n < 6; ++n)
+        cosines[n] = rowCosine(seriesDataset, static_cast<uint16_t>(0x10A3 + n));
+    double normal[3];
+    if (!planeNormal(cosines, normal))
         return false;
-    const double largest = std::max({std::fabs(normal[0]), std::fabs(normal[1]), std::fabs(normal[2])}) / length;
+    const double largest = std::max({std::fabs(normal[0]), std::fabs(normal[1]), std::fabs(normal[2])});
     return largest < std::cos(ObliqueLimitDegrees * M_PI / 180.0);
 }
 
@@ -90,14 +102,12 @@ TQVString sliceLocationText(const TQVString& position, const TQVString& orientat
         // Texts that are no numbers: the image has no position to show.
         return TQVString();
     }
-    const double normal[3] = {static_cast<double>(o[1]) * o[5] - static_cast<double>(o[2]) * o[4],
-                              static_cast<double>(o[2]) * o[3] - static_cast<double>(o[0]) * o[5],
-                              static_cast<double>(o[0]) * o[4] - static_cast<double>(o[1]) * o[3]};
-    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
-    if (length == 0.0)
+    double cosines[6];
+    std::copy(o, o + 6, cosines);
+    double normal[3];
+    if (!planeNormal(cosines, normal))
         return TQVString();
-    const double along = (p[0] * normal[0] + p[1] * normal[1] + p[2] * normal[2]) / length;
-    return MprGeneralText(static_cast<float>(along));
+    return MprGeneralText(static_cast<float>(p[0] * normal[0] + p[1] * normal[1] + p[2] * normal[2]));
 }
 
 void putMprText(IQVDataset& dataset, uint16_t group, uint16_t element, const TQVString& value)

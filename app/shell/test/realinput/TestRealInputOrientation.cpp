@@ -148,20 +148,21 @@ protected:
 
     void TearDown() override { run.reset(); }
 
-    // The lung viewport once two grabs a moment apart are the same.
-    QImage stillViewport(double seconds = 3)
+    // An area of the screen once two grabs a moment apart are the same.
+    QImage still(const QRect& area, double seconds = 3)
     {
-        QImage last = display->grab(LungViewport);
+        QImage last = display->grab(area);
         WaitUntil(
             [&] {
-                const QImage next = display->grab(LungViewport);
-                const bool still = next == last;
+                const QImage next = display->grab(area);
+                const bool same = next == last;
                 last = next;
-                return still;
+                return same;
             },
             seconds, 250);
         return last;
     }
+    QImage stillViewport(double seconds = 3) { return still(LungViewport, seconds); }
 
     // The band shown from the top edge and its image tab chosen (the
     // navigation window gives way to the band); then one of its buttons
@@ -276,15 +277,7 @@ TEST_F(RealInputOrientation, F8sSmallViewsKeepTheirTextsApartAndTheObliqueViewIs
         },
         30))
         << "no MPR views";
-    QImage last = display->grab();
-    WaitUntil(
-        [&] {
-            const QImage next = display->grab();
-            const bool still = next == last;
-            last = next;
-            return still;
-        },
-        5, 300);
+    const QImage last = still(QRect(0, 0, ScreenWidth, ScreenHeight), 5);
     SavePicture(last, "mpr-small-views");
     // The top texts of each small view: the patient's at the left, the
     // study's and series' at the right, with room between them (written
@@ -369,16 +362,7 @@ TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAnd
     ASSERT_TRUE(WaitUntil([&] { return DifferentPixels(empty, display->grab(*window), empty.rect()) > 5000; }, 15))
         << "the page did not take the series";
     // The page settled before the print starts.
-    QImage last = display->grab(*window);
-    WaitUntil(
-        [&] {
-            const QImage next = display->grab(*window);
-            const bool still = next == last;
-            last = next;
-            return still;
-        },
-        5, 300);
-    SavePicture(last, "print-page");
+    SavePicture(still(*window, 5), "print-page");
 
     input->moveTo(at + PrintButton);
     input->click(at + PrintButton);
