@@ -61,8 +61,10 @@ private:
 constexpr int32_t OptionSync = 1;
 constexpr int32_t OptionTurnPlus90 = 2;
 constexpr int32_t OptionTurnMinus90 = 4;
-constexpr int32_t OptionFlip = 8;
-constexpr int32_t OptionReverse = 16;
+// The two mirrors are named as the band's buttons are: the vertical flip puts
+// the top at the bottom, the horizontal mirror exchanges left and right.
+constexpr int32_t OptionVerticalFlip = 8;
+constexpr int32_t OptionHorizontalMirror = 16;
 constexpr int32_t OptionInvert = 32;
 
 TFORM_MAIN* HangingViewer(int32_t monitor, int32_t viewport)
@@ -338,13 +340,13 @@ void TNEWDATAFORM::ApplyViewportOptions(TFORM_MAIN* viewer, int32_t options)
                     L_InvertBitmap(bitmap);
             change->Inverted = true;
         }
-    // Mirrors before turns: a protocol stores a flipped and turned image as
-    // "flip, then turn", and only this order shows it as it was saved.
+    // Turns before mirrors: the save form writes a turned and mirrored image
+    // as "turn, then mirror", so this order shows it as it was saved.
     const std::pair<int32_t, OrientationOperation> steps[] = {
-        {OptionFlip, OrientationOperation::Flip},
-        {OptionReverse, OrientationOperation::Reverse},
         {OptionTurnPlus90, OrientationOperation::TurnPlus90},
         {OptionTurnMinus90, OrientationOperation::TurnMinus90},
+        {OptionVerticalFlip, OrientationOperation::Reverse},
+        {OptionHorizontalMirror, OrientationOperation::Flip},
     };
     bool changed = HasOptionBits(OptionInvert, options);
     for (const auto& [bit, operation] : steps)

@@ -65,8 +65,12 @@ constexpr int32_t CancelButtonText = 27;
 const char* const EveryDevice = "Alle Geräte";
 
 // The Options of image 1's orientation, by the slot that holds the value 1
-// (first to fourth) and whether its variant is 2 (first column) or not.
-constexpr int32_t SlotOptions[4][2] = {{0, 12}, {2, 8}, {24, 10}, {4, 16}};
+// (first to fourth) and whether its variant is 2 (first column) or not. The
+// hanging applies the turn first, then the mirror: 12 is -90 degrees then
+// top to bottom (the transposition), 10 is +90 degrees then top to bottom;
+// the second slot's other variant is the left-right mirror (16), the
+// fourth's the top-bottom one (8).
+constexpr int32_t SlotOptions[4][2] = {{0, 12}, {2, 16}, {24, 10}, {4, 8}};
 constexpr int32_t SyncOption = 1;
 constexpr int32_t InvertOption = 32;
 

@@ -183,9 +183,9 @@ TEST_F(HangingApply, OptionsSavedFromAnImageHangItInTheSameState)
     // The Options the save form writes for each state of image 1.
     const std::pair<int32_t, OrientationState> cases[] = {
         {0, OrientationState::FileOrientation}, {12, OrientationState::FlipTurn27000},
-        {2, OrientationState::Turn9000},        {8, OrientationState::Flip},
+        {2, OrientationState::Turn9000},        {16, OrientationState::Flip},
         {24, OrientationState::FlipReverse},    {10, OrientationState::FlipTurn9000},
-        {4, OrientationState::Turn27000},       {16, OrientationState::Reverse},
+        {4, OrientationState::Turn27000},       {8, OrientationState::Reverse},
     };
     for (const auto& [options, state] : cases) {
         SCOPED_TRACE(options);

@@ -329,9 +329,9 @@ TEST_F(HangingSaveForm, ImageStatesGiveTheirOptions)
     };
     const Case cases[] = {
         {true, false, 2, 2, "3"},   {false, true, 1, 2, "32"},  {false, false, 1, 2, "0"},
-        {false, false, 1, 8, "12"}, {false, false, 2, 2, "2"},  {false, false, 2, 4, "8"},
+        {false, false, 1, 8, "12"}, {false, false, 2, 2, "2"},  {false, false, 2, 4, "16"},
         {false, false, 3, 2, "24"}, {false, false, 3, 6, "10"}, {false, false, 4, 2, "4"},
-        {false, false, 4, 8, "16"}, {true, true, 4, 2, "37"},
+        {false, false, 4, 8, "8"},  {true, true, 4, 2, "37"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
@@ -423,6 +423,63 @@ TEST_F(HangingSaveForm, TheShowButtonRunsTheManagersTool)
     EXPECT_EQ(tools, (std::vector<int32_t>{1060}));
     EXPECT_EQ(saveForm->Caption(), "Hängung speichern");
     EXPECT_EQ(saveForm->btnSave->Caption(), "Speichern");
+}
+
+// Each of the eight states the band's buttons give an image (the horizontal
+// mirror exchanging left and right, the vertical one top and bottom) is
+// saved as Options that hang a series of the same pictures in the same
+// state: the same orientation values and the same tile.
+TEST_F(HangingSaveForm, EveryStateOfTheBandsButtonsHangsAgainFromItsOptions)
+{
+    makeMonitors(1);
+    form->SetMonitorLayout(0, 1);
+    TNEWTOPFORM_R band(nullptr);
+    using Button = void (TNEWTOPFORM_R::*)(QObject*);
+    const Button horizontal = &TNEWTOPFORM_R::SpeedButton15Click;
+    const Button vertical = &TNEWTOPFORM_R::SpeedButton24Click;
+    const Button minus90 = &TNEWTOPFORM_R::SpeedButton25Click;
+    const Button plus90 = &TNEWTOPFORM_R::SpeedButton26Click;
+    struct Case
+    {
+        const char* name;
+        std::vector<Button> buttons;
+        const char* options;
+    };
+    const Case cases[] = {
+        {"file", {}, "0"},
+        {"horizontal", {horizontal}, "16"},
+        {"vertical", {vertical}, "8"},
+        {"plus 90", {plus90}, "2"},
+        {"minus 90", {minus90}, "4"},
+        {"half turn", {horizontal, vertical}, "24"},
+        {"plus 90 then horizontal", {plus90, horizontal}, "12"},
+        {"plus 90 then vertical", {plus90, vertical}, "10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(addHangingSeries(study, "Gedreht", "1"), 0, 0);
+        show(addHangingSeries(study, "Gedreht", "1"), 0, 1);
+        form->SelectViewport(V(0, 0), nullptr, true, true);
+        for (const Button button : c.buttons)
+            (band.*button)(nullptr);
+        const TQVString options = saveForm->ViewportOptionsText(V(0, 0));
+        EXPECT_EQ(options, c.options);
+        form->ApplyViewportOptions(V(0, 1), std::stoi(options));
+        const DataChange* turned = store.GetDataChange(V(0, 0)->SeriesSlot, 1);
+        const DataChange* hung = store.GetDataChange(V(0, 1)->SeriesSlot, 1);
+        ASSERT_NE(turned, nullptr);
+        ASSERT_NE(hung, nullptr);
+        EXPECT_EQ(std::vector<int16_t>(hung->Orientation + 1, hung->Orientation + 9),
+                  std::vector<int16_t>(turned->Orientation + 1, turned->Orientation + 9));
+        std::vector<QImage> tiles;
+        for (TFORM_MAIN* viewer : {V(0, 0), V(0, 1)}) {
+            viewer->FreePaintDC();
+            viewer->RepaintTiles(0, true);
+            const QImage picture = viewer->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            tiles.push_back(picture.copy(picture.rect().adjusted(4, 4, -4, -4)));
+        }
+        EXPECT_TRUE(tiles[0] == tiles[1]);
+    }
 }
 
 // A study laid out by hand on two monitors, one viewport flipped then turned

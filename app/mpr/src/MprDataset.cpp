@@ -21,6 +21,8 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 
@@ -44,6 +46,69 @@ constexpr SourceTag SourceTextsBeforeUids[] = {
 
 // Rows 38 to 41: integers of the source image.
 constexpr SourceTag SourceIntegers[] = {{0x0028, 0x0100}, {0x0028, 0x0101}, {0x0028, 0x0102}, {0x0028, 0x0002}};
+
+// A plane whose normal leaves every body axis by more than this is oblique:
+// naming it after the nearest axis plane would put a cut at 45 degrees beside
+// the real coronal or sagittal series under the same name.
+constexpr double ObliqueLimitDegrees = 30.0;
+
+float rowCosine(IQVDataset& dataset, uint16_t element)
+{
+    const std::unique_ptr<IQVDataElement> found = dataset.getElement(QVTagAddress(0x9911, element, 0));
+    return found ? found->getFloat32() : 0.0f;
+}
+
+// The unit normal of the plane of six direction cosines (row, then column);
+// false when they span no plane.
+bool planeNormal(const double (&cosines)[6], double (&normal)[3])
+{
+    const double* row = cosines;
+    const double* column = cosines + 3;
+    normal[0] = row[1] * column[2] - row[2] * column[1];
+    normal[1] = row[2] * column[0] - row[0] * column[2];
+    normal[2] = row[0] * column[1] - row[1] * column[0];
+    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (length == 0.0)
+        return false;
+    for (double& value : normal)
+        value /= length;
+    return true;
+}
+
+// True when the row and column directions of the series dataset span a plane
+// that lies clearly between the axis planes.
+bool obliquePlane(IQVDataset& seriesDataset)
+{
+    double cosines[6];
+    for (int n = 0; n < 6; ++n)
+        cosines[n] = rowCosine(seriesDataset, static_cast<uint16_t>(0x10A3 + n));
+    double normal[3];
+    if (!planeNormal(cosines, normal))
+        return false;
+    const double largest = std::max({std::fabs(normal[0]), std::fabs(normal[1]), std::fabs(normal[2])});
+    return largest < std::cos(ObliqueLimitDegrees * M_PI / 180.0);
+}
+
+// The position of a plane along its normal: what the overlay shows as the
+// slice's position. Empty when the texts give no plane.
+TQVString sliceLocationText(const TQVString& position, const TQVString& orientation)
+{
+    float p[3] = {};
+    float o[6] = {};
+    try {
+        TNEWDATAFORM::ParseThreeDecimals(position, p[0], p[1], p[2]);
+        TNEWDATAFORM::ParseSixDecimals(orientation, o[0], o[1], o[2], o[3], o[4], o[5]);
+    } catch (...) {
+        // Texts that are no numbers: the image has no position to show.
+        return TQVString();
+    }
+    double cosines[6];
+    std::copy(o, o + 6, cosines);
+    double normal[3];
+    if (!planeNormal(cosines, normal))
+        return TQVString();
+    return MprGeneralText(static_cast<float>(p[0] * normal[0] + p[1] * normal[1] + p[2] * normal[2]));
+}
 
 void putMprText(IQVDataset& dataset, uint16_t group, uint16_t element, const TQVString& value)
 {
@@ -165,6 +230,8 @@ void Tmprf::WriteSeriesGeometry(IQVDataset* imageDataset, IQVDataset* seriesData
 
 TQVString Tmprf::MakeSeriesDescription(IQVDataset* seriesDataset)
 {
+    if (seriesDataset != nullptr && obliquePlane(*seriesDataset))
+        return "mpr";
     TNEWDATAFORM* form = controller();
     int32_t plane = 63;
     if (form != nullptr && seriesDataset != nullptr) {
@@ -212,6 +279,9 @@ void Tmprf::BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset,
     putMprText(d, 0x0008, 0x0018, NewUid());
     for (const SourceTag& tag : SourceTextsBeforeUids)
         putMprText(d, tag.group, tag.element, text(tag.group, tag.element));
+    // The overlay shows the order's accession number on every image of the
+    // study; a reconstruction belongs to the same order.
+    putMprText(d, 0x0008, 0x0050, text(0x0008, 0x0050));
     putMprText(d, 0x0020, 0x0013, qvnum::intText(image));
     if (shared[0].empty())
         shared[0] = NewUid();
@@ -257,6 +327,13 @@ void Tmprf::BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset,
     putMprText(*seriesDataset, 0x0020, 0x000D, text(0x0020, 0x000D));
     putMprText(*seriesDataset, 0x0020, 0x0011, shared[2]);
     putMprText(*seriesDataset, 0x0008, 0x103E, shared[1]);
+    // The slice's position for the overlay; the server row above keeps its
+    // slice location 0 as the loading code expects of a reconstruction.
+    if (columns != 2) {
+        const TQVString location = sliceLocationText(position, orientation);
+        if (!location.empty())
+            putMprText(d, 0x0020, 0x1041, location);
+    }
 
     // The memory file: the dataset as a file, then the pixel-data header.
     std::unique_ptr<DcmDataset> copy = dicom->copyDcmDataset();

@@ -3,6 +3,7 @@
 
 #include "MprTestSupport.h"
 
+#include "MprNumberText.h"
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
 
@@ -14,6 +15,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -362,6 +365,60 @@ TEST_F(MprDataset, RowsOfASagittalSourceAreTransversal)
     ASSERT_TRUE(loadSource(4, nullptr, {0, 1, 0, 0, 0, -1}));
     target(10, 1);
     EXPECT_EQ(value(build(1)->image, 0x0008, 0x103E).substr(0, 8), "mpr tra ");
+}
+
+TEST_F(MprDataset, TheOverlaysAccessionNumberAndSlicePositionAreCarried)
+{
+    ASSERT_TRUE(loadSource(4, [](int32_t, DcmDataset& d) { d.putAndInsertString(DCM_AccessionNumber, "ACC-7"); }));
+    // The two images at rows 2 and 6 of the source.
+    makeTarget(10, {2, 6});
+    for (int32_t image : {1, 2}) {
+        SCOPED_TRACE("image " + std::to_string(image));
+        std::unique_ptr<Built> built = build(image, 16, 8);
+        EXPECT_EQ(trimmedValue(built->image, 0x0008, 0x0050), "ACC-7");
+        // Rows of an axial source: the normal of (1,0,0) and (0,0,1) points
+        // to -y, so the slice lies at minus its y.
+        float x = 0, y = 0, z = 0;
+        TNEWDATAFORM::ParseThreeDecimals(value(built->image, 0x0020, 0x0032), x, y, z);
+        ASSERT_TRUE(has(built->image, 0x0020, 0x1041));
+        EXPECT_NEAR(std::stof(value(built->image, 0x0020, 0x1041)), -y, 0.01f);
+        // The server row keeps its slice location 0.
+        EXPECT_FLOAT_EQ(real(built->series, 0x9911, 0x10B1), 0.0f);
+    }
+    // The two images lie at different places.
+    EXPECT_NE(value(build(1)->image, 0x0020, 0x1041), value(build(2)->image, 0x0020, 0x1041));
+    // Without a plane there is no position to show.
+    EXPECT_FALSE(has(build(1, 16, 2)->image, 0x0020, 0x1041));
+}
+
+struct PlaneNameCase
+{
+    const char* name;
+    std::array<float, 6> orientation;
+    const char* description;
+};
+
+TEST_F(MprDataset, TheDescriptionNamesTheAxisPlaneOnlyWhenThePlaneIsOne)
+{
+    const float c20 = std::cos(20.0f * 3.14159265f / 180.0f);
+    const float s20 = std::sin(20.0f * 3.14159265f / 180.0f);
+    const PlaneNameCase cases[] = {
+        {"axial", {1, 0, 0, 0, 1, 0}, "mpr tra 5.0mm"},
+        {"coronal", {1, 0, 0, 0, 0, -1}, "mpr cor 5.0mm"},
+        {"sagittal", {0, 1, 0, 0, 0, -1}, "mpr sag 5.0mm"},
+        {"coronal tilted by 20 degrees", {1, 0, 0, 0, s20, -c20}, "mpr cor 5.0mm"},
+        // The oblique view's cut at 45 degrees through an axial stack.
+        {"oblique at 45 degrees", {0.70710678f, 0.70710678f, 0, 0, 0, -1}, "mpr"},
+        {"oblique at 40 degrees", {0.76604444f, 0.64278761f, 0, 0, 0, -1}, "mpr"},
+    };
+    for (const PlaneNameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVDicomDataset series;
+        for (int n = 0; n < 6; ++n)
+            seriestest::putText(series, 0x9911, static_cast<uint16_t>(0x10A3 + n),
+                                MprGeneralText(c.orientation[static_cast<size_t>(n)]));
+        EXPECT_EQ(engine->MakeSeriesDescription(&series), c.description);
+    }
 }
 
 TEST_F(MprDataset, CoronalDescriptionUnderThePointLocale)

@@ -333,6 +333,14 @@ void TImagePrinter::PaperPrint_Vorlage()
         return;
     }
     Printing = false;
+    // A print into a file leaves nothing on paper: the user is told where
+    // the pages went.
+    if (IsWindowsPrinter && PrinterDC != nullptr && !PrinterDC->OutputFile().empty()) {
+        QV_LOG(QV_LOG_INFO, "Printed into the file " << PrinterDC->OutputFile());
+        if (Application != nullptr)
+            Application->MessageBox("Der Ausdruck wurde als PDF-Datei gespeichert:\n" + PrinterDC->OutputFile(),
+                                    "Devodir", MB_OK | MB_ICONINFORMATION);
+    }
 }
 
 void TImagePrinter::AddImageToCanvas(TFORM_MAIN* viewport, int32_t image, int32_t pageHeight, int32_t pageWidth)

@@ -35,6 +35,10 @@ TEST_F(PaperPrintLoop, APdfGridPagePrintsTheImagesInTheirTilesAndLeavesTheFourth
     EXPECT_FALSE(viewport->PrintViewport);
     const std::vector<std::string> files = pdfFiles();
     ASSERT_EQ(files.size(), 1u);
+    // The user learns where the pages went.
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_NE(questions[0].find(files[0]), std::string::npos) << questions[0];
+    EXPECT_EQ(questionCaption, "Devodir");
     const std::vector<QImage> pages = rasterise(files[0]);
     ASSERT_EQ(pages.size(), 1u);
     const QImage& page = pages[0];

@@ -74,8 +74,8 @@ bool viewerShows(TNEWDATAFORM& form, const TQVString& uid, int32_t number)
 int32_t TNEWDATAFORM::NextFreeSeriesNumber(IQVDataset* row)
 {
     int32_t number = FirstDerivedSeriesNumber;
-    if (NoDatabase)
-        return number;
+    // Without a database the tree and the viewers still show the series in
+    // use: the views of one reconstruction must not share a number.
     const TQVString uid = studyUidOf(row);
     if (uid.empty())
         return number;

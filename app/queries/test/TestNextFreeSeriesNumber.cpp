@@ -103,13 +103,15 @@ TEST_F(NextFreeSeriesNumberTest, TheLowestFreeNumber)
     EXPECT_EQ(next(), 8001);
 }
 
-TEST_F(NextFreeSeriesNumberTest, NoStudyOrNoDatabase)
+TEST_F(NextFreeSeriesNumberTest, NoStudyGivesTheFirstNumberAndWithoutADatabaseTheTreeAndViewersStillCount)
 {
     studyInTree(Study, {"8001"});
     EXPECT_EQ(form->NextFreeSeriesNumber(nullptr), 8001);
     EXPECT_EQ(next(""), 8001);
     NoDatabase = true;
-    EXPECT_EQ(next(), 8001);
+    EXPECT_EQ(next(), 8002);
+    viewerShowing(0, Study, "8002");
+    EXPECT_EQ(next(), 8003);
 }
 
 TEST_F(NextFreeSeriesNumberTest, AChildWithoutDataDoesNotEndTheWalk)

@@ -254,16 +254,16 @@ void DeleteAllAnnotations()
 
 } // namespace seriesimageops
 
-// "Bilder horizontal Spiegeln": mirror top to bottom.
+// "Bilder horizontal Spiegeln": left and right change places.
 void TNEWTOPFORM_R::SpeedButton15Click(QObject*)
 {
-    seriesimageops::Transform(OrientationOperation::Reverse);
+    seriesimageops::Transform(OrientationOperation::Flip);
 }
 
-// "Bilder vertikal Spiegeln": mirror left to right.
+// "Bilder vertikal Spiegeln": top and bottom change places.
 void TNEWTOPFORM_R::SpeedButton24Click(QObject*)
 {
-    seriesimageops::Transform(OrientationOperation::Flip);
+    seriesimageops::Transform(OrientationOperation::Reverse);
 }
 
 // "Bilder -90° Drehen": a quarter turn counter-clockwise.

@@ -69,15 +69,16 @@ const char* CornerName(Corner corner)
 }
 
 // The picture as the command's words say the screen must show it, made with
-// Qt's own transforms: 280 top to bottom, 380 left to right, 430 a clockwise
-// quarter turn, 370 a counter-clockwise one.
+// Qt's own transforms: 280 ("horizontal") left and right changing places,
+// 380 ("vertikal") top and bottom, 430 a clockwise quarter turn, 370 a
+// counter-clockwise one.
 QImage Expected(QImage picture, const std::vector<int32_t>& commands)
 {
     for (const int32_t command : commands) {
         if (command == 280)
-            picture = picture.mirrored(false, true);
-        else if (command == 380)
             picture = picture.mirrored(true, false);
+        else if (command == 380)
+            picture = picture.mirrored(false, true);
         else if (command == 430)
             picture = picture.transformed(QTransform().rotate(90));
         else if (command == 370)
@@ -258,13 +259,14 @@ void PrintTo(const SequenceCase& c, std::ostream* os)
 }
 
 const SequenceCase SequenceCases[] = {
-    {"MirrorTopToBottom", {280}, {7, 6, 5, 4, 3, 2, 1, 8}, Corner::BottomLeft},
-    {"MirrorTopToBottomTwice", {280, 280}, FileMarks, Corner::TopLeft},
-    {"MirrorLeftToRight", {380}, {3, 2, 1, 8, 7, 6, 5, 4}, Corner::TopRight},
-    {"MirrorLeftToRightTwice", {380, 380}, FileMarks, Corner::TopLeft},
+    {"MirrorHorizontallyLeftToRight", {280}, {3, 2, 1, 8, 7, 6, 5, 4}, Corner::TopRight},
+    {"MirrorHorizontallyTwice", {280, 280}, FileMarks, Corner::TopLeft},
+    {"MirrorVerticallyTopToBottom", {380}, {7, 6, 5, 4, 3, 2, 1, 8}, Corner::BottomLeft},
+    {"MirrorVerticallyTwice", {380, 380}, FileMarks, Corner::TopLeft},
     {"TurnClockwise", {430}, {7, 8, 1, 2, 3, 4, 5, 6}, Corner::TopRight},
     {"TurnCounterClockwise", {370}, {3, 4, 5, 6, 7, 8, 1, 2}, Corner::BottomLeft},
-    {"TurnClockwiseThenMirrorLeftToRight", {430, 380}, {1, 8, 7, 6, 5, 4, 3, 2}, Corner::TopLeft},
+    {"TurnClockwiseThenMirrorHorizontally", {430, 280}, {1, 8, 7, 6, 5, 4, 3, 2}, Corner::TopLeft},
+    {"TurnCounterClockwiseThenMirrorVertically", {370, 380}, {1, 8, 7, 6, 5, 4, 3, 2}, Corner::TopLeft},
     {"FourTurnsCounterClockwise", {370, 370, 370, 370}, FileMarks, Corner::TopLeft},
     {"TurnBothWays", {430, 370}, FileMarks, Corner::TopLeft},
     {"BothMirrorsAreAHalfTurn", {280, 380}, {5, 6, 7, 8, 1, 2, 3, 4}, Corner::BottomRight},
@@ -323,6 +325,58 @@ TEST_P(SeriesOpsSequences, WideTwoFrameImageTurnsItsSizeAndAFrameBuiltLaterFollo
 INSTANTIATE_TEST_SUITE_P(Sequences, SeriesOpsSequences, ::testing::ValuesIn(SequenceCases),
                          [](const ::testing::TestParamInfo<SequenceCase>& info) { return info.param.name; });
 
+// ---- the orientation letters follow the picture -----------------------------------
+
+// The letters of an axial slice (anterior on top, the patient's right on the
+// screen's left) after the commands, in the order top, bottom, left, right,
+// and the corner the file's top-left marker stands in.
+struct LetterCase {
+    const char* name;
+    std::vector<int32_t> commands;
+    const char* letters;
+    Corner marker;
+};
+
+void PrintTo(const LetterCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const LetterCase LetterCases[] = {
+    {"HorizontalExchangesLeftAndRight", {280}, "APLR", Corner::TopRight},
+    {"VerticalExchangesTopAndBottom", {380}, "PARL", Corner::BottomLeft},
+    {"TurnedClockwise", {430}, "RLPA", Corner::TopRight},
+    {"TurnedClockwiseThenHorizontal", {430, 280}, "RLAP", Corner::TopLeft},
+    {"TurnedClockwiseThenVertical", {430, 380}, "LRPA", Corner::BottomRight},
+};
+
+class SeriesOpsLetters : public SeriesImageOperations, public ::testing::WithParamInterface<LetterCase> {};
+
+TEST_P(SeriesOpsLetters, TheLettersMoveWithThePixels)
+{
+    readCt(CtSlot, 1, Side, Side);
+    TFORM_MAIN* viewer = viewerAt(0, 0, CtSlot);
+    build(viewer, CtSlot, 1, 0);
+    const QImage file = picture(CtSlot, 1, 0);
+    select(viewer);
+
+    run(GetParam().commands);
+
+    const QImage shown = picture(CtSlot, 1, 0);
+    EXPECT_EQ(shown, Expected(file, GetParam().commands));
+    EXPECT_EQ(BrightCorner(shown), static_cast<int>(GetParam().marker)) << CornerName(GetParam().marker);
+    char labels[64] = {};
+    const char fileLetters[] = "APRL";
+    for (int edge = 0; edge < 4; ++edge)
+        labels[8 * edge] = fileLetters[edge];
+    TFORM_MAIN::SwapOrientationLetters(change(1, CtSlot), labels);
+    const std::string letters{labels[0], labels[8], labels[16], labels[24]};
+    EXPECT_EQ(letters, GetParam().letters);
+}
+
+INSTANTIATE_TEST_SUITE_P(Letters, SeriesOpsLetters, ::testing::ValuesIn(LetterCases),
+                         [](const ::testing::TestParamInfo<LetterCase>& info) { return info.param.name; });
+
 // ---- which images a command reaches ------------------------------------------------
 
 TEST_F(SeriesImageOperations, CtSeriesTurnsEveryBuiltImageAndAnImageLoadedLaterShowsTheSeriesOrientation)
@@ -367,7 +421,7 @@ TEST_F(SeriesImageOperations, UltrasoundSeriesChangesOnlyTheActiveImage)
     change(2, UsSlot).ActiveImage = true;
     select(viewer);
 
-    for (const int32_t command : {380, 340}) {
+    for (const int32_t command : {280, 340}) {
         run(command);
     }
 
@@ -417,7 +471,7 @@ TEST_P(SeriesOpsSyncScope, SynchronisedViewersOnBothMonitorsChangeOnlyWithSyncZo
     }
     select(active);
 
-    run(380);
+    run(280);
 
     const Marks mirrored{3, 2, 1, 8, 7, 6, 5, 4};
     EXPECT_EQ(MarksOf(change(1, CtSlot)), mirrored);
@@ -682,10 +736,10 @@ TEST_F(SeriesImageOperations, EachCommandReachesItsHandlerThroughTheToolIds)
         store.GetFrameData(CtSlot, 1, 0)->Annotations.push_back(std::make_unique<CountingAnnotation>(freed));
 
         navigation.ExecuteTool(280);
-        EXPECT_EQ(MarksOf(change(1, CtSlot)), (Marks{7, 6, 5, 4, 3, 2, 1, 8}));
+        EXPECT_EQ(MarksOf(change(1, CtSlot)), (Marks{3, 2, 1, 8, 7, 6, 5, 4}));
         navigation.ExecuteTool(280);
         navigation.ExecuteTool(380);
-        EXPECT_EQ(MarksOf(change(1, CtSlot)), (Marks{3, 2, 1, 8, 7, 6, 5, 4}));
+        EXPECT_EQ(MarksOf(change(1, CtSlot)), (Marks{7, 6, 5, 4, 3, 2, 1, 8}));
         navigation.ExecuteTool(380);
         navigation.ExecuteTool(430);
         EXPECT_EQ(MarksOf(change(1, CtSlot)), (Marks{7, 8, 1, 2, 3, 4, 5, 6}));
@@ -765,13 +819,13 @@ TEST_F(SeriesImageOperations, DISABLED_ScreenChild)
         EXPECT_EQ(MarkerQuadrant(grabbed, tile), static_cast<int>(expected)) << name;
     };
     shot("before", Corner::TopLeft);
-    run(380);
-    shot("mirrored-380", Corner::TopRight);
-    run(380);
+    run(280);
+    shot("mirrored-280", Corner::TopRight);
+    run(280);
     run(430);
     shot("turned-430", Corner::TopRight);
-    run(280);
-    shot("turned-430-mirrored-280", Corner::BottomRight);
+    run(380);
+    shot("turned-430-mirrored-380", Corner::BottomRight);
 }
 
 TEST(ImageOperationsScreen, MarkerSeriesUnderXvfb)
@@ -795,7 +849,7 @@ TEST(ImageOperationsScreen, MarkerSeriesUnderXvfb)
     const std::string output = devodirtest::readFile(log);
     ASSERT_EQ(status, 0) << output;
     EXPECT_EQ(output.find("[  SKIPPED ]"), std::string::npos) << output;
-    for (const char* name : {"before", "mirrored-380", "turned-430", "turned-430-mirrored-280"})
+    for (const char* name : {"before", "mirrored-280", "turned-430", "turned-430-mirrored-380"})
         EXPECT_TRUE(std::filesystem::exists(screenshots / ("image-ops-" + std::string(name) + ".png"))) << name;
 }
 

@@ -18,6 +18,8 @@
 #include "TImagePrinter.h"
 #include "ViewerStoreAccess.h"
 
+#include <QRect>
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -277,9 +279,20 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     const std::string face(LayoutText(layout->FontName));
     std::array<HeaderFont, 16> fonts;
     std::vector<HeaderEntry> entries;
+    std::vector<TQVString> texts;
     if (!legendOnly) {
-        for (int32_t k = 0; k < count; ++k) {
-            TQVString text = ComposeOverlayEntryText(*layout, k, tileHeight, tileWidth, image, series);
+        for (int32_t k = 0; k < count; ++k)
+            texts.push_back(ComposeOverlayEntryText(*layout, k, tileHeight, tileWidth, image, series));
+    }
+    // Places the entries in fonts of `height`; true when two of them would
+    // cover each other.
+    const auto place = [&](int32_t height) {
+        fonts = {};
+        entries.clear();
+        std::vector<QRect> covered;
+        bool overlapping = false;
+        for (int32_t k = 0; k < static_cast<int32_t>(texts.size()); ++k) {
+            const TQVString& text = texts[static_cast<size_t>(k)];
             if (text.empty())
                 continue;
             const OverlayLayoutEntry& e = layout->Entries[k];
@@ -287,7 +300,7 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
                                  (e.StrikeOut != 0) << 3;
             HeaderFont& font = fonts[style];
             if (font.Font == nullptr) {
-                font.Font = CreateFont(fontHeight, 0, 0, 0, e.Bold != 0 ? 700 : 100, e.Italic, e.Underline,
+                font.Font = CreateFont(height, 0, 0, 0, e.Bold != 0 ? 700 : 100, e.Italic, e.Underline,
                                        e.StrikeOut, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                                        static_cast<uint32_t>(FontQuality), DEFAULT_PITCH, face);
                 font.LineHeight = TextHeightInFont("A", font.Font.get());
@@ -299,8 +312,21 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
             const int32_t y = top ? OverlayMargin + e.Row * font.LineHeight
                                   : tileHeight - OverlayMargin - (layout->Rows - e.Row) * font.LineHeight;
             const uint32_t align = (e.Left == 1 ? TA_LEFT : TA_RIGHT) | (top ? TA_TOP : TA_BOTTOM);
-            entries.push_back(HeaderEntry{std::move(text), style, x, y, align});
+            const int32_t width = TextWidthInFont(text, font.Font.get());
+            const QRect box(e.Left == 1 ? x : x - width, top ? y : y - font.LineHeight, width, font.LineHeight);
+            for (const QRect& other : covered)
+                overlapping = overlapping || other.intersects(box);
+            covered.push_back(box);
+            entries.push_back(HeaderEntry{text, style, x, y, align});
         }
+        return overlapping;
+    };
+    // A tile too small for the texts in the layout's size gets the small
+    // characters of the other small pictures rather than texts written
+    // over each other.
+    if (place(fontHeight) && !PrintViewport && fontHeight != SmallCharacterHeight) {
+        fontHeight = SmallCharacterHeight;
+        place(fontHeight);
     }
     if (OverlayShapes == nullptr)
         OverlayShapes = std::make_shared<OverlayTextShapes>();

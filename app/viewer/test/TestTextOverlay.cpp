@@ -76,6 +76,38 @@ TEST_F(OverlayFixture, APictureOf216PixelsUsesEightPixelCharacters)
     EXPECT_EQ(overlay(216, 216), expected(216, 216, -8, {{3, 3, "Klein", TA_LEFT | TA_TOP}}));
 }
 
+struct CrowdedCase {
+    const char* name;
+    int32_t width;
+    int32_t height;
+    bool small;
+};
+
+// A lone tile too small for its texts, as the small views beside a large one
+// are: texts that would cover each other are written in the small
+// characters of the pictures instead.
+TEST_F(OverlayFixture, TextsThatWouldCoverEachOtherAreWrittenInSmallCharacters)
+{
+    const CrowdedCase cases[] = {
+        {"WideEnoughForBoth", 800, 600, false},
+        {"TooNarrowForBothOnOneLine", 300, 360, true},
+        {"TooLowForTheTopAndBottomLines", 800, 40, true},
+    };
+    entry(screen(), 0, 0, 0, "PHANTOM^ÜBUNG Patientin");
+    entry(screen(), 1, 30, 0, "CT Thorax Abdomen Kontrast");
+    entry(screen(), 2, 0, 29, "Schicht [mm]: 5");
+    for (const CrowdedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t font = c.small ? -8 : ScreenFont;
+        const int32_t lh = textHeight("A", font);
+        EXPECT_EQ(overlay(c.width, c.height),
+                  expected(c.width, c.height, font,
+                           {{3, 3, "PHANTOM^ÜBUNG Patientin", TA_LEFT | TA_TOP},
+                            {c.width - 3, 3, "CT Thorax Abdomen Kontrast", TA_RIGHT | TA_TOP},
+                            {3, c.height - 3 - lh, "Schicht [mm]: 5", TA_LEFT | TA_BOTTOM}}));
+    }
+}
+
 // ---- placement ---------------------------------------------------------------------------
 
 struct PlaceCase {

@@ -1,0 +1,417 @@
+// The menu band's two mirror buttons on the demo's lung image, clicked with
+// real pointer events: "Bilder horizontal Spiegeln" exchanges left and
+// right, "Bilder vertikal Spiegeln" top and bottom, and the orientation
+// letters at the edges move with the picture. F8's views of the lung
+// series: the small views' texts stand apart, and the oblique view is not
+// named after an axis plane. And the lung image printed
+// into a PDF file from the print window: the page read back carries the
+// image with its patient and study texts and the page number.
+
+#include "DevodirTestSupport.h"
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <unistd.h>
+
+// Named apart from the other real-input files, which one unity source may
+// join.
+namespace orientationinput {
+
+using namespace realinput;
+
+// The lung series' viewport (bottom left) and a point on its image.
+const QRect LungViewport = ViewportArea(2);
+const QPoint OnTheLungImage(330, 760);
+// The band's "Bildbearbeitung" tab, and its fourth and fifth buttons.
+const QPoint ImageTab(680, 16);
+const QPoint HorizontalButton(929, 64);
+const QPoint VerticalButton(992, 64);
+// Inside the viewport: the square image (538 pixels across the tile's
+// height, centred in its width), a part of it clear of the overlay texts,
+// and the boxes of the four orientation letters at the middles of the
+// edges (left, right, top, bottom).
+constexpr int ImageLeft = 219;
+constexpr int ImageRight = 757;
+const QRect ImageBody(250, 25, 480, 460);
+const QRect LeftLetter(20, 245, 22, 35);
+const QRect RightLetter(939, 245, 19, 35);
+// The rows of the demo's white marker squares at the image's top, and the
+// same rows turned upside down.
+const QRect MarkerRowsTop(ImageLeft, 30, ImageRight - ImageLeft, 24);
+const QRect MarkerRowsBottom(ImageLeft, 486, ImageRight - ImageLeft, 24);
+
+int Grey(QRgb pixel)
+{
+    return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
+}
+
+// The lit pixels of a letter box, cut to their bounding box.
+QImage Letter(const QImage& viewport, const QRect& box)
+{
+    QRect lit;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = box.left(); x <= box.right(); ++x)
+            if (Grey(viewport.pixel(x, y)) > 150)
+                lit |= QRect(x, y, 1, 1);
+    return lit.isEmpty() ? QImage() : viewport.copy(lit);
+}
+
+// Two letter pictures of the same size whose pixels agree but for the
+// edges the smoothing draws a little differently at another place.
+bool SameLetter(const QImage& a, const QImage& b)
+{
+    if (a.isNull() || a.size() != b.size())
+        return false;
+    int same = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            same += std::abs(Grey(a.pixel(x, y)) - Grey(b.pixel(x, y))) <= 40;
+    return same >= a.width() * a.height() * 9 / 10;
+}
+
+int WhitePixels(const QImage& viewport, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += Grey(viewport.pixel(x, y)) > 240;
+    return count;
+}
+
+// The share of the body's pixels of `after` that equal those of `before`
+// mirrored about the line x = axis / 2 (left-right) or y = axis / 2.
+double MirroredShare(const QImage& before, const QImage& after, int axis, bool leftRight)
+{
+    int same = 0;
+    int all = 0;
+    for (int y = ImageBody.top(); y <= ImageBody.bottom(); ++y)
+        for (int x = ImageBody.left(); x <= ImageBody.right(); ++x) {
+            const QPoint from = leftRight ? QPoint(axis - x, y) : QPoint(x, axis - y);
+            if (!before.rect().contains(from))
+                continue;
+            ++all;
+            same += std::abs(Grey(after.pixel(x, y)) - Grey(before.pixel(from))) <= 8;
+        }
+    return all == 0 ? 0.0 : static_cast<double>(same) / all;
+}
+
+// The best share over a few axes around the expected one (the tile's
+// centre rounds either way).
+double BestMirroredShare(const QImage& before, const QImage& after, int axis, bool leftRight)
+{
+    double best = 0.0;
+    for (int d = -3; d <= 3; ++d)
+        best = std::max(best, MirroredShare(before, after, axis + d, leftRight));
+    return best;
+}
+
+class RealInputOrientation : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
+            return;
+        display = std::make_unique<XDisplay>();
+        study = std::make_unique<DemoStudy>();
+    }
+    static void TearDownTestSuite()
+    {
+        study.reset();
+        display.reset();
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
+        ASSERT_TRUE(display->running()) << "Xvfb did not start";
+        ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
+        input = std::make_unique<Input>(*display);
+        run = std::make_unique<ProgramRun>(*display, *study);
+        ASSERT_TRUE(run->waitForStudy(90)) << run->terminal();
+        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, 30));
+        input->focusAt(OnTheLungImage);
+        stillViewport();
+    }
+
+    void TearDown() override { run.reset(); }
+
+    // An area of the screen once two grabs a moment apart are the same.
+    QImage still(const QRect& area, double seconds = 3)
+    {
+        QImage last = display->grab(area);
+        WaitUntil(
+            [&] {
+                const QImage next = display->grab(area);
+                const bool same = next == last;
+                last = next;
+                return same;
+            },
+            seconds, 250);
+        return last;
+    }
+    QImage stillViewport(double seconds = 3) { return still(LungViewport, seconds); }
+
+    // The band shown from the top edge and its image tab chosen (the
+    // navigation window gives way to the band); then one of its buttons
+    // when given. The pointer then leaves the band, which hides again.
+    void clickBandButton(std::optional<QPoint> button)
+    {
+        input->moveTo(QPoint(ScreenWidth / 2, 0));
+        WaitUntil([] { return false; }, 1.5);
+        input->click(ImageTab);
+        WaitUntil([] { return false; }, 1.0);
+        if (button) {
+            input->moveTo(*button);
+            input->click(*button);
+        }
+        input->moveTo(OnTheLungImage + QPoint(0, 150));
+        WaitUntil([] { return false; }, 2.0);
+    }
+
+    static std::unique_ptr<XDisplay> display;
+    static std::unique_ptr<DemoStudy> study;
+    std::unique_ptr<ProgramRun> run;
+    std::unique_ptr<Input> input;
+};
+
+std::unique_ptr<XDisplay> RealInputOrientation::display;
+std::unique_ptr<DemoStudy> RealInputOrientation::study;
+
+TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBottomWithTheirLetters)
+{
+    input->click(OnTheLungImage);
+    // The navigation window over the viewport's right side gives way to the
+    // band when the band is used.
+    for (int attempt = 0; attempt < 3 && Letter(stillViewport(), RightLetter).isNull(); ++attempt)
+        clickBandButton(std::nullopt);
+    const QImage before = stillViewport();
+    SavePicture(before, "orientation-before");
+    const QImage leftBefore = Letter(before, LeftLetter);
+    const QImage rightBefore = Letter(before, RightLetter);
+    ASSERT_FALSE(leftBefore.isNull());
+    ASSERT_FALSE(rightBefore.isNull());
+    ASSERT_FALSE(SameLetter(leftBefore, rightBefore)) << "R and L read alike";
+    const int marker = WhitePixels(before, MarkerRowsTop);
+    ASSERT_GT(marker, 500) << "no marker at the image's top";
+
+    clickBandButton(HorizontalButton);
+    const QImage horizontal = stillViewport();
+    SavePicture(horizontal, "orientation-horizontal");
+    // Left and right changed places, top and bottom stayed.
+    EXPECT_GT(BestMirroredShare(before, horizontal, ImageLeft + ImageRight, true), 0.97);
+    EXPECT_EQ(WhitePixels(horizontal, MarkerRowsTop), marker) << "turned upside down";
+    EXPECT_TRUE(SameLetter(Letter(horizontal, LeftLetter), rightBefore)) << "the left letter did not follow";
+    EXPECT_TRUE(SameLetter(Letter(horizontal, RightLetter), leftBefore)) << "the right letter did not follow";
+
+    clickBandButton(VerticalButton);
+    const QImage vertical = stillViewport();
+    SavePicture(vertical, "orientation-horizontal-vertical");
+    EXPECT_GT(BestMirroredShare(horizontal, vertical, LungViewport.height(), false), 0.97);
+    EXPECT_EQ(WhitePixels(vertical, MarkerRowsBottom), marker) << "the marker is not at the bottom";
+    // Top and bottom exchanged: the side letters stay where they were.
+    EXPECT_TRUE(SameLetter(Letter(vertical, LeftLetter), rightBefore));
+    EXPECT_TRUE(SameLetter(Letter(vertical, RightLetter), leftBefore));
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+// ---- the reconstruction views ------------------------------------------------------------
+
+// The views of the MPR layout: three small ones at the right, the oblique
+// one at the left.
+const QRect SmallViews[] = {QRect(1560, 0, 360, 360), QRect(1560, 360, 360, 360), QRect(1560, 720, 360, 360)};
+const QRect ObliqueView(0, 0, 1560, 1080);
+// The overlay's text colour (light blue) on a screen or a printed page.
+bool TextPixel(QRgb pixel)
+{
+    return qBlue(pixel) > 150 && qBlue(pixel) > qRed(pixel) + 30;
+}
+
+// The widest run of columns without text between the first and the last
+// column with text in an area.
+int WidestGap(const QImage& picture, const QRect& area)
+{
+    int widest = 0;
+    int gap = 0;
+    bool started = false;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        bool text = false;
+        for (int y = area.top(); y <= area.bottom() && !text; ++y)
+            text = TextPixel(picture.pixel(x, y));
+        if (text) {
+            if (started)
+                widest = std::max(widest, gap);
+            started = true;
+            gap = 0;
+        } else {
+            ++gap;
+        }
+    }
+    return widest;
+}
+
+TEST_F(RealInputOrientation, F8sSmallViewsKeepTheirTextsApartAndTheObliqueViewIsNamedNoAxisPlane)
+{
+    input->click(OnTheLungImage);
+    stillViewport();
+    const QImage before = display->grab();
+    input->key("F8");
+    // The layout changed and the coronal view shows its texts.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const QImage now = display->grab();
+            return DifferentPixels(before, now, SmallViews[1]) > 20000 &&
+                   WidestGap(now, SmallViews[1].adjusted(0, 3, 0, -300)) > 0;
+        },
+        30))
+        << "no MPR views";
+    const QImage last = still(QRect(0, 0, ScreenWidth, ScreenHeight), 5);
+    SavePicture(last, "mpr-small-views");
+    // The top texts of each small view: the patient's at the left, the
+    // study's and series' at the right, with room between them (written
+    // over each other in the screen's size they fill the width).
+    for (const QRect& view : SmallViews) {
+        SCOPED_TRACE(std::to_string(view.top()));
+        EXPECT_GE(WidestGap(last, QRect(view.left(), view.top() + 3, view.width(), 42)), 40);
+    }
+    // The oblique view's series description at its top right: "mpr", not
+    // the name of an axis plane with the thickness.
+    QRect title;
+    for (int y = 28; y <= 46; ++y)
+        for (int x = ObliqueView.right() - 260; x <= ObliqueView.right(); ++x)
+            if (TextPixel(last.pixel(x, y)))
+                title |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(title.isEmpty()) << "no series description";
+    EXPECT_LT(title.width(), 50) << "a description longer than mpr";
+    // The line of the accession number at the bottom left carries the
+    // number of the source's order, not the label alone.
+    QRect accession;
+    for (int y = 932; y <= 948; ++y)
+        for (int x = 0; x < 400; ++x)
+            if (TextPixel(last.pixel(x, y)))
+                accession |= QRect(x, y, 1, 1);
+    EXPECT_GT(accession.width(), 180) << "no accession number";
+}
+
+// ---- printing into a PDF file ----------------------------------------------------------
+
+// Inside the print window (its title bar included): the print button, a
+// point on the paper of the page, and the page's grey margin above the paper.
+const QPoint PrintButton(248, 702);
+const QPoint OnThePaper(681, 351);
+const QPoint PageMargin(450, 100);
+// The rows of an area that hold text pixels, counted as runs of such rows:
+// the lines of text there.
+int TextLines(const QImage& page, const QRect& area)
+{
+    int lines = 0;
+    bool inLine = false;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        int lit = 0;
+        for (int x = area.left(); x <= area.right(); ++x)
+            lit += TextPixel(page.pixel(x, y));
+        const bool text = lit >= 2;
+        lines += text && !inLine;
+        inLine = text;
+    }
+    return lines;
+}
+
+// The pages of a PDF file as pictures of 200 dots per inch, where the lines
+// of the overlay stand apart.
+std::vector<QImage> PdfPages(const std::string& file)
+{
+    std::vector<QImage> pages;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return pages;
+    QProcess::execute("pdftoppm", {"-r", "200", "-png", QString::fromStdString(file), folder.filePath("page")});
+    for (const QString& name : QDir(folder.path()).entryList({"page*.png"}, QDir::Files, QDir::Name))
+        pages.push_back(QImage(folder.filePath(name)).convertToFormat(QImage::Format_RGB32));
+    return pages;
+}
+
+TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAndStudyTexts)
+{
+    ASSERT_TRUE(devodirtest::SetupProvides(::access("/usr/bin/pdftoppm", X_OK) == 0, "pdftoppm (package poppler-utils)"));
+    input->click(OnTheLungImage);
+    // Ctrl+P, the default key of "Bilder Drucken", opens the print window.
+    input->key("ctrl+p");
+    std::optional<QRect> window;
+    ASSERT_TRUE(WaitUntil([&] { return (window = input->windowTitled("Drucken")).has_value(); }, 15))
+        << "no print window";
+    const QPoint at = window->topLeft();
+    ASSERT_TRUE(WaitUntil([&] { return Grey(display->grab().pixel(at + PageMargin)) > 100; }, 10))
+        << "the print window shows no page";
+    const QImage empty = display->grab(*window);
+
+    // The lung viewport carried onto the page with the left button.
+    input->drag(1, OnTheLungImage + QPoint(0, 150), at + OnThePaper, 12);
+    ASSERT_TRUE(WaitUntil([&] { return DifferentPixels(empty, display->grab(*window), empty.rect()) > 5000; }, 15))
+        << "the page did not take the series";
+    // The page settled before the print starts.
+    SavePicture(still(*window, 5), "print-page");
+
+    input->moveTo(at + PrintButton);
+    input->click(at + PrintButton);
+    // A click the busy window let pass is given again; a started job logs
+    // its printer's area first.
+    if (!run->waitForLog("Printer clip rect", 20))
+        input->click(at + PrintButton);
+    const bool printed = run->waitForLog("Printed into the file ", 60);
+    if (!printed)
+        SavePicture(display->grab(), "print-not-printed");
+    ASSERT_TRUE(printed) << "nothing printed";
+    const std::string log = run->log();
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(log, found, std::regex("Printed into the file (\\S+\\.pdf)")));
+    const std::string file = found[1];
+    // The message that tells where the pages went, closed with Return.
+    WaitUntil([] { return false; }, 1.0);
+    input->key("Return");
+
+    const std::vector<QImage> pages = PdfPages(file);
+    ASSERT_EQ(pages.size(), 1u) << file;
+    const QImage& page = pages[0];
+    SavePicture(page, "print-pdf-page");
+    EXPECT_GT(page.width(), page.height()) << "landscape paper";
+    // The printed tile: the dark area on the white paper.
+    QRect tile;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width() * 9 / 10; ++x)
+            if (Grey(page.pixel(x, y)) < 40)
+                tile |= QRect(x, y, 1, 1);
+    ASSERT_GT(tile.width(), 100) << "no image on the page";
+    ASSERT_GT(tile.height(), 60);
+    // The image itself: the phantom's bright body in the middle.
+    EXPECT_GT(WhitePixels(page, tile.adjusted(tile.width() / 4, tile.height() / 4, -tile.width() / 4,
+                                              -tile.height() / 4)),
+              100);
+    // Patient name, birth date, sex and ID at the top left; study, series,
+    // date, time, accession number at the top right; each a line of text.
+    const QRect topLeft(tile.left(), tile.top(), tile.width() / 4, tile.height() / 3);
+    const QRect topRight(tile.right() - tile.width() / 4, tile.top(), tile.width() / 4, tile.height() / 3);
+    EXPECT_GE(TextLines(page, topLeft), 4) << "no patient texts";
+    EXPECT_GE(TextLines(page, topRight), 4) << "no study and date texts";
+    // The page number on the logo strip at the right edge.
+    int strip = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = page.width() * 9 / 10; x < page.width(); ++x)
+            strip += Grey(page.pixel(x, y)) < 100;
+    EXPECT_GT(strip, 50) << "no logo strip";
+    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+}
+
+} // namespace orientationinput
