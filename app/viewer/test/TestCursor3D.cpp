@@ -8,6 +8,7 @@
 
 #include "DeviceContext.h"
 #include "MouseToolState.h"
+#include "WinCursorPos.h"
 #include "BQVAnnotation.h"
 #include "TItemData.h"
 
@@ -70,7 +71,10 @@ protected:
     void hold(TFORM_MAIN* viewer, QPoint at, const std::vector<QPoint>& moves)
     {
         send(viewer->PAN_TEMP_1, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, at);
+        // A held button is one whose pointer stayed where it went down.
+        PlaceCursorPos(viewer->PAN_TEMP_1->mapToGlobal(at));
         viewer->ToolExecutionTimerTimer();
+        PlaceCursorPos(std::nullopt);
         for (const QPoint& to : moves)
             send(viewer->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, to);
     }
