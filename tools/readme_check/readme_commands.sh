@@ -5,11 +5,11 @@
 # text exports, an Xvfb of its own. Between blocks it waits as a user waits
 # (the server's ready line, the program's connection) and checks what the
 # text says: the server indexes the demo study, the HTTP call opens its four
-# series from the server, the DICOM node receives a series with its SOP
-# Instance UIDs, the print SCP receives the film. The two steps the text
-# leaves to the mouse (the send dialog, the print window) are stood in for
-# with the node's and the printer's rows as the server serves them to the
-# program. Every process the blocks start is ended at the end.
+# series from the server, the send dialog sends the study to the DICOM node
+# (its SOP Instance UIDs arrive), the print window's film reaches the print
+# SCP. The steps the text leaves to the mouse and keys are done with real
+# pointer and key events (xdotool). Every process the blocks start is ended
+# at the end.
 set -euo pipefail
 source_dir="$1"
 build="$2"
@@ -19,7 +19,7 @@ fail() {
   exit 1
 }
 
-for tool in xvfb-run setsid storescp storescu dcmprscp dcmpsprt dcmprscu dcmdump sqlite3 curl /usr/bin/python3; do
+for tool in xvfb-run xdotool setsid dcmqrscp storescp storescu dcmprscp dcmpsprt dcmprscu dcmdump sqlite3 curl /usr/bin/python3; do
   command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup installs it"
 done
 for program in bin/devodir tools/zaz_server/zaz_server tools/dpj_print/dpj_print tools/demo_study/make_demo_study; do
@@ -49,10 +49,10 @@ finish() {
 }
 trap finish EXIT
 
-# Five ports of 127.0.0.1 that are free now.
-read -r control data http store print < <(/usr/bin/python3 -c '
+# Six ports of 127.0.0.1 that are free now.
+read -r control data http store print archive < <(/usr/bin/python3 -c '
 import socket
-socks = [socket.socket() for _ in range(5)]
+socks = [socket.socket() for _ in range(6)]
 for s in socks: s.bind(("127.0.0.1", 0))
 print(" ".join(str(s.getsockname()[1]) for s in socks))')
 
@@ -76,6 +76,7 @@ sed -i -E -e "s/DEVODIR_ZAZ_CONTROL_PORT=[0-9]+/DEVODIR_ZAZ_CONTROL_PORT=$contro
   -e "s/DEVODIR_HTTP_PORT=[0-9]+/DEVODIR_HTTP_PORT=$http/" \
   -e "s/DEVODIR_STORE_PORT=[0-9]+/DEVODIR_STORE_PORT=$store/" \
   -e "s/DEVODIR_PRINT_PORT=[0-9]+/DEVODIR_PRINT_PORT=$print/" \
+  -e "s/DEVODIR_ARCHIVE_PORT=[0-9]+/DEVODIR_ARCHIVE_PORT=$archive/" \
   -e "s#(^|[ \"])build/#\\1$build/#g" "$script"
 grep -q "DEVODIR_ZAZ_CONTROL_PORT=$control" "$script" || fail "the README exports no DEVODIR_ZAZ_CONTROL_PORT"
 

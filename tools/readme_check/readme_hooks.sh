@@ -47,51 +47,79 @@ block_says() {
   grep -qF -- "$2" "$README_WORK/block$1.txt"
 }
 
-# The files of the largest series of the server's study, one a line (one
-# dcmdump for all files: each start of it is slow).
-one_series() {
-  find "$data_home/devodir-server/study" -type f -print0 | sort -z |
-    xargs -0 dcmdump +F +P SeriesInstanceUID 2>/dev/null |
-    awk '/^# dcmdump/ { file = $0; sub(/^# dcmdump \([0-9]+\/[0-9]+\): /, "", file) }
-         /SeriesInstanceUID/ { match($0, /\[[^]]*\]/); s = substr($0, RSTART + 1, RLENGTH - 2)
-                               files[s] = files[s] file "\n"; ++count[s] }
-         END { for (s in count) if (count[s] > most) { most = count[s]; best = s }
-               printf "%s", files[best] }'
-}
-
 sop_uids() {
   dcmdump +P SOPInstanceUID "$@" | sed -E 's/.*\[(.*)\].*/\1/' | sort
 }
 
-# The send dialog's step: the series goes to the node as the server lists it
-# to the program (description, AE title, host, port).
-send_as_the_node_row_says() {
-  local row ae host port files received
-  row="$(scripts/server-table list | grep '^node|Empfang|')"
-  IFS='|' read -r _ _ ae host port <<<"$row"
-  check [ "$host" = 127.0.0.2 ]
-  mapfile -t files < <(one_series)
-  check [ "${#files[@]}" -gt 1 ]
-  storescu -aet DEVODIR -aec "$ae" "$host" "$port" "${files[@]}"
+# The top left corner of the shown window of that title, as "X Y".
+window_origin() {
+  local ids
+  mapfile -t ids < <(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)
+  [ "${#ids[@]}" -gt 0 ] || return 1
+  xdotool getwindowgeometry --shell "${ids[0]}" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x, y }'
+}
+
+window_shown() {
+  window_origin "$1" >/dev/null
+}
+
+all_received() {
+  [ "$(find "$HOME/received" -type f | wc -l)" -ge "$1" ]
+}
+
+# The README's send step with real pointer and key events: "Original senden"
+# (Ctrl+M) over the study, the node "Empfang", "Senden". Every series is
+# ticked, so every file of the study reaches the node through the archive.
+send_through_the_dialog() {
+  local files received x y
+  mapfile -t files < <(find "$data_home/devodir-server/study" -type f | sort)
+  xdotool mousemove 1400 300 click 1
+  sleep 0.5
+  xdotool key ctrl+m
+  check wait_until 20 window_shown "Original senden"
+  read -r x y < <(window_origin "Original senden")
+  # The second row of the destination list (the first is the archive
+  # "Archiv"), then the dialog's "Senden".
+  xdotool mousemove $((x + 574)) $((y + 157)) click 1
+  sleep 0.5
+  xdotool mousemove $((x + 904)) $((y + 535)) click 1
+  check wait_until 90 all_received "${#files[@]}"
+  sleep 1
   mapfile -t received < <(find "$HOME/received" -type f)
   check [ "$(sop_uids "${files[@]}")" = "$(sop_uids "${received[@]}")" ]
   done_checks+=(send)
 }
 
-# The print window's step: the program's film job for the printer's row, its
-# page image a slice of the study, in the print queue's folder.
-print_as_the_printer_row_says() {
-  local database="$data_home/devodir-server/zaz.sqlite" row calling called host port medium destination film border
-  row="$(sqlite3 "$database" "SELECT \"9913,1003\", \"9913,1004\", \"9913,1005\", \"9913,1006\", \"9913,100D\",
-    \"9913,100E\", \"9913,1010\", \"9913,1014\" FROM DicomPrinter WHERE \"9913,1002\" = 'Filmdrucker'")"
-  IFS='|' read -r calling called host port medium destination film border <<<"$row"
-  check [ -n "$called" ]
-  local files
-  mapfile -t files < <(one_series)
-  mkdir -p "${TMPDIR:-/tmp}/spool"
-  printf '[DPJ]\r\nFile1=%s\r\nLocalAE=%s\r\nRemoteAE=%s\r\nIP=%s\r\nPort=%s\r\nMedium=%s\r\nDestination=%s\r\nPageSize=%s\r\nBorderDensity=%s\r\nOrientation=PORTRAIT\r\n' \
-    "${files[0]}" "$calling" "$called" "$host" "$port" "$medium" "$destination" "$film" "$border" \
-    >"${TMPDIR:-/tmp}/spool/readme.dpj"
+spool_job_written() {
+  compgen -G "${TMPDIR:-/tmp}/spool/*.dpj" >/dev/null
+}
+
+# The README's print step with real pointer and key events: "Bilder Drucken"
+# (Ctrl+P), the printer "DP: Filmdrucker", a viewport dragged onto the page,
+# "Drucken": the film job lands in the print queue's folder.
+print_through_the_window() {
+  local x y step
+  xdotool mousemove 200 700 click 1
+  sleep 0.5
+  xdotool key ctrl+p
+  check wait_until 20 window_shown "Drucken"
+  read -r x y < <(window_origin "Drucken")
+  xdotool mousemove $((x + 174)) $((y + 646)) click 1
+  sleep 1
+  xdotool mousemove $((x + 101)) $((y + 681)) click 1
+  sleep 0.5
+  # The top left viewport, left of the window, dragged onto the page.
+  xdotool mousemove 200 450 mousedown 1
+  for step in 250 400 600 800 1000 1100; do
+    xdotool mousemove "$step" 500
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+  xdotool mousemove $((x + 248)) $((y + 701)) click 1
+  check wait_until 20 spool_job_written
+  grep -q "^RemoteAE=FILMSCP" "${TMPDIR:-/tmp}"/spool/*.dpj || check false
 }
 
 films_arrived() {
@@ -105,6 +133,9 @@ readme_after() {
     check wait_until 60 printed "ZAZ ready control=$README_CONTROL data=$README_DATA"
     check [ "$(sqlite3 "$data_home/devodir-server/zaz.sqlite" "SELECT PatientID FROM ZazPatient")" = DEMO-0001 ]
     done_checks+=(server)
+  fi
+  if block_says "$n" "scripts/archive &"; then
+    check wait_until 60 printed "archive IODSERVER on port $DEVODIR_ARCHIVE_PORT"
   fi
   if block_says "$n" "storescp"; then
     check wait_until 20 port_open "$DEVODIR_STORE_PORT"
@@ -124,8 +155,8 @@ readme_after() {
     check log_has "queryIODSeriesfromPatientID"
     check wait_until 30 log_count_at_least "LoadSerie" 4
     done_checks+=(call)
-    send_as_the_node_row_says
-    print_as_the_printer_row_says
+    send_through_the_dialog
+    print_through_the_window
   fi
   if block_says "$n" "dpj_print"; then
     check wait_until 20 films_arrived
