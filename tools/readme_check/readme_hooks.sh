@@ -67,12 +67,17 @@ all_received() {
   [ "$(find "$HOME/received" -type f | wc -l)" -ge "$1" ]
 }
 
+# The screen is 1920x1080 with the study on 2x2 viewers; the points below
+# are the controls' places in the windows, from the window's top left
+# corner, as the windows draw them there.
+
 # The README's send step with real pointer and key events: "Original senden"
 # (Ctrl+M) over the study, the node "Empfang", "Senden". Every series is
 # ticked, so every file of the study reaches the node through the archive.
 send_through_the_dialog() {
   local files received x y
   mapfile -t files < <(find "$data_home/devodir-server/study" -type f | sort)
+  # The top right viewport takes the keys.
   xdotool mousemove 1400 300 click 1
   sleep 0.5
   xdotool key ctrl+m
@@ -104,6 +109,7 @@ print_through_the_window() {
   xdotool key ctrl+p
   check wait_until 20 window_shown "Drucken"
   read -r x y < <(window_origin "Drucken")
+  # The printer list, then its second entry.
   xdotool mousemove $((x + 174)) $((y + 646)) click 1
   sleep 1
   xdotool mousemove $((x + 101)) $((y + 681)) click 1
@@ -117,6 +123,7 @@ print_through_the_window() {
   sleep 0.3
   xdotool mouseup 1
   sleep 1
+  # "Drucken".
   xdotool mousemove $((x + 248)) $((y + 701)) click 1
   check wait_until 20 spool_job_written
   grep -q "^RemoteAE=FILMSCP" "${TMPDIR:-/tmp}"/spool/*.dpj || check false
