@@ -1,0 +1,181 @@
+# The waits and checks between the blocks of README.md and docs/setup.md,
+# sourced by the script readme_commands.sh makes of them. README_WORK is the
+# test's folder (block<N>.txt: the text of block N, output.txt: what the
+# blocks print), README_CONTROL, README_DATA and README_HTTP the ports.
+
+data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
+done_checks=()
+
+log_text() {
+  find "$TMPDIR/Devodir/Log" -type f -exec cat {} + 2>/dev/null || true
+}
+
+# wait_until SECONDS COMMAND...: until the command succeeds, at most that long.
+wait_until() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.2
+  done
+}
+
+port_open() {
+  (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
+}
+
+log_has() {
+  log_text | grep -qF -- "$1"
+}
+
+log_count_at_least() {
+  [ "$(log_text | grep -cF -- "$1")" -ge "$2" ]
+}
+
+printed() {
+  grep -qF -- "$1" "$README_WORK/output.txt"
+}
+
+check() {
+  if ! "$@"; then
+    echo "readme check failed: $*" >&2
+    exit 1
+  fi
+}
+
+block_says() {
+  grep -qF -- "$2" "$README_WORK/block$1.txt"
+}
+
+sop_uids() {
+  dcmdump +P SOPInstanceUID "$@" | sed -E 's/.*\[(.*)\].*/\1/' | sort
+}
+
+# The top left corner of the shown window of that title, as "X Y".
+window_origin() {
+  local ids
+  mapfile -t ids < <(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null)
+  [ "${#ids[@]}" -gt 0 ] || return 1
+  xdotool getwindowgeometry --shell "${ids[0]}" | awk -F= '$1 == "X" { x = $2 } $1 == "Y" { y = $2 } END { print x, y }'
+}
+
+window_shown() {
+  window_origin "$1" >/dev/null
+}
+
+all_received() {
+  [ "$(find "$HOME/received" -type f | wc -l)" -ge "$1" ]
+}
+
+# The screen is 1920x1080 with the study on 2x2 viewers; the points below
+# are the controls' places in the windows, from the window's top left
+# corner, as the windows draw them there.
+
+# The README's send step with real pointer and key events: "Original senden"
+# (Ctrl+M) over the study, the node "Empfang", "Senden". Every series is
+# ticked, so every file of the study reaches the node through the archive.
+send_through_the_dialog() {
+  local files received x y
+  mapfile -t files < <(find "$data_home/devodir-server/study" -type f | sort)
+  # The top right viewport takes the keys.
+  xdotool mousemove 1400 300 click 1
+  sleep 0.5
+  xdotool key ctrl+m
+  check wait_until 20 window_shown "Original senden"
+  read -r x y < <(window_origin "Original senden")
+  # The second row of the destination list (the first is the archive
+  # "Archiv"), then the dialog's "Senden".
+  xdotool mousemove $((x + 574)) $((y + 157)) click 1
+  sleep 0.5
+  xdotool mousemove $((x + 904)) $((y + 535)) click 1
+  check wait_until 90 all_received "${#files[@]}"
+  sleep 1
+  mapfile -t received < <(find "$HOME/received" -type f)
+  check [ "$(sop_uids "${files[@]}")" = "$(sop_uids "${received[@]}")" ]
+  done_checks+=(send)
+}
+
+spool_job_written() {
+  compgen -G "${TMPDIR:-/tmp}/spool/*.dpj" >/dev/null
+}
+
+# The README's print step with real pointer and key events: "Bilder Drucken"
+# (Ctrl+P), the printer "DP: Filmdrucker", a viewport dragged onto the page,
+# "Drucken": the film job lands in the print queue's folder.
+print_through_the_window() {
+  local x y step
+  xdotool mousemove 200 700 click 1
+  sleep 0.5
+  xdotool key ctrl+p
+  check wait_until 20 window_shown "Drucken"
+  read -r x y < <(window_origin "Drucken")
+  # The printer list, then its second entry.
+  xdotool mousemove $((x + 174)) $((y + 646)) click 1
+  sleep 1
+  xdotool mousemove $((x + 101)) $((y + 681)) click 1
+  sleep 0.5
+  # The top left viewport, left of the window, dragged onto the page.
+  xdotool mousemove 200 450 mousedown 1
+  for step in 250 400 600 800 1000 1100; do
+    xdotool mousemove "$step" 500
+    sleep 0.1
+  done
+  sleep 0.3
+  xdotool mouseup 1
+  sleep 1
+  # "Drucken".
+  xdotool mousemove $((x + 248)) $((y + 701)) click 1
+  check wait_until 20 spool_job_written
+  grep -q "^RemoteAE=FILMSCP" "${TMPDIR:-/tmp}"/spool/*.dpj || check false
+}
+
+films_arrived() {
+  local folder="$data_home/devodir-print-scp/database"
+  compgen -G "$folder/SP_*" >/dev/null && compgen -G "$folder/HG_*" >/dev/null
+}
+
+readme_after() {
+  local n="$1"
+  if block_says "$n" "scripts/server &"; then
+    check wait_until 60 printed "ZAZ ready control=$README_CONTROL data=$README_DATA"
+    check [ "$(sqlite3 "$data_home/devodir-server/zaz.sqlite" "SELECT PatientID FROM ZazPatient")" = DEMO-0001 ]
+    done_checks+=(server)
+  fi
+  if block_says "$n" "scripts/archive &"; then
+    check wait_until 60 printed "archive IODSERVER on port $DEVODIR_ARCHIVE_PORT"
+  fi
+  if block_says "$n" "storescp"; then
+    check wait_until 20 port_open "$DEVODIR_STORE_PORT"
+  fi
+  if block_says "$n" "scripts/print-scp &"; then
+    check wait_until 20 port_open "$DEVODIR_PRINT_PORT"
+  fi
+  if block_says "$n" "scripts/run-with-server &"; then
+    check wait_until 90 log_has "Connected to ZAZ Server"
+    check wait_until 90 log_has "Start-up phase end of sequence"
+    check wait_until 20 port_open "$README_HTTP"
+    done_checks+=(program)
+  fi
+  if block_says "$n" "loadstudy"; then
+    check printed "ai_id: DEMO-ACC-0001"
+    check wait_until 60 log_has "First study image painted"
+    check log_has "queryIODSeriesfromPatientID"
+    check wait_until 30 log_count_at_least "LoadSerie" 4
+    done_checks+=(call)
+    send_through_the_dialog
+    print_through_the_window
+  fi
+  if block_says "$n" "dpj_print"; then
+    check wait_until 20 films_arrived
+    done_checks+=(print)
+  fi
+  if block_says "$n" "server-table list"; then
+    check printed "node|Befund|BEFUND|10.0.0.5|104"
+    done_checks+=(list)
+  fi
+}
+
+readme_finally() {
+  check [ "${done_checks[*]}" = "server program call send print list" ]
+  echo "every block did what the text says"
+}
