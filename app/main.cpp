@@ -18,9 +18,10 @@ int main(int argc, char** argv)
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
     // The report window's web engine shares its OpenGL contexts with one the
-    // engine's module makes when the first page is shown: said here, before
-    // the application object exists, the application would make that context
-    // itself and load the OpenGL driver into every start.
+    // engine's module makes when the first page is shown. Asked for here
+    // (Qt::AA_ShareOpenGLContexts before the application object), the
+    // application would make that context itself and load the OpenGL driver
+    // into every start, pages or not.
     TQVString folder = GetExeDir();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';
