@@ -4,8 +4,6 @@
 #include "QVEnvironment.h"
 #include "WebEngineModule.h"
 
-#include <QCoreApplication>
-
 #include <malloc.h>
 
 int main(int argc, char** argv)
@@ -19,10 +17,11 @@ int main(int argc, char** argv)
     // memory serves the next one already mapped.
     mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     mallopt(M_TRIM_THRESHOLD, 128 * 1024 * 1024);
-    // The report window's web engine shares its OpenGL contexts with the
-    // application's: this must be said before the application object exists,
-    // though the engine itself is loaded only with the first page shown.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The report window's web engine shares its OpenGL contexts with one the
+    // engine's module makes when the first page is shown. Asked for here
+    // (Qt::AA_ShareOpenGLContexts before the application object), the
+    // application would make that context itself and load the OpenGL driver
+    // into every start, pages or not.
     TQVString folder = GetExeDir();
     if (!folder.empty() && folder.back() != '/')
         folder += '/';

@@ -12,8 +12,17 @@
 //                               painted <n> ms after start".
 //   BM_StartToFirstImage/index  the same on a copy that holds content.inv and
 //                               Thumb/ (the import reads the index).
-// Counter ratio: the start's time / the time of BM_ReadStudyBytes. There is
-// no goal yet.
+//   BM_StartToFirstImage/xcb_scan, /xcb_index
+//                               the same on an X server as a user starts it:
+//                               an Xvfb of 1920 x 1080 x 24 the benchmark
+//                               starts and ends itself, the xcb platform.
+//   BM_StartToFirstImage/xcb_index_phases
+//                               the xcb index start with the log at DEBUG:
+//                               one counter per start phase, the mean of its
+//                               "Start-up phase <phase>: <n> ms after start"
+//                               lines (the first image's time is the
+//                               iteration's; DEBUG logging adds to it).
+// Counter ratio: the start's time / the time of BM_ReadStudyBytes.
 
 #include "BenchSupport.h"
 #include "DemoStudy.h"
@@ -47,7 +56,37 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* FirstImageLine = "First study image painted ";
+constexpr const char* PhaseLine = "Start-up phase ";
+constexpr const char* EndOfSequence = "Start-up phase end of sequence";
 constexpr int WaitSeconds = 120;
+constexpr int ScreenWidth = 1920;
+constexpr int ScreenHeight = 1080;
+
+enum class Platform { Offscreen, Xcb };
+enum class LogLevel { Info, Debug };
+
+// The start phases reported, by their log text, with the counter's name.
+struct Phase
+{
+    const char* text;
+    const char* counter;
+};
+constexpr Phase ReportedPhases[] = {
+    {"application", "application"},
+    {"start screen", "start_screen"},
+    {"message loop", "message_loop"},
+    {"forms of the process entry", "entry_forms"},
+    {"sequence", "sequence"},
+    {"libraries", "libraries"},
+    {"sizes", "sizes"},
+    {"Erstelle: Viewports", "monitor_windows"},
+    {"Erstelle: Center Window Form", "tool_forms"},
+    {"stored form sizes", "stored_sizes"},
+    {"imaging defaults", "imaging_defaults"},
+    {"web portal or disc", "portal_or_disc"},
+    {"command line", "command_line"},
+    {"import opening the series", "opening_series"},
+};
 
 fs::path workFolder()
 {
@@ -81,6 +120,67 @@ fs::path programPath()
     return exe.parent_path().parent_path() / "bin" / "devodir";
 }
 
+// An X server of the benchmark's own on the first free display, ended with
+// the program.
+class XServer
+{
+public:
+    XServer()
+    {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return;
+        const std::string fd = std::to_string(ends[1]);
+        const std::string screen = std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
+        std::vector<std::string> arguments{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp",
+                                           "-noreset"};
+        std::vector<char*> argv;
+        for (std::string& argument : arguments)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclose(&actions, ends[0]);
+        if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(ends[1]);
+        // Xvfb writes the number of the display it took once it listens.
+        std::string number;
+        char c = 0;
+        while (m_pid > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n')
+            number += c;
+        ::close(ends[0]);
+        if (!number.empty())
+            m_display = ":" + number;
+    }
+    ~XServer()
+    {
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGTERM);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    // ":<n>", empty when the server did not start.
+    const std::string& display() const { return m_display; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_display;
+};
+
+const std::string& xDisplay()
+{
+    static const XServer server;
+    return server.display();
+}
+
 // The files of the study alone, copied into a fresh folder.
 fs::path freshCopy(const std::string& name)
 {
@@ -96,7 +196,9 @@ fs::path freshCopy(const std::string& name)
 class ProgramStart
 {
 public:
-    explicit ProgramStart(const fs::path& folder) : m_root(workFolder() / "start")
+    explicit ProgramStart(const fs::path& folder, Platform platform = Platform::Offscreen,
+                          LogLevel level = LogLevel::Info)
+        : m_root(workFolder() / "start")
     {
         fs::remove_all(m_root);
         for (const char* name : {"cfg", "tmp", "run"})
@@ -111,18 +213,24 @@ public:
             const std::string entry = *e;
             bool own = false;
             for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=",
-                                     "DEVODIR_UNATTENDED=", "KV_LOGENABLED=", "KV_LOGLEVEL="})
+                                     "DEVODIR_UNATTENDED=", "KV_LOGENABLED=", "KV_LOGLEVEL=", "DISPLAY=",
+                                     "WAYLAND_DISPLAY="})
                 own = own || entry.rfind(name, 0) == 0;
             if (!own)
                 environment.push_back(entry);
         }
-        environment.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + (m_root / "cfg" / "screens.json").string());
+        if (platform == Platform::Xcb) {
+            environment.push_back("QT_QPA_PLATFORM=xcb");
+            environment.push_back("DISPLAY=" + xDisplay());
+        } else {
+            environment.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + (m_root / "cfg" / "screens.json").string());
+        }
         environment.push_back("KV_CFG_PATH=" + (m_root / "cfg").string());
         environment.push_back("TMPDIR=" + (m_root / "tmp").string());
         environment.push_back("XDG_RUNTIME_DIR=" + (m_root / "run").string());
         environment.push_back("DEVODIR_UNATTENDED=1");
         environment.push_back("KV_LOGENABLED=1");
-        environment.push_back("KV_LOGLEVEL=INFO");
+        environment.push_back(level == LogLevel::Debug ? "KV_LOGLEVEL=DEBUG" : "KV_LOGLEVEL=INFO");
 
         const std::string program = programPath().string();
         const std::string argument = "PATH:" + folder.string();
@@ -164,14 +272,16 @@ public:
     }
 
     // The n of the first-image line; -1 when it did not come within the bound
-    // or the program ended first.
-    long waitForFirstImage()
+    // or the program ended first. With `sequenceEnd` it also waits for the
+    // end of the start-up sequence (a DEBUG line).
+    long waitForFirstImage(bool sequenceEnd = false)
     {
         const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(WaitSeconds);
         while (std::chrono::steady_clock::now() < giveUp) {
             const std::string text = log();
             const size_t at = text.find(FirstImageLine);
-            if (at != std::string::npos && text.find(" ms after start", at) != std::string::npos)
+            if (at != std::string::npos && text.find(" ms after start", at) != std::string::npos &&
+                (!sequenceEnd || text.find(EndOfSequence) != std::string::npos))
                 return std::atol(text.c_str() + at + std::strlen(FirstImageLine));
             int status = 0;
             if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
@@ -256,10 +366,31 @@ const fs::path& indexedCopy(std::string& error)
     return copy;
 }
 
-void BM_StartToFirstImage(benchmark::State& state, ImportMode mode)
+// The n of the log's line "Start-up phase <phase>: <n> ms after start"; -1
+// when there is none.
+long phaseMilliseconds(const std::string& log, const std::string& phase)
 {
+    const std::string line = PhaseLine + phase + ": ";
+    const size_t at = log.find(line);
+    return at == std::string::npos ? -1 : std::atol(log.c_str() + at + line.size());
+}
+
+struct StartCase
+{
+    ImportMode mode;
+    Platform platform;
+    LogLevel level;
+};
+
+void BM_StartToFirstImage(benchmark::State& state, StartCase start)
+{
+    const ImportMode mode = start.mode;
     if (study().empty() || !fs::exists(programPath())) {
         state.SkipWithError("the demo study or the program is missing");
+        return;
+    }
+    if (start.platform == Platform::Xcb && xDisplay().empty()) {
+        state.SkipWithError("Xvfb did not start (package xvfb)");
         return;
     }
     if (g_readSeconds <= 0) {
@@ -276,30 +407,59 @@ void BM_StartToFirstImage(benchmark::State& state, ImportMode mode)
             return;
         }
     }
+    const bool phases = start.level == LogLevel::Debug;
     double total = 0;
     int64_t runs = 0;
+    std::vector<double> phaseTotals(std::size(ReportedPhases), 0.0);
+    std::vector<int64_t> phaseRuns(std::size(ReportedPhases), 0);
     for (auto _ : state) {
         // The copy is made outside the measured time: only the start counts.
         const fs::path folder = mode == ImportMode::Scan ? freshCopy("scan") : indexed;
-        ProgramStart start(folder);
-        const long ms = start.started() ? start.waitForFirstImage() : -1;
+        ProgramStart program(folder, start.platform, start.level);
+        const long ms = program.started() ? program.waitForFirstImage(phases) : -1;
         if (ms < 0) {
-            const std::string message = "no first-image line within " + std::to_string(WaitSeconds) + " s: " + start.tail();
+            const std::string message =
+                "no first-image line within " + std::to_string(WaitSeconds) + " s: " + program.tail();
             state.SkipWithError(message.c_str());
             break;
         }
         state.SetIterationTime(static_cast<double>(ms) / 1000.0);
         total += static_cast<double>(ms) / 1000.0;
         ++runs;
+        if (!phases)
+            continue;
+        const std::string log = program.log();
+        for (size_t n = 0; n < std::size(ReportedPhases); ++n) {
+            const long at = phaseMilliseconds(log, ReportedPhases[n].text);
+            if (at < 0)
+                continue;
+            phaseTotals[n] += static_cast<double>(at);
+            ++phaseRuns[n];
+        }
     }
     if (runs > 0 && g_readSeconds > 0)
         state.counters["ratio"] = total / static_cast<double>(runs) / g_readSeconds;
+    for (size_t n = 0; n < std::size(ReportedPhases); ++n)
+        if (phaseRuns[n] > 0)
+            state.counters[ReportedPhases[n].counter] = phaseTotals[n] / static_cast<double>(phaseRuns[n]);
 }
-BENCHMARK_CAPTURE(BM_StartToFirstImage, scan, ImportMode::Scan)
+BENCHMARK_CAPTURE(BM_StartToFirstImage, scan, StartCase{ImportMode::Scan, Platform::Offscreen, LogLevel::Info})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_StartToFirstImage, index, ImportMode::Index)
+BENCHMARK_CAPTURE(BM_StartToFirstImage, index, StartCase{ImportMode::Index, Platform::Offscreen, LogLevel::Info})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstImage, xcb_scan, StartCase{ImportMode::Scan, Platform::Xcb, LogLevel::Info})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstImage, xcb_index, StartCase{ImportMode::Index, Platform::Xcb, LogLevel::Info})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstImage, xcb_index_phases, StartCase{ImportMode::Index, Platform::Xcb, LogLevel::Debug})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -30,9 +30,8 @@ public:
             g_german = true;
         }
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        // As the program says it: a web engine loaded later (the engine
-        // module's test) shares the application's OpenGL contexts.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // As the program makes it: no OpenGL context shared from the start;
+        // the engine module's test sees the module make one as it is loaded.
         m_application = std::make_unique<TApplication>(m_argc, m_argv);
     }
 

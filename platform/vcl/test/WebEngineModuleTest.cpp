@@ -7,6 +7,9 @@
 #include "VclTestSupport.h"
 #include "WebEngineModule.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -76,6 +79,10 @@ TEST(WebEngineModule, DISABLED_TheModuleIsLoadedWithTheFirstPage)
     EXPECT_FALSE(WebEngineModuleLoaded());
     EXPECT_FALSE(WebEngineMapped());
 
+    // The application was made without an OpenGL context to share, as the
+    // program's is: no OpenGL driver is loaded for a start without pages.
+    EXPECT_EQ(QOpenGLContext::globalShareContext(), nullptr);
+
     devodirtest::TempFolder folder("devodir-webmodule");
     devodirtest::writeFile(folder.file("page.html"), "<html><body>Befund</body></html>");
     browser.Navigate(folder.file("page.html"), navNoHistory);
@@ -83,6 +90,10 @@ TEST(WebEngineModule, DISABLED_TheModuleIsLoadedWithTheFirstPage)
     EXPECT_TRUE(WebEngineModuleLoaded());
     EXPECT_TRUE(WebEngineMapped());
     EXPECT_EQ(std::setlocale(LC_ALL, nullptr), localeBefore);
+    // The engine found the context it shares with, made before it was loaded.
+    ASSERT_NE(QOpenGLContext::globalShareContext(), nullptr);
+    EXPECT_TRUE(QOpenGLContext::globalShareContext()->isValid());
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
 }
 
 TEST(WebEngineModule, TheModuleIsLoadedWithTheFirstPage)
@@ -106,6 +117,10 @@ TEST(WebEngineModule, TheModuleIsLoadedWithTheFirstPage)
     const std::string text = devodirtest::readFile(output);
     EXPECT_EQ(status, 0) << text;
     EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+    // Qt WebEngine says so when it finds no context to share as it is loaded
+    // or as its first view is made.
+    EXPECT_EQ(text.find("seems to be initialized from a plugin"), std::string::npos) << text;
+    EXPECT_EQ(text.find("WebEngineContext used before"), std::string::npos) << text;
 }
 
 #endif

@@ -454,6 +454,12 @@ std::string ProgramRun::terminal() const
     return fileText(m_terminal);
 }
 
+std::string ProgramRun::mappedFiles() const
+{
+    // scripts/run ends by replacing itself with the program.
+    return m_pid > 0 ? fileText("/proc/" + std::to_string(m_pid) + "/maps") : std::string();
+}
+
 std::vector<std::string> ProgramRun::logLinesAt(const std::string& level) const
 {
     std::vector<std::string> lines;

@@ -125,6 +125,8 @@ public:
     std::string log() const;
     // What scripts/run and the program wrote to the terminal so far.
     std::string terminal() const;
+    // The files the program has mapped now (its /proc maps).
+    std::string mappedFiles() const;
     // Lines of the log at a level ("ERROR", "WARN ").
     std::vector<std::string> logLinesAt(const std::string& level) const;
     // Until the log holds `text` (false when the program ended first or the

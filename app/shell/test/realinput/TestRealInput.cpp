@@ -399,6 +399,16 @@ TEST_F(RealInput, TheStartIsQuietAndTheLogHoldsNoWarningOfWhatTheDemoLeavesOut)
     SavePicture(grab(), "start");
 }
 
+// On an X server an OpenGL context loads the driver (the vendor's GLX library
+// and, for a software driver, LLVM): a start that shows no page makes none.
+TEST_F(RealInput, TheStartLoadsNoOpenGLDriver)
+{
+    const std::string mapped = run->mappedFiles();
+    ASSERT_NE(mapped.find("libQt6Gui"), std::string::npos) << "the program's mappings were not read";
+    for (const char* driver : {"libGLX_", "libLLVM", "_dri.so", "libgallium"})
+        EXPECT_EQ(mapped.find(driver), std::string::npos) << driver << " is loaded";
+}
+
 TEST_F(RealInput, TheWheelAndTheUpArrowStepThroughTheLungSeries)
 {
     selectTheLungViewport();
