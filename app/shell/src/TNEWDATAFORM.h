@@ -1409,6 +1409,8 @@ private:
     std::vector<TQVString> m_queuedImports;
 
     HWND m_handle = nullptr;
+    // The tool window shown last: what the z-order timer lifts stays behind it.
+    HWND m_lastShownTool = nullptr;
     bool m_pathLoopRunning = false;
     bool m_textLoopRunning = false;
 };

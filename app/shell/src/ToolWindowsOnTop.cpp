@@ -152,7 +152,13 @@ void TNEWDATAFORM::KeepToolFormOnTop(HWND toolWindow, UINT message, WPARAM wPara
         }
         break;
     case WM_SHOWWINDOW:
-        if (wParam != 0 && IsUnderViewerFrame(toolWindow))
+        if (wParam == 0) {
+            if (toolWindow == m_lastShownTool)
+                m_lastShownTool = nullptr;
+            break;
+        }
+        m_lastShownTool = toolWindow;
+        if (IsUnderViewerFrame(toolWindow))
             SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
         break;
     default:
@@ -172,8 +178,17 @@ void TNEWDATAFORM::KeepToolWindowOnTop(HWND toolWindow)
 
 void TNEWDATAFORM::ZOrderTimerTimer()
 {
-    for (HWND window : Calls.ZOrderToolWindows())
+    bool lifted = false;
+    for (HWND window : Calls.ZOrderToolWindows()) {
+        lifted = lifted || (window != nullptr && window != m_lastShownTool && IsWindowVisible(window) &&
+                            IsUnderViewerFrame(window));
         KeepToolWindowOnTop(window);
+    }
+    // A window lifted now would cover the dialog the user has just opened
+    // (a click on a viewer frame put the lifted one under it a moment ago):
+    // the dialog comes to the front again.
+    if (lifted && m_lastShownTool != nullptr && IsWindowVisible(m_lastShownTool))
+        SetWindowPos(m_lastShownTool, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
 }
 
 void TNEWDATAFORM::ShowStartScreenOnMonitor(int32_t monitor)

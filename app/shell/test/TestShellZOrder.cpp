@@ -107,6 +107,30 @@ TEST_F(ZOrderTest, TimerLiftsShownToolsOnlyAndPositionChangesToo)
     EXPECT_LT(windowPlace(tool), windowPlace(frame));
 }
 
+TEST_F(ZOrderTest, TheTimerLeavesTheDialogShownLastInFront)
+{
+    // The navigation window shown above the frames, then a click on a frame
+    // put the frame over it; the settings dialog opened after that.
+    HWND frame = makeWindow(frameForm, "TMonitorFormular");
+    HWND navigation = makeWindow(toolForm, "TNavigationForm");
+    controller.form->KeepToolFormOnTop(navigation, WM_SHOWWINDOW, 1, 0);
+    raise(frame);
+    std::unique_ptr<TForm> dialogForm;
+    HWND dialog = makeWindow(dialogForm, "TColorSet", false);
+    raise(frame);
+    dialogForm->Show();
+    controller.form->KeepToolFormOnTop(dialog, WM_SHOWWINDOW, 1, 0);
+    settleWithSentMessages();
+    ASSERT_EQ(GetTopWindow(), dialog);
+
+    // The timer visits the dialog before the navigation window.
+    controller.form->Calls.ZOrderToolWindows = [&] { return std::vector<HWND>{dialog, navigation}; };
+    controller.form->ZOrderTimerTimer();
+    settleWithSentMessages();
+    EXPECT_EQ(GetTopWindow(), dialog);
+    EXPECT_LT(windowPlace(navigation), windowPlace(frame));
+}
+
 TEST_F(ZOrderTest, PositionChangeOfAShownToolLiftsIt)
 {
     HWND tool = makeWindow(toolForm, "TCineForm");

@@ -86,5 +86,8 @@ LRESULT callHandlerLogged(const WindowProc& handler, UINT message, WPARAM wParam
 // Gives the receiver's Qt window the model's top-most state and raises or
 // activates it, after the caller returned, on the GUI thread.
 void applyStackingSoon(HWND window, bool raise, bool activate);
+// Puts a window that was just shown at the top of its band, in the model and
+// on the screen, without activating it.
+void showOnTopOfBand(HWND window);
 
 } // namespace wintable

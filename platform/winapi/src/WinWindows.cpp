@@ -139,6 +139,16 @@ void applyStackingSoon(HWND window, bool raise, bool activate)
         Qt::QueuedConnection);
 }
 
+void showOnTopOfBand(HWND window)
+{
+    {
+        Table& t = table();
+        std::lock_guard<std::mutex> guard(t.lock);
+        t.zorder.bringToTop(window);
+    }
+    applyStackingSoon(window, true, false);
+}
+
 } // namespace wintable
 
 using namespace wintable;
@@ -226,6 +236,11 @@ protected:
             if (event->type() == QEvent::Show || !event->spontaneous())
                 update([&](OwnWindow& w) { w.visible = event->type() == QEvent::Show; });
             publishInstanceState();
+            // A window that appears comes to the top of its band, as a
+            // window shown on Windows does: a dialog the user opens is not
+            // left under the windows that came before it.
+            if (event->type() == QEvent::Show)
+                showOnTopOfBand(m_window);
             break;
         case QEvent::WindowStateChange: {
             const bool minimized = readMinimized(watched);

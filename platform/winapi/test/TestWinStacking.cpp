@@ -141,6 +141,21 @@ TEST_F(WinStackingTest, TheNotTopmostTopmostPairReassertsWithoutTouchingQtTwice)
     EXPECT_EQ(applied, (std::vector<bool>{true}));
 }
 
+TEST_F(WinStackingTest, AShownWindowComesToTheTopOfItsBand)
+{
+    HWND dialog = makeWindow("TestDialog");
+    HWND frame = makeWindow("TestFrame");
+    HWND tool = makeWindow("TestTool");
+    ASSERT_TRUE(SetWindowPos(tool, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE));
+    qWindows[1]->show();
+    ASSERT_EQ(walk(), (std::vector<HWND>{tool, frame, dialog}));
+
+    // Made before the frame, shown after it: in front of it, not of the
+    // top-most window.
+    qWindows[0]->show();
+    EXPECT_EQ(walk(), (std::vector<HWND>{tool, dialog, frame}));
+}
+
 TEST_F(WinStackingTest, ActivationByTheWindowSystemRaisesTheWindowInTheModel)
 {
     HWND first = makeWindow("TestFirst");
