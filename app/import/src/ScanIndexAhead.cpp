@@ -76,8 +76,9 @@ int PendingScanIndex::Write(const std::vector<size_t>& unmadeAhead)
         if (row < m_images->Items().Count())
             m_images->Items().Item(static_cast<int32_t>(row))->Delete();
     }
-    const int error =
-        WriteScanIndex(m_folder, [this] { return WriteContentInvFile(m_folder, m_images.get(), m_reports.get(), m_betweenRows); });
+    const int error = WriteScanIndex(m_folder, [this] {
+        return WriteContentInvFile(m_folder, m_images.get(), m_reports.get(), m_betweenRows);
+    });
     m_images.reset();
     m_reports.reset();
     m_betweenRows = nullptr;
