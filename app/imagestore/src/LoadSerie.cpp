@@ -11,6 +11,7 @@
 #include "GuardedCall.h"
 #include "ImageStoreState.h"
 #include "NoFreeSeriesSlot.h"
+#include "PacedCall.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "SeriesImageList.h"
@@ -25,6 +26,7 @@
 #include "TListView.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -72,6 +74,15 @@ std::set<TQVString> awaitedRequests(int32_t series)
     return names;
 }
 
+// What keeps the windows answering while a series loads.
+void ProcessLoadMessages(TNEWDATAFORM& form)
+{
+    if (form.ProcessMessagesCall)
+        form.ProcessMessagesCall();
+    else if (Application != nullptr)
+        Application->ProcessMessages();
+}
+
 // Loads the images of `load` from its next one up to (not including) index
 // `end`: reads, geometry and overlays, the display flags of the series, and
 // the viewer's first paint, scroll range and loading pie.
@@ -84,12 +95,7 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
     const std::vector<TQVString>& names = load.names;
     TElTreeItem* const treeItem = load.treeItem;
     SerieBilder* record = nullptr;
-    const auto processMessages = [&form] {
-        if (form.ProcessMessagesCall)
-            form.ProcessMessagesCall();
-        else if (Application != nullptr)
-            Application->ProcessMessages();
-    };
+    const auto processMessages = [&form] { ProcessLoadMessages(form); };
 
     // Loading every image from disc, this thread reads the headers while
     // workers read the files after the first ahead of it; a load nested in
@@ -221,9 +227,10 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
 
 } // namespace
 
-void TNEWDATAFORM::GetStructMem(int32_t series, int32_t count)
+bool TNEWDATAFORM::GetStructMem(int32_t series, int32_t count, const std::function<void()>& betweenImages)
 {
     QV_LOG(QV_LOG_DEBUG, "GetStructMem (id: " << series << " count:" << count << ")");
+    bool made = false;
     GuardedCall("GetStructMem", [&] {
         if (DataMan == nullptr) {
             QV_LOG(QV_LOG_ERROR, "GetStructMem: no image store");
@@ -233,8 +240,9 @@ void TNEWDATAFORM::GetStructMem(int32_t series, int32_t count)
             QV_LOG(QV_LOG_ERROR, "GetStructMem: no series slot " << series);
             return;
         }
-        DataMan->AllocSeries(series, std::clamp(count, 0, MAX_IMAGE_NUMBER));
+        made = DataMan->AllocSeries(series, std::clamp(count, 0, MAX_IMAGE_NUMBER), betweenImages);
     });
+    return made;
 }
 
 void ShowNoFreeSeriesSlotMessage(const std::string& logLine)
@@ -290,7 +298,12 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
     // Requests still awaited for files of the slot's earlier load stay
     // awaited: making the records anew must not ask for them twice.
     const std::set<TQVString> awaited = awaitedRequests(series);
-    GetStructMem(series, count);
+    // The records of thousands of images take long enough to make that the
+    // windows answer meanwhile; a handler that released the slot then ends
+    // the load.
+    PacedCall messages([this] { ProcessLoadMessages(*this); });
+    if (!GetStructMem(series, count, [&messages] { messages.Tick(); }))
+        return nullptr;
     SerieBilder* record = DataMan->HasSerieBilder(series);
     if (record == nullptr)
         return nullptr;

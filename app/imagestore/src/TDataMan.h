@@ -110,7 +110,12 @@ public:
     // handle removes the entry.
     void SetHDO(int32_t series, int32_t image, HGLOBAL handle, bool release);
 
-    void AllocSeries(int32_t series, int32_t count);
+    // Makes the slot's series record and the records of images 0..count.
+    // betweenImages (when set) runs between two images: thousands of them
+    // take long enough that the windows must answer meanwhile. False when
+    // the slot's record was released or made anew meanwhile: the records
+    // are then not all there.
+    bool AllocSeries(int32_t series, int32_t count, const std::function<void()>& betweenImages = {});
     void UnloadSeries(int32_t series);
     void UnloadImages(int32_t series, const std::list<int>& images);
     void UnloadImage(int32_t series, int32_t image);

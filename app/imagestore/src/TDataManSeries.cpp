@@ -87,18 +87,32 @@ void exchangeRanges(Map& map, int64_t firstA, int64_t firstB, int64_t width)
 
 // ------------------------------------------------------------- AllocSeries
 
-void TDataMan::AllocSeries(int32_t series, int32_t count)
+bool TDataMan::AllocSeries(int32_t series, int32_t count, const std::function<void()>& betweenImages)
 {
     QV_LOG(QV_LOG_TRACE, "Dataman UnloadSeries (serie: " << series << ", count: " << count << ")");
     if (series < 0 || series >= MAX_SERIES || count < 0 || count >= kSeriesNumberLimit - 1) {
         QV_LOG(QV_LOG_ERROR, "Dataman AllocSeries: invalid arguments (serie: " << series << ", count: " << count
                                                                              << ")");
-        return;
+        return false;
     }
     UnloadSeries(series);
-    m_series[SeriesKey(series)] = std::make_unique<SerieBilder>();
-    for (int32_t image = 0; image <= count; ++image)
+    auto& slot = m_series[SeriesKey(series)];
+    slot = std::make_unique<SerieBilder>();
+    const SerieBilder* const record = slot.get();
+    for (int32_t image = 0; image <= count; ++image) {
+        if (betweenImages) {
+            betweenImages();
+            // A handler that ran meanwhile released the slot (its records
+            // went with it) or gave it another series.
+            if (HasSerieBilder(series) != record) {
+                QV_LOG(QV_LOG_WARN,
+                       "Dataman AllocSeries: serie " << series << " was released while its records were made");
+                return false;
+            }
+        }
         createImageRecords(series, image);
+    }
+    return true;
 }
 
 // ------------------------------------------------------------- UnloadSeries

@@ -231,6 +231,32 @@ TEST_F(LoadSerieTest, SlotReleasedDuringTheLoadIsNotMadeAgain)
     EXPECT_EQ(log.count("was released while it was loading"), 1u);
 }
 
+// The records of a long series are made with the windows answering; a
+// handler that releases the slot meanwhile ends the load, and nothing of it
+// stays.
+TEST_F(LoadSerieTest, TheSlotReleasedWhileTheRecordsOfALongSeriesAreMadeEndsTheLoad)
+{
+    FakeArchive archive;
+    listArchiveRows(500);
+    int calls = 0;
+    bool duringRecords = false;
+    form->ProcessMessagesCall = [&] {
+        if (++calls != 1)
+            return;
+        const SerieBilder* record = store.HasSerieBilder(2);
+        duringRecords = record != nullptr && record->ImageCount == 0;
+        store.UnloadSeries(2);
+    };
+    devodirtest::LogCapture log;
+    form->LoadSerie(nullptr, 2, false, treeItem);
+    EXPECT_TRUE(duringRecords);
+    EXPECT_EQ(store.HasSerieBilder(2), nullptr);
+    EXPECT_EQ(store.SlotEntryCount(2), 0u);
+    EXPECT_EQ(log.count("was released while its records were made"), 1u);
+    // No file of it was asked for.
+    EXPECT_TRUE(archive.control.added.empty());
+}
+
 TEST_F(LoadSerieTest, ScoutFlagOfTheFirstRowMarksTheSeries)
 {
     FakeArchive archive;

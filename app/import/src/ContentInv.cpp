@@ -8,11 +8,15 @@
 #include "WriteFileSafely.h"
 
 #include <cerrno>
+#include <chrono>
+#include <future>
 
 namespace {
 
 const char* const Separator = ";;;";
 const char* const ReportMark = "BEFUND_BDT";
+// How long the thread writing the file is waited for at a time.
+constexpr std::chrono::milliseconds WriteWaitStep{5};
 
 bool IsBlankOrControl(char c)
 {
@@ -63,12 +67,15 @@ TQVString ContentInvField(const TQVString& text)
     return ContentInvSafeValue(TQVString(text.substr(first, last - first)));
 }
 
-std::string ContentInvText(const TListView* images, const TListView* reports)
+std::string ContentInvText(const TListView* images, const TListView* reports,
+                           const std::function<void()>& betweenRows)
 {
     const int32_t imageCount = images != nullptr ? images->Items().Count() : 0;
     const int32_t reportCount = reports != nullptr ? reports->Items().Count() : 0;
     TQVString text(imageCount + reportCount);
     for (int32_t i = 0; i < imageCount; ++i) {
+        if (betweenRows)
+            betweenRows();
         const TListItem* row = images->Items().Item(i);
         TQVString line = ContentInvSafeValue(row->Caption);
         for (int column : {0, 1, 2, 3})
@@ -89,11 +96,12 @@ std::string ContentInvText(const TListView* images, const TListView* reports)
     return bytes;
 }
 
-int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports)
+int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports,
+                            const std::function<void()>& meanwhile)
 {
     const TQVString path = FolderWithoutSeparator(folder) + "/content.inv";
     // The text first: nothing touches an existing index until it is ready.
-    const std::string bytes = ContentInvText(images, reports);
+    const std::string bytes = ContentInvText(images, reports, meanwhile);
     // Readable by every user the umask allows: the index travels with the
     // folder, and a reader who could not open it would see none of its
     // images. A reader never sees half an index: the old one stays until the
@@ -101,8 +109,23 @@ int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, co
     // The caller learns the system's error from errno (or the exception):
     // a full disk is told to the user, a read-only medium is not.
     std::string error;
-    const FileWriteEnd end = WriteFileSafely(path, bytes, 0666, error);
-    const int code = errno;
+    FileWriteEnd end = FileWriteEnd::NotCreated;
+    int code = 0;
+    const auto write = [&] {
+        end = WriteFileSafely(path, bytes, 0666, error);
+        code = errno;
+    };
+    if (meanwhile) {
+        // Only the file is touched on the other thread; the bytes, the path
+        // and the results live until it is done (the future waits for it
+        // even when meanwhile throws).
+        std::future<void> written = std::async(std::launch::async, write);
+        while (written.wait_for(WriteWaitStep) != std::future_status::ready)
+            meanwhile();
+        written.get();
+    } else {
+        write();
+    }
     switch (end) {
     case FileWriteEnd::Written:
         return 0;

@@ -15,6 +15,7 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,12 +31,19 @@ TQVString ContentInvSafeValue(const TQVString& text);
 
 // The whole file for the image rows and the report rows (either list may be
 // null), in Windows-1252.
-std::string ContentInvText(const TListView* images, const TListView* reports);
+// betweenRows runs between two image rows.
+std::string ContentInvText(const TListView* images, const TListView* reports,
+                           const std::function<void()>& betweenRows = {});
 
 // Writes folder + "/content.inv": 0 written; -2 the file cannot be created
 // (nothing written, an existing index kept; errno tells why); a failure
 // while writing raises QVSystemException (its errno tells why).
-int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports);
+// meanwhile (when set) runs between two rows of the text and, while the
+// file is written on a thread of its own, every few milliseconds until it
+// is on disk: tens of thousands of rows and a slow disk would otherwise keep
+// the windows from answering.
+int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports,
+                            const std::function<void()>& meanwhile = {});
 
 // The lines of an index read as bytes (CR LF, LF or CR end a line; a line
 // end at the end of the text starts no further line), decoded from

@@ -61,6 +61,7 @@ void PendingScanIndex::Keep(const TQVString& folder, const TListView& images, co
     CopyRows(images, *m_images, betweenRows);
     CopyRows(reports, *m_reports);
     m_aheadFrom = aheadFrom;
+    m_betweenRows = betweenRows;
 }
 
 int PendingScanIndex::Write(const std::vector<size_t>& unmadeAhead)
@@ -75,10 +76,12 @@ int PendingScanIndex::Write(const std::vector<size_t>& unmadeAhead)
         if (row < m_images->Items().Count())
             m_images->Items().Item(static_cast<int32_t>(row))->Delete();
     }
-    const int error =
-        WriteScanIndex(m_folder, [this] { return WriteContentInvFile(m_folder, m_images.get(), m_reports.get()); });
+    const int error = WriteScanIndex(m_folder, [this] {
+        return WriteContentInvFile(m_folder, m_images.get(), m_reports.get(), m_betweenRows);
+    });
     m_images.reset();
     m_reports.reset();
+    m_betweenRows = nullptr;
     return error;
 }
 

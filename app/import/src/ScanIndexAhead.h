@@ -35,7 +35,8 @@ public:
     // Writes the index without the rows whose pictures were not made (their
     // places among the rows added ahead): the bytes of the index written
     // after every picture was waited for. Nothing when none was kept.
-    // Answers as WriteScanIndex (0 also when nothing was kept).
+    // Answers as WriteScanIndex (0 also when nothing was kept). betweenRows
+    // of Keep runs while the index is made and written.
     int Write(const std::vector<size_t>& unmadeAhead);
 
 private:
@@ -43,6 +44,7 @@ private:
     std::shared_ptr<TListView> m_images;
     std::shared_ptr<TListView> m_reports;
     int32_t m_aheadFrom = 0;
+    std::function<void()> m_betweenRows;
 };
 
 // Lets every series row of a local tree that was drawn before its thumbnail

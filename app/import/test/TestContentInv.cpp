@@ -2,10 +2,15 @@
 
 #include "ContentInv.h"
 #include "TBDTParser.h"
+#include "WriteFileSafely.h"
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,6 +60,47 @@ TEST_F(ContentInvIndex, BothWritersWriteTheSameWindows1252Bytes)
     const std::string written = devodirtest::readFile(other.file("content.inv"));
     EXPECT_EQ(written.substr(0, 1), "3");
     EXPECT_EQ(written.substr(1), expectedBytes().substr(1));
+}
+
+// A write that takes its time, as on a slow or busy disk, and tells which
+// thread wrote.
+std::atomic<std::thread::id> slowWriter;
+ssize_t SlowWrite(int fd, const void* data, size_t size)
+{
+    slowWriter = std::this_thread::get_id();
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    return ::write(fd, data, size);
+}
+
+// The import makes and writes the index of tens of thousands of rows with
+// its windows answering: the messages are processed between the rows and
+// while another thread writes the file. A second import writing the same
+// index meanwhile leaves one whole index.
+TEST_F(ContentInvIndex, TheMessagesAreProcessedWhileTheIndexIsMadeAndWritten)
+{
+    TListView images;
+    TListView reports;
+    fillLists(images, reports);
+    const FileWriteCall system = SetFileWriteCall(&SlowWrite);
+    int calls = 0;
+    int32_t nested = 1;
+    const auto meanwhile = [&] {
+        if (++calls == 1)
+            nested = WriteContentInvFile(TQVString(media.path()), &images, &reports);
+    };
+    const int32_t written = WriteContentInvFile(TQVString(media.path()), &images, &reports, meanwhile);
+    SetFileWriteCall(system);
+
+    EXPECT_EQ(written, 0);
+    EXPECT_EQ(nested, 0);
+    EXPECT_NE(slowWriter.load(), std::this_thread::get_id());
+    // Both rows, and more than one wait for the writing thread.
+    EXPECT_GE(calls, 2 + 2);
+    EXPECT_EQ(devodirtest::readFile(media.file("content.inv")), expectedBytes());
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(media.path()))
+        files += entry.path().filename() == "content.inv" ? 0 : 1;
+    EXPECT_EQ(files, 0u) << "a temporary file was left";
 }
 
 // Other users of the folder read the index too: the umask decides, not the

@@ -423,7 +423,10 @@ public:
     std::unique_ptr<SeriesLoadState> BeginSerieLoad(TForm* form, int32_t series, bool loadAll,
                                                            class TElTreeItem* treeItem);
     void FinishSerieLoad(SeriesLoadState& load);
-    void GetStructMem(int32_t series, int32_t count);
+    // Makes the slot's records for count images; betweenImages runs between
+    // two of them. False when they were not all made (the slot was released
+    // meanwhile, or an error was logged).
+    bool GetStructMem(int32_t series, int32_t count, const std::function<void()>& betweenImages = {});
     // The lowest free even slot, 999 when every one is taken.
     int32_t GetFreeSeriesSlot();
     // Image 1 of the viewer's series into memory, the geometry of the

@@ -2,6 +2,7 @@
 
 #include "FileDescriptor.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -89,13 +90,22 @@ int createTemporaryBeside(const std::string& path, mode_t mode, std::string& tem
     return -1;
 }
 
+// What puts the bytes into the file (see SetFileWriteCall).
+std::atomic<FileWriteCall> fileWriteCall{&::write};
+
 } // namespace
+
+FileWriteCall SetFileWriteCall(FileWriteCall call)
+{
+    return fileWriteCall.exchange(call != nullptr ? call : &::write);
+}
 
 bool WriteAllBytes(int fd, std::string_view bytes)
 {
+    const FileWriteCall write = fileWriteCall.load();
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

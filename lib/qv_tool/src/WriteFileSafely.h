@@ -5,6 +5,7 @@
 // step once it is complete and on disk. Readers see the old file or the new
 // one, never a cut one, whatever happens during the write.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -36,3 +37,11 @@ bool IsReadOnlyFile(const std::string& path);
 // Writes all of `bytes` to the descriptor, again after an interruption;
 // false with errno set when a write failed.
 bool WriteAllBytes(int fd, std::string_view bytes);
+
+// The call WriteAllBytes (and so every safe write) puts bytes into a file
+// with: the system's write(2). A test puts one in its place that fails as a
+// full disk does where no small file system can be mounted, and restores
+// the old one; threads that write meanwhile read it without a lock.
+using FileWriteCall = ssize_t (*)(int fd, const void* data, size_t size);
+// Sets the call (nullptr: the system's write) and returns the one it replaced.
+FileWriteCall SetFileWriteCall(FileWriteCall call);
