@@ -541,6 +541,63 @@ void ProgramRun::stop()
     m_pid = -1;
 }
 
+// --- the fixture on the demo study ---------------------------------------------------
+
+std::unique_ptr<XDisplay> DemoProgramTest::display;
+std::unique_ptr<DemoStudy> DemoProgramTest::study;
+
+void DemoProgramTest::SetUpTestSuite()
+{
+    if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
+        return;
+    display = std::make_unique<XDisplay>();
+    study = std::make_unique<DemoStudy>();
+}
+
+void DemoProgramTest::TearDownTestSuite()
+{
+    study.reset();
+    display.reset();
+}
+
+void DemoProgramTest::SetUp()
+{
+    // The lung series' image (bottom left), clear of the navigation window.
+    const QPoint onTheLungImage(330, 760);
+    ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
+    ASSERT_TRUE(display->running()) << "Xvfb did not start";
+    ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
+    input = std::make_unique<Input>(*display);
+    run = std::make_unique<ProgramRun>(*display, *study);
+    ASSERT_TRUE(run->waitForStudy(90)) << run->terminal() << logTail();
+    waitForShownStudy();
+    if (HasFatalFailure())
+        return;
+    // The program's window has the keyboard, as on a desktop.
+    input->focusAt(onTheLungImage);
+    settleAfterFocus();
+}
+
+QImage DemoProgramTest::still(const QRect& area, double seconds)
+{
+    QImage last = display->grab(area);
+    WaitUntil(
+        [&] {
+            QImage next = display->grab(area);
+            const bool same = next == last;
+            last = std::move(next);
+            return same;
+        },
+        seconds, 250);
+    return last;
+}
+
+std::string DemoProgramTest::logTail() const
+{
+    const std::string log = run->log();
+    return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+}
+
 // --- reading the screen --------------------------------------------------------------
 
 QRect ViewportArea(int viewport)

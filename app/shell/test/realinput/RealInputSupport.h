@@ -5,6 +5,8 @@
 // grabs of the screen, and bounded waits on the program's log and on pixels.
 // The mouse checks of later features use the same pieces.
 
+#include <gtest/gtest.h>
+
 #include <QImage>
 #include <QPoint>
 #include <QRect>
@@ -160,6 +162,38 @@ private:
     std::string m_terminal;
     pid_t m_pid = -1;
     int m_status = -1;
+};
+
+// The fixture of the checks on the demo study: one Xvfb display and one demo
+// study for the whole suite; each test starts the program on the study,
+// waits until it is open and what the suite needs shows, gives the
+// program's window the keyboard at the lung image and waits until the
+// screen settles. Without Xvfb or xdotool the tests fail with what to install.
+class DemoProgramTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override { run.reset(); }
+
+    // What the suite waits for once the study is open (asserts inside).
+    virtual void waitForShownStudy() = 0;
+    // The settling after the keyboard focus; the whole screen unless told.
+    virtual void settleAfterFocus() { stillScreen(); }
+
+    QImage grab() const { return display->grab(); }
+    // An area of the screen once two grabs a moment apart are the same (the
+    // program has painted what it was given); the last grab.
+    QImage still(const QRect& area, double seconds = 3);
+    QImage stillScreen(double seconds = 3) { return still(QRect(0, 0, ScreenWidth, ScreenHeight), seconds); }
+    // The end of the run's log, for failure messages.
+    std::string logTail() const;
+
+    static std::unique_ptr<XDisplay> display;
+    static std::unique_ptr<DemoStudy> study;
+    std::unique_ptr<ProgramRun> run;
+    std::unique_ptr<Input> input;
 };
 
 // The four viewports of the 2 x 2 layout on the one monitor.

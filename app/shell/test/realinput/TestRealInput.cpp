@@ -283,57 +283,15 @@ WindowLook LookOf(const QImage& screen, const QImage& reference)
     return look;
 }
 
-class RealInput : public ::testing::Test
+class RealInput : public DemoProgramTest
 {
 protected:
-    static void SetUpTestSuite()
+    // The study is on the screen once the four markers show and the
+    // navigation window has painted its rows.
+    void waitForShownStudy() override
     {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
-            return;
-        display = std::make_unique<XDisplay>();
-        study = std::make_unique<DemoStudy>();
-    }
-    static void TearDownTestSuite()
-    {
-        study.reset();
-        display.reset();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
-        ASSERT_TRUE(display->running()) << "Xvfb did not start";
-        ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
-        input = std::make_unique<Input>(*display);
-        run = std::make_unique<ProgramRun>(*display, *study);
-        ASSERT_TRUE(run->waitForStudy(90)) << run->terminal() << logTail();
-        // The study is on the screen once the four markers show and the
-        // navigation window has painted its rows.
         ASSERT_TRUE(WaitUntil([&] { return Joined(QuadrantMarkers(grab())) == AllFourSeries; }, 30))
             << Joined(QuadrantMarkers(grab()));
-        // The program's window has the keyboard, as on a desktop.
-        input->focusAt(OnTheLungImage);
-        waitForStillScreen();
-    }
-
-    void TearDown() override { run.reset(); }
-
-    QImage grab() const { return display->grab(); }
-
-    // Until two grabs a moment apart are the same (the program has painted
-    // what it was given); the last grab.
-    QImage waitForStillScreen(double seconds = 3)
-    {
-        QImage last = grab();
-        WaitUntil(
-            [&] {
-                const QImage next = grab();
-                const bool still = next == last;
-                last = next;
-                return still;
-            },
-            seconds, 250);
-        return last;
     }
 
     // A left click on the lung image selects its viewport (the wheel's
@@ -343,7 +301,7 @@ protected:
         input->click(OnTheLungImage);
         ASSERT_TRUE(WaitUntil([&] { return FramePixels(grab(), LungViewport) > 1000; }, 10))
             << "the lung viewport is not selected";
-        waitForStillScreen();
+        stillScreen();
     }
 
     // A tool of the navigation window's "Messungen" group, then the lung
@@ -353,27 +311,13 @@ protected:
         const std::optional<QPoint> navigator = NavigatorAt(grab());
         ASSERT_TRUE(navigator.has_value()) << "no navigation window";
         input->click(*navigator + MeasurementGroupCaption);
-        waitForStillScreen();
+        stillScreen();
         SavePicture(grab(), picture);
         input->click(*navigator + FirstMeasurementTool + QPoint(0, row * MeasurementToolRow));
-        waitForStillScreen();
+        stillScreen();
         selectTheLungViewport();
     }
-
-    std::string logTail() const
-    {
-        const std::string log = run->log();
-        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    }
-
-    static std::unique_ptr<XDisplay> display;
-    static std::unique_ptr<DemoStudy> study;
-    std::unique_ptr<ProgramRun> run;
-    std::unique_ptr<Input> input;
 };
-
-std::unique_ptr<XDisplay> RealInput::display;
-std::unique_ptr<DemoStudy> RealInput::study;
 
 TEST_F(RealInput, TheStartIsQuietAndTheLogHoldsNoWarningOfWhatTheDemoLeavesOut)
 {
@@ -419,7 +363,7 @@ TEST_F(RealInput, TheWheelAndTheUpArrowStepThroughTheLungSeries)
         << MarkerIn(shown, LungViewport);
     SavePicture(shown, "wheel-down-twice");
     // A person's next key comes once the screen shows the step.
-    waitForStillScreen();
+    stillScreen();
     input->key("Up");
     EXPECT_TRUE(WaitUntil([&] { return MarkerIn(shown = grab(), LungViewport) == "3,2"; }, 10))
         << MarkerIn(shown, LungViewport);
@@ -434,7 +378,7 @@ TEST_F(RealInput, TheWheelAndTheUpArrowStepThroughTheLungSeries)
 TEST_F(RealInput, ARightDragSetsTheLungWindowTheWayThePointerGoes)
 {
     selectTheLungViewport();
-    const QImage before = waitForStillScreen();
+    const QImage before = stillScreen();
     SavePicture(before, "right-drag-before");
     // 200 pixels right raises the centre (a darker picture), 120 down widens
     // the window (less contrast).
@@ -448,7 +392,7 @@ TEST_F(RealInput, ARightDragSetsTheLungWindowTheWayThePointerGoes)
         WaitUntil([&] { return DifferentPixels(during = grab(), before, LungImageArea) > 5000; }, 10);
     SavePicture(during, "right-drag-during");
     input->release(3);
-    const QImage after = waitForStillScreen();
+    const QImage after = stillScreen();
     SavePicture(after, "right-drag-after");
     EXPECT_TRUE(changed) << "the lung viewport did not change during the drag";
 
@@ -489,14 +433,14 @@ TEST_F(RealInput, AMiddleDragPansTheLungImageWithThePointer)
     for (int i = 1; i <= 3; ++i)
         input->moveTo(OnTheLungImage + QPoint(-10 * i, 5 * i));
     QPoint was(-1, -1);
-    WaitUntil([&] { return (was = MarkerCorner(waitForStillScreen(2), LungViewport)) != QPoint(-1, -1); }, 5);
+    WaitUntil([&] { return (was = MarkerCorner(stillScreen(2), LungViewport)) != QPoint(-1, -1); }, 5);
     const QPoint move(-100, 50);
     for (int i = 1; i <= 5; ++i)
         input->moveTo(OnTheLungImage + QPoint(-30, 15) + move * i / 5);
     QPoint now(-1, -1);
     const bool moved = WaitUntil([&] { return (now = MarkerCorner(grab(), LungViewport)) == was + move; }, 5);
     input->release(2);
-    const QImage after = waitForStillScreen();
+    const QImage after = stillScreen();
     SavePicture(after, "middle-drag-after");
     EXPECT_TRUE(moved) << "the image moved from (" << was.x() << ", " << was.y() << ") to (" << now.x()
                        << ", " << now.y() << ")";
@@ -526,7 +470,7 @@ TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem
     // without a next page the navigation window shows.
     WaitUntil([&] { return NavigatorAt(grab()).has_value(); }, 10);
     WaitUntil([&] { return Joined(QuadrantMarkers(grab())) != AllFourSeries; }, 2);
-    const QImage settled = waitForStillScreen();
+    const QImage settled = stillScreen();
     SavePicture(settled, "page-down-after");
     EXPECT_EQ(Joined(QuadrantMarkers(settled)), AllFourSeries);
     const std::optional<QPoint> shown = NavigatorAt(settled);
@@ -579,7 +523,7 @@ TEST_F(RealInput, ADistanceChosenInTheNavigatorIsDrawnWithALeftDrag)
     // whole image.
     QImage after;
     WaitUntil([&] { return ChangedPixels(before, after = grab(), LungViewport) > 100; }, 10);
-    after = waitForStillScreen();
+    after = stillScreen();
     SavePicture(after, "distance-after");
     const int changed = ChangedPixels(before, after, LungViewport);
     EXPECT_GT(changed, 100) << "no distance drawn" << logTail();
@@ -615,7 +559,7 @@ TEST_F(RealInput, AnArrowIsDrawnGrabbedByItsEndMovedAndDeleted)
     // The part of the lung image the arrow is drawn on: inside the
     // viewport's frame, left of the navigation window.
     const QRect drawn(60, 600, 520, 420);
-    const QImage before = waitForStillScreen();
+    const QImage before = stillScreen();
     SavePicture(before, "arrow-before");
     ASSERT_LT(AnnotationPixels(before, drawn), 20) << "annotation colours before anything is drawn";
 
@@ -625,7 +569,7 @@ TEST_F(RealInput, AnArrowIsDrawnGrabbedByItsEndMovedAndDeleted)
     input->moveTo(QPoint(560, 980));
     QImage shown;
     WaitUntil([&] { return AnnotationPixels(shown = grab(), Around(end)) > 10; }, 10);
-    const QImage drawnArrow = waitForStillScreen();
+    const QImage drawnArrow = stillScreen();
     SavePicture(drawnArrow, "arrow-drawn");
     EXPECT_GT(AnnotationPixels(drawnArrow, Around(start)), 10) << "no arrow at its start" << logTail();
     EXPECT_GT(AnnotationPixels(drawnArrow, Around(end)), 10) << "no arrow at its end";
@@ -636,10 +580,10 @@ TEST_F(RealInput, AnArrowIsDrawnGrabbedByItsEndMovedAndDeleted)
     const QPoint moved(450, 700);
     input->moveTo(end + QPoint(-6, -4));
     input->moveTo(end);
-    waitForStillScreen(2);
+    stillScreen(2);
     input->drag(1, end, moved);
     WaitUntil([&] { return AnnotationPixels(shown = grab(), Around(end)) < 3; }, 10);
-    const QImage movedArrow = waitForStillScreen();
+    const QImage movedArrow = stillScreen();
     SavePicture(movedArrow, "arrow-end-moved");
     EXPECT_LT(AnnotationPixels(movedArrow, Around(end)), 3) << "the end stayed where it was" << logTail();
     EXPECT_GT(AnnotationPixels(movedArrow, Around(moved)), 10) << "the end is not where the drag left it";
@@ -653,13 +597,13 @@ TEST_F(RealInput, AnArrowIsDrawnGrabbedByItsEndMovedAndDeleted)
     const QPoint shaft = (start + moved) / 2;
     input->moveTo(shaft + QPoint(-8, 0));
     input->moveTo(shaft);
-    waitForStillScreen(2);
+    stillScreen(2);
     input->press(1);
-    waitForStillScreen(2);
+    stillScreen(2);
     input->key("Delete");
     WaitUntil([&] { return AnnotationPixels(shown = grab(), drawn) < 20; }, 10);
     input->release(1);
-    const QImage deleted = waitForStillScreen();
+    const QImage deleted = stillScreen();
     SavePicture(deleted, "arrow-deleted");
     EXPECT_LT(AnnotationPixels(deleted, drawn), 20) << "the arrow is still shown" << logTail();
     EXPECT_EQ(MarkerIn(deleted, LungViewport), "3,1");
@@ -672,7 +616,7 @@ TEST_F(RealInput, ADoubleClickOnSeriesThreeShowsItInTheSelectedViewport)
     input->click(ViewportArea(0).center() - QPoint(200, 0));
     QImage selected;
     EXPECT_TRUE(WaitUntil([&] { return FramePixels(selected = grab(), ViewportArea(0)) > 1000; }, 10));
-    const std::optional<QPoint> navigator = NavigatorAt(waitForStillScreen());
+    const std::optional<QPoint> navigator = NavigatorAt(stillScreen());
     ASSERT_TRUE(navigator.has_value()) << "no navigation window";
     input->doubleClick(*navigator + SeriesRowText[2]);
     QImage after;
@@ -697,7 +641,7 @@ TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWin
     input->click(topLeft.center() - QPoint(200, 0), 3);
     QImage after;
     WaitUntil([&] { return FramePixels(after = grab(), topLeft) > 1000 && NavigatorAt(after); }, 10);
-    after = waitForStillScreen();
+    after = stillScreen();
     SavePicture(after, "right-click-after");
     EXPECT_GT(FramePixels(after, topLeft), 1000) << "the tile is not selected";
     EXPECT_TRUE(NavigatorAt(after).has_value()) << "the navigation window is not open";
@@ -722,12 +666,12 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
     const std::optional<QPoint> navigator = NavigatorAt(grab());
     ASSERT_TRUE(navigator.has_value()) << "no navigation window";
     input->click(*navigator + QPoint(557, 658));
-    waitForStillScreen();
+    stillScreen();
     input->click(*navigator + QPoint(557, 75));
-    waitForStillScreen();
+    stillScreen();
     SavePicture(grab(), "keyboard-form-group");
     input->click(*navigator + QPoint(570, 210));
-    waitForStillScreen();
+    stillScreen();
     const QImage keyboard = grab();
     SavePicture(keyboard, "keyboard-form-cfg1");
     // The form, centred on the screen: the first row's hot key in the themed
@@ -740,7 +684,7 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
 
     // The mouse tree's first entry shows the first mouse panel instead.
     input->click(form + QPoint(40, 321));
-    const QImage mouse = waitForStillScreen();
+    const QImage mouse = stillScreen();
     SavePicture(mouse, "keyboard-form-mouse");
     EXPECT_NE(mouse.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), QColor(75, 147, 167));
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
@@ -802,7 +746,7 @@ TEST_F(RealInput, F8OpensTheMprViewsOfTheLungSeriesAndDragsOfTheControlMoveTheir
     QImage opened;
     ASSERT_TRUE(WaitUntil([&] { return ControlCentre(opened = grab()) != QPoint(-1, -1); }, 30))
         << "no MPR control on the source view" << logTail();
-    opened = waitForStillScreen(5);
+    opened = stillScreen(5);
     SavePicture(opened, "mpr-opened");
     const QPoint centre = ControlCentre(opened);
     // The control starts at the source image's centre, in the middle of the
@@ -824,12 +768,12 @@ TEST_F(RealInput, F8OpensTheMprViewsOfTheLungSeriesAndDragsOfTheControlMoveTheir
     const QPoint pressed = centre + QPoint(5, 6);
     input->moveTo(pressed + QPoint(8, 8));
     input->moveTo(pressed);
-    waitForStillScreen(2);
+    stillScreen(2);
     const QPoint move(-60, -40);
     input->drag(1, pressed, pressed + move, 12);
     QImage moved;
     WaitUntil([&] { return ControlCentre(moved = grab()) == centre + move; }, 15);
-    moved = waitForStillScreen(5);
+    moved = stillScreen(5);
     SavePicture(moved, "mpr-centre-dragged");
     const QPoint movedCentre = ControlCentre(moved);
     EXPECT_NEAR(movedCentre.x(), centre.x() + move.x(), 2) << "the centre did not follow the pointer" << logTail();
@@ -843,11 +787,11 @@ TEST_F(RealInput, F8OpensTheMprViewsOfTheLungSeriesAndDragsOfTheControlMoveTheir
     const QPoint top(movedCentre.x(), MprSourceView.top() + 20);
     input->moveTo(top + QPoint(0, 10));
     input->moveTo(top);
-    waitForStillScreen(2);
+    stillScreen(2);
     input->drag(1, top, top + QPoint(100, 15), 12);
     QImage across;
     WaitUntil([&] { return ControlCentre(across = grab()).x() == movedCentre.x() + 100; }, 15);
-    across = waitForStillScreen(5);
+    across = stillScreen(5);
     SavePicture(across, "mpr-line-dragged");
     EXPECT_EQ(ControlCentre(across), movedCentre + QPoint(100, 0)) << logTail();
     EXPECT_GT(DifferentPixels(moved, across, MprSagittalView), 2000) << "the sagittal view kept its cut";

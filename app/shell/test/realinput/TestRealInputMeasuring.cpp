@@ -78,51 +78,13 @@ QRect Near(QPoint at, int reach = 10)
     return QRect(at - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
 }
 
-class RealInputMeasuring : public ::testing::Test
+class RealInputMeasuring : public DemoProgramTest
 {
 protected:
-    static void SetUpTestSuite()
+    void waitForShownStudy() override
     {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
-            return;
-        display = std::make_unique<XDisplay>();
-        study = std::make_unique<DemoStudy>();
-    }
-    static void TearDownTestSuite()
-    {
-        study.reset();
-        display.reset();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
-        ASSERT_TRUE(display->running()) << "Xvfb did not start";
-        ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
-        input = std::make_unique<Input>(*display);
-        run = std::make_unique<ProgramRun>(*display, *study);
-        ASSERT_TRUE(run->waitForStudy(90)) << run->terminal() << logTail();
         ASSERT_TRUE(WaitUntil([&] { return NavigationWindowAt(display->grab()).has_value(); }, 30))
             << "no navigation window";
-        input->focusAt(OnTheLungImage);
-        stillScreen();
-    }
-
-    void TearDown() override { run.reset(); }
-
-    // The screen once two grabs a moment apart agree.
-    QImage stillScreen(double seconds = 3)
-    {
-        QImage last = display->grab();
-        WaitUntil(
-            [&] {
-                QImage next = display->grab();
-                const bool same = next == last;
-                last = std::move(next);
-                return same;
-            },
-            seconds, 250);
-        return last;
     }
 
     // A tool of the navigation window's "Messungen" group, then a click on
@@ -139,21 +101,7 @@ protected:
         input->click(OnTheLungImage);
         stillScreen();
     }
-
-    std::string logTail() const
-    {
-        const std::string log = run->log();
-        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
-    }
-
-    static std::unique_ptr<XDisplay> display;
-    static std::unique_ptr<DemoStudy> study;
-    std::unique_ptr<ProgramRun> run;
-    std::unique_ptr<Input> input;
 };
-
-std::unique_ptr<XDisplay> RealInputMeasuring::display;
-std::unique_ptr<DemoStudy> RealInputMeasuring::study;
 
 // The legend's lines of light text in an area: runs of rows holding light
 // pixels, apart by at least one row without.

@@ -117,51 +117,14 @@ double BestMirroredShare(const QImage& before, const QImage& after, int axis, bo
     return best;
 }
 
-class RealInputOrientation : public ::testing::Test
+class RealInputOrientation : public DemoProgramTest
 {
 protected:
-    static void SetUpTestSuite()
+    void waitForShownStudy() override
     {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
-            return;
-        display = std::make_unique<XDisplay>();
-        study = std::make_unique<DemoStudy>();
-    }
-    static void TearDownTestSuite()
-    {
-        study.reset();
-        display.reset();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
-        ASSERT_TRUE(display->running()) << "Xvfb did not start";
-        ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
-        input = std::make_unique<Input>(*display);
-        run = std::make_unique<ProgramRun>(*display, *study);
-        ASSERT_TRUE(run->waitForStudy(90)) << run->terminal();
         ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, 30));
-        input->focusAt(OnTheLungImage);
-        stillViewport();
     }
-
-    void TearDown() override { run.reset(); }
-
-    // An area of the screen once two grabs a moment apart are the same.
-    QImage still(const QRect& area, double seconds = 3)
-    {
-        QImage last = display->grab(area);
-        WaitUntil(
-            [&] {
-                const QImage next = display->grab(area);
-                const bool same = next == last;
-                last = next;
-                return same;
-            },
-            seconds, 250);
-        return last;
-    }
+    void settleAfterFocus() override { stillViewport(); }
     QImage stillViewport(double seconds = 3) { return still(LungViewport, seconds); }
 
     // The band shown from the top edge and its image tab chosen (the
@@ -180,15 +143,7 @@ protected:
         input->moveTo(OnTheLungImage + QPoint(0, 150));
         WaitUntil([] { return false; }, 2.0);
     }
-
-    static std::unique_ptr<XDisplay> display;
-    static std::unique_ptr<DemoStudy> study;
-    std::unique_ptr<ProgramRun> run;
-    std::unique_ptr<Input> input;
 };
-
-std::unique_ptr<XDisplay> RealInputOrientation::display;
-std::unique_ptr<DemoStudy> RealInputOrientation::study;
 
 TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBottomWithTheirLetters)
 {

@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 // A namespace of its own: the unity build puts the real-input files together.
 namespace viewportsinput {
@@ -33,37 +32,13 @@ constexpr int TextToolRow = 8;
 const QRect LungViewport = ViewportArea(2);
 const QPoint OnTheLungImage(330, 760);
 
-class RealInputViewports : public ::testing::Test
+class RealInputViewports : public DemoProgramTest
 {
 protected:
-    static void SetUpTestSuite()
+    void waitForShownStudy() override
     {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
-            return;
-        display = std::make_unique<XDisplay>();
-        study = std::make_unique<DemoStudy>();
-    }
-    static void TearDownTestSuite()
-    {
-        study.reset();
-        display.reset();
-    }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
-        ASSERT_TRUE(display->running()) << "Xvfb did not start";
-        ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
-        input = std::make_unique<Input>(*display);
-        run = std::make_unique<ProgramRun>(*display, *study);
-        ASSERT_TRUE(run->waitForStudy(90)) << run->terminal() << logTail();
         ASSERT_TRUE(WaitUntil([&] { return markers() == "1,1 2,1 3,1 4,1"; }, 30)) << markers();
-        // The program's window has the keyboard, as on a desktop.
-        input->focusAt(OnTheLungImage);
-        waitForStillScreen();
     }
-
-    void TearDown() override { run.reset(); }
 
     std::string markers() const
     {
@@ -71,26 +46,6 @@ protected:
         for (const std::string& marker : QuadrantMarkers(display->grab()))
             joined += (joined.empty() ? "" : " ") + marker;
         return joined;
-    }
-
-    QImage waitForStillScreen(double seconds = 3)
-    {
-        QImage last = display->grab();
-        WaitUntil(
-            [&] {
-                const QImage next = display->grab();
-                const bool still = next == last;
-                last = next;
-                return still;
-            },
-            seconds, 250);
-        return last;
-    }
-
-    std::string logTail() const
-    {
-        const std::string log = run->log();
-        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
     }
 
     std::optional<QPoint> navigator()
@@ -104,7 +59,7 @@ protected:
     void expectDownStepsTheLungSeries(const std::string& picture)
     {
         input->click(OnTheLungImage);
-        waitForStillScreen();
+        stillScreen();
         const std::string before = MarkerIn(display->grab(), LungViewport);
         ASSERT_EQ(before.substr(0, 2), "3,");
         const std::string next = "3," + std::to_string(std::stoi(before.substr(2)) + 1);
@@ -115,15 +70,7 @@ protected:
             << input->focusedWindowTitle() << "\"";
         SavePicture(shown, picture);
     }
-
-    static std::unique_ptr<XDisplay> display;
-    static std::unique_ptr<DemoStudy> study;
-    std::unique_ptr<ProgramRun> run;
-    std::unique_ptr<Input> input;
 };
-
-std::unique_ptr<XDisplay> RealInputViewports::display;
-std::unique_ptr<DemoStudy> RealInputViewports::study;
 
 TEST_F(RealInputViewports, EveryQuickDragOfAViewportOntoTheNextSwapsThem)
 {
@@ -143,7 +90,7 @@ TEST_F(RealInputViewports, EveryQuickDragOfAViewportOntoTheNextSwapsThem)
         // The next drag starts from what the screen shows.
         if (markers() != expected)
             break;
-        waitForStillScreen(2);
+        stillScreen(2);
     }
     SavePicture(display->grab(), "quick-drags-after");
     EXPECT_EQ(swapped, 20) << markers() << logTail();
@@ -163,20 +110,20 @@ TEST_F(RealInputViewports, TheArrowKeysStepTheClickedViewerAfterATextWasTypedAnd
     const std::optional<QPoint> corner = navigator();
     ASSERT_TRUE(corner.has_value()) << "no navigation window";
     input->click(*corner + MeasurementGroupCaption);
-    waitForStillScreen();
+    stillScreen();
     input->click(*corner + FirstMeasurementTool + QPoint(0, TextToolRow * MeasurementToolRow));
-    waitForStillScreen();
+    stillScreen();
     // The click selects the viewport; the next one places the text.
     input->click(OnTheLungImage);
-    waitForStillScreen();
+    stillScreen();
     input->click(OnTheLungImage - QPoint(80, 60));
-    waitForStillScreen();
+    stillScreen();
     for (const std::string key : {"a", "b", "c"})
         input->key(key);
-    waitForStillScreen();
+    stillScreen();
     SavePicture(display->grab(), "text-typed");
     input->key("Escape");
-    waitForStillScreen();
+    stillScreen();
     expectDownStepsTheLungSeries("arrow-after-text");
 }
 
@@ -192,7 +139,7 @@ TEST_F(RealInputViewports, ARightClickBringsTheOpenNavigatorOverTheViewportWithT
         << "the navigation window is not over the clicked viewport";
     EXPECT_TRUE(WaitUntil([&] { return input->focusedWindowTitle() == NavigatorTitle; }, 10))
         << "the keyboard is with \"" << input->focusedWindowTitle() << "\"";
-    SavePicture(waitForStillScreen(), "right-click-open-navigator");
+    SavePicture(stillScreen(), "right-click-open-navigator");
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
 }
 
