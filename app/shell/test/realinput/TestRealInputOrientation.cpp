@@ -149,8 +149,9 @@ TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBot
 {
     input->click(OnTheLungImage);
     // The navigation window over the viewport's right side gives way to the
-    // band when the band is used.
-    for (int attempt = 0; attempt < 3 && Letter(stillViewport(), RightLetter).isNull(); ++attempt)
+    // band when the band is used; on a loaded machine the once-a-second
+    // window order may lift it again before the band's click is read.
+    for (int attempt = 0; attempt < 6 && Letter(stillViewport(), RightLetter).isNull(); ++attempt)
         clickBandButton(std::nullopt);
     const QImage before = stillViewport();
     SavePicture(before, "orientation-before");
