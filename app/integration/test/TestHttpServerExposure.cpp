@@ -8,12 +8,14 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -84,6 +86,15 @@ TEST_F(HttpServerExposure, ListensOnLoopbackUnlessClientsAreListed)
 
 TEST_F(HttpServerExposure, ConnectionsThatNeverSendARequestShutOutNoCall)
 {
+    // The flood's client ends live in this process beside the server's: a
+    // machine whose soft limit of descriptors is the common 1024 would run
+    // out before the server's own limit is reached.
+    rlimit files{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &files), 0);
+    if (files.rlim_cur < rlim_t(2 * FloodConnections + 256) && files.rlim_max > files.rlim_cur) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, rlim_t(2 * FloodConnections + 256));
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     start();
     std::vector<int> silent;
     for (int i = 0; i < FloodConnections; ++i) {
