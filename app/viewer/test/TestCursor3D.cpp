@@ -8,7 +8,6 @@
 
 #include "DeviceContext.h"
 #include "MouseToolState.h"
-#include "WinCursorPos.h"
 #include "BQVAnnotation.h"
 #include "TItemData.h"
 
@@ -72,9 +71,10 @@ protected:
     {
         send(viewer->PAN_TEMP_1, QEvent::MouseButtonPress, Qt::MiddleButton, Qt::MiddleButton, at);
         // A held button is one whose pointer stayed where it went down.
-        PlaceCursorPos(viewer->PAN_TEMP_1->mapToGlobal(at));
-        viewer->ToolExecutionTimerTimer();
-        PlaceCursorPos(std::nullopt);
+        {
+            viewertest::PointerPlaced pointer(viewer->PAN_TEMP_1->mapToGlobal(at));
+            viewer->ToolExecutionTimerTimer();
+        }
         for (const QPoint& to : moves)
             send(viewer->PAN_TEMP_1, QEvent::MouseMove, Qt::NoButton, Qt::MiddleButton, to);
     }

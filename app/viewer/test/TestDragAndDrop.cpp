@@ -101,10 +101,7 @@ TEST_F(ViewportDrag, AQuickDragReadLateStillExchangesTheViewports)
     TFORM_MAIN* b = placeViewer(1, 0, 2, QPoint(300, 200));
     ScopedGlobal<int32_t> thresholdX(MouseMoveMinDistanceX, 4);
     ScopedGlobal<int32_t> thresholdY(MouseMoveMinDistanceY, 4);
-    struct PointerPlaced {
-        explicit PointerPlaced(QPoint at) { PlaceCursorPos(at); }
-        ~PointerPlaced() { PlaceCursorPos(std::nullopt); }
-    } pointer(global(b, QPoint(200, 200)));
+    viewertest::PointerPlaced pointer(global(b, QPoint(200, 200)));
     CurrentMouseTool = 0;
     const QPoint end = a->PAN_TEMP_1->mapFromGlobal(global(b, QPoint(200, 200)));
     press(a, QPoint(150, 150));
@@ -130,10 +127,7 @@ TEST_F(ViewportDrag, AButtonHeldStillStartsItsHoldBinding)
     ScopedGlobal<int32_t> thresholdX(MouseMoveMinDistanceX, 4);
     ScopedGlobal<int32_t> thresholdY(MouseMoveMinDistanceY, 4);
     MouseBindings.Set(BindingGroup::Default, BindingSlot::TimerLeft, 25);
-    struct PointerPlaced {
-        explicit PointerPlaced(QPoint at) { PlaceCursorPos(at); }
-        ~PointerPlaced() { PlaceCursorPos(std::nullopt); }
-    } pointer(global(a, QPoint(152, 151)));
+    viewertest::PointerPlaced pointer(global(a, QPoint(152, 151)));
     CurrentMouseTool = 0;
     press(a, QPoint(150, 150));
     run();

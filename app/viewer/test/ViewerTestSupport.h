@@ -9,6 +9,7 @@
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
+#include "WinCursorPos.h"
 #include "WinGuiThread.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,17 @@ public:
 private:
     T& m_global;
     T m_saved;
+};
+
+// The pointer placed for the scope: a button held still is one whose
+// pointer stays where it went down when the hold timer runs.
+class PointerPlaced
+{
+public:
+    explicit PointerPlaced(QPoint at) { PlaceCursorPos(at); }
+    ~PointerPlaced() { PlaceCursorPos(std::nullopt); }
+    PointerPlaced(const PointerPlaced&) = delete;
+    PointerPlaced& operator=(const PointerPlaced&) = delete;
 };
 
 // A store of its own as the program's store for the scope.
