@@ -13,6 +13,7 @@
 #include "IQVEvent.h"
 #include "IntegrationCalls.h"
 #include "KeyboardCalls.h"
+#include "LayerHooks.h"
 #include "MenuBandCalls.h"
 #include "NavigatorCalls.h"
 #include "QVIODServer.h"
@@ -56,6 +57,7 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };
     StudyStatusCall = [this](const QVStudyStatusInfo& study) { HandleStudyStatus(study); };
+    SetLayerHooks();
 
     DevodirInstanceCheck = std::make_unique<TTimer>(this);
     DevodirInstanceCheck->SetEnabled(false);

@@ -8,6 +8,7 @@
 #include "CloudCalls.h"
 #include "CloudTestServer.h"
 #include "DownloadPanel.h"
+#include "LayerHooks.h"
 #include "LighttpdPeer.h"
 #include "OndrelApi.h"
 #include "OndrelSettings.h"
@@ -418,6 +419,9 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
              {"CheckForUpdate", bool(defaults.CheckForUpdate)},
              {"WarmUpHeap", bool(defaults.WarmUpHeap)}})
         hooks.emplace_back(name, set);
+    // The hooks by which lower folders reach higher ones.
+    for (const LayerHookState& hook : LayerHookStates())
+        hooks.emplace_back(hook.name, hook.set);
 
     std::vector<std::string> empty;
     for (const auto& [name, set] : hooks)

@@ -1,0 +1,10 @@
+#include "LayerHooks.h"
+
+void SetLayerHooks()
+{
+}
+
+std::vector<LayerHookState> LayerHookStates()
+{
+    return {};
+}
