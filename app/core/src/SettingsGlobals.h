@@ -150,10 +150,13 @@ extern int32_t SmoothBigFast;
 extern int32_t SmoothBigGood;
 extern bool ScrollGoodQualityEx;
 extern int32_t D3DAdapter;
+// What a window drag along a direction changes, per direction: values of
+// WindowDragAction (any other value changes nothing).
 extern int32_t CWMoveRight;
 extern int32_t CWMoveLeft;
 extern int32_t CWMoveDown;
 extern int32_t CWMoveUp;
+enum class WindowDragAction : int32_t { WidthUp = 5, WidthDown = 6, CentreUp = 7, CentreDown = 8 };
 extern bool ShowListTab;
 extern bool ShowDownloadsTab;
 extern bool HideSideBar;
@@ -331,7 +334,9 @@ extern bool StudyCheckDescription;
 extern bool ScaleZUdev;
 extern bool ScaleKV;
 extern bool ScaleZirivav;
+// How a drag scrolls through a series: a value of ScrollDragMode.
 extern int32_t ScrollMode;
+enum class ScrollDragMode : int32_t { ByDistance = 0, ByPosition = 1, OneStepAMove = 2 };
 extern int32_t ScrollSpeedMapping;
 extern int32_t ScrollBorder;
 extern bool ShowCWStartPoint;

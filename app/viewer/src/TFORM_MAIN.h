@@ -1190,8 +1190,10 @@ public:
     int32_t LastDensityY = -1;
     // One move of the window drag (tool 24).
     void MoveWindowDrag(TImage* tile, int32_t x, int32_t y);
-    // One axis of a window drag: direction 1 right, 2 left, 3 down, 4 up.
-    void ApplyWindowDragStep(int32_t direction, int32_t amount, int32_t image, int32_t series);
+    // One axis of a window drag, the action chosen for the direction by the
+    // settings (CWMoveRight ...).
+    enum class DragDirection { Right, Left, Down, Up };
+    void ApplyWindowDragStep(DragDirection direction, int32_t amount, int32_t image, int32_t series);
     // Writes the window into the images it reaches and repaints their viewers.
     void ApplyWindowToViewports(int32_t series, int32_t width, int32_t centre, bool onInset);
     // Writes centre and width into one image ("Manuell" unless a lookup-table

@@ -457,13 +457,13 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
     const float vertical = windowSensitivity(widthReference, tile->height());
     // Left and up scale the distance as right and down do.
     if (x > DragStartX)
-        ApplyWindowDragStep(1, clampToInt32(int64_t(float(x - DragStartX) * horizontal)), image, series);
+        ApplyWindowDragStep(DragDirection::Right, clampToInt32(int64_t(float(x - DragStartX) * horizontal)), image, series);
     else if (x < DragStartX)
-        ApplyWindowDragStep(2, clampToInt32(int64_t(float(DragStartX - x) * horizontal)), image, series);
+        ApplyWindowDragStep(DragDirection::Left, clampToInt32(int64_t(float(DragStartX - x) * horizontal)), image, series);
     if (y > DragStartY)
-        ApplyWindowDragStep(3, clampToInt32(int64_t(float(y - DragStartY) * vertical)), image, series);
+        ApplyWindowDragStep(DragDirection::Down, clampToInt32(int64_t(float(y - DragStartY) * vertical)), image, series);
     else if (y < DragStartY)
-        ApplyWindowDragStep(4, clampToInt32(int64_t(float(DragStartY - y) * vertical)), image, series);
+        ApplyWindowDragStep(DragDirection::Up, clampToInt32(int64_t(float(DragStartY - y) * vertical)), image, series);
 
     if (x == DragStartX && y == DragStartY)
         return;
@@ -472,7 +472,7 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
         ApplyWindowToViewports(series, cw->Width, cw->Centre, onInset);
 }
 
-void TFORM_MAIN::ApplyWindowDragStep(int32_t direction, int32_t amount, int32_t image, int32_t series)
+void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, int32_t image, int32_t series)
 {
     if (NEWDATAFORM == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return;
@@ -480,23 +480,25 @@ void TFORM_MAIN::ApplyWindowDragStep(int32_t direction, int32_t amount, int32_t 
     const DataChange* change = DataMan->HasDataChange(series, image);
     if (cw == nullptr || change == nullptr)
         return;
-    int32_t action = 0;
+    int32_t setting = 0;
     switch (direction) {
-    case 1: action = CWMoveRight; break;
-    case 2: action = CWMoveLeft; break;
-    case 3: action = CWMoveDown; break;
-    case 4: action = CWMoveUp; break;
-    default: return;
+    case DragDirection::Right: setting = CWMoveRight; break;
+    case DragDirection::Left: setting = CWMoveLeft; break;
+    case DragDirection::Down: setting = CWMoveDown; break;
+    case DragDirection::Up: setting = CWMoveUp; break;
     }
+    const auto action = static_cast<WindowDragAction>(setting);
     const bool greyscale = NEWDATAFORM->UsesWindowLevel(series, image);
     int64_t step = amount;
-    if (greyscale && (action == 7 || action == 8) && change->Photometric.find("MONOCHROME1") != std::string::npos)
+    // MONOCHROME1 is shown inverted, so its centre moves the other way.
+    if (greyscale && (action == WindowDragAction::CentreUp || action == WindowDragAction::CentreDown) &&
+        change->Photometric.find("MONOCHROME1") != std::string::npos)
         step = -step;
     switch (action) {
-    case 5: cw->Width = clampToInt32(int64_t(DragStartValue2) + step); break;
-    case 6: cw->Width = clampToInt32(int64_t(DragStartValue2) - step); break;
-    case 7: cw->Centre = clampToInt32(int64_t(DragStartValue1) + step); break;
-    case 8: cw->Centre = clampToInt32(int64_t(DragStartValue1) - step); break;
+    case WindowDragAction::WidthUp: cw->Width = clampToInt32(int64_t(DragStartValue2) + step); break;
+    case WindowDragAction::WidthDown: cw->Width = clampToInt32(int64_t(DragStartValue2) - step); break;
+    case WindowDragAction::CentreUp: cw->Centre = clampToInt32(int64_t(DragStartValue1) + step); break;
+    case WindowDragAction::CentreDown: cw->Centre = clampToInt32(int64_t(DragStartValue1) - step); break;
     default: return;
     }
     if (greyscale) {
@@ -753,8 +755,8 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
         if (change != nullptr)
             change->CurrentFrame.store(std::clamp(frame, 0, std::max(change->FrameCount - 1, 0)));
     };
-    switch (ScrollMode) {
-    case 2:
+    switch (static_cast<ScrollDragMode>(ScrollMode)) {
+    case ScrollDragMode::OneStepAMove:
         DragStartX = x;
         DragStartY = y;
         if (singleFrame) {
@@ -766,7 +768,7 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
             setFrame(change->CurrentFrame.load() + (down ? 1 : -1));
         }
         break;
-    case 0: {
+    case ScrollDragMode::ByDistance: {
         const int32_t steps = (y - DragStartY) / std::max(ScrollSpeedMapping, 1);
         if (singleFrame) {
             scrollTo(position + steps);
@@ -779,7 +781,7 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
         }
         break;
     }
-    case 1: {
+    case ScrollDragMode::ByPosition: {
         int32_t usable = tile->height() - 2 * ScrollBorder;
         // A tile no higher than its two borders has nothing to divide by.
         if (usable <= 0)

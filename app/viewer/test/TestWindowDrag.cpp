@@ -257,26 +257,28 @@ TEST_F(WindowDrag, EachKeyAppliesItsAction)
     TFORM_MAIN* viewer = makeViewer();
     struct Case
     {
-        int32_t direction;
+        TFORM_MAIN::DragDirection direction;
         int32_t action;
         int32_t amount;
         bool monochrome1;
         bool colour;
         std::pair<int32_t, int32_t> result;
     };
+    using Direction = TFORM_MAIN::DragDirection;
+    constexpr Direction R = Direction::Right, L = Direction::Left, D = Direction::Down, U = Direction::Up;
     const std::vector<Case> cases{
-        {1, 5, 30, false, false, {40, 430}},   {2, 6, 30, false, false, {40, 370}},
-        {3, 7, 30, false, false, {70, 400}},   {4, 8, 30, false, false, {10, 400}},
-        {1, 9, 30, false, false, {40, 400}},   {1, 7, 30, true, false, {10, 400}},
-        {2, 8, 30, true, false, {70, 400}},    {1, 5, 30, true, false, {40, 430}},
-        {3, 6, 500, false, false, {40, 1}},    {1, 7, 5000, false, true, {1000, 400}},
-        {2, 8, 5000, false, true, {-1000, 400}}, {3, 5, 5000, false, true, {40, 1000}},
+        {R, 5, 30, false, false, {40, 430}},   {L, 6, 30, false, false, {40, 370}},
+        {D, 7, 30, false, false, {70, 400}},   {U, 8, 30, false, false, {10, 400}},
+        {R, 9, 30, false, false, {40, 400}},   {R, 7, 30, true, false, {10, 400}},
+        {L, 8, 30, true, false, {70, 400}},    {R, 5, 30, true, false, {40, 430}},
+        {D, 6, 500, false, false, {40, 1}},    {R, 7, 5000, false, true, {1000, 400}},
+        {L, 8, 5000, false, true, {-1000, 400}}, {D, 5, 5000, false, true, {40, 1000}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.direction << " " << c.action << " " << c.amount);
-        ScopedGlobal<int32_t> key{c.direction == 1   ? CWMoveRight
-                                  : c.direction == 2 ? CWMoveLeft
-                                  : c.direction == 3 ? CWMoveDown
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.direction) << " " << c.action << " " << c.amount);
+        ScopedGlobal<int32_t> key{c.direction == R   ? CWMoveRight
+                                  : c.direction == L ? CWMoveLeft
+                                  : c.direction == D ? CWMoveDown
                                                      : CWMoveUp,
                                   c.action};
         change(1).Photometric = c.monochrome1 ? "MONOCHROME1" : "MONOCHROME2";
