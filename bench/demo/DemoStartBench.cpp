@@ -98,7 +98,6 @@ constexpr Phase ReportedPhases[] = {
     {"command line", "command_line"},
     {"import opening the series", "opening_series"},
     {"import begins", "import_begins"},
-    {"import first rows", "import_first_rows"},
     {"import rows read", "import_rows_read"},
     {"import pictures and index made", "import_pictures_index"},
 };
