@@ -55,10 +55,11 @@ bool IsImportPasswordResult(int32_t result)
     return result == -100 || result == -200 || result == -300;
 }
 
-// Workers reading a scanned folder's files ahead of the scan, and the bytes
-// they may hold read and not yet taken.
+// Workers reading a scanned folder's files ahead of the scan, the bytes they
+// may hold read and not yet taken, and the largest file they read.
 constexpr int32_t ScanReadAheadThreads = 2;
 constexpr int64_t ScanReadAheadBytes = int64_t{64} << 20;
+constexpr int64_t ScanReadAheadFile = int64_t{16} << 20;
 
 // Image password attempts of one import.
 constexpr int32_t ImportPasswordAttempts = 5;
@@ -286,8 +287,10 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         paths.reserve(FileListBox1.Items.size());
         for (const TQVString& name : FileListBox1.Items)
             paths.push_back(FolderImportJoin(FileListBox1.Directory, name));
-        const int64_t wholeLimit =
-            DICOMHeaderReadSize > 0 ? DICOMHeaderReadSize : std::numeric_limits<int64_t>::max();
+        // Only files the scan reads whole, and no large one: that is read by
+        // the scan alone, as before, never several at once by the workers.
+        const int64_t wholeLimit = std::min<int64_t>(
+            DICOMHeaderReadSize > 0 ? DICOMHeaderReadSize : std::numeric_limits<int64_t>::max(), ScanReadAheadFile);
         FileReadAhead readAhead(std::move(paths), wholeLimit, ScanReadAheadThreads, ScanReadAheadBytes);
         struct ReadAheadInUse {
             TNEWDATAFORM& Form;
