@@ -263,6 +263,31 @@ TEST_F(ScanImportFolderTest, TheScanTakesItsFilesFromWorkersReadingThemAhead)
     EXPECT_EQ(files, 3u);
 }
 
+// Files gone after the workers read them ahead are not taken from them: the
+// folder emptied while it is scanned keeps the rows of the files read before.
+TEST_F(ScanImportFolderTest, AFolderEmptiedWhileScannedKeepsTheRowsReadBefore)
+{
+    const std::string path = folder("study");
+    for (const char* name : {"CT1", "CT2", "CT3", "CT4"})
+        fs::copy_file(CtSmall, path + "/" + name);
+    bool emptied = false;
+    form->ProcessMessagesCall = [&] {
+        if (emptied || form->ImportReadAhead == nullptr)
+            return;
+        emptied = true;
+        for (const char* name : {"CT2", "CT3", "CT4"})
+            fs::remove(path + "/" + name);
+    };
+
+    EXPECT_EQ(import(path), 0);
+
+    EXPECT_TRUE(emptied);
+    size_t files = 0;
+    for (TElTreeItem* series : SeriesItems(downloadsTree()))
+        files += Attached(series).size();
+    EXPECT_EQ(files, 1u);
+}
+
 // The workers read the wrapped files before the unwrap step writes their
 // content over them: each row is still that of the content.
 TEST_F(ScanImportFolderTest, WrappedFilesReadAheadGiveTheRowsOfTheirContent)
