@@ -22,9 +22,20 @@
 //                               "Start-up phase <phase>: <n> ms after start"
 //                               lines (the first image's time is the
 //                               iteration's; DEBUG logging adds to it).
+//   BM_StartToFirstImage/large_scan, /large_scan_phases
+//                               the offscreen scan start on a folder of one
+//                               axial CT series of 500 slices of 512 x 512
+//                               (about 256 MB, written once under the build
+//                               folder from the demo study's first axial
+//                               slice); counter demo_ratio: its first image /
+//                               the demo study's scan start measured in the
+//                               same run (BM_StartToFirstImage/scan). The
+//                               phases variant logs at DEBUG and adds the
+//                               import's phase counters.
 // Counter ratio: the start's time / the time of BM_ReadStudyBytes.
 
 #include "BenchSupport.h"
+#include "CtSliceWriter.h"
 #include "DemoStudy.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -86,7 +97,13 @@ constexpr Phase ReportedPhases[] = {
     {"web portal or disc", "portal_or_disc"},
     {"command line", "command_line"},
     {"import opening the series", "opening_series"},
+    {"import begins", "import_begins"},
+    {"import rows read", "import_rows_read"},
+    {"import pictures and index made", "import_pictures_index"},
 };
+
+// The large folder: one axial series of this many slices.
+constexpr int32_t LargeSeriesSlices = 500;
 
 fs::path workFolder()
 {
@@ -111,6 +128,59 @@ const fs::path& study()
         return made;
     }();
     return folder;
+}
+
+// The large series, written once under the build folder (kept between
+// runs: writing 256 MB takes seconds); the slices are those of the demo
+// study's first axial slice, 1 mm apart, each with its own instance.
+const fs::path& largeSeries()
+{
+    static const fs::path folder = [] {
+        OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        const fs::path made = exe.parent_path() / "bench-data" / "large-ct-500";
+        const auto fileName = [](int32_t k) {
+            std::string name = std::to_string(k);
+            return "CT" + std::string(name.size() < 4 ? 4 - name.size() : 0, '0') + name + ".dcm";
+        };
+        if (fs::exists(made / fileName(LargeSeriesSlices)))
+            return made;
+        fs::create_directories(made, ec);
+        ctstudy::CtSlice slice = ctstudy::DemoSlice(2);
+        const std::string seriesUid = slice.SeriesUid + ".500";
+        slice.SeriesUid = seriesUid;
+        slice.SeriesDescription = "Axial 500";
+        for (int32_t k = 1; k <= LargeSeriesSlices; ++k) {
+            slice.InstanceNumber = k;
+            slice.SopUid = seriesUid + "." + std::to_string(k);
+            slice.Position[2] = ctstudy::DemoTopZ - (k - 1);
+            slice.SliceLocation = slice.Position[2];
+            slice.SpacingBetweenSlices = 1;
+            slice.Thickness = 1;
+            std::string error;
+            if (!ctstudy::WriteCtSliceFile((made / fileName(k)).string(), slice, error))
+                return fs::path();
+        }
+        return made;
+    }();
+    return folder;
+}
+
+// A fresh copy of the large series' files (hard links: the files are only
+// read, and a copy of 256 MB per start would take longer than the start).
+fs::path freshLargeCopy()
+{
+    const fs::path copy = workFolder() / "large";
+    fs::remove_all(copy);
+    fs::create_directories(copy);
+    for (const auto& entry : fs::directory_iterator(largeSeries())) {
+        std::error_code ec;
+        fs::create_hard_link(entry.path(), copy / entry.path().filename(), ec);
+        if (ec)
+            fs::copy_file(entry.path(), copy / entry.path().filename());
+    }
+    return copy;
 }
 
 fs::path programPath()
@@ -340,7 +410,10 @@ void BM_ReadStudyBytes(benchmark::State& state)
 }
 BENCHMARK(BM_ReadStudyBytes)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
-enum class ImportMode { Scan, Index };
+enum class ImportMode { Scan, Index, LargeScan };
+
+// The mean first image of the demo study's offscreen scan start of this run.
+double g_demoScanSeconds = 0;
 
 // A copy that holds content.inv and Thumb/: a fresh copy the program scanned once.
 const fs::path& indexedCopy(std::string& error)
@@ -389,6 +462,10 @@ void BM_StartToFirstImage(benchmark::State& state, StartCase start)
         state.SkipWithError("the demo study or the program is missing");
         return;
     }
+    if (mode == ImportMode::LargeScan && largeSeries().empty()) {
+        state.SkipWithError("the 500-slice series could not be written");
+        return;
+    }
     if (start.platform == Platform::Xcb && xDisplay().empty()) {
         state.SkipWithError("Xvfb did not start (package xvfb)");
         return;
@@ -414,7 +491,9 @@ void BM_StartToFirstImage(benchmark::State& state, StartCase start)
     std::vector<int64_t> phaseRuns(std::size(ReportedPhases), 0);
     for (auto _ : state) {
         // The copy is made outside the measured time: only the start counts.
-        const fs::path folder = mode == ImportMode::Scan ? freshCopy("scan") : indexed;
+        const fs::path folder = mode == ImportMode::Scan        ? freshCopy("scan")
+                                : mode == ImportMode::LargeScan ? freshLargeCopy()
+                                                                : indexed;
         ProgramStart program(folder, start.platform, start.level);
         const long ms = program.started() ? program.waitForFirstImage(phases) : -1;
         if (ms < 0) {
@@ -439,6 +518,11 @@ void BM_StartToFirstImage(benchmark::State& state, StartCase start)
     }
     if (runs > 0 && g_readSeconds > 0)
         state.counters["ratio"] = total / static_cast<double>(runs) / g_readSeconds;
+    if (runs > 0 && mode == ImportMode::Scan && start.platform == Platform::Offscreen &&
+        start.level == LogLevel::Info)
+        g_demoScanSeconds = total / static_cast<double>(runs);
+    if (runs > 0 && mode == ImportMode::LargeScan && g_demoScanSeconds > 0)
+        state.counters["demo_ratio"] = total / static_cast<double>(runs) / g_demoScanSeconds;
     for (size_t n = 0; n < std::size(ReportedPhases); ++n)
         if (phaseRuns[n] > 0)
             state.counters[ReportedPhases[n].counter] = phaseTotals[n] / static_cast<double>(phaseRuns[n]);
@@ -448,6 +532,17 @@ BENCHMARK_CAPTURE(BM_StartToFirstImage, scan, StartCase{ImportMode::Scan, Platfo
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartToFirstImage, index, StartCase{ImportMode::Index, Platform::Offscreen, LogLevel::Info})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+// After /scan: its mean is the demo start the ratio is taken to.
+BENCHMARK_CAPTURE(BM_StartToFirstImage, large_scan,
+                  StartCase{ImportMode::LargeScan, Platform::Offscreen, LogLevel::Info})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_StartToFirstImage, large_scan_phases,
+                  StartCase{ImportMode::LargeScan, Platform::Offscreen, LogLevel::Debug})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

@@ -25,12 +25,11 @@ namespace {
 
 // The whole file in a new movable block, or null (missing, empty, larger
 // than the limit, unreadable).
-HGLOBAL readAheadFile(const std::string& path, int64_t wholeLimit, int64_t& bytes)
+HGLOBAL readAheadFile(const std::string& path, int64_t wholeLimit, int64_t& bytes, struct stat& info)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct stat info {};
     HGLOBAL block = nullptr;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 && info.st_size <= wholeLimit) {
         block = GlobalAlloc(GMEM_MOVEABLE, static_cast<size_t>(info.st_size));
@@ -47,6 +46,13 @@ HGLOBAL readAheadFile(const std::string& path, int64_t wholeLimit, int64_t& byte
     ::close(fd);
     bytes = block != nullptr ? static_cast<int64_t>(info.st_size) : 0;
     return block;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+           a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
 }
 
 } // namespace
@@ -103,13 +109,15 @@ void FileReadAhead::work()
             path = m_entries[at].Path;
         }
         int64_t bytes = 0;
-        HGLOBAL block = readAheadFile(path, m_wholeLimit, bytes);
+        struct stat identity {};
+        HGLOBAL block = readAheadFile(path, m_wholeLimit, bytes, identity);
         {
             const std::lock_guard<std::mutex> guard(m_lock);
             Entry& entry = m_entries[at];
             entry.Now = block != nullptr ? State::Read : State::Failed;
             entry.Block = block;
             entry.Bytes = bytes;
+            entry.Identity = identity;
             m_bytesHeld += bytes;
             m_filesRead += block != nullptr ? 1 : 0;
         }
@@ -117,7 +125,7 @@ void FileReadAhead::work()
     }
 }
 
-HGLOBAL FileReadAhead::Take(const std::string& path)
+HGLOBAL FileReadAhead::Take(const std::string& path, const struct stat* current)
 {
     HGLOBAL block = nullptr;
     {
@@ -133,6 +141,10 @@ HGLOBAL FileReadAhead::Take(const std::string& path)
         Entry& entry = m_entries[at];
         m_changed.wait(lock, [&] { return entry.Now != State::Reading; });
         block = entry.Block;
+        if (block != nullptr && current != nullptr && !SameFile(entry.Identity, *current)) {
+            GlobalFree(block);
+            block = nullptr;
+        }
         m_filesTaken += block != nullptr ? 1 : 0;
         entry.Block = nullptr;
         m_bytesHeld -= entry.Bytes;

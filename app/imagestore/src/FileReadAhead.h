@@ -9,6 +9,7 @@
 
 #include "GlobalMemory.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <condition_variable>
@@ -39,8 +40,13 @@ public:
     // The whole file's bytes in a movable block the caller then owns,
     // waiting for a read under way; null when the file is none of the list,
     // was taken before, is not begun yet, or could not be read. Blocks of
-    // the files before it that were never taken are freed.
-    HGLOBAL Take(const std::string& path);
+    // the files before it that were never taken are freed. With `current`
+    // (the caller's own stat of the file) also null when the bytes were
+    // read from another file or before the file last changed (device,
+    // inode, size, modification or change time differ): a file replaced
+    // since, as the import's unwrap step replaces a wrapped one, is read
+    // anew by the caller.
+    HGLOBAL Take(const std::string& path, const struct stat* current = nullptr);
 
     // Files the workers read, and those of them the load took (for the
     // tests).
@@ -54,6 +60,7 @@ private:
         State Now = State::Waiting;
         HGLOBAL Block = nullptr;
         int64_t Bytes = 0;
+        struct stat Identity {};   // the file as it was when read
     };
     void work();
     void forget(Entry& entry);

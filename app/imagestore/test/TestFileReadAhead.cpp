@@ -8,8 +8,12 @@
 
 #include "FileReadAhead.h"
 #include "SettingsGlobals.h"
+#include "WriteFileSafely.h"
+
+#include <sys/stat.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace {
@@ -104,6 +108,41 @@ TEST(FileReadAhead, ReadsNoFurtherAheadThanTheBytesAllowed)
     EXPECT_EQ(blockBytes(last), std::string(1000, 'n'));
     GlobalFree(last);
     EXPECT_EQ(ahead.Take(paths[1]), nullptr);
+}
+
+// A reader that states the file as it stands gets the bytes read ahead only
+// while the file is the one read: a file replaced since (the import's unwrap
+// step writes a wrapped file's content over it) or written to in place is
+// read anew by the caller.
+TEST(FileReadAhead, GivesNoBytesOfAFileChangedSinceTheyWereRead)
+{
+    devodirtest::TempFolder folder("devodir-readahead");
+    const std::vector<std::string> paths = {folder.file("same"), folder.file("replaced"),
+                                            folder.file("rewritten")};
+    for (const std::string& path : paths)
+        devodirtest::writeFile(path, std::string(1000, 'w'));
+    FileReadAhead ahead(paths, 4096, 2, 1 << 20);
+    ASSERT_TRUE(awaitFilesRead(ahead, 3));
+    std::string error;
+    ASSERT_EQ(WriteFileSafely(paths[1], std::string(900, 'u'), 0644, error), FileWriteEnd::Written) << error;
+    // The same size, a later modification time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        std::fstream rewrite(paths[2], std::ios::in | std::ios::out | std::ios::binary);
+        rewrite.write("u", 1);
+    }
+    std::vector<HGLOBAL> taken;
+    for (const std::string& path : paths) {
+        struct stat now {};
+        ASSERT_EQ(::stat(path.c_str(), &now), 0);
+        taken.push_back(ahead.Take(path, &now));
+    }
+    ASSERT_NE(taken[0], nullptr);
+    EXPECT_EQ(blockBytes(taken[0]), std::string(1000, 'w'));
+    GlobalFree(taken[0]);
+    EXPECT_EQ(taken[1], nullptr) << "the bytes of the file replaced";
+    EXPECT_EQ(taken[2], nullptr) << "the bytes from before the file was written";
+    EXPECT_EQ(ahead.FilesTaken(), 1);
 }
 
 class SeriesReadAhead : public ViewerSeriesForm

@@ -4,6 +4,7 @@
 #include "AddImportFile.h"
 
 #include "ControllerGlobals.h"
+#include "FileReadAhead.h"
 #include "GlobalMemory.h"
 #include "ImportThumbnailBatch.h"
 #include "OfflineThumbnails.h"
@@ -291,11 +292,11 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
         QV_LOG(QV_LOG_ERROR, "AddImportFile: no image store for " << fileName);
         return -1;
     }
+    struct stat info {};
     {
         const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return -1;
-        struct stat info {};
         const bool known = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
         ::close(fd);
         if (!known)
@@ -323,7 +324,12 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     tagData& header = *headerRecord;
     ScratchImage scratch(ImagingEntries);
     int32_t failure = 0;
-    HGLOBAL block = ReadBlock(fileName, readLen, failure);
+    // A whole file the scan's workers read, as the file still is.
+    HGLOBAL block = nullptr;
+    if (complete && ImportReadAhead != nullptr && static_cast<uint64_t>(info.st_size) == readLen)
+        block = ImportReadAhead->Take(fileName, &info);
+    if (block == nullptr)
+        block = ReadBlock(fileName, readLen, failure);
     if (block == nullptr)
         return failure;
     scratch.set(block);

@@ -6,6 +6,7 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
+#include "FileReadAhead.h"
 #include "FolderImportReport.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
@@ -15,6 +16,7 @@
 #include "PacedCall.h"
 #include "ScanIndexAhead.h"
 #include "ScanListRows.h"
+#include "SettingsGlobals.h"
 #include "StartupGlobals.h"
 #include "StudyTreeGlobals.h"
 #include "TApplication.h"
@@ -40,6 +42,7 @@
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +54,12 @@ bool IsImportPasswordResult(int32_t result)
 {
     return result == -100 || result == -200 || result == -300;
 }
+
+// Workers reading a scanned folder's files ahead of the scan, the bytes they
+// may hold read and not yet taken, and the largest file they read.
+constexpr int32_t ScanReadAheadThreads = 2;
+constexpr int64_t ScanReadAheadBytes = int64_t{64} << 20;
+constexpr int64_t ScanReadAheadFile = int64_t{16} << 20;
 
 // Image password attempts of one import.
 constexpr int32_t ImportPasswordAttempts = 5;
@@ -272,6 +281,23 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         const auto paced = std::make_shared<PacedCall>(processMessages);
         const auto tick = [paced] { paced->Tick(); };
         thumbnails.SetBetweenWaits(tick);
+        // Workers read the files ahead of the loop, which then spends its
+        // own time on their headers.
+        std::vector<std::string> paths;
+        paths.reserve(FileListBox1.Items.size());
+        for (const TQVString& name : FileListBox1.Items)
+            paths.push_back(FolderImportJoin(FileListBox1.Directory, name));
+        // Only files the scan reads whole, and no large one: that is read by
+        // the scan alone, as before, never several at once by the workers.
+        const int64_t wholeLimit = std::min<int64_t>(
+            DICOMHeaderReadSize > 0 ? DICOMHeaderReadSize : std::numeric_limits<int64_t>::max(), ScanReadAheadFile);
+        FileReadAhead readAhead(std::move(paths), wholeLimit, ScanReadAheadThreads, ScanReadAheadBytes);
+        struct ReadAheadInUse {
+            TNEWDATAFORM& Form;
+            FileReadAhead* Outer;
+            ~ReadAheadInUse() { Form.ImportReadAhead = Outer; }
+        } inUse{*this, ImportReadAhead};
+        ImportReadAhead = &readAhead;
         int32_t attempts = 0;
         for (size_t i = 0; i < FileListBox1.Items.size() && !StopFlag; ++i) {
             const TQVString file = FolderImportJoin(FileListBox1.Directory, FileListBox1.Items[i]);

@@ -5,6 +5,7 @@
 #include "FolderImportTestSupport.h"
 
 #include "EncryptionTestSupport.h"
+#include "FileReadAhead.h"
 #include "MonitorWindows.h"
 #include "QVDicomDataset.h"
 #include "TElPageControl.h"
@@ -237,6 +238,77 @@ TEST_F(ScanImportFolderTest, ACancelledPasswordEndsTheImportAndKeepsTheFolder)
         files += Attached(series).size();
     EXPECT_EQ(files, 3u);
     EXPECT_EQ(devodirtest::readFile(path + "/W3"), devodirtest::readFile(CtSmall.string()));
+}
+
+// The scan takes the files it reads whole from workers that read them
+// ahead, and the workers are gone with the scan.
+TEST_F(ScanImportFolderTest, TheScanTakesItsFilesFromWorkersReadingThemAhead)
+{
+    const std::string path = folder("study");
+    for (const char* name : {"CT1", "CT2", "CT3"})
+        fs::copy_file(CtSmall, path + "/" + name);
+    int32_t taken = 0;
+    form->ProcessMessagesCall = [&] {
+        if (form->ImportReadAhead != nullptr)
+            taken = std::max(taken, form->ImportReadAhead->FilesTaken());
+    };
+
+    EXPECT_EQ(import(path), 0);
+
+    EXPECT_EQ(form->ImportReadAhead, nullptr);
+    EXPECT_GT(taken, 0) << "the scan read every file itself";
+    size_t files = 0;
+    for (TElTreeItem* series : SeriesItems(downloadsTree()))
+        files += Attached(series).size();
+    EXPECT_EQ(files, 3u);
+}
+
+// Files gone after the workers read them ahead are not taken from them: the
+// folder emptied while it is scanned keeps the rows of the files read before.
+TEST_F(ScanImportFolderTest, AFolderEmptiedWhileScannedKeepsTheRowsReadBefore)
+{
+    const std::string path = folder("study");
+    for (const char* name : {"CT1", "CT2", "CT3", "CT4"})
+        fs::copy_file(CtSmall, path + "/" + name);
+    bool emptied = false;
+    form->ProcessMessagesCall = [&] {
+        if (emptied || form->ImportReadAhead == nullptr)
+            return;
+        emptied = true;
+        for (const char* name : {"CT2", "CT3", "CT4"})
+            fs::remove(path + "/" + name);
+    };
+
+    EXPECT_EQ(import(path), 0);
+
+    EXPECT_TRUE(emptied);
+    size_t files = 0;
+    for (TElTreeItem* series : SeriesItems(downloadsTree()))
+        files += Attached(series).size();
+    EXPECT_EQ(files, 1u);
+}
+
+// The workers read the wrapped files before the unwrap step writes their
+// content over them: each row is still that of the content.
+TEST_F(ScanImportFolderTest, WrappedFilesReadAheadGiveTheRowsOfTheirContent)
+{
+    const std::string path = folder("enc");
+    for (const char* name : {"W1", "W2", "W3", "W4"})
+        writeWrapped(path + "/" + name);
+    EncryptionKey = enctest::kKey;
+
+    EXPECT_EQ(import(path), 0);
+
+    EXPECT_EQ(dialogs, 0);
+    size_t files = 0;
+    for (TElTreeItem* series : SeriesItems(downloadsTree()))
+        for (IQVDataset* row : Attached(series)) {
+            ++files;
+            EXPECT_EQ(rowvalues::Text(row, 0x0008, 0x0060), "CT");
+        }
+    EXPECT_EQ(files, 4u);
+    for (const std::string& patient : patients())
+        EXPECT_EQ(patient.find("Wrapped"), std::string::npos) << patient;
 }
 
 TEST_F(ScanImportFolderTest, TheStopFlagEndsTheFileLoopAndAsksForTermination)

@@ -44,6 +44,38 @@ TQVString DropLast4(const TQVString& text)
     return text.size() >= 4 ? TQVString(text.substr(0, text.size() - 4)) : TQVString();
 }
 
+// The text after the last backslash or "/" of a path, after dropping one
+// trailing separator, as TNEWDATAFORM::ExtractLastPathPart answers it, but
+// without a copy; empty when there is no separator.
+std::string_view LastPathPartView(std::string_view path)
+{
+    if (!path.empty() && (path.back() == '\\' || path.back() == '/'))
+        path.remove_suffix(1);
+    const size_t at = path.find_last_of("\\/");
+    return at == std::string_view::npos ? std::string_view() : path.substr(at + 1);
+}
+
+bool IsAsciiText(std::string_view text)
+{
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
+
+// Whether the ASCII text, lowered as LowerName lowers it, equals lower.
+bool AsciiLowerEquals(std::string_view text, std::string_view lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 TQVString TNEWDATAFORM::RemoveDoubleBlanks(const TQVString& text)
@@ -171,14 +203,28 @@ bool AttachListEntry(TNEWDATAFORM& form, TItemData& record, TInsertOptions& opti
 
     bool duplicate = false;
     bool replaced = false;
+    // Every entry of a series is held against all attached before it: the
+    // names are compared in place, not copied and lowered each time, so a
+    // series of thousands of images is attached in milliseconds.
+    TQVString lowered;
     for (auto it = record.ImageItems.begin(); it != record.ImageItems.end(); ++it) {
         TListItem* attached = *it;
-        const TQVString lowerAttached = LowerName(form.ExtractLastPathPart(attached ? attached->SubItem(4) : TQVString()));
-        if (lowerAttached == lowerName) {
+        std::string_view part;
+        if (attached != nullptr && attached->SubItems.size() > 4)
+            part = LastPathPartView(attached->SubItems[4]);
+        const bool ascii = IsAsciiText(part);
+        if (!ascii) {
+            lowered = LowerName(form.ExtractLastPathPart(attached->SubItem(4)));
+            part = lowered;
+        }
+        const auto sameLowered = [ascii](std::string_view text, std::string_view lower) {
+            return ascii ? AsciiLowerEquals(text, lower) : text == lower;
+        };
+        if (sameLowered(part, lowerName)) {
             (picture ? replaced : duplicate) = true;
             break;
         }
-        if (!picture && lowerAttached.size() >= 4 && DropLast4(lowerAttached) == lowerName) {
+        if (!picture && part.size() >= 4 && sameLowered(part.substr(0, part.size() - 4), lowerName)) {
             // The picture of this object is attached: the object takes its place.
             record.ImageItems.erase(it);
             if (attached) {
@@ -188,7 +234,7 @@ bool AttachListEntry(TNEWDATAFORM& form, TItemData& record, TInsertOptions& opti
             replaced = true;
             break;
         }
-        if (picture && lowerName.size() >= 4 && lowerAttached == DropLast4(lowerName)) {
+        if (picture && lowerName.size() >= 4 && sameLowered(part, DropLast4(lowerName))) {
             duplicate = true;
             break;
         }

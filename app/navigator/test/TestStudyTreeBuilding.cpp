@@ -246,7 +246,19 @@ INSTANTIATE_TEST_SUITE_P(
                       AttachCase{"SamePictureTwiceKeep", {"IM1.jpg", "IM1.jpg"}, true, {"IM1.jpg"}},
                       AttachCase{"SameObjectTwice", {"IM1", "IM1"}, false, {"IM1"}},
                       AttachCase{"SameObjectTwiceKeep", {"IM1", "IM1"}, true, {"IM1", "IM1"}},
-                      AttachCase{"TwoObjects", {"IM1", "IM2"}, false, {"IM1", "IM2"}}),
+                      AttachCase{"TwoObjects", {"IM1", "IM2"}, false, {"IM1", "IM2"}},
+                      // Names compared without regard to case, in ASCII and beyond.
+                      AttachCase{"ObjectReplacesPictureOtherCase", {"im1.JPG", "IM1"}, false, {"IM1"}},
+                      AttachCase{"PictureAfterObjectOtherCase", {"Im1", "iM1.jpg"}, false, {"Im1"}},
+                      AttachCase{"SameObjectOtherCase", {"ABC", "abc"}, false, {"ABC"}},
+                      AttachCase{"UmlautObjectReplacesPicture", {"\xC3\x9C" "1.jpg", "\xC3\xBC" "1"}, false,
+                                 {"\xC3\xBC" "1"}},
+                      AttachCase{"SameUmlautObjectOtherCase", {"\xC3\x9C" "1", "\xC3\xBC" "1"}, false,
+                                 {"\xC3\x9C" "1"}},
+                      AttachCase{"UmlautAndPlainNamesDiffer", {"\xC3\x9C" "1", "U1"}, false,
+                                 {"\xC3\x9C" "1", "U1"}},
+                      AttachCase{"ObjectBesidePictureOfAnother", {"IM12.jpg", "IM1"}, false,
+                                 {"IM12.jpg", "IM1"}}),
     [](const ::testing::TestParamInfo<AttachCase>& info) { return std::string(info.param.name); });
 
 TEST_F(StudyTreeBuilding, AttachedEntriesCountAsTheImageTotal)

@@ -315,6 +315,10 @@ public:
     // threads (owned by the load; null outside one): ReadFileFromDisc takes
     // a whole file from it before it reads one itself.
     class FileReadAhead* SeriesReadAhead = nullptr;
+    // The files a folder scan adds next, read ahead on worker threads (owned
+    // by the scan; null outside one): AddImportFile takes a file it reads
+    // whole from it, as it still is, before it reads the file itself.
+    class FileReadAhead* ImportReadAhead = nullptr;
 
     // Image geometry and image checks (ImageGeometry.cpp).
     void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
