@@ -34,6 +34,34 @@ class TzColorBtn;
 class TzLed;
 struct QVIODServer;
 
+// What the connection status window asks of the rest of the program. The
+// program's shell sets them when it makes its controller form; a window's
+// own calls of the same names (below) reach them when called. One not set
+// does nothing and answers false, -1 or an empty name.
+struct ConnectionStatusProgramCalls
+{
+    std::function<void()> FetchServerSettings;
+    std::function<void()> ResetRequestedFlags;
+    std::function<void(const TQVString& userName)> SendUsername;
+    std::function<void(const TQVString& text)> AddConnectionLog;
+    std::function<void(int32_t userId)> SetCurrentUser;
+    std::function<bool()> EventPending;
+    std::function<void()> ClearAllViewports;
+    std::function<void(IQVDataset* row)> AddFavouriteToolRow;
+    std::function<void(IQVDataset* row)> AddCWPresetRow;
+    std::function<void()> ReadClientSettings;
+    std::function<void()> ShowDownloadsTab;
+    std::function<void()> OpenDownloadsPage;
+    // The user's RIS id (-1 while there is none) and name.
+    std::function<int32_t()> CurrentRisUserId;
+    std::function<TQVString()> CurrentUserName;
+    // Whether this run has asked the server for the user's favourite tools
+    // and window presets; going offline then reads no cached copies.
+    std::function<bool()> FavouriteToolsAsked;
+    std::function<bool()> CWPresetsAsked;
+};
+extern ConnectionStatusProgramCalls ConnectionStatusCalls;
+
 class TIODConStatus : public TForm
 {
 public:
