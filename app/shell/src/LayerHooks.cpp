@@ -24,7 +24,8 @@
 
 namespace {
 
-// The skin's window buttons reach the controller form and the menu bands.
+// The skin's window buttons reach the controller form and the menu bands, and
+// windows are placed on the frame windows of the monitors.
 void SetSkinHooks()
 {
     SkinWindowButtonCalls.CloseProgram = [] {
