@@ -46,7 +46,7 @@ constexpr int ConnectPolls = 299;
 constexpr int32_t NoRisUser = -1;
 
 // A window's call that reaches the program's call of the same name as it
-// stands when called; nothing (false, an empty row) while the program has
+// stands when called; it does nothing (answers false) while the program has
 // not set it.
 template <class R, class... Args>
 std::function<R(Args...)> ProgramCall(const std::function<R(Args...)>& call)
