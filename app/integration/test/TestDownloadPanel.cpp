@@ -7,6 +7,7 @@
 #include "TDOWNPANELFORM.h"
 
 #include "ControllerGlobals.h"
+#include "LayerHooks.h"
 #include "SettingsGlobals.h"
 #include "TMonitorFormular.h"
 #include "TDcmDownLoadThread.h"
@@ -104,6 +105,8 @@ TEST(DownloadPanelWindow, DISABLED_OffscreenChild)
     // Centred on the first monitor's frame window, not on the screen; placed
     // only, shown by the hub where the mode allows.
     HideDownloadPanel();
+    // The placement finds the frame windows as the program wires it.
+    SetLayerHooks();
     TMonitorFormular frame(nullptr);
     frame.setGeometry(200, 100, 1600, 1000);
     MonitorCount = 1;

@@ -3,6 +3,7 @@
 
 #include "NavigationWindowSupport.h"
 
+#include "LayerHooks.h"
 #include "QVIODServer.h"
 #include "SettingsGlobals.h"
 #include "TElPageControl.h"
@@ -19,6 +20,8 @@ TEST_F(OfflineDownloadsPage, GoingOfflineShowsTheDownloadsPageAloneAndReloadsIt)
 {
     navtest::Keep<bool> keepNoDatabase(NoDatabase);
     navtest::Keep<bool> keepUseDatabase(UseDatabase);
+    // The supervisor reaches the navigation window as the program wires it.
+    SetLayerHooks();
     int reloads = 0;
     window->ReloadDownloadFoldersCall = [&] { ++reloads; };
     const int32_t entries = window->PopupMenu2->Items().Count();

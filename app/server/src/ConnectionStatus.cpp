@@ -1,13 +1,9 @@
 #include "ConnectionStatus.h"
 
-#include "IODServerSources.h"
 #include "IQVDataset.h"
-#include "QVIODServer.h"
 #include "SettingsGlobals.h"
 #include "TElMemo.h"
-#include "TFORM_MAIN.h"
 #include "TIODConStatus.h"
-#include "TNEWDATAFORM.h"
 #include "TVistaOptik.h"
 #include "TfrmMessage.h"
 #include "WindowPlacement.h"
@@ -92,41 +88,7 @@ TfrmMessage* ShowProgramMessage(int32_t monitor, int32_t kind, const TQVString& 
     return shown;
 }
 
-QVIODServer* TNEWDATAFORM::GetIODServer(const TQVString& kind, const TQVString& name)
+bool ShowServerMessageWindow(int32_t monitor, IQVDataset* message)
 {
-    return ::GetIODServer(kind, name);
-}
-
-QVIODServer* TNEWDATAFORM::AddIODServerFromIni(const TQVString& section)
-{
-    return ::AddIODServerFromIni(section);
-}
-
-TQVString TNEWDATAFORM::AddIODServerFromUrl(const TQVString& url, TQVString& name)
-{
-    return ::AddIODServerFromUrl(url, name);
-}
-
-void TNEWDATAFORM::ShowServerMessage(IQVDataset* message)
-{
-    if (!ShouldShowServerMessage(message))
-        return;
-    TFORM_MAIN* viewer = GetActiveViewport();
-    const int32_t monitor = viewer != nullptr ? viewer->MonitorIndex : 0;
-    ShowMessageWindow(monitor, [message](TfrmMessage& window) { return window.SetServerMessage(message); });
-}
-
-void TNEWDATAFORM::ServerMessageTimerTimer()
-{
-    QVIODServer* server = GetIODServer("DATA", "");
-    if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
-        return;
-    if (QVDataConnection::nextServerMessage(false) == nullptr)
-        return;
-    std::unique_ptr<IQVDataset> message(QVDataConnection::nextServerMessage(true));
-    if (message == nullptr)
-        return;
-    if (Calls.MarkStudyAvailable)
-        Calls.MarkStudyAvailable(message.get());
-    ShowServerMessage(message.get());
+    return ShowMessageWindow(monitor, [message](TfrmMessage& window) { return window.SetServerMessage(message); });
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+class IQVDataset;
 class TIODConStatus;
 class TfrmMessage;
 
@@ -29,6 +30,12 @@ void AddConnectionStatusLine(const TQVString& line);
 // not centred), shown and brought to the front; otherwise it is destroyed.
 // Returns the answer.
 bool ShowServerMessage(int32_t monitor, int32_t kind, const TQVString& text, const TQVString& details);
+
+// A message the server sent, in a server message window over the frame window
+// of `monitor` (from 0) as above, unless the window declines it
+// (TfrmMessage::SetServerMessage). Returns whether it is shown. The caller
+// asks ShouldShowServerMessage first.
+bool ShowServerMessageWindow(int32_t monitor, IQVDataset* message);
 
 // A program notice in a message window of its own: kind, caption, text and
 // details set as given (no suppressed texts, no merging with an open

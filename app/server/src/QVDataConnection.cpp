@@ -1,7 +1,6 @@
 #include "QVDataConnection.h"
 
 #include "ConnectionSocket.h"
-#include "IODVersionQuery.h"
 #include "IQVDataset.h"
 #include "IQVSocket.h"
 #include "QVControlConnection.h"
@@ -15,25 +14,29 @@
 #include "QVSystemFactory_Win32.h"
 #include "ServerGlobals.h"
 #include "StartupGlobals.h"
-#include "TNEWDATAFORM.h"
 #include "TQVGuard.h"
 #include "WinGuiThread.h"
 #include "WinTime.h"
 
 #include <loki/Singleton.h>
 
+DataConnectionProgramCalls DataConnectionCalls;
+
 namespace {
 
 void postVersionQuery()
 {
-    guithread::post([] { queryIODVersions(); });
+    guithread::post([] {
+        if (DataConnectionCalls.QueryVersions)
+            DataConnectionCalls.QueryVersions();
+    });
 }
 
 void postUpdateTimer()
 {
     guithread::post([] {
-        if (NEWDATAFORM != nullptr && NEWDATAFORM->UpdateTimer)
-            NEWDATAFORM->UpdateTimer->SetEnabled(true);
+        if (DataConnectionCalls.VersionsReceived)
+            DataConnectionCalls.VersionsReceived();
     });
 }
 

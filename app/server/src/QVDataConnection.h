@@ -24,6 +24,18 @@ class QVControlConnection;
 class QVIODResultData;
 class QVSocketStream;
 
+// What the program does on the GUI thread after a data connection's
+// handshake (asks the server for the program versions it offers) and after
+// a version answer (arms the update check's timer). The program's shell sets
+// them when it makes its controller form; one not set does nothing.
+using DataConnectionGuiCall = std::function<void()>;
+struct DataConnectionProgramCalls
+{
+    DataConnectionGuiCall QueryVersions;
+    DataConnectionGuiCall VersionsReceived;
+};
+extern DataConnectionProgramCalls DataConnectionCalls;
+
 class QVDataConnection : public BQVRunnable
 {
 public:

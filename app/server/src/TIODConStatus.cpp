@@ -1,36 +1,25 @@
 #include "TIODConStatus.h"
 
-#include "CWPresetRowCalls.h"
-#include "ConnectionLogCalls.h"
 #include "ControllerGlobals.h"
 #include "IQVThread.h"
 #include "OutputDebugString.h"
-#include "PendingEvent.h"
 #include "QVDicomDataset.h"
 #include "QVEnvironment.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "QVSystemFactory_Win32.h"
 #include "QVTextHelpers.h"
-#include "RisUser.h"
 #include "ServerGlobals.h"
-#include "ServerUserCalls.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TElMemo.h"
-#include "TElPageControl.h"
-#include "TNEWDATAFORM.h"
-#include "TNavigationForm.h"
-#include "TPopupMenu.h"
 #include "TPanel.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "TzLed.h"
 #include "ToolFormWindow.h"
-#include "UserSwitchCalls.h"
 #include "WinTime.h"
-#include "WindowPlacement.h"
 #include "WinWindows.h"
 
 #include <loki/Singleton.h>
@@ -42,7 +31,10 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <utility>
 #include <vector>
+
+ConnectionStatusProgramCalls ConnectionStatusCalls;
 
 namespace {
 
@@ -50,6 +42,28 @@ namespace {
 constexpr int64_t StopWait = 5000;
 // Polls of a connection that is not connected yet, 100 ms each.
 constexpr int ConnectPolls = 299;
+// The RIS user id while no user is known.
+constexpr int32_t NoRisUser = -1;
+
+// A window's call that reaches the program's call of the same name as it
+// stands when called; it does nothing (answers false) while the program has
+// not set it.
+template <class R, class... Args>
+std::function<R(Args...)> ProgramCall(const std::function<R(Args...)>& call)
+{
+    return [&call](Args... args) -> R {
+        if (call)
+            return call(std::forward<Args>(args)...);
+        return R();
+    };
+}
+
+// The program's answer, `none` while the program has not set the call.
+template <class R>
+R ProgramAnswer(const std::function<R()>& call, R none)
+{
+    return call ? call() : none;
+}
 
 void debugOut(const TQVString& text)
 {
@@ -283,45 +297,18 @@ TIODConStatus::TIODConStatus(QWidget*) : TForm(nullptr)
         if (Application != nullptr)
             Application->Restore();
     };
-    FetchServerSettings = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->FetchServerSettings();
-    };
-    ResetRequestedFlags = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ResetRequestedFlags();
-    };
-    SendUsername = [](const TQVString& userName) { sendUsernameToIODServer(userName); };
-    AddConnectionLog = [](const TQVString& text) { ::AddConnectionLog(text); };
-    SetCurrentUser = [](int32_t userId) { ::SetCurrentUser(userId); };
-    EventPending = [] { return PendingEvent != nullptr; };
-    ClearAllViewports = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ClearAllViewports();
-    };
-    AddFavouriteToolRow = [](IQVDataset* row) { ::AddFavouriteToolRow(row); };
-    AddCWPresetRow = [](IQVDataset* row) { ::AddCWPresetRow(row); };
-    ReadClientSettings = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ReadClientSettings();
-    };
-    ShowDownloadsTab = [] {
-        if (NavigationForm == nullptr)
-            return;
-        NavigationForm->_Page1->SetTabVisible(false);
-        NavigationForm->_Page2->SetTabVisible(false);
-        NavigationForm->_Page3->SetTabVisible(true);
-        NavigationForm->ElPageControl1->SetActivePage(NavigationForm->_Page3);
-    };
-    OpenDownloadsPage = [] {
-        if (NavigationForm == nullptr)
-            return;
-        CentreOnMonitorFrame(NavigationForm, 0);
-        // The media popup's entry of the downloads page, made for the call.
-        TMenuItem entry("");
-        entry.Tag = reinterpret_cast<intptr_t>(TNavigationForm::PageRecord(NavigationForm->_Page3));
-        NavigationForm->ReloadFromMenuSource(&entry);
-    };
+    FetchServerSettings = ProgramCall(ConnectionStatusCalls.FetchServerSettings);
+    ResetRequestedFlags = ProgramCall(ConnectionStatusCalls.ResetRequestedFlags);
+    SendUsername = ProgramCall(ConnectionStatusCalls.SendUsername);
+    AddConnectionLog = ProgramCall(ConnectionStatusCalls.AddConnectionLog);
+    SetCurrentUser = ProgramCall(ConnectionStatusCalls.SetCurrentUser);
+    EventPending = ProgramCall(ConnectionStatusCalls.EventPending);
+    ClearAllViewports = ProgramCall(ConnectionStatusCalls.ClearAllViewports);
+    AddFavouriteToolRow = ProgramCall(ConnectionStatusCalls.AddFavouriteToolRow);
+    AddCWPresetRow = ProgramCall(ConnectionStatusCalls.AddCWPresetRow);
+    ReadClientSettings = ProgramCall(ConnectionStatusCalls.ReadClientSettings);
+    ShowDownloadsTab = ProgramCall(ConnectionStatusCalls.ShowDownloadsTab);
+    OpenDownloadsPage = ProgramCall(ConnectionStatusCalls.OpenDownloadsPage);
 
     m_handle = RegisterToolFormWindow(this, "TIODConStatus", [this](UINT message, WPARAM wParam, LPARAM lParam) {
         return WndProc(message, wParam, lParam);
@@ -594,12 +581,13 @@ void TIODConStatus::afterConnect(QVIODServer* server)
     try {
         debugOut("sendUsernameToAllIODServers ");
         if (SendUsername)
-            SendUsername(CurrentUserName);
+            SendUsername(ProgramAnswer(ConnectionStatusCalls.CurrentUserName, TQVString()));
         debugOut("sendUsernameToAllIODServers DONE");
     } catch (...) {
         debugOut("sendUsernameToAllIODServers EXCEPTION");
     }
-    if (CurrentRisUserID == -1 && AnsiLowerCase(server->name) == "default") {
+    if (ProgramAnswer(ConnectionStatusCalls.CurrentRisUserId, NoRisUser) == NoRisUser &&
+        AnsiLowerCase(server->name) == "default") {
         try {
             debugOut("Make Defaults");
             if (AddConnectionLog)
@@ -728,9 +716,9 @@ void TIODConStatus::zColorBtn1Click()
     if (ClearAllViewports)
         ClearAllViewports();
     const TQVString cache = GetTempDir() + "/Devodir/Cache/";
-    if (!FavouriteToolsAsked)
+    if (!ProgramAnswer(ConnectionStatusCalls.FavouriteToolsAsked, false))
         ReadCachedDatasets(cache + "Tools", "Read tool dataset failed: ", AddFavouriteToolRow);
-    if (!CWPresetsAsked)
+    if (!ProgramAnswer(ConnectionStatusCalls.CWPresetsAsked, false))
         ReadCachedDatasets(cache + "CWPresets", "Read cw dataset failed: ", AddCWPresetRow);
 
     // One unconnected "Default" server; the records that leave the table stay

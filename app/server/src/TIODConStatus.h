@@ -34,7 +34,46 @@ class TzColorBtn;
 class TzLed;
 struct QVIODServer;
 
-class TIODConStatus : public TForm
+// What the connection status window asks of the rest of the program; each
+// window has its own (tests replace them): the settings files fetched, the
+// image store's requested marks reset, the user name sent to the servers, a
+// connection log line, the user switch, and whether an outside event waits
+// for the GUI thread (PendingEvent). Going offline: the viewports emptied, a
+// cached favourite tool or window preset handed on, RAZUzoruv.ini read again,
+// and the navigation window brought up on its downloads page.
+struct ConnectionStatusWindowCalls
+{
+    std::function<void()> FetchServerSettings;
+    std::function<void()> ResetRequestedFlags;
+    std::function<void(const TQVString& userName)> SendUsername;
+    std::function<void(const TQVString& text)> AddConnectionLog;
+    std::function<void(int32_t userId)> SetCurrentUser;
+    std::function<bool()> EventPending;
+    std::function<void()> ClearAllViewports;
+    std::function<void(IQVDataset* row)> AddFavouriteToolRow;
+    std::function<void(IQVDataset* row)> AddCWPresetRow;
+    std::function<void()> ReadClientSettings;
+    std::function<void()> ShowDownloadsTab;
+    std::function<void()> OpenDownloadsPage;
+};
+
+// The program's calls behind every window's own: the program's shell sets
+// them when it makes its controller form, and a window's call reaches the one
+// of the same name as it stands when called. One not set does nothing and
+// answers false, -1 or an empty name.
+struct ConnectionStatusProgramCalls : ConnectionStatusWindowCalls
+{
+    // The user's RIS id (-1 while there is none) and name.
+    std::function<int32_t()> CurrentRisUserId;
+    std::function<TQVString()> CurrentUserName;
+    // Whether this run has asked the server for the user's favourite tools
+    // and window presets; going offline then reads no cached copies.
+    std::function<bool()> FavouriteToolsAsked;
+    std::function<bool()> CWPresetsAsked;
+};
+extern ConnectionStatusProgramCalls ConnectionStatusCalls;
+
+class TIODConStatus : public TForm, public ConnectionStatusWindowCalls
 {
 public:
     explicit TIODConStatus(QWidget* owner);
@@ -95,28 +134,10 @@ public:
     // Waits that long by the tick count, sleeping 20 ms and processing the
     // window messages in turn (tests wait without real seconds).
     std::function<void(uint32_t milliseconds)> WaitProcessingMessages;
-    // Calls into the rest of the program (tests replace them): the
-    // messages processed once, the application restored, the settings
-    // files fetched, the image store's requested marks reset, the user name
-    // sent to the servers, a connection log line, the user switch.
+    // The messages processed once and the application restored (tests
+    // replace them); the rest of its calls are ConnectionStatusWindowCalls.
     std::function<void()> ProcessMessages;
     std::function<void()> RestoreApplication;
-    std::function<void()> FetchServerSettings;
-    std::function<void()> ResetRequestedFlags;
-    std::function<void(const TQVString& userName)> SendUsername;
-    std::function<void(const TQVString& text)> AddConnectionLog;
-    std::function<void(int32_t userId)> SetCurrentUser;
-    // Whether an outside event waits for the GUI thread (PendingEvent).
-    std::function<bool()> EventPending;
-    // Going offline: the viewports emptied, a cached favourite tool or window
-    // preset handed on, RAZUzoruv.ini read again, and the navigation window
-    // brought up on its downloads page.
-    std::function<void()> ClearAllViewports;
-    std::function<void(IQVDataset* row)> AddFavouriteToolRow;
-    std::function<void(IQVDataset* row)> AddCWPresetRow;
-    std::function<void()> ReadClientSettings;
-    std::function<void()> ShowDownloadsTab;
-    std::function<void()> OpenDownloadsPage;
 
 private:
     // The steps of a check.

@@ -9,6 +9,7 @@
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "HubMessages.h"
+#include "LayerHooks.h"
 #include "OutputDebugString.h"
 #include "QVDataDictionary.h"
 #include "QVDicomDataset.h"
@@ -181,6 +182,9 @@ class ServerFixture : private PreparedApplication, public ::testing::Test
 protected:
     ServerFixture()
     {
+        // The windows reach the user's identity and the cached settings as
+        // the program wires them.
+        SetLayerHooks();
         clearTable();
         CreateServerGlobals();
         QuerySlotEvent->reset();

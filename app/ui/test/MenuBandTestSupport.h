@@ -9,6 +9,7 @@
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "ImageStoreRecords.h"
+#include "LayerHooks.h"
 #include "LayoutMetrics.h"
 #include "MenuBandCommandCalls.h"
 #include "MonitorLayoutCalls.h"
@@ -85,6 +86,8 @@ protected:
     CommandFixture()
     {
         setuptest::application();
+        // Windows are placed on the monitors' frames as the program wires them.
+        SetLayerHooks();
         std::swap(m_savedTable, MonitorTable);
         Band = std::make_unique<TNEWTOPFORM_R>(nullptr);
         Viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 100, 100, 1, 0);

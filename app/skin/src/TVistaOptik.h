@@ -85,6 +85,27 @@ struct MenuPieceSet
     QImage Bottom;
 };
 
+// What the window buttons ask of the program beyond the skin. The program's
+// shell sets them when it makes its controller form; a call not set does
+// nothing, as when the program has no controller form.
+// Closes the controller form, which ends the program (button 1).
+using CloseProgramCall = std::function<void()>;
+// Shows the start screen on a monitor numbered from 1 (button 3).
+using ShowStartScreenCall = std::function<void(int32_t monitor)>;
+// Hides the top menu (true) or keeps it shown (the pin, button 4).
+using HideTopMenuCall = std::function<void(bool hide)>;
+// The monitor (from 0) a menu band stands on, -1 for a form that is no band.
+using BandMonitorCall = std::function<int32_t(const QWidget* form)>;
+
+struct SkinProgramCalls
+{
+    CloseProgramCall CloseProgram;
+    ShowStartScreenCall ShowStartScreenOnMonitor;
+    HideTopMenuCall SetHideTopMenu;
+    BandMonitorCall MenuBandMonitor;
+};
+extern SkinProgramCalls SkinWindowButtonCalls;
+
 class TVistaOptik : public QObject
 {
 public:
@@ -153,7 +174,8 @@ public:
     // the caption's pin flag).
     bool HoverButton(int32_t button) const;
 
-    // Button 1's action: closes the controller form, which ends the program.
+    // Button 1's action: closes the controller form, which ends the program
+    // (SkinWindowButtonCalls.CloseProgram unless a form sets its own).
     std::function<void()> CloseProgram;
 
     // Resize borders and grips of a borderless form (built with the window

@@ -15,15 +15,14 @@
 #include "TApplication.h"
 #include "TForm.h"
 #include "TImage.h"
-#include "TMonitorFormular.h"
-#include "TNEWDATAFORM.h"
-#include "TNEWTOPFORM_R.h"
+#include "WindowPlacement.h"
 
 #include <QPainter>
 
 #include <algorithm>
 
 bool SectionReconstractionEnabled = true;
+SkinProgramCalls SkinWindowButtonCalls;
 
 namespace {
 
@@ -221,15 +220,17 @@ void TVistaOptik::ButtonsMouseUp(TImage* image, int32_t x, int32_t y)
 int32_t TVistaOptik::buttonMonitor(TImage* image) const
 {
     if (image == m_bandImage) {
-        if (const auto* band = dynamic_cast<const TNEWTOPFORM_R*>(m_form))
-            return band->MonitorIndex;
-        return 0;
+        const int32_t monitor =
+            SkinWindowButtonCalls.MenuBandMonitor ? SkinWindowButtonCalls.MenuBandMonitor(m_form) : -1;
+        return std::max(monitor, 0);
     }
     // The corner strip stands on a monitor's frame window; the engine's own
     // form is a hidden form of no monitor.
     const QWidget* frame = image->parentWidget();
-    for (size_t i = 0; i < MonitorFrames.size(); ++i) {
-        if (frame != nullptr && static_cast<const QWidget*>(MonitorFrames[i]) == frame)
+    if (frame == nullptr || !MonitorFrameWindow)
+        return 0;
+    for (size_t i = 0; i < MonitorSlots; ++i) {
+        if (MonitorFrameWindow(static_cast<int32_t>(i)) == frame)
             return static_cast<int32_t>(i);
     }
     return 0;
@@ -246,8 +247,8 @@ void TVistaOptik::runButton(TImage* image, int32_t button)
         break;
     case 3:
         // The start screen numbers monitors from 1.
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowStartScreenOnMonitor(buttonMonitor(image) + 1);
+        if (SkinWindowButtonCalls.ShowStartScreenOnMonitor)
+            SkinWindowButtonCalls.ShowStartScreenOnMonitor(buttonMonitor(image) + 1);
         break;
     case 2:
         if (Application != nullptr)
@@ -256,8 +257,8 @@ void TVistaOptik::runButton(TImage* image, int32_t button)
     default:
         m_pinned = !m_pinned;
         redrawButtons();
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetHideTopMenu(!m_pinned);
+        if (SkinWindowButtonCalls.SetHideTopMenu)
+            SkinWindowButtonCalls.SetHideTopMenu(!m_pinned);
         break;
     }
 }

@@ -3,12 +3,13 @@
 #include "ControllerGlobals.h"
 #include "LayoutMetrics.h"
 #include "SettingsGlobals.h"
-#include "TMonitorFormular.h"
 
 #include <QCursor>
 #include <QWidget>
 
 #include <algorithm>
+
+MonitorFrameCall MonitorFrameWindow;
 
 namespace {
 
@@ -24,7 +25,7 @@ QRect frameArea(int32_t monitor)
 {
     if (monitor < 0 || static_cast<size_t>(monitor) >= MonitorSlots || monitor >= MonitorCount)
         return QRect();
-    const TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(monitor)];
+    const QWidget* frame = MonitorFrameWindow ? MonitorFrameWindow(monitor) : nullptr;
     return frame != nullptr ? QRect(frame->x(), frame->y(), frame->width(), frame->height()) : QRect();
 }
 
@@ -81,7 +82,7 @@ int32_t MonitorIndexAtCursor()
 {
     const QPoint cursor = QCursor::pos();
     for (size_t i = 0; i < MonitorSlots && static_cast<int32_t>(i) < MonitorCount; ++i) {
-        const TMonitorFormular* frame = MonitorFrames[i];
+        const QWidget* frame = MonitorFrameWindow ? MonitorFrameWindow(static_cast<int32_t>(i)) : nullptr;
         if (frame == nullptr)
             continue;
         const int32_t left = frame->x();

@@ -1,5 +1,5 @@
 #pragma once
-// The skin of the start screen. Built with the viewer shell's skin.
+// The skin of the start screen.
 
 class QWidget;
 class TForm;

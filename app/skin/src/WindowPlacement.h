@@ -5,9 +5,15 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class QWidget;
+
+// The frame window the program made on a monitor (from 0), null where it made
+// none. The program's shell sets it; without it no monitor has a frame.
+using MonitorFrameCall = std::function<QWidget*(int32_t monitor)>;
+extern MonitorFrameCall MonitorFrameWindow;
 
 // The part of a monitor that a placed window may cover: the monitor less the
 // band's rows at its top (the whole band while it stays shown, else the edge

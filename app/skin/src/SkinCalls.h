@@ -1,6 +1,5 @@
 #pragma once
-// What the application shell asks of the skin engine (TVistaOptik). Built
-// with the viewer shell.
+// What the rest of the program asks of the skin engine (TVistaOptik).
 
 #include <QImage>
 

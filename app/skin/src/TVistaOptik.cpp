@@ -15,7 +15,6 @@
 #include "TApplication.h"
 #include "TForm.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TScreen.h"
 #include "TTimer.h"
 #include "WinCursorPos.h"
@@ -99,8 +98,8 @@ TVistaOptik::TVistaOptik(TForm* form, int32_t glyphNumber, bool autoClose, bool 
 {
     // Closing the controller form ends the program.
     CloseProgram = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->Close();
+        if (SkinWindowButtonCalls.CloseProgram)
+            SkinWindowButtonCalls.CloseProgram();
     };
     if (m_form == nullptr)
         return;
