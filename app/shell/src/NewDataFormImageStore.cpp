@@ -1,7 +1,8 @@
 // The controller form's operations that go with the image store: slot and
 // image guards, releasing series, the decoded-object cache, the default
 // text size, the display forms of dates and times, forgetting a deleted
-// tree item and the importer's thumbnail of slot 0.
+// tree item, the importer's thumbnail of slot 0, the magnification check of
+// a mammogram and the choice of an image's first window.
 
 #include "TNEWDATAFORM.h"
 
@@ -10,6 +11,7 @@
 #include "DefaultTextSize.h"
 #include "DicomDisplayFormats.h"
 #include "ImageStoreState.h"
+#include "MammoMagnification.h"
 #include "OfflineThumbnails.h"
 #include "PrintPagesKeepSeries.h"
 #include "QVLog.h"
@@ -18,6 +20,7 @@
 #include "TDataMan.h"
 #include "TreeItemReleaseHook.h"
 #include "ViewerSeriesSlots.h"
+#include "WindowChoice.h"
 
 #include <algorithm>
 #include <climits>
@@ -226,4 +229,34 @@ TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool mar
 {
     return ::MakeOfflineThumbnail(DataMan, ImagingEntries, fileName, marker, toTemp, ThumbMultiFrameCenter,
                                   [this](HGLOBAL hdo, BITMAPHANDLE& bitmap) { AddOverlayData(hdo, &bitmap, false); });
+}
+
+bool TNEWDATAFORM::IsMammoMagnification(HGLOBAL object, TElTreeItem*)
+{
+    return ::IsMammoMagnification(ImagingEntries, object);
+}
+
+TQVString TNEWDATAFORM::DumpObjectText(HGLOBAL object)
+{
+    return ::DumpObjectText(object);
+}
+
+void TNEWDATAFORM::SelectInitialWindow(int32_t series, int32_t image)
+{
+    ::SelectInitialWindow(DataMan, series, image);
+}
+
+void TNEWDATAFORM::SelectWindowLikeFirstImage(int32_t series, int32_t image)
+{
+    ::SelectWindowLikeFirstImage(DataMan, series, image);
+}
+
+void TNEWDATAFORM::SwapToshibaPixelData(int32_t series, int32_t image)
+{
+    ::SwapToshibaPixelData(DataMan, ImagingEntries, series, image);
+}
+
+void TNEWDATAFORM::SwapBytePairs(uint8_t* block, size_t length)
+{
+    ::SwapBytePairs(block, length);
 }
