@@ -2,7 +2,7 @@
 // overlays. Every part is cut from the text with clamped bounds, so a short
 // text gives short parts and never reads past its end.
 
-#include "TNEWDATAFORM.h"
+#include "DicomDisplayFormats.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ TQVString Part(const TQVString& text, size_t first, size_t count)
 
 } // namespace
 
-TQVString TNEWDATAFORM::FormatDicomDate(const TQVString& text)
+TQVString FormatDicomDate(const TQVString& text)
 {
     if (text.size() >= 3 && text[2] == '.') {
         return Part(text, 1, 10); // already day.month.year
@@ -29,7 +29,7 @@ TQVString TNEWDATAFORM::FormatDicomDate(const TQVString& text)
     return Part(text, 7, 2) + "." + Part(text, 5, 2) + "." + Part(text, 1, 4);
 }
 
-TQVString TNEWDATAFORM::FormatDicomTime(const TQVString& text)
+TQVString FormatDicomTime(const TQVString& text)
 {
     return Part(text, 1, 2) + ":" + Part(text, 3, 2) + ":" + Part(text, 5, 2);
 }

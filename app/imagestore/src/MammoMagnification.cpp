@@ -1,8 +1,9 @@
 // Whether a mammogram is a magnification view: the configured search texts in
 // three header fields, or in the whole header printed as text.
 
-#include "TNEWDATAFORM.h"
+#include "MammoMagnification.h"
 
+#include "GlobalMemory.h"
 #include "OutputDebugString.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
@@ -33,7 +34,7 @@ TQVString fieldText(const TImagingEntries& entries, HGLOBAL object, uint16_t gro
 
 } // namespace
 
-bool TNEWDATAFORM::IsMammoMagnification(HGLOBAL object, TElTreeItem*)
+bool IsMammoMagnification(const TImagingEntries& entries, HGLOBAL object)
 {
     if (MagnificationKeywords.empty())
         return false;
@@ -45,9 +46,9 @@ bool TNEWDATAFORM::IsMammoMagnification(HGLOBAL object, TElTreeItem*)
         return false;
     }
     const TQVString fields[] = {
-        AnsiUpperCase(fieldText(ImagingEntries, object, 0x0018, 0x1400)),
-        AnsiUpperCase(fieldText(ImagingEntries, object, 0x0008, 0x103E)),
-        AnsiUpperCase(fieldText(ImagingEntries, object, 0x0020, 0x4000)),
+        AnsiUpperCase(fieldText(entries, object, 0x0018, 0x1400)),
+        AnsiUpperCase(fieldText(entries, object, 0x0008, 0x103E)),
+        AnsiUpperCase(fieldText(entries, object, 0x0020, 0x4000)),
     };
     for (const TQVString& keyword : MagnificationKeywords) {
         if (keyword.empty())
@@ -60,7 +61,7 @@ bool TNEWDATAFORM::IsMammoMagnification(HGLOBAL object, TElTreeItem*)
     return false;
 }
 
-TQVString TNEWDATAFORM::DumpObjectText(HGLOBAL object)
+TQVString DumpObjectText(HGLOBAL object)
 {
     if (!IsRealHdo(object))
         return {};

@@ -6,12 +6,12 @@
 #include "CTGraphics.h"
 #include "DeviceContext.h"
 #include "LeadBitmap.h"
+#include "PathParts.h"
 #include "QVEnvironment.h"
 #include "QVException.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
 #include "PrivateFolder.h"
 #include "WriteFileSafely.h"
 
@@ -62,9 +62,9 @@ TQVString FolderMark(const TQVString& folder)
     return TQVString(text);
 }
 
-TQVString OfflineThumbnailPath(TNEWDATAFORM& form, const TQVString& fileName, bool toTemp)
+TQVString OfflineThumbnailPath(const TQVString& fileName, bool toTemp)
 {
-    const TQVString last = form.ExtractLastPathPart(fileName);
+    const TQVString last = ExtractLastPathPart(fileName);
     // A name without a folder would put the picture into "/Thumb" or give it
     // the bare name ".bmp": refuse it instead.
     if (last.empty())
@@ -73,9 +73,9 @@ TQVString OfflineThumbnailPath(TNEWDATAFORM& form, const TQVString& fileName, bo
     // the image's folder, so that IM000001 of one folder never shows the
     // picture of IM000001 of another (possibly another patient).
     if (toTemp)
-        return GetTempDir() + "/Devodir/OfflineThumbs/" + last + "-" + FolderMark(form.ExtractParentPath(fileName)) +
+        return GetTempDir() + "/Devodir/OfflineThumbs/" + last + "-" + FolderMark(ExtractParentPath(fileName)) +
                ".bmp";
-    return form.ExtractParentPath(fileName) + "/Thumb/" + last + ".bmp";
+    return ExtractParentPath(fileName) + "/Thumb/" + last + ".bmp";
 }
 
 namespace {
@@ -219,32 +219,36 @@ void RenderOfflineThumbnail(const TImagingEntries& entries, const OfflineThumbna
         throw QVException("Vorschaubild nicht speicherbar: " + error);
 }
 
-TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool marker, bool toTemp)
+TQVString MakeOfflineThumbnail(TDataMan* store, const TImagingEntries& entries, const TQVString& fileName,
+                               bool marker, bool toTemp, bool multiFrameCenter,
+                               const std::function<void(HGLOBAL hdo, BITMAPHANDLE& bitmap)>& overlay)
 {
-    if (DataMan == nullptr)
+    if (store == nullptr)
         throw QVException("Kein Bildspeicher für das Vorschaubild");
     OfflineThumbnailRecipe recipe;
     recipe.FileName = fileName;
-    recipe.Path = OfflineThumbnailPath(*this, fileName, toTemp);
+    recipe.Path = OfflineThumbnailPath(fileName, toTemp);
     recipe.Marker = marker;
     recipe.ToTemp = toTemp;
     recipe.TempDir = GetTempDir();
-    recipe.MultiFrameCenter = ThumbMultiFrameCenter;
+    recipe.MultiFrameCenter = multiFrameCenter;
 
-    HGLOBAL hdo = DataMan->PeekHDO(0, 0);
-    tagCtrl* ctrl = DataMan->GetControlStruct(0, 0);
-    tagCW* cw = DataMan->GetCWStruct(0, 0);
-    const tagData* header = DataMan->GetDataStruct(0, 0);
-    BITMAPHANDLE* frameBitmap = DataMan->GetLeadBitmap(0, 0, 0);
+    HGLOBAL hdo = store->PeekHDO(0, 0);
+    tagCtrl* ctrl = store->GetControlStruct(0, 0);
+    tagCW* cw = store->GetCWStruct(0, 0);
+    const tagData* header = store->GetDataStruct(0, 0);
+    BITMAPHANDLE* frameBitmap = store->GetLeadBitmap(0, 0, 0);
     if (ctrl == nullptr || cw == nullptr || header == nullptr || frameBitmap == nullptr)
         throw QVException("Kein Bild in der Arbeitsablage für das Vorschaubild");
 
-    if (ImagingEntries.P_GetDOInt != nullptr && ImagingEntries.P_GetDOInt(hdo, 0x0028, 0x0008, &recipe.Frames) < 0)
+    if (entries.P_GetDOInt != nullptr && entries.P_GetDOInt(hdo, 0x0028, 0x0008, &recipe.Frames) < 0)
         recipe.Frames = 0;
     recipe.DisplayWidth = header->DisplayWidth;
     recipe.DisplayHeight = header->DisplayHeight;
 
-    RenderOfflineThumbnail(ImagingEntries, recipe, *ctrl, *cw, *frameBitmap,
-                           [this, hdo](BITMAPHANDLE& bitmap) { AddOverlayData(hdo, &bitmap, false); });
+    RenderOfflineThumbnail(entries, recipe, *ctrl, *cw, *frameBitmap, [&overlay, hdo](BITMAPHANDLE& bitmap) {
+        if (overlay)
+            overlay(hdo, bitmap);
+    });
     return recipe.Path;
 }

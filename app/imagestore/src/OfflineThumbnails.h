@@ -2,7 +2,7 @@
 // The small pictures the importer makes of each image it lists: 50 x 50
 // pixels, saved as 8-bit BMP files beside the image (in a "Thumb" folder) or
 // in the program's thumbnail folder under TEMP. The drawing itself is
-// TNEWDATAFORM::MakeOfflineThumbnail (OfflineThumbnails.cpp).
+// MakeOfflineThumbnail below.
 
 #include "GdiTypes.h"
 #include "ImagingEntries.h"
@@ -11,8 +11,6 @@
 
 #include <cstdint>
 #include <functional>
-
-class TNEWDATAFORM;
 
 constexpr int32_t OfflineThumbnailSize = 50;
 
@@ -30,7 +28,7 @@ TQVString FolderMark(const TQVString& folder);
 // parent path + "/Thumb/" + last path part + ".bmp". Separators of either
 // kind ("\" or "/") split the name. A name without a separator raises (the
 // picture would have no folder).
-TQVString OfflineThumbnailPath(TNEWDATAFORM& form, const TQVString& fileName, bool toTemp);
+TQVString OfflineThumbnailPath(const TQVString& fileName, bool toTemp);
 
 // What the picture of one image file is made from, all of it taken before
 // the drawing starts, so that the drawing needs nothing of the image store or
@@ -56,3 +54,12 @@ struct OfflineThumbnailRecipe
 // into the 24-bit copy before it is scaled.
 void RenderOfflineThumbnail(const TImagingEntries& entries, const OfflineThumbnailRecipe& recipe, tagCtrl& ctrl,
                             tagCW& cw, BITMAPHANDLE& frameBitmap, const std::function<void(BITMAPHANDLE&)>& overlay);
+
+class TDataMan;
+
+// The picture of the object in the store's slot 0, image 0 (read there from
+// fileName) drawn and saved; its path. Throws QVException without a store or
+// without an image in slot 0, and as RenderOfflineThumbnail does.
+TQVString MakeOfflineThumbnail(TDataMan* store, const TImagingEntries& entries, const TQVString& fileName,
+                               bool marker, bool toTemp, bool multiFrameCenter,
+                               const std::function<void(HGLOBAL hdo, BITMAPHANDLE& bitmap)>& overlay);

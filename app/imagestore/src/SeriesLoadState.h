@@ -3,7 +3,6 @@
 // (TNEWDATAFORM::BeginSerieLoad and FinishSerieLoad).
 
 #include "TQVString.h"
-#include "TFORM_MAIN.h"
 
 #include <QPointer>
 
@@ -11,6 +10,7 @@
 #include <vector>
 
 class TElTreeItem;
+class TFORM_MAIN; // the viewer window; the pointer only watches it
 
 struct SeriesLoadState
 {

@@ -1,8 +1,9 @@
 // Which of an image's own windows is used first, and the byte-order repair of
 // the pixel data of two CT models that store them big-endian.
 
-#include "TNEWDATAFORM.h"
+#include "WindowChoice.h"
 
+#include "GlobalMemory.h"
 #include "ImageReadingSupport.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -23,9 +24,9 @@ VoiLutParam* firstOfKind(const TVoiLutParamList& list, std::initializer_list<uin
 
 } // namespace
 
-void TNEWDATAFORM::SelectInitialWindow(int32_t series, int32_t image)
+void SelectInitialWindow(TDataMan* store, int32_t series, int32_t image)
 {
-    DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+    DataChange* change = store != nullptr ? store->HasDataChange(series, image) : nullptr;
     if (change == nullptr)
         return;
     const TVoiLutParamList& list = change->VoiLutParmList;
@@ -48,13 +49,13 @@ void TNEWDATAFORM::SelectInitialWindow(int32_t series, int32_t image)
     change->WindowSelected = true;
 }
 
-void TNEWDATAFORM::SelectWindowLikeFirstImage(int32_t series, int32_t image)
+void SelectWindowLikeFirstImage(TDataMan* store, int32_t series, int32_t image)
 {
-    DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+    DataChange* change = store != nullptr ? store->HasDataChange(series, image) : nullptr;
     if (change == nullptr)
         return;
     size_t position = 0;
-    if (const DataChange* first = DataMan->HasDataChange(series, 1)) {
+    if (const DataChange* first = store->HasDataChange(series, 1)) {
         for (size_t k = 0; k < first->VoiLutParmList.size(); ++k)
             if (first->CurrentVoiLut != nullptr && first->VoiLutParmList[k] == first->CurrentVoiLut)
                 position = k;
@@ -64,11 +65,11 @@ void TNEWDATAFORM::SelectWindowLikeFirstImage(int32_t series, int32_t image)
     change->WindowSelected = true;
     change->WindowChanged = true;
     for (int32_t frame = 0; frame < change->FrameCount; ++frame)
-        if (tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame))
+        if (tagFrameDataEx* frameData = store->GetFrameData(series, image, frame))
             frameData->FrameWindowChanged = true;
 }
 
-void TNEWDATAFORM::SwapBytePairs(uint8_t* block, size_t length)
+void SwapBytePairs(uint8_t* block, size_t length)
 {
     if (block == nullptr)
         return;
@@ -76,25 +77,25 @@ void TNEWDATAFORM::SwapBytePairs(uint8_t* block, size_t length)
         std::swap(block[p], block[p + 1]);
 }
 
-void TNEWDATAFORM::SwapToshibaPixelData(int32_t series, int32_t image)
+void SwapToshibaPixelData(TDataMan* store, const TImagingEntries& entries, int32_t series, int32_t image)
 {
-    if (DataMan == nullptr || ImagingEntries.P_GetDOString == nullptr)
+    if (store == nullptr || entries.P_GetDOString == nullptr)
         return;
-    DataChange* change = DataMan->HasDataChange(series, image);
-    HGLOBAL handle = imagereading::RealHandle(*DataMan, series, image);
+    DataChange* change = store->HasDataChange(series, image);
+    HGLOBAL handle = imagereading::RealHandle(*store, series, image);
     if (change == nullptr || handle == nullptr)
         return;
 
     char model[121] = {};
-    if (ImagingEntries.P_GetDOString(handle, 0x0008, 0x1090, model, 120) < 0)
+    if (entries.P_GetDOString(handle, 0x0008, 0x1090, model, 120) < 0)
         return;
     const std::string_view name(model);
     if (name.find("Xvision/EX") == std::string_view::npos && name.find("Xpress/EX") == std::string_view::npos)
         return;
     char creator[120] = {};
-    bool swap = ImagingEntries.P_GetDOString(handle, 0x0009, 0x0010, creator, 119) > 0;
+    bool swap = entries.P_GetDOString(handle, 0x0009, 0x0010, creator, 119) > 0;
     char marker[120] = {};
-    if (ImagingEntries.P_GetDOString(handle, 0x0009, 0x1001, marker, 119) > 0)
+    if (entries.P_GetDOString(handle, 0x0009, 0x1001, marker, 119) > 0)
         swap = false;
     if (!swap)
         return;
@@ -103,7 +104,7 @@ void TNEWDATAFORM::SwapToshibaPixelData(int32_t series, int32_t image)
     // a known pixel value (none, or deflated) nothing is swapped: the bytes
     // from 0 on would be the header.
     const size_t size = GlobalSize(handle);
-    if (change->PixelDataOffset <= 0 || ImagingEntries.P_GetDOOffsetEx == nullptr) {
+    if (change->PixelDataOffset <= 0 || entries.P_GetDOOffsetEx == nullptr) {
         QV_LOG(QV_LOG_WARN, "SwapToshibaPixelData: no pixel data offset, nothing swapped (serie:" << series
                                                                                                  << ", image: " << image
                                                                                                  << ")");
@@ -113,7 +114,7 @@ void TNEWDATAFORM::SwapToshibaPixelData(int32_t series, int32_t image)
     if (start >= size)
         return;
     int32_t valueLength = -1;
-    if (ImagingEntries.P_GetDOOffsetEx(handle, &valueLength) < 0 || valueLength < 0) {
+    if (entries.P_GetDOOffsetEx(handle, &valueLength) < 0 || valueLength < 0) {
         QV_LOG(QV_LOG_WARN, "SwapToshibaPixelData: no pixel data length, nothing swapped (serie:" << series
                                                                                                  << ", image: " << image
                                                                                                  << ")");

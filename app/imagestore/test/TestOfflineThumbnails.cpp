@@ -78,9 +78,9 @@ TEST_F(OfflineThumbnailPaths, ParentPath)
 
 TEST_F(OfflineThumbnailPaths, BesideTheImageOrUnderTemp)
 {
-    EXPECT_EQ(OfflineThumbnailPath(*form, "/media/cd/DICOM/IMG0001", false), "/media/cd/DICOM/Thumb/IMG0001.bmp");
-    EXPECT_EQ(OfflineThumbnailPath(*form, "D:\\DICOM\\IMG0001", false), "D:\\DICOM/Thumb/IMG0001.bmp");
-    EXPECT_EQ(OfflineThumbnailPath(*form, "/media/cd/DICOM/IMG0001", true),
+    EXPECT_EQ(OfflineThumbnailPath("/media/cd/DICOM/IMG0001", false), "/media/cd/DICOM/Thumb/IMG0001.bmp");
+    EXPECT_EQ(OfflineThumbnailPath("D:\\DICOM\\IMG0001", false), "D:\\DICOM/Thumb/IMG0001.bmp");
+    EXPECT_EQ(OfflineThumbnailPath("/media/cd/DICOM/IMG0001", true),
               folder.path() + "/Devodir/OfflineThumbs/IMG0001-" + FolderMark("/media/cd/DICOM") + ".bmp");
 }
 
@@ -90,14 +90,14 @@ TEST_F(OfflineThumbnailPaths, TempNamesTellTheFoldersApart)
 {
     EXPECT_EQ(FolderMark(""), "811C9DC5");
     EXPECT_EQ(FolderMark("a"), "E40C292C");
-    EXPECT_NE(OfflineThumbnailPath(*form, "/media/cd/A/IM000001", true),
-              OfflineThumbnailPath(*form, "/media/cd/B/IM000001", true));
+    EXPECT_NE(OfflineThumbnailPath("/media/cd/A/IM000001", true),
+              OfflineThumbnailPath("/media/cd/B/IM000001", true));
 }
 
 TEST_F(OfflineThumbnailPaths, NameWithoutFolderIsRefused)
 {
-    EXPECT_THROW(OfflineThumbnailPath(*form, "IMG0001", false), QVException);
-    EXPECT_THROW(OfflineThumbnailPath(*form, "IMG0001", true), QVException);
+    EXPECT_THROW(OfflineThumbnailPath("IMG0001", false), QVException);
+    EXPECT_THROW(OfflineThumbnailPath("IMG0001", true), QVException);
 }
 
 } // namespace

@@ -208,7 +208,7 @@ bool DeferOfflineThumbnail(TNEWDATAFORM& form, const TQVString& fileName, bool m
     std::optional<OfflineThumbnailRecipe> retry;
     try {
         recipe.FileName = fileName;
-        recipe.Path = OfflineThumbnailPath(form, fileName, toTemp);
+        recipe.Path = OfflineThumbnailPath(fileName, toTemp);
         recipe.Marker = marker;
         recipe.ToTemp = toTemp;
         recipe.TempDir = GetTempDir();
@@ -218,7 +218,7 @@ bool DeferOfflineThumbnail(TNEWDATAFORM& form, const TQVString& fileName, bool m
         if (!toTemp) {
             retry = recipe;
             retry->ToTemp = true;
-            retry->Path = OfflineThumbnailPath(form, fileName, true);
+            retry->Path = OfflineThumbnailPath(fileName, true);
         }
     } catch (const std::exception&) {
         return false;

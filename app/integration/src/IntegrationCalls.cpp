@@ -8,6 +8,7 @@
 #include "HubMessages.h"
 #include "IODServerSources.h"
 #include "MonitorWindows.h"
+#include "PathParts.h"
 #include "PatientTreeCompletion.h"
 #include "QVException.h"
 #include "QVIODServer.h"
@@ -115,34 +116,14 @@ void AddWebportalTab(const TQVString& caption, const TQVString& address)
     Webportal->AddTab(caption, address);
 }
 
-// The text after the last backslash or "/", after dropping one trailing
-// separator; empty when there is no separator.
 TQVString TNEWDATAFORM::ExtractLastPathPart(const TQVString& path)
 {
-    TQVString text = path;
-    if (!text.empty() && (text.back() == '\\' || text.back() == '/')) {
-        text.pop_back();
-    }
-    const size_t at = text.find_last_of("\\/");
-    if (at == TQVString::npos) {
-        return TQVString();
-    }
-    return TQVString(text.substr(at + 1));
+    return ::ExtractLastPathPart(path);
 }
 
-// The text before the last backslash or "/", after dropping one trailing
-// separator; empty when there is no separator.
 TQVString TNEWDATAFORM::ExtractParentPath(const TQVString& path)
 {
-    TQVString text = path;
-    if (!text.empty() && (text.back() == '\\' || text.back() == '/')) {
-        text.pop_back();
-    }
-    const size_t at = text.find_last_of("\\/");
-    if (at == TQVString::npos) {
-        return TQVString();
-    }
-    return TQVString(text.substr(0, at));
+    return ::ExtractParentPath(path);
 }
 
 // ---- portal calls: the call address's file (a call file or a study index)

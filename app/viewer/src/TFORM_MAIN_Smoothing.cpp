@@ -4,6 +4,7 @@
 #include "TFORM_MAIN.h"
 
 #include "QVLog.h"
+#include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "ViewerStoreAccess.h"
 

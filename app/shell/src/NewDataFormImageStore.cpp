@@ -1,19 +1,26 @@
 // The controller form's operations that go with the image store: slot and
-// image guards, releasing series, the decoded-object cache and the default
-// text size.
+// image guards, releasing series, the decoded-object cache, the default
+// text size, the display forms of dates and times, forgetting a deleted
+// tree item, the importer's thumbnail of slot 0, the magnification check of
+// a mammogram and the choice of an image's first window.
 
 #include "TNEWDATAFORM.h"
 
 #include "CapitalizeText.h"
 #include "DecodedObjectCache.h"
 #include "DefaultTextSize.h"
+#include "DicomDisplayFormats.h"
 #include "ImageStoreState.h"
+#include "MammoMagnification.h"
+#include "OfflineThumbnails.h"
 #include "PrintPagesKeepSeries.h"
 #include "QVLog.h"
 #include "ScanlineReset.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
+#include "TreeItemReleaseHook.h"
 #include "ViewerSeriesSlots.h"
+#include "WindowChoice.h"
 
 #include <algorithm>
 #include <climits>
@@ -192,4 +199,64 @@ void TNEWDATAFORM::SetDefaultTextSize()
     }
     const int64_t pixels = static_cast<int64_t>(MonitorTable[0]->Width) * MonitorTable[0]->Height;
     DefaultFontSize = DefaultTextSizeForPixels(static_cast<int32_t>(std::clamp<int64_t>(pixels, INT32_MIN, INT32_MAX)));
+}
+
+TQVString TNEWDATAFORM::FormatDicomDate(const TQVString& text)
+{
+    return ::FormatDicomDate(text);
+}
+
+TQVString TNEWDATAFORM::FormatDicomTime(const TQVString& text)
+{
+    return ::FormatDicomTime(text);
+}
+
+void TNEWDATAFORM::ForgetDeletedTreeItem(TElTreeItem* item, TItemData* data)
+{
+    if (item == nullptr && data == nullptr) {
+        return;
+    }
+    ForgetTreeItemInSeries(DataMan, item, data);
+    if (item != nullptr && LastOpenedTreeItem == item) {
+        LastOpenedTreeItem = nullptr;
+    }
+    if (ForgetTreeItemInViewersCall) {
+        ForgetTreeItemInViewersCall(item, data);
+    }
+}
+
+TQVString TNEWDATAFORM::MakeOfflineThumbnail(const TQVString& fileName, bool marker, bool toTemp)
+{
+    return ::MakeOfflineThumbnail(DataMan, ImagingEntries, fileName, marker, toTemp, ThumbMultiFrameCenter,
+                                  [this](HGLOBAL hdo, BITMAPHANDLE& bitmap) { AddOverlayData(hdo, &bitmap, false); });
+}
+
+bool TNEWDATAFORM::IsMammoMagnification(HGLOBAL object, TElTreeItem*)
+{
+    return ::IsMammoMagnification(ImagingEntries, object);
+}
+
+TQVString TNEWDATAFORM::DumpObjectText(HGLOBAL object)
+{
+    return ::DumpObjectText(object);
+}
+
+void TNEWDATAFORM::SelectInitialWindow(int32_t series, int32_t image)
+{
+    ::SelectInitialWindow(DataMan, series, image);
+}
+
+void TNEWDATAFORM::SelectWindowLikeFirstImage(int32_t series, int32_t image)
+{
+    ::SelectWindowLikeFirstImage(DataMan, series, image);
+}
+
+void TNEWDATAFORM::SwapToshibaPixelData(int32_t series, int32_t image)
+{
+    ::SwapToshibaPixelData(DataMan, ImagingEntries, series, image);
+}
+
+void TNEWDATAFORM::SwapBytePairs(uint8_t* block, size_t length)
+{
+    ::SwapBytePairs(block, length);
 }
