@@ -17,8 +17,11 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 TColorSet* frmColorSet = nullptr;
 bool SettingsFilling = false;
@@ -29,6 +32,9 @@ namespace {
 constexpr int32_t ColorSetGlyph = 480;
 constexpr int32_t ColorSetWidth = 725;
 constexpr int32_t ColorSetHeight = 525;
+// Where the tree's row paint starts a caption after the indentation, and the
+// room kept after it.
+constexpr int32_t PageTreeCaptionGap = 2;
 
 // The page tree's items: their numbered texts in tree order.
 constexpr std::array<int32_t, 16> PageTreeTexts = {860, 39, 861, 862, 863, 864, 866, 867,
@@ -91,6 +97,7 @@ TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
         ElTree1->Items().AddChild(nullptr, GetUiText(text));
     connect(ElTree1, &QTreeWidget::itemSelectionChanged, this,
             [this] { ElTree1ItemSelectedChange(ElTree1->Selected()); });
+    fitPageTree();
 
     SettingsFilling = true;
     if (auto* legend = Control<TCheckBox>("cbLegendAnnotationColor"))
@@ -126,6 +133,33 @@ TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
     bindActions();
 
     m_handle = RegisterToolFormWindow(this, "TColorSet", nullptr);
+}
+
+void TColorSet::fitPageTree()
+{
+    // The tree's width was chosen for a narrower font than ours: it grows to
+    // its longest caption (where the row paint starts it, plus the frame and a
+    // scroll bar when the rows do not fit the height), never below its
+    // design width; everything right of it moves by as much.
+    const QFontMetrics metrics(ElTree1->font());
+    int32_t longest = 0;
+    for (int32_t i = 0; i < ElTree1->Items().RootCount(); ++i)
+        longest = std::max<int32_t>(longest, metrics.horizontalAdvance(
+                                                 QString::fromStdString(ElTree1->Items().RootItem(i)->Text())));
+    const int32_t rows = ElTree1->Items().RootCount();
+    const bool scrolls = rows > 0 && ElTree1->sizeHintForRow(0) * rows > ElTree1->height() - 2 * ElTree1->frameWidth();
+    const int32_t needed = 2 * ElTree1->frameWidth() + ElTree1->TextCellLeft(0) + PageTreeCaptionGap + longest +
+                           PageTreeCaptionGap + (scrolls ? ElTree1->verticalScrollBar()->sizeHint().width() : 0);
+    const int32_t grow = std::max(0, needed - ElTree1->width());
+    if (grow == 0)
+        return;
+    ElTree1->resize(ElTree1->width() + grow, ElTree1->height());
+    std::vector<QWidget*> right(m_pages.begin(), m_pages.end());
+    right.push_back(findChild<QWidget*>("Splitter", Qt::FindDirectChildrenOnly));
+    for (QWidget* control : right)
+        if (control != nullptr)
+            control->move(control->x() + grow, control->y());
+    resize(width() + grow, height());
 }
 
 TColorSet::~TColorSet()

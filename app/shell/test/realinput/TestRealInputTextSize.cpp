@@ -27,11 +27,15 @@ const std::string DownloadsTitle = "Downloads";
 // demo's text size, and a point of the top edge that brings the band in.
 const QPoint SettingsButton(736, 60);
 const QPoint TopEdge(200, 0);
-// Places in the settings dialog: the page tree's "Textgröße", the slider's
-// right end and "Speichern".
+// Places in the settings dialog: the page tree's "Textgröße", and on the
+// page the slider's right end and "Speichern". The page tree grows to its
+// longest name in the program's font and the pages move right by as much as
+// the dialog is wider than its design width.
 const QPoint TextSizeItem(60, 277);
-const QPoint SliderEnd(660, 84);
-const QPoint SaveButton(159 + 237 + 72, 34 + 426 + 18);
+constexpr int DesignWidth = 725;
+const QPoint PageOrigin(159, 34);
+const QPoint SliderEndOnPage(501, 50);
+const QPoint SaveButtonOnPage(237 + 72, 426 + 18);
 constexpr int LargestTextSize = 22;
 
 // A whole-number key of an INI file as the program writes it; 0 when absent.
@@ -71,11 +75,13 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     std::optional<QRect> dialog;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, 10));
     const QPoint at = dialog->topLeft();
+    const QPoint page = at + PageOrigin + QPoint(dialog->width() - DesignWidth, 0);
     input.click(at + TextSizeItem);
     // The slider to its last step: a click on it gives it the keyboard.
-    input.click(at + SliderEnd);
+    input.click(page + SliderEndOnPage);
     input.key("End");
-    input.click(at + SaveButton);
+    SavePicture(display.grab(*dialog), "text-size-dialog");
+    input.click(page + SaveButtonOnPage);
     const std::string settings = run.workFile("zuvor.ini");
     const bool stored = WaitUntil(
         [&] { return IniNumber(settings, "LayoutSettings", "DefaultFontSize") == LargestTextSize; },
