@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 TColorSet* frmColorSet = nullptr;
 bool SettingsFilling = false;
@@ -154,12 +153,17 @@ void TColorSet::fitPageTree()
     if (grow == 0)
         return;
     ElTree1->resize(ElTree1->width() + grow, ElTree1->height());
-    std::vector<QWidget*> right(m_pages.begin(), m_pages.end());
-    right.push_back(findChild<QWidget*>("Splitter", Qt::FindDirectChildrenOnly));
-    for (QWidget* control : right)
-        if (control != nullptr)
-            control->move(control->x() + grow, control->y());
     resize(width() + grow, height());
+    if (QWidget* splitter = findChild<QWidget*>("Splitter", Qt::FindDirectChildrenOnly))
+        splitter->move(splitter->x() + grow, splitter->y());
+    // The skin's background is cut for each control at its place.
+    Skin->ThemeTree(ElTree1, false);
+    for (TPanel* page : m_pages) {
+        if (page == nullptr)
+            continue;
+        page->move(page->x() + grow, page->y());
+        Skin->ThemePanel(page);
+    }
 }
 
 TColorSet::~TColorSet()
