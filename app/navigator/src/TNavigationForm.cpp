@@ -489,7 +489,11 @@ LRESULT TNavigationForm::WndProc(UINT message, WPARAM, LPARAM)
 
 void TNavigationForm::FormActivate(QObject*) {}
 
-void TNavigationForm::FormShow(QObject*) {}
+void TNavigationForm::FormShow(QObject*)
+{
+    // The rows are laid out now: the window takes the width its names need.
+    FitWidthToCaptions();
+}
 
 void TNavigationForm::ElSideBar1ItemChange(QObject*) {}
 

@@ -139,6 +139,11 @@ public:
     void FormResize(QObject* sender);
     // Writes the window's width and height to zuvor.ini.
     void StoreFormSize();
+    // Widens the side bar to its longest tool name and the window, within
+    // its screen, by as much and by what the shown study tree lacks for its
+    // longest caption: our font is wider than the one the sizes were made
+    // for, and a name cut off is a name misread. Never narrows anything.
+    void FitWidthToCaptions();
     // Without effect: the gauge's click runs the controller form's empty
     // test, the hidden side bar's mouse handlers are empty, and a downloads
     // entry opens nothing.

@@ -92,6 +92,8 @@ void TNavigationForm::FillToolTrees(QWidget* sideBarWidget, bool clear)
         }
     }
     ToolTreesFilled = true;
+    if (bar == SideBar)
+        FitWidthToCaptions();
 }
 
 TElTreeItem* TNavigationForm::AddToolItem(TElTree* tree, int32_t tool, const TQVString& caption)

@@ -7,6 +7,7 @@
 #include "TImageList.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QStyleOptionViewItem>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -42,6 +44,35 @@ QRect TElTree::ItemRect(TElTreeItem* item) const
     if (item == nullptr || item->m_tree != this)
         return QRect();
     return visualItemRect(item->m_qt);
+}
+
+int32_t TElTree::CaptionWidth(TElTreeItem* item) const
+{
+    if (item == nullptr || item->m_tree != this)
+        return 0;
+    QString caption = QString::fromStdString(item->Text());
+    while (!caption.isEmpty() && caption.back().isSpace())
+        caption.chop(1);
+    if (caption.isEmpty())
+        return 0;
+    QFont captionFont = font();
+    if (item->Italic())
+        captionFont.setItalic(true);
+    int left = TextCellLeft(item->Level()) + (item->ShowCheckBox() ? CheckBoxCellWidth : 0) + 2;
+    if (Images != nullptr && item->ImageIndex >= 0) {
+        const QImage picture = Images->Image(item->ImageIndex);
+        if (!picture.isNull())
+            left += picture.width() + 4;
+    }
+    return left + QFontMetrics(captionFont).horizontalAdvance(caption);
+}
+
+int32_t TElTree::CaptionsWidth() const
+{
+    int32_t widest = 0;
+    for (int32_t i = 0; i < m_items.Count(); ++i)
+        widest = std::max(widest, CaptionWidth(m_items.Item(i)));
+    return widest;
 }
 
 void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused)
