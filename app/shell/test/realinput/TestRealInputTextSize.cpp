@@ -37,6 +37,8 @@ const QPoint PageOrigin(159, 34);
 const QPoint SliderEndOnPage(501, 50);
 const QPoint SaveButtonOnPage(237 + 72, 426 + 18);
 constexpr int LargestTextSize = 22;
+// The navigation window's first width at that text size.
+constexpr int DefaultNavigationWidthAtLargeText = 921;
 
 // A whole-number key of an INI file as the program writes it; 0 when absent.
 int IniNumber(const std::string& file, const std::string& section, const std::string& key)
@@ -93,19 +95,29 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
     std::optional<QRect> navigation;
     ASSERT_TRUE(WaitUntil([&] { return (navigation = input.windowTitled(DownloadsTitle)).has_value(); }, 20));
+    // The window may still widen for the study's rows: its place is read
+    // again until the size stored is the size it has.
+    const bool storedAsShown = WaitUntil(
+        [&] {
+            navigation = input.windowTitled(DownloadsTitle);
+            return navigation.has_value() &&
+                   IniNumber(settings, "ViewerSettings", "frmNaviWidth") == navigation->width() &&
+                   IniNumber(settings, "ViewerSettings", "frmNaviHeight") == navigation->height();
+        },
+        10);
     SavePicture(display.grab(), "text-size-restarted");
+    ASSERT_TRUE(navigation.has_value());
+    ASSERT_TRUE(storedAsShown) << "stored " << IniNumber(settings, "ViewerSettings", "frmNaviWidth") << "x"
+                               << IniNumber(settings, "ViewerSettings", "frmNaviHeight") << ", shown "
+                               << navigation->width() << "x" << navigation->height();
     // The screen less the top row, through which the band comes in.
     const QRect area(0, 1, ScreenWidth, ScreenHeight - 1);
     EXPECT_TRUE(area.contains(*navigation)) << "navigation window " << navigation->x() << "," << navigation->y()
                                             << " " << navigation->width() << "x" << navigation->height();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return IniNumber(settings, "ViewerSettings", "frmNaviWidth") == navigation->width() &&
-                   IniNumber(settings, "ViewerSettings", "frmNaviHeight") == navigation->height();
-        },
-        10))
-        << "stored " << IniNumber(settings, "ViewerSettings", "frmNaviWidth") << "x"
-        << IniNumber(settings, "ViewerSettings", "frmNaviHeight");
+    // The width made for this text size in a narrower font cuts the demo
+    // patient's row and the longest tool names in ours: the window widened
+    // for them.
+    EXPECT_GT(navigation->width(), DefaultNavigationWidthAtLargeText);
     // The top edge above the window still brings the band in.
     input.moveTo(QPoint(navigation->center().x(), 0));
     EXPECT_TRUE(run.waitForLog("TopBottomMove", 10));
