@@ -9,10 +9,15 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
+
+// Room kept after the longest caption: the row paint's elision measures the
+// text in fractions of a pixel.
+constexpr int32_t CaptionSlack = 4;
 
 // The width a tree needs for its longest caption: its rows' area, its frame
 // and the scroll bar it shows.
@@ -20,7 +25,7 @@ int32_t treeWidthForCaptions(const TElTree& tree)
 {
     const QScrollBar* bar = tree.verticalScrollBar();
     const int32_t scroll = bar != nullptr && bar->isVisible() ? bar->width() : 0;
-    return tree.CaptionsWidth() + 2 * tree.frameWidth() + scroll;
+    return tree.CaptionsWidth() + CaptionSlack + 2 * tree.frameWidth() + scroll;
 }
 
 } // namespace
@@ -54,4 +59,15 @@ void TNavigationForm::FitWidthToCaptions()
         growth = std::min(growth, std::max(0, shown->availableGeometry().right() + 1 - x() - width()));
     if (growth > 0)
         resize(width() + growth, height());
+}
+
+void TNavigationForm::FitWidthToCaptionsSoon()
+{
+    if (m_fitWidthPending)
+        return;
+    m_fitWidthPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitWidthPending = false;
+        FitWidthToCaptions();
+    });
 }

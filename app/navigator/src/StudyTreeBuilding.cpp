@@ -101,7 +101,7 @@ TElTreeItem* TNEWDATAFORM::CreatePatientItem(IQVDataset* row, TElTree* tree, TIn
     // A patient's name that the shown navigation window would cut widens it.
     if (NavigationForm != nullptr && tree->isVisible() &&
         tree->CaptionWidth(item) > tree->viewport()->width())
-        NavigationForm->FitWidthToCaptions();
+        NavigationForm->FitWidthToCaptionsSoon();
     return item;
 }
 

@@ -491,8 +491,8 @@ void TNavigationForm::FormActivate(QObject*) {}
 
 void TNavigationForm::FormShow(QObject*)
 {
-    // The rows are laid out now: the window takes the width its names need.
-    FitWidthToCaptions();
+    // Once the rows are laid out, the window takes the width its names need.
+    FitWidthToCaptionsSoon();
 }
 
 void TNavigationForm::ElSideBar1ItemChange(QObject*) {}

@@ -144,6 +144,9 @@ public:
     // longest caption: our font is wider than the one the sizes were made
     // for, and a name cut off is a name misread. Never narrows anything.
     void FitWidthToCaptions();
+    // The same once the events waiting now have run (the layout among
+    // them); one call however often asked meanwhile.
+    void FitWidthToCaptionsSoon();
     // Without effect: the gauge's click runs the controller form's empty
     // test, the hidden side bar's mouse handlers are empty, and a downloads
     // entry opens nothing.
@@ -419,6 +422,7 @@ private:
     // Records of pages whose removal waits for the end of their read.
     std::vector<TOpticalDriveData*> m_removeAfterRead;
     HWND m_handle = nullptr;
+    bool m_fitWidthPending = false;
     // Set while the destructor deletes the trees: their deletion handlers
     // free items, nothing is laid out or skinned any more.
     bool m_tearingDown = false;

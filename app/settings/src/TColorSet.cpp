@@ -31,8 +31,7 @@ namespace {
 constexpr int32_t ColorSetGlyph = 480;
 constexpr int32_t ColorSetWidth = 725;
 constexpr int32_t ColorSetHeight = 525;
-// Where the tree's row paint starts a caption after the indentation, and the
-// room kept after it.
+// Room kept after the longest caption of the page tree.
 constexpr int32_t PageTreeCaptionGap = 2;
 
 // The page tree's items: their numbered texts in tree order.
@@ -140,15 +139,10 @@ void TColorSet::fitPageTree()
     // its longest caption (where the row paint starts it, plus the frame and a
     // scroll bar when the rows do not fit the height), never below its
     // design width; everything right of it moves by as much.
-    const QFontMetrics metrics(ElTree1->font());
-    int32_t longest = 0;
-    for (int32_t i = 0; i < ElTree1->Items().RootCount(); ++i)
-        longest = std::max<int32_t>(longest, metrics.horizontalAdvance(
-                                                 QString::fromStdString(ElTree1->Items().RootItem(i)->Text())));
     const int32_t rows = ElTree1->Items().RootCount();
     const bool scrolls = rows > 0 && ElTree1->sizeHintForRow(0) * rows > ElTree1->height() - 2 * ElTree1->frameWidth();
-    const int32_t needed = 2 * ElTree1->frameWidth() + ElTree1->TextCellLeft(0) + PageTreeCaptionGap + longest +
-                           PageTreeCaptionGap + (scrolls ? ElTree1->verticalScrollBar()->sizeHint().width() : 0);
+    const int32_t needed = 2 * ElTree1->frameWidth() + ElTree1->CaptionsWidth() + PageTreeCaptionGap +
+                           (scrolls ? ElTree1->verticalScrollBar()->sizeHint().width() : 0);
     const int32_t grow = std::max(0, needed - ElTree1->width());
     if (grow == 0)
         return;

@@ -64,7 +64,10 @@ int32_t TElTree::CaptionWidth(TElTreeItem* item) const
         if (!picture.isNull())
             left += picture.width() + 4;
     }
-    return left + QFontMetrics(captionFont).horizontalAdvance(caption);
+    // Measured on a surface like the rows' canvas: the screen's resolution
+    // may differ from the picture's the rows are painted into.
+    const QImage canvas(1, 1, QImage::Format_RGB32);
+    return left + QFontMetrics(captionFont, &canvas).horizontalAdvance(caption);
 }
 
 int32_t TElTree::CaptionsWidth() const
