@@ -1,9 +1,8 @@
-// The navigation window's width for the captions it shows: the side bar's
-// tool names and the study tree's patient rows, whole in the program's font.
+// The navigation window's width for the captions of its study trees: a
+// patient's row whole in the program's font.
 
 #include "TNavigationForm.h"
 
-#include "KVSideBar.h"
 #include "TElTree.h"
 
 #include <QGuiApplication>
@@ -32,26 +31,11 @@ int32_t treeWidthForCaptions(const TElTree& tree)
 
 void TNavigationForm::FitWidthToCaptions()
 {
-    int32_t barGrowth = 0;
-    if (SideBar != nullptr) {
-        int32_t needed = 0;
-        for (const TElTree* tree : SideBar->FTrees)
-            if (tree != nullptr)
-                needed = std::max(needed, treeWidthForCaptions(*tree));
-        if (needed > SideBar->FExpandedWidth) {
-            if (!SideBar->Collapsed()) {
-                barGrowth = needed - SideBar->FExpandedWidth;
-                SideBar->setFixedWidth(needed);
-            }
-            SideBar->FExpandedWidth = needed;
-        }
-    }
     // The study trees are measured once they are laid out on the screen.
-    int32_t treeShortfall = 0;
+    int32_t growth = 0;
     for (const TElTree* tree : {ElTree1, ElTree4})
         if (tree != nullptr && tree->isVisible())
-            treeShortfall = std::max(treeShortfall, treeWidthForCaptions(*tree) - tree->width());
-    int32_t growth = barGrowth + std::max(0, treeShortfall);
+            growth = std::max(growth, treeWidthForCaptions(*tree) - tree->width());
     if (growth <= 0)
         return;
     const QScreen* shown = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();

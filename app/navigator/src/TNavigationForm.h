@@ -139,10 +139,10 @@ public:
     void FormResize(QObject* sender);
     // Writes the window's width and height to zuvor.ini.
     void StoreFormSize();
-    // Widens the side bar to its longest tool name and the window, within
-    // its screen, by as much and by what the shown study tree lacks for its
-    // longest caption: our font is wider than the one the sizes were made
-    // for, and a name cut off is a name misread. Never narrows anything.
+    // Widens the window, within its screen, by what the shown study tree
+    // lacks for its longest caption: our font is wider than the one the
+    // sizes were made for, and a name cut off is a name misread. Never
+    // narrows it.
     void FitWidthToCaptions();
     // The same once the events waiting now have run (the layout among
     // them); one call however often asked meanwhile.

@@ -92,8 +92,6 @@ void TNavigationForm::FillToolTrees(QWidget* sideBarWidget, bool clear)
         }
     }
     ToolTreesFilled = true;
-    if (bar == SideBar)
-        FitWidthToCaptions();
 }
 
 TElTreeItem* TNavigationForm::AddToolItem(TElTree* tree, int32_t tool, const TQVString& caption)

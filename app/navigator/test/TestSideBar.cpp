@@ -204,8 +204,7 @@ TEST_F(SideBar, AWindowBuiltWithHideSideBarStartsCollapsed)
     TNavigationForm other(nullptr);
     EXPECT_EQ(other.SideBar->width(), 60);
     EXPECT_EQ(other.SideBar->FToggleButton->Caption(), "<<");
-    // The width set by the sample caption, before the bar fits its trees.
-    EXPECT_EQ(other.SideBar->FExpandedWidth, window->GetTextWidth("Secondary Capture senden", window->font()));
+    EXPECT_EQ(other.SideBar->FExpandedWidth, Bar().FExpandedWidth);
     NavigationForm = window.get();
 }
 

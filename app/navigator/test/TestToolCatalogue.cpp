@@ -4,9 +4,6 @@
 
 #include "QVLanguage.h"
 #include "TElTree.h"
-#include "KVSideBar.h"
-
-#include <QApplication>
 
 using navtest::ToolWindowTest;
 
@@ -109,39 +106,6 @@ TEST_F(ToolCatalogue, UserButtonsCountAndReadByKeyNumber)
     ASSERT_TRUE(menuBand->GetUserButton(5, 1, internal, name, n));
     EXPECT_EQ(name, "---");
     EXPECT_EQ(internal, -1);
-}
-
-} // namespace
-
-namespace {
-
-// Every tool name of the catalogue shows whole in its tree: the bar is at
-// least as wide as the sample caption that sets it and wide enough for its
-// longest name ("Alle Annotationen Löschen" in our font), and the window
-// grew by as much, so the pages beside the bar kept their width.
-TEST_F(ToolCatalogue, EveryToolNameShowsWholeBesideUnchangedPages)
-{
-    // Room to the right on the test's screen for the window to widen into.
-    window->move(0, 0);
-    window->resize(400, window->height());
-    const int pagesBefore = window->width() - Bar().width();
-    window->FillToolTrees(nullptr, true);
-    window->show();
-    QApplication::processEvents();
-    EXPECT_GE(Bar().FExpandedWidth, window->GetTextWidth("Secondary Capture senden", window->font()));
-    EXPECT_EQ(Bar().width(), Bar().FExpandedWidth);
-    EXPECT_EQ(window->width() - Bar().width(), pagesBefore);
-    for (int k = 1; k < KVSideBar::SectionCount; ++k) {
-        Bar().ShowSection(Bar().FHeaders[static_cast<size_t>(k)]);
-        QApplication::processEvents();
-        TElTree* tree = Tree(k);
-        for (int i = 0; i < tree->Items().Count(); ++i) {
-            TElTreeItem* item = tree->Items().Item(i);
-            EXPECT_LE(tree->CaptionWidth(item), tree->viewport()->width())
-                << "section " << k << ": \"" << item->Text() << "\" is cut";
-        }
-    }
-    window->hide();
 }
 
 } // namespace

@@ -115,8 +115,7 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     EXPECT_TRUE(area.contains(*navigation)) << "navigation window " << navigation->x() << "," << navigation->y()
                                             << " " << navigation->width() << "x" << navigation->height();
     // The width made for this text size in a narrower font cuts the demo
-    // patient's row and the longest tool names in ours: the window widened
-    // for them.
+    // patient's row in ours: the window widened for it.
     EXPECT_GT(navigation->width(), DefaultNavigationWidthAtLargeText);
     // The top edge above the window still brings the band in.
     input.moveTo(QPoint(navigation->center().x(), 0));
