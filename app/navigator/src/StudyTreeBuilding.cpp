@@ -15,6 +15,7 @@
 #include "TItemData.h"
 #include "TListView.h"
 #include "TNEWDATAFORM.h"
+#include "TNavigationForm.h"
 
 #include <memory>
 #include <string_view>
@@ -129,6 +130,10 @@ TElTreeItem* TNEWDATAFORM::CreatePatientItem(IQVDataset* row, TElTree* tree, TIn
     if (options != nullptr && options->ExpandPatient) {
         item->Expand(false);
     }
+    // A patient's name that the shown navigation window would cut widens it.
+    if (NavigationForm != nullptr && tree->isVisible() &&
+        tree->CaptionWidth(item) > tree->viewport()->width())
+        NavigationForm->FitWidthToCaptionsSoon();
     return item;
 }
 

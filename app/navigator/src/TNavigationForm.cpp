@@ -489,7 +489,11 @@ LRESULT TNavigationForm::WndProc(UINT message, WPARAM, LPARAM)
 
 void TNavigationForm::FormActivate(QObject*) {}
 
-void TNavigationForm::FormShow(QObject*) {}
+void TNavigationForm::FormShow(QObject*)
+{
+    // Once the rows are laid out, the window takes the width its names need.
+    FitWidthToCaptionsSoon();
+}
 
 void TNavigationForm::ElSideBar1ItemChange(QObject*) {}
 

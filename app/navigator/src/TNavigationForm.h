@@ -139,6 +139,14 @@ public:
     void FormResize(QObject* sender);
     // Writes the window's width and height to zuvor.ini.
     void StoreFormSize();
+    // Widens the window, within its screen, by what the shown study tree
+    // lacks for its longest caption: our font is wider than the one the
+    // sizes were made for, and a name cut off is a name misread. Never
+    // narrows it.
+    void FitWidthToCaptions();
+    // The same once the events waiting now have run (the layout among
+    // them); one call however often asked meanwhile.
+    void FitWidthToCaptionsSoon();
     // Without effect: the gauge's click runs the controller form's empty
     // test, the hidden side bar's mouse handlers are empty, and a downloads
     // entry opens nothing.
@@ -414,6 +422,7 @@ private:
     // Records of pages whose removal waits for the end of their read.
     std::vector<TOpticalDriveData*> m_removeAfterRead;
     HWND m_handle = nullptr;
+    bool m_fitWidthPending = false;
     // Set while the destructor deletes the trees: their deletion handlers
     // free items, nothing is laid out or skinned any more.
     bool m_tearingDown = false;

@@ -13,6 +13,9 @@
 #include "TPanel.h"
 
 #include <QPainter>
+#include <QFontMetrics>
+#include <QScreen>
+#include <QApplication>
 
 #include <stdexcept>
 
@@ -128,6 +131,35 @@ TEST_F(NavigationWindowTest, PatientTreeAndNoThumbGlyphComeFromTheWindow)
     EXPECT_EQ(form->NavigatorTreeCall(), window->ElTree1);
     EXPECT_EQ(NavigationNoThumbGlyph(), LoadNamedPicture("NavNoThumb"));
     EXPECT_FALSE(NavigationNoThumbGlyph().isNull());
+}
+
+// A patient whose row the shown window would cut widens the window, as far
+// as its screen lets it: the name, birth date and ID show whole.
+TEST_F(NavigationWindowTest, APatientRowTooLongForTheShownWindowWidensIt)
+{
+    window->resize(500, 500);
+    window->move(0, 0);
+    window->show();
+    QApplication::processEvents();
+    TElTree* tree = window->ElTree1->isVisible() ? window->ElTree1 : window->ElTree4;
+    ASSERT_TRUE(tree->isVisible());
+    const int before = window->width();
+    const int room = tree->viewport()->width();
+    // A name about 80 pixels longer than the rows' area.
+    std::string name = "MUSTERMANN^";
+    const QFontMetrics metrics(tree->font());
+    while (metrics.horizontalAdvance(QString::fromStdString(name + "  *01.01.1970  (ID-1)")) < room + 80)
+        name += "A";
+    const auto row = navtest::SeriesRow("1.2.3.4.5", {{0x0010, 0x0010, name}, {0x0010, 0x0020, "ID-1"}});
+    form->InsertSeriesRow(row.get(), tree, nullptr);
+    QApplication::processEvents();
+    ASSERT_GE(tree->Items().RootCount(), 1);
+    TElTreeItem* patient = tree->Items().RootItem(tree->Items().RootCount() - 1);
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_GT(window->width(), before);
+    EXPECT_LE(window->geometry().right(), screen.right());
+    EXPECT_LE(tree->CaptionWidth(patient), tree->viewport()->width()) << patient->Text() << " is cut";
+    window->hide();
 }
 
 TEST_F(NavigationWindowTest, DoubleClickOpensTheSelectedItemOnce)

@@ -19,6 +19,8 @@
 #include "ToolFormWindow.h"
 #include "TzColorBtn.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QStringList>
 
@@ -103,6 +105,52 @@ void setPresetHeaders(TElTree* tree)
     tree->SetShowColumns(true);
     tree->setRootIsDecorated(false);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+// The lists' columns: description, width, centre; their shares of the
+// list's width in hundredths.
+constexpr int32_t PresetColumns = 3;
+constexpr std::array<int32_t, PresetColumns> PresetColumnShares = {59, 19, 19};
+// Room beside a cell's text.
+constexpr int32_t PresetCellMargin = 8;
+
+// The columns' widths: their shares of the list, except that a caption our
+// wider font cuts in its share takes what it lacks from the other columns,
+// first from their room beyond their own captions, then, for the
+// description, down to the room their values need.
+std::array<int32_t, PresetColumns> presetColumnWidths(TElTree& tree)
+{
+    const int32_t w = tree.width();
+    std::array<int32_t, PresetColumns> widths{};
+    std::array<int32_t, PresetColumns> captions{};
+    std::array<int32_t, PresetColumns> values{};
+    const QFontMetrics metrics(tree.font());
+    for (size_t i = 0; i < widths.size(); ++i) {
+        widths[i] = w * PresetColumnShares[i] / 100;
+        captions[i] = tree.header()->sectionSizeHint(static_cast<int>(i));
+        values[i] = PresetCellMargin;
+    }
+    for (int32_t r = 0; r < tree.Items().RootCount(); ++r)
+        for (size_t i = 1; i < values.size(); ++i)
+            values[i] = std::max<int32_t>(
+                values[i], metrics.horizontalAdvance(QString::fromStdString(
+                               tree.Items().RootItem(r)->ColumnText(i - 1))) + PresetCellMargin);
+    // Moves up to `lack` pixels to column i from the others, each kept at
+    // its floor at least.
+    const auto take = [&widths](size_t i, int32_t lack, const std::array<int32_t, PresetColumns>& floors) {
+        for (size_t j = 0; j < widths.size() && lack > 0; ++j) {
+            if (j == i)
+                continue;
+            const int32_t given = std::clamp(widths[j] - floors[j], 0, lack);
+            widths[j] -= given;
+            widths[i] += given;
+            lack -= given;
+        }
+    };
+    for (size_t i = 0; i < widths.size(); ++i)
+        take(i, captions[i] - widths[i], captions);
+    take(0, captions[0] - widths[0], values);
+    return widths;
 }
 
 // A row's width and centre as whole numbers (atoi: "-600" is -600, text
@@ -214,10 +262,9 @@ void TChangeCWForm::layOut()
 void TChangeCWForm::setColumnWidths()
 {
     for (TElTree* tree : {ElTree1, ElTree2}) {
-        const int32_t w = tree->width();
-        tree->SetHeaderSectionWidth(0, w * 59 / 100);
-        tree->SetHeaderSectionWidth(1, w * 19 / 100);
-        tree->SetHeaderSectionWidth(2, w * 19 / 100);
+        const std::array<int32_t, PresetColumns> widths = presetColumnWidths(*tree);
+        for (int32_t i = 0; i < PresetColumns; ++i)
+            tree->SetHeaderSectionWidth(i, widths[static_cast<size_t>(i)]);
     }
 }
 

@@ -17,7 +17,9 @@
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 
+#include <algorithm>
 #include <cstring>
 
 TColorSet* frmColorSet = nullptr;
@@ -29,6 +31,8 @@ namespace {
 constexpr int32_t ColorSetGlyph = 480;
 constexpr int32_t ColorSetWidth = 725;
 constexpr int32_t ColorSetHeight = 525;
+// Room kept after the longest caption of the page tree.
+constexpr int32_t PageTreeCaptionGap = 2;
 
 // The page tree's items: their numbered texts in tree order.
 constexpr std::array<int32_t, 16> PageTreeTexts = {860, 39, 861, 862, 863, 864, 866, 867,
@@ -91,6 +95,7 @@ TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
         ElTree1->Items().AddChild(nullptr, GetUiText(text));
     connect(ElTree1, &QTreeWidget::itemSelectionChanged, this,
             [this] { ElTree1ItemSelectedChange(ElTree1->Selected()); });
+    fitPageTree();
 
     SettingsFilling = true;
     if (auto* legend = Control<TCheckBox>("cbLegendAnnotationColor"))
@@ -126,6 +131,33 @@ TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
     bindActions();
 
     m_handle = RegisterToolFormWindow(this, "TColorSet", nullptr);
+}
+
+void TColorSet::fitPageTree()
+{
+    // The tree's width was chosen for a narrower font than ours: it grows to
+    // its longest caption (where the row paint starts it, plus the frame and a
+    // scroll bar when the rows do not fit the height), never below its
+    // design width; everything right of it moves by as much.
+    const int32_t rows = ElTree1->Items().RootCount();
+    const bool scrolls = rows > 0 && ElTree1->sizeHintForRow(0) * rows > ElTree1->height() - 2 * ElTree1->frameWidth();
+    const int32_t needed = 2 * ElTree1->frameWidth() + ElTree1->CaptionsWidth() + PageTreeCaptionGap +
+                           (scrolls ? ElTree1->verticalScrollBar()->sizeHint().width() : 0);
+    const int32_t grow = std::max(0, needed - ElTree1->width());
+    if (grow == 0)
+        return;
+    ElTree1->resize(ElTree1->width() + grow, ElTree1->height());
+    resize(width() + grow, height());
+    if (QWidget* splitter = findChild<QWidget*>("Splitter", Qt::FindDirectChildrenOnly))
+        splitter->move(splitter->x() + grow, splitter->y());
+    // The skin's background is cut for each control at its place.
+    Skin->ThemeTree(ElTree1, false);
+    for (TPanel* page : m_pages) {
+        if (page == nullptr)
+            continue;
+        page->move(page->x() + grow, page->y());
+        Skin->ThemePanel(page);
+    }
 }
 
 TColorSet::~TColorSet()

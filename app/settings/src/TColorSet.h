@@ -166,6 +166,9 @@ private:
     // Writes 0 at once to the stored window sizes the loader reads.
     void resetWindowSizes();
     void buildPages();
+    // Widens the page tree to its longest caption in its own font and moves
+    // the pages and the form's right edge along with it.
+    void fitPageTree();
     void buildServerPages();
     void buildViewPages();
     void buildColourPage();

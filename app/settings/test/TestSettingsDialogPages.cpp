@@ -36,7 +36,6 @@ TEST_F(SettingsDialogTest, EachTreeItemShowsExactlyItsPage)
 {
     loadSettings("");
     TColorSet& d = showDialog();
-    EXPECT_EQ(d.geometry().size(), QSize(725, 525));
     EXPECT_EQ(d.Caption(), "Einstellungen");
     // The first show selects the first item: the server page.
     EXPECT_EQ(shownPages(d), std::vector<std::string>{"CFG_6"});
@@ -56,8 +55,40 @@ TEST_F(SettingsDialogTest, EachTreeItemShowsExactlyItsPage)
         d.ElTree1->SetSelected(item);
         EXPECT_EQ(shownPages(d), std::vector<std::string>{expected[static_cast<size_t>(i)].second}) << item->Text();
     }
+    // The tree's design width grows only where our font needs it; the pages
+    // keep their size and move with it.
+    const int grow = d.ElTree1->width() - 153;
+    EXPECT_GE(grow, 0);
+    EXPECT_EQ(d.geometry().size(), QSize(725 + grow, 525));
     const QRect page = d.Page("CFG_9")->geometry();
-    EXPECT_EQ(page, QRect(159, 34, 541, 471));
+    EXPECT_EQ(page, QRect(159 + grow, 34, 541, 471));
+}
+
+// Every page name shows whole in the tree at each text size, and the pages
+// beside it stay whole inside the dialog, clear of the tree.
+TEST_F(SettingsDialogTest, ThePageTreeShowsEveryNameWholeBesideWholePages)
+{
+    for (int size : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(size));
+        dialog.reset();
+        loadSettings("[LayoutSettings]\nDefaultFontSize=" + std::to_string(size) + "\n");
+        TColorSet& d = showDialog();
+        TElTree& tree = *d.ElTree1;
+        EXPECT_GE(tree.width(), 153);
+        for (int i = 0; i < tree.Items().RootCount(); ++i) {
+            TElTreeItem* item = tree.Items().RootItem(i);
+            EXPECT_LE(tree.CaptionWidth(item), tree.viewport()->width()) << "\"" << item->Text() << "\" is cut";
+        }
+        for (int n = 1; n <= 19; ++n) {
+            const std::string name = "CFG_" + std::to_string(n);
+            TPanel* page = d.Page(name.c_str());
+            if (page == nullptr)
+                continue;
+            EXPECT_EQ(page->size(), QSize(541, 471)) << name;
+            EXPECT_TRUE(d.rect().contains(page->geometry())) << name << " reaches out of the dialog";
+            EXPECT_GT(page->x(), tree.geometry().right()) << name << " lies over the tree";
+        }
+    }
 }
 
 // The three rows of start layouts show each layout's picture and marker,

@@ -108,17 +108,21 @@ TEST(SettingsDialogShot, KeepsFourPagesUnderXvfb)
     for (const ShotPage& page : ShotPages) {
         const QImage shot(QString::fromStdString(pageShotPath(run.shot.string(), page.Name)));
         ASSERT_FALSE(shot.isNull()) << page.Name;
-        EXPECT_EQ(shot.size(), QSize(725, 525)) << page.Name;
+        // The page tree is as wide as its longest name needs, the pages
+        // move right by as much.
+        EXPECT_EQ(shot.height(), 525) << page.Name;
+        EXPECT_GE(shot.width(), 725) << page.Name;
+        const int grow = shot.width() - 725;
         // The page's white line above its buttons, and more than a plain
         // background on the page.
-        EXPECT_EQ(QColor(shot.pixel(259, 439)), QColor(Qt::white)) << page.Name;
-        EXPECT_GT(viewertest::distinctColours(shot, QRect(159, 34, 541, 360)), 20u) << page.Name;
+        EXPECT_EQ(QColor(shot.pixel(259 + grow, 439)), QColor(Qt::white)) << page.Name;
+        EXPECT_GT(viewertest::distinctColours(shot, QRect(159 + grow, 34, 541, 360)), 20u) << page.Name;
     }
     const QImage entry(QString::fromStdString(pageShotPath(run.shot.string(), "scan-entry")));
     ASSERT_FALSE(entry.isNull());
     // The entry dialog lies centred on the dialog: its name field (themed)
     // ends 8 + 433 pixels from its left edge.
-    const int left = (725 - 459) / 2;
+    const int left = (entry.width() - 459) / 2;
     const int top = (525 - 245) / 2;
     EXPECT_EQ(QColor(entry.pixel(left + 430, top + 74)), ThemeColor);
 }

@@ -3,12 +3,14 @@
 // and the user's presets in vwCWPresets.ini read back from the file.
 
 #include "PresetsTestSupport.h"
+#include "../../ui/test/FormLayoutCheck.h"
 
 #include "CWPresetRowCalls.h"
 #include "QVDicomDataset.h"
 #include "RowValues.h"
 #include "TzColorBtn.h"
 
+#include <QHeaderView>
 #include <QLabel>
 
 #include <optional>
@@ -162,6 +164,33 @@ TEST_F(WindowPresets, TheGlobalFormAndTheSidePanelsPage)
     page.resize(250, 500);
     page.FormResize();
     EXPECT_FALSE(std::filesystem::exists(config.file("zuvor.ini")));
+}
+
+// In the largest text size every column caption of the window's lists
+// shows whole where the list has room for all three ("Zentrum" does not fit
+// its share of the wide window in our font).
+TEST_F(WindowPresets, TheColumnCaptionsShowWholeInTheLargestTextSize)
+{
+    const uitest::ProgramFontSize largest(22);
+    const auto check = [](TElTree* tree, const std::string& where) {
+        const QHeaderView* header = tree->header();
+        int needed = 0;
+        for (int i = 0; i < 3; ++i)
+            needed += header->sectionSizeHint(i);
+        if (needed > tree->width())
+            return;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_GE(header->sectionSize(i), header->sectionSizeHint(i))
+                << where << ": \"" << tree->HeaderSectionText(i) << "\" is cut";
+        }
+    };
+    auto form = makePresets();
+    for (int width : {391, 595}) {
+        form->resize(width, 876);
+        form->FormResize();
+        check(form->ElTree1, "window " + std::to_string(width));
+        check(form->ElTree2, "window " + std::to_string(width));
+    }
 }
 
 TEST_F(WindowPresets, ThePopupOpensEmptyForANewPresetAndWithTheRowForAChange)

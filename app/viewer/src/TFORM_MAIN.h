@@ -16,6 +16,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QRect>
 
 #include <atomic>
 #include <cstdint>
@@ -803,6 +804,9 @@ public:
         RECT Source{};
         RECT Visible{};
         TQVString StateSuffix;
+        // Where the text overlay wrote its corner texts, for the letters
+        // that must stay clear of them.
+        std::vector<QRect> OverlayTextBoxes;
     };
 
     // The paint itself; ShowLeadREP runs it inside the error handlers.
@@ -916,8 +920,9 @@ public:
     // it is 216 x 216 or the window prints or shows a print page. Every text
     // gets its black shadow copies first. The surface is left with the last
     // text colour, a transparent background and left/top alignment.
+    // `textBoxes`, when given, gets the boxes of the corner texts written.
     void DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_t tileHeight, int32_t tileWidth,
-                         int32_t image);
+                         int32_t image, std::vector<QRect>* textBoxes = nullptr);
     // The text an entry of a layout copy draws: its own; on a line whose
     // entries lie within six columns of their edge, the whole line (left
     // half: the entry nearest the edge, then the others from the edge

@@ -189,7 +189,7 @@ void TFORM_MAIN::PaintTextOverlay(TilePaint& paint)
     if (change == nullptr)
         return;
     const bool complete = paint.ShowText && !ScoutInsetSuppressed && !change->DoseReport && !change->bInvalidFile;
-    DrawTextOverlay(paint.Dc, paint.Series, !complete, paint.H, paint.W, paint.Image);
+    DrawTextOverlay(paint.Dc, paint.Series, !complete, paint.H, paint.W, paint.Image, &paint.OverlayTextBoxes);
 }
 
 void TFORM_MAIN::PaintTileBorder(TilePaint& paint)

@@ -234,7 +234,7 @@ void TFORM_MAIN::RemoveRepeatedOverlayTexts(OverlayLayout& layout)
 }
 
 void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_t tileHeight, int32_t tileWidth,
-                                 int32_t image)
+                                 int32_t image, std::vector<QRect>* textBoxes)
 {
     if (dc == nullptr || !dc->IsValid())
         return;
@@ -280,6 +280,7 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     std::array<HeaderFont, 16> fonts;
     std::vector<HeaderEntry> entries;
     std::vector<TQVString> texts;
+    std::vector<QRect> placedBoxes;
     if (!legendOnly) {
         for (int32_t k = 0; k < count; ++k)
             texts.push_back(ComposeOverlayEntryText(*layout, k, tileHeight, tileWidth, image, series));
@@ -289,7 +290,7 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
     const auto place = [&](int32_t height) {
         fonts = {};
         entries.clear();
-        std::vector<QRect> covered;
+        placedBoxes.clear();
         bool overlapping = false;
         for (int32_t k = 0; k < static_cast<int32_t>(texts.size()); ++k) {
             const TQVString& text = texts[static_cast<size_t>(k)];
@@ -314,9 +315,9 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
             const uint32_t align = (e.Left == 1 ? TA_LEFT : TA_RIGHT) | (top ? TA_TOP : TA_BOTTOM);
             const int32_t width = TextWidthInFont(text, font.Font.get());
             const QRect box(e.Left == 1 ? x : x - width, top ? y : y - font.LineHeight, width, font.LineHeight);
-            for (const QRect& other : covered)
+            for (const QRect& other : placedBoxes)
                 overlapping = overlapping || other.intersects(box);
-            covered.push_back(box);
+            placedBoxes.push_back(box);
             entries.push_back(HeaderEntry{text, style, x, y, align});
         }
         return overlapping;
@@ -328,6 +329,8 @@ void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_
         fontHeight = SmallCharacterHeight;
         place(fontHeight);
     }
+    if (textBoxes != nullptr)
+        *textBoxes = placedBoxes;
     if (OverlayShapes == nullptr)
         OverlayShapes = std::make_shared<OverlayTextShapes>();
     std::vector<OverlayTextWriter::Prepared> header;

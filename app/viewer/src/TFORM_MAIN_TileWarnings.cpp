@@ -18,8 +18,11 @@
 #include "TNEWDATAFORM.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -73,6 +76,42 @@ POINT loadingPieRay(float degrees)
                  static_cast<int32_t>(centre - 100.0 * std::sin(radians))};
 }
 
+// How far a letter's shadow copies reach beyond its box.
+constexpr int32_t LetterShadowReach = 2;
+
+// How far a letter moves along its edge (along y for the letters at the
+// left and right edges, along x for those at the top and bottom) from its
+// place so that its box, shadow included, covers none of the corner texts
+// and stays inside the tile: the least such move. None where it is clear
+// already or where no place along the edge is.
+QPoint letterClearOfTexts(const QRect& letter, bool alongY, const QRect& tile, const std::vector<QRect>& texts)
+{
+    if (letter.isEmpty())
+        return QPoint();
+    const QRect reach = letter.adjusted(-LetterShadowReach, -LetterShadowReach, LetterShadowReach, LetterShadowReach);
+    std::vector<int32_t> moves{0};
+    for (const QRect& text : texts) {
+        if (alongY) {
+            moves.push_back(text.top() - 1 - reach.bottom());
+            moves.push_back(text.bottom() + 1 - reach.top());
+        } else {
+            moves.push_back(text.left() - 1 - reach.right());
+            moves.push_back(text.right() + 1 - reach.left());
+        }
+    }
+    std::stable_sort(moves.begin(), moves.end(), [](int32_t a, int32_t b) { return std::abs(a) < std::abs(b); });
+    for (const int32_t move : moves) {
+        const QPoint step = alongY ? QPoint(0, move) : QPoint(move, 0);
+        const QRect moved = letter.translated(step);
+        const QRect movedReach = reach.translated(step);
+        if (move != 0 && !tile.contains(moved))
+            continue;
+        if (std::none_of(texts.begin(), texts.end(), [&](const QRect& text) { return text.intersects(movedReach); }))
+            return step;
+    }
+    return QPoint();
+}
+
 } // namespace
 
 // ---- before the snapshot: banner texts and orientation letters ----------------
@@ -124,15 +163,30 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
     const TQVString bottom = orientationLabel(labels, 8);
     const TQVString left = orientationLabel(labels, 16);
     const TQVString right = orientationLabel(labels, 24);
+    // Each letter at its place on its edge, moved along the edge where the
+    // corner texts (in a large text size) reach it: the two never cover
+    // each other.
+    struct Letter {
+        const TQVString& Text;
+        uint32_t Align;
+        QPoint At;
+        bool AlongY;
+    };
+    std::array<Letter, 4> letters{{{top, TA_CENTER | TA_TOP, QPoint(paint.W / 2, 0), false},
+                                   {left, TA_LEFT | TA_BASELINE, QPoint(3, paint.H / 2), true},
+                                   {bottom, TA_CENTER | TA_BOTTOM, QPoint(paint.W / 2, paint.H), false},
+                                   {right, TA_RIGHT | TA_BASELINE, QPoint(paint.W - 4, paint.H / 2), true}}};
+    const QRect tile(0, 0, paint.W, paint.H);
+    for (Letter& letter : letters) {
+        dc->State.TextAlign = letter.Align;
+        letter.At += letterClearOfTexts(TextBox(dc, letter.At.x(), letter.At.y(), letter.Text), letter.AlongY, tile,
+                                        paint.OverlayTextBoxes);
+    }
     const auto writeLabels = [&](int32_t dx, int32_t dy) {
-        dc->State.TextAlign = TA_CENTER | TA_TOP;
-        TextOut(dc, paint.W / 2 + dx, dy, top);
-        dc->State.TextAlign = TA_LEFT | TA_BASELINE;
-        TextOut(dc, 3 + dx, paint.H / 2 + dy, left);
-        dc->State.TextAlign = TA_CENTER | TA_BOTTOM;
-        TextOut(dc, paint.W / 2 + dx, paint.H + dy, bottom);
-        dc->State.TextAlign = TA_RIGHT | TA_BASELINE;
-        TextOut(dc, paint.W - 4 + dx, paint.H / 2 + dy, right);
+        for (const Letter& letter : letters) {
+            dc->State.TextAlign = letter.Align;
+            TextOut(dc, letter.At.x() + dx, letter.At.y() + dy, letter.Text);
+        }
         dc->State.TextAlign = TA_LEFT | TA_TOP;
     };
     dc->State.BkMode = ActiveTextBackMode;

@@ -151,6 +151,32 @@ TEST_F(OverlayFixture, BoldEntriesAndTheirOwnLineHeight)
     EXPECT_EQ(overlay(400, 500), expected(400, 500, ScreenFont, {{3, 3 + lh, "Fett", TA_LEFT | TA_TOP}}, false, 700));
 }
 
+// The overlay tells the paint where its texts stand, so that the letters
+// drawn after it can keep clear of them: every written pixel but the shadow's
+// lies in one of the boxes.
+TEST_F(OverlayFixture, ReportsTheBoxesOfItsTexts)
+{
+    entry(screen(), 0, 0, 1, "Oben links");
+    entry(screen(), 1, 0, 22, "Datum: 15.03.2024");
+    std::vector<QRect> boxes;
+    QImage picture(400, 500, QImage::Format_RGB32);
+    picture.fill(Background);
+    {
+        DeviceContext dc(&picture);
+        viewer->DrawTextOverlay(&dc, Slot, false, 500, 400, 1, &boxes);
+    }
+    ASSERT_EQ(boxes.size(), 2u);
+    int32_t outside = 0;
+    for (int32_t y = 0; y < picture.height(); ++y)
+        for (int32_t x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y) != Background && picture.pixelColor(x, y) != QColor(Qt::black))
+                outside += std::none_of(boxes.begin(), boxes.end(),
+                                        [&](const QRect& box) { return box.contains(x, y); });
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(countColour(picture, Background, boxes[1]), 0);
+    EXPECT_LT(countColour(picture, Background, boxes[1]), boxes[1].width() * boxes[1].height());
+}
+
 TEST_F(OverlayFixture, AFirstEntryOfGroupZeroEndsTheList)
 {
     entry(screen(), 0, 0, 0, "Nie", 0);

@@ -102,6 +102,7 @@ protected:
                 paint.Mode = out->Mode;
                 paint.Bitmap = out->Bitmap;
                 paint.ShowHistogram = out->ShowHistogram;
+                paint.OverlayTextBoxes = out->OverlayTextBoxes;
             }
             (viewer.get()->*step)(paint);
             if (out != nullptr)
@@ -390,6 +391,45 @@ TEST_F(OrientationLetters, StandAtTheirEdges)
     EXPECT_EQ(countWarningColour(picture, WarningTextColour),
               countWarningColour(picture, WarningTextColour, top) + countWarningColour(picture, WarningTextColour, bottom) +
                   countWarningColour(picture, WarningTextColour, left) + countWarningColour(picture, WarningTextColour, right));
+}
+
+// Corner texts of a large text size reaching the middle of the left and
+// right edges: each letter moves the least along its edge to a place where it
+// and the texts do not cover each other; where the whole edge is taken it
+// stays at its place.
+TEST_F(OrientationLetters, MoveAlongTheirEdgeClearOfTheCornerTexts)
+{
+    const int32_t w = 400;
+    const int32_t h = 300;
+    TFORM_MAIN::TilePaint texts;
+    texts.Unclipped = RECT{0, 0, w, h};
+    const QRect leftText(3, h / 2 - 30, 180, 28);    // the letter's line
+    const QRect rightText(220, h / 2 - 12, 177, 40); // from above its baseline down
+    texts.OverlayTextBoxes = {leftText, rightText, QRect(3, 3, 150, 100)};
+    const QImage picture = run(&TFORM_MAIN::PaintWarningsAndLetters, w, h, &texts);
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("orientation-letters-clear-of-texts.png")));
+    const QRect left = boundsOf(picture, WarningTextColour, QRect(0, 0, 40, h));
+    const QRect right = boundsOf(picture, WarningTextColour, QRect(w - 40, 0, 40, h));
+    ASSERT_FALSE(left.isNull());
+    ASSERT_FALSE(right.isNull());
+    for (const QRect& text : texts.OverlayTextBoxes) {
+        EXPECT_FALSE(left.intersects(text)) << "left letter over a text";
+        EXPECT_FALSE(right.intersects(text)) << "right letter over a text";
+    }
+    // Still at their edges, and the least move: just below the left line,
+    // just above the right block.
+    EXPECT_NEAR(left.left(), 3, 2);
+    EXPECT_NEAR(right.right(), w - 5, 2);
+    EXPECT_LE(left.top() - leftText.bottom(), 12);
+    EXPECT_LE(rightText.top() - right.bottom(), 12);
+
+    // An edge taken from top to bottom leaves the letter where it stands.
+    texts.OverlayTextBoxes = {QRect(0, 0, 60, h)};
+    const QImage covered = run(&TFORM_MAIN::PaintWarningsAndLetters, w, h, &texts);
+    const QRect stays = boundsOf(covered, WarningTextColour, QRect(0, h / 4, 40, h / 2));
+    ASSERT_FALSE(stays.isNull());
+    EXPECT_LE(stays.bottom(), h / 2 - 1);
+    EXPECT_GE(stays.bottom(), h / 2 - 8);
 }
 
 struct WarningTurnCase {

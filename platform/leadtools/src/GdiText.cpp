@@ -99,7 +99,42 @@ const ShapedText& shaped(HDC dc, const std::string& text)
     return *lastShape;
 }
 
+// A line's advance, ascent and height in the surface's font, unshaped.
+ShapedText measuredLine(HDC dc, const QString& s)
+{
+    const QFontMetrics metrics = dc->Device() != nullptr ? QFontMetrics(dc->State.Font, dc->Device())
+                                                         : QFontMetrics(dc->State.Font);
+    ShapedText measured;
+    measured.Width = metrics.horizontalAdvance(s);
+    measured.Ascent = metrics.ascent();
+    measured.Height = metrics.height();
+    return measured;
+}
+
+// Where a shaped text's box lies for its reference point and alignment.
+QRect alignedBox(uint32_t align, int32_t x, int32_t y, const ShapedText& shape)
+{
+    int32_t left = x;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = x - shape.Width / 2;
+    else if ((align & TA_RIGHT) == TA_RIGHT)
+        left = x - shape.Width;
+    int32_t top = y;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top = y - shape.Ascent;
+    else if ((align & TA_BOTTOM) == TA_BOTTOM)
+        top = y - shape.Height;
+    return QRect(left, top, shape.Width, shape.Height);
+}
+
 } // namespace
+
+QRect TextBox(HDC dc, int32_t x, int32_t y, const std::string& text)
+{
+    if (dc == nullptr || !dc->IsValid() || text.empty())
+        return QRect();
+    return alignedBox(dc->State.TextAlign, x, y, measuredLine(dc, QString::fromStdString(text)));
+}
 
 bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
 {
@@ -115,25 +150,13 @@ bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text)
     QString s;
     if (!cached) {
         s = QString::fromStdString(text);
-        const QFontMetrics metrics = dc->Device() != nullptr ? QFontMetrics(dc->State.Font, dc->Device())
-                                                             : QFontMetrics(dc->State.Font);
-        uncached.Width = metrics.horizontalAdvance(s);
-        uncached.Ascent = metrics.ascent();
-        uncached.Height = metrics.height();
+        uncached = measuredLine(dc, s);
     }
     const ShapedText& shape = cached ? shaped(dc, text) : uncached;
     const int32_t width = shape.Width;
-    const uint32_t align = dc->State.TextAlign;
-    int32_t left = x;
-    if ((align & TA_CENTER) == TA_CENTER)
-        left = x - width / 2;
-    else if ((align & TA_RIGHT) == TA_RIGHT)
-        left = x - width;
-    int32_t top = y;
-    if ((align & TA_BASELINE) == TA_BASELINE)
-        top = y - shape.Ascent;
-    else if ((align & TA_BOTTOM) == TA_BOTTOM)
-        top = y - shape.Height;
+    const QRect box = alignedBox(dc->State.TextAlign, x, y, shape);
+    const int32_t left = box.left();
+    const int32_t top = box.top();
 
     QPainter& painter = dc->Painter();
     if (dc->State.BkMode == OPAQUE)

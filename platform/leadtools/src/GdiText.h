@@ -6,6 +6,8 @@
 #include "DeviceContext.h"
 #include "GdiTypes.h"
 
+#include <QRect>
+
 #include <cstdint>
 #include <string>
 
@@ -24,3 +26,7 @@ enum : uint32_t {
 // alignment says. With an opaque background mode the text's box is filled
 // with the background colour first. False for an unusable surface.
 bool TextOut(HDC dc, int32_t x, int32_t y, const std::string& text);
+
+// The box TextOut fills for the text at (x, y) with the surface's font and
+// alignment; empty for an unusable surface or an empty text.
+QRect TextBox(HDC dc, int32_t x, int32_t y, const std::string& text);

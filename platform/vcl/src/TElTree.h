@@ -397,6 +397,12 @@ public:
     QRect CheckBoxRect(TElTreeItem* item) const;
     // The row of the item in the rows' area; empty when it is not shown.
     QRect ItemRect(TElTreeItem* item) const;
+    // How wide the rows' area must be for the longest caption to show whole
+    // where the row paint puts it (after the indentation, check box and
+    // picture); blank captions, which their owners draw, count nothing.
+    int32_t CaptionsWidth() const;
+    // The same for one item of this tree.
+    int32_t CaptionWidth(TElTreeItem* item) const;
     // The item's row as the tree paints it (what OnItemPostDraw gets), in a
     // picture of its own; a null picture for an item not in this tree.
     QImage PaintRow(TElTreeItem* item, bool focused);

@@ -7,6 +7,7 @@
 #include "TImageList.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QMouseEvent>
@@ -15,6 +16,7 @@
 #include <QStyleOptionViewItem>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -42,6 +44,38 @@ QRect TElTree::ItemRect(TElTreeItem* item) const
     if (item == nullptr || item->m_tree != this)
         return QRect();
     return visualItemRect(item->m_qt);
+}
+
+int32_t TElTree::CaptionWidth(TElTreeItem* item) const
+{
+    if (item == nullptr || item->m_tree != this)
+        return 0;
+    QString caption = QString::fromStdString(item->Text());
+    while (!caption.isEmpty() && caption.back().isSpace())
+        caption.chop(1);
+    if (caption.isEmpty())
+        return 0;
+    QFont captionFont = font();
+    if (item->Italic())
+        captionFont.setItalic(true);
+    int left = TextCellLeft(item->Level()) + (item->ShowCheckBox() ? CheckBoxCellWidth : 0) + 2;
+    if (Images != nullptr && item->ImageIndex >= 0) {
+        const QImage picture = Images->Image(item->ImageIndex);
+        if (!picture.isNull())
+            left += picture.width() + 4;
+    }
+    // Measured on a surface like the rows' canvas: the screen's resolution
+    // may differ from the picture's the rows are painted into.
+    const QImage canvas(1, 1, QImage::Format_RGB32);
+    return left + QFontMetrics(captionFont, &canvas).horizontalAdvance(caption);
+}
+
+int32_t TElTree::CaptionsWidth() const
+{
+    int32_t widest = 0;
+    for (int32_t i = 0; i < m_items.Count(); ++i)
+        widest = std::max(widest, CaptionWidth(m_items.Item(i)));
+    return widest;
 }
 
 void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused)

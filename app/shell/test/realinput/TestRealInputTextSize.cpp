@@ -27,12 +27,18 @@ const std::string DownloadsTitle = "Downloads";
 // demo's text size, and a point of the top edge that brings the band in.
 const QPoint SettingsButton(736, 60);
 const QPoint TopEdge(200, 0);
-// Places in the settings dialog: the page tree's "Textgröße", the slider's
-// right end and "Speichern".
+// Places in the settings dialog: the page tree's "Textgröße", and on the
+// page the slider's right end and "Speichern". The page tree grows to its
+// longest name in the program's font and the pages move right by as much as
+// the dialog is wider than its design width.
 const QPoint TextSizeItem(60, 277);
-const QPoint SliderEnd(660, 84);
-const QPoint SaveButton(159 + 237 + 72, 34 + 426 + 18);
+constexpr int DesignWidth = 725;
+const QPoint PageOrigin(159, 34);
+const QPoint SliderEndOnPage(501, 50);
+const QPoint SaveButtonOnPage(237 + 72, 426 + 18);
 constexpr int LargestTextSize = 22;
+// The navigation window's first width at that text size.
+constexpr int DefaultNavigationWidthAtLargeText = 921;
 
 // A whole-number key of an INI file as the program writes it; 0 when absent.
 int IniNumber(const std::string& file, const std::string& section, const std::string& key)
@@ -71,11 +77,13 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     std::optional<QRect> dialog;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, 10));
     const QPoint at = dialog->topLeft();
+    const QPoint page = at + PageOrigin + QPoint(dialog->width() - DesignWidth, 0);
     input.click(at + TextSizeItem);
     // The slider to its last step: a click on it gives it the keyboard.
-    input.click(at + SliderEnd);
+    input.click(page + SliderEndOnPage);
     input.key("End");
-    input.click(at + SaveButton);
+    SavePicture(display.grab(*dialog), "text-size-dialog");
+    input.click(page + SaveButtonOnPage);
     const std::string settings = run.workFile("zuvor.ini");
     const bool stored = WaitUntil(
         [&] { return IniNumber(settings, "LayoutSettings", "DefaultFontSize") == LargestTextSize; },
@@ -87,19 +95,28 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
     std::optional<QRect> navigation;
     ASSERT_TRUE(WaitUntil([&] { return (navigation = input.windowTitled(DownloadsTitle)).has_value(); }, 20));
+    // The window may still widen for the study's rows: its place is read
+    // again until the size stored is the size it has.
+    const bool storedAsShown = WaitUntil(
+        [&] {
+            navigation = input.windowTitled(DownloadsTitle);
+            return navigation.has_value() &&
+                   IniNumber(settings, "ViewerSettings", "frmNaviWidth") == navigation->width() &&
+                   IniNumber(settings, "ViewerSettings", "frmNaviHeight") == navigation->height();
+        },
+        10);
     SavePicture(display.grab(), "text-size-restarted");
+    ASSERT_TRUE(navigation.has_value());
+    ASSERT_TRUE(storedAsShown) << "stored " << IniNumber(settings, "ViewerSettings", "frmNaviWidth") << "x"
+                               << IniNumber(settings, "ViewerSettings", "frmNaviHeight") << ", shown "
+                               << navigation->width() << "x" << navigation->height();
     // The screen less the top row, through which the band comes in.
     const QRect area(0, 1, ScreenWidth, ScreenHeight - 1);
     EXPECT_TRUE(area.contains(*navigation)) << "navigation window " << navigation->x() << "," << navigation->y()
                                             << " " << navigation->width() << "x" << navigation->height();
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            return IniNumber(settings, "ViewerSettings", "frmNaviWidth") == navigation->width() &&
-                   IniNumber(settings, "ViewerSettings", "frmNaviHeight") == navigation->height();
-        },
-        10))
-        << "stored " << IniNumber(settings, "ViewerSettings", "frmNaviWidth") << "x"
-        << IniNumber(settings, "ViewerSettings", "frmNaviHeight");
+    // The width made for this text size in a narrower font cuts the demo
+    // patient's row in ours: the window widened for it.
+    EXPECT_GT(navigation->width(), DefaultNavigationWidthAtLargeText);
     // The top edge above the window still brings the band in.
     input.moveTo(QPoint(navigation->center().x(), 0));
     EXPECT_TRUE(run.waitForLog("TopBottomMove", 10));
