@@ -29,3 +29,19 @@ TQVString GetUiText(int32_t number)
 {
     return TextTable != nullptr ? TextTable->GetText(number) : TQVString();
 }
+
+TQVString CaptionAsShown(const TQVString& caption)
+{
+    const std::string& text = caption;
+    std::string shown;
+    shown.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            shown += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '&') {
+            shown += '&';
+            ++i;
+        }
+    }
+    return TQVString(shown);
+}

@@ -37,3 +37,8 @@ extern std::unique_ptr<QVLanguage> TextTable;
 
 // The numbered text of the process-wide table; empty while there is none.
 TQVString GetUiText(int32_t number);
+
+// A caption of the table as a label shows it: the texts mark a control's
+// accelerator with "&" and write a shown ampersand as "&&", so a list or tree
+// that draws its rows' text as it stands gets it through this.
+TQVString CaptionAsShown(const TQVString& caption);

@@ -78,7 +78,7 @@ void TNavigationForm::FillToolTrees(QWidget* sideBarWidget, bool clear)
     for (const CatalogueTree& group : ToolCatalogueTrees()) {
         TElTree* tree = bar->FTrees[group.tree];
         for (const auto& [text, tool] : group.entries)
-            AddToolItem(tree, tool, GetUiText(text));
+            AddToolItem(tree, tool, CaptionAsShown(GetUiText(text)));
         if (band == nullptr)
             continue;
         const int32_t count = band->CountUserButtons(group.section);

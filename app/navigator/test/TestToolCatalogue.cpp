@@ -58,6 +58,14 @@ TEST_F(ToolCatalogue, TheSevenTreesGetTheirBuiltInEntriesThenTheUserButtons)
     EXPECT_EQ(Tree(3)->Items().RootItem(0)->ImageIndex + 15, Tree(5)->Items().RootItem(0)->ImageIndex);
 }
 
+TEST_F(ToolCatalogue, CaptionsShowTheTextTablesAmpersandOnce)
+{
+    window->FillToolTrees(nullptr, true);
+    // Text 586 writes its shown ampersand as a label caption does, "&&".
+    ASSERT_EQ(GetUiText(586), "Mammo CC && MLO + Voraufnahmen");
+    EXPECT_EQ(Captions(Tree(5)).front(), "Mammo CC & MLO + Voraufnahmen");
+}
+
 TEST_F(ToolCatalogue, WithoutAMenuBandOnlyTheBuiltInsAreListed)
 {
     window->FillToolTrees(nullptr, true);

@@ -58,23 +58,9 @@ int32_t rowTop(int32_t line)
     return line <= 0 ? HiddenRowTop : 19 + ((line - 1) * 55) / 2;
 }
 
-// A label's caption as the class library shows it: "&&" is one ampersand, a
-// single one marks the accelerator and is not shown.
 QString labelText(const TQVString& caption)
 {
-    const QString text = QString::fromStdString(caption);
-    QString shown;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '&') {
-            if (i + 1 < text.size() && text[i + 1] == '&') {
-                shown += '&';
-                ++i;
-            }
-            continue;
-        }
-        shown += text[i];
-    }
-    return shown;
+    return QString::fromStdString(CaptionAsShown(caption));
 }
 
 QLabel* makeLabel(QWidget* parent, const TQVString& caption, int32_t x, int32_t y)

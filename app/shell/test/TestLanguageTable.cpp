@@ -77,3 +77,13 @@ TEST(LanguageFile, ShippedFileHoldsTheTextsOfThePrograms)
 }
 
 } // namespace
+
+TEST(LanguageCaption, ShowsTheCaptionAsALabelDoes)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Mammo CC && MLO", "Mammo CC & MLO"}, {"&Datei", "Datei"}, {"Mouse D&&D", "Mouse D&D"},
+        {"Ende &", "Ende "},                   {"&&&x", "&x"},      {"Größe", "Größe"},
+    };
+    for (const auto& [caption, shown] : cases)
+        EXPECT_EQ(CaptionAsShown(caption), shown) << caption;
+}
