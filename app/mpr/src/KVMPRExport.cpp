@@ -9,6 +9,7 @@
 #include "GuardedCall.h"
 #include "ImageStoreRecords.h"
 #include "PrivateFolder.h"
+#include "QVDicomFileCharset.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -26,10 +27,6 @@
 #include "TSCSendStatus.h"
 #include "WindowPlacement.h"
 
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -39,18 +36,6 @@
 int32_t MprDatasetFileCounter = 0;
 
 namespace {
-
-// The Specific Character Set of the work file (empty when it has none or the
-// file cannot be read); the pixel data is not read.
-std::string workFileCharacterSet(const TQVString& file)
-{
-    DcmFileFormat object;
-    if (object.loadFile(static_cast<const std::string&>(file).c_str(), EXS_Unknown, EGL_noChange, 1024).bad())
-        return {};
-    OFString value;
-    object.getDataset()->findAndGetOFStringArray(DCM_SpecificCharacterSet, value);
-    return value.c_str();
-}
 
 void removeWorkFiles(const TQVString& file)
 {
@@ -82,7 +67,7 @@ bool TMPRExport::modifyDescription(const TQVString& file, const TQVString& descr
 {
     // The tool writes the value's bytes as given: they must be those of the
     // image's own character set, and the value is one argument of its own.
-    const std::string value = ValueInCharacterSet(description, workFileCharacterSet(file));
+    const std::string value = ValueInCharacterSet(description, QVReadFileCharacterSet(file));
     std::vector<std::string> args{ModifyTool};
     for (std::string& word : SplitWindowsArguments(ModifyParams))
         args.push_back(std::move(word));

@@ -5,6 +5,7 @@
 #include "GlobalMemory.h"
 #include "LayoutMetrics.h"
 #include "ModalShow.h"
+#include "QVDicomFileCharset.h"
 #include "PopupControls.h"
 #include "QVEnvironment.h"
 #include "QVFindFile.h"
@@ -19,10 +20,6 @@
 #include "TVistaOptik.h"
 #include "ToolFormWindow.h"
 #include "TzColorBtn.h"
-
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcfilefo.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -460,15 +457,8 @@ bool TNewEnhancedMove::ApplyEdits()
 {
     // The imaging library hands values out as UTF-8 and names that set for
     // every object: the file's own Specific Character Set is read here.
-    TQVString charset;
     const TQVString first = FirstFolderFile(workFolder);
-    DcmFileFormat header;
-    if (!first.empty() &&
-        header.loadFile(first.c_str(), EXS_Unknown, EGL_noChange, AnonymiseHeaderBytes, ERM_autoDetect).good()) {
-        OFString value;
-        if (header.getDataset()->findAndGetOFStringArray(DCM_SpecificCharacterSet, value).good())
-            charset = value.c_str();
-    }
+    const TQVString charset = first.empty() ? TQVString() : TQVString(QVReadFileCharacterSet(first));
     TQVString output;
     TQVString status;
     RunToolCommand(std::make_unique<QVSingleMoveHandler>("", 0, "", "", "", "", 0, "", "", false, "",
