@@ -1,7 +1,7 @@
-// Burning an image's DICOM overlay plane into a frame's display bitmap: it
-// finds the plane through the imaging library and hands it,
-// bounded by the length of the value it comes from, to the bitmap-level
-// drawing (OverlayPlane.h).
+// Burning an image's DICOM overlay plane into a frame's display bitmap: the
+// plane is found through the imaging library and handed, bounded by the
+// length of the value it comes from, to the bitmap-level drawing
+// (OverlayPlane.h).
 
 #include "OverlayPlaneBurnIn.h"
 
@@ -77,8 +77,9 @@ bool AddOverlayData(const TImagingEntries& entries, const OverlayBurnInCalls& ca
         !ShowBinaryOverlay)
         return false;
     const bool shiftDown =
-        calls.ShiftKeyDown ? calls.ShiftKeyDown()
-                         : (qGuiApp != nullptr && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
+        calls.ShiftKeyDown
+            ? calls.ShiftKeyDown()
+            : (qGuiApp != nullptr && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
     if (shiftDown)
         return false;
 

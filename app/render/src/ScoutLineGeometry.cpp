@@ -9,6 +9,7 @@
 #include "SettingsGlobals.h"
 #include "StoredOrientationImages.h"
 #include "TDataMan.h"
+#include "ValueTextParsers.h"
 #include "WindowValues.h"
 
 #include <algorithm>
@@ -117,11 +118,11 @@ bool IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t t
 }
 
 bool IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries,
-                      const DifferentSlicePlaneTest& differentPlane)
+                      const SliceOrientationClass& classOf)
 {
     const DataChange* source = scoutChange(sourceSeries, sourceImage);
     const DataChange* target = scoutChange(targetSeries, targetImage);
-    if (source == nullptr || target == nullptr || !differentPlane)
+    if (source == nullptr || target == nullptr)
         return false;
     const auto nine = [](const DataChange& c) {
         return std::array<float, 9>{c.ImagePosition[0], c.ImagePosition[1], c.ImagePosition[2],
@@ -133,11 +134,11 @@ bool IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetI
         return false;
     if (a == nine(*target))
         return false;
-    return differentPlane(sourceSeries, sourceImage, targetSeries, targetImage);
+    return IsDifferentSlicePlane(sourceSeries, sourceImage, targetSeries, targetImage, classOf);
 }
 
 int32_t FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage,
-                               const DifferentSlicePlaneTest& differentPlane)
+                               const SliceOrientationClass& classOf)
 {
     int32_t best = -1;
     int32_t bestNumber = 0;
@@ -146,7 +147,7 @@ int32_t FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32
         const DataChange* change = scoutChange(sourceSeries, i);
         if (change == nullptr || (best != -1 && change->ScanImageNumber >= bestNumber))
             continue;
-        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries, differentPlane))
+        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries, classOf))
             continue;
         best = i;
         bestNumber = change->ScanImageNumber;
@@ -155,7 +156,7 @@ int32_t FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32
 }
 
 int32_t FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage,
-                              const DifferentSlicePlaneTest& differentPlane)
+                              const SliceOrientationClass& classOf)
 {
     int32_t best = -1;
     int32_t bestNumber = 0;
@@ -164,7 +165,7 @@ int32_t FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_
         const DataChange* change = scoutChange(sourceSeries, i);
         if (change == nullptr || (best != -1 && change->ScanImageNumber <= bestNumber))
             continue;
-        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries, differentPlane))
+        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries, classOf))
             continue;
         best = i;
         bestNumber = change->ScanImageNumber;

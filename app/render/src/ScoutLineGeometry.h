@@ -6,28 +6,25 @@
 
 #include "ImagingRecords.h"
 #include "TQVString.h"
+#include "ValueTextParsers.h"
 
 #include <cstdint>
-#include <functional>
-
-// Whether two loaded images lie in different planes.
-using DifferentSlicePlaneTest =
-    std::function<bool(int32_t series1, int32_t image1, int32_t series2, int32_t image2)>;
 
 bool IsSameStudy(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries);
 bool SharesFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries);
 // Study and frame of reference both agree.
 bool IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries);
-// Whether the source image's plane gives a line on the target image; never
-// without a plane test.
+// Whether the source image's plane gives a line on the target image (planes
+// told apart by IsDifferentSlicePlane with the orientation classes of
+// classOf).
 bool IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries,
-                      const DifferentSlicePlaneTest& differentPlane);
+                      const SliceOrientationClass& classOf);
 // The candidate of the source series with the lowest (highest) instance
 // number, the lower index on equal numbers; -1 when none.
 int32_t FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage,
-                               const DifferentSlicePlaneTest& differentPlane);
+                               const SliceOrientationClass& classOf);
 int32_t FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage,
-                              const DifferentSlicePlaneTest& differentPlane);
+                              const SliceOrientationClass& classOf);
 // Fills both blocks of the record for one pair; nothing when either image is
 // not loaded. withBitmapSize enters the target's frame-0 bitmap size.
 void FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, int32_t sourceImage, int32_t sourceSeries,

@@ -1,34 +1,17 @@
 // The viewer's scout-line choices and the scout inset's size: each member
 // hands its images to the rendering folder's work (ScoutLineGeometry.h,
-// ScoutInsetSize.h), with the controller form's plane test.
+// ScoutInsetSize.h), planes told apart by their orientation classes.
 
 #include "TFORM_MAIN.h"
 
+#include "PatSliceOrient.h"
 #include "ScoutInsetSize.h"
 #include "ScoutLineGeometry.h"
-#include "TNEWDATAFORM.h"
-
-namespace {
-
-// The controller form's plane test (its orientation-class hook included);
-// none while there is no controller form, and then no image is a candidate.
-DifferentSlicePlaneTest controllerPlaneTest()
-{
-    if (NEWDATAFORM == nullptr)
-        return {};
-    return [](int32_t series1, int32_t image1, int32_t series2, int32_t image2) {
-        return NEWDATAFORM != nullptr && NEWDATAFORM->IsDifferentSlicePlane(series1, image1, series2, image2);
-    };
-}
-
-} // namespace
 
 int32_t TFORM_MAIN::GetScoutInsetSize(const TQVString& axis, int32_t tileExtent, bool printFlag, int32_t scoutImage,
                                       int32_t scoutSeries, int32_t bitmapHeight, int32_t bitmapWidth,
                                       int32_t secondTileExtent)
 {
-    if (NEWDATAFORM == nullptr)
-        return 0;
     return ::GetScoutInsetSize(axis, tileExtent, printFlag, scoutImage, scoutSeries, bitmapHeight, bitmapWidth,
                                secondTileExtent);
 }
@@ -53,25 +36,23 @@ bool TFORM_MAIN::IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImag
 bool TFORM_MAIN::IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
                                   int32_t targetSeries)
 {
-    return ::IsScoutCandidate(sourceSeries, sourceImage, targetImage, targetSeries, controllerPlaneTest());
+    return ::IsScoutCandidate(sourceSeries, sourceImage, targetImage, targetSeries, ::GetPatSliceOrient);
 }
 
 int32_t TFORM_MAIN::FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage)
 {
-    return ::FindFirstCrossingImage(sourceSeries, targetSeries, targetImage, controllerPlaneTest());
+    return ::FindFirstCrossingImage(sourceSeries, targetSeries, targetImage, ::GetPatSliceOrient);
 }
 
 int32_t TFORM_MAIN::FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage)
 {
-    return ::FindLastCrossingImage(sourceSeries, targetSeries, targetImage, controllerPlaneTest());
+    return ::FindLastCrossingImage(sourceSeries, targetSeries, targetImage, ::GetPatSliceOrient);
 }
 
 void TFORM_MAIN::FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, const TQVString&,
                                     int32_t sourceImage, int32_t sourceSeries, int32_t targetImage,
                                     int32_t targetSeries)
 {
-    if (NEWDATAFORM == nullptr)
-        return;
     ::FillScanlineParams(params, withBitmapSize, sourceImage, sourceSeries, targetImage, targetSeries);
 }
 
