@@ -13,7 +13,7 @@
 #include "ShadowOffsets.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
+#include "WindowValues.h"
 
 #include <array>
 #include <cmath>
@@ -33,7 +33,7 @@ DensityRequest densityRequest(int32_t series, int32_t image, int32_t imageX0, in
     const int32_t x1 = imageX1 / 100;
     int32_t y0 = imageY0 / 100;
     int32_t y1 = imageY1 / 100;
-    if (NEWDATAFORM != nullptr && DataMan != nullptr && NEWDATAFORM->IsAsymPixelSpacing(series, image)) {
+    if (IsAsymPixelSpacing(series, image)) {
         const DataChange* change = DataMan->HasDataChange(series, image);
         const double first = change != nullptr ? std::fabs(double(change->RowSpacing)) : 0.0;
         if (first > 0.0) {

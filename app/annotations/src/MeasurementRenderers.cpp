@@ -10,9 +10,10 @@
 #include "MeasurementLegend.h"
 #include "MouseToolState.h"
 #include "SettingsGlobals.h"
+#include "StoredOrientationImages.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
+#include "WindowValues.h"
 
 #include <QImage>
 
@@ -71,14 +72,14 @@ DistanceFactors distanceFactors(const TFORM_MAIN& window, float firstSpacing, fl
     DistanceFactors f;
     const double first = std::fabs(double(firstSpacing));
     const double second = std::fabs(double(secondSpacing));
-    if (NEWDATAFORM != nullptr && NEWDATAFORM->IsAsymPixelSpacing(window.SeriesSlot, window.CurrentImage)) {
+    if (IsAsymPixelSpacing(window.SeriesSlot, window.CurrentImage)) {
         f.x = second;
         f.y = second;
         return f;
     }
     f.x = second;
     f.y = first;
-    if (NEWDATAFORM != nullptr && NEWDATAFORM->IsQuarterTurned(window.SeriesSlot, window.CurrentImage))
+    if (IsQuarterTurned(window.SeriesSlot, window.CurrentImage))
         std::swap(f.x, f.y);
     return f;
 }
@@ -276,7 +277,7 @@ float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList*
     // shown turned by a quarter has its sides exchanged.
     int32_t width = bitmap->Width;
     int32_t height = bitmap->Height;
-    if (NEWDATAFORM != nullptr && NEWDATAFORM->IsQuarterTurned(series, image))
+    if (IsQuarterTurned(series, image))
         std::swap(width, height);
 
     outline->StoreImagePositions(window, series, image);
@@ -290,8 +291,7 @@ float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList*
     // correction shows square pixels of the column step.
     const double first = std::fabs(double(change->RowSpacing));
     const double second = std::fabs(double(change->ColumnSpacing));
-    const double pixel =
-        NEWDATAFORM != nullptr && NEWDATAFORM->IsAsymPixelSpacing(series, image) ? second * second : first * second;
+    const double pixel = IsAsymPixelSpacing(series, image) ? second * second : first * second;
     return static_cast<float>(double(count) * pixel);
 }
 

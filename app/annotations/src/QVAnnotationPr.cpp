@@ -6,8 +6,8 @@
 #include "QVDicomTextCodec.h"
 #include "QVLog.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
 #include "ViewerTruncation.h"
+#include "WindowValues.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcvr.h>
@@ -47,7 +47,7 @@ public:
             return;
         m_columns = change->Columns;
         m_rows = change->Rows;
-        if (NEWDATAFORM != nullptr && NEWDATAFORM->IsAsymPixelSpacing(series, image)) {
+        if (IsAsymPixelSpacing(series, image)) {
             const float column = std::fabs(change->ColumnSpacing);
             const float row = std::fabs(change->RowSpacing);
             if (column > 0.0f && row > 0.0f)

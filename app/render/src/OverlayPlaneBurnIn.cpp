@@ -1,13 +1,14 @@
 // Burning an image's DICOM overlay plane into a frame's display bitmap: the
-// controller form finds the plane through the imaging library and hands it,
-// bounded by the length of the value it comes from, to the bitmap-level
-// drawing (OverlayPlane.h).
+// plane is found through the imaging library and handed, bounded by the
+// length of the value it comes from, to the bitmap-level drawing
+// (OverlayPlane.h).
+
+#include "OverlayPlaneBurnIn.h"
 
 #include "OverlayPlane.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
-#include "TNEWDATAFORM.h"
 
 #include <QGuiApplication>
 
@@ -68,15 +69,17 @@ private:
 
 } // namespace
 
-bool TNEWDATAFORM::AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly)
+bool AddOverlayData(const TImagingEntries& entries, const OverlayBurnInCalls& calls, HGLOBAL hdo,
+                    BITMAPHANDLE* bitmap, bool testOnly)
 {
     QV_LOG(QV_LOG_TRACE, "AddOverlayData (hdo:" << static_cast<const void*>(hdo) << ")");
     if (bitmap == nullptr || bitmap->Width <= 0 || bitmap->Height <= 0 || bitmap->BitsPerPixel / 8 == 0 ||
         !ShowBinaryOverlay)
         return false;
     const bool shiftDown =
-        ShiftKeyDownCall ? ShiftKeyDownCall()
-                         : (qGuiApp != nullptr && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
+        calls.ShiftKeyDown
+            ? calls.ShiftKeyDown()
+            : (qGuiApp != nullptr && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
     if (shiftDown)
         return false;
 
@@ -84,23 +87,23 @@ bool TNEWDATAFORM::AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOn
     // values.
     OverlayPlane plane;
     std::vector<uint8_t> embedded;
-    if (ImagingEntries.P_GetDoBinary != nullptr) {
-        const intptr_t bits = ImagingEntries.P_GetDoBinary(hdo, OVERLAY_GROUP, 0x3000);
+    if (entries.P_GetDoBinary != nullptr) {
+        const intptr_t bits = entries.P_GetDoBinary(hdo, OVERLAY_GROUP, 0x3000);
         if (bits > 0) {
-            const int32_t length = ImagingEntries.P_GetDoBinaryLength != nullptr
-                                       ? ImagingEntries.P_GetDoBinaryLength(hdo, OVERLAY_GROUP, 0x3000)
+            const int32_t length = entries.P_GetDoBinaryLength != nullptr
+                                       ? entries.P_GetDoBinaryLength(hdo, OVERLAY_GROUP, 0x3000)
                                        : -1;
             if (length > 0) {
                 plane.Bits = reinterpret_cast<const uint8_t*>(bits);
                 plane.Length = static_cast<size_t>(length);
-                plane.Rows = readNumberText(ImagingEntries, hdo, OVERLAY_GROUP, 0x0010);
-                plane.Columns = readNumberText(ImagingEntries, hdo, OVERLAY_GROUP, 0x0011);
+                plane.Rows = readNumberText(entries, hdo, OVERLAY_GROUP, 0x0010);
+                plane.Columns = readNumberText(entries, hdo, OVERLAY_GROUP, 0x0011);
             } else {
                 // Without the value's length the bits cannot be read safely.
                 QV_LOG(QV_LOG_WARN, "AddOverlayData: the length of the overlay data is unknown, nothing drawn");
             }
         } else if (bits < 0) {
-            embedded = ExtractEmbeddedOverlay(hdo);
+            embedded = ExtractEmbeddedOverlay(entries, hdo);
             if (!embedded.empty()) {
                 plane.Bits = embedded.data();
                 plane.Length = embedded.size();
@@ -115,7 +118,7 @@ bool TNEWDATAFORM::AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOn
     if (!found)
         return true;
 
-    const COLORREF colour = OverlayMarkColourCall ? OverlayMarkColourCall() : COLORREF(colTextAnnotation);
+    const COLORREF colour = calls.MarkColour ? calls.MarkColour() : COLORREF(colTextAnnotation);
     try {
         DrawOverlayPlane(bitmap, plane, colour, ShowBlackOverlayBorder);
     } catch (const std::exception& e) {
@@ -126,27 +129,27 @@ bool TNEWDATAFORM::AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOn
     return true;
 }
 
-std::vector<uint8_t> TNEWDATAFORM::ExtractEmbeddedOverlay(HGLOBAL hdo)
+std::vector<uint8_t> ExtractEmbeddedOverlay(const TImagingEntries& entries, HGLOBAL hdo)
 {
     std::vector<uint8_t> bits;
-    if (hdo == nullptr || IsGlobalMarker(hdo) || ImagingEntries.P_GetDOOffsetEx == nullptr)
+    if (hdo == nullptr || IsGlobalMarker(hdo) || entries.P_GetDOOffsetEx == nullptr)
         return bits;
     int32_t bitPosition = 0;
-    if (ImagingEntries.P_GetDOInt == nullptr || ImagingEntries.P_GetDOInt(hdo, OVERLAY_GROUP, 0x0102, &bitPosition) <= 0)
+    if (entries.P_GetDOInt == nullptr || entries.P_GetDOInt(hdo, OVERLAY_GROUP, 0x0102, &bitPosition) <= 0)
         return bits;
     int32_t length = 0;
-    const int32_t offset = ImagingEntries.P_GetDOOffsetEx(hdo, &length);
+    const int32_t offset = entries.P_GetDOOffsetEx(hdo, &length);
     if (offset < 0 || length <= 0)
         return bits;
-    int32_t rows = readInt(ImagingEntries, hdo, OVERLAY_GROUP, 0x0010);
-    int32_t columns = readInt(ImagingEntries, hdo, OVERLAY_GROUP, 0x0011);
-    int32_t bitsAllocated = readInt(ImagingEntries, hdo, OVERLAY_GROUP, 0x0100);
+    int32_t rows = readInt(entries, hdo, OVERLAY_GROUP, 0x0010);
+    int32_t columns = readInt(entries, hdo, OVERLAY_GROUP, 0x0011);
+    int32_t bitsAllocated = readInt(entries, hdo, OVERLAY_GROUP, 0x0100);
     if (rows <= 0)
-        rows = readInt(ImagingEntries, hdo, 0x0028, 0x0010);
+        rows = readInt(entries, hdo, 0x0028, 0x0010);
     if (columns <= 0)
-        columns = readInt(ImagingEntries, hdo, 0x0028, 0x0011);
+        columns = readInt(entries, hdo, 0x0028, 0x0011);
     if (bitsAllocated <= 0)
-        bitsAllocated = readInt(ImagingEntries, hdo, 0x0028, 0x0100);
+        bitsAllocated = readInt(entries, hdo, 0x0028, 0x0100);
 
     try {
         LockedObject object(hdo);
@@ -157,14 +160,9 @@ std::vector<uint8_t> TNEWDATAFORM::ExtractEmbeddedOverlay(HGLOBAL hdo)
         bits = ExtractEmbeddedOverlayBits(object.data() + offset, available, rows, columns, bitsAllocated / 8,
                                           bitPosition);
     } catch (...) {
+        // Whatever the object's bytes did to the reading, the image is shown
+        // without the embedded overlay rather than with half of it.
         bits.clear();
     }
     return bits;
-}
-
-bool TNEWDATAFORM::OverlayBitAt(const uint8_t* bits, size_t length, int32_t bitmapWidth, int32_t overlayColumns,
-                                int32_t overlayRows, int32_t x, int32_t r)
-{
-    const OverlayPlane plane{bits, length, overlayRows, overlayColumns};
-    return ::OverlayBitAt(plane, bitmapWidth, x, r);
 }

@@ -2,12 +2,15 @@
 // library computes a line from. The library owns the plane geometry; the
 // program only chooses the pairs and describes both images to it.
 
-#include "TFORM_MAIN.h"
+#include "ScoutLineGeometry.h"
 
 #include "ImageStoreRecords.h"
+#include "LoadedImages.h"
 #include "SettingsGlobals.h"
+#include "StoredOrientationImages.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "ValueTextParsers.h"
+#include "WindowValues.h"
 
 #include <algorithm>
 #include <array>
@@ -90,7 +93,7 @@ int32_t scoutSeriesNumber(int32_t series)
 
 } // namespace
 
-bool TFORM_MAIN::IsSameStudy(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries)
+bool IsSameStudy(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries)
 {
     TQVString target = scoutStudyUid(targetSeries, targetImage);
     if (target.empty())
@@ -98,15 +101,13 @@ bool TFORM_MAIN::IsSameStudy(int32_t sourceSeries, int32_t sourceImage, int32_t 
     return scoutStudyUid(sourceSeries, sourceImage) == target;
 }
 
-bool TFORM_MAIN::SharesFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
-                                        int32_t targetSeries)
+bool SharesFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries)
 {
     return scoutFrameUid(sourceSeries, sourceImage) ==
            scoutFrameUid(targetSeries, frameUidImage(targetSeries, targetImage));
 }
 
-bool TFORM_MAIN::IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
-                                        int32_t targetSeries)
+bool IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries)
 {
     // The study comes from the image that gave the frame of reference, or
     // from image 1 when even image 2 had to stand in.
@@ -116,12 +117,12 @@ bool TFORM_MAIN::IsSameFrameOfReference(int32_t sourceSeries, int32_t sourceImag
            scoutStudyUid(sourceSeries, sourceImage) == scoutStudyUid(targetSeries, studyImage);
 }
 
-bool TFORM_MAIN::IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage,
-                                  int32_t targetSeries)
+bool IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries,
+                      const SliceOrientationClass& classOf)
 {
     const DataChange* source = scoutChange(sourceSeries, sourceImage);
     const DataChange* target = scoutChange(targetSeries, targetImage);
-    if (source == nullptr || target == nullptr || NEWDATAFORM == nullptr)
+    if (source == nullptr || target == nullptr)
         return false;
     const auto nine = [](const DataChange& c) {
         return std::array<float, 9>{c.ImagePosition[0], c.ImagePosition[1], c.ImagePosition[2],
@@ -133,10 +134,11 @@ bool TFORM_MAIN::IsScoutCandidate(int32_t sourceSeries, int32_t sourceImage, int
         return false;
     if (a == nine(*target))
         return false;
-    return NEWDATAFORM->IsDifferentSlicePlane(sourceSeries, sourceImage, targetSeries, targetImage);
+    return IsDifferentSlicePlane(sourceSeries, sourceImage, targetSeries, targetImage, classOf);
 }
 
-int32_t TFORM_MAIN::FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage)
+int32_t FindFirstCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage,
+                               const SliceOrientationClass& classOf)
 {
     int32_t best = -1;
     int32_t bestNumber = 0;
@@ -145,7 +147,7 @@ int32_t TFORM_MAIN::FindFirstCrossingImage(int32_t sourceSeries, int32_t targetS
         const DataChange* change = scoutChange(sourceSeries, i);
         if (change == nullptr || (best != -1 && change->ScanImageNumber >= bestNumber))
             continue;
-        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries))
+        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries, classOf))
             continue;
         best = i;
         bestNumber = change->ScanImageNumber;
@@ -153,7 +155,8 @@ int32_t TFORM_MAIN::FindFirstCrossingImage(int32_t sourceSeries, int32_t targetS
     return best;
 }
 
-int32_t TFORM_MAIN::FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage)
+int32_t FindLastCrossingImage(int32_t sourceSeries, int32_t targetSeries, int32_t targetImage,
+                              const SliceOrientationClass& classOf)
 {
     int32_t best = -1;
     int32_t bestNumber = 0;
@@ -162,7 +165,7 @@ int32_t TFORM_MAIN::FindLastCrossingImage(int32_t sourceSeries, int32_t targetSe
         const DataChange* change = scoutChange(sourceSeries, i);
         if (change == nullptr || (best != -1 && change->ScanImageNumber <= bestNumber))
             continue;
-        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries))
+        if (!IsScoutCandidate(sourceSeries, i, targetImage, targetSeries, classOf))
             continue;
         best = i;
         bestNumber = change->ScanImageNumber;
@@ -170,12 +173,10 @@ int32_t TFORM_MAIN::FindLastCrossingImage(int32_t sourceSeries, int32_t targetSe
     return best;
 }
 
-void TFORM_MAIN::FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, const TQVString&,
-                                    int32_t sourceImage, int32_t sourceSeries, int32_t targetImage,
-                                    int32_t targetSeries)
+void FillScanlineParams(::ScanlineParams& params, bool withBitmapSize, int32_t sourceImage, int32_t sourceSeries,
+                        int32_t targetImage, int32_t targetSeries)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr || !NEWDATAFORM->IsImageLoaded(sourceSeries, sourceImage) ||
-        !NEWDATAFORM->IsImageLoaded(targetSeries, targetImage))
+    if (!IsStoredImageLoaded(sourceSeries, sourceImage) || !IsStoredImageLoaded(targetSeries, targetImage))
         return;
     const DataChange& source = *DataMan->HasDataChange(sourceSeries, sourceImage);
     const DataChange& target = *DataMan->HasDataChange(targetSeries, targetImage);
@@ -194,14 +195,14 @@ void TFORM_MAIN::FillScanlineParams(::ScanlineParams& params, bool withBitmapSiz
     t.IsSource = 0;
     t.IsTarget = 1;
     t.Direction = 1;
-    if (NEWDATAFORM->IsAsymPixelSpacing(targetSeries, targetImage)) {
+    if (IsAsymPixelSpacing(targetSeries, targetImage)) {
         // The display bitmap is already stretched to square pixels: describe
         // it instead of the stored grid.
         t.RowSpacing = target.ColumnSpacing;
         const double r = target.RowSpacing != 0.0f
                              ? std::fabs(double(target.ColumnSpacing)) / std::fabs(double(target.RowSpacing))
                              : 0.0;
-        const bool turned = NEWDATAFORM->IsQuarterTurned(targetSeries, targetImage);
+        const bool turned = IsQuarterTurned(targetSeries, targetImage);
         const int32_t along = turned ? bitmapHeight : bitmapWidth;
         const int32_t across = turned ? bitmapWidth : bitmapHeight;
         t.Columns = static_cast<int16_t>(along);
@@ -213,7 +214,7 @@ void TFORM_MAIN::FillScanlineParams(::ScanlineParams& params, bool withBitmapSiz
     s.IsSource = 1;
     s.IsTarget = 0;
     s.Direction = -1;
-    if (NEWDATAFORM->IsAsymPixelSpacing(sourceSeries, sourceImage))
+    if (IsAsymPixelSpacing(sourceSeries, sourceImage))
         s.RowSpacing = source.ColumnSpacing;
     s.X1 = 0;
     s.Y1 = 0;
@@ -221,7 +222,7 @@ void TFORM_MAIN::FillScanlineParams(::ScanlineParams& params, bool withBitmapSiz
     s.Y2 = 0;
 }
 
-int32_t TFORM_MAIN::ScoutLineStep(int32_t imageCount)
+int32_t ScoutLineStep(int32_t imageCount)
 {
     if (!ReduceVisibleScanlines || imageCount < 30)
         return 1;

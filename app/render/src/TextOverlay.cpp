@@ -14,7 +14,6 @@
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
 
 #include <QLocale>
 
@@ -173,7 +172,7 @@ TQVString OverlayLine(std::string_view label, const TQVString& value)
     return TQVString(std::string(label)) + " " + value;
 }
 
-void TNEWDATAFORM::AddOverlayInfoToStruct(int32_t series, int32_t image, bool print)
+void ComposeTextOverlay(const TextOverlaySources& sources, int32_t series, int32_t image, bool print)
 {
     if (DataMan == nullptr) {
         QV_LOG(QV_LOG_ERROR, "AddOverlayInfoToStruct: no image store");
@@ -188,12 +187,12 @@ void TNEWDATAFORM::AddOverlayInfoToStruct(int32_t series, int32_t image, bool pr
 
     const tagData* header = DataMan->GetDataStruct(series, image);
     TQVString modality = header != nullptr ? TQVString(std::string(LayoutText(header->Modality))) : TQVString();
-    if (IsMammoItem(serie->ItemData))
+    if (sources.IsMammography && sources.IsMammography(serie->ItemData))
         modality = "MAMMO";
     const char* suffix = print ? "_P" : "_S";
-    const OverlayLayout* layout = FindOverlayLayout(OverlayLayouts(), modality, suffix);
+    const OverlayLayout* layout = FindOverlayLayout(sources.Layouts, modality, suffix);
     if (layout == nullptr)
-        layout = FindOverlayLayout(OverlayLayouts(), "DEFAULT", suffix);
+        layout = FindOverlayLayout(sources.Layouts, "DEFAULT", suffix);
     if (layout == nullptr)
         return;
 
@@ -233,7 +232,7 @@ void TNEWDATAFORM::AddOverlayInfoToStruct(int32_t series, int32_t image, bool pr
         entry.StrikeOut = source.StrikeOut;
         std::memcpy(entry.Label, source.Label, sizeof entry.Label);
 
-        TQVString text = readOverlayValue(ImagingEntries, hdo, source);
+        TQVString text = readOverlayValue(sources.Entries, hdo, source);
         const std::string_view format = LayoutText(source.Format);
         if (!format.empty() || source.Kind != 1) {
             if (format == "DD.MM.YYYY")
@@ -254,11 +253,11 @@ void TNEWDATAFORM::AddOverlayInfoToStruct(int32_t series, int32_t image, bool pr
     for (; e < OverlayLayout::MaxEntries; ++e)
         target.Entries[e] = OverlayLayoutEntry{};
 
-    if (::PatchPatientInformationFromDB)
-        PatchPatientInformationFromDB(series, image, print);
+    if (PatchPatientInformationFromDB)
+        PatchOverlayPatientValues(sources.FormatDate, series, image, print);
 }
 
-void TNEWDATAFORM::PatchPatientInformationFromDB(int32_t series, int32_t image, bool print)
+void PatchOverlayPatientValues(const DicomDateFormat& formatDate, int32_t series, int32_t image, bool print)
 {
     if (DataMan == nullptr)
         return;
@@ -292,7 +291,7 @@ void TNEWDATAFORM::PatchPatientInformationFromDB(int32_t series, int32_t image, 
     const PatchLine lines[] = {
         {0x0010, 0x0010, datasetText(dataset, 0x0010, 0x0010)},
         {0x0010, 0x0020, datasetText(dataset, 0x0010, 0x0020)},
-        {0x0010, 0x0030, FormatDicomDate(birthDate)},
+        {0x0010, 0x0030, formatDate ? formatDate(birthDate) : birthDate},
         {0x0010, 0x0040, datasetText(dataset, 0x0010, 0x0040)},
         {0x0008, 0x1030, datasetText(dataset, 0x0008, 0x1030)},
         {0x0008, 0x0050, datasetText(dataset, 0x0008, 0x0050)},

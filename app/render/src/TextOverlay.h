@@ -1,16 +1,19 @@
 #pragma once
 // The text overlay of an image: choosing the layout of its modality and
-// turning header values into the lines the tile painter draws. The controller
-// form's AddOverlayInfoToStruct and PatchPatientInformationFromDB use these
-// steps; they are kept apart so that each rule can be checked on its own.
+// turning header values into the lines the tile painter draws. The steps of
+// the composition are kept apart so that each rule can be checked on its own.
 
 #include "OverlayLayout.h"
 #include "TQVString.h"
 
+#include "ImagingEntries.h"
+
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 class QLocale;
+class TItemData;
 
 // The longest composed line kept in a layout copy, in characters.
 constexpr size_t OverlayLineCharacters = 62;
@@ -38,3 +41,28 @@ TQVString FormatOverlayNumber(const TQVString& text);
 TQVString FormatOverlayNumber(const TQVString& text, const QLocale& locale);
 // Label, one blank and the value (the value alone without a label).
 TQVString OverlayLine(std::string_view label, const TQVString& value);
+
+// The display form of a DICOM date ("DD.MM.YYYY", an already dotted date
+// kept).
+using DicomDateFormat = std::function<TQVString(const TQVString& text)>;
+
+// What the composition reads beside the image store.
+struct TextOverlaySources
+{
+    const OverlayLayoutTable& Layouts;
+    const TImagingEntries& Entries;
+    // Whether the series' study item is a mammography study ("MAMMO"
+    // layouts).
+    std::function<bool(TItemData* item)> IsMammography;
+    DicomDateFormat FormatDate;
+};
+
+// Composes the image's ScreenOverlay (print false) or PrintOverlay (print
+// true) from the layout of its modality ("MAMMO" for a mammography series)
+// and its header values; nothing when no layout fits. With
+// PatchPatientInformationFromDB on, the patient and study values of the
+// image's ServerDataset are put in afterwards.
+void ComposeTextOverlay(const TextOverlaySources& sources, int32_t series, int32_t image, bool print);
+// Puts the patient and study values of the image's ServerDataset into the
+// composed copy's lines of those elements.
+void PatchOverlayPatientValues(const DicomDateFormat& formatDate, int32_t series, int32_t image, bool print);

@@ -2,9 +2,8 @@
 // window texts "width¦centre", and the test whether two images lie in
 // different planes.
 
-#include "TNEWDATAFORM.h"
+#include "ValueTextParsers.h"
 
-#include "PatSliceOrient.h"
 #include "QVNumberText.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
@@ -32,7 +31,7 @@ std::vector<size_t> separators(const TQVString& text)
 // range give 0 too: they would spread into positions and pixel spacings.
 float number(const TQVString& text, size_t begin, size_t end)
 {
-    const TQVString clean = TNEWDATAFORM::CommaToDot(TQVString(text.substr(begin, end - begin)));
+    const TQVString clean = CommaToDot(TQVString(text.substr(begin, end - begin)));
     bool rangeError = false;
     const float value = static_cast<float>(qvnum::strtodC(clean.c_str(), rangeError));
     return std::isfinite(value) ? value : 0.0f;
@@ -40,7 +39,7 @@ float number(const TQVString& text, size_t begin, size_t end)
 
 } // namespace
 
-TQVString TNEWDATAFORM::CommaToDot(const TQVString& text)
+TQVString CommaToDot(const TQVString& text)
 {
     TQVString result;
     result.reserve(text.size());
@@ -52,7 +51,7 @@ TQVString TNEWDATAFORM::CommaToDot(const TQVString& text)
     return result;
 }
 
-void TNEWDATAFORM::ParseThreeDecimals(const TQVString& text, float& a, float& b, float& c)
+void ParseThreeDecimals(const TQVString& text, float& a, float& b, float& c)
 {
     a = b = c = 0.0f;
     const std::vector<size_t> seps = separators(text);
@@ -65,8 +64,7 @@ void TNEWDATAFORM::ParseThreeDecimals(const TQVString& text, float& a, float& b,
     c = number(text, seps.back() + 1, text.size());
 }
 
-void TNEWDATAFORM::ParseSixDecimals(const TQVString& text, float& x1, float& x2, float& x3, float& x4, float& x5,
-                                    float& x6)
+void ParseSixDecimals(const TQVString& text, float& x1, float& x2, float& x3, float& x4, float& x5, float& x6)
 {
     float* values[6] = {&x1, &x2, &x3, &x4, &x5, &x6};
     for (float* value : values)
@@ -81,7 +79,7 @@ void TNEWDATAFORM::ParseSixDecimals(const TQVString& text, float& x1, float& x2,
         x6 = number(text, seps[4] + 1, text.size());
 }
 
-void TNEWDATAFORM::ParseTwoDecimalsAbs(const TQVString& text, float& a, float& b)
+void ParseTwoDecimalsAbs(const TQVString& text, float& a, float& b)
 {
     a = b = 0.0f;
     const std::vector<size_t> seps = separators(text);
@@ -91,7 +89,7 @@ void TNEWDATAFORM::ParseTwoDecimalsAbs(const TQVString& text, float& a, float& b
     b = std::fabs(number(text, seps.front() + 1, text.size()));
 }
 
-void TNEWDATAFORM::SplitAtBrokenBar(const TQVString& text, TQVString& before, TQVString& after)
+void SplitAtBrokenBar(const TQVString& text, TQVString& before, TQVString& after)
 {
     const size_t p = text.find(BrokenBarSign);
     if (p == std::string::npos) {
@@ -103,7 +101,8 @@ void TNEWDATAFORM::SplitAtBrokenBar(const TQVString& text, TQVString& before, TQ
     after = text.substr(p + 2);
 }
 
-bool TNEWDATAFORM::IsDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2)
+bool IsDifferentSlicePlane(int32_t series1, int32_t image1, int32_t series2, int32_t image2,
+                           const SliceOrientationClass& classOf)
 {
     if (DataMan == nullptr)
         return false;
@@ -128,10 +127,8 @@ bool TNEWDATAFORM::IsDifferentSlicePlane(int32_t series1, int32_t image1, int32_
                 return true;
         return false;
     }
-    const auto classOf = [this](const float (&cosines)[6]) {
-        return GetPatSliceOrientCall ? GetPatSliceOrientCall(cosines) : ::GetPatSliceOrient(cosines);
-    };
-    const int32_t c1 = classOf(cosines1);
-    const int32_t c2 = classOf(cosines2);
+    // Without a classifier both planes are undetermined (class 0).
+    const int32_t c1 = classOf ? classOf(cosines1) : 0;
+    const int32_t c2 = classOf ? classOf(cosines2) : 0;
     return c1 != c2 || (c1 == 0 && c2 == 0);
 }

@@ -1,9 +1,10 @@
 // The window values of an image and the test for non-square pixels.
 
 #include "SettingsGlobals.h"
+#include "LoadedImages.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
 #include "WindowKinds.h"
+#include "WindowValues.h"
 
 #include <cmath>
 
@@ -12,9 +13,9 @@ bool IsLookupTableWindow(const VoiLutParam* entry)
     return entry != nullptr && (entry->Kind == VOI_KIND_LOOKUP_TABLE || entry->Kind == VOI_KIND_NAMED_TABLE);
 }
 
-void TNEWDATAFORM::SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre)
+void SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre)
 {
-    if (!IsImageLoaded(series, image))
+    if (!IsStoredImageLoaded(series, image))
         return;
     tagCW* cw = DataMan->GetCWStruct(series, image);
     DataChange* change = DataMan->HasDataChange(series, image);
@@ -28,9 +29,9 @@ void TNEWDATAFORM::SetImageWindowValues(int32_t series, int32_t image, int32_t w
             frameData->FrameWindowChanged = true;
 }
 
-bool TNEWDATAFORM::UsesWindowLevel(int32_t series, int32_t image)
+bool UsesWindowLevel(int32_t series, int32_t image)
 {
-    const DataChange* change = IsImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
+    const DataChange* change = IsStoredImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
     if (change == nullptr)
         return true;
     if (change->ColorImage)
@@ -38,11 +39,11 @@ bool TNEWDATAFORM::UsesWindowLevel(int32_t series, int32_t image)
     return !IsLookupTableWindow(change->CurrentVoiLut);
 }
 
-bool TNEWDATAFORM::IsAsymPixelSpacing(int32_t series, int32_t image)
+bool IsAsymPixelSpacing(int32_t series, int32_t image)
 {
     if (!FixAsymPixelSpacing)
         return false;
-    const DataChange* change = IsImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
+    const DataChange* change = IsStoredImageLoaded(series, image) ? DataMan->HasDataChange(series, image) : nullptr;
     if (change == nullptr)
         return false;
     // The threshold is a 32-bit value; the difference is taken in double.

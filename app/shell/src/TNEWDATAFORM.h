@@ -450,8 +450,10 @@ public:
         GetManualWindowEntryCall;
 
     // ---- image rendering (app/render) ---------------------------------------
+    // Each operation hands the form's entry points and hooks to the work in
+    // app/render (NewDataFormRender.cpp).
 
-    // Value-text parsers and the slice-plane test (ValueTextParsers.cpp).
+    // Value-text parsers and the slice-plane test (ValueTextParsers.h).
     // Blanks dropped, "," read as ".".
     static TQVString CommaToDot(const TQVString& text);
     // Three, six and two values separated by "\" (Image Position, Image
@@ -479,8 +481,8 @@ public:
     ::ScanlineParams ScanlineParams;
     ::RotationState RotationState;
 
-    // -- window values and stored orientation (WindowValues.cpp,
-    //    StoredOrientationForm.cpp; the values themselves: StoredOrientation.h)
+    // -- window values and stored orientation (WindowValues.h,
+    //    StoredOrientationImages.h; the values themselves: StoredOrientation.h)
     // Stores the image's window and marks every frame bitmap for rebuilding
     // at its next paint; nothing for an image that is not loaded.
     void SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre);
@@ -508,7 +510,7 @@ public:
     // start; reading RAZUzoruv.ini (ReadClientSettings) turns it off.
     bool ReuseIdenticalImages = true;
 
-    // -- overlay planes (OverlayPlaneBurnIn.cpp)
+    // -- overlay planes (OverlayPlaneBurnIn.h)
     // Burns the first overlay plane of the object into the bitmap (testOnly:
     // only tells whether the object has one). See the definition.
     bool AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly);
@@ -525,12 +527,12 @@ public:
     // colTextAnnotation (what the set holds until a paint sets it).
     std::function<COLORREF()> OverlayMarkColourCall;
 
-    // -- edge enhancement (EdgeEnhancementForm.cpp)
+    // -- edge enhancement (FrameEdgeEnhancement.h)
     // Sharpens one frame bitmap with the series' kernel; reapplyWindow first
     // stores the image's window again (marking its frames for rebuilding).
     void ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow);
 
-    // -- text overlay composition (TextOverlay.cpp)
+    // -- text overlay composition (TextOverlay.h)
     // Composes the image's ScreenOverlay (print false) or PrintOverlay (print
     // true) from the layout of its modality ("MAMMO" for a mammography
     // series) and its header values; nothing when no layout fits.

@@ -1024,7 +1024,7 @@ public:
     // How the image is shown, for the scan-line library: all 0 for an image
     // that is not loaded.
     void GetRotationState(::RotationState& state, int32_t series, int32_t image);
-    // -- scout lines (ScoutLineGeometry.cpp). The target's study and frame
+    // -- scout lines (ScoutLineGeometry.h). The target's study and frame
     //    of reference fall back to its series' image 1 (and image 2) when
     //    its own are empty.
     bool IsSameStudy(int32_t sourceSeries, int32_t sourceImage, int32_t targetImage, int32_t targetSeries);

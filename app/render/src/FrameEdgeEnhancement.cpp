@@ -2,13 +2,17 @@
 // for it: the series' kernel on the frame's bitmap (EdgeEnhancement.h does
 // the filtering).
 
-#include "EdgeEnhancement.h"
-#include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "FrameEdgeEnhancement.h"
 
-void TNEWDATAFORM::ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow)
+#include "EdgeEnhancement.h"
+#include "LoadedImages.h"
+#include "TDataMan.h"
+#include "WindowValues.h"
+
+void ApplyEdgeEnhancement(const TImagingEntries& entries, int32_t series, int32_t image, int32_t frame,
+                          bool reapplyWindow)
 {
-    if (!IsImageLoaded(series, image))
+    if (!IsStoredImageLoaded(series, image))
         return;
     const DataChange* change = DataMan->HasDataChange(series, image);
     const SerieBilder* record = DataMan->HasSerieBilder(series);
@@ -21,5 +25,5 @@ void TNEWDATAFORM::ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t f
     // The present bitmap is filtered; a frame not built yet has nothing to
     // sharpen.
     ApplyEdgeFilter(DataMan->GetLeadBitmap(series, image, frame), record->EdgeStrength, record->EdgeDivisor,
-                    change->Inverted, ImagingEntries.P_NormalizeColors);
+                    change->Inverted, entries.P_NormalizeColors);
 }

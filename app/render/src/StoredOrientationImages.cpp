@@ -1,4 +1,4 @@
-// The controller form's operations on an image's stored orientation.
+// The operations on a loaded image's stored orientation.
 //
 // How the size fields and the bitmaps stay in step: DisplayWidth and
 // DisplayHeight follow the orientation values (image reading exchanges them
@@ -10,11 +10,13 @@
 // once when that changes the quarter-turn state, so calling it again (after
 // each further frame build) changes nothing.
 
+#include "StoredOrientationImages.h"
+
 #include "LeadBitmap.h"
+#include "LoadedImages.h"
 #include "QVLog.h"
 #include "StoredOrientation.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
 
 #include <algorithm>
 #include <utility>
@@ -29,9 +31,9 @@ bool excludedFromStoredTransforms(const tagCtrl* ctrl)
 
 } // namespace
 
-void TNEWDATAFORM::ApplyStoredOrientation(int32_t series, int32_t image, int32_t frame)
+void ApplyStoredOrientation(int32_t series, int32_t image, int32_t frame)
 {
-    if (!IsImageLoaded(series, image))
+    if (!IsStoredImageLoaded(series, image))
         return;
     DataChange* change = DataMan->HasDataChange(series, image);
     if (change == nullptr || frame < 0 || frame >= change->FrameCount)
@@ -39,21 +41,21 @@ void TNEWDATAFORM::ApplyStoredOrientation(int32_t series, int32_t image, int32_t
     ApplyOrientationState(DataMan->GetLeadBitmap(series, image, frame), OrientationStateOf(change->Orientation));
 }
 
-bool TNEWDATAFORM::IsQuarterTurned(int32_t series, int32_t image)
+bool IsQuarterTurned(int32_t series, int32_t image)
 {
-    if (!IsImageLoaded(series, image))
+    if (!IsStoredImageLoaded(series, image))
         return false;
     const DataChange* change = DataMan->HasDataChange(series, image);
     return change != nullptr && IsQuarterTurnState(OrientationStateOf(change->Orientation));
 }
 
-void TNEWDATAFORM::ApplySeriesChangesToImage(int32_t series, int32_t image)
+void ApplySeriesChangesToImage(int32_t series, int32_t image, const ReplayStoredTransforms& replayTransforms)
 {
-    const SerieBilder* record = IsSeriesLoaded(series) ? DataMan->HasSerieBilder(series) : nullptr;
+    const SerieBilder* record = IsStoredSeriesLoaded(series) ? DataMan->HasSerieBilder(series) : nullptr;
     if (record == nullptr || !record->ShareChanges)
         return;
     // Image 1 is the model itself.
-    if (image == 1 || !IsImageLoaded(series, image) || !IsImageLoaded(series, 1))
+    if (image == 1 || !IsStoredImageLoaded(series, image) || !IsStoredImageLoaded(series, 1))
         return;
     DataChange* change = DataMan->HasDataChange(series, image);
     const DataChange* first = DataMan->HasDataChange(series, 1);
@@ -74,7 +76,8 @@ void TNEWDATAFORM::ApplySeriesChangesToImage(int32_t series, int32_t image)
             for (int32_t frame = 0; frame < change->FrameCount; ++frame)
                 UndoOrientationState(DataMan->GetLeadBitmap(series, image, frame), from);
             std::copy(std::begin(first->Orientation), std::end(first->Orientation), std::begin(change->Orientation));
-            ApplyStoredTransforms(series, image, true);
+            if (replayTransforms)
+                replayTransforms(series, image);
             if (IsQuarterTurnState(from) != IsQuarterTurnState(to)) {
                 tagData* header = DataMan->GetDataStruct(series, image);
                 std::swap(header->DisplayWidth, header->DisplayHeight);

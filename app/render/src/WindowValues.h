@@ -1,0 +1,15 @@
+#pragma once
+// The window values of an image in the image store and the test for
+// non-square pixels.
+
+#include <cstdint>
+
+// Stores the image's window and marks every frame bitmap for rebuilding at
+// its next paint; nothing for an image that is not loaded.
+void SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre);
+// Whether the image is windowed by centre and width: false for colour images
+// and lookup-table windows (kinds 1 and 6).
+bool UsesWindowLevel(int32_t series, int32_t image);
+// Whether the two pixel spacings differ by more than AsymPixelSpacing
+// (FixAsymPixelSpacing on).
+bool IsAsymPixelSpacing(int32_t series, int32_t image);
