@@ -1,0 +1,125 @@
+#include "FolderImportReport.h"
+
+#include "QVLog.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char* ReasonText(ImportSkipReason reason)
+{
+    switch (reason) {
+    case ImportSkipReason::NotDicom:
+        return "keine lesbare DICOM-Datei";
+    case ImportSkipReason::NotUnwrapped:
+        return "nicht zu entpacken";
+    case ImportSkipReason::NoThumbnail:
+        return "Vorschaubild nicht speicherbar";
+    case ImportSkipReason::NoSpaceThumbnail:
+        return "kein Speicherplatz für das Vorschaubild";
+    case ImportSkipReason::NoMemory:
+        return "zu wenig Arbeitsspeicher";
+    case ImportSkipReason::Failed:
+        break;
+    }
+    return "Fehler beim Lesen";
+}
+
+// The file's name without its folder: every file named lies in the folder
+// the message names.
+TQVString LastPart(const TQVString& file)
+{
+    const size_t slash = file.find_last_of('/');
+    return slash == TQVString::npos ? file : TQVString(file.substr(slash + 1));
+}
+
+// AddImportFile's results: -1 not opened or not DICOM, -2 no regular file or
+// no thumbnail, -3 no memory.
+constexpr int32_t AddNotDicom = -1;
+constexpr int32_t AddNoThumbnail = -2;
+constexpr int32_t AddNoMemory = -3;
+
+} // namespace
+
+void FolderImportReport::FileSkipped(const TQVString& file, ImportSkipReason reason)
+{
+    QV_LOG(QV_LOG_WARN,
+           "ScanImportFolder: " << file << " not imported: " << ReasonText(reason));
+    m_skipped.push_back({file, reason});
+}
+
+void FolderImportReport::AddResult(const TQVString& file, int32_t result)
+{
+    if (result >= 0)
+        return;
+    // The folder lists regular files only, so -2 is the thumbnail.
+    ImportSkipReason reason = ImportSkipReason::Failed;
+    if (result == AddNotDicom)
+        reason = ImportSkipReason::NotDicom;
+    else if (result == AddNoThumbnail)
+        reason = ImportSkipReason::NoThumbnail;
+    else if (result == AddNoMemory)
+        reason = ImportSkipReason::NoMemory;
+    FileSkipped(file, reason);
+}
+
+void FolderImportReport::ThumbnailFailed(const TQVString& file, const std::string& firstError,
+                                                const std::string& secondError, bool dropped)
+{
+    const bool noSpace = TellsNoSpace(firstError) || TellsNoSpace(secondError);
+    if (dropped)
+        FileSkipped(file, noSpace ? ImportSkipReason::NoSpaceThumbnail : ImportSkipReason::NoThumbnail);
+    else if (noSpace)
+        ++m_thumbnailsNoSpace;
+}
+
+void FolderImportReport::IndexNotWritten(int error)
+{
+    if (IsNoSpace(error))
+        m_indexNoSpace = true;
+}
+
+bool FolderImportReport::IsNoSpace(int error)
+{
+    return error == ENOSPC || error == EDQUOT;
+}
+
+bool FolderImportReport::TellsNoSpace(const std::string& error)
+{
+    // The file layer ends its error texts with the system's description.
+    for (const int code : {ENOSPC, EDQUOT}) {
+        const char* description = ::strerrordesc_np(code);
+        if (description != nullptr && error.find(description) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+TQVString FolderImportReport::Text() const
+{
+    TQVString text;
+    if (!m_skipped.empty()) {
+        const size_t seen = std::max(m_seen, m_skipped.size());
+        text += TQVString(std::to_string(m_skipped.size())) + " von " + TQVString(std::to_string(seen)) +
+                " Dateien aus " + m_folder + (m_skipped.size() == 1 ? " wurde" : " wurden") +
+                " nicht importiert:";
+        for (size_t i = 0; i < m_skipped.size() && i < NamedFiles; ++i)
+            text += "\n" + LastPart(m_skipped[i].File) + " (" +
+                    ReasonText(m_skipped[i].Reason) + ")";
+        if (m_skipped.size() > NamedFiles)
+            text += "\nund " + TQVString(std::to_string(m_skipped.size() - NamedFiles)) + " weitere.";
+    }
+    const auto paragraph = [&text](const TQVString& line) { text += (text.empty() ? "" : "\n\n") + line; };
+    if (m_indexNoSpace)
+        paragraph(
+            "Kein Speicherplatz auf dem Datenträger: das Inhaltsverzeichnis content.inv wurde nicht in " +
+            m_folder + " geschrieben. Der Ordner wird beim nächsten Import erneut gelesen.");
+    if (m_thumbnailsNoSpace > 0)
+        paragraph(
+            "Kein Speicherplatz auf dem Datenträger: " + TQVString(std::to_string(m_thumbnailsNoSpace)) +
+            (m_thumbnailsNoSpace == 1 ? " Vorschaubild wurde" : " Vorschaubilder wurden") +
+            " nicht neben den Bildern gespeichert.");
+    return text;
+}
