@@ -12,8 +12,12 @@
 #include <cstdint>
 #include <deque>
 
+class TFORM_MAIN;
 class TMonitorFormular;
+class TNEWPANELFORM;
 class TNEWTOPFORM_R;
+class TREPORT_FORM;
+class TWebPortalViewer;
 
 // The controller form's window; threads and other units post to the hub
 // through it. Set once by the controller form before any other thread exists.
@@ -44,6 +48,18 @@ extern int32_t FrameHeight;
 constexpr size_t MonitorSlots = 5;
 extern std::array<TMonitorFormular*, MonitorSlots> MonitorFrames;
 extern std::array<TNEWTOPFORM_R*, MonitorSlots> MenuBands;
+
+// The monitor windows' builder fills these and only it writes them; the
+// windows live until the process ends. Viewer windows per monitor:
+constexpr size_t ViewportsPerMonitor = 16;
+// ViewportGrid[i][j]: viewer window j of monitor i (null where none exists).
+extern std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots> ViewportGrid;
+// SidePanels[i]: the side panel of monitor i (null where none exists).
+extern std::array<TNEWPANELFORM*, MonitorSlots> SidePanels;
+// The one report window and the one embedded portal viewer, owned by the
+// first monitor's frame window.
+extern TREPORT_FORM* ReportForm;
+extern TWebPortalViewer* PortalViewer;
 
 // Texts in force until something else is chosen: the imaging library the
 // start-up loads (the TALV:1 switch chooses the other one), the disclaimer of

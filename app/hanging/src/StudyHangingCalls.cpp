@@ -4,16 +4,16 @@
 // display of the sets on the monitors (a set's viewport layout, tile
 // layouts, placed series and their Options).
 
+#include "ControllerGlobals.h"
 #include "HangingMatching.h"
 #include "HangingQueries.h"
 #include "HangingRecord.h"
-#include "IODQueryFrame.h"
-#include "IQVDataset.h"
 #include "ImageLoadHandlerSupport.h"
 #include "ImageStoreRecords.h"
+#include "IODQueryFrame.h"
+#include "IQVDataset.h"
 #include "ItemOpenCalls.h"
 #include "LeadBitmap.h"
-#include "MonitorWindows.h"
 #include "QVDicomDataset.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"

@@ -1,11 +1,11 @@
 #include "THangings.h"
 
+#include "ControllerGlobals.h"
 #include "GuardedCall.h"
 #include "HangingQueries.h"
 #include "HangingRecord.h"
 #include "ImageStoreRecords.h"
 #include "ItemOpenCalls.h"
-#include "MonitorWindows.h"
 #include "QVDicomDataset.h"
 #include "QVEnvironment.h"
 #include "QVIODServer.h"

@@ -5,7 +5,6 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
-#include "MonitorWindows.h"
 #include "QVDicomDataset.h"
 #include "QVTextHelpers.h"
 #include "RowValues.h"

@@ -4,14 +4,14 @@
 
 #include "FolderImportTestSupport.h"
 
+#include "ControllerGlobals.h"
 #include "EncryptionTestSupport.h"
 #include "FileReadAhead.h"
-#include "MonitorWindows.h"
 #include "QVDicomDataset.h"
 #include "TElPageControl.h"
 #include "TEncDiag.h"
-#include "TNEWPANELFORM.h"
 #include "TNavigationForm.h"
+#include "TNEWPANELFORM.h"
 #include "WriteFileSafely.h"
 
 #include <gtest/gtest.h>

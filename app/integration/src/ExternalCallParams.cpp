@@ -3,16 +3,16 @@
 // image, made by the copy window in the work folder.
 
 #include "CommandPlaceholders.h"
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "PrivateFolder.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TFORM_MAIN.h"
 #include "TFileCopy.h"
+#include "TFORM_MAIN.h"
 #include "TItemData.h"
 #include "TNEWDATAFORM.h"
 #include "WindowPlacement.h"

@@ -1,7 +1,6 @@
 #include "OndrelUploadState.h"
 
 #include "ControllerGlobals.h"
-#include "MonitorWindows.h"
 #include "OndrelApi.h"
 #include "OndrelState.h"
 #include "TApplication.h"

@@ -6,7 +6,7 @@
 #include "../../imagestore/test/ReadingTestSupport.h"
 
 #include "CommandPlaceholders.h"
-#include "MonitorWindows.h"
+#include "ControllerGlobals.h"
 #include "QVDicomDataset.h"
 #include "RowValues.h"
 #include "TFORM_MAIN.h"

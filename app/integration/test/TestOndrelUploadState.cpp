@@ -7,17 +7,16 @@
 #include "CloudCalls.h"
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
-#include "MonitorWindows.h"
 #include "OndrelApi.h"
 #include "OndrelState.h"
 #include "TElTree.h"
+#include "TestApplication.h"
 #include "TImage.h"
 #include "TItemData.h"
 #include "TListView.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWPANELFORM.h"
 #include "TTimer.h"
-#include "TestApplication.h"
 
 #include <QLabel>
 

@@ -7,7 +7,6 @@
 #include "CloudCalls.h"
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
-#include "MonitorWindows.h"
 #include "OndrelApi.h"
 #include "OndrelSettings.h"
 #include "OndrelState.h"
@@ -17,16 +16,16 @@
 #include "TElCheckBox.h"
 #include "TElEdit.h"
 #include "TElGraphicButton.h"
+#include "TElTree.h"
+#include "TestApplication.h"
+#include "TImage.h"
 #include "TIniFile.h"
 #include "TItemData.h"
 #include "TListView.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWPANELFORM.h"
 #include "TNEWTOPFORM_R.h"
-#include "TElTree.h"
-#include "TImage.h"
 #include "TTimer.h"
-#include "TestApplication.h"
 
 #include <QKeyEvent>
 #include <QLabel>

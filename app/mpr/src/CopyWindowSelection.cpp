@@ -2,8 +2,8 @@
 
 #include "TNEWTOPFORM_R.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "PendingSeriesViewer.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"

@@ -8,7 +8,6 @@
 #include "BQVAnnotation.h"
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "MprControlCentre.h"
 #include "OutputDebugString.h"

@@ -6,8 +6,8 @@
 #include "TNEWTOPFORM_R.h"
 
 #include "BQVAnnotation.h"
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "MprGeometryPass.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"

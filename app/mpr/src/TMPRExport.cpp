@@ -1,10 +1,10 @@
 #include "TMPRExport.h"
 
 #include "ConnectionStatus.h"
+#include "ControllerGlobals.h"
 #include "DicomNodeList.h"
 #include "ImageStoreRecords.h"
 #include "ModalShow.h"
-#include "MonitorWindows.h"
 #include "MprSettingsFile.h"
 #include "QVLanguage.h"
 #include "RowValues.h"
@@ -16,10 +16,10 @@
 #include "TFORM_MAIN.h"
 #include "TMPRSerChange.h"
 #include "TNEWDATAFORM.h"
+#include "ToolFormWindow.h"
 #include "TSCSendStatus.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
-#include "ToolFormWindow.h"
 #include "TzColorBtn.h"
 #include "WindowPlacement.h"
 

@@ -12,7 +12,6 @@
 #include "DemoStudy.h"
 #include "GlobalMemory.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "OutputDebugString.h"
 #include "SettingsGlobals.h"
@@ -20,9 +19,9 @@
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
+#include "TfrmMessage.h"
 #include "TMonitorFormular.h"
 #include "TNEWTOPFORM_R.h"
-#include "TfrmMessage.h"
 
 #include <QApplication>
 

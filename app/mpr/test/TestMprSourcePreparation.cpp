@@ -5,7 +5,6 @@
 
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
-#include "MonitorWindows.h"
 #include "QVDicomDataset.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"

@@ -4,8 +4,8 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "ControllerGlobals.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "QVTagAddress.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"

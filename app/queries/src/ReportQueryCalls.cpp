@@ -1,7 +1,6 @@
 #include "ReportQueryCalls.h"
 
 #include "ControllerGlobals.h"
-#include "MonitorWindows.h"
 #include "SettingsGlobals.h"
 #include "TMonitorFormular.h"
 #include "TREPORT_FORM.h"

@@ -5,9 +5,9 @@
 #include "PendingSeriesQueries.h"
 #include "SeriesQueries.h"
 
+#include "ControllerGlobals.h"
 #include "IODQueryFrame.h"
 #include "IQVDataset.h"
-#include "MonitorWindows.h"
 #include "QVIODServer.h"
 #include "QVPersonName.h"
 #include "RowValues.h"

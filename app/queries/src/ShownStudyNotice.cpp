@@ -4,10 +4,10 @@
 
 #include "ReportQueryCalls.h"
 
-#include "IQVDataset.h"
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
+#include "IQVDataset.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "QVControlConnection.h"
 #include "QVIODServer.h"
 #include "RowValues.h"

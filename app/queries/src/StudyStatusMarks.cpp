@@ -4,11 +4,10 @@
 // workstation reports a study that is open here.
 
 #include "ControllerGlobals.h"
-#include "IQVDataset.h"
 #include "ImageStoreRecords.h"
+#include "IQVDataset.h"
 #include "KeywordQueries.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "PopupControls.h"
 #include "QVControlConnection.h"
 #include "QVIODServer.h"

@@ -3,8 +3,8 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "ControllerGlobals.h"
 #include "GuardedImageLoad.h"
-#include "MonitorWindows.h"
 #include "PatientTreeCompletion.h"
 #include "QVDicomDataset.h"
 #include "RowValues.h"

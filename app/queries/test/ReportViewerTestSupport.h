@@ -6,7 +6,6 @@
 #include "../../server/test/SupervisorTestSupport.h"
 
 #include "ControllerGlobals.h"
-#include "MonitorWindows.h"
 #include "QVDicomDataset.h"
 #include "ReportQueryCalls.h"
 #include "ReportTempFile.h"

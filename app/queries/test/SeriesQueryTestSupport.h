@@ -8,8 +8,8 @@
 #include "../../server/test/IODConnectionSupport.h"
 #include "../../server/test/SupervisorTestSupport.h"
 
+#include "ControllerGlobals.h"
 #include "IODQueryFrame.h"
-#include "MonitorWindows.h"
 #include "PendingSeriesQueries.h"
 #include "QVTagAddress.h"
 #include "RowValues.h"

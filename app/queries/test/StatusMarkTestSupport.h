@@ -8,8 +8,8 @@
 
 #include "../../templates/test/SettingsServerSupport.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "QVLanguage.h"
 #include "QVTextHelpers.h"
 #include "StartupGlobals.h"

@@ -7,8 +7,8 @@
 
 #include "../../server/test/SupervisorTestSupport.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "ReportQueryCalls.h"
 #include "ScanListRows.h"
 #include "SettingsGlobals.h"

@@ -4,7 +4,7 @@
 
 #include "../../imagestore/test/SeriesTestSupport.h"
 
-#include "MonitorWindows.h"
+#include "ControllerGlobals.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
 

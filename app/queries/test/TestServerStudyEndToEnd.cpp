@@ -11,10 +11,10 @@
 #include "../../imagestore/test/SeriesTestSupport.h"
 #include "../../ui/test/ProgramSkinSupport.h"
 
+#include "ControllerGlobals.h"
 #include "CtSliceWriter.h"
 #include "ImageStoreRecords.h"
 #include "ImagingEntries.h"
-#include "MonitorWindows.h"
 #include "QVTextHelpers.h"
 #include "ReportQueryCalls.h"
 #include "ReviewPictures.h"

@@ -6,8 +6,8 @@
 
 #include "WorklistTestSupport.h"
 
+#include "ControllerGlobals.h"
 #include "MenuBandCommandCalls.h"
-#include "MonitorWindows.h"
 #include "SettingsFetch.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"

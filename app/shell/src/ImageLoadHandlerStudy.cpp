@@ -3,12 +3,12 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "ControllerGlobals.h"
 #include "ImageLoadHandlerSupport.h"
 #include "ImageReadingSupport.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "SeriesLoadState.h"

@@ -4,11 +4,11 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "ControllerGlobals.h"
 #include "ImageLoadHandlerSupport.h"
 #include "ImageStoreRecords.h"
 #include "MammographyMode.h"
 #include "MonitorLayoutCalls.h"
-#include "MonitorWindows.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "SettingsMonitorRecord.h"

@@ -22,11 +22,6 @@
 
 #include <algorithm>
 
-std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots> ViewportGrid{};
-std::array<TNEWPANELFORM*, MonitorSlots> SidePanels{};
-TREPORT_FORM* ReportForm = nullptr;
-TWebPortalViewer* PortalViewer = nullptr;
-
 namespace {
 
 constexpr const char* FrameCaption = "Devodir - Quorvel GmbH & CoKG";

@@ -27,18 +27,9 @@ class TNEWTOPFORM_R;
 class TREPORT_FORM;
 class TWebPortalViewer;
 
-// Viewer windows per monitor.
-constexpr size_t ViewportsPerMonitor = 16;
-
-// ViewportGrid[i][j]: viewer window j of monitor i (null where none exists).
-// MonitorFrames and MenuBands are declared with the controller's globals.
-extern std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots> ViewportGrid;
-// SidePanels[i]: the side panel of monitor i (null where none exists).
-extern std::array<TNEWPANELFORM*, MonitorSlots> SidePanels;
-// The one report window and the one embedded portal viewer, owned by the
-// first monitor's frame window.
-extern TREPORT_FORM* ReportForm;
-extern TWebPortalViewer* PortalViewer;
+// The tables of the windows (ViewportGrid, SidePanels, MonitorFrames,
+// MenuBands, ReportForm, PortalViewer) are declared with the controller's
+// globals, so that every folder can read them.
 
 // Makes the skin's background picture at least 1200 x 1200 and at least
 // maxWidth x maxHeight: the picture is resized to the larger sizes and its

@@ -3,9 +3,9 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "ControllerGlobals.h"
 #include "GuardedCall.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
 #include "TElTree.h"

@@ -5,9 +5,9 @@
 
 #include "TestShellSupport.h"
 
+#include "ControllerGlobals.h"
 #include "LayoutMetrics.h"
 #include "MonitorLayoutCalls.h"
-#include "MonitorWindows.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"

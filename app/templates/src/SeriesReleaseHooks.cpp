@@ -3,8 +3,8 @@
 
 #include "SeriesReleaseHooks.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "NavigatorPageCalls.h"
 #include "TElTree.h"
 #include "TNEWDATAFORM.h"

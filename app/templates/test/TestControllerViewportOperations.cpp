@@ -2,11 +2,11 @@
 // released series: the side panels' series trees follow the series, and a
 // release repaints the navigator's active page.
 
-#include "MonitorWindows.h"
+#include "ControllerGlobals.h"
 #include "TElTree.h"
+#include "TemplateTestSupport.h"
 #include "TItemData.h"
 #include "TNEWPANELFORM.h"
-#include "TemplateTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,6 @@
 #include "ControllerGlobals.h"
 #include "LayoutMetrics.h"
 #include "MonitorLayoutCalls.h"
-#include "MonitorWindows.h"
 #include "SettingsGlobals.h"
 #include "TMonitorFormular.h"
 #include "TNEWPANELFORM.h"

@@ -3,11 +3,11 @@
 
 #include "TNEWTOPFORM_R.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "ItemOpenCalls.h"
 #include "MammographyMode.h"
 #include "MammographySteps.h"
-#include "MonitorWindows.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"

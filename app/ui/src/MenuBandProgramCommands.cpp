@@ -9,7 +9,6 @@
 #include "MessageBoxFlags.h"
 #include "MonitorLayoutCalls.h"
 #include "MonitorSetupForm.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "MprControlCentre.h"
 #include "MprSavedLayout.h"

@@ -1,17 +1,16 @@
 #include "LayoutShellCalls.h"
 
 #include "ControllerGlobals.h"
-#include "MonitorWindows.h"
 #include "TElPageControl.h"
-#include "TFORM_MAIN.h"
-#include "TNEWPANELFORM.h"
-#include "TVPControls.h"
-#include "TVPSelFrm.h"
 #include "TForm.h"
+#include "TFORM_MAIN.h"
 #include "TImage.h"
+#include "TNEWPANELFORM.h"
 #include "TNEWTOPFORM_R.h"
 #include "TTopLoad.h"
 #include "TVistaOptik.h"
+#include "TVPControls.h"
+#include "TVPSelFrm.h"
 
 #include <QPointer>
 

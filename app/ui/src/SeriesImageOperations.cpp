@@ -18,7 +18,6 @@
 #include "ImageStoreRecords.h"
 #include "LeadBitmap.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"

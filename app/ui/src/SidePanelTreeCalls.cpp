@@ -1,6 +1,6 @@
 #include "SidePanelTreeCalls.h"
 
-#include "MonitorWindows.h"
+#include "ControllerGlobals.h"
 #include "TElTree.h"
 #include "TNEWPANELFORM.h"
 

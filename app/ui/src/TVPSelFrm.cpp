@@ -1,14 +1,14 @@
 #include "TVPSelFrm.h"
 
-#include "MonitorWindows.h"
+#include "ControllerGlobals.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
 #include "TElPageControl.h"
 #include "TMonitorFormular.h"
 #include "TNEWDATAFORM.h"
-#include "TVPControls.h"
-#include "TVistaOptik.h"
 #include "ToolFormWindow.h"
+#include "TVistaOptik.h"
+#include "TVPControls.h"
 
 #include <QVBoxLayout>
 

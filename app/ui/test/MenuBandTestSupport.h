@@ -13,7 +13,6 @@
 #include "LayoutMetrics.h"
 #include "MenuBandCommandCalls.h"
 #include "MonitorLayoutCalls.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "MprSavedLayout.h"
 #include "SettingsGlobals.h"

@@ -11,16 +11,15 @@
 #include "BQVAnnotation.h"
 #include "ControllerGlobals.h"
 #include "LeadBitmap.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
+#include "TNavigationForm.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWTOPFORM_R.h"
-#include "TNavigationForm.h"
 
 #include <QGuiApplication>
 #include <QPixmap>

@@ -1,7 +1,6 @@
 #include "FloatingWindows.h"
 
 #include "ControllerGlobals.h"
-#include "MonitorWindows.h"
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"
 #include "WinWidgetWindow.h"

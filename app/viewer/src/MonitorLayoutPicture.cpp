@@ -4,7 +4,7 @@
 
 #include "TNEWDATAFORM.h"
 
-#include "MonitorWindows.h"
+#include "ControllerGlobals.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TElTree.h"

@@ -2,8 +2,8 @@
 
 #include "MonitorLayouts.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"

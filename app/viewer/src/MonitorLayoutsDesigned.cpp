@@ -3,9 +3,9 @@
 
 #include "MonitorLayouts.h"
 
+#include "ControllerGlobals.h"
 #include "LayoutShellCalls.h"
 #include "MonitorLayoutCalls.h"
-#include "MonitorWindows.h"
 #include "QVLog.h"
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"

@@ -7,7 +7,6 @@
 #include "LayoutMetrics.h"
 #include "LayoutShellCalls.h"
 #include "MonitorLayoutCalls.h"
-#include "MonitorWindows.h"
 #include "QVException.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"

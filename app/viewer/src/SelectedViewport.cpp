@@ -4,11 +4,11 @@
 
 #include "MonitorLayouts.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "LayoutPrintCalls.h"
 #include "LayoutShellCalls.h"
-#include "MonitorWindows.h"
 #include "TCustomPal.h"
 #include "TDataMan.h"
 #include "TElScrollBar.h"

@@ -3,12 +3,12 @@
 // only; the loading steps process messages, and ItemOpening keeps a second
 // paging (and prefetching) from starting meanwhile.
 
+#include "ControllerGlobals.h"
 #include "ImageLoadHandlerSupport.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "ItemOpenCalls.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "QVException.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -17,8 +17,8 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
+#include "TNEWDATAFORM.h"
 #include "WindowPlacement.h"
 
 #include <exception>

@@ -4,8 +4,8 @@
 // yet", the move of a window to an image with its repaint, and the offset
 // between the reference points of two synchronised series.
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 

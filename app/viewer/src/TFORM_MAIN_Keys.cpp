@@ -6,10 +6,10 @@
 #include "TFORM_MAIN.h"
 
 #include "BQVAnnotation.h"
+#include "ControllerGlobals.h"
 #include "Cp1252.h"
 #include "MagnifierState.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
@@ -18,8 +18,8 @@
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
 #include "ViewerStoreAccess.h"
-#include "WinKeyState.h"
 #include "WinEvent.h"
+#include "WinKeyState.h"
 #include "WinTime.h"
 
 #include <QApplication>

@@ -4,15 +4,14 @@
 
 #include "ControllerGlobals.h"
 #include "DeviceContext.h"
-#include "MagnifierState.h"
-#include "TChangeMagGlasForm.h"
-#include "TDragDropViewport.h"
 #include "ImagingRecords.h"
+#include "MagnifierState.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "SettingsGlobals.h"
+#include "TChangeMagGlasForm.h"
 #include "TDataMan.h"
+#include "TDragDropViewport.h"
 #include "TFORM_MAIN.h"
 
 #include "QVLog.h"

@@ -1,7 +1,7 @@
 #include "TSmoothForm.h"
 
+#include "ControllerGlobals.h"
 #include "FloatingWindows.h"
-#include "MonitorWindows.h"
 #include "PopupControls.h"
 #include "SeriesReleaseHooks.h"
 #include "TFORM_MAIN.h"

@@ -4,10 +4,10 @@
 
 #include "MonitorLayouts.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "LayoutPrintCalls.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "NotYetBuilt.h"
 #include "SettingsGlobals.h"

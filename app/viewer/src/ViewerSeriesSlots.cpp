@@ -1,8 +1,8 @@
 #include "ViewerSeriesSlots.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "TFORM_MAIN.h"
 
 std::vector<int32_t> ViewerSeriesSlots(bool visibleOnly)

@@ -5,10 +5,10 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "ControllerGlobals.h"
 #include "DeviceContext.h"
 #include "FloatingWindows.h"
 #include "MagnifierState.h"
-#include "MonitorWindows.h"
 #include "NavigatorPageCalls.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"

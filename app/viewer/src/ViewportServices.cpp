@@ -8,7 +8,6 @@
 
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
-#include "MonitorWindows.h"
 #include "MonitorWindowsEdgeBar.h"
 #include "QVIODServer.h"
 #include "QVLog.h"

@@ -3,7 +3,7 @@
 
 #include "MonitorLayouts.h"
 
-#include "MonitorWindows.h"
+#include "ControllerGlobals.h"
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
 

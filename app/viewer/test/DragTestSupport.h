@@ -7,8 +7,8 @@
 
 #include "../../imagestore/test/SeriesTestSupport.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "MouseToolState.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"

@@ -4,10 +4,10 @@
 // the viewer table, images with display bitmaps the tests draw themselves,
 // and a fake image server that records its requests.
 
+#include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "GlobalMemory.h"
 #include "LeadBitmap.h"
-#include "MonitorWindows.h"
 #include "PaintTestSupport.h"
 #include "QVIODServer.h"
 #include "SettingsGlobals.h"

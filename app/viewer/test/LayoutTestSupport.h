@@ -4,12 +4,12 @@
 // monitor frames with their sixteen viewer windows made the way the start-up
 // makes them.
 
+#include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "ImageStoreState.h"
 #include "LayoutMetrics.h"
 #include "MonitorLayoutCalls.h"
 #include "MonitorLayouts.h"
-#include "MonitorWindows.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TElScrollBar.h"

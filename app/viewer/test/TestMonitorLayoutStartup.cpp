@@ -3,6 +3,7 @@
 // them, and the frames show it.
 
 #include "LayoutTestSupport.h"
+#include "MonitorWindows.h"
 
 #include <QImage>
 

@@ -5,14 +5,14 @@
 #include "../../imagestore/test/SeriesTestSupport.h"
 #include "DragTestSupport.h"
 
+#include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
-#include "MonitorWindows.h"
 #include "SettingsGlobals.h"
+#include "TChangeCWForm.h"
+#include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
-#include "TChangeCWForm.h"
-#include "TElTree.h"
 #include "TNEWDATAFORM.h"
 #include "ViewerTestSupport.h"
 
