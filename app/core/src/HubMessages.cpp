@@ -50,3 +50,42 @@ bool TakePostedCommandText(LPARAM number, TQVString& text)
     p.texts.erase(it);
     return true;
 }
+
+namespace {
+
+bool isControllerWindow(HWND window)
+{
+    char name[256];
+    const int length = GetClassNameA(window, name, 255);
+    return length > 0 && TQVString(name, static_cast<size_t>(length)) == ControllerWindowClass;
+}
+
+} // namespace
+
+HWND FindRunningMainWindow()
+{
+    HWND minimised = nullptr;
+    HWND found = nullptr;
+    EnumWindows([&](HWND window) {
+        if (!isControllerWindow(window))
+            return true;
+        if (!IsIconic(window)) {
+            found = window;
+            return false;
+        }
+        minimised = window;
+        return true;
+    });
+    return found != nullptr ? found : minimised;
+}
+
+int32_t CountMainWindows()
+{
+    int32_t count = 0;
+    EnumWindows([&](HWND window) {
+        if (isControllerWindow(window))
+            ++count;
+        return true;
+    });
+    return count;
+}

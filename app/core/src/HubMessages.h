@@ -34,6 +34,15 @@ constexpr uint32_t COPYDATA_TRANSFER_STATUS = 0xFFFF0000u;
 inline constexpr const char* ControllerWindowClass = "TNEWDATAFORM";
 // The class name of the viewer frame windows (one per monitor).
 inline constexpr const char* ViewerFrameWindowClass = "TMonitorFormular";
+// The first parameter forces a new instance when it contains this text.
+inline constexpr const char* ForceNewInstanceSwitch = "NewDevodirInstance";
+
+// The controller window of a running instance: the first one in the window
+// order whose instance is not minimised, else the last minimised one, else
+// null.
+HWND FindRunningMainWindow();
+// The number of controller windows, this instance's own included.
+int32_t CountMainWindows();
 
 // Posts WM_KV_COMMAND_TEXT with the text to the controller window
 // (DataFormHandle) from any thread; the hub takes the text over. False when

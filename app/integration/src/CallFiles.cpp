@@ -2,11 +2,12 @@
 // a worklist or a user; and the two name tests the hub makes on downloaded
 // files (a study index by its name, the portal base of an address).
 
+#include "CallFiles.h"
+
 #include "Cp1252.h"
 #include "PortalAddress.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
-#include "TNEWDATAFORM.h"
 
 #include <filesystem>
 #include <fstream>
@@ -67,37 +68,39 @@ TQVString ReadCallValue(const TQVString& path, std::string_view key)
 
 } // namespace
 
-TQVString TNEWDATAFORM::ReadCallStudyId(const TQVString& callFile)
+namespace callfile {
+
+TQVString StudyId(const TQVString& callFile)
 {
     return ReadCallValue(callFile, "studyid:");
 }
 
-TQVString TNEWDATAFORM::ReadCallAccessionNumber(const TQVString& callFile)
+TQVString AccessionNumber(const TQVString& callFile)
 {
     return ReadCallValue(callFile, "accessionnumber:");
 }
 
-TQVString TNEWDATAFORM::ReadCallListId(const TQVString& callFile)
+TQVString ListId(const TQVString& callFile)
 {
     return ReadCallValue(callFile, "listid:");
 }
 
-TQVString TNEWDATAFORM::ReadCallListName(const TQVString& callFile)
+TQVString ListName(const TQVString& callFile)
 {
     return ReadCallValue(callFile, "listname:");
 }
 
-TQVString TNEWDATAFORM::ReadCallUserId(const TQVString& callFile)
+TQVString UserId(const TQVString& callFile)
 {
     return ReadCallValue(callFile, "userid:");
 }
 
-TQVString TNEWDATAFORM::ReadCallUserName(const TQVString& callFile)
+TQVString UserName(const TQVString& callFile)
 {
     return ReadCallValue(callFile, "username:");
 }
 
-bool TNEWDATAFORM::IsOfflineCall(const TQVString& callFileName)
+bool IsOffline(const TQVString& callFileName)
 {
     // The name part: after the last separator, before its last ".".
     const size_t slash = callFileName.find_last_of("\\/");
@@ -109,10 +112,12 @@ bool TNEWDATAFORM::IsOfflineCall(const TQVString& callFileName)
     return name.substr(0, 8) == "Offline_";
 }
 
-TQVString TNEWDATAFORM::GetPortalBaseAddress(const TQVString& call)
+TQVString PortalBaseAddress(const TQVString& call)
 {
     TQVString base = PortalBaseBefore(call, {"\\zuvor", "/zuvor"}, true);
     if (base.empty())
         base = PortalBaseBefore(call, {"\\pralune", "/pralune"}, true);
     return base;
 }
+
+} // namespace callfile

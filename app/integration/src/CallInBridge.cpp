@@ -4,12 +4,13 @@
 #include "QVControlConnection.h"
 #include "QVDataConnection.h"
 #include "QVIODServer.h"
-#include "TNEWDATAFORM.h"
 #include "WinGuiThread.h"
 #include "WinWindows.h"
 
 #include <cstring>
 #include <vector>
+
+CallInFrontCall CallInBringToFront;
 
 extern "C" void CallInBridge(int16_t typeKey, const char* eventText)
 {
@@ -20,8 +21,8 @@ bool CallInEvent(uint16_t typeKey, const char* eventText)
 {
     // On the GUI thread, before the event, also for a call dropped next.
     CallOnGuiThread([] {
-        if (NEWDATAFORM != nullptr && NEWDATAFORM->Calls.BringToFront)
-            NEWDATAFORM->Calls.BringToFront();
+        if (CallInBringToFront)
+            CallInBringToFront();
     });
     const QVIODServer* server = GetIODServer("DEFAULT", "");
     if (server == nullptr)

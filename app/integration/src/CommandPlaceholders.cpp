@@ -10,7 +10,6 @@
 #include "RowValues.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 
 #include <ctime>
 #include <fstream>
@@ -62,11 +61,6 @@ PlaceholderTime LocalPlaceholderTime()
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
 }
 
-TQVString TNEWDATAFORM::ExpandPlaceholders(IQVDataset* row, const TQVString& text)
-{
-    return ExpandPlaceholdersAt(row, text, PlaceholderClock ? PlaceholderClock() : LocalPlaceholderTime());
-}
-
 TQVString ExpandPlaceholdersAt(IQVDataset* row, const TQVString& text, const PlaceholderTime& now)
 {
     const auto value = [row](uint16_t group, uint16_t element) { return rowvalues::Text(row, group, element); };
@@ -112,7 +106,7 @@ TQVString ExpandPlaceholdersAt(IQVDataset* row, const TQVString& text, const Pla
     return result;
 }
 
-TQVString TNEWDATAFORM::BuildHL7FromTemplate(TElTreeItem* item, const TQVString& fileName)
+TQVString HL7FromTemplateAt(TElTreeItem* item, const TQVString& fileName, const PlaceholderTime& now)
 {
     auto* data = item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
     if (data == nullptr)
@@ -124,5 +118,5 @@ TQVString TNEWDATAFORM::BuildHL7FromTemplate(TElTreeItem* item, const TQVString&
     if (const size_t end = bytes.find('\0'); end != std::string::npos)
         bytes.resize(end);
     // Sites write their templates in Windows-1252 or in UTF-8.
-    return ExpandPlaceholders(data->GetDataset(), Cp1252ToUtf8(bytes, true));
+    return ExpandPlaceholdersAt(data->GetDataset(), Cp1252ToUtf8(bytes, true), now);
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class IQVDataset;
+class TElTreeItem;
 
 // One reading of the local date and time.
 struct PlaceholderTime
@@ -26,3 +27,8 @@ PlaceholderTime LocalPlaceholderTime();
 // TNEWDATAFORM::ExpandPlaceholders with the given clock reading: the
 // arguments of one external program share one reading.
 TQVString ExpandPlaceholdersAt(IQVDataset* row, const TQVString& text, const PlaceholderTime& now);
+
+// The HL7 template file of the configuration folder (up to its first NUL
+// byte, Windows-1252 or UTF-8) with the placeholders of the item's row
+// expanded at that time; empty without an item record or a readable file.
+TQVString HL7FromTemplateAt(TElTreeItem* item, const TQVString& fileName, const PlaceholderTime& now);

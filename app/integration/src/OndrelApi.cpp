@@ -9,10 +9,10 @@
 #include "PrivateFolder.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
+#include "ReleaseManifest.h"
 #include "StartupGlobals.h"
 #include "TApplication.h"
 #include "TDcmDownLoadThread.h"
-#include "UpdateCheck.h"
 
 #include <dlfcn.h>
 

@@ -6,9 +6,11 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class OndrelApi;
+class QWidget;
 
 // Set by RefreshOndrelUploadState (GUI thread).
 extern bool OndrelComplete;
@@ -37,3 +39,21 @@ enum class OndrelPanelState
 };
 void ShowOndrelPanelState(OndrelPanelState state);
 void ShowOndrelPanelProgress(int32_t percent);
+
+// What the cloud's windows need of the program's windows above this folder
+// (the side panels, the controller form); the shell sets them. Without them
+// no file is offered, no panel shows the cloud, and the window has no owner.
+struct OndrelProgramCalls
+{
+    // The image files of the first side panel's series, as
+    // CollectOndrelUploadFiles gives them.
+    std::function<std::vector<TQVString>()> FirstPanelSeriesFiles;
+    // The cloud picture of every side panel: the check running or ended, a
+    // state, the upload's progress.
+    std::function<void(bool checking)> ShowPanelChecking;
+    std::function<void(OndrelPanelState state)> ShowPanelState;
+    std::function<void(int32_t percent)> ShowPanelProgress;
+    // The owner of the cloud window (the controller form); null for none.
+    std::function<QWidget*()> WindowOwner;
+};
+extern OndrelProgramCalls OndrelCalls;

@@ -17,7 +17,6 @@
 #include "TElEdit.h"
 #include "TElGraphicButton.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "VclException.h"
@@ -231,7 +230,7 @@ TElEdit* ondrelCode(QWidget* page, const char* name, int32_t top)
 TOndrelWelcomeForm& ondrelWindow()
 {
     if (OndrelWelcomeForm.isNull()) {
-        auto* owner = static_cast<QWidget*>(NEWDATAFORM);
+        QWidget* owner = OndrelCalls.WindowOwner ? OndrelCalls.WindowOwner() : nullptr;
         auto* window = new TOndrelWelcomeForm(owner);
         if (owner == nullptr)
             OndrelOwnerlessWindow.window = window;

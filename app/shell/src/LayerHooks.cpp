@@ -1,8 +1,9 @@
 #include "LayerHooks.h"
 
-#include "CWPresetRowCalls.h"
 #include "ConnectionLogCalls.h"
 #include "ControllerGlobals.h"
+#include "CWPresetRowCalls.h"
+#include "IntegrationHooks.h"
 #include "IODVersionQuery.h"
 #include "PendingEvent.h"
 #include "QVDataConnection.h"
@@ -11,12 +12,14 @@
 #include "TElPageControl.h"
 #include "TIODConStatus.h"
 #include "TMonitorFormular.h"
+#include "TNavigationForm.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWTOPFORM_R.h"
-#include "TNavigationForm.h"
 #include "TPopupMenu.h"
+#include "TransferHooks.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
+#include "UiHooks.h"
 #include "UserSwitchCalls.h"
 #include "WindowPlacement.h"
 
@@ -112,6 +115,9 @@ void SetLayerHooks()
 {
     SetSkinHooks();
     SetServerHooks();
+    SetIntegrationHooks();
+    SetUiHooks();
+    SetTransferHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -147,5 +153,11 @@ std::vector<LayerHookState> LayerHookStates()
     };
     for (const auto& [name, set] : connectionStatus)
         states.push_back({std::string("ConnectionStatusCalls.") + name, set});
+    for (LayerHookState& state : IntegrationHookStates())
+        states.push_back(std::move(state));
+    for (LayerHookState& state : UiHookStates())
+        states.push_back(std::move(state));
+    for (LayerHookState& state : TransferHookStates())
+        states.push_back(std::move(state));
     return states;
 }

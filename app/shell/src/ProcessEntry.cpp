@@ -21,15 +21,15 @@
 #include "TExport.h"
 #include "TFileCopy.h"
 #include "TIOD.h"
-#include "TMPRSerChange.h"
 #include "TModSelForm.h"
 #include "TMoveMonitor.h"
+#include "Tmprf.h"
+#include "TMPRSerChange.h"
 #include "TNEWCUSTOMOVERLAY.h"
 #include "TNEWCUSTOMVIEWPORT.h"
 #include "TNEWDATAFORM.h"
 #include "TToolIconForm.h"
 #include "TTopLoad.h"
-#include "Tmprf.h"
 #include "VclException.h"
 #include "WinKeyState.h"
 #include "WinSessionEnd.h"
@@ -48,13 +48,6 @@
 TStartScreen* StartScreen = nullptr;
 
 namespace {
-
-bool isControllerWindow(HWND window)
-{
-    char name[256];
-    const int length = GetClassNameA(window, name, 255);
-    return length > 0 && TQVString(name, static_cast<size_t>(length)) == ControllerWindowClass;
-}
 
 // With DEVODIR_UNATTENDED=1 in the environment nobody is there to answer a
 // message box (the program's own process tests): every box is answered with
@@ -222,34 +215,6 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
 }
 
 } // namespace
-
-HWND FindRunningMainWindow()
-{
-    HWND minimised = nullptr;
-    HWND found = nullptr;
-    EnumWindows([&](HWND window) {
-        if (!isControllerWindow(window))
-            return true;
-        if (!IsIconic(window)) {
-            found = window;
-            return false;
-        }
-        minimised = window;
-        return true;
-    });
-    return found != nullptr ? found : minimised;
-}
-
-int32_t CountMainWindows()
-{
-    int32_t count = 0;
-    EnumWindows([&](HWND window) {
-        if (isControllerWindow(window))
-            ++count;
-        return true;
-    });
-    return count;
-}
 
 InstanceDecision DecideInstance(bool forceNewInstance, const InstanceWaitOptions& options)
 {

@@ -4,6 +4,7 @@
 // makes the forms that exist for the whole run, runs the message loop, and
 // always ends the process with exit code -99 (status 157).
 
+#include "HubMessages.h"
 #include "TQVString.h"
 #include "WinMessages.h"
 #include "WinSingleInstance.h"
@@ -22,17 +23,9 @@ extern TStartScreen* StartScreen;
 // Never returns. argc and argv are main's.
 [[noreturn]] int WinMain(int& argc, char** argv);
 
-// The controller window of a running instance: the first one in the window
-// order whose instance is not minimised, else the last minimised one, else
-// null.
-HWND FindRunningMainWindow();
-// The number of controller windows, this instance's own included.
-int32_t CountMainWindows();
 
 // The name of the single-instance mutex.
 inline constexpr const char* InstanceMutexName = "RerevDB";
-// The first parameter forces a new instance when it contains this text.
-inline constexpr const char* ForceNewInstanceSwitch = "NewDevodirInstance";
 
 // How the single-instance check waits for a running instance's window.
 struct InstanceWaitOptions

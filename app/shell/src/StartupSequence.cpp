@@ -4,8 +4,8 @@
 #include "StartScreen.h"
 
 #include "CloudCalls.h"
-#include "DownloadPanel.h"
 #include "ControllerGlobals.h"
+#include "DownloadPanel.h"
 #include "ImagingEntries.h"
 #include "QVConfigRepository.h"
 #include "QVEnvironment.h"
@@ -23,30 +23,36 @@
 #include "TDOWNPANELFORM.h"
 #include "TNEWDATAFORM.h"
 
+#include "ConnectionStatus.h"
+#include "MonitorWindows.h"
+#include "MonitorWindowsSetup.h"
+#include "PaperPrinterSource.h"
+#include "PrivateFolder.h"
 #include "TAnnotationSimulator.h"
 #include "TChangeCWForm.h"
 #include "TChangeMagGlasForm.h"
 #include "TChangeWWWForm.h"
 #include "TCineForm.h"
-#include "TFORM_MAIN.h"
 #include "TColorSet.h"
 #include "TCustomPal.h"
 #include "TDensityForm.h"
 #include "TDragDropViewport.h"
+#include "TFORM_MAIN.h"
+#include "TfrmScan.h"
 #include "THangings.h"
 #include "THangingsSave.h"
+#include "TImagePrinter.h"
 #include "TIODConStatus.h"
 #include "TIODStatusForm.h"
-#include "TImagePrinter.h"
 #include "TKeyboard.h"
-#include "TMPRConfig.h"
-#include "TMPRExport.h"
 #include "TMeasurement.h"
 #include "TMonitorFormular.h"
 #include "TMoveMonitor.h"
+#include "TMPRConfig.h"
+#include "TMPRExport.h"
+#include "TNavigationForm.h"
 #include "TNEWCUSTOMOVERLAY.h"
 #include "TNEWCUSTOMVIEWPORT.h"
-#include "TNavigationForm.h"
 #include "TNewEnhancedMove.h"
 #include "TNewSeriesMove.h"
 #include "TOriginalSenden.h"
@@ -56,15 +62,9 @@
 #include "TSmoothForm.h"
 #include "TStatusInfoFrm.h"
 #include "TTAnfordern.h"
-#include "TVPSelFrm.h"
 #include "TVersions.h"
+#include "TVPSelFrm.h"
 #include "TWebportal.h"
-#include "TfrmScan.h"
-#include "ConnectionStatus.h"
-#include "MonitorWindows.h"
-#include "MonitorWindowsSetup.h"
-#include "PaperPrinterSource.h"
-#include "PrivateFolder.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -78,12 +78,6 @@
 #include <system_error>
 #include <sys/stat.h>
 #include <unistd.h>
-
-TMPRConfig* frmMPRConfig = nullptr;
-TMPRExport* frmMPRExport = nullptr;
-TMoveMonitor* frmMoveMonitor = nullptr;
-TNEWCUSTOMVIEWPORT* frmNEWCUSTOMVIEWPORT = nullptr;
-TNEWCUSTOMOVERLAY* frmNEWCUSTOMOVERLAY = nullptr;
 
 namespace {
 

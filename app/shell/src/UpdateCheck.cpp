@@ -10,12 +10,10 @@
 #include "PrivateFolder.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
-#include "QVMD5.h"
 #include "QVSpawn.h"
 #include "QVSystemTool_Win32.h"
-#include "QVTagAddress.h"
 #include "QVTextHelpers.h"
-#include "QVXMLDataset.h"
+#include "ReleaseManifest.h"
 #include "ScanListRows.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
@@ -45,63 +43,6 @@ const char* const ServerManifestName = "KV_Version_Server.xml";
 const char* const InstalledManifestName = "KV_Version.xml";
 const char* const UpdaterName = "KVUpdate";
 
-// A manifest read whole and parsed; a file that cannot be read is a document
-// without elements.
-std::unique_ptr<QVXMLDataset> readManifest(const TQVString& path)
-{
-    TQVString text;
-    if (!QVSystemToolHolder::Instance().readFile(path, text))
-        text.clear();
-    auto manifest = std::make_unique<QVXMLDataset>();
-    manifest->memoryParse(text, "");
-    return manifest;
-}
-
-QVTagAddress manifestFile(int index, const char* field)
-{
-    return QVTagAddress("FILES/FILE", index) + QVTagAddress(TQVString(field), 0);
-}
-
-TQVString keyOfManifest(QVXMLDataset& manifest)
-{
-    return TNEWDATAFORM::CreationKey(manifest.getElementValue(QVTagAddress("CREATED/DATE", 0)),
-                                     manifest.getElementValue(QVTagAddress("CREATED/TIME", 0)));
-}
-
-TQVString asciiLower(TQVString text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-TQVString slashes(TQVString text)
-{
-    std::replace(text.begin(), text.end(), '\\', '/');
-    return text;
-}
-
-TQVString withoutTrailingSlash(TQVString folder)
-{
-    while (folder.size() > 1 && folder.back() == '/')
-        folder.pop_back();
-    return folder;
-}
-
-} // namespace
-
-bool MakeUpdateWorkFolder(const TQVString& folder)
-{
-    std::string error;
-    if (!MakePrivateFolder(GetTempDir() + "/Devodir", error) || !MakePrivateFolder(withoutTrailingSlash(folder), error)) {
-        QV_LOG(QV_LOG_ERROR, "Update folder: " << error);
-        return false;
-    }
-    return true;
-}
-
-namespace {
-
 // Empties the download folder: it is the update check's own, and a file left
 // by an earlier check that failed must not reach the next release.
 void emptyDownloadFolder(const TQVString& folder)
@@ -114,41 +55,6 @@ void emptyDownloadFolder(const TQVString& folder)
         if (removeError)
             QV_LOG(QV_LOG_WARN, "Update download folder: " << it->path().string() << " stays: " << removeError.message());
     }
-}
-
-// The entry without the leading "\" an empty SUBDIR leaves.
-std::string entryPath(const TQVString& entry)
-{
-    std::string path = entry;
-    if (!path.empty() && path[0] == '\\')
-        path.erase(0, 1);
-    return path;
-}
-
-bool isHexDigits(const TQVString& text)
-{
-    return text.size() == 32
-           && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
-}
-
-// The file's MD5 as 32 lower-case hexadecimal digits; empty when it cannot be
-// read.
-TQVString fileMd5(const TQVString& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return TQVString();
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return TQVString();
-    const std::array<uint8_t, 16> digest = QVMD5::rawDigest(bytes.data(), bytes.size());
-    static const char digits[] = "0123456789abcdef";
-    TQVString text;
-    for (uint8_t byte : digest) {
-        text += digits[byte >> 4];
-        text += digits[byte & 0x0F];
-    }
-    return text;
 }
 
 } // namespace
@@ -180,78 +86,6 @@ TQVString DevelopersBuildFolder()
     return DEVODIR_BUILD_PROGRAM_FOLDER;
 }
 
-bool IsSafeUpdateEntry(const TQVString& entry)
-{
-    const std::string path = entryPath(entry);
-    if (path.empty() || path[0] == '/' || path[0] == '\\')
-        return false;
-    if (path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':')
-        return false;
-    size_t start = 0;
-    while (true) {
-        const size_t end = path.find_first_of("/\\", start);
-        const std::string step = path.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (step.empty() || step == "..")
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
-TQVString UpdateEntryFile(const TQVString& downloadFolder, const TQVString& entry)
-{
-    const TQVString relative = entryPath(entry);
-    return downloadFolder + slashes(relative);
-}
-
-TQVString UpdateEntryAddress(const TQVString& server, const TQVString& entry)
-{
-    return ManifestEntryAddress(server + UpdatePath, entry);
-}
-
-TQVString ManifestEntryAddress(const TQVString& folderAddress, const TQVString& entry)
-{
-    const TQVString relative = entryPath(entry);
-    return folderAddress + slashes(relative);
-}
-
-bool FetchManifestFile(TDcmDownLoadThread& thread, const TQVString& folderAddress, const TQVString& folder,
-                       const UpdateFileEntry& file)
-{
-    if (!IsSafeUpdateEntry(file.Entry)) {
-        QV_LOG(QV_LOG_ERROR, "Update file refused, it would leave the download folder: " << file.Entry);
-        return false;
-    }
-    const TQVString local = UpdateEntryFile(folder, file.Entry);
-    std::error_code error;
-    std::filesystem::remove(std::string(local), error);
-    std::filesystem::create_directories(std::filesystem::path(std::string(local)).parent_path(), error);
-    if (!thread.DownloadFile(ManifestEntryAddress(folderAddress, file.Entry), local)) {
-        QV_LOG(QV_LOG_ERROR, "Update file not downloaded: " << file.Entry);
-        return false;
-    }
-    if (isHexDigits(file.Md5)) {
-        const TQVString actual = fileMd5(local);
-        if (CompareTextNoCase(actual, file.Md5) != 0) {
-            QV_LOG(QV_LOG_ERROR, "Update file " << file.Entry << " has the MD5 " << actual << ", the manifest says "
-                                                << file.Md5);
-            return false;
-        }
-    }
-    return true;
-}
-
-TQVString TNEWDATAFORM::CreationKey(const TQVString& date, const TQVString& time)
-{
-    // 1-based character positions: DATE 7-10, 4-5, 1-2; TIME 1-2, 4-5, 7-8.
-    auto part = [](const TQVString& text, size_t first, size_t count) {
-        return first - 1 < text.size() ? TQVString(text.substr(first - 1, count)) : TQVString();
-    };
-    return part(date, 7, 4) + part(date, 4, 2) + part(date, 1, 2) + part(time, 1, 2) + part(time, 4, 2)
-           + part(time, 7, 2);
-}
-
 std::optional<std::vector<UpdateFileEntry>> TNEWDATAFORM::GetUpdateFileList(const TQVString& installedManifest,
                                                                            const TQVString& serverManifest,
                                                                            const TQVString& excludedName)
@@ -259,53 +93,14 @@ std::optional<std::vector<UpdateFileEntry>> TNEWDATAFORM::GetUpdateFileList(cons
     return ChangedManifestFiles(installedManifest, serverManifest, excludedName, GetDownloadDir());
 }
 
-std::optional<std::vector<UpdateFileEntry>> ChangedManifestFiles(const TQVString& installedManifest,
-                                                                 const TQVString& serverManifest,
-                                                                 const TQVString& excludedName,
-                                                                 const TQVString& downloadFolder)
+TQVString TNEWDATAFORM::CreationKey(const TQVString& date, const TQVString& time)
 {
-    const std::unique_ptr<QVXMLDataset> installed = readManifest(installedManifest);
-    const std::unique_ptr<QVXMLDataset> server = readManifest(serverManifest);
-    const TQVString serverKey = keyOfManifest(*server);
-    const TQVString installedKey = keyOfManifest(*installed);
-    if (serverKey.empty() || installedKey.empty() || CompareTextNoCase(serverKey, installedKey) <= 0)
-        return std::nullopt;
+    return ManifestCreationKey(date, time);
+}
 
-    std::vector<UpdateFileEntry> list;
-    for (int n = 0;; ++n) {
-        const TQVString name = server->getElementValue(manifestFile(n, "NAME"));
-        const TQVString subdir = server->getElementValue(manifestFile(n, "SUBDIR"));
-        const TQVString md5 = server->getElementValue(manifestFile(n, "MD5"));
-        const TQVString size = server->getElementValue(manifestFile(n, "SIZE"));
-        TQVString installedMd5;
-        if (!md5.empty()) {
-            for (int k = 0;; ++k) {
-                const TQVString installedName = installed->getElementValue(manifestFile(k, "NAME"));
-                if (installedName.empty())
-                    break;
-                if (installedName == name && installed->getElementValue(manifestFile(k, "SUBDIR")) == subdir) {
-                    if (const auto element = installed->getElement(manifestFile(k, "MD5"))) {
-                        installedMd5 = element->getString();
-                        break;
-                    }
-                }
-            }
-        }
-        if (name.empty())
-            break;
-        if (asciiLower(name) == "thumbs.db" || CompareTextNoCase(name, excludedName) == 0
-            || (!installedMd5.empty() && installedMd5 == md5) || size == "0")
-            continue;
-        const TQVString entry = subdir + "\\" + name;
-        list.push_back({entry, md5});
-        // A SUBDIR that would lead out of the download folder gets no folder;
-        // its download is refused.
-        if (!subdir.empty() && IsSafeUpdateEntry(entry)) {
-            std::error_code error;
-            std::filesystem::create_directories(std::string(downloadFolder + slashes(subdir)), error);
-        }
-    }
-    return list;
+TQVString UpdateEntryAddress(const TQVString& server, const TQVString& entry)
+{
+    return ManifestEntryAddress(server + UpdatePath, entry);
 }
 
 TQVString TNEWDATAFORM::GetProgramDir()
@@ -338,7 +133,7 @@ bool TNEWDATAFORM::StartUpdater()
     const TQVString programDir = GetProgramDir();
     const TQVString buildFolder = BuildFolderCall ? BuildFolderCall() : DevelopersBuildFolder();
     if (!buildFolder.empty()
-        && asciiLower(withoutTrailingSlash(programDir)) == asciiLower(withoutTrailingSlash(buildFolder))) {
+        && CompareTextNoCase(FolderWithoutTrailingSlash(programDir), FolderWithoutTrailingSlash(buildFolder)) == 0) {
         QV_LOG(QV_LOG_INFO, "Update ready in " << GetUpdateDir() << "; the developers' build starts no updater");
         return false;
     }
@@ -353,7 +148,7 @@ bool TNEWDATAFORM::StartUpdater()
     if (::access(updater.c_str(), X_OK) != 0)
         error = errno;
     else
-        pid = SpawnProgram(argv, withoutTrailingSlash(programDir), error);
+        pid = SpawnProgram(argv, FolderWithoutTrailingSlash(programDir), error);
     if (pid < 0) {
         QV_LOG(QV_LOG_ERROR, "Updater " << updater << " cannot be started: " << std::strerror(error));
         UpdateMessage("Das Update kann nicht gestartet werden: KVUpdate fehlt.", MB_OK | MB_ICONERROR);
@@ -400,6 +195,6 @@ void CheckForUpdate()
     const TQVString updateFolder = GetUpdateDir();
     if (!MakeUpdateWorkFolder(updateFolder))
         return;
-    MoveDirectoryTree(withoutTrailingSlash(downloadFolder), withoutTrailingSlash(updateFolder));
+    MoveDirectoryTree(FolderWithoutTrailingSlash(downloadFolder), FolderWithoutTrailingSlash(updateFolder));
     form->StartUpdater();
 }

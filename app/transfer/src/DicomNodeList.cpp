@@ -10,7 +10,6 @@
 #include "StartupToolForms.h"
 #include "TElTree.h"
 #include "TMPRExport.h"
-#include "TNEWDATAFORM.h"
 #include "TNewSeriesMove.h"
 #include "TSecCapture.h"
 
@@ -88,7 +87,7 @@ bool FindArchiveNode(TElTree* tree, DicomNodeAddress& address)
     return true;
 }
 
-void TNEWDATAFORM::AddRemoteDicomNode(IQVDataset* row)
+void AddDicomNodeToDestinations(IQVDataset* row)
 {
     if (row == nullptr)
         return;

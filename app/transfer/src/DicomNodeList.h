@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class IQVDataset;
 class QWidget;
 class TElTree;
 class TElTreeItem;
@@ -34,3 +35,11 @@ TElTreeItem* FindArchiveNode(TElTree* tree);
 // The same as an address (the port read as a lenient decimal number); false
 // when the tree has no archive node.
 bool FindArchiveNode(TElTree* tree, DicomNodeAddress& address);
+
+// A DICOM node row of the server's settings (description, host, AE title and
+// port in the private elements 9911,10D7 to 10DA; the host "<IODSERVER>" for
+// the image server's) as a destination row of the secondary capture's, the
+// MPR export's and the send window's trees. A node on this machine is no
+// destination unless it names the archive; a row without the four values is
+// skipped with a WARN line; nothing without the first two windows.
+void AddDicomNodeToDestinations(IQVDataset* row);

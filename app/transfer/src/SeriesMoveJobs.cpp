@@ -3,6 +3,7 @@
 
 #include "TNewSeriesMove.h"
 
+#include "DicomDisplayFormats.h"
 #include "DicomNodeList.h"
 #include "IQVDataset.h"
 #include "PrivateFolder.h"
@@ -19,7 +20,7 @@
 #include "TItemData.h"
 #include "TListView.h"
 #include "TMoveMonitor.h"
-#include "TNEWDATAFORM.h"
+#include "TransferProgramCalls.h"
 #include "ViewerCalls.h"
 #include "WindowPlacement.h"
 
@@ -168,7 +169,7 @@ void moveChildren(TNewSeriesMove& dialog, TElTreeItem* item, const MoveLevel& le
             &level == &PatientLevel
                 ? TQVString("Alle Bilder.")
                 : values[0x00080060] + " vom " +
-                      (NEWDATAFORM != nullptr ? NEWDATAFORM->FormatDicomDate(values[0x00080020]) : values[0x00080020]);
+                      FormatDicomDate(values[0x00080020]);
         std::unique_ptr<QVDicomDataset> identifier = identifierOf(level, values);
         dialog.StartMoveJob(*identifier, values[0x00100010], studyText);
     }
@@ -219,7 +220,7 @@ TQVString CleanSendPatientName(const TQVString& name)
 
 int32_t TNewSeriesMove::WorkingMonitor()
 {
-    TFORM_MAIN* viewer = NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+    TFORM_MAIN* viewer = TransferActiveViewport();
     return viewer != nullptr ? ViewerWindowMonitor(viewer) : 0;
 }
 
@@ -268,7 +269,7 @@ TQVString TNewSeriesMove::CollectItemFiles(TElTreeItem* item, TQVString& patient
     TItemData* data = dataOf(item);
     if (data == nullptr)
         return TQVString();
-    if (NEWDATAFORM != nullptr && NEWDATAFORM->IsSeriesItem(data))
+    if (data->IsSeries())
         return GetSeriesFileList(item, patientName, studyText);
     TQVString files;
     for (int32_t i = 0; i < item->Count(); ++i)
@@ -281,8 +282,8 @@ TQVString TNewSeriesMove::GetSeriesFileList(TElTreeItem* item, TQVString& patien
     TItemData* data = dataOf(item);
     if (data == nullptr)
         return TQVString();
-    if (data->ImageItems.empty() && NEWDATAFORM != nullptr && NEWDATAFORM->IsNavigatorItem(data))
-        NEWDATAFORM->GetSeries(data);
+    if (data->ImageItems.empty() && data->IsNavigatorItem() && TransferCalls.QuerySeriesImages)
+        TransferCalls.QuerySeriesImages(data);
     if (data->ImageItems.empty())
         return TQVString();
     TQVString files;
@@ -362,13 +363,13 @@ void TNewSeriesMove::StartMoveJobs()
 void TNewSeriesMove::StartMoveForItem(TElTreeItem* item)
 {
     TItemData* data = dataOf(item);
-    if (data == nullptr || NEWDATAFORM == nullptr)
+    if (data == nullptr)
         return;
-    if (NEWDATAFORM->IsSeriesItem(data))
+    if (data->IsSeries())
         MoveSeries(item);
-    else if (NEWDATAFORM->IsStudyItem(data))
+    else if (data->IsStudy())
         MoveStudy(item);
-    else if (NEWDATAFORM->IsPatientItem(data))
+    else if (data->IsPatient())
         MovePatient(item);
 }
 

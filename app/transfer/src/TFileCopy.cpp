@@ -20,13 +20,14 @@
 #include "TImage.h"
 #include "TListView.h"
 #include "TNEWDATAFORM.h"
+#include "ToolFormWindow.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
-#include "ToolFormWindow.h"
 #include "TzColorBtn.h"
 #include "TzGauge.h"
 
 #include "ModalShow.h"
+#include "PathParts.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -105,7 +106,7 @@ TQVString copySourceName(const TQVString& line)
     const size_t slash = line.find_last_of("/\\");
     if (slash == TQVString::npos)
         return line;
-    return NEWDATAFORM != nullptr ? NEWDATAFORM->ExtractLastPathPart(line) : TQVString(line.substr(slash + 1));
+    return ExtractLastPathPart(line);
 }
 
 std::vector<TQVString> copyLines(const TQVString& list)
@@ -233,7 +234,7 @@ void TFileCopy::CopyTimerTimer(TTimer* sender)
     const std::vector<TQVString> lines = copyLines(fileList);
     const int32_t n = static_cast<int32_t>(lines.size());
     if (archiveSource) {
-        QVIODServer* server = NEWDATAFORM != nullptr ? NEWDATAFORM->GetIODServer("DATA", "") : nullptr;
+        QVIODServer* server = GetIODServer("DATA", "");
         if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr) {
             QV_LOG(QV_LOG_ERROR, "Bilder kopieren: no DATA server with its connections; " << n
                                                                                           << " archive files not copied");
@@ -359,7 +360,7 @@ TQVString TFileCopy::MakeTargetName(const TQVString& folder, const TQVString& na
 
 bool TFileCopy::FetchFromArchive(const TQVString& reference, const TQVString& target)
 {
-    QVIODServer* server = NEWDATAFORM != nullptr ? NEWDATAFORM->GetIODServer("DATA", "") : nullptr;
+    QVIODServer* server = GetIODServer("DATA", "");
     if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr) {
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: no DATA server to fetch " << reference);
         ::unlink(target.c_str());

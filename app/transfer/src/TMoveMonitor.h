@@ -68,3 +68,8 @@ private:
 };
 
 extern TMoveMonitor* MoveMonitor;
+
+// A job's status record (QVSingleMoveData's text) into the transfer monitor
+// of the start-up (frmMoveMonitor): the row of the job's number updated, or a
+// new row at the top; nothing without the monitor.
+void ShowMoveStatusRow(const TQVString& record);

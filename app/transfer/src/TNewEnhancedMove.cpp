@@ -3,10 +3,11 @@
 #include "Cp1252.h"
 #include "FileDescriptor.h"
 #include "GlobalMemory.h"
+#include "ImagingEntries.h"
 #include "LayoutMetrics.h"
 #include "ModalShow.h"
-#include "QVDicomFileCharset.h"
 #include "PopupControls.h"
+#include "QVDicomFileCharset.h"
 #include "QVEnvironment.h"
 #include "QVFindFile.h"
 #include "QVLog.h"
@@ -15,10 +16,10 @@
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
-#include "TPanel.h"
-#include "TVistaOptik.h"
 #include "ToolFormWindow.h"
+#include "TPanel.h"
+#include "TransferProgramCalls.h"
+#include "TVistaOptik.h"
 #include "TzColorBtn.h"
 
 #include <QApplication>
@@ -147,8 +148,9 @@ public:
     {
         if (m_handle == nullptr)
             return;
-        if (NEWDATAFORM != nullptr && NEWDATAFORM->ImagingEntries.P_FreeOffisDataset != nullptr)
-            NEWDATAFORM->ImagingEntries.P_FreeOffisDataset(m_handle);
+        const TImagingEntries* entries = TransferImagingEntries();
+        if (entries != nullptr && entries->P_FreeOffisDataset != nullptr)
+            entries->P_FreeOffisDataset(m_handle);
         if (DataMan != nullptr)
             DataMan->SetHDO(0, 0, nullptr, false);
         GlobalFree(m_handle);
@@ -160,11 +162,11 @@ public:
     // The element's value (UTF-8, at most 255 bytes); false when it has none.
     bool Text(uint16_t group, uint16_t element, TQVString& text) const
     {
-        if (m_handle == nullptr || NEWDATAFORM == nullptr || NEWDATAFORM->ImagingEntries.P_GetDOString == nullptr)
+        const TImagingEntries* entries = TransferImagingEntries();
+        if (m_handle == nullptr || entries == nullptr || entries->P_GetDOString == nullptr)
             return false;
         std::array<char, 256> buffer{};
-        const int16_t length =
-            NEWDATAFORM->ImagingEntries.P_GetDOString(m_handle, group, element, buffer.data(), buffer.size());
+        const int16_t length = entries->P_GetDOString(m_handle, group, element, buffer.data(), buffer.size());
         if (length <= 0)
             return false;
         text = TQVString(std::string(buffer.data(), ::strnlen(buffer.data(), buffer.size())));

@@ -15,9 +15,9 @@
 #include "TIniFile.h"
 #include "TItemData.h"
 #include "TNavigationForm.h"
-#include "TNEWDATAFORM.h"
 #include "ToolFormWindow.h"
 #include "TOpticalDriveData.h"
+#include "TransferProgramCalls.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 
@@ -335,13 +335,13 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     // Runs also while the tree goes with the form: it needs nothing of it.
     ElTree1->OnItemDeletion = [](TElTree*, TElTreeItem* item) { freeCellPicture(item); };
     ElTree1->OnCompareItems = [](TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->CompareTreeItems(sender, item1, result, item2);
+        if (TransferCalls.CompareTreeItems)
+            TransferCalls.CompareTreeItems(sender, item1, result, item2);
     };
     ElTree1->OnSortBegin = [](TElTree*) { CalledOrderApplied = false; };
     ElTree1->OnSortEnd = [](TElTree* sender) {
-        if (!CalledOrderApplied && NEWDATAFORM != nullptr)
-            NEWDATAFORM->MoveNewestStudyPatientToTop(sender);
+        if (!CalledOrderApplied && TransferCalls.MoveNewestStudyPatientToTop)
+            TransferCalls.MoveNewestStudyPatientToTop(sender);
     };
     // Rows look exactly as in the navigator's patient tree.
     ElTree1->OnItemPostDraw = [](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
@@ -480,10 +480,10 @@ void TNewSeriesMove::CopyTree(TElTree* source, TElTree* target)
                 target->Items().DeleteItem(item);
         }
     };
-    prune([](TItemData* data) { return NEWDATAFORM != nullptr && NEWDATAFORM->IsReportItem(data); });
+    prune([](TItemData* data) { return data != nullptr && data->IsReport(); });
     prune([](TItemData* data) { return !data->GetServerName().empty(); });
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->RemoveChildlessItems(target);
+    if (TransferCalls.RemoveChildlessItems)
+        TransferCalls.RemoveChildlessItems(target);
     target->Items().EndUpdate();
 }
 

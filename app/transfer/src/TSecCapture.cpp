@@ -1,9 +1,10 @@
 #include "TSecCapture.h"
 
 #include "DeviceContext.h"
-#include "GlobalMemory.h"
 #include "DicomNodeList.h"
+#include "GlobalMemory.h"
 #include "ImageStoreRecords.h"
+#include "ImagingEntries.h"
 #include "PrivateFolder.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
@@ -20,11 +21,11 @@
 #include "TFORM_MAIN.h"
 #include "TIniFile.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
+#include "ToolFormWindow.h"
 #include "TPanel.h"
+#include "TransferProgramCalls.h"
 #include "TSCSendStatus.h"
 #include "TVistaOptik.h"
-#include "ToolFormWindow.h"
 #include "TzColorBtn.h"
 #include "WindowPlacement.h"
 
@@ -287,9 +288,9 @@ void TSecCapture::btnSendClick()
 {
     SaveSettings();
     TElTreeItem* row = ElTree1->ItemFocused();
-    TFORM_MAIN* viewport = NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+    TFORM_MAIN* viewport = TransferActiveViewport();
     if (row == nullptr || viewport == nullptr || viewport->isHidden() || DataMan == nullptr ||
-        !NEWDATAFORM->IsSeriesLoaded(viewport->SeriesSlot) || SCSendStatus == nullptr)
+        !DataMan->IsSeriesLoaded(viewport->SeriesSlot) || SCSendStatus == nullptr)
         return;
     const int32_t series = viewport->SeriesSlot;
 
@@ -307,11 +308,13 @@ void TSecCapture::btnSendClick()
     const std::vector<std::pair<int32_t, int32_t>> list = CaptureList(viewport, series);
 
     int32_t base = 0;
-    if (TItemData* record = studytree::RecordOf(NEWDATAFORM->FindSeriesItemInNavigator(series))) {
+    TElTreeItem* item =
+        TransferCalls.FindSeriesItemInNavigator ? TransferCalls.FindSeriesItemInNavigator(series) : nullptr;
+    if (TItemData* record = studytree::RecordOf(item)) {
         if (QuerySecCaptureImageId)
             QuerySecCaptureImageId(record->GetDataset(), base);
-        else
-            NEWDATAFORM->queryIODSecCaptureImageId(record->GetDataset(), base);
+        else if (TransferCalls.QuerySecCaptureImageId)
+            TransferCalls.QuerySecCaptureImageId(record->GetDataset(), base);
     }
 
     const int32_t total = static_cast<int32_t>(list.size());
@@ -344,7 +347,7 @@ bool TSecCapture::captureAndSend(TElTreeItem* row, TFORM_MAIN* viewport, int32_t
                                  int32_t instanceNumber, int32_t done, int32_t total, bool& anyFailed)
 {
     TSCSendStatus& status = *SCSendStatus;
-    if (!NEWDATAFORM->IsImageLoaded(series, image))
+    if (!DataMan->IsImageLoaded(series, image))
         return false;
     DataChange* change = DataMan->GetDataChange(series, image);
     const bool ownSize = ElRadioButton2->isChecked();
@@ -380,7 +383,8 @@ bool TSecCapture::captureAndSend(TElTreeItem* row, TFORM_MAIN* viewport, int32_t
             viewport->ShowLeadREP(&dc, image, 1, 0);
             viewport->FreePaintDC();
         }
-        const auto make = NEWDATAFORM->ImagingEntries.P_MakeSecondaryCapture;
+        const TImagingEntries* entries = TransferImagingEntries();
+        const auto make = entries != nullptr ? entries->P_MakeSecondaryCapture : nullptr;
         HGLOBAL fileHandle = nullptr;
         if (make != nullptr)
             make(&dc, DataMan->GetHDO(series, image), instanceNumber, &bytes, &size, &fileHandle);
@@ -435,10 +439,10 @@ void TSecCapture::reloadSeries(int32_t series)
 {
     int32_t source = series;
     if (const SerieBilder* record = DataMan->HasSerieBilder(series)) {
-        if (record->IsReconstructed && record->SourceSeries != series && NEWDATAFORM->IsSeriesLoaded(record->SourceSeries))
+        if (record->IsReconstructed && record->SourceSeries != series && DataMan->IsSeriesLoaded(record->SourceSeries))
             source = record->SourceSeries;
     }
-    if (!NEWDATAFORM->IsSeriesLoaded(source))
+    if (!DataMan->IsSeriesLoaded(source))
         return;
     const DataChange* change = DataMan->HasDataChange(source, 1);
     int32_t patient = 0;

@@ -1,15 +1,15 @@
 #include "MenuBandCommandCalls.h"
 
 #include "ConnectionStatus.h"
+#include "HubMessages.h"
 #include "MonitorLayoutCalls.h"
 #include "MonitorSetupForm.h"
-#include "ProcessEntry.h"
 #include "QVLog.h"
 #include "QVSpawn.h"
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
+#include "UiControllerCalls.h"
 #include "ViewerCalls.h"
 #include "WinGuiThread.h"
 
@@ -32,14 +32,14 @@ std::string OwnProgramFile()
 
 MenuBandCommandCalls::MenuBandCommandCalls()
 {
-    ActiveViewport = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr; };
+    ActiveViewport = [] { return ControllerActiveViewport(); };
     ViewerShown = [](TFORM_MAIN* viewer) { return ViewerWindowShown(viewer); };
     ViewerMonitor = [](TFORM_MAIN* viewer) { return ViewerWindowMonitor(viewer); };
     FreePaintDC = [](TFORM_MAIN* viewer) { viewer->FreePaintDC(); };
     RepaintTiles = [](TFORM_MAIN* viewer) { viewer->RepaintTiles(0, true); };
     SelectViewport = [](TFORM_MAIN* viewer) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SelectViewport(viewer, nullptr, true, true);
+        if (UiController.SelectViewport)
+            UiController.SelectViewport(viewer);
     };
     RequestAllImages = [](TFORM_MAIN* viewer) { viewer->RequestAllImages(); };
 
@@ -55,44 +55,45 @@ MenuBandCommandCalls::MenuBandCommandCalls()
     };
 
     SetToolOnAllViewports = [](int32_t tool) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetToolOnAllViewports(tool);
+        if (UiController.SetToolOnAllViewports)
+            UiController.SetToolOnAllViewports(tool);
     };
     ResetMouseTool = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ResetMouseTool();
+        if (UiController.ResetMouseTool)
+            UiController.ResetMouseTool();
     };
     SetMonitorLayout = [](int32_t monitor, int32_t code) { ::SetMonitorLayout(monitor, code); };
     UpdateWindowPresetForms = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->UpdateWindowPresetForms();
+        if (UiController.UpdateWindowPresetForms)
+            UiController.UpdateWindowPresetForms();
     };
     SyncStart = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SyncStart();
+        if (UiController.SyncStart)
+            UiController.SyncStart();
     };
     OnLutButton = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->OnLutButton();
+        if (UiController.OnLutButton)
+            UiController.OnLutButton();
     };
     ShowNextSeriesPage = [](TFORM_MAIN* viewer) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowNextSeriesPage(viewer);
+        if (UiController.ShowNextSeriesPage)
+            UiController.ShowNextSeriesPage(viewer);
     };
     ShowPreviousSeriesPage = [](TFORM_MAIN* viewer) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowPreviousSeriesPage(viewer);
+        if (UiController.ShowPreviousSeriesPage)
+            UiController.ShowPreviousSeriesPage(viewer);
     };
     SetLutIndex = [](int32_t value) {
-        if (NEWDATAFORM != nullptr && NEWDATAFORM->ImagingEntries.P_SetLUTIndex != nullptr)
-            NEWDATAFORM->ImagingEntries.P_SetLUTIndex(value, 0);
+        const TImagingEntries* entries = DataMan != nullptr ? DataMan->ImagingEntries() : nullptr;
+        if (entries != nullptr && entries->P_SetLUTIndex != nullptr)
+            entries->P_SetLUTIndex(value, 0);
         else
             QV_LOG(QV_LOG_WARN,
                    "P_SetLUTIndex(" << value << ") not called: the imaging library is not loaded");
     };
     LoadTestImages = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->LoadTestImages();
+        if (UiController.LoadTestImages)
+            UiController.LoadTestImages();
     };
 
     RunMonitorDialog = [](TNXVMonitorForm& dialog,
@@ -115,11 +116,11 @@ MenuBandCommandCalls::MenuBandCommandCalls()
         return true;
     };
     SetReachableFromOtherInstances = [](bool reachable) {
-        return NEWDATAFORM != nullptr && NEWDATAFORM->SetReachableFromOtherInstances(reachable);
+        return UiController.SetReachableFromOtherInstances && UiController.SetReachableFromOtherInstances(reachable);
     };
     CloseController = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->Close();
+        if (UiController.CloseController)
+            UiController.CloseController();
     };
     Wait = [](int32_t milliseconds) {
         // The new instance may send to this one while it starts.

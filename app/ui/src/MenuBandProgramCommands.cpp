@@ -5,6 +5,7 @@
 #include "TNEWTOPFORM_R.h"
 
 #include "ControllerGlobals.h"
+#include "HubMessages.h"
 #include "ImageStoreRecords.h"
 #include "MessageBoxFlags.h"
 #include "MonitorLayoutCalls.h"
@@ -12,7 +13,6 @@
 #include "MouseToolState.h"
 #include "MprControlCentre.h"
 #include "MprSavedLayout.h"
-#include "ProcessEntry.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
 #include "QVLog.h"

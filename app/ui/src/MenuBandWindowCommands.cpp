@@ -11,7 +11,6 @@
 #include "KVTestFrom.h"
 #include "MonitorLayoutCalls.h"
 #include "SettingsGlobals.h"
-#include "StartScreen.h"
 #include "StartupToolForms.h"
 #include "TAnnotationSimulator.h"
 #include "TApplication.h"
@@ -44,9 +43,9 @@
 #include "TSmoothForm.h"
 #include "TStatusInfoFrm.h"
 #include "TTAnfordern.h"
-#include "TVersions.h"
 #include "TVPSelFrm.h"
 #include "TWebportal.h"
+#include "UiControllerCalls.h"
 #include "WindowPlacement.h"
 
 #include <QLabel>
@@ -114,7 +113,8 @@ void TNEWTOPFORM_R::SpeedButton87Click(QObject*)
 
 void TNEWTOPFORM_R::SpeedButton93Click(QObject*)
 {
-    centreOnCursorMonitor(Versions);
+    if (UiController.VersionsWindow)
+        centreOnCursorMonitor(UiController.VersionsWindow());
 }
 
 void TNEWTOPFORM_R::SpeedButton95Click(QObject*)
@@ -212,17 +212,9 @@ void TNEWTOPFORM_R::SpeedButton86Click(QObject*)
 
 void TNEWTOPFORM_R::BitBtn7Click(QObject*)
 {
-    if (StartScreen == nullptr)
-        return;
-    if (StartScreen->ExitButton != nullptr)
-        StartScreen->ExitButton->show();
-    if (StartScreen->StatusButton != nullptr)
-        StartScreen->StatusButton->show();
-    if (StartScreen->APP_STATUS != nullptr)
-        StartScreen->APP_STATUS->clear();
-    StartScreen->Show();
     // On this band's monitor, wherever the cursor is.
-    CentreOnMonitor(StartScreen, MonitorIndex);
+    if (UiController.ShowStartScreenWithButtons)
+        UiController.ShowStartScreenWithButtons(MonitorIndex);
 }
 
 void TNEWTOPFORM_R::SpeedButton77Click(QObject*)

@@ -12,11 +12,11 @@
 #include "TDataMan.h"
 #include "TElMemo.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
+#include "ToolFormWindow.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
-#include "ToolFormWindow.h"
+#include "UiControllerCalls.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -99,7 +99,7 @@ TDicomDump::TDicomDump(QWidget* owner) : TForm(owner), m_runner(std::make_shared
     ExecuteTimer->SetInterval(1);
     ExecuteTimer->OnTimer = [this] { ExecuteTimerTimer(ExecuteTimer); };
 
-    CurrentViewport = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr; };
+    CurrentViewport = [] { return ControllerActiveViewport(); };
     ProcessMessages = [] {
         if (Application != nullptr)
             Application->ProcessMessages();

@@ -7,19 +7,19 @@
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
-#include "TCineForm.h"
 #include "TChangeCWForm.h"
+#include "TCineForm.h"
 #include "TElGraphicButton.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TImage.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TTimer.h"
 #include "TToolIconForm.h"
-#include "TVPControls.h"
 #include "TVistaOptik.h"
+#include "TVPControls.h"
+#include "UiControllerCalls.h"
 
 #include <QEvent>
 #include <QFont>
@@ -368,8 +368,8 @@ void TNEWPANELFORM::FormResize()
 
 void TNEWPANELFORM::ElTree1CompareItems(TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2)
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->CompareTreeItems(sender, item1, result, item2);
+    if (UiController.CompareTreeItems)
+        UiController.CompareTreeItems(sender, item1, result, item2);
 }
 
 void TNEWPANELFORM::HeaderImageClick()

@@ -2,7 +2,7 @@
 
 #include "GlyphResources.h"
 #include "QVLanguage.h"
-#include "TNEWDATAFORM.h"
+#include "UiControllerCalls.h"
 
 #include <QFont>
 #include <QIcon>
@@ -181,14 +181,14 @@ const std::array<int32_t, 8>& TVPControls::TileLayoutCodes()
 
 void TVPControls::monitorButtonClick(int32_t code)
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->SetMonitorLayout(static_cast<int32_t>(Tag), code);
+    if (UiController.SetMonitorLayout)
+        UiController.SetMonitorLayout(static_cast<int32_t>(Tag), code);
 }
 
 void TVPControls::tileButtonClick(int32_t code)
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->SetActiveViewportTileLayout(code);
+    if (UiController.SetActiveViewportTileLayout)
+        UiController.SetActiveViewportTileLayout(code);
 }
 
 void TVPControls::BUTTON_1_selClick() { monitorButtonClick(0); }

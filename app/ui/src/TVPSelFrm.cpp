@@ -5,10 +5,10 @@
 #include "SettingsGlobals.h"
 #include "TElPageControl.h"
 #include "TMonitorFormular.h"
-#include "TNEWDATAFORM.h"
 #include "ToolFormWindow.h"
 #include "TVistaOptik.h"
 #include "TVPControls.h"
+#include "UiControllerCalls.h"
 
 #include <QVBoxLayout>
 
@@ -86,11 +86,11 @@ void TVPSelFrm::FormShow()
         if (skin != nullptr)
             skin->ThemeSheet(controls, true, 0, 0);
     }
-    if (NEWDATAFORM != nullptr) {
+    if (UiController.ShowMonitorLayoutButtons) {
         for (int32_t m = 0; m < monitors; ++m) {
             TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(m)];
             if (frame != nullptr)
-                NEWDATAFORM->ShowMonitorLayoutButtons(m, static_cast<int32_t>(frame->Tag));
+                UiController.ShowMonitorLayoutButtons(m, static_cast<int32_t>(frame->Tag));
         }
     }
     // Out of range: no page is selected.

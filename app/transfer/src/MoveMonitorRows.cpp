@@ -1,10 +1,12 @@
+// The transfer monitor's rows from the status records of the move jobs.
+
+#include "TMoveMonitor.h"
+
 #include "QVSingleMoveData.h"
 #include "StartupToolForms.h"
 #include "TElTree.h"
-#include "TMoveMonitor.h"
-#include "TNEWDATAFORM.h"
 
-void TNEWDATAFORM::UpdateMoveMonitorRow(const TQVString& record)
+void ShowMoveStatusRow(const TQVString& record)
 {
     if (frmMoveMonitor == nullptr || frmMoveMonitor->ElTree1 == nullptr)
         return;

@@ -1,9 +1,9 @@
 #include "TMoveLogger.h"
 
 #include "TElMemo.h"
+#include "ToolFormWindow.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
-#include "ToolFormWindow.h"
 
 TMoveLogger::TMoveLogger(QWidget* owner) : TForm(owner)
 {

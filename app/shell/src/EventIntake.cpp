@@ -14,8 +14,8 @@
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TIODConStatus.h"
-#include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
+#include "TNEWDATAFORM.h"
 #include "WinWindows.h"
 
 #include <sstream>

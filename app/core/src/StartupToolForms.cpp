@@ -1,0 +1,7 @@
+#include "StartupToolForms.h"
+
+TMPRConfig* frmMPRConfig = nullptr;
+TMPRExport* frmMPRExport = nullptr;
+TMoveMonitor* frmMoveMonitor = nullptr;
+TNEWCUSTOMVIEWPORT* frmNEWCUSTOMVIEWPORT = nullptr;
+TNEWCUSTOMOVERLAY* frmNEWCUSTOMOVERLAY = nullptr;

@@ -1,0 +1,128 @@
+// The menu band, the side panels and the layout choosers reach the controller
+// form through UiController, set here.
+
+#include "UiHooks.h"
+
+#include "MenuBandMammography.h"
+#include "StartScreen.h"
+#include "TFORM_MAIN.h"
+#include "TNEWDATAFORM.h"
+#include "TVersions.h"
+#include "UiControllerCalls.h"
+#include "WindowPlacement.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+void SetUiHooks()
+{
+    UiControllerCalls& c = UiController;
+    c.ActiveViewport = []() -> TFORM_MAIN* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+    };
+    c.SelectViewport = [](TFORM_MAIN* viewer) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SelectViewport(viewer, nullptr, true, true);
+    };
+    c.SetToolOnAllViewports = [](int32_t tool) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SetToolOnAllViewports(tool);
+    };
+    c.ResetMouseTool = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ResetMouseTool();
+    };
+    c.UpdateWindowPresetForms = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->UpdateWindowPresetForms();
+    };
+    c.SyncStart = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SyncStart();
+    };
+    c.OnLutButton = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->OnLutButton();
+    };
+    c.ShowNextSeriesPage = [](TFORM_MAIN* viewer) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowNextSeriesPage(viewer);
+    };
+    c.ShowPreviousSeriesPage = [](TFORM_MAIN* viewer) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowPreviousSeriesPage(viewer);
+    };
+    c.LoadTestImages = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->LoadTestImages();
+    };
+    c.SetReachableFromOtherInstances = [](bool reachable) {
+        return NEWDATAFORM != nullptr && NEWDATAFORM->SetReachableFromOtherInstances(reachable);
+    };
+    c.CloseController = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->Close();
+    };
+    c.CompareTreeItems = [](TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->CompareTreeItems(sender, item1, result, item2);
+    };
+    c.SetMonitorLayout = [](int32_t monitor, int32_t code) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SetMonitorLayout(monitor, code);
+    };
+    c.SetActiveViewportTileLayout = [](int32_t code) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SetActiveViewportTileLayout(code);
+    };
+    c.ShowMonitorLayoutButtons = [](int32_t monitor, int32_t code) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowMonitorLayoutButtons(monitor, code);
+    };
+    c.LayOutMammography = LayOutMammography;
+    c.StepMammography = StepMammography;
+    c.ShowStartScreenWithButtons = [](int32_t monitor) {
+        if (StartScreen == nullptr)
+            return;
+        if (StartScreen->ExitButton != nullptr)
+            StartScreen->ExitButton->show();
+        if (StartScreen->StatusButton != nullptr)
+            StartScreen->StatusButton->show();
+        if (StartScreen->APP_STATUS != nullptr)
+            StartScreen->APP_STATUS->clear();
+        StartScreen->Show();
+        CentreOnMonitor(StartScreen, monitor);
+    };
+    c.VersionsWindow = []() -> QWidget* { return Versions; };
+}
+
+std::vector<LayerHookState> UiHookStates()
+{
+    const UiControllerCalls& c = UiController;
+    const std::pair<const char*, bool> states[] = {
+        {"ActiveViewport", static_cast<bool>(c.ActiveViewport)},
+        {"SelectViewport", static_cast<bool>(c.SelectViewport)},
+        {"SetToolOnAllViewports", static_cast<bool>(c.SetToolOnAllViewports)},
+        {"ResetMouseTool", static_cast<bool>(c.ResetMouseTool)},
+        {"UpdateWindowPresetForms", static_cast<bool>(c.UpdateWindowPresetForms)},
+        {"SyncStart", static_cast<bool>(c.SyncStart)},
+        {"OnLutButton", static_cast<bool>(c.OnLutButton)},
+        {"ShowNextSeriesPage", static_cast<bool>(c.ShowNextSeriesPage)},
+        {"ShowPreviousSeriesPage", static_cast<bool>(c.ShowPreviousSeriesPage)},
+        {"LoadTestImages", static_cast<bool>(c.LoadTestImages)},
+        {"SetReachableFromOtherInstances", static_cast<bool>(c.SetReachableFromOtherInstances)},
+        {"CloseController", static_cast<bool>(c.CloseController)},
+        {"CompareTreeItems", static_cast<bool>(c.CompareTreeItems)},
+        {"SetMonitorLayout", static_cast<bool>(c.SetMonitorLayout)},
+        {"SetActiveViewportTileLayout", static_cast<bool>(c.SetActiveViewportTileLayout)},
+        {"ShowMonitorLayoutButtons", static_cast<bool>(c.ShowMonitorLayoutButtons)},
+        {"LayOutMammography", static_cast<bool>(c.LayOutMammography)},
+        {"StepMammography", static_cast<bool>(c.StepMammography)},
+        {"ShowStartScreenWithButtons", static_cast<bool>(c.ShowStartScreenWithButtons)},
+        {"VersionsWindow", static_cast<bool>(c.VersionsWindow)},
+    };
+    std::vector<LayerHookState> result;
+    for (const auto& [name, set] : states)
+        result.push_back({std::string("UiController.") + name, set});
+    return result;
+}

@@ -1,0 +1,8 @@
+#include "UiControllerCalls.h"
+
+UiControllerCalls UiController;
+
+TFORM_MAIN* ControllerActiveViewport()
+{
+    return UiController.ActiveViewport ? UiController.ActiveViewport() : nullptr;
+}
