@@ -18,6 +18,7 @@
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "UserSwitchCalls.h"
+#include "ViewerHooks.h"
 #include "WindowPlacement.h"
 
 #include <utility>
@@ -112,6 +113,7 @@ void SetLayerHooks()
 {
     SetSkinHooks();
     SetServerHooks();
+    SetViewerHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -147,5 +149,6 @@ std::vector<LayerHookState> LayerHookStates()
     };
     for (const auto& [name, set] : connectionStatus)
         states.push_back({std::string("ConnectionStatusCalls.") + name, set});
+    AddViewerHookStates(states);
     return states;
 }
