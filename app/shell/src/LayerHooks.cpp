@@ -21,6 +21,7 @@
 #include "TVistaOptik.h"
 #include "UiHooks.h"
 #include "UserSwitchCalls.h"
+#include "ViewerHooks.h"
 #include "WindowPlacement.h"
 
 #include <utility>
@@ -118,6 +119,7 @@ void SetLayerHooks()
     SetIntegrationHooks();
     SetUiHooks();
     SetTransferHooks();
+    SetViewerHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -159,5 +161,6 @@ std::vector<LayerHookState> LayerHookStates()
         states.push_back(std::move(state));
     for (LayerHookState& state : TransferHookStates())
         states.push_back(std::move(state));
+    AddViewerHookStates(states);
     return states;
 }

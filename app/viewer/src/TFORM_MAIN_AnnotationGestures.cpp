@@ -9,14 +9,13 @@
 #include "BQVAnnotation.h"
 #include "DeviceContext.h"
 #include "ImageStoreRecords.h"
-#include "LayoutShellCalls.h"
 #include "MouseToolState.h"
 #include "OutputDebugString.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 
 #include <QImage>
@@ -366,8 +365,8 @@ void TFORM_MAIN::SyncReconstructionTo(TImage* tile)
 {
     if (SyncToMprPointCall)
         SyncToMprPointCall(tile);
-    else
-        SyncToMprPoint(this, tile);
+    else if (ViewerUpCalls.SyncToMprPoint)
+        ViewerUpCalls.SyncToMprPoint(this, tile);
 }
 
 void TFORM_MAIN::storeAndCloseAnnotation()

@@ -7,6 +7,7 @@
 
 #include "CinePlayback.h"
 #include "ImageReadingSupport.h"
+#include "ImagingEntries.h"
 #include "QVException.h"
 #include "QVLog.h"
 #include "QVStopWatch.h"
@@ -16,8 +17,8 @@
 #include "TDataMan.h"
 #include "TElScrollBar.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "VclControls.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "WinGuiThread.h"
 
@@ -67,13 +68,14 @@ void runCineWorker(TFORM_MAIN* viewer, CinePlayback* playback)
 // absent or unreadable.
 float imageElementNumber(int32_t series, uint16_t group, uint16_t element)
 {
-    if (DataMan == nullptr || NEWDATAFORM == nullptr || NEWDATAFORM->ImagingEntries.P_GetDOString == nullptr)
+    IViewerController* controller = ViewerController();
+    if (DataMan == nullptr || controller == nullptr || controller->ImagingEntries().P_GetDOString == nullptr)
         return 0.0f;
     HGLOBAL handle = imagereading::RealHandle(*DataMan, series, 1);
     if (handle == nullptr)
         return 0.0f;
     char buffer[128] = {};
-    if (NEWDATAFORM->ImagingEntries.P_GetDOString(handle, group, element, buffer, 127) < 0)
+    if (controller->ImagingEntries().P_GetDOString(handle, group, element, buffer, 127) < 0)
         return 0.0f;
     const double value = std::strtod(buffer, nullptr);
     return std::isfinite(value) ? static_cast<float>(value) : 0.0f;

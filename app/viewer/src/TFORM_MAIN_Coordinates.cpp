@@ -6,7 +6,7 @@
 
 #include "TDataMan.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTruncation.h"
 #include "ViewerStoreAccess.h"
 
@@ -183,8 +183,8 @@ void TFORM_MAIN::FitImageToTile(int32_t series, int32_t image, int32_t tileHeigh
     rect.top = TruncateToInt(th / 2.0 - e * s / 2.0);
     rect.right = TruncateToInt(d * s + rect.left);
     rect.bottom = TruncateToInt(e * s + rect.top);
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->PaintRect = rect;
+    if (IViewerController* controller = ViewerController())
+        controller->PaintRect() = rect;
     change->FitPercent = static_cast<double>(rect.right - rect.left) / d * 100.0;
 }
 

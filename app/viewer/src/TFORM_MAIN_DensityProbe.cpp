@@ -2,15 +2,14 @@
 // the image's pixel and the mean modality value of the 2 x 2 block there.
 
 #include "FrameDensity.h"
+#include "ImagingEntries.h"
 #include "ImagingRecords.h"
 #include "TDataMan.h"
-#include "TDensityForm.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTruncation.h"
-
-#include <QLabel>
+#include "WindowValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,7 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
     bitmapX = -1;
     bitmapY = -1;
     density = -1;
-    if (tile == nullptr || NEWDATAFORM == nullptr || DataMan == nullptr)
+    if (tile == nullptr || ViewerController() == nullptr || DataMan == nullptr)
         return false;
     const int32_t series = SeriesSlot;
     const int32_t image = TileImageIndex(tile);
@@ -60,7 +59,7 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
     double columnLimit = change->Columns > 0 ? change->Columns : header->DisplayWidth;
     double rowLimit = change->Rows > 0 ? change->Rows : header->DisplayHeight;
     double rowRatio = 1.0;
-    if (NEWDATAFORM->IsAsymPixelSpacing(series, image)) {
+    if (::IsAsymPixelSpacing(series, image)) {
         const double first = std::fabs(double(change->RowSpacing));
         const double second = std::fabs(double(change->ColumnSpacing));
         if (first > 0.0 && second > 0.0) {
@@ -100,7 +99,8 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
 bool MeasureFrameDensity(int32_t series, int32_t image, int32_t frame, DensityRequest& request)
 {
     request.Average = -2000.0f;
-    if (NEWDATAFORM == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    IViewerController* controller = ViewerController();
+    if (controller == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return false;
     DataChange* change = DataMan->HasDataChange(series, image);
     const tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
@@ -112,7 +112,7 @@ bool MeasureFrameDensity(int32_t series, int32_t image, int32_t frame, DensityRe
     if (frame < 0 || frame >= std::max(change->FrameCount, 1))
         return false;
     tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
-    const TImagingEntries& entries = NEWDATAFORM->ImagingEntries;
+    const TImagingEntries& entries = controller->ImagingEntries();
     if (frameData == nullptr || entries.P_GenerateLeadBitmap == nullptr)
         return false;
     BITMAPHANDLE scratch;
@@ -133,7 +133,7 @@ bool MeasureFrameDensity(int32_t series, int32_t image, int32_t frame, DensityRe
 
 void TFORM_MAIN::UpdateDensityReadout(TImage* tile, int32_t x, int32_t y)
 {
-    if (DensityForm == nullptr || !DensityForm->isVisible())
+    if (!ViewerUpCalls.DensityWindowShown || !ViewerUpCalls.DensityWindowShown())
         return;
     if (x == LastDensityX && y == LastDensityY)
         return;
@@ -143,11 +143,8 @@ void TFORM_MAIN::UpdateDensityReadout(TImage* tile, int32_t x, int32_t y)
         bitmapX = -1;
         bitmapY = -1;
     }
-    DensityForm->labViewportX->setText(QString::number(x));
-    DensityForm->labViewportY->setText(QString::number(y));
-    DensityForm->labBitmapX->setText(QString::number(bitmapX));
-    DensityForm->labBitmapY->setText(QString::number(bitmapY));
-    DensityForm->labDensity->setText(QString::number(density));
+    if (ViewerUpCalls.ShowDensity)
+        ViewerUpCalls.ShowDensity(x, y, bitmapX, bitmapY, density);
     LastDensityX = x;
     LastDensityY = y;
 }

@@ -12,14 +12,17 @@
 
 #include "TFORM_MAIN.h"
 
+#include "ImagingEntries.h"
 #include "LeadBitmap.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
+#include "StoredOrientationImages.h"
 #include "TDataMan.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
-#include "TTimer.h"
+#include "TItemData.h"
+#include "ValueTextParsers.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 
 #include <algorithm>
@@ -40,7 +43,7 @@ struct ImageRecords {
 
 bool fetchRecords(int32_t series, int32_t image, ImageRecords& r)
 {
-    if (DataMan == nullptr || NEWDATAFORM == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (DataMan == nullptr || ViewerController() == nullptr || !DataMan->IsImageLoaded(series, image))
         return false;
     r.change = DataMan->HasDataChange(series, image);
     r.record = DataMan->HasSerieBilder(series);
@@ -68,7 +71,7 @@ bool isColourPhotometric(const TQVString& photometric)
 // series' image 1 for a reconstruction.
 void adoptSeriesWindow(int32_t series, const SerieBilder& record, tagCW& cw)
 {
-    if (record.ShareChanges && NEWDATAFORM->IsImageLoaded(series, 1)) {
+    if (record.ShareChanges && ImageInStore(series, 1)) {
         const DataChange* first = DataMan->HasDataChange(series, 1);
         if (first != nullptr && !first->WindowSelected) {
             const tagCW* firstCw = DataMan->GetCWStruct(series, 1);
@@ -76,8 +79,7 @@ void adoptSeriesWindow(int32_t series, const SerieBilder& record, tagCW& cw)
             cw.Width = firstCw->Width;
         }
     }
-    if (record.IsReconstructed && NEWDATAFORM->IsSeriesLoaded(record.SourceSeries) &&
-        NEWDATAFORM->IsImageLoaded(record.SourceSeries, 1)) {
+    if (record.IsReconstructed && SeriesInStore(record.SourceSeries) && ImageInStore(record.SourceSeries, 1)) {
         const tagCW* sourceCw = DataMan->GetCWStruct(record.SourceSeries, 1);
         cw.Centre = sourceCw->Centre;
         cw.Width = sourceCw->Width;
@@ -103,7 +105,9 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
     SerieBilder& record = *r.record;
     tagCtrl& ctrl = *r.ctrl;
     tagCW& cw = *r.cw;
-    const TImagingEntries& entries = NEWDATAFORM->ImagingEntries;
+    // Present: the records are only read while the controller form is.
+    IViewerController& controller = *ViewerController();
+    const TImagingEntries& entries = controller.ImagingEntries();
     const bool restore = change.RestoreWindow;
     bool copied = false;
 
@@ -133,8 +137,8 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
         try {
             int32_t sourceSeries = -1;
             int32_t sourceImage = -1;
-            if (!record.IsReconstructed && NEWDATAFORM->ReuseIdenticalImages)
-                copied = NEWDATAFORM->CopyIdenticalDecodedImage(r.name, sourceSeries, sourceImage, frame, bitmap) &&
+            if (!record.IsReconstructed && controller.ReuseIdenticalImages())
+                copied = controller.CopyIdenticalDecodedImage(r.name, sourceSeries, sourceImage, frame, bitmap) &&
                          bitmap->IsAllocated();
             if (copied) {
                 const DataChange* source = DataMan->HasDataChange(sourceSeries, sourceImage);
@@ -148,7 +152,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
                         source != nullptr && !source->WindowTexts.empty() ? source->WindowTexts.front() : TQVString();
                     TQVString before;
                     TQVString after;
-                    TNEWDATAFORM::SplitAtBrokenBar(firstText, before, after);
+                    SplitAtBrokenBar(firstText, before, after);
                     cw.Width = QVAtoi(before);
                     cw.Centre = QVAtoi(after);
                 }
@@ -171,8 +175,8 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
         if (!copied) {
             // A later frame comes as its own object holding only that frame.
             if (frame > 0) {
-                const HGLOBAL frameObject = NEWDATAFORM->getFrameDO(series, image, frame,
-                                                                   NEWDATAFORM->IsNavigatorItem(record.ItemData));
+                const HGLOBAL frameObject = controller.getFrameDO(
+                    series, image, frame, record.ItemData != nullptr && record.ItemData->IsNavigatorItem());
                 if (frameData->FrameHDO != frameObject) {
                     if (IsRealHdo(frameData->FrameHDO) && entries.P_FreeOffisDataset != nullptr)
                         entries.P_FreeOffisDataset(frameData->FrameHDO);
@@ -214,13 +218,14 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
                             entries.P_DeleteFileFormat(change.DisplayFileFormat);
                         change.DisplayFileFormat = kept;
                     }
-                    record.HasOverlayPlanes = NEWDATAFORM->AddOverlayData(hdo, bitmap, true);
+                    record.HasOverlayPlanes = controller.AddOverlayData(hdo, bitmap, true);
                     try {
-                        NEWDATAFORM->AddOverlayData(hdo, bitmap, false);
+                        controller.AddOverlayData(hdo, bitmap, false);
                     } catch (...) {
+                        // Overlay planes that cannot be burnt in are left out; the image shows without them.
                     }
                     if (change.KeptFileFormat == kept)
-                        NEWDATAFORM->FreeCachedDicomObjects();
+                        controller.FreeCachedDicomObjects();
                     if (!UseBitmapWindow(series, image) && change.CurrentVoiLut != nullptr) {
                         L_SetPaintContrast(bitmap, NegatedSaturating(cw.Width));
                         L_SetPaintIntensity(bitmap, NegatedSaturating(cw.Centre));
@@ -243,7 +248,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
         ctrl.Width = change.Columns;
         ctrl.Height = change.Rows;
         if (!copied && !renderFailed)
-            NEWDATAFORM->MarkTwoToneImage(series, image);
+            controller.MarkTwoToneImage(series, image);
 
         if (renderFailed || status != 0 || !bitmap->IsAllocated()) {
             // No picture for the frame: its size without pixels marks it.
@@ -254,10 +259,8 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
             if (change.Offline) {
                 QV_LOG(QV_LOG_WARN, "Offline file loaded: " << r.name);
             }
-            if (change.Offline && NEWDATAFORM->MakeOfflineTimer) {
-                NEWDATAFORM->MakeOfflineTimer->Tag = series;
-                NEWDATAFORM->MakeOfflineTimer->SetEnabled(true);
-            }
+            if (change.Offline)
+                controller.StartMakeOfflineTimer(series);
             QV_LOG(QV_LOG_WARN, "Invalid file loaded: " << r.name);
             QV_LOG(QV_LOG_WARN, change.StateText);
             QV_LOG(QV_LOG_WARN, change.StateTextMore);
@@ -274,9 +277,9 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
     // frame once, the size exchanged once when the quarter-turn state
     // changes).
     if (frame >= 0 && frame < change.FrameCount)
-        NEWDATAFORM->ApplyStoredOrientation(series, image, frame);
+        ::ApplyStoredOrientation(series, image, frame);
     if (image > 1)
-        NEWDATAFORM->ApplySeriesChangesToImage(series, image);
+        controller.ApplySeriesChangesToImage(series, image);
     if (PAN_TEMP_1 != nullptr)
         FitImageToTile(series, image, PAN_TEMP_1->height(), PAN_TEMP_1->width());
 }

@@ -1,7 +1,6 @@
 // Keys and the wheel of a viewer window: the application-wide key filter that
-// hands the window its key presses, the key handler, the wheel handler with
-// its notch counting, and the controller form's walk to the next or previous
-// viewer window.
+// hands the window its key presses, the key handler and the wheel handler with
+// its notch counting.
 
 #include "TFORM_MAIN.h"
 
@@ -9,14 +8,14 @@
 #include "ControllerGlobals.h"
 #include "Cp1252.h"
 #include "MagnifierState.h"
-#include "MonitorLayouts.h"
 #include "MouseToolState.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TElScrollBar.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "TTimer.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "WinEvent.h"
 #include "WinKeyState.h"
@@ -120,11 +119,11 @@ void TFORM_MAIN::FreeDrawingBackground()
 void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
 {
     if (key == KeyTab) {
-        if (NEWDATAFORM != nullptr) {
+        if (IViewerController* controller = ViewerController()) {
             if ((GetAsyncKeyState(VirtualKeyShift) & 0x8000) != 0)
-                NEWDATAFORM->SelectPreviousViewport(nullptr);
+                controller->SelectPreviousViewport(nullptr);
             else
-                NEWDATAFORM->SelectNextViewport(nullptr);
+                controller->SelectNextViewport(nullptr);
         }
         // Auto-repeated presses must not race through the viewports. The
         // pause is an event wait, which serves the cine threads' steps.
@@ -136,8 +135,8 @@ void TFORM_MAIN::FormKeyDown(uint16_t& key, Qt::KeyboardModifiers shift)
         return;
     }
     if (key == KeyEscape) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ResetMouseTool();
+        if (IViewerController* controller = ViewerController())
+            controller->ResetMouseTool();
         ResetAnnotationState();
         RepaintTiles(0, true);
         key = 0;
@@ -279,7 +278,8 @@ void TFORM_MAIN::wheelEvent(QWheelEvent* event)
 
 void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta, QPoint pos, bool& handled)
 {
-    TFORM_MAIN* under = NEWDATAFORM != nullptr ? NEWDATAFORM->FindViewerAt(pos.x(), pos.y()) : nullptr;
+    IViewerController* controller = ViewerController();
+    TFORM_MAIN* under = controller != nullptr ? controller->FindViewerAt(pos.x(), pos.y()) : nullptr;
     if (ScrollKillAnnotation) {
         ResetAnnotationState();
         LastMeasurement[MeasuredAngle] = 0.0f;
@@ -290,14 +290,14 @@ void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta,
     if (under != nullptr) {
         if (ScrollFocusHandlingNeu) {
             if (!under->Selected) {
-                NEWDATAFORM->SelectViewport(under, nullptr, true, true);
+                controller->SelectViewport(under, nullptr, true, true);
                 handled = true;
                 return;
             }
         } else if (under != this) {
             if (DataMan == nullptr || !DataMan->IsSeriesLoaded(under->SeriesSlot))
                 return;
-            NEWDATAFORM->SelectViewport(under, nullptr, true, true);
+            controller->SelectViewport(under, nullptr, true, true);
             handled = true;
             return;
         }
@@ -329,65 +329,4 @@ void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta,
     if (doChange)
         ScrollBar1->SetPosition(position);
     handled = true;
-}
-
-// ---- the walk over the viewer table ----------------------------------------------
-
-namespace {
-
-// The grid place of a viewer window; false when it is not in the table.
-bool findInViewerTable(const TFORM_MAIN* viewer, int32_t& monitor, int32_t& index)
-{
-    if (viewer == nullptr)
-        return false;
-    for (size_t m = 0; m < ViewportGrid.size(); ++m) {
-        for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
-            if (ViewportGrid[m][j] == viewer) {
-                monitor = static_cast<int32_t>(m);
-                index = static_cast<int32_t>(j);
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-// From the start window, steps through the table in one direction (wrapping
-// over the monitors in use) to the first visible window; the start itself
-// when every other one is hidden.
-TFORM_MAIN* walkViewerTable(TFORM_MAIN* start, int32_t step)
-{
-    int32_t m = 0;
-    int32_t j = 0;
-    if (!findInViewerTable(start, m, j))
-        return nullptr;
-    const int32_t monitors = std::clamp(MonitorCount, m + 1, static_cast<int32_t>(ViewportGrid.size()));
-    const int32_t perMonitor = static_cast<int32_t>(ViewportsPerMonitor);
-    const int32_t total = monitors * perMonitor;
-    int32_t place = m * perMonitor + j;
-    for (int32_t k = 0; k < total; ++k) {
-        place = ((place + step) % total + total) % total;
-        TFORM_MAIN* next = ViewportGrid[static_cast<size_t>(place / perMonitor)][static_cast<size_t>(place % perMonitor)];
-        if (next == start || (next != nullptr && ViewerVisible(next)))
-            return next;
-    }
-    return start;
-}
-
-} // namespace
-
-void TNEWDATAFORM::SelectNextViewport(TFORM_MAIN* start)
-{
-    if (start == nullptr)
-        start = GetActiveViewport();
-    if (TFORM_MAIN* next = walkViewerTable(start, 1))
-        SelectViewport(next, nullptr, true, true);
-}
-
-void TNEWDATAFORM::SelectPreviousViewport(TFORM_MAIN* start)
-{
-    if (start == nullptr)
-        start = GetActiveViewport();
-    if (TFORM_MAIN* previous = walkViewerTable(start, -1))
-        SelectViewport(previous, nullptr, true, true);
 }

@@ -12,14 +12,14 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 
 #include <QImage>
 
 bool TFORM_MAIN::PressCornerIcons(TImage* tile, int32_t x, int32_t y)
 {
-    if (!SwitchButtonsOn || DataMan == nullptr || NEWDATAFORM == nullptr || !NEWDATAFORM->IsSeriesLoaded(SeriesSlot))
+    if (!SwitchButtonsOn || DataMan == nullptr || ViewerController() == nullptr || !SeriesInStore(SeriesSlot))
         return false;
     SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
     if (record == nullptr)

@@ -16,12 +16,14 @@
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
 #include "OutputDebugString.h"
+#include "PathParts.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "TItemData.h"
+#include "ViewerControllerCalls.h"
 #include "WinTime.h"
 #include "ViewerStoreAccess.h"
 
@@ -43,7 +45,7 @@ private:
 // The "DATA" server with both its connections, or null.
 QVIODServer* connectedDataServer()
 {
-    QVIODServer* server = NEWDATAFORM->GetIODServer("DATA", "");
+    QVIODServer* server = GetIODServer("DATA", "");
     if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
         return nullptr;
     return server;
@@ -74,20 +76,21 @@ TQVString fileNameOf(int32_t series, int32_t image)
 
 void pumpMessages()
 {
-    if (NEWDATAFORM->ProcessMessagesCall)
-        NEWDATAFORM->ProcessMessagesCall();
-    else if (Application != nullptr)
+    if (IViewerController* controller = ViewerController(); controller != nullptr && controller->ProcessMessages())
+        return;
+    if (Application != nullptr)
         Application->ProcessMessages();
 }
 
 // Queues the request for the whole image under the file name and marks the
 // image requested.
-void requestImage(QVIODServer& server, int32_t series, int32_t image, const TQVString& fileName)
+void requestImage(IViewerController& controller, QVIODServer& server, int32_t series, int32_t image,
+                  const TQVString& fileName)
 {
     if (server.controlConnection == nullptr)
         return;
     TQVString id;
-    NEWDATAFORM->AppendExpectedSize(series, image, fileName, id);
+    controller.AppendExpectedSize(series, image, fileName, id);
     server.controlConnection->addFile(id);
     if (DataChange* change = LoadedDataChange(series, image))
         change->Requested = true;
@@ -123,7 +126,8 @@ void TFORM_MAIN::LoadAllRepaint()
 
 void TFORM_MAIN::RequestAllImages()
 {
-    if (LoadingAllImages || DataMan == nullptr || NEWDATAFORM == nullptr)
+    IViewerController* controller = ViewerController();
+    if (LoadingAllImages || DataMan == nullptr || controller == nullptr)
         return;
     DriverRun run(LoadingAllImages);
     const int32_t s = SeriesSlot;
@@ -137,7 +141,8 @@ void TFORM_MAIN::RequestAllImages()
         return;
 
     // The loading pie shows from here on.
-    const bool navigator = NEWDATAFORM->IsNavigatorItem(seriesItem(s));
+    const TItemData* item = seriesItem(s);
+    const bool navigator = item != nullptr && item->IsNavigatorItem();
     Loading = true;
     if (!LoadAllMessages(s))
         return;
@@ -152,9 +157,9 @@ void TFORM_MAIN::RequestAllImages()
             const TQVString name = fileNameOf(s, i);
             // Only asks whether an object exists: the cache keeps it for the
             // image's own load below.
-            if (NEWDATAFORM->FindDecodedObject(name, true) != nullptr)
+            if (controller->FindDecodedObject(name, true) != nullptr)
                 continue;
-            requestImage(*server, s, i, name);
+            requestImage(*controller, *server, s, i, name);
         }
         const int32_t current = CurrentImage;
         if (const DataChange* change = LoadedDataChange(s, current); change != nullptr && change->FrameCount > 1) {
@@ -165,7 +170,7 @@ void TFORM_MAIN::RequestAllImages()
                 if (frame == nullptr || frame->FrameHDO != nullptr)
                     continue;
                 TQVString id;
-                NEWDATAFORM->AppendFrameRange(s, current, j, name, id);
+                controller->AppendFrameRange(s, current, j, name, id);
                 // Asked without taking it: the frame's load takes it.
                 const bool held = server->dataConnection != nullptr && server->dataConnection->getFile(id, false);
                 if (!held) {
@@ -223,13 +228,15 @@ void TFORM_MAIN::RequestAllImages()
 
 void TFORM_MAIN::RequestAndLoadAllImages()
 {
-    if (LoadingAllImages || DataMan == nullptr || NEWDATAFORM == nullptr)
+    IViewerController* controller = ViewerController();
+    if (LoadingAllImages || DataMan == nullptr || controller == nullptr)
         return;
     DriverRun run(LoadingAllImages);
     const int32_t s = SeriesSlot;
 
     QVIODServer* server = connectedDataServer();
-    if (server == nullptr || !DataMan->IsSeriesLoaded(s) || !NEWDATAFORM->IsScoutItem(seriesItem(s)))
+    const TItemData* item = seriesItem(s);
+    if (server == nullptr || !DataMan->IsSeriesLoaded(s) || item == nullptr || !item->HasImageRange())
         return;
 
     // A "#" name is held only by the server; other names are asked for
@@ -239,11 +246,11 @@ void TFORM_MAIN::RequestAndLoadAllImages()
         if (change == nullptr || inMemory(s, i) || change->Requested)
             continue;
         const TQVString name = fileNameOf(s, i);
-        const TQVString last = NEWDATAFORM->ExtractLastPathPart(name);
+        const TQVString last = ExtractLastPathPart(name);
         if (!last.empty() && last[0] == '#')
-            requestImage(*server, s, i, last.substr(1));
+            requestImage(*controller, *server, s, i, last.substr(1));
         else if (NoDatabase)
-            requestImage(*server, s, i, name);
+            requestImage(*controller, *server, s, i, name);
     }
 
     bool loaded = false;

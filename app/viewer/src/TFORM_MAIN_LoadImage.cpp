@@ -6,11 +6,13 @@
 
 #include "GuardedCall.h"
 #include "MammographyMode.h"
+#include "PathParts.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "TItemData.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTruncation.h"
 
 #include <cmath>
@@ -18,10 +20,11 @@
 void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
 {
     QV_LOG(QV_LOG_TRACE, "LoadImage (serie:" << series << ", image: " << image << ")");
-    if (DataMan == nullptr || NEWDATAFORM == nullptr)
+    IViewerController* controller = ViewerController();
+    if (DataMan == nullptr || controller == nullptr)
         return;
     // The store's lookups would make the records of a missing image.
-    if (!NEWDATAFORM->IsImageLoaded(series, image)) {
+    if (!DataMan->IsImageLoaded(series, image)) {
         QV_LOG(QV_LOG_WARN, "LoadImage (serie:" << series << ", image: " << image << "): no such image");
         return;
     }
@@ -30,27 +33,27 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
         return;
 
     const TQVString name = std::string(DataMan->GetDATA(series, image)->Name());
-    const TQVString last = NEWDATAFORM->ExtractLastPathPart(name);
+    const TQVString last = ExtractLastPathPart(name);
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     TItemData* item = record != nullptr ? record->ItemData : nullptr;
 
     GuardedCall("BildInSpeicher", [&] {
         if (!last.empty() && last[0] == '#')
-            NEWDATAFORM->BildInSpeicher(last.substr(1), true, series, image, true);
-        else if (NEWDATAFORM->IsNavigatorItem(item))
-            NEWDATAFORM->BildInSpeicher(name, true, series, image, true);
+            controller->BildInSpeicher(last.substr(1), true, series, image, true);
+        else if (item != nullptr && item->IsNavigatorItem())
+            controller->BildInSpeicher(name, true, series, image, true);
         else
-            NEWDATAFORM->BildInSpeicher(name, false, series, image, true);
+            controller->BildInSpeicher(name, false, series, image, true);
     });
-    GuardedCall("AddScanlineInfoToStruct", [&] { NEWDATAFORM->AddScanlineInfoToStruct(series, image); });
-    GuardedCall("AddOverlayInfoToStruct", [&] { NEWDATAFORM->AddOverlayInfoToStruct(series, image, false); });
-    GuardedCall("AddOverlayInfoToStruct", [&] { NEWDATAFORM->AddOverlayInfoToStruct(series, image, true); });
+    GuardedCall("AddScanlineInfoToStruct", [&] { controller->AddScanlineInfoToStruct(series, image); });
+    GuardedCall("AddOverlayInfoToStruct", [&] { controller->AddOverlayInfoToStruct(series, image, false); });
+    GuardedCall("AddOverlayInfoToStruct", [&] { controller->AddOverlayInfoToStruct(series, image, true); });
 
-    if (NEWDATAFORM->IsMRCTorPT(series, 1))
+    if (controller->IsMRCTorPT(series, 1))
         if (DataChange* change = DataMan->HasDataChange(series, image))
             change->FollowsSeriesChanges = true;
 
-    if (NEWDATAFORM->IsMammoItem(item)) {
+    if (item != nullptr && item->IsMammo()) {
         if (image == 1) {
             SwitchButtonsOn = false;
             ScoutInsetShown = false;
@@ -66,7 +69,8 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
 void TFORM_MAIN::AlignSeriesImages()
 {
     const int32_t s = SeriesSlot;
-    if (DataMan == nullptr || NEWDATAFORM == nullptr || PAN_TEMP_1 == nullptr || !NEWDATAFORM->IsSeriesLoaded(s))
+    IViewerController* controller = ViewerController();
+    if (DataMan == nullptr || controller == nullptr || PAN_TEMP_1 == nullptr || !DataMan->IsSeriesLoaded(s))
         return;
     const SerieBilder* record = DataMan->HasSerieBilder(s);
     if (record == nullptr)
@@ -76,19 +80,19 @@ void TFORM_MAIN::AlignSeriesImages()
     const bool fullSize = MammographyMode == 5 || MammographyMode == 6;
 
     for (int32_t i = 1; i <= record->ImageCount; ++i) {
-        if (!NEWDATAFORM->IsImageLoaded(s, i))
+        if (!DataMan->IsImageLoaded(s, i))
             continue;
         FitImageToTile(s, i, h, w);
         const int32_t side = record->MammoSide;
         if (side != 1 && side != 2)
             continue;
         DataChange* change = DataMan->HasDataChange(s, i);
-        const DataChange* first = NEWDATAFORM->IsImageLoaded(s, 1) ? DataMan->HasDataChange(s, 1) : nullptr;
+        const DataChange* first = DataMan->IsImageLoaded(s, 1) ? DataMan->HasDataChange(s, 1) : nullptr;
         const tagData* header = DataMan->GetDataStruct(s, i);
         if (change == nullptr || header == nullptr)
             continue;
         // The edge of the fit just computed.
-        const int32_t left = NEWDATAFORM->PaintRect.left;
+        const int32_t left = controller->PaintRect().left;
         // Right breasts against the left edge, left breasts against the right.
         const double sign = side == 1 ? 1.0 : -1.0;
         if (fullSize) {

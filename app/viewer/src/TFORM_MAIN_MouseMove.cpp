@@ -18,11 +18,12 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TElScrollBar.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
 #include "WindowKinds.h"
 #include "WinCursorPos.h"
+#include "WindowValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,6 +119,7 @@ bool TFORM_MAIN::DragObjectInMemory(int32_t series, int32_t image)
 
 void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t x, int32_t y)
 {
+    IViewerController* controller = ViewerController();
     // While the zoom repeats, moves are not looked at (the repeat stands for
     // a loop that processes no input).
     if (ZoomWhileHeldRunning())
@@ -137,13 +139,13 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
         EndDragGesture(tile);
         return;
     }
-    if (NEWDATAFORM != nullptr) {
+    if (controller != nullptr) {
         if (SidePanelAutoHide)
-            NEWDATAFORM->HideSidePanels();
+            controller->HideSidePanels();
         if (HideTopMenu)
-            NEWDATAFORM->HideTopForms();
+            controller->HideTopForms();
         if (x != SyntheticMoveCoordinate && y != SyntheticMoveCoordinate)
-            NEWDATAFORM->ClearOtherHoverStates(this);
+            controller->ClearOtherHoverStates(this);
     }
     UpdateDensityReadout(tile, x, y);
 
@@ -173,6 +175,7 @@ void TFORM_MAIN::PAN_TEMP_1_MouseMove(TImage* sender, TShiftState shift, int32_t
 
 void TFORM_MAIN::MoveCursor3D(TImage* tile, int32_t x, int32_t y)
 {
+    IViewerController* controller = ViewerController();
     if (DragStartX == -1 && DragStartY == -1) {
         DragStartX = x;
         DragStartY = y;
@@ -185,11 +188,11 @@ void TFORM_MAIN::MoveCursor3D(TImage* tile, int32_t x, int32_t y)
     if (!StartDrag(tile, 15, nullptr))
         return;
     captureDragTile(tile);
-    if (NEWDATAFORM == nullptr)
+    if (controller == nullptr)
         return;
     // The start point stays: every later move goes to the point again.
     try {
-        NEWDATAFORM->scrollToDot(this, x, y, SeriesSlot, TileImageIndex(tile), true);
+        controller->scrollToDot(this, x, y, SeriesSlot, TileImageIndex(tile), true);
         Cursor3DShown = true;
     } catch (...) {
         // The other windows keep what they show.
@@ -198,6 +201,7 @@ void TFORM_MAIN::MoveCursor3D(TImage* tile, int32_t x, int32_t y)
 
 void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)
 {
+    IViewerController* controller = ViewerController();
     const int32_t image = TileImageIndex(tile);
     if (DragStartX == -1 && DragStartY == -1) {
         if (!DragObjectInMemory(SeriesSlot, image))
@@ -218,14 +222,14 @@ void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)
     Magnifier.TileWidth = PAN_TEMP_1->width();
     Magnifier.TileHeight = PAN_TEMP_1->height();
     TChangeMagGlasForm* magnifier = ChangeMagGlasForm;
-    if (magnifier == nullptr || NEWDATAFORM == nullptr)
+    if (magnifier == nullptr || controller == nullptr)
         return;
     Magnifier.Width = MagGlasWidth;
     Magnifier.Height = MagGlasHeight;
     const int32_t width = std::max(MagGlasWidth, 1);
     const int32_t height = std::max(MagGlasHeight, 1);
-    const int32_t left = x + NEWDATAFORM->AbsoluteLeft(tile) - width / 2;
-    const int32_t top = y + NEWDATAFORM->AbsoluteTop(tile) - height / 2;
+    const int32_t left = x + controller->AbsoluteLeft(tile) - width / 2;
+    const int32_t top = y + controller->AbsoluteTop(tile) - height / 2;
     magnifier->Tag = image;
     magnifier->SetBounds(left, top, width, height);
     magnifier->Image1->setGeometry(0, 0, width, height);
@@ -242,6 +246,7 @@ void TFORM_MAIN::MoveMagnifierOpen(TImage* tile, int32_t x, int32_t y)
 
 void TFORM_MAIN::MoveViewportDragOpen(TImage* tile, int32_t x, int32_t y)
 {
+    IViewerController* controller = ViewerController();
     // The tile of the press, not necessarily the one under the pointer.
     TImage* pressed = LastMousePress.Tile != nullptr ? LastMousePress.Tile : PAN_TEMP_1;
     const int32_t image = TileImageIndex(pressed);
@@ -264,13 +269,12 @@ void TFORM_MAIN::MoveViewportDragOpen(TImage* tile, int32_t x, int32_t y)
     SetMouseStatus(-1, nullptr);
     ViewportDrag = true;
     TDragDropViewport* window = DragDropViewport;
-    if (window == nullptr || NEWDATAFORM == nullptr)
+    if (window == nullptr || controller == nullptr)
         return;
-    NEWDATAFORM->DragSourceViewer = LastMousePress.Viewer != nullptr ? LastMousePress.Viewer : this;
-    NEWDATAFORM->DragWindowInUse = window;
+    controller->SetViewportDrag(LastMousePress.Viewer != nullptr ? LastMousePress.Viewer : this, window);
     constexpr int32_t Side = 216;
-    const int32_t left = x + NEWDATAFORM->AbsoluteLeft(pressed) - Side / 2;
-    const int32_t top = y + NEWDATAFORM->AbsoluteTop(pressed) - Side / 2;
+    const int32_t left = x + controller->AbsoluteLeft(pressed) - Side / 2;
+    const int32_t top = y + controller->AbsoluteTop(pressed) - Side / 2;
     window->Tag = image;
     window->SetBounds(left, top, Side, Side);
     window->Image1->setGeometry(0, 0, Side, Side);
@@ -332,6 +336,7 @@ bool TFORM_MAIN::StartDrag(TImage* tile, int32_t tool, QWidget* control)
 
 void TFORM_MAIN::EndDragGesture(TImage* tile)
 {
+    IViewerController* controller = ViewerController();
     const bool anyDrag =
         WindowDrag || PanDrag || MagnifierDrag || EdgeDrag || ZoomDrag || ScrollDrag || Cursor3DDrag || ViewportDrag;
     if (anyDrag) {
@@ -368,8 +373,8 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
             releaseDragCapture(tile);
         } else {
             const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
-            if (record != nullptr && record->SyncScroll && NEWDATAFORM != nullptr) {
-                NEWDATAFORM->RepaintSyncedViewports();
+            if (record != nullptr && record->SyncScroll && controller != nullptr) {
+                controller->RepaintSyncedViewports();
             } else {
                 Smooth = true;
                 RepaintTiles(0, true);
@@ -384,8 +389,8 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
         }
     }
     DragLastPanPoint = QPoint(0, 0);
-    if (WindowDragSeries != -1 && WindowDragImage > 0 && NEWDATAFORM != nullptr)
-        NEWDATAFORM->FreeCachedDicomObjects();
+    if (WindowDragSeries != -1 && WindowDragImage > 0 && controller != nullptr)
+        controller->FreeCachedDicomObjects();
     // No target: the series -1 (the image index follows the window's
     // starting state, -1).
     WindowDragSeries = -1;
@@ -396,7 +401,8 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
 
 void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+    IViewerController* controller = ViewerController();
+    if (controller == nullptr || DataMan == nullptr)
         return;
     int32_t series = SeriesSlot;
     int32_t image = TileImageIndex(tile);
@@ -405,7 +411,7 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
     const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
     const int32_t partner = SeriesSlot + COMPANION_SLOT_OFFSET;
     if (record != nullptr && record->ScoutImage != -1 && ScoutInsetShown && !ScoutInsetSuppressed &&
-        NEWDATAFORM->IsSeriesLoaded(partner) && DataMan->IsImageLoaded(partner, record->ScoutImage)) {
+        SeriesInStore(partner) && DataMan->IsImageLoaded(partner, record->ScoutImage)) {
         const int32_t scout = record->ScoutImage;
         const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(partner, scout, 0);
         const int32_t bitmapWidth = bitmap != nullptr ? bitmap->Width : 0;
@@ -422,7 +428,7 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
     }
 
     if (DragStartX == -1 && DragStartY == -1) {
-        if (!NEWDATAFORM->IsSeriesLoaded(SeriesSlot) || !DragObjectInMemory(series, image))
+        if (!SeriesInStore(SeriesSlot) || !DragObjectInMemory(series, image))
             return;
         const tagCW* cw = DataMan->GetCWStruct(series, image);
         if (cw == nullptr)
@@ -446,7 +452,7 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
 
     int32_t centreRange = CWColorSensitivity;
     int32_t widthRange = CWColorSensitivity;
-    if (NEWDATAFORM->UsesWindowLevel(series, image)) {
+    if (::UsesWindowLevel(series, image)) {
         centreRange = windowRangeValue(DragStartValue1);
         widthRange = windowRangeValue(DragStartValue2);
     }
@@ -473,7 +479,8 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
 
 void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, int32_t image, int32_t series)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    IViewerController* controller = ViewerController();
+    if (controller == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return;
     tagCW* cw = DataMan->GetCWStruct(series, image);
     const DataChange* change = DataMan->HasDataChange(series, image);
@@ -487,7 +494,7 @@ void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, in
     case DragDirection::Up: setting = CWMoveUp; break;
     }
     const auto action = static_cast<WindowDragAction>(setting);
-    const bool greyscale = NEWDATAFORM->UsesWindowLevel(series, image);
+    const bool greyscale = ::UsesWindowLevel(series, image);
     int64_t step = amount;
     // MONOCHROME1 is shown inverted, so its centre moves the other way.
     if (greyscale && (action == WindowDragAction::CentreUp || action == WindowDragAction::CentreDown) &&
@@ -510,8 +517,9 @@ void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, in
 
 void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, int32_t width, int32_t centre)
 {
+    IViewerController* controller = ViewerController();
     DataChange* change = LoadedDataChange(series, image);
-    if (change == nullptr || NEWDATAFORM == nullptr)
+    if (change == nullptr || controller == nullptr)
         return;
     const VoiLutParam* current = change->CurrentVoiLut;
     if (current == nullptr || (current->Kind != VOI_KIND_LOOKUP_TABLE && current->Kind != VOI_KIND_NAMED_TABLE)) {
@@ -521,12 +529,13 @@ void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, int32_t width
             change->CurrentVoiLut = manual;
         }
     }
-    NEWDATAFORM->SetImageWindowValues(series, image, width, centre);
+    ::SetImageWindowValues(series, image, width, centre);
 }
 
 void TFORM_MAIN::ApplyWindowToViewports(int32_t series, int32_t width, int32_t centre, bool onInset)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+    IViewerController* controller = ViewerController();
+    if (controller == nullptr || DataMan == nullptr)
         return;
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     if (record == nullptr)
@@ -548,7 +557,7 @@ void TFORM_MAIN::ApplyWindowToViewports(int32_t series, int32_t width, int32_t c
     } else {
         for (const auto& monitor : ViewportGrid) {
             for (TFORM_MAIN* viewer : monitor) {
-                if (viewer == nullptr || !ViewerVisible(viewer) || !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+                if (viewer == nullptr || !ViewerVisible(viewer) || !SeriesInStore(viewer->SeriesSlot))
                     continue;
                 const SerieBilder* shown = DataMan->HasSerieBilder(viewer->SeriesSlot);
                 if (shown == nullptr || !shown->SyncScroll)
@@ -564,7 +573,7 @@ void TFORM_MAIN::ApplyWindowToViewports(int32_t series, int32_t width, int32_t c
         const auto& monitor = ViewportGrid[size_t(MonitorIndex)];
         for (size_t index = 9; index < 16 && index < monitor.size(); ++index) {
             TFORM_MAIN* viewer = monitor[index];
-            if (viewer == nullptr || !ViewerVisible(viewer) || !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+            if (viewer == nullptr || !ViewerVisible(viewer) || !SeriesInStore(viewer->SeriesSlot))
                 continue;
             writeSeries(viewer->SeriesSlot);
             toRepaint.insert(viewer);
@@ -582,7 +591,8 @@ void TFORM_MAIN::ApplyWindowToViewports(int32_t series, int32_t width, int32_t c
 void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_t zoomOffset, int32_t panX,
                                   int32_t panY)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+    IViewerController* controller = ViewerController();
+    if (controller == nullptr || DataMan == nullptr)
         return;
     const bool wholeSeries = IsCTOrMRSeries();
     auto qualifies = [&](const DataChange& target, int32_t index, bool sameViewer) {
@@ -604,7 +614,7 @@ void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_
             for (TFORM_MAIN* viewer : monitor) {
                 if (StopFlag)
                     return;
-                if (viewer == nullptr || !ViewerVisible(viewer) || !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+                if (viewer == nullptr || !ViewerVisible(viewer) || !SeriesInStore(viewer->SeriesSlot))
                     continue;
                 const SerieBilder* shown = DataMan->HasSerieBilder(viewer->SeriesSlot);
                 if (shown == nullptr || !shown->SyncScroll)
@@ -615,7 +625,7 @@ void TFORM_MAIN::PropagateZoomPan(TImage* tile, int32_t image, bool zoom, int32_
                     if (target == nullptr || !qualifies(*target, index, false))
                         continue;
                     write(*target);
-                    NEWDATAFORM->RepaintImageEverywhere(viewer->SeriesSlot, index, false);
+                    controller->RepaintImageEverywhere(viewer->SeriesSlot, index, false);
                 }
             }
         }
@@ -810,8 +820,9 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
 
 void TFORM_MAIN::MoveEdgeDrag(TImage* tile, int32_t x, int32_t y)
 {
+    IViewerController* controller = ViewerController();
     SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
-    if (record == nullptr || NEWDATAFORM == nullptr)
+    if (record == nullptr || controller == nullptr)
         return;
     if (DragStartX == -1 && DragStartY == -1) {
         DragStartX = x;
@@ -837,7 +848,7 @@ void TFORM_MAIN::MoveEdgeDrag(TImage* tile, int32_t x, int32_t y)
     if (change == nullptr)
         return;
     const int32_t frame = change->FrameCount > 1 ? change->CurrentFrame.load() : 0;
-    NEWDATAFORM->ApplyEdgeEnhancement(SeriesSlot, image, frame, change->EdgeApplied);
+    controller->ApplyEdgeEnhancement(SeriesSlot, image, frame, change->EdgeApplied);
     change->EdgeApplied = true;
     change->EdgeRedo = false;
     Smooth = false;

@@ -18,11 +18,11 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
-#include "TMonitorFormular.h"
-#include "TNavigationForm.h"
-#include "TNEWDATAFORM.h"
 #include "TTimer.h"
+#include "ViewerControllerCalls.h"
+#include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
+#include "WindowPlacement.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -45,7 +45,16 @@ bool isAnnotationTool(int32_t tool)
 
 bool imageLoaded(int32_t series, int32_t image)
 {
-    return NEWDATAFORM != nullptr && NEWDATAFORM->IsImageLoaded(series, image);
+    return ViewerController() != nullptr && ImageInStore(series, image);
+}
+
+// The viewer's own navigation-window call when it has one, else the
+// program's navigation window.
+QWidget* navigationWindowOf(const TFORM_MAIN& viewer)
+{
+    if (viewer.NavigationWindowCall)
+        return viewer.NavigationWindowCall();
+    return ViewerUpCalls.NavigationWindow ? ViewerUpCalls.NavigationWindow() : nullptr;
 }
 
 } // namespace
@@ -77,12 +86,13 @@ void TFORM_MAIN::PAN_TEMP_1_MouseDown(TImage* sender, Qt::MouseButton button, TS
 
 void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shift, int32_t x, int32_t y)
 {
+    IViewerController* controller = ViewerController();
     LastMousePress = MousePressRecord{this, tile, shift, x, y};
     ToolExecutionTimer->SetEnabled(true);
 
-    if (NEWDATAFORM != nullptr && NEWDATAFORM->GetActiveViewport() != this && CurrentMouseTool != 50) {
+    if (controller != nullptr && controller->GetActiveViewport() != this && CurrentMouseTool != 50) {
         if (FastVPChange)
-            NEWDATAFORM->SelectViewport(this, nullptr, true, true);
+            controller->SelectViewport(this, nullptr, true, true);
         // The press only selected the viewport (a held button still starts
         // its hold tool).
         if (MeasureOnFocusedOnly && button == Qt::LeftButton)
@@ -114,8 +124,8 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
     }
     if (ToolMatchesShift(27, tile, x, y, shift)) {
         const int32_t active = GetActiveImageIndex();
-        if (!imageLoaded(SeriesSlot, active) || !imageLoaded(SeriesSlot, pressed) || NEWDATAFORM == nullptr ||
-            NEWDATAFORM->GetActiveViewport() != this)
+        if (!imageLoaded(SeriesSlot, active) || !imageLoaded(SeriesSlot, pressed) || controller == nullptr ||
+            controller->GetActiveViewport() != this)
             return;
         for (int32_t image = std::min(active, pressed); image <= std::max(active, pressed); ++image) {
             if (DataChange* change = DataMan->HasDataChange(SeriesSlot, image))
@@ -131,11 +141,12 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
 
 bool TFORM_MAIN::pressScoutInset(TImage* tile, int32_t x, int32_t y)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+    IViewerController* controller = ViewerController();
+    if (controller == nullptr || DataMan == nullptr)
         return false;
     const int32_t series = SeriesSlot;
     const int32_t partner = series + COMPANION_SLOT_OFFSET;
-    if (!NEWDATAFORM->IsSeriesLoaded(series) || !NEWDATAFORM->IsSeriesLoaded(partner))
+    if (!SeriesInStore(series) || !SeriesInStore(partner))
         return false;
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     if (record == nullptr || record->ScoutImage == -1)
@@ -143,7 +154,7 @@ bool TFORM_MAIN::pressScoutInset(TImage* tile, int32_t x, int32_t y)
     const int32_t scout = record->ScoutImage;
     int32_t bitmapWidth = 0;
     int32_t bitmapHeight = 0;
-    if (NEWDATAFORM->IsImageLoaded(partner, scout)) {
+    if (ImageInStore(partner, scout)) {
         if (const BITMAPHANDLE* bitmap = DataMan->GetLeadBitmap(partner, scout, 0)) {
             bitmapWidth = bitmap->Width;
             bitmapHeight = bitmap->Height;
@@ -218,6 +229,7 @@ void TFORM_MAIN::ZoomRepeatTimerTimer()
 
 bool TFORM_MAIN::ZoomHeldPass()
 {
+    IViewerController* controller = ViewerController();
     ZoomDrag = true;
     const int32_t series = SeriesSlot;
     const int32_t pressed = TileImageIndex(m_zoomHeld.Tile);
@@ -257,12 +269,12 @@ bool TFORM_MAIN::ZoomHeldPass()
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     if (record != nullptr && record->SyncScroll && SyncZoomMove) {
         for (int32_t s = 0; s < MAX_SERIES - 1 && !StopFlag; ++s) {
-            const SerieBilder* other = NEWDATAFORM->IsSeriesLoaded(s) ? DataMan->HasSerieBilder(s) : nullptr;
+            const SerieBilder* other = SeriesInStore(s) ? DataMan->HasSerieBilder(s) : nullptr;
             if (other == nullptr || !other->SyncScroll || (!wholeSeries && !pressedFollows))
                 continue;
             for (int32_t image = 1; image <= other->ImageCount && !StopFlag; ++image) {
                 if (store(s, image))
-                    NEWDATAFORM->RepaintImageEverywhere(s, image, false);
+                    controller->RepaintImageEverywhere(s, image, false);
             }
         }
         return true;
@@ -286,6 +298,7 @@ bool TFORM_MAIN::ZoomHeldPass()
 
 void TFORM_MAIN::EndZoomWhileHeld()
 {
+    IViewerController* controller = ViewerController();
     TImage* tile = m_zoomHeld.Tile;
     m_zoomHeld = ZoomHeldState{};
     if (ZoomRepeatTimer != nullptr)
@@ -294,8 +307,8 @@ void TFORM_MAIN::EndZoomWhileHeld()
         tile->releaseMouse();
     ZoomDrag = false;
     const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
-    if (record != nullptr && record->SyncScroll && NEWDATAFORM != nullptr) {
-        NEWDATAFORM->RepaintSyncedViewports();
+    if (record != nullptr && record->SyncScroll && controller != nullptr) {
+        controller->RepaintSyncedViewports();
     } else {
         Smooth = true;
         RepaintTiles(0, true);
@@ -307,6 +320,7 @@ void TFORM_MAIN::EndZoomWhileHeld()
 void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShiftState shift, int32_t x,
                                     int32_t y)
 {
+    IViewerController* controller = ViewerController();
     // The floating window centred on the pointer is what the button is
     // released over; the press's implicit grab brings the release here.
     if (ChangeMagGlasForm != nullptr && ChangeMagGlasForm->isVisible()) {
@@ -340,11 +354,11 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
         Cursor3DMarksRemovalPending = true;
     ReleaseDragImage();
 
-    TFORM_MAIN* selected = NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
-    if (NEWDATAFORM != nullptr && LastMousePress.Tile == tile && CurrentAnnotation == nullptr)
-        NEWDATAFORM->SelectViewport(this, tile, true, true);
-    if (CurrentMouseTool == 23 && NEWDATAFORM != nullptr)
-        NEWDATAFORM->ClearOtherHoverStates(this);
+    TFORM_MAIN* selected = controller != nullptr ? controller->GetActiveViewport() : nullptr;
+    if (controller != nullptr && LastMousePress.Tile == tile && CurrentAnnotation == nullptr)
+        controller->SelectViewport(this, tile, true, true);
+    if (CurrentMouseTool == 23 && controller != nullptr)
+        controller->ClearOtherHoverStates(this);
     if (selected != this) {
         if (CurrentAnnotation != nullptr)
             storeAndCloseAnnotation();
@@ -352,12 +366,12 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
             return;
     }
     if (button == Qt::RightButton || button == Qt::MiddleButton) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ClearOtherHoverStates(this);
+        if (controller != nullptr)
+            controller->ClearOtherHoverStates(this);
         if (RightPressPoint.X != 0 && RightPressPoint.Y != 0 && std::abs(RightPressPoint.X - x) <= 10 &&
             std::abs(RightPressPoint.Y - y) <= 10) {
             PAN_TEMP_1_Click(tile);
-            QWidget* navigation = NavigationWindowCall ? NavigationWindowCall() : NavigationForm;
+            QWidget* navigation = navigationWindowOf(*this);
             if (navigation == nullptr || DiscMode)
                 return;
             openNavigationWindow();
@@ -372,7 +386,7 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
 
 void TFORM_MAIN::openNavigationWindow()
 {
-    QWidget* navigation = NavigationWindowCall ? NavigationWindowCall() : NavigationForm;
+    QWidget* navigation = navigationWindowOf(*this);
     QWidget* parent = parentWidget();
     if (navigation == nullptr)
         return;
@@ -383,7 +397,7 @@ void TFORM_MAIN::openNavigationWindow()
         for (TFORM_MAIN* viewer : ViewportGrid[m]) {
             if (viewer != this)
                 continue;
-            if (QWidget* monitorFrame = MonitorFrameOf(static_cast<int32_t>(m)))
+            if (QWidget* monitorFrame = MonitorFrameWindow ? MonitorFrameWindow(static_cast<int32_t>(m)) : nullptr)
                 frame = monitorFrame;
         }
     }
@@ -426,12 +440,13 @@ void TFORM_MAIN::openNavigationWindow()
 
 void TFORM_MAIN::ClearImageMarks()
 {
+    IViewerController* controller = ViewerController();
     if (DataMan == nullptr)
         return;
     std::set<int32_t> noted;
     for (int32_t slot = 0; slot < MAX_SERIES; ++slot) {
         const SerieBilder* record = DataMan->HasSerieBilder(slot);
-        if (record == nullptr || NEWDATAFORM == nullptr || !NEWDATAFORM->IsSeriesLoaded(slot))
+        if (record == nullptr || controller == nullptr || !SeriesInStore(slot))
             continue;
         for (int32_t image = 1; image <= record->ImageCount && image <= MAX_IMAGE_NUMBER; ++image) {
             DataChange* change = DataMan->HasDataChange(slot, image);

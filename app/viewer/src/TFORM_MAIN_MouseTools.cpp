@@ -10,8 +10,8 @@
 #include "ScreenCursors.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TTimer.h"
+#include "ViewerControllerCalls.h"
 #include "WinCursorPos.h"
 
 #include <QPixmap>
@@ -113,9 +113,10 @@ void TFORM_MAIN::SaveCurrentTool()
 
 void TFORM_MAIN::RestoreSavedTool()
 {
+    IViewerController* controller = ViewerController();
     if (ToolRestorePending) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetToolOnAllViewports(SavedMouseTool);
+        if (controller != nullptr)
+            controller->SetToolOnAllViewports(SavedMouseTool);
         else
             SetMouseStatus(SavedMouseTool, nullptr);
         SavedMouseTool = 0;

@@ -16,7 +16,9 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
+#include "ViewerStoreAccess.h"
+#include "WindowValues.h"
 #include "WinTime.h"
 
 #include <algorithm>
@@ -199,8 +201,9 @@ void TFORM_MAIN::PaintLateOverlays(TilePaint& paint)
 
 void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
 {
+    IViewerController* controller = ViewerController();
     // 1. Start.
-    if (dc == nullptr || !dc->IsValid() || DataMan == nullptr || NEWDATAFORM == nullptr)
+    if (dc == nullptr || !dc->IsValid() || DataMan == nullptr || controller == nullptr)
         return;
     CurrentImage = image;
     if (PrintViewport)
@@ -225,7 +228,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
     paint.SubPixel = SubPixelGlaettung && !PrintViewport;
 
     // 4.
-    if (!NEWDATAFORM->IsImageLoaded(paint.Series, image))
+    if (!ImageInStore(paint.Series, image))
         return;
     DataChange* change = DataMan->GetDataChange(paint.Series, image);
     SerieBilder* record = DataMan->GetSerieBilder(paint.Series);
@@ -272,7 +275,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
 
     // 9. Prefetch, unless a drag asks for fluid movement.
     if (!PrefetchSuspendedByDrag())
-        NEWDATAFORM->PrefetchAround(paint.Series, image);
+        controller->PrefetchAround(paint.Series, image);
 
     // 10. Non-square pixels.
     paint.Bitmap = DataMan->GetLeadBitmap(paint.Series, image, paint.Frame);
@@ -354,14 +357,14 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
     // the change, not the picture from before.
     const auto rebuildPlain = [&] {
         if (const tagCW* window = DataMan->GetCWStruct(paint.Series, image))
-            NEWDATAFORM->SetImageWindowValues(paint.Series, image, window->Width, window->Centre);
+            ::SetImageWindowValues(paint.Series, image, window->Width, window->Centre);
         ApplyWindowToImage(paint.Series, image);
     };
     if (record->EdgeEnhancement) {
         if (!change->EdgeApplied || change->EdgeRedo) {
             if (change->EdgeApplied)
                 rebuildPlain();
-            NEWDATAFORM->ApplyEdgeEnhancement(paint.Series, image, paint.Frame, false);
+            controller->ApplyEdgeEnhancement(paint.Series, image, paint.Frame, false);
             change->EdgeApplied = true;
             change->EdgeRedo = false;
             FreePaintDC();
@@ -465,6 +468,6 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
         MagnifierDrag || PanDrag || WindowDrag || ViewportDrag || Cursor3DDrag || EdgeDrag || ScrollDrag;
     const int32_t syncType = SyncType == -1 ? 1 : SyncType;
     if (!toolRunning && record->SyncScroll && syncType == 1 && TileCols() * ScrollPosition() + 1 == image &&
-        NEWDATAFORM->GetActiveViewport() == this)
+        controller->GetActiveViewport() == this)
         SyncScrollOtherViewports(paint.Series, image, 1, change->SliceLocation);
 }

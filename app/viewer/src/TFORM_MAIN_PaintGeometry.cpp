@@ -7,9 +7,10 @@
 #include "OutputDebugString.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
+#include "StoredOrientationImages.h"
 #include "TDataMan.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTruncation.h"
 
 #include <QPainter>
@@ -52,7 +53,7 @@ void TFORM_MAIN::CorrectNonSquarePixels(TilePaint& paint)
     const float r = column / row;
     int32_t w = paint.Bitmap->Width;
     int32_t h = TruncateToInt(static_cast<double>(static_cast<float>(paint.Bitmap->Height) / r));
-    if (NEWDATAFORM->IsQuarterTurned(paint.Series, paint.Image)) {
+    if (::IsQuarterTurned(paint.Series, paint.Image)) {
         w = TruncateToInt(static_cast<double>(static_cast<float>(paint.Bitmap->Width) / r));
         h = paint.Bitmap->Height;
     }
@@ -102,9 +103,10 @@ void TFORM_MAIN::PanAndZoomImageRect(RECT& rect, int32_t tileWidth, double panX,
 
 void TFORM_MAIN::PlaceImageInTile(TilePaint& paint)
 {
+    IViewerController* controller = ViewerController();
     DataChange* change = DataMan->GetDataChange(paint.Series, paint.Image);
     const tagData* header = DataMan->GetDataStruct(paint.Series, paint.Image);
-    RECT& rect = NEWDATAFORM->PaintRect;
+    RECT& rect = controller->PaintRect();
     const int32_t dw = header != nullptr ? header->DisplayWidth : 0;
     const int32_t dh = header != nullptr ? header->DisplayHeight : 0;
 

@@ -7,7 +7,8 @@
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "TItemData.h"
+#include "ViewerControllerCalls.h"
 
 #include <QApplication>
 
@@ -89,13 +90,14 @@ namespace {
 // Loading progress of the viewer's series in percent (fractions cut off).
 int32_t loadingPercent(int32_t series, int32_t currentImage)
 {
+    IViewerController* controller = ViewerController();
     if (DataMan == nullptr)
         return 0;
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     const int32_t n = record != nullptr ? record->ImageCount : 0;
     int32_t e = 0;
-    if (record != nullptr && NEWDATAFORM != nullptr)
-        e = NEWDATAFORM->GetItemImageCount(record->ItemData);
+    if (record != nullptr && controller != nullptr && record->ItemData != nullptr)
+        e = record->ItemData->GetImageCount();
     if (e == 0)
         e = n;
 

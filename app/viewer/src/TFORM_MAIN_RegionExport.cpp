@@ -13,7 +13,7 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "WinTime.h"
 #include "WindowPlacement.h"
@@ -44,8 +44,9 @@ int32_t TFORM_MAIN::ExportJpegQuality(int32_t index)
 
 TQVString TFORM_MAIN::ExportNameStem(const TQVString& patientName)
 {
-    auto collapse = [](const TQVString& text) {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->RemoveDoubleBlanks(text) : text;
+    IViewerController* controller = ViewerController();
+    auto collapse = [controller](const TQVString& text) {
+        return controller != nullptr ? controller->RemoveDoubleBlanks(text) : text;
     };
     TQVString stem = patientName;
     replaceAll(stem, '^', ',');

@@ -13,8 +13,8 @@
 #include "TDataMan.h"
 #include "TElScrollBar.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TTimer.h"
+#include "ViewerControllerCalls.h"
 #include "WinTime.h"
 #include "ViewerStoreAccess.h"
 
@@ -303,13 +303,14 @@ void TFORM_MAIN::ScrollTimerSmoothTimer()
 
 void TFORM_MAIN::ScoutRedrawTimerTimer()
 {
+    IViewerController* controller = ViewerController();
     try {
         const uint32_t now = TickCount ? TickCount() : GetTickCount();
         if (now - LastScrollTick <= ScoutRedrawPauseMs || CurrentAnnotation != nullptr)
             return;
         ScoutRedrawTimer->SetEnabled(false);
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->RefreshScoutLines(-1, nullptr);
+        if (controller != nullptr)
+            controller->RefreshScoutLines(-1, nullptr);
     } catch (...) {
         // Nothing leaves a timer handler.
     }

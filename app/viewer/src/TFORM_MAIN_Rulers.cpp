@@ -12,9 +12,11 @@
 #include "SettingsGlobals.h"
 #include "ShadowOffsets.h"
 #include "ShadowText.h"
+#include "StoredOrientationImages.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
+#include "WindowValues.h"
 
 #include <QPainter>
 
@@ -117,14 +119,15 @@ void TFORM_MAIN::RulerFont(HDC dc, int32_t series, int32_t image, bool compact, 
 
 float TFORM_MAIN::RulerMillimetresPerPixel(int32_t series, int32_t image, float scale)
 {
+    IViewerController* controller = ViewerController();
     const DataChange* change = LoadedDataChange(series, image);
-    if (change == nullptr || NEWDATAFORM == nullptr)
+    if (change == nullptr || controller == nullptr)
         return 0.0f;
     const float row = std::fabs(change->RowSpacing);
     const float column = std::fabs(change->ColumnSpacing);
-    const bool turned = NEWDATAFORM->IsQuarterTurned(series, image);
+    const bool turned = ::IsQuarterTurned(series, image);
     float spacing = 0.0f;
-    if (NEWDATAFORM->IsAsymPixelSpacing(series, image) && row > 0.0f) {
+    if (::IsAsymPixelSpacing(series, image) && row > 0.0f) {
         // The painted picture was resampled to square pixels: both of its
         // axes show the column spacing.
         spacing = turned ? row * (column / row) : column;

@@ -8,16 +8,15 @@
 #include "GdiText.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
-#include "LayoutPrintCalls.h"
 #include "OverlayLayers.h"
 #include "ShadowOffsets.h"
 #include "ScoutLineDrawing.h"
 #include "ShadowText.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TImagePrinter.h"
-#include "TNEWDATAFORM.h"
 #include "TTimer.h"
+#include "ViewerControllerCalls.h"
+#include "ViewerStoreAccess.h"
 
 #include <QPainter>
 #include <QPen>
@@ -54,16 +53,17 @@ bool showsLines(const SerieBilder* record)
 void DrawScoutLineOn(TFORM_MAIN& viewer, const ScoutLineSurface& surface, int32_t series, int32_t image,
                      const ScoutLineArgs& args)
 {
+    IViewerController* controller = ViewerController();
     try {
         const TImagingEntries* entries = DataMan->ImagingEntries();
-        if (entries == nullptr || entries->P_AddScanLines == nullptr)
+        if (entries == nullptr || entries->P_AddScanLines == nullptr || controller == nullptr)
             return;
-        ScanlineParams& params = NEWDATAFORM->ScanlineParams;
+        ScanlineParams& params = controller->ScanlineParameters();
         viewer.FillScanlineParams(params, args.WithSize, "", image, series, surface.Image, surface.Series);
         entries->P_AddScanLines(surface.Dc, &params, 0, 0, params.Target.HeaderValue, 0, params.Source.SeriesNumber,
                                 params.Source.HeaderValue, params.Source.InstanceNumber, args.LabelHeight, 8,
                                 surface.LineWidth + (args.Active ? 1 : 0), 0, surface.Scale, surface.Scale,
-                                &NEWDATAFORM->RotationState);
+                                &controller->ScanlineRotation());
         const ScanlineBlock& s = params.Source;
         if (s.X1 == 0 && s.Y1 == 0 && s.X2 == 0 && s.Y2 == 0)
             return;   // no cut: the origin must not turn four zeros into a line
@@ -71,6 +71,7 @@ void DrawScoutLineOn(TFORM_MAIN& viewer, const ScoutLineSurface& surface, int32_
                             s.Y2 + surface.Top, viewer.ThumbnailFonts, viewer.PrintViewport, args.Label, args.Active,
                             TQVString(std::to_string(s.InstanceNumber)));
     } catch (...) {
+        // A line the library cannot compute is left out; the tile's paint goes on.
     }
 }
 
@@ -172,7 +173,8 @@ void TFORM_MAIN::DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& stroke
 
 void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
 {
-    if (DataMan == nullptr || NEWDATAFORM == nullptr)
+    IViewerController* controller = ViewerController();
+    if (DataMan == nullptr || controller == nullptr)
         return;
     const int32_t S = LastActiveSeries;
     const int32_t i0 = LastActiveImage;
@@ -183,16 +185,16 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
         return;
     if (!tileSeries->ScoutLinesAlways && !(tileSeries->ShowScoutLines && !(s == S && t == i0)))
         return;
-    if (!NEWDATAFORM->IsImageLoaded(S, i0))
+    if (!ImageInStore(S, i0))
         return;
     const bool same = FrameOfRefStrict ? IsSameFrameOfReference(S, i0, t, s) : IsSameStudy(S, i0, t, s);
-    GetRotationState(NEWDATAFORM->RotationState, s, t);
+    GetRotationState(controller->ScanlineRotation(), s, t);
     const int32_t F = ScanLineFontHeight;
     const bool printing = ThumbnailFonts || PrintViewport;
 
     const DataChange* sourceChange = DataMan->HasDataChange(S, i0);
     DataChange* tileChange = DataMan->HasDataChange(s, t);
-    if (same && s != S && !printing && NEWDATAFORM->IsSeriesLoaded(S) && sourceChange != nullptr &&
+    if (same && s != S && !printing && SeriesInStore(S) && sourceChange != nullptr &&
         tileChange != nullptr && sourceChange->PixelSpacing != 0.0f && tileChange->PixelSpacing != 0.0f) {
         if (!SharesFrameOfReference(S, i0, t, s))
             paint.FrameOfReferenceMismatch = true;
@@ -233,10 +235,9 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
     if (!printing)
         return;
     std::vector<TFORM_MAIN*> viewers;
-    if (NEWDATAFORM->PrintPageViewersCall)
-        viewers = NEWDATAFORM->PrintPageViewersCall(ImagePrinter != nullptr && ImagePrinter->IsTemplateLayout());
-    else if (ImagePrinter != nullptr && ImagePrinter->isVisible())
-        viewers = PrintFormPageViewers(ImagePrinter->IsTemplateLayout());
+    const bool templateLayout = ViewerUpCalls.PrintTemplateLayout && ViewerUpCalls.PrintTemplateLayout();
+    if (!controller->PrintPageViewers(templateLayout, viewers) && ViewerUpCalls.ShownPrintPageViewers)
+        viewers = ViewerUpCalls.ShownPrintPageViewers();
     for (auto it = viewers.rbegin(); it != viewers.rend(); ++it) {
         TFORM_MAIN* other = *it;
         if (other == nullptr || other->SeriesSlot == 999 || other->SeriesSlot == s)
@@ -254,12 +255,13 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
 
 void TFORM_MAIN::PaintScoutLineRefresh(TilePaint& paint)
 {
+    IViewerController* controller = ViewerController();
     if (!paint.RefreshScoutLines || ThumbnailFonts || PrintViewport)
         return;
     // Scrolling keeps the other windows' lines moving; other drags do not.
     if (MagnifierDrag || PanDrag || WindowDrag || ViewportDrag || Cursor3DDrag || ZoomDrag || EdgeDrag)
         return;
-    if (NEWDATAFORM == nullptr || NEWDATAFORM->GetActiveViewport() != this)
+    if (controller == nullptr || controller->GetActiveViewport() != this)
         return;
     if (ScoutRedrawAsynchrone) {
         ScoutRedrawTimer->SetEnabled(true);
@@ -269,5 +271,5 @@ void TFORM_MAIN::PaintScoutLineRefresh(TilePaint& paint)
     if (RefreshScoutLinesCall)
         RefreshScoutLinesCall(paint.Series, &repainted);
     else
-        NEWDATAFORM->RefreshScoutLines(paint.Series, &repainted);
+        controller->RefreshScoutLines(paint.Series, &repainted);
 }

@@ -15,7 +15,7 @@
 #include "ShadowText.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
-#include "TImagePrinter.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 
 #include <QRect>
@@ -229,8 +229,8 @@ void TFORM_MAIN::RemoveRepeatedOverlayTexts(OverlayLayout& layout)
         RemoveRepeatedOverlayTextsCall(*this, layout);
         return;
     }
-    if (ImagePrinter != nullptr && !ImagePrinter->IsTemplateLayout())
-        ImagePrinter->RemoveSameOverlayTags(*this, layout);
+    if (ViewerUpCalls.RemoveSameOverlayTags)
+        ViewerUpCalls.RemoveSameOverlayTags(*this, layout);
 }
 
 void TFORM_MAIN::DrawTextOverlay(HDC dc, int32_t series, bool legendOnly, int32_t tileHeight, int32_t tileWidth,

@@ -17,7 +17,9 @@
 #include "SettingsGlobals.h"
 #include "ShadowText.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "TItemData.h"
+#include "ViewerControllerCalls.h"
+#include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
 
 #include <QApplication>
@@ -146,6 +148,7 @@ std::unique_ptr<QImage> blackPicture(int32_t width, int32_t height)
 
 void TFORM_MAIN::PaintMagnifierView(TilePaint& paint)
 {
+    IViewerController* controller = ViewerController();
     if (!MagnifierDrag || paint.Series != Magnifier.Series || paint.Image != Magnifier.Image)
         return;
     if (paint.Bitmap == nullptr || !paint.Bitmap->IsAllocated())
@@ -161,13 +164,13 @@ void TFORM_MAIN::PaintMagnifierView(TilePaint& paint)
     const double scale = dw > 0 ? static_cast<double>(paint.Unclipped.right - paint.Unclipped.left) / dw : 0.0;
     SetMagnifierRects(dw, dh, paint.H, paint.W, TruncateToInt(PanToPixels(paint.W, change->PanY)),
                       TruncateToInt(PanToPixels(paint.W, change->PanX)), scale);
-    RECT& dest = NEWDATAFORM->MagnifierDestRect;
+    RECT& dest = controller->MagnifierDestRect();
     dest = RECT{0, 0, MagGlasWidth, MagGlasHeight};
 
     BITMAPHANDLE& bitmap = *paint.Bitmap;
     if (Setting24BitOriginalImage)
         ConvertPaintCopyTo24(bitmap, bitmap);
-    const RECT& source = NEWDATAFORM->MagnifierSourceRect;
+    const RECT& source = controller->MagnifierSourceRect();
     const int32_t sw = source.right - source.left;
     const int32_t sh = source.bottom - source.top;
     if (sw > 0 && sh > 0 && dest.right > dest.left && dest.bottom > dest.top) {
@@ -175,7 +178,7 @@ void TFORM_MAIN::PaintMagnifierView(TilePaint& paint)
         CopyPaintRect(crop, bitmap, source.left, source.top, sw, sh);
         if (Setting24BitSmooth)
             PreparePaintCopyForSmoothing(crop, bitmap);
-        const RECT& rect = NEWDATAFORM->PaintRect;
+        const RECT& rect = controller->PaintRect();
         int32_t rw = rect.right - rect.left;
         int32_t rh = rect.bottom - rect.top;
         if (rw <= 0 || rh <= 0) {
@@ -200,7 +203,7 @@ void TFORM_MAIN::PaintMammographyOverview(TilePaint& paint)
     if (!Mammo100ShowOverview || PrintPageLayout || PrintViewport || MagnifierDrag)
         return;
     SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
-    if (record == nullptr || !NEWDATAFORM->IsMammoItem(record->ItemData))
+    if (record == nullptr || record->ItemData == nullptr || !record->ItemData->IsMammo())
         return;
     BITMAPHANDLE* bitmap = paint.Bitmap;
     const BITMAPHANDLE* first = DataMan->GetLeadBitmap(paint.Series, paint.Image, 0);
@@ -261,6 +264,7 @@ void TFORM_MAIN::PaintMammographyOverview(TilePaint& paint)
 
 bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
 {
+    IViewerController* controller = ViewerController();
     if (paint.Dc == nullptr)
         return false;
     const int32_t series = paint.Series;
@@ -270,7 +274,7 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
     if (record == nullptr || change == nullptr)
         return false;
     const int32_t s = record->ScoutImage;
-    if (!NEWDATAFORM->IsSeriesLoaded(c) || !ScoutInsetShown || s == -1 || paint.SmallTile ||
+    if (!SeriesInStore(c) || !ScoutInsetShown || s == -1 || paint.SmallTile ||
         record->ScoutLinesAlways || record->ShowScoutLines || ScoutInsetSuppressed || change->DoseReport ||
         change->PixelSpacing == 0.0f)
         return false;
@@ -279,7 +283,7 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
     // leaves the thumbnail empty.
     if (DataMan->PeekHDO(c, s) == nullptr)
         GuardedCall("LoadImage", [&] { LoadImage(c, s); });
-    BITMAPHANDLE* scout = NEWDATAFORM->IsImageLoaded(c, s) ? DataMan->GetLeadBitmap(c, s, 0) : nullptr;
+    BITMAPHANDLE* scout = ImageInStore(c, s) ? DataMan->GetLeadBitmap(c, s, 0) : nullptr;
     if (scout != nullptr && !scout->IsAllocated())
         GuardedCall("LoadImageFinal", [&] { LoadImageFinal(c, s, 0, false); });
     if (const DataChange* scoutChange = DataMan->HasDataChange(c, s);
@@ -305,7 +309,7 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
         paintThumbnailCopy(*this, surface.Dc(), *scout, tw, th, s, c);
 
     // 4. to 7.
-    GetRotationState(NEWDATAFORM->RotationState, c, s);
+    GetRotationState(controller->ScanlineRotation(), c, s);
     const float k = static_cast<float>(tw) / static_cast<float>(bw);
     SetScanLineLibraryColours(ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
     bool same = false;

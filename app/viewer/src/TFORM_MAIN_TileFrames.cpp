@@ -9,7 +9,7 @@
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "WinWindows.h"
 
 #include <QFontMetrics>
@@ -278,9 +278,10 @@ void TFORM_MAIN::DrawColourRect(HDC dc, int32_t left, int32_t penWidth, int32_t,
 
 void TFORM_MAIN::DrawLoadingDots(HDC dc)
 {
-    if (!usable(dc) || DataMan == nullptr || NEWDATAFORM == nullptr)
+    IViewerController* controller = ViewerController();
+    if (!usable(dc) || DataMan == nullptr || controller == nullptr)
         return;
-    QVIODServer* server = NEWDATAFORM->GetIODServer("DATA", "");
+    QVIODServer* server = GetIODServer("DATA", "");
     if (server == nullptr || !server->bothConnected())
         return;
     const SerieBilder* record = DataMan->HasSerieBilder(SeriesSlot);
@@ -304,7 +305,7 @@ void TFORM_MAIN::DrawLoadingDots(HDC dc)
             const TQVString name = data != nullptr ? TQVString(std::string(data->Name())) : TQVString();
             if (!name.empty() && name[0] == '#') {
                 TQVString request;
-                NEWDATAFORM->AppendExpectedSize(SeriesSlot, j, name.substr(1), request);
+                controller->AppendExpectedSize(SeriesSlot, j, name.substr(1), request);
                 received = server->dataConnection->getFile(request, false) != nullptr;
             } else if (!name.empty() && UseDatabase) {
                 received = server->dataConnection->getFile(name, false) != nullptr;

@@ -15,7 +15,8 @@
 #include "ShadowOffsets.h"
 #include "ShadowText.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "TItemData.h"
+#include "ViewerControllerCalls.h"
 
 #include <algorithm>
 #include <array>
@@ -118,6 +119,7 @@ QPoint letterClearOfTexts(const QRect& letter, bool alongY, const QRect& tile, c
 
 void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
 {
+    IViewerController* controller = ViewerController();
     const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
     if (change == nullptr)
         return;
@@ -141,7 +143,7 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
         float x = 0.0f;
         float y = 0.0f;
         float z = 0.0f;
-        NEWDATAFORM->GetImageCentre(paint.Series, 1, x, y, z);
+        controller->GetImageCentre(paint.Series, 1, x, y, z);
         const double dx = static_cast<double>(x) - record->SyncReference[0];
         const double dy = static_cast<double>(y) - record->SyncReference[1];
         const double dz = static_cast<double>(z) - record->SyncReference[2];
@@ -257,7 +259,7 @@ void TFORM_MAIN::PaintTileMarks(TilePaint& paint)
 
 float TFORM_MAIN::LoadingPieShare(int32_t series, const SerieBilder& record)
 {
-    int32_t expected = NEWDATAFORM->GetItemImageCount(record.ItemData);
+    int32_t expected = record.ItemData != nullptr ? record.ItemData->GetImageCount() : 0;
     if (expected == 0)
         expected = record.ImageCount;
     if (expected <= 0)

@@ -10,8 +10,8 @@
 #include "TDataMan.h"
 #include "TElScrollBar.h"
 #include "TImage.h"
-#include "TMonitorFormular.h"
 #include "TPanel.h"
+#include "WindowPlacement.h"
 
 #include <QColor>
 
@@ -129,8 +129,8 @@ void TFORM_MAIN::placeScrollBar(int32_t& reservedWidth, int32_t& tileOffset)
         return;
     }
     bool rightSide = x() >= 10;
-    if (MonitorIndex >= 0 && static_cast<size_t>(MonitorIndex) < MonitorFrames.size()) {
-        const TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(MonitorIndex)];
+    if (MonitorFrameWindow) {
+        const auto* frame = dynamic_cast<const TForm*>(MonitorFrameWindow(MonitorIndex));
         if (frame != nullptr && (frame->Tag == 0 || frame->Tag == 2))
             rightSide = MonitorIndex != 0;
     }

@@ -2,11 +2,13 @@
 // by the imaging library, or, for colour images and lookup-table windows,
 // set as the bitmap's two paint adjustments.
 
+#include "ImagingEntries.h"
 #include "LeadBitmap.h"
 #include "QVLog.h"
+#include "StoredOrientationImages.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "WindowKinds.h"
 #include "ViewerStoreAccess.h"
 
@@ -43,12 +45,13 @@ bool TFORM_MAIN::UseBitmapWindow(int32_t series, int32_t image)
 
 void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    IViewerController* controller = ViewerController();
+    if (controller == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return;
     DataChange* change = DataMan->HasDataChange(series, image);
     if (change == nullptr)
         return;
-    const TImagingEntries& entries = NEWDATAFORM->ImagingEntries;
+    const TImagingEntries& entries = controller->ImagingEntries();
 
     const bool useBitmap = UseBitmapWindow(series, image);
     bool rendered = false;
@@ -109,8 +112,8 @@ void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image)
                 L_InvertBitmap(bitmap);
             const SerieBilder* record = DataMan->HasSerieBilder(series);
             if (record != nullptr && record->ShowOverlayPlanes)
-                NEWDATAFORM->AddOverlayData(hdo, bitmap, false);
-            NEWDATAFORM->ApplyStoredOrientation(series, image, frame);
+                controller->AddOverlayData(hdo, bitmap, false);
+            ::ApplyStoredOrientation(series, image, frame);
         }
     } catch (...) {
         // The paint goes on with the bitmap as it is.

@@ -6,6 +6,16 @@
 #include <algorithm>
 #include <cstdint>
 
+// Whether the store holds the series, or the image of the series.
+inline bool SeriesInStore(int32_t series)
+{
+    return DataMan != nullptr && DataMan->IsSeriesLoaded(series);
+}
+inline bool ImageInStore(int32_t series, int32_t image)
+{
+    return DataMan != nullptr && DataMan->IsImageLoaded(series, image);
+}
+
 // The display changes of an image that is loaded, else null.
 inline DataChange* LoadedDataChange(int32_t series, int32_t image)
 {

@@ -1,0 +1,197 @@
+#include "ViewerHooks.h"
+
+#include "LayoutPrintCalls.h"
+#include "LayoutShellCalls.h"
+#include "TDensityForm.h"
+#include "TImagePrinter.h"
+#include "TNEWDATAFORM.h"
+#include "TNavigationForm.h"
+#include "TTimer.h"
+#include "ViewerControllerCalls.h"
+
+#include <QLabel>
+
+#include <utility>
+
+namespace {
+
+// The controller form's members as the viewer windows call them. Handed out
+// only while NEWDATAFORM exists, so every call reaches it.
+class ControllerForViewers final : public IViewerController
+{
+public:
+    const TImagingEntries& ImagingEntries() override { return form().ImagingEntries; }
+    RECT& PaintRect() override { return form().PaintRect; }
+    RECT& MagnifierSourceRect() override { return form().MagnifierSourceRect; }
+    RECT& MagnifierDestRect() override { return form().MagnifierDestRect; }
+    ScanlineParams& ScanlineParameters() override { return form().ScanlineParams; }
+    RotationState& ScanlineRotation() override { return form().RotationState; }
+    bool ReuseIdenticalImages() override { return form().ReuseIdenticalImages; }
+    bool StartMakeOfflineTimer(int32_t series) override
+    {
+        TTimer* timer = form().MakeOfflineTimer.get();
+        if (timer == nullptr)
+            return false;
+        timer->Tag = series;
+        timer->SetEnabled(true);
+        return true;
+    }
+    bool ProcessMessages() override
+    {
+        if (!form().ProcessMessagesCall)
+            return false;
+        form().ProcessMessagesCall();
+        return true;
+    }
+    void SetViewportDrag(TFORM_MAIN* source, TDragDropViewport* window) override
+    {
+        form().DragSourceViewer = source;
+        form().DragWindowInUse = window;
+    }
+    bool PrintPageViewers(bool activePageOnly, std::vector<TFORM_MAIN*>& viewers) override
+    {
+        if (!form().PrintPageViewersCall)
+            return false;
+        viewers = form().PrintPageViewersCall(activePageOnly);
+        return true;
+    }
+
+    int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
+                           bool restoreWindow) override
+    {
+        return form().BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
+    }
+    HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) override
+    {
+        return form().getFrameDO(series, image, frame, fromArchive);
+    }
+    HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) override
+    {
+        return form().FindDecodedObject(fileName, share);
+    }
+    bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
+                                   BITMAPHANDLE* destination) override
+    {
+        return form().CopyIdenticalDecodedImage(fileName, series, image, frame, destination);
+    }
+    void FreeCachedDicomObjects() override { form().FreeCachedDicomObjects(); }
+    void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
+                          TQVString& text) override
+    {
+        form().AppendFrameRange(series, image, frame, fileName, text);
+    }
+    void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text) override
+    {
+        form().AppendExpectedSize(series, image, fileName, text);
+    }
+    void PrefetchAround(int32_t series, int32_t image) override { form().PrefetchAround(series, image); }
+
+    void AddScanlineInfoToStruct(int32_t series, int32_t image) override
+    {
+        form().AddScanlineInfoToStruct(series, image);
+    }
+    void AddOverlayInfoToStruct(int32_t series, int32_t image, bool print) override
+    {
+        form().AddOverlayInfoToStruct(series, image, print);
+    }
+    bool AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly) override
+    {
+        return form().AddOverlayData(hdo, bitmap, testOnly);
+    }
+    void MarkTwoToneImage(int32_t series, int32_t image) override { form().MarkTwoToneImage(series, image); }
+    bool IsMRCTorPT(int32_t series, int32_t image) override { return form().IsMRCTorPT(series, image); }
+    void ApplySeriesChangesToImage(int32_t series, int32_t image) override
+    {
+        form().ApplySeriesChangesToImage(series, image);
+    }
+    void ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow) override
+    {
+        form().ApplyEdgeEnhancement(series, image, frame, reapplyWindow);
+    }
+    void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z) override
+    {
+        form().GetImageCentre(series, image, x, y, z);
+    }
+    TQVString RemoveDoubleBlanks(const TQVString& text) override { return form().RemoveDoubleBlanks(text); }
+
+    TFORM_MAIN* GetActiveViewport() override { return form().GetActiveViewport(); }
+    void SelectViewport(QObject* viewer, TImage* tile, bool focus, bool drawFrames) override
+    {
+        form().SelectViewport(viewer, tile, focus, drawFrames);
+    }
+    void SelectNextViewport(TFORM_MAIN* start) override { form().SelectNextViewport(start); }
+    void SelectPreviousViewport(TFORM_MAIN* start) override { form().SelectPreviousViewport(start); }
+    TFORM_MAIN* FindViewerAt(int32_t x, int32_t y) override { return form().FindViewerAt(x, y); }
+    void ClearOtherHoverStates(TFORM_MAIN* viewer) override { form().ClearOtherHoverStates(viewer); }
+    void RepaintSyncedViewports() override { form().RepaintSyncedViewports(); }
+    void RepaintImageEverywhere(int32_t series, int32_t image, bool smooth) override
+    {
+        form().RepaintImageEverywhere(series, image, smooth);
+    }
+    void RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted) override
+    {
+        form().RefreshScoutLines(exceptSeries, repainted);
+    }
+    void SetToolOnAllViewports(int32_t tool) override { form().SetToolOnAllViewports(tool); }
+    void ResetMouseTool() override { form().ResetMouseTool(); }
+    void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark) override
+    {
+        form().scrollToDot(viewer, x, y, series, image, mark);
+    }
+    void HideSidePanels() override { form().HideSidePanels(); }
+    void HideTopForms() override { form().HideTopForms(); }
+    int32_t AbsoluteLeft(QWidget* control) override { return form().AbsoluteLeft(control); }
+    int32_t AbsoluteTop(QWidget* control) override { return form().AbsoluteTop(control); }
+
+private:
+    static TNEWDATAFORM& form() { return *NEWDATAFORM; }
+};
+
+} // namespace
+
+void SetViewerHooks()
+{
+    ViewerUpCalls.Controller = []() -> IViewerController* {
+        static ControllerForViewers controller;
+        return NEWDATAFORM != nullptr ? &controller : nullptr;
+    };
+    ViewerUpCalls.NavigationWindow = []() -> QWidget* { return NavigationForm; };
+    ViewerUpCalls.DensityWindowShown = [] { return DensityForm != nullptr && DensityForm->isVisible(); };
+    ViewerUpCalls.ShowDensity = [](int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density) {
+        if (DensityForm == nullptr)
+            return;
+        DensityForm->labViewportX->setText(QString::number(x));
+        DensityForm->labViewportY->setText(QString::number(y));
+        DensityForm->labBitmapX->setText(QString::number(bitmapX));
+        DensityForm->labBitmapY->setText(QString::number(bitmapY));
+        DensityForm->labDensity->setText(QString::number(density));
+    };
+    ViewerUpCalls.SyncToMprPoint = [](TFORM_MAIN* viewer, TImage* tile) { SyncToMprPoint(viewer, tile); };
+    ViewerUpCalls.PrintTemplateLayout = [] { return ImagePrinter != nullptr && ImagePrinter->IsTemplateLayout(); };
+    ViewerUpCalls.ShownPrintPageViewers = [] {
+        if (ImagePrinter == nullptr || !ImagePrinter->isVisible())
+            return std::vector<TFORM_MAIN*>();
+        return PrintFormPageViewers(ImagePrinter->IsTemplateLayout());
+    };
+    ViewerUpCalls.RemoveSameOverlayTags = [](TFORM_MAIN& viewer, OverlayLayout& layout) {
+        if (ImagePrinter != nullptr && !ImagePrinter->IsTemplateLayout())
+            ImagePrinter->RemoveSameOverlayTags(viewer, layout);
+    };
+}
+
+void AddViewerHookStates(std::vector<LayerHookState>& states)
+{
+    const ViewerUpwardCalls& calls = ViewerUpCalls;
+    const std::pair<const char*, bool> viewer[] = {
+        {"Controller", static_cast<bool>(calls.Controller)},
+        {"NavigationWindow", static_cast<bool>(calls.NavigationWindow)},
+        {"DensityWindowShown", static_cast<bool>(calls.DensityWindowShown)},
+        {"ShowDensity", static_cast<bool>(calls.ShowDensity)},
+        {"SyncToMprPoint", static_cast<bool>(calls.SyncToMprPoint)},
+        {"PrintTemplateLayout", static_cast<bool>(calls.PrintTemplateLayout)},
+        {"ShownPrintPageViewers", static_cast<bool>(calls.ShownPrintPageViewers)},
+        {"RemoveSameOverlayTags", static_cast<bool>(calls.RemoveSameOverlayTags)},
+    };
+    for (const auto& [name, set] : viewer)
+        states.push_back({std::string("ViewerUpCalls.") + name, set});
+}

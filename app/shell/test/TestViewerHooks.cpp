@@ -1,0 +1,122 @@
+// The calls a viewer window's members make upward (ViewerUpCalls), as the
+// program sets them: the controller form while it exists, the density window
+// and the print window.
+
+#include "TestShellSupport.h"
+
+#include "LayerHooks.h"
+#include "TDensityForm.h"
+#include "TFORM_MAIN.h"
+#include "TImagePrinter.h"
+#include "TTimer.h"
+#include "ViewerControllerCalls.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+
+#include <memory>
+#include <vector>
+
+using namespace shelltest;
+
+namespace {
+
+class ViewerHooksTest : public ::testing::Test
+{
+protected:
+    IsolatedEnvironment environment;
+};
+
+TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
+{
+    {
+        RecordingController controller;
+        TNEWDATAFORM& form = *controller.form;
+        IViewerController* reached = ViewerController();
+        ASSERT_NE(reached, nullptr);
+
+        // The shared rectangles are the form's own.
+        reached->PaintRect() = RECT{1, 2, 3, 4};
+        EXPECT_EQ(form.PaintRect.left, 1);
+        EXPECT_EQ(form.PaintRect.bottom, 4);
+        reached->MagnifierDestRect() = RECT{5, 6, 7, 8};
+        EXPECT_EQ(form.MagnifierDestRect.top, 6);
+        EXPECT_EQ(&reached->ScanlineRotation(), &form.RotationState);
+
+        // The form's own calls, when it has them; false leaves the viewer
+        // to its own way.
+        form.ProcessMessagesCall = nullptr;
+        EXPECT_FALSE(reached->ProcessMessages());
+        int pumped = 0;
+        form.ProcessMessagesCall = [&pumped] { ++pumped; };
+        EXPECT_TRUE(reached->ProcessMessages());
+        EXPECT_EQ(pumped, 1);
+
+        std::vector<TFORM_MAIN*> viewers;
+        form.PrintPageViewersCall = nullptr;
+        EXPECT_FALSE(reached->PrintPageViewers(true, viewers));
+        bool askedActiveOnly = false;
+        form.PrintPageViewersCall = [&askedActiveOnly](bool activeOnly) {
+            askedActiveOnly = activeOnly;
+            return std::vector<TFORM_MAIN*>{nullptr, nullptr};
+        };
+        EXPECT_TRUE(reached->PrintPageViewers(true, viewers));
+        EXPECT_TRUE(askedActiveOnly);
+        EXPECT_EQ(viewers.size(), 2u);
+
+        // An offline series starts the form's timer with the series as tag.
+        ASSERT_TRUE(form.MakeOfflineTimer);
+        EXPECT_TRUE(reached->StartMakeOfflineTimer(7));
+        EXPECT_EQ(form.MakeOfflineTimer->Tag, 7);
+        EXPECT_TRUE(form.MakeOfflineTimer->Enabled());
+        form.MakeOfflineTimer->SetEnabled(false);
+
+        TFORM_MAIN source(nullptr, 0, 0, 100, 100, 1, 1);
+        reached->SetViewportDrag(&source, nullptr);
+        EXPECT_EQ(form.DragSourceViewer, &source);
+        EXPECT_EQ(form.DragWindowInUse, nullptr);
+        form.DragSourceViewer = nullptr;
+    }
+    EXPECT_EQ(NEWDATAFORM, nullptr);
+    EXPECT_EQ(ViewerController(), nullptr);
+}
+
+TEST_F(ViewerHooksTest, TheDensityWindowShowsAViewersReadOutWhileItIsShown)
+{
+    RecordingController controller;
+    TDensityForm density(nullptr);
+    TDensityForm* const saved = DensityForm;
+    DensityForm = &density;
+    TFORM_MAIN viewer(nullptr, 0, 0, 200, 200, 1, 1);
+    ASSERT_NE(viewer.PAN_TEMP_1, nullptr);
+
+    density.labViewportX->setText("n/a");
+    viewer.UpdateDensityReadout(viewer.PAN_TEMP_1, 10, 20);
+    EXPECT_EQ(density.labViewportX->text(), "n/a"); // hidden: nothing read
+
+    density.Show();
+    ASSERT_TRUE(ViewerUpCalls.DensityWindowShown && ViewerUpCalls.DensityWindowShown());
+    // No image in the tile: the point without a pixel or a density.
+    viewer.UpdateDensityReadout(viewer.PAN_TEMP_1, 10, 20);
+    EXPECT_EQ(density.labViewportX->text(), "10");
+    EXPECT_EQ(density.labViewportY->text(), "20");
+    EXPECT_EQ(density.labBitmapX->text(), "-1");
+    EXPECT_EQ(density.labBitmapY->text(), "-1");
+    EXPECT_EQ(density.labDensity->text(), "-1");
+    density.Hide();
+    DensityForm = saved;
+}
+
+TEST_F(ViewerHooksTest, WithoutAPrintWindowTheViewersPrintNoPagesAndKeepTheirTexts)
+{
+    SetLayerHooks();
+    TImagePrinter* const saved = ImagePrinter;
+    ImagePrinter = nullptr;
+    ASSERT_TRUE(ViewerUpCalls.PrintTemplateLayout && ViewerUpCalls.ShownPrintPageViewers);
+    EXPECT_FALSE(ViewerUpCalls.PrintTemplateLayout());
+    EXPECT_TRUE(ViewerUpCalls.ShownPrintPageViewers().empty());
+    ImagePrinter = saved;
+}
+
+} // namespace

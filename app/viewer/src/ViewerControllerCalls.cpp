@@ -1,0 +1,8 @@
+#include "ViewerControllerCalls.h"
+
+ViewerUpwardCalls ViewerUpCalls;
+
+IViewerController* ViewerController()
+{
+    return ViewerUpCalls.Controller ? ViewerUpCalls.Controller() : nullptr;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// What a viewer window's own members ask of the windows above the viewer:
+// the controller form (image loading, the viewport selection, the shared
+// paint rectangles), the navigation window, the density window, the menu
+// band's reconstruction link and the print window. The shell sets the calls
+// when it makes the controller form; while a part is absent its call is
+// empty and the viewer does what it did without that part.
+
+#include "GdiTypes.h"
+#include "GlobalMemory.h"
+#include "LeadBitmap.h"
+#include "TQVString.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QObject;
+class QWidget;
+class TDragDropViewport;
+class TFORM_MAIN;
+class TImage;
+struct OverlayLayout;
+struct RotationState;
+struct ScanlineParams;
+struct TImagingEntries;
+
+// The controller form as the viewer windows' members reach it. Each call is
+// the controller's member of the same name.
+class IViewerController
+{
+public:
+    virtual ~IViewerController() = default;
+
+    // The imaging library's entry table the controller loaded.
+    virtual const TImagingEntries& ImagingEntries() = 0;
+    // The rectangle the paint of a tile draws into, and the magnifier's
+    // source and target rectangles, shared by every viewer window.
+    virtual RECT& PaintRect() = 0;
+    virtual RECT& MagnifierSourceRect() = 0;
+    virtual RECT& MagnifierDestRect() = 0;
+    // The scan-line library's parameters and rotation state, shared by every
+    // scout line drawn.
+    virtual ScanlineParams& ScanlineParameters() = 0;
+    virtual RotationState& ScanlineRotation() = 0;
+    // Whether an image already decoded from the same file may be copied.
+    virtual bool ReuseIdenticalImages() = 0;
+    // Starts the timer that takes an offline series' images off the server
+    // (false when the controller has none).
+    virtual bool StartMakeOfflineTimer(int32_t series) = 0;
+    // Runs the controller's own event pump (false when it has none set).
+    virtual bool ProcessMessages() = 0;
+    // The viewer a viewport drag started from and its drag window.
+    virtual void SetViewportDrag(TFORM_MAIN* source, TDragDropViewport* window) = 0;
+    // The print pages' viewers through the controller's own call (false when
+    // it has none set).
+    virtual bool PrintPageViewers(bool activePageOnly, std::vector<TFORM_MAIN*>& viewers) = 0;
+
+    // Loading and decoding.
+    virtual int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
+                                   bool restoreWindow) = 0;
+    virtual HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) = 0;
+    virtual HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) = 0;
+    virtual bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image,
+                                           int32_t frame, BITMAPHANDLE* destination) = 0;
+    virtual void FreeCachedDicomObjects() = 0;
+    virtual void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
+                                  TQVString& text) = 0;
+    virtual void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text) = 0;
+    virtual void PrefetchAround(int32_t series, int32_t image) = 0;
+
+    // An image's records and looks.
+    virtual void AddScanlineInfoToStruct(int32_t series, int32_t image) = 0;
+    virtual void AddOverlayInfoToStruct(int32_t series, int32_t image, bool print) = 0;
+    virtual bool AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly) = 0;
+    virtual void MarkTwoToneImage(int32_t series, int32_t image) = 0;
+    virtual bool IsMRCTorPT(int32_t series, int32_t image) = 0;
+    virtual void ApplySeriesChangesToImage(int32_t series, int32_t image) = 0;
+    virtual void ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow) = 0;
+    virtual void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z) = 0;
+    virtual TQVString RemoveDoubleBlanks(const TQVString& text) = 0;
+
+    // The viewer windows together.
+    virtual TFORM_MAIN* GetActiveViewport() = 0;
+    virtual void SelectViewport(QObject* viewer, TImage* tile, bool focus, bool drawFrames) = 0;
+    virtual void SelectNextViewport(TFORM_MAIN* start) = 0;
+    virtual void SelectPreviousViewport(TFORM_MAIN* start) = 0;
+    virtual TFORM_MAIN* FindViewerAt(int32_t x, int32_t y) = 0;
+    virtual void ClearOtherHoverStates(TFORM_MAIN* viewer) = 0;
+    virtual void RepaintSyncedViewports() = 0;
+    virtual void RepaintImageEverywhere(int32_t series, int32_t image, bool smooth) = 0;
+    virtual void RefreshScoutLines(int32_t exceptSeries, std::vector<TFORM_MAIN*>* repainted) = 0;
+    virtual void SetToolOnAllViewports(int32_t tool) = 0;
+    virtual void ResetMouseTool() = 0;
+    virtual void scrollToDot(QObject* viewer, int32_t x, int32_t y, int32_t series, int32_t image, bool mark) = 0;
+    virtual void HideSidePanels() = 0;
+    virtual void HideTopForms() = 0;
+    virtual int32_t AbsoluteLeft(QWidget* control) = 0;
+    virtual int32_t AbsoluteTop(QWidget* control) = 0;
+};
+
+struct ViewerUpwardCalls
+{
+    // The controller form, or null while there is none.
+    std::function<IViewerController*()> Controller;
+    // The navigation window (null while there is none).
+    std::function<QWidget*()> NavigationWindow;
+    // Whether the density window is shown, and its read-out of a point.
+    std::function<bool()> DensityWindowShown;
+    std::function<void(int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density)> ShowDensity;
+    // The first monitor's menu band links the reconstruction views to a
+    // viewer's tile.
+    std::function<void(TFORM_MAIN* viewer, TImage* tile)> SyncToMprPoint;
+    // The print window: whether it lays a template out, the viewers of its
+    // pages while it is shown (empty otherwise), and the overlay texts its
+    // pages print once (nothing with a template layout).
+    std::function<bool()> PrintTemplateLayout;
+    std::function<std::vector<TFORM_MAIN*>()> ShownPrintPageViewers;
+    std::function<void(TFORM_MAIN& viewer, OverlayLayout& layout)> RemoveSameOverlayTags;
+};
+extern ViewerUpwardCalls ViewerUpCalls;
+
+// ViewerUpCalls.Controller's answer (null when it is not set).
+IViewerController* ViewerController();
