@@ -1,14 +1,17 @@
 #include "LayerHooks.h"
 
+#include "AnnotationViewer.h"
 #include "CWPresetRowCalls.h"
 #include "ConnectionLogCalls.h"
 #include "ControllerGlobals.h"
+#include "HubMessages.h"
 #include "IODVersionQuery.h"
 #include "PendingEvent.h"
 #include "QVDataConnection.h"
 #include "RisUser.h"
 #include "ServerUserCalls.h"
 #include "TElPageControl.h"
+#include "TFORM_MAIN.h"
 #include "TIODConStatus.h"
 #include "TMonitorFormular.h"
 #include "TNEWDATAFORM.h"
@@ -106,12 +109,29 @@ void SetServerHooks()
     calls.CWPresetsAsked = [] { return CWPresetsAsked; };
 }
 
+// The annotations' developer forms reach the active viewer window and the
+// controller's default server.
+void SetAnnotationHooks()
+{
+    AnnotationCalls.ActiveViewer = []() -> IAnnotationViewer* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+    };
+    AnnotationCalls.DefaultServer = []() -> QVIODServer* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetIODServer("DEFAULT", "") : nullptr;
+    };
+    AnnotationCalls.ReportConnectionLost = [] {
+        if (NEWDATAFORM != nullptr)
+            PostMessageA(NEWDATAFORM->Handle(), WM_KV_CONNECTION_LOST, 0, 0);
+    };
+}
+
 } // namespace
 
 void SetLayerHooks()
 {
     SetSkinHooks();
     SetServerHooks();
+    SetAnnotationHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -125,6 +145,9 @@ std::vector<LayerHookState> LayerHookStates()
         {"MonitorFrameWindow", static_cast<bool>(MonitorFrameWindow)},
         {"DataConnectionCalls.QueryVersions", static_cast<bool>(DataConnectionCalls.QueryVersions)},
         {"DataConnectionCalls.VersionsReceived", static_cast<bool>(DataConnectionCalls.VersionsReceived)},
+        {"AnnotationCalls.ActiveViewer", static_cast<bool>(AnnotationCalls.ActiveViewer)},
+        {"AnnotationCalls.DefaultServer", static_cast<bool>(AnnotationCalls.DefaultServer)},
+        {"AnnotationCalls.ReportConnectionLost", static_cast<bool>(AnnotationCalls.ReportConnectionLost)},
     };
     const ConnectionStatusProgramCalls& calls = ConnectionStatusCalls;
     const std::pair<const char*, bool> connectionStatus[] = {
