@@ -5,12 +5,12 @@
 
 #include "AnnotationRenderers.h"
 
+#include "AnnotationViewer.h"
 #include "GdiPlus.h"
 #include "GdiText.h"
-#include "MouseToolState.h"
+#include "MeasurementResults.h"
 #include "OutputDebugString.h"
 #include "SettingsGlobals.h"
-#include "TFORM_MAIN.h"
 
 #include <cmath>
 #include <optional>
@@ -127,7 +127,7 @@ void DrawAngleAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int
                          int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3, COLORREF stroke, COLORREF,
                          int32_t drawBox, bool live, float stored, bool suppressShadow)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || dc == nullptr || !dc->IsValid())
         return;
     const bool fillBox = drawBox != 0 || AnnotationHitTestMode;
@@ -252,8 +252,8 @@ void DrawAngleAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int
     const int32_t labelY = CheckedTruncate(double(p0.y) + 8);
     WriteShadowedLabel(*window, dc, labelX, labelY, label, stroke, TA_LEFT, suppressShadow);
     if (fillBox) {
-        const int32_t tw = window->TextWidthInFont(label, font.get());
-        const int32_t th = window->TextHeightInFont(label, font.get());
+        const int32_t tw = window->AnnotationTextWidth(label, font.get());
+        const int32_t th = window->AnnotationTextHeight(label, font.get());
         GdiPlusGraphics g(dc, AntiAliasedAnnotations);
         g.FillRectangle(stroke, labelX - 3, labelY - 3, tw + 3, 2 * th + 3);
     }

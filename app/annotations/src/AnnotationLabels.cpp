@@ -4,13 +4,13 @@
 
 #include "AnnotationRenderers.h"
 
+#include "AnnotationViewer.h"
 #include "GdiPlus.h"
 #include "GdiText.h"
 #include "QVStringSplitter.h"
 #include "SettingsGlobals.h"
 #include "ShadowOffsets.h"
 #include "ShadowText.h"
-#include "TFORM_MAIN.h"
 
 #include <cmath>
 #include <limits>
@@ -30,14 +30,14 @@ int32_t CheckedTruncate(double value)
     return static_cast<int32_t>(value);
 }
 
-int32_t AnnotationShadowCopies(const TFORM_MAIN& viewer, bool suppressShadow)
+int32_t AnnotationShadowCopies(const IAnnotationViewer& viewer, bool suppressShadow)
 {
     if (!AnnotationShadow || suppressShadow)
         return 0;
-    return ShadowCopyCount(viewer.PrintViewport);
+    return ShadowCopyCount(viewer.DrawsForPrinter());
 }
 
-void DrawWithShadowCopies(const TFORM_MAIN& viewer, HDC dc, bool suppressShadow, COLORREF colour,
+void DrawWithShadowCopies(const IAnnotationViewer& viewer, HDC dc, bool suppressShadow, COLORREF colour,
                           const std::function<void(GdiPlusGraphics&, COLORREF, int32_t, int32_t)>& draw)
 {
     const int32_t copies = AnnotationShadowCopies(viewer, suppressShadow);
@@ -54,30 +54,31 @@ void DrawWithShadowCopies(const TFORM_MAIN& viewer, HDC dc, bool suppressShadow,
 
 float AnnotationPenWidth(const BQVAnnotation* annotation, bool widen)
 {
-    const int32_t width = TFORM_MAIN::ActivePenWidth;
+    const int32_t width = ActivePenWidth;
     if (widen && annotation != nullptr && annotation->GetWidePen())
         return static_cast<float>(CheckedTruncate(static_cast<double>(width) * 1.5));
     return static_cast<float>(width);
 }
 
-std::unique_ptr<GdiFont> CreateAnnotationLabelFont(const BQVAnnotation* annotation, TFORM_MAIN& viewer, HDC dc)
+std::unique_ptr<GdiFont> CreateAnnotationLabelFont(const BQVAnnotation* annotation, IAnnotationViewer& viewer,
+                                                   HDC dc)
 {
     TQVString face;
     int32_t height = 0;
-    viewer.GetOverlayFont(dc, viewer.SeriesSlot, 1, face, height);
+    viewer.TextOverlayFont(dc, viewer.AnnotatedSeries(), 1, face, height);
     if (annotation != nullptr && annotation->GetWidePen())
         height = CheckedTruncate(static_cast<double>(height) * 1.5);
     return CreateFont(height, 0, 0, 0, iAnnotationBoldType, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
                       CLIP_DEFAULT_PRECIS, static_cast<uint32_t>(FontQuality), 0, face);
 }
 
-void WriteShadowedLabel(const TFORM_MAIN& viewer, HDC dc, int32_t x, int32_t y, const TQVString& text,
+void WriteShadowedLabel(const IAnnotationViewer& viewer, HDC dc, int32_t x, int32_t y, const TQVString& text,
                         COLORREF colour, uint32_t align, bool suppressShadow)
 {
     if (dc == nullptr || !dc->IsValid() || suppressShadow)
         return;
     auto write = [&](int32_t px, int32_t py, COLORREF c) {
-        dc->State.BkMode = TFORM_MAIN::ActiveTextBackMode;
+        dc->State.BkMode = ActiveTextBackMode;
         dc->State.BkColor = ActiveColorSet[8];
         dc->State.TextColor = c;
         dc->State.TextAlign = align;
@@ -97,7 +98,7 @@ void DrawAnnotationTextBox(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
                            int32_t, COLORREF textColour, COLORREF, const TQVString& text, bool drawBox,
                            bool suppressShadow)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || dc == nullptr || !dc->IsValid())
         return;
     // The hit test's markers need the whole box, whatever the caller asked.
@@ -109,12 +110,12 @@ void DrawAnnotationTextBox(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
     const QPen previousPen = dc->State.Pen;
     const QBrush previousBrush = dc->State.Brush;
     dc->State.TextAlign = TA_LEFT;
-    SelectSolidPen(dc, TFORM_MAIN::ActivePenWidth, RGB(0, 0, 0));
+    SelectSolidPen(dc, ActivePenWidth, RGB(0, 0, 0));
     SelectSolidBrush(dc, textColour);
 
     const TQVString shown = text.empty() ? TQVString("_") : text;
     const QVStringSplitter lines(shown, "\n", false);
-    const int32_t step = window->TextHeightInAnnotationFont(shown);
+    const int32_t step = window->AnnotationFontLineHeight(shown);
     const int32_t copies = AnnotationShadowCopies(*window, suppressShadow);
     for (unsigned i = 0; i < lines.getTokenCount(); ++i) {
         const TQVString line = lines.getToken(i);
@@ -123,7 +124,7 @@ void DrawAnnotationTextBox(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
             int32_t dx = 0;
             int32_t dy = 0;
             GetShadowOffset(c, dx, dy);
-            dc->State.BkMode = TFORM_MAIN::ActiveTextBackMode;
+            dc->State.BkMode = ActiveTextBackMode;
             dc->State.BkColor = ActiveColorSet[8];
             dc->State.TextColor = RGB(0, 0, 0);
             TextOut(dc, x + dx, lineY + dy, line);
@@ -132,8 +133,8 @@ void DrawAnnotationTextBox(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
         dc->State.TextColor = textColour;
         TextOut(dc, x, lineY, line);
         if (drawBox) {
-            const RECT box{x, y, x + window->TextWidthInFont(shown, font.get()),
-                           y + window->TextHeightInFont(shown, font.get())};
+            const RECT box{x, y, x + window->AnnotationTextWidth(shown, font.get()),
+                           y + window->AnnotationTextHeight(shown, font.get())};
             FillRect(dc, box, textColour);
         }
     }
@@ -143,9 +144,9 @@ void DrawAnnotationTextBox(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
 
 int32_t AnnotationTextBoxWidth(QObject* viewer, HDC dc, const TQVString& text)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || dc == nullptr || !dc->IsValid())
         return 0;
     const std::unique_ptr<GdiFont> font = CreateAnnotationLabelFont(nullptr, *window, dc);
-    return window->TextWidthInFont(text, font.get());
+    return window->AnnotationTextWidth(text, font.get());
 }

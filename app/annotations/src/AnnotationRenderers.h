@@ -22,7 +22,7 @@
 
 class GdiPlusGraphics;
 class QObject;
-class TFORM_MAIN;
+class IAnnotationViewer;
 
 // ---- drawing state -------------------------------------------------------------
 
@@ -43,12 +43,12 @@ int32_t CheckedTruncate(double value);
 
 // How many black shadow copies a renderer draws: 16 on the printer, 8 on
 // screen, none with AnnotationShadow off or suppressShadow set.
-int32_t AnnotationShadowCopies(const TFORM_MAIN& viewer, bool suppressShadow);
+int32_t AnnotationShadowCopies(const IAnnotationViewer& viewer, bool suppressShadow);
 
 // Runs draw for every shadow copy (black, displaced by the copy's offset)
 // and then once in the colour undisplaced, each with a graphics object of its
 // own, smoothed while AntiAliasedAnnotations is on.
-void DrawWithShadowCopies(const TFORM_MAIN& viewer, HDC dc, bool suppressShadow, COLORREF colour,
+void DrawWithShadowCopies(const IAnnotationViewer& viewer, HDC dc, bool suppressShadow, COLORREF colour,
                           const std::function<void(GdiPlusGraphics&, COLORREF, int32_t, int32_t)>& draw);
 
 // The current annotation pen width; with widen (line, ellipse and area) and
@@ -58,13 +58,14 @@ float AnnotationPenWidth(const BQVAnnotation* annotation, bool widen);
 
 // The font of annotation labels: the face and height of the tile's text
 // overlay (1.5 times the height with widePen), the label weight and quality.
-std::unique_ptr<GdiFont> CreateAnnotationLabelFont(const BQVAnnotation* annotation, TFORM_MAIN& viewer, HDC dc);
+std::unique_ptr<GdiFont> CreateAnnotationLabelFont(const BQVAnnotation* annotation, IAnnotationViewer& viewer,
+                                                   HDC dc);
 
 // One label line at (x, y) with the alignment: its shadow copies in black,
 // each with the tile's text background mode and colour, then, unless
 // suppressShadow is set, the line in its colour. Under suppressShadow
 // nothing at all is written.
-void WriteShadowedLabel(const TFORM_MAIN& viewer, HDC dc, int32_t x, int32_t y, const TQVString& text,
+void WriteShadowedLabel(const IAnnotationViewer& viewer, HDC dc, int32_t x, int32_t y, const TQVString& text,
                         COLORREF colour, uint32_t align, bool suppressShadow);
 
 // ---- measurement legend ---------------------------------------------------------
@@ -148,14 +149,14 @@ void DrawAreaAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, QVAn
 // The labels the measurement renderers write for a value: the annotation's
 // legend number in legend mode, else the value with its symbol and unit in
 // the user's number format.
-TQVString DistanceLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float distance);
-TQVString AreaLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float area);
-TQVString AngleLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float angle);
+TQVString DistanceLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float distance);
+TQVString AreaLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float area);
+TQVString AngleLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float angle);
 // The four lines of a density region (average, deviation, minimum,
 // maximum); lines switched off are empty and keep their place.
-std::array<TQVString, 4> DensityLabelLines(BQVAnnotation* annotation, TFORM_MAIN& viewer, int32_t series,
-                                           int32_t image, float minimum, float maximum, float deviation,
-                                           float average);
+std::array<TQVString, 4> DensityLabelLines(BQVAnnotation* annotation, IAnnotationViewer& viewer,
+                                           int32_t series, int32_t image, float minimum, float maximum,
+                                           float deviation, float average);
 
 // ---- measuring --------------------------------------------------------------------
 

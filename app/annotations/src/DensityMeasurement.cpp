@@ -4,15 +4,14 @@
 
 #include "AnnotationRenderers.h"
 
+#include "AnnotationViewer.h"
 #include "FormatFloat.h"
-#include "FrameDensity.h"
 #include "GdiPlus.h"
 #include "GdiText.h"
-#include "MouseToolState.h"
+#include "MeasurementResults.h"
 #include "SettingsGlobals.h"
 #include "ShadowOffsets.h"
 #include "TDataMan.h"
-#include "TFORM_MAIN.h"
 #include "WindowValues.h"
 
 #include <array>
@@ -53,14 +52,14 @@ DensityRequest densityRequest(int32_t series, int32_t image, int32_t imageX0, in
 
 } // namespace
 
-std::array<TQVString, 4> DensityLabelLines(BQVAnnotation* annotation, TFORM_MAIN& viewer, int32_t series,
-                                           int32_t image, float minimum, float maximum, float deviation,
-                                           float average)
+std::array<TQVString, 4> DensityLabelLines(BQVAnnotation* annotation, IAnnotationViewer& viewer,
+                                           int32_t series, int32_t image, float minimum, float maximum,
+                                           float deviation, float average)
 {
-    const bool legend = IsMeasurementLegendOn(annotation, &viewer);
+    const bool legend = IsMeasurementLegendOn(annotation, viewer.AnnotationViewerObject());
     std::array<TQVString, 4> lines;
     if (legend) {
-        lines[1] = GetMeasurementNumber(annotation, &viewer, series, image);
+        lines[1] = GetMeasurementNumber(annotation, viewer.AnnotationViewerObject(), series, image);
     } else if (average == DensityNotMeasured) {
         lines = {DensityAverageSymbol + "?", DensityDeviationSymbol + " ?", DensityMinSymbol + " ?",
                  DensityMaxSymbol + " ?"};
@@ -85,7 +84,7 @@ void DrawDensityAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
                            COLORREF stroke, COLORREF, int32_t drawBox, int32_t series, int32_t image, bool live,
                            float minimum, float maximum, float deviation, float average, bool suppressShadow)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || dc == nullptr || !dc->IsValid())
         return;
     const bool fillBox = drawBox != 0 || AnnotationHitTestMode;
@@ -94,7 +93,7 @@ void DrawDensityAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
 
     if (live) {
         DensityRequest request = densityRequest(series, image, imageX0, imageY0, imageX1, imageY1);
-        if (!MeasureFrameDensity(series, image, -1, request)) {
+        if (!window->MeasureRegionDensity(series, image, -1, request)) {
             request.Average = DensityNotMeasured;
             request.Deviation = 0.0f;
             request.Minimum = 0;
@@ -125,8 +124,8 @@ void DrawDensityAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
         measured = lines[2];
     else if (ShowAverageDensity)
         measured = lines[0];
-    const int32_t tw = window->TextWidthInFont(measured, font.get());
-    const int32_t th = window->TextHeightInFont(measured, font.get());
+    const int32_t tw = window->AnnotationTextWidth(measured, font.get());
+    const int32_t th = window->AnnotationTextHeight(measured, font.get());
 
     const float penWidth = AnnotationPenWidth(annotation, false);
     const int32_t boxW = CheckedTruncate(double(x1) - double(x0));
@@ -140,7 +139,7 @@ void DrawDensityAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
         for (size_t k = 0; k < lines.size(); ++k) {
             if (lines[k].empty())
                 continue;
-            dc->State.BkMode = TFORM_MAIN::ActiveTextBackMode;
+            dc->State.BkMode = ActiveTextBackMode;
             dc->State.BkColor = ActiveColorSet[8];
             dc->State.TextColor = colour;
             dc->State.TextAlign = TA_LEFT;

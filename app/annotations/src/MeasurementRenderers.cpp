@@ -3,16 +3,15 @@
 
 #include "AnnotationRenderers.h"
 
+#include "AnnotationViewer.h"
 #include "DeviceContext.h"
 #include "FormatFloat.h"
 #include "GdiPlus.h"
 #include "GdiText.h"
-#include "MeasurementLegend.h"
-#include "MouseToolState.h"
+#include "MeasurementResults.h"
 #include "SettingsGlobals.h"
 #include "StoredOrientationImages.h"
 #include "TDataMan.h"
-#include "TFORM_MAIN.h"
 #include "WindowValues.h"
 
 #include <QImage>
@@ -23,17 +22,17 @@
 
 bool IsMeasurementLegendOn(const BQVAnnotation*, QObject* viewer)
 {
-    const auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
-    if (window == nullptr || DataMan == nullptr || !DataMan->IsSeriesLoaded(window->SeriesSlot))
+    const auto* window = AsAnnotationViewer(viewer);
+    if (window == nullptr || DataMan == nullptr || !DataMan->IsSeriesLoaded(window->AnnotatedSeries()))
         return AnnoLegend;
-    const SerieBilder* record = DataMan->HasSerieBilder(window->SeriesSlot);
+    const SerieBilder* record = DataMan->HasSerieBilder(window->AnnotatedSeries());
     return record != nullptr ? record->ShowAnnotationLegend : AnnoLegend;
 }
 
 TQVString GetMeasurementNumber(const BQVAnnotation* annotation, QObject* viewer, int32_t series, int32_t image,
                                const BQVAnnotation*)
 {
-    if (dynamic_cast<TFORM_MAIN*>(viewer) == nullptr || DataMan == nullptr || annotation == nullptr)
+    if (AsAnnotationViewer(viewer) == nullptr || DataMan == nullptr || annotation == nullptr)
         return TQVString();
     const DataChange* change = DataMan->HasDataChange(series, image);
     if (change == nullptr)
@@ -67,33 +66,35 @@ struct DistanceFactors {
     double y = 0.0;
 };
 
-DistanceFactors distanceFactors(const TFORM_MAIN& window, float firstSpacing, float secondSpacing)
+DistanceFactors distanceFactors(const IAnnotationViewer& window, float firstSpacing, float secondSpacing)
 {
     DistanceFactors f;
     const double first = std::fabs(double(firstSpacing));
     const double second = std::fabs(double(secondSpacing));
-    if (IsAsymPixelSpacing(window.SeriesSlot, window.CurrentImage)) {
+    if (IsAsymPixelSpacing(window.AnnotatedSeries(), window.AnnotatedImage())) {
         f.x = second;
         f.y = second;
         return f;
     }
     f.x = second;
     f.y = first;
-    if (IsQuarterTurned(window.SeriesSlot, window.CurrentImage))
+    if (IsQuarterTurned(window.AnnotatedSeries(), window.AnnotatedImage()))
         std::swap(f.x, f.y);
     return f;
 }
 
-bool imagerSpacingOnly(const TFORM_MAIN& window)
+bool imagerSpacingOnly(const IAnnotationViewer& window)
 {
     const DataChange* change =
-        DataMan != nullptr ? DataMan->HasDataChange(window.SeriesSlot, window.CurrentImage) : nullptr;
+        DataMan != nullptr ? DataMan->HasDataChange(window.AnnotatedSeries(), window.AnnotatedImage())
+                           : nullptr;
     return change != nullptr && change->SpacingFromImager;
 }
 
-TQVString measurementNumber(BQVAnnotation* annotation, TFORM_MAIN& window)
+TQVString measurementNumber(BQVAnnotation* annotation, IAnnotationViewer& window)
 {
-    return GetMeasurementNumber(annotation, &window, window.SeriesSlot, window.CurrentImage);
+    return GetMeasurementNumber(annotation, window.AnnotationViewerObject(), window.AnnotatedSeries(),
+                                window.AnnotatedImage());
 }
 
 // A point of the outline at the positions of the draw.
@@ -104,9 +105,9 @@ POINT outlinePoint(const QVAnnotationPoint& p, bool live)
 
 } // namespace
 
-TQVString DistanceLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float distance)
+TQVString DistanceLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float distance)
 {
-    if (IsMeasurementLegendOn(annotation, &viewer))
+    if (IsMeasurementLegendOn(annotation, viewer.AnnotationViewerObject()))
         return measurementNumber(annotation, viewer);
     TQVString label =
         LengthSymbol + (distance == 0.0f ? TQVString("???") : FormatFloat("#,##0.00", distance)) + " mm";
@@ -115,18 +116,18 @@ TQVString DistanceLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float dis
     return label;
 }
 
-TQVString AreaLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float area)
+TQVString AreaLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float area)
 {
-    if (IsMeasurementLegendOn(annotation, &viewer))
+    if (IsMeasurementLegendOn(annotation, viewer.AnnotationViewerObject()))
         return measurementNumber(annotation, viewer);
     if (area < 100.0f)
         return AreaSymbol + FormatFloat("#,##0.00", area) + " mm²";
     return AreaSymbol + FormatFloat("#,##0.00", area * 0.01f) + " cm²";
 }
 
-TQVString AngleLabel(BQVAnnotation* annotation, TFORM_MAIN& viewer, float angle)
+TQVString AngleLabel(BQVAnnotation* annotation, IAnnotationViewer& viewer, float angle)
 {
-    if (IsMeasurementLegendOn(annotation, &viewer))
+    if (IsMeasurementLegendOn(annotation, viewer.AnnotationViewerObject()))
         return measurementNumber(annotation, viewer);
     return AngleSymbol + FormatFloat("#,##0.00", angle) + "°";
 }
@@ -135,7 +136,7 @@ void DrawDistanceAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, 
                             int32_t y1, COLORREF stroke, COLORREF, float firstSpacing, float secondSpacing,
                             float zoomPercent, int32_t drawBox, bool live, float stored, bool suppressShadow)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || dc == nullptr || !dc->IsValid())
         return;
     const bool fillBox = drawBox != 0 || AnnotationHitTestMode;
@@ -175,8 +176,8 @@ void DrawDistanceAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, 
 
     // The label's centre: r beyond the outer end of p0's shaft (beyond p0
     // without shafts).
-    const int32_t labelW = CheckedTruncate(window->TextWidthInFont(label, font.get()) * 1.2);
-    const int32_t labelH = CheckedTruncate(window->TextHeightInFont(label, font.get()) * 1.2);
+    const int32_t labelW = CheckedTruncate(window->AnnotationTextWidth(label, font.get()) * 1.2);
+    const int32_t labelH = CheckedTruncate(window->AnnotationTextHeight(label, font.get()) * 1.2);
     int32_t r = CheckedTruncate(labelW * 0.5 + 0.5);
     if (r < labelH * 0.5 + 0.5)
         r = CheckedTruncate(labelH * 0.5 + 0.5);
@@ -259,11 +260,11 @@ int64_t PixelCentresInside(const std::vector<QPointF>& points, int32_t width, in
 
 float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList* outline)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || outline == nullptr || DataMan == nullptr)
         return 0.0f;
-    const int32_t series = window->SeriesSlot;
-    const int32_t image = window->CurrentImage;
+    const int32_t series = window->AnnotatedSeries();
+    const int32_t image = window->AnnotatedImage();
     const DataChange* change = DataMan->HasDataChange(series, image);
     if (change == nullptr)
         return 0.0f;
@@ -280,7 +281,7 @@ float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList*
     if (IsQuarterTurned(series, image))
         std::swap(width, height);
 
-    outline->StoreImagePositions(window, series, image);
+    outline->StoreImagePositions(viewer, series, image);
     std::vector<QPointF> points;
     for (int32_t i = 0; i < outline->GetPointCount(); ++i) {
         const QVAnnotationPoint* p = outline->GetPoint(i);
@@ -298,7 +299,7 @@ float ComputePolygonArea(BQVAnnotation*, QObject* viewer, QVAnnotationPointList*
 void DrawAreaAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, QVAnnotationPointList* outline,
                         COLORREF stroke, COLORREF fill, bool live, float stored, bool suppressShadow)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || dc == nullptr || !dc->IsValid() || outline == nullptr || outline->GetPointCount() == 0)
         return;
     const std::unique_ptr<GdiFont> font = CreateAnnotationLabelFont(annotation, *window, dc);

@@ -4,9 +4,9 @@
 
 #include "AnnotationRenderers.h"
 
+#include "AnnotationViewer.h"
 #include "SettingsGlobals.h"
 #include "ShadowOffsets.h"
-#include "TFORM_MAIN.h"
 
 #include <cmath>
 #include <stdexcept>
@@ -24,7 +24,7 @@ struct Segment {
 // with that width.
 int32_t mprPenWidth()
 {
-    return TFORM_MAIN::ActivePenWidth == 4 ? 4 : MPRPenSize;
+    return ActivePenWidth == 4 ? 4 : MPRPenSize;
 }
 
 void drawSegments(HDC dc, const std::vector<Segment>& segments, int32_t width, COLORREF colour, int32_t dx = 0,
@@ -73,7 +73,7 @@ Segment cutLine(int32_t cx, int32_t cy, float angle, int32_t w, int32_t h)
 void DrawMPRCutLine(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t cx, int32_t cy, float angle,
                     COLORREF colour, COLORREF, bool)
 {
-    if (dynamic_cast<TFORM_MAIN*>(viewer) == nullptr)
+    if (AsAnnotationViewer(viewer) == nullptr)
         return;
     int32_t w = 0;
     int32_t h = 0;
@@ -99,7 +99,7 @@ void DrawMPRCutLine(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t 
 void DrawMPRCenterLines(BQVAnnotation*, QObject* viewer, HDC dc, int32_t cx, int32_t cy, float, COLORREF colour,
                         COLORREF, bool suppressShadow)
 {
-    const auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    const auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr)
         return;
     int32_t w = 0;

@@ -5,8 +5,8 @@
 #include "AnnotationGrab.h"
 #include "BQVAnnotation.h"
 
+#include "AnnotationViewer.h"
 #include "TDataMan.h"
-#include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "ViewerTruncation.h"
 
@@ -17,7 +17,7 @@ namespace {
 // How an image lies in a tile: gathered from the image's records for every
 // conversion, since the viewer changes them between paints.
 struct DisplayParameters {
-    TFORM_MAIN::TurnSlots turns;
+    TileTurnSlots turns;
     float zoom = 1.0f;
     int32_t panX = 0;
     int32_t panY = 0;
@@ -30,7 +30,7 @@ struct DisplayParameters {
     {
         int32_t x = point.x;
         int32_t y = point.y;
-        TFORM_MAIN::ScreenToImage(x, y, turns, zoom, panY, panX, rows, columns, tileHeight, tileWidth);
+        TilePointToImage(x, y, turns, zoom, panY, panX, rows, columns, tileHeight, tileWidth);
         point.imageX = x;
         point.imageY = y;
     }
@@ -39,7 +39,7 @@ struct DisplayParameters {
     {
         int32_t x = point.imageX;
         int32_t y = point.imageY;
-        TFORM_MAIN::ImageToScreen(x, y, turns, zoom, panY, panX, rows, columns, tileHeight, tileWidth);
+        ImagePointToTile(x, y, turns, zoom, panY, panX, rows, columns, tileHeight, tileWidth);
         point.screenX = x;
         point.screenY = y;
     }
@@ -47,8 +47,8 @@ struct DisplayParameters {
 
 // The parameters of an image in one of the viewer's tiles; false when the
 // image has no records. Tile sizes of 0 mean the viewer's own tile.
-bool displayParameters(TFORM_MAIN& viewer, int32_t series, int32_t image, int32_t tileWidth, int32_t tileHeight,
-                       DisplayParameters& out)
+bool displayParameters(IAnnotationViewer& viewer, int32_t series, int32_t image, int32_t tileWidth,
+                       int32_t tileHeight, DisplayParameters& out)
 {
     if (DataMan == nullptr)
         return false;
@@ -62,18 +62,18 @@ bool displayParameters(TFORM_MAIN& viewer, int32_t series, int32_t image, int32_
     if (tileWidth != 0 && tileHeight != 0) {
         out.tileWidth = tileWidth;
         out.tileHeight = tileHeight;
-    } else if (viewer.PAN_TEMP_1 != nullptr) {
-        out.tileWidth = viewer.PAN_TEMP_1->width();
-        out.tileHeight = viewer.PAN_TEMP_1->height();
+    } else if (const TImage* tile = viewer.FirstAnnotatedTile(); tile != nullptr) {
+        out.tileWidth = tile->width();
+        out.tileHeight = tile->height();
     }
     out.columns = header->DisplayWidth;
     out.rows = header->DisplayHeight;
-    out.turns = viewer.ImageTurnSlots(series, image);
+    out.turns = viewer.AnnotatedTurnSlots(series, image);
     // Pan offsets count in units of the tile width on both axes.
-    out.panX = TruncateToInt(TFORM_MAIN::PanToPixels(out.tileWidth, change->PanX));
-    out.panY = TruncateToInt(TFORM_MAIN::PanToPixels(out.tileWidth, change->PanY));
+    out.panX = TruncateToInt(TileRelativeToPixels(out.tileWidth, change->PanX));
+    out.panY = TruncateToInt(TileRelativeToPixels(out.tileWidth, change->PanY));
     out.zoom = static_cast<float>(
-        (TFORM_MAIN::RelativeToPixels(out.tileWidth, change->ZoomOffset) + change->FitPercent) * 0.01);
+        (TileRelativeToPixels(out.tileWidth, change->ZoomOffset) + change->FitPercent) * 0.01);
     return true;
 }
 
@@ -91,18 +91,18 @@ bool hasNoInput(const QVAnnotationPoint& point)
 
 bool ImagePositionOnTile(QObject* viewer, int32_t series, int32_t image, int32_t& x, int32_t& y)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     DisplayParameters display;
     if (window == nullptr || !displayParameters(*window, series, image, 0, 0, display))
         return false;
-    TFORM_MAIN::ImageToScreen(x, y, display.turns, display.zoom, display.panY, display.panX, display.rows,
-                              display.columns, display.tileHeight, display.tileWidth);
+    ImagePointToTile(x, y, display.turns, display.zoom, display.panY, display.panX, display.rows, display.columns,
+                     display.tileHeight, display.tileWidth);
     return true;
 }
 
 void QVAnnotationPointList::StoreImagePositions(QObject* viewer, int32_t series, int32_t image)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || !storeHasImage(series, image))
         return;
     DisplayParameters display;
@@ -123,7 +123,7 @@ void QVAnnotationPointList::StoreImagePositions(QObject* viewer, int32_t series,
 void QVAnnotationPointList::ComputeScreenPositions(QObject* viewer, int32_t series, int32_t image, int32_t tileWidth,
                                                    int32_t tileHeight)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr)
         return;
     DisplayParameters display;
@@ -144,7 +144,7 @@ void QVAnnotationPointList::ComputeScreenPositions(QObject* viewer, int32_t seri
 void QVAnnotationPointList::RotateCutLine(QObject* viewer, int32_t series, int32_t image, int32_t, int32_t,
                                           int32_t x, int32_t y)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     auto* control = dynamic_cast<QVMPRAnno*>(this);
     if (window == nullptr || control == nullptr || !storeHasImage(series, image))
         return;

@@ -8,11 +8,11 @@
 #include "BQVAnnotation.h"
 #include "TMeasurement.h"
 
-#include "MouseToolState.h"
+#include "AnnotationViewer.h"
+#include "MeasurementResults.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TFORM_MAIN.h"
 #include "TImage.h"
 
 #include <algorithm>
@@ -44,17 +44,18 @@ struct DistanceScale {
 DistanceScale distanceScale(QObject* viewer)
 {
     DistanceScale scale;
-    const auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    const auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || DataMan == nullptr)
         return scale;
-    const DataChange* change = DataMan->HasDataChange(window->SeriesSlot, window->CurrentImage);
+    const DataChange* change = DataMan->HasDataChange(window->AnnotatedSeries(), window->AnnotatedImage());
     if (change == nullptr)
         return scale;
     scale.first = change->RowSpacing;
     scale.second = change->ColumnSpacing;
-    const int32_t tileWidth = window->PAN_TEMP_1 != nullptr ? window->PAN_TEMP_1->width() : 0;
+    const TImage* tile = window->FirstAnnotatedTile();
+    const int32_t tileWidth = tile != nullptr ? tile->width() : 0;
     scale.zoom =
-        static_cast<float>(change->FitPercent + TFORM_MAIN::RelativeToPixels(tileWidth, change->ZoomOffset));
+        static_cast<float>(change->FitPercent + TileRelativeToPixels(tileWidth, change->ZoomOffset));
     return scale;
 }
 
@@ -129,14 +130,14 @@ void QVAnnotationPointList::Draw(QObject* viewer, HDC dc, bool atInputPositions,
             break;
         case AnnotationDensity:
             if (twoPoints) {
-                const auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+                const auto* window = AsAnnotationViewer(viewer);
                 const QVAnnotationPoint* q0 = GetPoint(0);
                 const QVAnnotationPoint* q1 = GetPoint(1);
                 renderers.DensityMeasure(this, viewer, dc, p0->x, p0->y, p1->x, p1->y, q0->imageX, q0->imageY,
                                          q1->imageX, q1->imageY, pen, second, 0,
-                                         window != nullptr ? window->SeriesSlot : 999,
-                                         window != nullptr ? window->CurrentImage : 0, atInputPositions, v0, v1, v2,
-                                         v3, otherImage);
+                                         window != nullptr ? window->AnnotatedSeries() : 999,
+                                         window != nullptr ? window->AnnotatedImage() : 0, atInputPositions, v0, v1,
+                                         v2, v3, otherImage);
             }
             break;
         case AnnotationText:
@@ -198,7 +199,7 @@ void QVAnnotationPointList::Draw(QObject* viewer, HDC dc, bool atInputPositions,
 
 void QVAnnotationPointList::Paint(QObject* viewer, TImage* tile, TImage* background)
 {
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr || tile == nullptr)
         return;
     {
@@ -213,14 +214,15 @@ void QVAnnotationPointList::Paint(QObject* viewer, TImage* tile, TImage* backgro
             if (source.IsValid())
                 BitBlt(&dc, 1, 1, w, h, &source, 1, 1, SRCCOPY);
         }
-        StoreImagePositions(window, window->SeriesSlot, window->CurrentImage);
+        const int32_t series = window->AnnotatedSeries();
+        const int32_t image = window->AnnotatedImage();
+        StoreImagePositions(viewer, series, image);
         if (dc.IsValid())
-            Draw(window, &dc, true, false);
-        const DataChange* change =
-            DataMan != nullptr ? DataMan->HasDataChange(window->SeriesSlot, window->CurrentImage) : nullptr;
-        if (dc.IsValid() && IsMeasurementLegendOn(this, window) && !window->ScoutInsetSuppressed &&
-            window->OverlayTextOn && change != nullptr && !change->DoseReport && !change->bInvalidFile)
-            window->DrawTextOverlay(&dc, window->SeriesSlot, false, h, w, window->CurrentImage);
+            Draw(viewer, &dc, true, false);
+        const DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+        if (dc.IsValid() && IsMeasurementLegendOn(this, viewer) && window->TextOverlayShown() &&
+            change != nullptr && !change->DoseReport && !change->bInvalidFile)
+            window->RedrawTextOverlay(&dc, series, h, w, image);
     }
     tile->Repaint();
 }
@@ -235,10 +237,10 @@ class HitTestDrawing
 {
 public:
     HitTestDrawing()
-        : m_penWidth(TFORM_MAIN::ActivePenWidth), m_labelWeight(iAnnotationBoldType),
+        : m_penWidth(ActivePenWidth), m_labelWeight(iAnnotationBoldType),
           m_antiAliased(AntiAliasedAnnotations), m_hitTestMode(AnnotationHitTestMode)
     {
-        TFORM_MAIN::ActivePenWidth = 4;
+        ActivePenWidth = 4;
         iAnnotationBoldType = 1000;
         AntiAliasedAnnotations = false;
         AnnotationHitTestMode = true;
@@ -246,7 +248,7 @@ public:
     }
     ~HitTestDrawing()
     {
-        TFORM_MAIN::ActivePenWidth = m_penWidth;
+        ActivePenWidth = m_penWidth;
         iAnnotationBoldType = m_labelWeight;
         AntiAliasedAnnotations = m_antiAliased;
         AnnotationHitTestMode = m_hitTestMode;
@@ -392,7 +394,7 @@ bool QVAnnotationPointList::HitTest(QObject* viewer, TImage* marker, int32_t ser
 void QVAnnotationPointList::MoveBy(QObject* viewer, int32_t series, int32_t image, int32_t dx, int32_t dy, int32_t x,
                                    int32_t y, QVAnnotationPoint* grabbed)
 {
-    if (dynamic_cast<TFORM_MAIN*>(viewer) == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (AsAnnotationViewer(viewer) == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return;
     if (isMprControl(type) && grabbed == nullptr) {
         if (MprHorizontalLineGrabbed) {

@@ -5,10 +5,10 @@
 
 #include "AnnotationRenderers.h"
 
+#include "AnnotationViewer.h"
 #include "GdiPlus.h"
 #include "SettingsGlobals.h"
 #include "ShadowOffsets.h"
-#include "TFORM_MAIN.h"
 
 #include <algorithm>
 
@@ -39,7 +39,7 @@ bool showsCentreMark(const BQVAnnotation* annotation)
 void DrawLineAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t x0, int32_t y0, int32_t x1,
                         int32_t y1, COLORREF stroke, COLORREF, bool suppressShadow)
 {
-    const auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    const auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr)
         return;
     const float width = AnnotationPenWidth(annotation, true);
@@ -57,7 +57,7 @@ void DrawLineAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int3
 void DrawEllipseAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t x0, int32_t y0, int32_t x1,
                            int32_t y1, COLORREF stroke, COLORREF fill, int32_t, int32_t, bool suppressShadow)
 {
-    const auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    const auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr)
         return;
     const float width = AnnotationPenWidth(annotation, true);
@@ -84,7 +84,7 @@ void DrawEllipseAnnotation(BQVAnnotation* annotation, QObject* viewer, HDC dc, i
 void DrawRectangleAnnotation(BQVAnnotation*, QObject* viewer, HDC dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                              COLORREF stroke, COLORREF, bool suppressShadow)
 {
-    const auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    const auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr)
         return;
     const float width = AnnotationPenWidth(nullptr, false);
@@ -100,7 +100,7 @@ void DrawRectangleAnnotation(BQVAnnotation*, QObject* viewer, HDC dc, int32_t x0
 void DrawArrowAnnotation(BQVAnnotation*, QObject* viewer, HDC dc, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                          COLORREF stroke, COLORREF, bool suppressShadow)
 {
-    const auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    const auto* window = AsAnnotationViewer(viewer);
     if (window == nullptr)
         return;
     // A head on the tail's row or column would have no direction to point in
@@ -123,7 +123,7 @@ void DrawArrowAnnotation(BQVAnnotation*, QObject* viewer, HDC dc, int32_t x0, in
 void DrawExportRegion(BQVAnnotation* annotation, QObject* viewer, HDC dc, int32_t x0, int32_t y0, int32_t x1,
                       int32_t y1, COLORREF stroke, COLORREF fill, bool)
 {
-    if (dynamic_cast<TFORM_MAIN*>(viewer) == nullptr)
+    if (AsAnnotationViewer(viewer) == nullptr)
         return;
     // The region to export keeps its shadows on every image of the series.
     DrawRectangleAnnotation(annotation, viewer, dc, x0, y0, x1, y1, stroke, fill, false);
@@ -137,7 +137,7 @@ void DrawFilledCircle(BQVAnnotation*, HDC dc, int32_t x, int32_t y, int32_t diam
         return;
     const QPen previousPen = dc->State.Pen;
     const QBrush previousBrush = dc->State.Brush;
-    SelectSolidPen(dc, TFORM_MAIN::ActivePenWidth, colour);
+    SelectSolidPen(dc, ActivePenWidth, colour);
     SelectSolidBrush(dc, colour);
     const int32_t r = diameter / 2;
     Ellipse(dc, shifted(x, -r), shifted(y, -r), shifted(x, r), shifted(y, r));

@@ -1,5 +1,6 @@
 #include "TAnnotationSimulator.h"
 
+#include "AnnotationViewer.h"
 #include "BQVAnnotation.h"
 #include "PrivateFolder.h"
 #include "QVEnvironment.h"
@@ -8,9 +9,7 @@
 #include "QVTextHelpers.h"
 #include "TDataMan.h"
 #include "TElTree.h"
-#include "TFORM_MAIN.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "TzComboBox.h"
@@ -230,20 +229,20 @@ void TAnnotationSimulator::btnCreateClick(QObject*)
         QVAnnotationPoint::SetImagePosition(point, QVAtoi(xEdit->Text()), QVAtoi(yEdit->Text()));
     }
 
-    TFORM_MAIN* viewer = NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+    IAnnotationViewer* viewer = AnnotationCalls.ActiveViewer ? AnnotationCalls.ActiveViewer() : nullptr;
     if (viewer == nullptr || DataMan == nullptr)
         return;
-    const int32_t series = viewer->SeriesSlot;
-    const int32_t image = viewer->TileImageIndex(viewer->PAN_TEMP_1);
+    const int32_t series = viewer->AnnotatedSeries();
+    const int32_t image = viewer->FirstTileImage();
     const DataChange* change = DataMan->HasDataChange(series, image);
     if (change == nullptr)
         return;
 
-    annotation->ComputeScreenPositions(viewer, series, image, 0, 0);
-    if (viewer->PAN_TEMP_1 != nullptr) {
+    annotation->ComputeScreenPositions(viewer->AnnotationViewerObject(), series, image, 0, 0);
+    if (TImage* tile = viewer->FirstAnnotatedTile(); tile != nullptr) {
         const TypedPositionsForLiveDraw typed(*annotation, kind.type == AnnotationDistance ||
                                                                kind.type == AnnotationAngle);
-        annotation->Paint(viewer, viewer->PAN_TEMP_1, viewer->DrawingBackground);
+        annotation->Paint(viewer->AnnotationViewerObject(), tile, viewer->AnnotationBackground());
     }
 
     int32_t frame = change->CurrentFrame.load();
@@ -253,7 +252,7 @@ void TAnnotationSimulator::btnCreateClick(QObject*)
     if (data == nullptr)
         return;
     data->Annotations.push_back(std::move(annotation));
-    viewer->RepaintTiles(0, true);
+    viewer->RepaintAnnotatedTiles();
 }
 
 TQVString TAnnotationSimulator::DumpFilePath()

@@ -1,15 +1,13 @@
 #include "TMeasurement.h"
 
-#include "HubMessages.h"
+#include "AnnotationViewer.h"
 #include "QVNumberText.h"
 #include "QVIODServer.h"
 #include "QVTextHelpers.h"
 #include "TDataMan.h"
 #include "TElMemo.h"
 #include "TElPageControl.h"
-#include "TFORM_MAIN.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
@@ -164,12 +162,11 @@ QString TMeasurement::SeriesValueLine(int32_t series, int32_t image)
 
 void TMeasurement::btnSaveMammoClick(QObject*)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+    IAnnotationViewer* viewer = AnnotationCalls.ActiveViewer ? AnnotationCalls.ActiveViewer() : nullptr;
+    if (viewer == nullptr || DataMan == nullptr || !viewer->AnnotationViewerShown() ||
+        !DataMan->IsSeriesLoaded(viewer->AnnotatedSeries()))
         return;
-    TFORM_MAIN* viewer = NEWDATAFORM->GetActiveViewport();
-    if (viewer == nullptr || !viewer->isVisible() || !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
-        return;
-    const int32_t series = viewer->SeriesSlot;
+    const int32_t series = viewer->AnnotatedSeries();
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     if (record == nullptr)
         return;
@@ -187,14 +184,13 @@ void TMeasurement::zColorBtn2Click(QObject*)
 
 void TMeasurement::restartTimerTimer(QObject*)
 {
-    if (NEWDATAFORM == nullptr)
-        return;
-    QVIODServer* server = NEWDATAFORM->GetIODServer("DEFAULT", "");
+    QVIODServer* server = AnnotationCalls.DefaultServer ? AnnotationCalls.DefaultServer() : nullptr;
     if (server == nullptr)
         return;
     server->reconnect = true;
     // The controller form starts its connection check as after a real loss.
-    PostMessageA(NEWDATAFORM->Handle(), WM_KV_CONNECTION_LOST, 0, 0);
+    if (AnnotationCalls.ReportConnectionLost)
+        AnnotationCalls.ReportConnectionLost();
 }
 
 void TMeasurement::Edit1Change(QObject*)

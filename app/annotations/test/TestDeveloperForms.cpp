@@ -5,6 +5,7 @@
 #include "GrabTestSupport.h"
 
 #include "HubMessages.h"
+#include "LayerHooks.h"
 #include "OutputDebugString.h"
 #include "QVIODServer.h"
 #include "TAnnotationSimulator.h"
@@ -47,7 +48,12 @@ std::string readWhole(const std::string& path)
 class AnnotationSimulatorForm : public CtSmallTile
 {
 protected:
-    AnnotationSimulatorForm() { AnnotationSimulator = &simulator; }
+    AnnotationSimulatorForm()
+    {
+        AnnotationSimulator = &simulator;
+        // The form finds the active viewport through the program's hooks.
+        SetLayerHooks();
+    }
     ~AnnotationSimulatorForm() override { AnnotationSimulator = nullptr; }
 
     TFORM_MAIN* openActive()
@@ -259,7 +265,11 @@ TEST(MemoryDumpRead, ReadsAcrossPagesAndStopsAtTheFirstHole)
 class MeasurementForm : public CtSmallTile
 {
 protected:
-    MeasurementForm() { Measurement = &measurement; }
+    MeasurementForm()
+    {
+        Measurement = &measurement;
+        SetLayerHooks();
+    }
     ~MeasurementForm() override
     {
         Measurement = nullptr;

@@ -11,24 +11,24 @@
 #include "QVDicomDataset.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
+#include "TElPageControl.h"
 #include "TElTree.h"
+#include "THangings.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 
 #include <memory>
 #include <string>
 
 namespace {
 
-void PutHangingText(IQVDataset& set, const QVTagAddress& tag, const TQVString& value)
-{
-    QVDicomDataElement element(tag, value);
-    set.insertElement(&element);
-}
-
 bool HangingViewportTaken(IQVDataset& set, int32_t viewport)
 {
     return set.getElement(PlacedSeriesTag(viewport)) != nullptr;
+}
+
+bool isSeries(const TItemData* data)
+{
+    return data != nullptr && data->IsSeries();
 }
 
 } // namespace
@@ -66,20 +66,21 @@ std::unique_ptr<IQVDataset> MakeOverflowSet(int32_t layoutCode)
     return set;
 }
 
-int32_t TNEWDATAFORM::CountUnplacedSeries(TElTreeItem* studyItem)
+int32_t CountUnplacedSeries(TElTreeItem* studyItem)
 {
     if (studyItem == nullptr)
         return 0;
     int32_t count = 0;
     for (int32_t k = 0; k < studyItem->Count(); ++k) {
         TItemData* data = itemload::DataOf(studyItem->Child(k));
-        if (IsSeriesItem(data) && data->HangingMatched == 0 && data->HangingPlaced == 0)
+        if (isSeries(data) && data->HangingMatched == 0 && data->HangingPlaced == 0)
             ++count;
     }
     return count;
 }
 
-void TNEWDATAFORM::PlaceSeriesByRule(TElTreeItem* studyItem, TElTreeItem* seriesItem, int32_t childIndex)
+void PlaceSeriesByRule(TElTreeItem* studyItem, TElTreeItem* seriesItem, int32_t childIndex,
+                       const SeriesCaptionOf& seriesCaption)
 {
     TItemData* study = itemload::DataOf(studyItem);
     TItemData* series = itemload::DataOf(seriesItem);
@@ -88,7 +89,8 @@ void TNEWDATAFORM::PlaceSeriesByRule(TElTreeItem* studyItem, TElTreeItem* series
     for (IQVDataset* set : study->HangingDatasets) {
         const int32_t viewports = ViewportsToFill(*set);
         for (int32_t m = 1; m <= viewports; ++m) {
-            if (HangingViewportTaken(*set, m) || !SeriesMatchesViewportRule(set, seriesItem, m))
+            if (HangingViewportTaken(*set, m) ||
+                !SeriesMatchesViewportRule(set, seriesItem, m, seriesCaption))
                 continue;
             series->HangingMatched = 1;
             PutHangingText(*set, PlacedSeriesTag(m), std::to_string(childIndex));
@@ -97,7 +99,8 @@ void TNEWDATAFORM::PlaceSeriesByRule(TElTreeItem* studyItem, TElTreeItem* series
     }
 }
 
-bool TNEWDATAFORM::SeriesMatchesViewportRule(IQVDataset* hangingSet, TElTreeItem* seriesItem, int32_t viewport)
+bool SeriesMatchesViewportRule(IQVDataset* hangingSet, TElTreeItem* seriesItem, int32_t viewport,
+                               const SeriesCaptionOf& seriesCaption)
 {
     TItemData* series = itemload::DataOf(seriesItem);
     if (hangingSet == nullptr || series == nullptr)
@@ -105,18 +108,20 @@ bool TNEWDATAFORM::SeriesMatchesViewportRule(IQVDataset* hangingSet, TElTreeItem
     const TQVString rule = ReadSeriesRule(*hangingSet, 1, viewport);
     if (rule.empty())
         return false;
-    const bool scout = IsScoutItem(series);
+    const bool scout = series->HasImageRange();
     if (rule == "Scout")
         return scout;
     if (scout)
         return false;
-    const TQVString text = ReadUseDesc(*hangingSet) != 0 ? GetSeriesCaption(series) : GetSeriesNumber(series);
+    TQVString text = series->GetSeriesNumber();
+    if (ReadUseDesc(*hangingSet) != 0)
+        text = seriesCaption ? seriesCaption(series) : TQVString();
     if (HangingSeriesDescriptionCaseInsensitive)
         return AnsiLowerCase(rule) == AnsiLowerCase(text);
     return rule == text;
 }
 
-void TNEWDATAFORM::PlaceSeriesInEmptyViewport(TElTreeItem* studyItem, TElTreeItem* seriesItem, int32_t childIndex)
+void PlaceSeriesInEmptyViewport(TElTreeItem* studyItem, TElTreeItem* seriesItem, int32_t childIndex)
 {
     TItemData* study = itemload::DataOf(studyItem);
     TItemData* series = itemload::DataOf(seriesItem);
@@ -135,7 +140,7 @@ void TNEWDATAFORM::PlaceSeriesInEmptyViewport(TElTreeItem* studyItem, TElTreeIte
     }
 }
 
-void TNEWDATAFORM::RemoveEmptyHangingSets(TElTreeItem* studyItem)
+void RemoveEmptyHangingSets(TElTreeItem* studyItem)
 {
     TItemData* study = itemload::DataOf(studyItem);
     if (study == nullptr)
@@ -152,4 +157,66 @@ void TNEWDATAFORM::RemoveEmptyHangingSets(TElTreeItem* studyItem)
         delete *it;
         it = sets.erase(it);
     }
+}
+
+void ResetHangingSets(TElTreeItem* studyItem)
+{
+    TItemData* study = itemload::DataOf(studyItem);
+    if (study == nullptr)
+        return;
+    auto& sets = study->HangingDatasets;
+    while (!sets.empty()) {
+        IQVDataset* set = sets.front();
+        // A set listed twice is deleted once.
+        sets.remove(set);
+        delete set;
+    }
+    study->NextHanging = 0;
+    for (int32_t k = 0; k < studyItem->Count(); ++k)
+        if (TItemData* child = itemload::DataOf(studyItem->Child(k))) {
+            child->HangingMatched = 0;
+            child->HangingPlaced = 0;
+        }
+}
+
+void ApplyHangingProtocols(TElTreeItem* studyItem, const SeriesCaptionOf& seriesCaption)
+{
+    TItemData* study = itemload::DataOf(studyItem);
+    if (study == nullptr)
+        return;
+    ResetHangingSets(studyItem);
+
+    // Four sets for every protocol on the manager's pages, in page order.
+    for (int32_t p = 0; Hangings != nullptr && p < Hangings->ElPageControl1->PageCount(); ++p) {
+        QVDicomDataset* row = THangings::PageRecord(Hangings->ElPageControl1->Pages(p));
+        if (row == nullptr)
+            continue;
+        for (int32_t monitor = 1; monitor <= HangingMonitorCount; ++monitor)
+            study->HangingDatasets.push_back(MakeHangingSet(*row, monitor).release());
+    }
+    // A set without any tile layout shows nothing: it goes before the rules
+    // run, so that no series is claimed by a viewport that is never shown.
+    RemoveEmptyHangingSets(studyItem);
+
+    for (int32_t pass = 0; pass < 3; ++pass)
+        for (int32_t k = 0; k < studyItem->Count(); ++k)
+            if (isSeries(itemload::DataOf(studyItem->Child(k))))
+                PlaceSeriesByRule(studyItem, studyItem->Child(k), k, seriesCaption);
+    RemoveEmptyHangingSets(studyItem);
+
+    int32_t unplaced = CountUnplacedSeries(studyItem);
+    while (unplaced > 0) {
+        for (int32_t k = 0; k < studyItem->Count(); ++k) {
+            TItemData* child = itemload::DataOf(studyItem->Child(k));
+            if (isSeries(child) && child->HangingMatched == 0)
+                PlaceSeriesInEmptyViewport(studyItem, studyItem->Child(k), k);
+        }
+        unplaced = CountUnplacedSeries(studyItem);
+        if (unplaced > 0) {
+            const int32_t layout =
+                study->HangingDatasets.empty() ? 0 : ReadMonitorLayout(*study->HangingDatasets.back(), 1);
+            study->HangingDatasets.push_back(MakeOverflowSet(layout).release());
+        }
+    }
+    RemoveEmptyHangingSets(studyItem);
 }

@@ -1,6 +1,7 @@
 #include "HangingRecord.h"
 
 #include "IQVDataset.h"
+#include "QVDicomDataElement.h"
 
 #include <algorithm>
 #include <charconv>
@@ -84,6 +85,12 @@ TQVString ReadHangingText(IQVDataset& record, const QVTagAddress& tag)
 {
     const std::unique_ptr<IQVDataElement> element = record.getElement(tag);
     return element ? element->getString() : TQVString();
+}
+
+void PutHangingText(IQVDataset& record, const QVTagAddress& tag, const TQVString& value)
+{
+    QVDicomDataElement element(tag, value);
+    record.insertElement(&element);
 }
 
 int32_t ReadHangingId(IQVDataset& record)

@@ -47,6 +47,8 @@ QVTagAddress PlacedSeriesTag(int32_t viewport);
 int32_t ReadHangingNumber(IQVDataset& record, const QVTagAddress& tag, int32_t absent);
 // The text of an element; "" when it is absent.
 TQVString ReadHangingText(IQVDataset& record, const QVTagAddress& tag);
+// Stores the text in the element (replacing a value already there).
+void PutHangingText(IQVDataset& record, const QVTagAddress& tag, const TQVString& value);
 
 // The row identifier; -1 when absent.
 int32_t ReadHangingId(IQVDataset& record);

@@ -2,15 +2,13 @@
 
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
-#include "HangingQueries.h"
+#include "HangingCalls.h"
 #include "HangingRecord.h"
 #include "ImageStoreRecords.h"
-#include "ItemOpenCalls.h"
 #include "QVDicomDataset.h"
 #include "QVEnvironment.h"
 #include "QVIODServer.h"
 #include "QVLanguage.h"
-#include "RowValues.h"
 #include "SqlText.h"
 #include "TAnchors.h"
 #include "TDataMan.h"
@@ -19,10 +17,7 @@
 #include "TFORM_MAIN.h"
 #include "TIniFile.h"
 #include "TItemData.h"
-#include "TNavigationForm.h"
-#include "TNEWDATAFORM.h"
 #include "ToolFormWindow.h"
-#include "TOpticalDriveData.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
@@ -32,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <string>
+#include <vector>
 
 THangings* Hangings = nullptr;
 
@@ -368,8 +364,9 @@ void THangings::zcModChange()
     ClearLayoutPages();
     AddBlankPage();
     QVDicomDataset request;
-    rowvalues::Put(&request, 0x9913, 0x1082, zcMod->Text());
-    queryIODHanging_Study(&request);
+    PutHangingText(request, HangingModalityTag, zcMod->Text());
+    if (HangingCalls.QueryStudies)
+        HangingCalls.QueryStudies(&request);
 }
 
 void THangings::Change()
@@ -378,9 +375,10 @@ void THangings::Change()
         return;
     zcDev->clear();
     QVDicomDataset request;
-    rowvalues::Put(&request, 0x9913, 0x1082, zcMod->Text());
-    rowvalues::Put(&request, 0x9913, 0x1083, zcStudy->Text());
-    queryIODHanging_Device(&request);
+    PutHangingText(request, HangingModalityTag, zcMod->Text());
+    PutHangingText(request, HangingStudyDescriptionTag, zcStudy->Text());
+    if (HangingCalls.QueryDevices)
+        HangingCalls.QueryDevices(&request);
     if (zcDev->count() == 0) {
         zcDevChange();
     } else if (zcDev->count() == 1) {
@@ -399,30 +397,32 @@ void THangings::zcDevChange()
         return;
     ClearLayoutPages();
     QVDicomDataset request;
-    rowvalues::Put(&request, 0x9913, 0x1082, zcMod->Text());
-    rowvalues::Put(&request, 0x9913, 0x1083, zcStudy->Text());
-    rowvalues::Put(&request, 0x9913, 0x1084, zcDev->Text());
+    PutHangingText(request, HangingModalityTag, zcMod->Text());
+    PutHangingText(request, HangingStudyDescriptionTag, zcStudy->Text());
+    PutHangingText(request, HangingDeviceTag, zcDev->Text());
     const int64_t generation = m_layoutGeneration;
-    queryIODHanging_Series(&request);
+    if (HangingCalls.QuerySeries)
+        HangingCalls.QuerySeries(&request);
     // The row query clears the pages once; a further clearing was a newer
     // choice made inside its wait, which completes its own pages.
     if (m_layoutGeneration > generation + 1)
         return;
-    if (ElPageControl1->PageCount() > 0)
-        queryIODHanging_ViewPorts();
-    else
+    if (ElPageControl1->PageCount() > 0) {
+        if (HangingCalls.QueryViewPorts)
+            HangingCalls.QueryViewPorts();
+    } else {
         AddBlankPage();
+    }
 }
 
 void THangings::btnAnwendenClick(QObject*)
 {
-    TNEWDATAFORM* form = NEWDATAFORM;
-    if (form == nullptr)
+    if (!HangingCalls.ShowStudyHangings)
         return;
     GuardedCall(GuardTexts::Standard("btnAnwendenClick"), [&] {
         TElTreeItem* study = FindLoadedStudyItem();
         if (study == nullptr) {
-            TElTree* patients = form->NavigatorTreeCall ? form->NavigatorTreeCall() : nullptr;
+            TElTree* patients = HangingCalls.PatientTree ? HangingCalls.PatientTree() : nullptr;
             TElTreeItem* first = patients != nullptr ? patients->Items().GetFirstNode() : nullptr;
             if (first == nullptr)
                 return;
@@ -430,36 +430,31 @@ void THangings::btnAnwendenClick(QObject*)
         }
         if (study == nullptr)
             return;
-        itemopen::ApplyHangingProtocols(*form, study);
-        itemopen::ImageLoadHandlerHanging(*form, study, nullptr, false);
+        HangingCalls.ShowStudyHangings(study);
     });
 }
 
 TElTreeItem* THangings::FindLoadedStudyItem()
 {
-    TNEWDATAFORM* form = NEWDATAFORM;
-    if (form == nullptr || DataMan == nullptr)
+    if (DataMan == nullptr)
         return nullptr;
     for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
         for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
-            if (viewer == nullptr || !form->IsSeriesLoaded(viewer->SeriesSlot))
+            if (viewer == nullptr || !DataMan->IsSeriesLoaded(viewer->SeriesSlot))
                 continue;
             const SerieBilder* series = DataMan->HasSerieBilder(viewer->SeriesSlot);
             if (series == nullptr || series->ItemData == nullptr)
                 continue;
             // The patient tree first: a study opened from there is the one
             // shown as often as one of a downloads or media page.
-            TElTree* patients = form->NavigatorTreeCall ? form->NavigatorTreeCall() : nullptr;
+            TElTree* patients = HangingCalls.PatientTree ? HangingCalls.PatientTree() : nullptr;
             if (TElTreeItem* study = FindStudyItemInTree(patients, series->ItemData))
                 return study;
-            TElPageControl* pages = NavigationForm != nullptr ? NavigationForm->ElPageControl1 : nullptr;
-            for (int32_t i = 0; pages != nullptr && i < pages->PageCount(); ++i) {
-                TOpticalDriveData* record = TNavigationForm::PageRecord(pages->Pages(i));
-                if (record == nullptr)
-                    continue;
-                if (TElTreeItem* study = FindStudyItemInTree(record->Tree, series->ItemData))
+            const std::vector<TElTree*> pageTrees =
+                HangingCalls.PageTrees ? HangingCalls.PageTrees() : std::vector<TElTree*>();
+            for (TElTree* tree : pageTrees)
+                if (TElTreeItem* study = FindStudyItemInTree(tree, series->ItemData))
                     return study;
-            }
             return nullptr;
         }
     return nullptr;

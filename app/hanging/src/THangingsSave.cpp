@@ -2,25 +2,20 @@
 
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
-#include "HangingQueries.h"
+#include "HangingCalls.h"
 #include "HangingRecord.h"
 #include "ImageStoreRecords.h"
-#include "ItemOpenCalls.h"
 #include "MonitorLayouts.h"
 #include "QVIODServer.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "SqlText.h"
-#include "StatementWait.h"
 #include "TDataMan.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "THangings.h"
 #include "TItemData.h"
-#include "TMonitorFormular.h"
-#include "TNavigationForm.h"
-#include "TNEWDATAFORM.h"
 #include "ToolFormWindow.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
@@ -31,6 +26,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 THangingsSave* HangingsSave = nullptr;
@@ -180,8 +176,8 @@ THangingsSave::THangingsSave(QWidget*) : TForm(nullptr)
 
     OnShow = [this] { FormShow(); };
     ExecuteToolCall = [](int32_t tool) {
-        if (NavigationForm != nullptr)
-            NavigationForm->ExecuteTool(tool);
+        if (HangingCalls.ExecuteTool)
+            HangingCalls.ExecuteTool(tool);
     };
 
     Skin = new TVistaOptik(this, SaveCaptionGlyph, false, false, false, false, false, 0, 0);
@@ -216,10 +212,9 @@ THangingsSave::~THangingsSave()
 
 TFORM_MAIN* THangingsSave::SavedViewer()
 {
-    TNEWDATAFORM* form = NEWDATAFORM;
-    if (form == nullptr)
+    if (!HangingCalls.ActiveViewer)
         return nullptr;
-    TFORM_MAIN* active = form->GetActiveViewport();
+    TFORM_MAIN* active = HangingCalls.ActiveViewer();
     if (ShowsSeries(active))
         return active;
     for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)
@@ -231,9 +226,9 @@ TFORM_MAIN* THangingsSave::SavedViewer()
 
 TElTreeItem* THangingsSave::StudyItemOf(TFORM_MAIN* viewer)
 {
-    if (viewer == nullptr || NEWDATAFORM == nullptr)
+    if (viewer == nullptr || !HangingCalls.SeriesItemOfSlot)
         return nullptr;
-    TElTreeItem* series = NEWDATAFORM->FindSeriesItemInNavigator(viewer->SeriesSlot);
+    TElTreeItem* series = HangingCalls.SeriesItemOfSlot(viewer->SeriesSlot);
     return series != nullptr ? series->Parent() : nullptr;
 }
 
@@ -244,8 +239,9 @@ void THangingsSave::FormShow()
     Label2->clear();
     edSuffix->SetText(TQVString());
     TElTreeItem* study = StudyItemOf(SavedViewer());
-    if (auto* data = study != nullptr ? static_cast<TItemData*>(study->Data) : nullptr)
-        Label2->setText(QString::fromStdString(NEWDATAFORM->GetStudyDescriptionText(data)));
+    auto* data = study != nullptr ? static_cast<TItemData*>(study->Data) : nullptr;
+    if (data != nullptr && HangingCalls.StudyDescription)
+        Label2->setText(QString::fromStdString(HangingCalls.StudyDescription(data)));
 }
 
 void THangingsSave::btnShowClick(QObject*)
@@ -284,16 +280,16 @@ TQVString THangingsSave::ViewportOptionsText(TFORM_MAIN* viewer)
 TQVString THangingsSave::ViewportValueText(TFORM_MAIN* viewer, bool useDescription)
 {
     const SerieBilder* series = SeriesOf(viewer);
-    if (series == nullptr || NEWDATAFORM == nullptr)
+    if (series == nullptr || !HangingCalls.SeriesCaption)
         return "''";
     TItemData* data = series->ItemData;
-    // The scout part of a study, whatever its description or number, as the
-    // matcher finds it again.
-    if (NEWDATAFORM->IsScoutItem(data))
-        return QuoteSqlText("Scout");
     if (data == nullptr)
         return "''";
-    return QuoteSqlText(useDescription ? NEWDATAFORM->GetSeriesCaption(data) : NEWDATAFORM->GetSeriesNumber(data));
+    // The scout part of a study, whatever its description or number, as the
+    // matcher finds it again.
+    if (data->HasImageRange())
+        return QuoteSqlText("Scout");
+    return QuoteSqlText(useDescription ? HangingCalls.SeriesCaption(data) : data->GetSeriesNumber());
 }
 
 void THangingsSave::btnSaveClick(QObject*)
@@ -301,11 +297,10 @@ void THangingsSave::btnSaveClick(QObject*)
     QVIODServer* server = GetIODServer("DEFAULT", "");
     if (server == nullptr || !server->controlConnection || !server->dataConnection)
         return;
-    TNEWDATAFORM* form = NEWDATAFORM;
     TFORM_MAIN* viewer = SavedViewer();
     TElTreeItem* study = StudyItemOf(viewer);
     auto* data = study != nullptr ? static_cast<TItemData*>(study->Data) : nullptr;
-    if (form == nullptr || data == nullptr) {
+    if (data == nullptr) {
         Close();
         return;
     }
@@ -313,12 +308,16 @@ void THangingsSave::btnSaveClick(QObject*)
     // connection check replaces the record's pair meanwhile.
     const std::shared_ptr<QVControlConnection> control = server->controlConnection;
 
-    const TQVString modality = QuoteSqlText(form->GetModality(data));
-    TQVString description = form->GetStudyDescriptionText(data);
+    const auto itemText = [data](const std::function<TQVString(TItemData*)>& text) {
+        return text ? text(data) : TQVString();
+    };
+    const TQVString modality = QuoteSqlText(itemText(HangingCalls.Modality));
+    TQVString description = itemText(HangingCalls.StudyDescription);
     if (!edSuffix->Text().empty())
         description += " " + edSuffix->Text();
     description = QuoteSqlText(description);
-    TQVString deviceName = ElCheckBox1->Checked() ? form->GetDeviceName(data) : TQVString(EveryDevice);
+    TQVString deviceName =
+        ElCheckBox1->Checked() ? itemText(HangingCalls.DeviceName) : TQVString(EveryDevice);
     // A row under an empty device is never found when a study opens: the
     // study's lists name no empty device.
     if (deviceName.empty())
@@ -340,8 +339,8 @@ void THangingsSave::btnSaveClick(QObject*)
     for (int32_t n = monitors; n >= 1; --n) {
         const TQVString s = "S" + std::to_string(n);
         columns += ", " + s;
-        const TMonitorFormular* frame = MonitorFrameOf(n - 1);
-        values += ", " + std::to_string(frame != nullptr ? static_cast<int64_t>(frame->Tag) : 0);
+        const int64_t layoutCode = HangingCalls.MonitorLayoutCode ? HangingCalls.MonitorLayoutCode(n - 1) : 0;
+        values += ", " + std::to_string(layoutCode);
         auto viewerAt = [n](int32_t m) { return ViewportGrid[static_cast<size_t>(n - 1)][static_cast<size_t>(m - 1)]; };
         for (int32_t m = 1; m <= HangingViewportCount; ++m) {
             columns += ", " + s + "_VP" + std::to_string(m);
@@ -357,18 +356,23 @@ void THangingsSave::btnSaveClick(QObject*)
         }
     }
 
-    itemopen::SetBusyCursor(*form, true);
+    if (HangingCalls.SetBusyCursor)
+        HangingCalls.SetBusyCursor(true);
     GuardedCall(GuardTexts::Standard("btnSaveClick"), [&] {
         control->addSQLStatement(columns + values + ")");
         // The connection sends queued queries before statements: the
         // re-reading waits until both statements are out.
-        if (!AwaitStatementsSent(*control, StatementSendLimit))
+        const bool sent =
+            HangingCalls.AwaitStatementsSent && HangingCalls.AwaitStatementsSent(*control, StatementSendLimit);
+        if (!sent)
             QV_LOG(QV_LOG_WARN, "btnSaveClick -> the statements were not sent in time, the hangings are read anyway");
-        itemopen::ReadStudyHangings(*form, study);
+        if (HangingCalls.ReadStudyHangings)
+            HangingCalls.ReadStudyHangings(study);
         if (Hangings != nullptr && Hangings->ElPageControl1->PageCount() > 0)
             Hangings->ElPageControl1->SetActivePage(
                 Hangings->ElPageControl1->Pages(Hangings->ElPageControl1->PageCount() - 1));
     });
     Close();
-    itemopen::SetBusyCursor(*form, false);
+    if (HangingCalls.SetBusyCursor)
+        HangingCalls.SetBusyCursor(false);
 }

@@ -7,6 +7,7 @@
 
 #include "DevodirTestSupport.h"
 #include "HangingRecord.h"
+#include "LayerHooks.h"
 #include "QVDataDictionary.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
@@ -113,6 +114,9 @@ struct ManagerForm
         TextTable = std::make_unique<QVLanguage>(
             "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
         form = std::make_unique<THangings>(nullptr);
+        // The manager runs its queries and reaches the navigator through
+        // the program's hooks.
+        SetLayerHooks();
     }
     ~ManagerForm()
     {

@@ -1,20 +1,29 @@
 #include "LayerHooks.h"
 
+#include "AnnotationViewer.h"
 #include "ConnectionLogCalls.h"
 #include "ControllerGlobals.h"
 #include "CWPresetRowCalls.h"
+#include "HangingCalls.h"
+#include "HangingQueries.h"
+#include "HubMessages.h"
 #include "IntegrationHooks.h"
 #include "IODVersionQuery.h"
+#include "ItemOpenCalls.h"
+#include "MonitorLayouts.h"
 #include "PendingEvent.h"
 #include "QVDataConnection.h"
 #include "RisUser.h"
 #include "ServerUserCalls.h"
+#include "StatementWait.h"
 #include "TElPageControl.h"
+#include "TFORM_MAIN.h"
 #include "TIODConStatus.h"
 #include "TMonitorFormular.h"
 #include "TNavigationForm.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWTOPFORM_R.h"
+#include "TOpticalDriveData.h"
 #include "TPopupMenu.h"
 #include "TransferHooks.h"
 #include "TTimer.h"
@@ -24,7 +33,9 @@
 #include "ViewerHooks.h"
 #include "WindowPlacement.h"
 
+#include <chrono>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -110,6 +121,86 @@ void SetServerHooks()
     calls.CWPresetsAsked = [] { return CWPresetsAsked; };
 }
 
+// The annotations' developer forms reach the active viewer window and the
+// controller's default server.
+void SetAnnotationHooks()
+{
+    AnnotationCalls.ActiveViewer = []() -> IAnnotationViewer* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+    };
+    AnnotationCalls.DefaultServer = []() -> QVIODServer* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetIODServer("DEFAULT", "") : nullptr;
+    };
+    AnnotationCalls.ReportConnectionLost = [] {
+        if (NEWDATAFORM != nullptr)
+            PostMessageA(NEWDATAFORM->Handle(), WM_KV_CONNECTION_LOST, 0, 0);
+    };
+}
+
+// The hanging manager, its save form and the matcher reach the hanging
+// queries, the navigator, the controller form and the monitor frames.
+void SetHangingHooks()
+{
+    HangingProgramCalls& calls = HangingCalls;
+    calls.QueryStudies = [](IQVDataset* request) { queryIODHanging_Study(request); };
+    calls.QueryDevices = [](IQVDataset* request) { queryIODHanging_Device(request); };
+    calls.QuerySeries = [](IQVDataset* request) { queryIODHanging_Series(request); };
+    calls.QueryViewPorts = [] { queryIODHanging_ViewPorts(); };
+    calls.AwaitStatementsSent = [](QVControlConnection& control, std::chrono::milliseconds limit) {
+        return AwaitStatementsSent(control, limit);
+    };
+    calls.CurrentRisUserId = [] { return CurrentRisUserID; };
+    calls.PatientTree = []() -> TElTree* {
+        if (NEWDATAFORM == nullptr || !NEWDATAFORM->NavigatorTreeCall)
+            return nullptr;
+        return NEWDATAFORM->NavigatorTreeCall();
+    };
+    calls.PageTrees = [] {
+        std::vector<TElTree*> trees;
+        TElPageControl* pages = NavigationForm != nullptr ? NavigationForm->ElPageControl1 : nullptr;
+        for (int32_t i = 0; pages != nullptr && i < pages->PageCount(); ++i)
+            if (TOpticalDriveData* record = TNavigationForm::PageRecord(pages->Pages(i)))
+                trees.push_back(record->Tree);
+        return trees;
+    };
+    calls.SeriesItemOfSlot = [](int32_t slot) -> TElTreeItem* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->FindSeriesItemInNavigator(slot) : nullptr;
+    };
+    const auto formText = [](TQVString (TNEWDATAFORM::*text)(TItemData*)) {
+        return [text](TItemData* data) {
+            return NEWDATAFORM != nullptr ? (NEWDATAFORM->*text)(data) : TQVString();
+        };
+    };
+    calls.Modality = formText(&TNEWDATAFORM::GetModality);
+    calls.StudyDescription = formText(&TNEWDATAFORM::GetStudyDescriptionText);
+    calls.DeviceName = formText(&TNEWDATAFORM::GetDeviceName);
+    calls.SeriesCaption = formText(&TNEWDATAFORM::GetSeriesCaption);
+    calls.ShowStudyHangings = [](TElTreeItem* studyItem) {
+        if (NEWDATAFORM == nullptr)
+            return;
+        itemopen::ApplyHangingProtocols(*NEWDATAFORM, studyItem);
+        itemopen::ImageLoadHandlerHanging(*NEWDATAFORM, studyItem, nullptr, false);
+    };
+    calls.ReadStudyHangings = [](TElTreeItem* studyItem) {
+        return NEWDATAFORM != nullptr && itemopen::ReadStudyHangings(*NEWDATAFORM, studyItem);
+    };
+    calls.SetBusyCursor = [](bool busy) {
+        if (NEWDATAFORM != nullptr)
+            itemopen::SetBusyCursor(*NEWDATAFORM, busy);
+    };
+    calls.ExecuteTool = [](int32_t tool) {
+        if (NavigationForm != nullptr)
+            NavigationForm->ExecuteTool(tool);
+    };
+    calls.ActiveViewer = []() -> TFORM_MAIN* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+    };
+    calls.MonitorLayoutCode = [](int32_t monitor) -> int64_t {
+        const TMonitorFormular* frame = MonitorFrameOf(monitor);
+        return frame != nullptr ? static_cast<int64_t>(frame->Tag) : 0;
+    };
+}
+
 } // namespace
 
 void SetLayerHooks()
@@ -120,6 +211,8 @@ void SetLayerHooks()
     SetUiHooks();
     SetTransferHooks();
     SetViewerHooks();
+    SetAnnotationHooks();
+    SetHangingHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -133,6 +226,9 @@ std::vector<LayerHookState> LayerHookStates()
         {"MonitorFrameWindow", static_cast<bool>(MonitorFrameWindow)},
         {"DataConnectionCalls.QueryVersions", static_cast<bool>(DataConnectionCalls.QueryVersions)},
         {"DataConnectionCalls.VersionsReceived", static_cast<bool>(DataConnectionCalls.VersionsReceived)},
+        {"AnnotationCalls.ActiveViewer", static_cast<bool>(AnnotationCalls.ActiveViewer)},
+        {"AnnotationCalls.DefaultServer", static_cast<bool>(AnnotationCalls.DefaultServer)},
+        {"AnnotationCalls.ReportConnectionLost", static_cast<bool>(AnnotationCalls.ReportConnectionLost)},
     };
     const ConnectionStatusProgramCalls& calls = ConnectionStatusCalls;
     const std::pair<const char*, bool> connectionStatus[] = {
@@ -162,5 +258,29 @@ std::vector<LayerHookState> LayerHookStates()
     for (LayerHookState& state : TransferHookStates())
         states.push_back(std::move(state));
     AddViewerHookStates(states);
+    const HangingProgramCalls& hanging = HangingCalls;
+    const std::pair<const char*, bool> hangingCalls[] = {
+        {"QueryStudies", static_cast<bool>(hanging.QueryStudies)},
+        {"QueryDevices", static_cast<bool>(hanging.QueryDevices)},
+        {"QuerySeries", static_cast<bool>(hanging.QuerySeries)},
+        {"QueryViewPorts", static_cast<bool>(hanging.QueryViewPorts)},
+        {"AwaitStatementsSent", static_cast<bool>(hanging.AwaitStatementsSent)},
+        {"CurrentRisUserId", static_cast<bool>(hanging.CurrentRisUserId)},
+        {"PatientTree", static_cast<bool>(hanging.PatientTree)},
+        {"PageTrees", static_cast<bool>(hanging.PageTrees)},
+        {"SeriesItemOfSlot", static_cast<bool>(hanging.SeriesItemOfSlot)},
+        {"Modality", static_cast<bool>(hanging.Modality)},
+        {"StudyDescription", static_cast<bool>(hanging.StudyDescription)},
+        {"DeviceName", static_cast<bool>(hanging.DeviceName)},
+        {"SeriesCaption", static_cast<bool>(hanging.SeriesCaption)},
+        {"ShowStudyHangings", static_cast<bool>(hanging.ShowStudyHangings)},
+        {"ReadStudyHangings", static_cast<bool>(hanging.ReadStudyHangings)},
+        {"SetBusyCursor", static_cast<bool>(hanging.SetBusyCursor)},
+        {"ExecuteTool", static_cast<bool>(hanging.ExecuteTool)},
+        {"ActiveViewer", static_cast<bool>(hanging.ActiveViewer)},
+        {"MonitorLayoutCode", static_cast<bool>(hanging.MonitorLayoutCode)},
+    };
+    for (const auto& [name, set] : hangingCalls)
+        states.push_back({std::string("HangingCalls.") + name, set});
     return states;
 }

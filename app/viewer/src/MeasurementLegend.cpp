@@ -22,16 +22,6 @@ TQVString densityNumber(float value)
 
 } // namespace
 
-const QVAnnotationFloat* AsMeasurementResult(const BQVAnnotation* annotation)
-{
-    if (annotation == nullptr)
-        return nullptr;
-    const int32_t type = annotation->GetType();
-    if (type != AnnotationAngle && type != AnnotationDensity && type != AnnotationDistance && type != AnnotationArea)
-        return nullptr;
-    return dynamic_cast<const QVAnnotationFloat*>(annotation);
-}
-
 std::vector<TQVString> MeasurementTexts(const QVAnnotationFloat& result, const TQVString& unit, bool imagerSpacing)
 {
     switch (result.GetType()) {

@@ -5,16 +5,13 @@
 
 #include "BQVAnnotation.h"
 #include "GdiDrawing.h"
+#include "MeasurementResults.h"
 #include "OverlayTextWriter.h"
 #include "TQVString.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
-
-// The four values as a measurement result, or null when the annotation is
-// none (another class, or a type the legend does not list).
-const QVAnnotationFloat* AsMeasurementResult(const BQVAnnotation* annotation);
 
 // The texts of one result without its number: one for an angle, a distance
 // (with the imager-spacing indicator when imagerSpacing is set) or an area;

@@ -8,7 +8,6 @@ bool ToolHoldPhase = false;
 MousePressRecord LastMousePress;
 RightPressPosition RightPressPoint;
 int32_t GrabHandle = -1;
-std::array<float, 7> LastMeasurement{};
 bool Cursor3DMarksRemovalPending = false;
 bool Cursor3DShown = false;
 bool MprControlOn = true;

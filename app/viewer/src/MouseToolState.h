@@ -5,6 +5,7 @@
 // the drawing state and the button bindings. One instance for every viewer
 // window of every monitor; GUI thread only.
 
+#include "MeasurementResults.h"
 #include "TShiftState.h"
 
 #include <array>
@@ -47,19 +48,6 @@ extern int32_t GrabHandle;
 // no point of the control's list, and a drag from it moves the centre rather
 // than turning the cut line.
 constexpr int32_t MprCentreGrabHandle = -2;
-
-// The values the latest drawing of a measurement left: angle, distance, area
-// and the four density statistics; cleared when an annotation closes.
-enum MeasurementValue : size_t {
-    MeasuredAngle = 0,
-    MeasuredDistance = 1,
-    MeasuredArea = 2,
-    MeasuredDensityAverage = 3,
-    MeasuredDensityDeviation = 4,
-    MeasuredDensityMin = 5,
-    MeasuredDensityMax = 6,
-};
-extern std::array<float, 7> LastMeasurement;
 
 // The 3D navigation marks are to be removed at the next paint (the release
 // raises it when they are not removed at once).

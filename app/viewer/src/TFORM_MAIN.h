@@ -5,6 +5,7 @@
 // shows them. Tile n shows image columns x scroll position + n; the scroll
 // bar moves by one row of tiles.
 
+#include "AnnotationViewer.h"
 #include "DeviceContext.h"
 #include "GdiDrawing.h"
 #include "GdiTypes.h"
@@ -44,7 +45,7 @@ class TTimer;
 class QTimer;
 struct THintInfo;
 
-class TFORM_MAIN : public TForm
+class TFORM_MAIN : public TForm, public IAnnotationViewer
 {
 public:
     // owner: the monitor's frame window, also the window's parent; the bounds
@@ -440,18 +441,9 @@ public:
     // Tile-relative unit: 100000 = the tile's width; vertical values are
     // converted with the width too. Image points are in hundredths of a pixel.
 
-    // One of an image's four display-change slots: it acts when Active is 1;
-    // kind 2 selects the slot's other operation. Slot k stands for the pair
-    // of orientation values (o(2k+1), o(2k+2)): active when the first is 1,
-    // kind 2 when the second is 2. The values are a permutation, so exactly
-    // one slot is active.
-    struct TurnSlot {
-        int16_t Active = 0;
-        int16_t Kind = 0;
-    };
-    struct TurnSlots {
-        TurnSlot Slot[4];
-    };
+    // An image's four display-change slots (TileMapping.h).
+    using TurnSlot = TileTurnSlot;
+    using TurnSlots = TileTurnSlots;
     // The slots of orientation values o1..o8 (index 0 unused).
     static TurnSlots TurnSlotsOf(const int16_t (&orientation)[9]);
     // The slots in force for an image: image 1's when the series shares its
@@ -899,8 +891,8 @@ public:
     // Process-wide drawing state that every paint sets for the drawing
     // routines: the active annotation pen width, the active text background
     // mode and the height of the scan-line labels.
-    static inline int32_t ActivePenWidth = 1;
-    static inline int32_t ActiveTextBackMode = 1;
+    static inline int32_t& ActivePenWidth = ::ActivePenWidth;
+    static inline int32_t& ActiveTextBackMode = ::ActiveTextBackMode;
     static inline int32_t ScanLineFontHeight = 16;
 
     // ---- text overlay, measurement legend and layer names -------------------
@@ -1221,4 +1213,25 @@ public:
     // adjustments), then burns in overlays, inverts and turns a re-rendered
     // bitmap as its first build did.
     void ApplyWindowToImage(int32_t series, int32_t image);
+
+    // ---- the window as the annotations see it ---------------------------------
+    // (TFORM_MAIN_AnnotationViewer.cpp)
+    QObject* AnnotationViewerObject() override;
+    bool AnnotationViewerShown() const override;
+    int32_t AnnotatedSeries() const override;
+    int32_t AnnotatedImage() const override;
+    TImage* FirstAnnotatedTile() const override;
+    int32_t FirstTileImage() override;
+    TImage* AnnotationBackground() const override;
+    bool DrawsForPrinter() const override;
+    bool TextOverlayShown() const override;
+    void TextOverlayFont(HDC dc, int32_t series, int32_t image, TQVString& face, int32_t& height) override;
+    int32_t AnnotationTextWidth(const TQVString& text, HFONT font) override;
+    int32_t AnnotationTextHeight(const TQVString& text, HFONT font) override;
+    int32_t AnnotationFontLineHeight(const TQVString& text) override;
+    TileTurnSlots AnnotatedTurnSlots(int32_t series, int32_t image) override;
+    void RedrawTextOverlay(HDC dc, int32_t series, int32_t tileHeight, int32_t tileWidth,
+                           int32_t image) override;
+    bool MeasureRegionDensity(int32_t series, int32_t image, int32_t frame, DensityRequest& request) override;
+    void RepaintAnnotatedTiles() override;
 };

@@ -6,15 +6,10 @@
 // frame; GUI thread only.
 //
 // They keep the names of the controller form's operations; as free functions
-// (StudyHangingCalls.cpp) they need nothing of the form but the manager.
-
-#include "TQVString.h"
+// they need nothing of the form but the manager, which reaches them through
+// its hanging calls.
 
 class IQVDataset;
-
-// The user key of every hanging request: the RIS user id with
-// SingleUserHanging, else "-1".
-TQVString HangingUserKey();
 
 // `request` belongs to the caller and is only read; an absent key is sent
 // empty.

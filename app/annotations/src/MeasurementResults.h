@@ -1,0 +1,26 @@
+#pragma once
+// What the measurements leave behind: the values of the latest live drawing
+// of a measurement, and which annotations count as measurement results (the
+// ones the legend numbers).
+
+#include "BQVAnnotation.h"
+
+#include <array>
+#include <cstddef>
+
+// The values the latest drawing of a measurement left: angle, distance, area
+// and the four density statistics; cleared when an annotation closes.
+enum MeasurementValue : size_t {
+    MeasuredAngle = 0,
+    MeasuredDistance = 1,
+    MeasuredArea = 2,
+    MeasuredDensityAverage = 3,
+    MeasuredDensityDeviation = 4,
+    MeasuredDensityMin = 5,
+    MeasuredDensityMax = 6,
+};
+extern std::array<float, 7> LastMeasurement;
+
+// The four values as a measurement result, or null when the annotation is
+// none (another class, or a type the legend does not list).
+const QVAnnotationFloat* AsMeasurementResult(const BQVAnnotation* annotation);
