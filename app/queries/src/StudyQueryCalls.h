@@ -29,9 +29,9 @@ struct StudyQueryProgramCalls
     // log and end without one.
     std::function<bool()> ControllerPresent;
 
-    // The navigator's patient tree (the controller form's NavigatorTreeCall),
-    // the study tree of a monitor's side panel while the side panels have a
-    // width; null where there is none.
+    // The navigator's patient tree (the controller form's NavigatorTreeCall)
+    // and the study tree of a monitor's side panel (from 0); null where there
+    // is none.
     std::function<TElTree*()> NavigatorTree;
     std::function<TElTree*(int32_t monitor)> SidePanelTree;
     // The navigator's study tree operations: a series row inserted under its
