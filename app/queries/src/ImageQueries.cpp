@@ -2,8 +2,11 @@
 // GetSeries, or every series of a study in one run when it is opened, and the
 // rows of both answers in the controller form's lvSelectedList.
 
+#include "ImageQueries.h"
+
 #include "PendingSeriesQueries.h"
 #include "ReportQueryCalls.h"
+#include "StudyQueryCalls.h"
 
 #include "IODQueryFrame.h"
 #include "IQVDataset.h"
@@ -15,11 +18,11 @@
 #include "RowValues.h"
 #include "ScanListRows.h"
 #include "SeriesImageList.h"
+#include "SeriesRowRules.h"
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TItemData.h"
 #include "TListView.h"
-#include "TNEWDATAFORM.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -73,7 +76,7 @@ void moveSeparationKey(IQVDataset& request)
 }
 
 // The request of queryIODImages from the series request GetSeries made.
-void completeImageRequest(TNEWDATAFORM& form, IQVDataset& request)
+void completeImageRequest(IQVDataset& request)
 {
     dropKey(request, 0x0008, 0x0090);
     emptyKeys(request, {{0x0008, 0x0030}, {0x0008, 0x0090}});
@@ -81,7 +84,7 @@ void completeImageRequest(TNEWDATAFORM& form, IQVDataset& request)
     emptyKey(request, 0x0008, 0x0016);
     putImageReturnKeys(request);
     emptyKeys(request, {{0x9911, 0x10BA}, {0x9911, 0x10BB}, {0x9911, 0x10BC}});
-    if (!form.UsesSOPInstanceAsSeries(&request))
+    if (!UsesSOPInstanceAsSeries(&request))
         emptyKey(request, 0x0008, 0x0018);
     emptyKeys(request, {{0x9913, 0x1070}, {0x9913, 0x1071}, {0x9913, 0x1072}, {0x9913, 0x1033}});
     dropKeys(request, {{0x9911, 0x10B4}, {0x9911, 0x10B5}, {0x9911, 0x10B6}, {0x9913, 0x10E9}});
@@ -93,7 +96,7 @@ void completeImageRequest(TNEWDATAFORM& form, IQVDataset& request)
 }
 
 // The pre-query's request for one series, from a copy of its row.
-void makePreRequest(TNEWDATAFORM& form, TItemData& series, IQVDataset& request)
+void makePreRequest(TItemData& series, IQVDataset& request)
 {
     if (series.HasImageRange()) {
         dropKeys(request, {{0x0020, 0x0011}, {0x0020, 0x000E}, {0x0008, 0x103E}, {0x0008, 0x0030}, {0x9911, 0x10AC},
@@ -109,7 +112,7 @@ void makePreRequest(TNEWDATAFORM& form, TItemData& series, IQVDataset& request)
     dropKey(request, 0x0008, 0x0090);
     dropKey(request, 0x9913, 0x1058);
     putImageReturnKeys(request);
-    if (!form.UsesSOPInstanceAsSeries(&request))
+    if (!UsesSOPInstanceAsSeries(&request))
         emptyKey(request, 0x0008, 0x0018);
     emptyKey(request, 0x9913, 0x1070);
     emptyKey(request, 0x9913, 0x1071);
@@ -132,15 +135,23 @@ TQVString generalNumber(double value)
     return result;
 }
 
+// The controller form's image answer list; null without a controller form.
+TListView* selectedList()
+{
+    if (!studyquery::ControllerPresent() || !StudyQueryCalls.SelectedList)
+        return nullptr;
+    return StudyQueryCalls.SelectedList();
+}
+
 } // namespace
 
-void TNEWDATAFORM::AddImageRow(IQVDataset* row)
+void AddImageRow(TListView& list, IQVDataset* row)
 {
     if (row == nullptr)
         return;
     const TQVString folder = rowvalues::Text(row, 0x3333, 0x1003);
     const TQVString file = rowvalues::Text(row, 0x3333, 0x1004);
-    TListItem* item = lvSelectedList->Items().Add();
+    TListItem* item = list.Items().Add();
     item->Caption = "Name";
     item->SubItems = {"PatID",
                       "StudyDate",
@@ -167,11 +178,11 @@ void queryIODImages(IQVDataset* request)
         QV_LOG(QV_LOG_ERROR, "queryIODImages: no request");
         return;
     }
-    if (NEWDATAFORM == nullptr) {
+    TListView* list = selectedList();
+    if (list == nullptr) {
         QV_LOG(QV_LOG_ERROR, "queryIODImages: no controller form");
         return;
     }
-    TNEWDATAFORM& form = *NEWDATAFORM;
     const TQVString serverName = rowvalues::Text(request, 0x9917, 0x1052);
     QVStopWatch watch;
     IODQuerySetup setup;
@@ -181,14 +192,14 @@ void queryIODImages(IQVDataset* request)
     setup.serverName = serverName;
     setup.removeServerKey = true;
     setup.buildRequest = [&](IQVDataset& built) {
-        completeImageRequest(form, built);
+        completeImageRequest(built);
         watch.start();
         return true;
     };
-    setup.onStart = [&] { form.lvSelectedList->Items().Clear(); };
+    setup.onStart = [&] { list->Items().Clear(); };
     setup.onRow = [&](IQVDataset* row) {
         rowvalues::Put(row, 0x9917, 0x1052, serverName);
-        form.AddImageRow(row);
+        AddImageRow(*list, row);
     };
     // The time goes to the debugger output only, never to the log.
     setup.followUp = [&] {
@@ -200,16 +211,18 @@ void queryIODImages(IQVDataset* request)
 
 void queryIODImagesPre(TElTreeItem* studyItem)
 {
-    if (!PreloadImages || studyItem == nullptr || NEWDATAFORM == nullptr || NoDatabase)
+    if (!PreloadImages || studyItem == nullptr || NoDatabase)
         return;
-    TNEWDATAFORM& form = *NEWDATAFORM;
+    TListView* list = selectedList();
+    if (list == nullptr)
+        return;
     if (!usableServer(GetIODServer("DATA", "")))
         return;
 
     std::vector<TItemData*> series;
     for (int32_t c = 0; c < studyItem->Count(); ++c) {
         auto* data = static_cast<TItemData*>(studyItem->Child(c)->Data);
-        if (!form.IsSeriesItem(data))
+        if (data == nullptr || !data->IsSeries())
             continue;
         // One listed series: the study was opened before; nothing is asked.
         if (!data->ImageItems.empty())
@@ -219,7 +232,7 @@ void queryIODImagesPre(TElTreeItem* studyItem)
 
     // The series items are only used while the navigator tree was not
     // cleared: window messages run in the waits.
-    TElTree* tree = form.NavigatorTreeCall ? form.NavigatorTreeCall() : nullptr;
+    TElTree* tree = studyquery::NavigatorTree();
     const uint64_t generation = tree != nullptr ? tree->Items().ClearGeneration() : 0;
     const auto itemsStand = [&] { return tree == nullptr || tree->Items().ClearGeneration() == generation; };
 
@@ -233,11 +246,11 @@ void queryIODImagesPre(TElTreeItem* studyItem)
         if (!itemsStand())
             return;
         std::unique_ptr<IQVDataset> request = CopyRowDataset(item->GetDataset());
-        if (form.SetSidePanelStudyMarkCall)
-            form.SetSidePanelStudyMarkCall(item, 0);
+        if (StudyQueryCalls.SetSidePanelStudyMark)
+            StudyQueryCalls.SetSidePanelStudyMark(item, 0);
         else
-            ::SetSidePanelStudyMark(item, 0);
-        makePreRequest(form, *item, *request);
+            SetSidePanelStudyMark(item, 0);
+        makePreRequest(*item, *request);
         if (!usableServer(GetIODServer("DATA", "")))
             return;
         std::unique_ptr<IODSentQuery> query = SendIODQuery(setup, *request);
@@ -248,13 +261,13 @@ void queryIODImagesPre(TElTreeItem* studyItem)
 
     for (size_t k = 0; k < sent.size(); ++k) {
         TItemData* item = series[k];
-        setup.onStart = [&] { form.lvSelectedList->Items().Clear(); };
-        setup.onRow = [&](IQVDataset* row) { form.AddImageRow(row); };
+        setup.onStart = [&] { list->Items().Clear(); };
+        setup.onRow = [&](IQVDataset* row) { AddImageRow(*list, row); };
         setup.onStop = [&] {
-            if (itemsStand())
-                form.FinishImageList(item);
-            else
+            if (!itemsStand())
                 QV_LOG(QV_LOG_WARN, "queryIODImages Pre: the navigator tree was cleared, the list is not stored");
+            else if (StudyQueryCalls.FinishImageList)
+                StudyQueryCalls.FinishImageList(item);
         };
         if (sent[k]->collect(setup) != IODQueryEnd::Stopped)
             return;

@@ -2,7 +2,9 @@
 // 8001 that no series of the same study carries, in the navigator tree or in
 // a viewer window.
 
-#include "TNEWDATAFORM.h"
+#include "NextFreeSeriesNumber.h"
+
+#include "StudyQueryCalls.h"
 
 #include "ControllerGlobals.h"
 #include "MonitorLayouts.h"
@@ -29,13 +31,13 @@ int32_t seriesNumberOf(IQVDataset* row)
 }
 
 // Whether a series row under a study item of the UID carries the number.
-bool treeCarries(TNEWDATAFORM& form, TElTree* tree, const TQVString& uid, int32_t number)
+bool treeCarries(TElTree* tree, const TQVString& uid, int32_t number)
 {
     if (tree == nullptr)
         return false;
     for (TElTreeItem* item = tree->Items().GetFirstNode(); item != nullptr; item = item->GetNext()) {
         auto* data = static_cast<TItemData*>(item->Data);
-        if (!form.IsStudyItem(data) || studyUidOf(data->GetDataset()) != uid)
+        if (data == nullptr || !data->IsStudy() || studyUidOf(data->GetDataset()) != uid)
             continue;
         for (int32_t c = 0; c < item->Count(); ++c) {
             auto* child = static_cast<TItemData*>(item->Child(c)->Data);
@@ -49,7 +51,7 @@ bool treeCarries(TNEWDATAFORM& form, TElTree* tree, const TQVString& uid, int32_
 }
 
 // Whether a visible viewer shows a series of the study with the number.
-bool viewerShows(TNEWDATAFORM& form, const TQVString& uid, int32_t number)
+bool viewerShows(const TQVString& uid, int32_t number)
 {
     if (DataMan == nullptr)
         return false;
@@ -58,7 +60,7 @@ bool viewerShows(TNEWDATAFORM& form, const TQVString& uid, int32_t number)
             if (viewer == nullptr || !ViewerVisible(viewer))
                 continue;
             const int32_t slot = viewer->SeriesSlot;
-            if (!form.IsSeriesLoaded(slot) || !form.IsImageLoaded(slot, 1))
+            if (!DataMan->IsSeriesLoaded(slot) || !DataMan->IsImageLoaded(slot, 1))
                 continue;
             const DataChange* first = DataMan->HasDataChange(slot, 1);
             IQVDataset* row = first != nullptr ? first->ServerDataset.get() : nullptr;
@@ -71,7 +73,7 @@ bool viewerShows(TNEWDATAFORM& form, const TQVString& uid, int32_t number)
 
 } // namespace
 
-int32_t TNEWDATAFORM::NextFreeSeriesNumber(IQVDataset* row)
+int32_t NextFreeSeriesNumber(IQVDataset* row)
 {
     int32_t number = FirstDerivedSeriesNumber;
     // Without a database the tree and the viewers still show the series in
@@ -79,10 +81,10 @@ int32_t TNEWDATAFORM::NextFreeSeriesNumber(IQVDataset* row)
     const TQVString uid = studyUidOf(row);
     if (uid.empty())
         return number;
-    TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr;
+    TElTree* tree = studyquery::NavigatorTree();
     // Each hit starts the search again with the next number, so a number
     // found free is free in the tree and in every viewer.
-    while (treeCarries(*this, tree, uid, number) || viewerShows(*this, uid, number))
+    while (treeCarries(tree, uid, number) || viewerShows(uid, number))
         ++number;
     return number;
 }

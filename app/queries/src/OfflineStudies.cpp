@@ -1,6 +1,6 @@
-// Studies the image server keeps on discs: the disc queries of the first
-// patient's studies and of one study, their rows into the study items, and
-// the request of a study one of whose images was found offline.
+#include "OfflineStudies.h"
+
+#include "StudyQueryCalls.h"
 
 #include "IODQueryFrame.h"
 #include "IQVDataset.h"
@@ -11,7 +11,6 @@
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 #include "TTAnfordern.h"
 
 namespace {
@@ -22,11 +21,6 @@ constexpr const char* DiscQuerySeparator = "\xC2\xA6";
 constexpr int32_t MostOfflineItems = 500;
 constexpr int32_t StoredOnDisc = 200;
 
-TElTree* offlineTree(TNEWDATAFORM& form)
-{
-    return form.NavigatorTreeCall ? form.NavigatorTreeCall() : nullptr;
-}
-
 int32_t countBelow(TElTreeItem* item)
 {
     int32_t count = 0;
@@ -35,14 +29,20 @@ int32_t countBelow(TElTreeItem* item)
     return count;
 }
 
-IODQuerySetup discQuerySetup(TNEWDATAFORM& form, const char* name)
+IODQuerySetup discQuerySetup(const char* name)
 {
     IODQuerySetup setup;
     setup.logName = name;
     setup.calledName = name;
     setup.statusCaption = "Query Offline Discs";
-    setup.onRow = [&form](IQVDataset* row) { form.SetOfflineDiscRow(row); };
+    setup.onRow = [](IQVDataset* row) { SetOfflineDiscRow(row); };
     return setup;
+}
+
+// The navigator's series item the slot was opened from; null when none.
+TElTreeItem* seriesItemOfSlot(int32_t slot)
+{
+    return StudyQueryCalls.FindSeriesItemInNavigator ? StudyQueryCalls.FindSeriesItemInNavigator(slot) : nullptr;
 }
 
 void putDiscKeys(IQVDataset& request, const TQVString& studies)
@@ -54,11 +54,11 @@ void putDiscKeys(IQVDataset& request, const TQVString& studies)
 
 } // namespace
 
-void TNEWDATAFORM::queryIODOfflineDiscs()
+void queryIODOfflineDiscs()
 {
-    IODQuerySetup setup = discQuerySetup(*this, "queryIODOfflineDiscs");
-    setup.buildRequest = [this](IQVDataset& request) {
-        TElTree* tree = offlineTree(*this);
+    IODQuerySetup setup = discQuerySetup("queryIODOfflineDiscs");
+    setup.buildRequest = [](IQVDataset& request) {
+        TElTree* tree = studyquery::NavigatorTree();
         TElTreeItem* patient = tree != nullptr ? tree->Items().RootItem(0) : nullptr;
         if (patient == nullptr || countBelow(patient) > MostOfflineItems)
             return false;
@@ -83,9 +83,9 @@ void TNEWDATAFORM::queryIODOfflineDiscs()
     RunIODQuery(setup, request);
 }
 
-void TNEWDATAFORM::queryIODOfflineDiscs_SingleStudy(TElTreeItem* studyItem)
+void queryIODOfflineDiscs_SingleStudy(TElTreeItem* studyItem)
 {
-    IODQuerySetup setup = discQuerySetup(*this, "queryIODOfflineDiscs_SingleStudy");
+    IODQuerySetup setup = discQuerySetup("queryIODOfflineDiscs_SingleStudy");
     setup.buildRequest = [studyItem](IQVDataset& request) {
         auto* data = studyItem != nullptr ? static_cast<TItemData*>(studyItem->Data) : nullptr;
         if (data == nullptr)
@@ -97,10 +97,10 @@ void TNEWDATAFORM::queryIODOfflineDiscs_SingleStudy(TElTreeItem* studyItem)
     RunIODQuery(setup, request);
 }
 
-void TNEWDATAFORM::SetOfflineDiscRow(IQVDataset* row)
+void SetOfflineDiscRow(IQVDataset* row)
 {
     const TQVString number = rowvalues::Text(row, 0x9913, 0x1032);
-    TElTree* tree = offlineTree(*this);
+    TElTree* tree = studyquery::NavigatorTree();
     TElTreeItem* patient = tree != nullptr ? tree->Items().RootItem(0) : nullptr;
     if (number.empty() || patient == nullptr)
         return;
@@ -123,9 +123,9 @@ void TNEWDATAFORM::SetOfflineDiscRow(IQVDataset* row)
     }
 }
 
-void TNEWDATAFORM::RequestOfflineStudy(int32_t slot)
+void RequestOfflineStudy(int32_t slot)
 {
-    TElTreeItem* series = FindSeriesItemInNavigator(slot);
+    TElTreeItem* series = seriesItemOfSlot(slot);
     TElTreeItem* study = series != nullptr ? series->Parent() : nullptr;
     if (study == nullptr)
         return;
@@ -133,7 +133,7 @@ void TNEWDATAFORM::RequestOfflineStudy(int32_t slot)
     if (data != nullptr && data->GetDiscStatus() != StoredOnDisc)
         queryIODOfflineDiscs_SingleStudy(study);
     // The answer's wait may have taken the item away.
-    series = FindSeriesItemInNavigator(slot);
+    series = seriesItemOfSlot(slot);
     if (series == nullptr || series->Parent() != study)
         return;
     data = static_cast<TItemData*>(study->Data);

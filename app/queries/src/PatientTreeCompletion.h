@@ -12,4 +12,6 @@ class TNEWDATAFORM;
 // the tree start empty, one image a viewport.
 void StartPatientTree(TNEWDATAFORM& form, TElTree* tree);
 
+// The further series, the tree sorted, the reports and the offline discs; the
+// steps ask the queries themselves, whichever form opened the tree.
 void CompletePatientTree(TNEWDATAFORM& form, TElTree* tree);

@@ -2,8 +2,12 @@
 // as report items under the studies, and the body of one report. Both run the
 // query frame (IODQueryFrame.h) on the GUI thread.
 
-#include "ReportQueryCalls.h"
+#include "ReportQueries.h"
 
+#include "ReportQueryCalls.h"
+#include "StudyQueryCalls.h"
+
+#include "DicomDisplayFormats.h"
 #include "IODQueryFrame.h"
 #include "IQVDataset.h"
 #include "LayoutMetrics.h"
@@ -15,7 +19,6 @@
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 
 #include <algorithm>
 #include <memory>
@@ -28,13 +31,6 @@ constexpr int32_t ReportQueryItemLimit = 500;
 // The separator of the accession number list: "¦" (UTF-8 of U+00A6 inside
 // the program, the byte 0xA6 on the wire).
 constexpr const char* AccessionSeparator = "\xC2\xA6";
-
-TElTree* NavigatorTree()
-{
-    if (NEWDATAFORM == nullptr || !NEWDATAFORM->NavigatorTreeCall)
-        return nullptr;
-    return NEWDATAFORM->NavigatorTreeCall();
-}
 
 // All items below the item, stopping once the count passes `limit`.
 int32_t ItemsBelow(const TElTreeItem* item, int32_t limit)
@@ -86,17 +82,17 @@ void PutEmpty(IQVDataset& request, uint16_t element)
 
 } // namespace
 
-bool TNEWDATAFORM::HasReportChild(TElTreeItem* item)
+bool HasReportChild(TElTreeItem* item)
 {
     if (item == nullptr)
         return false;
     for (int32_t i = 0; i < item->Count(); ++i)
-        if (IsReportItem(static_cast<TItemData*>(item->Child(i)->Data)))
+        if (const auto* data = static_cast<TItemData*>(item->Child(i)->Data); data != nullptr && data->IsReport())
             return true;
     return false;
 }
 
-void TNEWDATAFORM::AddReportRow(IQVDataset* row, const std::vector<TElTreeItem*>* askedStudies)
+void AddReportRow(IQVDataset* row, const std::vector<TElTreeItem*>* askedStudies)
 {
     if (row == nullptr)
         return;
@@ -111,9 +107,9 @@ void TNEWDATAFORM::AddReportRow(IQVDataset* row, const std::vector<TElTreeItem*>
         return;
     const TQVString text = rowvalues::Text(row, 0x9913, 0x1024);
     const TQVString format = rowvalues::Text(row, 0x9913, 0x1023);
-    const TQVString date = FormatDicomDate(rowvalues::Text(row, 0x9913, 0x1022));
+    const TQVString date = ::FormatDicomDate(rowvalues::Text(row, 0x9913, 0x1022));
 
-    TElTree* tree = NavigatorTree();
+    TElTree* tree = studyquery::NavigatorTree();
     TElTreeItem* patient = tree != nullptr ? tree->Items().GetFirstNode() : nullptr;
     if (patient == nullptr)
         return;
@@ -151,7 +147,7 @@ void TNEWDATAFORM::AddReportRow(IQVDataset* row, const std::vector<TElTreeItem*>
 void queryIODReports()
 {
     ReportRowsUpdate update;
-    TElTree* tree = NavigatorTree();
+    TElTree* tree = studyquery::NavigatorTree();
     std::vector<TElTreeItem*> asked;
     uint64_t generation = 0;
 
@@ -168,7 +164,7 @@ void queryIODReports()
         TQVString list;
         for (int32_t i = 0; i < patient->Count(); ++i) {
             TElTreeItem* study = patient->Child(i);
-            if (NEWDATAFORM->HasReportChild(study))
+            if (HasReportChild(study))
                 continue;
             const TQVString accession = rowvalues::Text(RowOf(study), 0x0008, 0x0050);
             if (accession.empty())
@@ -196,9 +192,9 @@ void queryIODReports()
     setup.onRow = [&](IQVDataset* row) {
         if (tree->Items().ClearGeneration() != generation)
             return;
-        NEWDATAFORM->AddReportRow(row, &asked);
+        AddReportRow(row, &asked);
     };
-    if (NEWDATAFORM == nullptr) {
+    if (!studyquery::ControllerPresent()) {
         QV_LOG(QV_LOG_ERROR, "queryIODReports: no controller form");
         return;
     }

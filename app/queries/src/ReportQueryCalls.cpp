@@ -2,7 +2,6 @@
 
 #include "ControllerGlobals.h"
 #include "SettingsGlobals.h"
-#include "TMonitorFormular.h"
 #include "TREPORT_FORM.h"
 #include "TTimer.h"
 #include "WindowPlacement.h"
@@ -25,7 +24,8 @@ void OpenReportViewer(const TQVString& srFile, const TQVString& pdfFile, IQVData
         old->Release();
     }
 
-    auto* viewer = new TREPORT_FORM(MonitorFrames[0]);
+    // Owned by the first monitor's frame window.
+    auto* viewer = new TREPORT_FORM(MonitorFrameWindow ? MonitorFrameWindow(0) : nullptr);
     ReportForm = viewer;
     viewer->Show();
     viewer->SetSize(frmReportBrowserWidth != 0 ? frmReportBrowserWidth : viewer->width(),

@@ -1,7 +1,6 @@
-// The highest instance number the image server holds in a study's secondary
-// capture series (series number 9999), so that new captures follow it.
+#include "SecCaptureImageId.h"
 
-#include "TNEWDATAFORM.h"
+#include "SeriesRows.h"
 
 #include "IODQueryFrame.h"
 #include "IQVDataset.h"
@@ -9,7 +8,7 @@
 #include "QVTextHelpers.h"
 #include "RowValues.h"
 
-void TNEWDATAFORM::queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest)
+void queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest)
 {
     IODQuerySetup setup;
     setup.logName = "queryIODSecCaptureImageId";
@@ -19,14 +18,14 @@ void TNEWDATAFORM::queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest)
     // The tree's update mode that a start raised ends also when the answer
     // is lost before its stop.
     int32_t open = 0;
-    setup.onStart = [this, &open] {
-        BeginSeriesRows();
+    setup.onStart = [&open] {
+        seriesrows::Begin();
         ++open;
     };
-    setup.onStop = [this, &open] {
+    setup.onStop = [&open] {
         if (open > 0) {
             --open;
-            EndSeriesRows();
+            seriesrows::End();
         }
     };
     setup.buildRequest = [row](IQVDataset& request) {
@@ -53,5 +52,5 @@ void TNEWDATAFORM::queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest)
     QVDicomDataset request;
     RunIODQuery(setup, request);
     for (; open > 0; --open)
-        EndSeriesRows();
+        seriesrows::End();
 }

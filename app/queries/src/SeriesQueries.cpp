@@ -1,5 +1,8 @@
 #include "SeriesQueries.h"
 
+#include "SeriesRows.h"
+#include "StudyQueryCalls.h"
+
 #include "IODQueryFrame.h"
 #include "IODServerSources.h"
 #include "IQVDataset.h"
@@ -12,7 +15,6 @@
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 
 #include <functional>
 #include <memory>
@@ -35,7 +37,7 @@ public:
     {
         while (m_open > 0) {
             --m_open;
-            NEWDATAFORM->EndSeriesRows();
+            seriesrows::End();
         }
     }
     SeriesRowsBracket(const SeriesRowsBracket&) = delete;
@@ -43,7 +45,7 @@ public:
 
     void begin()
     {
-        NEWDATAFORM->BeginSeriesRows();
+        seriesrows::Begin();
         ++m_open;
     }
     void end()
@@ -51,7 +53,7 @@ public:
         if (m_open == 0)
             return;
         --m_open;
-        NEWDATAFORM->EndSeriesRows();
+        seriesrows::End();
     }
 
 private:
@@ -68,7 +70,7 @@ IODQuerySetup InsertingSetup(const char* name, SeriesRowsBracket& bracket)
     setup.raisesQueryNumber = true;
     setup.onStart = [&bracket] { bracket.begin(); };
     setup.onStop = [&bracket] { bracket.end(); };
-    setup.onRow = [](IQVDataset* row) { NEWDATAFORM->AddSeriesRow(row); };
+    setup.onRow = [](IQVDataset* row) { seriesrows::Add(row); };
     return setup;
 }
 
@@ -91,7 +93,7 @@ void SeriesWithDataset(IQVDataset& request, const std::function<bool()>& rowsWan
         if (rowsWanted && !rowsWanted())
             return;
         rowvalues::Put(row, 0x9917, 0x1052, serverName);
-        NEWDATAFORM->AddSeriesRow(row);
+        seriesrows::Add(row);
     };
     RunIODQuery(setup, request);
 }
@@ -103,7 +105,7 @@ class PatientList
 public:
     PatientList()
     {
-        m_tree = NEWDATAFORM->NavigatorTreeCall ? NEWDATAFORM->NavigatorTreeCall() : nullptr;
+        m_tree = studyquery::NavigatorTree();
         if (m_tree == nullptr)
             return;
         m_generation = m_tree->Items().ClearGeneration();
@@ -136,7 +138,7 @@ private:
 
 bool FormMissing(const char* operation)
 {
-    if (NEWDATAFORM != nullptr)
+    if (studyquery::ControllerPresent())
         return false;
     QV_LOG(QV_LOG_ERROR, operation << ": no controller form");
     return true;
@@ -266,7 +268,7 @@ void queryIODSeries0Like()
             return;
         QVDicomDataset request;
         AddFullSeriesKeys(request);
-        if (NEWDATAFORM->FindSamePatientKeys(&request, patient.get(), flags))
+        if (seriesrows::FindSamePatientKeys(&request, patient.get(), flags))
             SeriesWithDataset(request, [&] { return patients.treeUnchanged(); });
     }
     patients.walkGoesOn("queryIODSeries0Like");
@@ -291,7 +293,7 @@ void queryIODOtherServers()
                 return;
             QVDicomDataset request;
             AddFullSeriesKeys(request, false);
-            if (!NEWDATAFORM->FindSamePatientKeys(&request, patient.get(), flags))
+            if (!seriesrows::FindSamePatientKeys(&request, patient.get(), flags))
                 continue;
             PutKey(request, 0x9917, 0x1052, server->name);
             SeriesWithDataset(request, [&] { return patients.treeUnchanged(); });

@@ -2,8 +2,11 @@
 // client's own keys of each row, the navigator and side panel trees, and the
 // keys of a "same patient" search.
 
+#include "SeriesRows.h"
+
 #include "PendingSeriesQueries.h"
 #include "SeriesQueries.h"
+#include "StudyQueryCalls.h"
 
 #include "ControllerGlobals.h"
 #include "IODQueryFrame.h"
@@ -14,8 +17,6 @@
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
-#include "TNEWPANELFORM.h"
 
 #include <string>
 
@@ -48,39 +49,44 @@ FindSameFlags FindSameFlags::FromServer(const QVIODServer& server)
     return flags;
 }
 
-void TNEWDATAFORM::BeginSeriesRows()
+namespace seriesrows {
+
+void Begin()
 {
-    if (TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr)
+    if (TElTree* tree = studyquery::NavigatorTree())
         tree->Items().BeginUpdate();
 }
 
-void TNEWDATAFORM::EndSeriesRows()
+void End()
 {
-    if (TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr)
+    if (TElTree* tree = studyquery::NavigatorTree())
         tree->Items().EndUpdate();
 }
 
-void TNEWDATAFORM::AddSeriesRow(IQVDataset* row)
+void Add(IQVDataset* row)
 {
     if (row == nullptr)
         return;
     rowvalues::Put(row, 0x9913, 0x1058, std::to_string(QueryNumber));
-    ResetRowElement10C0(row);
+    if (StudyQueryCalls.ResetRowElement10C0)
+        StudyQueryCalls.ResetRowElement10C0(row);
     if (!OldThumbnailPath) {
         const TQVString folder = rowvalues::Text(row, 0x9911, 0x10B6);
         const TQVString file = rowvalues::Text(row, 0x9911, 0x10B5);
         rowvalues::Put(row, 0x9911, 0x10B0, folder.empty() || file.empty() ? TQVString() : folder + "\\" + file);
     }
-    if (TElTree* tree = NavigatorTreeCall ? NavigatorTreeCall() : nullptr)
-        InsertSeriesRow(row, tree, nullptr);
+    if (!StudyQueryCalls.InsertSeriesRow)
+        return;
+    if (TElTree* tree = studyquery::NavigatorTree())
+        StudyQueryCalls.InsertSeriesRow(row, tree);
     for (int32_t monitor = 0; monitor < MonitorCount && SidePanelWidth != 0; ++monitor) {
-        TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(monitor)];
-        if (panel != nullptr && panel->ElTree1 != nullptr)
-            InsertSeriesRow(row, panel->ElTree1, nullptr);
+        TElTree* panelTree = StudyQueryCalls.SidePanelTree ? StudyQueryCalls.SidePanelTree(monitor) : nullptr;
+        if (panelTree != nullptr)
+            StudyQueryCalls.InsertSeriesRow(row, panelTree);
     }
 }
 
-bool TNEWDATAFORM::FindSamePatientKeys(IQVDataset* request, IQVDataset* row, const FindSameFlags& flags)
+bool FindSamePatientKeys(IQVDataset* request, IQVDataset* row, const FindSameFlags& flags)
 {
     if (request == nullptr || row == nullptr)
         return false;
@@ -111,16 +117,21 @@ bool TNEWDATAFORM::FindSamePatientKeys(IQVDataset* request, IQVDataset* row, con
     return complete && written;
 }
 
+} // namespace seriesrows
+
 void SetSidePanelStudyMark(TItemData* item, uint8_t mark)
 {
-    if (item == nullptr || NEWDATAFORM == nullptr || SidePanels[0] == nullptr || SidePanels[0]->ElTree1 == nullptr)
+    if (item == nullptr || !studyquery::ControllerPresent() || !StudyQueryCalls.SidePanelTree ||
+        !StudyQueryCalls.FindPatientItem || !StudyQueryCalls.FindStudyItem)
+        return;
+    TElTree* tree = StudyQueryCalls.SidePanelTree(0);
+    if (tree == nullptr)
         return;
     IQVDataset* row = item->GetDataset();
-    TElTree* tree = SidePanels[0]->ElTree1;
-    TElTreeItem* patient = NEWDATAFORM->FindPatientItem(row, tree, nullptr);
+    TElTreeItem* patient = StudyQueryCalls.FindPatientItem(row, tree);
     if (patient == nullptr)
         return;
-    TElTreeItem* study = NEWDATAFORM->FindStudyItem(row, tree, nullptr, patient);
+    TElTreeItem* study = StudyQueryCalls.FindStudyItem(row, tree, patient);
     if (study != nullptr && study->Data != nullptr)
         static_cast<TItemData*>(study->Data)->SetStudyMark(mark);
 }

@@ -3,6 +3,7 @@
 // which sends it only when the patient changed.
 
 #include "ReportQueryCalls.h"
+#include "StudyQueryCalls.h"
 
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
@@ -15,19 +16,18 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 
 namespace {
 
 // The row of the series a viewer shows; the viewer ends its monitor's walk
 // (`leave`) when it shows no loaded series with tree item data.
-IQVDataset* shownRow(TNEWDATAFORM& form, TFORM_MAIN* viewer, bool& leave)
+IQVDataset* shownRow(TFORM_MAIN* viewer, bool& leave)
 {
     leave = true;
     if (viewer == nullptr || !ViewerVisible(viewer) || DataMan == nullptr)
         return nullptr;
     const int32_t slot = viewer->SeriesSlot;
-    if (!form.IsSeriesLoaded(slot))
+    if (!DataMan->IsSeriesLoaded(slot))
         return nullptr;
     const SerieBilder* record = DataMan->HasSerieBilder(slot);
     if (record == nullptr || record->ItemData == nullptr)
@@ -41,16 +41,15 @@ IQVDataset* shownRow(TNEWDATAFORM& form, TFORM_MAIN* viewer, bool& leave)
 // The study item of the callers is not needed: the viewers tell what is shown.
 void ReportShownStudyToServer(TElTreeItem*)
 {
-    if (NEWDATAFORM == nullptr)
+    if (!studyquery::ControllerPresent())
         return;
-    TNEWDATAFORM& form = *NEWDATAFORM;
     QVIODServer* server = GetIODServer("DATA", "");
     if (server == nullptr || !server->controlConnection)
         return;
     for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m) {
         for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
             bool leave = false;
-            IQVDataset* row = shownRow(form, viewer, leave);
+            IQVDataset* row = shownRow(viewer, leave);
             if (leave)
                 break;
             if (row == nullptr)

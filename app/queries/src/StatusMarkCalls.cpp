@@ -1,38 +1,57 @@
 #include "StatusMarkCalls.h"
 
-#include "ItemOpenCalls.h"
-#include "TNEWDATAFORM.h"
+#include "StudyQueryCalls.h"
 #include "WinTime.h"
 #include "WindowMoveLoop.h"
 
 namespace statusmarks {
 
-void Wait(TNEWDATAFORM& form, int32_t milliseconds)
+namespace {
+
+const StatusMarkCalls* formCalls()
 {
-    if (form.StatusCalls.Wait) {
-        form.StatusCalls.Wait(milliseconds);
+    return StudyQueryCalls.StatusMarks ? StudyQueryCalls.StatusMarks() : nullptr;
+}
+
+} // namespace
+
+void Wait(int32_t milliseconds)
+{
+    const StatusMarkCalls* calls = formCalls();
+    if (calls != nullptr && calls->Wait) {
+        calls->Wait(milliseconds);
         return;
     }
     Sleep(static_cast<DWORD>(milliseconds));
 }
 
-void SetBusyCursor(TNEWDATAFORM& form, bool busy)
+void SetBusyCursor(bool busy)
 {
-    if (form.StatusCalls.SetBusyCursor) {
-        form.StatusCalls.SetBusyCursor(busy);
+    const StatusMarkCalls* calls = formCalls();
+    if (calls != nullptr && calls->SetBusyCursor) {
+        calls->SetBusyCursor(busy);
         return;
     }
     // The same start-up cursor a study load shows.
-    itemopen::SetBusyCursor(form, busy);
+    if (StudyQueryCalls.SetStudyBusyCursor)
+        StudyQueryCalls.SetStudyBusyCursor(busy);
 }
 
-void RunMoveLoop(TNEWDATAFORM& form, QWidget* window, QPoint start)
+void RunMoveLoop(QWidget* window, QPoint start)
 {
-    if (form.StatusCalls.RunMoveLoop) {
-        form.StatusCalls.RunMoveLoop(window, start);
+    const StatusMarkCalls* calls = formCalls();
+    if (calls != nullptr && calls->RunMoveLoop) {
+        calls->RunMoveLoop(window, start);
         return;
     }
     RunWindowMoveLoop(window, start);
+}
+
+void SetDropShadowAndAlpha(HWND window, int32_t alpha)
+{
+    const StatusMarkCalls* calls = formCalls();
+    if (calls != nullptr && calls->SetDropShadowAndAlpha)
+        calls->SetDropShadowAndAlpha(window, alpha);
 }
 
 } // namespace statusmarks

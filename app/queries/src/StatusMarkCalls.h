@@ -12,7 +12,6 @@
 #include <functional>
 
 class QWidget;
-class TNEWDATAFORM;
 
 struct StatusMarkCalls
 {
@@ -26,10 +25,15 @@ struct StatusMarkCalls
     std::function<void(HWND window, int32_t alpha)> SetDropShadowAndAlpha;
 };
 
+// Each runs the controller form's member (StudyQueryCalls.StatusMarks) when it
+// is set, else the real thing: a sleep, the cursor of a study load, the
+// window move loop, and no change of the window's look (the window manager
+// draws the shadow, the alpha is never applied).
 namespace statusmarks {
 
-void Wait(TNEWDATAFORM& form, int32_t milliseconds);
-void SetBusyCursor(TNEWDATAFORM& form, bool busy);
-void RunMoveLoop(TNEWDATAFORM& form, QWidget* window, QPoint start);
+void Wait(int32_t milliseconds);
+void SetBusyCursor(bool busy);
+void RunMoveLoop(QWidget* window, QPoint start);
+void SetDropShadowAndAlpha(HWND window, int32_t alpha);
 
 } // namespace statusmarks

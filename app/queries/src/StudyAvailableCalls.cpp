@@ -1,18 +1,19 @@
 #include "StudyAvailableCalls.h"
 
+#include "StudyQueryCalls.h"
+
 #include "IQVDataset.h"
 #include "RowValues.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 
 void MarkStudyAvailable(IQVDataset* message)
 {
     // A message naming no study makes none available.
     const std::optional<TQVString> uid = rowvalues::Find(message, 0x0020, 0x000D);
-    if (!uid || uid->empty() || NEWDATAFORM == nullptr)
+    if (!uid || uid->empty())
         return;
-    TElTree* tree = NEWDATAFORM->NavigatorTreeCall ? NEWDATAFORM->NavigatorTreeCall() : nullptr;
+    TElTree* tree = studyquery::NavigatorTree();
     if (tree == nullptr)
         return;
     for (int32_t i = 0; i < tree->Items().Count(); ++i) {

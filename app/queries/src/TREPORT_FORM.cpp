@@ -11,11 +11,11 @@
 #include "ReportTempFile.h"
 #include "RowValues.h"
 #include "SettingsGlobals.h"
+#include "StudyQueryCalls.h"
 #include "TApplication.h"
 #include "TCppWebBrowser.h"
 #include "TFORM_MAIN.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "ToolFormWindow.h"
@@ -62,7 +62,7 @@ TQVString ExternalTarget(const TQVString& url)
 
 ReportViewerCalls::ReportViewerCalls()
     : ActiveMonitor([] {
-          TFORM_MAIN* viewer = NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+          TFORM_MAIN* viewer = StudyQueryCalls.ActiveViewport ? StudyQueryCalls.ActiveViewport() : nullptr;
           return viewer != nullptr ? ViewerWindowMonitor(viewer) : 0;
       }),
       ProcessMessages([] {

@@ -6,9 +6,10 @@
 #include "QVTextHelpers.h"
 #include "RowValues.h"
 #include "StatusMarkCalls.h"
+#include "StudyQueryCalls.h"
+#include "StudyStatusStatements.h"
 #include "TApplication.h"
 #include "TElTree.h"
-#include "TNEWDATAFORM.h"
 #include "TVistaOptik.h"
 #include "ToolFormWindow.h"
 #include "TzColorBtn.h"
@@ -45,11 +46,18 @@ QString keywordFormText(int32_t number, const char* designed)
 // the default cursor again.
 void waitForServer()
 {
-    if (NEWDATAFORM == nullptr)
+    if (!studyquery::ControllerPresent())
         return;
-    statusmarks::SetBusyCursor(*NEWDATAFORM, true);
-    statusmarks::Wait(*NEWDATAFORM, KeywordWaitMs);
-    statusmarks::SetBusyCursor(*NEWDATAFORM, false);
+    statusmarks::SetBusyCursor(true);
+    statusmarks::Wait(KeywordWaitMs);
+    statusmarks::SetBusyCursor(false);
+}
+
+// The keyword form brought up to date with the chosen viewport's study.
+void refreshKeywordForm()
+{
+    if (StudyQueryCalls.RefreshKeywordForm)
+        StudyQueryCalls.RefreshKeywordForm();
 }
 
 } // namespace
@@ -128,8 +136,7 @@ TStatusInfoFrm::~TStatusInfoFrm()
 
 void TStatusInfoFrm::FormShow()
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->RefreshKeywordForm();
+    refreshKeywordForm();
 }
 
 TElTreeItem* TStatusInfoFrm::FindKeyword(const TQVString& lowerName) const
@@ -154,35 +161,35 @@ void TStatusInfoFrm::zColorBtn3Click()
         keywordFormMessage("Dieses Schlagwort ist bereits angelegt.", NewKeywordCaption);
         return;
     }
-    if (NEWDATAFORM == nullptr || !NEWDATAFORM->AddKeyword(name)) {
+    if (!studyquery::ControllerPresent() || !studystatus::AddKeyword(name)) {
         keywordFormMessage(KeywordChangeNotSentText, NewKeywordCaption);
         return;
     }
     Edit3->SetText("");
     waitForServer();
-    NEWDATAFORM->RefreshKeywordForm();
+    refreshKeywordForm();
 }
 
 void TStatusInfoFrm::ElTree1ItemChecked(TElTreeItem* item)
 {
-    if (item == nullptr || NEWDATAFORM == nullptr)
+    if (item == nullptr || !studyquery::ControllerPresent())
         return;
     const bool reported = item->Checked() && AnsiLowerCase(item->Text()) == "befundet";
     if (item->Checked() && !reported)
-        NEWDATAFORM->SetStudyKeyword(item);
+        studystatus::SetStudyKeyword(item);
     else if (!item->Checked())
-        NEWDATAFORM->RemoveStudyKeyword(item);
+        studystatus::RemoveStudyKeyword(item);
     // The rest rebuilds the tree, whose item is still in its check
     // notification here: it runs once that has returned.
     QMetaObject::invokeMethod(
         this,
         [reported] {
-            if (NEWDATAFORM == nullptr)
+            if (!studyquery::ControllerPresent())
                 return;
-            if (reported)
-                NEWDATAFORM->MarkStudyReported();
+            if (reported && StudyQueryCalls.MarkStudyReported)
+                StudyQueryCalls.MarkStudyReported();
             waitForServer();
-            NEWDATAFORM->RefreshKeywordForm();
+            refreshKeywordForm();
         },
         Qt::QueuedConnection);
 }
@@ -195,7 +202,7 @@ void TStatusInfoFrm::ElTree1ItemDeletion(TElTreeItem* item)
 
 void TStatusInfoFrm::DeleteBoxClick()
 {
-    if (m_row == nullptr || NEWDATAFORM == nullptr)
+    if (m_row == nullptr || !studyquery::ControllerPresent())
         return;
     const std::optional<TQVString> key = rowvalues::Find(m_row.get(), 0x9913, 0x1032);
     if (key) {
@@ -203,7 +210,7 @@ void TStatusInfoFrm::DeleteBoxClick()
         if (studyId == 0)
             return;
         const bool locked = DeleteBox->isChecked();
-        const bool sent = locked ? NEWDATAFORM->SetPreventDelete(studyId) : NEWDATAFORM->ClearPreventDelete(studyId);
+        const bool sent = locked ? studystatus::SetPreventDelete(studyId) : studystatus::ClearPreventDelete(studyId);
         if (!sent) {
             // The box shows what the server holds, not what was refused.
             DeleteBox->setChecked(!locked);
@@ -216,8 +223,8 @@ void TStatusInfoFrm::DeleteBoxClick()
 
 void TStatusInfoFrm::zColorBtn2Click()
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->SaveKeywordForm();
+    if (StudyQueryCalls.SaveKeywordForm)
+        StudyQueryCalls.SaveKeywordForm();
     Close();
 }
 

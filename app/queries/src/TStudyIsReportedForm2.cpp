@@ -2,11 +2,8 @@
 
 #include "FloatingWindows.h"
 #include "PopupControls.h"
-#include "SeriesReleaseHooks.h"
 #include "StatusMarkCalls.h"
-#include "TNEWDATAFORM.h"
 #include "TzColorBtn.h"
-#include "WindowMoveLoop.h"
 
 namespace {
 
@@ -30,15 +27,6 @@ PopupLabel* noticeLabel(QWidget* parent, const char* name, const char* caption, 
     label->setPalette(palette);
     label->setGeometry(place);
     return label;
-}
-
-void noticeAlpha(HWND window, int32_t alpha)
-{
-    if (NEWDATAFORM != nullptr && NEWDATAFORM->StatusCalls.SetDropShadowAndAlpha) {
-        NEWDATAFORM->StatusCalls.SetDropShadowAndAlpha(window, alpha);
-        return;
-    }
-    SetDropShadowAndAlpha(window, alpha);
 }
 
 } // namespace
@@ -105,14 +93,11 @@ void TStudyIsReportedForm2::SetRoundedRegion()
 
 void TStudyIsReportedForm2::zBlendPaint1MouseDown(QPoint globalPosition)
 {
-    noticeAlpha(m_handle, NoticeDraggingAlpha);
+    statusmarks::SetDropShadowAndAlpha(m_handle, NoticeDraggingAlpha);
     if (QWidget* grabber = QWidget::mouseGrabber())
         grabber->releaseMouse();
-    if (NEWDATAFORM != nullptr)
-        statusmarks::RunMoveLoop(*NEWDATAFORM, this, globalPosition);
-    else
-        RunWindowMoveLoop(this, globalPosition);
-    noticeAlpha(m_handle, NoticeOpaqueAlpha);
+    statusmarks::RunMoveLoop(this, globalPosition);
+    statusmarks::SetDropShadowAndAlpha(m_handle, NoticeOpaqueAlpha);
     raise();
 }
 

@@ -1,6 +1,8 @@
 #include "TTAnfordern.h"
 
-#include "ControllerGlobals.h"
+#include "StudyQueryCalls.h"
+
+#include "DicomDisplayFormats.h"
 #include "IQVDataset.h"
 #include "QVControlConnection.h"
 #include "QVIODServer.h"
@@ -11,8 +13,6 @@
 #include "TApplication.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
-#include "TNEWTOPFORM_R.h"
 #include "TVistaOptik.h"
 #include "ToolFormWindow.h"
 #include "TzColorBtn.h"
@@ -83,9 +83,8 @@ TTAnfordern::~TTAnfordern()
 
 void TTAnfordern::FormShow()
 {
-    if (StudyItem == nullptr || NEWDATAFORM == nullptr)
+    if (StudyItem == nullptr || !studyquery::ControllerPresent())
         return;
-    TNEWDATAFORM& form = *NEWDATAFORM;
     Label3->clear();
     Label4->clear();
     TItemData* data = studyData(StudyItem);
@@ -105,17 +104,18 @@ void TTAnfordern::FormShow()
 
     TQVString patient = rowvalues::Text(row, 0x0010, 0x0010);
     if (const auto birth = rowvalues::Find(row, 0x0010, 0x0030))
-        patient += " *" + form.FormatDicomDate(*birth);
+        patient += " *" + FormatDicomDate(*birth);
     Label3->setText(QString::fromStdString(patient));
-    const TQVString study = rowvalues::Text(row, 0x0008, 0x0060) + " " + form.GetStudyDescriptionText(data) + " " +
-                            form.GetStudyDate(data) + " " + form.GetStudyTime(data) + "  (Acc: " +
-                            form.GetAccessionNumber(data) + ")";
+    const TQVString description =
+        StudyQueryCalls.StudyDescriptionText ? StudyQueryCalls.StudyDescriptionText(data) : TQVString();
+    const TQVString study = rowvalues::Text(row, 0x0008, 0x0060) + " " + description + " " + data->GetStudyDate() +
+                            " " + data->GetStudyTime() + "  (Acc: " + data->GetAccessionNumber() + ")";
     Label4->setText(QString::fromStdString(study));
 }
 
 void TTAnfordern::btnSendClick()
 {
-    if (NEWDATAFORM == nullptr)
+    if (!studyquery::ControllerPresent())
         return;
     QVIODServer* server = GetIODServer("DATA", "");
     if (server == nullptr || !server->controlConnection || !server->dataConnection)
@@ -128,7 +128,9 @@ void TTAnfordern::btnSendClick()
     if (data == nullptr || data->GetDataset() == nullptr)
         return;
     // The text first: a study is marked requested only when a request goes.
-    const TQVString message = NEWDATAFORM->BuildHL7FromTemplate(StudyItem, "IODHL7Template.ini");
+    const TQVString message = StudyQueryCalls.BuildHL7FromTemplate
+                                  ? StudyQueryCalls.BuildHL7FromTemplate(StudyItem, "IODHL7Template.ini")
+                                  : TQVString();
     if (message.empty()) {
         QV_LOG(QV_LOG_ERROR, "Study not requested: IODHL7Template.ini is missing or empty");
         if (Application != nullptr)
@@ -155,8 +157,6 @@ void TTAnfordern::btnOKClick()
 
 void TTAnfordern::SpeedButton114Click(QObject*)
 {
-    if (MenuBands[0] != nullptr)
-        MenuBands[0]->SpeedButton114Click(this);
-    else
+    if (!StudyQueryCalls.RequestFromMenuBand || !StudyQueryCalls.RequestFromMenuBand(this))
         Show();
 }

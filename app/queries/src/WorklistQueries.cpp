@@ -1,7 +1,9 @@
 #include "WorklistQueries.h"
 
-#include "ConnectionLogCalls.h"
+#include "StudyQueryCalls.h"
+
 #include "ControllerGlobals.h"
+#include "DicomDisplayFormats.h"
 #include "IODQueryFrame.h"
 #include "IQVDataset.h"
 #include "QVDicomDataset.h"
@@ -12,7 +14,6 @@
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
 #include "TzComboBox.h"
 
@@ -61,7 +62,7 @@ void AddWorklistStudyRow(std::unique_ptr<IQVDataset> row)
         return;
     const TQVString patient = WorklistPatientText(*name);
     const TQVString modality = rowvalues::Text(row.get(), 0x0008, 0x0060);
-    const TQVString date = NEWDATAFORM->FormatDicomDate(rowvalues::Text(row.get(), 0x0008, 0x0020));
+    const TQVString date = FormatDicomDate(rowvalues::Text(row.get(), 0x0008, 0x0020));
     const TQVString description = rowvalues::Text(row.get(), 0x0008, 0x1030);
     if (IsWorklistSkippedModality(modality))
         return;
@@ -107,7 +108,7 @@ TQVString WorklistPatientText(const TQVString& name)
     return SingleBlanks(spaced);
 }
 
-void TNEWDATAFORM::AddWPListRow(std::unique_ptr<IQVDataset> row)
+void AddWPListRow(std::vector<std::unique_ptr<IQVDataset>>& datasets, std::unique_ptr<IQVDataset> row)
 {
     if (!row)
         return;
@@ -115,10 +116,10 @@ void TNEWDATAFORM::AddWPListRow(std::unique_ptr<IQVDataset> row)
     const TQVString id = rowvalues::Text(row.get(), 0x9913, 0x1050);
     if (NavigationForm != nullptr && NavigationForm->zcWPList != nullptr)
         NavigationForm->zcWPList->AddItem("#" + id + " " + name);
-    WorklistDatasets.push_back(std::move(row));
+    datasets.push_back(std::move(row));
 }
 
-int32_t TNEWDATAFORM::GetWPListID(const TQVString& entryText)
+int32_t GetWPListID(const TQVString& entryText)
 {
     const size_t blank = entryText.find(' ');
     if (blank == TQVString::npos || blank < 1)
@@ -128,7 +129,10 @@ int32_t TNEWDATAFORM::GetWPListID(const TQVString& entryText)
 
 void queryIODWPLists()
 {
-    if (NEWDATAFORM == nullptr) {
+    std::vector<std::unique_ptr<IQVDataset>>* datasets =
+        studyquery::ControllerPresent() && StudyQueryCalls.WorklistDatasets ? StudyQueryCalls.WorklistDatasets()
+                                                                            : nullptr;
+    if (datasets == nullptr) {
         QV_LOG(QV_LOG_ERROR, "queryIODWPLists: no controller form");
         return;
     }
@@ -137,8 +141,8 @@ void queryIODWPLists()
     setup.logName = "queryIODWPLists";
     setup.calledName = "queryIODWPLists";
     setup.statusCaption = WorklistCaption;
-    setup.buildRequest = [](IQVDataset& request) {
-        NEWDATAFORM->WorklistDatasets.clear();
+    setup.buildRequest = [datasets](IQVDataset& request) {
+        datasets->clear();
         if (TNavigationForm* navigator = NavigationForm) {
             navigator->zcWPList->clear();
             navigator->ElTree2->Items().Clear();
@@ -148,10 +152,11 @@ void queryIODWPLists()
         PutWorklistKey(request, 0x9913, 0x1050);
         PutWorklistKey(request, 0x9913, 0x1051);
         PutWorklistKey(request, 0x9913, 0x1052);
-        AddConnectionLog("Befundungslisten ....");
+        if (StudyQueryCalls.AddConnectionLog)
+            StudyQueryCalls.AddConnectionLog("Befundungslisten ....");
         return true;
     };
-    setup.takeRow = [](std::unique_ptr<IQVDataset> row) { NEWDATAFORM->AddWPListRow(std::move(row)); };
+    setup.takeRow = [datasets](std::unique_ptr<IQVDataset> row) { AddWPListRow(*datasets, std::move(row)); };
     QVDicomDataset request;
     RunIODQuery(setup, request);
 }
@@ -199,7 +204,7 @@ void queryIODWPStudies(int32_t listId)
 
 void queryIODWPListsfromStudyIDs(IQVDataset& request)
 {
-    if (NEWDATAFORM == nullptr) {
+    if (!studyquery::ControllerPresent()) {
         QV_LOG(QV_LOG_ERROR, "queryIODWPListsfromStudyIDs: no controller form");
         return;
     }

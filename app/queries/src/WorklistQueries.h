@@ -7,6 +7,8 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class IQVDataset;
 
@@ -23,3 +25,9 @@ void queryIODWPListsfromStudyIDs(IQVDataset& request);
 // The list row's patient text of a DICOM person name: "Muster^Hans^^^" is
 // "Muster, Hans", "Muster^^Hans" "Muster, , Hans".
 TQVString WorklistPatientText(const TQVString& name);
+
+// An answer row of the user's lists becomes the navigator's combo entry
+// "#" + id + " " + name and is kept in `datasets` until the next list query.
+void AddWPListRow(std::vector<std::unique_ptr<IQVDataset>>& datasets, std::unique_ptr<IQVDataset> row);
+// The list id of a combo entry text ("#12 Name": 12); 0 when it has none.
+int32_t GetWPListID(const TQVString& entryText);

@@ -6,6 +6,7 @@
 #include "../../server/test/SupervisorTestSupport.h"
 
 #include "ControllerGlobals.h"
+#include "LayerHooks.h"
 #include "QVDicomDataset.h"
 #include "ReportQueryCalls.h"
 #include "ReportTempFile.h"
@@ -50,6 +51,9 @@ public:
         ReportTempFileCounter = 0;
         ReportForm = nullptr;
         ReportViewerSettings() = ReportViewerCalls();
+        // The window is owned by the first monitor's frame as the program's
+        // hooks find it.
+        SetLayerHooks();
     }
     ~SavedReportSettings()
     {

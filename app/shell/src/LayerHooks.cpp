@@ -12,6 +12,7 @@
 #include "ItemOpenCalls.h"
 #include "MonitorLayouts.h"
 #include "PendingEvent.h"
+#include "QueryHooks.h"
 #include "QVDataConnection.h"
 #include "RisUser.h"
 #include "ServerUserCalls.h"
@@ -213,6 +214,7 @@ void SetLayerHooks()
     SetViewerHooks();
     SetAnnotationHooks();
     SetHangingHooks();
+    SetQueryHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -282,5 +284,7 @@ std::vector<LayerHookState> LayerHookStates()
     };
     for (const auto& [name, set] : hangingCalls)
         states.push_back({std::string("HangingCalls.") + name, set});
+    for (LayerHookState& state : QueryHookStates())
+        states.push_back(std::move(state));
     return states;
 }

@@ -1,7 +1,7 @@
-// The status marks of studies on the "DEFAULT" server: keywords and the
-// protection against deletion written as SQL statements, the keyword form
-// kept in step with the study shown, and the notice when another
-// workstation reports a study that is open here.
+// The controller form's study status marks: the keyword form kept in step
+// with the study shown, the reported mark, and the notice when another
+// workstation reports a study that is open here. The statements themselves
+// are the study queries' (StudyStatusStatements.h).
 
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
@@ -16,8 +16,9 @@
 #include "QVTextHelpers.h"
 #include "RowValues.h"
 #include "SettingsGlobals.h"
-#include "SqlText.h"
 #include "StartupGlobals.h"
+#include "StatusMarkCalls.h"
+#include "StudyStatusStatements.h"
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TElTree.h"
@@ -31,7 +32,10 @@
 
 #include <QLabel>
 
-#include <algorithm>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -44,43 +48,6 @@ void letMessagesRun()
 {
     if (Application != nullptr)
         Application->ProcessMessages();
-}
-
-// Queues the statement on the "DEFAULT" server; false without that server
-// or either of its connections.
-bool queueStatusStatement(const TQVString& statement)
-{
-    QVIODServer* server = GetIODServer("DEFAULT", "");
-    if (server == nullptr || !server->controlConnection || !server->dataConnection)
-        return false;
-    server->controlConnection->addSQLStatement(statement);
-    return true;
-}
-
-// A database id as the statements take it: decimal digits only.
-bool studyIdIsDecimal(const TQVString& text)
-{
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-// The keyword id and the study id of a keyword item; false (logged when the
-// study id is unusable) when either is missing.
-bool keywordItemIds(TElTreeItem* item, int32_t& statusId, TQVString& object)
-{
-    auto* row = item != nullptr ? static_cast<IQVDataset*>(item->Data) : nullptr;
-    if (row == nullptr)
-        return false;
-    const std::optional<TQVString> status = rowvalues::Find(row, 0x9913, 0x1060);
-    const std::optional<TQVString> study = rowvalues::Find(row, 0x9913, 0x1032);
-    if (!status || !study)
-        return false;
-    if (!studyIdIsDecimal(*study)) {
-        QV_LOG(QV_LOG_WARN, "Keyword not changed: study id '" << *study << "' is not a number");
-        return false;
-    }
-    statusId = QVAtoi(*status);
-    object = *study;
-    return true;
 }
 
 // Modality + " vom " + the study date as shown.
@@ -139,42 +106,27 @@ bool studyLoadedInSlot(TNEWDATAFORM& form, const TQVString& uid)
 
 bool TNEWDATAFORM::AddKeyword(const TQVString& name)
 {
-    return queueStatusStatement(" insert into StatusTypes (StatusID, StatusName, CategoryID)  (select "
-                                "COALESCE(MAX(StatusID),0)+1, " +
-                                QuoteSqlText(name) + ", 2 from StatusTypes) ");
+    return studystatus::AddKeyword(name);
 }
 
 bool TNEWDATAFORM::SetPreventDelete(int32_t studyId)
 {
-    return queueStatusStatement("Update DcmStudy set PreventDelete = '1' where DcmStudy.ID = " +
-                                std::to_string(studyId));
+    return studystatus::SetPreventDelete(studyId);
 }
 
 bool TNEWDATAFORM::ClearPreventDelete(int32_t studyId)
 {
-    return queueStatusStatement("Update DcmStudy set PreventDelete = '0' where DcmStudy.ID = " +
-                                std::to_string(studyId));
+    return studystatus::ClearPreventDelete(studyId);
 }
 
 bool TNEWDATAFORM::SetStudyKeyword(TElTreeItem* item)
 {
-    int32_t statusId = 0;
-    TQVString object;
-    if (!keywordItemIds(item, statusId, object))
-        return false;
-    // The workstation name is the site's text: quoted like any other.
-    return queueStatusStatement("insert into StudystatusInfo (Object, Category, Status, UserID)  (select " + object +
-                                ", 2, " + std::to_string(statusId) + ", " + QuoteSqlText(WorkstationName) + ")");
+    return studystatus::SetStudyKeyword(item);
 }
 
 bool TNEWDATAFORM::RemoveStudyKeyword(TElTreeItem* item)
 {
-    int32_t statusId = 0;
-    TQVString object;
-    if (!keywordItemIds(item, statusId, object))
-        return false;
-    return queueStatusStatement("delete from StudystatusInfo where Object = " + object +
-                                " and Category = 2 and Status = " + std::to_string(statusId));
+    return studystatus::RemoveStudyKeyword(item);
 }
 
 void TNEWDATAFORM::RefreshKeywordForm()
@@ -216,6 +168,8 @@ void TNEWDATAFORM::QueryKeywords(IQVDataset* row)
     } catch (const std::exception& error) {
         QV_LOG(QV_LOG_ERROR, "Keyword query failed: " << error.what());
     } catch (...) {
+        // Anything else the query throws only leaves the form's keywords as
+        // they were; the running flag must still be cleared.
         QV_LOG(QV_LOG_ERROR, "Keyword query failed");
     }
     KeywordQueryRunning = false;
@@ -290,21 +244,21 @@ void TNEWDATAFORM::MarkStudyReported()
     TElTree* tree = StatusInfoFrm->ElTree1;
     if (TElTreeItem* reported = StatusInfoFrm->FindKeyword(ReportedKeyword)) {
         tree->SetItemFocused(reported);
-        statusmarks::SetBusyCursor(*this, true);
-        statusmarks::Wait(*this, ReportedWaitMs);
+        statusmarks::SetBusyCursor(true);
+        statusmarks::Wait(ReportedWaitMs);
         letMessagesRun();
         // The messages may have refilled the tree.
         reported = StatusInfoFrm != nullptr ? StatusInfoFrm->FindKeyword(ReportedKeyword) : nullptr;
         if (reported != nullptr && !reported->Checked())
             SetStudyKeyword(reported);
-        statusmarks::SetBusyCursor(*this, false);
+        statusmarks::SetBusyCursor(false);
         RefreshKeywordForm();
         if (StatusInfoFrm == nullptr)
             return;
         StatusInfoFrm->ElTree1->SetItemFocused(StatusInfoFrm->FindKeyword(ReportedKeyword));
-        statusmarks::Wait(*this, ReportedSettleMs);
+        statusmarks::Wait(ReportedSettleMs);
     } else {
-        statusmarks::Wait(*this, ReportedWaitMs);
+        statusmarks::Wait(ReportedWaitMs);
     }
     if (StatusInfoFrm == nullptr)
         return;

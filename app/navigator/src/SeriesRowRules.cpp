@@ -1,14 +1,12 @@
-// Rules about series result rows that the tree building and the image
-// queries share.
+#include "SeriesRowRules.h"
 
 #include "IQVDataset.h"
 #include "QVTagAddress.h"
 #include "SettingsGlobals.h"
-#include "TNEWDATAFORM.h"
 
 // With [Misc] UseSOPInstanceOnSeriesLevel the server answers one row per
 // image for these modalities; such a row is a series of one image.
-bool TNEWDATAFORM::UsesSOPInstanceAsSeries(IQVDataset* row)
+bool UsesSOPInstanceAsSeries(IQVDataset* row)
 {
     if (!UseSOPInstanceOnSeriesLevel || row == nullptr) {
         return false;

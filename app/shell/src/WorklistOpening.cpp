@@ -1,4 +1,4 @@
-// Choosing a worklist and opening a study from it.
+// The controller form choosing a worklist and opening a study from it.
 
 #include "TNEWDATAFORM.h"
 
@@ -30,30 +30,6 @@ void ProcessWorklistMessages()
 }
 
 } // namespace
-
-void StartPatientTree(TNEWDATAFORM& form, TElTree* tree)
-{
-    if (AddToTreeMode) {
-        ++AddedQueryCount;
-        return;
-    }
-    form.ClearAllViewports();
-    form.ClearServerQueues();
-    form.SetTileLayoutOnAllViewports(1);
-    if (tree != nullptr)
-        tree->Items().Clear();
-    AddedQueryCount = 0;
-}
-
-void CompletePatientTree(TNEWDATAFORM& form, TElTree* tree)
-{
-    queryIODSeries0Like();
-    queryIODOtherServers();
-    if (tree != nullptr)
-        tree->Sort(true);
-    queryIODReports();
-    form.queryIODOfflineDiscs();
-}
 
 void TNEWDATAFORM::zcWPListChange()
 {

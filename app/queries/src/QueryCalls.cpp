@@ -1,7 +1,0 @@
-#include "TNEWDATAFORM.h"
-
-void TNEWDATAFORM::MakeOfflineTimerTimer()
-{
-    MakeOfflineTimer->SetEnabled(false);
-    RequestOfflineStudy(static_cast<int32_t>(MakeOfflineTimer->Tag));
-}

@@ -1,0 +1,141 @@
+// The study queries reach the controller form's trees, image list and
+// viewers, the keyword form, the connection log and the menu band, which stand
+// above them, through the hooks set here.
+
+#include "QueryHooks.h"
+
+#include "ConnectionLogCalls.h"
+#include "ControllerGlobals.h"
+#include "ItemOpenCalls.h"
+#include "PendingSeriesQueries.h"
+#include "StudyQueryCalls.h"
+#include "TNEWDATAFORM.h"
+#include "TNEWPANELFORM.h"
+#include "TNEWTOPFORM_R.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+void SetQueryHooks()
+{
+    StudyQueryProgramCalls& calls = StudyQueryCalls;
+    calls.ControllerPresent = [] { return NEWDATAFORM != nullptr; };
+    calls.NavigatorTree = []() -> TElTree* {
+        return NEWDATAFORM != nullptr && NEWDATAFORM->NavigatorTreeCall ? NEWDATAFORM->NavigatorTreeCall() : nullptr;
+    };
+    calls.SidePanelTree = [](int32_t monitor) -> TElTree* {
+        if (monitor < 0 || static_cast<size_t>(monitor) >= MonitorSlots)
+            return nullptr;
+        const TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(monitor)];
+        return panel != nullptr ? panel->ElTree1 : nullptr;
+    };
+    calls.InsertSeriesRow = [](IQVDataset* row, TElTree* tree) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->InsertSeriesRow(row, tree, nullptr);
+    };
+    calls.FindPatientItem = [](IQVDataset* row, TElTree* tree) -> TElTreeItem* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->FindPatientItem(row, tree, nullptr) : nullptr;
+    };
+    calls.FindStudyItem = [](IQVDataset* row, TElTree* tree, TElTreeItem* patient) -> TElTreeItem* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->FindStudyItem(row, tree, nullptr, patient) : nullptr;
+    };
+    calls.FindSeriesItemInNavigator = [](int32_t slot) -> TElTreeItem* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->FindSeriesItemInNavigator(slot) : nullptr;
+    };
+    calls.ResetRowElement10C0 = [](IQVDataset* row) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ResetRowElement10C0(row);
+    };
+    calls.ClearForPatientTree = [](TNEWDATAFORM& form) {
+        form.ClearAllViewports();
+        form.ClearServerQueues();
+        form.SetTileLayoutOnAllViewports(1);
+    };
+    calls.StudyDescriptionText = [](TItemData* data) {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetStudyDescriptionText(data) : TQVString();
+    };
+    calls.SelectedList = []() -> TListView* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->lvSelectedList.get() : nullptr;
+    };
+    calls.FinishImageList = [](TItemData* item) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->FinishImageList(item);
+    };
+    calls.SetSidePanelStudyMark = [](TItemData* item, uint8_t mark) {
+        if (NEWDATAFORM != nullptr && NEWDATAFORM->SetSidePanelStudyMarkCall)
+            NEWDATAFORM->SetSidePanelStudyMarkCall(item, mark);
+        else
+            SetSidePanelStudyMark(item, mark);
+    };
+    calls.WorklistDatasets = []() -> std::vector<std::unique_ptr<IQVDataset>>* {
+        return NEWDATAFORM != nullptr ? &NEWDATAFORM->WorklistDatasets : nullptr;
+    };
+    calls.ActiveViewport = []() -> TFORM_MAIN* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
+    };
+    calls.RefreshKeywordForm = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->RefreshKeywordForm();
+    };
+    calls.MarkStudyReported = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->MarkStudyReported();
+    };
+    calls.SaveKeywordForm = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SaveKeywordForm();
+    };
+    calls.StatusMarks = []() -> StatusMarkCalls* {
+        return NEWDATAFORM != nullptr ? &NEWDATAFORM->StatusCalls : nullptr;
+    };
+    calls.SetStudyBusyCursor = [](bool busy) {
+        if (NEWDATAFORM != nullptr)
+            itemopen::SetBusyCursor(*NEWDATAFORM, busy);
+    };
+    calls.BuildHL7FromTemplate = [](TElTreeItem* item, const TQVString& templateName) {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->BuildHL7FromTemplate(item, templateName) : TQVString();
+    };
+    calls.RequestFromMenuBand = [](QObject* sender) {
+        if (MenuBands[0] == nullptr)
+            return false;
+        MenuBands[0]->SpeedButton114Click(sender);
+        return true;
+    };
+    calls.AddConnectionLog = [](const TQVString& text) { AddConnectionLog(text); };
+}
+
+std::vector<LayerHookState> QueryHookStates()
+{
+    std::vector<LayerHookState> states;
+    const StudyQueryProgramCalls& queries = StudyQueryCalls;
+    const std::pair<const char*, bool> studyQueries[] = {
+        {"ControllerPresent", static_cast<bool>(queries.ControllerPresent)},
+        {"NavigatorTree", static_cast<bool>(queries.NavigatorTree)},
+        {"SidePanelTree", static_cast<bool>(queries.SidePanelTree)},
+        {"InsertSeriesRow", static_cast<bool>(queries.InsertSeriesRow)},
+        {"FindPatientItem", static_cast<bool>(queries.FindPatientItem)},
+        {"FindStudyItem", static_cast<bool>(queries.FindStudyItem)},
+        {"FindSeriesItemInNavigator", static_cast<bool>(queries.FindSeriesItemInNavigator)},
+        {"ResetRowElement10C0", static_cast<bool>(queries.ResetRowElement10C0)},
+        {"ClearForPatientTree", static_cast<bool>(queries.ClearForPatientTree)},
+        {"StudyDescriptionText", static_cast<bool>(queries.StudyDescriptionText)},
+        {"SelectedList", static_cast<bool>(queries.SelectedList)},
+        {"FinishImageList", static_cast<bool>(queries.FinishImageList)},
+        {"SetSidePanelStudyMark", static_cast<bool>(queries.SetSidePanelStudyMark)},
+        {"WorklistDatasets", static_cast<bool>(queries.WorklistDatasets)},
+        {"ActiveViewport", static_cast<bool>(queries.ActiveViewport)},
+        {"RefreshKeywordForm", static_cast<bool>(queries.RefreshKeywordForm)},
+        {"MarkStudyReported", static_cast<bool>(queries.MarkStudyReported)},
+        {"SaveKeywordForm", static_cast<bool>(queries.SaveKeywordForm)},
+        {"StatusMarks", static_cast<bool>(queries.StatusMarks)},
+        {"SetStudyBusyCursor", static_cast<bool>(queries.SetStudyBusyCursor)},
+        {"BuildHL7FromTemplate", static_cast<bool>(queries.BuildHL7FromTemplate)},
+        {"RequestFromMenuBand", static_cast<bool>(queries.RequestFromMenuBand)},
+        {"AddConnectionLog", static_cast<bool>(queries.AddConnectionLog)},
+    };
+    for (const auto& [name, set] : studyQueries)
+        states.push_back({std::string("StudyQueryCalls.") + name, set});
+    return states;
+}
