@@ -3,12 +3,15 @@
 #include "CWPresetRowCalls.h"
 #include "ConnectionLogCalls.h"
 #include "ControllerGlobals.h"
+#include "IMprController.h"
 #include "IODVersionQuery.h"
+#include "MprControllerOfForm.h"
 #include "PendingEvent.h"
 #include "QVDataConnection.h"
 #include "RisUser.h"
 #include "ServerUserCalls.h"
 #include "TElPageControl.h"
+#include "TFORM_MAIN.h"
 #include "TIODConStatus.h"
 #include "TMonitorFormular.h"
 #include "TNEWDATAFORM.h"
@@ -106,12 +109,28 @@ void SetServerHooks()
     calls.CWPresetsAsked = [] { return CWPresetsAsked; };
 }
 
+// The reconstructions reach the controller form and the first monitor's
+// menu band.
+void SetMprHooks()
+{
+    MprCalls.Controller = ProgramMprController;
+    MprCalls.SyncToMprPoint = [](TFORM_MAIN* viewer, bool planes, bool oblique) {
+        if (MenuBands[0] != nullptr)
+            MenuBands[0]->SyncToMprPoint(viewer, planes, oblique);
+    };
+    MprCalls.ScheduleObliqueUpdate = [](TFORM_MAIN* viewer) {
+        if (MenuBands[0] != nullptr)
+            MenuBands[0]->ScheduleObliqueUpdate(viewer);
+    };
+}
+
 } // namespace
 
 void SetLayerHooks()
 {
     SetSkinHooks();
     SetServerHooks();
+    SetMprHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -147,5 +166,8 @@ std::vector<LayerHookState> LayerHookStates()
     };
     for (const auto& [name, set] : connectionStatus)
         states.push_back({std::string("ConnectionStatusCalls.") + name, set});
+    states.push_back({"MprCalls.Controller", static_cast<bool>(MprCalls.Controller)});
+    states.push_back({"MprCalls.SyncToMprPoint", static_cast<bool>(MprCalls.SyncToMprPoint)});
+    states.push_back({"MprCalls.ScheduleObliqueUpdate", static_cast<bool>(MprCalls.ScheduleObliqueUpdate)});
     return states;
 }
