@@ -16,9 +16,9 @@
 #include <memory>
 #include <vector>
 
+class IMprController;
 class IQVDataset;
 class MprSourceVolume;
-class IMprController;
 class QVMPRAnno;
 struct QVAnnotationPoint;
 
