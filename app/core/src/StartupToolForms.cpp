@@ -1,6 +1,5 @@
 #include "StartupToolForms.h"
 
-TMPRConfig* frmMPRConfig = nullptr;
 TMPRExport* frmMPRExport = nullptr;
 TMoveMonitor* frmMoveMonitor = nullptr;
 TNEWCUSTOMVIEWPORT* frmNEWCUSTOMVIEWPORT = nullptr;

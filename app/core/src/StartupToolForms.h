@@ -4,13 +4,11 @@
 // the first monitor's frame window. The other tool-form pointers are declared
 // beside their classes.
 
-class TMPRConfig;
 class TMPRExport;
 class TMoveMonitor;
 class TNEWCUSTOMVIEWPORT;
 class TNEWCUSTOMOVERLAY;
 
-extern TMPRConfig* frmMPRConfig;
 extern TMPRExport* frmMPRExport;
 extern TMoveMonitor* frmMoveMonitor;
 extern TNEWCUSTOMVIEWPORT* frmNEWCUSTOMVIEWPORT;

@@ -1,13 +1,13 @@
 // A reconstructed series shows the window its source shows.
 
-#include "TNEWTOPFORM_R.h"
+#include "CopyWindowSelection.h"
 
 #include "ControllerGlobals.h"
+#include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "PendingSeriesViewer.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 
 #include <algorithm>
 
@@ -15,18 +15,18 @@ namespace {
 
 VoiLutParam* manualWindowOf(TFORM_MAIN* viewer, int32_t series, int32_t image, bool create)
 {
-    if (NEWDATAFORM != nullptr && NEWDATAFORM->GetManualWindowEntryCall)
-        return NEWDATAFORM->GetManualWindowEntryCall(viewer, series, image, create);
+    if (IMprController* form = MprController())
+        return form->ManualWindowEntry(viewer, series, image, create);
     return GetManualWindowEntry(viewer, series, image, create);
 }
 
 } // namespace
 
-void TNEWTOPFORM_R::CopyWindowSelection(int32_t src, int32_t dst, QObject* viewer)
+void CopyMprWindowSelection(int32_t src, int32_t dst, TFORM_MAIN* viewer)
 {
     if (DataMan == nullptr)
         return;
-    auto* window = dynamic_cast<TFORM_MAIN*>(viewer);
+    TFORM_MAIN* window = viewer;
     if (window == nullptr)
         window = ViewportGrid[0][0];
     const DataChange* from = DataMan->HasDataChange(src, 1);

@@ -2,11 +2,11 @@
 
 #include "BQVAnnotation.h"
 #include "ControllerGlobals.h"
+#include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
-#include "TNEWTOPFORM_R.h"
 
 #include <memory>
 
@@ -17,8 +17,8 @@ void MoveMprControlCentre(QVMPRAnno* control, int32_t x, int32_t y, TFORM_MAIN* 
     control->GetCenter()->x = x;
     control->GetCenter()->y = y;
     control->StoreImagePositions(viewer, series, viewer->TileImageIndex(viewer->PAN_TEMP_1));
-    if (MenuBands[0] != nullptr)
-        MenuBands[0]->SyncToMprPoint(viewer, true, true);
+    if (MprCalls.SyncToMprPoint)
+        MprCalls.SyncToMprPoint(viewer, true, true);
 }
 
 void DropSeriesAnnotations(SerieBilder& record)

@@ -6,6 +6,7 @@
 #include "Tmprf.h"
 
 #include "FormatFloat.h"
+#include "IMprController.h"
 #include "MprNumberText.h"
 #include "NewUid.h"
 #include "QVDicomDataElement.h"
@@ -15,7 +16,7 @@
 #include "QVTagAddress.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "ValueTextParsers.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -96,8 +97,8 @@ TQVString sliceLocationText(const TQVString& position, const TQVString& orientat
     float p[3] = {};
     float o[6] = {};
     try {
-        TNEWDATAFORM::ParseThreeDecimals(position, p[0], p[1], p[2]);
-        TNEWDATAFORM::ParseSixDecimals(orientation, o[0], o[1], o[2], o[3], o[4], o[5]);
+        ::ParseThreeDecimals(position, p[0], p[1], p[2]);
+        ::ParseSixDecimals(orientation, o[0], o[1], o[2], o[3], o[4], o[5]);
     } catch (...) {
         // Texts that are no numbers: the image has no position to show.
         return TQVString();
@@ -199,19 +200,19 @@ void Tmprf::WriteSeriesGeometry(IQVDataset* imageDataset, IQVDataset* seriesData
     float orientation[6] = {};
     float spacing[2] = {};
     try {
-        TNEWDATAFORM::ParseThreeDecimals(positionText, position[0], position[1], position[2]);
+        ::ParseThreeDecimals(positionText, position[0], position[1], position[2]);
     } catch (...) {
         position[0] = position[1] = position[2] = 0.0f;
     }
     try {
-        TNEWDATAFORM::ParseSixDecimals(orientationText, orientation[0], orientation[1], orientation[2], orientation[3],
-                                       orientation[4], orientation[5]);
+        ::ParseSixDecimals(orientationText, orientation[0], orientation[1], orientation[2], orientation[3],
+                           orientation[4], orientation[5]);
     } catch (...) {
         for (float& value : orientation)
             value = 0.0f;
     }
     try {
-        TNEWDATAFORM::ParseTwoDecimalsAbs(spacingText, spacing[0], spacing[1]);
+        ::ParseTwoDecimalsAbs(spacingText, spacing[0], spacing[1]);
     } catch (...) {
         spacing[0] = spacing[1] = 0.0f;
     }
@@ -232,13 +233,10 @@ TQVString Tmprf::MakeSeriesDescription(IQVDataset* seriesDataset)
 {
     if (seriesDataset != nullptr && obliquePlane(*seriesDataset))
         return "mpr";
-    TNEWDATAFORM* form = controller();
+    IMprController* form = controller();
     int32_t plane = 63;
-    if (form != nullptr && seriesDataset != nullptr) {
-        DcmTagKey positionTag;
-        bool ascending = false;
-        plane = form->GetSliceSortKey(seriesDataset, positionTag, ascending);
-    }
+    if (form != nullptr && seriesDataset != nullptr)
+        plane = form->SlicePlaneKey(seriesDataset);
     const char* prefix = plane == 61 ? "mpr cor " : plane == 62 ? "mpr sag " : plane == 60 ? "mpr tra " : nullptr;
     if (prefix == nullptr)
         return "mpr";
@@ -247,7 +245,7 @@ TQVString Tmprf::MakeSeriesDescription(IQVDataset* seriesDataset)
 
 TQVString Tmprf::MakeSeriesNumber(IQVDataset* serverDataset)
 {
-    TNEWDATAFORM* form = controller();
+    IMprController* form = controller();
     const int32_t number = form != nullptr ? form->NextFreeSeriesNumber(serverDataset) : 8001;
     return qvnum::intText(number);
 }

@@ -8,7 +8,7 @@
 #include "MprNumberText.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "ValueTextParsers.h"
 
 #include <cmath>
 
@@ -53,7 +53,7 @@ TQVString floatTexts(const float* values, int count)
     TQVString text;
     for (int n = 0; n < count; ++n)
         text += (n == 0 ? "" : "\\") + MprDecimalText(values[n]);
-    return TNEWDATAFORM::CommaToDot(text);
+    return ::CommaToDot(text);
 }
 
 TQVString twoDecimalTexts(const float* values, int count)
@@ -61,7 +61,7 @@ TQVString twoDecimalTexts(const float* values, int count)
     TQVString text;
     for (int n = 0; n < count; ++n)
         text += (n == 0 ? "" : "\\") + MprTwoDecimalsText(values[n]);
-    return TNEWDATAFORM::CommaToDot(text);
+    return ::CommaToDot(text);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include "BQVAnnotation.h"
 #include "CTGraphics.h"
 #include "ControllerGlobals.h"
+#include "CopyWindowSelection.h"
+#include "IMprController.h"
 #include "MprInterpolation.h"
 #include "MprSourceVolume.h"
 #include "OutputDebugString.h"
@@ -17,8 +19,6 @@
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
-#include "TNEWTOPFORM_R.h"
 
 #include <algorithm>
 #include <cmath>
@@ -307,7 +307,7 @@ bool Tmprf::buildImageDatasets(int32_t series, int32_t image, int32_t source, in
     if (!geometryOnly)
         return true;
     if (change != nullptr)
-        if (TNEWDATAFORM* form = controller())
+        if (IMprController* form = controller())
             form->ReadGeometryTags(change->ServerDataset.get(), series, image);
     file.clear();
     return false;
@@ -539,6 +539,7 @@ void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
     }
     if (geometryOnly)
         return;
-    if (TNEWTOPFORM_R* band = MenuBands[0])
-        band->CopyWindowSelection(source, series, nullptr);
+    // The source's window follows only where the program shows its menu band.
+    if (MenuBands[0] != nullptr)
+        CopyMprWindowSelection(source, series, nullptr);
 }

@@ -1,8 +1,6 @@
-// Makes a loaded series fit to be the source of reconstructions: one plane,
-// head end first.
+#include "MprSourcePreparation.h"
 
-#include "TNEWDATAFORM.h"
-
+#include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -16,12 +14,12 @@
 #include <list>
 #include <vector>
 
-void TNEWDATAFORM::SetupMPRSeries(int32_t series)
+void PrepareMprSource(IMprController& form, int32_t series)
 {
     if (!OrientationSortBeforMprEnabled)
         return;
-    DropMinorityPlanes(series);
-    if (!IsAscendingStack(series))
+    DropMinorityPlanesOf(form, series);
+    if (!IsAscendingStackOf(form, series))
         return;
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     const int32_t count = record != nullptr ? record->ImageCount : 0;
@@ -34,7 +32,7 @@ void TNEWDATAFORM::SetupMPRSeries(int32_t series)
     DataMan->SwapSeries(series);
 }
 
-void TNEWDATAFORM::DropMinorityPlanes(int32_t series)
+void DropMinorityPlanesOf(IMprController& form, int32_t series)
 {
     if (!OrientationSortBeforMprEnabled || DataMan == nullptr)
         return;
@@ -47,7 +45,7 @@ void TNEWDATAFORM::DropMinorityPlanes(int32_t series)
         const DataChange* change = DataMan->HasDataChange(series, k);
         const bool hasDataset =
             change != nullptr && (change->ServerDataset != nullptr || HoldsObject(DataMan->PeekHDO(series, k)));
-        const int32_t plane = hasDataset ? GetImagePlaneKey(series, k) : 63;
+        const int32_t plane = hasDataset ? form.GetImagePlaneKey(series, k) : 63;
         groups[plane >= 60 && plane <= 62 ? static_cast<size_t>(plane - 60) : 3].push_back(k);
     }
     int winner = -1;
@@ -70,21 +68,21 @@ void TNEWDATAFORM::DropMinorityPlanes(int32_t series)
     DataMan->UnloadImages(series, std::list<int>(dropped.begin(), dropped.end()));
 }
 
-bool TNEWDATAFORM::IsAscendingStack(int32_t series)
+bool IsAscendingStackOf(IMprController& form, int32_t series)
 {
-    if (!IsSeriesLoaded(series))
+    if (!form.IsSeriesLoaded(series))
         return false;
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     if (record == nullptr || record->ImageCount < 1)
         return false;
     float x1 = 0, y1 = 0, z1 = 0, xn = 0, yn = 0, zn = 0;
-    GetImageCentre(series, 1, x1, y1, z1);
-    GetImageCentre(series, record->ImageCount, xn, yn, zn);
+    form.GetImageCentre(series, 1, x1, y1, z1);
+    form.GetImageCentre(series, record->ImageCount, xn, yn, zn);
     const float dx = x1 - xn, dy = y1 - yn, dz = z1 - zn;
     return std::fabs(dz) >= std::fabs(dx) && std::fabs(dz) >= std::fabs(dy) && dz < 0;
 }
 
-int32_t TNEWDATAFORM::ReconstructImageHeightFromSource(int32_t source, int32_t image)
+int32_t MprHeightFromSource(int32_t source, int32_t image)
 {
     QV_LOG(QV_LOG_TRACE, "ReconstructImageHeightFromSource (source:" << source << ", image: " << image << ")");
     return mprf != nullptr ? mprf->HeightFromSource(source, image) : 0;

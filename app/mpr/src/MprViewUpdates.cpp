@@ -3,10 +3,11 @@
 // views series along its cut line. Each view keeps what the user set on it
 // (zoom, pan, inversion, turns and flips) across the new series.
 
-#include "TNEWTOPFORM_R.h"
+#include "MprViewUpdates.h"
 
 #include "BQVAnnotation.h"
 #include "ControllerGlobals.h"
+#include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "MprGeometryPass.h"
 #include "QVLog.h"
@@ -15,7 +16,6 @@
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
-#include "TNEWDATAFORM.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +70,7 @@ struct MprViewBuild
     std::function<void(int32_t series)> FillImages;
 };
 
-void releaseQuietly(TNEWDATAFORM& form, int32_t series)
+void releaseQuietly(IMprController& form, int32_t series)
 {
     try {
         form.ReleaseSeries(series);
@@ -82,7 +82,7 @@ void releaseQuietly(TNEWDATAFORM& form, int32_t series)
 // Replaces what the view shows by a new series of the source; the new slot,
 // or -1 when the update has to end (no free slot: the view unchanged; the
 // first image failed: the view empty).
-int32_t replaceViewSeries(TNEWDATAFORM& form, TFORM_MAIN& view, int32_t source, const MprViewBuild& build)
+int32_t replaceViewSeries(IMprController& form, TFORM_MAIN& view, int32_t source, const MprViewBuild& build)
 {
     const int32_t old = view.SeriesSlot;
     const int32_t slot = form.GetFreeSeriesSlot();
@@ -124,10 +124,12 @@ int32_t replaceViewSeries(TNEWDATAFORM& form, TFORM_MAIN& view, int32_t source, 
     try {
         form.AddScanlineInfoToStruct(slot, 1);
     } catch (...) {
+        // The image shows without its scan line texts.
     }
     try {
         form.AddOverlayInfoToStruct(slot, 1, false);
     } catch (...) {
+        // The image shows without its overlay texts.
     }
 
     view.SeriesSlot = slot;
@@ -158,7 +160,7 @@ int32_t replaceViewSeries(TNEWDATAFORM& form, TFORM_MAIN& view, int32_t source, 
 
 // The visible viewports showing a loaded reconstruction of `kind` made from
 // `source` (not the source itself), in scan order.
-std::vector<TFORM_MAIN*> reconstructionViews(TNEWDATAFORM& form, int32_t kind, int32_t source)
+std::vector<TFORM_MAIN*> reconstructionViews(IMprController& form, int32_t kind, int32_t source)
 {
     std::vector<TFORM_MAIN*> views;
     for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size()); ++m) {
@@ -174,7 +176,7 @@ std::vector<TFORM_MAIN*> reconstructionViews(TNEWDATAFORM& form, int32_t kind, i
     return views;
 }
 
-TFORM_MAIN* lastReconstructionView(TNEWDATAFORM& form, int32_t kind, int32_t source)
+TFORM_MAIN* lastReconstructionView(IMprController& form, int32_t kind, int32_t source)
 {
     const std::vector<TFORM_MAIN*> views = reconstructionViews(form, kind, source);
     return views.empty() ? nullptr : views.back();
@@ -202,7 +204,7 @@ int32_t mprCentreLine(const SerieBilder& source, const DataChange& first, bool r
 
 // The new coronal (rows) or sagittal series of a view; false when the
 // update ends here.
-bool rebuildOrthogonalView(TNEWDATAFORM& form, TFORM_MAIN& view, int32_t source, bool rows)
+bool rebuildOrthogonalView(IMprController& form, TFORM_MAIN& view, int32_t source, bool rows)
 {
     const SerieBilder* record = DataMan->HasSerieBilder(source);
     const DataChange* first = DataMan->HasDataChange(source, 1);
@@ -244,20 +246,20 @@ void completeView(TFORM_MAIN& view)
 int32_t updateSourceOf(QObject* viewerObject)
 {
     auto* viewer = dynamic_cast<TFORM_MAIN*>(viewerObject);
-    if (viewer == nullptr || NEWDATAFORM == nullptr || DataMan == nullptr ||
-        !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+    IMprController* form = MprController();
+    if (viewer == nullptr || form == nullptr || DataMan == nullptr || !form->IsSeriesLoaded(viewer->SeriesSlot))
         return -1;
     return viewer->SeriesSlot;
 }
 
 } // namespace
 
-void TNEWTOPFORM_R::UpdateMprViews(QObject* viewerObject)
+void RebuildMprPlaneViews(QObject* viewerObject)
 {
     const int32_t source = updateSourceOf(viewerObject);
     if (source < 0)
         return;
-    TNEWDATAFORM& form = *NEWDATAFORM;
+    IMprController& form = *MprController();
     TFORM_MAIN* coronal = lastReconstructionView(form, 10, source);
     TFORM_MAIN* sagittal = lastReconstructionView(form, 11, source);
     if (coronal != nullptr && !rebuildOrthogonalView(form, *coronal, source, true))
@@ -270,12 +272,12 @@ void TNEWTOPFORM_R::UpdateMprViews(QObject* viewerObject)
         completeView(*sagittal);
 }
 
-void TNEWTOPFORM_R::UpdateObliqueView(QObject* viewerObject)
+void RebuildMprObliqueViews(QObject* viewerObject)
 {
     const int32_t source = updateSourceOf(viewerObject);
     if (source < 0)
         return;
-    TNEWDATAFORM& form = *NEWDATAFORM;
+    IMprController& form = *MprController();
     for (TFORM_MAIN* view : reconstructionViews(form, 12, source)) {
         view->FreePaintDC();
         MprViewBuild build;

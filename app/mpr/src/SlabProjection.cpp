@@ -3,9 +3,9 @@
 // it. The combination works on the windowed 8-bit bytes (palette indexes
 // 0..250), row by row, so that memory stays at a few rows whatever the slab.
 
-#include "TNEWDATAFORM.h"
+#include "SlabProjection.h"
 
-#include "LeadBitmap.h"
+#include "IMprController.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 
@@ -16,8 +16,6 @@
 
 namespace {
 
-enum class SlabKind { Maximum, Minimum, Mean, Blend };
-
 // The blend of every pair of bytes, made once: the per-byte float arithmetic
 // would otherwise dominate the paint.
 const std::array<uint8_t, 256 * 256>& slabBlendTable()
@@ -27,7 +25,7 @@ const std::array<uint8_t, 256 * 256>& slabBlendTable()
         for (int32_t o = 0; o < 256; ++o)
             for (int32_t n = 0; n < 256; ++n)
                 t[static_cast<size_t>(o * 256 + n)] =
-                    TNEWDATAFORM::SlabBlendByte(static_cast<uint8_t>(o), static_cast<uint8_t>(n));
+                    SlabBlendOf(static_cast<uint8_t>(o), static_cast<uint8_t>(n));
         return t;
     }();
     return table;
@@ -52,7 +50,7 @@ bool sameWindow(const tagCW* a, const tagCW* b)
 }
 
 // The bitmap of image j ready for the slab, or null when j is left out.
-const BITMAPHANDLE* slabBitmap(TNEWDATAFORM& form, TFORM_MAIN* viewer, SlabKind kind, int32_t step, int32_t j,
+const BITMAPHANDLE* slabBitmap(IMprController& form, TFORM_MAIN* viewer, SlabKind kind, int32_t step, int32_t j,
                                int32_t current, int32_t series, int32_t right, int32_t bottom)
 {
     const bool extreme = kind == SlabKind::Maximum || kind == SlabKind::Minimum;
@@ -71,8 +69,8 @@ const BITMAPHANDLE* slabBitmap(TNEWDATAFORM& form, TFORM_MAIN* viewer, SlabKind 
     if (bitmap == nullptr)
         return nullptr;
     if (!bitmap->IsAllocated()) {
-        if (form.SlabBuildBitmapCall)
-            form.SlabBuildBitmapCall(viewer, series, j);
+        if (form.SlabBuildBitmapCall())
+            form.SlabBuildBitmapCall()(viewer, series, j);
         else if (viewer != nullptr)
             viewer->LoadImageFinal(series, j, 0, false);
     }
@@ -86,8 +84,10 @@ const BITMAPHANDLE* slabBitmap(TNEWDATAFORM& form, TFORM_MAIN* viewer, SlabKind 
     return bitmap;
 }
 
-void project(TNEWDATAFORM& form, SlabKind kind, TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step,
-             int32_t w, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
+} // namespace
+
+void ProjectSlab(IMprController& form, SlabKind kind, TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step,
+                 int32_t w, int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
 {
     const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
     if (record == nullptr || left < 0 || top < 0 || right <= left || bottom <= top)
@@ -147,41 +147,15 @@ void project(TNEWDATAFORM& form, SlabKind kind, TFORM_MAIN* viewer, BITMAPHANDLE
 
     if (const BITMAPHANDLE* own = DataMan->GetLeadBitmap(series, current, 0); own != nullptr && own->IsAllocated())
         L_CopyBitmapProperties(&destination, own);
-    if (kind == SlabKind::Blend && form.ImagingEntries.P_NormalizeColors != nullptr)
-        form.ImagingEntries.P_NormalizeColors(&destination, LEAD_GREY_MAX);
+    if (kind == SlabKind::Blend && form.Imaging().P_NormalizeColors != nullptr)
+        form.Imaging().P_NormalizeColors(&destination, LEAD_GREY_MAX);
 }
 
-} // namespace
-
-uint8_t TNEWDATAFORM::SlabBlendByte(uint8_t oldByte, uint8_t newByte)
+uint8_t SlabBlendOf(uint8_t oldByte, uint8_t newByte)
 {
     const float aOld = static_cast<float>(oldByte) * 0.39215687f * 0.01f;
     const float aNew = static_cast<float>(newByte) * 0.39215687f * 0.01f;
     const float wOld = aNew > aOld ? 1.0f - aNew : aOld;
     const auto v = static_cast<int32_t>(static_cast<float>(oldByte) * wOld + static_cast<float>(newByte) * aNew);
     return static_cast<uint8_t>(std::clamp(v / 2, 0, 255));
-}
-
-void TNEWDATAFORM::SlabMaximum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
-                               int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
-{
-    project(*this, SlabKind::Maximum, viewer, destination, step, w, left, top, right, bottom, current, series);
-}
-
-void TNEWDATAFORM::SlabMinimum(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
-                               int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
-{
-    project(*this, SlabKind::Minimum, viewer, destination, step, w, left, top, right, bottom, current, series);
-}
-
-void TNEWDATAFORM::SlabMean(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
-                            int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
-{
-    project(*this, SlabKind::Mean, viewer, destination, step, w, left, top, right, bottom, current, series);
-}
-
-void TNEWDATAFORM::SlabBlend(TFORM_MAIN* viewer, BITMAPHANDLE& destination, int32_t step, int32_t w, int32_t left,
-                             int32_t top, int32_t right, int32_t bottom, int32_t current, int32_t series)
-{
-    project(*this, SlabKind::Blend, viewer, destination, step, w, left, top, right, bottom, current, series);
 }

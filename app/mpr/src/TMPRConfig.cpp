@@ -2,16 +2,15 @@
 
 #include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
+#include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "MprSettingsFile.h"
 #include "QVLanguage.h"
 #include "QVNumberText.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
-#include "StartupToolForms.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TNEWTOPFORM_R.h"
 #include "ToolFormWindow.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
@@ -21,6 +20,8 @@
 #include <QLabel>
 
 #include <algorithm>
+
+TMPRConfig* frmMPRConfig = nullptr;
 
 namespace {
 
@@ -131,8 +132,7 @@ void TMPRConfig::btnSaveClick()
     WriteMprSettings();
 
     // Sources shown in an MPR layout get their oblique views with the new values.
-    TNEWTOPFORM_R* band = MenuBands[0];
-    for (int32_t m = 0; band != nullptr && DataMan != nullptr && m < MonitorCount &&
+    for (int32_t m = 0; MprCalls.ScheduleObliqueUpdate && DataMan != nullptr && m < MonitorCount &&
                         m < static_cast<int32_t>(ViewportGrid.size());
          ++m) {
         for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)]) {
@@ -140,7 +140,7 @@ void TMPRConfig::btnSaveClick()
                 continue;
             const SerieBilder* record = DataMan->HasSerieBilder(viewer->SeriesSlot);
             if (record != nullptr && record->IsReconstructed && record->SourceSeries == viewer->SeriesSlot)
-                band->ScheduleObliqueUpdate(viewer);
+                MprCalls.ScheduleObliqueUpdate(viewer);
         }
     }
     Close();

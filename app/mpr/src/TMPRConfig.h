@@ -41,3 +41,6 @@ public:
 private:
     HWND m_handle = nullptr;
 };
+
+// The one instance, made by the start-up.
+extern TMPRConfig* frmMPRConfig;

@@ -1,8 +1,8 @@
 #include "Tmprf.h"
 
 #include "BQVAnnotation.h"
+#include "IMprController.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,9 +19,9 @@ Tmprf::Tmprf(QWidget* parent) : TForm(parent)
 // ends, and every pass unlocks what it locked.
 Tmprf::~Tmprf() = default;
 
-TNEWDATAFORM* Tmprf::controller() const
+IMprController* Tmprf::controller() const
 {
-    return ControllerCall ? ControllerCall() : NEWDATAFORM;
+    return ControllerCall ? ControllerCall() : MprController();
 }
 
 std::unique_ptr<QVAnnotationPoint> Tmprf::cutLinePoint(const QVMPRAnno* control, int32_t end, float shift) const

@@ -16,10 +16,10 @@
 #include <memory>
 #include <vector>
 
+class IMprController;
 class IQVDataset;
 class MprSourceVolume;
 class QVMPRAnno;
-class TNEWDATAFORM;
 struct QVAnnotationPoint;
 
 class Tmprf : public TForm
@@ -138,8 +138,8 @@ public:
     std::function<std::unique_ptr<QVAnnotationPoint>(const QVMPRAnno* control, int32_t end, float shift)>
         CutLinePointCall;
     // The controller form whose plane test and series numbers are used;
-    // empty: NEWDATAFORM.
-    std::function<TNEWDATAFORM*()> ControllerCall;
+    // empty: the program's (MprController).
+    std::function<IMprController*()> ControllerCall;
 
 private:
     // Values of one source image's line, false when the image gives fill.
@@ -160,7 +160,7 @@ private:
     void registerImage(int32_t series, int32_t image, int32_t source, HGLOBAL block, int32_t width, int32_t rows);
     // Rows of image 1 once it is built, else HeightOfReconstruction.
     int32_t recordedRows(int32_t series, int32_t image);
-    TNEWDATAFORM* controller() const;
+    IMprController* controller() const;
     std::unique_ptr<QVAnnotationPoint> cutLinePoint(const QVMPRAnno* control, int32_t end, float shift) const;
     // The image of the source series every copied value is read from.
     static int32_t sourceImageOf(int32_t series);

@@ -9,6 +9,7 @@
 #include "GlobalMemory.h"
 #include "ImageStoreRecords.h"
 #include "TDataMan.h"
+#include "MprControllerOfForm.h"
 #include "MprSourceVolume.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
@@ -76,7 +77,8 @@ protected:
         form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
         form->NavigatorTreeCall = [this] { return &tree; };
         engine = std::make_unique<Tmprf>();
-        engine->ControllerCall = [this] { return form.get(); };
+        controller = std::make_unique<MprControllerOfForm>(*form);
+        engine->ControllerCall = [this] { return controller.get(); };
     }
     ~MprForm() override { LoadOnlyFirstImage = true; }
 
@@ -134,6 +136,7 @@ protected:
     readingtest::FakeArchive archive;   // series load only with a data server
     TElTree tree;
     std::vector<std::unique_ptr<TItemData>> items;
+    std::unique_ptr<MprControllerOfForm> controller;
     std::unique_ptr<Tmprf> engine;
     bool libraryReady = false;
 };

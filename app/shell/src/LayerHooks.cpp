@@ -7,10 +7,12 @@
 #include "HangingCalls.h"
 #include "HangingQueries.h"
 #include "HubMessages.h"
+#include "IMprController.h"
 #include "IntegrationHooks.h"
 #include "IODVersionQuery.h"
 #include "ItemOpenCalls.h"
 #include "MonitorLayouts.h"
+#include "MprControllerOfForm.h"
 #include "PendingEvent.h"
 #include "QueryHooks.h"
 #include "QVDataConnection.h"
@@ -202,6 +204,21 @@ void SetHangingHooks()
     };
 }
 
+// The reconstructions reach the controller form and the first monitor's
+// menu band.
+void SetMprHooks()
+{
+    MprCalls.Controller = ProgramMprController;
+    MprCalls.SyncToMprPoint = [](TFORM_MAIN* viewer, bool planes, bool oblique) {
+        if (MenuBands[0] != nullptr)
+            MenuBands[0]->SyncToMprPoint(viewer, planes, oblique);
+    };
+    MprCalls.ScheduleObliqueUpdate = [](TFORM_MAIN* viewer) {
+        if (MenuBands[0] != nullptr)
+            MenuBands[0]->ScheduleObliqueUpdate(viewer);
+    };
+}
+
 } // namespace
 
 void SetLayerHooks()
@@ -215,6 +232,7 @@ void SetLayerHooks()
     SetAnnotationHooks();
     SetHangingHooks();
     SetQueryHooks();
+    SetMprHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -286,5 +304,8 @@ std::vector<LayerHookState> LayerHookStates()
         states.push_back({std::string("HangingCalls.") + name, set});
     for (LayerHookState& state : QueryHookStates())
         states.push_back(std::move(state));
+    states.push_back({"MprCalls.Controller", static_cast<bool>(MprCalls.Controller)});
+    states.push_back({"MprCalls.SyncToMprPoint", static_cast<bool>(MprCalls.SyncToMprPoint)});
+    states.push_back({"MprCalls.ScheduleObliqueUpdate", static_cast<bool>(MprCalls.ScheduleObliqueUpdate)});
     return states;
 }

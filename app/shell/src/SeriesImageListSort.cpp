@@ -8,6 +8,7 @@
 #include "QVTagAddress.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
+#include "SlicePlaneKey.h"
 #include "TDataMan.h"
 #include "TListView.h"
 #include "TNEWDATAFORM.h"
@@ -136,6 +137,13 @@ TQVString PadWithZeros(const TQVString& text, const TQVString&, int32_t width)
 
 int32_t TNEWDATAFORM::GetSliceSortKey(IQVDataset* dataset, DcmTagKey& positionTag, bool& ascending)
 {
+    return sliceSortKey(dataset, positionTag, ascending);
+}
+
+int32_t SlicePlaneKeyOf(IQVDataset* dataset)
+{
+    DcmTagKey positionTag;
+    bool ascending = false;
     return sliceSortKey(dataset, positionTag, ascending);
 }
 

@@ -36,6 +36,7 @@
 #include "TIODStatusForm.h"
 #include "TMeasurement.h"
 #include "TMonitorFormular.h"
+#include "TMPRConfig.h"
 #include "TMPRExport.h"
 #include "TNavigationForm.h"
 #include "TNEWCUSTOMVIEWPORT.h"

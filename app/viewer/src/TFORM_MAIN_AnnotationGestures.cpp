@@ -15,6 +15,7 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
+#include "TTimer.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 

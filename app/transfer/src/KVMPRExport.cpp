@@ -7,6 +7,7 @@
 #include "Cp1252.h"
 #include "GlobalMemory.h"
 #include "GuardedCall.h"
+#include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "PrivateFolder.h"
 #include "QVDicomFileCharset.h"
@@ -23,7 +24,6 @@
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 #include "TSCSendStatus.h"
 #include "WindowPlacement.h"
 
@@ -132,8 +132,9 @@ bool TMPRExport::sendImage(int32_t series, int32_t image, const TQVString& descr
 bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
 {
     TElTreeItem* node = ChosenNode();
-    if (!isTableViewer(viewer) || viewer->isHidden() || row == nullptr || node == nullptr || NEWDATAFORM == nullptr ||
-        DataMan == nullptr || !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+    IMprController* form = MprController();
+    if (!isTableViewer(viewer) || viewer->isHidden() || row == nullptr || node == nullptr || form == nullptr ||
+        DataMan == nullptr || !form->IsSeriesLoaded(viewer->SeriesSlot))
         return false;
     if (SCSendStatus == nullptr) {
         QV_LOG(QV_LOG_ERROR, "MPR export: no send status window");
@@ -168,10 +169,10 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
         // The node or the series may have gone while the messages ran.
         node = ChosenNode();
         if (node == nullptr || node->Text() != nodeName || viewer->SeriesSlot != series ||
-            !NEWDATAFORM->IsSeriesLoaded(series)) {
+            !form->IsSeriesLoaded(series)) {
             output = "Die Serie oder der Ziel Knoten hat sich während des Sendens geändert.";
             failed = true;
-        } else if (!NEWDATAFORM->IsImageLoaded(series, image) || !HoldsObject(DataMan->PeekHDO(series, image))) {
+        } else if (!form->IsImageLoaded(series, image) || !HoldsObject(DataMan->PeekHDO(series, image))) {
             // An image left out would leave a gap in the sent series.
             QV_LOG(QV_LOG_ERROR, "MPR export: image " << image << " of series " << series << " is not in memory");
             output = "Das Bild " + std::to_string(image) + " konnte nicht geladen werden.";

@@ -6,6 +6,7 @@
 
 #include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
+#include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "ImagingEntries.h"
 #include "ImagingRecords.h"
@@ -21,7 +22,6 @@
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"
-#include "TNEWDATAFORM.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -88,10 +88,10 @@ private:
 // Every image of the source whose pixels are compressed or big endian is
 // converted to uncompressed little endian, so that the reconstruction can
 // read its samples in place.
-void convertSourceToLittleEndian(TNEWDATAFORM& form, int32_t source)
+void convertSourceToLittleEndian(IMprController& form, int32_t source)
 {
     const SerieBilder* record = DataMan->HasSerieBilder(source);
-    if (record == nullptr || form.ImagingEntries.P_GetDOImVrLittleEndian == nullptr)
+    if (record == nullptr || form.Imaging().P_GetDOImVrLittleEndian == nullptr)
         return;
     for (int32_t k = 1; k <= record->ImageCount; ++k) {
         DataChange* change = DataMan->HasDataChange(source, k);
@@ -101,7 +101,7 @@ void convertSourceToLittleEndian(TNEWDATAFORM& form, int32_t source)
         HGLOBAL handle = DataMan->GetHDO(source, k);
         if (IsGlobalMarker(handle))
             continue;
-        if (form.ImagingEntries.P_GetDOImVrLittleEndian(handle) != ZV_OK) {
+        if (form.Imaging().P_GetDOImVrLittleEndian(handle) != ZV_OK) {
             QV_LOG(QV_LOG_WARN, "MPR source: image " << k << " of series " << source << " could not be converted");
             continue;
         }
@@ -133,22 +133,24 @@ bool sourceSamplesUsable(int32_t source)
 
 // Image `image` of a new series into memory (the loader computes it), with
 // its geometry and overlay texts.
-void loadReconstructedImage(TNEWDATAFORM& form, int32_t series, int32_t image)
+void loadReconstructedImage(IMprController& form, int32_t series, int32_t image)
 {
     form.BildInSpeicher("", false, series, image, false);
     try {
         form.AddScanlineInfoToStruct(series, image);
     } catch (...) {
+        // The image shows without its scan line texts.
     }
     try {
         form.AddOverlayInfoToStruct(series, image, false);
     } catch (...) {
+        // The image shows without its overlay texts.
     }
 }
 
 // A new series of `count` images made from `source`; 999 (and the user
 // told) when every slot is taken.
-int32_t makeReconstructedSeries(TNEWDATAFORM& form, int32_t source, int32_t kind, int32_t count)
+int32_t makeReconstructedSeries(IMprController& form, int32_t source, int32_t kind, int32_t count)
 {
     const int32_t slot = form.GetFreeSeriesSlot();
     if (slot < 0 || slot >= NO_SERIES_SLOT) {
@@ -168,7 +170,7 @@ int32_t makeReconstructedSeries(TNEWDATAFORM& form, int32_t source, int32_t kind
 // per `factor` pixel lines, its first and middle images computed with the
 // source's window, shown in `target` scrolled to its middle. 999 when the
 // source gives no images (the user told) or no slot is free.
-int32_t buildOrthogonalView(TNEWTOPFORM_R& band, TNEWDATAFORM& form, int32_t source, int32_t kind, float factor,
+int32_t buildOrthogonalView(TNEWTOPFORM_R& band, IMprController& form, int32_t source, int32_t kind, float factor,
                             TFORM_MAIN& target)
 {
     const DataChange* first = DataMan->HasDataChange(source, 1);
@@ -203,7 +205,7 @@ int32_t buildOrthogonalView(TNEWTOPFORM_R& band, TNEWDATAFORM& form, int32_t sou
 
 // A new series of `kind` over the source with `count` images, not yet
 // computed, shown in `target` at its middle image. 999 when no slot is free.
-int32_t showEmptyReconstruction(TNEWDATAFORM& form, int32_t source, int32_t kind, int32_t count, TFORM_MAIN& target)
+int32_t showEmptyReconstruction(IMprController& form, int32_t source, int32_t kind, int32_t count, TFORM_MAIN& target)
 {
     const int32_t series = makeReconstructedSeries(form, source, kind, count);
     if (series == NO_SERIES_SLOT)
@@ -234,7 +236,7 @@ void TNEWTOPFORM_R::SpeedButton134Click(QObject*)
 
 int32_t TNEWTOPFORM_R::prepareMprSource(TFORM_MAIN*& base, TFORM_MAIN*& target)
 {
-    TNEWDATAFORM& form = *NEWDATAFORM;
+    IMprController& form = *MprController();
     base = Commands.ActiveViewport();
     if (base == nullptr || !Commands.IsSeriesLoaded(base->SeriesSlot)) {
         showMprWarning(MonitorIndex, NoBaseViewportText);
@@ -252,14 +254,14 @@ int32_t TNEWTOPFORM_R::prepareMprSource(TFORM_MAIN*& base, TFORM_MAIN*& target)
 
 void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+    if (MprController() == nullptr || DataMan == nullptr)
         return;
     MprCommandScope running(MprCommandBusy);
     if (!running.Entered()) {
         QV_LOG(QV_LOG_WARN, "MPR reconstruction: a reconstruction command runs already");
         return;
     }
-    TNEWDATAFORM& form = *NEWDATAFORM;
+    IMprController& form = *MprController();
     TFORM_MAIN* base = nullptr;
     TFORM_MAIN* target = nullptr;
     const int32_t source = prepareMprSource(base, target);
@@ -311,14 +313,14 @@ void TNEWTOPFORM_R::runReconstructionCommand(int32_t kind)
 
 void TNEWTOPFORM_R::CreateMprView(QObject*, int32_t layout)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+    if (MprController() == nullptr || DataMan == nullptr)
         return;
     MprCommandScope running(MprCommandBusy);
     if (!running.Entered()) {
         QV_LOG(QV_LOG_WARN, "MPR layout: a reconstruction command runs already");
         return;
     }
-    TNEWDATAFORM& form = *NEWDATAFORM;
+    IMprController& form = *MprController();
     TFORM_MAIN* active = Commands.ActiveViewport();
     if (active == nullptr || !Commands.ViewerShown(active) || !Commands.IsSeriesLoaded(active->SeriesSlot))
         return;

@@ -3,6 +3,7 @@
 #include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
 #include "DicomNodeList.h"
+#include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "ModalShow.h"
 #include "MprSettingsFile.h"
@@ -15,16 +16,12 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TMPRSerChange.h"
-#include "TNEWDATAFORM.h"
 #include "ToolFormWindow.h"
 #include "TSCSendStatus.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "WindowPlacement.h"
-
-#include <dcmtk/config/osconfig.h>
-#include <dcmtk/dcmdata/dctagkey.h>
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -165,14 +162,15 @@ void TMPRExport::processMessages()
 void TMPRExport::FormShow()
 {
     ElTree2->Items().Clear();
-    for (int32_t m = 0; NEWDATAFORM != nullptr && DataMan != nullptr && m < MonitorCount &&
+    IMprController* form = MprController();
+    for (int32_t m = 0; form != nullptr && DataMan != nullptr && m < MonitorCount &&
                         m < static_cast<int32_t>(ViewportGrid.size());
          ++m) {
         for (TFORM_MAIN* viewer : ViewportGrid[size_t(m)]) {
             if (viewer == nullptr || viewer->isHidden())
                 continue;
             const int32_t series = viewer->SeriesSlot;
-            if (!NEWDATAFORM->IsSeriesLoaded(series))
+            if (!form->IsSeriesLoaded(series))
                 continue;
             // A reconstruction, not a source shown in the MPR layout (its own source).
             const SerieBilder* record = DataMan->HasSerieBilder(series);
@@ -182,9 +180,7 @@ void TMPRExport::FormShow()
             IQVDataset* dataset = first != nullptr ? first->ServerDataset.get() : nullptr;
             if (dataset == nullptr)
                 continue;
-            DcmTagKey positionTag;
-            bool ascending = false;
-            const int32_t key = NEWDATAFORM->GetSliceSortKey(dataset, positionTag, ascending);
+            const int32_t key = form->SlicePlaneKey(dataset);
 
             TElTreeItem* row = ElTree2->Items().AddItem(nullptr);
             row->SetText(rowvalues::Text(dataset, 0x0008, 0x103E));
@@ -268,11 +264,11 @@ void TMPRExport::btnSendClick()
 
 void TMPRExport::reloadSourcePatient(TFORM_MAIN* viewer)
 {
-    if (!isTableViewer(viewer) || NEWDATAFORM == nullptr || DataMan == nullptr ||
-        !NEWDATAFORM->IsSeriesLoaded(viewer->SeriesSlot))
+    IMprController* form = MprController();
+    if (!isTableViewer(viewer) || form == nullptr || DataMan == nullptr || !form->IsSeriesLoaded(viewer->SeriesSlot))
         return;
     const SerieBilder* record = DataMan->HasSerieBilder(viewer->SeriesSlot);
-    if (record == nullptr || !NEWDATAFORM->IsSeriesLoaded(record->SourceSeries))
+    if (record == nullptr || !form->IsSeriesLoaded(record->SourceSeries))
         return;
     const DataChange* first = DataMan->HasDataChange(record->SourceSeries, 1);
     int32_t patient = 0;

@@ -7,6 +7,7 @@
 
 #include "BQVAnnotation.h"
 #include "ControllerGlobals.h"
+#include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "MouseToolState.h"
 #include "MprControlCentre.h"
@@ -16,7 +17,6 @@
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 
 #include <memory>
 
@@ -65,8 +65,8 @@ void TNEWTOPFORM_R::SpeedButton125Click(QObject*)
         return;
     const int32_t series = viewer->SeriesSlot;
     Commands.RequestAllImages(viewer);
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->SetupMPRSeries(series);
+    if (IMprController* form = MprController())
+        form->SetupMPRSeries(series);
     viewer->UpdateScrollRange();
     Commands.FreePaintDC(viewer);
 
@@ -104,7 +104,8 @@ void TNEWTOPFORM_R::SyncToMprPoint(QObject* viewerObject, bool planes, bool obli
         ScheduleObliqueUpdate(viewer);
     // The scroll moves the controls of the linked series, which come back
     // here: they update their views, but scrolling again would not end.
-    if (m_mprScrolling || NEWDATAFORM == nullptr || DataMan == nullptr)
+    IMprController* form = MprController();
+    if (m_mprScrolling || form == nullptr || DataMan == nullptr)
         return;
     MprFlagScope scrolling(m_mprScrolling);
     const int32_t series = viewer->SeriesSlot;
@@ -116,7 +117,7 @@ void TNEWTOPFORM_R::SyncToMprPoint(QObject* viewerObject, bool planes, bool obli
         y = control->GetCenter()->y;
     }
     try {
-        NEWDATAFORM->scrollToDot(viewer, x, y, series, image, true);
+        form->ScrollToDot(viewer, x, y, series, image, true);
     } catch (...) {
         // The views are up to date; only the linked viewports stay where they are.
     }

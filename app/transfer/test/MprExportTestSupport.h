@@ -5,7 +5,7 @@
 // test's own, the text table, DCMTK's dcmodify and dcmsend as the tools,
 // and what the work folder keeps.
 
-#include "MprDriverTestSupport.h"
+#include "../../mpr/test/MprDriverTestSupport.h"
 
 #include "DicomTestPeers.h"
 #include "QVLanguage.h"

@@ -1,0 +1,8 @@
+#include "IMprController.h"
+
+MprProgramCalls MprCalls;
+
+IMprController* MprController()
+{
+    return MprCalls.Controller ? MprCalls.Controller() : nullptr;
+}
