@@ -6,6 +6,11 @@
 
 namespace {
 
+// The entries at the top of a palette: three marker colours, black, white.
+constexpr int32_t MarkerEntries = 5;
+// The brightest grey level of the ramp.
+constexpr int32_t WhiteLevel = 255;
+
 // MulDiv: a * b / c rounded to the nearest integer, halves away from zero;
 // -1 when c is 0.
 int32_t mulDiv(int32_t a, int32_t b, int32_t c)
@@ -34,12 +39,13 @@ bool buildPalette(int32_t n, RGBQUAD* palette, bool inverse)
 {
     // The top five entries carry the marker colours: fewer entries would be
     // written outside the caller's buffer.
-    if (palette == nullptr || n < 5) {
+    if (palette == nullptr || n < MarkerEntries) {
         QV_LOG(QV_LOG_ERROR, "Grey palette of " << n << " entries refused: at least 5 are needed");
         return false;
     }
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t level = inverse ? 255 + mulDiv(i, -255, n - 1) : mulDiv(i, 255, n - 1);
+        const int32_t level =
+            inverse ? WhiteLevel + mulDiv(i, -WhiteLevel, n - 1) : mulDiv(i, WhiteLevel, n - 1);
         const auto grey = static_cast<uint8_t>(level);
         palette[i] = RGBQUAD{grey, grey, grey, 0};
     }

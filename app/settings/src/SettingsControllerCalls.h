@@ -35,7 +35,7 @@ extern SettingsControllerCalls SettingsCalls;
 
 // The call if set, else nothing.
 template <class Call, class... Arguments>
-void CallSettingsHook(const Call& call, Arguments... arguments)
+void CallIfSet(const Call& call, Arguments... arguments)
 {
     if (call)
         call(arguments...);

@@ -176,9 +176,9 @@ TChangeCWForm::TChangeCWForm(QWidget*, int32_t skin) : TForm(nullptr), m_skinned
     resize(PresetsFormWidth, PresetsFormHeight);
     SetCaption(presetText(700, "Fensterung"));
     ApplyWindowValuesCall = [](int32_t width, int32_t centre) {
-        CallSettingsHook(SettingsCalls.ApplyManualWindow, width, centre);
+        CallIfSet(SettingsCalls.ApplyManualWindow, width, centre);
     };
-    ApplyImageWindowPresetCall = [](int32_t index) { CallSettingsHook(SettingsCalls.ApplyImageWindowPreset, index); };
+    ApplyImageWindowPresetCall = [](int32_t index) { CallIfSet(SettingsCalls.ApplyImageWindowPreset, index); };
     ShowSavePopupCall = [](TChangeCWFormSave& popup) { ShowModalUntilHidden(&popup); };
 
     Label1 = presetLabel(this, "Label1", presetText(704, "Original Fensterungen:"));

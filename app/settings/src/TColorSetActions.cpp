@@ -296,7 +296,7 @@ void TColorSet::ElRadioButton1Click()
     if (SettingsFilling)
         return;
     AutoAdjustZoom = true;
-    CallSettingsHook(SettingsCalls.SetDefaultTextSize);
+    CallIfSet(SettingsCalls.SetDefaultTextSize);
     ElTrackBar1->SetPosition(DefaultFontSize >= 10 && DefaultFontSize <= 22 ? (DefaultFontSize - 10) / 2 : 0);
     FontSizeChanged = true;
     resetWindowSizes();

@@ -70,7 +70,7 @@ void TColorSet::GLclick()
 void TColorSet::btnDefaultMAClick()
 {
     AutoAdjustZoom = true;
-    CallSettingsHook(SettingsCalls.SetDefaultTextSize);
+    CallIfSet(SettingsCalls.SetDefaultTextSize);
     Control<TRadioButton>("ElRadioButton1")->SetChecked(true);
     ElTrackBar1->SetPosition(DefaultFontSize >= 10 && DefaultFontSize <= 22 ? (DefaultFontSize - 10) / 2 : 0);
     FontSizeChanged = true;

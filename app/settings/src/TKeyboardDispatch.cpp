@@ -60,9 +60,9 @@ TKeyboard::ActionCalls TKeyboard::ProgramActions()
             NavigationForm->ExecuteTool(command);
     };
     c.SetMonitorLayout = [](int32_t monitor, int32_t code) {
-        CallSettingsHook(SettingsCalls.SetMonitorLayout, monitor, code);
+        CallIfSet(SettingsCalls.SetMonitorLayout, monitor, code);
     };
-    c.SetActiveViewportTileLayout = [](int32_t code) { CallSettingsHook(SettingsCalls.SetActiveViewportTileLayout, code); };
+    c.SetActiveViewportTileLayout = [](int32_t code) { CallIfSet(SettingsCalls.SetActiveViewportTileLayout, code); };
     c.ApplyStandardPreset = [](int32_t index) {
         if (ChangeCWForm != nullptr)
             ChangeCWForm->ApplyStandardPreset(index);
@@ -74,7 +74,7 @@ TKeyboard::ActionCalls TKeyboard::ProgramActions()
     // The controller's operations are looked up when the key comes: the
     // program sets them after the shortcut form may have been made.
     const auto controller = [](std::function<void()> SettingsControllerCalls::*operation) {
-        return [operation] { CallSettingsHook(SettingsCalls.*operation); };
+        return [operation] { CallIfSet(SettingsCalls.*operation); };
     };
     c.DeleteActiveImage = controller(&SettingsControllerCalls::DeleteActiveImage);
     c.UnLoadSeries = controller(&SettingsControllerCalls::UnLoadSeries);
@@ -135,19 +135,19 @@ void TKeyboard::runAction(const ShortcutFunction& function)
     const int32_t argument = function.Argument;
     switch (function.Action) {
     case ShortcutAction::None: break;
-    case ShortcutAction::Command: CallSettingsHook(Calls.ExecuteTool, argument); break;
-    case ShortcutAction::MonitorLayout: CallSettingsHook(Calls.SetMonitorLayout, -1, argument); break;
-    case ShortcutAction::TileLayout: CallSettingsHook(Calls.SetActiveViewportTileLayout, argument); break;
-    case ShortcutAction::StandardPreset: CallSettingsHook(Calls.ApplyStandardPreset, argument); break;
-    case ShortcutAction::OriginalWindow: CallSettingsHook(Calls.ApplyOriginalWindow, argument); break;
-    case ShortcutAction::DeleteActiveImage: CallSettingsHook(Calls.DeleteActiveImage); break;
-    case ShortcutAction::UnLoadSeries: CallSettingsHook(Calls.UnLoadSeries); break;
-    case ShortcutAction::ClearAllViewports: CallSettingsHook(Calls.ClearAllViewports); break;
-    case ShortcutAction::NextSeriesPage: CallSettingsHook(Calls.ShowNextSeriesPage); break;
-    case ShortcutAction::PreviousSeriesPage: CallSettingsHook(Calls.ShowPreviousSeriesPage); break;
-    case ShortcutAction::NextPatient: CallSettingsHook(Calls.NextPatient); break;
-    case ShortcutAction::PreviousPatient: CallSettingsHook(Calls.PreviousPatient); break;
-    case ShortcutAction::MarkStudyReported: CallSettingsHook(Calls.MarkStudyReported); break;
+    case ShortcutAction::Command: CallIfSet(Calls.ExecuteTool, argument); break;
+    case ShortcutAction::MonitorLayout: CallIfSet(Calls.SetMonitorLayout, -1, argument); break;
+    case ShortcutAction::TileLayout: CallIfSet(Calls.SetActiveViewportTileLayout, argument); break;
+    case ShortcutAction::StandardPreset: CallIfSet(Calls.ApplyStandardPreset, argument); break;
+    case ShortcutAction::OriginalWindow: CallIfSet(Calls.ApplyOriginalWindow, argument); break;
+    case ShortcutAction::DeleteActiveImage: CallIfSet(Calls.DeleteActiveImage); break;
+    case ShortcutAction::UnLoadSeries: CallIfSet(Calls.UnLoadSeries); break;
+    case ShortcutAction::ClearAllViewports: CallIfSet(Calls.ClearAllViewports); break;
+    case ShortcutAction::NextSeriesPage: CallIfSet(Calls.ShowNextSeriesPage); break;
+    case ShortcutAction::PreviousSeriesPage: CallIfSet(Calls.ShowPreviousSeriesPage); break;
+    case ShortcutAction::NextPatient: CallIfSet(Calls.NextPatient); break;
+    case ShortcutAction::PreviousPatient: CallIfSet(Calls.PreviousPatient); break;
+    case ShortcutAction::MarkStudyReported: CallIfSet(Calls.MarkStudyReported); break;
     }
 }
 

@@ -27,6 +27,7 @@
 #include "UserSwitchCalls.h"
 #include "WindowPlacement.h"
 
+#include <initializer_list>
 #include <utility>
 
 namespace {
@@ -263,37 +264,35 @@ std::vector<LayerHookState> LayerHookStates()
     };
     for (const auto& [name, set] : connectionStatus)
         states.push_back({std::string("ConnectionStatusCalls.") + name, set});
+    const auto addStates = [&states](const char* calls, std::initializer_list<std::pair<const char*, bool>> members) {
+        for (const auto& [name, set] : members)
+            states.push_back({std::string(calls) + "." + name, set});
+    };
     const PrintControllerCalls& printing = PrintingCalls;
-    const std::pair<const char*, bool> printingCalls[] = {
+    addStates("PrintingCalls", {
         {"IsSeriesLoaded", static_cast<bool>(printing.IsSeriesLoaded)},
         {"IsImageLoaded", static_cast<bool>(printing.IsImageLoaded)},
         {"ReleaseSeries", static_cast<bool>(printing.ReleaseSeries)},
         {"LayoutTemplates", static_cast<bool>(printing.LayoutTemplates)},
         {"ReadLayoutTemplates", static_cast<bool>(printing.ReadLayoutTemplates)},
         {"ImagingEntries", static_cast<bool>(printing.ImagingEntries)},
-    };
-    for (const auto& [name, set] : printingCalls)
-        states.push_back({std::string("PrintingCalls.") + name, set});
+    });
     const TemplateControllerCalls& templates = TemplateCalls;
-    const std::pair<const char*, bool> templateCalls[] = {
+    addStates("TemplateCalls", {
         {"AddRemoteDicomNode", static_cast<bool>(templates.AddRemoteDicomNode)},
         {"OverlayLayouts", static_cast<bool>(templates.OverlayLayouts)},
         {"OverlayIniPath", static_cast<bool>(templates.OverlayIniPath)},
         {"ReadOverlayLayouts", static_cast<bool>(templates.ReadOverlayLayouts)},
-    };
-    for (const auto& [name, set] : templateCalls)
-        states.push_back({std::string("TemplateCalls.") + name, set});
+    });
     const UserSettingsProgramCalls& user = UserSettingsCalls;
-    const std::pair<const char*, bool> userCalls[] = {
+    addStates("UserSettingsCalls", {
         {"AddShortcutRow", static_cast<bool>(user.AddShortcutRow)},
         {"AddCWPresetRow", static_cast<bool>(user.AddCWPresetRow)},
         {"ApplyMouseBoxValues", static_cast<bool>(user.ApplyMouseBoxValues)},
         {"OpenFavouritesSections", static_cast<bool>(user.OpenFavouritesSections)},
-    };
-    for (const auto& [name, set] : userCalls)
-        states.push_back({std::string("UserSettingsCalls.") + name, set});
+    });
     const SettingsControllerCalls& settings = SettingsCalls;
-    const std::pair<const char*, bool> settingsCalls[] = {
+    addStates("SettingsCalls", {
         {"SetDefaultTextSize", static_cast<bool>(settings.SetDefaultTextSize)},
         {"ApplyManualWindow", static_cast<bool>(settings.ApplyManualWindow)},
         {"ApplyImageWindowPreset", static_cast<bool>(settings.ApplyImageWindowPreset)},
@@ -306,8 +305,6 @@ std::vector<LayerHookState> LayerHookStates()
         {"MarkStudyReported", static_cast<bool>(settings.MarkStudyReported)},
         {"ShowNextSeriesPage", static_cast<bool>(settings.ShowNextSeriesPage)},
         {"ShowPreviousSeriesPage", static_cast<bool>(settings.ShowPreviousSeriesPage)},
-    };
-    for (const auto& [name, set] : settingsCalls)
-        states.push_back({std::string("SettingsCalls.") + name, set});
+    });
     return states;
 }
