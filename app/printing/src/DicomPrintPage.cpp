@@ -13,6 +13,7 @@
 #include "IQVDataElement.h"
 #include "IQVDataset.h"
 #include "ImagingEntries.h"
+#include "PrintControllerCalls.h"
 #include "PrintPageParts.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
@@ -22,7 +23,6 @@
 #include "TElPageControl.h"
 #include "TFORM_MAIN.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TRegistry.h"
 #include "TzComboBox.h"
@@ -431,7 +431,7 @@ void TImagePrinter::FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport)
         QV_LOG(QV_LOG_ERROR, "FilmPageOutput: no page picture");
         return;
     }
-    const TImagingEntries* entries = NEWDATAFORM != nullptr ? &NEWDATAFORM->ImagingEntries : nullptr;
+    const TImagingEntries* entries = PrintingImagingEntries();
 
     if (DicomRGBPrint()) {
         const TQVString base = GetFreeFilenameInSpoolDirectory();

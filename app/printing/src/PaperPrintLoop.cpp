@@ -9,6 +9,8 @@
 #include "IQVDataset.h"
 #include "ImageStoreRecords.h"
 #include "PopupControls.h"
+#include "PrintControllerCalls.h"
+#include "PrintGrid.h"
 #include "PrintPageParts.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -19,7 +21,6 @@
 #include "TElPageControl.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TPrintStat.h"
 #include "TzComboBox.h"
@@ -47,7 +48,7 @@ constexpr const char* PrintDocumentName = "Devodir - PaperPrint";
 
 bool PrintSeriesLoaded(int32_t slot)
 {
-    return slot != NoSeries && NEWDATAFORM != nullptr && NEWDATAFORM->IsSeriesLoaded(slot);
+    return slot != NoSeries && PrintingSeriesLoaded(slot);
 }
 
 int32_t SeriesImageCount(int32_t slot)
@@ -435,8 +436,7 @@ void TImagePrinter::AddImageToCanvas(TFORM_MAIN* viewport, int32_t image, int32_
     DIBFromMemoryDC(&bitmap, dib);
     int32_t column = 1;
     int32_t row = 1;
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->SplitGridForCount(columns, image, column, row);
+    SplitGridForCount(columns, image, column, row);
     const QRect destination(static_cast<int32_t>(std::trunc(place.left() * sx + tw * m * (column - 1))),
                             static_cast<int32_t>(std::trunc(place.top() * sy + th * m * (row - 1))),
                             static_cast<int32_t>(std::trunc(tw * m)), static_cast<int32_t>(std::trunc(th * m)));

@@ -3,8 +3,10 @@
 
 #include "TImagePrinter.h"
 
+#include "ImageStoreRecords.h"
 #include "LayoutPrintCalls.h"
 #include "LayoutTemplate.h"
+#include "PrintControllerCalls.h"
 #include "PrintPageParts.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -13,7 +15,6 @@
 #include "TElPageControl.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TzComboBox.h"
 
@@ -56,7 +57,7 @@ TPanel* MakePagePanel(QWidget* parent, const char* name, const QColor& colour)
 
 bool SeriesLoaded(int32_t slot)
 {
-    return slot != EmptySlot && NEWDATAFORM != nullptr && NEWDATAFORM->IsSeriesLoaded(slot);
+    return slot != EmptySlot && PrintingSeriesLoaded(slot);
 }
 
 TQVString PageCaption(int32_t number)
@@ -187,14 +188,15 @@ void TImagePrinter::placeLogoStrip(TPanel* paper, int32_t& width, int32_t& heigh
 void TImagePrinter::CreateTemplate(int32_t index)
 {
     QV_LOG(QV_LOG_TRACE, "CreateTemplate (index:" << index);
+    const LayoutTemplateTable* templates = PrintingLayoutTemplates();
     if (index < 0 || index >= LayoutTemplateTable::MaxTemplates || ElPageControl1->ActivePage() == nullptr ||
-        NEWDATAFORM == nullptr)
+        templates == nullptr)
         return;
     TPanel* paper = currentPaper();
     if (paper == nullptr)
         return;
     BuildingTemplate = true;
-    const LayoutTemplate& layout = NEWDATAFORM->LayoutTemplates().Templates[index];
+    const LayoutTemplate& layout = templates->Templates[index];
     SetPaperOrientation(layout.Alignment == 1 ? 1 : 2);
     paper->hide();
     int32_t width = paper->width() - 2;
@@ -322,8 +324,8 @@ void TImagePrinter::deleteVPs(bool release)
     for (auto it = viewports.rbegin(); it != viewports.rend(); ++it) {
         TFORM_MAIN* viewport = *it;
         if (release && SeriesLoaded(viewport->SeriesSlot)) {
-            NEWDATAFORM->ReleaseSeries(viewport->SeriesSlot);
-            NEWDATAFORM->ReleaseSeries(viewport->SeriesSlot + NEWDATAFORM->CompanionSlotOffset());
+            PrintingReleaseSeries(viewport->SeriesSlot);
+            PrintingReleaseSeries(viewport->SeriesSlot + COMPANION_SLOT_OFFSET);
         }
         delete viewport;
     }

@@ -8,6 +8,7 @@
 #include "ImageStoreRecords.h"
 #include "NotYetBuilt.h"
 #include "OverlayLayout.h"
+#include "PrintControllerCalls.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -18,7 +19,6 @@
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
 #include "TPanel.h"
 #include "TzComboBox.h"
@@ -174,8 +174,7 @@ void TImagePrinter::ElPopupButton3Click()
 
 void TImagePrinter::FormShow()
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->ReadLayoutTemplates();
+    PrintingReadLayoutTemplates();
     RestoreDefault();
 }
 
@@ -329,16 +328,16 @@ void TImagePrinter::RemoveSameOverlayTags(TFORM_MAIN& viewport, OverlayLayout& l
 {
     QV_LOG(QV_LOG_TRACE, "RemoveSameOverlayTags");
     const auto viewports = PagePrintViewports(ActivePageIndex());
-    if (!viewports || NEWDATAFORM == nullptr || DataMan == nullptr)
+    if (!viewports || DataMan == nullptr)
         return;
     const TFORM_MAIN* reference = nullptr;
     for (const TFORM_MAIN* other : *viewports) {
         if (other == &viewport)
             break;
-        if (other->SeriesSlot != 999 && NEWDATAFORM->IsSeriesLoaded(other->SeriesSlot))
+        if (other->SeriesSlot != 999 && PrintingSeriesLoaded(other->SeriesSlot))
             reference = other;
     }
-    if (reference == nullptr || !NEWDATAFORM->IsImageLoaded(reference->SeriesSlot, 1))
+    if (reference == nullptr || !PrintingImageLoaded(reference->SeriesSlot, 1))
         return;
     const DataChange* change = DataMan->HasDataChange(reference->SeriesSlot, 1);
     if (change == nullptr || change->PrintOverlay == nullptr)

@@ -12,9 +12,9 @@
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "RowValues.h"
+#include "SettingsControllerCalls.h"
 #include "TElTree.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
 #include "TVistaOptik.h"
 #include "ToolFormWindow.h"
 #include "TzColorBtn.h"
@@ -176,13 +176,9 @@ TChangeCWForm::TChangeCWForm(QWidget*, int32_t skin) : TForm(nullptr), m_skinned
     resize(PresetsFormWidth, PresetsFormHeight);
     SetCaption(presetText(700, "Fensterung"));
     ApplyWindowValuesCall = [](int32_t width, int32_t centre) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ApplyManualWindow(width, centre);
+        CallIfSet(SettingsCalls.ApplyManualWindow, width, centre);
     };
-    ApplyImageWindowPresetCall = [](int32_t index) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ApplyImageWindowPreset(index);
-    };
+    ApplyImageWindowPresetCall = [](int32_t index) { CallIfSet(SettingsCalls.ApplyImageWindowPreset, index); };
     ShowSavePopupCall = [](TChangeCWFormSave& popup) { ShowModalUntilHidden(&popup); };
 
     Label1 = presetLabel(this, "Label1", presetText(704, "Original Fensterungen:"));

@@ -3,15 +3,16 @@
 
 #include "TColorSet.h"
 
+#include "GreyPalettes.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
+#include "SettingsControllerCalls.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDirChange.h"
 #include "TElShellTree.h"
 #include "TElTree.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
@@ -172,7 +173,7 @@ void TColorSet::zcColorComboBox1Change()
     PrintColorSet[4] = colPrintAnnotation;
     PrintColorSet[5] = colPrintTmpRahmen;
     PrintColorSet[6] = colPrintTextAnnotation;
-    TNEWDATAFORM::BuildGreyPalette(256, GreyPalette.data());
+    BuildGreyPalette(256, GreyPalette.data());
     ScrollBarOnVP = Control<TCheckBox>("ElCheckBox2")->Checked();
 }
 
@@ -295,8 +296,7 @@ void TColorSet::ElRadioButton1Click()
     if (SettingsFilling)
         return;
     AutoAdjustZoom = true;
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->SetDefaultTextSize();
+    CallIfSet(SettingsCalls.SetDefaultTextSize);
     ElTrackBar1->SetPosition(DefaultFontSize >= 10 && DefaultFontSize <= 22 ? (DefaultFontSize - 10) / 2 : 0);
     FontSizeChanged = true;
     resetWindowSizes();

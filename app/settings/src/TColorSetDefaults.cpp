@@ -3,9 +3,9 @@
 #include "TColorSet.h"
 
 #include "QVEnvironment.h"
+#include "SettingsControllerCalls.h"
 #include "SettingsGlobals.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
 #include "TzColorBtn.h"
 #include "TzComboBox.h"
 #include "TzcColorComboBox.h"
@@ -70,8 +70,7 @@ void TColorSet::GLclick()
 void TColorSet::btnDefaultMAClick()
 {
     AutoAdjustZoom = true;
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->SetDefaultTextSize();
+    CallIfSet(SettingsCalls.SetDefaultTextSize);
     Control<TRadioButton>("ElRadioButton1")->SetChecked(true);
     ElTrackBar1->SetPosition(DefaultFontSize >= 10 && DefaultFontSize <= 22 ? (DefaultFontSize - 10) / 2 : 0);
     FontSizeChanged = true;

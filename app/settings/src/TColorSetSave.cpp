@@ -4,12 +4,14 @@
 #include "TColorSet.h"
 
 #include "ControllerGlobals.h"
+#include "GreyPalettes.h"
 #include "MonitorLayoutCalls.h"
 #include "QVEnvironment.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "ServerGlobals.h"
+#include "SettingsControllerCalls.h"
 #include "SettingsGlobals.h"
 #include "SettingsKeyTable.h"
 #include "SettingsLinuxForms.h"
@@ -19,9 +21,7 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TIniFile.h"
-#include "TMonitorFormular.h"
 #include "TNavigationForm.h"
-#include "TNEWDATAFORM.h"
 #include "TOpticalDriveData.h"
 #include "TPanel.h"
 #include "TQVGuard.h"
@@ -373,12 +373,11 @@ void TColorSet::zColorBtn6Click()
     writer.Commit();
     // Every monitor lays its viewers out again, with the scroll bar setting.
     for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(MonitorFrames.size()); ++m) {
-        const TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(m)];
-        if (frame == nullptr)
+        if (MonitorFrames[static_cast<size_t>(m)] == nullptr || !SettingsCalls.MonitorLayoutCode)
             continue;
         ForceLayout = true;
         if (SetMonitorLayoutCall)
-            SetMonitorLayoutCall(m, static_cast<int32_t>(frame->Tag));
+            SetMonitorLayoutCall(m, SettingsCalls.MonitorLayoutCode(m));
     }
 }
 
@@ -401,7 +400,7 @@ void TColorSet::zColorBtn11Click()
     SettingsStepWriter writer;
     writeStep(writer, 6);
     writer.Commit();
-    TNEWDATAFORM::BuildGreyPalette(256, GreyPalette.data());
+    BuildGreyPalette(256, GreyPalette.data());
     // The new filters show at once on every visible viewer.
     for (int32_t m = 0; m < MonitorCount && m < static_cast<int32_t>(ViewportGrid.size()); ++m)
         for (TFORM_MAIN* viewer : ViewportGrid[static_cast<size_t>(m)])

@@ -4,9 +4,9 @@
 #include "TKeyboard.h"
 
 #include "QVLog.h"
+#include "SettingsControllerCalls.h"
 #include "TChangeCWForm.h"
 #include "TElHotKey.h"
-#include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
 #include "TScreen.h"
 #include "TzComboBox.h"
@@ -50,13 +50,6 @@ private:
     bool& m_flag;
 };
 
-template <class Call, class... Arguments>
-void callIfSet(const Call& call, Arguments... arguments)
-{
-    if (call)
-        call(arguments...);
-}
-
 } // namespace
 
 TKeyboard::ActionCalls TKeyboard::ProgramActions()
@@ -67,13 +60,9 @@ TKeyboard::ActionCalls TKeyboard::ProgramActions()
             NavigationForm->ExecuteTool(command);
     };
     c.SetMonitorLayout = [](int32_t monitor, int32_t code) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetMonitorLayout(monitor, code);
+        CallIfSet(SettingsCalls.SetMonitorLayout, monitor, code);
     };
-    c.SetActiveViewportTileLayout = [](int32_t code) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetActiveViewportTileLayout(code);
-    };
+    c.SetActiveViewportTileLayout = [](int32_t code) { CallIfSet(SettingsCalls.SetActiveViewportTileLayout, code); };
     c.ApplyStandardPreset = [](int32_t index) {
         if (ChangeCWForm != nullptr)
             ChangeCWForm->ApplyStandardPreset(index);
@@ -82,24 +71,17 @@ TKeyboard::ActionCalls TKeyboard::ProgramActions()
         if (ChangeCWForm != nullptr)
             ChangeCWForm->ApplyOriginalWindow(index);
     };
-    const auto controller = [](void (TNEWDATAFORM::*operation)()) {
-        return [operation] {
-            if (NEWDATAFORM != nullptr)
-                (NEWDATAFORM->*operation)();
-        };
+    // The controller's operations are looked up when the key comes: the
+    // program sets them after the shortcut form may have been made.
+    const auto controller = [](std::function<void()> SettingsControllerCalls::*operation) {
+        return [operation] { CallIfSet(SettingsCalls.*operation); };
     };
-    c.DeleteActiveImage = controller(&TNEWDATAFORM::DeleteActiveImage);
-    c.UnLoadSeries = controller(&TNEWDATAFORM::UnLoadSeries);
-    c.ClearAllViewports = controller(&TNEWDATAFORM::ClearAllViewports);
-    c.MarkStudyReported = controller(&TNEWDATAFORM::MarkStudyReported);
-    c.ShowNextSeriesPage = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowNextSeriesPage(NEWDATAFORM->GetActiveViewport());
-    };
-    c.ShowPreviousSeriesPage = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowPreviousSeriesPage(NEWDATAFORM->GetActiveViewport());
-    };
+    c.DeleteActiveImage = controller(&SettingsControllerCalls::DeleteActiveImage);
+    c.UnLoadSeries = controller(&SettingsControllerCalls::UnLoadSeries);
+    c.ClearAllViewports = controller(&SettingsControllerCalls::ClearAllViewports);
+    c.MarkStudyReported = controller(&SettingsControllerCalls::MarkStudyReported);
+    c.ShowNextSeriesPage = controller(&SettingsControllerCalls::ShowNextSeriesPage);
+    c.ShowPreviousSeriesPage = controller(&SettingsControllerCalls::ShowPreviousSeriesPage);
     c.NextPatient = [] {
         if (NavigationForm != nullptr)
             NavigationForm->btnNextPatientClick(nullptr);
@@ -153,19 +135,19 @@ void TKeyboard::runAction(const ShortcutFunction& function)
     const int32_t argument = function.Argument;
     switch (function.Action) {
     case ShortcutAction::None: break;
-    case ShortcutAction::Command: callIfSet(Calls.ExecuteTool, argument); break;
-    case ShortcutAction::MonitorLayout: callIfSet(Calls.SetMonitorLayout, -1, argument); break;
-    case ShortcutAction::TileLayout: callIfSet(Calls.SetActiveViewportTileLayout, argument); break;
-    case ShortcutAction::StandardPreset: callIfSet(Calls.ApplyStandardPreset, argument); break;
-    case ShortcutAction::OriginalWindow: callIfSet(Calls.ApplyOriginalWindow, argument); break;
-    case ShortcutAction::DeleteActiveImage: callIfSet(Calls.DeleteActiveImage); break;
-    case ShortcutAction::UnLoadSeries: callIfSet(Calls.UnLoadSeries); break;
-    case ShortcutAction::ClearAllViewports: callIfSet(Calls.ClearAllViewports); break;
-    case ShortcutAction::NextSeriesPage: callIfSet(Calls.ShowNextSeriesPage); break;
-    case ShortcutAction::PreviousSeriesPage: callIfSet(Calls.ShowPreviousSeriesPage); break;
-    case ShortcutAction::NextPatient: callIfSet(Calls.NextPatient); break;
-    case ShortcutAction::PreviousPatient: callIfSet(Calls.PreviousPatient); break;
-    case ShortcutAction::MarkStudyReported: callIfSet(Calls.MarkStudyReported); break;
+    case ShortcutAction::Command: CallIfSet(Calls.ExecuteTool, argument); break;
+    case ShortcutAction::MonitorLayout: CallIfSet(Calls.SetMonitorLayout, -1, argument); break;
+    case ShortcutAction::TileLayout: CallIfSet(Calls.SetActiveViewportTileLayout, argument); break;
+    case ShortcutAction::StandardPreset: CallIfSet(Calls.ApplyStandardPreset, argument); break;
+    case ShortcutAction::OriginalWindow: CallIfSet(Calls.ApplyOriginalWindow, argument); break;
+    case ShortcutAction::DeleteActiveImage: CallIfSet(Calls.DeleteActiveImage); break;
+    case ShortcutAction::UnLoadSeries: CallIfSet(Calls.UnLoadSeries); break;
+    case ShortcutAction::ClearAllViewports: CallIfSet(Calls.ClearAllViewports); break;
+    case ShortcutAction::NextSeriesPage: CallIfSet(Calls.ShowNextSeriesPage); break;
+    case ShortcutAction::PreviousSeriesPage: CallIfSet(Calls.ShowPreviousSeriesPage); break;
+    case ShortcutAction::NextPatient: CallIfSet(Calls.NextPatient); break;
+    case ShortcutAction::PreviousPatient: CallIfSet(Calls.PreviousPatient); break;
+    case ShortcutAction::MarkStudyReported: CallIfSet(Calls.MarkStudyReported); break;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
+#include "GreyPalettes.h"
 #include "GuardedCall.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
@@ -62,51 +63,6 @@ bool equalsIgnoringAsciiCase(const TQVString& a, const TQVString& b)
         if (x != y)
             return false;
     }
-    return true;
-}
-
-// MulDiv: a * b / c rounded to the nearest integer, halves away from zero;
-// -1 when c is 0.
-int32_t mulDiv(int32_t a, int32_t b, int32_t c)
-{
-    if (c == 0)
-        return -1;
-    const int64_t product = static_cast<int64_t>(a) * b;
-    const int64_t divisor = c;
-    const bool negative = (product < 0) != (divisor < 0);
-    const int64_t p = product < 0 ? -product : product;
-    const int64_t d = divisor < 0 ? -divisor : divisor;
-    const int64_t rounded = (p + d / 2) / d;
-    return static_cast<int32_t>(negative ? -rounded : rounded);
-}
-
-RGBQUAD entryOf(uint32_t colour)
-{
-    RGBQUAD entry;
-    entry.rgbRed = GetRValue(colour);
-    entry.rgbGreen = GetGValue(colour);
-    entry.rgbBlue = GetBValue(colour);
-    return entry;
-}
-
-bool buildPalette(int32_t n, RGBQUAD* palette, bool inverse)
-{
-    // The top five entries carry the marker colours: fewer entries would be
-    // written outside the caller's buffer.
-    if (palette == nullptr || n < 5) {
-        QV_LOG(QV_LOG_ERROR, "Grey palette of " << n << " entries refused: at least 5 are needed");
-        return false;
-    }
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t level = inverse ? 255 + mulDiv(i, -255, n - 1) : mulDiv(i, 255, n - 1);
-        const auto grey = static_cast<uint8_t>(level);
-        palette[i] = RGBQUAD{grey, grey, grey, 0};
-    }
-    palette[n - 5] = entryOf(colActiveControls);
-    palette[n - 4] = entryOf(colAktiveScanline);
-    palette[n - 3] = entryOf(colScanline);
-    palette[n - 2] = RGBQUAD{0, 0, 0, 0};
-    palette[n - 1] = RGBQUAD{255, 255, 255, 0};
     return true;
 }
 
@@ -194,12 +150,12 @@ void TNEWDATAFORM::SetHideTopMenu(bool hide)
 
 bool TNEWDATAFORM::BuildGreyPalette(int32_t n, RGBQUAD* palette)
 {
-    return buildPalette(n, palette, false);
+    return ::BuildGreyPalette(n, palette);
 }
 
 bool TNEWDATAFORM::BuildInverseGreyPalette(int32_t n, RGBQUAD* palette)
 {
-    return buildPalette(n, palette, true);
+    return ::BuildInverseGreyPalette(n, palette);
 }
 
 void TNEWDATAFORM::WriteCdAutorunValues()

@@ -11,17 +11,23 @@
 #include "IntegrationHooks.h"
 #include "IODVersionQuery.h"
 #include "ItemOpenCalls.h"
+#include "MenuBandRefreshCalls.h"
 #include "MonitorLayouts.h"
 #include "MprControllerOfForm.h"
 #include "PendingEvent.h"
+#include "PrintControllerCalls.h"
 #include "QueryHooks.h"
 #include "QVDataConnection.h"
 #include "RisUser.h"
 #include "ServerUserCalls.h"
+#include "SettingsControllerCalls.h"
+#include "ShortcutRowCalls.h"
 #include "StatementWait.h"
 #include "TElPageControl.h"
+#include "TemplateControllerCalls.h"
 #include "TFORM_MAIN.h"
 #include "TIODConStatus.h"
+#include "TKeyboard.h"
 #include "TMonitorFormular.h"
 #include "TNavigationForm.h"
 #include "TNEWDATAFORM.h"
@@ -32,11 +38,13 @@
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "UiHooks.h"
+#include "UserSettingsQueries.h"
 #include "UserSwitchCalls.h"
 #include "ViewerHooks.h"
 #include "WindowPlacement.h"
 
 #include <chrono>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -219,6 +227,112 @@ void SetMprHooks()
     };
 }
 
+// The print window and the template editor reach the controller form's
+// series slots, its layout template table and its imaging library.
+void SetPrintingHooks()
+{
+    PrintControllerCalls& calls = PrintingCalls;
+    calls.IsSeriesLoaded = [](int32_t slot) { return NEWDATAFORM != nullptr && NEWDATAFORM->IsSeriesLoaded(slot); };
+    calls.IsImageLoaded = [](int32_t slot, int32_t image) {
+        return NEWDATAFORM != nullptr && NEWDATAFORM->IsImageLoaded(slot, image);
+    };
+    calls.ReleaseSeries = [](int32_t slot) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ReleaseSeries(slot);
+    };
+    calls.LayoutTemplates = []() -> LayoutTemplateTable* {
+        return NEWDATAFORM != nullptr ? &NEWDATAFORM->LayoutTemplates() : nullptr;
+    };
+    calls.ReadLayoutTemplates = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ReadLayoutTemplates();
+    };
+    calls.ImagingEntries = []() -> const TImagingEntries* {
+        return NEWDATAFORM != nullptr ? &NEWDATAFORM->ImagingEntries : nullptr;
+    };
+}
+
+// The server settings queries and the text-overlay editor reach the
+// controller form, the node lists, the shortcut form and the menu bands.
+void SetTemplateHooks()
+{
+    TemplateControllerCalls& calls = TemplateCalls;
+    calls.AddRemoteDicomNode = [](IQVDataset* row) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->AddRemoteDicomNode(row);
+    };
+    calls.OverlayLayouts = []() -> OverlayLayoutTable* {
+        return NEWDATAFORM != nullptr ? &NEWDATAFORM->OverlayLayouts() : nullptr;
+    };
+    calls.OverlayIniPath = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->GetOverlayIniPath() : TQVString(); };
+    calls.ReadOverlayLayouts = [](const TQVString& path) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ReadOverlayLayouts(path);
+    };
+    UserSettingsProgramCalls& user = UserSettingsCalls;
+    user.AddShortcutRow = [](IQVDataset* row) { AddShortcutRow(row); };
+    user.AddCWPresetRow = [](IQVDataset* row) { AddCWPresetRow(row); };
+    user.ApplyMouseBoxValues = [] {
+        if (Keyboard != nullptr)
+            Keyboard->ApplyMouseBoxValues();
+    };
+    user.OpenFavouritesSections = [] {
+        for (TNEWTOPFORM_R* band : MenuBands)
+            OpenFavouritesSection(band);
+    };
+}
+
+// The settings dialog, the window presets and the shortcuts reach the
+// controller form and the monitors' frame windows.
+void SetSettingsHooks()
+{
+    SettingsControllerCalls& calls = SettingsCalls;
+    calls.SetDefaultTextSize = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SetDefaultTextSize();
+    };
+    calls.ApplyManualWindow = [](int32_t width, int32_t centre) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ApplyManualWindow(width, centre);
+    };
+    calls.ApplyImageWindowPreset = [](int32_t index) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ApplyImageWindowPreset(index);
+    };
+    calls.MonitorLayoutCode = [](int32_t monitor) -> int32_t {
+        if (monitor < 0 || static_cast<size_t>(monitor) >= MonitorSlots ||
+            MonitorFrames[static_cast<size_t>(monitor)] == nullptr)
+            return 0;
+        return static_cast<int32_t>(MonitorFrames[static_cast<size_t>(monitor)]->Tag);
+    };
+    calls.SetMonitorLayout = [](int32_t monitor, int32_t code) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SetMonitorLayout(monitor, code);
+    };
+    calls.SetActiveViewportTileLayout = [](int32_t code) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SetActiveViewportTileLayout(code);
+    };
+    const auto controller = [](void (TNEWDATAFORM::*operation)()) {
+        return [operation] {
+            if (NEWDATAFORM != nullptr)
+                (NEWDATAFORM->*operation)();
+        };
+    };
+    calls.DeleteActiveImage = controller(&TNEWDATAFORM::DeleteActiveImage);
+    calls.UnLoadSeries = controller(&TNEWDATAFORM::UnLoadSeries);
+    calls.ClearAllViewports = controller(&TNEWDATAFORM::ClearAllViewports);
+    calls.MarkStudyReported = controller(&TNEWDATAFORM::MarkStudyReported);
+    calls.ShowNextSeriesPage = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowNextSeriesPage(NEWDATAFORM->GetActiveViewport());
+    };
+    calls.ShowPreviousSeriesPage = [] {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowPreviousSeriesPage(NEWDATAFORM->GetActiveViewport());
+    };
+}
+
 } // namespace
 
 void SetLayerHooks()
@@ -233,6 +347,9 @@ void SetLayerHooks()
     SetHangingHooks();
     SetQueryHooks();
     SetMprHooks();
+    SetPrintingHooks();
+    SetTemplateHooks();
+    SetSettingsHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -307,5 +424,47 @@ std::vector<LayerHookState> LayerHookStates()
     states.push_back({"MprCalls.Controller", static_cast<bool>(MprCalls.Controller)});
     states.push_back({"MprCalls.SyncToMprPoint", static_cast<bool>(MprCalls.SyncToMprPoint)});
     states.push_back({"MprCalls.ScheduleObliqueUpdate", static_cast<bool>(MprCalls.ScheduleObliqueUpdate)});
+    const auto addStates = [&states](const char* calls, std::initializer_list<std::pair<const char*, bool>> members) {
+        for (const auto& [name, set] : members)
+            states.push_back({std::string(calls) + "." + name, set});
+    };
+    const PrintControllerCalls& printing = PrintingCalls;
+    addStates("PrintingCalls", {
+        {"IsSeriesLoaded", static_cast<bool>(printing.IsSeriesLoaded)},
+        {"IsImageLoaded", static_cast<bool>(printing.IsImageLoaded)},
+        {"ReleaseSeries", static_cast<bool>(printing.ReleaseSeries)},
+        {"LayoutTemplates", static_cast<bool>(printing.LayoutTemplates)},
+        {"ReadLayoutTemplates", static_cast<bool>(printing.ReadLayoutTemplates)},
+        {"ImagingEntries", static_cast<bool>(printing.ImagingEntries)},
+    });
+    const TemplateControllerCalls& templates = TemplateCalls;
+    addStates("TemplateCalls", {
+        {"AddRemoteDicomNode", static_cast<bool>(templates.AddRemoteDicomNode)},
+        {"OverlayLayouts", static_cast<bool>(templates.OverlayLayouts)},
+        {"OverlayIniPath", static_cast<bool>(templates.OverlayIniPath)},
+        {"ReadOverlayLayouts", static_cast<bool>(templates.ReadOverlayLayouts)},
+    });
+    const UserSettingsProgramCalls& user = UserSettingsCalls;
+    addStates("UserSettingsCalls", {
+        {"AddShortcutRow", static_cast<bool>(user.AddShortcutRow)},
+        {"AddCWPresetRow", static_cast<bool>(user.AddCWPresetRow)},
+        {"ApplyMouseBoxValues", static_cast<bool>(user.ApplyMouseBoxValues)},
+        {"OpenFavouritesSections", static_cast<bool>(user.OpenFavouritesSections)},
+    });
+    const SettingsControllerCalls& settings = SettingsCalls;
+    addStates("SettingsCalls", {
+        {"SetDefaultTextSize", static_cast<bool>(settings.SetDefaultTextSize)},
+        {"ApplyManualWindow", static_cast<bool>(settings.ApplyManualWindow)},
+        {"ApplyImageWindowPreset", static_cast<bool>(settings.ApplyImageWindowPreset)},
+        {"MonitorLayoutCode", static_cast<bool>(settings.MonitorLayoutCode)},
+        {"SetMonitorLayout", static_cast<bool>(settings.SetMonitorLayout)},
+        {"SetActiveViewportTileLayout", static_cast<bool>(settings.SetActiveViewportTileLayout)},
+        {"DeleteActiveImage", static_cast<bool>(settings.DeleteActiveImage)},
+        {"UnLoadSeries", static_cast<bool>(settings.UnLoadSeries)},
+        {"ClearAllViewports", static_cast<bool>(settings.ClearAllViewports)},
+        {"MarkStudyReported", static_cast<bool>(settings.MarkStudyReported)},
+        {"ShowNextSeriesPage", static_cast<bool>(settings.ShowNextSeriesPage)},
+        {"ShowPreviousSeriesPage", static_cast<bool>(settings.ShowPreviousSeriesPage)},
+    });
     return states;
 }

@@ -3,6 +3,7 @@
 
 #include "TNEWDATAFORM.h"
 
+#include "TFORM_MAIN.h"
 #include "ViewerTableWalk.h"
 
 void TNEWDATAFORM::SelectNextViewport(TFORM_MAIN* start)

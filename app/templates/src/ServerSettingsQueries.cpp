@@ -1,11 +1,12 @@
 #include "ServerSettingsQueries.h"
 
 #include "ConnectionLogCalls.h"
+#include "DicomPrinterLookup.h"
 #include "IQVDataset.h"
 #include "QVDicomDataset.h"
 #include "RowValues.h"
 #include "SettingsGlobals.h"
-#include "TNEWDATAFORM.h"
+#include "TemplateControllerCalls.h"
 
 bool RemoteNodesLoaded = false;
 bool DicomPrintersLoaded = false;
@@ -39,8 +40,8 @@ IODQueryEnd queryIODRemoteDicom()
         return true;
     };
     setup.onRow = [](IQVDataset* row) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->AddRemoteDicomNode(row);
+        if (TemplateCalls.AddRemoteDicomNode)
+            TemplateCalls.AddRemoteDicomNode(row);
     };
     setup.onStop = [] { RemoteNodesLoaded = true; };
     QVDicomDataset request;
@@ -56,7 +57,7 @@ IODQueryEnd queryIODDcmPrinter()
         AddConnectionLog("Drucker Einstellungen ....");
         return true;
     };
-    setup.takeRow = [](std::unique_ptr<IQVDataset> row) { TNEWDATAFORM::AddDicomPrinterRow(std::move(row)); };
+    setup.takeRow = [](std::unique_ptr<IQVDataset> row) { AddDicomPrinterRow(std::move(row)); };
     setup.onStop = [] { DicomPrintersLoaded = true; };
     QVDicomDataset request;
     return RunIODQuery(setup, request);

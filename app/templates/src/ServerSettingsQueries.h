@@ -14,7 +14,7 @@ extern bool DicomPrintersLoaded;
 // The remote nodes, each row to TNEWDATAFORM::AddRemoteDicomNode; the status
 // and type conditions are RemoteAETStatusStint and RemoteAETTypeStint.
 IODQueryEnd queryIODRemoteDicom();
-// The DICOM printers, each row kept by TNEWDATAFORM::AddDicomPrinterRow.
+// The DICOM printers, each row kept by AddDicomPrinterRow.
 IODQueryEnd queryIODDcmPrinter();
 
 // A request key with its text; an empty text is a return key.

@@ -13,9 +13,9 @@
 #include "TApplication.h"
 #include "TIniFile.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
+#include "TemplateControllerCalls.h"
 #include "TemplateEditorControls.h"
 #include "ToolFormWindow.h"
 #include "TzColorBtn.h"
@@ -33,6 +33,24 @@
 TNEWCUSTOMOVERLAY* NEWCUSTOMOVERLAY = nullptr;
 
 namespace {
+
+// The controller form's layout table, null while there is none.
+OverlayLayoutTable* controllerOverlays()
+{
+    return TemplateCalls.OverlayLayouts ? TemplateCalls.OverlayLayouts() : nullptr;
+}
+
+// The layouts' file, empty while there is no controller form.
+TQVString overlayIniPath()
+{
+    return TemplateCalls.OverlayIniPath ? TemplateCalls.OverlayIniPath() : TQVString();
+}
+
+void rereadOverlays()
+{
+    if (TemplateCalls.ReadOverlayLayouts)
+        TemplateCalls.ReadOverlayLayouts("");
+}
 
 constexpr int32_t OverlayEditorGlyph = 420;
 constexpr int32_t OverlayFormWidth = 998;
@@ -240,10 +258,10 @@ void TNEWCUSTOMOVERLAY::showTagFormatMessage(const TQVString& first)
 void TNEWCUSTOMOVERLAY::refillLayoutList()
 {
     cbbLoadTName->clear();
-    if (NEWDATAFORM == nullptr)
+    const OverlayLayoutTable* table = controllerOverlays();
+    if (table == nullptr)
         return;
-    const OverlayLayoutTable& table = NEWDATAFORM->OverlayLayouts();
-    for (const OverlayLayout& layout : table.Layouts) {
+    for (const OverlayLayout& layout : table->Layouts) {
         const std::string_view name = LayoutText(layout.Name);
         if (name.empty())
             break;
@@ -360,7 +378,8 @@ void TNEWCUSTOMOVERLAY::SetFont()
 
 void TNEWCUSTOMOVERLAY::LoadLayout()
 {
-    if (cbbLoadTName->Text().empty() || NEWDATAFORM == nullptr)
+    const OverlayLayoutTable* table = controllerOverlays();
+    if (cbbLoadTName->Text().empty() || table == nullptr)
         return;
     SelectedEntry = -1;
     Working = OverlayLayout{};
@@ -368,7 +387,7 @@ void TNEWCUSTOMOVERLAY::LoadLayout()
     const int32_t k = cbbLoadTName->ItemIndex();
     if (k < 0 || k >= OverlayLayoutTable::MaxLayouts)
         return;
-    const OverlayLayout& record = NEWDATAFORM->OverlayLayouts().Layouts[k];
+    const OverlayLayout& record = table->Layouts[k];
     Filling = true;
     edSetName->SetText(cbbLoadTName->Text());
     edSetXRes->SetText(std::to_string(record.Cols));
@@ -383,7 +402,7 @@ void TNEWCUSTOMOVERLAY::LoadLayout()
         Working = record;
     // The layout follows the text size only when its section says so.
     FontSizeTyped = false;
-    FontEnlargeLoaded = TIniFile(NEWDATAFORM->GetOverlayIniPath()).ValueExists(record.Name, "FontEnlarge");
+    FontEnlargeLoaded = TIniFile(overlayIniPath()).ValueExists(record.Name, "FontEnlarge");
     FontBox->setCurrentIndex(FontBox->findText(QString::fromStdString(std::string(LayoutText(Working.FontName))),
                                                Qt::MatchFixedString));
     DrawGrid();
@@ -499,7 +518,7 @@ void TNEWCUSTOMOVERLAY::SaveLayout()
         message("Bitte geben Sie einen Namen an.", OverlaySaveCaption, MB_ICONINFORMATION | MB_OK);
         return;
     }
-    const TQVString path = NEWDATAFORM != nullptr ? NEWDATAFORM->GetOverlayIniPath() : TQVString();
+    const TQVString path = overlayIniPath();
     if (path.empty())
         return;
     TIniFileBatch batch(path);
@@ -535,13 +554,13 @@ void TNEWCUSTOMOVERLAY::SaveLayout()
                 OverlaySaveCaption, MB_ICONERROR | MB_OK);
         return;
     }
-    NEWDATAFORM->ReadOverlayLayouts("");
+    rereadOverlays();
     refillLayoutList();
 }
 
 void TNEWCUSTOMOVERLAY::DeleteLayout()
 {
-    if (cbbLoadTName->Text().empty() || NEWDATAFORM == nullptr)
+    if (cbbLoadTName->Text().empty() || controllerOverlays() == nullptr)
         return;
     const int32_t index = cbbLoadTName->ItemIndex();
     if (index < 0)
@@ -550,11 +569,11 @@ void TNEWCUSTOMOVERLAY::DeleteLayout()
     if (ask("Wollen Sie wirklich das Overlay für \"" + name + "\" löschen?", "Rerev - Overlay Löschen") != IDYES)
         return;
     try {
-        TIniFile(NEWDATAFORM->GetOverlayIniPath()).EraseSection(name);
+        TIniFile(overlayIniPath()).EraseSection(name);
     } catch (const EIniFileException& e) {
         QV_LOG(QV_LOG_ERROR, "IODOverlay.ini: [" << name << "] could not be erased: " << e.what());
     }
-    NEWDATAFORM->ReadOverlayLayouts("");
+    rereadOverlays();
     refillLayoutList();
     edSetName->SetText(OverlayNewName);
     SelectedEntry = -1;

@@ -4,6 +4,7 @@
 #include "LayoutMetrics.h"
 #include "LayoutTemplate.h"
 #include "MessageBoxFlags.h"
+#include "PrintControllerCalls.h"
 #include "ProfileFile.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
@@ -11,7 +12,6 @@
 #include "TApplication.h"
 #include "TIniFile.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
 #include "TemplateEditorControls.h"
@@ -162,9 +162,10 @@ int TNEWCUSTOMVIEWPORT::ask(const TQVString& text, const TQVString& caption)
 void TNEWCUSTOMVIEWPORT::refillTemplateList()
 {
     cbbLoadTName->clear();
-    if (NEWDATAFORM == nullptr)
+    const LayoutTemplateTable* templates = PrintingLayoutTemplates();
+    if (templates == nullptr)
         return;
-    for (const TQVString& name : NEWDATAFORM->LayoutTemplates().Names())
+    for (const TQVString& name : templates->Names())
         cbbLoadTName->AddItem(name);
 }
 
@@ -174,8 +175,7 @@ void TNEWCUSTOMVIEWPORT::FormShow()
     ResetTemplate();
     ApplyResolution();
     DrawGrid();
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->ReadLayoutTemplates();
+    PrintingReadLayoutTemplates();
     refillTemplateList();
 }
 
@@ -214,12 +214,13 @@ void TNEWCUSTOMVIEWPORT::ResolutionChange()
 
 void TNEWCUSTOMVIEWPORT::LoadTemplate()
 {
-    if (cbbLoadTName->Text().empty() || NEWDATAFORM == nullptr)
+    const LayoutTemplateTable* templates = PrintingLayoutTemplates();
+    if (cbbLoadTName->Text().empty() || templates == nullptr)
         return;
     const int32_t k = cbbLoadTName->ItemIndex();
     if (k < 0 || k >= LayoutTemplateTable::MaxTemplates)
         return;
-    const LayoutTemplate& record = NEWDATAFORM->LayoutTemplates().Templates[k];
+    const LayoutTemplate& record = templates->Templates[k];
     Loading = true;
     if (record.Alignment == 1) {
         SetPageOrientation(1);
@@ -313,8 +314,7 @@ void TNEWCUSTOMVIEWPORT::btnSaveClick()
                 saveCaption, MB_ICONERROR | MB_OK);
         return;
     }
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->ReadLayoutTemplates();
+    PrintingReadLayoutTemplates();
     refillTemplateList();
     message("Die Vorlage wurde gespeichert.", saveCaption, MB_ICONINFORMATION | MB_OK);
 }
@@ -330,8 +330,7 @@ void TNEWCUSTOMVIEWPORT::btnTDelClick()
     if (ask("Wollen Sie wirklich die Vorlage \"" + name + "\" löschen?", "Rerev - Vorlage Löschen") != IDYES)
         return;
     EraseTemplateSection(name);
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->ReadLayoutTemplates();
+    PrintingReadLayoutTemplates();
     refillTemplateList();
     ResetTemplate();
     DrawGrid();

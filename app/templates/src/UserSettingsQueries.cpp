@@ -1,10 +1,7 @@
 #include "UserSettingsQueries.h"
 
-#include "CWPresetRowCalls.h"
 #include "ConnectionLogCalls.h"
-#include "ControllerGlobals.h"
 #include "IQVDataset.h"
-#include "MenuBandRefreshCalls.h"
 #include "QVDicomDataset.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
@@ -12,9 +9,7 @@
 #include "RowValues.h"
 #include "ServerSettingsQueries.h"
 #include "ServerUserCalls.h"
-#include "ShortcutRowCalls.h"
 #include "TElTree.h"
-#include "TKeyboard.h"
 #include "TNavigationForm.h"
 
 #include <cstdio>
@@ -23,15 +18,23 @@
 #include <string>
 #include <sys/stat.h>
 
+UserSettingsProgramCalls UserSettingsCalls;
+
 UserSettingsHandlers& UserSettingsRowHandlers()
 {
     static UserSettingsHandlers handlers{
-        [](IQVDataset* row) { AddShortcutRow(row); },
-        [](IQVDataset* row) { AddCWPresetRow(row); },
+        [](IQVDataset* row) {
+            if (UserSettingsCalls.AddShortcutRow)
+                UserSettingsCalls.AddShortcutRow(row);
+        },
+        [](IQVDataset* row) {
+            if (UserSettingsCalls.AddCWPresetRow)
+                UserSettingsCalls.AddCWPresetRow(row);
+        },
         [](IQVDataset* row) { AddFavouriteToolRow(row); },
         [] {
-            if (Keyboard != nullptr)
-                Keyboard->ApplyMouseBoxValues();
+            if (UserSettingsCalls.ApplyMouseBoxValues)
+                UserSettingsCalls.ApplyMouseBoxValues();
         },
     };
     return handlers;
@@ -240,10 +243,8 @@ IODQueryEnd queryIODTools(int32_t risUserId)
     };
     QVDicomDataset request;
     const IODQueryEnd end = RunIODQuery(setup, request);
-    if (end == IODQueryEnd::Stopped) {
-        for (TNEWTOPFORM_R* band : MenuBands)
-            OpenFavouritesSection(band);
-    }
+    if (end == IODQueryEnd::Stopped && UserSettingsCalls.OpenFavouritesSections)
+        UserSettingsCalls.OpenFavouritesSections();
     return end;
 }
 

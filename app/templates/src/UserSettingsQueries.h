@@ -11,7 +11,25 @@
 
 class IQVDataset;
 
-// Where the rows go; tests put their own in.
+// What the rows reach in the windows above: the shortcut form, the window
+// presets and the menu bands. The program sets the calls at its start;
+// unset, the rows go nowhere.
+struct UserSettingsProgramCalls
+{
+    // One shortcut or mouse assignment row; the caller keeps it.
+    std::function<void(IQVDataset* row)> AddShortcutRow;
+    // One window preset row; the caller keeps it.
+    std::function<void(IQVDataset* row)> AddCWPresetRow;
+    // TKeyboard::ApplyMouseBoxValues when the shortcut form exists.
+    std::function<void()> ApplyMouseBoxValues;
+    // Every menu band opens its favourites section where the settings say so.
+    std::function<void()> OpenFavouritesSections;
+};
+// GUI thread only.
+extern UserSettingsProgramCalls UserSettingsCalls;
+
+// Where the rows go (by default through UserSettingsCalls); tests put their
+// own in.
 struct UserSettingsHandlers
 {
     std::function<void(IQVDataset* row)> shortcutRow;

@@ -1,6 +1,6 @@
-// The controller form's layout template table and its reader.
+// The reader of the layout templates of vorlagen.ini.
 
-#include "TNEWDATAFORM.h"
+#include "LayoutTemplateReader.h"
 
 #include "LayoutTemplate.h"
 #include "MessageBoxFlags.h"
@@ -10,7 +10,6 @@
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "TApplication.h"
-#include "TImagePrinter.h"
 #include "TIniFile.h"
 
 #include <cmath>
@@ -85,19 +84,12 @@ void refillTemplateList(ITemplateList& list, const std::vector<TQVString>& names
 
 } // namespace
 
-LayoutTemplateTable& TNEWDATAFORM::LayoutTemplates()
-{
-    if (!LayoutTemplateData)
-        LayoutTemplateData = std::make_shared<LayoutTemplateTable>();
-    return *LayoutTemplateData;
-}
-
-TQVString TNEWDATAFORM::GetTemplateIniPath()
+TQVString TemplateIniPath()
 {
     return GetConfigDir() + "vorlagen.ini";
 }
 
-int32_t TNEWDATAFORM::GetVPNumber(const TQVString& key)
+int32_t TemplateViewportNumber(const TQVString& key)
 {
     size_t start = 0;
     for (size_t i = 0; i < key.size(); ++i) {
@@ -109,7 +101,7 @@ int32_t TNEWDATAFORM::GetVPNumber(const TQVString& key)
     return 0;
 }
 
-int32_t TNEWDATAFORM::GetVPKeyKind(const TQVString& key)
+int32_t TemplateViewportKeyKind(const TQVString& key)
 {
     static const char* const kinds[] = {"left",     "top",       "bottom",    "right",
                                         "showscout", "showscale", "showtext",  "showannotations",
@@ -125,9 +117,9 @@ int32_t TNEWDATAFORM::GetVPKeyKind(const TQVString& key)
     return TemplateKeyNone;
 }
 
-int32_t TNEWDATAFORM::ReadLayoutTemplates()
+int32_t ReadLayoutTemplateFile(const TQVString& path, LayoutTemplateTable& table,
+                               const std::function<ITemplateList*()>& templateList)
 {
-    const TQVString path = GetTemplateIniPath();
     std::string probe;
     if (ReadProfileText(path, probe) == ProfileRead::Unreadable) {
         QV_LOG(QV_LOG_ERROR, "ReadLayoutTemplates: " << path << " cannot be read; the templates stay as they were");
@@ -135,7 +127,6 @@ int32_t TNEWDATAFORM::ReadLayoutTemplates()
     }
 
     const TIniFile ini(path);
-    LayoutTemplateTable& table = LayoutTemplates();
     table = LayoutTemplateTable{};
     int32_t next = 0;
     for (int32_t s = 0; s < LayoutTemplateTable::MaxTemplates; ++s) {
@@ -165,13 +156,13 @@ int32_t TNEWDATAFORM::ReadLayoutTemplates()
             const TQVString& key = keys[j];
             if (key.compare(0, 3, "VP_") != 0)
                 continue;
-            const int32_t number = GetVPNumber(key);
+            const int32_t number = TemplateViewportNumber(key);
             if (number < 0 || number >= LayoutTemplate::MaxViewports) {
                 QV_LOG(QV_LOG_WARN, "vorlagen.ini: " << section << " " << key << ": viewport number outside 0 to "
                                                      << LayoutTemplate::MaxViewports - 1 << "; ignored");
                 continue;
             }
-            const int32_t kind = GetVPKeyKind(key);
+            const int32_t kind = TemplateViewportKeyKind(key);
             const double value = ParseTemplateDecimal(ini.ReadString(section, key, ""), 0);
             LayoutTemplateVP& entry = record.Viewports[number];
             entry.WindowNumber = TemplateWindowNumberBase + static_cast<int32_t>(j);
@@ -180,11 +171,7 @@ int32_t TNEWDATAFORM::ReadLayoutTemplates()
         ++next;
     }
 
-    ITemplateList* list = nullptr;
-    if (TemplateListCall)
-        list = TemplateListCall();
-    else if (ImagePrinter != nullptr)
-        list = ImagePrinter->TemplateList();
+    ITemplateList* list = templateList ? templateList() : nullptr;
     if (list != nullptr)
         refillTemplateList(*list, table.Names());
     return 0;

@@ -1,5 +1,5 @@
 #pragma once
-// The dated lines of the ZAZ connection log. Built with the external calls.
+// The dated lines of the ZAZ connection log.
 
 #include "TQVString.h"
 

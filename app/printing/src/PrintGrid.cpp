@@ -1,10 +1,10 @@
-// The controller form's printing members.
+// Where an image falls on a page printed as a grid.
 
-#include "TNEWDATAFORM.h"
+#include "PrintGrid.h"
 
 #include <algorithm>
 
-void TNEWDATAFORM::SplitGridForCount(int32_t columns, int32_t index, int32_t& column, int32_t& row)
+void SplitGridForCount(int32_t columns, int32_t index, int32_t& column, int32_t& row)
 {
     columns = std::max(columns, 1);
     row = std::max((index + columns - 1) / columns, 1);

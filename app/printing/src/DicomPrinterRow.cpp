@@ -1,8 +1,7 @@
 // The DICOM printer definitions arriving from the server or the local file.
 
-#include "TNEWDATAFORM.h"
-
 #include "DicomPrinterLookup.h"
+
 #include "IQVDataset.h"
 #include "QVLog.h"
 #include "QVTagAddress.h"
@@ -41,7 +40,7 @@ TQVString RecordValue(IQVDataset& record, uint16_t element)
 
 } // namespace
 
-void TNEWDATAFORM::AddDicomPrinterRow(std::unique_ptr<IQVDataset> dataset)
+void AddDicomPrinterRow(std::unique_ptr<IQVDataset> dataset)
 {
     if (dataset == nullptr)
         return;

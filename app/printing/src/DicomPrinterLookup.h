@@ -18,3 +18,9 @@ extern std::vector<std::unique_ptr<IQVDataset>> DicomPrinterList;
 IQVDataset* FindDicomPrinter(const std::vector<std::unique_ptr<IQVDataset>>& list, const TQVString& entry);
 // The same over DicomPrinterList.
 IQVDataset* FindDicomPrinter(const TQVString& entry);
+
+// Takes over the definition dataset of one DICOM printer (a server row or a
+// section of the local printer file) into DicomPrinterList, its page sizes
+// made multiples of 4 (600 for less than 4), and lists "DP: " + its name in
+// the print window; one equal in number and name to a kept one replaces it.
+void AddDicomPrinterRow(std::unique_ptr<IQVDataset> dataset);

@@ -1,7 +1,7 @@
 #include "LayoutTemplate.h"
 
 #include "TApplication.h"
-#include "TNEWDATAFORM.h"
+#include "ValueTextParsers.h"
 
 #include <array>
 #include <charconv>
@@ -128,7 +128,7 @@ TQVString TemplateFloatText(double value, const TQVString& separator)
 
 double ParseTemplateDecimal(const TQVString& text, double def)
 {
-    const TQVString clean = TNEWDATAFORM::CommaToDot(text);
+    const TQVString clean = CommaToDot(text);
     std::string_view number(clean);
     if (number.starts_with('+'))
         number.remove_prefix(1);

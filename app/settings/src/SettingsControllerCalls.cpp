@@ -1,0 +1,3 @@
+#include "SettingsControllerCalls.h"
+
+SettingsControllerCalls SettingsCalls;

@@ -1,0 +1,3 @@
+#include "TemplateControllerCalls.h"
+
+TemplateControllerCalls TemplateCalls;
