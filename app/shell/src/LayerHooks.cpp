@@ -4,6 +4,7 @@
 #include "ConnectionLogCalls.h"
 #include "ControllerGlobals.h"
 #include "IODVersionQuery.h"
+#include "NavigatorLayerHooks.h"
 #include "PendingEvent.h"
 #include "QVDataConnection.h"
 #include "RisUser.h"
@@ -112,6 +113,7 @@ void SetLayerHooks()
 {
     SetSkinHooks();
     SetServerHooks();
+    SetNavigatorHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -147,5 +149,7 @@ std::vector<LayerHookState> LayerHookStates()
     };
     for (const auto& [name, set] : connectionStatus)
         states.push_back({std::string("ConnectionStatusCalls.") + name, set});
+    for (LayerHookState& state : NavigatorHookStates())
+        states.push_back(std::move(state));
     return states;
 }

@@ -46,6 +46,7 @@
 #include "TMoveMonitor.h"
 #include "TNEWCUSTOMOVERLAY.h"
 #include "TNEWCUSTOMVIEWPORT.h"
+#include "TNEWPANELFORM.h"
 #include "TNavigationForm.h"
 #include "TNewEnhancedMove.h"
 #include "TNewSeriesMove.h"
@@ -510,7 +511,7 @@ void TStartScreen::createToolForms()
     }
     for (int32_t i = 0; i < MonitorCount && i < MaxMonitors; ++i) {
         if (TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(i)])
-            NavigationForm->AttachSidePanelTree(panel);
+            NavigationForm->AttachSidePanelTree(panel->ElTree1);
     }
     status("Erstelle: Verzeichnisscan Form");
     frmScan = new TfrmScan(owner);

@@ -1,8 +1,9 @@
-// The controller form's null-safe views of item records and the captions
-// of the study rows.
+// The controller form's views of item records: the null-safe ones of the
+// study trees, and what the controller form knows of an item (whether a
+// viewer shows it, freeing its record).
 
 #include "IQVDataset.h"
-#include "RowValues.h"
+#include "StudyItemViews.h"
 #include "StudyTreeGlobals.h"
 #include "TDataMan.h"
 #include "TElTree.h"
@@ -13,88 +14,34 @@
 #include <memory>
 #include <set>
 
-bool TNEWDATAFORM::IsPatientItem(TItemData* data) { return data != nullptr && data->IsPatient(); }
-bool TNEWDATAFORM::IsStudyItem(TItemData* data) { return data != nullptr && data->IsStudy(); }
-bool TNEWDATAFORM::IsSeriesItem(TItemData* data) { return data != nullptr && data->IsSeries(); }
-bool TNEWDATAFORM::IsReportItem(TItemData* data) { return data != nullptr && data->IsReport(); }
-bool TNEWDATAFORM::IsNavigatorItem(TItemData* data) { return data != nullptr && data->IsNavigatorItem(); }
-bool TNEWDATAFORM::IsLoadedItem(TItemData* data) { return data != nullptr && data->IsLoaded(); }
-bool TNEWDATAFORM::IsSRItem(TItemData* data) { return data != nullptr && data->IsSR(); }
-bool TNEWDATAFORM::IsPRItem(TItemData* data) { return data != nullptr && data->IsPR(); }
-bool TNEWDATAFORM::IsRTDoseItem(TItemData* data) { return data != nullptr && data->IsRTDose(); }
-bool TNEWDATAFORM::IsRTStructItem(TItemData* data) { return data != nullptr && data->IsRTStruct(); }
-bool TNEWDATAFORM::IsRTPlanItem(TItemData* data) { return data != nullptr && data->IsRTPlan(); }
-bool TNEWDATAFORM::IsPDFItem(TItemData* data) { return data != nullptr && data->IsPDF(); }
-bool TNEWDATAFORM::IsScoutItem(TItemData* data) { return data != nullptr && data->HasImageRange(); }
-bool TNEWDATAFORM::IsMammoItem(TItemData* data) { return data != nullptr && data->IsMammo(); }
-
-int32_t TNEWDATAFORM::GetItemImageCount(TItemData* data)
-{
-    return data != nullptr ? data->GetImageCount() : 0;
-}
-
-TQVString TNEWDATAFORM::GetPatientText(TItemData* data) { return data ? data->GetPatientText() : TQVString(); }
-TQVString TNEWDATAFORM::GetReportText(TItemData* data) { return data ? data->GetReportText() : TQVString(); }
-TQVString TNEWDATAFORM::GetReportFormat(TItemData* data) { return data ? data->GetReportFormat() : TQVString(); }
-TQVString TNEWDATAFORM::GetReportDate(TItemData* data) { return data ? data->GetReportDate() : TQVString(); }
-TQVString TNEWDATAFORM::GetSeriesNumber(TItemData* data) { return data ? data->GetSeriesNumber() : TQVString(); }
-TQVString TNEWDATAFORM::GetStudyTime(TItemData* data) { return data ? data->GetStudyTime() : TQVString(); }
-TQVString TNEWDATAFORM::GetStudyDate(TItemData* data) { return data ? data->GetStudyDate() : TQVString(); }
-TQVString TNEWDATAFORM::GetAccessionNumber(TItemData* data)
-{
-    return data ? data->GetAccessionNumber() : TQVString();
-}
-TQVString TNEWDATAFORM::GetModality(TItemData* data) { return data ? data->GetModality() : TQVString(); }
-
-TQVString TNEWDATAFORM::GetStudyDescriptionText(TItemData* data)
-{
-    if (data == nullptr) {
-        return TQVString();
-    }
-    if (data->IsPriorStudy()) {
-        return "VORAUFNAHMEN   " + data->GetStudyDescription();
-    }
-    return data->GetStudyDescription();
-}
-
-TQVString TNEWDATAFORM::GetSeriesCaption(TItemData* data)
-{
-    if (data == nullptr) {
-        return TQVString();
-    }
-    const TQVString modality = data->GetModality();
-    if (modality == "PR") {
-        return "PR: " + data->GetSeriesDescription();
-    }
-    if (modality == "SR") {
-        return "SR: " + data->GetSeriesDescription();
-    }
-    if (modality == "RT") {
-        return "RT: " + data->GetSeriesDescription();
-    }
-    return data->GetSeriesDescription();
-}
-
-TQVString TNEWDATAFORM::GetDeviceName(TItemData* data)
-{
-    if (data == nullptr) {
-        return TQVString();
-    }
-    TQVString name = data->GetDeviceName();
-    if (name.empty()) {
-        name = ReadDeviceName(data);
-        data->SetDeviceName(name);
-    }
-    return name;
-}
-
-TQVString TNEWDATAFORM::ReadDeviceName(TItemData* data)
-{
-    if (data == nullptr) {
-        return TQVString();
-    }
-    return rowvalues::Text(data->GetDataset(), 0x0008, 0x1090);
-}
+bool TNEWDATAFORM::IsPatientItem(TItemData* data) { return studytree::IsPatientItem(data); }
+bool TNEWDATAFORM::IsStudyItem(TItemData* data) { return studytree::IsStudyItem(data); }
+bool TNEWDATAFORM::IsSeriesItem(TItemData* data) { return studytree::IsSeriesItem(data); }
+bool TNEWDATAFORM::IsReportItem(TItemData* data) { return studytree::IsReportItem(data); }
+bool TNEWDATAFORM::IsNavigatorItem(TItemData* data) { return studytree::IsNavigatorItem(data); }
+bool TNEWDATAFORM::IsLoadedItem(TItemData* data) { return studytree::IsLoadedItem(data); }
+bool TNEWDATAFORM::IsSRItem(TItemData* data) { return studytree::IsSRItem(data); }
+bool TNEWDATAFORM::IsPRItem(TItemData* data) { return studytree::IsPRItem(data); }
+bool TNEWDATAFORM::IsRTDoseItem(TItemData* data) { return studytree::IsRTDoseItem(data); }
+bool TNEWDATAFORM::IsRTStructItem(TItemData* data) { return studytree::IsRTStructItem(data); }
+bool TNEWDATAFORM::IsRTPlanItem(TItemData* data) { return studytree::IsRTPlanItem(data); }
+bool TNEWDATAFORM::IsPDFItem(TItemData* data) { return studytree::IsPDFItem(data); }
+bool TNEWDATAFORM::IsScoutItem(TItemData* data) { return studytree::IsScoutItem(data); }
+bool TNEWDATAFORM::IsMammoItem(TItemData* data) { return studytree::IsMammoItem(data); }
+int32_t TNEWDATAFORM::GetItemImageCount(TItemData* data) { return studytree::GetItemImageCount(data); }
+TQVString TNEWDATAFORM::GetPatientText(TItemData* data) { return studytree::GetPatientText(data); }
+TQVString TNEWDATAFORM::GetReportText(TItemData* data) { return studytree::GetReportText(data); }
+TQVString TNEWDATAFORM::GetReportFormat(TItemData* data) { return studytree::GetReportFormat(data); }
+TQVString TNEWDATAFORM::GetReportDate(TItemData* data) { return studytree::GetReportDate(data); }
+TQVString TNEWDATAFORM::GetSeriesNumber(TItemData* data) { return studytree::GetSeriesNumber(data); }
+TQVString TNEWDATAFORM::GetStudyTime(TItemData* data) { return studytree::GetStudyTime(data); }
+TQVString TNEWDATAFORM::GetStudyDate(TItemData* data) { return studytree::GetStudyDate(data); }
+TQVString TNEWDATAFORM::GetAccessionNumber(TItemData* data) { return studytree::GetAccessionNumber(data); }
+TQVString TNEWDATAFORM::GetModality(TItemData* data) { return studytree::GetModality(data); }
+TQVString TNEWDATAFORM::GetStudyDescriptionText(TItemData* data) { return studytree::GetStudyDescriptionText(data); }
+TQVString TNEWDATAFORM::GetSeriesCaption(TItemData* data) { return studytree::GetSeriesCaption(data); }
+TQVString TNEWDATAFORM::GetDeviceName(TItemData* data) { return studytree::GetDeviceName(data); }
+TQVString TNEWDATAFORM::ReadDeviceName(TItemData* data) { return studytree::ReadDeviceName(data); }
 
 namespace {
 
@@ -144,18 +91,7 @@ TQVString TNEWDATAFORM::GetShownSeriesText(TElTreeItem* studyItem, int32_t* show
     return "(" + TQVString(visible) + "/" + TQVString(total) + ")";
 }
 
-TQVString TNEWDATAFORM::GetReportMarkText(TElTreeItem* item)
-{
-    if (item == nullptr) {
-        return TQVString();
-    }
-    for (TElTreeItem* child = item->GetFirstChild(); child; child = child->GetNextSibling()) {
-        if (IsReportItem(static_cast<TItemData*>(child->Data))) {
-            return "B.";
-        }
-    }
-    return TQVString();
-}
+TQVString TNEWDATAFORM::GetReportMarkText(TElTreeItem* item) { return studytree::GetReportMarkText(item); }
 
 bool TNEWDATAFORM::IsItemShown(TItemData* data)
 {
