@@ -10,6 +10,7 @@
 // Also the process-wide row number and the order of the scan lists, and how
 // names taken from media indexes become paths of this machine.
 
+#include "FolderEntryNames.h"
 #include "TQVString.h"
 
 #include <array>
@@ -49,10 +50,6 @@ void SortScanList(TListView& list);
 
 // The folder text without trailing separators ("/" stays "/").
 TQVString FolderWithoutSeparator(const TQVString& folder);
-
-// The entry of `folder` whose name equals `name` without regard to (ASCII)
-// case, the exact name first; `name` itself when the folder holds none.
-TQVString FindNameNoCase(const TQVString& folder, const TQVString& name);
 
 // The names of folders without regard to (ASCII) case, each folder listed
 // once: an index that names thousands of files of one folder resolves them

@@ -616,7 +616,7 @@ TEST_F(SeriesEntriesTest, InsertingTheEntriesAgainFindsThePanelsItems)
     TNEWPANELFORM panel(nullptr);
     SidePanels[0] = &panel;
     SidePanels[1] = nullptr;
-    window->AttachSidePanelTree(&panel);
+    window->AttachSidePanelTree(panel.ElTree1);
     ImageRow(rows, "CT", "3", "u1", "1");
     ImageRow(rows, "CT", "3", "u2", "2");
     ImageRow(rows, "CR", "1", "u3", "3");
@@ -636,7 +636,7 @@ TEST_F(SeriesEntriesTest, InsertingTheEntriesAgainFindsThePanelsItems)
 TEST_F(SeriesEntriesTest, APanelTreesDragStartGoesToTheNavigatorsHandler)
 {
     TNEWPANELFORM panel(nullptr);
-    window->AttachSidePanelTree(&panel);
+    window->AttachSidePanelTree(panel.ElTree1);
     ASSERT_TRUE(panel.ElTree1->OnOleDragStart);
     int asked = 0;
     window->LeftButtonDownCall = [&asked] {

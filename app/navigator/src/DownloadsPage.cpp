@@ -3,19 +3,16 @@
 
 #include "TNavigationForm.h"
 
+#include "IQVDataset.h"
 #include "MediaPageMenus.h"
 #include "NavigatorCalls.h"
 #include "QVIODServer.h"
 #include "QVLanguage.h"
-#include "RisUser.h"
-#include "StartScreen.h"
 #include "StartupGlobals.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TForm.h"
 #include "TItemData.h"
-#include "IQVDataset.h"
-#include "TNEWDATAFORM.h"
 #include "TOpticalDriveData.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
@@ -34,10 +31,20 @@ void ActivateDownloadsRecordPage(TElPageControl* control, const TOpticalDriveDat
 
 void EmptyEveryViewport()
 {
-    if (NEWDATAFORM == nullptr)
-        return;
-    NEWDATAFORM->ClearAllViewports();
-    NEWDATAFORM->SetTileLayoutOnAllViewports(1);
+    if (NavigationCalls.EmptyEveryViewport)
+        NavigationCalls.EmptyEveryViewport();
+}
+
+// The controller form's list of download folders; null without it.
+std::vector<TQVString>* DownloadFolders()
+{
+    return NavigationCalls.DownloadFolderList ? NavigationCalls.DownloadFolderList() : nullptr;
+}
+
+void DeleteDownloadFolder(const TQVString& folder, bool removeImages)
+{
+    if (NavigationCalls.DeleteDownloadFolder)
+        NavigationCalls.DeleteDownloadFolder(folder, removeImages);
 }
 
 } // namespace
@@ -51,8 +58,8 @@ void TNavigationForm::ReloadFromMenuSource(QObject* sender)
     EmptyEveryViewport();
     if (record->Tree != nullptr)
         record->Tree->Items().Clear();
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->WebPortalDirList.clear();
+    if (std::vector<TQVString>* folders = DownloadFolders())
+        folders->clear();
     const auto caption = [this](const TQVString& text) {
         if (Skin != nullptr)
             Skin->SetCaption(text);
@@ -65,8 +72,8 @@ void TNavigationForm::ReloadFromMenuSource(QObject* sender)
     try {
         if (ReloadDownloadFoldersCall)
             ReloadDownloadFoldersCall();
-        else if (StartScreen != nullptr)
-            StartScreen->ReloadDownloadFolders();
+        else if (NavigationCalls.ReloadDownloadFolders)
+            NavigationCalls.ReloadDownloadFolders();
     } catch (...) {
         // A folder that cannot be imported again stays off the page.
     }
@@ -83,13 +90,14 @@ void TNavigationForm::DeleteAllDownloadsClick(QObject* sender)
     EmptyEveryViewport();
     if (record->Tree != nullptr)
         record->Tree->Items().Clear();
-    if (NEWDATAFORM == nullptr)
+    std::vector<TQVString>* list = DownloadFolders();
+    if (list == nullptr)
         return;
-    std::vector<TQVString>& folders = NEWDATAFORM->WebPortalDirList;
+    std::vector<TQVString>& folders = *list;
     while (!folders.empty()) {
         // The tree is empty already, so no image leaves it.
         const TQVString folder = folders.front();
-        NEWDATAFORM->DeleteDownloadFolder(folder, false);
+        DeleteDownloadFolder(folder, false);
         if (!folders.empty())
             folders.erase(folders.begin());
     }
@@ -102,19 +110,21 @@ void TNavigationForm::DeleteOldestDownloadClick(QObject* sender)
     if (record == nullptr)
         return;
     ActivateDownloadsRecordPage(ElPageControl1, record);
-    if (NEWDATAFORM == nullptr || NEWDATAFORM->WebPortalDirList.empty())
+    std::vector<TQVString>* list = DownloadFolders();
+    if (list == nullptr || list->empty())
         return;
-    const TQVString folder = NEWDATAFORM->WebPortalDirList.front();
-    NEWDATAFORM->DeleteDownloadFolder(folder, true);
-    std::vector<TQVString>& folders = NEWDATAFORM->WebPortalDirList;
-    if (!folders.empty())
-        folders.erase(folders.begin());
+    const TQVString folder = list->front();
+    DeleteDownloadFolder(folder, true);
+    if (!list->empty())
+        list->erase(list->begin());
 }
 
 void TNavigationForm::ElTree3DblClick(QObject*)
 {
     CurrentDataServerName = "Default";
-    const TQVString caption = CurrentDataServerName + " - " + CurrentUserName;
+    const TQVString caption =
+        CurrentDataServerName + " - " +
+        (NavigationCalls.CurrentUserName ? NavigationCalls.CurrentUserName() : TQVString());
     if (Skin != nullptr)
         Skin->SetCaption(caption);
     else

@@ -9,13 +9,11 @@
 #include "QVIODServer.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
-#include "RisUser.h"
 #include "SettingsGlobals.h"
 #include "SqlText.h"
 #include "TElTree.h"
 #include "TImage.h"
 #include "TIniFile.h"
-#include "TNEWTOPFORM_R.h"
 #include "TPopupMenu.h"
 
 #include <QFile>
@@ -30,7 +28,6 @@ struct FavouriteTarget
     TElTree* tree = nullptr;
     TElTreeItem* item = nullptr;
     TNEWTOPFORM_R* band = nullptr;
-    TImage* button = nullptr;
     TQVString caption;
     intptr_t tool = 0;
 };
@@ -46,13 +43,14 @@ bool FindTarget(QObject* component, FavouriteTarget& target)
         target.tool = target.item->Tag;
         return true;
     }
-    if (auto* band = dynamic_cast<TNEWTOPFORM_R*>(component)) {
+    const NavigatorMenuBandCalls& bands = NavigationCalls.Bands;
+    if (TNEWTOPFORM_R* band = bands.BandOf ? bands.BandOf(component) : nullptr) {
         target.band = band;
-        target.button = band->LastClickedButton;
-        if (target.button == nullptr)
+        TImage* button = bands.LastClickedButton ? bands.LastClickedButton(band) : nullptr;
+        if (button == nullptr)
             return false;
-        target.caption = target.button->toolTip().toStdString();
-        target.tool = target.button->Tag;
+        target.caption = button->toolTip().toStdString();
+        target.tool = button->Tag;
         return true;
     }
     return false;
@@ -67,8 +65,9 @@ void TNavigationForm::PopupMenu1Popup(TPopupMenu* sender)
     if (menu == nullptr || !FindTarget(menu->PopupComponent, target))
         return;
     menu->Items().Clear();
-    const bool favourite = (target.tree != nullptr && target.tree == FavouritesTree())
-        || (target.band != nullptr && target.band->CurrentSection == 2);
+    const bool favourite = (target.tree != nullptr && target.tree == FavouritesTree()) ||
+                           (target.band != nullptr && NavigationCalls.Bands.CurrentSection &&
+                            NavigationCalls.Bands.CurrentSection(target.band) == MenuBandFavouritesSection);
     TMenuItem* add = menu->Items().Add(GetUiText(513));
     TMenuItem* remove = menu->Items().Add(GetUiText(514));
     add->Enabled = !favourite;
@@ -146,7 +145,8 @@ void TNavigationForm::SaveFavourites()
     QVIODServer* server = GetIODServerCall ? GetIODServerCall("DEFAULT", "") : nullptr;
     if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
         return;
-    const std::string user = std::to_string(CurrentRisUserID);
+    const std::string user =
+        std::to_string(NavigationCalls.CurrentRisUserId ? NavigationCalls.CurrentRisUserId() : -1);
     server->controlConnection->addSQLStatement("delete from ViewerTools where RisUserID = " + user);
     for (int32_t i = 0; i < count; ++i) {
         TElTreeItem* item = favourites->Items().RootItem(i);

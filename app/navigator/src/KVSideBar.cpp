@@ -1,13 +1,13 @@
 #include "KVSideBar.h"
 
 #include "ControllerGlobals.h"
+#include "NavigationProgramCalls.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TIniFile.h"
-#include "TNEWTOPFORM_R.h"
 #include "TNavigationForm.h"
 #include "TPopupMenu.h"
 #include "TTimer.h"
@@ -231,11 +231,13 @@ void KVSideBar::ThemeCurrentTree()
 
 void KVSideBar::RefreshMenuBandFavourites()
 {
+    const NavigatorMenuBandCalls& bands = NavigationCalls.Bands;
     const auto monitors = static_cast<size_t>(std::clamp<int32_t>(MonitorCount, 0, MonitorSlots));
     for (size_t i = 0; i < monitors; ++i) {
         TNEWTOPFORM_R* band = MenuBands[i];
-        if (band != nullptr && band->CurrentSection == 2)
-            band->FillMenuSection(2);
+        if (band != nullptr && bands.CurrentSection &&
+            bands.CurrentSection(band) == MenuBandFavouritesSection && bands.FillSection)
+            bands.FillSection(band, MenuBandFavouritesSection);
     }
 }
 

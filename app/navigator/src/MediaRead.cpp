@@ -4,19 +4,16 @@
 
 #include "TNavigationForm.h"
 
-#include "FrontInstance.h"
+#include "FolderEntryNames.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
-#include "ScanListRows.h"
 #include "SettingsGlobals.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TListView.h"
-#include "TNewSeriesMove.h"
 #include "TOpticalDriveData.h"
 #include "TPanel.h"
 #include "TPopupMenu.h"
-#include "TfrmScan.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -71,47 +68,31 @@ bool IsFile(const std::string& path)
     return std::filesystem::is_regular_file(path, error);
 }
 
+// A window's scan call that reaches the program's one of the same name as
+// it stands when called; nothing while that is not set.
+template <typename... Args>
+std::function<void(Args...)> ProgramScanCall(std::function<void(Args...)> MediaScanCalls::*call)
+{
+    return [call](Args... args) {
+        if (const auto& programCall = NavigationCalls.Scan.*call)
+            programCall(args...);
+    };
+}
+
 } // namespace
 
 TNavigationForm::MediaScanCalls TNavigationForm::DefaultScanCalls()
 {
     MediaScanCalls calls;
-    calls.SetStatusText = [](TOpticalDriveData* d, const TQVString& label, const TQVString& text) {
-        if (frmScan != nullptr)
-            frmScan->SetStatusText(d, label, text);
-    };
-    calls.ReadContentInv = [](TOpticalDriveData* d, const TQVString& folder) {
-        if (frmScan != nullptr)
-            frmScan->ReadContentInv(d, folder);
-    };
-    calls.ReadDicomDir = [](TOpticalDriveData* d, const TQVString& folder) {
-        if (frmScan != nullptr)
-            frmScan->ReadDicomDir(d, folder);
-    };
-    calls.ReadCatalogueXml = [](TOpticalDriveData* d, const TQVString& folder) {
-        if (frmScan != nullptr)
-            frmScan->ReadCatalogueXml(d, folder);
-    };
-    calls.ScanFolder = [](TOpticalDriveData* d, const TQVString& folder) {
-        if (frmScan != nullptr)
-            frmScan->ScanFolder(d, folder, 0);
-    };
-    calls.InsertScanResults = [](TOpticalDriveData* d) {
-        if (frmScan != nullptr)
-            frmScan->InsertScanResults(d);
-    };
-    calls.LoadMedia = [](TOpticalDriveData* d) {
-        if (frmScan != nullptr)
-            frmScan->LoadMedia(d);
-    };
-    calls.EjectMedia = [](TOpticalDriveData* d) {
-        if (frmScan != nullptr)
-            frmScan->EjectMedia(d);
-    };
-    calls.RefreshSendDialog = [] {
-        if (NewSeriesMove != nullptr)
-            NewSeriesMove->TreeSelectionChange(NewSeriesMove);
-    };
+    calls.SetStatusText = ProgramScanCall(&MediaScanCalls::SetStatusText);
+    calls.ReadContentInv = ProgramScanCall(&MediaScanCalls::ReadContentInv);
+    calls.ReadDicomDir = ProgramScanCall(&MediaScanCalls::ReadDicomDir);
+    calls.ReadCatalogueXml = ProgramScanCall(&MediaScanCalls::ReadCatalogueXml);
+    calls.ScanFolder = ProgramScanCall(&MediaScanCalls::ScanFolder);
+    calls.InsertScanResults = ProgramScanCall(&MediaScanCalls::InsertScanResults);
+    calls.LoadMedia = ProgramScanCall(&MediaScanCalls::LoadMedia);
+    calls.EjectMedia = ProgramScanCall(&MediaScanCalls::EjectMedia);
+    calls.RefreshSendDialog = ProgramScanCall(&MediaScanCalls::RefreshSendDialog);
     return calls;
 }
 
@@ -228,9 +209,8 @@ void TNavigationForm::ScanMediaTab(QObject* sender)
     record->StopRequested = 0;
 
     // The send dialog shows a copy of this tree: it copies the new one.
-    if (NewSeriesMove != nullptr && NewSeriesMove->isVisible() && NewSeriesMove->ElTree1 != nullptr &&
-        record->Tree != nullptr && NewSeriesMove->ElTree1->Tag == reinterpret_cast<intptr_t>(record->Tree) &&
-        ScanCalls.RefreshSendDialog)
+    if (record->Tree != nullptr && NavigationCalls.SendDialogCopies &&
+        NavigationCalls.SendDialogCopies(record->Tree) && ScanCalls.RefreshSendDialog)
         ScanStep("send dialog", [&] { ScanCalls.RefreshSendDialog(); });
 
     // A removal asked for during the read happens now that nothing walks
@@ -319,9 +299,10 @@ void TNavigationForm::foundDrive(const TQVString& drive, bool arrived, bool hide
         entry.Tag = reinterpret_cast<intptr_t>(record);
         if (!page->TabVisible())
             page->SetTabVisible(true);
-        if (FrontInstance)
+        const bool front = NavigationCalls.IsFrontInstance && NavigationCalls.IsFrontInstance();
+        if (front)
             ElPageControl1->SetActivePage(page);
-        if (AutoScanDiscs && FrontInstance) {
+        if (AutoScanDiscs && front) {
             if (!isVisible())
                 show();
             ScanMediaTab(&entry);

@@ -4,11 +4,11 @@
 
 #include "TNavigationForm.h"
 
+#include "NavigationDragPicture.h"
 #include "TDragForm.h"
 #include "TElTree.h"
 #include "TImage.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 
 #include <QCursor>
 
@@ -22,10 +22,10 @@ void TNavigationForm::ElTree1OleDragStart_(QObject* sender)
     auto* tree = dynamic_cast<TElTree*>(sender);
     TElTreeItem* item = tree != nullptr ? tree->Selected() : nullptr;
     auto* data = item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
-    if (data == nullptr || NEWDATAFORM == nullptr)
+    // Without the controller form nothing takes the drop.
+    if (data == nullptr || !NavigationCalls.SetDraggedTreeItem)
         return;
-    if (!NEWDATAFORM->IsSeriesItem(data) && !NEWDATAFORM->IsStudyItem(data) && !NEWDATAFORM->IsPatientItem(data) &&
-        !NEWDATAFORM->IsReportItem(data))
+    if (!data->IsSeries() && !data->IsStudy() && !data->IsPatient() && !data->IsReport())
         return;
 
     // The row's text cell, no wider than the patient tree leaves room for.
@@ -42,8 +42,8 @@ void TNavigationForm::ElTree1OleDragStart_(QObject* sender)
     drag->move(tree->viewport()->mapToGlobal(text.topLeft()));
 
     drag->Image1->Picture() = QImage(text.size(), QImage::Format_RGB32);
-    NEWDATAFORM->DrawDragPicture(drag->Image1->Picture(), item, tree);
-    NEWDATAFORM->DraggedTreeItem = item;
+    DrawTreeItemDragPicture(drag->Image1->Picture(), item);
+    NavigationCalls.SetDraggedTreeItem(item);
     drag->show();
     drag->move(drag->pos() + (QCursor::pos() - cursorAtStart));
 

@@ -10,7 +10,6 @@
 #include "TElTree.h"
 #include "TIniFile.h"
 #include "TImageList.h"
-#include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
 #include "TVistaOptik.h"
 
@@ -123,7 +122,8 @@ void ReadLocalDicomPrinters()
             ++position;
             continue;
         }
-        TNEWDATAFORM::AddDicomPrinterRow(std::move(dataset));
+        if (NavigationCalls.AddDicomPrinterRow)
+            NavigationCalls.AddDicomPrinterRow(std::move(dataset));
         ++position;
     }
 }

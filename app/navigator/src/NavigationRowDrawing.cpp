@@ -15,13 +15,12 @@
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
+#include "StudyItemViews.h"
+#include "StudyTreeInternal.h"
 #include "TElGraphicButton.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
-#include "TNewSeriesMove.h"
 #include "TTimer.h"
-#include "StudyTreeInternal.h"
 
 #include <QByteArray>
 #include <QComboBox>
@@ -47,10 +46,10 @@ struct RowPlace
     int32_t TW;
 };
 
-bool IsSeriesLike(TNEWDATAFORM& f, TItemData* d)
+bool IsSeriesLike(TItemData* d)
 {
-    return f.IsSeriesItem(d) || f.IsReportItem(d) || f.IsSRItem(d) || f.IsPRItem(d) || f.IsRTDoseItem(d) ||
-           f.IsRTStructItem(d) || f.IsRTPlanItem(d) || f.IsPDFItem(d);
+    return d != nullptr && (d->IsSeries() || d->IsReport() || d->IsSR() || d->IsPR() || d->IsRTDose() ||
+                            d->IsRTStruct() || d->IsRTPlan() || d->IsPDF());
 }
 
 // The glyph fitted on black into the cell picture, which becomes final.
@@ -93,8 +92,7 @@ bool TNavigationForm::isServerTree(QObject* sender) const
         return false;
     if (sender == ElTree1)
         return true;
-    return NewSeriesMove != nullptr && sender == NewSeriesMove->ElTree1 && NewSeriesMove->TreeSelection != nullptr &&
-           NewSeriesMove->TreeSelection->currentIndex() == 0;
+    return NavigationCalls.SendDialogShowsPatientTree && NavigationCalls.SendDialogShowsPatientTree(sender);
 }
 
 void TNavigationForm::ElTree1ItemPostDraw(QObject* sender, TElRowCanvas& canvas, bool focusRect, const QRect& rect,
@@ -111,20 +109,21 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
         // 1. Only items with a record on a tree.
         auto* tree = dynamic_cast<TElTree*>(sender);
         TItemData* data = studytree::RecordOf(item);
-        if (data == nullptr || tree == nullptr || NEWDATAFORM == nullptr)
+        // The rows show which series the viewers show: that is the
+        // controller form's to tell.
+        if (data == nullptr || tree == nullptr || !NavigationCalls.ShownSeriesText)
             return;
-        TNEWDATAFORM& f = *NEWDATAFORM;
         const RowPlace at{rect.left(), rect.top(), rect.top() + rect.height(), tree->width()};
         const bool focused = tree->ItemFocused() == item;
         NavigationRowPainter row(canvas.Image);
         row.SetTextColor(canvas.TextColor);
 
         // 2. A focused patient row is framed.
-        if (f.IsPatientItem(data) && focused)
+        if (studytree::IsPatientItem(data) && focused)
             row.Frame(at.L, at.T, at.TW - 20, at.B, Qt::white);
 
         // 3. Series-like rows and study rows.
-        if (IsSeriesLike(f, data)) {
+        if (IsSeriesLike(data)) {
             // 4. The thumbnail cell.
             TElCellStyle* style = item->Styles(0);
             if (style == nullptr)
@@ -135,14 +134,15 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
                     picture->fill(Qt::black);
                     style->SetPicture(std::move(picture));
                 }
-                const TQVString path = f.GetThumbnailPathText(data);
-                if (path.empty() || f.IsSRItem(data) || f.IsPDFItem(data) || f.IsPRItem(data)) {
-                    const TElGraphicButton* glyph = f.IsReportItem(data) ? btnReport
-                                                    : f.IsSRItem(data)   ? btnSR
-                                                    : f.IsPRItem(data)   ? btnPR
-                                                    : f.IsPDFItem(data)  ? btnPDF
-                                                    : isServerTree(sender) ? btnNoThumb
-                                                                           : btnNoThumbCD;
+                const TQVString path = studytree::GetThumbnailPathText(data);
+                if (path.empty() || studytree::IsSRItem(data) || studytree::IsPDFItem(data) ||
+                    studytree::IsPRItem(data)) {
+                    const TElGraphicButton* glyph = studytree::IsReportItem(data) ? btnReport
+                                                    : studytree::IsSRItem(data)   ? btnSR
+                                                    : studytree::IsPRItem(data)   ? btnPR
+                                                    : studytree::IsPDFItem(data)  ? btnPDF
+                                                    : isServerTree(sender)        ? btnNoThumb
+                                                                                  : btnNoThumbCD;
                     GlyphCell(*style, GlyphOf(glyph));
                 } else if (isServerTree(sender)) {
                     QVIODServer* server = GetIODServerCall ? GetIODServerCall("DATA", data->GetServerName()) : nullptr;
@@ -200,7 +200,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
                 }
             }
             const QImage eye = GlyphOf(btnEye);
-            if (ShowAlreadyLoadedSeries && !DiscMode && f.IsLoadedItem(data))
+            if (ShowAlreadyLoadedSeries && !DiscMode && studytree::IsLoadedItem(data))
                 row.BlendGlyph(at.TW - LoadPositionWidth - 30 - eye.width() - 1, iconTop(eye), eye);
             if (data->IsEmpty()) {
                 const QImage failed = GlyphOf(btnFailed);
@@ -214,21 +214,22 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
 
             // 7. Texts beside the thumbnail.
             const int32_t x = at.L + NaviIconWidth + 5;
-            if (f.IsSeriesItem(data)) {
+            if (studytree::IsSeriesItem(data)) {
                 const int32_t step = NaviIconHeight / 3 - 2;
-                TQVString first = GetUiText(662) + " #" + f.GetSeriesNumber(data);
+                TQVString first = GetUiText(662) + " #" + studytree::GetSeriesNumber(data);
                 if (!data->GetServerName().empty())
                     first += "         [" + data->GetServerName() + "]";
                 row.TextOut(x, at.T + 4, first);
-                row.TextOut(x, at.T + step + 4, f.GetSeriesCaption(data));
-                const int32_t count = f.GetItemImageCount(data);
+                row.TextOut(x, at.T + step + 4, studytree::GetSeriesCaption(data));
+                const int32_t count = studytree::GetItemImageCount(data);
                 row.TextOut(x, at.T + 2 * step + 4,
                             count == 1 ? "1 " + GetUiText(660) : std::to_string(count) + "  " + GetUiText(661));
-            } else if (f.IsReportItem(data)) {
+            } else if (studytree::IsReportItem(data)) {
                 const int32_t mid = NaviIconHeight / 2 - 5;
-                row.TextOut(x, at.T + 10, GetUiText(663) + " " + f.GetReportDate(data));
-                const TQVString text = f.GetReportText(data);
-                row.TextOut(x, at.T + mid + 10, text.empty() ? GetUiText(664) + " " + f.GetReportFormat(data) : text);
+                row.TextOut(x, at.T + 10, GetUiText(663) + " " + studytree::GetReportDate(data));
+                const TQVString text = studytree::GetReportText(data);
+                row.TextOut(x, at.T + mid + 10,
+                            text.empty() ? GetUiText(664) + " " + studytree::GetReportFormat(data) : text);
             }
 
             // 8. A focused series row is framed.
@@ -236,7 +237,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
                 row.Frame(at.L, at.T, at.TW - 20, at.B, Qt::white);
             return;
         }
-        if (!f.IsStudyItem(data))
+        if (!studytree::IsStudyItem(data))
             return;
 
         // 10. The big font.
@@ -246,7 +247,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
 
         // 11. A study with shown series is highlighted.
         int32_t shown = 0;
-        const TQVString shownText = f.GetShownSeriesText(item, &shown);
+        const TQVString shownText = NavigationCalls.ShownSeriesText(item, &shown);
         if (shown >= 1)
             row.Fill(at.L, at.T, at.TW - 21, at.B, RowSkinHighlight);
 
@@ -254,7 +255,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
         bool loaded = item->HasChildren();
         for (TElTreeItem* child = item->GetFirstChild(); child != nullptr && loaded; child = child->GetNextSibling()) {
             TItemData* childData = studytree::RecordOf(child);
-            if (f.IsSeriesItem(childData) && !f.IsLoadedItem(childData))
+            if (studytree::IsSeriesItem(childData) && !studytree::IsLoadedItem(childData))
                 loaded = false;
         }
         if (loaded && ShowAlreadyLoadedStudy && !DiscMode) {
@@ -264,7 +265,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
         }
 
         // 14. The modality; then the bold font.
-        row.TextOut(at.L + 5, at.T + (H - n2) / 2 - 1, f.GetModality(data));
+        row.TextOut(at.L + 5, at.T + (H - n2) / 2 - 1, studytree::GetModality(data));
         int32_t n3 = 0;
         row.SetFont(row.MakeFont(DefaultFontSize + TreeSmallFontSizeDiff, 700, &n3));
         const int32_t q = (H - 2 * n3) / 4;
@@ -274,9 +275,9 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
         const int32_t line0 = at.T + q;
         const int32_t line1 = at.T + 2 * q + n3;
         row.TextOut(x, line0,
-                    " " + f.GetStudyDate(data) + " " + f.GetStudyTime(data) + "  (Acc: " + f.GetAccessionNumber(data) +
-                        ")");
-        row.TextOut(x, line1, " " + f.GetStudyDescriptionText(data));
+                    " " + studytree::GetStudyDate(data) + " " + studytree::GetStudyTime(data) +
+                        "  (Acc: " + studytree::GetAccessionNumber(data) + ")");
+        row.TextOut(x, line1, " " + studytree::GetStudyDescriptionText(data));
 
         // 16. The right column: archive state, or shown count and report mark.
         const int32_t right = at.TW - 22;
@@ -296,7 +297,7 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
         } else {
             if (!shownText.empty())
                 row.TextOutRight(right, line0, shownText);
-            const TQVString mark = f.GetReportMarkText(item);
+            const TQVString mark = studytree::GetReportMarkText(item);
             if (!mark.empty())
                 row.TextOutRight(right, line1, mark);
         }

@@ -3,12 +3,12 @@
 #include "TNavigationForm.h"
 
 #include "IQVDataset.h"
+#include "StudyItemViews.h"
 #include "StudyTreeGlobals.h"
+#include "StudyTreeOrdering.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
-#include "TNewSeriesMove.h"
 #include "TPanel.h"
 
 void TNavigationForm::ElTree1MouseDown(QObject* sender, Qt::MouseButton button, Qt::KeyboardModifiers, int32_t,
@@ -34,11 +34,11 @@ void TNavigationForm::ElTree1SortBegin(QObject*)
 void TNavigationForm::ElTree1SortEnd(QObject*)
 {
     // Whichever study tree sorted, the patient tree is put in order.
-    if (!CalledOrderApplied && NEWDATAFORM != nullptr)
-        NEWDATAFORM->MoveNewestStudyPatientToTop(ElTree1);
+    if (!CalledOrderApplied)
+        studytree::MoveNewestStudyPatientToTop(ElTree1);
     TElTreeItem* first = ElTree1->Items().GetFirstNode();
-    if (first != nullptr && NEWDATAFORM != nullptr)
-        _Page1->SetCaption(" " + NEWDATAFORM->GetPatientText(static_cast<TItemData*>(first->Data)) + " ");
+    if (first != nullptr)
+        _Page1->SetCaption(" " + studytree::GetPatientText(static_cast<TItemData*>(first->Data)) + " ");
 }
 
 namespace {
@@ -46,9 +46,8 @@ namespace {
 // The record with its row dataset, then the cell picture.
 void FreeItem(TElTreeItem* item)
 {
-    if (NEWDATAFORM != nullptr) {
-        NEWDATAFORM->FreeItemData(item);
-    } else if (auto* data = static_cast<TItemData*>(item->Data)) {
+    const bool freedByController = NavigationCalls.FreeItemData && NavigationCalls.FreeItemData(item);
+    if (auto* data = static_cast<TItemData*>(item->Data); !freedByController && data != nullptr) {
         delete data->GetDataset();
         data->SetDataset(nullptr);
         delete data;
@@ -66,9 +65,9 @@ void TNavigationForm::ElTree1ItemDeletion(QObject*, TElTreeItem* item)
         return;
     // The send dialog's copy of this tree shares its records: it goes before
     // the first of them is freed.
-    if (NewSeriesMove != nullptr && NewSeriesMove->isVisible() && NewSeriesMove->ElTree1 != nullptr &&
-        NewSeriesMove->ElTree1->Tag == reinterpret_cast<intptr_t>(item->Tree()))
-        NewSeriesMove->ElTree1->Items().Clear();
+    if (NavigationCalls.SendDialogCopies && NavigationCalls.SendDialogCopies(item->Tree()) &&
+        NavigationCalls.ClearSendDialogTree)
+        NavigationCalls.ClearSendDialogTree();
     CancelThumbnailRetry(item);
     FreeItem(item);
 }

@@ -12,11 +12,10 @@
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
+#include "StudyItemViews.h"
 #include "TElTree.h"
 #include "TIniFile.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
-#include "TNEWTOPFORM_R.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
 #include "TzComboBox.h"
@@ -73,8 +72,8 @@ void TNavigationForm::StoreFormSize()
 
 void TNavigationForm::GAU_COMPLClick(QObject*)
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->RunEncryptTest();
+    if (NavigationCalls.RunEncryptTest)
+        NavigationCalls.RunEncryptTest();
 }
 
 void TNavigationForm::ElSideBar1MouseDown(QObject*) {}
@@ -110,17 +109,15 @@ void TNavigationForm::ElTree2ItemPostDraw(QObject*, TElRowCanvas& canvas, bool, 
     NavigationRowPainter painter(canvas.Image);
     painter.SetFont(painter.MakeFont(DefaultFontSize + TreeSmallFontSizeDiff, 100));
     painter.SetTextColor(canvas.TextColor);
-    if (NEWDATAFORM != nullptr) {
-        painter.TextOut(left + 21, top + 2, NEWDATAFORM->GetPatientText(data));
-        const TQVString date = NEWDATAFORM->GetStudyDate(data);
-        const TQVString description = NEWDATAFORM->GetStudyDescriptionText(data);
-        TQVString study = NEWDATAFORM->GetModality(data);
-        if (date.empty())
-            study += " " + description;
-        else
-            study += " vom " + date + " " + description;
-        painter.TextOut(left + ElTree2->HeaderSectionWidth(0) + 1, top + 2, study);
-    }
+    painter.TextOut(left + 21, top + 2, studytree::GetPatientText(data));
+    const TQVString date = studytree::GetStudyDate(data);
+    const TQVString description = studytree::GetStudyDescriptionText(data);
+    TQVString study = studytree::GetModality(data);
+    if (date.empty())
+        study += " " + description;
+    else
+        study += " vom " + date + " " + description;
+    painter.TextOut(left + ElTree2->HeaderSectionWidth(0) + 1, top + 2, study);
     if (item == ElTree2->ItemFocused())
         painter.Frame(left, top, treeWidth - 20, bottom, Qt::white);
 }
@@ -134,8 +131,8 @@ void TNavigationForm::ElTree2DblClick(QObject*)
 
 void TNavigationForm::btnShowListClick(QObject*)
 {
-    if (TNEWTOPFORM_R* band = MenuBands[0])
-        band->SpeedButton86Click(band);
+    if (TNEWTOPFORM_R* band = MenuBands[0]; band != nullptr && NavigationCalls.Bands.ShowListClick)
+        NavigationCalls.Bands.ShowListClick(band);
 }
 
 void TNavigationForm::OpenListEntry(TElTreeItem* entry)

@@ -13,7 +13,6 @@
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
 #include "TOpticalDriveData.h"
 #include "TPanel.h"
 #include "TPopupMenu.h"

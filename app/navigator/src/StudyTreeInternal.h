@@ -10,7 +10,6 @@
 class TElTree;
 class TElTreeItem;
 class TItemData;
-class TNEWDATAFORM;
 
 namespace studytree {
 
@@ -55,10 +54,10 @@ struct StudyOrderTexts
 // The record's study order values, made from its row and kept in the record
 // when it has none yet (the views stay valid until the record's values or
 // `texts` change). The record must have a row.
-StudyOrder StudyOrderOf(TNEWDATAFORM& form, TItemData& record, StudyOrderTexts& texts);
+StudyOrder StudyOrderOf(TItemData& record, StudyOrderTexts& texts);
 // The same from the texts its row holds (date, time, modality), read before
 // by the caller; the record's values are made again from them.
-StudyOrder MakeStudyOrder(TNEWDATAFORM& form, TItemData& record, const TQVString& dicomDate,
-                          const TQVString& dicomTime, const TQVString& modality, StudyOrderTexts& texts);
+StudyOrder MakeStudyOrder(TItemData& record, const TQVString& dicomDate, const TQVString& dicomTime,
+                          const TQVString& modality, StudyOrderTexts& texts);
 
 } // namespace studytree

@@ -7,9 +7,9 @@
 #include "QVTextHelpers.h"
 #include "RowValues.h"
 #include "SettingsGlobals.h"
+#include "StudyTreeMatching.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 
 #include <functional>
 #include <memory>
@@ -195,7 +195,7 @@ PatientIndex& IndexOf(TElTree& tree)
 
 } // namespace
 
-bool TNEWDATAFORM::IsSamePatient(IQVDataset* itemRow, IQVDataset* row)
+bool studytree::IsSamePatient(IQVDataset* itemRow, IQVDataset* row)
 {
     const std::optional<NameParts> itemNames = ComparedNameParts(itemRow);
     const std::optional<NameParts> names = ComparedNameParts(row);
@@ -218,7 +218,7 @@ bool TNEWDATAFORM::IsSamePatient(IQVDataset* itemRow, IQVDataset* row)
     return true;
 }
 
-bool TNEWDATAFORM::IsSameStudy(IQVDataset* itemRow, IQVDataset* row)
+bool studytree::IsSameStudy(IQVDataset* itemRow, IQVDataset* row)
 {
     if (!SameExact(itemRow, row, 0x0020, 0x000D)) {
         return false;
@@ -241,7 +241,7 @@ bool TNEWDATAFORM::IsSameStudy(IQVDataset* itemRow, IQVDataset* row)
     return true;
 }
 
-bool TNEWDATAFORM::IsSameSeries(IQVDataset* itemRow, IQVDataset* row)
+bool studytree::IsSameSeries(IQVDataset* itemRow, IQVDataset* row)
 {
     if (!SameExact(itemRow, row, 0x0020, 0x000E)) {
         return false;
@@ -256,7 +256,7 @@ bool TNEWDATAFORM::IsSameSeries(IQVDataset* itemRow, IQVDataset* row)
     return (rowvalues::Int(itemRow, 0x9911, 0x10B2) != 0) == (rowvalues::Int(row, 0x9911, 0x10B2) != 0);
 }
 
-TElTreeItem* TNEWDATAFORM::FindPatientItem(IQVDataset* row, TElTree* tree, TInsertOptions*)
+TElTreeItem* studytree::FindPatientItem(IQVDataset* row, TElTree* tree)
 {
     if (tree == nullptr) {
         return nullptr;
@@ -295,7 +295,7 @@ TElTreeItem* TNEWDATAFORM::FindPatientItem(IQVDataset* row, TElTree* tree, TInse
     return nullptr;
 }
 
-TElTreeItem* TNEWDATAFORM::FindStudyItem(IQVDataset* row, TElTree*, TInsertOptions*, TElTreeItem* patientItem)
+TElTreeItem* studytree::FindStudyItem(IQVDataset* row, TElTreeItem* patientItem)
 {
     if (patientItem == nullptr) {
         return nullptr;
@@ -303,7 +303,7 @@ TElTreeItem* TNEWDATAFORM::FindStudyItem(IQVDataset* row, TElTree*, TInsertOptio
     return FirstMatch(patientItem->GetFirstChild(), [&](IQVDataset* itemRow) { return IsSameStudy(itemRow, row); });
 }
 
-TElTreeItem* TNEWDATAFORM::FindSeriesItem(IQVDataset* row, TElTree*, TInsertOptions*, TElTreeItem* studyItem)
+TElTreeItem* studytree::FindSeriesItem(IQVDataset* row, TElTreeItem* studyItem)
 {
     if (studyItem == nullptr) {
         return nullptr;

@@ -14,9 +14,9 @@
 #include "SettingsGlobals.h"
 #include "StudyTreeGlobals.h"
 #include "StudyTreeInternal.h"
+#include "StudyTreeOrdering.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
 
 #include <string>
 #include <string_view>
@@ -84,14 +84,14 @@ TQVString ContentTimeText(IQVDataset* row)
     return part(1) + ":" + part(3) + ":" + part(5);
 }
 
-int CompareStudies(TNEWDATAFORM& form, TElTreeItem* item1, TItemData* d1, TElTreeItem* item2, TItemData* d2)
+int CompareStudies(TElTreeItem* item1, TItemData* d1, TElTreeItem* item2, TItemData* d2)
 {
     if (const int kind = KindLast(IsNonImageStudyModality(d1->GetModality()), IsNonImageStudyModality(d2->GetModality()))) {
         return kind;
     }
     if (SelectedStudyOnTop) {
-        const bool called1 = form.IsCalledStudy(item1);
-        const bool called2 = form.IsCalledStudy(item2);
+        const bool called1 = studytree::IsCalledStudy(item1);
+        const bool called2 = studytree::IsCalledStudy(item2);
         if (called1 && !called2) {
             return -1;
         }
@@ -104,8 +104,8 @@ int CompareStudies(TNEWDATAFORM& form, TElTreeItem* item1, TItemData* d1, TElTre
     }
     studytree::StudyOrderTexts texts1;
     studytree::StudyOrderTexts texts2;
-    const studytree::StudyOrder order1 = studytree::StudyOrderOf(form, *d1, texts1);
-    const studytree::StudyOrder order2 = studytree::StudyOrderOf(form, *d2, texts2);
+    const studytree::StudyOrder order1 = studytree::StudyOrderOf(*d1, texts1);
+    const studytree::StudyOrder order2 = studytree::StudyOrderOf(*d2, texts2);
     const int byDate = -studytree::CompareViewNoCase(order1.When, order2.When);
     const int byModality = -studytree::CompareViewNoCase(order1.Modality, order2.Modality);
     if (SortOnDate) {
@@ -230,22 +230,22 @@ studytree::StudyOrder UnpackStudyOrderValues(const std::string& packed, studytre
 
 } // namespace
 
-studytree::StudyOrder studytree::StudyOrderOf(TNEWDATAFORM& form, TItemData& record, StudyOrderTexts& texts)
+studytree::StudyOrder studytree::StudyOrderOf(TItemData& record, StudyOrderTexts& texts)
 {
     if (record.StudyOrderValues().empty()) {
         IQVDataset* row = record.GetDataset();
-        return MakeStudyOrder(form, record, rowvalues::Text(row, 0x0008, 0x0020), rowvalues::Text(row, 0x0008, 0x0030),
+        return MakeStudyOrder(record, rowvalues::Text(row, 0x0008, 0x0020), rowvalues::Text(row, 0x0008, 0x0030),
                               rowvalues::Text(row, 0x0008, 0x0060), texts);
     }
     return UnpackStudyOrderValues(record.StudyOrderValues(), texts);
 }
 
-studytree::StudyOrder studytree::MakeStudyOrder(TNEWDATAFORM& form, TItemData& record, const TQVString& dicomDate,
+studytree::StudyOrder studytree::MakeStudyOrder(TItemData& record, const TQVString& dicomDate,
                                                 const TQVString& dicomTime, const TQVString& modality,
                                                 StudyOrderTexts& texts)
 {
-    texts.When = form.DateToSortKey(dicomDate);
-    texts.When += form.TimeToSortKey(dicomTime);
+    texts.When = DateToSortKey(dicomDate);
+    texts.When += TimeToSortKey(dicomTime);
     texts.DicomWhen.reserve(dicomDate.size() + dicomTime.size());
     texts.DicomWhen.assign(dicomDate);
     texts.DicomWhen += dicomTime;
@@ -259,7 +259,7 @@ studytree::StudyOrder studytree::MakeStudyOrder(TNEWDATAFORM& form, TItemData& r
     return UnpackStudyOrderValues(record.StudyOrderValues(), texts);
 }
 
-void TNEWDATAFORM::CompareTreeItems(TElTree*, TElTreeItem* item1, int32_t& result, TElTreeItem* item2)
+void studytree::CompareTreeItems(TElTreeItem* item1, int32_t& result, TElTreeItem* item2)
 {
     result = 0;
     TItemData* d1 = studytree::RecordOf(item1);
@@ -285,7 +285,7 @@ void TNEWDATAFORM::CompareTreeItems(TElTree*, TElTreeItem* item1, int32_t& resul
         return;
     }
     if (d1->IsStudy() && d2->IsStudy()) {
-        result = Sign(CompareStudies(*this, item1, d1, item2, d2));
+        result = Sign(CompareStudies(item1, d1, item2, d2));
         return;
     }
     // One order for all series of a study: their study's flag decides (the
@@ -331,7 +331,7 @@ bool RowMatchesCall(IQVDataset* row)
     return false;
 }
 
-bool TNEWDATAFORM::IsCalledStudy(TElTreeItem* studyItem)
+bool studytree::IsCalledStudy(TElTreeItem* studyItem)
 {
     TItemData* data = studytree::RecordOf(studyItem);
     const bool called = RowMatchesCall(data != nullptr ? data->GetDataset() : nullptr);
@@ -341,7 +341,7 @@ bool TNEWDATAFORM::IsCalledStudy(TElTreeItem* studyItem)
     return called;
 }
 
-bool TNEWDATAFORM::HasCalledStudy(TElTreeItem* patientItem)
+bool studytree::HasCalledStudy(TElTreeItem* patientItem)
 {
     // Asked for both patients of every comparison while sorting: without a
     // called study nothing is lower-cased.
@@ -366,7 +366,7 @@ bool TNEWDATAFORM::HasCalledStudy(TElTreeItem* patientItem)
     return false;
 }
 
-TQVString TNEWDATAFORM::DateToSortKey(const TQVString& text)
+TQVString studytree::DateToSortKey(const TQVString& text)
 {
     if (text.find("\xC2\xA7") == TQVString::npos) {
         // The rows of folders and media carry the date as shown, day first
@@ -387,7 +387,7 @@ TQVString TNEWDATAFORM::DateToSortKey(const TQVString& text)
     return CharPart(chars, 7, 4) + CharPart(chars, 4, 2) + CharPart(chars, 1, 2);
 }
 
-TQVString TNEWDATAFORM::TimeToSortKey(const TQVString& text)
+TQVString studytree::TimeToSortKey(const TQVString& text)
 {
     if (text.size() <= 6) {
         return text;
@@ -406,17 +406,37 @@ TQVString TNEWDATAFORM::TimeToSortKey(const TQVString& text)
     return digits;
 }
 
-TQVString TNEWDATAFORM::GetThumbnailPathText(TItemData* data)
-{
-    if (data == nullptr || data->GetDataset() == nullptr) {
-        return TQVString();
-    }
-    return rowvalues::Text(data->GetDataset(), 0x9911, 0x10B0);
-}
 
-void TNEWDATAFORM::ResetRowElement10C0(IQVDataset* row)
+void studytree::ResetRowElement10C0(IQVDataset* row)
 {
     rowvalues::Put(row, 0x9911, 0x10C0, "0");
 }
 
-void TNEWDATAFORM::OnStudyRowRefreshed(IQVDataset*) {}
+void studytree::MoveNewestStudyPatientToTop(TElTree* tree)
+{
+    if (tree == nullptr || AddedQueryCount >= 1) {
+        return;
+    }
+    TElTreeItem* newest = nullptr;
+    TQVString newestKey;
+    // The studies' dates and times as their rows hold them, kept in their
+    // records (each row would be read once more here).
+    studytree::StudyOrderTexts texts;
+    for (TElTreeItem* item = tree->Items().GetFirstNode(); item; item = item->GetNext()) {
+        TItemData* data = studytree::RecordOf(item);
+        if (data == nullptr || !data->IsStudy()) {
+            continue;
+        }
+        if (data->GetDataset() == nullptr) {
+            break;
+        }
+        const std::string_view key = studytree::StudyOrderOf(*data, texts).DicomWhen;
+        if (studytree::CompareViewNoCase(key, newestKey) > 0) {
+            newest = item;
+            newestKey.assign(key.data(), key.size());
+        }
+    }
+    if (newest != nullptr && newest->Parent() != nullptr && newest->Parent()->Index() > 0) {
+        newest->Parent()->MoveToIns(nullptr, 0);
+    }
+}

@@ -11,21 +11,18 @@
 #include "QVIconImporter.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
-#include "RisUser.h"
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
 #include "StartupGlobals.h"
 #include "StudyTreeGlobals.h"
 #include "StudyTreeInternal.h"
+#include "StudyTreeOrdering.h"
 #include "TElGraphicButton.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
 #include "TImage.h"
 #include "TImageList.h"
 #include "TItemData.h"
-#include "TNEWDATAFORM.h"
-#include "TNEWPANELFORM.h"
-#include "TNEWTOPFORM_R.h"
 #include "TFORM_MAIN.h"
 #include "TOpticalDriveData.h"
 #include "TPanel.h"
@@ -109,8 +106,8 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
 
     // 7. The worklist choice goes to the controller form.
     WorklistChangeCall = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->zcWPListChange();
+        if (NavigationCalls.WorklistChange)
+            NavigationCalls.WorklistChange();
     };
     zcWPList->OnChange = [this] {
         if (WorklistChangeCall)
@@ -155,34 +152,36 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
         ReadLocalDicomPrinters();
     }
 
-    RunBandHandlerCall = [](TNEWTOPFORM_R* band, void (TNEWTOPFORM_R::*handler)(QObject*)) {
-        (band->*handler)(band);
+    RunBandHandlerCall = [](TNEWTOPFORM_R* band, MenuBandHandler handler) {
+        if (NavigationCalls.Bands.RunHandler)
+            NavigationCalls.Bands.RunHandler(band, handler);
     };
     SelectActiveViewportCall = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SelectViewport(NEWDATAFORM->GetActiveViewport(), nullptr, true, true);
+        if (NavigationCalls.SelectActiveViewport)
+            NavigationCalls.SelectActiveViewport();
     };
     ExpandExternalCallParams = [](const std::vector<std::string>& arguments) {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->ExpandExternalCallParams(arguments) : arguments;
+        return NavigationCalls.ExpandExternalCallParams ? NavigationCalls.ExpandExternalCallParams(arguments)
+                                                        : arguments;
     };
     StartDetachedCall = StartExternalProgram;
     PopupMenu1->OnPopup = [this](TPopupMenu* sender) { PopupMenu1Popup(sender); };
 
     LoadFromWorklistCall = [](TElTreeItem* entry) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->loadfromWPList(entry);
+        if (NavigationCalls.LoadFromWorklist)
+            NavigationCalls.LoadFromWorklist(entry);
     };
     // Users are not known yet: the caption names none.
-    CurrentUserCall = [] { return CurrentUserName; };
+    CurrentUserCall = [] { return NavigationCalls.CurrentUserName ? NavigationCalls.CurrentUserName() : TQVString(); };
     LeftButtonDownCall = [] { return QGuiApplication::mouseButtons().testFlag(Qt::LeftButton); };
     MoveLoopCall = [](QWidget* window, QPoint start) { RunWindowMoveLoop(window, start); };
     ImageLoadCall = [](TElTreeItem* item, TFORM_MAIN* viewer, bool flag) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ImageLoadHandler(item, viewer, flag);
+        if (NavigationCalls.ImageLoad)
+            NavigationCalls.ImageLoad(item, viewer, flag);
     };
     GetIODServerCall = [](const TQVString& kind, const TQVString& name) { return GetIODServer(kind, name); };
     MonitorLayoutBitmapCall = [](TElTreeItem* item) -> std::unique_ptr<QImage> {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->MonitorLayoutBitmap(item) : nullptr;
+        return NavigationCalls.MonitorLayoutBitmap ? NavigationCalls.MonitorLayoutBitmap(item) : nullptr;
     };
 
     m_handle = RegisterToolFormWindow(this, "TNavigationForm", [this](UINT message, WPARAM wParam, LPARAM lParam) {
@@ -409,7 +408,7 @@ void TNavigationForm::setupStudyTree(TElTree* tree)
         ElTree1CompareItems(sender, a, b, result);
     };
     tree->OnSortKey = [](TElTree*, TElTreeItem* item, std::string& key) {
-        return NEWDATAFORM != nullptr && studytree::PatientSortKey(item, key);
+        return studytree::PatientSortKey(item, key);
     };
     tree->OnItemPostDraw = [this](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
         ElTree1ItemPostDraw(sender, canvas, false, rect, item);
@@ -513,10 +512,9 @@ int32_t TNavigationForm::GetTextHeight(const TQVString&, const QFont& font)
     return painter.fontMetrics().height();
 }
 
-void TNavigationForm::ElTree1CompareItems(TElTree* sender, TElTreeItem* item1, TElTreeItem* item2, int32_t& result)
+void TNavigationForm::ElTree1CompareItems(TElTree*, TElTreeItem* item1, TElTreeItem* item2, int32_t& result)
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->CompareTreeItems(sender, item1, result, item2);
+    studytree::CompareTreeItems(item1, result, item2);
 }
 
 void TNavigationForm::ElTree1DblClick(QObject* sender)
@@ -538,9 +536,8 @@ void TNavigationForm::ElTree1DblClick(QObject* sender)
 }
 
 
-void TNavigationForm::AttachSidePanelTree(TNEWPANELFORM* panel)
+void TNavigationForm::AttachSidePanelTree(TElTree* tree)
 {
-    TElTree* tree = panel != nullptr ? panel->ElTree1 : nullptr;
     if (tree == nullptr) {
         QV_LOG(QV_LOG_ERROR, "AttachSidePanelTree: no side panel tree");
         return;
@@ -553,7 +550,7 @@ void TNavigationForm::AttachSidePanelTree(TNEWPANELFORM* panel)
         ElTree1CompareItems(sender, a, b, result);
     };
     tree->OnSortKey = [](TElTree*, TElTreeItem* item, std::string& key) {
-        return NEWDATAFORM != nullptr && studytree::PatientSortKey(item, key);
+        return studytree::PatientSortKey(item, key);
     };
     tree->OnItemPostDraw = [this](TElTree* sender, TElRowCanvas& canvas, const QRect& rect, TElTreeItem* item) {
         ElTree1ItemPostDraw_(sender, canvas, false, rect, item);

@@ -11,6 +11,7 @@
 // sender. Calls into subsystems that are built elsewhere go through member
 // functions that tests replace.
 
+#include "NavigationProgramCalls.h"
 #include "TElTree.h"
 #include "TForm.h"
 #include "TQVString.h"
@@ -38,7 +39,6 @@ class TElTreeItem;
 class TFORM_MAIN;
 class TImage;
 class TImageList;
-class TNEWPANELFORM;
 class TNEWTOPFORM_R;
 class TOpticalDriveData;
 class TPanel;
@@ -295,20 +295,7 @@ public:
 
     // The scan form's part in reading a page; each skips its call while
     // there is no scan form. Tests replace them.
-    struct MediaScanCalls
-    {
-        std::function<void(TOpticalDriveData*, const TQVString& label, const TQVString& text)> SetStatusText;
-        std::function<void(TOpticalDriveData*, const TQVString& folder)> ReadContentInv;
-        std::function<void(TOpticalDriveData*, const TQVString& folder)> ReadDicomDir;
-        std::function<void(TOpticalDriveData*, const TQVString& folder)> ReadCatalogueXml;
-        // Scans the folder itself, depth 0.
-        std::function<void(TOpticalDriveData*, const TQVString& folder)> ScanFolder;
-        std::function<void(TOpticalDriveData*)> InsertScanResults;
-        std::function<void(TOpticalDriveData*)> LoadMedia;
-        std::function<void(TOpticalDriveData*)> EjectMedia;
-        // The series send dialog copies its source tree again.
-        std::function<void()> RefreshSendDialog;
-    };
+    using MediaScanCalls = ::MediaScanCalls;
     MediaScanCalls ScanCalls = DefaultScanCalls();
     static MediaScanCalls DefaultScanCalls();
     // Lets pending messages run during a read.
@@ -350,8 +337,8 @@ public:
     // ElTree1ItemDeletion (which frees the items' records), comparison to ElTree1CompareItems,
     // row drawing to ElTree1ItemPostDraw_, double click to ElTree1DblClick, mouse down to
     // ElTree1MouseDown, drag start to ElTree1OleDragStart_. An ERROR line and nothing else
-    // without a panel or its tree.
-    void AttachSidePanelTree(TNEWPANELFORM* panel);
+    // without the tree (a missing panel has none).
+    void AttachSidePanelTree(TElTree* tree);
 
     // ---- calls into other subsystems (tests replace them) -----------------------
 
@@ -374,7 +361,7 @@ public:
     // The monitor-layout picture of the item (TNEWDATAFORM::MonitorLayoutBitmap).
     std::function<std::unique_ptr<QImage>(TElTreeItem* item)> MonitorLayoutBitmapCall;
     // Runs one command handler of a menu band with the band as sender.
-    std::function<void(TNEWTOPFORM_R* band, void (TNEWTOPFORM_R::*handler)(QObject*))> RunBandHandlerCall;
+    std::function<void(TNEWTOPFORM_R* band, MenuBandHandler handler)> RunBandHandlerCall;
     // TNEWDATAFORM::SelectViewport of the active viewport (no tile, both flags).
     std::function<void()> SelectActiveViewportCall;
     // The arguments of an external program, split from its parameter text,

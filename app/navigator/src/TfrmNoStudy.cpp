@@ -4,13 +4,11 @@
 #include "MessageDialogControls.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
-#include "SettingsDialogCalls.h"
 #include "SettingsGlobals.h"
 #include "TElMemo.h"
 #include "TImage.h"
 #include "TIniFile.h"
 #include "TNavigationForm.h"
-#include "TNEWDATAFORM.h"
 #include "ToolFormWindow.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
@@ -117,14 +115,17 @@ TfrmNoStudy::TfrmNoStudy(QWidget*) : TForm(nullptr)
     Skin->SetCaption("Untersuchung im PACS nicht gefunden");
 
     OpenFirstTreeItemCall = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->OpenFirstTreeItem();
+        if (NavigationCalls.OpenFirstTreeItem)
+            NavigationCalls.OpenFirstTreeItem();
     };
     ExecuteToolCall = [](int32_t tool) {
         if (NavigationForm != nullptr)
             NavigationForm->ExecuteTool(tool);
     };
-    SelectSettingsEntryCall = [](int32_t entry) { SelectStudyNotFoundEntry(entry); };
+    SelectSettingsEntryCall = [](int32_t entry) {
+        if (NavigationCalls.SelectStudyNotFoundEntry)
+            NavigationCalls.SelectStudyNotFoundEntry(entry);
+    };
 
     m_handle = RegisterToolFormWindow(this, "TfrmNoStudy", [this](UINT message, WPARAM wParam, LPARAM lParam) {
         return WndProc(message, wParam, lParam);

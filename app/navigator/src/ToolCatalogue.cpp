@@ -9,7 +9,6 @@
 #include "QVLanguage.h"
 #include "TElTree.h"
 #include "TImageList.h"
-#include "TNEWTOPFORM_R.h"
 #include "ToolTreeCalls.h"
 
 #include <utility>
@@ -75,18 +74,19 @@ void TNavigationForm::FillToolTrees(QWidget* sideBarWidget, bool clear)
     if (ToolTreesFilled)
         return;
     TNEWTOPFORM_R* band = MenuBands[0];
+    const NavigatorMenuBandCalls& bands = NavigationCalls.Bands;
     for (const CatalogueTree& group : ToolCatalogueTrees()) {
         TElTree* tree = bar->FTrees[group.tree];
         for (const auto& [text, tool] : group.entries)
             AddToolItem(tree, tool, CaptionAsShown(GetUiText(text)));
-        if (band == nullptr)
+        if (band == nullptr || !bands.CountUserButtons || !bands.GetUserButton)
             continue;
-        const int32_t count = band->CountUserButtons(group.section);
+        const int32_t count = bands.CountUserButtons(band, group.section);
         for (int32_t i = 1; i <= count; ++i) {
             int32_t internal = -1;
             int32_t n = 0;
             TQVString name;
-            if (!band->GetUserButton(group.section, i, internal, name, n))
+            if (!bands.GetUserButton(band, group.section, i, internal, name, n))
                 break;
             AddToolItem(tree, internal == -1 ? 8000 + n : internal, name);
         }
@@ -111,8 +111,8 @@ int32_t TNavigationForm::AddToolIcon(int32_t tool)
     std::unique_ptr<QImage> picture;
     int32_t icon = tool;
     if (tool > 8000) {
-        if (TNEWTOPFORM_R* band = MenuBands[0])
-            picture = band->LoadButtonIcon(tool, width);
+        if (TNEWTOPFORM_R* band = MenuBands[0]; band != nullptr && NavigationCalls.Bands.LoadButtonIcon)
+            picture = NavigationCalls.Bands.LoadButtonIcon(band, tool, width);
         if (picture == nullptr || picture->isNull())
             icon = 8000;
     }

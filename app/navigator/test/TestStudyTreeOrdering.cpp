@@ -429,7 +429,7 @@ TEST_P(StudyOrderValues, KeptAsReadFromTheRow)
     for (int ask = 0; ask < 2; ++ask) {
         SCOPED_TRACE(ask);
         studytree::StudyOrderTexts texts;
-        const studytree::StudyOrder order = studytree::StudyOrderOf(*form, record, texts);
+        const studytree::StudyOrder order = studytree::StudyOrderOf(record, texts);
         EXPECT_EQ(order.When, form->DateToSortKey(c.date) + form->TimeToSortKey(c.time));
         EXPECT_EQ(order.DicomWhen, c.date + c.time);
         EXPECT_EQ(order.Modality, c.modality);

@@ -391,7 +391,7 @@ TEST_F(DragOut, SidePanelTreeDragsDoubleClicksAndFreesThroughTheWindow)
     std::vector<TElTreeItem*> opened;
     window->ImageLoadCall = [&](TElTreeItem* item, TFORM_MAIN*, bool) { opened.push_back(item); };
     auto panel = std::make_unique<TNEWPANELFORM>(nullptr);
-    window->AttachSidePanelTree(panel.get());
+    window->AttachSidePanelTree(panel->ElTree1);
     TElTree* tree = panel->ElTree1;
     TElTreeItem* study = Add(nullptr, 'S', tree);
     Add(study, 's', tree);

@@ -14,6 +14,7 @@
 #include "MenuBandRefreshCalls.h"
 #include "MonitorLayouts.h"
 #include "MprControllerOfForm.h"
+#include "NavigatorLayerHooks.h"
 #include "PendingEvent.h"
 #include "PrintControllerCalls.h"
 #include "QueryHooks.h"
@@ -350,6 +351,7 @@ void SetLayerHooks()
     SetPrintingHooks();
     SetTemplateHooks();
     SetSettingsHooks();
+    SetNavigatorHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -466,5 +468,7 @@ std::vector<LayerHookState> LayerHookStates()
         {"ShowNextSeriesPage", static_cast<bool>(settings.ShowNextSeriesPage)},
         {"ShowPreviousSeriesPage", static_cast<bool>(settings.ShowPreviousSeriesPage)},
     });
+    for (LayerHookState& state : NavigatorHookStates())
+        states.push_back(std::move(state));
     return states;
 }

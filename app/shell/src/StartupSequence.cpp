@@ -54,6 +54,7 @@
 #include "TNEWCUSTOMOVERLAY.h"
 #include "TNEWCUSTOMVIEWPORT.h"
 #include "TNewEnhancedMove.h"
+#include "TNEWPANELFORM.h"
 #include "TNewSeriesMove.h"
 #include "TOriginalSenden.h"
 #include "TPrintStat.h"
@@ -504,7 +505,7 @@ void TStartScreen::createToolForms()
     }
     for (int32_t i = 0; i < MonitorCount && i < MaxMonitors; ++i) {
         if (TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(i)])
-            NavigationForm->AttachSidePanelTree(panel);
+            NavigationForm->AttachSidePanelTree(panel->ElTree1);
     }
     status("Erstelle: Verzeichnisscan Form");
     frmScan = new TfrmScan(owner);

@@ -331,7 +331,7 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
             // Kept while the row is at hand (its record's row is a copy of
             // it): sorting asks for them for every study.
             studytree::StudyOrderTexts orderTexts;
-            (void)studytree::MakeStudyOrder(*this, *study, dicomDate, dicomTime, modality, orderTexts);
+            (void)studytree::MakeStudyOrder(*study, dicomDate, dicomTime, modality, orderTexts);
         }
     }
     if (studyItem == nullptr) {
@@ -386,33 +386,4 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
         }
     }
     LastInsertedSeriesItem = seriesItem;
-}
-
-void TNEWDATAFORM::MoveNewestStudyPatientToTop(TElTree* tree)
-{
-    if (tree == nullptr || AddedQueryCount >= 1) {
-        return;
-    }
-    TElTreeItem* newest = nullptr;
-    TQVString newestKey;
-    // The studies' dates and times as their rows hold them, kept in their
-    // records (each row would be read once more here).
-    studytree::StudyOrderTexts texts;
-    for (TElTreeItem* item = tree->Items().GetFirstNode(); item; item = item->GetNext()) {
-        TItemData* data = studytree::RecordOf(item);
-        if (data == nullptr || !data->IsStudy()) {
-            continue;
-        }
-        if (data->GetDataset() == nullptr) {
-            break;
-        }
-        const std::string_view key = studytree::StudyOrderOf(*this, *data, texts).DicomWhen;
-        if (studytree::CompareViewNoCase(key, newestKey) > 0) {
-            newest = item;
-            newestKey.assign(key.data(), key.size());
-        }
-    }
-    if (newest != nullptr && newest->Parent() != nullptr && newest->Parent()->Index() > 0) {
-        newest->Parent()->MoveToIns(nullptr, 0);
-    }
 }

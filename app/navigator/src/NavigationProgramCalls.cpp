@@ -1,0 +1,3 @@
+#include "NavigationProgramCalls.h"
+
+NavigationProgramCalls NavigationCalls;
