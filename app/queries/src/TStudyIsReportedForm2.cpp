@@ -1,8 +1,8 @@
 #include "TStudyIsReportedForm2.h"
 
+#include "DropShadow.h"
 #include "FloatingWindows.h"
 #include "PopupControls.h"
-#include "SeriesReleaseHooks.h"
 #include "StatusMarkCalls.h"
 #include "TNEWDATAFORM.h"
 #include "TzColorBtn.h"

@@ -1,7 +1,5 @@
-// The controller form's small operations around viewports, series slots and
-// popup windows.
-
-#include "SeriesReleaseHooks.h"
+// The controller form's small operations around viewports and series
+// slots.
 
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"
@@ -64,5 +62,3 @@ int32_t TNEWDATAFORM::CompanionSlotOffset()
 {
     return COMPANION_SLOT_OFFSET;
 }
-
-void SetDropShadowAndAlpha(HWND, int32_t) {}

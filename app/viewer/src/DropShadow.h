@@ -1,7 +1,6 @@
 #pragma once
 // The drop shadow of popup forms (the controller form's
-// SetDropShadowAndAlpha). The controller form's hooks run when the image
-// store releases a series are its members (TNEWDATAFORM.h).
+// SetDropShadowAndAlpha).
 
 #include "WinMessages.h"
 

@@ -1,0 +1,11 @@
+#include "ViewerControllerCalls.h"
+
+#include "PendingPainter.h"
+
+ViewerControllerProgramCalls ViewerControllerCalls;
+
+void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t onlySync, double sliceValue)
+{
+    if (ViewerControllerCalls.SyncScrollOtherViewports)
+        ViewerControllerCalls.SyncScrollOtherViewports(series, image, onlySync != 0, sliceValue);
+}
