@@ -4,13 +4,11 @@
 #include "MonitorLayouts.h"
 
 #include "ControllerGlobals.h"
-#include "LayoutMetrics.h"
 #include "LayoutShellCalls.h"
 #include "MonitorLayoutCalls.h"
 #include "QVException.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
-#include "TApplication.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TMonitorFormular.h"

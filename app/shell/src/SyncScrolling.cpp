@@ -7,7 +7,6 @@
 
 #include "ImageStoreRecords.h"
 #include "MonitorLayouts.h"
-#include "PendingPainter.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "SyncScrollingSupport.h"

@@ -5,6 +5,7 @@
 #include "MonitorLayouts.h"
 
 #include "ControllerGlobals.h"
+#include "LayoutMetrics.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TFORM_MAIN.h"
