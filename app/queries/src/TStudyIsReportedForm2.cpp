@@ -1,5 +1,6 @@
 #include "TStudyIsReportedForm2.h"
 
+#include "DropShadow.h"
 #include "FloatingWindows.h"
 #include "PopupControls.h"
 #include "StatusMarkCalls.h"

@@ -718,7 +718,7 @@ public:
     void SyncStart();
 
     // -- synchronised scrolling and the 3D cursor (SyncScrolling.cpp,
-    //    Cursor3D.cpp, PatSliceOrient.cpp in the viewer)
+    //    Cursor3D.cpp; PatSliceOrient.cpp in the viewer)
     // Scrolls the viewer to its image whose centre lies nearest the
     // reference image's (shifted by the difference of the two series'
     // reference points when both have one), in the selected viewport's

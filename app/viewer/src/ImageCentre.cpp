@@ -1,11 +1,11 @@
 // The centre of an image in patient coordinates, from its own position,
 // direction cosines, pixel spacings and size.
 
-#include "TNEWDATAFORM.h"
+#include "ImageCentre.h"
 
 #include "TDataMan.h"
 
-void TNEWDATAFORM::GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z)
+void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z)
 {
     x = 0.0f;
     y = 0.0f;

@@ -4,16 +4,19 @@
 #include "PendingSeriesViewer.h"
 
 #include "ImageStoreRecords.h"
+#include "ImagingEntries.h"
 #include "QVLog.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 
 #include <cstring>
 
 VoiLutParam* GetManualWindowEntry(TFORM_MAIN*, int32_t series, int32_t image, bool create)
 {
-    if (DataMan == nullptr || NEWDATAFORM == nullptr || !NEWDATAFORM->IsImageLoaded(series, image))
+    const auto& imagingEntries = ViewerControllerCalls.ImagingEntries;
+    const TImagingEntries* entries = imagingEntries ? imagingEntries() : nullptr;
+    if (DataMan == nullptr || entries == nullptr || !DataMan->IsImageLoaded(series, image))
         return nullptr;
     DataChange* change = DataMan->HasDataChange(series, image);
     if (change == nullptr)
@@ -24,7 +27,7 @@ VoiLutParam* GetManualWindowEntry(TFORM_MAIN*, int32_t series, int32_t image, bo
     }
     if (!create)
         return nullptr;
-    const auto createEntry = NEWDATAFORM->ImagingEntries.P_CreateVoiLutParam;
+    const auto createEntry = entries->P_CreateVoiLutParam;
     VoiLutParam* entry = nullptr;
     if (createEntry == nullptr || createEntry(&entry) != 0 || entry == nullptr) {
         QV_LOG(QV_LOG_ERROR, "GetManualWindowEntry: the imaging library made no window entry");

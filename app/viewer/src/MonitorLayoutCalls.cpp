@@ -1,27 +1,25 @@
 #include "MonitorLayoutCalls.h"
 
 #include "QVLog.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 
 bool ForceLayout = false;
 
 void SetMonitorLayout(int32_t monitor, int32_t layout)
 {
-    if (NEWDATAFORM == nullptr) {
+    const auto& setLayout = ViewerControllerCalls.SetMonitorLayout;
+    if (!setLayout || !setLayout(monitor, layout))
         QV_LOG(QV_LOG_WARN, "SetMonitorLayout without the controller form (monitor " << monitor << ")");
-        return;
-    }
-    NEWDATAFORM->SetMonitorLayout(monitor, layout);
 }
 
 void ShowSidePanelAtEdge(QWidget* edgeBar)
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->ShowSidePanelAtEdge(edgeBar);
+    if (ViewerControllerCalls.ShowSidePanelAtEdge)
+        ViewerControllerCalls.ShowSidePanelAtEdge(edgeBar);
 }
 
 void TopBottomMove(QWidget* edgeBar)
 {
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->TopBottomMove(edgeBar);
+    if (ViewerControllerCalls.TopBottomMove)
+        ViewerControllerCalls.TopBottomMove(edgeBar);
 }

@@ -2,7 +2,8 @@
 // What the two monitor layout engines share: the geometry of a monitor's
 // viewport area, the grids of the regular layout codes, the splitters and the
 // warning band. The engines themselves are members of the controller form
-// (MonitorLayoutsRegular.cpp, MonitorLayoutsDesigned.cpp). GUI thread only.
+// (app/shell MonitorLayoutsRegular.cpp, MonitorLayoutsDesigned.cpp). GUI
+// thread only.
 
 #include "TQVString.h"
 

@@ -5,7 +5,6 @@
 #include "PatSliceOrient.h"
 
 #include "QVLog.h"
-#include "TNEWDATAFORM.h"
 
 #include <array>
 #include <cmath>
@@ -63,14 +62,9 @@ int32_t classifyCosines(const std::array<float, 6>& v, bool rounded)
 
 int32_t GetPatSliceOrient(const float (&cosines)[6])
 {
-    return TNEWDATAFORM::GetPatSliceOrient(cosines[0], cosines[1], cosines[2], cosines[3], cosines[4], cosines[5]);
-}
-
-int32_t TNEWDATAFORM::GetPatSliceOrient(float rx, float ry, float rz, float cx, float cy, float cz)
-{
     QV_LOG(QV_LOG_TRACE, "GetPatSliceOrient");
     try {
-        std::array<float, 6> values{rx, ry, rz, cx, cy, cz};
+        std::array<float, 6> values{cosines[0], cosines[1], cosines[2], cosines[3], cosines[4], cosines[5]};
         if (const int32_t exact = classifyCosines(values, false); exact != 0)
             return exact;
         for (float& value : values) {
@@ -79,6 +73,8 @@ int32_t TNEWDATAFORM::GetPatSliceOrient(float rx, float ry, float rz, float cx, 
         }
         return classifyCosines(values, true);
     } catch (...) {
+        // The class of a plane is a hint only: any failure leaves it
+        // undetermined.
         return 0;
     }
 }

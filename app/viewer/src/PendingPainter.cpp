@@ -7,7 +7,7 @@
 #include "LeadBitmap.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,7 +26,23 @@ void CopySlabRect(TFORM_MAIN& viewer, int32_t variant, BITMAPHANDLE& target, con
     L_InitBitmap(&target, sizeof(BITMAPHANDLE), width, height, 8);
     L_AllocateBitmap(&target, 1);
     L_CopyBitmapProperties(&target, &bitmap);
-    if (NEWDATAFORM == nullptr || width <= 0 || height <= 0)
+    // The controller form's slab of the variant (its step and slab width in
+    // images); without it the target stays black.
+    struct SlabOfVariant {
+        const ViewerControllerProgramCalls::SlabCall* Call;
+        int32_t Step;
+        int32_t Width;
+    };
+    const ViewerControllerProgramCalls& calls = ViewerControllerCalls;
+    SlabOfVariant slab{nullptr, 1, 0};
+    switch (variant) {
+    case 1: slab = {&calls.SlabMaximum, 1, 50}; break;
+    case 2: slab = {&calls.SlabMinimum, 1, 50}; break;
+    case 3: slab = {&calls.SlabMean, 1, 10}; break;
+    case 4: slab = {&calls.SlabBlend, 1, 50}; break;
+    default: break;
+    }
+    if (slab.Call == nullptr || !*slab.Call || width <= 0 || height <= 0)
         return;
     // The slab covers the part of the rectangle that lies on the bitmap.
     const int32_t l = std::max(left, 0);
@@ -42,14 +58,7 @@ void CopySlabRect(TFORM_MAIN& viewer, int32_t variant, BITMAPHANDLE& target, con
         L_InitBitmap(&part, sizeof(BITMAPHANDLE), r - l, b - t, 8);
         L_AllocateBitmap(&part, 1);
     }
-    TNEWDATAFORM& form = *NEWDATAFORM;
-    switch (variant) {
-    case 1: form.SlabMaximum(&viewer, into, 1, 50, l, t, r, b, image, series); break;
-    case 2: form.SlabMinimum(&viewer, into, 1, 50, l, t, r, b, image, series); break;
-    case 3: form.SlabMean(&viewer, into, 1, 10, l, t, r, b, image, series); break;
-    case 4: form.SlabBlend(&viewer, into, 1, 50, l, t, r, b, image, series); break;
-    default: break;
-    }
+    (*slab.Call)(&viewer, into, slab.Step, slab.Width, l, t, r, b, image, series);
     if (whole)
         return;
     // Into the black target at the part's place.

@@ -1,6 +1,6 @@
 #pragma once
 // Services of the viewer windows that the tile painter and the scroll bar
-// call (SyncScrolling.cpp).
+// call.
 
 #include <cstdint>
 

@@ -1,14 +1,15 @@
 // Replaying an image's stored rotations and mirrors on its frame bitmaps.
 
+#include "StoredTransforms.h"
+
 #include "StoredOrientation.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
 
 #include <utility>
 
-void TNEWDATAFORM::ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
+void ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
 {
-    if (!IsImageLoaded(series, image))
+    if (DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return;
     DataChange* change = DataMan->HasDataChange(series, image);
     const tagCtrl* ctrl = DataMan->GetControlStruct(series, image);

@@ -5,10 +5,10 @@
 #include "PopupControls.h"
 #include "QVLanguage.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 #include "TVistaOptik.h"
 #include "ToolFormWindow.h"
 #include "VclControls.h"
+#include "ViewerControllerCalls.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -203,9 +203,9 @@ TCineForm::~TCineForm()
 
 TFORM_MAIN* TCineForm::shownSelectedViewport() const
 {
-    if (NEWDATAFORM == nullptr)
+    if (!ViewerControllerCalls.ActiveViewport)
         return nullptr;
-    TFORM_MAIN* viewer = NEWDATAFORM->GetActiveViewport();
+    TFORM_MAIN* viewer = ViewerControllerCalls.ActiveViewport();
     return viewer != nullptr && ViewerVisible(viewer) ? viewer : nullptr;
 }
 

@@ -4,9 +4,9 @@
 #include "MonitorLayouts.h"
 #include "PopupControls.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 #include "ToolFormWindow.h"
 #include "VclControls.h"
+#include "ViewerControllerCalls.h"
 
 #include <QSlider>
 
@@ -131,9 +131,9 @@ void TCustomPal::Label7Click()
 
 TFORM_MAIN* TCustomPal::editableViewport() const
 {
-    if (Loading || NEWDATAFORM == nullptr)
+    if (Loading || !ViewerControllerCalls.ActiveViewport)
         return nullptr;
-    TFORM_MAIN* viewer = NEWDATAFORM->GetActiveViewport();
+    TFORM_MAIN* viewer = ViewerControllerCalls.ActiveViewport();
     return viewer != nullptr && viewer->isVisible() ? viewer : nullptr;
 }
 

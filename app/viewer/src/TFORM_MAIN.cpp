@@ -12,11 +12,11 @@
 #include "THintInfo.h"
 #include "TImage.h"
 #include "TMonitorFormular.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "VclControls.h"
+#include "ViewerControllerCalls.h"
 #include "WinKeyState.h"
 #include "WinWindows.h"
 
@@ -208,12 +208,12 @@ LRESULT TFORM_MAIN::WndProc(UINT message, WPARAM wParam, LPARAM)
             return 1;
         }
         case VK_NEXT:
-            if (NEWDATAFORM != nullptr)
-                NEWDATAFORM->ShowNextSeriesPage(this);
+            if (ViewerControllerCalls.ShowNextSeriesPage)
+                ViewerControllerCalls.ShowNextSeriesPage(this);
             return 1;
         case VK_PRIOR:
-            if (NEWDATAFORM != nullptr)
-                NEWDATAFORM->ShowPreviousSeriesPage(this);
+            if (ViewerControllerCalls.ShowPreviousSeriesPage)
+                ViewerControllerCalls.ShowPreviousSeriesPage(this);
             return 1;
         case VK_UP:
         case VK_LEFT:
@@ -308,10 +308,11 @@ void TFORM_MAIN::PAN_TEMP_1_Click(TImage*)
 
 void TFORM_MAIN::PAN_TEMP_1_DblClick(TImage*)
 {
-    if (DblClickOneViewport && NEWDATAFORM != nullptr)
-        NEWDATAFORM->ToggleMonitorLayout(this);
+    if (DblClickOneViewport && ViewerControllerCalls.ToggleMonitorLayout)
+        ViewerControllerCalls.ToggleMonitorLayout(this);
 }
 
 // The press and the release are in TFORM_MAIN_MousePress.cpp, the tools and
 // the delayed start in TFORM_MAIN_MouseTools.cpp, the moves in
-// TFORM_MAIN_MouseMove.cpp. Series paging is in SeriesPaging.cpp.
+// TFORM_MAIN_MouseMove.cpp. Series paging is the controller form's
+// (app/shell SeriesPaging.cpp).

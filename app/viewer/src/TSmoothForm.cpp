@@ -1,9 +1,9 @@
 #include "TSmoothForm.h"
 
 #include "ControllerGlobals.h"
+#include "DropShadow.h"
 #include "FloatingWindows.h"
 #include "PopupControls.h"
-#include "SeriesReleaseHooks.h"
 #include "TFORM_MAIN.h"
 #include "TzColorBtn.h"
 #include "VclControls.h"

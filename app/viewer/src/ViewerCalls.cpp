@@ -1,7 +1,6 @@
 #include "ViewerCalls.h"
 
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 
 bool ViewerWindowShown(TFORM_MAIN* viewer)
 {
@@ -19,7 +18,7 @@ int32_t ViewerWindowMonitor(TFORM_MAIN* viewer)
     return viewer != nullptr ? viewer->MonitorIndex : 0;
 }
 
-// TNEWDATAFORM::DragOverViewports: ViewportDragDrop.cpp.
+// TNEWDATAFORM::DragOverViewports: app/shell ViewportDragDrop.cpp.
 
-// GetActiveViewport: SelectedViewport.cpp; ToggleMonitorLayout:
-// MonitorLayoutsRegular.cpp.
+// GetActiveViewport: app/shell SelectedViewport.cpp; ToggleMonitorLayout:
+// app/shell MonitorLayoutsRegular.cpp.

@@ -20,8 +20,6 @@
 #include <array>
 #include <utility>
 
-TFORM_MAIN* DesignedLayoutSelection = nullptr;
-
 namespace {
 
 constexpr int32_t FirstDesignedViewer = 9;

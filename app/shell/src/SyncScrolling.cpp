@@ -7,7 +7,6 @@
 
 #include "ImageStoreRecords.h"
 #include "MonitorLayouts.h"
-#include "PendingPainter.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "SyncScrollingSupport.h"
@@ -37,12 +36,6 @@ bool isLocaliserSeries(TNEWDATAFORM& form, int32_t series)
 }
 
 } // namespace
-
-void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t onlySync, double sliceValue)
-{
-    if (NEWDATAFORM != nullptr)
-        NEWDATAFORM->SyncScrollOtherViewports(series, image, onlySync != 0, sliceValue);
-}
 
 void TNEWDATAFORM::ScrollViewportToImage(TFORM_MAIN* viewer, int32_t image)
 {

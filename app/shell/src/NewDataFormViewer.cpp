@@ -1,0 +1,24 @@
+// The controller form's viewer operations that are the viewer's own work:
+// each one hands its arguments to the viewer folder.
+
+#include "TNEWDATAFORM.h"
+
+#include "ImageCentre.h"
+#include "PatSliceOrient.h"
+#include "StoredTransforms.h"
+
+void TNEWDATAFORM::GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z)
+{
+    ::GetImageCentre(series, image, x, y, z);
+}
+
+void TNEWDATAFORM::ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize)
+{
+    ::ApplyStoredTransforms(series, image, keepSize);
+}
+
+int32_t TNEWDATAFORM::GetPatSliceOrient(float rx, float ry, float rz, float cx, float cy, float cz)
+{
+    const float cosines[6] = {rx, ry, rz, cx, cy, cz};
+    return ::GetPatSliceOrient(cosines);
+}

@@ -1,0 +1,3 @@
+#include "DropShadow.h"
+
+void SetDropShadowAndAlpha(HWND, int32_t) {}
