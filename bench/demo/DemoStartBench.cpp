@@ -98,6 +98,7 @@ constexpr Phase ReportedPhases[] = {
     {"command line", "command_line"},
     {"import opening the series", "opening_series"},
     {"import begins", "import_begins"},
+    {"import first image shown", "import_first_image"},
     {"import rows read", "import_rows_read"},
     {"import pictures and index made", "import_pictures_index"},
 };

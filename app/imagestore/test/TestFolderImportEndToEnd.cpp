@@ -1,11 +1,15 @@
 // The folder import from the command line to the viewers: a folder of two
 // generated CT series, and a copy of the demo study, are scanned into the
 // navigation window's downloads page and their study opens in real viewer
-// windows.
+// windows. The first image scanned is shown while the rest of the folder is
+// scanned, and gives way to the study the import opens.
 
 #include "ItemOpenTestSupport.h"
 
+#include "ContentInv.h"
+#include "CtSliceWriter.h"
 #include "DemoStudy.h"
+#include "ImportFolderEntries.h"
 #include "QVLanguage.h"
 #include "StudyMarkerPicture.h"
 #include "TElPageControl.h"
@@ -17,6 +21,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -62,6 +69,50 @@ protected:
                 seriestest::WriteCtSlice(study + "/S" + std::to_string(s) + "_" + std::to_string(k), k, 32, 32,
                                          "2.25.88." + std::to_string(s), "2.25.88");
         return study;
+    }
+
+    // A CT slice of 32 x 32 pixels with marker k of a patient, study and
+    // series of its own.
+    static void writeSlice(const std::string& path, int32_t k, const std::string& patient, const std::string& studyUid,
+                           const std::string& seriesUid)
+    {
+        ctstudy::CtSlice slice = ctstudy::TestCtSlice(k, 32, 32, seriesUid, studyUid);
+        slice.PatientName = patient;
+        slice.PatientId = patient;
+        std::string error;
+        EXPECT_TRUE(ctstudy::WriteCtSliceFile(path, slice, error)) << error;
+    }
+
+    // The index of the folder as its rows are read one file after the other,
+    // with nothing shown.
+    std::string indexOfRows(const std::string& path)
+    {
+        *store.GetCWStruct(0, 0) = tagCW{};
+        std::vector<TQVString> names;
+        EXPECT_TRUE(ListImportEntries(path, FolderImportEntry::File, false, names));
+        const std::shared_ptr<TListView> images = TNEWDATAFORM::MakeImportList();
+        for (const TQVString& name : names) {
+            uint32_t size = 0;
+            form->AddImportFile(path + "/" + name, size, images.get(), 1, nullptr);
+        }
+        return ContentInvText(images.get(), nullptr);
+    }
+
+    // The slots that hold images and no viewer shows.
+    std::vector<int32_t> unshownSlots() const
+    {
+        std::vector<int32_t> unshown;
+        for (int32_t slot = 0; slot < MAX_SERIES; ++slot) {
+            const SerieBilder* record = store.HasSerieBilder(slot);
+            if (record == nullptr || record->ImageCount == 0)
+                continue;
+            bool shown = false;
+            for (int32_t j = 0; j < 16; ++j)
+                shown = shown || V(0, j)->SeriesSlot == slot || V(0, j)->SeriesSlot + COMPANION_SLOT_OFFSET == slot;
+            if (!shown)
+                unshown.push_back(slot);
+        }
+        return unshown;
     }
 
     std::unique_ptr<QVLanguage> savedTexts;
@@ -135,6 +186,175 @@ TEST_F(FolderImportEndToEnd, TheDemoStudyShowsItsFourSeriesInTheFourViewports)
         ASSERT_TRUE(marker.has_value());
         EXPECT_EQ(*marker, (ctstudy::StudyMarker{j + 1, 1}));
     }
+}
+
+// A folder of the import: its files (name, marker, patient, study, series),
+// the marker the first viewer shows while the rest is scanned, the patient
+// the import opens at the end and the viewers that then show its series.
+struct EarlyFolderFile
+{
+    const char* name;
+    int32_t marker;
+    const char* patient;
+    const char* study;
+    const char* series;
+};
+
+struct EarlyFolder
+{
+    const char* label;
+    std::vector<EarlyFolderFile> files;
+    int32_t earlyMarker;
+    const char* openedPatient;
+    std::vector<int32_t> showing;
+};
+
+std::ostream& operator<<(std::ostream& out, const EarlyFolder& c) { return out << c.label; }
+
+class FirstScannedImage : public FolderImportEndToEnd, public ::testing::WithParamInterface<EarlyFolder>
+{
+};
+
+TEST_P(FirstScannedImage, ShowsBeforeTheRestIsScannedAndGivesWayToTheOpenedStudy)
+{
+    const EarlyFolder& c = GetParam();
+    makeMonitors(1);
+    // The program's viewers stand before anything is shown.
+    form->SetLayoutOnMonitors(VPOTH, -1);
+    ASSERT_TRUE(ViewerVisible(V(0, 0)));
+    const std::string study = folder.path() + "/study";
+    fs::create_directories(study);
+    for (const EarlyFolderFile& f : c.files)
+        writeSlice(study + "/" + f.name, f.marker, f.patient, f.study, f.series);
+    const std::string reference = folder.path() + "/reference";
+    fs::copy(study, reference);
+    const std::string expectedIndex = indexOfRows(reference);
+
+    // What the first viewer shows each time the scan lets the messages in,
+    // until the rows go into the trees.
+    struct Seen
+    {
+        uint16_t marker = 0;
+        bool painted = false;
+        bool indexWritten = false;
+    };
+    std::vector<Seen> duringScan;
+    int32_t earlySlot = NO_SERIES_SLOT;
+    form->ProcessMessagesCall = [&] {
+        if (window->ElTree4->Items().RootCount() > 0)
+            return;
+        TFORM_MAIN* first = V(0, 0);
+        Seen seen;
+        seen.indexWritten = fs::exists(study + "/content.inv");
+        if (first->SeriesSlot != NO_SERIES_SLOT) {
+            earlySlot = first->SeriesSlot;
+            seen.marker = MarkerOfObject(store.PeekHDO(first->SeriesSlot, 1));
+            seen.painted = first->LastPaintOutcome == TFORM_MAIN::PaintOutcome::Painted;
+        }
+        duringScan.push_back(seen);
+    };
+    ImportFolder = study;
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    // Shown after the first file, painted, long before the index.
+    ASSERT_GE(duringScan.size(), c.files.size());
+    EXPECT_EQ(duringScan.front().marker, SliceMarker(c.earlyMarker));
+    EXPECT_TRUE(duringScan.front().painted);
+    for (const Seen& seen : duringScan)
+        EXPECT_FALSE(seen.indexWritten);
+
+    // At the end the opened study, whole, and nothing else.
+    EXPECT_EQ(Showing(0), c.showing);
+    for (int32_t j : c.showing) {
+        SCOPED_TRACE("viewport " + std::to_string(j));
+        TFORM_MAIN* viewer = V(0, j);
+        const SerieBilder* record = store.HasSerieBilder(viewer->SeriesSlot);
+        ASSERT_NE(record, nullptr);
+        ASSERT_NE(record->TreeItem, nullptr);
+        EXPECT_EQ(form->GetPatientText(dataOf(record->TreeItem->Parent()->Parent())), c.openedPatient);
+        EXPECT_EQ(record->ImageCount, 3);
+        for (int32_t image = 1; image <= record->ImageCount; ++image)
+            EXPECT_NE(store.PeekHDO(viewer->SeriesSlot, image), nullptr) << image;
+        EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
+    }
+    EXPECT_EQ(unshownSlots(), std::vector<int32_t>{});
+    // The early image's slot went, or holds a series of the study now.
+    ASSERT_NE(earlySlot, NO_SERIES_SLOT);
+    const SerieBilder* early = store.HasSerieBilder(earlySlot);
+    EXPECT_TRUE(early == nullptr || early->TreeItem != nullptr);
+
+    // Rows and index as the import makes them with nothing shown.
+    std::set<std::string> seriesUids;
+    for (const EarlyFolderFile& f : c.files)
+        seriesUids.insert(f.series);
+    size_t rows = 0;
+    size_t seriesItems = 0;
+    for (TElTreeItem* item = window->ElTree4->Items().GetFirstNode(); item != nullptr; item = item->GetNext()) {
+        if (item->Level() != 2)
+            continue;
+        ++seriesItems;
+        rows += dataOf(item)->ImageItems.size();
+    }
+    EXPECT_EQ(seriesItems, seriesUids.size());
+    EXPECT_EQ(rows, c.files.size());
+    EXPECT_EQ(devodirtest::readFile(study + "/content.inv"), expectedIndex);
+    if (const char* keep = std::getenv("DEVODIR_KEEP_PICTURES"))
+        MonitorFrames[0]->grab().save(QString::fromStdString(std::string(keep) + "/early-" + c.label + ".png"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, FirstScannedImage,
+    ::testing::Values(
+        // The first series scanned is the first the study shows.
+        EarlyFolder{"OneStudy",
+                    {{"S1_1", 1, "Serie^Test", "2.25.88", "2.25.88.1"},
+                     {"S1_2", 2, "Serie^Test", "2.25.88", "2.25.88.1"},
+                     {"S1_3", 3, "Serie^Test", "2.25.88", "2.25.88.1"},
+                     {"S2_1", 11, "Serie^Test", "2.25.88", "2.25.88.2"},
+                     {"S2_2", 12, "Serie^Test", "2.25.88", "2.25.88.2"},
+                     {"S2_3", 13, "Serie^Test", "2.25.88", "2.25.88.2"}},
+                    1,
+                    "Serie Test",
+                    {0, 1}},
+        // The first file scanned is another patient's than the one opened.
+        EarlyFolder{"TwoPatients",
+                    {{"A_1", 21, "Anfang^Erst", "2.25.91", "2.25.91.1"},
+                     {"A_2", 22, "Anfang^Erst", "2.25.91", "2.25.91.1"},
+                     {"A_3", 23, "Anfang^Erst", "2.25.91", "2.25.91.1"},
+                     {"Z_1", 1, "Zuletzt^Dann", "2.25.92", "2.25.92.1"},
+                     {"Z_2", 2, "Zuletzt^Dann", "2.25.92", "2.25.92.1"},
+                     {"Z_3", 3, "Zuletzt^Dann", "2.25.92", "2.25.92.1"}},
+                    21,
+                    "Zuletzt Dann",
+                    {0}}));
+
+TEST_F(FolderImportEndToEnd, AProgramClosedDuringTheScanKeepsNoImageShownEarly)
+{
+    makeMonitors(1);
+    form->SetLayoutOnMonitors(VPOTH, -1);
+    // The flag the closing program raises, lowered for the tests after this one.
+    struct StopLowered {
+        ~StopLowered() { StopFlag = false; }
+    } lowered;
+    form->TerminateApplicationCall = [] {};
+    int32_t earlySlot = NO_SERIES_SLOT;
+    form->ProcessMessagesCall = [&] {
+        // Closed while the first file's image is shown, before the rows go in.
+        if (window->ElTree4->Items().RootCount() == 0 && V(0, 0)->SeriesSlot != NO_SERIES_SLOT
+            && earlySlot == NO_SERIES_SLOT) {
+            earlySlot = V(0, 0)->SeriesSlot;
+            StopFlag = true;
+        }
+    };
+    ImportFolder = writeStudy();
+
+    form->ScanImportFolder();
+
+    ASSERT_NE(earlySlot, NO_SERIES_SLOT);
+    const SerieBilder* early = store.HasSerieBilder(earlySlot);
+    EXPECT_TRUE(early == nullptr || early->TreeItem != nullptr);
+    EXPECT_EQ(unshownSlots(), std::vector<int32_t>{});
 }
 
 TEST_F(FolderImportEndToEnd, NothingOpensWhileAViewerShowsASeries)

@@ -8,24 +8,31 @@
 #include "ControllerGlobals.h"
 #include "FileReadAhead.h"
 #include "FolderImportReport.h"
+#include "GuardedCall.h"
+#include "ImageStoreRecords.h"
 #include "ImportFolderEntries.h"
 #include "ImportThumbnailBatch.h"
+#include "MonitorLayouts.h"
 #include "PacedCall.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "ScanIndexAhead.h"
 #include "ScanListRows.h"
+#include "SeriesDisplaySetUp.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
 #include "StudyTreeGlobals.h"
 #include "TApplication.h"
+#include "TDataMan.h"
 #include "TElPageControl.h"
+#include "TFORM_MAIN.h"
 #include "TfrmScan.h"
 #include "TListView.h"
 #include "TNavigationForm.h"
 #include "TNEWPANELFORM.h"
 #include "TOpticalDriveData.h"
 #include "VclException.h"
+#include "ViewerSeriesSlots.h"
 #include "WinMountTable.h"
 #include "WinTime.h"
 
@@ -44,6 +51,8 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -64,6 +73,9 @@ constexpr int64_t ScanReadAheadFile = int64_t{16} << 20;
 constexpr int32_t ImportPasswordAttempts = 5;
 // A drive import leaves out the folder of the viewer program on the disc.
 constexpr const char* ViewerProgramFolder = "DICOM VIEWER";
+// Image rows of a scan tried for the first image shown before one is given
+// up: a folder of documents would otherwise have every file read twice.
+constexpr int32_t FirstImageAttempts = 3;
 
 std::string FolderImportLower(std::string text)
 {
@@ -131,6 +143,115 @@ TOpticalDriveData* DownloadsRecord()
     return reinterpret_cast<TOpticalDriveData*>(NavigationForm->_Page3->Tag);
 }
 
+// The first image of a scanned folder, shown in the first viewer while the
+// rest of the folder is scanned: the user sees an image long before the
+// import opens its study, which then replaces it. Shown only where that open
+// would fill the viewers (nothing shown, no open under way), and released on
+// every way out of the import, so an import that opens nothing leaves the
+// viewers as it found them and the open finds no series counted as shown.
+class FirstScannedImage
+{
+public:
+    explicit FirstScannedImage(TNEWDATAFORM& form) : m_form(form) {}
+    ~FirstScannedImage()
+    {
+        // A destructor must not throw: the slot then stays until the next open.
+        GuardedCall("ScanImportFolder: release of the first image", [this] { Release(); });
+    }
+    FirstScannedImage(const FirstScannedImage&) = delete;
+    FirstScannedImage& operator=(const FirstScannedImage&) = delete;
+
+    // Shows the image file just scanned when nothing is shown yet; true when
+    // it is shown now.
+    bool Offer(const TQVString& file);
+    // Empties the viewer of the image shown early and frees its slot, unless
+    // an open made meanwhile released it or gave the slot another series.
+    void Release();
+
+private:
+    bool stillShown(int32_t slot) const;
+
+    TNEWDATAFORM& m_form;
+    int32_t m_slot = NO_SERIES_SLOT;
+    TQVString m_file;
+    int32_t m_attempts = 0;
+};
+
+bool FirstScannedImage::Offer(const TQVString& file)
+{
+    if (m_slot != NO_SERIES_SLOT || m_attempts >= FirstImageAttempts || DataMan == nullptr)
+        return false;
+    if (!DownloadFoldersLoaded || ItemOpening || !ViewerSeriesSlots(false).empty())
+        return false;
+    TFORM_MAIN* viewer = ViewportGrid[0][0];
+    if (viewer == nullptr || !ViewerVisible(viewer))
+        return false;
+    ++m_attempts;
+    const int32_t slot = m_form.GetFreeSeriesSlot();
+    if (slot < 0 || slot >= NO_SERIES_SLOT || !m_form.GetStructMem(slot, 1))
+        return false;
+    // Opens asked for while the image is read wait, as during any open.
+    struct Opening {
+        bool Outer = ItemOpening;
+        Opening() { ItemOpening = true; }
+        ~Opening() { ItemOpening = Outer; }
+    } opening;
+    DataMan->HasSerieBilder(slot)->ImageCount = 1;
+    GuardedCall("BildInSpeicher", [&] { m_form.BildInSpeicher(file, false, slot, 1, true); });
+    const HGLOBAL object = DataMan->PeekHDO(slot, 1);
+    const tagData* data = IsRealHdo(object) ? DataMan->GetDataStruct(slot, 1) : nullptr;
+    if (data == nullptr || data->DisplayWidth <= 0 || data->DisplayHeight <= 0) {
+        // A document or an unreadable image: never shown, so nothing to tell.
+        QV_LOG(QV_LOG_DEBUG, "ScanImportFolder: " << file << " not shown as the first image");
+        DataMan->UnloadSeries(slot);
+        return false;
+    }
+    GuardedCall("AddScanlineInfoToStruct", [&] { m_form.AddScanlineInfoToStruct(slot, 1); });
+    GuardedCall("AddOverlayInfoToStruct", [&] { m_form.AddOverlayInfoToStruct(slot, 1, false); });
+    GuardedCall("AddOverlayInfoToStruct", [&] { m_form.AddOverlayInfoToStruct(slot, 1, true); });
+    DataMan->GetDATA(slot, 1)->SetName(std::string_view(file));
+    m_slot = slot;
+    m_file = file;
+    viewer->FreePaintDC();
+    viewer->SeriesSlot = slot;
+    viewer->UpdateScrollRange();
+    viewer->AlignSeriesImages();
+    if (DataChange* first = DataMan->HasDataChange(slot, 1))
+        first->ActiveImage = true;
+    QV_LOG(QV_LOG_INFO, "ScanImportFolder: " << file << " shown while the folder is scanned");
+    SeriesDisplaySetUp(m_form, *viewer, slot);
+    return true;
+}
+
+bool FirstScannedImage::stillShown(int32_t slot) const
+{
+    // The open of an item gives its series a tree item; the image shown
+    // early has none and stays alone in its slot.
+    const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(slot) : nullptr;
+    return record != nullptr && record->TreeItem == nullptr && record->ItemData == nullptr && record->ImageCount == 1
+           && DataMan->GetDATA(slot, 1)->Name() == std::string_view(m_file);
+}
+
+void FirstScannedImage::Release()
+{
+    const int32_t slot = std::exchange(m_slot, NO_SERIES_SLOT);
+    if (slot == NO_SERIES_SLOT || !stillShown(slot))
+        return;
+    std::vector<TFORM_MAIN*> showing;
+    for (const auto& monitor : ViewportGrid)
+        for (TFORM_MAIN* viewer : monitor)
+            if (viewer != nullptr && viewer->SeriesSlot == slot)
+                showing.push_back(viewer);
+    for (TFORM_MAIN* viewer : showing)
+        viewer->FreePaintDC();
+    m_form.ReleaseSeries(slot);
+    for (TFORM_MAIN* viewer : showing) {
+        viewer->SeriesSlot = NO_SERIES_SLOT;
+        viewer->UpdateScrollRange();
+        viewer->RepaintTiles(0, true);
+    }
+}
+
 } // namespace
 
 int32_t TNEWDATAFORM::ScanImportFolder()
@@ -184,6 +305,8 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             Application->ProcessMessages();
     };
 
+    // The first image of a scan, shown until the import opens its study.
+    FirstScannedImage firstImage(*this);
     // The pictures of a scanned folder still drawn once its rows went ahead,
     // and the index written when they are made.
     std::unique_ptr<ImportThumbnailBatch> pictures;
@@ -329,6 +452,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
                 report.FileSkipped(file, ImportSkipReason::NotUnwrapped);
                 continue;
             }
+            const size_t batchRows = thumbnails.Rows();
             try {
                 uint32_t size = 0;
                 report.AddResult(file, AddImportFile(file, size, &scanList, 1, &thumbnails));
@@ -339,6 +463,8 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
                 QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not added: unknown exception");
                 report.FileSkipped(file, ImportSkipReason::Failed);
             }
+            if (thumbnails.Rows() > batchRows && firstImage.Offer(file))
+                phase("first image shown");
             processMessages();
         }
 
@@ -426,6 +552,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
 
     // 17.
     phase("opening the series");
+    // The open fills the viewers only while none shows a series; the image
+    // shown early is not the import's study.
+    firstImage.Release();
     AutoLoadTreeItem(LastInsertedSeriesItem);
     LastInsertedSeriesItem = nullptr;
 

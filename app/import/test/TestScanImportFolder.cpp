@@ -10,6 +10,7 @@
 #include "QVDicomDataset.h"
 #include "TElPageControl.h"
 #include "TEncDiag.h"
+#include "TFORM_MAIN.h"
 #include "TNavigationForm.h"
 #include "TNEWPANELFORM.h"
 #include "WriteFileSafely.h"
@@ -238,6 +239,37 @@ TEST_F(ScanImportFolderTest, ACancelledPasswordEndsTheImportAndKeepsTheFolder)
         files += Attached(series).size();
     EXPECT_EQ(files, 3u);
     EXPECT_EQ(devodirtest::readFile(path + "/W3"), devodirtest::readFile(CtSmall.string()));
+}
+
+// The first image of a scan is shown while the rest is scanned; a password
+// refused for a later file ends the import without an open, and the image
+// goes with it: nothing shown, its slot free.
+TEST_F(ScanImportFolderTest, AnImportEndedByARefusedPasswordKeepsNoImageShownEarly)
+{
+    const std::string path = folder("late");
+    fs::copy_file(CtSmall, path + "/A1");
+    writeWrapped(path + "/W1");
+    answer = [](TEncDiag& dialog) { dialog.Tag = 1; };
+    folderimport::Keep<bool> loaded(DownloadFoldersLoaded, true);
+    QWidget frame;
+    frame.setGeometry(0, 0, 800, 600);
+    TFORM_MAIN viewer(&frame, 0, 0, 400, 300, 1, 1);
+    viewer.setParent(&frame, Qt::Widget);
+    folderimport::Keep<TFORM_MAIN*> first(ViewportGrid[0][0], &viewer);
+    frame.show();
+    viewer.Show();
+    int32_t shown = NO_SERIES_SLOT;
+    form->ProcessMessagesCall = [&] {
+        if (viewer.SeriesSlot != NO_SERIES_SLOT)
+            shown = viewer.SeriesSlot;
+    };
+
+    EXPECT_EQ(import(path), -1);
+
+    ASSERT_NE(shown, NO_SERIES_SLOT);
+    EXPECT_EQ(viewer.SeriesSlot, NO_SERIES_SLOT);
+    EXPECT_FALSE(store.IsSeriesLoaded(shown));
+    EXPECT_EQ(dialogs, 1);
 }
 
 // The scan takes the files it reads whole from workers that read them

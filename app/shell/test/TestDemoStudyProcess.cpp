@@ -71,6 +71,9 @@ TEST(DemoStudyProcess, TheProgramImportsTheFolderOnItsCommandLineOnceAndOpensThe
     {
         ProgramRun run;
         OpenTheStudy(run, study);
+        // The first file scanned was shown before the study opened.
+        const std::string shown = "ScanImportFolder: " + study + "/" + ctstudy::DemoFileName(1) + ShownWhileScannedLine;
+        EXPECT_NE(run.log().find(shown), std::string::npos) << run.log();
         ASSERT_TRUE(run.waitForLogWhere([](const std::string& log) { return log.find(ScanCompletedLine) != std::string::npos; },
                                         120))
             << run.log();
@@ -91,6 +94,7 @@ TEST(DemoStudyProcess, TheProgramImportsTheFolderOnItsCommandLineOnceAndOpensThe
         ProgramRun run;
         OpenTheStudy(run, study);
         EXPECT_TRUE(ImportState(study) == indexed);
+        EXPECT_EQ(run.log().find(ShownWhileScannedLine), std::string::npos);
         ::kill(run.pid(), SIGTERM);
         EXPECT_EQ(run.waitForExit(), 157);
     }

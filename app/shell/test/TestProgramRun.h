@@ -155,8 +155,12 @@ inline bool DemoStudyOpened(const std::string& log)
            && log.find(FirstImageLine) != std::string::npos;
 }
 
+// The log line of a scan's first image, shown before the import opens the study.
+constexpr const char* ShownWhileScannedLine = " shown while the folder is scanned";
+
 // Checks the log of a start on the demo study: the handler's lines before
-// the loads, the loads, the first-image line, and no unbuilt step on the road.
+// the loads, the loads, the first-image line (after the loads, or after the
+// first image a scan showed early), and no unbuilt step on the road.
 inline void ExpectTheDemoStudyRoad(const std::string& log)
 {
     const size_t handler = log.find("ImageLoadHandler called");
@@ -170,7 +174,11 @@ inline void ExpectTheDemoStudyRoad(const std::string& log)
     EXPECT_EQ(LoadSerieCounts(log), (std::vector<int>{1, 40, 1, 40, 1, 40, 1}));
     const size_t firstImage = log.find(FirstImageLine);
     ASSERT_NE(firstImage, std::string::npos);
-    EXPECT_GT(firstImage, firstLoad);
+    const size_t shownEarly = log.find(ShownWhileScannedLine);
+    if (shownEarly != std::string::npos) {
+        EXPECT_LT(shownEarly, handler);
+    }
+    EXPECT_GT(firstImage, shownEarly != std::string::npos ? shownEarly : firstLoad);
     EXPECT_EQ(log.find(FirstImageLine, firstImage + 1), std::string::npos) << "logged once";
     for (const char* step : {"ScanImportFolder", "InsertScanResults", "ImageLoadHandler", "AutoLoadTreeItem"})
         EXPECT_EQ(log.find(std::string(step) + " is not built yet"), std::string::npos) << step;
