@@ -5,10 +5,10 @@
 
 #include "ContentInv.h"
 #include "ControllerGlobals.h"
+#include "ImportProgramCalls.h"
 #include "QVLanguage.h"
 #include "TApplication.h"
 #include "TListView.h"
-#include "TNEWDATAFORM.h"
 #include "TOpticalDriveData.h"
 
 #include <fstream>
@@ -38,7 +38,7 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
 
     // A count larger than the rows present ends at the last row.
     const size_t rows = std::min<size_t>(declared > 0 ? static_cast<size_t>(declared) : 0, lines.size() - 1);
-    TListView* reports = NEWDATAFORM != nullptr ? NEWDATAFORM->lvBDTListTemp.get() : nullptr;
+    TListView* reports = ImportCalls.ReportRows ? ImportCalls.ReportRows() : nullptr;
     int32_t found = 0;
     FolderNameCache names;
     for (size_t i = 1; i <= rows && !ScanStopped(drive); ++i) {
@@ -71,6 +71,6 @@ int32_t TfrmScan::WriteContentInv(TOpticalDriveData* drive, const TQVString& fol
 {
     if (drive == nullptr || drive->ScanList == nullptr)
         return -1;
-    const TListView* reports = NEWDATAFORM != nullptr ? NEWDATAFORM->lvBDTListTemp.get() : nullptr;
+    const TListView* reports = ImportCalls.ReportRows ? ImportCalls.ReportRows() : nullptr;
     return WriteContentInvFile(folder, drive->ScanList.get(), reports);
 }

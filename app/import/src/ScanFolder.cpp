@@ -5,15 +5,14 @@
 #include "TfrmScan.h"
 
 #include "ControllerGlobals.h"
+#include "ImportProgramCalls.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "ScanListRows.h"
 #include "SettingsGlobals.h"
-#include "StartScreen.h"
 #include "TApplication.h"
 #include "TEncDiag.h"
 #include "TListView.h"
-#include "TNEWDATAFORM.h"
 #include "TOpticalDriveData.h"
 #include "TPanel.h"
 
@@ -176,8 +175,8 @@ int32_t TfrmScan::AskImagePassword()
         const int32_t top = monitor->Top + monitor->Height / 2 - dialog->height() / 2;
         dialog->move(left, top);
     }
-    if (StartScreen != nullptr && StartScreen->Visible())
-        StartScreen->Hide();
+    if (ImportCalls.HideStartScreen)
+        ImportCalls.HideStartScreen();
     if (ShowPasswordDialogCall)
         ShowPasswordDialogCall(*dialog);
     else
@@ -231,7 +230,7 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
 
         try {
             for (;;) {
-                const int32_t result = NEWDATAFORM != nullptr ? NEWDATAFORM->ReadWrappedObject(path) : 0;
+                const int32_t result = ImportCalls.ReadWrappedObject ? ImportCalls.ReadWrappedObject(path) : 0;
                 if (!IsPasswordResult(result))
                     break;
                 if (attempts >= PasswordAttempts) {
@@ -253,8 +252,8 @@ int32_t TfrmScan::ScanFolder(TOpticalDriveData* drive, const TQVString& folder, 
 
         try {
             uint32_t size = HeaderReadLimit;
-            if (NEWDATAFORM != nullptr)
-                NEWDATAFORM->AddImportFile(path, size, drive->ScanList.get(), 1);
+            if (ImportCalls.AddImportFile)
+                ImportCalls.AddImportFile(path, size, drive->ScanList.get(), 1);
         } catch (const std::exception& e) {
             QV_LOG(QV_LOG_WARN, "ScanFolder: " << path << " not added: " << e.what());
         } catch (...) {

@@ -7,10 +7,10 @@
 #include "QVException.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
+#include "StudyItemViews.h"
 #include "TElTree.h"
 #include "TItemData.h"
 #include "TListView.h"
-#include "TNEWDATAFORM.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -54,8 +54,8 @@ void PendingScanIndex::Keep(const TQVString& folder, const TListView& images, co
                             int32_t aheadFrom, const std::function<void()>& betweenRows)
 {
     m_folder = folder;
-    m_images = TNEWDATAFORM::MakeImportList();
-    m_reports = TNEWDATAFORM::MakeImportList();
+    m_images = std::make_shared<TListView>();
+    m_reports = std::make_shared<TListView>();
     // The messages processed meanwhile do not touch the scan list: the
     // import holds it until its rows are in the trees.
     CopyRows(images, *m_images, betweenRows);
@@ -85,7 +85,7 @@ int PendingScanIndex::Write(const std::vector<size_t>& unmadeAhead)
     return error;
 }
 
-void FillSeriesThumbnails(TNEWDATAFORM& form, TElTree* tree)
+void FillSeriesThumbnails(TElTree* tree)
 {
     // Servers' trees ask for their pictures themselves.
     if (tree == nullptr || UseDatabase)
@@ -97,7 +97,7 @@ void FillSeriesThumbnails(TNEWDATAFORM& form, TElTree* tree)
         TElCellStyle* style = item->Styles(0);
         // A row drawn before its picture was there shows the mark of a
         // missing picture for good: drawn again, it reads the file.
-        const std::string path = form.GetThumbnailPathText(data);
+        const std::string path = studytree::GetThumbnailPathText(data);
         std::error_code ignored;
         if (style == nullptr || style->Tag != 1 || path.empty() || !std::filesystem::is_regular_file(path, ignored))
             continue;

@@ -14,7 +14,6 @@
 
 class TElTree;
 class TListView;
-class TNEWDATAFORM;
 
 // What WriteScanIndex answers for a failure without a system error.
 constexpr int UnknownWriteError = -1;
@@ -50,4 +49,4 @@ private:
 // Lets every series row of a local tree that was drawn before its thumbnail
 // file was there (and shows the mark of a missing picture) draw the picture
 // from the file now there.
-void FillSeriesThumbnails(TNEWDATAFORM& form, TElTree* tree);
+void FillSeriesThumbnails(TElTree* tree);

@@ -1,13 +1,13 @@
 #include "TEncDiag.h"
 
 #include "Cp1252.h"
+#include "ImportProgramCalls.h"
 #include "LayoutMetrics.h"
 #include "QVEnvironment.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TIniFile.h"
-#include "TNEWDATAFORM.h"
 #include "TPanel.h"
 #include "TVistaOptik.h"
 #include "VclControls.h"
@@ -121,8 +121,8 @@ LRESULT TEncDiag::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_WINDOWPOSCHANGING:
     case WM_ACTIVATEAPP:
     case WM_SHOWWINDOW:
-        if (NEWDATAFORM != nullptr && m_handle != nullptr)
-            NEWDATAFORM->KeepToolFormOnTop(m_handle, message, wParam, lParam);
+        if (ImportCalls.KeepToolFormOnTop && m_handle != nullptr)
+            ImportCalls.KeepToolFormOnTop(m_handle, message, wParam, lParam);
         break;
     default:
         break;

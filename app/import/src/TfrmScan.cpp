@@ -1,6 +1,7 @@
 #include "TfrmScan.h"
 
 #include "ControllerGlobals.h"
+#include "ImportProgramCalls.h"
 #include "PacedCall.h"
 #include "QVDicomDataset.h"
 #include "QVLanguage.h"
@@ -11,7 +12,6 @@
 #include "SettingsGlobals.h"
 #include "TInsertOptions.h"
 #include "TListView.h"
-#include "TNEWDATAFORM.h"
 #include "TOpticalDriveData.h"
 
 #include <cmath>
@@ -26,7 +26,7 @@ bool ScanStopped(const TOpticalDriveData* drive)
 
 void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
 {
-    if (drive == nullptr || drive->ScanList == nullptr || drive->Tree == nullptr || NEWDATAFORM == nullptr) {
+    if (drive == nullptr || drive->ScanList == nullptr || drive->Tree == nullptr || !ImportCalls.InsertSeriesRow) {
         QV_LOG(QV_LOG_ERROR, "InsertScanResults: no page, scan list, study tree or controller form");
         return;
     }
@@ -60,11 +60,11 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
 
         if (FindBestThumb && !thumbnails.Describes(list))
             thumbnails = SeriesThumbnailIndex(list);
-        TQVString thumbnail = NEWDATAFORM->FindBestThumbnail(row, thumbnails);
+        TQVString thumbnail = ImportCalls.FindBestThumbnail ? ImportCalls.FindBestThumbnail(row, thumbnails) : TQVString();
         if (thumbnail.empty())
             thumbnail = row->SubItem(14);
         if (thumbnail.empty())
-            thumbnail = NEWDATAFORM->DefaultThumbnailPath(row->SubItem(4));
+            thumbnail = ImportCalls.DefaultThumbnailPath ? ImportCalls.DefaultThumbnailPath(row->SubItem(4)) : TQVString();
 
         // Column 1 is "DD.MM.YYYY" + "§" + study UID where the reader knows
         // both, else a date alone. A file without a study date (many
@@ -113,7 +113,7 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
         options.ExpandStudy = 0;
         options.KeepDuplicates = downloadFolder ? 0 : 1;
         options.ListItem = entry.get();
-        NEWDATAFORM->InsertSeriesRow(data, drive->Tree, &options);
+        ImportCalls.InsertSeriesRow(data, drive->Tree, &options);
         if (options.ListItem == nullptr) {
             (void)entry.release();
             (void)dataset.release();

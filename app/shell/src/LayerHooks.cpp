@@ -7,6 +7,7 @@
 #include "HangingCalls.h"
 #include "HangingQueries.h"
 #include "HubMessages.h"
+#include "ImportHooks.h"
 #include "IMprController.h"
 #include "IntegrationHooks.h"
 #include "IODVersionQuery.h"
@@ -409,6 +410,7 @@ void SetLayerHooks()
     SetSettingsHooks();
     SetNavigatorHooks();
     SetViewerControllerHooks();
+    SetImportHooks();
 }
 
 std::vector<LayerHookState> LayerHookStates()
@@ -545,5 +547,7 @@ std::vector<LayerHookState> LayerHookStates()
     };
     for (const auto& [name, set] : viewerController)
         states.push_back({std::string("ViewerControllerCalls.") + name, set});
+    for (LayerHookState& state : ImportHookStates())
+        states.push_back(std::move(state));
     return states;
 }

@@ -3,6 +3,7 @@
 
 #include "TransferHooks.h"
 
+#include "TListView.h"
 #include "TNEWDATAFORM.h"
 #include "TransferProgramCalls.h"
 
@@ -38,6 +39,48 @@ void SetTransferHooks()
     c.ImagingEntries = []() -> const TImagingEntries* {
         return NEWDATAFORM != nullptr ? &NEWDATAFORM->ImagingEntries : nullptr;
     };
+    c.ArchiveWaitLimitMs = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->ArchiveWaitLimitMs : 60000; };
+    c.FreeSeriesSlot = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->GetFreeSeriesSlot() : -1; };
+    c.ReserveSeries = [](int32_t slot, int32_t images) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->GetStructMem(slot, images);
+    };
+    c.ReadImage = [](const TQVString& fileName, int32_t slot, int32_t image) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->BildInSpeicher(fileName, false, slot, image, false);
+    };
+    c.AddImageGeometry = [](int32_t slot, int32_t image) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->AddScanlineInfoToStruct(slot, image);
+    };
+    c.AddOverlayTexts = [](int32_t slot, int32_t image, bool print) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->AddOverlayInfoToStruct(slot, image, print);
+    };
+    c.IsAsymPixelSpacing = [](int32_t slot, int32_t image) {
+        return NEWDATAFORM != nullptr && NEWDATAFORM->IsAsymPixelSpacing(slot, image);
+    };
+    c.ReleaseSeries = [](int32_t slot) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ReleaseSeries(slot);
+    };
+    c.SetImportFiles = [](const TQVString& folder, const std::vector<TQVString>& files) {
+        if (NEWDATAFORM == nullptr)
+            return;
+        NEWDATAFORM->FileListBox1.Directory = folder;
+        NEWDATAFORM->FileListBox1.Items = files;
+    };
+    c.ImportRows = []() -> TListView* { return NEWDATAFORM != nullptr ? NEWDATAFORM->lvTempList.get() : nullptr; };
+    c.ReportRows = []() -> TListView* {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->lvBDTListTemp.get() : nullptr;
+    };
+    c.AddIndexRow = [](const TQVString& fileName) {
+        uint32_t size = 0;
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->AddImportFile(fileName, size, nullptr, 0) : 0;
+    };
+    c.WriteContentInv = [](const TQVString& folder) {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->WriteContentInv(folder) : 0;
+    };
 }
 
 std::vector<LayerHookState> TransferHookStates()
@@ -52,6 +95,19 @@ std::vector<LayerHookState> TransferHookStates()
         {"FindSeriesItemInNavigator", static_cast<bool>(c.FindSeriesItemInNavigator)},
         {"QuerySecCaptureImageId", static_cast<bool>(c.QuerySecCaptureImageId)},
         {"ImagingEntries", static_cast<bool>(c.ImagingEntries)},
+        {"ArchiveWaitLimitMs", static_cast<bool>(c.ArchiveWaitLimitMs)},
+        {"FreeSeriesSlot", static_cast<bool>(c.FreeSeriesSlot)},
+        {"ReserveSeries", static_cast<bool>(c.ReserveSeries)},
+        {"ReadImage", static_cast<bool>(c.ReadImage)},
+        {"AddImageGeometry", static_cast<bool>(c.AddImageGeometry)},
+        {"AddOverlayTexts", static_cast<bool>(c.AddOverlayTexts)},
+        {"IsAsymPixelSpacing", static_cast<bool>(c.IsAsymPixelSpacing)},
+        {"ReleaseSeries", static_cast<bool>(c.ReleaseSeries)},
+        {"SetImportFiles", static_cast<bool>(c.SetImportFiles)},
+        {"ImportRows", static_cast<bool>(c.ImportRows)},
+        {"ReportRows", static_cast<bool>(c.ReportRows)},
+        {"AddIndexRow", static_cast<bool>(c.AddIndexRow)},
+        {"WriteContentInv", static_cast<bool>(c.WriteContentInv)},
     };
     std::vector<LayerHookState> result;
     for (const auto& [name, set] : states)

@@ -19,7 +19,6 @@
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TListView.h"
-#include "TNEWDATAFORM.h"
 #include "ToolFormWindow.h"
 #include "TTimer.h"
 #include "TVistaOptik.h"
@@ -28,6 +27,7 @@
 
 #include "ModalShow.h"
 #include "PathParts.h"
+#include "TransferProgramCalls.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -48,6 +48,9 @@
 TFileCopy* FileCopy = nullptr;
 
 namespace {
+
+// The controller form's wait for the archive when it sets none.
+constexpr int32_t DefaultArchiveWaitMs = 60000;
 
 constexpr COLORREF CopyGaugeColour = 10982219;
 constexpr int32_t CopyWindowSkin = 710;
@@ -366,7 +369,7 @@ bool TFileCopy::FetchFromArchive(const TQVString& reference, const TQVString& ta
         ::unlink(target.c_str());
         return false;
     }
-    const int32_t limit = NEWDATAFORM->ArchiveWaitLimitMs;
+    const int32_t limit = TransferCalls.ArchiveWaitLimitMs ? TransferCalls.ArchiveWaitLimitMs() : DefaultArchiveWaitMs;
     int64_t offset = 0;
     int32_t pieces = 0;
     for (;;) {
@@ -411,15 +414,16 @@ bool TFileCopy::FetchFromArchive(const TQVString& reference, const TQVString& ta
 
 int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder, int32_t format, bool annotations)
 {
-    if (NEWDATAFORM == nullptr || DataMan == nullptr)
+    const TransferProgramCalls& store = TransferCalls;
+    if (DataMan == nullptr || !store.FreeSeriesSlot || !store.ReserveSeries || !store.ReadImage ||
+        !store.AddImageGeometry || !store.AddOverlayTexts || !store.IsAsymPixelSpacing || !store.ReleaseSeries)
         return 1;
-    TNEWDATAFORM& form = *NEWDATAFORM;
-    const int32_t slot = form.GetFreeSeriesSlot();
+    const int32_t slot = store.FreeSeriesSlot();
     if (slot < 0 || slot >= 999) {
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: no free series slot to convert " << source);
         return 1;
     }
-    form.GetStructMem(slot, 1);
+    store.ReserveSeries(slot, 1);
     auto guarded = [&](const char* step, const std::function<void()>& work) {
         try {
             work();
@@ -429,30 +433,30 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
             QV_LOG(QV_LOG_WARN, "Bilder kopieren: " << step << " of " << source << " failed");
         }
     };
-    guarded("reading", [&] { form.BildInSpeicher(source, false, slot, 1, false); });
+    guarded("reading", [&] { store.ReadImage(source, slot, 1); });
     if (SerieBilder* record = DataMan->GetSerieBilder(slot))
         record->ImageCount = 1;
-    guarded("geometry", [&] { form.AddScanlineInfoToStruct(slot, 1); });
+    guarded("geometry", [&] { store.AddImageGeometry(slot, 1); });
     guarded("overlay texts", [&] {
-        form.AddOverlayInfoToStruct(slot, 1, false);
-        form.AddOverlayInfoToStruct(slot, 1, true);
+        store.AddOverlayTexts(slot, 1, false);
+        store.AddOverlayTexts(slot, 1, true);
     });
-    const tagData* data = form.IsImageLoaded(slot, 1) ? DataMan->GetDataStruct(slot, 1) : nullptr;
+    const tagData* data = DataMan->IsImageLoaded(slot, 1) ? DataMan->GetDataStruct(slot, 1) : nullptr;
     if (data == nullptr || data->DisplayWidth <= 0 || data->DisplayHeight <= 0) {
         QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot read " << source << " for conversion");
-        form.ReleaseSeries(slot);
+        store.ReleaseSeries(slot);
         return 1;
     }
 
     DataChange* change = DataMan->GetDataChange(slot, 1);
     if (change == nullptr) {
-        form.ReleaseSeries(slot);
+        store.ReleaseSeries(slot);
         return 1;
     }
     int32_t width = data->DisplayWidth;
     int32_t height = data->DisplayHeight;
     // Keep the physical proportions; a spacing of 0 says nothing about them.
-    if (form.IsAsymPixelSpacing(slot, 1) && change->RowSpacing != 0.0f && change->ColumnSpacing != 0.0f)
+    if (store.IsAsymPixelSpacing(slot, 1) && change->RowSpacing != 0.0f && change->ColumnSpacing != 0.0f)
         height = static_cast<int32_t>(height / (std::fabs(change->ColumnSpacing) / std::fabs(change->RowSpacing)));
     if (sizeIndex >= 1 && sizeIndex <= 3)
         width = height = sizeIndex == 1 ? 500 : sizeIndex == 2 ? 800 : 1000;
@@ -504,33 +508,34 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
         }
     }
     viewer.SeriesSlot = 999;
-    form.ReleaseSeries(slot);
+    store.ReleaseSeries(slot);
     return failures;
 }
 
 void TFileCopy::writeIndex(int32_t& failures)
 {
-    if (NEWDATAFORM == nullptr)
+    const TransferProgramCalls& index = TransferCalls;
+    if (!index.SetImportFiles || !index.ImportRows || !index.ReportRows || !index.AddIndexRow ||
+        !index.WriteContentInv)
         return;
-    TNEWDATAFORM& form = *NEWDATAFORM;
     TQVString folder = targetFolder;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    form.FileListBox1.Directory = folder;
-    form.FileListBox1.Items.clear();
-    if (!ListImportEntries(folder, FolderImportEntry::File, true, form.FileListBox1.Items))
+    std::vector<TQVString> files;
+    if (!ListImportEntries(folder, FolderImportEntry::File, true, files))
         QV_LOG(QV_LOG_WARN, "Bilder kopieren: " << folder << " cannot be listed for its index");
+    index.SetImportFiles(folder, files);
     Label1->setText(QStringLiteral("Bitte warten, Index wird erstellt ..."));
-    form.lvTempList->Items().Clear();
+    TListView& rows = *index.ImportRows();
+    TListView& reports = *index.ReportRows();
+    rows.Items().Clear();
     // Report rows of an earlier import must not land in this folder's index.
-    form.lvBDTListTemp->Items().Clear();
-    const std::vector<TQVString> files = form.FileListBox1.Items;
+    reports.Items().Clear();
     const int32_t total = static_cast<int32_t>(files.size());
     for (int32_t i = 0; i < total && !stopped(); ++i) {
         const TQVString path = folder + "/" + files[i];
         try {
-            uint32_t size = 0;
-            const int32_t result = form.AddImportFile(path, size, nullptr, 0);
+            const int32_t result = index.AddIndexRow(path);
             if (result != 0 && files[i] != "content.inv")
                 QV_LOG(QV_LOG_WARN, "Bilder kopieren: no index row for " << path << " (" << result << ")");
         } catch (const std::exception& error) {
@@ -543,9 +548,9 @@ void TFileCopy::writeIndex(int32_t& failures)
         processMessages();
     }
     if (!stopped()) {
-        SortScanList(*form.lvTempList);
+        SortScanList(rows);
         try {
-            if (form.WriteContentInv(folder) != 0) {
+            if (index.WriteContentInv(folder) != 0) {
                 QV_LOG(QV_LOG_ERROR, "Bilder kopieren: cannot create " << folder << "/content.inv");
                 ++failures;
             }
@@ -554,10 +559,9 @@ void TFileCopy::writeIndex(int32_t& failures)
             ++failures;
         }
     }
-    form.lvTempList->Items().Clear();
-    form.lvBDTListTemp->Items().Clear();
-    form.FileListBox1.Directory = GetExeDir();
-    form.FileListBox1.Items.clear();
+    rows.Items().Clear();
+    reports.Items().Clear();
+    index.SetImportFiles(GetExeDir(), {});
 }
 
 void TFileCopy::clearRequestedFlags()

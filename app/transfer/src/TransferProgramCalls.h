@@ -4,14 +4,18 @@
 // member when the controller form is made; unset, a call does nothing and a
 // question gets an empty answer.
 
+#include "TQVString.h"
+
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class IQVDataset;
 class TElTree;
 class TElTreeItem;
 class TFORM_MAIN;
 class TItemData;
+class TListView;
 struct TImagingEntries;
 
 struct TransferProgramCalls
@@ -34,6 +38,30 @@ struct TransferProgramCalls
     std::function<void(IQVDataset* row, int32_t& highest)> QuerySecCaptureImageId;
     // The imaging library's entries the controller form loaded.
     std::function<const TImagingEntries*()> ImagingEntries;
+    // How long a wait for the archive's answer may take, in milliseconds
+    // (TNEWDATAFORM::ArchiveWaitLimitMs).
+    std::function<int32_t()> ArchiveWaitLimitMs;
+
+    // One image read into a free slot of the image store to be rendered: the
+    // slot (GetFreeSeriesSlot), its records (GetStructMem), the file read
+    // (BildInSpeicher from disc, window not restored), its geometry and
+    // overlay texts, its pixel spacing, and the slot freed again.
+    std::function<int32_t()> FreeSeriesSlot;
+    std::function<void(int32_t slot, int32_t images)> ReserveSeries;
+    std::function<void(const TQVString& fileName, int32_t slot, int32_t image)> ReadImage;
+    std::function<void(int32_t slot, int32_t image)> AddImageGeometry;
+    std::function<void(int32_t slot, int32_t image, bool print)> AddOverlayTexts;
+    std::function<bool(int32_t slot, int32_t image)> IsAsymPixelSpacing;
+    std::function<void(int32_t slot)> ReleaseSeries;
+
+    // A folder's index made as an import makes it: the controller form's
+    // import file list set, its image and report rows, one file added to
+    // them (AddImportFile, no picture), and content.inv written from them.
+    std::function<void(const TQVString& folder, const std::vector<TQVString>& files)> SetImportFiles;
+    std::function<TListView*()> ImportRows;
+    std::function<TListView*()> ReportRows;
+    std::function<int32_t(const TQVString& fileName)> AddIndexRow;
+    std::function<int32_t(const TQVString& folder)> WriteContentInv;
 };
 extern TransferProgramCalls TransferCalls;
 

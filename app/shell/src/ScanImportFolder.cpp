@@ -571,10 +571,10 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         pictures.reset();
         // The page is looked up again: messages were processed meanwhile.
         if (TOpticalDriveData* page = DownloadsRecord())
-            FillSeriesThumbnails(*this, page->Tree);
+            FillSeriesThumbnails(page->Tree);
         for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < SidePanels.size(); ++m)
             if (SidePanels[static_cast<size_t>(m)] != nullptr)
-                FillSeriesThumbnails(*this, SidePanels[static_cast<size_t>(m)]->ElTree1);
+                FillSeriesThumbnails(SidePanels[static_cast<size_t>(m)]->ElTree1);
         phase("pictures and index made");
     }
     // One message for the whole import, after its series opened.

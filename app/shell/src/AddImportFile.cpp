@@ -32,10 +32,6 @@
 #include <utility>
 #include <vector>
 
-int32_t ImportRowNumber = 1;
-TQVString LastImportPatientName;
-TQVString LastImportBirthDate;
-
 namespace {
 
 // Texts read by element hold at most this many characters.

@@ -1,0 +1,3 @@
+#include "ImportProgramCalls.h"
+
+ImportProgramCalls ImportCalls;
