@@ -354,9 +354,6 @@ void SetViewerControllerHooks()
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->TopBottomMove(edgeBar);
     };
-    calls.ActiveViewport = []() -> TFORM_MAIN* {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
-    };
     calls.ShowNextSeriesPage = [](TFORM_MAIN* viewer) {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->ShowNextSeriesPage(viewer);
@@ -534,7 +531,6 @@ std::vector<LayerHookState> LayerHookStates()
         {"SetMonitorLayout", static_cast<bool>(viewer.SetMonitorLayout)},
         {"ShowSidePanelAtEdge", static_cast<bool>(viewer.ShowSidePanelAtEdge)},
         {"TopBottomMove", static_cast<bool>(viewer.TopBottomMove)},
-        {"ActiveViewport", static_cast<bool>(viewer.ActiveViewport)},
         {"ShowNextSeriesPage", static_cast<bool>(viewer.ShowNextSeriesPage)},
         {"ShowPreviousSeriesPage", static_cast<bool>(viewer.ShowPreviousSeriesPage)},
         {"ToggleMonitorLayout", static_cast<bool>(viewer.ToggleMonitorLayout)},

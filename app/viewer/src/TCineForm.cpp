@@ -203,9 +203,10 @@ TCineForm::~TCineForm()
 
 TFORM_MAIN* TCineForm::shownSelectedViewport() const
 {
-    if (!ViewerControllerCalls.ActiveViewport)
+    IViewerController* controller = ViewerController();
+    if (controller == nullptr)
         return nullptr;
-    TFORM_MAIN* viewer = ViewerControllerCalls.ActiveViewport();
+    TFORM_MAIN* viewer = controller->GetActiveViewport();
     return viewer != nullptr && ViewerVisible(viewer) ? viewer : nullptr;
 }
 

@@ -131,9 +131,10 @@ void TCustomPal::Label7Click()
 
 TFORM_MAIN* TCustomPal::editableViewport() const
 {
-    if (Loading || !ViewerControllerCalls.ActiveViewport)
+    IViewerController* controller = ViewerController();
+    if (Loading || controller == nullptr)
         return nullptr;
-    TFORM_MAIN* viewer = ViewerControllerCalls.ActiveViewport();
+    TFORM_MAIN* viewer = controller->GetActiveViewport();
     return viewer != nullptr && viewer->isVisible() ? viewer : nullptr;
 }
 

@@ -138,8 +138,6 @@ struct ViewerControllerProgramCalls
     // The mouse moved onto a monitor's top edge bar: an auto-hidden menu
     // band is shown.
     std::function<void(QWidget* edgeBar)> TopBottomMove;
-    // The selected viewer window (or print viewport), null for none.
-    std::function<TFORM_MAIN*()> ActiveViewport;
     // The next or previous page of series (or hanging, or study) in the
     // viewer window.
     std::function<void(TFORM_MAIN* viewer)> ShowNextSeriesPage;
