@@ -14,10 +14,11 @@
 //                               Thumb/ (the import reads the index).
 //   BM_StartToFirstImage/xcb_scan, /xcb_index
 //                               the same on an X server as a user starts it:
-//                               an Xvfb of 1920 x 1080 x 24 the benchmark
-//                               starts and ends itself, the xcb platform.
-//   BM_StartToFirstImage/xcb_index_phases
-//                               the xcb index start with the log at DEBUG:
+//                               an Xvfb of 1920 x 1080 x 24 and a session
+//                               bus the benchmark starts and ends itself,
+//                               the xcb platform.
+//   BM_StartToFirstImage/index_phases, /xcb_index_phases
+//                               the index start offscreen and under xcb with the log at DEBUG:
 //                               one counter per start phase, the mean of its
 //                               "Start-up phase <phase>: <n> ms after start"
 //                               lines (the first image's time is the
@@ -191,20 +192,19 @@ fs::path programPath()
     return exe.parent_path().parent_path() / "bin" / "devodir";
 }
 
-// An X server of the benchmark's own on the first free display, ended with
-// the program.
-class XServer
+// A server of the benchmark's own (an X server, a session bus), ended with
+// the program. It is handed the write end of a pipe as the file descriptor
+// named by its last argument's prefix and writes one line there once it
+// listens: the display's number, the bus's address.
+class ReportingServer
 {
 public:
-    XServer()
+    ReportingServer(std::vector<std::string> arguments, const std::string& descriptorOption)
     {
         int ends[2];
         if (::pipe(ends) != 0)
             return;
-        const std::string fd = std::to_string(ends[1]);
-        const std::string screen = std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24";
-        std::vector<std::string> arguments{"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp",
-                                           "-noreset"};
+        arguments.push_back(descriptorOption + std::to_string(ends[1]));
         std::vector<char*> argv;
         for (std::string& argument : arguments)
             argv.push_back(argument.data());
@@ -214,20 +214,16 @@ public:
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&actions, ends[0]);
-        if (posix_spawnp(&m_pid, "Xvfb", &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
             m_pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(ends[1]);
-        // Xvfb writes the number of the display it took once it listens.
-        std::string number;
         char c = 0;
         while (m_pid > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n')
-            number += c;
+            m_line += c;
         ::close(ends[0]);
-        if (!number.empty())
-            m_display = ":" + number;
     }
-    ~XServer()
+    ~ReportingServer()
     {
         if (m_pid > 0) {
             ::kill(m_pid, SIGTERM);
@@ -235,21 +231,35 @@ public:
             ::waitpid(m_pid, &status, 0);
         }
     }
-    XServer(const XServer&) = delete;
-    XServer& operator=(const XServer&) = delete;
+    ReportingServer(const ReportingServer&) = delete;
+    ReportingServer& operator=(const ReportingServer&) = delete;
 
-    // ":<n>", empty when the server did not start.
-    const std::string& display() const { return m_display; }
+    // Empty when the server did not start.
+    const std::string& line() const { return m_line; }
 
 private:
     pid_t m_pid = -1;
-    std::string m_display;
+    std::string m_line;
 };
 
+// ":<n>" of an Xvfb on the first free display, empty when it did not start.
 const std::string& xDisplay()
 {
-    static const XServer server;
-    return server.display();
+    static const ReportingServer server(
+        {"Xvfb", "-screen", "0", std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24",
+         "-nolisten", "tcp", "-noreset", "-displayfd"},
+        "");
+    static const std::string display = server.line().empty() ? std::string() : ":" + server.line();
+    return display;
+}
+
+// A session bus as every desktop session has one: without it the toolkit's
+// accessibility bridge spends the start looking for a bus that no user's
+// session lacks. Empty when the daemon did not start.
+const std::string& sessionBusAddress()
+{
+    static const ReportingServer bus({"dbus-daemon", "--session", "--nofork", "--nopidfile"}, "--print-address=");
+    return bus.line();
 }
 
 // The files of the study alone, copied into a fresh folder.
@@ -287,12 +297,16 @@ public:
                                      "DEVODIR_UNATTENDED=", "KV_LOGENABLED=", "KV_LOGLEVEL=", "DISPLAY=",
                                      "WAYLAND_DISPLAY="})
                 own = own || entry.rfind(name, 0) == 0;
+            // Under X the program gets the benchmark's own session bus.
+            own = own || (platform == Platform::Xcb && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0);
             if (!own)
                 environment.push_back(entry);
         }
         if (platform == Platform::Xcb) {
             environment.push_back("QT_QPA_PLATFORM=xcb");
             environment.push_back("DISPLAY=" + xDisplay());
+            if (!sessionBusAddress().empty())
+                environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress());
         } else {
             environment.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + (m_root / "cfg" / "screens.json").string());
         }
@@ -533,6 +547,12 @@ BENCHMARK_CAPTURE(BM_StartToFirstImage, scan, StartCase{ImportMode::Scan, Platfo
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StartToFirstImage, index, StartCase{ImportMode::Index, Platform::Offscreen, LogLevel::Info})
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+// The offscreen index start's phases, to set beside /xcb_index_phases.
+BENCHMARK_CAPTURE(BM_StartToFirstImage, index_phases,
+                  StartCase{ImportMode::Index, Platform::Offscreen, LogLevel::Debug})
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

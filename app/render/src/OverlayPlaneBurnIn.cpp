@@ -9,8 +9,8 @@
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
+#include "WinKeyState.h"
 
-#include <QGuiApplication>
 
 #include <exception>
 
@@ -76,10 +76,10 @@ bool AddOverlayData(const TImagingEntries& entries, const OverlayBurnInCalls& ca
     if (bitmap == nullptr || bitmap->Width <= 0 || bitmap->Height <= 0 || bitmap->BitsPerPixel / 8 == 0 ||
         !ShowBinaryOverlay)
         return false;
+    // The key state the program tracks from its key events: asking the
+    // window system would cost a round trip to the display on every paint.
     const bool shiftDown =
-        calls.ShiftKeyDown
-            ? calls.ShiftKeyDown()
-            : (qGuiApp != nullptr && (QGuiApplication::queryKeyboardModifiers() & Qt::ShiftModifier) != 0);
+        calls.ShiftKeyDown ? calls.ShiftKeyDown() : (GetAsyncKeyState(VirtualKeyShift) & 0x8000) != 0;
     if (shiftDown)
         return false;
 

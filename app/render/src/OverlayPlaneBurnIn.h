@@ -14,7 +14,7 @@
 // default.
 struct OverlayBurnInCalls
 {
-    // Whether the Shift key is held down; empty: the keyboard's state.
+    // Whether the Shift key is held down; empty: its asynchronous key state.
     std::function<bool()> ShiftKeyDown;
     // The text colour of the active colour set; empty: the screen value
     // colTextAnnotation (what the set holds until a paint sets it).

@@ -4,6 +4,9 @@
 
 #include "RenderTestSupport.h"
 #include "SettingsGlobals.h"
+#include "WinKeyState.h"
+
+#include <QKeyEvent>
 
 #include <cstring>
 #include <string>
@@ -144,6 +147,22 @@ TEST_F(Overlay, ShiftHeldOrSwitchOffDrawsNothing)
     BITMAPHANDLE empty;
     EXPECT_FALSE(form->AddOverlayData(hdo, &empty, false));
     EXPECT_FALSE(form->AddOverlayData(hdo, nullptr, false));
+}
+
+// The program sets no hook: a held Shift comes from the key events the
+// program tracked, as the asynchronous key state answers it.
+TEST_F(Overlay, ShiftHeldInTheTrackedKeyStateDrawsNothing)
+{
+    overlayData(0x01);
+    BITMAPHANDLE bitmap = flat(16, 16, 8, 100);
+    form->ShiftKeyDownCall = nullptr;
+    RecordKeyEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
+    EXPECT_FALSE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_EQ(100, displayed(bitmap, 0, 0));
+    RecordKeyEvent(QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier));
+    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_EQ(255, displayed(bitmap, 0, 0));
+    ResetKeyStates();
 }
 
 TEST_F(Overlay, ColourBitmapsGetTheTextColourWithoutBorderWhenSwitchedOff)
