@@ -10,9 +10,6 @@
 void SetTransferHooks()
 {
     TransferProgramCalls& c = TransferCalls;
-    c.ActiveViewport = []() -> TFORM_MAIN* {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
-    };
     c.QuerySeriesImages = [](TItemData* series) {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->GetSeries(series);
@@ -87,7 +84,6 @@ std::vector<LayerHookState> TransferHookStates()
 {
     const TransferProgramCalls& c = TransferCalls;
     const std::pair<const char*, bool> states[] = {
-        {"ActiveViewport", static_cast<bool>(c.ActiveViewport)},
         {"QuerySeriesImages", static_cast<bool>(c.QuerySeriesImages)},
         {"CompareTreeItems", static_cast<bool>(c.CompareTreeItems)},
         {"MoveNewestStudyPatientToTop", static_cast<bool>(c.MoveNewestStudyPatientToTop)},

@@ -17,9 +17,6 @@
 void SetUiHooks()
 {
     UiControllerCalls& c = UiController;
-    c.ActiveViewport = []() -> TFORM_MAIN* {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
-    };
     c.SelectViewport = [](TFORM_MAIN* viewer) {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->SelectViewport(viewer, nullptr, true, true);
@@ -100,7 +97,6 @@ std::vector<LayerHookState> UiHookStates()
 {
     const UiControllerCalls& c = UiController;
     const std::pair<const char*, bool> states[] = {
-        {"ActiveViewport", static_cast<bool>(c.ActiveViewport)},
         {"SelectViewport", static_cast<bool>(c.SelectViewport)},
         {"SetToolOnAllViewports", static_cast<bool>(c.SetToolOnAllViewports)},
         {"ResetMouseTool", static_cast<bool>(c.ResetMouseTool)},

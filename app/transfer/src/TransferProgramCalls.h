@@ -13,15 +13,12 @@
 class IQVDataset;
 class TElTree;
 class TElTreeItem;
-class TFORM_MAIN;
 class TItemData;
 class TListView;
 struct TImagingEntries;
 
 struct TransferProgramCalls
 {
-    // The selected viewport (TNEWDATAFORM::GetActiveViewport).
-    std::function<TFORM_MAIN*()> ActiveViewport;
     // The image rows of a navigator series queried into its record
     // (TNEWDATAFORM::GetSeries).
     std::function<void(TItemData* series)> QuerySeriesImages;
@@ -65,7 +62,5 @@ struct TransferProgramCalls
 };
 extern TransferProgramCalls TransferCalls;
 
-// TransferCalls.ActiveViewport() and TransferCalls.ImagingEntries(), or null
-// while they are unset.
-TFORM_MAIN* TransferActiveViewport();
+// TransferCalls.ImagingEntries(), or null while it is unset.
 const TImagingEntries* TransferImagingEntries();

@@ -11,6 +11,7 @@
 #include "TFORM_MAIN.h"
 #include "UiControllerCalls.h"
 #include "ViewerCalls.h"
+#include "ViewerControllerCalls.h"
 #include "WinGuiThread.h"
 
 #include <QCoreApplication>

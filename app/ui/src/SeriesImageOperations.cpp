@@ -27,6 +27,7 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "UiControllerCalls.h"
+#include "ViewerControllerCalls.h"
 
 #include <algorithm>
 #include <cmath>

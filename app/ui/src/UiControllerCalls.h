@@ -16,8 +16,7 @@ class TNEWTOPFORM_R;
 
 struct UiControllerCalls
 {
-    // TNEWDATAFORM::GetActiveViewport and SelectViewport (viewer, none, 1, 1).
-    std::function<TFORM_MAIN*()> ActiveViewport;
+    // TNEWDATAFORM::SelectViewport (viewer, none, 1, 1).
     std::function<void(TFORM_MAIN* viewer)> SelectViewport;
     std::function<void(int32_t tool)> SetToolOnAllViewports;
     std::function<void()> ResetMouseTool;
@@ -49,6 +48,3 @@ struct UiControllerCalls
     std::function<QWidget*()> VersionsWindow;
 };
 extern UiControllerCalls UiController;
-
-// UiController.ActiveViewport(), or null while it is unset.
-TFORM_MAIN* ControllerActiveViewport();

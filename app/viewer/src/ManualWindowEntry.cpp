@@ -14,7 +14,7 @@
 
 VoiLutParam* GetManualWindowEntry(TFORM_MAIN*, int32_t series, int32_t image, bool create)
 {
-    const auto& imagingEntries = ViewerControllerCalls.ImagingEntries;
+    const auto& imagingEntries = ViewerUpCalls.ImagingEntries;
     const TImagingEntries* entries = imagingEntries ? imagingEntries() : nullptr;
     if (DataMan == nullptr || entries == nullptr || !DataMan->IsImageLoaded(series, image))
         return nullptr;

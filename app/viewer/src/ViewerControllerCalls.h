@@ -1,8 +1,9 @@
 #pragma once
-// What a viewer window's own members ask of the windows above the viewer:
-// the controller form (image loading, the viewport selection, the shared
-// paint rectangles), the navigation window, the density window, the menu
-// band's reconstruction link and the print window. The shell sets the calls
+// What a viewer window's own members and the viewer's forms and layouts ask of
+// the windows above the viewer: the controller form (image loading, the
+// viewport selection, the shared paint rectangles, the monitor layouts, the
+// series pages and the slab pictures), the navigation window, the density
+// window, the menu band's reconstruction link and the print window. The shell sets the calls
 // when it makes the controller form; while a part is absent its call is
 // empty and the viewer does what it did without that part.
 
@@ -100,6 +101,9 @@ public:
     virtual int32_t AbsoluteTop(QWidget* control) = 0;
 };
 
+// The calls a viewer window's members and the viewer's own forms and layouts
+// make upward. A call not set does what the viewer did without that part:
+// nothing, false, null or empty.
 struct ViewerUpwardCalls
 {
     // The controller form, or null while there is none.
@@ -118,17 +122,7 @@ struct ViewerUpwardCalls
     std::function<bool()> PrintTemplateLayout;
     std::function<std::vector<TFORM_MAIN*>()> ShownPrintPageViewers;
     std::function<void(TFORM_MAIN& viewer, OverlayLayout& layout)> RemoveSameOverlayTags;
-};
-extern ViewerUpwardCalls ViewerUpCalls;
 
-// ViewerUpCalls.Controller's answer (null when it is not set).
-IViewerController* ViewerController();
-
-// The calls the viewer windows' own forms and layouts make into the controller
-// form; one not set does what the call did without a controller form:
-// nothing, false or null.
-struct ViewerControllerProgramCalls
-{
     // Lays out the viewer windows of a monitor (0-based; -1: the selected
     // viewer's) with a monitor layout code; false without a controller form.
     std::function<bool(int32_t monitor, int32_t layout)> SetMonitorLayout;
@@ -161,4 +155,11 @@ struct ViewerControllerProgramCalls
     SlabCall SlabMean;
     SlabCall SlabBlend;
 };
-extern ViewerControllerProgramCalls ViewerControllerCalls;
+extern ViewerUpwardCalls ViewerUpCalls;
+
+// ViewerUpCalls.Controller's answer (null when it is not set).
+IViewerController* ViewerController();
+
+// The controller's selected viewer window (GetActiveViewport); null without
+// a controller form. Every window above the viewer asks this.
+TFORM_MAIN* ControllerActiveViewport();
