@@ -246,9 +246,6 @@ void SetPrintingHooks()
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->ReadLayoutTemplates();
     };
-    calls.ImagingEntries = []() -> const TImagingEntries* {
-        return NEWDATAFORM != nullptr ? &NEWDATAFORM->ImagingEntries : nullptr;
-    };
 }
 
 // The server settings queries and the text-overlay editor reach the
@@ -435,7 +432,6 @@ std::vector<LayerHookState> LayerHookStates()
         {"ReleaseSeries", static_cast<bool>(printing.ReleaseSeries)},
         {"LayoutTemplates", static_cast<bool>(printing.LayoutTemplates)},
         {"ReadLayoutTemplates", static_cast<bool>(printing.ReadLayoutTemplates)},
-        {"ImagingEntries", static_cast<bool>(printing.ImagingEntries)},
     });
     const TemplateControllerCalls& templates = TemplateCalls;
     addStates("TemplateCalls", {

@@ -33,9 +33,6 @@ void SetTransferHooks()
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->queryIODSecCaptureImageId(row, highest);
     };
-    c.ImagingEntries = []() -> const TImagingEntries* {
-        return NEWDATAFORM != nullptr ? &NEWDATAFORM->ImagingEntries : nullptr;
-    };
     c.ArchiveWaitLimitMs = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->ArchiveWaitLimitMs : 60000; };
     c.FreeSeriesSlot = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->GetFreeSeriesSlot() : -1; };
     c.ReserveSeries = [](int32_t slot, int32_t images) {
@@ -90,7 +87,6 @@ std::vector<LayerHookState> TransferHookStates()
         {"RemoveChildlessItems", static_cast<bool>(c.RemoveChildlessItems)},
         {"FindSeriesItemInNavigator", static_cast<bool>(c.FindSeriesItemInNavigator)},
         {"QuerySecCaptureImageId", static_cast<bool>(c.QuerySecCaptureImageId)},
-        {"ImagingEntries", static_cast<bool>(c.ImagingEntries)},
         {"ArchiveWaitLimitMs", static_cast<bool>(c.ArchiveWaitLimitMs)},
         {"FreeSeriesSlot", static_cast<bool>(c.FreeSeriesSlot)},
         {"ReserveSeries", static_cast<bool>(c.ReserveSeries)},

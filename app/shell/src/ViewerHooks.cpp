@@ -210,9 +210,6 @@ void SetViewerHooks()
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->SyncScrollOtherViewports(series, image, onlySync, sliceValue);
     };
-    calls.ImagingEntries = []() -> const TImagingEntries* {
-        return NEWDATAFORM != nullptr ? &NEWDATAFORM->ImagingEntries : nullptr;
-    };
     using Slab = void (TNEWDATAFORM::*)(TFORM_MAIN*, BITMAPHANDLE&, int32_t, int32_t, int32_t, int32_t, int32_t,
                                         int32_t, int32_t, int32_t);
     const auto slabOfForm = [](Slab slab) {
@@ -247,7 +244,6 @@ void AddViewerHookStates(std::vector<LayerHookState>& states)
         {"ShowPreviousSeriesPage", static_cast<bool>(calls.ShowPreviousSeriesPage)},
         {"ToggleMonitorLayout", static_cast<bool>(calls.ToggleMonitorLayout)},
         {"SyncScrollOtherViewports", static_cast<bool>(calls.SyncScrollOtherViewports)},
-        {"ImagingEntries", static_cast<bool>(calls.ImagingEntries)},
         {"SlabMaximum", static_cast<bool>(calls.SlabMaximum)},
         {"SlabMinimum", static_cast<bool>(calls.SlabMinimum)},
         {"SlabMean", static_cast<bool>(calls.SlabMean)},

@@ -83,8 +83,9 @@ TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
 }
 
 // The windows above the viewer ask the controller form for its selected
-// viewport through the viewer; without the form there is none.
-TEST_F(ViewerHooksTest, TheSelectedViewportIsTheControllerFormsWhileItExists)
+// viewport and its imaging library through the viewer; without the form
+// there is neither.
+TEST_F(ViewerHooksTest, TheSelectedViewportAndImagingLibraryAreTheControllerFormsWhileItExists)
 {
     TFORM_MAIN page(nullptr, 0, 0, 100, 100, 1, 1);
     {
@@ -96,8 +97,10 @@ TEST_F(ViewerHooksTest, TheSelectedViewportIsTheControllerFormsWhileItExists)
         EXPECT_EQ(ControllerActiveViewport(), &page);
         EXPECT_EQ(ControllerActiveViewport(), form.GetActiveViewport());
         form.PrintPageViewersCall = nullptr;
+        EXPECT_EQ(ControllerImagingEntries(), &form.ImagingEntries);
     }
     EXPECT_EQ(ControllerActiveViewport(), nullptr);
+    EXPECT_EQ(ControllerImagingEntries(), nullptr);
 }
 
 TEST_F(ViewerHooksTest, TheDensityWindowShowsAViewersReadOutWhileItIsShown)

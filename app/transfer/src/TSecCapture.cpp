@@ -384,7 +384,7 @@ bool TSecCapture::captureAndSend(TElTreeItem* row, TFORM_MAIN* viewport, int32_t
             viewport->ShowLeadREP(&dc, image, 1, 0);
             viewport->FreePaintDC();
         }
-        const TImagingEntries* entries = TransferImagingEntries();
+        const TImagingEntries* entries = ControllerImagingEntries();
         const auto make = entries != nullptr ? entries->P_MakeSecondaryCapture : nullptr;
         HGLOBAL fileHandle = nullptr;
         if (make != nullptr)

@@ -1,8 +1,3 @@
 #include "TransferProgramCalls.h"
 
 TransferProgramCalls TransferCalls;
-
-const TImagingEntries* TransferImagingEntries()
-{
-    return TransferCalls.ImagingEntries ? TransferCalls.ImagingEntries() : nullptr;
-}

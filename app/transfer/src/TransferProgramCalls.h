@@ -15,7 +15,6 @@ class TElTree;
 class TElTreeItem;
 class TItemData;
 class TListView;
-struct TImagingEntries;
 
 struct TransferProgramCalls
 {
@@ -33,8 +32,6 @@ struct TransferProgramCalls
     // The highest secondary capture image number of the row's study on the
     // server, into `highest` (TNEWDATAFORM::queryIODSecCaptureImageId).
     std::function<void(IQVDataset* row, int32_t& highest)> QuerySecCaptureImageId;
-    // The imaging library's entries the controller form loaded.
-    std::function<const TImagingEntries*()> ImagingEntries;
     // How long a wait for the archive's answer may take, in milliseconds
     // (TNEWDATAFORM::ArchiveWaitLimitMs).
     std::function<int32_t()> ArchiveWaitLimitMs;
@@ -61,6 +58,3 @@ struct TransferProgramCalls
     std::function<int32_t(const TQVString& folder)> WriteContentInv;
 };
 extern TransferProgramCalls TransferCalls;
-
-// TransferCalls.ImagingEntries(), or null while it is unset.
-const TImagingEntries* TransferImagingEntries();

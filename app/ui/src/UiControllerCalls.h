@@ -16,10 +16,6 @@ class TNEWTOPFORM_R;
 
 struct UiControllerCalls
 {
-    // TNEWDATAFORM::SelectViewport (viewer, none, 1, 1).
-    std::function<void(TFORM_MAIN* viewer)> SelectViewport;
-    std::function<void(int32_t tool)> SetToolOnAllViewports;
-    std::function<void()> ResetMouseTool;
     std::function<void()> UpdateWindowPresetForms;
     std::function<void()> SyncStart;
     std::function<void()> OnLutButton;

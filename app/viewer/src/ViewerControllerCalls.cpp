@@ -15,6 +15,12 @@ TFORM_MAIN* ControllerActiveViewport()
     return controller != nullptr ? controller->GetActiveViewport() : nullptr;
 }
 
+const TImagingEntries* ControllerImagingEntries()
+{
+    IViewerController* controller = ViewerController();
+    return controller != nullptr ? &controller->ImagingEntries() : nullptr;
+}
+
 void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t onlySync, double sliceValue)
 {
     if (ViewerUpCalls.SyncScrollOtherViewports)

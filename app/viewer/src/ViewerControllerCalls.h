@@ -141,9 +141,6 @@ struct ViewerUpwardCalls
     // The other viewer windows follow the image (onlySync: only windows of
     // synchronised series).
     std::function<void(int32_t series, int32_t image, bool onlySync, double sliceValue)> SyncScrollOtherViewports;
-    // The imaging library's entry points the controller form loaded; null
-    // without a controller form.
-    std::function<const TImagingEntries*()> ImagingEntries;
     // The slab pictures of a series into a bitmap (maximum, minimum, mean,
     // blend): the viewer, the bitmap, the step and the slab width in images,
     // the rectangle (left, top, right, bottom), the image and the series.
@@ -163,3 +160,7 @@ IViewerController* ViewerController();
 // The controller's selected viewer window (GetActiveViewport); null without
 // a controller form. Every window above the viewer asks this.
 TFORM_MAIN* ControllerActiveViewport();
+
+// The imaging library's entry points the controller form loaded
+// (ImagingEntries); null without a controller form.
+const TImagingEntries* ControllerImagingEntries();
