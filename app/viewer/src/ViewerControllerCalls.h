@@ -3,9 +3,9 @@
 // the windows above the viewer: the controller form (image loading, the
 // viewport selection, the shared paint rectangles, the monitor layouts, the
 // series pages and the slab pictures), the navigation window, the density
-// window, the menu band's reconstruction link and the print window. The shell sets the calls
-// when it makes the controller form; while a part is absent its call is
-// empty and the viewer does what it did without that part.
+// window, the menu band's reconstruction link and the print window. The shell
+// sets the calls when it makes the controller form; while a part is absent
+// its call is empty and the viewer does what it did without that part.
 
 #include "GdiTypes.h"
 #include "GlobalMemory.h"
