@@ -16,7 +16,6 @@ class IQVDataset;
 class QVControlConnection;
 class TElTree;
 class TElTreeItem;
-class TFORM_MAIN;
 class TItemData;
 
 struct HangingProgramCalls {
@@ -56,8 +55,6 @@ struct HangingProgramCalls {
     // Runs a tool of the navigator (its tool number).
     std::function<void(int32_t tool)> ExecuteTool;
 
-    // The controller's active viewer window, or null.
-    std::function<TFORM_MAIN*()> ActiveViewer;
     // The layout code of a monitor's frame (0 based; 0 without a frame).
     std::function<int64_t(int32_t monitor)> MonitorLayoutCode;
 };

@@ -21,6 +21,7 @@
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "VclControls.h"
+#include "ViewerControllerCalls.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -212,9 +213,7 @@ THangingsSave::~THangingsSave()
 
 TFORM_MAIN* THangingsSave::SavedViewer()
 {
-    if (!HangingCalls.ActiveViewer)
-        return nullptr;
-    TFORM_MAIN* active = HangingCalls.ActiveViewer();
+    TFORM_MAIN* active = ControllerActiveViewport();
     if (ShowsSeries(active))
         return active;
     for (int32_t m = 0; m < MonitorCount && static_cast<size_t>(m) < ViewportGrid.size(); ++m)

@@ -94,8 +94,6 @@ struct NavigationProgramCalls
     std::function<void(TElTreeItem* item, TFORM_MAIN* viewer, bool flag)> ImageLoad;
     // The monitor-layout picture of the item.
     std::function<std::unique_ptr<QImage>(TElTreeItem* item)> MonitorLayoutBitmap;
-    // Selects the active viewport again (no tile, both flags).
-    std::function<void()> SelectActiveViewport;
     // The arguments of an external program with the study's values put in.
     std::function<std::vector<std::string>(const std::vector<std::string>& arguments)> ExpandExternalCallParams;
     // The study trees' order of two items (sign in result, 0 for none).

@@ -29,6 +29,7 @@
 #include "TPopupMenu.h"
 #include "TzComboBox.h"
 #include "TzGauge.h"
+#include "ViewerControllerCalls.h"
 #include "WindowMoveLoop.h"
 #include "ToolFormWindow.h"
 
@@ -157,8 +158,8 @@ TNavigationForm::TNavigationForm(QWidget*) : TForm(nullptr)
             NavigationCalls.Bands.RunHandler(band, handler);
     };
     SelectActiveViewportCall = [] {
-        if (NavigationCalls.SelectActiveViewport)
-            NavigationCalls.SelectActiveViewport();
+        if (IViewerController* controller = ViewerController())
+            controller->SelectViewport(controller->GetActiveViewport(), nullptr, true, true);
     };
     ExpandExternalCallParams = [](const std::vector<std::string>& arguments) {
         return NavigationCalls.ExpandExternalCallParams ? NavigationCalls.ExpandExternalCallParams(arguments)

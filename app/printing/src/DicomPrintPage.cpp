@@ -13,7 +13,6 @@
 #include "IQVDataElement.h"
 #include "IQVDataset.h"
 #include "ImagingEntries.h"
-#include "PrintControllerCalls.h"
 #include "PrintPageParts.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
@@ -26,6 +25,7 @@
 #include "TPanel.h"
 #include "TRegistry.h"
 #include "TzComboBox.h"
+#include "ViewerControllerCalls.h"
 #include "WinTime.h"
 #include "WriteFileSafely.h"
 
@@ -431,7 +431,7 @@ void TImagePrinter::FilmPageOutput(QImage* page, TFORM_MAIN* lastViewport)
         QV_LOG(QV_LOG_ERROR, "FilmPageOutput: no page picture");
         return;
     }
-    const TImagingEntries* entries = PrintingImagingEntries();
+    const TImagingEntries* entries = ControllerImagingEntries();
 
     if (DicomRGBPrint()) {
         const TQVString base = GetFreeFilenameInSpoolDirectory();

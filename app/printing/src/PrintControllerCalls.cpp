@@ -28,8 +28,3 @@ void PrintingReadLayoutTemplates()
     if (PrintingCalls.ReadLayoutTemplates)
         PrintingCalls.ReadLayoutTemplates();
 }
-
-const TImagingEntries* PrintingImagingEntries()
-{
-    return PrintingCalls.ImagingEntries ? PrintingCalls.ImagingEntries() : nullptr;
-}

@@ -8,7 +8,6 @@
 #include <functional>
 
 struct LayoutTemplateTable;
-struct TImagingEntries;
 
 struct PrintControllerCalls
 {
@@ -22,9 +21,6 @@ struct PrintControllerCalls
     std::function<LayoutTemplateTable*()> LayoutTemplates;
     // Refills the table from vorlagen.ini and the print window's list.
     std::function<void()> ReadLayoutTemplates;
-    // The imaging library's entry points the film pages are built with; null
-    // without the form.
-    std::function<const TImagingEntries*()> ImagingEntries;
 };
 
 // GUI thread only.
@@ -36,4 +32,3 @@ bool PrintingImageLoaded(int32_t slot, int32_t image);
 void PrintingReleaseSeries(int32_t slot);
 LayoutTemplateTable* PrintingLayoutTemplates();
 void PrintingReadLayoutTemplates();
-const TImagingEntries* PrintingImagingEntries();

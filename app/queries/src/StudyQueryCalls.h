@@ -17,7 +17,6 @@ class IQVDataset;
 class QObject;
 class TElTree;
 class TElTreeItem;
-class TFORM_MAIN;
 class TItemData;
 class TListView;
 class TNEWDATAFORM;
@@ -56,8 +55,6 @@ struct StudyQueryProgramCalls
     // The worklist rows the last list query answered.
     std::function<std::vector<std::unique_ptr<IQVDataset>>*()> WorklistDatasets;
 
-    // The selected viewport, or null.
-    std::function<TFORM_MAIN*()> ActiveViewport;
     // The keyword form brought up to date with the chosen viewport's study,
     // the reported mark set on it, and the form's Save.
     std::function<void()> RefreshKeywordForm;

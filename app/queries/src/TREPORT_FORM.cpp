@@ -11,7 +11,6 @@
 #include "ReportTempFile.h"
 #include "RowValues.h"
 #include "SettingsGlobals.h"
-#include "StudyQueryCalls.h"
 #include "TApplication.h"
 #include "TCppWebBrowser.h"
 #include "TFORM_MAIN.h"
@@ -20,6 +19,7 @@
 #include "TVistaOptik.h"
 #include "ToolFormWindow.h"
 #include "ViewerCalls.h"
+#include "ViewerControllerCalls.h"
 
 #include <QHideEvent>
 #include <QPointer>
@@ -62,7 +62,7 @@ TQVString ExternalTarget(const TQVString& url)
 
 ReportViewerCalls::ReportViewerCalls()
     : ActiveMonitor([] {
-          TFORM_MAIN* viewer = StudyQueryCalls.ActiveViewport ? StudyQueryCalls.ActiveViewport() : nullptr;
+          TFORM_MAIN* viewer = ControllerActiveViewport();
           return viewer != nullptr ? ViewerWindowMonitor(viewer) : 0;
       }),
       ProcessMessages([] {

@@ -42,7 +42,6 @@
 #include "UiHooks.h"
 #include "UserSettingsQueries.h"
 #include "UserSwitchCalls.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerHooks.h"
 #include "WindowPlacement.h"
 
@@ -206,9 +205,6 @@ void SetHangingHooks()
         if (NavigationForm != nullptr)
             NavigationForm->ExecuteTool(tool);
     };
-    calls.ActiveViewer = []() -> TFORM_MAIN* {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
-    };
     calls.MonitorLayoutCode = [](int32_t monitor) -> int64_t {
         const TMonitorFormular* frame = MonitorFrameOf(monitor);
         return frame != nullptr ? static_cast<int64_t>(frame->Tag) : 0;
@@ -249,9 +245,6 @@ void SetPrintingHooks()
     calls.ReadLayoutTemplates = [] {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->ReadLayoutTemplates();
-    };
-    calls.ImagingEntries = []() -> const TImagingEntries* {
-        return NEWDATAFORM != nullptr ? &NEWDATAFORM->ImagingEntries : nullptr;
     };
 }
 
@@ -336,58 +329,6 @@ void SetSettingsHooks()
     };
 }
 
-// The viewer windows and their tool forms reach the controller form.
-void SetViewerControllerHooks()
-{
-    ViewerControllerProgramCalls& calls = ViewerControllerCalls;
-    calls.SetMonitorLayout = [](int32_t monitor, int32_t layout) {
-        if (NEWDATAFORM == nullptr)
-            return false;
-        NEWDATAFORM->SetMonitorLayout(monitor, layout);
-        return true;
-    };
-    calls.ShowSidePanelAtEdge = [](QWidget* edgeBar) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowSidePanelAtEdge(edgeBar);
-    };
-    calls.TopBottomMove = [](QWidget* edgeBar) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->TopBottomMove(edgeBar);
-    };
-    calls.ShowNextSeriesPage = [](TFORM_MAIN* viewer) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowNextSeriesPage(viewer);
-    };
-    calls.ShowPreviousSeriesPage = [](TFORM_MAIN* viewer) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ShowPreviousSeriesPage(viewer);
-    };
-    calls.ToggleMonitorLayout = [](TFORM_MAIN* viewer) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ToggleMonitorLayout(viewer);
-    };
-    calls.SyncScrollOtherViewports = [](int32_t series, int32_t image, bool onlySync, double sliceValue) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SyncScrollOtherViewports(series, image, onlySync, sliceValue);
-    };
-    calls.ImagingEntries = []() -> const TImagingEntries* {
-        return NEWDATAFORM != nullptr ? &NEWDATAFORM->ImagingEntries : nullptr;
-    };
-    using Slab = void (TNEWDATAFORM::*)(TFORM_MAIN*, BITMAPHANDLE&, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                        int32_t, int32_t, int32_t);
-    const auto slabOfForm = [](Slab slab) {
-        return [slab](TFORM_MAIN* viewer, BITMAPHANDLE& into, int32_t step, int32_t width, int32_t left, int32_t top,
-                      int32_t right, int32_t bottom, int32_t image, int32_t series) {
-            if (NEWDATAFORM != nullptr)
-                (NEWDATAFORM->*slab)(viewer, into, step, width, left, top, right, bottom, image, series);
-        };
-    };
-    calls.SlabMaximum = slabOfForm(&TNEWDATAFORM::SlabMaximum);
-    calls.SlabMinimum = slabOfForm(&TNEWDATAFORM::SlabMinimum);
-    calls.SlabMean = slabOfForm(&TNEWDATAFORM::SlabMean);
-    calls.SlabBlend = slabOfForm(&TNEWDATAFORM::SlabBlend);
-}
-
 } // namespace
 
 void SetLayerHooks()
@@ -406,7 +347,6 @@ void SetLayerHooks()
     SetTemplateHooks();
     SetSettingsHooks();
     SetNavigatorHooks();
-    SetViewerControllerHooks();
     SetImportHooks();
 }
 
@@ -472,7 +412,6 @@ std::vector<LayerHookState> LayerHookStates()
         {"ReadStudyHangings", static_cast<bool>(hanging.ReadStudyHangings)},
         {"SetBusyCursor", static_cast<bool>(hanging.SetBusyCursor)},
         {"ExecuteTool", static_cast<bool>(hanging.ExecuteTool)},
-        {"ActiveViewer", static_cast<bool>(hanging.ActiveViewer)},
         {"MonitorLayoutCode", static_cast<bool>(hanging.MonitorLayoutCode)},
     };
     for (const auto& [name, set] : hangingCalls)
@@ -493,7 +432,6 @@ std::vector<LayerHookState> LayerHookStates()
         {"ReleaseSeries", static_cast<bool>(printing.ReleaseSeries)},
         {"LayoutTemplates", static_cast<bool>(printing.LayoutTemplates)},
         {"ReadLayoutTemplates", static_cast<bool>(printing.ReadLayoutTemplates)},
-        {"ImagingEntries", static_cast<bool>(printing.ImagingEntries)},
     });
     const TemplateControllerCalls& templates = TemplateCalls;
     addStates("TemplateCalls", {
@@ -526,23 +464,6 @@ std::vector<LayerHookState> LayerHookStates()
     });
     for (LayerHookState& state : NavigatorHookStates())
         states.push_back(std::move(state));
-    const ViewerControllerProgramCalls& viewer = ViewerControllerCalls;
-    const std::pair<const char*, bool> viewerController[] = {
-        {"SetMonitorLayout", static_cast<bool>(viewer.SetMonitorLayout)},
-        {"ShowSidePanelAtEdge", static_cast<bool>(viewer.ShowSidePanelAtEdge)},
-        {"TopBottomMove", static_cast<bool>(viewer.TopBottomMove)},
-        {"ShowNextSeriesPage", static_cast<bool>(viewer.ShowNextSeriesPage)},
-        {"ShowPreviousSeriesPage", static_cast<bool>(viewer.ShowPreviousSeriesPage)},
-        {"ToggleMonitorLayout", static_cast<bool>(viewer.ToggleMonitorLayout)},
-        {"SyncScrollOtherViewports", static_cast<bool>(viewer.SyncScrollOtherViewports)},
-        {"ImagingEntries", static_cast<bool>(viewer.ImagingEntries)},
-        {"SlabMaximum", static_cast<bool>(viewer.SlabMaximum)},
-        {"SlabMinimum", static_cast<bool>(viewer.SlabMinimum)},
-        {"SlabMean", static_cast<bool>(viewer.SlabMean)},
-        {"SlabBlend", static_cast<bool>(viewer.SlabBlend)},
-    };
-    for (const auto& [name, set] : viewerController)
-        states.push_back({std::string("ViewerControllerCalls.") + name, set});
     for (LayerHookState& state : ImportHookStates())
         states.push_back(std::move(state));
     return states;

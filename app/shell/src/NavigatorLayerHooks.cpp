@@ -37,10 +37,6 @@ void SetNavigatorHooks()
     calls.MonitorLayoutBitmap = [](TElTreeItem* item) -> std::unique_ptr<QImage> {
         return NEWDATAFORM != nullptr ? NEWDATAFORM->MonitorLayoutBitmap(item) : nullptr;
     };
-    calls.SelectActiveViewport = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SelectViewport(NEWDATAFORM->GetActiveViewport(), nullptr, true, true);
-    };
     calls.ExpandExternalCallParams = [](const std::vector<std::string>& arguments) {
         return NEWDATAFORM != nullptr ? NEWDATAFORM->ExpandExternalCallParams(arguments) : arguments;
     };
@@ -166,7 +162,6 @@ std::vector<LayerHookState> NavigatorHookStates()
         {"LoadFromWorklist", static_cast<bool>(navigation.LoadFromWorklist)},
         {"ImageLoad", static_cast<bool>(navigation.ImageLoad)},
         {"MonitorLayoutBitmap", static_cast<bool>(navigation.MonitorLayoutBitmap)},
-        {"SelectActiveViewport", static_cast<bool>(navigation.SelectActiveViewport)},
         {"ExpandExternalCallParams", static_cast<bool>(navigation.ExpandExternalCallParams)},
         {"FreeItemData", static_cast<bool>(navigation.FreeItemData)},
         {"ShownSeriesText", static_cast<bool>(navigation.ShownSeriesText)},

@@ -72,9 +72,6 @@ void SetQueryHooks()
     calls.WorklistDatasets = []() -> std::vector<std::unique_ptr<IQVDataset>>* {
         return NEWDATAFORM != nullptr ? &NEWDATAFORM->WorklistDatasets : nullptr;
     };
-    calls.ActiveViewport = []() -> TFORM_MAIN* {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
-    };
     calls.RefreshKeywordForm = [] {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->RefreshKeywordForm();
@@ -125,7 +122,6 @@ std::vector<LayerHookState> QueryHookStates()
         {"FinishImageList", static_cast<bool>(queries.FinishImageList)},
         {"SetSidePanelStudyMark", static_cast<bool>(queries.SetSidePanelStudyMark)},
         {"WorklistDatasets", static_cast<bool>(queries.WorklistDatasets)},
-        {"ActiveViewport", static_cast<bool>(queries.ActiveViewport)},
         {"RefreshKeywordForm", static_cast<bool>(queries.RefreshKeywordForm)},
         {"MarkStudyReported", static_cast<bool>(queries.MarkStudyReported)},
         {"SaveKeywordForm", static_cast<bool>(queries.SaveKeywordForm)},

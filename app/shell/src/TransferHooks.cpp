@@ -10,9 +10,6 @@
 void SetTransferHooks()
 {
     TransferProgramCalls& c = TransferCalls;
-    c.ActiveViewport = []() -> TFORM_MAIN* {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
-    };
     c.QuerySeriesImages = [](TItemData* series) {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->GetSeries(series);
@@ -35,9 +32,6 @@ void SetTransferHooks()
     c.QuerySecCaptureImageId = [](IQVDataset* row, int32_t& highest) {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->queryIODSecCaptureImageId(row, highest);
-    };
-    c.ImagingEntries = []() -> const TImagingEntries* {
-        return NEWDATAFORM != nullptr ? &NEWDATAFORM->ImagingEntries : nullptr;
     };
     c.ArchiveWaitLimitMs = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->ArchiveWaitLimitMs : 60000; };
     c.FreeSeriesSlot = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->GetFreeSeriesSlot() : -1; };
@@ -87,14 +81,12 @@ std::vector<LayerHookState> TransferHookStates()
 {
     const TransferProgramCalls& c = TransferCalls;
     const std::pair<const char*, bool> states[] = {
-        {"ActiveViewport", static_cast<bool>(c.ActiveViewport)},
         {"QuerySeriesImages", static_cast<bool>(c.QuerySeriesImages)},
         {"CompareTreeItems", static_cast<bool>(c.CompareTreeItems)},
         {"MoveNewestStudyPatientToTop", static_cast<bool>(c.MoveNewestStudyPatientToTop)},
         {"RemoveChildlessItems", static_cast<bool>(c.RemoveChildlessItems)},
         {"FindSeriesItemInNavigator", static_cast<bool>(c.FindSeriesItemInNavigator)},
         {"QuerySecCaptureImageId", static_cast<bool>(c.QuerySecCaptureImageId)},
-        {"ImagingEntries", static_cast<bool>(c.ImagingEntries)},
         {"ArchiveWaitLimitMs", static_cast<bool>(c.ArchiveWaitLimitMs)},
         {"FreeSeriesSlot", static_cast<bool>(c.FreeSeriesSlot)},
         {"ReserveSeries", static_cast<bool>(c.ReserveSeries)},

@@ -17,21 +17,6 @@
 void SetUiHooks()
 {
     UiControllerCalls& c = UiController;
-    c.ActiveViewport = []() -> TFORM_MAIN* {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->GetActiveViewport() : nullptr;
-    };
-    c.SelectViewport = [](TFORM_MAIN* viewer) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SelectViewport(viewer, nullptr, true, true);
-    };
-    c.SetToolOnAllViewports = [](int32_t tool) {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->SetToolOnAllViewports(tool);
-    };
-    c.ResetMouseTool = [] {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->ResetMouseTool();
-    };
     c.UpdateWindowPresetForms = [] {
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->UpdateWindowPresetForms();
@@ -100,10 +85,6 @@ std::vector<LayerHookState> UiHookStates()
 {
     const UiControllerCalls& c = UiController;
     const std::pair<const char*, bool> states[] = {
-        {"ActiveViewport", static_cast<bool>(c.ActiveViewport)},
-        {"SelectViewport", static_cast<bool>(c.SelectViewport)},
-        {"SetToolOnAllViewports", static_cast<bool>(c.SetToolOnAllViewports)},
-        {"ResetMouseTool", static_cast<bool>(c.ResetMouseTool)},
         {"UpdateWindowPresetForms", static_cast<bool>(c.UpdateWindowPresetForms)},
         {"SyncStart", static_cast<bool>(c.SyncStart)},
         {"OnLutButton", static_cast<bool>(c.OnLutButton)},

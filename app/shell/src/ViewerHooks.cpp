@@ -151,13 +151,14 @@ private:
 
 void SetViewerHooks()
 {
-    ViewerUpCalls.Controller = []() -> IViewerController* {
+    ViewerUpwardCalls& calls = ViewerUpCalls;
+    calls.Controller = []() -> IViewerController* {
         static ControllerForViewers controller;
         return NEWDATAFORM != nullptr ? &controller : nullptr;
     };
-    ViewerUpCalls.NavigationWindow = []() -> QWidget* { return NavigationForm; };
-    ViewerUpCalls.DensityWindowShown = [] { return DensityForm != nullptr && DensityForm->isVisible(); };
-    ViewerUpCalls.ShowDensity = [](int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density) {
+    calls.NavigationWindow = []() -> QWidget* { return NavigationForm; };
+    calls.DensityWindowShown = [] { return DensityForm != nullptr && DensityForm->isVisible(); };
+    calls.ShowDensity = [](int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density) {
         if (DensityForm == nullptr)
             return;
         DensityForm->labViewportX->setText(QString::number(x));
@@ -166,17 +167,62 @@ void SetViewerHooks()
         DensityForm->labBitmapY->setText(QString::number(bitmapY));
         DensityForm->labDensity->setText(QString::number(density));
     };
-    ViewerUpCalls.SyncToMprPoint = [](TFORM_MAIN* viewer, TImage* tile) { SyncToMprPoint(viewer, tile); };
-    ViewerUpCalls.PrintTemplateLayout = [] { return ImagePrinter != nullptr && ImagePrinter->IsTemplateLayout(); };
-    ViewerUpCalls.ShownPrintPageViewers = [] {
+    calls.SyncToMprPoint = [](TFORM_MAIN* viewer, TImage* tile) { SyncToMprPoint(viewer, tile); };
+    calls.PrintTemplateLayout = [] { return ImagePrinter != nullptr && ImagePrinter->IsTemplateLayout(); };
+    calls.ShownPrintPageViewers = [] {
         if (ImagePrinter == nullptr || !ImagePrinter->isVisible())
             return std::vector<TFORM_MAIN*>();
         return PrintFormPageViewers(ImagePrinter->IsTemplateLayout());
     };
-    ViewerUpCalls.RemoveSameOverlayTags = [](TFORM_MAIN& viewer, OverlayLayout& layout) {
+    calls.RemoveSameOverlayTags = [](TFORM_MAIN& viewer, OverlayLayout& layout) {
         if (ImagePrinter != nullptr && !ImagePrinter->IsTemplateLayout())
             ImagePrinter->RemoveSameOverlayTags(viewer, layout);
     };
+
+    // The viewer windows' own forms and layouts reach the controller form.
+    calls.SetMonitorLayout = [](int32_t monitor, int32_t layout) {
+        if (NEWDATAFORM == nullptr)
+            return false;
+        NEWDATAFORM->SetMonitorLayout(monitor, layout);
+        return true;
+    };
+    calls.ShowSidePanelAtEdge = [](QWidget* edgeBar) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowSidePanelAtEdge(edgeBar);
+    };
+    calls.TopBottomMove = [](QWidget* edgeBar) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->TopBottomMove(edgeBar);
+    };
+    calls.ShowNextSeriesPage = [](TFORM_MAIN* viewer) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowNextSeriesPage(viewer);
+    };
+    calls.ShowPreviousSeriesPage = [](TFORM_MAIN* viewer) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ShowPreviousSeriesPage(viewer);
+    };
+    calls.ToggleMonitorLayout = [](TFORM_MAIN* viewer) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->ToggleMonitorLayout(viewer);
+    };
+    calls.SyncScrollOtherViewports = [](int32_t series, int32_t image, bool onlySync, double sliceValue) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->SyncScrollOtherViewports(series, image, onlySync, sliceValue);
+    };
+    using Slab = void (TNEWDATAFORM::*)(TFORM_MAIN*, BITMAPHANDLE&, int32_t, int32_t, int32_t, int32_t, int32_t,
+                                        int32_t, int32_t, int32_t);
+    const auto slabOfForm = [](Slab slab) {
+        return [slab](TFORM_MAIN* viewer, BITMAPHANDLE& into, int32_t step, int32_t width, int32_t left, int32_t top,
+                      int32_t right, int32_t bottom, int32_t image, int32_t series) {
+            if (NEWDATAFORM != nullptr)
+                (NEWDATAFORM->*slab)(viewer, into, step, width, left, top, right, bottom, image, series);
+        };
+    };
+    calls.SlabMaximum = slabOfForm(&TNEWDATAFORM::SlabMaximum);
+    calls.SlabMinimum = slabOfForm(&TNEWDATAFORM::SlabMinimum);
+    calls.SlabMean = slabOfForm(&TNEWDATAFORM::SlabMean);
+    calls.SlabBlend = slabOfForm(&TNEWDATAFORM::SlabBlend);
 }
 
 void AddViewerHookStates(std::vector<LayerHookState>& states)
@@ -191,6 +237,17 @@ void AddViewerHookStates(std::vector<LayerHookState>& states)
         {"PrintTemplateLayout", static_cast<bool>(calls.PrintTemplateLayout)},
         {"ShownPrintPageViewers", static_cast<bool>(calls.ShownPrintPageViewers)},
         {"RemoveSameOverlayTags", static_cast<bool>(calls.RemoveSameOverlayTags)},
+        {"SetMonitorLayout", static_cast<bool>(calls.SetMonitorLayout)},
+        {"ShowSidePanelAtEdge", static_cast<bool>(calls.ShowSidePanelAtEdge)},
+        {"TopBottomMove", static_cast<bool>(calls.TopBottomMove)},
+        {"ShowNextSeriesPage", static_cast<bool>(calls.ShowNextSeriesPage)},
+        {"ShowPreviousSeriesPage", static_cast<bool>(calls.ShowPreviousSeriesPage)},
+        {"ToggleMonitorLayout", static_cast<bool>(calls.ToggleMonitorLayout)},
+        {"SyncScrollOtherViewports", static_cast<bool>(calls.SyncScrollOtherViewports)},
+        {"SlabMaximum", static_cast<bool>(calls.SlabMaximum)},
+        {"SlabMinimum", static_cast<bool>(calls.SlabMinimum)},
+        {"SlabMean", static_cast<bool>(calls.SlabMean)},
+        {"SlabBlend", static_cast<bool>(calls.SlabBlend)},
     };
     for (const auto& [name, set] : viewer)
         states.push_back({std::string("ViewerUpCalls.") + name, set});

@@ -7,7 +7,7 @@
 #include <vector>
 
 // Sets ViewerUpCalls (the controller form, navigation, density, menu band and
-// print windows as the viewer windows reach them).
+// print windows as the viewer windows and their own forms reach them).
 void SetViewerHooks();
 // ViewerUpCalls' hooks by name and whether each is set.
 void AddViewerHookStates(std::vector<LayerHookState>& states);

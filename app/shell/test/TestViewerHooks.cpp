@@ -82,6 +82,27 @@ TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
     EXPECT_EQ(ViewerController(), nullptr);
 }
 
+// The windows above the viewer ask the controller form for its selected
+// viewport and its imaging library through the viewer; without the form
+// there is neither.
+TEST_F(ViewerHooksTest, TheSelectedViewportAndImagingLibraryAreTheControllerFormsWhileItExists)
+{
+    TFORM_MAIN page(nullptr, 0, 0, 100, 100, 1, 1);
+    {
+        RecordingController controller;
+        TNEWDATAFORM& form = *controller.form;
+        form.PrintPageViewersCall = [&page](bool) { return std::vector<TFORM_MAIN*>{&page}; };
+        EXPECT_EQ(ControllerActiveViewport(), nullptr);
+        page.Selected = true;
+        EXPECT_EQ(ControllerActiveViewport(), &page);
+        EXPECT_EQ(ControllerActiveViewport(), form.GetActiveViewport());
+        form.PrintPageViewersCall = nullptr;
+        EXPECT_EQ(ControllerImagingEntries(), &form.ImagingEntries);
+    }
+    EXPECT_EQ(ControllerActiveViewport(), nullptr);
+    EXPECT_EQ(ControllerImagingEntries(), nullptr);
+}
+
 TEST_F(ViewerHooksTest, TheDensityWindowShowsAViewersReadOutWhileItIsShown)
 {
     RecordingController controller;

@@ -22,6 +22,7 @@
 #include "TMoveMonitor.h"
 #include "TransferProgramCalls.h"
 #include "ViewerCalls.h"
+#include "ViewerControllerCalls.h"
 #include "WindowPlacement.h"
 
 #include <QCheckBox>
@@ -220,7 +221,7 @@ TQVString CleanSendPatientName(const TQVString& name)
 
 int32_t TNewSeriesMove::WorkingMonitor()
 {
-    TFORM_MAIN* viewer = TransferActiveViewport();
+    TFORM_MAIN* viewer = ControllerActiveViewport();
     return viewer != nullptr ? ViewerWindowMonitor(viewer) : 0;
 }
 

@@ -18,9 +18,9 @@
 #include "TIniFile.h"
 #include "ToolFormWindow.h"
 #include "TPanel.h"
-#include "TransferProgramCalls.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
+#include "ViewerControllerCalls.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -148,7 +148,7 @@ public:
     {
         if (m_handle == nullptr)
             return;
-        const TImagingEntries* entries = TransferImagingEntries();
+        const TImagingEntries* entries = ControllerImagingEntries();
         if (entries != nullptr && entries->P_FreeOffisDataset != nullptr)
             entries->P_FreeOffisDataset(m_handle);
         if (DataMan != nullptr)
@@ -162,7 +162,7 @@ public:
     // The element's value (UTF-8, at most 255 bytes); false when it has none.
     bool Text(uint16_t group, uint16_t element, TQVString& text) const
     {
-        const TImagingEntries* entries = TransferImagingEntries();
+        const TImagingEntries* entries = ControllerImagingEntries();
         if (m_handle == nullptr || entries == nullptr || entries->P_GetDOString == nullptr)
             return false;
         std::array<char, 256> buffer{};

@@ -26,6 +26,7 @@
 #include "TransferProgramCalls.h"
 #include "TSCSendStatus.h"
 #include "TVistaOptik.h"
+#include "ViewerControllerCalls.h"
 #include "TzColorBtn.h"
 #include "WindowPlacement.h"
 
@@ -288,7 +289,7 @@ void TSecCapture::btnSendClick()
 {
     SaveSettings();
     TElTreeItem* row = ElTree1->ItemFocused();
-    TFORM_MAIN* viewport = TransferActiveViewport();
+    TFORM_MAIN* viewport = ControllerActiveViewport();
     if (row == nullptr || viewport == nullptr || viewport->isHidden() || DataMan == nullptr ||
         !DataMan->IsSeriesLoaded(viewport->SeriesSlot) || SCSendStatus == nullptr)
         return;
@@ -383,7 +384,7 @@ bool TSecCapture::captureAndSend(TElTreeItem* row, TFORM_MAIN* viewport, int32_t
             viewport->ShowLeadREP(&dc, image, 1, 0);
             viewport->FreePaintDC();
         }
-        const TImagingEntries* entries = TransferImagingEntries();
+        const TImagingEntries* entries = ControllerImagingEntries();
         const auto make = entries != nullptr ? entries->P_MakeSecondaryCapture : nullptr;
         HGLOBAL fileHandle = nullptr;
         if (make != nullptr)

@@ -13,15 +13,11 @@
 class IQVDataset;
 class TElTree;
 class TElTreeItem;
-class TFORM_MAIN;
 class TItemData;
 class TListView;
-struct TImagingEntries;
 
 struct TransferProgramCalls
 {
-    // The selected viewport (TNEWDATAFORM::GetActiveViewport).
-    std::function<TFORM_MAIN*()> ActiveViewport;
     // The image rows of a navigator series queried into its record
     // (TNEWDATAFORM::GetSeries).
     std::function<void(TItemData* series)> QuerySeriesImages;
@@ -36,8 +32,6 @@ struct TransferProgramCalls
     // The highest secondary capture image number of the row's study on the
     // server, into `highest` (TNEWDATAFORM::queryIODSecCaptureImageId).
     std::function<void(IQVDataset* row, int32_t& highest)> QuerySecCaptureImageId;
-    // The imaging library's entries the controller form loaded.
-    std::function<const TImagingEntries*()> ImagingEntries;
     // How long a wait for the archive's answer may take, in milliseconds
     // (TNEWDATAFORM::ArchiveWaitLimitMs).
     std::function<int32_t()> ArchiveWaitLimitMs;
@@ -64,8 +58,3 @@ struct TransferProgramCalls
     std::function<int32_t(const TQVString& folder)> WriteContentInv;
 };
 extern TransferProgramCalls TransferCalls;
-
-// TransferCalls.ActiveViewport() and TransferCalls.ImagingEntries(), or null
-// while they are unset.
-TFORM_MAIN* TransferActiveViewport();
-const TImagingEntries* TransferImagingEntries();

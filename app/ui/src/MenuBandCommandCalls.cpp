@@ -11,6 +11,7 @@
 #include "TFORM_MAIN.h"
 #include "UiControllerCalls.h"
 #include "ViewerCalls.h"
+#include "ViewerControllerCalls.h"
 #include "WinGuiThread.h"
 
 #include <QCoreApplication>
@@ -38,8 +39,8 @@ MenuBandCommandCalls::MenuBandCommandCalls()
     FreePaintDC = [](TFORM_MAIN* viewer) { viewer->FreePaintDC(); };
     RepaintTiles = [](TFORM_MAIN* viewer) { viewer->RepaintTiles(0, true); };
     SelectViewport = [](TFORM_MAIN* viewer) {
-        if (UiController.SelectViewport)
-            UiController.SelectViewport(viewer);
+        if (IViewerController* controller = ViewerController())
+            controller->SelectViewport(viewer, nullptr, true, true);
     };
     RequestAllImages = [](TFORM_MAIN* viewer) { viewer->RequestAllImages(); };
 
@@ -55,12 +56,12 @@ MenuBandCommandCalls::MenuBandCommandCalls()
     };
 
     SetToolOnAllViewports = [](int32_t tool) {
-        if (UiController.SetToolOnAllViewports)
-            UiController.SetToolOnAllViewports(tool);
+        if (IViewerController* controller = ViewerController())
+            controller->SetToolOnAllViewports(tool);
     };
     ResetMouseTool = [] {
-        if (UiController.ResetMouseTool)
-            UiController.ResetMouseTool();
+        if (IViewerController* controller = ViewerController())
+            controller->ResetMouseTool();
     };
     SetMonitorLayout = [](int32_t monitor, int32_t code) { ::SetMonitorLayout(monitor, code); };
     UpdateWindowPresetForms = [] {

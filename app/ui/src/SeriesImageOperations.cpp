@@ -26,7 +26,7 @@
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
-#include "UiControllerCalls.h"
+#include "ViewerControllerCalls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,8 +214,8 @@ void Zoom(bool hundred)
     // what is selected.
     TFORM_MAIN* active = ActiveViewer();
     ToolRestorePending = false;
-    if (UiController.SetToolOnAllViewports)
-        UiController.SetToolOnAllViewports(0);
+    if (IViewerController* controller = ViewerController())
+        controller->SetToolOnAllViewports(0);
     if (active == nullptr || !ViewerVisible(active) || !HasSeries(active) || DataMan == nullptr)
         return;
     RunOnTargets(active, AfterChange::FullQuality, [hundred](TFORM_MAIN* target) { ZoomSeries(target, hundred); });
@@ -227,8 +227,8 @@ void DeleteAllAnnotations()
     CurrentAnnotation = nullptr;
     TFORM_MAIN* active = ActiveViewer();
     ToolRestorePending = false;
-    if (UiController.SetToolOnAllViewports)
-        UiController.SetToolOnAllViewports(0);
+    if (IViewerController* controller = ViewerController())
+        controller->SetToolOnAllViewports(0);
     if (active == nullptr || !ViewerVisible(active) || DataMan == nullptr)
         return;
     const int32_t series = active->SeriesSlot;
@@ -247,8 +247,8 @@ void DeleteAllAnnotations()
     active->Smooth = true;
     active->FreePaintDC();
     active->RepaintTiles(0, true);
-    if (UiController.SelectViewport)
-        UiController.SelectViewport(active);
+    if (IViewerController* controller = ViewerController())
+        controller->SelectViewport(active, nullptr, true, true);
 }
 
 } // namespace seriesimageops

@@ -16,7 +16,7 @@
 #include "TTimer.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
-#include "UiControllerCalls.h"
+#include "ViewerControllerCalls.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -16,11 +16,6 @@ class TNEWTOPFORM_R;
 
 struct UiControllerCalls
 {
-    // TNEWDATAFORM::GetActiveViewport and SelectViewport (viewer, none, 1, 1).
-    std::function<TFORM_MAIN*()> ActiveViewport;
-    std::function<void(TFORM_MAIN* viewer)> SelectViewport;
-    std::function<void(int32_t tool)> SetToolOnAllViewports;
-    std::function<void()> ResetMouseTool;
     std::function<void()> UpdateWindowPresetForms;
     std::function<void()> SyncStart;
     std::function<void()> OnLutButton;
@@ -49,6 +44,3 @@ struct UiControllerCalls
     std::function<QWidget*()> VersionsWindow;
 };
 extern UiControllerCalls UiController;
-
-// UiController.ActiveViewport(), or null while it is unset.
-TFORM_MAIN* ControllerActiveViewport();

@@ -14,8 +14,7 @@
 
 VoiLutParam* GetManualWindowEntry(TFORM_MAIN*, int32_t series, int32_t image, bool create)
 {
-    const auto& imagingEntries = ViewerControllerCalls.ImagingEntries;
-    const TImagingEntries* entries = imagingEntries ? imagingEntries() : nullptr;
+    const TImagingEntries* entries = ControllerImagingEntries();
     if (DataMan == nullptr || entries == nullptr || !DataMan->IsImageLoaded(series, image))
         return nullptr;
     DataChange* change = DataMan->HasDataChange(series, image);

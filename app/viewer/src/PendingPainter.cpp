@@ -29,11 +29,11 @@ void CopySlabRect(TFORM_MAIN& viewer, int32_t variant, BITMAPHANDLE& target, con
     // The controller form's slab of the variant (its step and slab width in
     // images); without it the target stays black.
     struct SlabOfVariant {
-        const ViewerControllerProgramCalls::SlabCall* Call;
+        const ViewerUpwardCalls::SlabCall* Call;
         int32_t Step;
         int32_t Width;
     };
-    const ViewerControllerProgramCalls& calls = ViewerControllerCalls;
+    const ViewerUpwardCalls& calls = ViewerUpCalls;
     SlabOfVariant slab{nullptr, 1, 0};
     switch (variant) {
     case 1: slab = {&calls.SlabMaximum, 1, 50}; break;

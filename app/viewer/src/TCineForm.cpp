@@ -203,10 +203,7 @@ TCineForm::~TCineForm()
 
 TFORM_MAIN* TCineForm::shownSelectedViewport() const
 {
-    IViewerController* controller = ViewerController();
-    if (controller == nullptr)
-        return nullptr;
-    TFORM_MAIN* viewer = controller->GetActiveViewport();
+    TFORM_MAIN* viewer = ControllerActiveViewport();
     return viewer != nullptr && ViewerVisible(viewer) ? viewer : nullptr;
 }
 

@@ -131,10 +131,9 @@ void TCustomPal::Label7Click()
 
 TFORM_MAIN* TCustomPal::editableViewport() const
 {
-    IViewerController* controller = ViewerController();
-    if (Loading || controller == nullptr)
+    if (Loading)
         return nullptr;
-    TFORM_MAIN* viewer = controller->GetActiveViewport();
+    TFORM_MAIN* viewer = ControllerActiveViewport();
     return viewer != nullptr && viewer->isVisible() ? viewer : nullptr;
 }
 

@@ -208,12 +208,12 @@ LRESULT TFORM_MAIN::WndProc(UINT message, WPARAM wParam, LPARAM)
             return 1;
         }
         case VK_NEXT:
-            if (ViewerControllerCalls.ShowNextSeriesPage)
-                ViewerControllerCalls.ShowNextSeriesPage(this);
+            if (ViewerUpCalls.ShowNextSeriesPage)
+                ViewerUpCalls.ShowNextSeriesPage(this);
             return 1;
         case VK_PRIOR:
-            if (ViewerControllerCalls.ShowPreviousSeriesPage)
-                ViewerControllerCalls.ShowPreviousSeriesPage(this);
+            if (ViewerUpCalls.ShowPreviousSeriesPage)
+                ViewerUpCalls.ShowPreviousSeriesPage(this);
             return 1;
         case VK_UP:
         case VK_LEFT:
@@ -308,8 +308,8 @@ void TFORM_MAIN::PAN_TEMP_1_Click(TImage*)
 
 void TFORM_MAIN::PAN_TEMP_1_DblClick(TImage*)
 {
-    if (DblClickOneViewport && ViewerControllerCalls.ToggleMonitorLayout)
-        ViewerControllerCalls.ToggleMonitorLayout(this);
+    if (DblClickOneViewport && ViewerUpCalls.ToggleMonitorLayout)
+        ViewerUpCalls.ToggleMonitorLayout(this);
 }
 
 // The press and the release are in TFORM_MAIN_MousePress.cpp, the tools and

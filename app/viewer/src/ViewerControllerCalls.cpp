@@ -9,10 +9,20 @@ IViewerController* ViewerController()
     return ViewerUpCalls.Controller ? ViewerUpCalls.Controller() : nullptr;
 }
 
-ViewerControllerProgramCalls ViewerControllerCalls;
+TFORM_MAIN* ControllerActiveViewport()
+{
+    IViewerController* controller = ViewerController();
+    return controller != nullptr ? controller->GetActiveViewport() : nullptr;
+}
+
+const TImagingEntries* ControllerImagingEntries()
+{
+    IViewerController* controller = ViewerController();
+    return controller != nullptr ? &controller->ImagingEntries() : nullptr;
+}
 
 void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t onlySync, double sliceValue)
 {
-    if (ViewerControllerCalls.SyncScrollOtherViewports)
-        ViewerControllerCalls.SyncScrollOtherViewports(series, image, onlySync != 0, sliceValue);
+    if (ViewerUpCalls.SyncScrollOtherViewports)
+        ViewerUpCalls.SyncScrollOtherViewports(series, image, onlySync != 0, sliceValue);
 }

@@ -1,10 +1,11 @@
 #pragma once
-// What a viewer window's own members ask of the windows above the viewer:
-// the controller form (image loading, the viewport selection, the shared
-// paint rectangles), the navigation window, the density window, the menu
-// band's reconstruction link and the print window. The shell sets the calls
-// when it makes the controller form; while a part is absent its call is
-// empty and the viewer does what it did without that part.
+// What a viewer window's own members and the viewer's forms and layouts ask of
+// the windows above the viewer: the controller form (image loading, the
+// viewport selection, the shared paint rectangles, the monitor layouts, the
+// series pages and the slab pictures), the navigation window, the density
+// window, the menu band's reconstruction link and the print window. The shell
+// sets the calls when it makes the controller form; while a part is absent
+// its call is empty and the viewer does what it did without that part.
 
 #include "GdiTypes.h"
 #include "GlobalMemory.h"
@@ -100,6 +101,9 @@ public:
     virtual int32_t AbsoluteTop(QWidget* control) = 0;
 };
 
+// The calls a viewer window's members and the viewer's own forms and layouts
+// make upward. A call not set does what the viewer did without that part:
+// nothing, false, null or empty.
 struct ViewerUpwardCalls
 {
     // The controller form, or null while there is none.
@@ -118,17 +122,7 @@ struct ViewerUpwardCalls
     std::function<bool()> PrintTemplateLayout;
     std::function<std::vector<TFORM_MAIN*>()> ShownPrintPageViewers;
     std::function<void(TFORM_MAIN& viewer, OverlayLayout& layout)> RemoveSameOverlayTags;
-};
-extern ViewerUpwardCalls ViewerUpCalls;
 
-// ViewerUpCalls.Controller's answer (null when it is not set).
-IViewerController* ViewerController();
-
-// The calls the viewer windows' own forms and layouts make into the controller
-// form; one not set does what the call did without a controller form:
-// nothing, false or null.
-struct ViewerControllerProgramCalls
-{
     // Lays out the viewer windows of a monitor (0-based; -1: the selected
     // viewer's) with a monitor layout code; false without a controller form.
     std::function<bool(int32_t monitor, int32_t layout)> SetMonitorLayout;
@@ -147,9 +141,6 @@ struct ViewerControllerProgramCalls
     // The other viewer windows follow the image (onlySync: only windows of
     // synchronised series).
     std::function<void(int32_t series, int32_t image, bool onlySync, double sliceValue)> SyncScrollOtherViewports;
-    // The imaging library's entry points the controller form loaded; null
-    // without a controller form.
-    std::function<const TImagingEntries*()> ImagingEntries;
     // The slab pictures of a series into a bitmap (maximum, minimum, mean,
     // blend): the viewer, the bitmap, the step and the slab width in images,
     // the rectangle (left, top, right, bottom), the image and the series.
@@ -161,4 +152,15 @@ struct ViewerControllerProgramCalls
     SlabCall SlabMean;
     SlabCall SlabBlend;
 };
-extern ViewerControllerProgramCalls ViewerControllerCalls;
+extern ViewerUpwardCalls ViewerUpCalls;
+
+// ViewerUpCalls.Controller's answer (null when it is not set).
+IViewerController* ViewerController();
+
+// The controller's selected viewer window (GetActiveViewport); null without
+// a controller form. Every window above the viewer asks this.
+TFORM_MAIN* ControllerActiveViewport();
+
+// The imaging library's entry points the controller form loaded
+// (ImagingEntries); null without a controller form.
+const TImagingEntries* ControllerImagingEntries();

@@ -57,7 +57,7 @@ BITMAPHANDLE greyBitmap()
 class SlabThroughControllerCalls : public ::testing::Test
 {
 protected:
-    SlabThroughControllerCalls() : m_keepCalls(ViewerControllerCalls, ViewerControllerProgramCalls{})
+    SlabThroughControllerCalls() : m_keepCalls(ViewerUpCalls, ViewerUpwardCalls{})
     {
         viewertest::application();
         viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 400, 300, 1, 0);
@@ -73,10 +73,10 @@ protected:
                 std::fill(into.Data.begin(), into.Data.end(), SlabGrey);
             };
         };
-        ViewerControllerCalls.SlabMaximum = recorder("maximum");
-        ViewerControllerCalls.SlabMinimum = recorder("minimum");
-        ViewerControllerCalls.SlabMean = recorder("mean");
-        ViewerControllerCalls.SlabBlend = recorder("blend");
+        ViewerUpCalls.SlabMaximum = recorder("maximum");
+        ViewerUpCalls.SlabMinimum = recorder("minimum");
+        ViewerUpCalls.SlabMean = recorder("mean");
+        ViewerUpCalls.SlabBlend = recorder("blend");
     }
 
     static std::vector<uint8_t> row(const BITMAPHANDLE& bitmap, int32_t y)
@@ -86,7 +86,7 @@ protected:
         return bytes;
     }
 
-    ScopedGlobal<ViewerControllerProgramCalls> m_keepCalls;
+    ScopedGlobal<ViewerUpwardCalls> m_keepCalls;
     std::unique_ptr<TFORM_MAIN> viewer;
     std::vector<SlabArguments> calls;
 };
