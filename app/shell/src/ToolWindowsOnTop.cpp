@@ -9,8 +9,6 @@
 #include "ProcessEntry.h"
 #include "SettingsGlobals.h"
 #include "StartScreen.h"
-#include "ToolFormWindow.h"
-#include "WinWidgetWindow.h"
 #include "WinWindows.h"
 
 #include <QPointer>
