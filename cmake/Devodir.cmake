@@ -102,16 +102,24 @@ function(devodir_test_program target)
   endif()
 endfunction()
 
-# devodir_library(<target> DEPS <libs...> [PCH <GUI|WIDGETS|DCMTK>...])
+# devodir_library(<target> DEPS <libs...> [PCH <GUI|WIDGETS|DCMTK|SHARED>... | PCH_FROM <owner>])
+# PCH_FROM reuses the precompiled header of a library compiled with the same
+# options instead of building one of its own.
 function(devodir_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PCH" ${ARGN})
+  cmake_parse_arguments(ARG "" "PCH_FROM" "DEPS;PCH" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.h)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE ${DEVODIR_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS})
-  devodir_precompile(${target} ${ARG_PCH})
+  if(ARG_PCH_FROM)
+    if(DEVODIR_PCH)
+      target_precompile_headers(${target} REUSE_FROM ${ARG_PCH_FROM})
+    endif()
+  else()
+    devodir_precompile(${target} ${ARG_PCH})
+  endif()
 endfunction()
 
 # devodir_tests(<target> DEPS <libs...> [PCH <GUI|WIDGETS|DCMTK>...]) builds test/*.cpp

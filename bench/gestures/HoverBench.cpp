@@ -10,10 +10,10 @@
 
 #include "BenchSupport.h"
 #include "ViewerBenchSupport.h"
-#include "BQVAnnotation.h"
 #include "ImageStoreRecords.h"
 #include "MonitorWindows.h"
 #include "MouseToolState.h"
+#include "QVAnnotationPointList.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"

@@ -13,8 +13,8 @@
 #include "ViewerBenchSupport.h"
 
 #include "AnnotationRenderers.h"
-#include "BQVAnnotation.h"
 #include "DeviceContext.h"
+#include "QVAnnotationPointList.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 

@@ -44,7 +44,7 @@
 #include "MprSourceVolume.h"
 #include "Tmprf.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"

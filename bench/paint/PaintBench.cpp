@@ -34,6 +34,7 @@
 #include "ControllerGlobals.h"
 #include "ImageStoreState.h"
 #include "ImagingEntries.h"
+#include "QVAnnotationPointList.h"
 #include "ServerGlobals.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"

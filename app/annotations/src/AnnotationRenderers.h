@@ -10,9 +10,9 @@
 // get no shadow copies.
 
 #include "AnnotationTextBox.h"
-#include "BQVAnnotation.h"
 #include "GdiDrawing.h"
 #include "GdiTypes.h"
+#include "QVAnnotationPointList.h"
 #include "TQVString.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // of a measurement, and which annotations count as measurement results (the
 // ones the legend numbers).
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 
 #include <array>
 #include <cstddef>

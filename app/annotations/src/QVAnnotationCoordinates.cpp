@@ -3,7 +3,7 @@
 // the MPR cut line towards the mouse. The mapping itself is the viewer's.
 
 #include "AnnotationGrab.h"
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 
 #include "AnnotationViewer.h"
 #include "TDataMan.h"

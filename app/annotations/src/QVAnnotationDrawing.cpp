@@ -5,7 +5,7 @@
 #include "AnnotationGrab.h"
 #include "AnnotationRenderers.h"
 #include "AnnotationTextBox.h"
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "TMeasurement.h"
 
 #include "AnnotationViewer.h"

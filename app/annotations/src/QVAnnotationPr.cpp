@@ -2,7 +2,7 @@
 
 #include "QVAnnotationPr.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "QVDicomTextCodec.h"
 #include "QVLog.h"
 #include "TDataMan.h"

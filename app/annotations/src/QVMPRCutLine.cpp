@@ -2,7 +2,7 @@
 // reconstruction depends on these exact end points, so the arithmetic stays
 // in 32-bit floats with truncation toward zero throughout.
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 
 #include "ViewerTruncation.h"
 

@@ -1,8 +1,8 @@
 #include "TAnnotationSimulator.h"
 
 #include "AnnotationViewer.h"
-#include "BQVAnnotation.h"
 #include "PrivateFolder.h"
+#include "QVAnnotationPointList.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
 #include "QVNumberText.h"

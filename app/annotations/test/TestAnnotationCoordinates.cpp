@@ -2,9 +2,9 @@
 // checked against a real turned and mirrored bitmap; turning the cut line.
 
 #include "AnnotationTestSupport.h"
-#include "BQVAnnotation.h"
 #include "DeviceContext.h"
 #include "LeadBitmap.h"
+#include "QVAnnotationPointList.h"
 #include "StoredOrientation.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The annotation classes: defaults, points, texts, copying, and ownership.
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 
 #include <gtest/gtest.h>
 

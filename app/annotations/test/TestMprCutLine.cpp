@@ -1,6 +1,6 @@
 // The end points of the MPR cut line and of lines parallel to it.
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 
 #include <gtest/gtest.h>
 

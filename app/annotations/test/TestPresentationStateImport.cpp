@@ -3,8 +3,8 @@
 // same read back from a presentation-state file.
 
 #include "AnnotationTestSupport.h"
-#include "BQVAnnotation.h"
 #include "PresentationStateReader.h"
+#include "QVAnnotationPointList.h"
 #include "QVAnnotationPr.h"
 #include "SettingsGlobals.h"
 

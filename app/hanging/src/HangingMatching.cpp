@@ -6,7 +6,7 @@
 #include "HangingMatching.h"
 
 #include "HangingRecord.h"
-#include "ImageLoadHandlerSupport.h"
+#include "ItemDataOf.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
 #include "QVTextHelpers.h"

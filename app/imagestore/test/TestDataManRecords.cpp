@@ -1,5 +1,7 @@
 #include "ImageStoreTestSupport.h"
 
+#include "QVAnnotationPointList.h"
+
 #include <gtest/gtest.h>
 
 namespace {

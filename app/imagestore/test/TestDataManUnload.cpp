@@ -1,5 +1,6 @@
 #include "ImageStoreTestSupport.h"
 
+#include "QVAnnotationPointList.h"
 #include "QVException.h"
 
 #include <QImage>

@@ -7,6 +7,7 @@
 
 #include "OutputDebugString.h"
 #include "PresentationStateModule.h"
+#include "QVAnnotationPointList.h"
 
 #include <dcmtk/dcmpstat/dvpsga.h>
 #include <dcmtk/dcmpstat/dvpsgr.h>

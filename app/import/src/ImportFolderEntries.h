@@ -4,6 +4,7 @@
 
 #include "TQVString.h"
 
+#include <string>
 #include <vector>
 
 enum class FolderImportEntry
@@ -17,5 +18,8 @@ enum class FolderImportEntry
 // link to one; a folder: a real folder, not a link), sorted by name without
 // regard to case; names starting with "." only with `withDotNames`. False
 // when the folder cannot be listed.
+// The path of an entry of the folder (one "/" between them).
+TQVString FolderImportJoin(const TQVString& folder, const std::string& name);
+
 bool ListImportEntries(const TQVString& folder, FolderImportEntry kind, bool withDotNames,
                        std::vector<TQVString>& names);

@@ -1,9 +1,9 @@
 #include "MprControlCentre.h"
 
-#include "BQVAnnotation.h"
 #include "ControllerGlobals.h"
 #include "IMprController.h"
 #include "ImageStoreRecords.h"
+#include "QVAnnotationPointList.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"

@@ -4,7 +4,7 @@
 
 #include "Tmprf.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "MprNumberText.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"

@@ -7,7 +7,6 @@
 
 #include "Tmprf.h"
 
-#include "BQVAnnotation.h"
 #include "CTGraphics.h"
 #include "ControllerGlobals.h"
 #include "CopyWindowSelection.h"
@@ -15,6 +14,7 @@
 #include "MprInterpolation.h"
 #include "MprSourceVolume.h"
 #include "OutputDebugString.h"
+#include "QVAnnotationPointList.h"
 #include "QVDicomDataset.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"

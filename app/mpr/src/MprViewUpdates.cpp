@@ -5,11 +5,11 @@
 
 #include "MprViewUpdates.h"
 
-#include "BQVAnnotation.h"
 #include "ControllerGlobals.h"
 #include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "MprGeometryPass.h"
+#include "QVAnnotationPointList.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"

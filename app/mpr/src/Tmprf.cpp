@@ -1,6 +1,6 @@
 #include "Tmprf.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "IMprController.h"
 #include "TDataMan.h"
 

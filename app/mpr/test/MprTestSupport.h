@@ -5,12 +5,12 @@
 
 #include "../../imagestore/test/SeriesTestSupport.h"
 
-#include "BQVAnnotation.h"
 #include "GlobalMemory.h"
 #include "ImageStoreRecords.h"
 #include "TDataMan.h"
 #include "MprControllerOfForm.h"
 #include "MprSourceVolume.h"
+#include "QVAnnotationPointList.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "Tmprf.h"

@@ -6,7 +6,7 @@
 
 #include "MprDriverTestSupport.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "LeadBitmap.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "MprDriverTestSupport.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "MonitorLayoutCalls.h"
 #include "MprSavedLayout.h"
 #include "TApplication.h"

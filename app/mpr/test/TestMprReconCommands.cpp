@@ -5,7 +5,7 @@
 
 #include "MprDriverTestSupport.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "TNEWDATAFORM.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "TNEWDATAFORM.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "ImageStoreRecords.h"
 #include "ImagingRecords.h"
 #include "MonitorLayouts.h"

@@ -31,11 +31,6 @@
 
 namespace itemload {
 
-TItemData* DataOf(TElTreeItem* item)
-{
-    return item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
-}
-
 int32_t BuildImageList(TNEWDATAFORM& form, TItemData* data)
 {
     try {

@@ -15,11 +15,13 @@
 #include "MenuBandRefreshCalls.h"
 #include "MonitorLayouts.h"
 #include "MprControllerOfForm.h"
+#include "NavigationGlyphCalls.h"
 #include "NavigatorLayerHooks.h"
 #include "PendingEvent.h"
 #include "PrintControllerCalls.h"
 #include "QueryHooks.h"
 #include "QVDataConnection.h"
+#include "QVIconImporter.h"
 #include "RisUser.h"
 #include "ServerUserCalls.h"
 #include "SettingsControllerCalls.h"
@@ -34,6 +36,7 @@
 #include "TNavigationForm.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWTOPFORM_R.h"
+#include "ToolFormWindow.h"
 #include "TOpticalDriveData.h"
 #include "TPopupMenu.h"
 #include "TransferHooks.h"
@@ -51,6 +54,16 @@
 #include <vector>
 
 namespace {
+
+// Every tool form's window messages reach the controller form's keep-on-top
+// hook first.
+void SetCoreHooks()
+{
+    KeepToolFormOnTopCall = [](HWND toolWindow, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->KeepToolFormOnTop(toolWindow, message, wParam, lParam);
+    };
+}
 
 // The skin's window buttons reach the controller form and the menu bands, and
 // windows are placed on the frame windows of the monitors.
@@ -72,6 +85,7 @@ void SetSkinHooks()
         const auto* band = dynamic_cast<const TNEWTOPFORM_R*>(form);
         return band != nullptr ? band->MonitorIndex : -1;
     };
+    NavigationNoThumbGlyphCall = [] { return NavigationNoThumbGlyph(); };
     MonitorFrameWindow = [](int32_t monitor) -> QWidget* {
         if (monitor < 0 || static_cast<size_t>(monitor) >= MonitorSlots)
             return nullptr;
@@ -333,6 +347,7 @@ void SetSettingsHooks()
 
 void SetLayerHooks()
 {
+    SetCoreHooks();
     SetSkinHooks();
     SetServerHooks();
     SetIntegrationHooks();
@@ -353,6 +368,8 @@ void SetLayerHooks()
 std::vector<LayerHookState> LayerHookStates()
 {
     std::vector<LayerHookState> states{
+        {"KeepToolFormOnTopCall", static_cast<bool>(KeepToolFormOnTopCall)},
+        {"NavigationNoThumbGlyphCall", static_cast<bool>(NavigationNoThumbGlyphCall)},
         {"SkinWindowButtonCalls.CloseProgram", static_cast<bool>(SkinWindowButtonCalls.CloseProgram)},
         {"SkinWindowButtonCalls.ShowStartScreenOnMonitor",
          static_cast<bool>(SkinWindowButtonCalls.ShowStartScreenOnMonitor)},

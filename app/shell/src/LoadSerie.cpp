@@ -245,15 +245,6 @@ bool TNEWDATAFORM::GetStructMem(int32_t series, int32_t count, const std::functi
     return made;
 }
 
-void ShowNoFreeSeriesSlotMessage(const std::string& logLine)
-{
-    QV_LOG(QV_LOG_ERROR, logLine);
-    if (Application != nullptr)
-        Application->MessageBox("Die Serie kann nicht geladen werden: alle Serienplätze sind belegt.\n"
-                                "Bitte schließen Sie zuerst andere Serien.",
-                                "Devodir - Fehler", MB_OK | MB_ICONERROR);
-}
-
 void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeItem* treeItem)
 {
     if (std::unique_ptr<SeriesLoadState> load = BeginSerieLoad(form, series, loadAll, treeItem))

@@ -46,15 +46,6 @@ void appendCopy(TListView& list, const TListItem& row)
 
 } // namespace
 
-std::unique_ptr<IQVDataset> CopyRowDataset(IQVDataset* row)
-{
-    const auto* dicom = dynamic_cast<const QVDicomDataset*>(row);
-    if (dicom == nullptr || dicom->getDcmDataset() == nullptr)
-        return std::make_unique<QVDicomDataset>();
-    std::unique_ptr<DcmDataset> copy = dicom->copyDcmDataset();
-    return std::make_unique<QVDicomDataset>(copy.release(), true);
-}
-
 std::shared_ptr<TListView> TNEWDATAFORM::MakeSelectedList()
 {
     auto list = std::make_shared<TListView>();

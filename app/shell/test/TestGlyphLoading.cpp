@@ -203,6 +203,26 @@ TEST_F(IconImporterTest, ThePlaceholderShowsTheNoThumbnailGlyph)
     EXPECT_EQ(glyph->pixel(19, 19), Blue);
 }
 
+// A new importer's placeholder asks the program's hook for the navigation
+// window's glyph; without the hook it is black with blue corners, as while
+// that window does not exist.
+TEST(IconImporterPlaceholder, TakesTheNoThumbnailGlyphThroughTheProgramsHook)
+{
+    const auto programCall = NavigationNoThumbGlyphCall;
+    QVIconImporter importer;
+    importer.LoadResource = [](int32_t) { return QImage(); };
+
+    NavigationNoThumbGlyphCall = [] { return Filled(8, 8, qRgb(10, 200, 10)); };
+    const auto withGlyph = importer.LoadGlyph(0, 20, 20, true);
+    EXPECT_EQ(withGlyph->pixel(10, 10), qRgb(10, 200, 10));
+
+    NavigationNoThumbGlyphCall = nullptr;
+    const auto without = importer.LoadGlyph(0, 20, 20, true);
+    EXPECT_EQ(without->pixel(10, 10), Black);
+    EXPECT_EQ(without->pixel(19, 19), Blue);
+    NavigationNoThumbGlyphCall = programCall;
+}
+
 TEST(GlyphResources, AreSortedDecodableAndComplete)
 {
     ASSERT_GT(GlyphResourceCount, 0u);

@@ -6,8 +6,12 @@
 #include "ProcessEntry.h"
 #include "SettingsGlobals.h"
 #include "StartScreen.h"
+#include "ToolFormWindow.h"
 #include "WinWidgetWindow.h"
 #include "WinWindows.h"
+
+#include <algorithm>
+#include <vector>
 
 using namespace shelltest;
 
@@ -141,6 +145,40 @@ TEST_F(ZOrderTest, PositionChangeOfAShownToolLiftsIt)
     controller.form->KeepToolFormOnTop(tool, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&position));
     settleWithSentMessages();
     EXPECT_LT(windowPlace(tool), windowPlace(frame));
+}
+
+// A tool form registered as the program's tool forms are: its own move
+// reaches the controller form's keep-on-top through the hook the program
+// sets, and without that hook only the form's own procedure.
+TEST_F(ZOrderTest, AToolFormsMoveReachesTheControllerThroughTheProgramsHook)
+{
+    toolForm = std::make_unique<TForm>();
+    toolForm->resize(200, 100);
+    std::vector<UINT> ownMessages;
+    HWND tool = RegisterToolFormWindow(toolForm.get(), "TCineForm", [&](UINT message, WPARAM, LPARAM) -> LRESULT {
+        ownMessages.push_back(message);
+        return 0;
+    });
+    ASSERT_NE(tool, nullptr);
+    toolForm->Show();
+    settleWithSentMessages();
+    HWND frame = makeWindow(frameForm, "TMonitorFormular");
+    raise(frame);
+    ASSERT_LT(windowPlace(frame), windowPlace(tool));
+
+    const auto keepOnTop = KeepToolFormOnTopCall;
+    KeepToolFormOnTopCall = nullptr;
+    ownMessages.clear();
+    toolForm->move(40, 30);
+    settleWithSentMessages();
+    EXPECT_LT(windowPlace(frame), windowPlace(tool));
+    EXPECT_NE(std::find(ownMessages.begin(), ownMessages.end(), WM_WINDOWPOSCHANGED), ownMessages.end());
+
+    KeepToolFormOnTopCall = keepOnTop;
+    toolForm->move(60, 50);
+    settleWithSentMessages();
+    EXPECT_LT(windowPlace(tool), windowPlace(frame));
+    ForgetToolFormWindow(toolForm.get());
 }
 
 TEST_F(ZOrderTest, StartScreenIsCentredOnTheChosenMonitor)

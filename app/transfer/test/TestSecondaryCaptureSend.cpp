@@ -5,7 +5,7 @@
 #include "../../imagestore/test/ReadingTestSupport.h"
 #include "TransferTestSupport.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "ControllerGlobals.h"
 #include "DeviceContext.h"
 #include "DicomTestPeers.h"

@@ -5,13 +5,13 @@
 
 #include "TNEWTOPFORM_R.h"
 
-#include "BQVAnnotation.h"
 #include "ControllerGlobals.h"
 #include "IMprController.h"
 #include "ImageStoreRecords.h"
 #include "MouseToolState.h"
 #include "MprControlCentre.h"
 #include "OutputDebugString.h"
+#include "QVAnnotationPointList.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"

@@ -8,7 +8,7 @@
 #include "../../viewer/test/BitmapsTestSupport.h"
 #include "../../viewer/test/DragTestSupport.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "ControllerGlobals.h"
 #include "LeadBitmap.h"
 #include "MouseToolState.h"

@@ -3,7 +3,7 @@
 // angle, density, distance and area measurements of a frame, written with the
 // legend symbols of the settings and the user's number separators.
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "GdiDrawing.h"
 #include "MeasurementResults.h"
 #include "OverlayTextWriter.h"

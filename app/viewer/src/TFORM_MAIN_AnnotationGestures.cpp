@@ -6,7 +6,7 @@
 
 #include "TFORM_MAIN.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "DeviceContext.h"
 #include "ImageStoreRecords.h"
 #include "MouseToolState.h"

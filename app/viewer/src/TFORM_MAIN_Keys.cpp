@@ -4,7 +4,7 @@
 
 #include "TFORM_MAIN.h"
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "ControllerGlobals.h"
 #include "Cp1252.h"
 #include "MagnifierState.h"

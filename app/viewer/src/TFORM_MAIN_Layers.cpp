@@ -5,10 +5,10 @@
 #include "TFORM_MAIN.h"
 
 #include "AnnotationTextBox.h"
-#include "BQVAnnotation.h"
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "MeasurementLegend.h"
+#include "QVAnnotationPointList.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TImage.h"

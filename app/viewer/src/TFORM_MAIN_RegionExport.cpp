@@ -4,11 +4,11 @@
 
 #include "TFORM_MAIN.h"
 
-#include "BQVAnnotation.h"
 #include "ConnectionStatus.h"
 #include "ImageStoreRecords.h"
 #include "OutputDebugString.h"
 #include "PictureEncoding.h"
+#include "QVAnnotationPointList.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"

@@ -8,7 +8,7 @@
 
 #include "DeviceContext.h"
 #include "MouseToolState.h"
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 #include "TItemData.h"
 
 #include <QImage>

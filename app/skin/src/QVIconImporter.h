@@ -54,3 +54,6 @@ public:
 
 // The one importer of the process; the controller form makes it.
 extern std::unique_ptr<QVIconImporter> IconImporter;
+// The navigation window's no-thumbnail glyph, which NoThumbGlyph asks for
+// unless replaced; empty: a null image, as while that window does not exist.
+extern std::function<QImage()> NavigationNoThumbGlyphCall;

@@ -5,7 +5,7 @@
 // slots the viewer windows show.
 
 #include "DevodirTestSupport.h"
-#include "DriverTestSupport.h"
+#include "../../viewer/test/DriverTestSupport.h"
 
 #include "MonitorWindowsEdgeBar.h"
 #include "TElScrollBar.h"

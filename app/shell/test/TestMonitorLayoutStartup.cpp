@@ -2,7 +2,7 @@
 // form's SetMonitorLayout: the viewer windows stand where the layout puts
 // them, and the frames show it.
 
-#include "LayoutTestSupport.h"
+#include "../../viewer/test/LayoutTestSupport.h"
 #include "MonitorWindows.h"
 
 #include <QImage>

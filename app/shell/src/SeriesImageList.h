@@ -5,6 +5,7 @@
 // file reference, 10 the SOP instance UID, 12 the scout flag, Data the row
 // dataset (an IQVDataset).
 
+#include "RowDatasetCopy.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -25,7 +26,3 @@ int CompareSeriesImages(TListItem* a, TListItem* b, intptr_t param);
 // The text with "0" put in front until it is `width` characters long; the pad
 // text is ignored (every caller passes "0").
 TQVString PadWithZeros(const TQVString& text, const TQVString& pad, int32_t width);
-
-// A new DICOM dataset owning a copy of the row dataset (an empty one for
-// null or a dataset that is not a DICOM one).
-std::unique_ptr<IQVDataset> CopyRowDataset(IQVDataset* row);

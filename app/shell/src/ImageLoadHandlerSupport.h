@@ -1,6 +1,8 @@
 #pragma once
 // What the branches of opening a navigation item share.
 
+#include "ItemDataOf.h"
+
 #include <cstdint>
 
 class TElTreeItem;
@@ -10,8 +12,6 @@ class TNEWDATAFORM;
 
 namespace itemload {
 
-// The item's record, null for no item or no record.
-TItemData* DataOf(TElTreeItem* item);
 // Builds the item's image list in lvSelectedList (a failure leaves it as it
 // came) and lets the interface process its messages; the number of rows.
 int32_t BuildImageList(TNEWDATAFORM& form, TItemData* data);

@@ -1,21 +1,11 @@
-// The annotation classes themselves: points, the point list, texts, values,
-// the MPR control's centre, and copying an annotation.
+// The annotation classes themselves: the point list, texts, values, the MPR
+// control's centre, and copying an annotation.
 
-#include "BQVAnnotation.h"
+#include "QVAnnotationPointList.h"
 
-#include <limits>
+#include <string>
 
 namespace {
-
-int32_t timesHundred(int32_t value)
-{
-    const int64_t wide = static_cast<int64_t>(value) * 100;
-    if (wide > std::numeric_limits<int32_t>::max())
-        return std::numeric_limits<int32_t>::max();
-    if (wide < std::numeric_limits<int32_t>::min())
-        return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(wide);
-}
 
 // Byte length of the first `count` characters of UTF-8 text. A byte that
 // continues a sequence never starts a character, so a malformed text is
@@ -35,23 +25,6 @@ size_t prefixBytes(const std::string& text, size_t count)
 }
 
 } // namespace
-
-// ---- points ---------------------------------------------------------------------
-
-std::unique_ptr<QVAnnotationPoint> QVAnnotationPoint::Copy(const QVAnnotationPoint* point)
-{
-    if (point == nullptr)
-        return nullptr;
-    return std::make_unique<QVAnnotationPoint>(*point);
-}
-
-void QVAnnotationPoint::SetImagePosition(QVAnnotationPoint* point, int32_t x, int32_t y)
-{
-    if (point == nullptr)
-        return;
-    point->imageX = timesHundred(x);
-    point->imageY = timesHundred(y);
-}
 
 // ---- point list -------------------------------------------------------------------
 

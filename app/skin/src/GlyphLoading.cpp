@@ -2,7 +2,6 @@
 
 #include "GlyphResources.h"
 #include "GlyphStretch.h"
-#include "NavigationGlyphCalls.h"
 
 #include <QPainter>
 
@@ -10,6 +9,7 @@
 #include <cmath>
 
 std::unique_ptr<QVIconImporter> IconImporter;
+std::function<QImage()> NavigationNoThumbGlyphCall;
 
 namespace {
 
@@ -29,7 +29,7 @@ int32_t CeilDiv(int32_t numerator, int32_t denominator)
 
 QVIconImporter::QVIconImporter()
     : LoadResource([](int32_t resourceId) { return LoadBitmapResource(resourceId); }),
-      NoThumbGlyph([] { return NavigationNoThumbGlyph(); })
+      NoThumbGlyph([] { return NavigationNoThumbGlyphCall ? NavigationNoThumbGlyphCall() : QImage(); })
 {
 }
 
