@@ -1,5 +1,7 @@
 #include "OverlayLayout.h"
 
+#include "Cp1252.h"
+
 #include <cstring>
 
 bool StoreLayoutText(char* target, size_t size, std::string_view text, size_t maxCharacters)
@@ -11,14 +13,7 @@ bool StoreLayoutText(char* target, size_t size, std::string_view text, size_t ma
     size_t characters = 0;
     while (bytes < text.size() && characters < maxCharacters) {
         // The length of the character that starts here; a stray byte counts as one.
-        const unsigned char lead = static_cast<unsigned char>(text[bytes]);
-        size_t length = 1;
-        if (lead >= 0xF0)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
+        size_t length = Utf8LeadLength(static_cast<unsigned char>(text[bytes]));
         if (bytes + length > text.size())
             length = text.size() - bytes;
         if (bytes + length > maxBytes)

@@ -1,5 +1,6 @@
 #include "LayoutTemplate.h"
 
+#include "Cp1252.h"
 #include "TApplication.h"
 #include "ValueTextParsers.h"
 
@@ -77,14 +78,7 @@ TQVString CutTemplateText(std::string_view text, size_t maxCharacters)
     size_t bytes = 0;
     size_t characters = 0;
     while (bytes < text.size() && characters < maxCharacters) {
-        const unsigned char lead = static_cast<unsigned char>(text[bytes]);
-        size_t length = 1;
-        if (lead >= 0xF0)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
+        size_t length = Utf8LeadLength(static_cast<unsigned char>(text[bytes]));
         // Continuation bytes must follow; otherwise the lead byte stands alone.
         for (size_t k = 1; k < length; ++k) {
             if (bytes + k >= text.size() || (static_cast<unsigned char>(text[bytes + k]) & 0xC0) != 0x80) {

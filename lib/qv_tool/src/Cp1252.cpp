@@ -54,6 +54,17 @@ void AppendUtf8(std::string& out, char32_t cp)
     }
 }
 
+size_t Utf8LeadLength(unsigned char lead)
+{
+    if (lead >= 0xF0)
+        return 4;
+    if (lead >= 0xE0)
+        return 3;
+    if (lead >= 0xC0)
+        return 2;
+    return 1;
+}
+
 bool NextUtf8(std::string_view text, size_t& pos, char32_t& codePoint)
 {
     if (pos >= text.size())

@@ -44,6 +44,11 @@ bool IsValidUtf8(std::string_view bytes);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t codePoint);
 
+// The byte count a UTF-8 character announces by its first byte: 4 from 0xF0,
+// 3 from 0xE0, 2 from 0xC0, else 1 (ASCII, and a stray continuation byte
+// counts as a character of its own). It checks nothing after the first byte.
+size_t Utf8LeadLength(unsigned char lead);
+
 // Reads one code point of well-formed UTF-8 at `pos` and advances `pos`;
 // returns false (and leaves `pos`) at malformed input or the end.
 bool NextUtf8(std::string_view text, size_t& pos, char32_t& codePoint);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 
 using devodirtest::OpenedLog;
 using devodirtest::ScopedCLocale;
@@ -26,6 +27,15 @@ TEST(CoreCp1252, EveryByteSurvivesDecodeAndEncode)
     size_t misses = 99;
     EXPECT_EQ(Utf8ToCp1252(utf8, &misses), all);
     EXPECT_EQ(misses, 0u);
+}
+
+TEST(CoreCp1252, ALeadByteAnnouncesItsCharactersLength)
+{
+    const std::pair<unsigned char, size_t> cases[] = {
+        {'a', 1}, {0x7F, 1}, {0x80, 1}, {0xBF, 1}, {0xC3, 2}, {0xDF, 2}, {0xE2, 3}, {0xEF, 3}, {0xF0, 4}, {0xFF, 4},
+    };
+    for (const auto& [lead, length] : cases)
+        EXPECT_EQ(length, Utf8LeadLength(lead)) << int(lead);
 }
 
 TEST(CoreCp1252, DecodesTheCodePagesCharacters)
