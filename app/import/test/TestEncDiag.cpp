@@ -1,12 +1,18 @@
 #include "ImportTestSupport.h"
+#include "ReviewPictures.h"
 
+#include "LayoutMetrics.h"
 #include "SettingsGlobals.h"
 #include "TEncDiag.h"
 #include "TIniFile.h"
+#include "TImage.h"
+#include "TPanel.h"
+#include "TVistaOptik.h"
 #include "VclControls.h"
 
 #include "QVEnvironment.h"
 
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -99,6 +105,65 @@ TEST(EncDiagKey, KeysAreTheMd5OfTheWindows1252Bytes)
     // "ä" is hashed as the one byte 0xE4.
     EXPECT_EQ(TEncDiag::KeyOfPassPhrase("ä"), TEncDiag::KeyOfPassPhrase("\xC3\xA4"));
     EXPECT_EQ(TEncDiag::KeyOfPassPhrase("ä").size(), 32u);
+}
+
+// The skin's measures at the program's default text size of 14 points; the
+// size and measures the process had come back afterwards.
+class DefaultTextSizeMeasures
+{
+public:
+    DefaultTextSizeMeasures() : m_saved(DefaultFontSize)
+    {
+        DefaultFontSize = 14;
+        ComputeLayoutMetrics();
+    }
+    ~DefaultTextSizeMeasures()
+    {
+        DefaultFontSize = m_saved;
+        ComputeLayoutMetrics();
+    }
+    DefaultTextSizeMeasures(const DefaultTextSizeMeasures&) = delete;
+    DefaultTextSizeMeasures& operator=(const DefaultTextSizeMeasures&) = delete;
+
+private:
+    int32_t m_saved;
+};
+
+TEST(SkinnedForms, ThePasswordDialogThemesItsPanelButtonsAndKeyField)
+{
+    importtest::application();
+    const DefaultTextSizeMeasures measures;
+    devodirtest::TempFolder config("devodir-skin-encdiag");
+    devodirtest::ScopedEnv configEnv("KV_CFG_PATH", config.path());
+    TEncDiag dialog;
+    TVistaOptik* skin = SkinOf(&dialog);
+    ASSERT_NE(skin, nullptr);
+    ASSERT_NE(skin->CaptionImage(), nullptr);
+    // The caption lies over the panel.
+    EXPECT_GT(dialog.children().indexOf(skin->CaptionImage()), dialog.children().indexOf(dialog.BACKGROUND));
+    EXPECT_NE(dialog.BACKGROUND->findChild<TImage*>(SkinPanelImageName), nullptr);
+    EXPECT_EQ(dialog.BACKGROUND->Color(), ThemeColor);
+    EXPECT_EQ(dialog.zColorBtn1->palette().color(QPalette::Button), ThemeColor);
+    EXPECT_EQ(dialog.zColorBtn2->palette().color(QPalette::Button), ThemeColor);
+    EXPECT_EQ(dialog.edKey->palette().color(QPalette::Base), ThemeColor);
+    // Below the caption, its controls inside.
+    EXPECT_EQ(dialog.BACKGROUND->geometry(), QRect(0, 32, 480, 158));
+    for (QWidget* control : {static_cast<QWidget*>(dialog.zColorBtn1), static_cast<QWidget*>(dialog.edKey)})
+        EXPECT_TRUE(dialog.BACKGROUND->rect().contains(control->geometry())) << control->objectName().toStdString();
+    // Every text can be read whole: the message within its lines, the
+    // button captions within their buttons.
+    const QFontMetrics message(dialog.Label2->font());
+    EXPECT_LE(message.boundingRect(QRect(0, 0, dialog.Label2->width(), 1000), Qt::TextWordWrap, dialog.Label2->text())
+                  .height(),
+              dialog.Label2->height());
+    for (QPushButton* button : {dialog.zColorBtn1, dialog.zColorBtn2})
+        EXPECT_LT(QFontMetrics(button->font()).horizontalAdvance(button->text()), button->width() - 8)
+            << button->objectName().toStdString();
+    EXPECT_LE(dialog.zColorBtn2->geometry().bottom(), dialog.BACKGROUND->height());
+    // Kept for review in <build>/screenshots.
+    dialog.resize(480, 190);
+    dialog.grab().toImage().save(
+        QString::fromStdString(devodirtest::ReviewPicturePath("skin-password-dialog.png")), "PNG");
 }
 
 } // namespace

@@ -1,14 +1,14 @@
 #pragma once
-// Helpers of the display-bitmap tests: a controller form over a store of its
-// own, display bitmaps with a known picture, and the picture a bitmap shows,
-// painted into a QImage.
+// Helpers of the display-bitmap tests: a store of their own with the imaging
+// library's entry points the rendering work is handed, display bitmaps with a
+// known picture, and the picture a bitmap shows, painted into a QImage.
 
 #include "DevodirTestSupport.h"
 #include "DeviceContext.h"
 #include "LeadBitmap.h"
 #include "TApplication.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "ImagingEntries.h"
 #include "WinGuiThread.h"
 
 #include <QImage>
@@ -75,28 +75,21 @@ inline QImage turnClockwise(const QImage& image)
     return image.transformed(QTransform().rotate(90)).convertToFormat(QImage::Format_RGB32);
 }
 
-// A controller form over a store of its own, in folders of its own.
-class FormFixture : public ::testing::Test
+// A store of its own in folders of its own, and the imaging library's entry
+// points as the controller form hands them to the rendering work.
+class StoreFixture : public ::testing::Test
 {
 protected:
-    FormFixture()
+    StoreFixture()
         : config("devodir-render"), temp("devodir-render"), runtime("devodir-render"),
           configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
           runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
     {
         application();
-        store.SetImagingEntries(&form_entries_placeholder);
+        store.SetImagingEntries(&store_entries);
         DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
-        NEWDATAFORM = form.get();
-        form->ShiftKeyDownCall = [] { return false; };
     }
-    ~FormFixture() override
-    {
-        form.reset();
-        NEWDATAFORM = nullptr;
-        DataMan = nullptr;
-    }
+    ~StoreFixture() override { DataMan = nullptr; }
 
     // A loaded series of `count` images, each with `frames` frames whose
     // bitmaps hold the pattern in file orientation (width x height), and
@@ -125,9 +118,10 @@ protected:
     devodirtest::ScopedEnv configEnv;
     devodirtest::ScopedEnv tempEnv;
     devodirtest::ScopedEnv runtimeEnv;
-    TImagingEntries form_entries_placeholder;
+    TImagingEntries store_entries;
+    // What the controller form's ImagingEntries hold for the work.
+    TImagingEntries entries;
     TDataMan store;
-    std::unique_ptr<TNEWDATAFORM> form;
 };
 
 } // namespace rendertest

@@ -1,8 +1,11 @@
-// The controller form's overlay-plane burn-in and edge enhancement: finding
+// The overlay-plane burn-in and edge enhancement: finding
 // the plane through the imaging library, the switches that stop it, bounds
 // on short values, and the series' kernel on a frame.
 
 #include "RenderTestSupport.h"
+#include "FrameEdgeEnhancement.h"
+#include "OverlayPlane.h"
+#include "OverlayPlaneBurnIn.h"
 #include "SettingsGlobals.h"
 #include "WinKeyState.h"
 
@@ -85,15 +88,15 @@ BITMAPHANDLE flat(int32_t width, int32_t height, int32_t bits, uint8_t value)
     return bitmap;
 }
 
-class Overlay : public FormFixture
+class Overlay : public StoreFixture
 {
 protected:
     Overlay() : showOverlay(ShowBinaryOverlay), border(ShowBlackOverlayBorder)
     {
-        useFakeLibrary(form->ImagingEntries);
+        useFakeLibrary(entries);
         ShowBinaryOverlay = true;
         ShowBlackOverlayBorder = true;
-        form->OverlayMarkColourCall = [] { return COLORREF(15128749); };
+        burnIn.MarkColour = [] { return COLORREF(15128749); };
         hdo = GlobalAlloc(GMEM_MOVEABLE, 64);
     }
     ~Overlay() override
@@ -114,6 +117,9 @@ protected:
     bool showOverlay;
     bool border;
     HGLOBAL hdo = nullptr;
+    // The controller form's Shift state and mark colour; Shift up unless a
+    // test holds it.
+    OverlayBurnInCalls burnIn{[] { return false; }, nullptr};
 };
 
 } // namespace
@@ -122,9 +128,9 @@ TEST_F(Overlay, FirstBitMarksTheTopLeftPixelWithItsBorder)
 {
     overlayData(0x01);
     BITMAPHANDLE bitmap = flat(16, 16, 8, 100);
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, true));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, true));
     EXPECT_EQ(100, displayed(bitmap, 0, 0));   // testOnly draws nothing
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     EXPECT_EQ(255, displayed(bitmap, 0, 0));
     EXPECT_EQ(0, displayed(bitmap, 1, 0));
     EXPECT_EQ(0, displayed(bitmap, 0, 1));
@@ -136,17 +142,17 @@ TEST_F(Overlay, ShiftHeldOrSwitchOffDrawsNothing)
 {
     overlayData(0x01);
     BITMAPHANDLE bitmap = flat(16, 16, 8, 100);
-    form->ShiftKeyDownCall = [] { return true; };
-    EXPECT_FALSE(form->AddOverlayData(hdo, &bitmap, false));
-    EXPECT_FALSE(form->AddOverlayData(hdo, &bitmap, true));
-    form->ShiftKeyDownCall = [] { return false; };
+    burnIn.ShiftKeyDown = [] { return true; };
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, &bitmap, true));
+    burnIn.ShiftKeyDown = [] { return false; };
     ShowBinaryOverlay = false;
-    EXPECT_FALSE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     EXPECT_EQ(100, displayed(bitmap, 0, 0));
     ShowBinaryOverlay = true;
     BITMAPHANDLE empty;
-    EXPECT_FALSE(form->AddOverlayData(hdo, &empty, false));
-    EXPECT_FALSE(form->AddOverlayData(hdo, nullptr, false));
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, &empty, false));
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, nullptr, false));
 }
 
 // The program sets no hook: a held Shift comes from the key events the
@@ -155,12 +161,12 @@ TEST_F(Overlay, ShiftHeldInTheTrackedKeyStateDrawsNothing)
 {
     overlayData(0x01);
     BITMAPHANDLE bitmap = flat(16, 16, 8, 100);
-    form->ShiftKeyDownCall = nullptr;
+    burnIn.ShiftKeyDown = nullptr;
     RecordKeyEvent(QKeyEvent(QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier));
-    EXPECT_FALSE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     EXPECT_EQ(100, displayed(bitmap, 0, 0));
     RecordKeyEvent(QKeyEvent(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier));
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     EXPECT_EQ(255, displayed(bitmap, 0, 0));
     ResetKeyStates();
 }
@@ -170,7 +176,7 @@ TEST_F(Overlay, ColourBitmapsGetTheTextColourWithoutBorderWhenSwitchedOff)
     overlayData(0x01);
     ShowBlackOverlayBorder = false;
     BITMAPHANDLE bitmap = flat(16, 16, 24, 100);
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     const uint8_t* top = bitmap.Data.data() + size_t(15) * size_t(bitmap.BytesPerLine);
     EXPECT_EQ(230, top[0]);
     EXPECT_EQ(216, top[1]);
@@ -182,15 +188,15 @@ TEST_F(Overlay, NoOverlayInTheObject)
 {
     BITMAPHANDLE bitmap = flat(16, 16, 8, 100);
     object().overlayData = 0;
-    EXPECT_FALSE(form->AddOverlayData(hdo, &bitmap, true));
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, &bitmap, true));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     // Absent Overlay Data and no bit position in the pixels: none either.
     object().overlayData = -4;
-    EXPECT_FALSE(form->AddOverlayData(hdo, &bitmap, true));
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, &bitmap, true));
     // A library without the entry.
-    form->ImagingEntries.P_GetDoBinary = nullptr;
-    EXPECT_FALSE(form->AddOverlayData(hdo, &bitmap, true));
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    entries.P_GetDoBinary = nullptr;
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, &bitmap, true));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     const BITMAPHANDLE untouched = flat(16, 16, 8, 100);
     EXPECT_EQ(untouched.Data, bitmap.Data);
 }
@@ -203,15 +209,15 @@ TEST_F(Overlay, ShortOverlayValueIsReadOnlyAsFarAsItGoes)
     object().overlayLength = 2;
     ShowBlackOverlayBorder = false;
     BITMAPHANDLE bitmap = flat(16, 16, 8, 100);
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     EXPECT_EQ(255, displayed(bitmap, 15, 0));
     EXPECT_EQ(100, displayed(bitmap, 0, 1));
 
     // Without a known length nothing is drawn.
-    form->ImagingEntries.P_GetDoBinaryLength = nullptr;
+    entries.P_GetDoBinaryLength = nullptr;
     BITMAPHANDLE other = flat(16, 16, 8, 100);
-    EXPECT_FALSE(form->AddOverlayData(hdo, &other, true));
-    EXPECT_TRUE(form->AddOverlayData(hdo, &other, false));
+    EXPECT_FALSE(AddOverlayData(entries, burnIn, hdo, &other, true));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &other, false));
     EXPECT_EQ(100, displayed(other, 0, 0));
 }
 
@@ -222,7 +228,7 @@ TEST_F(Overlay, OverlaysOfAnotherSize)
     object().overlayRows = "8";
     object().overlayColumns = "8";
     BITMAPHANDLE bitmap = flat(16, 16, 8, 100);
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     EXPECT_EQ(100, displayed(bitmap, 0, 0));
     // 32 x 32 on 16 x 16: its top-left quarter.
     object().bits.assign(128, 0);
@@ -233,16 +239,16 @@ TEST_F(Overlay, OverlaysOfAnotherSize)
     object().overlayRows = "32";
     object().overlayColumns = "32";
     ShowBlackOverlayBorder = false;
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     EXPECT_EQ(255, displayed(bitmap, 0, 0));
     EXPECT_EQ(255, displayed(bitmap, 1, 1));
     EXPECT_EQ(100, displayed(bitmap, 1, 0));
 
     const uint8_t bits[2] = {0x01, 0x00};
-    EXPECT_FALSE(form->OverlayBitAt(bits, 2, 512, 256, 256, 0, 0));
-    EXPECT_TRUE(form->OverlayBitAt(bits, 2, 4, 4, 4, 0, 0));
-    EXPECT_FALSE(form->OverlayBitAt(bits, 2, 4, 4, 4, 0, 4));    // beyond the rows
-    EXPECT_FALSE(form->OverlayBitAt(bits, 2, 8, 8, 8, 0, 3));    // beyond the value
+    EXPECT_FALSE(OverlayBitAt(OverlayPlane{bits, 2, 256, 256}, 512, 0, 0));
+    EXPECT_TRUE(OverlayBitAt(OverlayPlane{bits, 2, 4, 4}, 4, 0, 0));
+    EXPECT_FALSE(OverlayBitAt(OverlayPlane{bits, 2, 4, 4}, 4, 0, 4));    // beyond the rows
+    EXPECT_FALSE(OverlayBitAt(OverlayPlane{bits, 2, 8, 8}, 8, 0, 3));    // beyond the value
 }
 
 TEST_F(Overlay, EmbeddedOverlayFromThePixelValues)
@@ -265,14 +271,14 @@ TEST_F(Overlay, EmbeddedOverlayFromThePixelValues)
     object().pixelOffset = 8;
     object().pixelLength = 32;
 
-    const std::vector<uint8_t> bits = form->ExtractEmbeddedOverlay(hdo);
+    const std::vector<uint8_t> bits = ExtractEmbeddedOverlay(entries, hdo);
     ASSERT_EQ(2u, bits.size());
     EXPECT_EQ(0x01 | 0x20, bits[0]);   // n = 0 and n = 5; the last column is not examined
 
     ShowBlackOverlayBorder = false;
     BITMAPHANDLE bitmap = flat(4, 4, 8, 100);
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, true));
-    EXPECT_TRUE(form->AddOverlayData(hdo, &bitmap, false));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, true));
+    EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     EXPECT_EQ(255, displayed(bitmap, 0, 0));
     EXPECT_EQ(255, displayed(bitmap, 1, 1));
     EXPECT_EQ(100, displayed(bitmap, 3, 0));
@@ -280,26 +286,26 @@ TEST_F(Overlay, EmbeddedOverlayFromThePixelValues)
     // Pixel data said to lie beyond the object, a length past its end, no
     // bit position, or a marker handle: no overlay, no read outside.
     object().pixelOffset = 64;
-    EXPECT_TRUE(form->ExtractEmbeddedOverlay(hdo).empty());
+    EXPECT_TRUE(ExtractEmbeddedOverlay(entries, hdo).empty());
     object().pixelOffset = 8;
     object().pixelLength = 100000;
-    EXPECT_EQ(bits, form->ExtractEmbeddedOverlay(hdo));
+    EXPECT_EQ(bits, ExtractEmbeddedOverlay(entries, hdo));
     object().bitPosition = -1;
-    EXPECT_TRUE(form->ExtractEmbeddedOverlay(hdo).empty());
+    EXPECT_TRUE(ExtractEmbeddedOverlay(entries, hdo).empty());
     object().bitPosition = 15;
-    EXPECT_TRUE(form->ExtractEmbeddedOverlay(HdoMarker(HDO_FAILED)).empty());
-    EXPECT_TRUE(form->ExtractEmbeddedOverlay(nullptr).empty());
+    EXPECT_TRUE(ExtractEmbeddedOverlay(entries, HdoMarker(HDO_FAILED)).empty());
+    EXPECT_TRUE(ExtractEmbeddedOverlay(entries, nullptr).empty());
 }
 
 namespace {
 
 // A 5 x 5 grey picture of 100 with 160 in the middle.
-class Edge : public FormFixture
+class Edge : public StoreFixture
 {
 protected:
     Edge()
     {
-        useFakeLibrary(form->ImagingEntries);
+        useFakeLibrary(entries);
         loadSeries(2, 1, 2, 5, 5);
         for (int32_t f = 0; f < 2; ++f) {
             BITMAPHANDLE* bitmap = store.GetLeadBitmap(2, 1, f);
@@ -314,7 +320,7 @@ protected:
 
 TEST_F(Edge, DefaultKernelSharpensThePresentBitmap)
 {
-    form->ApplyEdgeEnhancement(2, 1, 1, false);
+    ApplyEdgeEnhancement(entries, 2, 1, 1, false);
     // Centre: 160 + (8 * 160 - 8 * 100) / 12 = 200; its neighbours' filter
     // values are below 0 and add nothing; the library normalises to 250.
     EXPECT_EQ(200, displayed(*frame(1), 2, 2));
@@ -328,7 +334,7 @@ TEST_F(Edge, DefaultKernelSharpensThePresentBitmap)
 TEST_F(Edge, StrengthThreeSaturates)
 {
     store.GetSerieBilder(2)->EdgeStrength = 3;
-    form->ApplyEdgeEnhancement(2, 1, 0, false);
+    ApplyEdgeEnhancement(entries, 2, 1, 0, false);
     // 160 + (24 * 160 - 24 * 100) / 12 = 280, held at the grey maximum.
     EXPECT_EQ(250, displayed(*frame(0), 2, 2));
 }
@@ -338,7 +344,7 @@ TEST_F(Edge, InvertedImageIsFilteredAsStoredAndShownInvertedAgain)
     store.HasDataChange(2, 1)->Inverted = true;
     for (uint8_t& v : frame(0)->Data)
         v = uint8_t(250 - v);   // shown inverted: 150 with 90 in the middle
-    form->ApplyEdgeEnhancement(2, 1, 0, false);
+    ApplyEdgeEnhancement(entries, 2, 1, 0, false);
     // As stored the centre gains 40 (200), the rest stays: inverted 50 and 150.
     EXPECT_EQ(50, displayed(*frame(0), 2, 2));
     EXPECT_EQ(150, displayed(*frame(0), 1, 2));
@@ -349,7 +355,7 @@ TEST_F(Edge, ReapplyWindowMarksTheFramesBeforeFiltering)
     tagCW* cw = store.GetCWStruct(2, 1);
     cw->Width = 350;
     cw->Centre = 40;
-    form->ApplyEdgeEnhancement(2, 1, 0, true);
+    ApplyEdgeEnhancement(entries, 2, 1, 0, true);
     EXPECT_TRUE(store.HasDataChange(2, 1)->WindowChanged);
     EXPECT_TRUE(store.GetFrameData(2, 1, 0)->FrameWindowChanged);
     EXPECT_TRUE(store.GetFrameData(2, 1, 1)->FrameWindowChanged);
@@ -360,17 +366,17 @@ TEST_F(Edge, ReapplyWindowMarksTheFramesBeforeFiltering)
 
 TEST_F(Edge, NothingForMissingImagesFramesOrAZeroDivisor)
 {
-    const size_t entries = store.EntryCount();
-    form->ApplyEdgeEnhancement(2, 2, 0, true);
-    form->ApplyEdgeEnhancement(2, 1, 2, false);
-    form->ApplyEdgeEnhancement(2, 1, -1, false);
-    EXPECT_EQ(entries, store.EntryCount());
+    const size_t stored = store.EntryCount();
+    ApplyEdgeEnhancement(entries, 2, 2, 0, true);
+    ApplyEdgeEnhancement(entries, 2, 1, 2, false);
+    ApplyEdgeEnhancement(entries, 2, 1, -1, false);
+    EXPECT_EQ(stored, store.EntryCount());
     store.GetSerieBilder(2)->EdgeDivisor = 0;
-    form->ApplyEdgeEnhancement(2, 1, 0, false);
+    ApplyEdgeEnhancement(entries, 2, 1, 0, false);
     EXPECT_EQ(160, displayed(*frame(0), 2, 2));
     // A frame not built yet.
     L_FreeBitmap(frame(1));
     store.GetSerieBilder(2)->EdgeDivisor = 12;
-    form->ApplyEdgeEnhancement(2, 1, 1, false);
+    ApplyEdgeEnhancement(entries, 2, 1, 1, false);
     EXPECT_FALSE(frame(1)->IsAllocated());
 }

@@ -3,7 +3,7 @@
 #include "DevodirTestSupport.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
+#include "ValueTextParsers.h"
 #include "TApplication.h"
 #include "WinGuiThread.h"
 
@@ -19,9 +19,9 @@ namespace {
 
 TEST(CommaToDot, DropsBlanksAndReadsCommaAsDot)
 {
-    EXPECT_EQ(TNEWDATAFORM::CommaToDot(" 1,5 "), "1.5");
-    EXPECT_EQ(TNEWDATAFORM::CommaToDot("-1 2,3\\4"), "-12.3\\4");
-    EXPECT_EQ(TNEWDATAFORM::CommaToDot(""), "");
+    EXPECT_EQ(::CommaToDot(" 1,5 "), "1.5");
+    EXPECT_EQ(::CommaToDot("-1 2,3\\4"), "-12.3\\4");
+    EXPECT_EQ(::CommaToDot(""), "");
 }
 
 struct ThreeCase
@@ -35,7 +35,7 @@ class ParseThreeDecimals : public ::testing::TestWithParam<ThreeCase> {};
 TEST_P(ParseThreeDecimals, ReadsFirstMiddleAndLastPart)
 {
     float a = 99, b = 99, c = 99;
-    TNEWDATAFORM::ParseThreeDecimals(GetParam().text, a, b, c);
+    ::ParseThreeDecimals(GetParam().text, a, b, c);
     EXPECT_FLOAT_EQ(a, GetParam().expected[0]);
     EXPECT_FLOAT_EQ(b, GetParam().expected[1]);
     EXPECT_FLOAT_EQ(c, GetParam().expected[2]);
@@ -61,7 +61,7 @@ TEST_P(ParseSixDecimals, ReadsTheValuesInOrder)
 {
     std::array<float, 6> v;
     v.fill(99);
-    TNEWDATAFORM::ParseSixDecimals(GetParam().text, v[0], v[1], v[2], v[3], v[4], v[5]);
+    ::ParseSixDecimals(GetParam().text, v[0], v[1], v[2], v[3], v[4], v[5]);
     for (size_t k = 0; k < 6; ++k)
         EXPECT_FLOAT_EQ(v[k], GetParam().expected[k]) << "value " << k + 1;
 }
@@ -84,7 +84,7 @@ class ParseTwoDecimalsAbs : public ::testing::TestWithParam<TwoCase> {};
 TEST_P(ParseTwoDecimalsAbs, ReadsAbsoluteValues)
 {
     float a = 99, b = 99;
-    TNEWDATAFORM::ParseTwoDecimalsAbs(GetParam().text, a, b);
+    ::ParseTwoDecimalsAbs(GetParam().text, a, b);
     EXPECT_FLOAT_EQ(a, GetParam().a);
     EXPECT_FLOAT_EQ(b, GetParam().b);
 }
@@ -102,20 +102,20 @@ TEST_P(NonFiniteValue, ReadsAsZero)
 {
     const std::string bad = GetParam();
     float a = 99, b = 99, c = 99;
-    TNEWDATAFORM::ParseThreeDecimals(bad + "\\2\\" + bad, a, b, c);
+    ::ParseThreeDecimals(bad + "\\2\\" + bad, a, b, c);
     EXPECT_EQ(a, 0.0f);
     EXPECT_FLOAT_EQ(b, 2.0f);
     EXPECT_EQ(c, 0.0f);
 
     std::array<float, 6> v;
     v.fill(99);
-    TNEWDATAFORM::ParseSixDecimals("1\\" + bad + "\\0\\0\\1\\" + bad, v[0], v[1], v[2], v[3], v[4], v[5]);
+    ::ParseSixDecimals("1\\" + bad + "\\0\\0\\1\\" + bad, v[0], v[1], v[2], v[3], v[4], v[5]);
     EXPECT_EQ(v, (std::array<float, 6>{1, 0, 0, 0, 1, 0}));
 
-    TNEWDATAFORM::ParseTwoDecimalsAbs(bad + "\\0.5", a, b);
+    ::ParseTwoDecimalsAbs(bad + "\\0.5", a, b);
     EXPECT_EQ(a, 0.0f);
     EXPECT_FLOAT_EQ(b, 0.5f);
-    TNEWDATAFORM::ParseTwoDecimalsAbs("0.5\\" + bad, a, b);
+    ::ParseTwoDecimalsAbs("0.5\\" + bad, a, b);
     EXPECT_FLOAT_EQ(a, 0.5f);
     EXPECT_EQ(b, 0.0f);
 }
@@ -127,13 +127,13 @@ INSTANTIATE_TEST_SUITE_P(Table, NonFiniteValue,
 TEST(SplitAtBrokenBar, SplitsWindowTexts)
 {
     TQVString before = "x", after = "y";
-    TNEWDATAFORM::SplitAtBrokenBar("40\xC2\xA6" "400", before, after);
+    ::SplitAtBrokenBar("40\xC2\xA6" "400", before, after);
     EXPECT_EQ(before, "40");
     EXPECT_EQ(after, "400");
-    TNEWDATAFORM::SplitAtBrokenBar("40", before, after);
+    ::SplitAtBrokenBar("40", before, after);
     EXPECT_EQ(before, "");
     EXPECT_EQ(after, "40");
-    TNEWDATAFORM::SplitAtBrokenBar("-1024\xC2\xA6-40\xC2\xA6" "9", before, after);
+    ::SplitAtBrokenBar("-1024\xC2\xA6-40\xC2\xA6" "9", before, after);
     EXPECT_EQ(before, "-1024");
     EXPECT_EQ(after, "-40\xC2\xA6" "9");
 }
@@ -152,7 +152,7 @@ TApplication& application()
     return *Application;
 }
 
-// Two images of one series in a store of the test's own, and a controller form.
+// Two images of one series in a store of the test's own.
 class SlicePlane : public ::testing::Test
 {
 protected:
@@ -162,7 +162,6 @@ protected:
     {
         application();
         DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
         store.AllocSeries(0, 2);
         store.GetSerieBilder(0)->ImageCount = 2;
         setImage(1, {1, 0, 0, 0, 1, 0}, 0.5f);
@@ -174,7 +173,6 @@ protected:
     }
     ~SlicePlane() override
     {
-        form.reset();
         DataMan = nullptr;
         OrientationCalc = savedCalc;
         OrientationCalcMaxDeviation = savedDeviation;
@@ -190,14 +188,15 @@ protected:
         change->PixelSpacing = spacing;
     }
 
-    bool different() { return form->IsDifferentSlicePlane(0, 1, 0, 2); }
+    bool different() { return IsDifferentSlicePlane(0, 1, 0, 2, classOf); }
 
     devodirtest::TempFolder folder;
     devodirtest::ScopedEnv configEnv;
     devodirtest::ScopedEnv tempEnv;
     devodirtest::ScopedEnv runtimeEnv;
     TDataMan store;
-    std::unique_ptr<TNEWDATAFORM> form;
+    // The viewer's orientation classes; none where the cosines decide.
+    SliceOrientationClass classOf;
     bool savedCalc = false;
     double savedDeviation = 0.0;
 };
@@ -228,7 +227,7 @@ TEST_F(SlicePlane, WithoutCosineComparisonTheClassCodesDecide)
 {
     OrientationCalc = false;
     std::vector<int32_t> codes;
-    form->GetPatSliceOrientCall = [&](const float (&cosines)[6]) {
+    classOf = [&](const float (&cosines)[6]) {
         codes.push_back(cosines[5] < -0.5f ? 2 : cosines[4] > 0.5f ? 1 : 0);
         return codes.back();
     };

@@ -1,19 +1,13 @@
-// The program's hint window: its measures, its face, and the application's
-// hints shown in it.
+// The program's hint window: its measures and its face.
 
 #include "SkinTestSupport.h"
 
 #include "SettingsGlobals.h"
 #include "SkinPictures.h"
 #include "TDevodirHint.h"
-#include "TFORM_MAIN.h"
-#include "TImage.h"
-#include "TNEWTOPFORM_R.h"
 #include "TVistaOptik.h"
 
 #include <QFontMetrics>
-#include <QHelpEvent>
-#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -135,86 +129,6 @@ TEST_F(DevodirHintTest, WithoutTheIconTheTextStillStartsTwentyFivePixelsIn)
     for (int y = 2; y < face.height() - 3; ++y)
         for (int x = 2; x < 25; ++x)
             ASSERT_EQ(face.pixelColor(x, y), ThemeColor) << x << "," << y;
-}
-
-class ApplicationHintTest : public DevodirHintTest
-{
-protected:
-    ApplicationHintTest()
-    {
-        Application->HintWindowClass = [] { return std::make_unique<TDevodirHint>(); };
-        Application->OnShowHint = &TFORM_MAIN::ApplicationShowHint;
-    }
-    ~ApplicationHintTest() override
-    {
-        if (THintWindow* window = Application->HintWindow())
-            window->ReleaseHint();
-        Application->OnShowHint = nullptr;
-        Application->HintWindowClass = nullptr;
-        QToolTip::hideText();
-    }
-
-    static void askForHint(QWidget& widget, QPoint global)
-    {
-        QHelpEvent event(QEvent::ToolTip, QPoint(2, 2), global);
-        QCoreApplication::sendEvent(&widget, &event);
-    }
-};
-
-TEST_F(ApplicationHintTest, ViewerAndBandHintsShowInTheSkinsWindowNotAsToolTips)
-{
-    QWidget viewerControl;
-    viewerControl.setToolTip("Fenster Ebene eins");
-    viewerControl.resize(50, 50);
-    viewerControl.show();
-    TNEWTOPFORM_R band(nullptr);
-    band.resize(400, 100);
-    auto* button = new TImage(&band);
-    // Not a command button (Tag 0 or more), which every refill of the band replaces.
-    button->Tag = -2000;
-    button->setGeometry(10, 10, 32, 32);
-    button->setToolTip("Zoom");
-    band.show();
-
-    for (QWidget* control : {&viewerControl, static_cast<QWidget*>(button)}) {
-        askForHint(*control, QPoint(100, 100));
-        auto* window = dynamic_cast<TDevodirHint*>(Application->HintWindow());
-        ASSERT_NE(window, nullptr);
-        EXPECT_TRUE(window->isVisible());
-        EXPECT_FALSE(QToolTip::isVisible());
-        const TQVString text = control->toolTip().toStdString();
-        EXPECT_EQ(window->Caption(), text);
-        // The viewer's hook wraps at 12 pixels: the hint window keeps one line.
-        const QFontMetrics metrics(window->CanvasFont);
-        EXPECT_EQ(window->width(), metrics.horizontalAdvance(QString::fromStdString(text)) + 40);
-        EXPECT_EQ(window->Color, ThemeColor);
-        // Below the pointer.
-        EXPECT_EQ(window->x(), 100);
-        EXPECT_GT(window->y(), 100);
-
-        // It goes when the mouse leaves the control.
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(control, &leave);
-        EXPECT_FALSE(window->isVisible());
-    }
-}
-
-TEST_F(ApplicationHintTest, TheWindowStaysInsideTheScreenAndARefusedHintShowsNothing)
-{
-    QWidget control;
-    control.setToolTip("Eine recht lange Zeile am Rand");
-    control.show();
-    const QRect screen = control.screen()->geometry();
-    askForHint(control, QPoint(screen.right() - 2, screen.bottom() - 2));
-    THintWindow* window = Application->HintWindow();
-    ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(screen.contains(window->geometry())) << window->geometry().x() << "," << window->geometry().y();
-
-    window->ReleaseHint();
-    Application->OnShowHint = [](TQVString&, bool& canShow, THintInfo&) { canShow = false; };
-    askForHint(control, QPoint(100, 100));
-    EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(QToolTip::isVisible());
 }
 
 } // namespace

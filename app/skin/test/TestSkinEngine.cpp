@@ -6,7 +6,6 @@
 
 #include "GlyphResources.h"
 #include "LayoutMetrics.h"
-#include "MonitorSetupForm.h"
 #include "OutputDebugString.h"
 #include "QVIconImporter.h"
 #include "SettingsGlobals.h"
@@ -376,42 +375,6 @@ TEST_F(SkinEngineTest, ReleasingOverPinTogglesPinned)
     // Releasing on the pin's edge is outside it.
     skin->CaptionMouseUp(Qt::LeftButton, skin->PinRect().x(), inPin.y());
     EXPECT_FALSE(skin->Pinned());
-}
-
-TEST_F(SkinEngineTest, TheMonitorDialogsCloseEndsItWithoutConfirming)
-{
-    TNXVMonitorForm dialog(nullptr, false);
-    dialog.ScreenWalk = [] {
-        std::vector<MonitorRecord> screens(2);
-        for (int i = 0; i < 2; ++i) {
-            screens[i].Left = i * 1920;
-            screens[i].Width = 1920;
-            screens[i].Height = 1080;
-            screens[i].Right = screens[i].Left + 1920;
-            screens[i].Bottom = 1080;
-        }
-        return screens;
-    };
-    TNXVMonitorForm::RecordTable records{};
-    int32_t count = -1;
-    dialog.SetResultTarget(&records, 5, &count);
-    TVistaOptik* skin = SkinOf(&dialog);
-    ASSERT_NE(skin, nullptr);
-    EXPECT_EQ(skin->GlyphNumber(), 390);
-    const QPoint inClose = skin->CloseRect().center();
-    bool released = false;
-    QTimer::singleShot(50, &dialog, [&] {
-        skin->CaptionMouseDown(Qt::LeftButton, inClose.x(), inClose.y());
-        skin->CaptionMouseUp(Qt::LeftButton, inClose.x(), inClose.y());
-        released = true;
-    });
-    dialog.ShowModal();
-    EXPECT_TRUE(released);
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_EQ(count, -1);
-    // Its own 20-px corners stand after the skin's 10-px ones.
-    EXPECT_FALSE(dialog.mask().contains(QPoint(3, 3)));
-    EXPECT_TRUE(dialog.mask().contains(QPoint(10, 10)));
 }
 
 TEST_F(SkinEngineTest, DraggingALayeredFormRunsTheMoveLoopTranslucent)

@@ -9,7 +9,6 @@
 #include "SkinPictures.h"
 #include "TForm.h"
 #include "TImage.h"
-#include "TNEWTOPFORM_R.h"
 #include "TVistaOptik.h"
 
 #include <gtest/gtest.h>
@@ -185,17 +184,6 @@ TEST_F(WindowButtonsTest, ThePinStripFollowsThePinState)
     skin->SetPinned(true);
     EXPECT_TRUE(skin->Pinned());
     EXPECT_EQ(Rgb(band->Picture(), x, 6), BackSquare(pictures.BandGlyphsPinned));
-}
-
-TEST_F(WindowButtonsTest, TheMenuBandHasItsOwnSkin)
-{
-    TNEWTOPFORM_R band(nullptr);
-    TVistaOptik* skin = SkinOf(&band);
-    ASSERT_NE(skin, nullptr);
-    // No caption, and the band keeps pinned until told otherwise.
-    EXPECT_EQ(skin->CaptionImage(), nullptr);
-    EXPECT_TRUE(skin->DropShadow());
-    EXPECT_TRUE(skin->Pinned());
 }
 
 // ---- section tabs ------------------------------------------------------------

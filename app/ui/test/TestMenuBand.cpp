@@ -338,6 +338,17 @@ TEST_F(MenuBandTest, TheWindowButtonStripSitsAtTheMonitorsRightEdge)
     }
 }
 
+TEST_F(MenuBandTest, TheMenuBandHasItsOwnSkin)
+{
+    TNEWTOPFORM_R band(nullptr);
+    TVistaOptik* skin = SkinOf(&band);
+    ASSERT_NE(skin, nullptr);
+    // No caption, and the band keeps pinned until told otherwise.
+    EXPECT_EQ(skin->CaptionImage(), nullptr);
+    EXPECT_TRUE(skin->DropShadow());
+    EXPECT_TRUE(skin->Pinned());
+}
+
 struct UserButtonCase
 {
     const char* keys;

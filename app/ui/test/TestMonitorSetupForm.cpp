@@ -7,6 +7,7 @@
 #include "MonitorSetup.h"
 #include "MonitorSetupForm.h"
 #include "SettingsGlobals.h"
+#include "TVistaOptik.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -317,6 +318,28 @@ TEST_F(MonitorSetupTest, NoScreensDrawNothingAndReturnNone)
     EXPECT_TRUE(dialog->MonitorPanels().empty());
     dialog->Confirm();
     EXPECT_EQ(count, 0);
+}
+
+TEST_F(MonitorSetupTest, TheSkinsCloseButtonEndsItWithoutConfirming)
+{
+    auto dialog = makeDialog({Screen(0, 0, 1920, 1080), Screen(1920, 0, 1920, 1080)}, false);
+    TVistaOptik* skin = SkinOf(dialog.get());
+    ASSERT_NE(skin, nullptr);
+    EXPECT_EQ(skin->GlyphNumber(), 390);
+    const QPoint inClose = skin->CloseRect().center();
+    bool released = false;
+    QTimer::singleShot(50, dialog.get(), [&] {
+        skin->CaptionMouseDown(Qt::LeftButton, inClose.x(), inClose.y());
+        skin->CaptionMouseUp(Qt::LeftButton, inClose.x(), inClose.y());
+        released = true;
+    });
+    dialog->ShowModal();
+    EXPECT_TRUE(released);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(count, -1);
+    // Its own 20-px corners stand after the skin's 10-px ones.
+    EXPECT_FALSE(dialog->mask().contains(QPoint(3, 3)));
+    EXPECT_TRUE(dialog->mask().contains(QPoint(10, 10)));
 }
 
 } // namespace

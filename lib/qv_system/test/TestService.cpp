@@ -33,15 +33,22 @@ public:
     TQVString getNamePrefix() override { return prefix; }
     TQVString getWorkDirectory() override { return workDirectory; }
     void setWorkDirectory(const TQVString& folder) override { workDirectory = folder; }
+    // The records are taken under the lock: the stop comes on the service's
+    // control thread, ordered after the body's start only by a signal, which
+    // the thread checker cannot see.
     void run() override
     {
-        calls.push_back("run");
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            calls.push_back("run");
+        }
         if (onRun)
             onRun();
     }
     void setService(IService* value) override { service = value; }
     void setArguments(const std::vector<TQVString>& words) override
     {
+        std::lock_guard<std::mutex> hold(lock);
         calls.push_back("setArguments");
         arguments = words;
     }

@@ -87,7 +87,7 @@ inline TApplication& application()
         if (std::getenv("QT_QPA_PLATFORM") == nullptr)
             ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
         static int argc = 1;
-        static char name[] = "app_render_tests";
+        static char name[] = "app_templates_tests";
         static char* argv[] = {name, nullptr};
         new TApplication(argc, argv);   // lives until the process ends, as the program's does
         AttachGuiThread();

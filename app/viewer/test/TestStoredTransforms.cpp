@@ -2,10 +2,8 @@
 // image 1's orientation and inversion in a series that shares its changes:
 // every frame is turned exactly once and the size exchanged once per image.
 
-#include "RenderTestSupport.h"
+#include "RenderFormTestSupport.h"
 #include "StoredOrientation.h"
-
-using namespace rendertest;
 
 namespace {
 
@@ -14,11 +12,11 @@ using Op = OrientationOperation;
 QImage patternPicture(int32_t width, int32_t height)
 {
     BITMAPHANDLE bitmap;
-    fillPattern(bitmap, width, height);
-    return painted(bitmap);
+    rendertest::fillPattern(bitmap, width, height);
+    return rendertest::painted(bitmap);
 }
 
-class StoredTransforms : public FormFixture, public ::testing::WithParamInterface<int32_t>
+class StoredTransforms : public RenderFormFixture, public ::testing::WithParamInterface<int32_t>
 {};
 
 } // namespace
@@ -29,9 +27,9 @@ TEST_P(StoredTransforms, EveryFrameTurnedOnceAndTheSizeExchangedOnce)
     loadSeries(2, 1, frames, 6, 4);
     PermuteOrientation(store.HasDataChange(2, 1)->Orientation, Op::TurnPlus90);
     form->ApplyStoredTransforms(2, 1, false);
-    const QImage expected = turnClockwise(patternPicture(6, 4));
+    const QImage expected = rendertest::turnClockwise(patternPicture(6, 4));
     for (int32_t f = 0; f < frames; ++f)
-        EXPECT_EQ(expected, painted(*store.GetLeadBitmap(2, 1, f))) << "frame " << f;
+        EXPECT_EQ(expected, rendertest::painted(*store.GetLeadBitmap(2, 1, f))) << "frame " << f;
     const tagData* header = store.GetDataStruct(2, 1);
     EXPECT_EQ(4, header->DisplayWidth);
     EXPECT_EQ(6, header->DisplayHeight);
@@ -39,7 +37,7 @@ TEST_P(StoredTransforms, EveryFrameTurnedOnceAndTheSizeExchangedOnce)
 
 INSTANTIATE_TEST_SUITE_P(FrameCounts, StoredTransforms, ::testing::Values(1, 2, 3));
 
-TEST_F(FormFixture, StoredTransformsKeepSizeAndExclusions)
+TEST_F(RenderFormFixture, StoredTransformsKeepSizeAndExclusions)
 {
     loadSeries(2, 3, 2, 6, 4);
     for (int32_t i = 1; i <= 3; ++i)
@@ -54,12 +52,12 @@ TEST_F(FormFixture, StoredTransformsKeepSizeAndExclusions)
     store.GetControlStruct(2, 3)->ConvertOptions = 64 | 4;
     for (int32_t i = 2; i <= 3; ++i) {
         form->ApplyStoredTransforms(2, i, false);
-        EXPECT_EQ(patternPicture(6, 4), painted(*store.GetLeadBitmap(2, i, 1)));
+        EXPECT_EQ(patternPicture(6, 4), rendertest::painted(*store.GetLeadBitmap(2, i, 1)));
         EXPECT_EQ(6, store.GetDataStruct(2, i)->DisplayWidth);
     }
 }
 
-TEST_F(FormFixture, StoredTransformsWithoutBuiltFramesExchangeNothing)
+TEST_F(RenderFormFixture, StoredTransformsWithoutBuiltFramesExchangeNothing)
 {
     loadSeries(2, 1, 2, 6, 4);
     for (int32_t f = 0; f < 2; ++f)
@@ -71,7 +69,7 @@ TEST_F(FormFixture, StoredTransformsWithoutBuiltFramesExchangeNothing)
 }
 
 // Image 2 of a shared series with 2 frames, image 1 turned +90.
-class SharedSeries : public FormFixture
+class SharedSeries : public RenderFormFixture
 {
 protected:
     SharedSeries()
@@ -83,7 +81,7 @@ protected:
     void expectImage2Turned(const QImage& expected)
     {
         for (int32_t f = 0; f < 2; ++f)
-            EXPECT_EQ(expected, painted(*store.GetLeadBitmap(2, 2, f))) << "frame " << f;
+            EXPECT_EQ(expected, rendertest::painted(*store.GetLeadBitmap(2, 2, f))) << "frame " << f;
     }
 };
 
@@ -93,7 +91,7 @@ TEST_F(SharedSeries, ImageTwoTakesImageOnesTurnOnceForEveryFrame)
     const DataChange* change = store.HasDataChange(2, 2);
     for (int i = 1; i <= 8; ++i)
         EXPECT_EQ(store.HasDataChange(2, 1)->Orientation[i], change->Orientation[i]);
-    const QImage expected = turnClockwise(patternPicture(6, 4));
+    const QImage expected = rendertest::turnClockwise(patternPicture(6, 4));
     expectImage2Turned(expected);
     EXPECT_EQ(4, store.GetDataStruct(2, 2)->DisplayWidth);
     EXPECT_EQ(6, store.GetDataStruct(2, 2)->DisplayHeight);
@@ -114,10 +112,10 @@ TEST_F(SharedSeries, FramesBuiltOneByOneEndTurnedOnce)
     form->ApplyStoredOrientation(2, 2, 0);
     form->ApplySeriesChangesToImage(2, 2);
     // Frame 1 built later in file orientation, turned by the image's values.
-    fillPattern(*store.GetLeadBitmap(2, 2, 1), 6, 4);
+    rendertest::fillPattern(*store.GetLeadBitmap(2, 2, 1), 6, 4);
     form->ApplyStoredOrientation(2, 2, 1);
     form->ApplySeriesChangesToImage(2, 2);
-    expectImage2Turned(turnClockwise(patternPicture(6, 4)));
+    expectImage2Turned(rendertest::turnClockwise(patternPicture(6, 4)));
     EXPECT_EQ(4, store.GetDataStruct(2, 2)->DisplayWidth);
     EXPECT_EQ(6, store.GetDataStruct(2, 2)->DisplayHeight);
 }
@@ -130,7 +128,7 @@ TEST_F(SharedSeries, AnImageTurnedOnItsOwnIsBroughtToImageOnesOrientation)
     form->ApplyStoredTransforms(2, 2, false);
     ASSERT_EQ(4, store.GetDataStruct(2, 2)->DisplayWidth);
     form->ApplySeriesChangesToImage(2, 2);
-    expectImage2Turned(turnClockwise(patternPicture(6, 4)));
+    expectImage2Turned(rendertest::turnClockwise(patternPicture(6, 4)));
     // Both are quarter turns: the size stays exchanged.
     EXPECT_EQ(4, store.GetDataStruct(2, 2)->DisplayWidth);
     EXPECT_EQ(6, store.GetDataStruct(2, 2)->DisplayHeight);
@@ -140,7 +138,7 @@ TEST_F(SharedSeries, AnImageTurnedOnItsOwnIsBroughtToImageOnesOrientation)
     PermuteOrientation(mirrored, Op::Flip);
     std::copy(std::begin(mirrored), std::end(mirrored), std::begin(store.HasDataChange(2, 1)->Orientation));
     form->ApplySeriesChangesToImage(2, 2);
-    expectImage2Turned(mirrorLeftRight(patternPicture(6, 4)));
+    expectImage2Turned(rendertest::mirrorLeftRight(patternPicture(6, 4)));
     EXPECT_EQ(6, store.GetDataStruct(2, 2)->DisplayWidth);
     EXPECT_EQ(4, store.GetDataStruct(2, 2)->DisplayHeight);
 }
@@ -152,10 +150,10 @@ TEST_F(SharedSeries, InversionIsTakenOverOnce)
     form->ApplySeriesChangesToImage(2, 2);
     EXPECT_TRUE(store.HasDataChange(2, 2)->Inverted);
     BITMAPHANDLE expected;
-    fillPattern(expected, 6, 4);
+    rendertest::fillPattern(expected, 6, 4);
     ApplyOrientationOperation(&expected, Op::TurnPlus90);
     L_InvertBitmap(&expected);
-    expectImage2Turned(painted(expected));
+    expectImage2Turned(rendertest::painted(expected));
 
     // An image inverted already is not inverted again.
     loadSeries(4, 2, 1, 6, 4);
@@ -163,9 +161,9 @@ TEST_F(SharedSeries, InversionIsTakenOverOnce)
     store.HasDataChange(4, 1)->Inverted = true;
     store.HasDataChange(4, 2)->Inverted = true;
     L_InvertBitmap(store.GetLeadBitmap(4, 2, 0));
-    const QImage before = painted(*store.GetLeadBitmap(4, 2, 0));
+    const QImage before = rendertest::painted(*store.GetLeadBitmap(4, 2, 0));
     form->ApplySeriesChangesToImage(4, 2);
-    EXPECT_EQ(before, painted(*store.GetLeadBitmap(4, 2, 0)));
+    EXPECT_EQ(before, rendertest::painted(*store.GetLeadBitmap(4, 2, 0)));
 }
 
 TEST_F(SharedSeries, NothingWithoutShareChangesAndNothingForImageOne)
@@ -173,14 +171,14 @@ TEST_F(SharedSeries, NothingWithoutShareChangesAndNothingForImageOne)
     store.GetSerieBilder(2)->ShareChanges = false;
     store.HasDataChange(2, 1)->Inverted = true;
     form->ApplySeriesChangesToImage(2, 2);
-    EXPECT_EQ(patternPicture(6, 4), painted(*store.GetLeadBitmap(2, 2, 0)));
+    EXPECT_EQ(patternPicture(6, 4), rendertest::painted(*store.GetLeadBitmap(2, 2, 0)));
     EXPECT_EQ(1, store.HasDataChange(2, 2)->Orientation[1]);
     EXPECT_FALSE(store.HasDataChange(2, 2)->Inverted);
 
     store.GetSerieBilder(2)->ShareChanges = true;
-    const QImage image1 = painted(*store.GetLeadBitmap(2, 1, 0));
+    const QImage image1 = rendertest::painted(*store.GetLeadBitmap(2, 1, 0));
     form->ApplySeriesChangesToImage(2, 1);
-    EXPECT_EQ(image1, painted(*store.GetLeadBitmap(2, 1, 0)));
+    EXPECT_EQ(image1, rendertest::painted(*store.GetLeadBitmap(2, 1, 0)));
     form->ApplySeriesChangesToImage(2, 3);   // not loaded
     form->ApplySeriesChangesToImage(6, 2);   // series not loaded
 }
@@ -191,6 +189,6 @@ TEST_F(SharedSeries, A24BitImageKeepsItsOwnOrientation)
     form->ApplySeriesChangesToImage(2, 2);
     EXPECT_EQ(1, store.HasDataChange(2, 2)->Orientation[1]);
     EXPECT_EQ(2, store.HasDataChange(2, 2)->Orientation[2]);
-    EXPECT_EQ(patternPicture(6, 4), painted(*store.GetLeadBitmap(2, 2, 0)));
+    EXPECT_EQ(patternPicture(6, 4), rendertest::painted(*store.GetLeadBitmap(2, 2, 0)));
     EXPECT_EQ(6, store.GetDataStruct(2, 2)->DisplayWidth);
 }
