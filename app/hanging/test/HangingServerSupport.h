@@ -7,7 +7,7 @@
 // statements; the statements a test sends are read back from the server's
 // journal and their effect from its database file.
 
-#include "../../imagestore/test/ItemOpenTestSupport.h"
+#include "../../shell/test/loading/ItemOpenTestSupport.h"
 #include "../../server/test/IODConnectionSupport.h"
 #include "HangingTestSupport.h"
 

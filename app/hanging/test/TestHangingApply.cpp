@@ -4,7 +4,7 @@
 // overlay and cursor on every way out. Series placements are noted at the
 // series opener unless a case needs the series really loaded.
 
-#include "../../imagestore/test/ItemOpenTestSupport.h"
+#include "../../shell/test/loading/ItemOpenTestSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 #include "HangingTestSupport.h"
 

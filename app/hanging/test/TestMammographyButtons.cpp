@@ -4,7 +4,7 @@
 // nothing (with generated mammograms really loaded), and the two hanging
 // protocol forms centred on the monitor under the mouse cursor.
 
-#include "../../imagestore/test/MammographyTestSupport.h"
+#include "../../shell/test/loading/MammographyTestSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 #include "HangingTestSupport.h"
 

@@ -4,6 +4,7 @@
 // library's give-back entries, blocks with known bytes, and a ledger over the
 // memory-mapping calls that can make any one of them fail.
 
+#include "BQVAnnotation.h"
 #include "DevodirTestSupport.h"
 #include "OutputDebugString.h"
 #include "PhysicalPages.h"
@@ -266,6 +267,28 @@ private:
     std::string m_failKind;
     int m_failAt = 0;
     int m_failError = ENOMEM;
+};
+
+// ------------------------------------------------------------ annotations
+
+// An annotation the store's lists own and destroy through the base: the
+// store never draws, hits or moves one, so every operation does nothing.
+class StoredAnnotation : public BQVAnnotation
+{
+public:
+    explicit StoredAnnotation(int32_t typeCode) : BQVAnnotation(typeCode) {}
+
+    void Paint(QObject*, TImage*, TImage*) override {}
+    void Draw(QObject*, HDC, bool, bool) override {}
+    void StoreImagePositions(QObject*, int32_t, int32_t) override {}
+    void ComputeScreenPositions(QObject*, int32_t, int32_t, int32_t, int32_t) override {}
+    bool HitTest(QObject*, TImage*, int32_t, int32_t, int32_t, int32_t, QVAnnotationPoint*&) override
+    {
+        return false;
+    }
+    void MoveBy(QObject*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, QVAnnotationPoint*) override {}
+    void RotateCutLine(QObject*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override {}
+    std::unique_ptr<BQVAnnotation> Clone() const override { return std::make_unique<StoredAnnotation>(GetType()); }
 };
 
 // ------------------------------------------------------------- a store

@@ -1,7 +1,5 @@
 #include "ImageStoreTestSupport.h"
 
-#include "QVAnnotationPointList.h"
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -235,7 +233,7 @@ TEST_F(DataManStore, FrameRecordsAreMadeOnFirstLookupWithoutTouchingTheSeries)
     EXPECT_EQ(store.HasSerieBilder(7), nullptr);
     // A frame's own object and annotations go with its record.
     frame->FrameHDO = storetest::patternBlock(64, 3);
-    frame->Annotations.push_back(std::make_unique<QVAnnotationPointList>(AnnotationLine));
+    frame->Annotations.push_back(std::make_unique<storetest::StoredAnnotation>(AnnotationLine));
     ASSERT_EQ(L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), 4, 4, 8), LEAD_SUCCESS);
     ASSERT_EQ(L_AllocateBitmap(bitmap, 1), LEAD_SUCCESS);
     store.deleteFrameData(TDataMan::FrameKey(7, 1, 4));

@@ -1,6 +1,5 @@
 #include "ImageStoreTestSupport.h"
 
-#include "QVAnnotationPointList.h"
 #include "QVException.h"
 
 #include <QImage>
@@ -121,7 +120,8 @@ TEST_F(DataManUnload, UnloadSeriesFreesEverythingUnderTheSlot)
     store.GetDataChange(12, 7);             // an image beyond the image count
     store.SetHDO(12, 3, HdoMarker(HDO_FAILED), true);
     loadSeries(14, 1);
-    store.GetSerieBilder(12)->SeriesAnnotations.push_back(std::make_unique<QVAnnotationPointList>(AnnotationLine));
+    store.GetSerieBilder(12)->SeriesAnnotations.push_back(
+        std::make_unique<storetest::StoredAnnotation>(AnnotationLine));
     store.GetSerieBilder(12)->OverviewMask = std::make_unique<QImage>(4, 4, QImage::Format_RGB32);
     const HGLOBAL first = store.PeekHDO(12, 1);
     const HGLOBAL second = store.PeekHDO(12, 2);

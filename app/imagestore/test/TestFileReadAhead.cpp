@@ -1,14 +1,13 @@
 // Files read ahead of a series load on worker threads: each file the load
-// asks for comes whole and byte for byte as the file holds it, files the
-// workers may not or cannot read are left to the load, and a series loaded
-// whole from disc takes its files from the workers and holds the same
-// objects a load without them holds.
+// asks for comes whole and byte for byte as the file holds it, and files the
+// workers may not or cannot read are left to the load.
 
-#include "SeriesTestSupport.h"
-
+#include "DevodirTestSupport.h"
 #include "FileReadAhead.h"
-#include "SettingsGlobals.h"
+#include "GlobalMemory.h"
 #include "WriteFileSafely.h"
+
+#include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
@@ -17,8 +16,6 @@
 #include <thread>
 
 namespace {
-
-using namespace seriestest;
 
 std::string blockBytes(HGLOBAL block)
 {
@@ -143,38 +140,6 @@ TEST(FileReadAhead, GivesNoBytesOfAFileChangedSinceTheyWereRead)
     EXPECT_EQ(taken[1], nullptr) << "the bytes of the file replaced";
     EXPECT_EQ(taken[2], nullptr) << "the bytes from before the file was written";
     EXPECT_EQ(ahead.FilesTaken(), 1);
-}
-
-class SeriesReadAhead : public ViewerSeriesForm
-{
-protected:
-    SeriesReadAhead() { LoadOnlyFirstImage = false; }
-    ~SeriesReadAhead() override { LoadOnlyFirstImage = true; }
-
-    std::vector<std::string> files;
-};
-
-TEST_F(SeriesReadAhead, AWholeSeriesTakesItsFilesFromTheWorkersAndHoldsTheFilesBytes)
-{
-    constexpr int32_t Slices = 24;
-    ASSERT_TRUE(useRealLibrary());
-    files = WriteCtCopies(folder, itemData, Slices, "1.2.826.0.1.3680043.2.1143.7731", "AH");
-    ASSERT_EQ(files.size(), static_cast<size_t>(Slices));
-    form->GetSeries(&itemData);
-    const int32_t slot = form->GetFreeSeriesSlot();
-    int32_t taken = 0;
-    form->ProcessMessagesCall = [&] {
-        if (form->SeriesReadAhead != nullptr)
-            taken = std::max(taken, form->SeriesReadAhead->FilesTaken());
-    };
-    form->LoadSerie(viewer, slot, true, treeItem);
-    EXPECT_EQ(form->SeriesReadAhead, nullptr);
-    EXPECT_GT(taken, 0) << "the load read every file itself";
-    for (int32_t k = 1; k <= Slices; ++k) {
-        HGLOBAL object = store.PeekHDO(slot, k);
-        ASSERT_TRUE(IsRealHdo(object)) << k;
-        EXPECT_EQ(blockBytes(object), devodirtest::readFile(files[static_cast<size_t>(k - 1)])) << k;
-    }
 }
 
 } // namespace

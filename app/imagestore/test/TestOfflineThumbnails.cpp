@@ -1,14 +1,15 @@
 // Placement and file names of the importer's thumbnails, and the parent path
 // they are built from.
 
+#include "ApplicationTestSupport.h"
+
 #include "DevodirTestSupport.h"
-#include "ReadingTestSupport.h"
+#include "ImagingEntries.h"
 #include "OfflineThumbnails.h"
+#include "PathParts.h"
 #include "QVException.h"
-#include "TApplication.h"
+#include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "TNEWDATAFORM.h"
-#include "WinGuiThread.h"
 
 #include <gtest/gtest.h>
 
@@ -56,24 +57,22 @@ protected:
           runtimeEnv("XDG_RUNTIME_DIR", folder.path())
     {
         application();
-        form = std::make_unique<TNEWDATAFORM>();
     }
     devodirtest::TempFolder folder;
     devodirtest::ScopedEnv configEnv;
     devodirtest::ScopedEnv tempEnv;
     devodirtest::ScopedEnv runtimeEnv;
-    std::unique_ptr<TNEWDATAFORM> form;
 };
 
 TEST_F(OfflineThumbnailPaths, ParentPath)
 {
-    EXPECT_EQ(form->ExtractParentPath("D:\\DICOM\\IMG0001"), "D:\\DICOM");
-    EXPECT_EQ(form->ExtractParentPath("/media/cd/DICOM/IMG0001"), "/media/cd/DICOM");
-    EXPECT_EQ(form->ExtractParentPath("/media/cd/DICOM/"), "/media/cd");   // one trailing separator dropped
-    EXPECT_EQ(form->ExtractParentPath("/media/cd/DICOM//"), "/media/cd/DICOM");
-    EXPECT_EQ(form->ExtractParentPath("IMG0001"), "");
-    EXPECT_EQ(form->ExtractParentPath(""), "");
-    EXPECT_EQ(form->ExtractParentPath("/IMG0001"), "");
+    EXPECT_EQ(ExtractParentPath("D:\\DICOM\\IMG0001"), "D:\\DICOM");
+    EXPECT_EQ(ExtractParentPath("/media/cd/DICOM/IMG0001"), "/media/cd/DICOM");
+    EXPECT_EQ(ExtractParentPath("/media/cd/DICOM/"), "/media/cd");   // one trailing separator dropped
+    EXPECT_EQ(ExtractParentPath("/media/cd/DICOM//"), "/media/cd/DICOM");
+    EXPECT_EQ(ExtractParentPath("IMG0001"), "");
+    EXPECT_EQ(ExtractParentPath(""), "");
+    EXPECT_EQ(ExtractParentPath("/IMG0001"), "");
 }
 
 TEST_F(OfflineThumbnailPaths, BesideTheImageOrUnderTemp)
@@ -104,21 +103,26 @@ TEST_F(OfflineThumbnailPaths, NameWithoutFolderIsRefused)
 
 namespace {
 
+// The importer's thumbnail of a file beside it, drawn from a store of the
+// test's own without an imaging library: the picture holds no image, only
+// what is drawn over it.
 class OfflineThumbnailMarker : public OfflineThumbnailPaths
 {
 protected:
-    OfflineThumbnailMarker() : savedStore(DataMan) { DataMan = &store; }
-    ~OfflineThumbnailMarker() override { DataMan = savedStore; }
+    TQVString makeThumbnail(const TQVString& fileName, bool marker)
+    {
+        return MakeOfflineThumbnail(&store, entries, fileName, marker, false, ThumbMultiFrameCenter, nullptr);
+    }
 
+    TImagingEntries entries;
     TDataMan store;
-    TDataMan* savedStore;
 };
 
 TEST_F(OfflineThumbnailMarker, MarkedThumbnailIsYellowAlongItsLines)
 {
     const std::string image = folder.file("study/image.dcm");
     QImage thumbnail;
-    ASSERT_TRUE(thumbnail.load(QString::fromStdString(form->MakeOfflineThumbnail(image, true, false))));
+    ASSERT_TRUE(thumbnail.load(QString::fromStdString(makeThumbnail(image, true))));
     const auto yellowish = [](QColor c) { return c.red() == c.green() && c.blue() == 0; };
     for (int32_t j = 0; j <= 4; ++j) {
         // The line from (3 + 2j, 28 + 3j) to (38 + 2j, 11 + 3j): its ends in
@@ -138,7 +142,7 @@ TEST_F(OfflineThumbnailMarker, MarkedThumbnailIsYellowAlongItsLines)
     EXPECT_EQ(thumbnail.pixelColor(20, 45), QColor(Qt::black));
 
     QImage plain;
-    ASSERT_TRUE(plain.load(QString::fromStdString(form->MakeOfflineThumbnail(image, false, false))));
+    ASSERT_TRUE(plain.load(QString::fromStdString(makeThumbnail(image, false))));
     EXPECT_EQ(plain.pixelColor(3, 28), QColor(Qt::black));
 }
 
@@ -157,7 +161,7 @@ TEST_F(OfflineThumbnailMarker, RowPaddingOfThePictureFileIsZero)
         // conversion to be handed.
         for (int32_t k = 0; k < 16; ++k)
             std::make_unique<std::vector<uint8_t>>(52 * 50, uint8_t(0xFF)).reset();
-        const std::string path = form->MakeOfflineThumbnail(image, round == 1, false);
+        const std::string path = makeThumbnail(image, round == 1);
         const std::string bytes = devodirtest::readFile(path);
         ASSERT_GT(bytes.size(), 54u);
         uint32_t pixelsAt = 0;

@@ -1,12 +1,17 @@
 // The first window of an image and the byte-order repair of two CT models.
 
-#include "ReadingTestSupport.h"
+#include "ImageStoreTestSupport.h"
+#include "SettingsGlobals.h"
+#include "WindowChoice.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace {
-
-using readingtest::ReadingForm;
 
 VoiLutParam* entry(uint8_t kind)
 {
@@ -15,16 +20,25 @@ VoiLutParam* entry(uint8_t kind)
     return e;
 }
 
-class WindowChoice : public ReadingForm
+// A series of four images in slot 0 of a store whose library gives its
+// window entries back; the window preferences as the cases set them, put
+// back after each.
+class WindowChoice : public storetest::StoreFixture
 {
 protected:
     WindowChoice()
+        : savedPreferences{VOILutPreferAgfa, VOILutPreferLUT, VOILutEmptyCWLUT, VOILutMaxPixel, VOILutHistogram}
     {
-        form->ImagingEntries.P_DeleteVoiLutParam = [](VoiLutParam* e) -> int16_t {
-            delete e;
-            return 0;
-        };
-        allocate(0, 4);
+        store.AllocSeries(0, 4);
+        store.GetSerieBilder(0)->ImageCount = 4;
+    }
+    ~WindowChoice() override
+    {
+        VOILutPreferAgfa = savedPreferences[0];
+        VOILutPreferLUT = savedPreferences[1];
+        VOILutEmptyCWLUT = savedPreferences[2];
+        VOILutMaxPixel = savedPreferences[3];
+        VOILutHistogram = savedPreferences[4];
     }
     DataChange& image(int32_t i) { return *store.GetDataChange(0, i); }
     int chosen(int32_t i)
@@ -35,6 +49,8 @@ protected:
                 return static_cast<int>(k);
         return -1;
     }
+
+    const bool savedPreferences[5];
 };
 
 struct PreferenceCase
@@ -57,7 +73,7 @@ TEST_P(InitialWindow, PreferencesChooseTheEntry)
     VOILutEmptyCWLUT = c.emptyCw;
     VOILutMaxPixel = c.maxPixel;
     VOILutHistogram = c.histogram;
-    form->SelectInitialWindow(0, 1);
+    SelectInitialWindow(&store, 0, 1);
     EXPECT_EQ(chosen(1), c.expected);
     EXPECT_EQ(image(1).WindowSelected, c.expected >= 0);
 }
@@ -83,7 +99,7 @@ TEST_F(WindowChoice, LaterImagesTakeTheFirstImagesPosition)
     for (uint8_t kind : {0, 0})
         image(4).VoiLutParmList.push_back(entry(kind));
     image(4).FrameCount = 3;
-    form->SelectWindowLikeFirstImage(0, 4);
+    SelectWindowLikeFirstImage(&store, 0, 4);
     EXPECT_EQ(chosen(4), 1);
     EXPECT_TRUE(image(4).WindowSelected);
     EXPECT_TRUE(image(4).WindowChanged);
@@ -93,7 +109,7 @@ TEST_F(WindowChoice, LaterImagesTakeTheFirstImagesPosition)
     // One window only: the current entry stays as it was, the frames are still marked.
     image(3).VoiLutParmList.push_back(entry(0));
     image(3).CurrentVoiLut = nullptr;
-    form->SelectWindowLikeFirstImage(0, 3);
+    SelectWindowLikeFirstImage(&store, 0, 3);
     EXPECT_EQ(image(3).CurrentVoiLut, nullptr);
     EXPECT_TRUE(store.GetFrameData(0, 3, 0)->FrameWindowChanged);
 }
@@ -101,11 +117,11 @@ TEST_F(WindowChoice, LaterImagesTakeTheFirstImagesPosition)
 TEST(SwapBytePairs, SwapsEveryPairUpToTheEnd)
 {
     uint8_t block[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    TNEWDATAFORM::SwapBytePairs(block, sizeof block);
+    SwapBytePairs(block, sizeof block);
     const uint8_t expected[10] = {2, 1, 4, 3, 6, 5, 8, 7, 10, 9};   // ends 0A 09
     EXPECT_EQ(std::memcmp(block, expected, sizeof block), 0);
     uint8_t odd[3] = {1, 2, 3};
-    TNEWDATAFORM::SwapBytePairs(odd, 3);
+    SwapBytePairs(odd, 3);
     EXPECT_EQ(odd[0], 2);
     EXPECT_EQ(odd[1], 1);
     EXPECT_EQ(odd[2], 3);   // no pair
@@ -145,7 +161,7 @@ TEST_P(ToshibaByteOrder, OnlyMarkedObjectsOfTheTwoModelsAreSwapped)
         headerValues()[0x00090010] = "TOSHIBA_MEC_1.0";
     if (c.marker)
         headerValues()[0x00091001] = "x";
-    form->ImagingEntries.P_GetDOString = [](HGLOBAL, uint16_t g, uint16_t e, char* buffer, int32_t max) -> int16_t {
+    entries.P_GetDOString = [](HGLOBAL, uint16_t g, uint16_t e, char* buffer, int32_t max) -> int16_t {
         const auto it = headerValues().find(uint32_t{g} << 16 | e);
         if (it == headerValues().end())
             return -4;
@@ -154,7 +170,7 @@ TEST_P(ToshibaByteOrder, OnlyMarkedObjectsOfTheTwoModelsAreSwapped)
     };
     // Pixel value: 6 bytes at offset 4, followed by 2 bytes that are not pixels.
     libraryOffset() = c.offset;
-    form->ImagingEntries.P_GetDOOffsetEx = [](HGLOBAL, int32_t* length) -> int32_t {
+    entries.P_GetDOOffsetEx = [](HGLOBAL, int32_t* length) -> int32_t {
         if (length != nullptr)
             *length = libraryOffset() < 0 ? -1 : 6;
         return libraryOffset();
@@ -166,7 +182,7 @@ TEST_P(ToshibaByteOrder, OnlyMarkedObjectsOfTheTwoModelsAreSwapped)
     store.SetHDO(0, 1, block, true);
     image(1).PixelDataOffset = c.offset;   // as image reading stored it
 
-    form->SwapToshibaPixelData(0, 1);
+    SwapToshibaPixelData(&store, entries, 0, 1);
 
     const auto* after = static_cast<const uint8_t*>(GlobalLock(block));
     const std::vector<uint8_t> result(after, after + 12);

@@ -1,7 +1,7 @@
 // Call files of the web portal read by the controller form's six readers, the
 // study-index test by a file's name, and the portal base of an address.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 
 #include "Cp1252.h"
 

@@ -3,7 +3,7 @@
 // current image in the work folder through the copy window, and the program
 // started through the navigator's user button with those arguments.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 
 #include "CommandPlaceholders.h"
 #include "ControllerGlobals.h"

@@ -3,7 +3,7 @@
 // index of report files only), written back, and either queued or, with
 // nothing left, deleted; an index from outside the web folder is not read.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 
 #include "CommandTextWindow.h"
 #include "Cp1252.h"

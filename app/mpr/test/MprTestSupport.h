@@ -3,7 +3,7 @@
 // test's own with the real imaging library, generated volumes written as
 // files and loaded into a slot through LoadSerie, and the engine itself.
 
-#include "../../imagestore/test/SeriesTestSupport.h"
+#include "../../shell/test/loading/SeriesTestSupport.h"
 
 #include "GlobalMemory.h"
 #include "ImageStoreRecords.h"

@@ -3,7 +3,7 @@
 
 #include "MprSettingsFile.h"
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 
 #include "SettingsGlobals.h"
 #include "StartScreen.h"

@@ -4,7 +4,7 @@
 // the maximum of image 3 (images 1 to 28) shows it, that of image 40 (images
 // 15 to 40) does not.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 
 #include "DemoStudy.h"

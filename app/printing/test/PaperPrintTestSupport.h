@@ -4,7 +4,7 @@
 // series, grid pages, DICOM printer records of a few fields, the viewer's own
 // print render of an image, and PDF output rasterised for comparison.
 
-#include "../../imagestore/test/SeriesTestSupport.h"
+#include "../../shell/test/loading/SeriesTestSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 #include "PrinterRecordTestSupport.h"
 

@@ -1,7 +1,7 @@
 // A page with a real CT image: the image is painted inside its print
 // viewport's rectangle on the paper, and the logo strip carries the notice.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 #include "../../skin/test/ProgramSkinSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 

@@ -2,7 +2,7 @@
 // neither the navigator's series rows of the study nor a visible viewer
 // showing a series of the study carries.
 
-#include "../../imagestore/test/SeriesTestSupport.h"
+#include "../../shell/test/loading/SeriesTestSupport.h"
 
 #include "ControllerGlobals.h"
 #include "SettingsGlobals.h"

@@ -8,7 +8,7 @@
 
 #include "WorklistTestSupport.h"
 
-#include "../../imagestore/test/SeriesTestSupport.h"
+#include "../../shell/test/loading/SeriesTestSupport.h"
 #include "../../skin/test/ProgramSkinSupport.h"
 
 #include "ControllerGlobals.h"

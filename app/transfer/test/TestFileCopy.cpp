@@ -3,7 +3,7 @@
 // bitmaps and JPEG files rendered as the viewer paints a tile, each output
 // decoded again.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 #include "TransferTestSupport.h"
 
 #include "ContentInv.h"

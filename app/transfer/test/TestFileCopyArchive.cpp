@@ -3,7 +3,7 @@
 // pieces, an unknown reference, an export to JPEG, and an archive that never
 // answers (the wait's limit and "Abbrechen").
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 #include "../../server/test/IODConnectionSupport.h"
 
 #include "ImageStoreRecords.h"

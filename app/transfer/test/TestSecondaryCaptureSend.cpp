@@ -2,7 +2,7 @@
 // storescp: what arrives, what the status window ends with, and what the
 // viewport keeps; failed stores and a capture the library cannot make.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 #include "TransferTestSupport.h"
 
 #include "QVAnnotationPointList.h"

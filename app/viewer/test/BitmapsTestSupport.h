@@ -6,7 +6,7 @@
 // Also a single tile over a real file painted with its overlays, for the
 // overlay tests.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 
 #include "LeadBitmap.h"
 #include "SettingsGlobals.h"

@@ -5,7 +5,7 @@
 // moves with the button held, release, moves without a button) sent to a
 // tile.
 
-#include "../../imagestore/test/SeriesTestSupport.h"
+#include "../../shell/test/loading/SeriesTestSupport.h"
 
 #include "ControllerGlobals.h"
 #include "ImageStoreRecords.h"

@@ -7,7 +7,7 @@
 #include "BitmapsTestSupport.h"
 #include "DriverTestSupport.h"
 
-#include "../../imagestore/test/SeriesTestSupport.h"
+#include "../../shell/test/loading/SeriesTestSupport.h"
 
 #include "ControllerGlobals.h"
 #include "OutputDebugString.h"

@@ -4,7 +4,7 @@
 // tile is kept as a picture (ct-small-text-overlay.png in <build>/screenshots
 // folder).
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 #include "ReviewPictures.h"
 
 #include "ControllerGlobals.h"

@@ -3,7 +3,7 @@
 // window; at every scroll position each tile shows its own slice, told by the
 // marker block the generator wrote into the middle of each slice.
 
-#include "../../imagestore/test/ReadingTestSupport.h"
+#include "../../shell/test/loading/ReadingTestSupport.h"
 
 #include "SettingsGlobals.h"
 #include "TElScrollBar.h"

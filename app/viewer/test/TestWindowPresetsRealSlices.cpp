@@ -2,7 +2,7 @@
 // through the real imaging library: each slice carries two windows of its own,
 // viewer windows show the series, and the tiles are compared before and after.
 
-#include "../../imagestore/test/SeriesTestSupport.h"
+#include "../../shell/test/loading/SeriesTestSupport.h"
 #include "DragTestSupport.h"
 
 #include "ControllerGlobals.h"

@@ -4,6 +4,8 @@
 // real imaging library, and a fake archive server that answers file requests
 // as the data connection does.
 
+#include "../../../imagestore/test/ApplicationTestSupport.h"
+
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
 #include "ImagingEntries.h"
@@ -28,22 +30,6 @@
 #include <vector>
 
 namespace readingtest {
-
-inline TApplication& application()
-{
-    if (Application == nullptr) {
-        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "app_imagestore_tests";
-        static char* argv[] = {name, nullptr};
-        new TApplication(argc, argv);   // lives until the process ends, as the program's does
-        AttachGuiThread();
-        // The archive's private elements of the image rows.
-        QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string());
-    }
-    return *Application;
-}
 
 // The shipped defaults of the settings image reading uses.
 inline void DefaultReadingSettings()
