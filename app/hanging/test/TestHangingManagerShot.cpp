@@ -3,7 +3,7 @@
 // one with nine rules, kept as screenshots/hanging-manager.png in the build
 // folder for review.
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 #include "HangingTestSupport.h"
 

@@ -1,7 +1,7 @@
 // The skinned save form over a study laid out on a real X server (Xvfb),
 // kept as screenshots/hanging-save.png in the build folder for review.
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 #include "HangingServerSupport.h"
 

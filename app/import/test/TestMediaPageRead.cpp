@@ -6,7 +6,7 @@
 
 #include "FolderImportTestSupport.h"
 #include "ReviewPictures.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include "LayoutMetrics.h"
 #include "QVEnvironment.h"

@@ -16,7 +16,7 @@
 #include "TzGauge.h"
 
 #include "DevodirTestSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -5,7 +5,7 @@
 // and the comparison of drawn texts with a reference drawing.
 
 #include "NavigatorTestSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include "GlobalMemory.h"
 #include "LayoutMetrics.h"

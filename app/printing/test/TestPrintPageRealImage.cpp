@@ -2,7 +2,7 @@
 // viewport's rectangle on the paper, and the logo strip carries the notice.
 
 #include "../../imagestore/test/ReadingTestSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 
 #include "QVLanguage.h"

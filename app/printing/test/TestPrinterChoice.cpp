@@ -6,7 +6,7 @@
 #include "PrintWindowTestSupport.h"
 #include "PrinterRecordTestSupport.h"
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include "DicomPrinterLookup.h"
 #include "NavigationPending.h"

@@ -6,7 +6,7 @@
 
 #include "ReportViewerTestSupport.h"
 #include "SeriesQueryTestSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include "QVSpawn.h"
 #include "TCppWebBrowser.h"

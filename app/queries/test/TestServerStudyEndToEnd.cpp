@@ -9,7 +9,7 @@
 #include "WorklistTestSupport.h"
 
 #include "../../imagestore/test/SeriesTestSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include "ControllerGlobals.h"
 #include "CtSliceWriter.h"

@@ -4,7 +4,7 @@
 // by "WS1") and the protection box set, the notice over a viewer with its
 // rounded top corners.
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 
 #include "PopupControls.h"

@@ -3,7 +3,7 @@
 
 #include "SupervisorTestSupport.h"
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "ConnectionStatus.h"
 #include "ReviewPictures.h"
 #include "TElMemo.h"

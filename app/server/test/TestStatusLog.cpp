@@ -4,7 +4,7 @@
 
 #include "SupervisorTestSupport.h"
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "QVDicomDataset.h"
 #include "ReviewPictures.h"
 #include "TElMemo.h"

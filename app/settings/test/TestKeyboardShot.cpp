@@ -5,7 +5,7 @@
 
 #include "KeyboardTestSupport.h"
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 

@@ -5,7 +5,7 @@
 
 #include "PresetsTestSupport.h"
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
 
 #include "TVistaOptik.h"

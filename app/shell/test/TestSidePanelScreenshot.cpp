@@ -7,7 +7,7 @@
 #include "DevodirTestSupport.h"
 #include "TestSettingsSupport.h"
 #include "TestShellSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"

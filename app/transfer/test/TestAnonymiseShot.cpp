@@ -4,7 +4,7 @@
 
 #include "TransferTestSupport.h"
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "ImagingEntries.h"
 #include "ReviewPictures.h"
 #include "TNewEnhancedMove.h"

@@ -5,7 +5,7 @@
 
 #include "TransferTestSupport.h"
 
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "ReviewPictures.h"
 
 #include <QGuiApplication>

@@ -3,7 +3,7 @@
 // screenshots/mpr-export.png in the build folder.
 
 #include "MprExportTestSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

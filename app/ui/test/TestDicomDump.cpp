@@ -4,7 +4,7 @@
 #include "TestMonitorSetupSupport.h"
 
 #include "DevodirTestSupport.h"
-#include "ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "GlobalMemory.h"
 #include "QVLog.h"
 #include "QVSpawn.h"

@@ -4,7 +4,7 @@
 // the viewport selection (tool id 530) fails the test.
 
 #include "MenuBandTestSupport.h"
-#include "ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 #include "QVLanguage.h"
 
 #include "TChangeCWForm.h"

@@ -4,7 +4,7 @@
 // for review; without xvfb-run the test fails, naming it.
 
 #include "FloatingTestSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include "CinePlayback.h"
 #include "SettingsGlobals.h"

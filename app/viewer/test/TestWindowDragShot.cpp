@@ -5,7 +5,7 @@
 
 #include "DevodirTestSupport.h"
 #include "DragTestSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include "TDensityForm.h"
 

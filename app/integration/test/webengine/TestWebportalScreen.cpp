@@ -9,7 +9,7 @@
 
 #include "TWebportal.h"
 
-#include "../../../ui/test/ProgramSkinSupport.h"
+#include "../../../skin/test/ProgramSkinSupport.h"
 
 #include "DevodirTestSupport.h"
 #include "LighttpdPeer.h"

@@ -3,7 +3,7 @@
 // distance typed in and the skinned measurement form.
 
 #include "GrabTestSupport.h"
-#include "../../ui/test/ProgramSkinSupport.h"
+#include "../../skin/test/ProgramSkinSupport.h"
 
 #include "TAnnotationSimulator.h"
 #include "TMeasurement.h"
