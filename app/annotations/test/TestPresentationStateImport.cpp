@@ -2,7 +2,7 @@
 // made here with DCMTK and taken as the program's reader takes them, and the
 // same read back from a presentation-state file.
 
-#include "AnnotationTestSupport.h"
+#include "AnnotationStoreTestSupport.h"
 #include "PresentationStateReader.h"
 #include "QVAnnotationPointList.h"
 #include "QVAnnotationPr.h"
@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-using annotationtest::ScopedGlobal;
-using annotationtest::ViewerWithStore;
+using annotationstoretest::ScopedGlobal;
+using annotationstoretest::SeriesInStore;
 
 namespace {
 
@@ -57,7 +57,7 @@ std::unique_ptr<DVPSGraphicObject> graphicWithMissingPoints(const char* type, ui
     return object;
 }
 
-class PresentationStateImport : public ViewerWithStore
+class PresentationStateImport : public SeriesInStore
 {
 protected:
     PresentationStateImport() { loadSeries(1, 512, 256); }

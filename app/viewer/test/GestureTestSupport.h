@@ -5,7 +5,7 @@
 // modifiers and real key events, and what the file itself says (spacing and
 // modality values) read with DCMTK.
 
-#include "../../annotations/test/GrabTestSupport.h"
+#include "GrabTestSupport.h"
 #include "MouseTestSupport.h"
 
 #include "MouseToolState.h"

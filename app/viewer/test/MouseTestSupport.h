@@ -11,6 +11,7 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "TTimer.h"
+#include "WinCursorPos.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -46,6 +47,9 @@ protected:
     MouseFixture()
     {
         resetMouseState();
+        // The pointer's position during a mouse event is that event's, as in
+        // the running program, whichever test of the process asked for it first.
+        InstallCursorTracker();
         form->PrintPageViewersCall = [this](bool) { return printViewers; };
     }
     ~MouseFixture() override

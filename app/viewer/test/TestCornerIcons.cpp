@@ -6,6 +6,7 @@
 
 #include "ControllerGlobals.h"
 #include "GdiText.h"
+#include "QVAnnotationPointList.h"
 #include "SettingsGlobals.h"
 
 #include <QFontMetrics>

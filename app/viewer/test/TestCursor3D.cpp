@@ -22,6 +22,7 @@ namespace {
 using synctest::AxialPlanes;
 using synctest::Planes;
 using synctest::SyncFixture;
+using viewertest::ScopedGlobal;
 
 constexpr COLORREF MarkColour = RGB(0, 255, 0);
 

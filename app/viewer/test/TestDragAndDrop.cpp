@@ -18,6 +18,7 @@
 namespace {
 
 using floatingtest::FloatingWindows;
+using viewertest::ScopedGlobal;
 
 class ViewportDrag : public FloatingWindows
 {

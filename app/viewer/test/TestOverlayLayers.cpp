@@ -6,7 +6,9 @@
 #include "BitmapsTestSupport.h"
 
 #include "ControllerGlobals.h"
+#include "GdiText.h"
 #include "OverlayLayers.h"
+#include "QVAnnotationPointList.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"

@@ -9,6 +9,7 @@
 #include "RulerTestSupport.h"
 
 #include "ControllerGlobals.h"
+#include "QVAnnotationPointList.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"

@@ -28,10 +28,8 @@ constexpr COLORREF AnnotationColour = 0x2FFFAD;
 constexpr COLORREF ActiveControlsColour = 0x3C3CFF;
 const QColor Grey(128, 128, 128);
 
-inline QColor colourOf(COLORREF c)
-{
-    return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
+// The viewer tests' own, so that a file using both names one function.
+using coordstest::colourOf;
 
 inline ColorSet screenColours()
 {

@@ -5,7 +5,7 @@
 // tile's annotation pass on screen, on paper and from a presentation state,
 // and a screenshot under Xvfb.
 
-#include "../../viewer/test/DragTestSupport.h"
+#include "DragTestSupport.h"
 
 #include "AnnotationRenderers.h"
 #include "DevodirTestSupport.h"

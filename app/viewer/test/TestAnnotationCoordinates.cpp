@@ -167,22 +167,22 @@ using coordstest::AllStates;
 using coordstest::StateCase;
 using coordstest::stateName;
 
-constexpr int32_t FileWidth = 64;
-constexpr int32_t FileHeight = 32;
-constexpr int32_t MarkerX = 40;
-constexpr int32_t MarkerY = 10;
-constexpr uint8_t MarkerValue = 200;
+constexpr int32_t MarkedFileWidth = 64;
+constexpr int32_t MarkedFileHeight = 32;
+constexpr int32_t MarkedPixelX = 40;
+constexpr int32_t MarkedPixelY = 10;
+constexpr uint8_t MarkedPixelValue = 200;
 constexpr int32_t TileWidth = 250;   // 400 pan units per pixel: whole pixels stay whole
 constexpr int32_t TileHeight = 200;
 
-class MarkerInEveryState : public ViewerWithStore, public ::testing::WithParamInterface<StateCase> {};
+class AnnotationOnMarkerInEveryState : public ViewerWithStore, public ::testing::WithParamInterface<StateCase> {};
 
 } // namespace
 
-TEST_P(MarkerInEveryState, InputOnTheMarkerStoresThePixelOfTheMarker)
+TEST_P(AnnotationOnMarkerInEveryState, InputOnTheMarkerStoresThePixelOfTheMarker)
 {
     const StateCase state = GetParam();
-    loadSeries(1, FileWidth, FileHeight);
+    loadSeries(1, MarkedFileWidth, MarkedFileHeight);
     tileSize(TileWidth, TileHeight);
 
     const auto states = coordstest::reachableStates();
@@ -194,7 +194,8 @@ TEST_P(MarkerInEveryState, InputOnTheMarkerStoresThePixelOfTheMarker)
     // and mirrored by the bitmap operations of the state.
     BITMAPHANDLE bitmap;
     ASSERT_NO_FATAL_FAILURE(
-        coordstest::markerInState(state, FileWidth, FileHeight, MarkerX, MarkerY, MarkerValue, 0, bitmap));
+        coordstest::markerInState(state, MarkedFileWidth, MarkedFileHeight, MarkedPixelX, MarkedPixelY,
+                                  MarkedPixelValue, 0, bitmap));
     const int32_t width = bitmap.Width;
     const int32_t height = bitmap.Height;
     store.GetDataStruct(Slot, 1)->DisplayWidth = width;
@@ -230,17 +231,17 @@ TEST_P(MarkerInEveryState, InputOnTheMarkerStoresThePixelOfTheMarker)
     QVAnnotationFloat distance(AnnotationDistance);
     QVAnnotationPoint* p = addInput(distance, inputX, inputY);
     distance.StoreImagePositions(viewer.get(), Slot, 1);
-    EXPECT_GE(p->imageX, MarkerX * 100);
-    EXPECT_LE(p->imageX, MarkerX * 100 + 100);
-    EXPECT_GE(p->imageY, MarkerY * 100);
-    EXPECT_LE(p->imageY, MarkerY * 100 + 100);
+    EXPECT_GE(p->imageX, MarkedPixelX * 100);
+    EXPECT_LE(p->imageX, MarkedPixelX * 100 + 100);
+    EXPECT_GE(p->imageY, MarkedPixelY * 100);
+    EXPECT_LE(p->imageY, MarkedPixelY * 100 + 100);
 
     distance.ComputeScreenPositions(viewer.get(), Slot, 1, 0, 0);
     EXPECT_LE(std::abs(p->screenX - inputX), 1);
     EXPECT_LE(std::abs(p->screenY - inputY), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Annotations, MarkerInEveryState, ::testing::ValuesIn(AllStates), stateName);
+INSTANTIATE_TEST_SUITE_P(Annotations, AnnotationOnMarkerInEveryState, ::testing::ValuesIn(AllStates), stateName);
 
 // ---- turning the cut line --------------------------------------------------------------
 

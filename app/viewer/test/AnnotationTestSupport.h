@@ -3,8 +3,8 @@
 // global setting changed for one test, and a viewer window over an image
 // store of its own with the controller form.
 
-#include "../../viewer/test/CoordsTestSupport.h"
-#include "../../viewer/test/ViewerTestSupport.h"
+#include "CoordsTestSupport.h"
+#include "ViewerTestSupport.h"
 
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"

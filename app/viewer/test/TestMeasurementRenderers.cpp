@@ -9,7 +9,7 @@
 #include "DevodirTestSupport.h"
 #include "FrameDensity.h"
 #include "MeasurementLegend.h"
-#include "../../viewer/test/MeasurementSymbolsTestSupport.h"
+#include "MeasurementSymbolsTestSupport.h"
 #include "SettingsServerFile.h"
 #include "StoredOrientation.h"
 #include "TApplication.h"

@@ -4,8 +4,8 @@
 // into 1024 pixels, and a generated two-frame image. Points are placed on
 // whole image pixels and converted by the test.
 
-#include "../../viewer/test/BitmapsTestSupport.h"
-#include "../../viewer/test/DragTestSupport.h"
+#include "BitmapsTestSupport.h"
+#include "DragTestSupport.h"
 #include "GrabTestSupport.h"
 
 #include "AnnotationRenderers.h"

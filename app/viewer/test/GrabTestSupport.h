@@ -5,7 +5,7 @@
 // tile pixel (4x, 4y); annotations in frame 0 of image 1; the marker image a
 // viewer fills black for one click; the drawing settings at known values.
 
-#include "../../viewer/test/DragTestSupport.h"
+#include "DragTestSupport.h"
 
 #include "AnnotationGrab.h"
 #include "AnnotationRenderers.h"

@@ -1,0 +1,79 @@
+#pragma once
+// What the tests of annotations kept in the image store share: a store of
+// their own installed as the program's store with one series, a temporary
+// work folder, a global setting changed for one test, and the controller's
+// annotation calls emptied (no viewer window, no server) for the test.
+
+#include "AnnotationViewer.h"
+#include "DevodirTestSupport.h"
+#include "TDataMan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace annotationstoretest {
+
+// Sets a global for the scope and gives the old value back.
+template <class T>
+class ScopedGlobal
+{
+public:
+    ScopedGlobal(T& global, T value) : m_global(global), m_saved(global) { m_global = value; }
+    ~ScopedGlobal() { m_global = m_saved; }
+    ScopedGlobal(const ScopedGlobal&) = delete;
+    ScopedGlobal& operator=(const ScopedGlobal&) = delete;
+
+private:
+    T& m_global;
+    T m_saved;
+};
+
+// Series Slot of a store installed as the program's store, the folders the
+// program writes to below a temporary folder, and no controller behind the
+// annotation calls.
+class SeriesInStore : public ::testing::Test
+{
+protected:
+    static constexpr int32_t Slot = 4;
+
+    SeriesInStore()
+        : config("devodir-annotations"), temp("devodir-annotations"), runtime("devodir-annotations"),
+          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
+          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
+    {
+        savedStore = DataMan;
+        DataMan = &store;
+    }
+    ~SeriesInStore() override { DataMan = savedStore; }
+
+    // A loaded series of count images of width x height pixels, fitted at
+    // 100 %.
+    void loadSeries(int32_t count, int32_t width, int32_t height)
+    {
+        store.AllocSeries(Slot, count);
+        store.GetSerieBilder(Slot)->ImageCount = count;
+        for (int32_t i = 1; i <= count; ++i) {
+            DataChange* change = store.GetDataChange(Slot, i);
+            change->Columns = width;
+            change->Rows = height;
+            change->FitPercent = 100.0;
+            store.GetDataStruct(Slot, i)->DisplayWidth = width;
+            store.GetDataStruct(Slot, i)->DisplayHeight = height;
+        }
+    }
+
+    DataChange& change(int32_t image) { return *store.GetDataChange(Slot, image); }
+
+    devodirtest::TempFolder config;
+    devodirtest::TempFolder temp;
+    devodirtest::TempFolder runtime;
+    devodirtest::ScopedEnv configEnv;
+    devodirtest::ScopedEnv tempEnv;
+    devodirtest::ScopedEnv runtimeEnv;
+    ScopedGlobal<AnnotationProgramCalls> calls{AnnotationCalls, AnnotationProgramCalls{}};
+    TDataMan store;
+    TDataMan* savedStore = nullptr;
+};
+
+} // namespace annotationstoretest
