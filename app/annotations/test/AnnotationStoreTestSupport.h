@@ -14,20 +14,7 @@
 
 namespace annotationstoretest {
 
-// Sets a global for the scope and gives the old value back.
-template <class T>
-class ScopedGlobal
-{
-public:
-    ScopedGlobal(T& global, T value) : m_global(global), m_saved(global) { m_global = value; }
-    ~ScopedGlobal() { m_global = m_saved; }
-    ScopedGlobal(const ScopedGlobal&) = delete;
-    ScopedGlobal& operator=(const ScopedGlobal&) = delete;
-
-private:
-    T& m_global;
-    T m_saved;
-};
+using devodirtest::ScopedGlobal;
 
 // Series Slot of a store installed as the program's store, the folders the
 // program writes to below a temporary folder, and no controller behind the

@@ -49,20 +49,7 @@ inline TApplication& application()
     return *Application;
 }
 
-// Sets a global for the scope and gives the old value back.
-template <class T>
-class ScopedGlobal
-{
-public:
-    ScopedGlobal(T& global, T value) : m_global(global), m_saved(global) { m_global = value; }
-    ~ScopedGlobal() { m_global = m_saved; }
-    ScopedGlobal(const ScopedGlobal&) = delete;
-    ScopedGlobal& operator=(const ScopedGlobal&) = delete;
-
-private:
-    T& m_global;
-    T m_saved;
-};
+using devodirtest::ScopedGlobal;
 
 // The pointer placed for the scope: a button held still is one whose
 // pointer stays where it went down when the hold timer runs.

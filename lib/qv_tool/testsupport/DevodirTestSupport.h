@@ -75,6 +75,21 @@ private:
     std::string m_path;
 };
 
+// Sets a global for the scope and gives the old value back.
+template <class T>
+class ScopedGlobal
+{
+public:
+    ScopedGlobal(T& global, T value) : m_global(global), m_saved(global) { m_global = value; }
+    ~ScopedGlobal() { m_global = m_saved; }
+    ScopedGlobal(const ScopedGlobal&) = delete;
+    ScopedGlobal& operator=(const ScopedGlobal&) = delete;
+
+private:
+    T& m_global;
+    T m_saved;
+};
+
 // Sets (or with nullopt unsets) a variable and restores it afterwards.
 class ScopedEnv
 {
