@@ -25,9 +25,6 @@ protected:
     static constexpr int32_t Slot = 4;
 
     SeriesInStore()
-        : config("devodir-annotations"), temp("devodir-annotations"), runtime("devodir-annotations"),
-          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
-          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
     {
         savedStore = DataMan;
         DataMan = &store;
@@ -52,12 +49,7 @@ protected:
 
     DataChange& change(int32_t image) { return *store.GetDataChange(Slot, image); }
 
-    devodirtest::TempFolder config;
-    devodirtest::TempFolder temp;
-    devodirtest::TempFolder runtime;
-    devodirtest::ScopedEnv configEnv;
-    devodirtest::ScopedEnv tempEnv;
-    devodirtest::ScopedEnv runtimeEnv;
+    devodirtest::IsolatedEnvironment environment;
     ScopedGlobal<AnnotationProgramCalls> calls{AnnotationCalls, AnnotationProgramCalls{}};
     TDataMan store;
     TDataMan* savedStore = nullptr;

@@ -368,7 +368,7 @@ TEST_F(PresentationStateImport, WithoutAnImageStoreNothingHappens)
 TEST_F(PresentationStateImport, ObjectsReadBackFromAFileGiveTheSameAnnotations)
 {
     // Written with DCMTK: one layer with every graphic type and a text.
-    const std::string path = temp.path() + "/state.dcm";
+    const std::string path = environment.temp().path() + "/state.dcm";
     {
         DcmFileFormat file;
         DcmDataset* dataset = file.getDataset();

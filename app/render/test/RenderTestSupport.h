@@ -81,9 +81,6 @@ class StoreFixture : public ::testing::Test
 {
 protected:
     StoreFixture()
-        : config("devodir-render"), temp("devodir-render"), runtime("devodir-render"),
-          configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
-          runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
     {
         application();
         store.SetImagingEntries(&store_entries);
@@ -112,12 +109,7 @@ protected:
         }
     }
 
-    devodirtest::TempFolder config;
-    devodirtest::TempFolder temp;
-    devodirtest::TempFolder runtime;
-    devodirtest::ScopedEnv configEnv;
-    devodirtest::ScopedEnv tempEnv;
-    devodirtest::ScopedEnv runtimeEnv;
+    devodirtest::IsolatedEnvironment environment;
     TImagingEntries store_entries;
     // What the controller form's ImagingEntries hold for the work.
     TImagingEntries entries;

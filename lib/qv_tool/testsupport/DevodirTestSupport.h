@@ -118,6 +118,29 @@ private:
     std::optional<std::string> m_old;
 };
 
+// A configuration folder, a temporary folder and a runtime folder of the
+// test's own, set before anything reads them.
+class IsolatedEnvironment
+{
+public:
+    IsolatedEnvironment()
+        : m_configEnv("KV_CFG_PATH", m_config.path()), m_tempEnv("TMPDIR", m_temp.path()),
+          m_runtimeEnv("XDG_RUNTIME_DIR", m_runtime.path())
+    {
+    }
+    const TempFolder& config() const { return m_config; }
+    const TempFolder& temp() const { return m_temp; }
+    const TempFolder& runtime() const { return m_runtime; }
+
+private:
+    TempFolder m_config;
+    TempFolder m_temp;
+    TempFolder m_runtime;
+    ScopedEnv m_configEnv;
+    ScopedEnv m_tempEnv;
+    ScopedEnv m_runtimeEnv;
+};
+
 // Switches one category (all by default) of the C locale for the extent of a
 // test; ok() tells whether the machine has the locale.
 class ScopedCLocale
