@@ -11,13 +11,16 @@
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 std::function<bool(uint16_t typeKey, const char* eventText)> HttpServerCallIn = [](uint16_t typeKey,
@@ -32,16 +35,37 @@ constexpr size_t MaxHttpPatientIds = 100;
 // How long a stop waits for the requests under way to get their pages.
 constexpr auto HttpStopGrace = std::chrono::seconds(5);
 // A caller sends its request as soon as it has connected: a connection that
-// stays silent this long is dropped, so connections that never finish their
-// request cannot hold the server for long. A request being served is not
-// cut: the daemon's thread serves it and counts no time meanwhile.
+// stays silent this long is dropped, and one whose request line and headers
+// have not all arrived this long after it connected (or after its last
+// answer) is dropped too, however it trickles its bytes. So connections that
+// never finish their request cannot hold the server for long. A request
+// being served is not cut: the daemon's thread serves it and counts no time
+// meanwhile.
 constexpr unsigned int HttpRequestArrivalSeconds = 10;
+constexpr auto HttpRequestArrivalLimit = std::chrono::seconds(HttpRequestArrivalSeconds);
+// How often the connections still sending their requests are looked over.
+constexpr auto HttpArrivalCheckInterval = std::chrono::milliseconds(500);
 // Connections the server keeps at once, and from any one address: far below
 // the descriptors the process may open, and enough for a RIS and a browser.
 constexpr unsigned int HttpMaxConnections = 128;
 constexpr unsigned int HttpMaxConnectionsPerAddress = 32;
+// Connections dropped to make room for a new caller are closed by the
+// daemon's thread a moment later: the daemon may hold that many more.
+constexpr unsigned int HttpDroppedConnectionsPending = 16;
 
 const char* const HttpArgumentNames[] = {"ai_id", "pa_familyname", "pa_givenname", "pa_birthdate", "pa_sex", "Username"};
+
+using HttpClock = std::chrono::steady_clock;
+
+// A connection the daemon holds: its socket, whether a request is arriving
+// on it (not while one is served) and since when.
+struct HttpConnection {
+    MHD_socket socket = MHD_INVALID_SOCKET;
+    bool arriving = true;
+    HttpClock::time_point arrivalStart;
+    // Shut down to make room or for taking too long; the daemon closes it.
+    bool dropped = false;
+};
 
 struct HttpServerState {
     MHD_Daemon* daemon = nullptr;
@@ -53,6 +77,12 @@ struct HttpServerState {
     std::mutex lock;
     std::condition_variable idle;
     int active = 0;
+    // The connections between their start and their close, under `lock`.
+    std::map<MHD_Connection*, HttpConnection> connections;
+    // Drops the connections whose requests take too long to arrive.
+    std::thread arrivalWatch;
+    bool stopWatch = false;
+    std::condition_variable watchWake;
 };
 
 HttpServerState& httpState()
@@ -103,20 +133,113 @@ MHD_Result refuse(MHD_Connection* connection, unsigned int status, const char* r
     return answerPage(connection, status, "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>", allow);
 }
 
-bool clientAllowed(MHD_Connection* connection)
+bool addressAllowed(const sockaddr* client)
 {
     const HttpServerState& state = httpState();
     if (!state.restricted)
         return true;
-    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    if (info == nullptr || info->client_addr == nullptr || info->client_addr->sa_family != AF_INET)
+    if (client == nullptr || client->sa_family != AF_INET)
         return false;
-    const in_addr_t address = reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr.s_addr;
+    const in_addr_t address = reinterpret_cast<const sockaddr_in*>(client)->sin_addr.s_addr;
     for (const in_addr_t allowed : state.allowed) {
         if (allowed == address)
             return true;
     }
     return false;
+}
+
+// Ends a connection the daemon holds: the daemon reads its end and closes it.
+// Under the state's lock, while the connection is listed, so its socket is
+// still the daemon's.
+void dropConnection(HttpConnection& connection)
+{
+    connection.dropped = true;
+    ::shutdown(connection.socket, SHUT_RDWR);
+}
+
+// Whether the daemon takes a new connection, asked before it takes a slot:
+// an address that is not listed is refused at once. When every slot is held,
+// the connection that has waited longest for its request makes room: callers
+// that trickle their requests cannot keep a listed caller out. Daemon's
+// thread.
+MHD_Result acceptConnection(void*, const sockaddr* client, socklen_t)
+{
+    if (!addressAllowed(client))
+        return MHD_NO;
+    HttpServerState& state = httpState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    unsigned int held = 0;
+    HttpConnection* longestArriving = nullptr;
+    for (auto& [handle, connection] : state.connections) {
+        if (connection.dropped)
+            continue;
+        ++held;
+        if (connection.arriving &&
+            (longestArriving == nullptr || connection.arrivalStart < longestArriving->arrivalStart))
+            longestArriving = &connection;
+    }
+    if (held < HttpMaxConnections)
+        return MHD_YES;
+    if (longestArriving == nullptr)
+        return MHD_NO;
+    dropConnection(*longestArriving);
+    return MHD_YES;
+}
+
+// Keeps the list of the daemon's connections. Daemon's thread.
+void connectionChanged(void*, MHD_Connection* handle, void**, MHD_ConnectionNotificationCode code)
+{
+    HttpServerState& state = httpState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+        state.connections.erase(handle);
+        return;
+    }
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(handle, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (info == nullptr)
+        return;
+    HttpConnection& connection = state.connections[handle];
+    connection.socket = info->connect_fd;
+    connection.arrivalStart = HttpClock::now();
+}
+
+// Marks the request of a connection arrived (true) or a new one awaited.
+void noteArrival(MHD_Connection* handle, bool arrived)
+{
+    HttpServerState& state = httpState();
+    std::lock_guard<std::mutex> guard(state.lock);
+    const auto it = state.connections.find(handle);
+    if (it == state.connections.end())
+        return;
+    it->second.arriving = !arrived;
+    it->second.arrivalStart = HttpClock::now();
+}
+
+// Drops, until the server stops, every connection whose request has been
+// arriving longer than a request may take. Own thread.
+void watchArrivals()
+{
+    HttpServerState& state = httpState();
+    std::unique_lock<std::mutex> guard(state.lock);
+    while (!state.watchWake.wait_for(guard, HttpArrivalCheckInterval, [&state] { return state.stopWatch; })) {
+        const HttpClock::time_point now = HttpClock::now();
+        for (auto& [handle, connection] : state.connections) {
+            if (connection.arriving && !connection.dropped && now - connection.arrivalStart > HttpRequestArrivalLimit)
+                dropConnection(connection);
+        }
+    }
+}
+
+void stopArrivalWatch()
+{
+    HttpServerState& state = httpState();
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.stopWatch = true;
+    }
+    state.watchWake.notify_all();
+    if (state.arrivalWatch.joinable())
+        state.arrivalWatch.join();
 }
 
 std::string argument(MHD_Connection* connection, const char* name)
@@ -203,8 +326,7 @@ MHD_Result handleRequest(MHD_Connection* connection, const char* url, const char
     if (*context == nullptr) {
         // Everything that can be refused from the request line and the
         // headers is answered at once.
-        if (!clientAllowed(connection))
-            return refuse(connection, MHD_HTTP_FORBIDDEN, "Forbidden");
+        noteArrival(connection, true);
         if (lowerAscii(url != nullptr ? url : "") != "/loadstudy")
             return refuse(connection, MHD_HTTP_NOT_FOUND, "Not Found");
         if (std::string(method != nullptr ? method : "") != "GET")
@@ -229,8 +351,11 @@ MHD_Result handleRequest(MHD_Connection* connection, const char* url, const char
     return serveCall(connection);
 }
 
-void HttpRequestCompleted(void*, MHD_Connection*, void** context, MHD_RequestTerminationCode)
+void HttpRequestCompleted(void*, MHD_Connection* connection, void** context, MHD_RequestTerminationCode)
 {
+    // A connection kept open after its answer has as long for its next
+    // request as a new one.
+    noteArrival(connection, false);
     if (context == nullptr || *context == nullptr)
         return;
     *context = nullptr;
@@ -259,6 +384,10 @@ protected:
             state.idle.wait_for(guard, HttpStopGrace, [&state] { return state.active == 0; });
         }
         MHD_stop_daemon(m_daemon);
+        {
+            std::lock_guard<std::mutex> guard(state.lock);
+            state.connections.clear();
+        }
         if (listener != MHD_INVALID_SOCKET)
             ::close(listener);
     }
@@ -325,13 +454,20 @@ bool StartHttpServer(int32_t port)
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(state.restricted ? INADDR_ANY : INADDR_LOOPBACK);
+    // The daemon's own limit leaves room for the connections dropped to make
+    // room and not closed yet: the server's limit is kept when it accepts.
     state.daemon = MHD_start_daemon(
-        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_ITC, static_cast<uint16_t>(port), nullptr, nullptr,
-        &HandleHttpRequest, nullptr, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-        MHD_OPTION_CONNECTION_TIMEOUT, HttpRequestArrivalSeconds, MHD_OPTION_CONNECTION_LIMIT, HttpMaxConnections,
-        MHD_OPTION_PER_IP_CONNECTION_LIMIT, HttpMaxConnectionsPerAddress, MHD_OPTION_STRICT_FOR_CLIENT,
-        static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED, &HttpRequestCompleted, nullptr, MHD_OPTION_END);
-    return state.daemon != nullptr;
+        MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_ITC, static_cast<uint16_t>(port), &acceptConnection,
+        nullptr, &HandleHttpRequest, nullptr, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+        MHD_OPTION_CONNECTION_TIMEOUT, HttpRequestArrivalSeconds, MHD_OPTION_CONNECTION_LIMIT,
+        HttpMaxConnections + HttpDroppedConnectionsPending, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
+        HttpMaxConnectionsPerAddress, MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED,
+        &HttpRequestCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged, nullptr, MHD_OPTION_END);
+    if (state.daemon == nullptr)
+        return false;
+    state.stopWatch = false;
+    state.arrivalWatch = std::thread(&watchArrivals);
+    return true;
 }
 
 bool StopHttpServer()
@@ -339,6 +475,7 @@ bool StopHttpServer()
     HttpServerState& state = httpState();
     if (state.daemon == nullptr)
         return true;
+    stopArrivalWatch();
     try {
         HttpStopThread stopper(state.daemon);
         state.daemon = nullptr;

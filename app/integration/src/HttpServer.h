@@ -13,8 +13,11 @@
 // interface when KVHttpAllowedClients lists clients. True at once when it
 // runs already (its port is kept); false, without a log line, when it cannot
 // start (port in use). Takes URLEncodingUTF8 and KVHttpAllowedClients as they
-// stand at the start. A connection must send its request within seconds;
-// connections are limited in all and per client address. GUI thread.
+// stand at the start: an address not listed is refused as it connects. A
+// connection must send its whole request within seconds; connections are
+// limited in all and per client address, and when all are held a new caller
+// takes the place of the one that has waited longest for its request. GUI
+// thread.
 bool StartHttpServer(int32_t port);
 // Stops the running daemon, if any. A request under way still gets its page;
 // while it waits, the GUI thread serves the work other threads send to it (a

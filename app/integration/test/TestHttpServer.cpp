@@ -232,7 +232,8 @@ TEST_F(HttpServer, OnlyTheListedClientsMayCall)
 {
     KVHttpAllowedClients = " 127.0.0.2 ";
     start();
-    EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=A")).status, 403);
+    // Refused as it connects: no answer, no slot held.
+    EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=A")).status, 0);
     EXPECT_THAT(takenCalls(), IsEmpty());
     EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=A"), "GET", "127.0.0.2").status, 200);
     EXPECT_THAT(takenCalls(), ElementsAre(Pairs{{"ai_id", "A"}}));

@@ -1,7 +1,8 @@
 // What the HTTP call server shows to the network and how it stands load: it
 // listens on 127.0.0.1 unless clients are listed, a flood of connections that
 // never send a request shuts out no real call (not while they stay, not after
-// they close), and a connection without a request is dropped within seconds.
+// they close), nor do connections that trickle their requests a byte at a
+// time, and a connection without a whole request is dropped within seconds.
 
 #include "HttpServerTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -16,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,8 +52,9 @@ int connectFromTo(const char* source, const char* target, uint16_t port)
 }
 
 // The status of GET /loadstudy from the local address `source` (0 when no
-// answer came within the limit).
-long callFrom(const char* source, uint16_t port)
+// answer came within the limit); `afterConnect`, when given, takes the
+// seconds from the connection's being made to the whole answer.
+long callFrom(const char* source, uint16_t port, double* afterConnect = nullptr)
 {
     CURL* curl = curl_easy_init();
     const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/loadstudy?ai_id=R";
@@ -57,11 +63,109 @@ long callFrom(const char* source, uint16_t port)
     curl_easy_setopt(curl, CURLOPT_INTERFACE, source);
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
     long status = 0;
-    if (curl_easy_perform(curl) == CURLE_OK)
+    if (curl_easy_perform(curl) == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        curl_off_t connected = 0;
+        curl_off_t total = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &total);
+        if (afterConnect != nullptr)
+            *afterConnect = static_cast<double>(total - connected) / 1e6;
+    }
     curl_easy_cleanup(curl);
     return status;
 }
+
+// True when the peer closed the connection within the milliseconds.
+bool closedWithin(int socket, int milliseconds)
+{
+    pollfd watched{socket, POLLIN, 0};
+    if (::poll(&watched, 1, milliseconds) <= 0)
+        return false;
+    char byte = 0;
+    return ::recv(socket, &byte, 1, MSG_DONTWAIT) <= 0;
+}
+
+// Callers that hold connections from several addresses and send their
+// requests one byte at a time, never finishing them; a connection the server
+// ends is made again on the next round, as a stubborn caller would.
+class Tricklers
+{
+public:
+    Tricklers(std::vector<std::string> sources, int perSource, uint16_t port)
+        : m_sources(std::move(sources)), m_perSource(perSource), m_port(port)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Tricklers()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+        for (const Held& held : m_held)
+            ::close(held.socket);
+    }
+    Tricklers(const Tricklers&) = delete;
+    Tricklers& operator=(const Tricklers&) = delete;
+
+    // Waits until every connection was made and sent its first byte.
+    bool waitForFirstRound()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_wake.wait_for(guard, std::chrono::seconds(60), [this] { return m_rounds > 0; });
+    }
+
+private:
+    struct Held {
+        std::string source;
+        int socket = -1;
+        size_t sent = 0;
+    };
+
+    void run()
+    {
+        // A request line, then a header that never ends.
+        static const std::string Request = "GET /loadstudy?ai_id=T HTTP/1.1\r\nX-Trickle: ";
+        for (const std::string& source : m_sources) {
+            for (int i = 0; i < m_perSource; ++i)
+                m_held.push_back(Held{source});
+        }
+        std::unique_lock<std::mutex> guard(m_lock);
+        while (!m_stop) {
+            for (Held& held : m_held) {
+                if (held.socket >= 0 && closedWithin(held.socket, 0)) {
+                    ::close(held.socket);
+                    held.socket = -1;
+                }
+                if (held.socket < 0) {
+                    held.socket = connectFromTo(held.source.c_str(), "127.0.0.1", m_port);
+                    held.sent = 0;
+                }
+                if (held.socket < 0)
+                    continue;
+                const char byte = held.sent < Request.size() ? Request[held.sent] : 'x';
+                if (::send(held.socket, &byte, 1, MSG_NOSIGNAL) == 1)
+                    ++held.sent;
+            }
+            ++m_rounds;
+            m_wake.notify_all();
+            m_wake.wait_for(guard, std::chrono::seconds(2), [this] { return m_stop; });
+        }
+    }
+
+    const std::vector<std::string> m_sources;
+    const int m_perSource;
+    const uint16_t m_port;
+    std::vector<Held> m_held;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    int m_rounds = 0;
+    std::thread m_thread;
+};
 
 class HttpServerExposure : public httptest::HttpServerFixture
 {
@@ -122,6 +226,46 @@ TEST_F(HttpServerExposure, AConnectionWithoutARequestIsDroppedWithinSeconds)
     EXPECT_EQ(::recv(socket, &byte, 1, 0), 0) << "the server closed the connection";
     ::close(socket);
     EXPECT_EQ(callFrom("127.0.0.1", port), 200);
+}
+
+TEST_F(HttpServerExposure, AConnectionThatTricklesItsRequestIsDroppedWithinSeconds)
+{
+    start();
+    const int socket = httptest::connectTo(port);
+    ASSERT_GE(socket, 0);
+    // A byte a second keeps the connection from ever falling silent; the
+    // whole request must still arrive within seconds.
+    const std::string request = "GET /loadstudy?ai_id=T HTTP/1.1\r\nX-Trickle: ";
+    bool closed = false;
+    for (int second = 0; second < 40 && !closed; ++second) {
+        const char byte = second < static_cast<int>(request.size()) ? request[second] : 'x';
+        ::send(socket, &byte, 1, MSG_NOSIGNAL);
+        closed = closedWithin(socket, 1000);
+    }
+    EXPECT_TRUE(closed) << "the server still holds a request that has been arriving for 40 s";
+    ::close(socket);
+    EXPECT_EQ(callFrom("127.0.0.1", port), 200);
+}
+
+// Four addresses hold every connection the server keeps and trickle their
+// requests; whether they are listed or not, a listed caller is answered at
+// once.
+TEST_F(HttpServerExposure, CallersThatTrickleTheirRequestsShutOutNoListedCaller)
+{
+    const std::vector<std::string> tricklers{"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    for (const bool listed : {false, true}) {
+        SCOPED_TRACE(listed ? "trickling addresses listed" : "trickling addresses not listed");
+        StopHttpServer();
+        port = 0;
+        KVHttpAllowedClients = listed ? "127.0.0.1,127.0.0.2,127.0.0.3,127.0.0.4,127.0.0.5" : "127.0.0.1";
+        start();
+        Tricklers trickling(tricklers, 32, port);
+        ASSERT_TRUE(trickling.waitForFirstRound()) << "the trickling connections were not made";
+        double afterConnect = -1;
+        EXPECT_EQ(callFrom("127.0.0.1", port, &afterConnect), 200);
+        EXPECT_GE(afterConnect, 0.0);
+        EXPECT_LE(afterConnect, 1.0) << "seconds from the listed caller's connection to its answer";
+    }
 }
 
 // A request whose hand-over waits longer than a request may take to arrive
