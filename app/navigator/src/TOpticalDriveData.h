@@ -20,7 +20,8 @@ class TOpticalDriveData
 public:
     // The record of a folder scanned on its own (the start-up pass over study
     // folders): the three index switches on, the captions of the downloads
-    // page and a hidden scan list of its own; no tree and no status panel.
+    // page and a hidden scan list of its own; no status panel, and no tree
+    // until its creator gives it one.
     explicit TOpticalDriveData(const TQVString& folder);
     virtual ~TOpticalDriveData();
 

@@ -80,7 +80,9 @@ public:
     // down with their MonitorID.
     void CompactMonitorTable();
     // Disc mode: imports every sub-folder of the folder (through its
-    // "content.inv", else file by file; "dcmview" is left out).
+    // "content.inv", else file by file; the program's own folder and
+    // "dcmview" are left out) and lists its studies in the first monitor's
+    // patient tree.
     void ScanDiscFolders(const TQVString& folder);
     // Posts one "PATH" command per folder in BaseDir to the controller form;
     // true.

@@ -13,11 +13,13 @@
 #include "QVIODServer.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
+#include "ScanListRows.h"
 #include "SettingsGlobals.h"
 #include "SidePanelTreeCalls.h"
 #include "StartupGlobals.h"
 #include "TApplication.h"
 #include "TChangeCWForm.h"
+#include "TElTree.h"
 #include "TMonitorFormular.h"
 #include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
@@ -212,12 +214,23 @@ void TStartScreen::ScanDiscFolders(const TQVString& folder)
     TQVString base = folder;
     if (base.empty() || base.back() != '/')
         base += "/";
+    // The disc's studies are listed in the first monitor's patient tree, the
+    // only monitor disc mode uses; the start then opens the first of them.
+    TElTree* tree = PatientTree(0);
+    if (tree == nullptr) {
+        QV_LOG(QV_LOG_ERROR, "ScanDiscFolders: no patient tree to list the studies of " << base << " in");
+        return;
+    }
+    // The program's own folder on the disc holds the viewer, not a medium.
+    const TQVString programFolder = FolderWithoutSeparator(ProgramFolder);
     QVFindFile find;
     for (bool found = find.find(TQVFilename(base + "*.*")); found; found = find.next()) {
         const TQVString name = find.getName();
         if (name == "." || name == ".." || !find.isDirectory() || frmScan == nullptr)
             continue;
         const TQVString subFolder = base + name;
+        if (FolderWithoutSeparator(subFolder) == programFolder)
+            continue;
         QVFindFile index;
         const bool hasIndex = index.find(TQVFilename(subFolder + "/content.inv"));
         TQVString lowered = name;
@@ -225,17 +238,28 @@ void TStartScreen::ScanDiscFolders(const TQVString& folder)
         if (!hasIndex && lowered == "dcmview")
             continue;
         auto drive = std::make_unique<TOpticalDriveData>(subFolder);
+        drive->Tree = tree;
         try {
             if (hasIndex)
                 frmScan->ReadContentInv(drive.get(), subFolder);
             else
                 frmScan->ScanFolder(drive.get(), subFolder, 0);
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_ERROR, "ScanDiscFolders: " << subFolder << " not read: " << e.what());
         } catch (...) {
+            // One unreadable medium must not keep the others from the list.
+            QV_LOG(QV_LOG_ERROR, "ScanDiscFolders: " << subFolder << " not read");
         }
+        tree->Items().BeginUpdate();
         try {
             frmScan->InsertScanResults(drive.get());
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_ERROR, "ScanDiscFolders: studies of " << subFolder << " not listed: " << e.what());
         } catch (...) {
+            // The studies listed so far stay; the next medium is read.
+            QV_LOG(QV_LOG_ERROR, "ScanDiscFolders: studies of " << subFolder << " not listed");
         }
+        tree->Items().EndUpdate();
         m_discDrives.push_back(std::move(drive));
     }
 }

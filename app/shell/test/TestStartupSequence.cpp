@@ -16,6 +16,7 @@
 #include "OndrelSettings.h"
 #include "QVEnvironment.h"
 #include "QVIODServer.h"
+#include "SidePanelTreeCalls.h"
 #include "StartupGlobals.h"
 #include "StartupToolForms.h"
 #include "TAnnotationSimulator.h"
@@ -28,6 +29,7 @@
 #include "TDcmDownLoadThread.h"
 #include "TDensityForm.h"
 #include "TDragDropViewport.h"
+#include "TElTree.h"
 #include "TfrmScan.h"
 #include "THangings.h"
 #include "THangingsSave.h"
@@ -52,6 +54,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
 
 #include <filesystem>
 #include <set>
@@ -182,12 +185,13 @@ protected:
 
     // A program folder of the test's own that holds the built program's
     // libraries and data files (as links) and the files the test adds.
-    std::string linkedProgramFolder()
+    std::string linkedProgramFolder() { return linkProgramInto(program.path()); }
+    static std::string linkProgramInto(const std::string& folder)
     {
         for (const char* name : {"libZirivavV.so", "libZirivav0.so", "crtlutL.dat", "qvlanguage.dat", "dicom.dic",
                                  "private.dic"})
-            std::filesystem::create_symlink(BuiltProgramFolder() + name, program.file(name));
-        return program.path() + "/";
+            std::filesystem::create_symlink(BuiltProgramFolder() + name, folder + "/" + name);
+        return folder + "/";
     }
 
     StartupFixture fixture;
@@ -488,6 +492,80 @@ TEST_F(StartupSequenceTest, OnADiscTheCorbaLibraryIsNeverLoaded)
     screen.RunStartup();
     EXPECT_EQ(fixture.statuses, (std::vector<TQVString>{"Lösche Temp Dateien...", "Lade DLL: libZirivavV.so"}));
     EXPECT_EQ(fixture.controller.form->ImagingEntries.CorbaModule, nullptr);
+}
+
+// Runs a tool of the system in the folder; false when it failed.
+bool runTool(const std::string& folder, const QString& tool, const QStringList& arguments)
+{
+    QProcess process;
+    process.setWorkingDirectory(QString::fromStdString(folder));
+    process.start(tool, arguments);
+    return process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+// The texts of the top-level items of a tree.
+std::set<std::string> patientTexts(const TElTree& tree)
+{
+    std::set<std::string> texts;
+    for (int32_t i = 0; i < tree.Items().Count(); ++i) {
+        const TElTreeItem* item = tree.Items().Item(i);
+        if (item != nullptr && item->Level() == 0)
+            texts.insert(item->Text());
+    }
+    return texts;
+}
+
+// A disc as a burning program writes it: the viewer in a folder of its own
+// beside a media folder whose DICOMDIR lists two patients' images. The start
+// lists the media's studies in the first monitor's patient tree and opens
+// the first; the program's own folder, which holds an image too, is no
+// medium.
+TEST_F(StartupSequenceTest, OnADiscTheStudiesOfTheMediaAreListedAndTheProgramFolderIsNoMedium)
+{
+    TempFolder disc;
+    const std::string viewer = disc.path() + "/VIEWER";
+    const std::string media = disc.path() + "/MEDIA";
+    std::filesystem::create_directories(viewer);
+    std::filesystem::create_directories(media + "/IMAGES");
+    linkProgramInto(viewer);
+    writeFile(viewer + "/disc.txt", "");
+    const QString pydicom = QString::fromStdString(devodirtest::kPydicomTestFiles);
+    ASSERT_TRUE(runTool(media, "dcmconv", {"+te", pydicom + "/CT_small.dcm", "IMAGES/IM1"}));
+    ASSERT_TRUE(runTool(media, "dcmconv", {"+te", pydicom + "/MR_small.dcm", "IMAGES/IM2"}));
+    ASSERT_TRUE(runTool(media, "dcmmkdir", {"+r", "IMAGES"}));
+    ASSERT_TRUE(std::filesystem::exists(media + "/DICOMDIR"));
+    ASSERT_TRUE(runTool(viewer, "dcmconv", {"+te", pydicom + "/CT_small.dcm", "SAMPLE"}));
+    ASSERT_TRUE(runTool(viewer, "dcmodify",
+                        {"-nb", "-gst", "-gse", "-gin", "-m", "(0010,0010)=Programm^Ordner", "-m", "(0010,0020)=P0",
+                         "SAMPLE"}));
+
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    TStartScreen& screen = fixture.makeScreen(viewer + "/");
+    screen.StartTimer->Tag = 1; // the test runs the sequence itself
+    screen.RunStartup();
+
+    ASSERT_TRUE(DiscMode);
+    EXPECT_EQ(log.count("InsertScanResults"), 0u) << log.text();
+    const TElTree* tree = PatientTree(0);
+    ASSERT_NE(tree, nullptr);
+    const std::set<std::string> patients = patientTexts(*tree);
+    ASSERT_EQ(patients.size(), 2u) << log.text();
+    std::string all;
+    for (const std::string& patient : patients)
+        all += patient + "\n";
+    EXPECT_NE(all.find("CT1"), std::string::npos) << all;
+    EXPECT_NE(all.find("MR1"), std::string::npos) << all;
+    EXPECT_EQ(all.find("Programm"), std::string::npos) << all;
+    // Each patient with its study, the study with its series.
+    for (int32_t i = 0; i < tree->Items().Count(); ++i) {
+        const TElTreeItem* patient = tree->Items().Item(i);
+        if (patient->Level() != 0)
+            continue;
+        ASSERT_EQ(patient->Count(), 1) << patient->Text();
+        EXPECT_EQ(patient->GetFirstChild()->Count(), 1) << patient->Text();
+    }
+    // The start opened the first of them.
+    EXPECT_EQ(tree->Selected(), tree->Items().Item(0));
 }
 
 // Step 2 in disc mode with "ondrel.txt": the cloud settings come from the

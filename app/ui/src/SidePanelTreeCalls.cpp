@@ -4,15 +4,21 @@
 #include "TElTree.h"
 #include "TNEWPANELFORM.h"
 
-TElTreeItem* SelectFirstPatientTreeItem(int32_t monitor)
+TElTree* PatientTree(int32_t monitor)
 {
     if (monitor < 0 || monitor >= static_cast<int32_t>(MonitorSlots))
         return nullptr;
-    TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(monitor)];
-    if (panel == nullptr || panel->ElTree1 == nullptr)
+    const TNEWPANELFORM* panel = SidePanels[static_cast<size_t>(monitor)];
+    return panel != nullptr ? panel->ElTree1 : nullptr;
+}
+
+TElTreeItem* SelectFirstPatientTreeItem(int32_t monitor)
+{
+    TElTree* tree = PatientTree(monitor);
+    if (tree == nullptr)
         return nullptr;
-    TElTreeItem* first = panel->ElTree1->Items().Item(0);
+    TElTreeItem* first = tree->Items().Item(0);
     if (first != nullptr)
-        panel->ElTree1->SetSelected(first);
+        tree->SetSelected(first);
     return first;
 }
