@@ -19,7 +19,7 @@ fail() {
   exit 1
 }
 
-for tool in xvfb-run xdotool setsid dcmqrscp storescp storescu dcmprscp dcmpsprt dcmprscu dcmdump sqlite3 curl /usr/bin/python3; do
+for tool in xvfb-run xdotool setsid dcmqrscp storescp storescu echoscu dcmprscp dcmpsprt dcmprscu dcmdump sqlite3 curl /usr/bin/python3; do
   command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup installs it"
 done
 for program in bin/devodir tools/zaz_server/zaz_server tools/dpj_print/dpj_print tools/demo_study/make_demo_study; do

@@ -24,6 +24,12 @@ port_open() {
   (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# A DICOM peer is ready when it answers an echo (a bare connection would
+# make it log a rejected association).
+dicom_echo() {
+  echoscu -aet README -aec "$1" 127.0.0.1 "$2" >/dev/null 2>&1
+}
+
 log_has() {
   log_text | grep -qF -- "$1"
 }
@@ -99,6 +105,10 @@ spool_job_written() {
   compgen -G "${TMPDIR:-/tmp}/spool/*.dpj" >/dev/null
 }
 
+no_spool_job() {
+  ! spool_job_written
+}
+
 # The README's print step with real pointer and key events: "Bilder Drucken"
 # (Ctrl+P), the printer "DP: Filmdrucker", a viewport dragged onto the page,
 # "Drucken": the film job lands in the print queue's folder.
@@ -134,6 +144,22 @@ films_arrived() {
   compgen -G "$folder/SP_*" >/dev/null && compgen -G "$folder/HG_*" >/dev/null
 }
 
+# The print loop's block once more, as a user who prints again: the jobs
+# printed before have left the spool folder into its "done" folder, so the
+# print SCP holds one film (stored print) for each job.
+print_loop_again_prints_nothing_twice() {
+  local n="$1" jobs films
+  # The block's text with the build folder the test was given, as the
+  # blocks run.
+  bash -euo pipefail -c "$(sed -E "s#(^|[ \"])build/#\\1$DEVODIR_BUILD_DIR/#g" "$README_WORK/block$n.txt")" >/dev/null
+  sleep 1
+  check no_spool_job
+  jobs="$(find "${TMPDIR:-/tmp}/spool/done" -name '*.dpj' | wc -l)"
+  films="$(find "$data_home/devodir-print-scp/database" -name 'SP_*' | wc -l)"
+  check [ "$jobs" -ge 1 ]
+  check [ "$films" -eq "$jobs" ]
+}
+
 readme_after() {
   local n="$1"
   if block_says "$n" "scripts/server &"; then
@@ -145,10 +171,10 @@ readme_after() {
     check wait_until 60 printed "archive IODSERVER on port $DEVODIR_ARCHIVE_PORT"
   fi
   if block_says "$n" "storescp"; then
-    check wait_until 20 port_open "$DEVODIR_STORE_PORT"
+    check wait_until 20 dicom_echo STORESCP "$DEVODIR_STORE_PORT"
   fi
   if block_says "$n" "scripts/print-scp &"; then
-    check wait_until 20 port_open "$DEVODIR_PRINT_PORT"
+    check wait_until 20 dicom_echo FILMSCP "$DEVODIR_PRINT_PORT"
   fi
   if block_says "$n" "scripts/run-with-server &"; then
     check wait_until 90 log_has "Connected to ZAZ Server"
@@ -167,15 +193,29 @@ readme_after() {
   fi
   if block_says "$n" "dpj_print"; then
     check wait_until 20 films_arrived
+    print_loop_again_prints_nothing_twice "$n"
     done_checks+=(print)
   fi
   if block_says "$n" "server-table list"; then
     check printed "node|Befund|BEFUND|10.0.0.5|104"
+    check printed "printer|Film 2|FILM2|10.0.0.6|104"
     done_checks+=(list)
   fi
 }
 
+# The archive's readiness check and configuration make dcmqrscp complain of
+# nothing (no rejected association, no limit "too large"), nor do the other
+# peers' checks.
+no_dcmtk_complaints() {
+  local found
+  # Read into a variable: the output file is also where this prints.
+  found="$(grep -E 'Association Reject Failed|DUL Finite State Machine Error|too large|^[EF]: ' \
+             "$README_WORK/output.txt" || true)"
+  [ -z "$found" ] || { echo "$found" >&2; return 1; }
+}
+
 readme_finally() {
   check [ "${done_checks[*]}" = "server program call send print list" ]
+  check no_dcmtk_complaints
   echo "every block did what the text says"
 }

@@ -132,7 +132,7 @@ protected:
     void emptySpool()
     {
         for (const std::string& name : SpoolFiles(spool()))
-            std::filesystem::remove(spoolFile(name));
+            std::filesystem::remove_all(spoolFile(name));
     }
     static std::string CtSmall() { return devodirtest::pydicomFile("CT_small.dcm").string(); }
     // python3-pydicom's CT_small as image 1 of slot 0.
@@ -577,6 +577,11 @@ TEST_F(FilmPrinting, TheQueueStandInCarriesAPairToTheFilmPrinter)
         const std::string output = folder.file("dpj_print.log");
         ASSERT_EQ(devodirtest::SpawnAndWait({DPJ_PRINT, spoolFile(jobs[0] + ".dpj")}, environment, output), 0)
             << devodirtest::readFile(output);
+        // The printed job leaves the spool folder with its page image, so a
+        // loop over the folder prints it once.
+        EXPECT_TRUE(WithExtension(SpoolFiles(spool()), ".dpj").empty());
+        EXPECT_TRUE(WithExtension(SpoolFiles(spool()), ".dcm").empty());
+        EXPECT_EQ(SpoolFiles(spool() + "/done"), (std::vector<std::string>{jobs[0] + ".dcm", jobs[0] + ".dpj"}));
 
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while ((scp.stored("SP_").size() == before || scp.stored("HG_").size() == before) &&

@@ -501,7 +501,11 @@ TEST_F(IODConnections, RefusedConnectFailsWithoutAThread)
     EXPECT_EQ(pair->controlLost, 1);
     const auto lines = pair->statusLines();
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_NE(lines[1].find("  Connect failed: Server is too busy"), std::string::npos) << lines[1];
+    // Nothing listens: the window says so, and names where it tried.
+    EXPECT_NE(lines[1].find("  Connect failed: Nothing answers at 127.0.0.1 Port: " +
+                            std::to_string(server.controlPort()) + " (connection refused)"),
+              std::string::npos)
+        << lines[1];
 }
 
 TEST_F(IODConnections, DroppedDataConnectionEndsItsThreadAsLost)

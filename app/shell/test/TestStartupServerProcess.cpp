@@ -1,6 +1,7 @@
 // The program itself in database mode against the real test server: the
 // start-up's supervisor connects the "Default" server and asks for the
-// versions, and connects again to a server restarted on the same ports.
+// versions, and connects again to a server restarted on the same ports; the
+// event link library writes into the program's log.
 
 #include "TestProgramRun.h"
 
@@ -62,6 +63,10 @@ TEST(StartupServerProcess, TheDefaultServerIsConnectedAndConnectedAgainAfterARes
     EXPECT_TRUE(pumpUntil([&] { return run.log().find("No installed manifest") != std::string::npos; }, 60))
         << run.log();
     EXPECT_EQ(run.log().find("XML Exception caught"), std::string::npos) << run.log();
+    // The event link's state (bound, or no naming service at its port) is in
+    // the program's log, and the terminal does not hear of it.
+    EXPECT_TRUE(run.waitForLog("qv_corba: ")) << run.log();
+    EXPECT_EQ(run.standardError().find("qv_corba"), std::string::npos);
 
     ::kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.waitForExit(), 157);

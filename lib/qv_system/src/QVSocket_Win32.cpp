@@ -144,8 +144,13 @@ int32_t QVSocket_Win32::connect()
         return 0;
     SetLastError(static_cast<uint32_t>(error));
     errno = error;
+    // A refused connection means that nothing listens at that port (a server
+    // not started, or started on another port), not a busy server: the
+    // text says so, for the connection status window that shows it.
     if (error == ECONNREFUSED)
-        throw QVSystemException("Server is too busy", __FILE__, __LINE__);
+        throw QVSystemException("Nothing answers at " + m_host + " Port: " + TQVString(m_port) +
+                                    " (connection refused)",
+                                __FILE__, __LINE__);
     throw QVSystemException("Failed to connect to server", __FILE__, __LINE__);
 }
 

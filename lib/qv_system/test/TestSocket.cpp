@@ -196,14 +196,16 @@ TEST(Socket, SendAfterThePeerResetThrowsConnectionResetAndTheProcessLives)
     EXPECT_EQ("Connection Reset!", networkErrorOfSendUntilFailure(*c.client));
 }
 
-TEST(Socket, ConnectWhereNothingListensThrowsServerIsTooBusy)
+TEST(Socket, ConnectWhereNothingListensSaysThatNothingAnswersThere)
 {
-    QVSocket_Win32 client("127.0.0.1", unusedPort());
+    const int32_t port = unusedPort();
+    QVSocket_Win32 client("127.0.0.1", port);
     try {
         client.connect();
         FAIL() << "no exception";
     } catch (const QVSystemException& e) {
-        EXPECT_STREQ("Server is too busy", e.what());
+        EXPECT_EQ("Nothing answers at 127.0.0.1 Port: " + std::to_string(port) + " (connection refused)",
+                  std::string(e.what()));
         EXPECT_EQ(ECONNREFUSED, static_cast<int>(e.getSystemError()));
     }
 }

@@ -333,3 +333,10 @@ void WriteLogLine(int32_t level, const std::string& message, const char* file, i
     }
     errno = savedErrno;
 }
+
+extern "C" __attribute__((visibility("default"))) void DevodirLogLine(int32_t level, const char* message,
+                                                                    const char* file, int32_t line)
+{
+    if (message != nullptr)
+        WriteLogLine(level, message, file, line);
+}

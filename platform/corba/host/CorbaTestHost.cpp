@@ -9,7 +9,8 @@
 //                   "begin <key>" and waits until "release".
 //   rss             Answers "rss <resident KiB>".
 // Every delivery writes "event <1|2> <key> <length> <fnv1a64 hex> <hex text
-// or ->" (the text in hex when at most 256 bytes). Ends at end of input.
+// or ->" (the text in hex when at most 256 bytes), every line the library
+// writes into the program's log "log <level> <text>". Ends at end of input.
 
 #include "ImagingEntries.h"
 
@@ -87,6 +88,14 @@ long residentKiB()
 }
 
 } // namespace
+
+// The program's log entry (lib/qv_tool/src/QVLog.h), exported as the program
+// exports it.
+extern "C" __attribute__((visibility("default"))) void DevodirLogLine(int32_t level, const char* message,
+                                                                    const char*, int32_t)
+{
+    say("log " + std::to_string(level) + " " + message);
+}
 
 int main(int argc, char** argv)
 {

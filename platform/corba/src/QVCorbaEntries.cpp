@@ -4,6 +4,7 @@
 #include "ImagingEntries.h"
 #include "QVCorbaLink.h"
 #include "QVCorbaSettings.h"
+#include "QVLog.h"
 
 #include <exception>
 
@@ -12,15 +13,15 @@
 QV_CORBA_EXPORT int32_t initCorba(const char* name, TCorbaEventCallback callback, TCorbaEventCallback callback2)
 {
     if (name == nullptr || *name == '\0') {
-        writeCorbaErrorLine("no configuration name given");
+        writeCorbaLogLine(QV_LOG_ERROR, "no configuration name given");
         return QVCorbaLink::kBadSettings;
     }
     try {
         return QVCorbaLink::instance().start(corbaLibraryFolder(), name, callback, callback2);
     } catch (const std::exception& e) {
-        writeCorbaErrorLine(std::string("start failed: ") + e.what());
+        writeCorbaLogLine(QV_LOG_ERROR, std::string("start failed: ") + e.what());
     } catch (...) {
-        writeCorbaErrorLine("start failed");
+        writeCorbaLogLine(QV_LOG_ERROR, "start failed");
     }
     return QVCorbaLink::kOrbFailure;
 }
@@ -30,9 +31,9 @@ QV_CORBA_EXPORT int32_t shutdownCorba()
     try {
         return QVCorbaLink::instance().shutdown();
     } catch (const std::exception& e) {
-        writeCorbaErrorLine(std::string("shutdown failed: ") + e.what());
+        writeCorbaLogLine(QV_LOG_ERROR, std::string("shutdown failed: ") + e.what());
     } catch (...) {
-        writeCorbaErrorLine("shutdown failed");
+        writeCorbaLogLine(QV_LOG_ERROR, "shutdown failed");
     }
     return -1;
 }

@@ -1,8 +1,11 @@
 #include "QVCorbaLink.h"
 
 #include "QVCorbaNaming.h"
+#include "QVLog.h"
 
 #include <omniORB4/omniORB.h>
+
+#include <dlfcn.h>
 
 #include <chrono>
 #include <cstdio>
@@ -26,12 +29,32 @@ std::string namingLocation(const QVCorbaSettings& settings)
     return settings.host + ":" + std::to_string(settings.port);
 }
 
+void logBound(const QVCorbaSettings& settings)
+{
+    writeCorbaLogLine(QV_LOG_INFO, "\"" + settings.name + "\" bound at the naming service at " +
+                                       namingLocation(settings));
+}
+
+void logRefused(const QVCorbaSettings& settings, const std::string& reason)
+{
+    writeCorbaLogLine(QV_LOG_ERROR, "naming service at " + namingLocation(settings) + " refused \"" +
+                                        settings.name + "\": " + reason);
+}
+
 } // namespace
 
-void writeCorbaErrorLine(const std::string& text)
+void writeCorbaLogLine(int32_t level, const std::string& text, const std::source_location& where)
 {
-    const std::string line = "qv_corba: " + text + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
+    // The program's entry, looked up once; the library's own copy of the log
+    // is hidden and never opened.
+    static const auto programLog = reinterpret_cast<THostLogLine>(::dlsym(RTLD_DEFAULT, HostLogEntryName));
+    const std::string line = "qv_corba: " + text;
+    if (programLog != nullptr) {
+        programLog(level, line.c_str(), where.file_name(), static_cast<int32_t>(where.line()));
+        return;
+    }
+    const std::string withEnd = line + "\n";
+    std::fwrite(withEnd.data(), 1, withEnd.size(), stderr);
     std::fflush(stderr);
 }
 
@@ -96,12 +119,12 @@ int32_t QVCorbaLink::start(const std::string& folder, const std::string& configu
     QVCorbaSettings settings;
     std::string reason;
     if (!readCorbaSettings(folder, configurationName, settings, reason)) {
-        writeCorbaErrorLine(reason);
+        writeCorbaLogLine(QV_LOG_ERROR, reason);
         return kBadSettings;
     }
     CosNaming::Name name;
     if (!parseCorbaName(settings.name, name)) {
-        writeCorbaErrorLine("Name \"" + settings.name + "\" is not a naming service name");
+        writeCorbaLogLine(QV_LOG_ERROR, "Name \"" + settings.name + "\" is not a naming service name");
         return kBadSettings;
     }
     shutdownLocked();
@@ -118,20 +141,22 @@ int32_t QVCorbaLink::start(const std::string& folder, const std::string& configu
         consumer->reference = m_poa->id_to_reference(consumer->id);
         m_consumer = std::move(consumer);
     } catch (const CORBA::Exception& e) {
-        writeCorbaErrorLine("the ORB failed: " + describeCorbaException(e));
+        writeCorbaLogLine(QV_LOG_ERROR, "the ORB failed: " + describeCorbaException(e));
         return kOrbFailure;
     } catch (const std::exception& e) {
-        writeCorbaErrorLine(std::string("the ORB failed: ") + e.what());
+        writeCorbaLogLine(QV_LOG_ERROR, std::string("the ORB failed: ") + e.what());
         return kOrbFailure;
     }
     const int32_t result = bind(*m_consumer, reason);
-    if (result == kNamingUnreachable) {
-        writeCorbaErrorLine("naming service at " + namingLocation(settings) + " unreachable (" + reason +
-                            "); trying again every 5 s");
+    if (result == kBound) {
+        logBound(settings);
+    } else if (result == kNamingUnreachable) {
+        // Once: the retries stay silent until the state changes.
+        writeCorbaLogLine(QV_LOG_WARN, "naming service at " + namingLocation(settings) + " unreachable (" +
+                                           reason + "); trying again every 5 s");
         startRetries();
     } else if (result == kNamingRefused) {
-        writeCorbaErrorLine("naming service at " + namingLocation(settings) + " refused \"" + settings.name +
-                            "\": " + reason);
+        logRefused(settings, reason);
     }
     return result;
 }
@@ -153,7 +178,7 @@ int32_t QVCorbaLink::shutdownLocked()
         // Returns at once; a call in progress completes on its own thread.
         m_poa->deactivate_object(consumer->id);
     } catch (const CORBA::Exception& e) {
-        writeCorbaErrorLine("the consumer could not be deactivated: " + describeCorbaException(e));
+        writeCorbaLogLine(QV_LOG_ERROR, "the consumer could not be deactivated: " + describeCorbaException(e));
     }
     if (!consumer->bound)
         return 0;
@@ -162,8 +187,8 @@ int32_t QVCorbaLink::shutdownLocked()
             resolveNamingRoot(m_orb, consumer->settings.host, consumer->settings.port, kNamingTimeoutMs);
         unbindCorbaNameIfSame(root, consumer->name, consumer->reference);
     } catch (const CORBA::Exception& e) {
-        writeCorbaErrorLine("\"" + consumer->settings.name + "\" could not be unbound at " +
-                            namingLocation(consumer->settings) + ": " + describeCorbaException(e));
+        writeCorbaLogLine(QV_LOG_ERROR, "\"" + consumer->settings.name + "\" could not be unbound at " +
+                                            namingLocation(consumer->settings) + ": " + describeCorbaException(e));
         return 1;
     }
     return 0;
@@ -211,11 +236,12 @@ void QVCorbaLink::retryLoop()
         // this thread before they change it.
         std::string reason;
         const int32_t result = bind(*m_consumer, reason);
-        if (result == kBound)
+        if (result == kBound) {
+            logBound(m_consumer->settings);
             return;
+        }
         if (result == kNamingRefused) {
-            writeCorbaErrorLine("naming service at " + namingLocation(m_consumer->settings) + " refused \"" +
-                                m_consumer->settings.name + "\": " + reason);
+            logRefused(m_consumer->settings, reason);
             return;
         }
     }

@@ -3,9 +3,10 @@
 // start with the settings of that moment, and at most one consumer at a time,
 // bound under its name at the naming service. Starting and shutting down are
 // serialised; a start that finds no naming service keeps trying every five
-// seconds in the background until bound or shut down. Failures are written
-// as one line "qv_corba: ..." to standard error, the only channel the library
-// has (it cannot reach the program's log).
+// seconds in the background until bound or shut down. Failures and the
+// link's state (bound, or the naming service unreachable) are written as one
+// line "qv_corba: ..." each into the program's log; the state once, and again
+// when it changes, not at every retry.
 
 #include "ImagingEntries.h"
 #include "QVCorbaSettings.h"
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <source_location>
 #include <string>
 #include <thread>
 
@@ -81,5 +83,8 @@ private:
     bool m_stopRetries = false;
 };
 
-// Writes one line "qv_corba: <text>" to standard error.
-void writeCorbaErrorLine(const std::string& text);
+// Writes one line "qv_corba: <text>" at `level` (QV_LOG_ERROR, ...) into the
+// log of the program that loaded the library, or to standard error in a
+// program that offers no log (QVLog.h, DevodirLogLine).
+void writeCorbaLogLine(int32_t level, const std::string& text,
+                       const std::source_location& where = std::source_location::current());

@@ -131,6 +131,32 @@ public:
         return false;
     }
 
+    // The lines the library wrote into the host's log so far, as
+    // "<level> <text>" (QV_LOG_WARN is 30000).
+    std::vector<std::string> logLines()
+    {
+        std::string line;
+        while (nextLine(line, std::chrono::steady_clock::now()))
+            keep(line);
+        return m_logLines;
+    }
+
+    // Waits until a log line holds `text`.
+    bool waitLogLine(const std::string& text, std::chrono::milliseconds deadline = 20s)
+    {
+        const auto end = std::chrono::steady_clock::now() + deadline;
+        const auto holds = [&] {
+            for (const std::string& line : m_logLines)
+                if (line.find(text) != std::string::npos)
+                    return true;
+            return false;
+        };
+        std::string line;
+        while (!holds() && nextLine(line, end))
+            keep(line);
+        return holds();
+    }
+
     std::string errors() const { return devodirtest::readFile(m_stderr); }
     std::vector<std::string> errorLines() const
     {
@@ -158,6 +184,8 @@ private:
 
     void keep(const std::string& line)
     {
+        if (line.rfind("log ", 0) == 0)
+            m_logLines.push_back(line.substr(4));
         if (line.rfind("event ", 0) != 0)
             return;
         std::istringstream words(line.substr(6));
@@ -169,6 +197,7 @@ private:
     std::string m_stderr;
     corbatest::ChildProcess m_process;
     std::deque<Delivery> m_deliveries;
+    std::vector<std::string> m_logLines;
 };
 
 // A naming service, a program folder and the peer; one per test.

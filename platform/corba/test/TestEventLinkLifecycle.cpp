@@ -127,7 +127,7 @@ TEST_F(EventLinkTest, MultiPartNameGetsItsContexts)
     EXPECT_TRUE(delivery.carries("deep"));
 }
 
-TEST_F(EventLinkTest, UnusableSettingsGiveANegativeResultAndOneErrorLine)
+TEST_F(EventLinkTest, UnusableSettingsGiveANegativeResultAndOneErrorLineInTheLog)
 {
     const struct
     {
@@ -150,9 +150,10 @@ TEST_F(EventLinkTest, UnusableSettingsGiveANegativeResultAndOneErrorLine)
         const auto host = startHost(settings);
         const std::string reply = host->command("init");
         ASSERT_EQ(reply.rfind("init -", 0), 0u) << reply;
-        const std::vector<std::string> lines = host->errorLines();
-        ASSERT_EQ(lines.size(), 1u) << host->errors();
-        EXPECT_EQ(lines[0].rfind("qv_corba: ", 0), 0u) << lines[0];
+        const std::vector<std::string> lines = host->logLines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].rfind("40000 qv_corba: ", 0), 0u) << lines[0];
+        EXPECT_EQ(host->errors(), "");
         EXPECT_EQ(host->command("shutdown"), "shutdown 0");
     }
 }
@@ -161,11 +162,25 @@ TEST_F(EventLinkTest, WithoutNamingServiceTheStartRetriesUntilBound)
 {
     const auto host = startHost(m_settings);
     EXPECT_EQ(host->command("init"), "init 1");
-    const std::vector<std::string> lines = host->errorLines();
-    ASSERT_EQ(lines.size(), 1u) << host->errors();
-    EXPECT_EQ(lines[0].rfind("qv_corba: ", 0), 0u);
+    // The state of the link goes into the program's log once, not at every
+    // retry, and nothing to the terminal.
+    const std::string unreachable = "30000 qv_corba: naming service at 127.0.0.1:" + m_settings.port + " unreachable (";
+    std::vector<std::string> lines = host->logLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(unreachable, 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("); trying again every 5 s"), std::string::npos) << lines[0];
+    // Longer than a retry's interval: a retry that finds nothing says nothing.
+    std::this_thread::sleep_for(6s);
+    EXPECT_EQ(host->logLines().size(), 1u);
     m_naming.start();
     ASSERT_FALSE(waitForBinding(m_naming, "DevodirEvents", 20s).empty());
+    // The change is logged once.
+    ASSERT_TRUE(host->waitLogLine("bound")) << "no log line says that the consumer is bound";
+    lines = host->logLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1],
+              "20000 qv_corba: \"DevodirEvents\" bound at the naming service at 127.0.0.1:" + m_settings.port);
+    EXPECT_EQ(host->errors(), "");
     ASSERT_EQ(peer(join(byName(), {"--key", "60", "--text", "late binding"})), 0);
     Delivery delivery;
     ASSERT_TRUE(host->nextDelivery(delivery));

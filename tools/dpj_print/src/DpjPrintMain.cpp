@@ -3,8 +3,12 @@
 // IP and Port called RemoteAE, the spooler dcmprscu found on PATH) into a
 // folder of its own and runs dcmpsprt to spool the job's page image to that
 // printer with the job's film settings. Waits until the spooler has taken
-// the job, then removes the folder. Exits with dcmpsprt's status (2 for a
-// job it cannot read, 3 when the DCMTK programs are missing).
+// the job, then removes the folder. As a print queue takes a printed job out
+// of its folder, a printed job and its page image move into the folder
+// "done" beside the job, so that a loop over the spool folder prints each
+// job once; a job that failed stays. Exits with dcmpsprt's status (2 for a
+// job it cannot read, 3 when the DCMTK programs are missing, 4 when a
+// printed job could not be moved).
 
 #include "TIniFile.h"
 
@@ -59,6 +63,25 @@ int Run(const std::vector<std::string>& arguments)
     while (::waitpid(pid, &status, 0) < 0) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
+// Moves the printed job and its page image (when it lies beside the job)
+// into "done" beside the job; false with the reason on standard error.
+bool MoveToDone(const fs::path& job, const fs::path& pageImage)
+{
+    const fs::path done = job.parent_path() / "done";
+    std::error_code ec;
+    fs::create_directories(done, ec);
+    if (!ec && pageImage.parent_path() == job.parent_path() && fs::exists(pageImage, ec))
+        fs::rename(pageImage, done / pageImage.filename(), ec);
+    if (!ec)
+        fs::rename(job, done / job.filename(), ec);
+    if (ec) {
+        std::cerr << "dpj_print: printed, but " << job.string() << " could not be moved into " << done.string()
+                  << ": " << ec.message() << "\n";
+        return false;
+    }
+    return true;
 }
 
 bool SpoolEmpty(const fs::path& spool)
@@ -148,5 +171,7 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     std::error_code ec;
     fs::remove_all(folder, ec);
+    if (result == 0 && !MoveToDone(fs::absolute(argv[1], ec), fs::absolute(file, ec)))
+        return 4;
     return result;
 }
