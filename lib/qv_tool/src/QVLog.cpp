@@ -1,4 +1,5 @@
 #include "QVLog.h"
+#include "QVHostLog.h"
 
 #include "IQVCriticalSection.h"
 #include "QVEnvironment.h"

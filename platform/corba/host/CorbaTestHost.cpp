@@ -89,7 +89,7 @@ long residentKiB()
 
 } // namespace
 
-// The program's log entry (lib/qv_tool/src/QVLog.h), exported as the program
+// The program's log entry (lib/qv_tool/src/QVHostLog.h), exported as the program
 // exports it.
 extern "C" __attribute__((visibility("default"))) void DevodirLogLine(int32_t level, const char* message,
                                                                     const char*, int32_t)

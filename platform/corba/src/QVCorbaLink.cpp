@@ -1,6 +1,7 @@
 #include "QVCorbaLink.h"
 
 #include "QVCorbaNaming.h"
+#include "QVHostLog.h"
 #include "QVLog.h"
 
 #include <omniORB4/omniORB.h>

@@ -85,6 +85,6 @@ private:
 
 // Writes one line "qv_corba: <text>" at `level` (QV_LOG_ERROR, ...) into the
 // log of the program that loaded the library, or to standard error in a
-// program that offers no log (QVLog.h, DevodirLogLine).
+// program that offers no log (QVHostLog.h, DevodirLogLine).
 void writeCorbaLogLine(int32_t level, const std::string& text,
                        const std::source_location& where = std::source_location::current());
