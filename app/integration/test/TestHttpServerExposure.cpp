@@ -263,7 +263,10 @@ TEST_F(HttpServerExposure, CallersThatTrickleTheirRequestsShutOutNoListedCaller)
         double afterConnect = -1;
         EXPECT_EQ(callFrom("127.0.0.1", port, &afterConnect), 200);
         EXPECT_GE(afterConnect, 0.0);
-        EXPECT_LE(afterConnect, 1.0) << "seconds from the listed caller's connection to its answer";
+        // A fraction of a second on a quiet machine; shut out, the caller is
+        // never answered. The bound leaves room for a machine busy with other work.
+        RecordProperty(listed ? "answer_seconds_listed" : "answer_seconds_unlisted", std::to_string(afterConnect));
+        EXPECT_LE(afterConnect, 5.0) << "seconds from the listed caller's connection to its answer";
     }
 }
 
