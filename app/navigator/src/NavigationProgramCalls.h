@@ -96,9 +96,6 @@ struct NavigationProgramCalls
     std::function<std::unique_ptr<QImage>(TElTreeItem* item)> MonitorLayoutBitmap;
     // The arguments of an external program with the study's values put in.
     std::function<std::vector<std::string>(const std::vector<std::string>& arguments)> ExpandExternalCallParams;
-    // The study trees' order of two items (sign in result, 0 for none).
-    std::function<void(TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2)> CompareTreeItems;
-    std::function<void(TElTree* tree)> MoveNewestStudyPatientToTop;
     // The controller form's deletion of an item's record (it also forgets
     // the item); false when there is none to do it.
     std::function<bool(TElTreeItem* item)> FreeItemData;

@@ -6,7 +6,6 @@
 #include "ExternalProgramStart.h"
 #include "GlyphResources.h"
 #include "NavigationPending.h"
-#include "NotYetBuilt.h"
 #include "QVIODServer.h"
 #include "QVIconImporter.h"
 #include "QVLanguage.h"

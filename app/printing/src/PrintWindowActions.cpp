@@ -6,7 +6,6 @@
 
 #include "GdiDrawing.h"
 #include "ImageStoreRecords.h"
-#include "NotYetBuilt.h"
 #include "OverlayLayout.h"
 #include "PrintControllerCalls.h"
 #include "QVEnvironment.h"

@@ -170,7 +170,7 @@ void AddShortcutRow(IQVDataset* row)
         return;
     }
     if (Application != nullptr)
-        Application->MessageBox("Die Funktion " + name + " ist nicht mehr verf\xc3\xbc" "gbar. Das Tatsturk\xc3\xbcrzel " +
+        Application->MessageBox("Die Funktion " + name + " ist nicht mehr verf\xc3\xbc" "gbar. Das Tastaturk\xc3\xbcrzel " +
                                     value + " wird deshalb entfernt.",
                                 "Funktion nicht gefunden", MB_OK);
     if (!NoDatabase) {

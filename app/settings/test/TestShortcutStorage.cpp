@@ -82,7 +82,7 @@ TEST_F(ShortcutStorage, OfflineEveryAssignmentIsWrittenAndTheStartTimerReadsThem
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, "Funktion nicht gefunden");
     EXPECT_EQ(boxes[0].text,
-              "Die Funktion Fremd ist nicht mehr verf\xc3\xbcgbar. Das Tatsturk\xc3\xbcrzel bleibt wird deshalb entfernt.");
+              "Die Funktion Fremd ist nicht mehr verf\xc3\xbcgbar. Das Tastaturk\xc3\xbcrzel bleibt wird deshalb entfernt.");
     EXPECT_FALSE(TIniFile(shortcutFile()).SectionExists("Fremd"));
     EXPECT_EQ(TIniFile(shortcutFile()).ReadSections().size(), 161u);
     keyboard->ApplyAllDefaults();

@@ -180,7 +180,7 @@ TEST_F(StoredSettingsOnServer, AStoredRowOfARemovedFunctionIsAnnouncedAndDeleted
     EXPECT_EQ(queued, (std::vector<std::string>{deleteShortcut("ALTE_FUNKTION")}));
     EXPECT_EQ(boxes, (std::vector<std::string>{
                          "Funktion nicht gefunden: Die Funktion ALTE_FUNKTION ist nicht mehr verf\xc3\xbcgbar. Das "
-                         "Tatsturk\xc3\xbcrzel Strg+J wird deshalb entfernt."}));
+                         "Tastaturk\xc3\xbcrzel Strg+J wird deshalb entfernt."}));
     // A mouse value of no entry selects the empty one.
     EXPECT_EQ(keyboard->FindMouseBox("M_MOUSE_DEFAULT_RIGHT")->ItemIndex(), 0);
     EXPECT_EQ(keyboard->FindHotKey("SYNC")->Text(), "Strg+K");

@@ -7,8 +7,9 @@
 // own operations and fields on it.
 //
 // This is the one declaration of the class. Each subsystem declares its
-// members in its own block below and defines them in its own folder
-// (app/<folder>/src).
+// members in its own block below; they are defined in app/shell, where a
+// member whose work belongs to a lower folder forwards to that folder's
+// functions (the NewDataForm*.cpp files).
 
 #include "ControllerCalls.h"
 #include "ImagingEntries.h"

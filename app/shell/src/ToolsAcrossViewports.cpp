@@ -9,7 +9,6 @@
 #include "ImageStoreState.h"
 #include "LayoutPrintCalls.h"
 #include "MouseToolState.h"
-#include "NotYetBuilt.h"
 #include "SettingsGlobals.h"
 #include "TChangeCWForm.h"
 #include "TDataMan.h"

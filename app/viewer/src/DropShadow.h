@@ -9,5 +9,9 @@
 // TNEWDATAFORM::SetDropShadowAndAlpha: popup forms call it when they are
 // made and around a drag of their window. The drop shadow of a window class
 // is the window manager's, and the alpha is never applied, whatever the
-// caller passes: the window keeps its opacity.
+// caller passes: the window keeps its opacity. The smoothing popup passes a
+// lower alpha around its caption drag as if it were to turn translucent while
+// dragged; it stays opaque, because this one call decides the look of every
+// popup that calls it (the smoothing popup, the study-reported notice, the
+// portal settings popup), and they all keep the same opaque look while moved.
 void SetDropShadowAndAlpha(HWND window, int32_t alpha);

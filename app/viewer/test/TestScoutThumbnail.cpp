@@ -249,6 +249,40 @@ TEST_F(ScoutThumbnail, SmallTilesOfAGridHaveNone)
     EXPECT_FALSE(scoutColourNear(picture, 2, 40, ThumbOutlineMagenta));
 }
 
+// A tile is small, and goes without its thumbnail, when it is narrower than
+// 250 or lower than 300 in a grid of two tiles or more; the one tile of a
+// 1 x 1 grid is never small.
+TEST_F(ScoutThumbnail, ATileIsSmallByItsSizeOnlyInAGridOfSeveral)
+{
+    struct Case {
+        int32_t LayoutCode;
+        int32_t Width;
+        int32_t Height;
+        bool Drawn;
+    };
+    const Case cases[] = {
+        {1, 249, 400, true},    // 1 x 1: never small
+        {1, 400, 299, true},
+        {2, 249, 400, false},   // 1 x 2
+        {3, 249, 400, false},   // 2 x 1
+        {3, 400, 299, false},
+        {3, 250, 300, true},    // at the limits: not small
+        {5, 250, 300, true},    // 2 x 2
+        {12, 249, 300, false},  // 3 x 3
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "layout " << c.LayoutCode << ", " << c.Width << " x " << c.Height);
+        viewer->TileLayoutCode = c.LayoutCode;
+        QImage picture(c.Width, c.Height, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        {
+            DeviceContext dc(&picture);
+            viewer->ShowLeadREP(&dc, Shown, 0, 0);
+        }
+        EXPECT_EQ(scoutColourNear(picture, 2, 40, ThumbOutlineMagenta), c.Drawn);
+    }
+}
+
 TEST_F(ScoutThumbnail, SitsUnderTheIconBandWithItsLabelsAndOutline)
 {
     store.GetDataChange(Slot, 1)->ScoutCandidates = {"1", "2"};
