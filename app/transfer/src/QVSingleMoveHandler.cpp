@@ -41,6 +41,19 @@ void removeFile(const TQVString& path)
         (void)::unlink(path.c_str());
 }
 
+// The entries of a store job's list: its lines that are not blank.
+int32_t countListedFiles(const TQVString& listFile)
+{
+    std::ifstream list(listFile);
+    int32_t count = 0;
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 std::string ToolExitLine(uint32_t code)
@@ -165,18 +178,6 @@ void QVSingleMoveHandler::showProgress(const TQVString& progress)
     PostStatus();
 }
 
-int32_t QVSingleMoveHandler::CountListedFiles(const TQVString& listFile)
-{
-    std::ifstream list(listFile);
-    int32_t count = 0;
-    std::string line;
-    while (std::getline(list, line)) {
-        if (line.find_first_not_of(" \t\r") != std::string::npos)
-            ++count;
-    }
-    return count;
-}
-
 void QVSingleMoveHandler::Execute()
 {
     const QVToolCommand command = BuildCommand();
@@ -188,7 +189,7 @@ void QVSingleMoveHandler::Execute()
     // A store job counts the files the tool reports sent against those its
     // list names; a move job takes the C-MOVE counts.
     const bool storeJob = commandLine.empty() && IsStoreJobFile(jobFile);
-    const int32_t listed = storeJob ? CountListedFiles(jobFile) : 0;
+    const int32_t listed = storeJob ? countListedFiles(jobFile) : 0;
     ToolOutputReader reader(true);
     QVOutputLines lines;
     TQVString shown = m_record->GetProgress();

@@ -81,8 +81,6 @@ public:
     // output the same way, piece by piece, with the counts of all the lines
     // so far; a store job shows "<sent> von <listed> Bildern" instead.
     bool ParseProgress(const std::string& text);
-    // The entries of a store job's list: its lines that are not blank.
-    static int32_t CountListedFiles(const TQVString& listFile);
 
     // The program and arguments of this job, and the text logged for them.
     QVToolCommand BuildCommand() const;

@@ -283,8 +283,8 @@ TEST_F(TransferJobs, StoreFailuresTable)
         RunToEnd(job);
         EXPECT_EQ("Fehler", job->GetRecord().GetStatus());
         EXPECT_EQ("Fehler", Row(0)->ColumnText(3));
-        EXPECT_EQ(c.reason, Row(0)->ColumnHint(3)) << job->GetOutput();
-        EXPECT_EQ(c.reason, Row(0)->Hint());
+        EXPECT_EQ(std::string(c.reason), Row(0)->ColumnHint(3)) << job->GetOutput();
+        EXPECT_EQ(std::string(c.reason), Row(0)->Hint());
         const TQVString output = job->GetOutput();
         EXPECT_NE(std::string::npos, output.find(c.outputHolds)) << output;
         ASSERT_GE(output.size(), std::string(c.end).size());

@@ -799,7 +799,9 @@ TEST_F(SendDialog, AFileTheStoreToolWarnsAboutMillionsOfBytesArrivesWithTheFileA
     RunToEnd(job, std::chrono::seconds(300));
     const TQVString output = job->GetOutput();
     EXPECT_GT(output.size(), 20000000u);
-    EXPECT_EQ("Fertig", job->GetRecord().GetStatus()) << output.substr(output.size() - 2000);
+    // The output's end tells why a run failed.
+    EXPECT_EQ("Fertig", job->GetRecord().GetStatus())
+        << output.substr(output.size() - std::min<size_t>(output.size(), 2000));
     EXPECT_EQ("2 von 2 Bildern", Row(0)->ColumnText(1));
     EXPECT_EQ("Fertig", Row(0)->ColumnText(3));
 
