@@ -14,8 +14,7 @@
 #include <fstream>
 #include <string>
 
-namespace
-{
+namespace {
 
 constexpr int FileCount = 20;
 

@@ -4,8 +4,7 @@
 
 #include <algorithm>
 
-namespace
-{
+namespace {
 
 // The value after a progress key in one line: the C-MOVE response's
 // "NumberOfCompletedSubOperations: 5", or DCMTK's debug dump of it,

@@ -11,7 +11,7 @@
 
 class ToolOutputReader
 {
-  public:
+public:
     // `unableToProcessCounts`: "failed: unabletoprocess" is a failure too.
     explicit ToolOutputReader(bool unableToProcessCounts) : m_unableToProcessCounts(unableToProcessCounts) {}
 
@@ -44,7 +44,7 @@ class ToolOutputReader
 
     static constexpr size_t LongestReason = 200;
 
-  private:
+private:
     enum class ReasonKind { None, FailureLine, ErrorLine, ResponseStatus, DimseStatus };
     void offerReason(ReasonKind kind, std::string_view text);
 

@@ -12,26 +12,28 @@
 
 class QVOutputLines
 {
-  public:
+public:
     // The most of one line that is kept and handed over.
     static constexpr size_t LongestLine = 64 * 1024;
 
     // Hands each line the piece completes to `line` (without its line feed,
     // a carriage return before it included), in order; keeps the piece's
     // unfinished end.
-    template <class LineFunction> void Add(std::string_view piece, LineFunction&& line);
+    template <class LineFunction>
+    void Add(std::string_view piece, LineFunction&& line);
 
     // The unfinished last line so far (at most LongestLine bytes).
     std::string_view Pending() const { return m_pending; }
 
-  private:
+private:
     // Keeps `part` of the unfinished line within LongestLine.
     void keep(std::string_view part);
 
     std::string m_pending;
 };
 
-template <class LineFunction> void QVOutputLines::Add(std::string_view piece, LineFunction&& line)
+template <class LineFunction>
+void QVOutputLines::Add(std::string_view piece, LineFunction&& line)
 {
     size_t start = 0;
     for (size_t end = piece.find('\n'); end != std::string_view::npos; end = piece.find('\n', start)) {

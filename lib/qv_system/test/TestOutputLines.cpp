@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace
-{
+namespace {
 
 std::vector<std::string> linesOf(const std::vector<std::string>& pieces, QVOutputLines& lines)
 {
