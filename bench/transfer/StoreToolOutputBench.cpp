@@ -2,7 +2,11 @@
 // responses of its 20 files (as dcmsend does for a file with zero bytes after
 // its data set), against the same tool with its output thrown away: the job
 // reads the output once, line by line as it comes, so it takes about the
-// tool's own time. The argument is the megabytes printed.
+// tool's own time. The argument is the megabytes printed. On the build
+// machine (load about 30 on 8 cores) the tool alone took 0.08, 0.16 and
+// 0.58 s for 1, 4 and 20 MB, the job 0.12, 0.20 and 1.0 s; parsing all the
+// output not yet parsed again after every read of 5119 bytes, as the job
+// once did, took 0.66, 7.7 and 207 s.
 
 #include "BenchSupport.h"
 #include "QVSingleMoveHandler.h"
