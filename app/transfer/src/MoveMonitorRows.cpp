@@ -19,6 +19,9 @@ void ShowMoveStatusRow(const TQVString& record)
         row->SetColumnText(1, data.GetProgress());
         row->SetColumnText(2, data.GetDestination());
         row->SetColumnText(3, data.GetStatus());
+        // A failed job tells why where its state shows, without its log.
+        row->SetHint(data.GetReason());
+        row->SetColumnHint(3, data.GetReason());
     };
     // A tag of 0 never matches: a status of number 0 always makes a row.
     for (int32_t i = 0; i < tree->Items().RootCount(); ++i) {

@@ -26,6 +26,10 @@ TQVString QVSingleMoveData::ToText() const
     }
     text += std::to_string(m_number);
     text += RecordSeparator;
+    if (!m_reason.empty()) {
+        text += m_reason;
+        text += RecordSeparator;
+    }
     return text;
 }
 
@@ -47,4 +51,11 @@ void QVSingleMoveData::FromText(const TQVString& text)
     m_status = take();
     const size_t end = rest.find(RecordSeparator);
     m_number = end == std::string_view::npos ? 0 : QVAtoi(rest.substr(0, end));
+    m_reason.clear();
+    if (end != std::string_view::npos) {
+        rest = rest.substr(end + RecordSeparator.size());
+        const size_t reasonEnd = rest.find(RecordSeparator);
+        if (reasonEnd != std::string_view::npos)
+            m_reason = TQVString(std::string(rest.substr(0, reasonEnd)));
+    }
 }

@@ -1,9 +1,11 @@
 #pragma once
 // The row texts of one transfer job: patient, study, progress, destination
-// and status, and the job's number. Their text form, the transfer status
-// text that a job sends to the controller form, is the five texts and the
-// number in decimal, each followed by "|||". No field is escaped: a text
-// holding "|||" breaks the form.
+// and status, and the job's number, and with a failed job the reason the
+// tool gave (the row's hint). Their text form, the transfer status text that
+// a job sends to the controller form, is the five texts and the number in
+// decimal, each followed by "|||", and a reason, when there is one, as a
+// seventh field followed by "|||". No field is escaped: a text holding "|||"
+// breaks the form.
 
 #include "TQVString.h"
 
@@ -20,7 +22,8 @@ public:
     TQVString ToText() const;
     // Each of the five texts is the part before the next "|||"; the sixth
     // field is read as a lenient decimal number, so a text without the final
-    // separator (or without a sixth field) gives 0.
+    // separator (or without a sixth field) gives 0; a seventh field ended by
+    // "|||" is the reason.
     void FromText(const TQVString& text);
 
     const TQVString& GetPatient() const { return m_patient; }
@@ -29,10 +32,13 @@ public:
     const TQVString& GetDestination() const { return m_destination; }
     const TQVString& GetStatus() const { return m_status; }
     int32_t GetNumber() const { return m_number; }
+    // Why the job failed, in the tool's words; empty otherwise.
+    const TQVString& GetReason() const { return m_reason; }
 
     void SetProgress(const TQVString& progress) { m_progress = progress; }
     void SetDestination(const TQVString& destination) { m_destination = destination; }
     void SetStatus(const TQVString& status) { m_status = status; }
+    void SetReason(const TQVString& reason) { m_reason = reason; }
 
 private:
     TQVString m_patient;
@@ -41,4 +47,5 @@ private:
     TQVString m_destination;
     TQVString m_status;
     int32_t m_number = 0;
+    TQVString m_reason;
 };

@@ -4,6 +4,7 @@
 #include "Cp1252.h"
 #include "HubMessages.h"
 #include "QVLog.h"
+#include "QVOutputLines.h"
 #include "QVSpawn.h"
 #include "QVTextHelpers.h"
 #include "QVToolRunner.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <unistd.h>
@@ -33,72 +35,26 @@ MoveJobMap::~MoveJobMap()
 
 namespace {
 
-// The value after a progress key in one line: the C-MOVE response's
-// "NumberOfCompletedSubOperations: 5", or DCMTK's debug dump of it,
-// "Completed Suboperations       : 5" ("none" reads 0). -1 without the key.
-int32_t progressValue(std::string_view line, std::string_view responseKey, std::string_view dumpKey)
-{
-    size_t at = line.find(responseKey);
-    if (at != std::string_view::npos)
-        return QVAtoi(line.substr(at + responseKey.size()));
-    at = line.find(dumpKey);
-    if (at == std::string_view::npos)
-        return -1;
-    std::string_view rest = line.substr(at + dumpKey.size());
-    const size_t colon = rest.find_first_not_of(' ');
-    if (colon == std::string_view::npos || rest.substr(colon, 2) != ": ")
-        return -1;
-    rest = rest.substr(colon + 2);
-    if (rest.substr(0, 4) == "none")
-        return 0;
-    return QVAtoi(rest);
-}
-
-// dcmsend goes on past a file it could not store (-nh) and ends with exit
-// code 0 all the same; its closing summary counts such files in lines
-// "- NOT sent to the peer   : 1", "  * with status ERROR    : 1" and
-// "  * with status REFUSED  : 1" (lower-cased here). Whether a line of the
-// lower-cased output counts any.
-bool summaryCountsUnstoredFiles(std::string_view line)
-{
-    for (const std::string_view key : {"not sent to the peer", "with status error", "with status refused"}) {
-        const size_t at = line.find(key);
-        if (at == std::string_view::npos)
-            continue;
-        const size_t colon = line.find(':', at + key.size());
-        if (colon != std::string_view::npos && QVAtoi(line.substr(colon + 1)) > 0)
-            return true;
-    }
-    return false;
-}
-
 void removeFile(const TQVString& path)
 {
     if (!path.empty())
         (void)::unlink(path.c_str());
 }
 
-} // namespace
-
-bool ToolOutputTellsFailure(const std::string& output, bool unableToProcessCounts)
+// The entries of a store job's list: its lines that are not blank.
+int32_t countListedFiles(const TQVString& listFile)
 {
-    const std::string lower = AnsiLowerCase(output);
-    size_t start = 0;
-    while (start < lower.size()) {
-        size_t end = lower.find('\n', start);
-        if (end == std::string::npos)
-            end = lower.size();
-        const std::string_view line(lower.data() + start, end - start);
-        if (line.find("failed suboperations") == std::string_view::npos &&
-            (line.find(" failed") != std::string_view::npos ||
-             (unableToProcessCounts && line.find("failed: unabletoprocess") != std::string_view::npos)))
-            return true;
-        if (summaryCountsUnstoredFiles(line))
-            return true;
-        start = end + 1;
+    std::ifstream list(listFile);
+    int32_t count = 0;
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            ++count;
     }
-    return false;
+    return count;
 }
+
+} // namespace
 
 std::string ToolExitLine(uint32_t code)
 {
@@ -142,7 +98,7 @@ TQVString QVSingleMoveHandler::GetOutput() const
     return m_output;
 }
 
-void QVSingleMoveHandler::appendOutput(const std::string& text)
+void QVSingleMoveHandler::appendOutput(std::string_view text)
 {
     std::lock_guard<std::mutex> hold(m_outputLock);
     m_output += text;
@@ -199,27 +155,27 @@ void QVSingleMoveHandler::PostStatus()
 
 bool QVSingleMoveHandler::ParseProgress(const std::string& text)
 {
-    int32_t completed = -1;
-    int32_t remaining = -1;
-    size_t start = 0;
+    ToolOutputReader reader(true);
+    QVOutputLines lines;
     // Only complete lines: what follows the last line feed is still coming.
-    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
-        const std::string_view line(text.data() + start, end + 1 - start);
-        const int32_t done = progressValue(line, "NumberOfCompletedSubOperations: ", "Completed Suboperations");
-        if (done >= 0)
-            completed = std::max(completed, done);
-        const int32_t left = progressValue(line, "NumberOfRemainingSubOperations: ", "Remaining Suboperations");
-        if (left >= 0)
-            remaining = left;
-        start = end + 1;
-    }
-    if (completed < 0 || remaining < 0)
+    lines.Add(text, [&reader](std::string_view line) { reader.Line(line); });
+    if (!reader.HasMoveProgress())
         return false;
-    m_record->SetProgress(std::to_string(completed) + " von " + std::to_string(int64_t(completed) + remaining) +
-                          " Bildern");
+    showProgress(moveProgressText(reader));
+    return true;
+}
+
+TQVString QVSingleMoveHandler::moveProgressText(const ToolOutputReader& reader)
+{
+    return std::to_string(reader.Completed()) + " von " +
+           std::to_string(int64_t(reader.Completed()) + reader.Remaining()) + " Bildern";
+}
+
+void QVSingleMoveHandler::showProgress(const TQVString& progress)
+{
+    m_record->SetProgress(progress);
     m_record->SetStatus("Senden...");
     PostStatus();
-    return true;
 }
 
 void QVSingleMoveHandler::Execute()
@@ -230,27 +186,34 @@ void QVSingleMoveHandler::Execute()
         cleanUp();
         return;
     }
+    // A store job counts the files the tool reports sent against those its
+    // list names; a move job takes the C-MOVE counts.
+    const bool storeJob = commandLine.empty() && IsStoreJobFile(jobFile);
+    const int32_t listed = storeJob ? countListedFiles(jobFile) : 0;
+    ToolOutputReader reader(true);
+    QVOutputLines lines;
+    TQVString shown = m_record->GetProgress();
+    const auto report = [&] {
+        TQVString progress;
+        if (storeJob && reader.FilesSent() > 0)
+            progress = std::to_string(reader.FilesSent()) + " von " +
+                       std::to_string(std::max(listed, reader.FilesSent())) + " Bildern";
+        else if (!storeJob && reader.HasMoveProgress())
+            progress = moveProgressText(reader);
+        if (!progress.empty() && progress != shown) {
+            shown = progress;
+            showProgress(progress);
+        }
+    };
     QVToolRunner runner;
-    std::string pending;
-    size_t taken = 0;
-    // New output goes to the job's output and to the text not yet parsed,
-    // which is dropped whole once progress was found in it.
-    const auto takeNewOutput = [&]() -> std::string {
-        const std::string& all = runner.Output();
-        if (all.size() <= taken)
-            return std::string();
-        std::string fresh = all.substr(taken);
-        taken = all.size();
-        appendOutput(fresh);
-        return fresh;
+    // Each piece is read once for the lines it completes; only the
+    // unfinished last line waits for the next piece.
+    runner.OnOutput = [&](std::string_view piece) {
+        appendOutput(piece);
+        lines.Add(piece, [&reader](std::string_view line) { reader.Line(line); });
+        report();
     };
     const bool ran = runner.Run(command.Arguments, [&] {
-        const std::string fresh = takeNewOutput();
-        if (!fresh.empty()) {
-            pending += fresh;
-            if (ParseProgress(pending))
-                pending.clear();
-        }
         if (m_cancelRequested.load())
             runner.Cancel();
     });
@@ -260,25 +223,28 @@ void QVSingleMoveHandler::Execute()
     }
     if (!ran) {
         const std::string reason = runner.ErrorText();
-        appendOutput("\r\n" + (reason.empty() ? std::string("Failed to start process. Unknown reason.") : reason));
-        finish(false);
+        const std::string text = reason.empty() ? std::string("Failed to start process. Unknown reason.") : reason;
+        appendOutput("\r\n" + text);
+        finish(false, text);
         return;
     }
-    // The last pieces, read after the tool ended; then the whole output once.
-    (void)takeNewOutput();
-    ParseProgress(GetOutput());
+    // A last line without its line feed still tells whether the tool failed.
+    reader.Line(lines.Pending());
+    report();
 
     uint32_t code = static_cast<uint32_t>(runner.ExitCode());
-    if (code == 0 && ToolOutputTellsFailure(GetOutput(), true))
+    if (code == 0 && reader.TellsFailure())
         code = 9;
-    appendOutput(ToolExitLine(code));
-    finish(code == 0);
+    const std::string exitLine = ToolExitLine(code);
+    appendOutput(exitLine);
+    finish(code == 0, reader.Reason().empty() ? exitLine.substr(2) : reader.Reason());
 }
 
-void QVSingleMoveHandler::finish(bool success)
+void QVSingleMoveHandler::finish(bool success, const std::string& reason)
 {
     m_finished.store(true);
     m_record->SetStatus(success ? "Fertig" : "Fehler");
+    m_record->SetReason(success ? TQVString() : TQVString(reason));
     PostStatus();
     cleanUp();
 }

@@ -3,9 +3,11 @@
 // store job sends the files its list names (dcmsend), a move job asks a
 // node to move what its identifier file describes (movescu), and a job with a
 // given command runs that command as it stands. The job reads the tool's
-// output, takes C-MOVE progress from it, decides success, and reports each
-// change of its row texts to the controller form's window with a synchronous
-// WM_COPYDATA (the transfer monitor's row is updated before the job goes on).
+// output line by line as it comes (ToolOutputReader), takes its progress from
+// it (the C-MOVE counts, or the files a store tool reports sent), decides
+// success and the reason of a failure, and reports each change of its row
+// texts to the controller form's window with a synchronous WM_COPYDATA (the
+// transfer monitor's row is updated before the job goes on).
 //
 // Monitor jobs are made on the GUI thread with an empty command and entered
 // into MoveJobTable; the monitor resumes, cancels and deletes them. A job
@@ -18,6 +20,7 @@
 #include "QVSingleMoveData.h"
 #include "TQVString.h"
 #include "TThread.h"
+#include "ToolOutputReader.h"
 
 #include <atomic>
 #include <cstdint>
@@ -25,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A command given whole: the program's arguments (no shell) and the text
@@ -36,13 +40,6 @@ struct QVToolCommand
     bool empty() const { return Arguments.empty(); }
 };
 
-// Exit code 0 with a failure word in the output is a failure all the same:
-// a line holding " failed" (any case), or with `unableToProcessCounts`
-// "failed: unabletoprocess"; movescu's counts of failed sub-operations
-// ("Failed Suboperations : 0") name no failure. A store tool's summary that
-// counts files not stored (dcmsend's "NOT sent to the peer", "with status
-// ERROR" or "REFUSED" above 0) is a failure too.
-bool ToolOutputTellsFailure(const std::string& output, bool unableToProcessCounts);
 // The line that ends a tool's output: "\r\nExit Code returned: 0x0" + code +
 // "    (   FAILED   )" or "    ( SUCCESSFUL )".
 std::string ToolExitLine(uint32_t code);
@@ -80,7 +77,9 @@ public:
     void PostStatus();
     // Reads C-MOVE progress from the text's complete lines; when both counts
     // are there the record shows "<completed> von <total> Bildern" and
-    // "Senden...", is reported, and the result is true.
+    // "Senden...", is reported, and the result is true. A run reads its
+    // output the same way, piece by piece, with the counts of all the lines
+    // so far; a store job shows "<sent> von <listed> Bildern" instead.
     bool ParseProgress(const std::string& text);
 
     // The program and arguments of this job, and the text logged for them.
@@ -92,10 +91,13 @@ protected:
     void Execute() override;
 
 private:
-    void appendOutput(const std::string& text);
-    // The end of a run (completed or not started): the status, the report,
-    // the clean-up.
-    void finish(bool success);
+    void appendOutput(std::string_view text);
+    // The end of a run (completed or not started): the status, with a
+    // failure its reason, the report, the clean-up.
+    void finish(bool success, const std::string& reason);
+    static TQVString moveProgressText(const ToolOutputReader& reader);
+    // The record's progress and "Senden...", reported.
+    void showProgress(const TQVString& progress);
     void cleanUp();
 
     TQVString host;

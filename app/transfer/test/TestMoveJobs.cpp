@@ -14,6 +14,7 @@
 namespace {
 
 using transfertest::FileGone;
+using transfertest::InstanceAndPixels;
 using transfertest::ScopedValue;
 using transfertest::TransferJobs;
 
@@ -25,6 +26,7 @@ TEST(MoveRecord, TextFormTable)
         const char* patient;
         const char* status;
         int32_t number;
+        const char* reason = "";
     };
     const Case cases[] = {
         {"PATIENT^ONE|||Serie Nr: 3|||0%|||ARCHIV|||Warten...|||12|||", "PATIENT^ONE", "Warten...", 12},
@@ -33,6 +35,10 @@ TEST(MoveRecord, TextFormTable)
         {"P|||S|||0%|||ARCHIV|||Fehler|||12", "P", "Fehler", 0},
         {"P|||S", "P", "", 0},
         {"", "", "", 0},
+        // A failed job's reason follows its number.
+        {"P|||S|||0%|||ARCHIV|||Fehler|||12|||Refused: Move Destination unknown|||", "P", "Fehler", 12,
+         "Refused: Move Destination unknown"},
+        {"P|||S|||0%|||ARCHIV|||Fehler|||12|||unended", "P", "Fehler", 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -41,7 +47,11 @@ TEST(MoveRecord, TextFormTable)
         EXPECT_EQ(c.patient, record.GetPatient());
         EXPECT_EQ(c.status, record.GetStatus());
         EXPECT_EQ(c.number, record.GetNumber());
+        EXPECT_EQ(c.reason, record.GetReason());
     }
+    QVSingleMoveData failed("P", "S", "0%", "D", "Fehler", 3);
+    failed.SetReason("No such file or directory");
+    EXPECT_EQ("P|||S|||0%|||D|||Fehler|||3|||No such file or directory|||", failed.ToText());
     const QVSingleMoveData record("PATIENT^ONE", "Serie Nr: 3", "0%", "ARCHIV", "Warten...", 12);
     EXPECT_EQ("PATIENT^ONE|||Serie Nr: 3|||0%|||ARCHIV|||Warten...|||12|||", record.ToText());
     EXPECT_EQ("|||S|||0%|||D|||Fertig|||0|||", QVSingleMoveData("", "S", "0%", "D", "Fertig", 0).ToText());
@@ -125,7 +135,63 @@ TEST_F(TransferJobs, ProgressTable)
     }
 }
 
-TEST_F(TransferJobs, ProgressIsReadFromTheNewTextUntilFoundThenFromTheWholeOutputAtTheEnd)
+// The reasons a failed tool gives, as its row's hint shows them, and the
+// files a store tool reports sent.
+TEST(ToolOutput, ReasonAndSentFilesTable)
+{
+    struct Case
+    {
+        const char* name;
+        const char* output;
+        bool failure;
+        const char* reason;
+        int32_t sent;
+    };
+    const Case cases[] = {
+        {"move destination unknown",
+         "I: Sending Move Request\nW: Move response with error status (Refused: MoveDestinationUnknown)\n"
+         "D: Failed Suboperations          : 0\n"
+         "D: DIMSE Status                  : 0xa801: Refused: Move Destination unknown\r\n",
+         false, "Refused: Move Destination unknown", 0},
+        {"response status without the dump", "W: Move response with error status (Refused: MoveDestinationUnknown)\n",
+         false, "Refused: MoveDestinationUnknown", 0},
+        {"success status is no reason", "D: DIMSE Status                  : 0x0000: Success\n", false, "", 0},
+        {"rejected association",
+         "I: negotiating network association ...\nF: cannot negotiate network association: DUL Association Rejected\n",
+         false, "cannot negotiate network association: DUL Association Rejected", 0},
+        {"first error line",
+         "E: Association Request Failed: 0006:0317 Peer aborted Association\nE: second\n", true,
+         "Association Request Failed: 0006:0317 Peer aborted Association", 0},
+        {"failure word alone", "something failed here\n", true, "something failed here", 0},
+        {"unstored files counted",
+         "I: Sending C-STORE Request (MsgID 1, CT)\nI: Received C-STORE Response (Success)\n"
+         "I: Sending C-STORE Request (MsgID 2, MR)\nI: Received C-STORE Response (Error: Cannot understand)\n"
+         "I: - NOT sent to the peer   : 1\n",
+         true, "Error: Cannot understand", 2},
+        {"unstored files counted without a reason", "I: - NOT sent to the peer   : 1\n", true,
+         "- NOT sent to the peer   : 1", 0},
+        {"storescu", "I: Sending Store Request (MsgID 1, CT)\nI: Received Store Response (Success)\n", false, "", 1},
+        {"a record separator in a reason", "E: a|||b\n", false, "a///b", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolOutputReader reader(true);
+        std::string_view rest(c.output);
+        for (size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+            reader.Line(rest.substr(0, end));
+            rest.remove_prefix(end + 1);
+        }
+        EXPECT_EQ(c.failure, reader.TellsFailure());
+        EXPECT_EQ(c.reason, reader.Reason());
+        EXPECT_EQ(c.sent, reader.FilesSent());
+        EXPECT_EQ(c.failure, ToolOutputTellsFailure(c.output, true));
+    }
+    ToolOutputReader reader(true);
+    reader.Line("E: " + std::string(1000, 'x'));
+    EXPECT_EQ(std::string(ToolOutputReader::LongestReason, 'x'), reader.Reason());
+}
+
+TEST_F(TransferJobs, ProgressLinesSplitOverReadsAreReadWholeAndTheCountsSpanTheWholeOutput)
 {
     // Three pieces: the first ends in the middle of a key, the second
     // completes it, the third brings both counts.
@@ -141,27 +207,13 @@ TEST_F(TransferJobs, ProgressIsReadFromTheNewTextUntilFoundThenFromTheWholeOutpu
     job->Resume();
     ASSERT_TRUE(transfertest::ServeUntil([&] { return Row(0)->ColumnText(1) == "2 von 10 Bildern"; }));
     File("go1");
-    // The second piece alone holds no completed count: the row stays.
-    ASSERT_TRUE(transfertest::ServeUntil(
-        [&] { return job->GetOutput().find("etedSubOperations: 9") != std::string::npos; }));
-    EXPECT_EQ("2 von 10 Bildern", Row(0)->ColumnText(1));
+    // The line begun in the first piece is read whole once the second ends it.
+    ASSERT_TRUE(transfertest::ServeUntil([&] { return Row(0)->ColumnText(1) == "9 von 10 Bildern"; }))
+        << Row(0)->ColumnText(1);
     File("go2");
     ASSERT_TRUE(transfertest::ServeUntil([&] { return job->Finished(); }));
-    // Read whole, the output joins the first two pieces into a count of 9.
+    // The largest completed count of the whole output, the last remaining one.
     EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|9 von 14 Bildern|IODSERVER|Fertig", Rows()[0]);
-}
-
-// Both files' SOP instance UID and pixel data.
-std::pair<std::string, std::string> InstanceAndPixels(const std::string& path)
-{
-    DcmFileFormat file;
-    EXPECT_TRUE(file.loadFile(path.c_str()).good()) << path;
-    OFString uid;
-    file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
-    const Uint8* pixels = nullptr;
-    unsigned long length = 0;
-    file.getDataset()->findAndGetUint8Array(DCM_PixelData, pixels, &length);
-    return {uid.c_str(), pixels != nullptr ? std::string(reinterpret_cast<const char*>(pixels), length) : ""};
 }
 
 TEST_F(TransferJobs, AStoreJobSendsTheListedFilesToStorescp)
@@ -211,11 +263,16 @@ TEST_F(TransferJobs, StoreFailuresTable)
         std::string tool;
         const char* outputHolds;
         const char* end;
+        // The row's hint over its state.
+        const char* reason;
     };
     const std::vector<Case> cases{
-        {"refused", DefaultDicomToolSetting("StoreTool"), "", "Exit Code returned: 0x061    (   FAILED   )"},
-        {"failure word", failedScript, "Association Request Failed", "Exit Code returned: 0x09    (   FAILED   )"},
-        {"missing tool", work.file("no-such-storescu"), "No such file or directory", "No such file or directory"},
+        {"refused", DefaultDicomToolSetting("StoreTool"), "", "Exit Code returned: 0x061    (   FAILED   )",
+         "cannot negotiate network association: DUL Association Rejected"},
+        {"failure word", failedScript, "Association Request Failed", "Exit Code returned: 0x09    (   FAILED   )",
+         "Association Request Failed: 0006:0317 Peer aborted Association"},
+        {"missing tool", work.file("no-such-storescu"), "No such file or directory", "No such file or directory",
+         "No such file or directory"},
     };
     int32_t number = 1;
     for (const Case& c : cases) {
@@ -226,6 +283,8 @@ TEST_F(TransferJobs, StoreFailuresTable)
         RunToEnd(job);
         EXPECT_EQ("Fehler", job->GetRecord().GetStatus());
         EXPECT_EQ("Fehler", Row(0)->ColumnText(3));
+        EXPECT_EQ(std::string(c.reason), Row(0)->ColumnHint(3)) << job->GetOutput();
+        EXPECT_EQ(std::string(c.reason), Row(0)->Hint());
         const TQVString output = job->GetOutput();
         EXPECT_NE(std::string::npos, output.find(c.outputHolds)) << output;
         ASSERT_GE(output.size(), std::string(c.end).size());
@@ -282,6 +341,9 @@ TEST_F(TransferJobs, AMoveJobMovesAStudyFromTheArchiveToStorescp)
     RunToEnd(failing);
     EXPECT_EQ("Fehler", failing->GetRecord().GetStatus());
     EXPECT_NE(std::string::npos, failing->GetOutput().find("Exit Code returned: 0x069    (   FAILED   )"));
+    // The row says why where it says "Fehler".
+    EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|0 von 0 Bildern|NOBODY|Fehler", Rows()[0]);
+    EXPECT_EQ("Refused: Move Destination unknown", Row(0)->ColumnHint(3)) << failing->GetOutput();
     EXPECT_EQ(1u, destination.received().size());
 }
 

@@ -191,6 +191,21 @@ protected:
         return marks;
     }
     std::string Folder() { return work.path() + "/Devodir"; }
+    // A local patient with one study of one series of the files, ticked.
+    void LocalFiles(const std::string& name, const std::vector<std::string>& files)
+    {
+        source->Items().Clear();
+        Tags keys = PatientKeys(name);
+        TItemData* series = Record(keys, 'R');
+        for (const std::string& file : files) {
+            auto* image = new TListItem;
+            image->SetSubItem(4, file);
+            series->ImageItems.push_back(image);
+        }
+        Add(Add(Add(nullptr, name, Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
+        dialog->CopyTree(source.get(), dialog->ElTree1);
+        Click(Item({0}));
+    }
     // The jobs made so far: "number|patient|study".
     std::vector<std::string> Jobs() { return JobTexts(true); }
 
@@ -755,6 +770,54 @@ TEST_F(SendDialog, ATickedArchiveStudyArrivesByMoveAndTickedLocalImagesByStore)
     EXPECT_TRUE(found);
 }
 
+// A file with 2.6 MB of zero bytes after its data set makes dcmsend warn
+// about each pair of them while it reads the file (some 650,000 lines, 67 MB,
+// half of them inside the association): the send dialog's store job reads
+// all of it as it comes, so the tool is never held up, every file arrives
+// with its pixels, and the row counts the files sent.
+TEST_F(SendDialog, AFileTheStoreToolWarnsAboutMillionsOfBytesArrivesWithTheFileAfterItAndTheRowCountsThem)
+{
+    ASSERT_TRUE(devodirtest::SetupProgram("storescp", "dcmtk"));
+    ASSERT_TRUE(devodirtest::SetupProgram("dcmsend", "dcmtk"));
+    const std::string ct = devodirtest::pydicomFile("CT_small.dcm").string();
+    const std::string mr = devodirtest::pydicomFile("MR_small.dcm").string();
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(ct));
+    const std::string padded = work.file("brain_001.dcm");
+    devodirtest::writeFile(padded, devodirtest::readFile(ct) + std::string(2600000, '\0'));
+    transfertest::StoreScpPeer peer("STORESCP");
+
+    LocalFiles("Gehirn^Daikon", {padded, mr});
+    Node("Befund", "STORESCP", "127.0.0.1", peer.port());
+    Focus("Befund");
+    dialog->TreeSelection->addItem("Patienten");
+    dialog->TreeSelection->addItem("Downloads");
+    dialog->TreeSelection->setCurrentIndex(1);
+    dialog->btnSendClick();
+    ASSERT_EQ(1u, Jobs().size());
+    QVSingleMoveHandler* job = MoveJobTable.begin()->second.get();
+    // The tool alone takes seconds on an idle machine, a minute on a busy one.
+    RunToEnd(job, std::chrono::seconds(300));
+    const TQVString output = job->GetOutput();
+    EXPECT_GT(output.size(), 20000000u);
+    // The output's end tells why a run failed.
+    EXPECT_EQ("Fertig", job->GetRecord().GetStatus())
+        << output.substr(output.size() - std::min<size_t>(output.size(), 2000));
+    EXPECT_EQ("2 von 2 Bildern", Row(0)->ColumnText(1));
+    EXPECT_EQ("Fertig", Row(0)->ColumnText(3));
+
+    std::map<std::string, std::string> received;
+    for (const std::string& path : peer.received())
+        received.insert(transfertest::InstanceAndPixels(path));
+    ASSERT_EQ(2u, received.size()) << peer.log();
+    for (const std::string& sent : {ct, mr}) {
+        SCOPED_TRACE(sent);
+        const auto [uid, pixels] = transfertest::InstanceAndPixels(sent);
+        ASSERT_EQ(1u, received.count(uid)) << "not received";
+        EXPECT_FALSE(pixels.empty());
+        EXPECT_TRUE(pixels == received[uid]) << "the pixel data differ";
+    }
+}
+
 } // namespace
 
 // The export to a folder or device: the device details, the messages, the
@@ -821,18 +884,7 @@ protected:
         dialog->DestSelectionChange(dialog->DestSelection);
     }
     // A local patient with one study of one series of the file, ticked.
-    void LocalPatient(const std::string& name, const std::string& file)
-    {
-        source->Items().Clear();
-        Tags keys = PatientKeys(name);
-        TItemData* series = Record(keys, 'R');
-        auto* image = new TListItem;
-        image->SetSubItem(4, file);
-        series->ImageItems.push_back(image);
-        Add(Add(Add(nullptr, name, Record(keys, 'P')), "S", Record(keys, 'S')), "1", series);
-        dialog->CopyTree(source.get(), dialog->ElTree1);
-        Click(Item({0}));
-    }
+    void LocalPatient(const std::string& name, const std::string& file) { LocalFiles(name, {file}); }
     // The last message window's text and details.
     std::string LastMessage()
     {

@@ -18,6 +18,9 @@
 #include "TNEWDATAFORM.h"
 #include "WinGuiThread.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -31,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace transfertest {
@@ -52,10 +56,11 @@ inline TApplication& application()
 }
 
 // Runs the GUI thread's sent work and events until `done` holds (true) or
-// 30 s have passed (false).
-inline bool ServeUntil(const std::function<bool()>& done)
+// the limit has passed (false).
+inline bool ServeUntil(const std::function<bool()>& done,
+                       std::chrono::seconds limit = std::chrono::seconds(30))
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
@@ -173,10 +178,12 @@ protected:
     }
 
     // Resumes the job and serves its reports until it has ended.
-    void RunToEnd(QVSingleMoveHandler* job)
+    void RunToEnd(QVSingleMoveHandler* job, std::chrono::seconds limit = std::chrono::seconds(30))
     {
         job->Resume();
-        ASSERT_TRUE(ServeUntil([job] { return job->Finished(); }));
+        ASSERT_TRUE(ServeUntil([job] { return job->Finished(); }, limit))
+            << "the job did not end within " << limit.count() << " s; its row: "
+            << (Rows().empty() ? std::string("(none)") : Rows()[0]);
         job->WaitFor();
     }
 
@@ -192,6 +199,19 @@ protected:
     std::unique_ptr<TMoveMonitor> monitor;
     TMoveMonitor* savedMonitor = nullptr;
 };
+
+// A file's SOP Instance UID and the bytes of its pixel data.
+inline std::pair<std::string, std::string> InstanceAndPixels(const std::string& path)
+{
+    DcmFileFormat file;
+    EXPECT_TRUE(file.loadFile(path.c_str()).good()) << path;
+    OFString uid;
+    file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, uid);
+    const Uint8* pixels = nullptr;
+    unsigned long length = 0;
+    file.getDataset()->findAndGetUint8Array(DCM_PixelData, pixels, &length);
+    return {uid.c_str(), pixels != nullptr ? std::string(reinterpret_cast<const char*>(pixels), length) : ""};
+}
 
 inline bool FileGone(const std::string& path)
 {

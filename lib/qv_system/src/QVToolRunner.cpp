@@ -3,6 +3,7 @@
 #include "QVSpawn.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -58,6 +59,15 @@ bool QVToolRunner::reap(bool wait)
     return true;
 }
 
+void QVToolRunner::take(const char* bytes, size_t count)
+{
+    m_reads.push_back(count);
+    if (OnOutput)
+        OnOutput(std::string_view(bytes, count));
+    else
+        m_output.append(bytes, count);
+}
+
 bool QVToolRunner::Run(const std::vector<std::string>& argv, const std::function<void()>& step)
 {
     m_output.clear();
@@ -79,6 +89,9 @@ bool QVToolRunner::Run(const std::vector<std::string>& argv, const std::function
         m_error = errno;
         return false;
     }
+    // A larger pipe lets the tool go on writing while a step runs; where
+    // the system allows less, its own size stays.
+    (void)::fcntl(channel[0], F_SETPIPE_SZ, PipeBytes);
     // The child's end blocks as an ordinary standard output does.
     ::fcntl(channel[1], F_SETFL, ::fcntl(channel[1], F_GETFL) & ~O_NONBLOCK);
     const pid_t pid = SpawnProgram(words, WorkingFolder, m_error, channel[1]);
@@ -91,15 +104,23 @@ bool QVToolRunner::Run(const std::vector<std::string>& argv, const std::function
     m_readFd = channel[0];
 
     std::vector<char> block(ReadStep);
-    // Reads what the pipe holds now; false once it is closed.
-    const auto readOnce = [&]() -> bool {
-        const ssize_t count = ::read(m_readFd, block.data(), block.size());
-        if (count > 0) {
-            m_output.append(block.data(), static_cast<size_t>(count));
-            m_reads.push_back(static_cast<size_t>(count));
-            return true;
+    using Clock = std::chrono::steady_clock;
+    const auto stepTime = std::chrono::milliseconds(StepMilliseconds);
+    // Empties the pipe, read after read, until it holds nothing or the step
+    // time is up; false once the pipe is closed.
+    const auto drain = [&]() -> bool {
+        const auto end = Clock::now() + stepTime;
+        for (;;) {
+            const ssize_t count = ::read(m_readFd, block.data(), block.size());
+            if (count > 0)
+                take(block.data(), static_cast<size_t>(count));
+            else if (count == 0 || (errno != EINTR && errno != EAGAIN))
+                return false;
+            else if (errno == EAGAIN)
+                return true;
+            if (Clock::now() >= end)
+                return true;
         }
-        return count < 0 && (errno == EINTR || errno == EAGAIN);
     };
     bool open = true;
     while (!m_cancelled) {
@@ -107,7 +128,7 @@ bool QVToolRunner::Run(const std::vector<std::string>& argv, const std::function
             pollfd wanted{m_readFd, POLLIN, 0};
             const int rc = ::poll(&wanted, 1, StepMilliseconds);
             if (rc > 0)
-                open = readOnce();
+                open = drain();
             else if (rc < 0 && errno != EINTR)
                 open = false;
         } else {
@@ -119,8 +140,7 @@ bool QVToolRunner::Run(const std::vector<std::string>& argv, const std::function
             while (open) {
                 const ssize_t count = ::read(m_readFd, block.data(), block.size());
                 if (count > 0) {
-                    m_output.append(block.data(), static_cast<size_t>(count));
-                    m_reads.push_back(static_cast<size_t>(count));
+                    take(block.data(), static_cast<size_t>(count));
                 } else if (count == 0 || errno != EINTR) {
                     open = false;
                 }

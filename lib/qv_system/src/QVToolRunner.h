@@ -2,18 +2,23 @@
 // The one way the program runs an outside tool and takes its output: the
 // program is found as FindProgramFile finds it and started by SpawnProgram
 // (a session of its own, empty standard input, output and error in one pipe,
-// no other descriptor). The pipe is read without blocking, in steps of at
-// most 100 ms, and a given function runs between the steps (the GUI passes
-// its message processing, a transfer job its progress and cancel checks), so
-// a tool that hangs freezes nothing. Cancel ends the tool's whole process
-// group. A runner belongs to one thread, the one that calls Run (the GUI
-// thread, or a transfer job's own thread); one run at a time.
+// no other descriptor). The pipe is read without blocking, and a given
+// function runs between the steps of at most 100 ms (the GUI passes its
+// message processing, a transfer job its cancel check), so a tool that hangs
+// freezes nothing. Within a step the pipe is emptied, read after read, and
+// each read is handed on at once, so what a tool writes costs its reader time
+// in proportion to its length, and a tool that writes much waits for its
+// reader only when a step outlasts the room of its pipe (PipeBytes where the
+// system allows it). Cancel ends the tool's whole process group. A runner
+// belongs to one thread, the one that calls Run (the GUI thread, or a
+// transfer job's own thread); one run at a time.
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QVToolRunner
@@ -23,6 +28,8 @@ public:
     static constexpr size_t ReadStep = 5119;
     // The longest wait between two calls of the step function.
     static constexpr int StepMilliseconds = 100;
+    // The pipe's size asked for: what the tool may write ahead of its reader.
+    static constexpr int PipeBytes = 1024 * 1024;
 
     QVToolRunner() = default;
     // Ends a tool that still runs.
@@ -38,13 +45,18 @@ public:
 
     // The folder the next tool starts in; empty: the caller's.
     std::string WorkingFolder;
+    // Takes each piece of the output as it is read, in order, on the thread
+    // that calls Run. With one, Output stays empty: the receiver keeps what
+    // it needs.
+    std::function<void(std::string_view)> OnOutput;
 
     // Ends the running tool's process group; Run returns after its next step.
     void Cancel();
 
     bool Running() const { return m_pid > 0; }
     bool Cancelled() const { return m_cancelled; }
-    // Everything the tool wrote to its output and error, in order.
+    // Everything the tool wrote to its output and error, in order (empty
+    // with OnOutput).
     const std::string& Output() const { return m_output; }
     // The sizes of the reads that gave bytes.
     const std::vector<size_t>& Reads() const { return m_reads; }
@@ -59,6 +71,8 @@ public:
 private:
     void endGroup();
     bool reap(bool wait);
+    // Hands a read piece to OnOutput or Output.
+    void take(const char* bytes, size_t count);
 
     pid_t m_pid = -1;
     int m_readFd = -1;

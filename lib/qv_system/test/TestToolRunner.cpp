@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -131,6 +132,44 @@ TEST(ToolRunner, OutputLongerThanOneReadIsTakenWholeInStepsOfAtMostOneRead)
     for (size_t size : runner.Reads())
         EXPECT_LE(size, QVToolRunner::ReadStep);
     EXPECT_EQ(0, runner.ExitCode());
+}
+
+TEST(ToolRunner, AReceiverTakesEachPieceAsItIsReadAndTheRunnerKeepsNoCopy)
+{
+    QVToolRunner runner;
+    std::string received;
+    size_t pieces = 0;
+    runner.OnOutput = [&](std::string_view piece) {
+        EXPECT_LE(piece.size(), QVToolRunner::ReadStep);
+        received.append(piece);
+        ++pieces;
+    };
+    EXPECT_TRUE(runner.Run({"/bin/sh", "-c", "head -c 300000 /dev/zero | tr '\\0' x; echo end"}, nullptr));
+    EXPECT_EQ(std::string(300000, 'x') + "end\n", received);
+    EXPECT_EQ(runner.Reads().size(), pieces);
+    EXPECT_EQ("", runner.Output());
+}
+
+// A step that takes its time (a busy GUI) does not hold up a tool that
+// writes much: what it writes meanwhile waits in the pipe.
+TEST(ToolRunner, AToolWritesHalfAMegabyteOnWhileTheStepIsBusy)
+{
+    TempFolder folder;
+    const std::string written = folder.file("written");
+    QVToolRunner runner;
+    bool waited = false;
+    bool toolWentOn = false;
+    EXPECT_TRUE(runner.Run({"/bin/sh", "-c", "head -c 524288 /dev/zero; touch '" + written + "'; sleep 0.3"}, [&] {
+        if (waited)
+            return;
+        waited = true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!fs::exists(written) && std::chrono::steady_clock::now() < end)
+            ::usleep(10000);
+        toolWentOn = fs::exists(written);
+    }));
+    EXPECT_TRUE(toolWentOn) << "the tool was held up while the step ran";
+    EXPECT_EQ(524288u, runner.Output().size());
 }
 
 TEST(ToolRunner, TheStepFunctionRunsWhileASilentToolWaits)

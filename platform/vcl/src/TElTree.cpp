@@ -272,6 +272,16 @@ void TElTreeItem::SetHint(const TQVString& hint)
     m_qt->setToolTip(0, toQt(hint));
 }
 
+TQVString TElTreeItem::ColumnHint(size_t i) const
+{
+    return m_qt->toolTip(static_cast<int>(i + 1)).toStdString();
+}
+
+void TElTreeItem::SetColumnHint(size_t i, const TQVString& hint)
+{
+    m_qt->setToolTip(static_cast<int>(i + 1), toQt(hint));
+}
+
 void TElTreeItem::SetShowCheckBox(bool show)
 {
     m_showCheckBox = show;

@@ -104,6 +104,9 @@ public:
     void SetColumnText(size_t i, const TQVString& text);
     TQVString Hint() const { return m_hint; }
     void SetHint(const TQVString& hint);
+    // The hint shown over column i + 1 (the caption's is Hint).
+    TQVString ColumnHint(size_t i) const;
+    void SetColumnHint(size_t i, const TQVString& hint);
 
     // Not owned by the item (see the file comment).
     void* Data = nullptr;
