@@ -35,6 +35,11 @@ MoveJobMap::~MoveJobMap()
 
 namespace {
 
+// What the monitor's log window keeps of a tool's output: its first and its
+// latest bytes, enough for the tool's start and its closing summary.
+constexpr size_t KeptOutputHead = 1 << 20;
+constexpr size_t KeptOutputTail = 1 << 20;
+
 void removeFile(const TQVString& path)
 {
     if (!path.empty())
@@ -95,13 +100,34 @@ void QVSingleMoveHandler::cleanUp()
 TQVString QVSingleMoveHandler::GetOutput() const
 {
     std::lock_guard<std::mutex> hold(m_outputLock);
-    return m_output;
+    if (m_outputTail.empty())
+        return m_output;
+    std::string tail = m_outputTail.size() > KeptOutputTail ? m_outputTail.substr(m_outputTail.size() - KeptOutputTail)
+                                                            : m_outputTail;
+    const uint64_t leftOut = m_outputLeftOut + (m_outputTail.size() - tail.size());
+    if (leftOut == 0)
+        return m_output + tail;
+    return m_output + "\r\n[... " + std::to_string(leftOut) + " Bytes der Ausgabe ausgelassen ...]\r\n" + tail;
 }
 
 void QVSingleMoveHandler::appendOutput(std::string_view text)
 {
     std::lock_guard<std::mutex> hold(m_outputLock);
-    m_output += text;
+    if (m_outputTail.empty() && m_output.size() < KeptOutputHead) {
+        const size_t room = KeptOutputHead - m_output.size();
+        m_output += text.substr(0, room);
+        text.remove_prefix(std::min(room, text.size()));
+    }
+    if (text.empty())
+        return;
+    m_outputTail += text;
+    // Cut only once the tail holds twice what is kept, so each byte is moved
+    // a bounded number of times.
+    if (m_outputTail.size() > 2 * KeptOutputTail) {
+        const size_t cut = m_outputTail.size() - KeptOutputTail;
+        m_outputLeftOut += cut;
+        m_outputTail.erase(0, cut);
+    }
 }
 
 bool QVSingleMoveHandler::IsStoreJobFile(const TQVString& jobFile)

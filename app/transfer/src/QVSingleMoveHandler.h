@@ -113,8 +113,13 @@ private:
     TQVString cleanupFolder;
     QVToolCommand commandLine;
 
+    // The tool's output for the monitor's log window: its beginning and its
+    // latest part. A tool may print without end (DCMTK warns once per
+    // element of a damaged file), so what lies between is counted, not kept.
     mutable std::mutex m_outputLock;
     std::string m_output;
+    std::string m_outputTail;
+    uint64_t m_outputLeftOut = 0;
     std::atomic<bool> m_cancelRequested{false};
     std::atomic<bool> m_finished{false};
     std::unique_ptr<QVSingleMoveData> m_record;

@@ -797,8 +797,11 @@ TEST_F(SendDialog, AFileTheStoreToolWarnsAboutMillionsOfBytesArrivesWithTheFileA
     QVSingleMoveHandler* job = MoveJobTable.begin()->second.get();
     // The tool alone takes seconds on an idle machine, a minute on a busy one.
     RunToEnd(job, std::chrono::seconds(300));
+    // The monitor's log window keeps the output's beginning and its end, not
+    // the tens of megabytes between: the tool may print without end.
     const TQVString output = job->GetOutput();
-    EXPECT_GT(output.size(), 20000000u);
+    EXPECT_LT(output.size(), 3000000u);
+    EXPECT_NE(output.find("Bytes der Ausgabe ausgelassen"), std::string::npos);
     // The output's end tells why a run failed.
     EXPECT_EQ("Fertig", job->GetRecord().GetStatus())
         << output.substr(output.size() - std::min<size_t>(output.size(), 2000));
