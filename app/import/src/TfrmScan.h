@@ -63,7 +63,8 @@ public:
 
     // One scan-list row per IMAGE record of folder + "/DICOMDIR", sorted. -5
     // without a page, -1 when the DICOMDIR is missing or cannot be opened,
-    // else the number of rows added.
+    // DicomDirDamaged (no rows, told to the user in a message box) when its
+    // records loop or nest too deep, else the number of rows added.
     int32_t ReadDicomDir(TOpticalDriveData* drive, const TQVString& folder);
 
     // One scan-list row per file entry of folder + "/Catalogue.xml".
