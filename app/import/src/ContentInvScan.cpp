@@ -12,6 +12,7 @@
 #include "TListView.h"
 #include "TOpticalDriveData.h"
 
+#include <deque>
 #include <fstream>
 #include <string_view>
 #include <vector>
@@ -43,7 +44,8 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     // refuses the whole index before any of its rows is listed.
     PacedCall messages([this] { ProcessMessages(); });
     FolderNameCache names;
-    std::vector<ContentInvRow> rows;
+    // A deque: no row is moved again while thousands more are read.
+    std::deque<ContentInvRow> rows;
     bool counted = false;
     // A count larger than the rows present ends at the last row.
     size_t wanted = 0;

@@ -92,8 +92,11 @@ public:
         DcmSequenceOfItems* records = nullptr;
         if (dataset.findAndGetSequence(DCM_DirectoryRecordSequence, records).bad() || records == nullptr)
             return;
-        for (unsigned long i = 0; i < records->card(); ++i)
-            if (auto* record = dynamic_cast<DcmDirectoryRecord*>(records->getItem(i)))
+        // Item by item from the one before: getItem(i) walks the list from
+        // its start, which would make tens of thousands of records quadratic.
+        for (DcmObject* item = records->nextInContainer(nullptr); item != nullptr;
+             item = records->nextInContainer(item))
+            if (auto* record = dynamic_cast<DcmDirectoryRecord*>(item))
                 m_byOffset.emplace(record->getFileOffset(), record);
         m_first = find(dataset, DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity);
     }
