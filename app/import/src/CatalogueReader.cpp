@@ -44,7 +44,8 @@ void TfrmScan::ReadCatalogueXml(TOpticalDriveData* drive, const TQVString& folde
                 if (drive->ScanList != nullptr)
                     AddScanRow(*drive->ScanList, caption, columns);
                 ++ListRowNumber;
-            });
+            },
+            [this] { ProcessMessages(); });
     } catch (const std::exception& e) {
         QV_LOG(QV_LOG_ERROR, "ReadCatalogueXml " << path << ": " << e.what());
     } catch (...) {

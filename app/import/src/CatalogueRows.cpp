@@ -1,49 +1,210 @@
 #include "CatalogueRows.h"
 
-#include "IQVDataElement.h"
-#include "QVTagAddress.h"
-#include "QVXMLDataset.h"
+#include "PacedCall.h"
+#include "QVLog.h"
 
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
+
+#include <algorithm>
 #include <cstdint>
-#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
-class Catalogue
+// Catalogue, Patient, Study, Series and their fields: five levels. A text
+// nesting far deeper is no catalogue of any archive, and is refused before
+// its depth costs anything.
+constexpr int MaxDepth = 64;
+// The bytes handed to the stream reader at a time.
+constexpr size_t ChunkBytes = 64 * 1024;
+
+// A field: present or not (a walk ends at a missing one), and its text.
+struct Field
 {
-public:
-    explicit Catalogue(std::string_view bytes)
-    {
-        // The catalogue carries no declaration of its own; one is put in
-        // front, so a file that has one does not parse.
-        m_dataset.memoryParse("<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n" + std::string(bytes), "");
-    }
-
-    // The element's text, or nothing when it is missing.
-    bool get(const QVTagAddress& address, TQVString& text)
-    {
-        std::unique_ptr<IQVDataElement> element = m_dataset.getElement(address);
-        if (!element)
-            return false;
-        text = element->getString();
-        return true;
-    }
-    TQVString text(const QVTagAddress& address)
-    {
-        TQVString value;
-        get(address, value);
-        return value;
-    }
-    bool has(const QVTagAddress& address)
-    {
-        TQVString ignored;
-        return get(address, ignored);
-    }
-
-private:
-    QVXMLDataset m_dataset;
+    bool present = false;
+    TQVString text;
 };
+
+struct SeriesEntry
+{
+    Field number, files;
+};
+
+struct StudyEntry
+{
+    Field modality, date, time;
+    std::vector<SeriesEntry> series;
+};
+
+struct PatientEntry
+{
+    Field familyName, givenName, birthDate, patientId, sex;
+    std::vector<StudyEntry> studies;
+};
+
+// The field a child element (or an attribute) of that name sets, or null.
+Field* PatientField(PatientEntry& p, QStringView name)
+{
+    if (name == u"FamilyName")
+        return &p.familyName;
+    if (name == u"GivenName")
+        return &p.givenName;
+    if (name == u"BirthDate")
+        return &p.birthDate;
+    if (name == u"PatID")
+        return &p.patientId;
+    if (name == u"Sex")
+        return &p.sex;
+    return nullptr;
+}
+
+Field* StudyField(StudyEntry& s, QStringView name)
+{
+    if (name == u"Modality")
+        return &s.modality;
+    if (name == u"StudyDate")
+        return &s.date;
+    if (name == u"StudyTime")
+        return &s.time;
+    return nullptr;
+}
+
+Field* SeriesField(SeriesEntry& s, QStringView name)
+{
+    if (name == u"SeriesNr")
+        return &s.number;
+    if (name == u"Files")
+        return &s.files;
+    return nullptr;
+}
+
+TQVString Trimmed(const QString& text)
+{
+    TQVString value(text.toStdString());
+    value.trim(" \t\r\n");
+    return value;
+}
+
+// The first element of a name counts, as an attribute of that name on its
+// parent does before it.
+void Take(Field* field, const QString& text)
+{
+    if (field == nullptr || field->present)
+        return;
+    field->present = true;
+    field->text = Trimmed(text);
+}
+
+template <typename Entry>
+void TakeAttributes(const QXmlStreamAttributes& attributes, Entry& entry, Field* (*fieldOf)(Entry&, QStringView))
+{
+    for (const QXmlStreamAttribute& attribute : attributes)
+        Take(fieldOf(entry, attribute.name()), attribute.value().toString());
+}
+
+// The catalogue's patients, studies and series read as a stream: time and
+// memory in proportion to the text, whatever the number of patients or
+// series and however deep the text nests. Empty when the text does not parse
+// or nests deeper than MaxDepth (logged), or when `stopped` answered true.
+std::vector<PatientEntry> ReadCatalogue(std::string_view bytes, const std::function<bool()>& stopped,
+                                        const std::function<void()>& meanwhile)
+{
+    std::vector<PatientEntry> patients;
+    QXmlStreamReader reader;
+    // The catalogue carries no declaration of its own; one is put in front,
+    // so a file that has one does not parse.
+    reader.addData(QByteArray("<?xml version=\"1.0\" encoding=\"iso-8859-1\" ?>\n"));
+    size_t fed = 0;
+    PacedCall paced([&] {
+        if (meanwhile)
+            meanwhile();
+    });
+    int depth = 0;
+    // The field whose text is read: the first text right after its start.
+    Field* open = nullptr;
+    int openDepth = 0;
+    QString text;
+    const auto close = [&] {
+        if (open != nullptr)
+            Take(open, text);
+        open = nullptr;
+        text.clear();
+    };
+    for (;;) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::Invalid) {
+            if (reader.error() == QXmlStreamReader::PrematureEndOfDocumentError && fed < bytes.size()) {
+                const size_t count = std::min(ChunkBytes, bytes.size() - fed);
+                reader.addData(QByteArray(bytes.data() + fed, static_cast<qsizetype>(count)));
+                fed += count;
+                continue;
+            }
+            QV_LOG(QV_LOG_ERROR, "Catalogue.xml not read: " << reader.errorString().toStdString() << " (line "
+                                                            << reader.lineNumber() << ")");
+            return {};
+        }
+        if (paced.Tick() && stopped())
+            return {};
+        if (token == QXmlStreamReader::EndDocument)
+            break;
+        if (token == QXmlStreamReader::Characters && open != nullptr && depth == openDepth) {
+            text += reader.text();
+            continue;
+        }
+        if (token == QXmlStreamReader::StartElement) {
+            if (open != nullptr && openDepth == depth)
+                close();
+            if (++depth > MaxDepth) {
+                QV_LOG(QV_LOG_ERROR, "Catalogue.xml not read: its elements nest deeper than " << MaxDepth
+                                                                                              << " levels");
+                return {};
+            }
+            const QStringView name = reader.name();
+            // 1 the catalogue, 2 a patient, 3 its fields and studies, 4 a
+            // study's fields and series, 5 a series' fields.
+            if (depth == 2 && name == u"Patient") {
+                patients.emplace_back();
+                TakeAttributes(reader.attributes(), patients.back(), PatientField);
+            } else if (depth == 3 && !patients.empty()) {
+                PatientEntry& patient = patients.back();
+                if (name == u"Study") {
+                    patient.studies.emplace_back();
+                    TakeAttributes(reader.attributes(), patient.studies.back(), StudyField);
+                } else {
+                    open = PatientField(patient, name);
+                }
+            } else if (depth == 4 && !patients.empty() && !patients.back().studies.empty()) {
+                StudyEntry& study = patients.back().studies.back();
+                if (name == u"Series") {
+                    study.series.emplace_back();
+                    TakeAttributes(reader.attributes(), study.series.back(), SeriesField);
+                } else {
+                    open = StudyField(study, name);
+                }
+            } else if (depth == 5 && !patients.empty() && !patients.back().studies.empty() &&
+                       !patients.back().studies.back().series.empty()) {
+                open = SeriesField(patients.back().studies.back().series.back(), name);
+            }
+            if (open != nullptr && open->present)
+                open = nullptr;
+            openDepth = depth;
+            continue;
+        }
+        if (token == QXmlStreamReader::EndElement) {
+            if (open != nullptr && openDepth == depth)
+                close();
+            --depth;
+            continue;
+        }
+        // A comment or processing instruction ends the field's first text.
+        if (open != nullptr && openDepth == depth && token != QXmlStreamReader::Characters)
+            close();
+    }
+    return patients;
+}
 
 // A UID-shaped key of the text ("2.25." and the decimal FNV-1a 64 of it).
 TQVString StudyKey(const TQVString& text)
@@ -56,48 +217,43 @@ TQVString StudyKey(const TQVString& text)
     return "2.25." + TQVString(std::to_string(hash));
 }
 
-QVTagAddress Step(const char* name, int index)
-{
-    return QVTagAddress(TQVString(name), index);
-}
-
 } // namespace
 
 void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const std::function<bool()>& stopped,
-                       const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row)
+                       const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row,
+                       const std::function<void()>& meanwhile)
 {
-    Catalogue catalogue(bytes);
+    const std::vector<PatientEntry> patients = ReadCatalogue(bytes, stopped, meanwhile);
     const TQVString archive = ResolveIndexPath(folder, "Archive");
     FolderNameCache names;
-    for (int p = 0; !stopped(); ++p) {
-        const QVTagAddress patient = Step("Patient", p);
-        TQVString name;
-        if (!catalogue.get(patient + Step("FamilyName", 0), name))
+    for (size_t p = 0; p < patients.size() && !stopped(); ++p) {
+        const PatientEntry& patient = patients[p];
+        if (!patient.familyName.present)
             break;
-        TQVString given;
-        if (catalogue.get(patient + Step("GivenName", 0), given))
-            name += ", " + given;
-        const TQVString birthDate = catalogue.text(patient + Step("BirthDate", 0));
-        const TQVString patientId = catalogue.text(patient + Step("PatID", 0));
-        const TQVString sex = catalogue.text(patient + Step("Sex", 0));
-        for (int s = 0; !stopped(); ++s) {
-            const QVTagAddress study = patient + Step("Study", s);
-            TQVString modality;
-            if (!catalogue.get(study + Step("Modality", 0), modality))
+        TQVString name = patient.familyName.text;
+        if (patient.givenName.present)
+            name += ", " + patient.givenName.text;
+        const TQVString& birthDate = patient.birthDate.text;
+        const TQVString& patientId = patient.patientId.text;
+        const TQVString& sex = patient.sex.text;
+        for (size_t s = 0; s < patient.studies.size() && !stopped(); ++s) {
+            const StudyEntry& study = patient.studies[s];
+            if (!study.modality.present)
                 break;
-            const TQVString studyDate = catalogue.text(study + Step("StudyDate", 0));
+            const TQVString& modality = study.modality.text;
+            const TQVString& studyDate = study.date.text;
             const TQVString studyColumn =
                 DayMonthYear(studyDate) + "§" +
-                StudyKey(folder + "|" + patientId + "|" + TQVString(p) + "|" + TQVString(s) + "|" + studyDate + "|" +
-                         catalogue.text(study + Step("StudyTime", 0)));
-            for (int r = 0; !stopped(); ++r) {
-                const QVTagAddress series = study + Step("Series", r);
-                TQVString seriesNumber;
-                if (!catalogue.get(series + Step("SeriesNr", 0), seriesNumber))
+                StudyKey(folder + "|" + patientId + "|" + TQVString(static_cast<int>(p)) + "|" +
+                         TQVString(static_cast<int>(s)) + "|" + studyDate + "|" + study.time.text);
+            for (size_t r = 0; r < study.series.size() && !stopped(); ++r) {
+                const SeriesEntry& series = study.series[r];
+                if (!series.number.present)
                     break;
-                TQVString files;
-                if (!catalogue.get(series + Step("Files", 0), files))
+                const TQVString& seriesNumber = series.number.text;
+                if (!series.files.present)
                     continue;
+                const TQVString& files = series.files.text;
                 size_t start = 0;
                 while (start <= files.size()) {
                     size_t end = files.find(';', start);

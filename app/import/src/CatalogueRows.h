@@ -20,6 +20,11 @@
 // FamilyName, Study without Modality or Series without SeriesNr, and when
 // `stopped` answers true before a patient, study or series. The file path is
 // folder + "/Archive/" + the entry's name, resolved without regard to case.
-// A text that does not parse gives no rows.
+// A text that does not parse, or whose elements nest far deeper than a
+// catalogue's (a damaged one), gives no rows (logged). The text is read as a
+// stream, in time and memory in proportion to its length; meanwhile (when
+// set) runs now and then while it is read, and `stopped` answering true then
+// ends the read without rows.
 void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const std::function<bool()>& stopped,
-                       const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row);
+                       const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row,
+                       const std::function<void()>& meanwhile = {});

@@ -141,19 +141,57 @@ int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, co
     throw QVSystemException(reason, __FILE__, __LINE__);
 }
 
+bool ContentInvLineSplitter::Add(std::string_view chunk, const LineCall& line)
+{
+    if (m_damaged)
+        return false;
+    size_t start = 0;
+    // The LF of a CR LF split between two chunks.
+    if (m_afterCr && !chunk.empty() && chunk.front() == '\n')
+        start = 1;
+    m_afterCr = false;
+    while (start < chunk.size()) {
+        const size_t end = chunk.find_first_of("\r\n", start);
+        const size_t piece = (end == std::string_view::npos ? chunk.size() : end) - start;
+        if (m_line.size() + piece > m_maxLine) {
+            m_damaged = true;
+            m_line.clear();
+            m_line.shrink_to_fit();
+            return false;
+        }
+        m_line.append(chunk.substr(start, piece));
+        if (end == std::string_view::npos)
+            break;
+        line(Cp1252ToUtf8(m_line, true));
+        m_line.clear();
+        start = end + 1;
+        if (chunk[end] == '\r') {
+            if (start == chunk.size())
+                m_afterCr = true;
+            else if (chunk[start] == '\n')
+                ++start;
+        }
+    }
+    return true;
+}
+
+bool ContentInvLineSplitter::Finish(const LineCall& line)
+{
+    if (m_damaged)
+        return false;
+    if (!m_line.empty())
+        line(Cp1252ToUtf8(m_line, true));
+    m_line.clear();
+    return true;
+}
+
 std::vector<TQVString> ContentInvLines(std::string_view bytes)
 {
     std::vector<TQVString> lines;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find_first_of("\r\n", start);
-        if (end == std::string_view::npos)
-            end = bytes.size();
-        lines.push_back(Cp1252ToUtf8(bytes.substr(start, end - start), true));
-        if (end < bytes.size() && bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n')
-            ++end;
-        start = end + 1;
-    }
+    ContentInvLineSplitter splitter(std::string_view::npos);
+    const auto take = [&lines](TQVString&& line) { lines.push_back(std::move(line)); };
+    splitter.Add(bytes, take);
+    splitter.Finish(take);
     return lines;
 }
 

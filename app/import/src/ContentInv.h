@@ -45,9 +45,36 @@ std::string ContentInvText(const TListView* images, const TListView* reports,
 int32_t WriteContentInvFile(const TQVString& folder, const TListView* images, const TListView* reports,
                             const std::function<void()>& meanwhile = {});
 
-// The lines of an index read as bytes (CR LF, LF or CR end a line; a line
-// end at the end of the text starts no further line), decoded from
-// Windows-1252 (a line that is valid UTF-8 is taken as it is).
+// A row is a few hundred bytes; a line longer than this is no row of any
+// writer but a damaged (or hostile) index, refused without being held whole.
+constexpr size_t MaxContentInvLine = 64 * 1024;
+
+// The lines of an index as its bytes come, chunk by chunk (CR LF, LF or CR
+// end a line, also when a chunk ends between CR and LF; a line end at the
+// end of the text starts no further line), decoded from Windows-1252 (a
+// line that is valid UTF-8 is taken as it is). At most one line is held.
+class ContentInvLineSplitter
+{
+public:
+    using LineCall = std::function<void(TQVString&& line)>;
+    explicit ContentInvLineSplitter(size_t maxLine = MaxContentInvLine) : m_maxLine(maxLine) {}
+
+    // Hands each line the chunk completes to `line`; false (and nothing more
+    // handed on, now or later) once a line is longer than the limit.
+    bool Add(std::string_view chunk, const LineCall& line);
+    // The text ended: hands on its last line when it has no line end.
+    bool Finish(const LineCall& line);
+    bool Damaged() const { return m_damaged; }
+
+private:
+    size_t m_maxLine;
+    std::string m_line;
+    bool m_afterCr = false;
+    bool m_damaged = false;
+};
+
+// The lines of an index read as bytes, as ContentInvLineSplitter splits
+// them, of any length.
 std::vector<TQVString> ContentInvLines(std::string_view bytes);
 
 // The row count of the first line; EConvertError when it is not a decimal

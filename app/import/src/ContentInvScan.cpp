@@ -6,13 +6,23 @@
 #include "ContentInv.h"
 #include "ControllerGlobals.h"
 #include "ImportProgramCalls.h"
+#include "PacedCall.h"
 #include "QVLanguage.h"
-#include "TApplication.h"
+#include "QVLog.h"
 #include "TListView.h"
 #include "TOpticalDriveData.h"
 
+#include <deque>
 #include <fstream>
-#include <iterator>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The bytes of the index read at a time.
+constexpr size_t ReadChunk = 64 * 1024;
+
+} // namespace
 
 int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& folder)
 {
@@ -30,26 +40,62 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return -1;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return -1;
-    const std::vector<TQVString> lines = ContentInvLines(bytes);
-    const int32_t declared = ContentInvRowCount(lines.empty() ? TQVString() : lines.front());
-
+    // The rows first, read as the file comes: a line too long for a row
+    // refuses the whole index before any of its rows is listed.
+    PacedCall messages([this] { ProcessMessages(); });
+    FolderNameCache names;
+    // A deque: no row is moved again while thousands more are read.
+    std::deque<ContentInvRow> rows;
+    bool counted = false;
     // A count larger than the rows present ends at the last row.
-    const size_t rows = std::min<size_t>(declared > 0 ? static_cast<size_t>(declared) : 0, lines.size() - 1);
+    size_t wanted = 0;
+    const auto take = [&](TQVString&& line) {
+        if (!counted) {
+            counted = true;
+            const int32_t declared = ContentInvRowCount(line);
+            wanted = declared > 0 ? static_cast<size_t>(declared) : 0;
+        } else if (rows.size() < wanted) {
+            rows.push_back(ParseContentInvLine(line, base, &names));
+        }
+        messages.Tick();
+    };
+    ContentInvLineSplitter lines;
+    std::vector<char> buffer(ReadChunk);
+    while ((!counted || rows.size() < wanted) && !ScanStopped(drive)) {
+        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        const std::streamsize got = in.gcount();
+        if (got > 0 && !lines.Add(std::string_view(buffer.data(), static_cast<size_t>(got)), take))
+            break;
+        if (got <= 0 || !in) {
+            if (in.bad())
+                return -1;
+            lines.Finish(take);
+            break;
+        }
+        messages.Tick();
+    }
+    if (lines.Damaged()) {
+        QV_LOG(QV_LOG_ERROR, "content.inv " << path << " damaged: a line longer than " << MaxContentInvLine
+                                            << " bytes");
+        return ContentInvDamaged;
+    }
+    if (!counted)
+        ContentInvRowCount(TQVString());
+
     TListView* reports = ImportCalls.ReportRows ? ImportCalls.ReportRows() : nullptr;
     int32_t found = 0;
-    FolderNameCache names;
-    for (size_t i = 1; i <= rows && !ScanStopped(drive); ++i) {
-        if (Application != nullptr)
-            Application->ProcessMessages();
+    const auto showProgress = [&](const TQVString& file) {
+        SetStatusText(drive, "FILES_FOUND_VALUE", TQVString(found));
+        SetStatusText(drive, "FILES_NAME_VALUE", file);
+    };
+    for (ContentInvRow& row : rows) {
         if (ScanStopped(drive))
             break;
-        ContentInvRow row = ParseContentInvLine(lines[i], base, &names);
         ++found;
-        SetStatusText(drive, "FILES_FOUND_VALUE", TQVString(found));
-        SetStatusText(drive, "FILES_NAME_VALUE", row.columns[4]);
+        // The labels are a progress view: set now and then, not for each of
+        // a million rows.
+        if (messages.Tick() || found == 1)
+            showProgress(row.columns[4]);
         if (row.report) {
             // Report rows belong to the report list, never to the scan list.
             if (reports != nullptr) {
@@ -64,6 +110,8 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
         AddScanRow(*drive->ScanList, row.caption, row.columns);
         ++ListRowNumber;
     }
+    if (found > 0)
+        showProgress(rows[static_cast<size_t>(found) - 1].columns[4]);
     return 0;
 }
 

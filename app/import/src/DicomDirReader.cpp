@@ -6,6 +6,7 @@
 #include "DicomDirRows.h"
 #include "QVLanguage.h"
 #include "ScanListRows.h"
+#include "TApplication.h"
 #include "TListView.h"
 #include "TOpticalDriveData.h"
 
@@ -31,7 +32,15 @@ int32_t TfrmScan::ReadDicomDir(TOpticalDriveData* drive, const TQVString& folder
         if (drive->ScanList != nullptr)
             AddScanRow(*drive->ScanList, caption, columns);
         ++ListRowNumber;
-    });
+    }, [this] { ProcessMessages(); });
+    if (result == DicomDirDamaged) {
+        // Nothing of it is listed: a medium whose index is damaged is told
+        // as such rather than shown without its images.
+        if (Application != nullptr)
+            Application->MessageBox("Das DICOMDIR in " + base + " ist beschädigt und wurde nicht gelesen.",
+                                    "Devodir - Import", MB_OK | MB_ICONWARNING);
+        return result;
+    }
     if (drive->ScanList != nullptr)
         SortScanList(*drive->ScanList);
     return result;

@@ -4,16 +4,23 @@
 #include "QVLog.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
-#include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 
-#include <memory>
+#include <chrono>
+#include <fstream>
+#include <future>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 namespace {
 
 // The whole text of an element of the record (all values joined by "\"),
 // empty when it is missing.
-TQVString Value(DcmDirectoryRecord& record, const DcmTagKey& tag)
+TQVString Value(DcmItem& record, const DcmTagKey& tag)
 {
     OFString text;
     if (record.findAndGetOFStringArray(tag, text, OFFalse).bad())
@@ -53,7 +60,7 @@ struct RowTexts
 // Converts the record's texts to UTF-8 from its own Specific Character Set,
 // else from the DICOMDIR's; without either they are ASCII and stay. A
 // record that cannot be converted keeps its bytes (logged).
-void RecordToUtf8(DcmDirectoryRecord& record, const OFString& directoryCharset)
+void RecordToUtf8(DcmItem& record, const OFString& directoryCharset)
 {
     OFString charset;
     if (record.findAndGetOFStringArray(DCM_SpecificCharacterSet, charset).bad())
@@ -70,45 +77,139 @@ void Trace(const TQVString& text)
     OutputDebugStringA((text + "\n").c_str());
 }
 
+// How long the thread reading the file is waited for at a time.
+constexpr std::chrono::milliseconds ReadWaitStep{5};
+
+// The records of the file linked by their offsets, as a medium's reader
+// follows them: the first record of the root, and of each record the next
+// one of its level and the first one of the level below it. Offsets that
+// name no record end a level.
+class RecordLinks
+{
+public:
+    explicit RecordLinks(DcmDataset& dataset)
+    {
+        DcmSequenceOfItems* records = nullptr;
+        if (dataset.findAndGetSequence(DCM_DirectoryRecordSequence, records).bad() || records == nullptr)
+            return;
+        // Item by item from the one before: getItem(i) walks the list from
+        // its start, which would make tens of thousands of records quadratic.
+        for (DcmObject* item = records->nextInContainer(nullptr); item != nullptr;
+             item = records->nextInContainer(item))
+            if (auto* record = dynamic_cast<DcmDirectoryRecord*>(item))
+                m_byOffset.emplace(record->getFileOffset(), record);
+        m_first = find(dataset, DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity);
+    }
+
+    DcmItem* first() const { return m_first; }
+    DcmItem* next(DcmItem& record) const { return find(record, DCM_OffsetOfTheNextDirectoryRecord); }
+    DcmItem* lower(DcmItem& record) const
+    {
+        return find(record, DCM_OffsetOfReferencedLowerLevelDirectoryEntity);
+    }
+
+    // Whether the records reached from the root form a tree no deeper than
+    // MaxDicomDirDepth: walked with a stack of its own, each level's first
+    // record with its depth.
+    bool IsTree() const
+    {
+        std::unordered_set<const DcmItem*> seen;
+        std::vector<std::pair<DcmItem*, int32_t>> levels;
+        if (m_first != nullptr)
+            levels.emplace_back(m_first, 1);
+        while (!levels.empty()) {
+            const auto [first, depth] = levels.back();
+            levels.pop_back();
+            if (depth > MaxDicomDirDepth)
+                return false;
+            for (DcmItem* record = first; record != nullptr; record = next(*record)) {
+                if (!seen.insert(record).second)
+                    return false;
+                if (DcmItem* below = lower(*record))
+                    levels.emplace_back(below, depth + 1);
+            }
+        }
+        return true;
+    }
+
+private:
+    DcmItem* find(DcmItem& item, const DcmTagKey& tag) const
+    {
+        Uint32 offset = 0;
+        if (item.findAndGetUint32(tag, offset).bad() || offset == 0)
+            return nullptr;
+        const auto found = m_byOffset.find(offset);
+        return found != m_byOffset.end() ? found->second : nullptr;
+    }
+
+    std::unordered_map<Uint32, DcmItem*> m_byOffset;
+    DcmItem* m_first = nullptr;
+};
+
+// The record's type as DirectoryRecordType names it.
+bool IsType(DcmItem& record, const char* type)
+{
+    OFString text;
+    return record.findAndGetOFString(DCM_DirectoryRecordType, text).good() && text == type;
+}
+
 } // namespace
 
 int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
-                         const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row)
+                         const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row,
+                         const std::function<void()>& meanwhile)
 {
-    std::unique_ptr<DcmDicomDir> dicomDir;
-    try {
-        dicomDir = std::make_unique<DcmDicomDir>(OFFilename(path.c_str()));
-    } catch (...) {
+    if (!std::ifstream(path, std::ios::binary))
         return -1;
+    // The file on a thread of its own; only the file format object is
+    // touched there, and it lives until the thread is done.
+    DcmFileFormat file;
+    OFCondition status;
+    const auto load = [&] { status = file.loadFile(OFFilename(path.c_str())); };
+    if (meanwhile) {
+        std::future<void> loaded = std::async(std::launch::async, load);
+        while (loaded.wait_for(ReadWaitStep) != std::future_status::ready)
+            meanwhile();
+        loaded.get();
+    } else {
+        load();
     }
-    if (dicomDir->error().bad())
-        QV_LOG(QV_LOG_WARN, "DICOMDIR " << path << " not read: " << dicomDir->error().text());
+    // What was read before a damage still offers its records.
+    if (status.bad())
+        QV_LOG(QV_LOG_WARN, "DICOMDIR " << path << " not read: " << status.text());
+    DcmDataset* dataset = file.getDataset();
+    if (dataset == nullptr)
+        return 0;
 
+    const RecordLinks links(*dataset);
+    if (!links.IsTree()) {
+        QV_LOG(QV_LOG_ERROR, "DICOMDIR " << path << " damaged: its records loop or nest deeper than "
+                                         << MaxDicomDirDepth << " levels");
+        return DicomDirDamaged;
+    }
     OFString directoryCharset;
-    if (DcmDataset* dataset = dicomDir->getDirFileFormat().getDataset())
-        dataset->findAndGetOFStringArray(DCM_SpecificCharacterSet, directoryCharset);
+    dataset->findAndGetOFStringArray(DCM_SpecificCharacterSet, directoryCharset);
 
     const TQVString base = FolderWithoutSeparator(folder);
     RowTexts texts;
     FolderNameCache names;
     int32_t found = 0;
-    DcmDirectoryRecord& root = dicomDir->getRootRecord();
-    for (DcmDirectoryRecord* patient = root.nextSub(nullptr); patient != nullptr; patient = root.nextSub(patient)) {
+    for (DcmItem* patient = links.first(); patient != nullptr; patient = links.next(*patient)) {
         // Every record starts its level afresh: nothing of a record before
         // it on that level reaches the rows below it.
         texts.clearPatient();
         RecordToUtf8(*patient, directoryCharset);
-        if (patient->getRecordType() == ERT_Patient) {
+        if (IsType(*patient, "PATIENT")) {
             texts.patientName = Value(*patient, DCM_PatientName);
             texts.patientId = Value(*patient, DCM_PatientID);
             texts.birthDate = Value(*patient, DCM_PatientBirthDate);
             texts.sex = Value(*patient, DCM_PatientSex);
             Trace(texts.patientName);
         }
-        for (DcmDirectoryRecord* study = patient->nextSub(nullptr); study != nullptr; study = patient->nextSub(study)) {
+        for (DcmItem* study = links.lower(*patient); study != nullptr; study = links.next(*study)) {
             texts.clearStudy();
             RecordToUtf8(*study, directoryCharset);
-            if (study->getRecordType() == ERT_Study) {
+            if (IsType(*study, "STUDY")) {
                 // The study date with the study's UID, so that studies of one
                 // patient on one day stay apart.
                 texts.studyColumn = DayMonthYear(Value(*study, DCM_StudyDate)) + "§"
@@ -116,21 +217,19 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
                 texts.studyDescription = Value(*study, DCM_StudyDescription);
                 Trace(texts.studyColumn);
             }
-            for (DcmDirectoryRecord* series = study->nextSub(nullptr); series != nullptr;
-                 series = study->nextSub(series)) {
+            for (DcmItem* series = links.lower(*study); series != nullptr; series = links.next(*series)) {
                 texts.clearSeries();
                 RecordToUtf8(*series, directoryCharset);
-                if (series->getRecordType() == ERT_Series) {
+                if (IsType(*series, "SERIES")) {
                     texts.modality = Value(*series, DCM_Modality);
                     texts.seriesNumber = Value(*series, DCM_SeriesNumber);
                     texts.seriesUid = Value(*series, DCM_SeriesInstanceUID);
                     texts.seriesDescription = Value(*series, DCM_SeriesDescription);
                     Trace(texts.seriesNumber + " " + texts.seriesUid + " " + texts.seriesDescription);
                 }
-                for (DcmDirectoryRecord* image = series->nextSub(nullptr); image != nullptr;
-                     image = series->nextSub(image)) {
+                for (DcmItem* image = links.lower(*series); image != nullptr; image = links.next(*image)) {
                     // Presentation states, reports and the like are no images.
-                    if (image->getRecordType() != ERT_Image)
+                    if (!IsType(*image, "IMAGE"))
                         continue;
                     RecordToUtf8(*image, directoryCharset);
                     ScanRowColumns columns;

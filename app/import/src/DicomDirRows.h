@@ -13,8 +13,20 @@
 
 #include <functional>
 
+// What ReadDicomDirRows answers for a DICOMDIR whose records do not form a
+// tree: a record reached twice (a loop) or records nested deeper than any
+// medium nests them (MaxDicomDirDepth). No row is handed on then.
+constexpr int32_t DicomDirDamaged = -2;
+// Patient, study, series and image, and a few private levels below them.
+constexpr int32_t MaxDicomDirDepth = 16;
+
 // Hands each row to `row` in file order. -1 when the file cannot be opened,
-// else the number of rows (0 for a file DCMTK does not read as a DICOMDIR).
-// The file is only read.
+// DicomDirDamaged, else the number of rows (0 for a file that is no
+// DICOMDIR). The file is only read, on a thread of its own; meanwhile (when
+// set) runs every few milliseconds until it is read: a DICOMDIR of tens of
+// thousands of records would otherwise keep the windows from answering.
+// The records are walked without recursion, so no nesting exhausts the
+// stack.
 int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
-                         const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row);
+                         const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row,
+                         const std::function<void()>& meanwhile = {});

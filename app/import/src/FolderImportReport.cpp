@@ -112,6 +112,9 @@ TQVString FolderImportReport::Text() const
             text += "\nund " + TQVString(std::to_string(m_skipped.size() - NamedFiles)) + " weitere.";
     }
     const auto paragraph = [&text](const TQVString& line) { text += (text.empty() ? "" : "\n\n") + line; };
+    if (m_indexDamaged)
+        paragraph("Das Inhaltsverzeichnis content.inv in " + m_folder +
+                  " ist beschädigt; die Dateien des Ordners wurden einzeln gelesen.");
     if (m_indexNoSpace)
         paragraph(
             "Kein Speicherplatz auf dem Datenträger: das Inhaltsverzeichnis content.inv wurde nicht in " +

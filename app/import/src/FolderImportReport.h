@@ -39,6 +39,9 @@ class FolderImportReport
     void AddResult(const TQVString& file, int32_t result);
     // The folder's index was not written; error is the system's (errno).
     void IndexNotWritten(int error);
+    // The folder's index (content.inv) is damaged: its files were read one
+    // by one instead.
+    void IndexDamaged() { m_indexDamaged = true; }
     // A thumbnail that failed beside its image (firstError) and, when
     // retried under TEMP, there too (secondError); dropped: its row was left
     // out.
@@ -46,7 +49,10 @@ class FolderImportReport
                          bool dropped);
 
     // Nothing to tell.
-    bool Empty() const { return m_skipped.empty() && !m_indexNoSpace && m_thumbnailsNoSpace == 0; }
+    bool Empty() const
+    {
+        return m_skipped.empty() && !m_indexNoSpace && m_thumbnailsNoSpace == 0 && !m_indexDamaged;
+    }
     size_t Skipped() const { return m_skipped.size(); }
     // The message: empty when there is nothing to tell.
     TQVString Text() const;
@@ -65,5 +71,6 @@ class FolderImportReport
     size_t m_seen = 0;
     std::vector<Skip> m_skipped;
     bool m_indexNoSpace = false;
+    bool m_indexDamaged = false;
     size_t m_thumbnailsNoSpace = 0;
 };

@@ -19,6 +19,9 @@
 
 class TOpticalDriveData;
 
+// What ReadContentInv answers for an index with a line longer than any row.
+constexpr int32_t ContentInvDamaged = -3;
+
 // A timer made for one device change: it carries the drive and whether the
 // drive's volume arrived or went.
 class TDriveTimer : public TTimer
@@ -54,7 +57,9 @@ public:
     // Appends the image rows of folder + "/content.inv" to the page's scan
     // list and its report rows to the controller form's report list. 0 when
     // read or stopped, -1 when the file is missing or cannot be read, -5
-    // without a page; a first line that is no number raises EConvertError.
+    // without a page, ContentInvDamaged (no rows) when a line is longer than
+    // any row (MaxContentInvLine); a first line that is no number raises
+    // EConvertError. The window answers while the index is read.
     int32_t ReadContentInv(TOpticalDriveData* drive, const TQVString& folder);
     // Writes folder + "/content.inv" from the page's scan list and the
     // controller form's report list: 0 written, -1 without page or list, -2
@@ -63,7 +68,8 @@ public:
 
     // One scan-list row per IMAGE record of folder + "/DICOMDIR", sorted. -5
     // without a page, -1 when the DICOMDIR is missing or cannot be opened,
-    // else the number of rows added.
+    // DicomDirDamaged (no rows, told to the user in a message box) when its
+    // records loop or nest too deep, else the number of rows added.
     int32_t ReadDicomDir(TOpticalDriveData* drive, const TQVString& folder);
 
     // One scan-list row per file entry of folder + "/Catalogue.xml".

@@ -1,4 +1,7 @@
+#include "HostileIndexes.h"
 #include "ImportTestSupport.h"
+
+#include "CatalogueRows.h"
 
 #include <filesystem>
 
@@ -94,6 +97,66 @@ TEST_F(CatalogueReader, TheStopRequestEndsTheWalk)
     drive->StopRequested = 1;
     scan->ReadCatalogueXml(drive.get(), TQVString(media.path()));
     EXPECT_EQ(scanList().Items().Count(), 0);
+}
+
+// Catalogues of an archive's size give every row, in document order: read as
+// a stream, neither the patients nor the series are looked up one by one.
+TEST_F(CatalogueReader, ManyPatientsAndManySeriesGiveEveryRowInOrder)
+{
+    for (const auto& [patients, series] : {std::pair{3000, 1}, std::pair{1, 3000}}) {
+        std::vector<std::string> names;
+        std::vector<std::string> numbers;
+        ReadCatalogueRows(
+            hostile::CatalogueText(patients, 1, series), "/nonexistent", [] { return false; },
+            [&](const TQVString& caption, ScanRowColumns& columns) {
+                names.push_back(caption);
+                numbers.push_back(columns[2]);
+            });
+        ASSERT_EQ(names.size(), static_cast<size_t>(patients * series));
+        EXPECT_EQ(names.back(), "Hostile" + std::to_string(patients - 1) + ", G");
+        EXPECT_EQ(numbers.back(), std::to_string(series));
+    }
+}
+
+// Elements nested 100,000 deep are no catalogue: no rows, no crash, and the
+// reader says why; a catalogue whose fields lie as deep as a catalogue's do
+// is read.
+TEST_F(CatalogueReader, ANestingFarDeeperThanACataloguesGivesNoRows)
+{
+    size_t rows = 0;
+    const auto count = [&rows](const TQVString&, ScanRowColumns&) { ++rows; };
+    ReadCatalogueRows(hostile::NestedCatalogue(100000) + hostile::CatalogueText(1, 1, 1), "/nonexistent",
+                      [] { return false; }, count);
+    EXPECT_EQ(rows, 0u);
+    ReadCatalogueRows(hostile::NestedCatalogue(100000), "/nonexistent", [] { return false; }, count);
+    EXPECT_EQ(rows, 0u);
+    // Fifty levels below a second patient: deep, but within the bound.
+    std::string deep;
+    for (int i = 0; i < 50; ++i)
+        deep = "<X>" + deep + "</X>";
+    const std::string text = hostile::CatalogueText(1, 1, 1);
+    ReadCatalogueRows(text.substr(0, text.size() - 12) + "<Patient>" + deep + "</Patient></Catalogue>",
+                      "/nonexistent", [] { return false; }, count);
+    EXPECT_EQ(rows, 1u);
+}
+
+// Values the stream reader gives as the former reader did: the first element
+// of a name counts, its first text trimmed, an attribute of that name on the
+// parent before it; a name with CR LF keeps them (the tree shows one line).
+TEST_F(CatalogueReader, FieldsAreTheFirstTextOfTheFirstElement)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    ReadCatalogueRows("<C><Patient PatID=\"A1\"><FamilyName> Zeile&#13;&#10;Zwei </FamilyName>"
+                      "<FamilyName>Later</FamilyName><PatID>B2</PatID>"
+                      "<Study Modality=\"MR\"><Series><SeriesNr><!-- c -->7</SeriesNr><Files>F1</Files></Series>"
+                      "</Study></Patient></C>",
+                      "/nonexistent", [] { return false; },
+                      [&](const TQVString& caption, ScanRowColumns& columns) {
+                          rows.emplace_back(caption, columns[0] + "|" + columns[6] + "|" + columns[2]);
+                      });
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].first, "Zeile\r\nZwei");
+    EXPECT_EQ(rows[0].second, "A1|MR|");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "HostileIndexes.h"
 #include "ImportTestSupport.h"
 
 #include "ContentInv.h"
@@ -191,6 +192,62 @@ TEST(ContentInvValues, AnEmptyListGivesJustTheCount)
 {
     TListView images;
     EXPECT_EQ(ContentInvText(&images, nullptr), "0");
+}
+
+// The lines as they come in chunks: a CR LF split between two chunks is one
+// line end; a line longer than the limit stops the splitter without being
+// held whole.
+TEST(ContentInvValues, TheSplitterTakesChunksAndRefusesALineLongerThanAnyRow)
+{
+    struct Case
+    {
+        std::vector<std::string> chunks;
+        std::vector<TQVString> lines;
+        bool damaged;
+    };
+    const std::string longLine(MaxContentInvLine + 1, 'A');
+    const std::vector<Case> cases = {
+        {{"2\r", "\nA;;;1\r", "\n", "B"}, {"2", "A;;;1", "B"}, false},
+        {{"1\r\n\r\nA\r"}, {"1", "", "A"}, false},
+        {{"1\rA\nB\r\n"}, {"1", "A", "B"}, false},
+        {{"1\r\n", longLine.substr(0, 1000), longLine.substr(1000), "\r\nB"}, {"1"}, true},
+        {{"1\r\n" + std::string(MaxContentInvLine, 'A')}, {"1", TQVString(std::string(MaxContentInvLine, 'A'))}, false},
+    };
+    for (const Case& c : cases) {
+        ContentInvLineSplitter splitter;
+        std::vector<TQVString> lines;
+        const auto take = [&lines](TQVString&& line) { lines.push_back(std::move(line)); };
+        for (const std::string& chunk : c.chunks)
+            splitter.Add(chunk, take);
+        splitter.Finish(take);
+        EXPECT_EQ(lines, c.lines) << c.chunks[0];
+        EXPECT_EQ(splitter.Damaged(), c.damaged) << c.chunks[0];
+    }
+}
+
+// An index with a line longer than any row (made as a damaged medium may
+// carry it) is refused as damaged: none of its rows is listed.
+TEST_F(ContentInvIndex, ALineLongerThanAnyRowRefusesTheIndex)
+{
+    devodirtest::writeFile(media.file("content.inv"),
+                           "2\r\n" + hostile::ContentInvRowText(1, 1, "Gut") + "\r\n" +
+                               hostile::ContentInvLongLine().substr(3));
+    EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), ContentInvDamaged);
+    EXPECT_EQ(scanList().Items().Count(), 0);
+    // The same index without the long line gives its row.
+    devodirtest::writeFile(media.file("content.inv"), "1\r\n" + hostile::ContentInvRowText(1, 1, "Gut"));
+    EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
+    EXPECT_EQ(scanList().Items().Count(), 1);
+}
+
+// Thousands of rows are all read, each once, in the file's order.
+TEST_F(ContentInvIndex, ManyRowsAreReadInOrder)
+{
+    devodirtest::writeFile(media.file("content.inv"), hostile::ContentInvText(5000, 2));
+    EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
+    ASSERT_EQ(scanList().Items().Count(), 10000);
+    EXPECT_EQ(scanList().Items()[9999]->Caption, "Hostile^4999");
+    EXPECT_EQ(scanList().Items()[9999]->SubItem(2), "2");
 }
 
 } // namespace

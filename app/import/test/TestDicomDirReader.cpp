@@ -1,9 +1,13 @@
+#include "HostileIndexes.h"
 #include "ImportTestSupport.h"
+
+#include "DicomDirRows.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdicdir.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <set>
@@ -238,6 +242,69 @@ TEST_F(DicomDirReader, MissingOrDamagedIndexesGiveNoRows)
     EXPECT_LE(scan->ReadDicomDir(drive.get(), TQVString(media.path())), 0);
     EXPECT_EQ(scanList().Items().Count(), 0);
     EXPECT_EQ(devodirtest::readFile(media.file("dicomdir")), "not a DICOMDIR at all");
+}
+
+// DICOMDIRs made to be hostile: records nested far deeper than a medium
+// nests them, or linked into a loop, are refused as damaged (the user is
+// told, nothing listed, no crash); the same maker's sound trees are read.
+struct HostileDicomDirCase
+{
+    const char* name;
+    std::string (*bytes)();
+    int32_t result;
+    size_t messages;
+};
+
+class HostileDicomDirs : public importtest::ScanForms, public ::testing::WithParamInterface<HostileDicomDirCase>
+{
+protected:
+    HostileDicomDirs()
+    {
+        Application->MessageBoxHook = [this](const TQVString& text, const TQVString& caption, uint32_t) {
+            messages.push_back(caption + ": " + text);
+            return IDOK;
+        };
+    }
+    ~HostileDicomDirs() override { Application->MessageBoxHook = nullptr; }
+
+    std::vector<std::string> messages;
+};
+
+TEST_P(HostileDicomDirs, AreRefusedAsDamagedOrReadAsTheyAre)
+{
+    devodirtest::writeFile(media.file("DICOMDIR"), GetParam().bytes());
+    EXPECT_EQ(scan->ReadDicomDir(drive.get(), TQVString(media.path()) + "/"), GetParam().result);
+    EXPECT_EQ(scanList().Items().Count(), std::max(GetParam().result, 0));
+    ASSERT_EQ(messages.size(), GetParam().messages);
+    if (!messages.empty()) {
+        EXPECT_NE(messages[0].find("DICOMDIR in " + media.path() + " ist beschädigt"), std::string::npos)
+            << messages[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Made, HostileDicomDirs,
+    ::testing::Values(
+        HostileDicomDirCase{"Nested30000Deep", [] { return hostile::NestedDicomDir(30000); }, DicomDirDamaged, 1},
+        HostileDicomDirCase{"NestedOneLevelTooDeep", [] { return hostile::NestedDicomDir(MaxDicomDirDepth + 1); },
+                            DicomDirDamaged, 1},
+        HostileDicomDirCase{"NestedAsDeepAsAllowed", [] { return hostile::NestedDicomDir(MaxDicomDirDepth); }, 0, 0},
+        HostileDicomDirCase{"ALoop", [] { return hostile::LoopingDicomDir(); }, DicomDirDamaged, 1},
+        HostileDicomDirCase{"ThreePatients", [] { return hostile::WideDicomDir(3); }, 3, 0}),
+    [](const ::testing::TestParamInfo<HostileDicomDirCase>& info) { return std::string(info.param.name); });
+
+// A DICOMDIR of 50,000 records gives its 12,500 images, each once, in order.
+TEST_F(DicomDirReader, ManyRecordsGiveEachImageOnce)
+{
+    devodirtest::writeFile(media.file("DICOMDIR"), hostile::WideDicomDir(12500));
+    ASSERT_EQ(ReadDicomDirRows(media.file("DICOMDIR"), media.path(),
+                               [&](const TQVString& caption, ScanRowColumns& columns) {
+                                   AddScanRow(scanList(), caption, columns);
+                               }),
+              12500);
+    EXPECT_EQ(scanList().Items()[0]->Caption, "HOSTILE^P0");
+    EXPECT_EQ(scanList().Items()[12499]->Caption, "HOSTILE^P12499");
+    EXPECT_EQ(scanList().Items()[12499]->SubItem(0), "ID12499");
 }
 
 } // namespace

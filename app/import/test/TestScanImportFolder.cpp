@@ -2,6 +2,7 @@
 // password, the series entries and their side-panel trees, stopping, and a
 // second import asked for while one runs.
 
+#include "ContentInv.h"
 #include "FolderImportTestSupport.h"
 
 #include "ControllerGlobals.h"
@@ -175,6 +176,32 @@ TEST_F(ScanImportFolderTest, AFolderWithoutIndexIsScannedIndexedAndReadThroughTh
     // read back as "0", so the items of the scan are not all found again).
     EXPECT_GE(Count(downloadsTree(), 2), 2u);
     EXPECT_EQ(downloads->ScanList->Items().Count(), 0);
+}
+
+// A damaged index of the folder hides none of its good images: the folder
+// is read file by file instead, and the user is told why.
+TEST_F(ScanImportFolderTest, ADamagedIndexIsToldAndTheFolderIsScannedInstead)
+{
+    for (const std::string& index : {std::string("drei\r\n") + ContentInv("Inv Patient").substr(3),
+                                      std::string("1\r\n") + std::string(MaxContentInvLine + 1, 'A')}) {
+        const std::string path = folder("study" + std::to_string(index.size()));
+        devodirtest::writeFile(path + "/content.inv", index);
+        fs::copy_file(CtSmall, path + "/CT1");
+        messages.clear();
+        form->DebugMemo.clear();
+
+        EXPECT_EQ(import(path), 0);
+
+        EXPECT_EQ(form->DebugMemo, (std::vector<TQVString>{WithFolder, "Verzeichnis mit content.inv",
+                                                           "content.inv beschädigt: Verzeichnis wird gelesen"}));
+        EXPECT_TRUE(fs::exists(path + "/Thumb/CT1.bmp"));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].find("Das Inhaltsverzeichnis content.inv in " + path + " ist beschädigt"),
+                  std::string::npos)
+            << messages[0];
+        // The index written by the scan replaces the damaged one.
+        EXPECT_EQ(devodirtest::readFile(path + "/content.inv").substr(0, 3), "1\r\n");
+    }
 }
 
 TEST_F(ScanImportFolderTest, ADriveImportReadsTheIndexesOfTheRootsFoldersButTheViewers)

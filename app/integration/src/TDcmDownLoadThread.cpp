@@ -676,8 +676,10 @@ void TDcmDownLoadThread::DownloadIndexFile(const TQVString& address, const TQVSt
     deleteFileIfExists(file);
     {
         std::lock_guard lock(m_downloadLock);
+        // A text that never ends fails at the limit instead of filling the
+        // web folder's file system.
         if (g_downloadEntries.DownloadFile)
-            g_downloadEntries.DownloadFile(address.c_str(), file.c_str(), 0);
+            g_downloadEntries.DownloadFile(address.c_str(), file.c_str(), DownloadSmallText);
     }
     if (!downloadedFileExists(file))
         return;
@@ -689,7 +691,7 @@ void TDcmDownLoadThread::DownloadIndexFile(const TQVString& address, const TQVSt
         std::lock_guard lock(m_downloadLock);
         if (g_downloadEntries.DownloadFile) {
             const TQVString request = PortalBaseOfUrl(address) + "inc/delList.asp?textfile=" + UrlFileName(address);
-            g_downloadEntries.DownloadFile(request.c_str(), scratch.c_str(), 1);
+            g_downloadEntries.DownloadFile(request.c_str(), scratch.c_str(), DownloadDeleteRequest);
         }
     }
     deleteFileIfExists(scratch);

@@ -2,6 +2,7 @@
 
 #include "GdiBlend.h"
 #include "GdiDrawing.h"
+#include "OneLineText.h"
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
 
@@ -40,13 +41,13 @@ void NavigationRowPainter::TextOut(int32_t x, int32_t y, const TQVString& text)
 {
     QPainter& p = painter();
     p.setPen(m_textColor);
-    p.drawText(x, y + p.fontMetrics().ascent(), QString::fromStdString(text));
+    p.drawText(x, y + p.fontMetrics().ascent(), OneLineText(QString::fromStdString(text)));
 }
 
 void NavigationRowPainter::TextOutRight(int32_t x, int32_t y, const TQVString& text)
 {
     QPainter& p = painter();
-    const QString qt = QString::fromStdString(text);
+    const QString qt = OneLineText(QString::fromStdString(text));
     p.setPen(m_textColor);
     p.drawText(x - p.fontMetrics().horizontalAdvance(qt), y + p.fontMetrics().ascent(), qt);
 }

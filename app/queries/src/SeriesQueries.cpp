@@ -229,6 +229,27 @@ void queryIODSeriesfromCorba(const TQVString& patientId, const TQVString& family
     SeriesRowsBracket bracket;
     IODQuerySetup setup = InsertingSetup("queryIODSeriesfromPatientID", bracket);
     setup.calledName = "queryIODSeriesfromCorba";
+    // A call's values are matched literally, but the server reads "*" and
+    // "?" as wildcards ("pa_id=*" would answer every patient): a value
+    // holding one takes only the rows whose own value is that text.
+    const auto literal = [](const TQVString& key, const TQVString& value) {
+        return key.find_first_of("*?") == TQVString::npos || value == key;
+    };
+    setup.onRow = [&](IQVDataset* row) {
+        const TQVString name = rowvalues::Text(row, 0x0010, 0x0010);
+        const size_t caret = name.find('^');
+        const TQVString family = name.substr(0, caret);
+        const TQVString given = caret == TQVString::npos ? TQVString() : TQVString(name.substr(caret + 1));
+        if (!(CorbaFindPatientID ? literal(patientId, rowvalues::Text(row, 0x0010, 0x0020)) : true) ||
+            !(CorbaFindPatientBirthDate ? literal(birthDate, rowvalues::Text(row, 0x0010, 0x0030)) : true) ||
+            !(CorbaFindPatientSex ? literal(sex, rowvalues::Text(row, 0x0010, 0x0040)) : true) ||
+            !(CorbaFindPatientFamilyName ? literal(familyName, family) : true) ||
+            !(CorbaFindPatientGivenName ? literal(givenName, given.substr(0, given.find('^'))) : true)) {
+            QV_LOG(QV_LOG_DEBUG, "queryIODSeriesfromCorba: a row the server matched by a wildcard left out");
+            return;
+        }
+        seriesrows::Add(row);
+    };
     setup.buildRequest = [&](IQVDataset& request) {
         // A sex alone names no patient.
         if (patientId.empty() && familyName.empty() && givenName.empty() && birthDate.empty())

@@ -100,6 +100,37 @@ TEST_F(SeriesQueryServer, AStudyNumberLoadsEverySeriesOfItsPatient)
     EXPECT_EQ(again[3].at("9913,1031"), "0");
 }
 
+// A call's values are matched literally: "pa_id=*" names the patient whose
+// ID is "*", not every patient the server's wildcard would answer; a value
+// without a wildcard keeps the server's own matching.
+TEST_F(SeriesQueryServer, ACallsWildcardValueTakesOnlyTheRowsOfThatVeryText)
+{
+    connectDefault();
+    const bool findId = CorbaFindPatientID;
+    const bool findFamily = CorbaFindPatientFamilyName;
+    CorbaFindPatientID = true;
+    CorbaFindPatientFamilyName = true;
+    const auto folder = zaz.root().parent_path();
+    const std::string first = writeRow(folder / "w1.dcm", {{0x0010, 0x0020, "M-1"}, {0x0010, 0x0010, "Muster^Hans"},
+                                                           {0x0020, 0x000D, "9.8.1"}, {0x0020, 0x000E, "9.8.1.1"}});
+    const std::string star = writeRow(folder / "w2.dcm", {{0x0010, 0x0020, "*"}, {0x0010, 0x0010, "Stern^Sam"},
+                                                          {0x0020, 0x000D, "9.8.2"}, {0x0020, 0x000E, "9.8.2.1"}});
+    for (const auto& [id, family, expected] :
+         {std::tuple<std::string, std::string, std::vector<std::string>>{"*", "", {"9.8.2"}},
+          {"M-?", "", {}},
+          {"", "*", {}},
+          {"M-1", "", {"9.8.1", "9.8.2"}}}) {
+        tree.Items().Clear();
+        ASSERT_EQ(zaz.command("rows " + first + " " + star), "ok rows 2");
+        queryIODSeriesfromCorba(id, family, "", "", "");
+        auto uids = values(seriesRows(tree), 0x0020, 0x000D);
+        std::sort(uids.begin(), uids.end());
+        EXPECT_EQ(uids, expected) << id << "|" << family;
+    }
+    CorbaFindPatientID = findId;
+    CorbaFindPatientFamilyName = findFamily;
+}
+
 TEST_F(SeriesQueryServer, ALostAnswerEndsTheQueryWithItsRowsAndTheTreeRepaints)
 {
     connectDefault();

@@ -175,8 +175,10 @@ void runApplication(int& argc, char** argv, const InstanceDecision& decision)
         LogStartupPhase("application");
         application->CreateForm(NEWDATAFORM);
         // From here the end of the session (or SIGTERM) closes the
-        // controller form.
-        sessionEnd = SessionEndWatch::install(DataFormHandle);
+        // controller form; a SIGTERM the message loop does not take in time
+        // (a long loop of the GUI thread) ends the process as the close
+        // would.
+        sessionEnd = SessionEndWatch::install(DataFormHandle, -99);
         if (!sessionEnd)
             QV_LOG(QV_LOG_WARN, "The end of the session cannot be watched: " << GetErrorText(GetLastError()));
         LogStartupPhase("start screen");

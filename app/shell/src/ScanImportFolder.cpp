@@ -287,17 +287,27 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         DebugMemo.push_back("Directory Scan");
     }
 
-    // A broken index is that folder's failure, not the import's.
+    // A broken index is that folder's failure, not the import's: false when
+    // the index is damaged (no rows of it listed).
     const auto readIndex = [&](const TQVString& indexFolder) {
         try {
-            frmScan->ReadContentInv(drive, indexFolder);
+            return frmScan->ReadContentInv(drive, indexFolder) != ContentInvDamaged;
         } catch (const EConvertError& e) {
             QV_LOG(QV_LOG_ERROR, "ScanImportFolder: content.inv of " << indexFolder << " has no row count: "
                                                                      << e.Message);
+            return false;
         } catch (const std::exception& e) {
             QV_LOG(QV_LOG_ERROR, "ScanImportFolder: content.inv of " << indexFolder << " not read: " << e.what());
         }
+        return true;
     };
+    // The folder's own damaged index hides none of its good images: they are
+    // read one by one, and the user is told.
+    if (mode == Mode::Index && !readIndex(folder)) {
+        report.IndexDamaged();
+        mode = Mode::Scan;
+        DebugMemo.push_back("content.inv beschädigt: Verzeichnis wird gelesen");
+    }
 
     if (mode == Mode::Drive) {
         // 4. The drive of a folder that is not there: the file system that
@@ -324,8 +334,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         for (size_t i = 0; i < ContentListBox.size(); ++i)
             readIndex(ContentListBox[i]);
     } else if (mode == Mode::Index) {
-        // 5.
-        readIndex(folder);
+        // 5. Read above.
     } else {
         // 6.1
         std::vector<TQVString> files;

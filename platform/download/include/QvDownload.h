@@ -5,6 +5,15 @@
 
 extern "C" {
 
+enum DownloadFileFlag
+{
+    DownloadFileWhole = 0,
+    DownloadDeleteRequest = 1,
+    DownloadSmallText = 2,
+};
+// Far above any call file or study index (one address a line).
+constexpr long long DownloadSmallTextLimit = 8LL * 1024 * 1024;
+
 // Progress of the current file: the percentage done and the current speed in
 // kb/s.
 struct DownloadProgressRecord
@@ -16,6 +25,10 @@ struct DownloadProgressRecord
 using DownloadStatusFunc = void (*)(const char* text);
 using DownloadProgressFunc = void (*)(const DownloadProgressRecord* record);
 
+// flag: DownloadFileWhole, DownloadDeleteRequest (tried once) or
+// DownloadSmallText (a call file or study index: an answer longer than
+// DownloadSmallTextLimit fails, so a text that never ends cannot fill the
+// disk).
 using DownloadFileEntry = void (*)(const char* url, const char* path, int flag);
 using SetStatusCallBackEntry = void (*)(DownloadStatusFunc callback);
 using SetProcCallBackEntry = void (*)(DownloadProgressFunc callback);

@@ -61,6 +61,8 @@ struct Attempt
     bool headDone = false;
     bool rangeRefused = false;  // a 206 that does not continue the file
     long long received = 0;     // body bytes of the final answer
+    long long limit = -1;       // the most body bytes taken; negative: no limit
+    bool tooLong = false;       // the answer passed the limit
     bool writeFailed = false;
     Clock::time_point lastData;
     Clock::time_point lastProgress;
@@ -176,6 +178,10 @@ bool prepareBody(Attempt& attempt)
         attempt.resumeFrom = 0;
     }
     attempt.expectedTotal = head.contentLength;
+    if (attempt.limit >= 0 && head.contentLength > attempt.limit) {
+        attempt.tooLong = true;
+        return false;
+    }
     return true;
 }
 
@@ -191,6 +197,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
             attempt.writeFailed = true;
             return 0;
         }
+    }
+    if (attempt.limit >= 0 && attempt.resumeFrom + attempt.received + static_cast<long long>(length) > attempt.limit) {
+        attempt.tooLong = true;
+        return 0;
     }
     size_t written = 0;
     while (written < length) {
@@ -319,7 +329,7 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         return false;
     }
     const std::string part = path + ".part";
-    const int retries = flag == 1 ? 0 : settings.retryCount;
+    const int retries = flag == DownloadDeleteRequest ? 0 : settings.retryCount;
 
     long long resumeFrom = 0;
     long long resumeTotal = -1;
@@ -332,6 +342,7 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         attempt.settings = &settings;
         attempt.resumeFrom = resumeFrom;
         attempt.expectedTotal = resumeTotal;
+        attempt.limit = flag == DownloadSmallText ? DownloadSmallTextLimit : -1;
         attempt.fd = openPart(part, resumeFrom > 0);
         if (attempt.fd < 0) {
             failure = std::string("Datei ") + part + ": " + std::strerror(errno);
@@ -388,7 +399,10 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         const long status = attempt.head.status;
         bool complete = false;
         bool retryable = true;
-        if (attempt.stalled) {
+        if (attempt.tooLong) {
+            failure = "Antwort länger als " + std::to_string(DownloadSmallTextLimit) + " Bytes";
+            retryable = false;
+        } else if (attempt.stalled) {
             failure = "keine Daten seit " + std::to_string(15LL * settings.connectionTimeoutMs / 1000) + " s";
         } else if (attempt.rangeRefused) {
             failure = "HTTP 206 passt nicht zur Datei";

@@ -28,8 +28,9 @@ void setRetryCount(int count);
 // HTTP credentials of later transfers, offered only on the server's challenge.
 void setAuthentication(const std::string& user, const std::string& password);
 
-// Downloads the http(s) URL into the path; flag 1 (a delete request) is tried
-// once. True when the file arrived complete.
+// Downloads the http(s) URL into the path; flag DownloadDeleteRequest is
+// tried once, DownloadSmallText fails (not retried, nothing kept) once the
+// answer passes DownloadSmallTextLimit. True when the file arrived complete.
 bool downloadFile(const std::string& url, const std::string& path, int flag);
 
 } // namespace qvdownload

@@ -145,6 +145,47 @@ TEST_F(DownloadTransferTest, FailedAnswersLeaveNoFile)
     }
 }
 
+// A call file or study index is a small text: an answer that passes the
+// limit (one that never ends would fill the disk) fails at the limit, is not
+// asked again and leaves nothing; a text within the limit arrives.
+TEST_F(DownloadTransferTest, ASmallTextLongerThanItsLimitFailsAtTheLimit)
+{
+    qvdownload::setRetryCount(2);
+    const std::string over = std::to_string(DownloadSmallTextLimit + 1024 * 1024);
+    const std::string within = std::to_string(DownloadSmallTextLimit);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> reply;
+        bool arrives;
+    };
+    const std::vector<Case> cases = {
+        {"chunked past the limit", {"STATUS 200 OK", "CHUNKED", "NOLASTCHUNK", "BODY " + over}, false},
+        {"declared past the limit", {"STATUS 200 OK", "HEADER Content-Length: " + over, "BODY " + over}, false},
+        {"up to the limit", {"STATUS 200 OK", "HEADER Content-Length: " + within, "BODY " + within}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpScriptPeer peer(m_folder.path());
+        peer.reply(c.reply);
+        {
+            std::lock_guard lock(g_recordLock);
+            g_statusLines.clear();
+        }
+        EXPECT_EQ(download(peer.url("/index.txt"), DownloadSmallText), c.arrives);
+        std::lock_guard lock(g_recordLock);
+        if (!c.arrives) {
+            ASSERT_FALSE(g_statusLines.empty());
+            EXPECT_EQ(g_statusLines.back(),
+                      "Download fehlgeschlagen: Antwort länger als " + std::to_string(DownloadSmallTextLimit) + " Bytes");
+            // Not asked again.
+            EXPECT_EQ(std::count_if(g_statusLines.begin(), g_statusLines.end(),
+                                    [](const std::string& line) { return line.rfind("Neuer Versuch", 0) == 0; }),
+                      0);
+        }
+    }
+}
+
 TEST_F(DownloadTransferTest, LeftoverPartIsRemovedBeforeTheTransfer)
 {
     devodirtest::writeFile(target() + ".part", "stale bytes");

@@ -53,6 +53,8 @@ ZV_EXPORT int16_t P_GetDOString(HGLOBAL hdo, uint16_t group, uint16_t element, c
 // As P_GetDOString for an element inside sequences: "gggg,eeee,i/.../gggg,eeee,-1".
 ZV_EXPORT int16_t P_GetDOStringSq(HGLOBAL hdo, const char* path, char* buffer, int32_t maxLength);
 // The first value as an integer; 1 when found, negative (output unchanged) when not.
+// Number of Frames (0028,0008) is answered as far as the pixel data holds
+// the frames (at least 1), never more than the element declares.
 ZV_EXPORT int16_t P_GetDOInt(HGLOBAL hdo, uint16_t group, uint16_t element, int32_t* value);
 ZV_EXPORT int16_t P_GetDOIntSq(HGLOBAL hdo, const char* path, int32_t* value);
 ZV_EXPORT int16_t P_GetDOFloat(HGLOBAL hdo, uint16_t group, uint16_t element, double* value);

@@ -358,12 +358,38 @@ DcmElement* DicomObject::FindIn(DcmItem& item, const DcmTagKey& key)
     return FindTopLevelElement(item, key);
 }
 
+int32_t DicomObject::FrameCount()
+{
+    const int32_t declared = FrameCountOf(Dataset());
+    if (declared <= 1 || !readable_ || !scan_.HasPixelData)
+        return declared;
+    uint64_t held = 0;
+    if (scan_.Encapsulated) {
+        // A block cut before the delimiter has not shown every fragment.
+        if (!scan_.PixelComplete)
+            return declared;
+        // The first item is the offset table.
+        held = scan_.Items.size() > 1 ? scan_.Items.size() - 1 : 1;
+    } else {
+        const uint64_t bytes = scan_.PixelComplete ? scan_.PixelAvailable : scan_.PixelDeclaredLength;
+        // Frames of 1-bit data follow each other bit by bit.
+        const uint64_t frameBits = u16Of(Dataset(), DCM_BitsAllocated) == 1
+                                       ? uint64_t(u16Of(Dataset(), DCM_Rows)) * u16Of(Dataset(), DCM_Columns) *
+                                             u16Of(Dataset(), DCM_SamplesPerPixel, 1)
+                                       : nativeFrameBytes(Dataset()) * 8;
+        if (frameBits == 0)
+            return 1;
+        held = bytes * 8 / frameBits;
+    }
+    return static_cast<int32_t>(std::clamp<uint64_t>(held, 1, static_cast<uint64_t>(declared)));
+}
+
 bool DicomObject::LocateNativeFrame(const uint8_t* data, size_t size, int32_t frame, NativeFrameBytes& bytes)
 {
     // The same checks as ExtractFrame, in the same order, without copying.
     if (!readable_ || !scan_.HasPixelData || scan_.Encapsulated)
         return false;
-    if (frame < 0 || frame >= FrameCountOf(Dataset()))
+    if (frame < 0 || frame >= FrameCount())
         return false;
     if (Inflated()) {
         data = inflated_.data();
@@ -392,7 +418,7 @@ FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t 
 {
     if (!readable_)
         return failure(ZV_ERR_NOT_DICOM, error_);
-    const int32_t frames = FrameCountOf(Dataset());
+    const int32_t frames = FrameCount();
     if (frame < 0 || frame >= frames)
         return failure(ZV_ERR_FRAME, frameDetail(frame, frames));
 

@@ -57,7 +57,7 @@ int16_t buildNativeObject(DicomObject& object, const LockedBlock& block, DcmFile
     DcmDataset& target = *result.getDataset();
     if (!object.Scan().HasPixelData)
         return ZV_OK;   // nothing but the header
-    const int32_t frames = FrameCountOf(object.Dataset());
+    const int32_t frames = object.FrameCount();
     Uint16 rows = 0, columns = 0, samples = 1, bitsAllocated = 0;
     object.Dataset().findAndGetUint16(DCM_Rows, rows);
     object.Dataset().findAndGetUint16(DCM_Columns, columns);

@@ -134,6 +134,17 @@ try {
 
 int16_t P_GetDOInt(HGLOBAL hdo, uint16_t group, uint16_t element, int32_t* value)
 try {
+    // Number of Frames: what the pixel data holds, so no caller sizes or
+    // loops by a count the file cannot hold.
+    if (group == 0x0028 && element == 0x0008 && value != nullptr) {
+        ObjectAccess access(hdo);
+        if (!access.Ok())
+            return access.Status();
+        if (access.Object().Find(group, element) == nullptr)
+            return ZV_ERR_ABSENT;
+        *value = access.Object().FrameCount();
+        return 1;
+    }
     return readByTag(hdo, group, element, value, [](DcmElement& e, int32_t& v) { return ElementInt(e, v); });
 } catch (...) {
     return CurrentExceptionStatus();

@@ -4,6 +4,7 @@
 #include "TElTree.h"
 
 #include "GdiBlend.h"
+#include "OneLineText.h"
 #include "TImageList.h"
 
 #include <QApplication>
@@ -50,7 +51,7 @@ int32_t TElTree::CaptionWidth(TElTreeItem* item) const
 {
     if (item == nullptr || item->m_tree != this)
         return 0;
-    QString caption = QString::fromStdString(item->Text());
+    QString caption = OneLineText(QString::fromStdString(item->Text()));
     while (!caption.isEmpty() && caption.back().isSpace())
         caption.chop(1);
     if (caption.isEmpty())
@@ -133,7 +134,7 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     const int captionWidth = std::max(0, captionRight - captionLeft - (columns ? 2 : 0));
     // Trailing blanks show nothing and go first: the blank caption of rows
     // that draw themselves must not end in an ellipsis.
-    QString caption = QString::fromStdString(item->Text());
+    QString caption = OneLineText(QString::fromStdString(item->Text()));
     while (!caption.isEmpty() && caption.back().isSpace())
         caption.chop(1);
     painter.drawText(QRect(captionLeft, 0, captionWidth, h), Qt::AlignVCenter | Qt::AlignLeft,
@@ -145,7 +146,8 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
         const int width = std::max(0, header()->sectionSize(column) - 4);
         painter.drawText(QRect(left, 0, width, h), Qt::AlignVCenter | Qt::AlignLeft,
                          painter.fontMetrics().elidedText(
-                             QString::fromStdString(item->ColumnText(size_t(column - 1))), Qt::ElideRight, width));
+                             OneLineText(QString::fromStdString(item->ColumnText(size_t(column - 1)))),
+                             Qt::ElideRight, width));
     }
     painter.end();
     if (OnItemPostDraw)

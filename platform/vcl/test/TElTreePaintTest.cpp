@@ -69,6 +69,18 @@ TEST_F(PaintedTree, RowPictureHasGradientPlusMarkAndPostDrawOnTop)
     EXPECT_NE(parentRow.pixel(3 + 1, y), qRgb(0, 0, 255));
 }
 
+// A caption with a line break (a patient name with CR LF from a file or an
+// index) is drawn on its own row, on one line: as the text with a blank.
+TEST_F(PaintedTree, ALineBreakInACaptionShowsAsOneBlank)
+{
+    for (const char* broken : {"Zeile\r\nZwei", "Zeile\nZwei", "Zeile\rZwei"}) {
+        child->SetText("Zeile Zwei");
+        const QImage oneLine = tree.PaintRow(child, false);
+        child->SetText(broken);
+        EXPECT_EQ(tree.PaintRow(child, false), oneLine) << broken;
+    }
+}
+
 TEST_F(PaintedTree, TheItemsPictureStandsBeforeTheCaption)
 {
     TImageList images;

@@ -16,21 +16,45 @@
 #include <csignal>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
 
 std::atomic<int> g_signalPipe{-1};
+std::atomic<int> g_guardPipe{-1};
+
+void writeByte(int fd, char byte)
+{
+    if (fd >= 0)
+        [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
+}
 
 void onTerminate(int)
 {
     const int saved = errno;
-    const int fd = g_signalPipe.load();
-    if (fd >= 0) {
-        const char byte = 'T';
-        [[maybe_unused]] ssize_t written = ::write(fd, &byte, 1);
-    }
+    writeByte(g_signalPipe.load(), 'T');
+    writeByte(g_guardPipe.load(), 'T');
     errno = saved;
+}
+
+// The next byte of the guard's pipe; 0 when none came within `timeout`
+// (negative: no limit).
+char nextByte(int fd, int timeoutMs)
+{
+    pollfd wait{fd, POLLIN, 0};
+    for (;;) {
+        const int ready = ::poll(&wait, 1, timeoutMs);
+        if (ready == 0)
+            return 0;
+        if (ready < 0 && errno == EINTR)
+            continue;
+        char byte = 'S';
+        // A pipe that failed ends the guard as its end would.
+        if (ready < 0 || ::read(fd, &byte, 1) != 1)
+            return 'S';
+        return byte;
+    }
 }
 
 } // namespace
@@ -39,7 +63,7 @@ struct SessionEndWatch::Previous {
     struct sigaction action {};
 };
 
-std::unique_ptr<SessionEndWatch> SessionEndWatch::install(HWND window)
+std::unique_ptr<SessionEndWatch> SessionEndWatch::install(HWND window, int forcedExitCode)
 {
     if (!IsGuiThread()) {
         SetLastErrorFromErrno(EPERM);
@@ -60,8 +84,16 @@ std::unique_ptr<SessionEndWatch> SessionEndWatch::install(HWND window)
     }
     std::unique_ptr<SessionEndWatch> watch(new SessionEndWatch);
     watch->m_window = window;
+    watch->m_forcedExitCode = forcedExitCode;
     watch->m_readFd = fds[0];
     watch->m_writeFd = fds[1];
+    int guardFds[2];
+    if (::pipe2(guardFds, O_CLOEXEC) != 0) {
+        SetLastErrorFromErrno();
+        return nullptr;
+    }
+    watch->m_guardReadFd = guardFds[0];
+    watch->m_guardWriteFd = guardFds[1];
     watch->m_previous = std::make_unique<Previous>();
     watch->m_context = std::make_unique<QObject>();
     watch->m_notifier = std::make_unique<QSocketNotifier>(fds[0], QSocketNotifier::Read);
@@ -82,13 +114,15 @@ std::unique_ptr<SessionEndWatch> SessionEndWatch::install(HWND window)
     }
 #endif
     g_signalPipe.store(fds[1]);
+    g_guardPipe.store(guardFds[1]);
+    watch->m_guard = std::thread([raw] { raw->guard(); });
     struct sigaction action {};
     action.sa_handler = onTerminate;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     if (::sigaction(SIGTERM, &action, &watch->m_previous->action) != 0) {
         const int error = errno;
-        g_signalPipe.store(-1);
+        watch.reset();
         SetLastErrorFromErrno(error);
         return nullptr;
     }
@@ -97,7 +131,31 @@ std::unique_ptr<SessionEndWatch> SessionEndWatch::install(HWND window)
 
 void SessionEndWatch::deliver()
 {
+    writeByte(m_guardWriteFd, 'A');
     SendMessageA(m_window, WM_QUERYENDSESSION, 0, 0);
+}
+
+void SessionEndWatch::guard()
+{
+    for (;;) {
+        char byte = nextByte(m_guardReadFd, -1);
+        if (byte == 'S')
+            return;
+        if (byte != 'T')
+            continue;
+        // The GUI thread takes the request from its event loop; a loop that
+        // keeps it away from its events longer than this never will.
+        do {
+            byte = nextByte(m_guardReadFd, static_cast<int>(AnswerTime.count()));
+        } while (byte == 'T');
+        if (byte == 'S')
+            return;
+        if (byte == 0) {
+            QV_LOG(QV_LOG_WARN, "Termination requested (SIGTERM) and not taken within "
+                                    << AnswerTime.count() << " ms: the program ends now");
+            ::_exit(m_forcedExitCode);
+        }
+    }
 }
 
 SessionEndWatch::~SessionEndWatch()
@@ -105,6 +163,15 @@ SessionEndWatch::~SessionEndWatch()
     if (m_previous)
         ::sigaction(SIGTERM, &m_previous->action, nullptr);
     g_signalPipe.store(-1);
+    g_guardPipe.store(-1);
+    if (m_guard.joinable()) {
+        writeByte(m_guardWriteFd, 'S');
+        m_guard.join();
+    }
+    if (m_guardReadFd >= 0)
+        ::close(m_guardReadFd);
+    if (m_guardWriteFd >= 0)
+        ::close(m_guardWriteFd);
     m_notifier.reset();
     m_context.reset();
     if (m_readFd >= 0)

@@ -33,10 +33,10 @@ TEST(WinSessionEnd, SigtermBecomesQueryEndSessionOnTheGuiThread)
     struct sigaction before {};
     ::sigaction(SIGTERM, nullptr, &before);
     {
-        std::unique_ptr<SessionEndWatch> watch = SessionEndWatch::install(window);
+        std::unique_ptr<SessionEndWatch> watch = SessionEndWatch::install(window, 1);
         ASSERT_TRUE(watch);
         SetLastError(0);
-        EXPECT_FALSE(SessionEndWatch::install(window));
+        EXPECT_FALSE(SessionEndWatch::install(window, 1));
         EXPECT_EQ(GetLastError(), static_cast<uint32_t>(EBUSY));
 
         ASSERT_EQ(::raise(SIGTERM), 0);
@@ -56,7 +56,7 @@ TEST(WinSessionEnd, NeedsAWindowOfThisProcess)
 {
     testApplication();
     SetLastError(0);
-    EXPECT_FALSE(SessionEndWatch::install(reinterpret_cast<HWND>(intptr_t(0x5555))));
+    EXPECT_FALSE(SessionEndWatch::install(reinterpret_cast<HWND>(intptr_t(0x5555)), 1));
 }
 
 } // namespace

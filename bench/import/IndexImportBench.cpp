@@ -1,0 +1,183 @@
+// Reading a medium's index into a media page's scan list as the media scan
+// does (TfrmScan::ReadCatalogueXml, ReadContentInv, ReadDicomDir), at 1,000
+// and 20,000 patients, and at 1,000 and 20,000 series of one patient: the
+// cost of 20 times the rows against the cost of the rows (goal: at most 25
+// times), and how long the window cannot answer meanwhile.
+//
+//   <Index>/<shape>/<rows>   Counters:
+//                    busy_ms   the longest stretch the GUI thread spent
+//                              without coming back to its event loop
+//                              (goal: at most 250)
+//                    rows      the rows listed (one per patient or series)
+//
+// The ratio is read off the times of one index and shape at 20,000 and
+// 1,000 rows.
+
+#include "GuiBusyProbe.h"
+
+#include "HostileIndexes.h"
+
+#include "ControllerGlobals.h"
+#include "TApplication.h"
+#include "TListView.h"
+#include "TOpticalDriveData.h"
+#include "TPanel.h"
+#include "TfrmScan.h"
+#include "WinGuiThread.h"
+
+#include <dcmtk/oflog/oflog.h>
+
+#include <benchmark/benchmark.h>
+
+#include <QLabel>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+enum class Index
+{
+    Catalogue,
+    ContentInv,
+    DicomDir
+};
+
+enum class Shape
+{
+    Patients, // one series each
+    Series    // of one patient
+};
+
+struct IndexWorld {
+    IndexWorld()
+    {
+        char pattern[] = "/tmp/devodir-indexbench-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr)
+            work = pattern;
+        ::setenv("TMPDIR", work.c_str(), 1);
+        if (std::getenv("QT_QPA_PLATFORM") == nullptr)
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        OFLog::configure(OFLogger::FATAL_LOG_LEVEL);
+        static int argc = 1;
+        static char name[] = "bench_index_import";
+        static char* argv[] = {name, nullptr};
+        new TApplication(argc, argv); // lives until the process ends
+        AttachGuiThread();
+        StopFlag = false;
+        scan = std::make_unique<TfrmScan>(nullptr);
+        // The progress labels a media page shows while it is read.
+        panel = std::make_unique<TPanel>();
+        for (const char* label : {"CURRENT_STATUS", "INDEX_USED_VALUE", "FILES_FOUND_VALUE", "FILES_NAME_VALUE"})
+            (new QLabel(panel.get()))->setObjectName(label); // owned by the panel
+    }
+    ~IndexWorld()
+    {
+        std::error_code ignored;
+        fs::remove_all(work, ignored);
+    }
+    IndexWorld(const IndexWorld&) = delete;
+    IndexWorld& operator=(const IndexWorld&) = delete;
+
+    // The folder holding the index of that kind, shape and size, made once.
+    std::string folder(Index index, Shape shape, int rows)
+    {
+        const std::string path = work + "/" + std::to_string(int(index)) + "-" + std::to_string(int(shape)) + "-" +
+                                 std::to_string(rows);
+        if (fs::exists(path))
+            return path;
+        fs::create_directories(path);
+        const int patients = shape == Shape::Patients ? rows : 1;
+        const int series = shape == Shape::Patients ? 1 : rows;
+        std::string name;
+        std::string bytes;
+        switch (index) {
+        case Index::Catalogue:
+            name = "Catalogue.xml";
+            bytes = hostile::CatalogueText(patients, 1, series);
+            break;
+        case Index::ContentInv:
+            name = "content.inv";
+            bytes = hostile::ContentInvText(patients, series);
+            break;
+        case Index::DicomDir:
+            name = "DICOMDIR";
+            bytes = hostile::WideDicomDir(rows);
+            break;
+        }
+        std::ofstream(path + "/" + name, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::string work = "/tmp";
+    std::unique_ptr<TfrmScan> scan;
+    std::unique_ptr<TPanel> panel;
+};
+
+IndexWorld& World()
+{
+    static IndexWorld* world = new IndexWorld(); // lives until the process ends
+    return *world;
+}
+
+void ReadIndex(benchmark::State& state, Index index, Shape shape)
+{
+    IndexWorld& world = World();
+    const int rows = static_cast<int>(state.range(0));
+    const std::string folder = world.folder(index, shape, rows);
+    benchsupport::GuiBusyProbe probe;
+    double busy = 0;
+    int listed = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TOpticalDriveData drive(folder);
+        drive.StatusPanel = world.panel.get();
+        state.ResumeTiming();
+        probe.Start();
+        switch (index) {
+        case Index::Catalogue:
+            world.scan->ReadCatalogueXml(&drive, folder + "/");
+            break;
+        case Index::ContentInv:
+            world.scan->ReadContentInv(&drive, folder + "/");
+            break;
+        case Index::DicomDir:
+            world.scan->ReadDicomDir(&drive, folder + "/");
+            break;
+        }
+        probe.Stop();
+        state.PauseTiming();
+        busy = std::max(busy, probe.LongestMs());
+        listed = drive.ScanList->Items().Count();
+        drive.StatusPanel = nullptr;
+        state.ResumeTiming();
+    }
+    if (listed != rows)
+        state.SkipWithError("the index did not give one row per patient or series");
+    state.counters["busy_ms"] = busy;
+    state.counters["rows"] = listed;
+}
+
+BENCHMARK_CAPTURE(ReadIndex, Catalogue_Patients, Index::Catalogue, Shape::Patients)
+    ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ReadIndex, Catalogue_Series, Index::Catalogue, Shape::Series)
+    ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ReadIndex, ContentInv_Patients, Index::ContentInv, Shape::Patients)
+    ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ReadIndex, ContentInv_Series, Index::ContentInv, Shape::Series)
+    ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ReadIndex, DicomDir_Patients, Index::DicomDir, Shape::Patients)
+    ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+BENCHMARK_MAIN();
