@@ -51,8 +51,8 @@ constexpr int32_t FrameCount = 20;
     for (int32_t k = 0; k < FrameCount; ++k) {
         for (size_t y = 0; y < rows; ++y) {
             for (size_t x = 0; x < columns; ++x) {
-                const int32_t hu = static_cast<Sint16>(values[y * columns + (x + 3 * size_t(k)) % columns]);
-                const int32_t v = std::clamp(hu + 1024 + 12 * k, 0, 4095);
+                const int32_t raw = static_cast<Sint16>(values[y * columns + (x + 3 * size_t(k)) % columns]);
+                const int32_t v = std::clamp(raw + 12 * k, 0, 4095);
                 words.push_back(static_cast<Uint16>(v));
                 bytes.push_back(static_cast<Uint8>(v >> 4));
             }
@@ -96,7 +96,8 @@ using PixelSequenceChange = std::function<void(DcmDataset&, DcmPixelSequence&)>;
 ::testing::AssertionResult rewritePixelSequence(const std::string& path, const PixelSequenceChange& change)
 {
     DcmFileFormat file;
-    if (file.loadFile(path.c_str()).bad())
+    // Every value in memory: the file is written over.
+    if (file.loadFile(path.c_str()).bad() || file.loadAllDataIntoMemory().bad())
         return ::testing::AssertionFailure() << "cannot read " << path;
     DcmDataset* d = file.getDataset();
     const E_TransferSyntax xfer = d->getOriginalXfer();
@@ -248,19 +249,23 @@ TEST_P(FramesOverFragments, EveryFrameEqualsTheWholeFileDecode)
     form->SetImageWindowValues(Slot, 2, c.eightBit ? 30 : 480, c.eightBit ? 68 : 1090);
     for (int32_t f = 0; f < FrameCount; ++f) {
         viewer->LoadImageFinal(Slot, 1, f, false);
-        ASSERT_TRUE(bitmap(1, f).IsAllocated()) << "frame " << f;
+        ASSERT_TRUE(bitmap(1, f).IsAllocated())
+            << "frame " << f << ": " << change(1).StateText << " " << change(1).StateTextMore;
         const QImage built = pictureOf(bitmap(1, f));
         EXPECT_EQ(built, pictureOf(direct(1, f))) << "frame " << f << " differs from the whole file's decode";
-        if (c.lossless)
+        if (c.lossless) {
             EXPECT_EQ(built, pictureOf(direct(2, f))) << "frame " << f << " differs from the source's frame";
-        if (f > 0)
+        }
+        if (f > 0) {
             EXPECT_NE(built, pictureOf(bitmap(1, f - 1))) << "frames " << f - 1 << " and " << f << " are alike";
+        }
     }
     EXPECT_FALSE(change(1).bInvalidFile);
     EXPECT_EQ(change(1).FrameLengths.size(), size_t(FrameCount) + 1) << "one entry before the frames, one a frame";
     EXPECT_FALSE(warned(log, "has no picture")) << log.content();
-    if (*c.logged != '\0')
+    if (*c.logged != '\0') {
         EXPECT_TRUE(warned(log, c.logged)) << log.content();
+    }
 }
 
 std::vector<std::string> tool(std::initializer_list<const char*> words)
@@ -285,8 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
                      ""},
         FragmentCase{"RleAFragmentAFrameWithoutTable", tool({"dcmcrle", "-ot"}), false, true, false, nullptr, ""},
         FragmentCase{"RleFragmentsWithTable", tool({"dcmcrle", "+fs", "2"}), false, true, true, nullptr, ""},
-        FragmentCase{"ExtendedOffsetTable", tool({"dcmcjpeg", "+e1", "+fs", "2"}), false, true, true, toExtendedTable,
-                     ""},
+        // RLE fragments carry no frame markers: only the table tells the frames.
+        FragmentCase{"ExtendedOffsetTable", tool({"dcmcrle", "+fs", "2"}), false, true, true, toExtendedTable, ""},
         FragmentCase{"TableNotIncreasing", tool({"dcmcjpeg", "+e1", "+fs", "2"}), false, true, true, swapTwoOffsets,
                      "Basic Offset Table: the offset of frame 7"},
         FragmentCase{"TableBeyondTheData", tool({"dcmcjpeg", "+e1", "+fs", "2"}), false, true, true,

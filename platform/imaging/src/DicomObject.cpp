@@ -316,10 +316,12 @@ FrameItemPlan DicomObject::FrameItems(const uint8_t* data)
 {
     std::vector<uint64_t> extendedOffsets;
     if (readable_) {
+        // An OV value is one value of the toolkit's count: its length tells
+        // how many 64-bit offsets it holds.
         Uint64* values = nullptr;
         DcmElement* table = Find(0x7FE0, 0x0001);
-        if (table != nullptr && table->getVM() > 0 && table->getUint64Array(values).good() && values != nullptr)
-            extendedOffsets.assign(values, values + table->getVM());
+        if (table != nullptr && table->getUint64Array(values).good() && values != nullptr)
+            extendedOffsets.assign(values, values + table->getLength() / sizeof(Uint64));
     }
     FrameItemPlan plan = PlanFrameItems(scan_, data, xfer_, readable_ ? FrameCountOf(Dataset()) : 1, extendedOffsets);
     if (!plan.TableProblem.empty() && !tableProblemLogged_) {
