@@ -217,6 +217,14 @@ void TNEWDATAFORM::GetFrameRange(int32_t series, int32_t image, int32_t frame, i
             else
                 getFrameOffsets(nullptr, fileName.c_str(), &change->FrameLengths, &change->FrameOffsets);
         }
+        // One entry before the frames and one per frame; a table of another
+        // length lists the items of fragments that could not be assigned to
+        // frames, and its later entries are not the frames.
+        const size_t entries = change->FrameLengths.size();
+        if (entries > 0 && change->FrameCount > 0 && entries != size_t(change->FrameCount) + 1)
+            QV_LOG(QV_LOG_WARN, "GetFrameRange: the frame table of " << fileName << " has " << entries
+                                                                     << " entries for " << change->FrameCount
+                                                                     << " frames");
     }
     const size_t entry = static_cast<size_t>(frame) + 1;
     if (change->FrameLengths.size() > entry)

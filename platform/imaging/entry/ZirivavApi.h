@@ -93,10 +93,13 @@ ZV_EXPORT int16_t P_FreeOffisDataset(HGLOBAL hdo);
 // A new file object (header without pixel data) of the handle; give it back
 // with P_DeleteFileFormat. Null when the object cannot be read.
 ZV_EXPORT DcmFileFormat* P_OffisDatasetFromHDO(HGLOBAL hdo);
-// Appends one (length, offset) pair per item of the encapsulated pixel data,
-// in file order, the Basic Offset Table item first: the offset of the item's
-// value (after its 8-byte item header) and the value's length, counted in the
-// file. The bytes come from the handle when it is a block, else from the named
+// Appends (length, offset) pairs of the encapsulated pixel data, counted in
+// the file: first the Basic Offset Table item's value, then one pair per
+// frame. A frame of one fragment is that item's value (after its 8-byte item
+// header); a frame of several fragments is the run of its items from the
+// first one's item header to the end of the last one's value. When the
+// fragments cannot be assigned to frames, one pair per item's value instead.
+// The bytes come from the handle when it is a block, else from the named
 // file. Returns the number of pairs (0 for native pixel data), negative when
 // unreadable.
 ZV_EXPORT int16_t P_GetFrameOffsets(HGLOBAL hdo, const char* fileName, TFrameTable* lengths, TFrameTable* offsets);

@@ -166,82 +166,6 @@ FramePixels encapsulatedFrame(DcmDataset& header, E_TransferSyntax xfer,
     return result;
 }
 
-bool startsWith(const uint8_t* data, uint32_t length, std::initializer_list<uint8_t> marker)
-{
-    if (length < marker.size())
-        return false;
-    size_t i = 0;
-    for (uint8_t b : marker) {
-        if (data[i++] != b)
-            return false;
-    }
-    return true;
-}
-
-// Whether a fragment begins a compressed frame of the transfer syntax.
-bool beginsFrame(E_TransferSyntax xfer, const uint8_t* data, uint32_t length)
-{
-    const DcmXfer x(xfer);
-    if (xfer == EXS_JPEG2000LosslessOnly || xfer == EXS_JPEG2000 || xfer == EXS_JPEG2000MulticomponentLosslessOnly ||
-        xfer == EXS_JPEG2000Multicomponent) {
-        return startsWith(data, length, {0xFF, 0x4F, 0xFF, 0x51}) ||
-               startsWith(data, length, {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50});
-    }
-    if (xfer == EXS_RLELossless)
-        return true;  // one fragment per frame by definition
-    return startsWith(data, length, {0xFF, 0xD8});
-}
-
-// The items (indexes into scan.Items) that make up `frame`; empty when the
-// fragments cannot be assigned to frames.
-std::vector<size_t> fragmentsOfFrame(const DicomByteScan& scan, const uint8_t* data, E_TransferSyntax xfer,
-                                     int32_t frames, int32_t frame)
-{
-    std::vector<size_t> result;
-    const size_t fragments = scan.Items.size() > 0 ? scan.Items.size() - 1 : 0;
-    if (fragments == 0)
-        return result;
-    if (frames == 1) {
-        for (size_t i = 1; i < scan.Items.size(); ++i)
-            result.push_back(i);
-        return result;
-    }
-    if (fragments == static_cast<size_t>(frames)) {
-        result.push_back(static_cast<size_t>(frame) + 1);
-        return result;
-    }
-    // The Basic Offset Table: frame starts relative to the first fragment's item.
-    const EncapsulatedItem& table = scan.Items[0];
-    if (table.Length >= 4u * static_cast<uint32_t>(frames)) {
-        auto offsetAt = [&](int32_t f) -> uint64_t {
-            const uint8_t* p = data + table.ValueOffset + 4 * static_cast<size_t>(f);
-            return scan.BigEndian ? (uint64_t(p[0]) << 24) | (uint64_t(p[1]) << 16) | (uint64_t(p[2]) << 8) | p[3]
-                                  : uint64_t(p[0]) | (uint64_t(p[1]) << 8) | (uint64_t(p[2]) << 16) | (uint64_t(p[3]) << 24);
-        };
-        const uint64_t begin = offsetAt(frame);
-        const uint64_t end = frame + 1 < frames ? offsetAt(frame + 1) : UINT64_MAX;
-        const size_t base = scan.Items[1].ValueOffset - 8;
-        for (size_t i = 1; i < scan.Items.size(); ++i) {
-            const uint64_t start = scan.Items[i].ValueOffset - 8 - base;
-            if (start >= begin && start < end)
-                result.push_back(i);
-        }
-        return result;
-    }
-    // No table: frames begin where a fragment begins with the codec's marker.
-    std::vector<size_t> starts;
-    for (size_t i = 1; i < scan.Items.size(); ++i) {
-        if (beginsFrame(xfer, data + scan.Items[i].ValueOffset, scan.Items[i].Length))
-            starts.push_back(i);
-    }
-    if (starts.size() != static_cast<size_t>(frames) || starts[0] != 1)
-        return result;
-    const size_t last = frame + 1 < frames ? starts[static_cast<size_t>(frame) + 1] : scan.Items.size();
-    for (size_t i = starts[static_cast<size_t>(frame)]; i < last; ++i)
-        result.push_back(i);
-    return result;
-}
-
 std::string frameDetail(int32_t frame, int32_t frames)
 {
     return std::string(zv_text::kDetailFrame) + std::to_string(frame) + zv_text::kDetailOf + std::to_string(frames);
@@ -414,6 +338,27 @@ bool DicomObject::LocateNativeFrame(const uint8_t* data, size_t size, int32_t fr
     return true;
 }
 
+FrameItemPlan DicomObject::FrameItems(const uint8_t* data)
+{
+    std::vector<uint64_t> extendedOffsets;
+    if (readable_) {
+        // An OV value is one value of the toolkit's count: its length tells
+        // how many 64-bit offsets it holds.
+        Uint64* values = nullptr;
+        DcmElement* table = Find(0x7FE0, 0x0001);
+        if (table != nullptr && table->getUint64Array(values).good() && values != nullptr)
+            extendedOffsets.assign(values, values + table->getLength() / sizeof(Uint64));
+    }
+    FrameItemPlan plan = PlanFrameItems(scan_, data, xfer_, readable_ ? FrameCountOf(Dataset()) : 1, extendedOffsets);
+    if (!plan.TableProblem.empty() && !tableProblemLogged_) {
+        tableProblemLogged_ = true;
+        LogImagingWarning("Frames of encapsulated pixel data: " + plan.TableProblem +
+                          (plan.Frames.empty() ? "; the frames cannot be told apart"
+                                               : "; the frames are found from the fragments instead"));
+    }
+    return plan;
+}
+
 FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t frame)
 {
     if (!readable_)
@@ -454,12 +399,13 @@ FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t 
                            static_cast<size_t>(frameBytes), scan_.BigEndian, wordVR);
     }
 
-    const std::vector<size_t> indexes = fragmentsOfFrame(scan_, data, xfer_, frames, frame);
-    if (indexes.empty())
+    const FrameItemPlan plan = FrameItems(data);
+    if (plan.Frames.size() != static_cast<size_t>(frames))
         return failure(scan_.Items.size() <= 1 ? ZV_ERR_INCOMPLETE : ZV_ERR_DECODE,
                        scan_.Items.size() <= 1 ? zv_text::kIncomplete : frameDetail(frame, frames));
     std::vector<std::pair<const uint8_t*, uint32_t>> fragments;
-    for (size_t index : indexes)
+    const FrameItemSpan& span = plan.Frames[static_cast<size_t>(frame)];
+    for (size_t index = span.First; index < span.End; ++index)
         fragments.emplace_back(data + scan_.Items[index].ValueOffset, scan_.Items[index].Length);
     return encapsulatedFrame(Dataset(), xfer_, fragments);
 }
@@ -503,18 +449,22 @@ FramePixels FrameFromBlock(DcmDataset& header, E_TransferSyntax xfer, const uint
         return nativeFrame(header, block, size, 0, static_cast<size_t>(frameBytes), x.getByteOrder() == EBO_BigEndian,
                            u16Of(header, DCM_BitsAllocated) > 8);
     }
-    // The fragment alone; a block that still carries its item header is taken too.
-    const uint8_t* fragment = block;
-    size_t length = size;
-    if (size >= 8 && block[0] == 0xFE && block[1] == 0xFF && block[2] == 0x00 && block[3] == 0xE0) {
-        const uint32_t itemLength = uint32_t(block[4]) | (uint32_t(block[5]) << 8) | (uint32_t(block[6]) << 16) |
-                                    (uint32_t(block[7]) << 24);
-        if (itemLength == size - 8) {
-            fragment = block + 8;
-            length = itemLength;
-        }
+    // The fragment alone, or the frame's items with their headers: a frame of
+    // several fragments comes as its run of items, which tell the fragments
+    // apart. Bytes that are not such a run exactly are one fragment.
+    std::vector<std::pair<const uint8_t*, uint32_t>> fragments;
+    for (size_t at = 0; at + 8 <= size && block[at] == 0xFE && block[at + 1] == 0xFF && block[at + 2] == 0x00 &&
+                        block[at + 3] == 0xE0;) {
+        const uint32_t itemLength = uint32_t(block[at + 4]) | (uint32_t(block[at + 5]) << 8) |
+                                    (uint32_t(block[at + 6]) << 16) | (uint32_t(block[at + 7]) << 24);
+        if (itemLength > size - at - 8)
+            break;
+        fragments.emplace_back(block + at + 8, itemLength);
+        at += 8 + size_t(itemLength);
+        if (at == size)
+            return encapsulatedFrame(header, xfer, fragments);
     }
-    if (length > UINT32_MAX)
+    if (size > UINT32_MAX)
         return failure(ZV_ERR_UNSUPPORTED, zv_text::kUnsupported);
-    return encapsulatedFrame(header, xfer, {{fragment, static_cast<uint32_t>(length)}});
+    return encapsulatedFrame(header, xfer, {{block, static_cast<uint32_t>(size)}});
 }

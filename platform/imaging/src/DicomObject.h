@@ -6,6 +6,7 @@
 // a frame is asked for.
 
 #include "DicomByteScanner.h"
+#include "FrameFragments.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -76,6 +77,10 @@ public:
     // object was parsed from, or a later version with the same header); an
     // inflated object takes its own copy instead.
     FramePixels ExtractFrame(const uint8_t* data, size_t size, int32_t frame);
+    // Which items of encapsulated pixel data make up each frame, in the bytes
+    // the scan refers to (the inflated copy for an inflated object). An
+    // offset table that does not fit the items is logged once per object.
+    FrameItemPlan FrameItems(const uint8_t* data);
     // Where frame `frame` lies in the bytes when it is native and complete;
     // false otherwise (ExtractFrame then says why or takes it apart).
     bool LocateNativeFrame(const uint8_t* data, size_t size, int32_t frame, NativeFrameBytes& bytes);
@@ -93,10 +98,12 @@ private:
     bool readable_ = false;
     std::vector<uint8_t> inflated_;
     std::string error_;
+    bool tableProblemLogged_ = false;
 };
 
 // Frame block of a frame above 0: the frame's own bytes (native, in the byte
-// order of `xfer`) or its compressed fragment, rendered with the header of
+// order of `xfer`), its compressed fragment, or the run of items (with their
+// headers) of a frame of several fragments, rendered with the header of
 // the image's file object. A block that is itself a whole DICOM file gives
 // frame `frame` of that file.
 FramePixels FrameFromBlock(DcmDataset& header, E_TransferSyntax xfer, const uint8_t* block, size_t size, int32_t frame);

@@ -1,9 +1,13 @@
-// The frame table of encapsulated pixel data: one (length, offset) pair per
-// item, in file order, the Basic Offset Table item first. Offsets count from
-// the first byte of the file and point at the item's value, after its 8-byte
-// item header; the archive's "|OFFSETS" answer follows the same convention.
+// The frame table of encapsulated pixel data: one (length, offset) pair for
+// the Basic Offset Table item, then one pair per frame. Offsets count from the
+// first byte of the file. A frame of one fragment is that item's value (after
+// its 8-byte item header), as the archive's "|OFFSETS" answer gives it; a
+// frame of several fragments is its items from the first one's item header
+// to the end of the last one's value, so that the frame's bytes carry the
+// item headers that tell its fragments apart. When the fragments cannot be
+// assigned to frames, one pair per item, as the archive gives them.
 
-#include "DicomByteScanner.h"
+#include "DicomObject.h"
 #include "HdoRegistry.h"
 #include "ExportGuard.h"
 #include "ZirivavApi.h"
@@ -58,18 +62,44 @@ int16_t appendItems(const uint8_t* data, size_t size, TFrameTable& lengths, TFra
         return ZV_ERR_NOT_DICOM;
     if (!scan.HasPixelData)
         return ZV_ERR_NO_PIXELS;
-    if (!scan.Encapsulated)
+    if (!scan.Encapsulated || scan.Items.empty())
         return 0;
-    int16_t count = 0;
-    for (const EncapsulatedItem& item : scan.Items) {
-        if (item.ValueOffset > size_t(std::numeric_limits<int32_t>::max()) ||
-            item.Length > uint32_t(std::numeric_limits<int32_t>::max()) || count == std::numeric_limits<int16_t>::max())
-            break;
-        lengths.push_back(static_cast<int32_t>(item.Length));
-        offsets.push_back(static_cast<int32_t>(item.ValueOffset));
-        ++count;
+    const size_t before = lengths.size();
+    const auto count = [&] { return static_cast<int16_t>(lengths.size() - before); };
+    // Appends the pair of bytes [offset, offset + length); false when a value
+    // does not fit the table's 32-bit entries or the count its 16-bit result.
+    const auto appendPair = [&](uint64_t length, uint64_t offset) {
+        constexpr uint64_t largest = uint64_t(std::numeric_limits<int32_t>::max());
+        if (length > largest || offset > largest || count() == std::numeric_limits<int16_t>::max())
+            return false;
+        lengths.push_back(static_cast<int32_t>(length));
+        offsets.push_back(static_cast<int32_t>(offset));
+        return true;
+    };
+    const EncapsulatedItem& table = scan.Items[0];
+    if (!appendPair(table.Length, table.ValueOffset))
+        return count();
+
+    DicomObject object(data, size);
+    const FrameItemPlan plan = object.Readable() ? object.FrameItems(data) : FrameItemPlan{};
+    if (plan.Frames.empty()) {
+        for (size_t i = 1; i < scan.Items.size(); ++i)
+            if (!appendPair(scan.Items[i].Length, scan.Items[i].ValueOffset))
+                break;
+        return count();
     }
-    return count;
+    constexpr uint64_t itemHeaderBytes = 8;
+    for (const FrameItemSpan& span : plan.Frames) {
+        const EncapsulatedItem& first = scan.Items[span.First];
+        const EncapsulatedItem& last = scan.Items[span.End - 1];
+        const bool ok = span.End - span.First == 1
+                            ? appendPair(first.Length, first.ValueOffset)
+                            : appendPair(last.ValueOffset + last.Length - (first.ValueOffset - itemHeaderBytes),
+                                         first.ValueOffset - itemHeaderBytes);
+        if (!ok)
+            break;
+    }
+    return count();
 }
 
 } // namespace
