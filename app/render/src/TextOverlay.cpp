@@ -3,6 +3,7 @@
 
 #include "TextOverlay.h"
 
+#include "DicomDateText.h"
 #include "FormatFloat.h"
 #include "IQVDataElement.h"
 #include "IQVDataset.h"
@@ -129,9 +130,11 @@ const OverlayLayout* FindOverlayLayout(const OverlayLayoutTable& table, std::str
 
 TQVString FormatOverlayDate(const TQVString& text)
 {
-    if (text.size() != 8)
+    // Eight characters that are no date ("1990/01/") stay as they are.
+    if (text.size() != 8 && text.size() != 10)
         return text;
-    return part(text, 6, 2) + "." + part(text, 4, 2) + "." + part(text, 0, 4);
+    const TQVString date = DayMonthYearOfDicomDate(text);
+    return date.empty() ? text : date;
 }
 
 TQVString FormatOverlayTime(const TQVString& text)

@@ -1,6 +1,7 @@
 // Entry points that describe an image from its header: the header record,
 // the orientation labels and the localizer test.
 
+#include "DicomDateText.h"
 #include "DicomValues.h"
 #include "HdoRegistry.h"
 #include "ExportGuard.h"
@@ -40,14 +41,6 @@ std::string nameComponent(const std::string& name, size_t index)
     while (!part.empty() && part.back() == ' ')
         part.pop_back();
     return part;
-}
-
-// YYYYMMDD as DD.MM.YYYY; empty for anything else.
-std::string germanDate(const std::string& date)
-{
-    if (date.size() < 8 || !std::all_of(date.begin(), date.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::string();
-    return date.substr(6, 2) + "." + date.substr(4, 2) + "." + date.substr(0, 4);
 }
 
 // The first value of a 16-bit element of the top level; 0 when absent or unreadable.
@@ -175,7 +168,7 @@ try {
     putText(header->StudyInstanceUID, study.empty() ? std::string(kUnknown) : study);
     putText(header->PatientSex, text(DCM_PatientSex));
     putText(header->PatientBirthDate, text(DCM_PatientBirthDate));
-    putText(header->StudyDate, germanDate(text(DCM_StudyDate)));
+    putText(header->StudyDate, DayMonthYearOfDicomDate(text(DCM_StudyDate)));
     putText(header->Modality, text(DCM_Modality));
 
     header->PlaneCode = planeCode(object);
