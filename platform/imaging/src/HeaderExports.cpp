@@ -14,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -53,10 +54,29 @@ Uint16 headerUint16(DicomObject& object, const DcmTagKey& key)
     return value;
 }
 
+// The Image Orientation (Patient) of the object: at its top level, else, in
+// an enhanced object, in the Plane Orientation Sequence of the first frame's
+// functional groups or of the shared ones.
+DcmElement* orientationElement(DicomObject& object)
+{
+    if (DcmElement* plain =
+            object.Find(DCM_ImageOrientationPatient.getGroup(), DCM_ImageOrientationPatient.getElement()))
+        return plain;
+    for (const DcmTagKey& groups : {DCM_PerFrameFunctionalGroupsSequence, DCM_SharedFunctionalGroupsSequence}) {
+        const std::vector<TagPathStep> path = {
+            {groups.getGroup(), groups.getElement(), 0},
+            {DCM_PlaneOrientationSequence.getGroup(), DCM_PlaneOrientationSequence.getElement(), 0},
+            {DCM_ImageOrientationPatient.getGroup(), DCM_ImageOrientationPatient.getElement(), -1}};
+        if (DcmElement* nested = FindElementByPath(object.Dataset(), path))
+            return nested;
+    }
+    return nullptr;
+}
+
 bool orientationOf(DicomObject& object, std::array<double, 6>& cosines)
 {
     // One look-up for the six values instead of one per value.
-    DcmElement* element = object.Find(DCM_ImageOrientationPatient.getGroup(), DCM_ImageOrientationPatient.getElement());
+    DcmElement* element = orientationElement(object);
     if (element == nullptr)
         return false;
     for (unsigned long i = 0; i < 6; ++i) {
