@@ -74,8 +74,8 @@ private:
     size_t m_size = 0;
 };
 
-// Overlay Origin (gggg,0050), "row\\column" counted from 1; 1\\1 when absent
-// or unreadable.
+// Overlay Origin (gggg,0050): "row\column", counted from 1; 1\1 when it is
+// absent or unreadable.
 void readOrigin(const TImagingEntries& entries, HGLOBAL hdo, uint16_t group, OverlayPlane& plane)
 {
     if (entries.P_GetDOString == nullptr)
@@ -143,13 +143,11 @@ bool AddOverlayData(const TImagingEntries& entries, const OverlayBurnInCalls& ca
     if (entries.P_GetDoBinary == nullptr)
         return !testOnly;
     const COLORREF colour = testOnly ? COLORREF(0) : calls.MarkColour ? calls.MarkColour() : COLORREF(colTextAnnotation);
-    bool found = false;
     for (uint32_t group = FirstOverlayGroup; group <= LastOverlayGroup; group += OverlayGroupStep) {
         std::vector<uint8_t> embedded;
         const OverlayPlane plane = findPlane(entries, hdo, static_cast<uint16_t>(group), *bitmap, embedded);
         if (plane.Bits == nullptr)
             continue;
-        found = true;
         if (testOnly)
             return true;
         try {
@@ -161,7 +159,7 @@ bool AddOverlayData(const TImagingEntries& entries, const OverlayBurnInCalls& ca
             QV_LOG(QV_LOG_ERROR, "AddOverlayData unknown exception");
         }
     }
-    return testOnly ? found : true;
+    return !testOnly;
 }
 
 std::vector<uint8_t> ExtractEmbeddedOverlay(const TImagingEntries& entries, HGLOBAL hdo, uint16_t group)
