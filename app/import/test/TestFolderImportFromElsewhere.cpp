@@ -7,8 +7,6 @@
 
 #include "ConvertedDicom.h"
 
-#include "TElPageControl.h"
-#include "TNavigationForm.h"
 
 #include <gtest/gtest.h>
 
@@ -24,27 +22,9 @@ using folderimport::MrSmall;
 
 const std::string DicomDirText = "DICOMDIR ist das Inhaltsverzeichnis eines Datenträgers, keine Bilddatei.";
 
-class FolderImportFromElsewhere : public folderimport::FolderImportForms
+class FolderImportFromElsewhere : public folderimport::FolderImportWindow
 {
 protected:
-    FolderImportFromElsewhere()
-    {
-        window = std::make_unique<TNavigationForm>(nullptr);
-        NavigationForm = window.get();
-    }
-    ~FolderImportFromElsewhere() override
-    {
-        NavigationForm = nullptr;
-        window.reset();
-    }
-    void SetUp() override { ASSERT_NE(importtest::imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
-
-    std::string folder(const std::string& relative) const
-    {
-        const std::string path = media.path() + "/" + relative;
-        fs::create_directories(path);
-        return path;
-    }
     // Imports the folder; the one message it shows, empty without one.
     std::string import(const std::string& path)
     {
@@ -62,8 +42,6 @@ protected:
             files += Attached(series).size();
         return files;
     }
-
-    std::unique_ptr<TNavigationForm> window;
 };
 
 TEST_F(FolderImportFromElsewhere, ACdLayoutSaysWhereItsDicomDirIsReadAndNamesTheFoldersNotRead)
