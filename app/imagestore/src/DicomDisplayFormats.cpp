@@ -4,6 +4,8 @@
 
 #include "DicomDisplayFormats.h"
 
+#include "DicomDateText.h"
+
 namespace {
 
 // Characters first..first+count-1 (counted from 1) of the text, as far as
@@ -23,10 +25,10 @@ TQVString FormatDicomDate(const TQVString& text)
     if (text.size() >= 3 && text[2] == '.') {
         return Part(text, 1, 10); // already day.month.year
     }
-    if (text.empty()) {
-        return TQVString();
-    }
-    return Part(text, 7, 2) + "." + Part(text, 5, 2) + "." + Part(text, 1, 4);
+    // A text that is no date in any form a file writes ("1990/01/") is shown
+    // as it stands: its characters moved would show a date it does not say.
+    const TQVString date = DayMonthYearOfDicomDate(text);
+    return date.empty() ? text : date;
 }
 
 TQVString FormatDicomTime(const TQVString& text)

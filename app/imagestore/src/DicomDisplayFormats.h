@@ -5,6 +5,7 @@
 #include "TQVString.h"
 
 // A date already in display form ("DD." at its start) keeps its first ten
-// characters; an empty text stays empty.
+// characters; a DICOM or ACR-NEMA date becomes day.month.year; any other
+// text stays as it is.
 TQVString FormatDicomDate(const TQVString& text);
 TQVString FormatDicomTime(const TQVString& text);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -100,18 +101,42 @@ bool FolderImportReport::TellsNoSpace(const std::string& error)
 TQVString FolderImportReport::Text() const
 {
     TQVString text;
+    const auto paragraph = [&text](const TQVString& line) { text += (text.empty() ? "" : "\n\n") + line; };
+    // The first few names of a list, one a line; the rest counted.
+    const auto named = [](TQVString& line, size_t count, const std::function<TQVString(size_t)>& name) {
+        for (size_t i = 0; i < count && i < NamedFiles; ++i)
+            line += "\n" + name(i);
+        if (count > NamedFiles)
+            line += "\nund " + TQVString(std::to_string(count - NamedFiles)) + " weitere.";
+    };
+    if (m_nothingToOpen) {
+        TQVString line = "In " + m_folder + " wurde kein Bild gefunden, das geöffnet werden kann.";
+        for (const auto& [kind, count] : m_hidden)
+            line += "\n" + TQVString(std::to_string(count)) + (count == 1 ? " Objekt" : " Objekte") + " der Art " +
+                    kind + " zeigt die Liste nach den Einstellungen des Servers nicht.";
+        paragraph(line);
+    }
+    if (m_dicomDir)
+        paragraph("DICOMDIR ist das Inhaltsverzeichnis eines Datenträgers, keine Bilddatei. Seine Bilder liest der "
+                  "Navigator auf der Seite des Laufwerks oder eines Ordners, der in den Einstellungen unter "
+                  "\"Verzeichnis Scan:\" eingetragen ist; der Import eines Ordners liest nur dessen eigene Dateien.");
+    if (!m_folders.empty()) {
+        TQVString line = TQVString(std::to_string(m_folders.size())) + " Unterordner von " + m_folder +
+                         (m_folders.size() == 1 ? " wurde" : " wurden") +
+                         " nicht gelesen (der Import liest nur die Dateien des Ordners selbst):";
+        named(line, m_folders.size(), [this](size_t i) { return m_folders[i]; });
+        paragraph(line);
+    }
     if (!m_skipped.empty()) {
         const size_t seen = std::max(m_seen, m_skipped.size());
-        text += TQVString(std::to_string(m_skipped.size())) + " von " + TQVString(std::to_string(seen)) +
-                " Dateien aus " + m_folder + (m_skipped.size() == 1 ? " wurde" : " wurden") +
-                " nicht importiert:";
-        for (size_t i = 0; i < m_skipped.size() && i < NamedFiles; ++i)
-            text += "\n" + LastPart(m_skipped[i].File) + " (" +
-                    ReasonText(m_skipped[i].Reason) + ")";
-        if (m_skipped.size() > NamedFiles)
-            text += "\nund " + TQVString(std::to_string(m_skipped.size() - NamedFiles)) + " weitere.";
+        TQVString line = TQVString(std::to_string(m_skipped.size())) + " von " + TQVString(std::to_string(seen)) +
+                         " Dateien aus " + m_folder + (m_skipped.size() == 1 ? " wurde" : " wurden") +
+                         " nicht importiert:";
+        named(line, m_skipped.size(), [this](size_t i) {
+            return LastPart(m_skipped[i].File) + " (" + ReasonText(m_skipped[i].Reason) + ")";
+        });
+        paragraph(line);
     }
-    const auto paragraph = [&text](const TQVString& line) { text += (text.empty() ? "" : "\n\n") + line; };
     if (m_indexDamaged)
         paragraph("Das Inhaltsverzeichnis content.inv in " + m_folder +
                   " ist beschädigt; die Dateien des Ordners wurden einzeln gelesen.");

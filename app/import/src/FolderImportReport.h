@@ -1,9 +1,10 @@
 #pragma once
 // What a folder import could not do, told to the user once when the import
 // ends: the files of the folder that did not become rows and why (the count
-// and the first few of them), and the writes that failed because the disk is
-// full. A read-only medium is no failure worth a message: its index is
-// simply read again next time.
+// and the first few of them), what the import does not read (a DICOMDIR, the
+// sub-folders), that it found nothing to open, and the writes that failed
+// because the disk is full. A read-only medium is no failure worth a
+// message: its index is simply read again next time.
 
 #include "TQVString.h"
 
@@ -48,10 +49,24 @@ class FolderImportReport
     void ThumbnailFailed(const TQVString& file, const std::string& firstError, const std::string& secondError,
                          bool dropped);
 
+    // The folder holds a DICOMDIR: the index of a medium, whose images the
+    // navigator's media pages read, not the folder import.
+    void DicomDirLeftOut() { m_dicomDir = true; }
+    // The folder's sub-folders, which the import does not enter.
+    void FoldersNotRead(std::vector<TQVString> names) { m_folders = std::move(names); }
+    // The import opens nothing; `hidden` counts the rows of each kind it
+    // found that the study trees leave out by the server's settings.
+    void NothingToOpen(std::vector<std::pair<TQVString, size_t>> hidden)
+    {
+        m_nothingToOpen = true;
+        m_hidden = std::move(hidden);
+    }
+
     // Nothing to tell.
     bool Empty() const
     {
-        return m_skipped.empty() && !m_indexNoSpace && m_thumbnailsNoSpace == 0 && !m_indexDamaged;
+        return m_skipped.empty() && !m_indexNoSpace && m_thumbnailsNoSpace == 0 && !m_indexDamaged && !m_dicomDir &&
+               m_folders.empty() && !m_nothingToOpen;
     }
     size_t Skipped() const { return m_skipped.size(); }
     // The message: empty when there is nothing to tell.
@@ -73,4 +88,8 @@ class FolderImportReport
     bool m_indexNoSpace = false;
     bool m_indexDamaged = false;
     size_t m_thumbnailsNoSpace = 0;
+    bool m_dicomDir = false;
+    std::vector<TQVString> m_folders;
+    bool m_nothingToOpen = false;
+    std::vector<std::pair<TQVString, size_t>> m_hidden;
 };

@@ -1,5 +1,6 @@
 #include "ScanListRows.h"
 
+#include "DicomDateText.h"
 #include "QVTextHelpers.h"
 #include "TListView.h"
 
@@ -68,12 +69,8 @@ int CompareScanItems(TListItem* a, TListItem* b, intptr_t)
 
 TQVString DayMonthYear(const TQVString& date)
 {
-    if (date.size() != 8)
-        return TQVString(10, ' ');
-    for (const char c : date)
-        if (!std::isdigit(static_cast<unsigned char>(c)))
-            return TQVString(10, ' ');
-    return date.substr(6, 2) + "." + date.substr(4, 2) + "." + date.substr(0, 4);
+    const TQVString text = DayMonthYearOfDicomDate(date);
+    return text.empty() ? TQVString(10, ' ') : text;
 }
 
 void SortScanList(TListView& list)

@@ -41,8 +41,9 @@ TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowCo
 // Each step is a strict weak ordering, so the whole is one.
 int CompareScanItems(TListItem* a, TListItem* b, intptr_t param);
 
-// "DD.MM.YYYY" of a DICOM date YYYYMMDD; ten blanks for anything else, so
-// that a key after it in column 1 keeps its place.
+// "DD.MM.YYYY" of a DICOM date YYYYMMDD or an ACR-NEMA date YYYY.MM.DD; ten
+// blanks for anything else, so that a key after it in column 1 keeps its
+// place.
 TQVString DayMonthYear(const TQVString& date);
 
 // Sorts a scan list with CompareScanItems (stable).

@@ -17,6 +17,7 @@
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TItemData.h"
+#include "TNavigationForm.h"
 #include "TPanel.h"
 
 #include <QLabel>
@@ -150,6 +151,34 @@ protected:
     Keep<bool> k5{DownloadFoldersLoaded, false};
     Keep<TQVString> k6{ImportFolder};
     Keep<TElTreeItem*> k7{LastInsertedSeriesItem, nullptr};
+};
+
+// The forms with the navigation window, whose downloads page the folder
+// import fills, and the folders of the test's medium.
+class FolderImportWindow : public FolderImportForms
+{
+protected:
+    FolderImportWindow()
+    {
+        window = std::make_unique<TNavigationForm>(nullptr);
+        NavigationForm = window.get();
+    }
+    ~FolderImportWindow() override
+    {
+        NavigationForm = nullptr;
+        window.reset();
+    }
+    void SetUp() override { ASSERT_NE(importtest::imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
+
+    // The folder of the medium at `relative`, made.
+    std::string folder(const std::string& relative) const
+    {
+        const std::string path = media.path() + "/" + relative;
+        fs::create_directories(path);
+        return path;
+    }
+
+    std::unique_ptr<TNavigationForm> window;
 };
 
 } // namespace folderimport

@@ -45,13 +45,11 @@ std::string ContentInv(const std::string& patient)
            "Thorax;;;1.2.3.4;;;desc;;;0;;;1.2.3.9;;;1;;;16;;;512;;;512";
 }
 
-class ScanImportFolderTest : public folderimport::FolderImportForms
+class ScanImportFolderTest : public folderimport::FolderImportWindow
 {
 protected:
     ScanImportFolderTest()
     {
-        window = std::make_unique<TNavigationForm>(nullptr);
-        NavigationForm = window.get();
         downloads = reinterpret_cast<TOpticalDriveData*>(window->_Page3->Tag);
         scan->ShowPasswordDialogCall = [this](TEncDiag& dialog) {
             ++dialogs;
@@ -62,20 +60,8 @@ protected:
         savedKey = EncryptionKey;
         EncryptionKey = "00000000000000000000000000000000";
     }
-    ~ScanImportFolderTest() override
-    {
-        EncryptionKey = savedKey;
-        NavigationForm = nullptr;
-        window.reset();
-    }
-    void SetUp() override { ASSERT_NE(importtest::imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
+    ~ScanImportFolderTest() override { EncryptionKey = savedKey; }
 
-    std::string folder(const std::string& relative) const
-    {
-        const std::string path = media.path() + "/" + relative;
-        fs::create_directories(path);
-        return path;
-    }
     int32_t import(const std::string& path)
     {
         ImportFolder = path;
@@ -96,7 +82,6 @@ protected:
         devodirtest::writeFile(to, enctest::wrapper("1.2.840.3333.1020", &payload));
     }
 
-    std::unique_ptr<TNavigationForm> window;
     TOpticalDriveData* downloads = nullptr;
     int dialogs = 0;
     int terminations = 0;

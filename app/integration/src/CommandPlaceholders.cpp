@@ -4,6 +4,7 @@
 #include "CommandPlaceholders.h"
 
 #include "Cp1252.h"
+#include "DicomDateText.h"
 #include "IQVDataset.h"
 #include "QVEnvironment.h"
 #include "RisUser.h"
@@ -26,12 +27,11 @@ TQVString twoDigits(int32_t value)
     return text.str();
 }
 
-// YYYYMMDD as DD.MM.YYYY; any other length as stored.
+// A DICOM or ACR-NEMA date as DD.MM.YYYY; any other text as stored.
 TQVString dayMonthYear(const TQVString& date)
 {
-    if (date.size() != 8)
-        return date;
-    return date.substr(6, 2) + "." + date.substr(4, 2) + "." + date.substr(0, 4);
+    const TQVString text = DayMonthYearOfDicomDate(date);
+    return text.empty() ? date : text;
 }
 
 // The name in component form: separators "," ";" "_" become "^"; a name

@@ -1,9 +1,28 @@
 #include "StudyTreeInternal.h"
 
+#include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TItemData.h"
 
 namespace studytree {
+
+const char* HiddenRowKind(const TQVString& upperModality, const TQVString& sopClass)
+{
+    static constexpr const char* PdfSopClass = "1.2.840.10008.5.1.4.1.1.104.1";
+    if (upperModality == "SR" && !QuerySRReports)
+        return "SR";
+    if (sopClass == PdfSopClass && !QueryPDFReports)
+        return "PDF";
+    if (upperModality == "PR" && !QueryPR)
+        return "PR";
+    if (upperModality == "RTDOSE" && !QueryRTDOSE)
+        return "RTDOSE";
+    if (upperModality == "RTSTRUCT" && !QueryRTSTRUCT)
+        return "RTSTRUCT";
+    if (upperModality == "RTPLAN" && !QueryRTPLAN)
+        return "RTPLAN";
+    return nullptr;
+}
 
 TItemData* RecordOf(TElTreeItem* item)
 {

@@ -16,6 +16,12 @@ namespace studytree {
 // The record of an item, or null.
 TItemData* RecordOf(TElTreeItem* item);
 
+// The kind of a row (by its modality in upper case and its SOP class) that
+// the study trees show only when the server's settings ask for it, and the
+// settings do not: "SR", "PDF", "PR", "RTDOSE", "RTSTRUCT" or "RTPLAN"; null
+// for a row they show.
+const char* HiddenRowKind(const TQVString& upperModality, const TQVString& sopClass);
+
 // Whether the tree is the navigation window's patient tree (asked through
 // the form's seam; no navigation window: never).
 bool IsNavigatorTree(const std::function<TElTree*()>& navigatorTree, TElTree* tree);

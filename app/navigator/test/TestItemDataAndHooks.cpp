@@ -288,8 +288,11 @@ TEST_F(ItemDataForm, DicomDateAndTimeTexts)
     EXPECT_EQ(form->FormatDicomDate("19500102"), "02.01.1950");
     EXPECT_EQ(form->FormatDicomDate(""), "");
     EXPECT_EQ(form->FormatDicomDate("02.01.1950 10:15:00"), "02.01.1950");
-    EXPECT_EQ(form->FormatDicomDate("195001"), ".01.1950"); // shorter text, shorter parts
-    EXPECT_EQ(form->FormatDicomDate("19"), "..19");
+    // A text that is no date stays as it is; an ACR-NEMA date is read.
+    EXPECT_EQ(form->FormatDicomDate("195001"), "195001");
+    EXPECT_EQ(form->FormatDicomDate("19"), "19");
+    EXPECT_EQ(form->FormatDicomDate("1990/01/"), "1990/01/");
+    EXPECT_EQ(form->FormatDicomDate("1999.05.24"), "24.05.1999");
     EXPECT_EQ(form->FormatDicomTime("101530.25"), "10:15:30");
     EXPECT_EQ(form->FormatDicomTime("1015"), "10:15:");
     EXPECT_EQ(form->FormatDicomTime(""), "::");

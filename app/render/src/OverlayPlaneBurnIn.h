@@ -1,5 +1,5 @@
 #pragma once
-// Burning an image's DICOM overlay plane into a frame's display bitmap.
+// Burning an image's DICOM overlay planes into a frame's display bitmap.
 
 #include "GlobalMemory.h"
 #include "ImagingEntries.h"
@@ -21,12 +21,13 @@ struct OverlayBurnInCalls
     std::function<COLORREF()> MarkColour;
 };
 
-// Burns the first overlay plane of the object into the bitmap (testOnly:
-// only tells whether the object has one). False when the bitmap is empty,
-// binary overlays are off or the Shift key is down; with testOnly, whether a
-// plane was found; else true.
+// Burns every overlay plane of the object (groups 6000 to 601E) into the
+// bitmap, each at its origin and in its own size (testOnly: only tells
+// whether the object has one). False when the bitmap is empty, binary
+// overlays are off or the Shift key is down; with testOnly, whether a plane
+// was found; else true.
 bool AddOverlayData(const TImagingEntries& entries, const OverlayBurnInCalls& calls, HGLOBAL hdo,
                     BITMAPHANDLE* bitmap, bool testOnly);
-// The overlay bits kept in the pixel values (Overlay Bit Position), or
-// empty.
-std::vector<uint8_t> ExtractEmbeddedOverlay(const TImagingEntries& entries, HGLOBAL hdo);
+// The overlay bits of the group kept in the pixel values (its Overlay Bit
+// Position), or empty.
+std::vector<uint8_t> ExtractEmbeddedOverlay(const TImagingEntries& entries, HGLOBAL hdo, uint16_t group = 0x6000);

@@ -3,6 +3,7 @@
 
 #include "TextOverlay.h"
 
+#include "DicomDateText.h"
 #include "FormatFloat.h"
 #include "IQVDataElement.h"
 #include "IQVDataset.h"
@@ -18,6 +19,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -54,14 +56,52 @@ TQVString trimmed(const char* text)
     return TQVString(std::string(view));
 }
 
+// The functional group macros of an enhanced (multi-frame) object whose
+// values stand at the top level of other objects: pixel measures, plane
+// position and orientation, frame content, MR timing and echo, CT
+// acquisition and reconstruction details, the frame's window.
+constexpr uint16_t FunctionalGroupMacros[][2] = {
+    {0x0028, 0x9110}, {0x0020, 0x9113}, {0x0020, 0x9116}, {0x0020, 0x9111}, {0x0018, 0x9112},
+    {0x0018, 0x9114}, {0x0018, 0x9301}, {0x0018, 0x9302}, {0x0018, 0x9304}, {0x0018, 0x9314}, {0x0028, 0x9132},
+};
+// Per-Frame and Shared Functional Groups Sequence, in the order asked:
+// the first frame's own value before the one all frames share.
+constexpr uint16_t FunctionalGroups[][2] = {{0x5200, 0x9230}, {0x5200, 0x9229}};
+
+// The element's text from the functional groups of an enhanced object
+// (the first frame's, then the shared ones) into the buffer; false when
+// they do not hold it.
+bool readFunctionalGroupText(const TImagingEntries& entries, HGLOBAL hdo, int32_t group, int32_t element,
+                             std::vector<char>& buffer)
+{
+    if (entries.P_GetDOStringSq == nullptr)
+        return false;
+    char path[64];
+    for (const auto& groups : FunctionalGroups) {
+        for (const auto& macro : FunctionalGroupMacros) {
+            std::snprintf(path, sizeof path, "%04x,%04x,0/%04x,%04x,0/%04x,%04x,-1", groups[0], groups[1], macro[0],
+                          macro[1], static_cast<unsigned>(group), static_cast<unsigned>(element));
+            try {
+                if (entries.P_GetDOStringSq(hdo, path, buffer.data(), ValueReadLimit) >= 0 && buffer[0] != '\0')
+                    return true;
+            } catch (...) {
+                // A value that cannot be read is one the groups do not give.
+            }
+            buffer[0] = '\0';
+        }
+    }
+    return false;
+}
+
 TQVString part(const TQVString& text, size_t from, size_t count)
 {
     return from < text.size() ? TQVString(text.substr(from, count)) : TQVString();
 }
 
 // Reads one header value as the composition does: the element's text, then
-// the substitutes for a missing Content Time or Image Laterality, then, for a
-// number entry, the element as an integer. A failing read leaves what the
+// the substitutes for a missing Content Time or Image Laterality, then the
+// element in an enhanced object's functional groups, then, for a number
+// entry, the element as an integer. A failing read leaves what the
 // buffer had; an element the integer read does not find leaves it empty, so
 // that an absent value never shows as a measured 0.
 TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, const OverlayLayoutEntry& entry)
@@ -82,6 +122,10 @@ TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, const Ov
         readText(0x0008, 0x0032);
     if (buffer[0] == '\0' && entry.Group == 0x0020 && entry.Element == 0x0062)
         readText(0x0018, 0x0015);
+    // An enhanced object keeps per-frame values, a slice thickness for one,
+    // in its functional groups instead of at the top level.
+    if (buffer[0] == '\0')
+        readFunctionalGroupText(entries, hdo, entry.Group, entry.Element, buffer);
     if (buffer[0] == '\0' && entry.Kind == 1 && entries.P_GetDOInt != nullptr) {
         try {
             int32_t value = 0;
@@ -129,9 +173,11 @@ const OverlayLayout* FindOverlayLayout(const OverlayLayoutTable& table, std::str
 
 TQVString FormatOverlayDate(const TQVString& text)
 {
-    if (text.size() != 8)
+    // Eight characters that are no date ("1990/01/") stay as they are.
+    if (text.size() != 8 && text.size() != 10)
         return text;
-    return part(text, 6, 2) + "." + part(text, 4, 2) + "." + part(text, 0, 4);
+    const TQVString date = DayMonthYearOfDicomDate(text);
+    return date.empty() ? text : date;
 }
 
 TQVString FormatOverlayTime(const TQVString& text)

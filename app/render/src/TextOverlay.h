@@ -27,8 +27,8 @@ constexpr size_t OverlayLineCharacters = 62;
 const OverlayLayout* FindOverlayLayout(const OverlayLayoutTable& table, std::string_view modality,
                                        std::string_view suffix);
 
-// "DD.MM.YYYY": an eight-character date YYYYMMDD becomes DD.MM.YYYY; any
-// other text stays as it is.
+// "DD.MM.YYYY": a date YYYYMMDD, or YYYY.MM.DD as ACR-NEMA files write it,
+// becomes DD.MM.YYYY; any other text stays as it is.
 TQVString FormatOverlayDate(const TQVString& text);
 // "HH:MM:SS": characters 1-2, ":", 3-4, ":", 5-6 of a DICOM time such as
 // "143005.123"; a text shorter than six characters or already holding ":"

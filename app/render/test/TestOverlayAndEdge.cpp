@@ -223,13 +223,13 @@ TEST_F(Overlay, ShortOverlayValueIsReadOnlyAsFarAsItGoes)
 
 TEST_F(Overlay, OverlaysOfAnotherSize)
 {
-    // 8 x 8 on 16 x 16: narrower than the bitmap, not drawn.
+    // 8 x 8 on 16 x 16: drawn at its origin, the top left pixel.
     overlayData(0x01);
     object().overlayRows = "8";
     object().overlayColumns = "8";
     BITMAPHANDLE bitmap = flat(16, 16, 8, 100);
     EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
-    EXPECT_EQ(100, displayed(bitmap, 0, 0));
+    EXPECT_EQ(255, displayed(bitmap, 0, 0));
     // 32 x 32 on 16 x 16: its top-left quarter.
     object().bits.assign(128, 0);
     object().bits[0] = 0x01;
@@ -239,16 +239,19 @@ TEST_F(Overlay, OverlaysOfAnotherSize)
     object().overlayRows = "32";
     object().overlayColumns = "32";
     ShowBlackOverlayBorder = false;
+    bitmap = flat(16, 16, 8, 100);
     EXPECT_TRUE(AddOverlayData(entries, burnIn, hdo, &bitmap, false));
     EXPECT_EQ(255, displayed(bitmap, 0, 0));
     EXPECT_EQ(255, displayed(bitmap, 1, 1));
     EXPECT_EQ(100, displayed(bitmap, 1, 0));
 
     const uint8_t bits[2] = {0x01, 0x00};
-    EXPECT_FALSE(OverlayBitAt(OverlayPlane{bits, 2, 256, 256}, 512, 0, 0));
-    EXPECT_TRUE(OverlayBitAt(OverlayPlane{bits, 2, 4, 4}, 4, 0, 0));
-    EXPECT_FALSE(OverlayBitAt(OverlayPlane{bits, 2, 4, 4}, 4, 0, 4));    // beyond the rows
-    EXPECT_FALSE(OverlayBitAt(OverlayPlane{bits, 2, 8, 8}, 8, 0, 3));    // beyond the value
+    EXPECT_TRUE(OverlayBitAt(OverlayPlane{bits, 2, 256, 256}, 0, 0));
+    EXPECT_TRUE(OverlayBitAt(OverlayPlane{bits, 2, 4, 4}, 0, 0));
+    EXPECT_FALSE(OverlayBitAt(OverlayPlane{bits, 2, 4, 4}, 0, 4));    // beyond the rows
+    EXPECT_FALSE(OverlayBitAt(OverlayPlane{bits, 2, 8, 8}, 0, 3));    // beyond the value
+    EXPECT_TRUE(OverlayBitAt(OverlayPlane{bits, 2, 4, 4, 3, 2}, 1, 2));  // at its origin 3\2
+    EXPECT_FALSE(OverlayBitAt(OverlayPlane{bits, 2, 4, 4, 3, 2}, 0, 0));
 }
 
 TEST_F(Overlay, EmbeddedOverlayFromThePixelValues)

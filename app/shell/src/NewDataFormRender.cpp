@@ -4,7 +4,6 @@
 #include "TNEWDATAFORM.h"
 
 #include "FrameEdgeEnhancement.h"
-#include "OverlayPlane.h"
 #include "OverlayPlaneBurnIn.h"
 #include "PatSliceOrient.h"
 #include "StoredOrientationImages.h"
@@ -86,13 +85,6 @@ bool TNEWDATAFORM::AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOn
 std::vector<uint8_t> TNEWDATAFORM::ExtractEmbeddedOverlay(HGLOBAL hdo)
 {
     return ::ExtractEmbeddedOverlay(ImagingEntries, hdo);
-}
-
-bool TNEWDATAFORM::OverlayBitAt(const uint8_t* bits, size_t length, int32_t bitmapWidth, int32_t overlayColumns,
-                                int32_t overlayRows, int32_t x, int32_t r)
-{
-    const OverlayPlane plane{bits, length, overlayRows, overlayColumns};
-    return ::OverlayBitAt(plane, bitmapWidth, x, r);
 }
 
 void TNEWDATAFORM::ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow)

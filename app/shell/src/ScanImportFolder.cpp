@@ -16,12 +16,14 @@
 #include "PacedCall.h"
 #include "QVEnvironment.h"
 #include "QVLog.h"
+#include "QVTextHelpers.h"
 #include "ScanIndexAhead.h"
 #include "ScanListRows.h"
 #include "SeriesDisplaySetUp.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
 #include "StudyTreeGlobals.h"
+#include "StudyTreeInternal.h"
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TElPageControl.h"
@@ -76,6 +78,51 @@ constexpr const char* ViewerProgramFolder = "DICOM VIEWER";
 // Image rows of a scan tried for the first image shown before one is given
 // up: a folder of documents would otherwise have every file read twice.
 constexpr int32_t FirstImageAttempts = 3;
+// The index of a medium, read by the media pages, never by this import.
+constexpr std::string_view MediaIndexName = "DICOMDIR";
+// The folder the import writes its pictures into beside the images.
+constexpr std::string_view PicturesFolderName = "THUMB";
+
+bool NameIs(std::string_view name, std::string_view upper)
+{
+    return name.size() == upper.size() &&
+           std::equal(name.begin(), name.end(), upper.begin(),
+                      [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+}
+
+// What the import of a folder leaves out of it, for its message: the import
+// reads the folder's own files, so the images of a medium's DICOMDIR and of
+// the sub-folders stay unread (its own pictures' folder is no loss).
+void NoteWhatIsNotRead(const TQVString& folder, FolderImportReport& report)
+{
+    std::vector<TQVString> folders;
+    if (ListImportEntries(folder, FolderImportEntry::Folder, false, folders)) {
+        std::erase_if(folders, [](const TQVString& name) { return NameIs(name, PicturesFolderName); });
+        report.FoldersNotRead(std::move(folders));
+    }
+    std::vector<TQVString> files;
+    if (ListImportEntries(folder, FolderImportEntry::File, false, files) &&
+        std::any_of(files.begin(), files.end(), [](const TQVString& name) { return NameIs(name, MediaIndexName); }))
+        report.DicomDirLeftOut();
+}
+
+// The rows of a list the study trees leave out by the server's settings,
+// counted by kind.
+std::vector<std::pair<TQVString, size_t>> HiddenRows(TListView& list)
+{
+    std::vector<std::pair<TQVString, size_t>> kinds;
+    for (int32_t i = 0; i < list.Items().Count(); ++i) {
+        const char* kind = studytree::HiddenRowKind(AnsiUpperCase(list.Items().Item(i)->SubItem(6)), TQVString());
+        if (kind == nullptr)
+            continue;
+        const auto known = std::find_if(kinds.begin(), kinds.end(), [kind](const auto& k) { return k.first == kind; });
+        if (known != kinds.end())
+            ++known->second;
+        else
+            kinds.emplace_back(kind, 1);
+    }
+    return kinds;
+}
 
 } // namespace
 
@@ -287,6 +334,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         DebugMemo.push_back("Directory Scan");
     }
 
+    if (mode != Mode::Drive)
+        NoteWhatIsNotRead(folder, report);
+
     // A broken index is that folder's failure, not the import's: false when
     // the index is damaged (no rows of it listed).
     const auto readIndex = [&](const TQVString& indexFolder) {
@@ -378,6 +428,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         int32_t attempts = 0;
         for (size_t i = 0; i < FileListBox1.Items.size() && !StopFlag; ++i) {
             const TQVString file = FolderImportJoin(FileListBox1.Directory, FileListBox1.Items[i]);
+            // No image: the message tells where its images are read.
+            if (NameIs(FileListBox1.Items[i], MediaIndexName))
+                continue;
             report.FileSeen();
             bool unwrapped = false;
             try {
@@ -465,6 +518,16 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
 
     // 9.-12.
     phase("rows into the trees");
+    // An import that opens nothing says so, and why where it knows: the
+    // page would stay empty without a word.
+    if (mode != Mode::Drive) {
+        std::vector<std::pair<TQVString, size_t>> hidden = HiddenRows(scanList);
+        size_t rows = static_cast<size_t>(scanList.Items().Count());
+        for (const auto& kind : hidden)
+            rows -= kind.second;
+        if (rows == 0)
+            report.NothingToOpen(std::move(hidden));
+    }
     try {
         frmScan->InsertScanResults(drive);
     } catch (const std::exception& e) {

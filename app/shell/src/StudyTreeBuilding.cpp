@@ -285,31 +285,14 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
     const TQVString sopClass = rowvalues::Text(row, 0x9913, 0x10E9);
 
     // Kinds that are shown only when asked for.
-    bool isSR = false, isPDF = false, isPR = false, isRTDose = false, isRTStruct = false, isRTPlan = false;
-    if (upperModality == "SR") {
-        if (!QuerySRReports) return;
-        isSR = true;
-    }
-    if (sopClass == PdfSopClass) {
-        if (!QueryPDFReports) return;
-        isPDF = true;
-    }
-    if (upperModality == "PR") {
-        if (!QueryPR) return;
-        isPR = true;
-    }
-    if (upperModality == "RTDOSE") {
-        if (!QueryRTDOSE) return;
-        isRTDose = true;
-    }
-    if (upperModality == "RTSTRUCT") {
-        if (!QueryRTSTRUCT) return;
-        isRTStruct = true;
-    }
-    if (upperModality == "RTPLAN") {
-        if (!QueryRTPLAN) return;
-        isRTPlan = true;
-    }
+    if (studytree::HiddenRowKind(upperModality, sopClass) != nullptr)
+        return;
+    const bool isSR = upperModality == "SR";
+    const bool isPDF = sopClass == PdfSopClass;
+    const bool isPR = upperModality == "PR";
+    const bool isRTDose = upperModality == "RTDOSE";
+    const bool isRTStruct = upperModality == "RTSTRUCT";
+    const bool isRTPlan = upperModality == "RTPLAN";
 
     TElTreeItem* patientItem = FindPatientItem(row, tree, options);
     if (patientItem == nullptr) {

@@ -512,16 +512,12 @@ public:
     bool ReuseIdenticalImages = true;
 
     // -- overlay planes (OverlayPlaneBurnIn.h)
-    // Burns the first overlay plane of the object into the bitmap (testOnly:
-    // only tells whether the object has one). See the definition.
+    // Burns the overlay planes of the object into the bitmap (testOnly: only
+    // tells whether the object has one). See the definition.
     bool AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly);
     // The overlay bits kept in the pixel values (Overlay Bit Position), or
     // empty.
     std::vector<uint8_t> ExtractEmbeddedOverlay(HGLOBAL hdo);
-    // Bit (x, r) of an overlay of another size than the bitmap (width W);
-    // bits beyond `length` bytes are clear.
-    bool OverlayBitAt(const uint8_t* bits, size_t length, int32_t bitmapWidth, int32_t overlayColumns,
-                      int32_t overlayRows, int32_t x, int32_t r);
     // Whether the Shift key is held down; empty: the keyboard's state.
     std::function<bool()> ShiftKeyDownCall;
     // The text colour of the active colour set; empty: the screen value

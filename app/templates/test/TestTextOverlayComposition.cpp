@@ -118,7 +118,8 @@ TEST_P(DateFormat, EightCharactersBecomeDayMonthYear)
 }
 INSTANTIATE_TEST_SUITE_P(Cases, DateFormat,
                          ::testing::Values(FormatCase{"20191216", "16.12.2019"}, FormatCase{"2019-12-16", "2019-12-16"},
-                                           FormatCase{"2019121", "2019121"}, FormatCase{"", ""}));
+                                           FormatCase{"2019121", "2019121"}, FormatCase{"", ""},
+                                           FormatCase{"1990/01/", "1990/01/"}, FormatCase{"1999.05.24", "24.05.1999"}));
 
 class TimeFormat : public ::testing::TestWithParam<FormatCase>
 {

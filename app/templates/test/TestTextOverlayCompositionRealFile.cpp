@@ -1,6 +1,7 @@
 // A real CT file through the real imaging library and the shipped layouts:
 // the screen copy holds the values DCMTK reads from the same file.
 
+#include "ConvertedDicom.h"
 #include "GlobalMemory.h"
 #include "ImagingEntries.h"
 #include "TextOverlay.h"
@@ -148,5 +149,41 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealSliceLocation,
                                            SliceLocationCase{"Zero", true, "0", "Pos. [mm]: 0"},
                                            SliceLocationCase{"Negative", true, "-12", "Pos. [mm]: -12"}),
                          [](const ::testing::TestParamInfo<SliceLocationCase>& info) { return info.param.name; });
+
+// An enhanced MR keeps its slice thickness in the functional groups, the
+// first frame's or those all frames share, not at the top level: the line
+// shows it from there (a file made from a real one by DCMTK's dcmodify).
+class EnhancedSliceThickness : public OverlayForm, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(EnhancedSliceThickness, TheFunctionalGroupsGiveTheValue)
+{
+    ASSERT_NE(imagingLibrary(), nullptr) << "the imaging plug-in bin/libZirivavV.so is missing (the build makes it)";
+    ASSERT_GT(ResolveImagingEntries(form->ImagingEntries, imagingLibrary(), nullptr), 0);
+    layouts("[DEFAULT_S]\r\nCols=30\r\nRows=30\r\nA0=0,0,0x0018,0x0050,1,Schicht [mm]:,,\r\n");
+    const std::string enhanced = temp.file("enhanced.dcm");
+    ASSERT_TRUE(devodirtest::ModifiedCopy(devodirtest::pydicomFile("MR_small.dcm"), enhanced,
+                                          {std::string(GetParam()) + "[0].(0028,9110)[0].(0018,0050)=2.5"}));
+    DcmFileFormat dicom;
+    ASSERT_TRUE(dicom.loadFile(enhanced.c_str()).good());
+    ASSERT_TRUE(dicom.getDataset()->findAndDeleteElement(DCM_SliceThickness).good());
+    ASSERT_TRUE(dicom.saveFile(enhanced.c_str()).good());
+
+    const std::string bytes = devodirtest::readFile(enhanced);
+    image("MR");
+    HGLOBAL hdo = GlobalAlloc(GHND, bytes.size());
+    std::memcpy(GlobalLock(hdo), bytes.data(), bytes.size());
+    GlobalUnlock(hdo);
+    store.SetHDO(Slot, 1, hdo, true);
+    form->AddOverlayInfoToStruct(Slot, 1, false);
+
+    EXPECT_EQ(line(screen(), 0), "Schicht [mm]: " + std::string(FormatOverlayNumber("2.5")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, EnhancedSliceThickness, ::testing::Values("(5200,9230)", "(5200,9229)"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param) == "(5200,9230)" ? "PerFrame" : "Shared";
+                         });
 
 } // namespace

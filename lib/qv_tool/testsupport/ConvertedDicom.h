@@ -1,7 +1,8 @@
 #pragma once
-// DICOM files made at test time by DCMTK's converter img2dcm from a small BMP
-// picture: what other sites' converters give (secondary capture, no study
-// date, a study UID of its own for every file).
+// DICOM files made at test time: by DCMTK's converter img2dcm from a small
+// BMP picture, what other sites' converters give (secondary capture, no study
+// date, a study UID of its own for every file); by DCMTK's dcmodify from a
+// real file, values as other sites' files carry them.
 
 #include "DevodirTestSupport.h"
 
@@ -88,6 +89,36 @@ inline ::testing::AssertionResult ConvertWithImg2dcm(const BmpPicture& picture, 
     if (status != 0)
         return ::testing::AssertionFailure() << "img2dcm ended with " << status << ": " << readFile(log);
     std::filesystem::remove(log);
+    return ::testing::AssertionSuccess();
+}
+
+// A copy of a DICOM file with elements set by dcmodify: `values` as its
+// "(gggg,eeee)=value", `fromFiles` as "(gggg,eeee)=file" whose bytes become
+// the value (overlay data, for one).
+inline ::testing::AssertionResult ModifiedCopy(const std::filesystem::path& from, const std::string& to,
+                                               const std::vector<std::string>& values,
+                                               const std::vector<std::string>& fromFiles = {})
+{
+    const ::testing::AssertionResult tool = SetupProgram("dcmodify", "dcmtk");
+    if (!tool)
+        return tool;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
+    std::vector<std::string> arguments = {"dcmodify", "-nb"};
+    for (const std::string& value : values) {
+        arguments.push_back("-i");
+        arguments.push_back(value);
+    }
+    for (const std::string& value : fromFiles) {
+        arguments.push_back("-if");
+        arguments.push_back(value);
+    }
+    arguments.push_back(to);
+    const std::string log = to + ".log";
+    const int status = SpawnAndWait(arguments, EnvironmentReplacing({}, {}), log);
+    const std::string output = readFile(log);
+    std::filesystem::remove(log);
+    if (status != 0)
+        return ::testing::AssertionFailure() << "dcmodify ended with " << status << ": " << output;
     return ::testing::AssertionSuccess();
 }
 

@@ -1,5 +1,7 @@
 #include "OverlayPlane.h"
 
+#include <algorithm>
+
 namespace {
 
 bool bitAt(const OverlayPlane& plane, uint64_t n)
@@ -10,11 +12,13 @@ bool bitAt(const OverlayPlane& plane, uint64_t n)
 
 } // namespace
 
-bool OverlayBitAt(const OverlayPlane& plane, int32_t bitmapWidth, int32_t x, int32_t r)
+bool OverlayBitAt(const OverlayPlane& plane, int32_t x, int32_t y)
 {
-    if (r < 0 || r >= plane.Rows || bitmapWidth > plane.Columns || x < 0)
+    const int64_t r = int64_t(y) - (int64_t(plane.OriginRow) - 1);
+    const int64_t c = int64_t(x) - (int64_t(plane.OriginColumn) - 1);
+    if (r < 0 || r >= plane.Rows || c < 0 || c >= plane.Columns)
         return false;
-    return bitAt(plane, uint64_t(r) * uint64_t(plane.Columns) + uint64_t(x));
+    return bitAt(plane, uint64_t(r) * uint64_t(plane.Columns) + uint64_t(c));
 }
 
 bool DrawOverlayPlane(pBITMAPHANDLE bitmap, const OverlayPlane& plane, COLORREF colour, bool border)
@@ -29,7 +33,14 @@ bool DrawOverlayPlane(pBITMAPHANDLE bitmap, const OverlayPlane& plane, COLORREF 
     if (plane.Bits == nullptr || plane.Length == 0 || plane.Rows <= 0 || plane.Columns <= 0)
         return true;
 
-    const bool sameSize = plane.Rows == h && plane.Columns == w;
+    // The image rows and columns the overlay covers, cut to the image.
+    const int64_t top = int64_t(plane.OriginRow) - 1;
+    const int64_t left = int64_t(plane.OriginColumn) - 1;
+    const int32_t firstRow = int32_t(std::clamp<int64_t>(top, 0, h));
+    const int32_t endRow = int32_t(std::clamp<int64_t>(top + plane.Rows, 0, h));
+    const int32_t firstColumn = int32_t(std::clamp<int64_t>(left, 0, w));
+    const int32_t endColumn = int32_t(std::clamp<int64_t>(left + plane.Columns, 0, w));
+
     const uint8_t mark[3] = {uint8_t(colour >> 16), uint8_t(colour >> 8), uint8_t(colour)};
     const int32_t rowBytes = w * b;
     // Rows count from the bottom: row y - 1 lies under row y in the picture.
@@ -50,8 +61,8 @@ bool DrawOverlayPlane(pBITMAPHANDLE bitmap, const OverlayPlane& plane, COLORREF 
         }
     };
 
-    for (int32_t y = h - 1; y >= 0; --y) {
-        const int32_t r = h - 1 - y;   // overlay row
+    for (int32_t i = firstRow; i < endRow; ++i) {
+        const int32_t y = h - 1 - i;   // bitmap row of image row i
         int32_t read = L_GetBitmapRow(bitmap, current.data(), y, rowBytes);
         if (border) {
             if (y > 0)
@@ -61,10 +72,9 @@ bool DrawOverlayPlane(pBITMAPHANDLE bitmap, const OverlayPlane& plane, COLORREF 
         }
         if (read <= 0)
             continue;
-        for (int32_t x = 0; x < w; ++x) {
-            const bool marked = sameSize ? bitAt(plane, uint64_t(r) * uint64_t(w) + uint64_t(x))
-                                         : OverlayBitAt(plane, w, x, r);
-            if (!marked)
+        const uint64_t rowStart = uint64_t(i - top) * uint64_t(plane.Columns);
+        for (int32_t x = firstColumn; x < endColumn; ++x) {
+            if (!bitAt(plane, rowStart + uint64_t(x - left)))
                 continue;
             const size_t p = size_t(x) * size_t(b);
             paint(current.data() + p, true);

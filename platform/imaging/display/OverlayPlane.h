@@ -1,9 +1,10 @@
 #pragma once
 // Burning a DICOM overlay plane into a display bitmap. The plane's bits run
 // row after row, each row the overlay's column count long, bit 0 of each byte
-// first; the first overlay row lands in the top row of the picture (bitmap
-// row Height - 1). Every bit read is bounded by the length of the value the
-// bits come from.
+// first; the overlay's first row and column lie on the image pixel its
+// origin names (1\1: the top-left pixel, which is bitmap row Height - 1), and
+// what lies outside the image is cut off. Every bit read is bounded by the
+// length of the value the bits come from.
 
 #include "GdiTypes.h"
 #include "LeadBitmap.h"
@@ -17,13 +18,16 @@ struct OverlayPlane {
     size_t Length = 0;        // bytes at Bits (the Overlay Data value's length)
     int32_t Rows = 0;
     int32_t Columns = 0;
+    // Overlay Origin: the image row and column (counted from 1) of the
+    // overlay's first pixel.
+    int32_t OriginRow = 1;
+    int32_t OriginColumn = 1;
 };
 
-// The overlay bit for bitmap column x of overlay row r when the overlay has
-// another size than the bitmap: false for rows beyond the overlay, for an
-// overlay narrower than the bitmap (width > overlay columns) and for bits
+// Whether the overlay marks the image pixel in column x of image row y (both
+// counted from 0, rows from the top): false outside the overlay and for bits
 // beyond the value; the overlay is not scaled.
-bool OverlayBitAt(const OverlayPlane& plane, int32_t bitmapWidth, int32_t x, int32_t r);
+bool OverlayBitAt(const OverlayPlane& plane, int32_t x, int32_t y);
 
 // Draws the plane: marked pixels become 255 (8-bit) or the colour C stored as
 // the bytes C >> 16, (C >> 8) & 0xFF, C & 0xFF (24-bit), with black borders

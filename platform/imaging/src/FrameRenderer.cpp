@@ -33,7 +33,10 @@ void windowFromRange(double lo, double hi, double& centre, double& width)
         std::swap(lo, hi);
     const double w = std::max(1.0, hi - lo + 1.0);
     width = std::max(1.0, std::round(w));
-    centre = std::round(lo + w / 2.0);
+    // Halves round up whatever the sign: a picture of one value (centre
+    // lo + 0.5, width 1) is black as its lowest value, whether the value is
+    // negative or not, in the viewer and in the thumbnail alike.
+    centre = std::floor(lo + w / 2.0 + 0.5);
     if (!std::isfinite(width) || !std::isfinite(centre)) {
         centre = 0.0;
         width = 1.0;

@@ -1,6 +1,7 @@
 // Entry points that describe an image from its header: the header record,
 // the orientation labels and the localizer test.
 
+#include "DicomDateText.h"
 #include "DicomValues.h"
 #include "HdoRegistry.h"
 #include "ExportGuard.h"
@@ -13,6 +14,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,14 +44,6 @@ std::string nameComponent(const std::string& name, size_t index)
     return part;
 }
 
-// YYYYMMDD as DD.MM.YYYY; empty for anything else.
-std::string germanDate(const std::string& date)
-{
-    if (date.size() < 8 || !std::all_of(date.begin(), date.begin() + 8, [](char c) { return c >= '0' && c <= '9'; }))
-        return std::string();
-    return date.substr(6, 2) + "." + date.substr(4, 2) + "." + date.substr(0, 4);
-}
-
 // The first value of a 16-bit element of the top level; 0 when absent or unreadable.
 Uint16 headerUint16(DicomObject& object, const DcmTagKey& key)
 {
@@ -60,10 +54,29 @@ Uint16 headerUint16(DicomObject& object, const DcmTagKey& key)
     return value;
 }
 
+// The Image Orientation (Patient) of the object: at its top level, else, in
+// an enhanced object, in the Plane Orientation Sequence of the first frame's
+// functional groups or of the shared ones.
+DcmElement* orientationElement(DicomObject& object)
+{
+    if (DcmElement* plain =
+            object.Find(DCM_ImageOrientationPatient.getGroup(), DCM_ImageOrientationPatient.getElement()))
+        return plain;
+    for (const DcmTagKey& groups : {DCM_PerFrameFunctionalGroupsSequence, DCM_SharedFunctionalGroupsSequence}) {
+        const std::vector<TagPathStep> path = {
+            {groups.getGroup(), groups.getElement(), 0},
+            {DCM_PlaneOrientationSequence.getGroup(), DCM_PlaneOrientationSequence.getElement(), 0},
+            {DCM_ImageOrientationPatient.getGroup(), DCM_ImageOrientationPatient.getElement(), -1}};
+        if (DcmElement* nested = FindElementByPath(object.Dataset(), path))
+            return nested;
+    }
+    return nullptr;
+}
+
 bool orientationOf(DicomObject& object, std::array<double, 6>& cosines)
 {
     // One look-up for the six values instead of one per value.
-    DcmElement* element = object.Find(DCM_ImageOrientationPatient.getGroup(), DCM_ImageOrientationPatient.getElement());
+    DcmElement* element = orientationElement(object);
     if (element == nullptr)
         return false;
     for (unsigned long i = 0; i < 6; ++i) {
@@ -175,7 +188,7 @@ try {
     putText(header->StudyInstanceUID, study.empty() ? std::string(kUnknown) : study);
     putText(header->PatientSex, text(DCM_PatientSex));
     putText(header->PatientBirthDate, text(DCM_PatientBirthDate));
-    putText(header->StudyDate, germanDate(text(DCM_StudyDate)));
+    putText(header->StudyDate, DayMonthYearOfDicomDate(text(DCM_StudyDate)));
     putText(header->Modality, text(DCM_Modality));
 
     header->PlaneCode = planeCode(object);

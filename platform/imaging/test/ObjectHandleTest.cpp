@@ -344,6 +344,32 @@ TEST(Orientation, PatientOrientationWins)
     EXPECT_STREQ("A", labels + 24);
 }
 
+// An enhanced object keeps its orientation in the Plane Orientation Sequence
+// of its functional groups, the first frame's or the shared ones.
+class EnhancedOrientation : public ::testing::TestWithParam<DcmTagKey>
+{
+};
+
+TEST_P(EnhancedOrientation, TheFunctionalGroupsGiveTheLetters)
+{
+    DcmFileFormat file = MakeGreyImage(2, 2, [](int, int) { return 0; });
+    DcmItem* groups = nullptr;
+    ASSERT_TRUE(file.getDataset()->findOrCreateSequenceItem(GetParam(), groups, 0).good());
+    DcmItem* plane = nullptr;
+    ASSERT_TRUE(groups->findOrCreateSequenceItem(DCM_PlaneOrientationSequence, plane, 0).good());
+    ASSERT_TRUE(plane->putAndInsertString(DCM_ImageOrientationPatient, "0\\1\\0\\0\\0\\-1").good());
+    Hdo hdo(FileBytes(file));
+    char labels[64] = {};
+    ASSERT_EQ(ZV_OK, P_GetPatOrientation(hdo.get(), labels, nullptr));
+    EXPECT_STREQ("H", labels + 0);
+    EXPECT_STREQ("F", labels + 8);
+    EXPECT_STREQ("A", labels + 16);
+    EXPECT_STREQ("P", labels + 24);
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, EnhancedOrientation,
+                         ::testing::Values(DCM_PerFrameFunctionalGroupsSequence, DCM_SharedFunctionalGroupsSequence));
+
 TEST(Scout, LocalizerImagesAreScouts)
 {
     DcmFileFormat file = MakeGreyImage(2, 2, [](int, int) { return 0; });

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -86,15 +87,44 @@ TEST(Overlay, ColourBitmapsShowTheAnnotationColour)
     EXPECT_EQ(rgb(0, 0, 0), shown.pixel(1, 0) & 0xFFFFFF);
 }
 
-TEST(Overlay, ANarrowerOverlayIsNotDrawn)
+// An overlay smaller than the image lies where its origin puts it; what
+// reaches beyond the image is cut off.
+struct PlaceCase
+{
+    int32_t originRow;
+    int32_t originColumn;
+    std::vector<std::pair<int, int>> marked;   // displayed (x, y) of the four corner bits
+};
+
+class OverlayPlace : public ::testing::TestWithParam<PlaceCase>
+{
+};
+
+TEST_P(OverlayPlace, ASmallerOverlayIsDrawnAtItsOrigin)
 {
     BITMAPHANDLE bitmap = flatBitmap(16, 16, 8, 100);
-    const std::vector<uint8_t> before = bitmap.Data;
-    std::vector<uint8_t> bits(8, 0xFF);
-    OverlayPlane plane{bits.data(), bits.size(), 8, 8};
-    EXPECT_TRUE(DrawOverlayPlane(&bitmap, plane, kLightBlue, true));
-    EXPECT_EQ(before, bitmap.Data);
+    // 4 x 4 overlay with its four corners set: bits 0, 3, 12, 15.
+    std::vector<uint8_t> bits = {0x09, 0x90};
+    OverlayPlane plane{bits.data(), bits.size(), 4, 4, GetParam().originRow, GetParam().originColumn};
+    ASSERT_TRUE(DrawOverlayPlane(&bitmap, plane, kLightBlue, false));
+    const QImage shown = painted(bitmap);
+    std::vector<std::pair<int, int>> marked;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            if ((shown.pixel(x, y) & 0xFFFFFF) == rgb(255, 255, 255))
+                marked.emplace_back(x, y);
+    EXPECT_EQ(GetParam().marked, marked);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, OverlayPlace,
+    ::testing::Values(PlaceCase{1, 1, {{0, 0}, {3, 0}, {0, 3}, {3, 3}}},
+                      // Origin 3\5: image row 3 (y 2), column 5 (x 4).
+                      PlaceCase{3, 5, {{4, 2}, {7, 2}, {4, 5}, {7, 5}}},
+                      // Hanging over the bottom right corner, and above the top left.
+                      PlaceCase{15, 14, {{13, 14}}}, PlaceCase{-1, -2, {{0, 1}}},
+                      // Wholly outside.
+                      PlaceCase{17, 1, {}}, PlaceCase{1, -3, {}}));
 
 TEST(Overlay, AWiderOverlayShowsItsTopLeftPart)
 {
@@ -125,7 +155,7 @@ TEST(Overlay, ATooShortValueIsNotReadBeyondItsLength)
         EXPECT_EQ(rgb(255, 255, 255), shown.pixel(x, 0) & 0xFFFFFF) << x;
     for (int x = 0; x < 16; ++x)
         EXPECT_EQ(rgb(102, 102, 102), shown.pixel(x, 1) & 0xFFFFFF) << x;
-    EXPECT_FALSE(OverlayBitAt(plane, 8, 0, 1));
+    EXPECT_FALSE(OverlayBitAt(plane, 0, 1));
 }
 
 TEST(Overlay, BitmapsWithoutPixelsAreRefused)

@@ -400,3 +400,37 @@ TEST(NormalizeColors, HoldsEightBitValuesToTheLevel)
     EXPECT_EQ((std::vector<uint8_t>{0, 250, 250, 250}), bitmap.Data);
     EXPECT_EQ(ZV_ERR_ARGUMENT, P_NormalizeColors(nullptr, 250));
 }
+
+// A picture of one value has no contrast: its automatic window shows it
+// black whatever the sign of the value, as the viewer shows it with the
+// window such files carry (nibabel's decimal_rescale.dcm: all 0, slope 2,
+// intercept -4096, window 272/846), so its thumbnail is no white square.
+struct ConstantCase
+{
+    int stored;
+    const char* intercept;
+};
+
+class ConstantPicture : public ::testing::TestWithParam<ConstantCase>
+{
+};
+
+TEST_P(ConstantPicture, IsBlackWithTheAutomaticWindow)
+{
+    static int stored = 0;
+    stored = GetParam().stored;
+    DcmFileFormat file = MakeGreyImage(8, 8, [](int, int) { return stored; });
+    file.getDataset()->putAndInsertString(DCM_RescaleSlope, "2");
+    file.getDataset()->putAndInsertString(DCM_RescaleIntercept, GetParam().intercept);
+    Hdo hdo(FileBytes(file));
+    BITMAPHANDLE automatic;
+    tagCW unset;   // the thumbnail's record: no window, the file's rescale
+    ASSERT_EQ(ZV_OK, Render(hdo.get(), automatic, &unset));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_EQ(0, GreyAt(automatic, x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ConstantPicture,
+                         ::testing::Values(ConstantCase{0, "-4096"}, ConstantCase{0, "0"}, ConstantCase{7, "-3"},
+                                           ConstantCase{100, "-1000"}));
