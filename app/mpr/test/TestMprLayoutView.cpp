@@ -8,6 +8,8 @@
 #include "QVAnnotationPointList.h"
 #include "MonitorLayoutCalls.h"
 #include "MprSavedLayout.h"
+#include "QVDicomDataset.h"
+#include "QVTagAddress.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 
@@ -85,6 +87,8 @@ protected:
             return nullptr;
         return dynamic_cast<const QVMPRAnno*>(record->SeriesAnnotations.front().get());
     }
+
+    std::vector<std::string> planeNumbers(bool withStudy);
 
     viewertest::ScopedGlobal<int32_t> savedLayout{MprSavedLayout, 5};
     viewertest::ScopedGlobal<bool> derived{UserDefinedMPR, false};
@@ -276,6 +280,42 @@ TEST_F(MprLayoutView, ADesignedLayoutIsNotKeptForTheWayBack)
 
     band->SpeedButton71Click(nullptr);
     EXPECT_EQ(layoutOf(0), 3);
+}
+
+// The numbers the first images of the layout's coronal, sagittal and
+// oblique views carry, every source image's server row holding series
+// number 3 and, when `withStudy`, the study; the image server's reduced
+// image rows come without it.
+std::vector<std::string> MprLayoutView::planeNumbers(bool withStudy)
+{
+    const ctstudy::VolumeSpec spec = mprLayoutVolume(20, 64);
+    if (!showSource(spec))
+        return {};
+    for (int32_t k = 1; k <= spec.Count; ++k) {
+        auto row = std::make_unique<QVDicomDataset>();
+        seriestest::putText(*row, 0x0020, 0x0011, "3");
+        if (withStudy)
+            seriestest::putText(*row, 0x0020, 0x000D, spec.StudyUid);
+        store.GetDataChange(Source, k)->ServerDataset = std::move(row);
+    }
+    band->CreateMprView(nullptr, 15);
+    std::vector<std::string> numbers;
+    for (int32_t place : {10, 11, 12}) {
+        const DataChange* first = store.HasDataChange(at(0, place)->SeriesSlot, 1);
+        IQVDataset* dataset = first != nullptr ? first->ServerDataset.get() : nullptr;
+        numbers.push_back(dataset != nullptr ? dataset->getElementValue(QVTagAddress(0x0020, 0x0011, 0)) : "none");
+    }
+    return numbers;
+}
+
+TEST_F(MprLayoutView, ThePlanesGetNumbersOfTheirOwnFromSourceRowsWithTheStudy)
+{
+    EXPECT_EQ(planeNumbers(true), (std::vector<std::string>{"8001", "8002", "8003"}));
+}
+
+TEST_F(MprLayoutView, ThePlanesGetNumbersOfTheirOwnFromTheServersRowsWithoutTheStudy)
+{
+    EXPECT_EQ(planeNumbers(false), (std::vector<std::string>{"8001", "8002", "8003"}));
 }
 
 TEST_F(MprLayoutView, AnUnusableSourceLeavesTheOtherViewsEmpty)
