@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -150,6 +151,25 @@ size_t writeFileFormat(DcmFileFormat& file, std::vector<uint8_t>& buffer, size_t
     offile_off_t length = 0;
     stream.flushBuffer(written, length);
     return static_cast<size_t>(length);
+}
+
+// The row the next free series number finds the study by: the source
+// image's server row, which the image server may send without the study (its
+// reduced image rows); then a copy of it that carries the study of the
+// source's file, the study every image of the reconstruction carries, so
+// that the reconstructions already shown count. Null when the row has the
+// study, or there is no row or study to give.
+std::unique_ptr<QVDicomDataset> rowWithStudy(IQVDataset* row, const TQVString& fileStudy)
+{
+    const TQVString study = trimmedWindowText(fileStudy);
+    if (row == nullptr || study.empty() || !trimmedWindowText(elementText(*row, 0x0020, 0x000D)).empty())
+        return nullptr;
+    auto* dicom = dynamic_cast<QVDicomDataset*>(row);
+    std::unique_ptr<QVDicomDataset> completed = dicom != nullptr ? dicom->shareCopy() : nullptr;
+    if (completed == nullptr)
+        completed = std::make_unique<QVDicomDataset>();
+    putMprText(*completed, 0x0020, 0x000D, study);
+    return completed;
 }
 
 } // namespace
@@ -318,7 +338,9 @@ void Tmprf::BuildMprDataset(IQVDataset* imageDataset, IQVDataset* seriesDataset,
         shared[1] = MakeSeriesDescription(seriesDataset);
     if (shared[2].empty()) {
         const DataChange* sourceImage = DataMan != nullptr ? DataMan->HasDataChange(source, from) : nullptr;
-        shared[2] = MakeSeriesNumber(sourceImage != nullptr ? sourceImage->ServerDataset.get() : nullptr);
+        IQVDataset* row = sourceImage != nullptr ? sourceImage->ServerDataset.get() : nullptr;
+        const std::unique_ptr<QVDicomDataset> completed = rowWithStudy(row, text(0x0020, 0x000D));
+        shared[2] = MakeSeriesNumber(completed != nullptr ? completed.get() : row);
     }
     putMprText(d, 0x0008, 0x103E, shared[1]);
     putMprText(d, 0x0020, 0x0011, shared[2]);

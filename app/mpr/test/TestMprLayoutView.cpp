@@ -8,6 +8,9 @@
 #include "QVAnnotationPointList.h"
 #include "MonitorLayoutCalls.h"
 #include "MprSavedLayout.h"
+#include "PrintPageAccess.h"
+#include "QVDicomDataset.h"
+#include "QVTagAddress.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
 
@@ -85,6 +88,8 @@ protected:
             return nullptr;
         return dynamic_cast<const QVMPRAnno*>(record->SeriesAnnotations.front().get());
     }
+
+    std::vector<std::string> planeNumbers(bool withStudy);
 
     viewertest::ScopedGlobal<int32_t> savedLayout{MprSavedLayout, 5};
     viewertest::ScopedGlobal<bool> derived{UserDefinedMPR, false};
@@ -276,6 +281,104 @@ TEST_F(MprLayoutView, ADesignedLayoutIsNotKeptForTheWayBack)
 
     band->SpeedButton71Click(nullptr);
     EXPECT_EQ(layoutOf(0), 3);
+}
+
+// The numbers the first images of the layout's coronal, sagittal and
+// oblique views carry, every source image's server row holding series
+// number 3 and, when `withStudy`, the study; the image server's reduced
+// image rows come without it.
+std::vector<std::string> MprLayoutView::planeNumbers(bool withStudy)
+{
+    const ctstudy::VolumeSpec spec = mprLayoutVolume(20, 64);
+    if (!showSource(spec))
+        return {};
+    for (int32_t k = 1; k <= spec.Count; ++k) {
+        auto row = std::make_unique<QVDicomDataset>();
+        seriestest::putText(*row, 0x0020, 0x0011, "3");
+        if (withStudy)
+            seriestest::putText(*row, 0x0020, 0x000D, spec.StudyUid);
+        store.GetDataChange(Source, k)->ServerDataset = std::move(row);
+    }
+    band->CreateMprView(nullptr, 15);
+    std::vector<std::string> numbers;
+    for (int32_t place : {10, 11, 12}) {
+        const DataChange* first = store.HasDataChange(at(0, place)->SeriesSlot, 1);
+        IQVDataset* dataset = first != nullptr ? first->ServerDataset.get() : nullptr;
+        numbers.push_back(dataset != nullptr ? dataset->getElementValue(QVTagAddress(0x0020, 0x0011, 0)) : "none");
+    }
+    return numbers;
+}
+
+TEST_F(MprLayoutView, ThePlanesGetNumbersOfTheirOwnFromSourceRowsWithTheStudy)
+{
+    EXPECT_EQ(planeNumbers(true), (std::vector<std::string>{"8001", "8002", "8003"}));
+}
+
+TEST_F(MprLayoutView, ThePlanesGetNumbersOfTheirOwnFromTheServersRowsWithoutTheStudy)
+{
+    EXPECT_EQ(planeNumbers(false), (std::vector<std::string>{"8001", "8002", "8003"}));
+}
+
+// A print page after a print template with one print viewport, marked as
+// the place the drop lands on.
+class OneTemplatePage : public IPrintPages
+{
+public:
+    explicit OneTemplatePage(TFORM_MAIN& viewport) : m_viewport(viewport) {}
+    bool Visible() override { return true; }
+    int32_t PageCount() override { return 1; }
+    std::optional<std::vector<TFORM_MAIN*>> PagePrintViewports(int32_t) override
+    {
+        return std::vector<TFORM_MAIN*>{&m_viewport};
+    }
+    int32_t ActivePage() override { return 0; }
+    void SetActivePage(int32_t) override {}
+    bool IsTemplateLayout() override { return true; }
+    void AddSymPage() override {}
+
+private:
+    TFORM_MAIN& m_viewport;
+};
+
+// The source of the closed layout is a series of files again: dropped on a
+// print page, its copy is read from them and shows every image, and the
+// source keeps showing its own.
+TEST_F(MprLayoutView, TheSourceDroppedOnAPrintPageAfterTheLayoutClosedShowsItsImages)
+{
+    ASSERT_TRUE(showSource(mprLayoutVolume(20, 64)));
+    band->CreateMprView(nullptr, 15);
+    ASSERT_EQ(at(0, 9)->SeriesSlot, Source);
+    band->SpeedButton71Click(nullptr);   // F9: the layout closes
+    ASSERT_EQ(layoutOf(0), 3);
+
+    TFORM_MAIN paper(nullptr, 0, 0, 400, 400, 1, 1);
+    paper.PrintPageLayout = true;
+    paper.SeriesSlot = NO_SERIES_SLOT;
+    paper.DropTargetMark = true;
+    paper.LayoutTiles(5);   // two by two: four images are copied
+    paper.show();
+    form->PrintPagesCall = std::make_shared<OneTemplatePage>(paper);
+    devodirtest::LogCapture log(QV_LOG_WARN);
+
+    form->DropOnPrintPage(at(0, 9));
+
+    const int32_t copy = paper.SeriesSlot;
+    ASSERT_NE(copy, NO_SERIES_SLOT);
+    ASSERT_NE(copy, Source);
+    const SerieBilder* record = store.HasSerieBilder(copy);
+    ASSERT_NE(record, nullptr);
+    EXPECT_FALSE(record->IsReconstructed);
+    EXPECT_EQ(record->SourceSeries, -1);
+    ASSERT_EQ(record->ImageCount, paper.TileRows() * paper.TileCols());
+    for (int32_t k = 1; k <= record->ImageCount; ++k) {
+        EXPECT_TRUE(IsRealHdo(store.PeekHDO(copy, k))) << "image " << k << " of the copy has no object";
+        EXPECT_FALSE(store.HasDataChange(copy, k)->bInvalidFile) << k;
+        EXPECT_EQ(std::string(store.GetDATA(copy, k)->Name()), std::string(store.GetDATA(Source, k)->Name())) << k;
+    }
+    EXPECT_TRUE(IsRealHdo(store.PeekHDO(Source, 1)));
+    EXPECT_FALSE(store.HasDataChange(Source, 1)->bInvalidFile);
+    EXPECT_EQ(log.count("Invalid file loaded"), 0u) << log.text();
+    form->PrintPagesCall = nullptr;
 }
 
 TEST_F(MprLayoutView, AnUnusableSourceLeavesTheOtherViewsEmpty)

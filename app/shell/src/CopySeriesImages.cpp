@@ -54,6 +54,17 @@ void copySeriesFields(const SerieBilder& s, SerieBilder& t)
     t.ShowPRGraphics = s.ShowPRGraphics;
 }
 
+void clearReconstructionMark(SerieBilder& record)
+{
+    record.IsReconstructed = false;
+    record.SourceSeries = -1;
+    record.SeriesKind = 0;
+    record.MprVariant1 = false;
+    record.MprVariant2 = false;
+    record.MprVariant3 = false;
+    record.MprVariant4 = false;
+}
+
 // The fields an image takes over once it has been read (the orientation
 // slots, the window and the overlay layouts are copied by their own steps).
 void copyImageFields(const DataChange& s, DataChange& t)
@@ -145,14 +156,13 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
     if (sourceRecord == nullptr || targetRecord == nullptr)
         return;
     copySeriesFields(*sourceRecord, *targetRecord);
+    // The source of a reconstruction is marked as its own source; its images
+    // are files. The copy is read from them like any loaded series (marked,
+    // it would be computed, and a source has nothing to compute from), and
+    // the source gives up the mark.
     if (sourceRecord->SourceSeries == sourceSeries) {
-        sourceRecord->IsReconstructed = false;
-        sourceRecord->SourceSeries = -1;
-        sourceRecord->SeriesKind = 0;
-        sourceRecord->MprVariant1 = false;
-        sourceRecord->MprVariant2 = false;
-        sourceRecord->MprVariant3 = false;
-        sourceRecord->MprVariant4 = false;
+        clearReconstructionMark(*sourceRecord);
+        clearReconstructionMark(*targetRecord);
     }
 
     for (int32_t t = firstTargetImage; t <= last; ++t) {

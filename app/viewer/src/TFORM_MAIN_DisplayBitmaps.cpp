@@ -262,8 +262,11 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
             if (change.Offline)
                 controller.StartMakeOfflineTimer(series);
             QV_LOG(QV_LOG_WARN, "Invalid file loaded: " << r.name);
-            QV_LOG(QV_LOG_WARN, change.StateText);
-            QV_LOG(QV_LOG_WARN, change.StateTextMore);
+            // The library's texts say why; one it left empty makes no line.
+            if (!change.StateText.empty())
+                QV_LOG(QV_LOG_WARN, change.StateText);
+            if (!change.StateTextMore.empty())
+                QV_LOG(QV_LOG_WARN, change.StateTextMore);
             if (change.FrameCount > 1)
                 QV_LOG(QV_LOG_WARN, "LoadImageFinal: frame " << frame << " of " << change.FrameCount
                                                              << " has no picture; the other frames stay viewable");

@@ -12,6 +12,9 @@
 
 #include <algorithm>
 #include <ostream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -379,6 +382,32 @@ TEST_F(LibraryFailure, ASingleFrameImageIsMarkedInvalidLoggedAndNotTriedAgain)
 
     viewer->LoadImageFinal(Slot, 1, 0, false);
     EXPECT_EQ(log.count("Invalid file loaded: "), 1u);
+}
+
+// An image whose object is gone: the log names the file and the library's
+// reason, and writes no line without a text.
+TEST_F(LibraryFailure, AnImageWithoutItsObjectIsLoggedInLinesThatSaySomething)
+{
+    ASSERT_TRUE(useRealLibrary());
+    const std::string path = pydicom("CT_small.dcm");
+    read(1, path);
+    store.SetHDO(Slot, 1, nullptr, true);
+
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    viewer->LoadImageFinal(Slot, 1, 0, false);
+
+    EXPECT_TRUE(change(1).bInvalidFile);
+    EXPECT_EQ(log.count("Invalid file loaded: " + path), 1u);
+    EXPECT_EQ(log.count("Kein Bildobjekt vorhanden"), 1u);
+    for (const std::string& line : log.lines()) {
+        // Time, level, thread, then the message.
+        std::vector<std::string> fields;
+        std::istringstream in(line);
+        for (std::string field; std::getline(in, field, '\t');)
+            fields.push_back(field);
+        ASSERT_GE(fields.size(), 4u) << line;
+        EXPECT_FALSE(fields[3].empty()) << "a log line without text: " << line;
+    }
 }
 
 TEST_F(LibraryFailure, StopOnFailureSkipsTheEndSteps)

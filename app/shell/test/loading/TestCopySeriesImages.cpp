@@ -180,30 +180,59 @@ TEST_F(CopyImages, NothingForAnImageThatIsNotLoadedOrTheSourceSlotItself)
     EXPECT_EQ(store.HasSerieBilder(0)->ImageCount, 2);
 }
 
-TEST_F(CopyImages, ReconstructionStateOfTheSourceMovesToTheCopy)
+// The source of a reconstruction (its own source) gives up the mark and its
+// copy is a plain series read from the files; a copy of a computed series
+// stays one and is computed from the same source. The chosen scale goes with
+// the copy either way.
+TEST_F(CopyImages, AReconstructionSourceCopiesAsFilesAComputedSeriesAsComputed)
 {
-    allocate(0, 1);
-    SerieBilder* source = store.HasSerieBilder(0);
-    source->IsReconstructed = true;
-    source->SourceSeries = 0;
-    source->SeriesKind = 12;
-    source->RescaleCompared = true;
-    source->RescaleVarying = true;
-    source->ChosenSlope = 0.5f;
-    source->ChosenIntercept = -1024.0f;
-    form->CopySeriesImages(0, 1, 2, 1, 1, true, nullptr, false);
-    EXPECT_FALSE(source->IsReconstructed);
-    EXPECT_EQ(source->SourceSeries, -1);
-    EXPECT_EQ(source->SeriesKind, 0);
-    ASSERT_TRUE(store.HasSerieBilder(2));
-    EXPECT_TRUE(store.HasSerieBilder(2)->IsReconstructed);
-    EXPECT_EQ(store.HasSerieBilder(2)->SourceSeries, 0);
-    EXPECT_EQ(store.HasSerieBilder(2)->SeriesKind, 12);
-    // The chosen scale keeps its fraction.
-    EXPECT_TRUE(store.HasSerieBilder(2)->RescaleCompared);
-    EXPECT_TRUE(store.HasSerieBilder(2)->RescaleVarying);
-    EXPECT_FLOAT_EQ(store.HasSerieBilder(2)->ChosenSlope, 0.5f);
-    EXPECT_FLOAT_EQ(store.HasSerieBilder(2)->ChosenIntercept, -1024.0f);
+    struct Case
+    {
+        const char* name;
+        int32_t sourceOfSlot4;
+        int32_t kind;
+        bool copyComputed;
+    };
+    for (const Case& c : {Case{"the source itself", 4, 9, false}, Case{"a computed plane", 0, 12, true}}) {
+        SCOPED_TRACE(c.name);
+        for (int32_t slot : {0, 2, 4})
+            store.UnloadSeries(slot);
+        allocate(0, 1);
+        allocate(4, 1);
+        SerieBilder* source = store.HasSerieBilder(4);
+        source->IsReconstructed = true;
+        source->SourceSeries = c.sourceOfSlot4;
+        source->SeriesKind = c.kind;
+        source->MprVariant2 = true;
+        source->RescaleCompared = true;
+        source->RescaleVarying = true;
+        source->ChosenSlope = 0.5f;
+        source->ChosenIntercept = -1024.0f;
+        std::vector<std::pair<int32_t, int32_t>> computed;
+        form->ReconstructImageCall = [&computed](int32_t series, int32_t image) {
+            computed.emplace_back(series, image);
+        };
+
+        form->CopySeriesImages(4, 1, 2, 1, 1, true, nullptr, false);
+
+        const SerieBilder* copy = store.HasSerieBilder(2);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->IsReconstructed, c.copyComputed);
+        EXPECT_EQ(copy->SourceSeries, c.copyComputed ? 0 : -1);
+        EXPECT_EQ(copy->SeriesKind, c.copyComputed ? c.kind : 0);
+        EXPECT_EQ(copy->MprVariant2, c.copyComputed);
+        EXPECT_EQ(computed.size(), c.copyComputed ? 1u : 0u);
+        // The source: a computed series keeps its mark, the source of one
+        // does not.
+        EXPECT_EQ(source->IsReconstructed, c.copyComputed);
+        EXPECT_EQ(source->SourceSeries, c.copyComputed ? 0 : -1);
+        EXPECT_EQ(source->SeriesKind, c.copyComputed ? c.kind : 0);
+        EXPECT_TRUE(copy->RescaleCompared);
+        EXPECT_TRUE(copy->RescaleVarying);
+        EXPECT_FLOAT_EQ(copy->ChosenSlope, 0.5f);
+        EXPECT_FLOAT_EQ(copy->ChosenIntercept, -1024.0f);
+    }
+    form->ReconstructImageCall = nullptr;
 }
 
 } // namespace
