@@ -578,7 +578,7 @@ TEST_F(FilmPrinting, TheQueueStandInCarriesAPairToTheFilmPrinter)
         ASSERT_EQ(devodirtest::SpawnAndWait({DPJ_PRINT, spoolFile(jobs[0] + ".dpj")}, environment, output), 0)
             << devodirtest::readFile(output);
 
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + devodirtest::WaitBound;
         while ((scp.stored("SP_").size() == before || scp.stored("HG_").size() == before) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

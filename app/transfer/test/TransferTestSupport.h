@@ -52,10 +52,10 @@ inline TApplication& application()
 }
 
 // Runs the GUI thread's sent work and events until `done` holds (true) or
-// 30 s have passed (false).
+// devodirtest::WaitBound has passed (false).
 inline bool ServeUntil(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + devodirtest::WaitBound;
     while (!done()) {
         if (std::chrono::steady_clock::now() >= end)
             return false;
