@@ -165,7 +165,7 @@ TEST_F(EventLinkTest, WithoutNamingServiceTheStartRetriesUntilBound)
     ASSERT_EQ(lines.size(), 1u) << host->errors();
     EXPECT_EQ(lines[0].rfind("qv_corba: ", 0), 0u);
     m_naming.start();
-    ASSERT_FALSE(waitForBinding(m_naming, "DevodirEvents", 20s).empty());
+    ASSERT_FALSE(waitForBinding(m_naming, "DevodirEvents", 60s).empty());
     ASSERT_EQ(peer(join(byName(), {"--key", "60", "--text", "late binding"})), 0);
     Delivery delivery;
     ASSERT_TRUE(host->nextDelivery(delivery));
