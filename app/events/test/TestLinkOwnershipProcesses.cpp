@@ -244,7 +244,7 @@ protected:
         viewer->activateWindow();
         QWidget* shown = viewer.get();
         viewers.push_back(std::move(viewer));
-        ASSERT_TRUE(ServeUntil([&] { return shown->isActiveWindow(); }, 10s));
+        ASSERT_TRUE(ServeUntil([&] { return shown->isActiveWindow(); }));
         form->WndProc(WM_ACTIVATEAPP, 1, 0);
     }
 
@@ -291,7 +291,7 @@ TEST_F(LinkOwnershipProcesses, TheNameFollowsTheInstanceInFrontUntilTheProgramCl
     // second start of the program makes it.
     HandOverParameters(programWindow(), {});
     EXPECT_TRUE(nameLeadsTo(programId())) << ownerPort() << programLog();
-    EXPECT_TRUE(ServeUntil([] { return !FrontInstance; }, 10s)) << "B did not tell A it is in front";
+    EXPECT_TRUE(ServeUntil([] { return !FrontInstance; })) << "B did not tell A it is in front";
     ASSERT_TRUE(programActivationSettled());
 
     // A in front again, then minimised: A tells B, B's check finds B in
@@ -302,7 +302,7 @@ TEST_F(LinkOwnershipProcesses, TheNameFollowsTheInstanceInFrontUntilTheProgramCl
     EXPECT_TRUE(nameLeadsTo(::getpid())) << ownerPort();
     for (const auto& viewer : viewers)
         viewer->showMinimized();
-    ASSERT_TRUE(ServeUntil([&] { return IsIconic(form->Handle()); }, 10s));
+    ASSERT_TRUE(ServeUntil([&] { return IsIconic(form->Handle()); }));
     form->WndProc(WM_SIZE, SIZE_MINIMIZED, 0);
     EXPECT_FALSE(FrontInstance);
     EXPECT_EQ(FindRunningMainWindow(), programWindow());

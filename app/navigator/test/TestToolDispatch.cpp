@@ -287,7 +287,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!std::filesystem::exists(output) && clock.elapsed() < 20000)
+        while (!std::filesystem::exists(output) && clock.elapsed() < devodirtest::WaitBound.count() * 1000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return std::filesystem::exists(output) ? devodirtest::readFile(output) : std::string();
     }
@@ -297,7 +297,7 @@ protected:
     {
         QElapsedTimer clock;
         clock.start();
-        while (!GetChildProcesses(::getpid()).empty() && clock.elapsed() < 20000)
+        while (!GetChildProcesses(::getpid()).empty() && clock.elapsed() < devodirtest::WaitBound.count() * 1000)
             ::usleep(20000);
         return GetChildProcesses(::getpid()).empty();
     }

@@ -583,7 +583,7 @@ TEST_F(FilmPrinting, TheQueueStandInCarriesAPairToTheFilmPrinter)
         EXPECT_TRUE(WithExtension(SpoolFiles(spool()), ".dcm").empty());
         EXPECT_EQ(SpoolFiles(spool() + "/done"), (std::vector<std::string>{jobs[0] + ".dcm", jobs[0] + ".dpj"}));
 
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto end = std::chrono::steady_clock::now() + devodirtest::WaitBound;
         while ((scp.stored("SP_").size() == before || scp.stored("HG_").size() == before) &&
                std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));

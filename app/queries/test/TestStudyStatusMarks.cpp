@@ -285,17 +285,24 @@ TEST_F(StatusServer, TheRefreshNeedsTheShownFormAndASeriesAndRunsOneQueryAtATime
     EXPECT_EQ(keywords->LAB_NAME->text(), "NoName");
     ViewportGrid[0][0]->SeriesSlot = statustest::ShownSlot;
 
-    // Refreshes during the query's wait do not start another one.
+    // Refreshes during the query's wait do not start another one. The
+    // server holds the answer's end until the second refresh came, so both
+    // fall into the wait however fast the answer would come.
+    ASSERT_EQ(zaz.command("hold on"), "ok hold on");
     int reentries = 0;
     QueryFrameSettings().processMessages = [&] {
         Application->ProcessMessages();
         if (reentries < 2) {
             ++reentries;
             form->RefreshKeywordForm();
+            if (reentries == 2) {
+                EXPECT_EQ(zaz.command("hold off"), "ok hold off");
+            }
         }
     };
     form->RefreshKeywordForm();
-    EXPECT_EQ(reentries, 2);
+    EXPECT_EQ(zaz.command("hold off"), "ok hold off");
+    EXPECT_EQ(reentries, 2) << "the refreshes did not come during the query's wait";
     EXPECT_EQ(keywordQueries(), 1u);
     EXPECT_FALSE(form->KeywordQueryRunning);
 

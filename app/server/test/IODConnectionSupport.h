@@ -28,10 +28,10 @@
 
 namespace iodlive {
 
-// Polls until the condition holds; false after 20 s.
+// Polls until the condition holds; false after devodirtest::WaitBound.
 inline bool eventually(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + devodirtest::WaitBound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;
@@ -89,16 +89,22 @@ public:
     {
         dataThread = std::thread([this] { dataResult = data->run(nullptr); });
     }
-    // Both threads, the data connection once the control one has its id.
-    bool start()
+    // Both threads, the data connection once the control one has its id;
+    // a failure says which connection did not come up.
+    ::testing::AssertionResult start()
     {
         startControl();
-        if (!eventually([this] { return control->isConnected() || control->hasFailed(); }) ||
-            !control->isConnected())
-            return false;
+        if (!eventually([this] { return control->isConnected() || control->hasFailed(); }))
+            return ::testing::AssertionFailure() << "the control connection neither connected nor failed";
+        if (!control->isConnected())
+            return ::testing::AssertionFailure() << "the control connection failed: " << lines();
         data->setClientId(control->clientId());
         startData();
-        return eventually([this] { return data->isConnected() || data->hasFailed(); }) && data->isConnected();
+        if (!eventually([this] { return data->isConnected() || data->hasFailed(); }))
+            return ::testing::AssertionFailure() << "the data connection neither connected nor failed";
+        if (!data->isConnected())
+            return ::testing::AssertionFailure() << "the data connection failed: " << lines();
+        return ::testing::AssertionSuccess();
     }
     void joinData()
     {
@@ -124,6 +130,14 @@ public:
     {
         std::lock_guard<std::mutex> hold(m_linesLock);
         return m_lines;
+    }
+    // The status lines so far, for a failure's message.
+    std::string lines()
+    {
+        std::string text;
+        for (const std::string& line : statusLines())
+            text += (text.empty() ? "" : " | ") + line;
+        return text;
     }
 
     std::atomic<bool> reconnect{false};

@@ -56,10 +56,11 @@ inline void PrepareApplication()
     QVLoadDataDictionary((devodirtest::dataFolder() / "program" / "private.dic").string());
 }
 
-// Runs the GUI thread's events until the condition holds; false after 20 s.
+// Runs the GUI thread's events until the condition holds; false after
+// devodirtest::WaitBound.
 inline bool pumpUntil(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + devodirtest::WaitBound;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

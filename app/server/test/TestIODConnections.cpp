@@ -121,12 +121,19 @@ protected:
     std::unique_ptr<Pair> makePair() { return std::make_unique<Pair>(server.controlPort(), server.dataPort()); }
     // Started, and paired on the server's side (it takes the data handshake
     // on a thread of its own).
-    bool started(Pair& pair)
+    ::testing::AssertionResult started(Pair& pair)
     {
-        if (!pair.start())
-            return false;
+        if (::testing::AssertionResult up = pair.start(); !up)
+            return up;
         const std::string paired = " " + std::to_string(pair.control->clientId()) + ":paired";
-        return eventually([&] { return (server.command("clients") + " ").find(paired + " ") != std::string::npos; });
+        std::string clients;
+        if (!eventually([&] {
+                clients = server.command("clients");
+                return (clients + " ").find(paired + " ") != std::string::npos;
+            }))
+            return ::testing::AssertionFailure() << "the server did not pair client " << pair.control->clientId()
+                                                 << ", its clients: " << clients;
+        return ::testing::AssertionSuccess();
     }
 
     size_t journaled(const std::string& channel, int frameClass)

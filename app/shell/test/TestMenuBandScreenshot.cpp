@@ -161,7 +161,8 @@ TEST(MenuBandXvfbChild, DISABLED_WatchesTheBand)
     const QPoint pointer(BandFirstGlyphX + 20, BandGlyphTop + 20);
     QCursor::setPos(screen, pointer);
     bool hint = false;
-    const auto hintGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // A bound for a broken hint only; the hint normally shows within a second.
+    const auto hintGiveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (seen && std::chrono::steady_clock::now() < hintGiveUp && !hint) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 // temporary program folders; every test ends each process it started, by its
 // id, and touches nothing outside its folders.
 
+#include "DevodirTestSupport.h"
 #include "TestStartupSupport.h"
 
 #include "QVProcess_Win32.h"
@@ -48,7 +49,7 @@ mode_t modeOf(const std::string& path)
 // Waits for `done`; the bound only keeps a broken test from hanging.
 bool waitFor(const std::function<bool()>& done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto giveUp = std::chrono::steady_clock::now() + devodirtest::WaitBound;
     while (!done()) {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;

@@ -124,7 +124,7 @@ inline size_t windowPlace(HWND window)
 
 // Runs the event loop (and the sent queue) until `done` holds. The bound only
 // keeps a broken test from hanging the suite; it measures nothing.
-inline bool pumpUntil(const std::function<bool()>& done, int seconds = 30)
+inline bool pumpUntil(const std::function<bool()>& done, int seconds = int(devodirtest::WaitBound.count()))
 {
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done()) {

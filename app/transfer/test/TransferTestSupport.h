@@ -58,7 +58,7 @@ inline TApplication& application()
 // Runs the GUI thread's sent work and events until `done` holds (true) or
 // the limit has passed (false).
 inline bool ServeUntil(const std::function<bool()>& done,
-                       std::chrono::seconds limit = std::chrono::seconds(30))
+                       std::chrono::seconds limit = devodirtest::WaitBound)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -178,7 +178,7 @@ protected:
     }
 
     // Resumes the job and serves its reports until it has ended.
-    void RunToEnd(QVSingleMoveHandler* job, std::chrono::seconds limit = std::chrono::seconds(30))
+    void RunToEnd(QVSingleMoveHandler* job, std::chrono::seconds limit = devodirtest::WaitBound)
     {
         job->Resume();
         ASSERT_TRUE(ServeUntil([job] { return job->Finished(); }, limit))

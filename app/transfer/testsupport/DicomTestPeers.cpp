@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -61,20 +62,49 @@ bool PortAccepts(uint16_t port, int limitMilliseconds)
     return false;
 }
 
+namespace {
+
+// Starts a peer on a free port: `start` writes the peer's configuration for
+// the port given and starts it, and the peer is waited for until it listens
+// there itself. A port picked free can be taken by another program before
+// the peer binds it; the peer then ends, and another port is picked.
+uint16_t StartOnFreePort(zaztest::TestPeerProcess& process, const std::string& name,
+                         const std::function<std::string()>& log, const std::function<void(uint16_t)>& start)
+{
+    constexpr int PortPicks = 5;
+    for (int pick = 1;; ++pick) {
+        const uint16_t port = FreePort();
+        start(port);
+        const auto giveUp = std::chrono::steady_clock::now() + devodirtest::WaitBound;
+        while (!process.listensOn(port) && !process.waitForExit(std::chrono::milliseconds(0))) {
+            if (std::chrono::steady_clock::now() > giveUp) {
+                process.kill();
+                throw std::runtime_error(name + " does not listen on port " + std::to_string(port) + ": " + log());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (process.running())
+            return port;
+        if (pick == PortPicks)
+            throw std::runtime_error(name + " ended on each of " + std::to_string(PortPicks) + " free ports: " + log());
+    }
+}
+
+} // namespace
+
 StoreScpPeer::StoreScpPeer(const std::string& aeTitle, bool refuse, StoreScpSyntaxes syntaxes) : m_aeTitle(aeTitle)
 {
     m_log = m_folder.file("storescp.log");
     std::filesystem::create_directories(m_folder.file("received"));
-    m_port = FreePort();
-    std::vector<std::string> arguments{"-od", m_folder.file("received"), "-aet", aeTitle};
-    if (refuse)
-        arguments.push_back("--refuse");
-    if (syntaxes == StoreScpSyntaxes::All)
-        arguments.push_back("+xa");
-    arguments.push_back(std::to_string(m_port));
-    m_process.startWithoutReadyLine("storescp", arguments, m_log);
-    if (!PortAccepts(m_port))
-        throw std::runtime_error("storescp does not listen: " + log());
+    m_port = StartOnFreePort(m_process, "storescp", [this] { return log(); }, [&](uint16_t port) {
+        std::vector<std::string> arguments{"-od", m_folder.file("received"), "-aet", aeTitle};
+        if (refuse)
+            arguments.push_back("--refuse");
+        if (syntaxes == StoreScpSyntaxes::All)
+            arguments.push_back("+xa");
+        arguments.push_back(std::to_string(port));
+        m_process.startWithoutReadyLine("storescp", arguments, m_log);
+    });
 }
 
 StoreScpPeer::~StoreScpPeer()
@@ -96,19 +126,19 @@ ArchivePeer::ArchivePeer(const std::string& destinationAETitle, uint16_t destina
     m_log = m_folder.file("dcmqrscp.log");
     const std::string storage = m_folder.file("storage");
     std::filesystem::create_directories(storage);
-    m_port = FreePort();
     const std::string configuration = m_folder.file("dcmqrscp.cfg");
-    devodirtest::writeFile(configuration, "NetworkTCPPort  = " + std::to_string(m_port) +
-                                              "\nMaxPDUSize      = 16384\nMaxAssociations = 16\n\n"
-                                              "HostTable BEGIN\ndestination = (" +
-                                              destinationAETitle + ", 127.0.0.1, " + std::to_string(destinationPort) +
-                                              ")\nHostTable END\n\nVendorTable BEGIN\nVendorTable END\n\n"
-                                              "AETable BEGIN\n" +
-                                              std::string(AETitle) + "  " + storage +
-                                              "  RW  (200, 1024mb)  ANY\nAETable END\n");
-    m_process.startWithoutReadyLine("dcmqrscp", {"-c", configuration}, m_log);
-    if (!PortAccepts(m_port))
-        throw std::runtime_error("dcmqrscp does not listen: " + log());
+    m_port = StartOnFreePort(m_process, "dcmqrscp", [this] { return log(); }, [&](uint16_t port) {
+        devodirtest::writeFile(configuration, "NetworkTCPPort  = " + std::to_string(port) +
+                                                  "\nMaxPDUSize      = 16384\nMaxAssociations = 16\n\n"
+                                                  "HostTable BEGIN\ndestination = (" +
+                                                  destinationAETitle + ", 127.0.0.1, " +
+                                                  std::to_string(destinationPort) +
+                                                  ")\nHostTable END\n\nVendorTable BEGIN\nVendorTable END\n\n"
+                                                  "AETable BEGIN\n" +
+                                                  std::string(AETitle) + "  " + storage +
+                                                  "  RW  (200, 1024mb)  ANY\nAETable END\n");
+        m_process.startWithoutReadyLine("dcmqrscp", {"-c", configuration}, m_log);
+    });
 }
 
 ArchivePeer::~ArchivePeer()
@@ -149,22 +179,21 @@ PrintScpPeer::PrintScpPeer(const std::string& aeTitle, const std::vector<std::st
     const std::string database = m_folder.file("database");
     std::filesystem::create_directories(database);
     std::filesystem::create_directories(m_folder.file("spool"));
-    m_port = FreePort();
     const std::string configuration = m_folder.file("dcmprscp.cfg");
-    devodirtest::writeFile(configuration,
-                           "[[GENERAL]]\n[DATABASE]\nDirectory = " + database + "\n[PRINT]\nDirectory = " +
-                               m_folder.file("spool") + "\n[[COMMUNICATION]]\n[" + aeTitle + "]\nAetitle = " +
-                               aeTitle + "\nDescription = film printer of the tests\nHostname = localhost\nPort = " +
-                               std::to_string(m_port) +
-                               "\nType = LOCALPRINTER\nDisplayFormat = 1,1\nFilmSizeID = " + Joined(filmSizes) +
-                               "\nMediumType = " + Joined(media) +
-                               "\nFilmDestination = MAGAZINE\\PROCESSOR\nMagnificationType = REPLICATE\\NONE\n"
-                               "SmoothingType = NONE\nBorderDensity = 150\\BLACK\\WHITE\n"
-                               "EmptyImageDensity = 20\\BLACK\\WHITE\nMaxDensity = 320\nMinDensity = 20\n"
-                               "MaxPDU = 32768\nImplicitOnly = false\nDisableNewVRs = false\nSupports12Bit = true\n");
-    m_process.startWithoutReadyLine("dcmprscp", {"-c", configuration, "-p", aeTitle}, m_log);
-    if (!PortAccepts(m_port))
-        throw std::runtime_error("dcmprscp does not listen: " + log());
+    m_port = StartOnFreePort(m_process, "dcmprscp", [this] { return log(); }, [&](uint16_t port) {
+        devodirtest::writeFile(
+            configuration,
+            "[[GENERAL]]\n[DATABASE]\nDirectory = " + database + "\n[PRINT]\nDirectory = " + m_folder.file("spool") +
+                "\n[[COMMUNICATION]]\n[" + aeTitle + "]\nAetitle = " + aeTitle +
+                "\nDescription = film printer of the tests\nHostname = localhost\nPort = " + std::to_string(port) +
+                "\nType = LOCALPRINTER\nDisplayFormat = 1,1\nFilmSizeID = " + Joined(filmSizes) +
+                "\nMediumType = " + Joined(media) +
+                "\nFilmDestination = MAGAZINE\\PROCESSOR\nMagnificationType = REPLICATE\\NONE\n"
+                "SmoothingType = NONE\nBorderDensity = 150\\BLACK\\WHITE\n"
+                "EmptyImageDensity = 20\\BLACK\\WHITE\nMaxDensity = 320\nMinDensity = 20\n"
+                "MaxPDU = 32768\nImplicitOnly = false\nDisableNewVRs = false\nSupports12Bit = true\n");
+        m_process.startWithoutReadyLine("dcmprscp", {"-c", configuration, "-p", aeTitle}, m_log);
+    });
 }
 
 PrintScpPeer::~PrintScpPeer()

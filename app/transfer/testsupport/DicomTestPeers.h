@@ -16,7 +16,7 @@ namespace transfertest {
 // A TCP port of 127.0.0.1 that nobody listens on right now.
 uint16_t FreePort();
 // Whether a connection to 127.0.0.1:port is accepted within the limit.
-bool PortAccepts(uint16_t port, int limitMilliseconds = 20000);
+bool PortAccepts(uint16_t port, int limitMilliseconds = 60000);
 
 // The transfer syntaxes a storescp accepts: the uncompressed ones (its
 // default), or every one it knows, compressed ones first.

@@ -26,10 +26,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,6 +44,16 @@ using devodirtest::readFile;
 using devodirtest::ScopedEnv;
 using devodirtest::TempFolder;
 using devodirtest::writeFile;
+
+// Runs the events until `done` holds: the dump tool is a process of its own
+// whose output reaches the window in its own time.
+bool untilSettled(const std::function<bool()>& done)
+{
+    return devodirtest::WaitUntil([&] {
+        setuptest::settle();
+        return done();
+    });
+}
 
 // The viewer's active image in a store of the test's own, and a dump window
 // on it, with the work folder below a temporary folder whose name holds a
@@ -138,8 +150,7 @@ TEST_F(DicomDumpTest, ShowsTheToolsTextOfTheActiveImageFromAFileOfItsOwn)
     devodirtest::LogCapture log(QV_LOG_TRACE);
     auto dump = window();
     dump->Show();
-    for (int i = 0; i < 200 && memo(*dump).empty(); ++i)
-        setuptest::settle();
+    EXPECT_TRUE(untilSettled([&] { return !memo(*dump).empty(); })) << "the dump never filled the memo";
 
     const std::string file = workFile("DumpDataset1.dcm");
     EXPECT_EQ(file, dump->DumpFileName);
@@ -171,8 +182,8 @@ TEST_F(DicomDumpTest, ShowingTheWindowRunsTheDumpAndTwoWindowsKeepTheirOwnFiles)
     load(devodirtest::pydicomFile("CT_small.dcm"));
     auto first = window();
     first->Show();
-    for (int i = 0; i < 200 && first->DumpFileName.empty(); ++i)
-        setuptest::settle();
+    EXPECT_TRUE(untilSettled([&] { return !first->DumpFileName.empty() && !memo(*first).empty(); }))
+        << "the dump wrote no file or showed nothing";
     EXPECT_EQ(workFile("DumpDataset2.dcm"), first->DumpFileName);
     EXPECT_NE(std::string::npos, memo(*first).find("CompressedSamples^CT1"));
 
@@ -251,8 +262,8 @@ TEST_F(DicomDumpTest, AToolThatDoesNotExistShowsTheSystemsTextAndHidingStillDele
     DumpTool = "devodir-no-such-dump-tool";
     auto dump = window();
     dump->Show();
-    for (int i = 0; i < 200 && dump->DumpFileName.empty(); ++i)
-        setuptest::settle();
+    EXPECT_TRUE(untilSettled([&] { return !dump->DumpFileName.empty() && !memo(*dump).empty(); }))
+        << "the dump wrote no file or showed nothing";
     const std::string file = dump->DumpFileName;
     ASSERT_FALSE(file.empty());
     EXPECT_EQ("No such file or directory", memo(*dump));
@@ -312,9 +323,10 @@ TEST_F(DicomDumpTest, HidingTheWindowEndsAHangingToolsWholeProcessGroup)
         }
     };
     dump->Show();
-    for (int i = 0; i < 2000 && !(hidden && !dump->Runner().Running()); ++i)
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
         QCoreApplication::processEvents();
-    ASSERT_TRUE(hidden);
+        return hidden && !dump->Runner().Running();
+    })) << (hidden ? "the tool still runs after the window was hidden" : "the tool never wrote its helper's id");
     EXPECT_FALSE(dump->Runner().Running());
     EXPECT_TRUE(dump->Runner().Cancelled());
     EXPECT_GT(steps, 1);
@@ -322,9 +334,7 @@ TEST_F(DicomDumpTest, HidingTheWindowEndsAHangingToolsWholeProcessGroup)
     EXPECT_TRUE(dump->DumpFileName.empty());
     EXPECT_FALSE(fs::exists(workFile("DumpDataset1.dcm")));
     const pid_t helper = static_cast<pid_t>(std::stol(readFile(pidFile)));
-    for (int i = 0; i < 500 && !processEnded(helper); ++i)
-        ::usleep(10000);
-    EXPECT_TRUE(processEnded(helper));
+    EXPECT_TRUE(devodirtest::WaitUntil([&] { return processEnded(helper); })) << "the tool's helper still runs";
 }
 
 TEST_F(DicomDumpTest, KopierenPutsTheMemosTextOnTheClipboard)
@@ -386,36 +396,54 @@ TEST_F(DicomDumpTest, DISABLED_ScreenChildShowsTheOverlayAndADump)
     auto dump = window();
     dump->move(900, 100);
     dump->Show();
-    for (int i = 0; i < 500 && memo(*dump).empty(); ++i)
+    // dcmdump runs as a process of its own; its output fills the memo.
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
         setuptest::settle();
+        return !memo(*dump).empty();
+    })) << "the dump never filled the memo";
     ASSERT_NE(std::string::npos, memo(*dump).find("CompressedSamples^CT1"));
-    // The X server maps and paints the windows in its own time.
-    for (int i = 0; i < 30; ++i) {
-        setuptest::settle();
-        ::usleep(20000);
-    }
-
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(QSize(1920, 1080), shot.size());
-    ASSERT_TRUE(shot.save(QString::fromUtf8(out), "PNG"));
 
     const QPoint o = overlay.pos();
     const int w = overlay.width();
     const int h = overlay.height();
+    const QRect area(dump->mapToGlobal(dump->ElMemo1->geometry().topLeft()), dump->ElMemo1->size());
+    const QPoint edges[] = {QPoint(w / 2, 1), QPoint(1, h / 2), QPoint(w / 2, h - 2), QPoint(w - 2, h / 2)};
+    // Pixels of the memo's text: more than its plain colour in its area.
+    const auto textPixels = [&](const QImage& picture) {
+        const QRgb plain = picture.pixel(area.right() - 30, area.bottom() - 30);
+        int text = 0;
+        for (int y = area.top() + 4; y < area.top() + 200; ++y)
+            for (int x = area.left() + 4; x < area.left() + 400; ++x)
+                text += picture.pixel(x, y) != plain ? 1 : 0;
+        return text;
+    };
+    // The X server maps and paints the windows in its own time: the screen
+    // is grabbed until both windows show (the overlay's edges, the memo's
+    // text), and that picture checked.
+    QImage shot;
+    const auto grab = [] {
+        return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_TRUE(devodirtest::WaitUntil([&] {
+        setuptest::settle();
+        shot = grab();
+        if (shot.size() != QSize(1920, 1080))
+            return false;
+        const QRgb background = shot.pixel(1910, 1070);
+        return std::all_of(std::begin(edges), std::end(edges),
+                           [&](QPoint edge) { return shot.pixel(o + edge) != background; }) &&
+               textPixels(shot) > 500;
+    })) << "the overlay or the dump's text never showed on the screen";
+    ASSERT_EQ(QSize(1920, 1080), shot.size());
+    ASSERT_TRUE(shot.save(QString::fromUtf8(out), "PNG"));
+
     const QRgb background = shot.pixel(1910, 1070);
     // Rounded: the corners show what lies beneath, the edges between them the overlay.
     for (QPoint corner : {QPoint(1, 1), QPoint(w - 2, 1), QPoint(1, h - 2), QPoint(w - 2, h - 2)})
         EXPECT_EQ(background, shot.pixel(o + corner)) << corner.x() << "," << corner.y();
-    for (QPoint edge : {QPoint(w / 2, 1), QPoint(1, h / 2), QPoint(w / 2, h - 2), QPoint(w - 2, h / 2)})
+    for (QPoint edge : edges)
         EXPECT_NE(background, shot.pixel(o + edge)) << edge.x() << "," << edge.y();
-    // The memo carries text: more than its plain colour in its area.
-    const QRect area(dump->mapToGlobal(dump->ElMemo1->geometry().topLeft()), dump->ElMemo1->size());
-    const QRgb plain = shot.pixel(area.right() - 30, area.bottom() - 30);
-    int text = 0;
-    for (int y = area.top() + 4; y < area.top() + 200; ++y)
-        for (int x = area.left() + 4; x < area.left() + 400; ++x)
-            text += shot.pixel(x, y) != plain ? 1 : 0;
-    EXPECT_GT(text, 500);
+    EXPECT_GT(textPixels(shot), 500);
 }
 
 // The build folder: the nearest folder above this program holding the

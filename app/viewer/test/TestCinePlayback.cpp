@@ -3,6 +3,7 @@
 // form's buttons, and real playback threads stopped by Stop, by unloading
 // the series and by a failing step.
 
+#include "DevodirTestSupport.h"
 #include "LayoutTestSupport.h"
 #include "../../ui/test/FormLayoutCheck.h"
 
@@ -104,7 +105,7 @@ protected:
     template <class Condition>
     bool ServeUntil(Condition condition)
     {
-        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto limit = std::chrono::steady_clock::now() + devodirtest::WaitBound;
         while (!condition()) {
             if (std::chrono::steady_clock::now() > limit)
                 return false;

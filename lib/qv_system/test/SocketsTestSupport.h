@@ -154,10 +154,10 @@ inline bool readableWithin(int fd, int ms)
     return ::poll(&entry, 1, ms) == 1;
 }
 
-// Polls a condition every 10 ms for up to 10 s.
+// Polls a condition every 10 ms for up to devodirtest::WaitBound.
 inline bool eventually(const std::function<bool()>& condition)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + devodirtest::WaitBound;
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition())
             return true;

@@ -211,9 +211,8 @@ TEST(ToolRunner, CancelEndsTheToolsWholeProcessGroup)
     EXPECT_EQ(128 + SIGKILL, runner.ExitCode());
     const pid_t grandchild = static_cast<pid_t>(std::stol(readFile(pidFile)));
     // The killed grandchild is collected by whoever adopted it.
-    for (int i = 0; i < 500 && !processEnded(grandchild); ++i)
-        ::usleep(10000);
-    EXPECT_TRUE(processEnded(grandchild));
+    EXPECT_TRUE(devodirtest::WaitUntil([&] { return processEnded(grandchild); }))
+        << "the killed grandchild still runs";
 }
 
 TEST(ToolRunner, AFailedStartGivesTheSystemsText)

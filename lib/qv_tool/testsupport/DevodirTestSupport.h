@@ -688,11 +688,16 @@ public:
 inline ::testing::Environment* const TestProcessSetUp =
     ::testing::AddGlobalTestEnvironment(new TestProcessEnvironment);
 
+// How long a test waits for what another thread, a peer process or the
+// event loop is to bring before it fails. Only a broken run waits that long:
+// the bound keeps it from hanging the suite and measures nothing, so it is
+// generous enough for a machine kept busy by other work and the sanitizers.
+inline constexpr std::chrono::seconds WaitBound{60};
+
 // Polls `done` every millisecond until it holds (true) or `limit` has passed
 // (false): a wait for another thread that fails the test instead of spinning
 // for ever. ASSERT_TRUE(devodirtest::WaitUntil([&] { return ran.load(); }));
-inline bool WaitUntil(const std::function<bool()>& done,
-                      std::chrono::milliseconds limit = std::chrono::milliseconds(10000))
+inline bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = WaitBound)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {

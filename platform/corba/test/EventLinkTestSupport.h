@@ -89,7 +89,7 @@ public:
 
     // Sends a command and answers its reply line (the line that begins with
     // the command's first word); deliveries read meanwhile are kept.
-    std::string command(const std::string& line, std::chrono::milliseconds deadline = 30s)
+    std::string command(const std::string& line, std::chrono::milliseconds deadline = 60s)
     {
         m_process.writeLine(line);
         const std::string word = line.substr(0, line.find(' '));
@@ -104,7 +104,7 @@ public:
     }
 
     // The next delivery, or false within the deadline.
-    bool nextDelivery(Delivery& delivery, std::chrono::milliseconds deadline = 20s)
+    bool nextDelivery(Delivery& delivery, std::chrono::milliseconds deadline = 60s)
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         while (m_deliveries.empty()) {
@@ -119,7 +119,7 @@ public:
     }
 
     // Waits for a held delivery's "begin <key>" line.
-    bool waitBegin(int key, std::chrono::milliseconds deadline = 20s)
+    bool waitBegin(int key, std::chrono::milliseconds deadline = 60s)
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         std::string line;

@@ -173,7 +173,7 @@ TEST_F(EventLinkTest, WithoutNamingServiceTheStartRetriesUntilBound)
     std::this_thread::sleep_for(6s);
     EXPECT_EQ(host->logLines().size(), 1u);
     m_naming.start();
-    ASSERT_FALSE(waitForBinding(m_naming, "DevodirEvents", 20s).empty());
+    ASSERT_FALSE(waitForBinding(m_naming, "DevodirEvents", 60s).empty());
     // The change is logged once.
     ASSERT_TRUE(host->waitLogLine("bound")) << "no log line says that the consumer is bound";
     lines = host->logLines();

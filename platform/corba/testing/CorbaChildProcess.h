@@ -54,7 +54,7 @@ private:
 // deadline, the program then killed) and its standard output.
 int runProgram(const std::string& program, const std::vector<std::string>& arguments,
                const std::vector<std::string>& environment, std::string* output, const std::string& stderrFile,
-               std::chrono::milliseconds deadline = std::chrono::seconds(30));
+               std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
 // A TCP port on 127.0.0.1 that nothing listens on at the moment.
 int freeLoopbackPort();

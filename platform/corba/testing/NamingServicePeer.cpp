@@ -30,7 +30,7 @@ void NamingServicePeer::start()
                     {"-start", port, "-always", "-datadir", m_folder + "/data", "-errlog", log, "-ORBendPoint",
                      "giop:tcp:127.0.0.1:" + port},
                     orbEnvironment(m_folder), m_folder + "/stderr", false);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < end) {
         std::ifstream file(log);
         std::stringstream text;

@@ -467,15 +467,12 @@ TEST_F(DownloadTransferTest, ServerKilledInTheMiddleLeavesNoFile)
         bool ok = true;
         std::thread transfer([&] { ok = qvdownload::downloadFile(server.url("/slow/s.bin"), target(), 0); });
         const std::string part = target() + ".part";
-        bool started = false;
-        for (int i = 0; i < 400 && !started; ++i) {
+        const bool started = devodirtest::WaitUntil([&] {
             std::error_code error;
-            started = std::filesystem::exists(part) && std::filesystem::file_size(part, error) > 50000;
-            if (!started)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return std::filesystem::exists(part) && std::filesystem::file_size(part, error) > 50000;
+        });
         server.kill();
-        EXPECT_TRUE(started);
+        EXPECT_TRUE(started) << "the download never had 50 kB in its part file";
         transfer.join();
         EXPECT_FALSE(ok);
         EXPECT_FALSE(exists(target()));

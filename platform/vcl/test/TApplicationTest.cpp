@@ -182,7 +182,7 @@ TEST_F(TApplicationDeathTest, TerminateBeforeRunMakesRunReturnAtOnce)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            alarm(20);
+            alarm(120);
             Application->Terminate();
             Application->Run();
             std::_Exit(Application->Terminated() ? 3 : 4);
@@ -195,7 +195,7 @@ TEST_F(TApplicationDeathTest, CreateFormMakesTheMainFormAndClosingItEndsRun)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            alarm(20);
+            alarm(120);
             ProbeForm* main = nullptr;
             ProbeForm* second = nullptr;
             Application->CreateForm(main);
@@ -216,7 +216,7 @@ TEST_F(TApplicationDeathTest, TerminateFromAnotherThreadEndsRun)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            alarm(20);
+            alarm(120);
             Application->ShowMainForm = false;
             std::thread worker([] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));

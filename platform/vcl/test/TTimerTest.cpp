@@ -40,7 +40,7 @@ TEST(TTimer, FiresRepeatedlyWhileEnabledAndStopsWhenDisabled)
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
     timer.SetInterval(5);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 3; }, 60000));
     timer.SetEnabled(false);
     const int stopped = ticks;
     runEventsFor(60);
@@ -58,12 +58,12 @@ TEST(TTimer, AHandlerThatDisablesItsTimerMakesAOneShot)
         ++ticks;
     };
     timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 1; }, 60000));
     runEventsFor(60);
     EXPECT_EQ(ticks, 1);
     // Enabling again gives one more.
     timer.SetEnabled(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ticks >= 2; }, 60000));
     runEventsFor(60);
     EXPECT_EQ(ticks, 2);
 }
@@ -104,7 +104,7 @@ TEST(TTimer, AnotherThreadMayEnableItAndTheHandlerRunsOnTheTimersThread)
     std::thread worker([&] { timer.SetEnabled(true); });
     worker.join();
     EXPECT_TRUE(timer.Enabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return handlerThread != nullptr; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handlerThread != nullptr; }, 60000));
     EXPECT_EQ(handlerThread, QThread::currentThread());
 }
 
@@ -169,7 +169,7 @@ TEST(TTimer, AHandlerMayReplaceItselfAndKeepsTheTag)
             timer.SetEnabled(false);
         };
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return second >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second >= 1; }, 60000));
     EXPECT_EQ(first, 1);
     EXPECT_EQ(reinterpret_cast<TTimer*>(timer.Tag), &timer);
 }

@@ -75,7 +75,8 @@ TEST(Time, ProcessStartCountsFromTheKernelsStartOfTheProcess)
     Sleep(120);
     const int64_t second = MillisecondsSinceProcessStart();
     EXPECT_GE(second - first, 120 - tick);
-    EXPECT_LT(second - first, 120 + 5000);
+    // Far above any wait of a loaded machine, far below a count in microseconds.
+    EXPECT_LT(second - first, 120 + 60000);
 }
 
 TEST(Time, ProcessStartTicksAreField22OfTheStatLine)

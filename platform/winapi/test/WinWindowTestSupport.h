@@ -40,7 +40,7 @@ inline QApplication& testApplication()
 // keeps a broken test from hanging the suite; it is no time measurement.
 inline bool pumpUntil(const std::function<bool()>& done)
 {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto giveUp = std::chrono::steady_clock::now() + devodirtest::WaitBound;
     while (!done()) {
         if (std::chrono::steady_clock::now() > giveUp)
             return false;

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,12 @@ bool portAccepts(int port)
     const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     ::close(fd);
     return ok;
+}
+
+std::string readText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 void writeText(const std::string& path, const std::string& text)
@@ -77,7 +84,23 @@ LighttpdPeer::LighttpdPeer(const std::string& folder, const LighttpdOptions& opt
 {
     std::filesystem::create_directories(m_root);
     writeText(folder + "/users", options.user + ":" + options.password + "\n");
-    m_port = freeLoopbackPort();
+    // The port is free when picked but bound only as lighttpd starts; when
+    // another program took it meanwhile, lighttpd ends and another port is
+    // picked.
+    constexpr int PortPicks = 5;
+    for (int pick = 1;; ++pick) {
+        m_port = freeLoopbackPort();
+        if (startOnPort(options))
+            return;
+        if (pick == PortPicks)
+            throw std::runtime_error("lighttpd could not bind any of " + std::to_string(PortPicks) +
+                                     " free ports; its log: " + readText(folder + "/lighttpd-error.log"));
+    }
+}
+
+bool LighttpdPeer::startOnPort(const LighttpdOptions& options)
+{
+    const std::string& folder = m_folder;
     std::string config;
     config += "server.document-root = \"" + m_root + "\"\n";
     config += "server.bind = \"127.0.0.1\"\nserver.port = " + std::to_string(m_port) + "\n";
@@ -104,14 +127,25 @@ LighttpdPeer::LighttpdPeer(const std::string& folder, const LighttpdOptions& opt
     }
     const std::string configFile = folder + "/lighttpd.conf";
     writeText(configFile, config);
-    // lighttpd says nothing when it is ready: the shell announces the start,
-    // then becomes lighttpd, and the port is polled.
+    // lighttpd writes "server started" to its error log once it has bound
+    // its port, and ends when it cannot.
+    const std::string errorLog = folder + "/lighttpd-error.log";
+    std::filesystem::remove(errorLog);
     m_process.start("/bin/sh", {"-c", "echo started; exec /usr/sbin/lighttpd -D -f \"$0\"", configFile}, "started",
                     folder + "/lighttpd-stderr.log");
-    for (int i = 0; i < 200 && !portAccepts(m_port); ++i)
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (readText(errorLog).find("server started") == std::string::npos) {
+        if (m_process.waitForExit(std::chrono::milliseconds(0)))
+            return false;
+        if (std::chrono::steady_clock::now() > giveUp) {
+            m_process.kill();
+            throw std::runtime_error("lighttpd did not start on port " + std::to_string(m_port) + " within 60 s");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
     if (!portAccepts(m_port))
-        throw std::runtime_error("lighttpd did not listen on port " + std::to_string(m_port));
+        throw std::runtime_error("lighttpd said it started but does not listen on port " + std::to_string(m_port));
+    return true;
 }
 
 LighttpdPeer::~LighttpdPeer()
@@ -151,6 +185,19 @@ std::vector<std::string> LighttpdPeer::accessLog()
     while (std::getline(in, line))
         lines.push_back(line);
     return lines;
+}
+
+size_t LighttpdPeer::waitForRequests(const std::string& text, size_t count)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (true) {
+        const std::vector<std::string> lines = accessLog();
+        const auto found = static_cast<size_t>(std::count_if(
+            lines.begin(), lines.end(), [&](const std::string& line) { return line.find(text) != std::string::npos; }));
+        if (found >= count || std::chrono::steady_clock::now() > giveUp)
+            return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
 }
 
 void LighttpdPeer::stop()

@@ -38,10 +38,18 @@ public:
     void putFile(const std::string& path, const std::string& bytes) const;
     // The access log's lines; the peer is asked to write them out first.
     std::vector<std::string> accessLog();
+    // How many lines of the access log hold `text`, once at least `count`
+    // do: lighttpd writes its lines a while after the answers, later still
+    // on a busy machine. The number found when 60 s passed first.
+    size_t waitForRequests(const std::string& text, size_t count = 1);
     void kill() { m_process.kill(); }
     void stop();
 
 private:
+    // Starts lighttpd on m_port; false when it ended because the port was
+    // taken.
+    bool startOnPort(const LighttpdOptions& options);
+
     zaztest::TestPeerProcess m_process;
     std::string m_folder;
     std::string m_root;

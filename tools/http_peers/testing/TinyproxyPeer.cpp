@@ -45,10 +45,16 @@ TinyproxyPeer::TinyproxyPeer(const std::string& folder, const std::string& user,
     }
     m_process.start("/bin/sh", {"-c", "echo started; exec /usr/bin/tinyproxy -d -c \"$0\"", configFile}, "started",
                     configFile + ".stderr");
-    for (int i = 0; i < 200 && !proxyPortAccepts(m_port); ++i)
+    // Generous: tinyproxy starts slowly on a busy machine; the bound only
+    // keeps a broken start from hanging the test.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!proxyPortAccepts(m_port)) {
+        if (m_process.waitForExit(std::chrono::milliseconds(0)))
+            throw std::runtime_error("tinyproxy ended without listening on port " + std::to_string(m_port));
+        if (std::chrono::steady_clock::now() > giveUp)
+            throw std::runtime_error("tinyproxy did not listen on port " + std::to_string(m_port) + " within 60 s");
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    if (!proxyPortAccepts(m_port))
-        throw std::runtime_error("tinyproxy did not listen on port " + std::to_string(m_port));
+    }
 }
 
 TinyproxyPeer::~TinyproxyPeer()

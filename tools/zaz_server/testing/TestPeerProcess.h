@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ public:
     // the program cannot start, ends first or the deadline passes.
     std::string start(const std::string& program, const std::vector<std::string>& arguments,
                       const std::string& readyPrefix, const std::string& stderrFile,
-                      std::chrono::milliseconds deadline = std::chrono::seconds(20));
+                      std::chrono::milliseconds deadline = std::chrono::seconds(60));
     // Starts a program that announces nothing (DCMTK's servers): its standard
     // output and error go to `logFile` (nothing when empty), its standard
     // input stays a pipe. Throws std::runtime_error when it cannot start.
@@ -33,7 +34,7 @@ public:
                                const std::string& logFile);
     // Writes one command line and returns the next output line; throws when
     // none comes within the deadline.
-    std::string command(const std::string& line, std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    std::string command(const std::string& line, std::chrono::milliseconds deadline = std::chrono::seconds(60));
     // The next output line within the deadline (throws otherwise).
     std::string readLine(std::chrono::milliseconds deadline);
     // Closes the program's standard input (the end of its commands).
@@ -47,6 +48,10 @@ public:
     bool waitForExit(std::chrono::milliseconds deadline, int* status = nullptr);
 
     bool running() const { return m_pid > 0; }
+    // Whether the program itself (not another one) listens on the TCP port:
+    // a port picked free can be taken by another program before the peer
+    // binds it.
+    bool listensOn(uint16_t port) const;
     pid_t pid() const { return m_pid; }
     const std::string& stderrFile() const { return m_stderrFile; }
 

@@ -49,9 +49,9 @@ public:
     // The journal rows in order, read while the server runs.
     std::vector<ZazJournalRow> journal() const;
     // Reads the journal again until `accept` takes it; false when the deadline
-    // passed first.
+    // passed first (generous: it only keeps a broken run from hanging).
     bool waitForJournal(const std::function<bool(const std::vector<ZazJournalRow>&)>& accept,
-                        std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;
+                        std::chrono::milliseconds deadline = std::chrono::seconds(60)) const;
     // Runs a statement on the database file (queries, and inserts into the
     // tables the index does not fill) and returns the rows, fields joined by "|".
     std::vector<std::string> query(const std::string& sql) const;

@@ -50,7 +50,7 @@ constexpr const char* PortalShotVariable = "DEVODIR_WEBPORTAL_SHOT";
 
 // Runs the event loop until `done` holds; the bound only keeps a broken run
 // from hanging the suite.
-bool portalPumpUntil(const std::function<bool()>& done, std::chrono::seconds bound = std::chrono::seconds(60))
+bool portalPumpUntil(const std::function<bool()>& done, std::chrono::seconds bound = devodirtest::WaitBound)
 {
     const auto giveUp = std::chrono::steady_clock::now() + bound;
     while (!done()) {
@@ -198,8 +198,8 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
     showAndLoad(form.get());
     ASSERT_NE(viewOf(german), nullptr);
     ASSERT_NE(viewOf(forms), nullptr);
-    EXPECT_EQ(requests(peer, "GET /p0.html"), 1u);
-    EXPECT_EQ(requests(peer, "GET /p1.html"), 1u);
+    EXPECT_EQ(peer.waitForRequests("GET /p0.html"), 1u);
+    EXPECT_EQ(peer.waitForRequests("GET /p1.html"), 1u);
     EXPECT_TRUE(portalPumpUntil(
         [&] { return viewOf(german)->zoomFactor() == 2.0 && viewOf(forms)->zoomFactor() == 2.0; }));
     EXPECT_EQ(runScript(viewOf(german), "document.title"), "Übersicht");
@@ -233,9 +233,16 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
     QWebEngineView* formsView = viewOf(forms);
     form->activateWindow();
     formsView->setFocus();
+    // The web engine's widget passes keys on to the page only once it has
+    // the focus, which comes with the X server's answer to the activation;
+    // a key sent before is lost.
+    QWidget* input = formsView->focusProxy() != nullptr ? formsView->focusProxy() : formsView;
+    ASSERT_TRUE(portalPumpUntil([&] { return form->isActiveWindow() && input->hasFocus(); }))
+        << "the window was not activated or the page's widget did not get the focus";
     EXPECT_EQ(runScript(formsView, "document.getElementById('benutzer').focus(); document.activeElement.id"),
               "benutzer");
-    QWidget* input = formsView->focusProxy() != nullptr ? formsView->focusProxy() : formsView;
+    ASSERT_TRUE(portalPumpUntil([&] { return runScript(formsView, "String(document.hasFocus())") == "true"; }))
+        << "the page never learnt that it has the focus";
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(input, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -245,8 +252,8 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
     EXPECT_TRUE(portalPumpUntil([&] {
         return runScript(formsView, "frames['erstes'].document.body ? frames['erstes'].document.body.innerText : ''") ==
                "angemeldet";
-    }));
-    EXPECT_EQ(requests(peer, "GET /login.html?benutzer=anna "), 1u);
+    })) << "the first form's answer did not show; its requests: " << requests(peer, "GET /login.html");
+    EXPECT_EQ(peer.waitForRequests("GET /login.html?benutzer=anna "), 1u);
     EXPECT_EQ(requests(peer, "GET /login.html"), 1u);
     EXPECT_EQ(requests(peer, "GET /suche.html"), 0u);
 
@@ -260,7 +267,7 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
     for (QWidget* window : QApplication::topLevelWidgets())
         EXPECT_FALSE(window->isVisible() && qobject_cast<QDialog*>(window) != nullptr)
             << window->windowTitle().toStdString();
-    EXPECT_EQ(requests(peer, "GET /hinweis.html"), 1u);
+    EXPECT_EQ(peer.waitForRequests("GET /hinweis.html"), 1u);
     EXPECT_EQ(requests(peer, "GET /p0.html"), 1u);
     EXPECT_EQ(requests(peer, "GET /p1.html"), 1u);
 
