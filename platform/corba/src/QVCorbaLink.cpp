@@ -44,17 +44,17 @@ void logRefused(const QVCorbaSettings& settings, const std::string& reason)
 
 } // namespace
 
-void writeCorbaLogLine(int32_t level, const std::string& text, const std::source_location& where)
+void writeCorbaLogLine(int32_t level, const std::string& text, const char* file, int32_t line)
 {
     // The program's entry, looked up once; the library's own copy of the log
     // is hidden and never opened.
     static const auto programLog = reinterpret_cast<THostLogLine>(::dlsym(RTLD_DEFAULT, HostLogEntryName));
-    const std::string line = "qv_corba: " + text;
+    const std::string logged = "qv_corba: " + text;
     if (programLog != nullptr) {
-        programLog(level, line.c_str(), where.file_name(), static_cast<int32_t>(where.line()));
+        programLog(level, logged.c_str(), file, line);
         return;
     }
-    const std::string withEnd = line + "\n";
+    const std::string withEnd = logged + "\n";
     std::fwrite(withEnd.data(), 1, withEnd.size(), stderr);
     std::fflush(stderr);
 }

@@ -19,7 +19,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <source_location>
 #include <string>
 #include <thread>
 
@@ -86,5 +85,7 @@ private:
 // Writes one line "qv_corba: <text>" at `level` (QV_LOG_ERROR, ...) into the
 // log of the program that loaded the library, or to standard error in a
 // program that offers no log (QVHostLog.h, DevodirLogLine).
-void writeCorbaLogLine(int32_t level, const std::string& text,
-                       const std::source_location& where = std::source_location::current());
+// The caller's place comes from the compiler's builtins: clang 14 offers no
+// std::source_location over this standard library.
+void writeCorbaLogLine(int32_t level, const std::string& text, const char* file = __builtin_FILE(),
+                       int32_t line = __builtin_LINE());
