@@ -450,15 +450,17 @@ void ZazServer::controlConnection(int fd)
         std::lock_guard<std::mutex> lock(m_lock);
         m_clients.erase(client->id);
     }
-    int dataFd = -1;
     {
+        // Shut down while holding the lock: the data connection's thread
+        // unpairs under it before it closes its socket, so the number is
+        // still that socket's. Outside the lock it may already be the number
+        // of a connection accepted since, which would be cut off.
         std::lock_guard<std::mutex> lock(client->lock);
         client->closed = true;
-        dataFd = client->dataFd;
+        if (client->dataFd >= 0)
+            ::shutdown(client->dataFd, SHUT_RDWR);
         client->changed.notify_all();
     }
-    if (dataFd >= 0)
-        ::shutdown(dataFd, SHUT_RDWR);
     {
         std::lock_guard<std::mutex> lock(m_lock);
         m_changed.notify_all(); // a worker waiting for "hold off"
@@ -502,13 +504,15 @@ void ZazServer::dataConnection(int fd)
         entry.length1 = entry.length2 = 0;
         m_database.journal(entry);
     }
-    int replaced = -1;
     bool closed = false;
     {
+        // The replaced connection is shut down under the lock, for the same
+        // reason as the control connection's end does.
         std::lock_guard<std::mutex> lock(client->lock);
         closed = client->closed;
         if (!closed) {
-            replaced = client->dataFd;
+            if (client->dataFd >= 0)
+                ::shutdown(client->dataFd, SHUT_RDWR);
             client->dataFd = fd;
             client->changed.notify_all();
         }
@@ -517,8 +521,6 @@ void ZazServer::dataConnection(int fd)
         closeSocket(fd);
         return;
     }
-    if (replaced >= 0)
-        ::shutdown(replaced, SHUT_RDWR);
 
     // The client sends nothing more here; what it sends is journaled, and
     // the end of the connection unpairs it.
