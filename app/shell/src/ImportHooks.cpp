@@ -53,7 +53,6 @@ std::vector<LayerHookState> ImportHookStates()
         {"InsertSeriesRow", static_cast<bool>(c.InsertSeriesRow)},
     };
     std::vector<LayerHookState> result;
-    for (const auto& [name, set] : states)
-        result.push_back({std::string("ImportCalls.") + name, set});
+    AddHookStates<ImportProgramCalls>(result, "ImportCalls", states);
     return result;
 }

@@ -105,12 +105,14 @@ void SetIntegrationHooks()
 
 std::vector<LayerHookState> IntegrationHookStates()
 {
-    return {
-        {"CallInBringToFront", static_cast<bool>(CallInBringToFront)},
-        {"OndrelCalls.FirstPanelSeriesFiles", static_cast<bool>(OndrelCalls.FirstPanelSeriesFiles)},
-        {"OndrelCalls.ShowPanelChecking", static_cast<bool>(OndrelCalls.ShowPanelChecking)},
-        {"OndrelCalls.ShowPanelState", static_cast<bool>(OndrelCalls.ShowPanelState)},
-        {"OndrelCalls.ShowPanelProgress", static_cast<bool>(OndrelCalls.ShowPanelProgress)},
-        {"OndrelCalls.WindowOwner", static_cast<bool>(OndrelCalls.WindowOwner)},
+    std::vector<LayerHookState> states{{"CallInBringToFront", static_cast<bool>(CallInBringToFront)}};
+    const std::pair<const char*, bool> ondrel[] = {
+        {"FirstPanelSeriesFiles", static_cast<bool>(OndrelCalls.FirstPanelSeriesFiles)},
+        {"ShowPanelChecking", static_cast<bool>(OndrelCalls.ShowPanelChecking)},
+        {"ShowPanelState", static_cast<bool>(OndrelCalls.ShowPanelState)},
+        {"ShowPanelProgress", static_cast<bool>(OndrelCalls.ShowPanelProgress)},
+        {"WindowOwner", static_cast<bool>(OndrelCalls.WindowOwner)},
     };
+    AddHookStates<OndrelProgramCalls>(states, "OndrelCalls", ondrel);
+    return states;
 }

@@ -49,7 +49,6 @@
 #include "WindowPlacement.h"
 
 #include <chrono>
-#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -370,18 +369,23 @@ std::vector<LayerHookState> LayerHookStates()
     std::vector<LayerHookState> states{
         {"KeepToolFormOnTopCall", static_cast<bool>(KeepToolFormOnTopCall)},
         {"NavigationNoThumbGlyphCall", static_cast<bool>(NavigationNoThumbGlyphCall)},
-        {"SkinWindowButtonCalls.CloseProgram", static_cast<bool>(SkinWindowButtonCalls.CloseProgram)},
-        {"SkinWindowButtonCalls.ShowStartScreenOnMonitor",
-         static_cast<bool>(SkinWindowButtonCalls.ShowStartScreenOnMonitor)},
-        {"SkinWindowButtonCalls.SetHideTopMenu", static_cast<bool>(SkinWindowButtonCalls.SetHideTopMenu)},
-        {"SkinWindowButtonCalls.MenuBandMonitor", static_cast<bool>(SkinWindowButtonCalls.MenuBandMonitor)},
         {"MonitorFrameWindow", static_cast<bool>(MonitorFrameWindow)},
-        {"DataConnectionCalls.QueryVersions", static_cast<bool>(DataConnectionCalls.QueryVersions)},
-        {"DataConnectionCalls.VersionsReceived", static_cast<bool>(DataConnectionCalls.VersionsReceived)},
-        {"AnnotationCalls.ActiveViewer", static_cast<bool>(AnnotationCalls.ActiveViewer)},
-        {"AnnotationCalls.DefaultServer", static_cast<bool>(AnnotationCalls.DefaultServer)},
-        {"AnnotationCalls.ReportConnectionLost", static_cast<bool>(AnnotationCalls.ReportConnectionLost)},
     };
+    AddHookStates<SkinProgramCalls>(states, "SkinWindowButtonCalls", {
+        {"CloseProgram", static_cast<bool>(SkinWindowButtonCalls.CloseProgram)},
+        {"ShowStartScreenOnMonitor", static_cast<bool>(SkinWindowButtonCalls.ShowStartScreenOnMonitor)},
+        {"SetHideTopMenu", static_cast<bool>(SkinWindowButtonCalls.SetHideTopMenu)},
+        {"MenuBandMonitor", static_cast<bool>(SkinWindowButtonCalls.MenuBandMonitor)},
+    });
+    AddHookStates<DataConnectionProgramCalls>(states, "DataConnectionCalls", {
+        {"QueryVersions", static_cast<bool>(DataConnectionCalls.QueryVersions)},
+        {"VersionsReceived", static_cast<bool>(DataConnectionCalls.VersionsReceived)},
+    });
+    AddHookStates<AnnotationProgramCalls>(states, "AnnotationCalls", {
+        {"ActiveViewer", static_cast<bool>(AnnotationCalls.ActiveViewer)},
+        {"DefaultServer", static_cast<bool>(AnnotationCalls.DefaultServer)},
+        {"ReportConnectionLost", static_cast<bool>(AnnotationCalls.ReportConnectionLost)},
+    });
     const ConnectionStatusProgramCalls& calls = ConnectionStatusCalls;
     const std::pair<const char*, bool> connectionStatus[] = {
         {"FetchServerSettings", static_cast<bool>(calls.FetchServerSettings)},
@@ -396,13 +400,16 @@ std::vector<LayerHookState> LayerHookStates()
         {"ReadClientSettings", static_cast<bool>(calls.ReadClientSettings)},
         {"ShowDownloadsTab", static_cast<bool>(calls.ShowDownloadsTab)},
         {"OpenDownloadsPage", static_cast<bool>(calls.OpenDownloadsPage)},
+    };
+    AddHookStates<ConnectionStatusWindowCalls>(states, "ConnectionStatusCalls", connectionStatus);
+    // Its base, the window's calls, is a struct of hooks of its own.
+    const std::pair<const char*, bool> connectionStatusProgram[] = {
         {"CurrentRisUserId", static_cast<bool>(calls.CurrentRisUserId)},
         {"CurrentUserName", static_cast<bool>(calls.CurrentUserName)},
         {"FavouriteToolsAsked", static_cast<bool>(calls.FavouriteToolsAsked)},
         {"CWPresetsAsked", static_cast<bool>(calls.CWPresetsAsked)},
     };
-    for (const auto& [name, set] : connectionStatus)
-        states.push_back({std::string("ConnectionStatusCalls.") + name, set});
+    AddHookStates<ConnectionStatusProgramCalls>(states, "ConnectionStatusCalls", connectionStatusProgram, 1);
     for (LayerHookState& state : IntegrationHookStates())
         states.push_back(std::move(state));
     for (LayerHookState& state : UiHookStates())
@@ -431,19 +438,16 @@ std::vector<LayerHookState> LayerHookStates()
         {"ExecuteTool", static_cast<bool>(hanging.ExecuteTool)},
         {"MonitorLayoutCode", static_cast<bool>(hanging.MonitorLayoutCode)},
     };
-    for (const auto& [name, set] : hangingCalls)
-        states.push_back({std::string("HangingCalls.") + name, set});
+    AddHookStates<HangingProgramCalls>(states, "HangingCalls", hangingCalls);
     for (LayerHookState& state : QueryHookStates())
         states.push_back(std::move(state));
-    states.push_back({"MprCalls.Controller", static_cast<bool>(MprCalls.Controller)});
-    states.push_back({"MprCalls.SyncToMprPoint", static_cast<bool>(MprCalls.SyncToMprPoint)});
-    states.push_back({"MprCalls.ScheduleObliqueUpdate", static_cast<bool>(MprCalls.ScheduleObliqueUpdate)});
-    const auto addStates = [&states](const char* calls, std::initializer_list<std::pair<const char*, bool>> members) {
-        for (const auto& [name, set] : members)
-            states.push_back({std::string(calls) + "." + name, set});
-    };
+    AddHookStates<MprProgramCalls>(states, "MprCalls", {
+        {"Controller", static_cast<bool>(MprCalls.Controller)},
+        {"SyncToMprPoint", static_cast<bool>(MprCalls.SyncToMprPoint)},
+        {"ScheduleObliqueUpdate", static_cast<bool>(MprCalls.ScheduleObliqueUpdate)},
+    });
     const PrintControllerCalls& printing = PrintingCalls;
-    addStates("PrintingCalls", {
+    AddHookStates<PrintControllerCalls>(states, "PrintingCalls", {
         {"IsSeriesLoaded", static_cast<bool>(printing.IsSeriesLoaded)},
         {"IsImageLoaded", static_cast<bool>(printing.IsImageLoaded)},
         {"ReleaseSeries", static_cast<bool>(printing.ReleaseSeries)},
@@ -451,21 +455,21 @@ std::vector<LayerHookState> LayerHookStates()
         {"ReadLayoutTemplates", static_cast<bool>(printing.ReadLayoutTemplates)},
     });
     const TemplateControllerCalls& templates = TemplateCalls;
-    addStates("TemplateCalls", {
+    AddHookStates<TemplateControllerCalls>(states, "TemplateCalls", {
         {"AddRemoteDicomNode", static_cast<bool>(templates.AddRemoteDicomNode)},
         {"OverlayLayouts", static_cast<bool>(templates.OverlayLayouts)},
         {"OverlayIniPath", static_cast<bool>(templates.OverlayIniPath)},
         {"ReadOverlayLayouts", static_cast<bool>(templates.ReadOverlayLayouts)},
     });
     const UserSettingsProgramCalls& user = UserSettingsCalls;
-    addStates("UserSettingsCalls", {
+    AddHookStates<UserSettingsProgramCalls>(states, "UserSettingsCalls", {
         {"AddShortcutRow", static_cast<bool>(user.AddShortcutRow)},
         {"AddCWPresetRow", static_cast<bool>(user.AddCWPresetRow)},
         {"ApplyMouseBoxValues", static_cast<bool>(user.ApplyMouseBoxValues)},
         {"OpenFavouritesSections", static_cast<bool>(user.OpenFavouritesSections)},
     });
     const SettingsControllerCalls& settings = SettingsCalls;
-    addStates("SettingsCalls", {
+    AddHookStates<SettingsControllerCalls>(states, "SettingsCalls", {
         {"SetDefaultTextSize", static_cast<bool>(settings.SetDefaultTextSize)},
         {"ApplyManualWindow", static_cast<bool>(settings.ApplyManualWindow)},
         {"ApplyImageWindowPreset", static_cast<bool>(settings.ApplyImageWindowPreset)},

@@ -5,7 +5,10 @@
 // interface pointer) in its own header, and the shell sets every such hook
 // here, once, when the controller form is made.
 
+#include <cstddef>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // Sets every hook that a lower folder declares for a higher one.
@@ -20,3 +23,44 @@ struct LayerHookState
 // Each hook by name and whether it is set: the program's wiring is checked by
 // a test that makes the controller form and finds none unset.
 std::vector<LayerHookState> LayerHookStates();
+
+namespace layerhooks {
+// Converts to the type of any member, in unevaluated code only.
+struct AnyMember
+{
+    template <class T>
+    operator T() const;
+};
+
+// The number of members of a struct of hooks, counted by the compiler: the
+// most initialisers it can be brace-initialised from.
+template <class Calls, class... Members>
+constexpr std::size_t MemberCount()
+{
+    if constexpr (requires { Calls{Members{}..., AnyMember{}}; })
+        return MemberCount<Calls, Members..., AnyMember>();
+    else
+        return sizeof...(Members);
+}
+} // namespace layerhooks
+
+// Adds the states of one struct's hooks, each "<owner>.<member>". C++ cannot
+// list a struct's members by name, so the lists are written beside the
+// structs' settings; the compiler counts the members, and a list that names
+// fewer (or more) than its struct has adds a state of its own that is never
+// set, so that the wiring test names the struct whose new hook nobody checks.
+// `nested` members or bases of the struct are structs of hooks with lists of
+// their own.
+template <class Calls, std::size_t N>
+void AddHookStates(std::vector<LayerHookState>& states, const std::string& owner,
+                   const std::pair<const char*, bool> (&members)[N], std::size_t nested = 0)
+{
+    static_assert(std::is_aggregate_v<Calls>, "the members of a struct with constructors cannot be counted");
+    for (const auto& [name, set] : members)
+        states.push_back({owner + "." + name, set});
+    constexpr std::size_t count = layerhooks::MemberCount<Calls>();
+    if (N + nested != count)
+        states.push_back({owner + ": its list names " + std::to_string(N + nested) + " of the " +
+                              std::to_string(count) + " members of its struct",
+                          false});
+}

@@ -180,28 +180,34 @@ std::vector<LayerHookState> NavigatorHookStates()
         {"SendDialogShowsPatientTree", static_cast<bool>(navigation.SendDialogShowsPatientTree)},
         {"SendDialogCopies", static_cast<bool>(navigation.SendDialogCopies)},
         {"ClearSendDialogTree", static_cast<bool>(navigation.ClearSendDialogTree)},
-        {"Bands.BandOf", static_cast<bool>(bands.BandOf)},
-        {"Bands.CurrentSection", static_cast<bool>(bands.CurrentSection)},
-        {"Bands.LastClickedButton", static_cast<bool>(bands.LastClickedButton)},
-        {"Bands.FillSection", static_cast<bool>(bands.FillSection)},
-        {"Bands.CountUserButtons", static_cast<bool>(bands.CountUserButtons)},
-        {"Bands.GetUserButton", static_cast<bool>(bands.GetUserButton)},
-        {"Bands.LoadButtonIcon", static_cast<bool>(bands.LoadButtonIcon)},
-        {"Bands.ShowListClick", static_cast<bool>(bands.ShowListClick)},
-        {"Bands.FindCommand", static_cast<bool>(bands.FindCommand)},
-        {"Bands.RunHandler", static_cast<bool>(bands.RunHandler)},
-        {"Scan.SetStatusText", static_cast<bool>(scan.SetStatusText)},
-        {"Scan.ReadContentInv", static_cast<bool>(scan.ReadContentInv)},
-        {"Scan.ReadDicomDir", static_cast<bool>(scan.ReadDicomDir)},
-        {"Scan.ReadCatalogueXml", static_cast<bool>(scan.ReadCatalogueXml)},
-        {"Scan.ScanFolder", static_cast<bool>(scan.ScanFolder)},
-        {"Scan.InsertScanResults", static_cast<bool>(scan.InsertScanResults)},
-        {"Scan.LoadMedia", static_cast<bool>(scan.LoadMedia)},
-        {"Scan.EjectMedia", static_cast<bool>(scan.EjectMedia)},
-        {"Scan.RefreshSendDialog", static_cast<bool>(scan.RefreshSendDialog)},
+    };
+    const std::pair<const char*, bool> menuBands[] = {
+        {"BandOf", static_cast<bool>(bands.BandOf)},
+        {"CurrentSection", static_cast<bool>(bands.CurrentSection)},
+        {"LastClickedButton", static_cast<bool>(bands.LastClickedButton)},
+        {"FillSection", static_cast<bool>(bands.FillSection)},
+        {"CountUserButtons", static_cast<bool>(bands.CountUserButtons)},
+        {"GetUserButton", static_cast<bool>(bands.GetUserButton)},
+        {"LoadButtonIcon", static_cast<bool>(bands.LoadButtonIcon)},
+        {"ShowListClick", static_cast<bool>(bands.ShowListClick)},
+        {"FindCommand", static_cast<bool>(bands.FindCommand)},
+        {"RunHandler", static_cast<bool>(bands.RunHandler)},
+    };
+    const std::pair<const char*, bool> mediaScan[] = {
+        {"SetStatusText", static_cast<bool>(scan.SetStatusText)},
+        {"ReadContentInv", static_cast<bool>(scan.ReadContentInv)},
+        {"ReadDicomDir", static_cast<bool>(scan.ReadDicomDir)},
+        {"ReadCatalogueXml", static_cast<bool>(scan.ReadCatalogueXml)},
+        {"ScanFolder", static_cast<bool>(scan.ScanFolder)},
+        {"InsertScanResults", static_cast<bool>(scan.InsertScanResults)},
+        {"LoadMedia", static_cast<bool>(scan.LoadMedia)},
+        {"EjectMedia", static_cast<bool>(scan.EjectMedia)},
+        {"RefreshSendDialog", static_cast<bool>(scan.RefreshSendDialog)},
     };
     std::vector<LayerHookState> states;
-    for (const auto& [name, set] : navigator)
-        states.push_back({std::string("NavigationCalls.") + name, set});
+    // Bands and Scan are structs of hooks of their own.
+    AddHookStates<NavigationProgramCalls>(states, "NavigationCalls", navigator, 2);
+    AddHookStates<NavigatorMenuBandCalls>(states, "NavigationCalls.Bands", menuBands);
+    AddHookStates<MediaScanCalls>(states, "NavigationCalls.Scan", mediaScan);
     return states;
 }

@@ -131,7 +131,6 @@ std::vector<LayerHookState> QueryHookStates()
         {"RequestFromMenuBand", static_cast<bool>(queries.RequestFromMenuBand)},
         {"AddConnectionLog", static_cast<bool>(queries.AddConnectionLog)},
     };
-    for (const auto& [name, set] : studyQueries)
-        states.push_back({std::string("StudyQueryCalls.") + name, set});
+    AddHookStates<StudyQueryProgramCalls>(states, "StudyQueryCalls", studyQueries);
     return states;
 }

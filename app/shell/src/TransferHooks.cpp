@@ -102,7 +102,6 @@ std::vector<LayerHookState> TransferHookStates()
         {"WriteContentInv", static_cast<bool>(c.WriteContentInv)},
     };
     std::vector<LayerHookState> result;
-    for (const auto& [name, set] : states)
-        result.push_back({std::string("TransferCalls.") + name, set});
+    AddHookStates<TransferProgramCalls>(result, "TransferCalls", states);
     return result;
 }

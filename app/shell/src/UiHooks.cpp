@@ -103,7 +103,6 @@ std::vector<LayerHookState> UiHookStates()
         {"VersionsWindow", static_cast<bool>(c.VersionsWindow)},
     };
     std::vector<LayerHookState> result;
-    for (const auto& [name, set] : states)
-        result.push_back({std::string("UiController.") + name, set});
+    AddHookStates<UiControllerCalls>(result, "UiController", states);
     return result;
 }

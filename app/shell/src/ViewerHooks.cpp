@@ -249,6 +249,5 @@ void AddViewerHookStates(std::vector<LayerHookState>& states)
         {"SlabMean", static_cast<bool>(calls.SlabMean)},
         {"SlabBlend", static_cast<bool>(calls.SlabBlend)},
     };
-    for (const auto& [name, set] : viewer)
-        states.push_back({std::string("ViewerUpCalls.") + name, set});
+    AddHookStates<ViewerUpwardCalls>(states, "ViewerUpCalls", viewer);
 }

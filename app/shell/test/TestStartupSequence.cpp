@@ -337,11 +337,11 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
     // recording form of this test replaced are the constructor's here.
     TNEWDATAFORM* const startedForm = NEWDATAFORM;
     const HWND startedHandle = DataFormHandle;
-    std::vector<std::pair<std::string, bool>> hooks;
+    std::vector<LayerHookState> hooks;
     {
         const TNEWDATAFORM made;
         const ControllerCalls& c = made.Calls;
-        hooks = {
+        const std::pair<const char*, bool> controllerCalls[] = {
             {"BringToFront", bool(c.BringToFront)},
             {"NotifyOtherInstances", bool(c.NotifyOtherInstances)},
             {"CheckLinkOwnership", bool(c.CheckLinkOwnership)},
@@ -389,13 +389,14 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
             {"RelayoutMonitors", bool(c.RelayoutMonitors)},
             {"ShowMenuBandSkin", bool(c.ShowMenuBandSkin)},
             {"ZOrderToolWindows", bool(c.ZOrderToolWindows)},
-            {"EndProcess", bool(made.EndProcess)},
         };
+        AddHookStates<ControllerCalls>(hooks, "Calls", controllerCalls);
+        hooks.push_back({"EndProcess", bool(made.EndProcess)});
     }
     NEWDATAFORM = startedForm;
     DataFormHandle = startedHandle;
 
-    const std::vector<std::pair<std::string, bool>> startedHooks = {
+    const std::vector<LayerHookState> startedHooks = {
         // The events from outside: a study's status and a study call.
         {"StudyStatusCall", bool(started.StudyStatusCall)},
         {"onCallStudyEvent", bool(started.onCallStudyEvent)},
@@ -423,10 +424,10 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
              {"ScanImportFolder", bool(defaults.ScanImportFolder)},
              {"CheckForUpdate", bool(defaults.CheckForUpdate)},
              {"WarmUpHeap", bool(defaults.WarmUpHeap)}})
-        hooks.emplace_back(name, set);
+        hooks.push_back({name, set});
     // The hooks by which lower folders reach higher ones.
     for (const LayerHookState& hook : LayerHookStates())
-        hooks.emplace_back(hook.name, hook.set);
+        hooks.push_back(hook);
 
     std::vector<std::string> empty;
     for (const auto& [name, set] : hooks)
