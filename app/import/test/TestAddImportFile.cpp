@@ -4,6 +4,7 @@
 
 #include "AddImportFile.h"
 #include "ControllerGlobals.h"
+#include "DcmtkLogRoute.h"
 #include "DevodirTestSupport.h"
 #include "ImagingEntries.h"
 #include "OfflineThumbnails.h"
@@ -335,6 +336,36 @@ TEST_F(AddImportFileTest, AFailedRenderNeverShowsTheFileBefore)
     WriteDicom(image("SINGLE"), Patient());
     ASSERT_EQ(add(image("SINGLE")), 0);
     EXPECT_GT(BrightPixels(lastRow()->SubItem(14)), 100);
+}
+
+// A JPEG 2000 file that carries its icon in the same compressed syntax, as
+// GDCM's converter writes it, imports as any other: its row with its size
+// and a thumbnail, and no ERROR line in the log (the icon once went into the
+// uncompressed copy as it was, and broke it for every reader after).
+TEST_F(AddImportFileTest, AJpeg2000FileWithACompressedIconImportsWithoutAnErrorLine)
+{
+    const std::filesystem::path source = devodirtest::pydicomFile("CT_small.dcm");
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(source));
+    ASSERT_TRUE(devodirtest::SetupProgram("gdcmconv", "libgdcm-tools"));
+    const std::string path = image("J2KICON");
+    const std::string output = temp.path() + "/gdcmconv.log";
+    ASSERT_EQ(devodirtest::SpawnAndWait({"gdcmconv", "--j2k", "--generate-icon", "--compress-icon", source.string(),
+                                         path},
+                                        devodirtest::EnvironmentReplacing({}, {}), output),
+              0)
+        << devodirtest::readFile(output);
+    devodirtest::OpenedLog log("WARN");
+    RouteDcmtkLogToProgramLog();
+
+    ASSERT_EQ(add(path), 0);
+    const TListItem* row = lastRow();
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->SubItem(4), path);
+    EXPECT_EQ(row->SubItem(16), "16");
+    EXPECT_EQ(row->SubItem(17), "128");
+    EXPECT_EQ(row->SubItem(18), "128");
+    EXPECT_GT(BrightPixels(row->SubItem(14)), 100);
+    EXPECT_TRUE(log.messages("[ERROR]").empty()) << log.content();
 }
 
 TEST_F(AddImportFileTest, ThumbnailToTempWhenOfflineWithDatabase)

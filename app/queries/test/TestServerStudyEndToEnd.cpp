@@ -4,12 +4,16 @@
 // own slices in order (the marker each slice carries in its pixels), and
 // the worklist page beside the opened study is kept as a picture
 // (worklist-opened-<platform>.png in <build>/screenshots; run under the
-// offscreen platform and under Xvfb).
+// offscreen platform and under Xvfb). A multi-frame image whose frames lie
+// in several fragments each shows every frame it carries, each frame's bytes
+// asked of the server alone.
 
 #include "WorklistTestSupport.h"
 
 #include "../../shell/test/loading/SeriesTestSupport.h"
 #include "../../skin/test/ProgramSkinSupport.h"
+#include "../../viewer/test/BitmapsTestSupport.h"
+#include "../../viewer/test/MultiFrameSourceSupport.h"
 
 #include "ControllerGlobals.h"
 #include "CtSliceWriter.h"
@@ -265,6 +269,61 @@ TEST_F(ServerStudyEndToEnd, AWorklistEntryOpensItsStudyBesideTheList)
                          QGuiApplication::platformName() + ".png";
     EXPECT_TRUE(shot.save(name, "PNG"));
     window->Hide();
+}
+
+// The frames of a JPEG lossless image of 20 frames in two fragments each,
+// from the server: the first with the whole file, each later one with the
+// byte range the server's frame table gives it. Each renders as the frame
+// decoded from the whole file.
+TEST_F(ServerStudyEndToEnd, FramesOverFragmentsFromTheServerRenderAsTheWholeFileDecodes)
+{
+    using multiframetest::FrameCount;
+    ASSERT_TRUE(devodirtest::SetupPydicomFile(devodirtest::pydicomFile("CT_small.dcm")));
+    devodirtest::TempFolder made;
+    ASSERT_TRUE(multiframetest::WriteSource(made.file("source.dcm"), false));
+    std::filesystem::create_directories(zaz.root() / "mf");
+    const std::string compressed = (zaz.root() / "mf" / "fragments.dcm").string();
+    ASSERT_TRUE(multiframetest::RunDcmtkTool({"dcmcjpeg", "+e1", "+fs", "2", made.file("source.dcm"), compressed},
+                                             made.file("dcmcjpeg.log")));
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(compressed.c_str()).good());
+    OFString studyUid;
+    ASSERT_TRUE(file.getDataset()->findAndGetOFString(DCM_StudyInstanceUID, studyUid).good());
+    prepare();
+
+    queryIODSeries(studyNumber(studyUid.c_str()));
+    ASSERT_EQ(seriesItems().size(), 1u);
+    form->ImageLoadHandler(window->ElTree1->Items().GetFirstNode()->GetFirstChild(), nullptr, true);
+    TFORM_MAIN* viewer = nullptr;
+    for (size_t j = 0; j < ViewportsPerMonitor && viewer == nullptr; ++j)
+        if (ViewportGrid[0][j]->SeriesSlot != NO_SERIES_SLOT)
+            viewer = ViewportGrid[0][j];
+    ASSERT_NE(viewer, nullptr) << "no viewer shows the series";
+    const int32_t slot = viewer->SeriesSlot;
+    viewer->LoadImage(slot, 1);
+    HGLOBAL whole = store.PeekHDO(slot, 1);
+    ASSERT_TRUE(IsRealHdo(whole));
+    ASSERT_EQ(GlobalSize(whole), std::filesystem::file_size(compressed)) << "the first frame came without the file";
+    ASSERT_EQ(store.GetDataChange(slot, 1)->FrameCount, FrameCount);
+    form->SetImageWindowValues(slot, 1, multiframetest::WindowWidth(false), multiframetest::WindowCentre(false));
+
+    for (int32_t f = 0; f < FrameCount; ++f) {
+        viewer->LoadImageFinal(slot, 1, f, false);
+        const BITMAPHANDLE& built = *store.GetLeadBitmap(slot, 1, f);
+        ASSERT_TRUE(built.IsAllocated()) << "frame " << f << ": " << store.GetDataChange(slot, 1)->StateText << " "
+                                         << store.GetDataChange(slot, 1)->StateTextMore << "\n"
+                                         << log.text();
+        tagCtrl ctrl = *store.GetControlStruct(slot, 1);
+        ctrl.Frame = f;
+        tagCW cw = *store.GetCWStruct(slot, 1);
+        BITMAPHANDLE direct;
+        ASSERT_GE(form->ImagingEntries.PV_DO2LEAD(whole, &direct, &ctrl, &cw), 0);
+        EXPECT_EQ(bitmapstest::pictureOf(built), bitmapstest::pictureOf(direct))
+            << "frame " << f << " differs from the whole file's decode";
+    }
+    // One entry before the frames and one a frame, as the server gave them.
+    EXPECT_EQ(store.GetDataChange(slot, 1)->FrameLengths.size(), size_t(FrameCount) + 1);
+    EXPECT_EQ(log.count("has no picture"), 0u) << log.text();
 }
 
 } // namespace

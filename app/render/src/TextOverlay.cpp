@@ -15,6 +15,7 @@
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDataMan.h"
+#include "ValueTextParsers.h"
 
 #include <QLocale>
 
@@ -93,6 +94,33 @@ bool readFunctionalGroupText(const TImagingEntries& entries, HGLOBAL hdo, int32_
     return false;
 }
 
+// An enhanced object carries no Slice Location: the plane of its first frame
+// in the functional groups (Plane Position and Plane Orientation) gives it,
+// as the position of the frame's first pixel along the plane's normal (the
+// row direction crossed with the column direction). False, the buffer
+// untouched, when the groups do not hold both.
+bool readFunctionalGroupSliceLocation(const TImagingEntries& entries, HGLOBAL hdo, std::vector<char>& buffer)
+{
+    std::vector<char> position(ValueBufferSize, '\0');
+    std::vector<char> orientation(ValueBufferSize, '\0');
+    if (!readFunctionalGroupText(entries, hdo, 0x0020, 0x0032, position) ||
+        !readFunctionalGroupText(entries, hdo, 0x0020, 0x0037, orientation))
+        return false;
+    float p[3];
+    float c[6];
+    ParseThreeDecimals(TQVString(position.data()), p[0], p[1], p[2]);
+    ParseSixDecimals(TQVString(orientation.data()), c[0], c[1], c[2], c[3], c[4], c[5]);
+    const double normal[3] = {double(c[1]) * c[5] - double(c[2]) * c[4], double(c[2]) * c[3] - double(c[0]) * c[5],
+                              double(c[0]) * c[4] - double(c[1]) * c[3]};
+    const double length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    if (length == 0.0)
+        return false;   // no plane: the cosines are absent or not two directions
+    const double location = (p[0] * normal[0] + p[1] * normal[1] + p[2] * normal[2]) / length;
+    const std::string text = qvnum::generalText(location, 7);
+    std::memcpy(buffer.data(), text.c_str(), text.size() + 1);
+    return true;
+}
+
 TQVString part(const TQVString& text, size_t from, size_t count)
 {
     return from < text.size() ? TQVString(text.substr(from, count)) : TQVString();
@@ -100,8 +128,9 @@ TQVString part(const TQVString& text, size_t from, size_t count)
 
 // Reads one header value as the composition does: the element's text, then
 // the substitutes for a missing Content Time or Image Laterality, then the
-// element in an enhanced object's functional groups, then, for a number
-// entry, the element as an integer. A failing read leaves what the
+// element in an enhanced object's functional groups (a Slice Location from
+// the first frame's plane there), then, for a number entry, the element as
+// an integer. A failing read leaves what the
 // buffer had; an element the integer read does not find leaves it empty, so
 // that an absent value never shows as a measured 0.
 TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, const OverlayLayoutEntry& entry)
@@ -126,6 +155,8 @@ TQVString readOverlayValue(const TImagingEntries& entries, HGLOBAL hdo, const Ov
     // in its functional groups instead of at the top level.
     if (buffer[0] == '\0')
         readFunctionalGroupText(entries, hdo, entry.Group, entry.Element, buffer);
+    if (buffer[0] == '\0' && entry.Group == 0x0020 && entry.Element == 0x1041)
+        readFunctionalGroupSliceLocation(entries, hdo, buffer);
     if (buffer[0] == '\0' && entry.Kind == 1 && entries.P_GetDOInt != nullptr) {
         try {
             int32_t value = 0;

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -150,40 +152,82 @@ INSTANTIATE_TEST_SUITE_P(Cases, RealSliceLocation,
                                            SliceLocationCase{"Negative", true, "-12", "Pos. [mm]: -12"}),
                          [](const ::testing::TestParamInfo<SliceLocationCase>& info) { return info.param.name; });
 
+// Enhanced MR files made from a real one by DCMTK's dcmodify: the values
+// put into the functional groups, the plain elements left out.
+class EnhancedOverlay : public OverlayForm, public ::testing::WithParamInterface<const char*>
+{
+protected:
+    // Makes the file and composes the screen copy of its overlay with the
+    // layout's entries.
+    void compose(const std::string& entries, const std::vector<std::string>& values,
+                 const std::vector<DcmTagKey>& plainOnesLeftOut)
+    {
+        ASSERT_NE(imagingLibrary(), nullptr) << "the imaging plug-in bin/libZirivavV.so is missing (the build makes it)";
+        ASSERT_GT(ResolveImagingEntries(form->ImagingEntries, imagingLibrary(), nullptr), 0);
+        layouts("[DEFAULT_S]\r\nCols=30\r\nRows=30\r\n" + entries);
+        const std::string enhanced = temp.file("enhanced.dcm");
+        ASSERT_TRUE(devodirtest::ModifiedCopy(devodirtest::pydicomFile("MR_small.dcm"), enhanced, values));
+        DcmFileFormat dicom;
+        ASSERT_TRUE(dicom.loadFile(enhanced.c_str()).good());
+        for (const DcmTagKey& plain : plainOnesLeftOut)
+            ASSERT_TRUE(dicom.getDataset()->findAndDeleteElement(plain).good());
+        ASSERT_TRUE(dicom.saveFile(enhanced.c_str()).good());
+
+        const std::string bytes = devodirtest::readFile(enhanced);
+        image("MR");
+        HGLOBAL hdo = GlobalAlloc(GHND, bytes.size());
+        std::memcpy(GlobalLock(hdo), bytes.data(), bytes.size());
+        GlobalUnlock(hdo);
+        store.SetHDO(Slot, 1, hdo, true);
+        form->AddOverlayInfoToStruct(Slot, 1, false);
+    }
+};
+
+std::string groupsName(const ::testing::TestParamInfo<const char*>& info)
+{
+    return std::string(info.param) == "(5200,9230)" ? "PerFrame" : "Shared";
+}
+
 // An enhanced MR keeps its slice thickness in the functional groups, the
 // first frame's or those all frames share, not at the top level: the line
-// shows it from there (a file made from a real one by DCMTK's dcmodify).
-class EnhancedSliceThickness : public OverlayForm, public ::testing::WithParamInterface<const char*>
+// shows it from there.
+class EnhancedSliceThickness : public EnhancedOverlay
 {
 };
 
 TEST_P(EnhancedSliceThickness, TheFunctionalGroupsGiveTheValue)
 {
-    ASSERT_NE(imagingLibrary(), nullptr) << "the imaging plug-in bin/libZirivavV.so is missing (the build makes it)";
-    ASSERT_GT(ResolveImagingEntries(form->ImagingEntries, imagingLibrary(), nullptr), 0);
-    layouts("[DEFAULT_S]\r\nCols=30\r\nRows=30\r\nA0=0,0,0x0018,0x0050,1,Schicht [mm]:,,\r\n");
-    const std::string enhanced = temp.file("enhanced.dcm");
-    ASSERT_TRUE(devodirtest::ModifiedCopy(devodirtest::pydicomFile("MR_small.dcm"), enhanced,
-                                          {std::string(GetParam()) + "[0].(0028,9110)[0].(0018,0050)=2.5"}));
-    DcmFileFormat dicom;
-    ASSERT_TRUE(dicom.loadFile(enhanced.c_str()).good());
-    ASSERT_TRUE(dicom.getDataset()->findAndDeleteElement(DCM_SliceThickness).good());
-    ASSERT_TRUE(dicom.saveFile(enhanced.c_str()).good());
-
-    const std::string bytes = devodirtest::readFile(enhanced);
-    image("MR");
-    HGLOBAL hdo = GlobalAlloc(GHND, bytes.size());
-    std::memcpy(GlobalLock(hdo), bytes.data(), bytes.size());
-    GlobalUnlock(hdo);
-    store.SetHDO(Slot, 1, hdo, true);
-    form->AddOverlayInfoToStruct(Slot, 1, false);
+    ASSERT_NO_FATAL_FAILURE(compose("A0=0,0,0x0018,0x0050,1,Schicht [mm]:,,\r\n",
+                                    {std::string(GetParam()) + "[0].(0028,9110)[0].(0018,0050)=2.5"},
+                                    {DCM_SliceThickness}));
 
     EXPECT_EQ(line(screen(), 0), "Schicht [mm]: " + std::string(FormatOverlayNumber("2.5")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Groups, EnhancedSliceThickness, ::testing::Values("(5200,9230)", "(5200,9229)"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param) == "(5200,9230)" ? "PerFrame" : "Shared";
-                         });
+INSTANTIATE_TEST_SUITE_P(Groups, EnhancedSliceThickness, ::testing::Values("(5200,9230)", "(5200,9229)"), groupsName);
+
+// An enhanced MR carries no Slice Location; the position line shows the
+// first frame's place along its plane's normal from the Plane Position and
+// Plane Orientation of the functional groups (the orientation the first
+// frame's own or the one all frames share). A sagittal plane: rows along y,
+// columns along -z, so the normal is -x and the place is minus the first
+// pixel's x.
+class EnhancedSlicePosition : public EnhancedOverlay
+{
+};
+
+TEST_P(EnhancedSlicePosition, ThePlaneInTheFunctionalGroupsGivesThePosition)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        compose("A0=0,0,0x0020,0x1041,1,Pos. [mm]:,,\r\n",
+                {"(5200,9230)[0].(0020,9113)[0].(0020,0032)=-83.9063\\-91.2\\6.6406",
+                 std::string(GetParam()) + "[0].(0020,9116)[0].(0020,0037)=0\\1\\0\\0\\0\\-1"},
+                {DCM_ImagePositionPatient, DCM_ImageOrientationPatient, DCM_SliceLocation}));
+
+    EXPECT_EQ(line(screen(), 0), "Pos. [mm]: " + std::string(FormatOverlayNumber("83.9063")));
+}
+
+INSTANTIATE_TEST_SUITE_P(OrientationGroups, EnhancedSlicePosition, ::testing::Values("(5200,9230)", "(5200,9229)"),
+                         groupsName);
 
 } // namespace

@@ -6,6 +6,7 @@
 // tables that do not fit the fragments are logged and passed over.
 
 #include "BitmapsTestSupport.h"
+#include "MultiFrameSourceSupport.h"
 
 #include "DcmtkLogRoute.h"
 
@@ -13,7 +14,6 @@
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
-#include <dcmtk/dcmdata/dcuid.h>
 #include <dcmtk/dcmdata/dcvruv.h>
 
 #include <algorithm>
@@ -27,67 +27,9 @@ namespace {
 using bitmapstest::BitmapsFixture;
 using bitmapstest::pictureOf;
 
-constexpr int32_t FrameCount = 20;
-
-// The native multi-frame source: CT_small's pixels as unsigned 12-bit (or
-// 8-bit) values, each frame moved sideways by a few columns and brightened a
-// little, so that no two frames are alike.
-::testing::AssertionResult writeSource(const std::string& path, bool eightBit)
-{
-    DcmFileFormat file;
-    const std::string source = devodirtest::pydicomFile("CT_small.dcm").string();
-    if (file.loadFile(source.c_str()).bad())
-        return ::testing::AssertionFailure() << "cannot read " << source;
-    DcmDataset* d = file.getDataset();
-    Uint16 rows = 0, columns = 0;
-    const Uint16* values = nullptr;
-    unsigned long count = 0;
-    d->findAndGetUint16(DCM_Rows, rows);
-    d->findAndGetUint16(DCM_Columns, columns);
-    if (d->findAndGetUint16Array(DCM_PixelData, values, &count).bad() || count < size_t(rows) * columns)
-        return ::testing::AssertionFailure() << "no 16-bit pixels in " << source;
-    std::vector<Uint16> words;
-    std::vector<Uint8> bytes;
-    for (int32_t k = 0; k < FrameCount; ++k) {
-        for (size_t y = 0; y < rows; ++y) {
-            for (size_t x = 0; x < columns; ++x) {
-                const int32_t raw = static_cast<Sint16>(values[y * columns + (x + 3 * size_t(k)) % columns]);
-                const int32_t v = std::clamp(raw + 12 * k, 0, 4095);
-                words.push_back(static_cast<Uint16>(v));
-                bytes.push_back(static_cast<Uint8>(v >> 4));
-            }
-        }
-    }
-    for (const DcmTagKey& gone : {DCM_RescaleIntercept, DCM_RescaleSlope, DCM_WindowCenter, DCM_WindowWidth})
-        d->findAndDeleteElement(gone);
-    char uid[100];
-    d->putAndInsertString(DCM_SOPInstanceUID, dcmGenerateUniqueIdentifier(uid, SITE_INSTANCE_UID_ROOT));
-    d->putAndInsertString(DCM_NumberOfFrames, std::to_string(FrameCount).c_str());
-    d->putAndInsertUint16(DCM_BitsAllocated, eightBit ? 8 : 16);
-    d->putAndInsertUint16(DCM_BitsStored, eightBit ? 8 : 12);
-    d->putAndInsertUint16(DCM_HighBit, eightBit ? 7 : 11);
-    d->putAndInsertUint16(DCM_PixelRepresentation, 0);
-    d->putAndInsertString(DCM_WindowCenter, eightBit ? "68" : "1090");
-    d->putAndInsertString(DCM_WindowWidth, eightBit ? "30" : "480");
-    d->findAndDeleteElement(DCM_PixelData);
-    const OFCondition put = eightBit ? d->putAndInsertUint8Array(DCM_PixelData, bytes.data(), bytes.size())
-                                     : d->putAndInsertUint16Array(DCM_PixelData, words.data(), words.size());
-    if (put.bad() || file.saveFile(path.c_str(), EXS_LittleEndianExplicit).bad())
-        return ::testing::AssertionFailure() << "cannot write " << path;
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult run(const std::vector<std::string>& arguments, const std::string& log)
-{
-    const ::testing::AssertionResult tool = devodirtest::SetupProgram(arguments.front(), "dcmtk");
-    if (!tool)
-        return tool;
-    const int status = devodirtest::SpawnAndWait(arguments, devodirtest::EnvironmentReplacing({}, {}), log);
-    if (status != 0)
-        return ::testing::AssertionFailure() << arguments.front() << " ended with " << status << ": "
-                                             << devodirtest::readFile(log);
-    return ::testing::AssertionSuccess();
-}
+using multiframetest::FrameCount;
+using multiframetest::WindowCentre;
+using multiframetest::WindowWidth;
 
 // The Basic Offset Table and the items of the compressed pixel data of a
 // file, changed by `change` and written back in the file's own syntax.
@@ -223,10 +165,10 @@ TEST_P(FramesOverFragments, EveryFrameEqualsTheWholeFileDecode)
 
     const std::string source = folder.file("source.dcm");
     const std::string compressed = folder.file("compressed.dcm");
-    ASSERT_TRUE(writeSource(source, c.eightBit));
+    ASSERT_TRUE(multiframetest::WriteSource(source, c.eightBit));
     std::vector<std::string> arguments = c.compressor;
     arguments.insert(arguments.end(), {source, compressed});
-    ASSERT_TRUE(run(arguments, folder.file("compressor.log")));
+    ASSERT_TRUE(multiframetest::RunDcmtkTool(arguments, folder.file("compressor.log")));
     size_t items = 0;
     ASSERT_TRUE(rewritePixelSequence(compressed, [&](DcmDataset& d, DcmPixelSequence& sequence) {
         items = sequence.card();
@@ -245,8 +187,8 @@ TEST_P(FramesOverFragments, EveryFrameEqualsTheWholeFileDecode)
     ASSERT_TRUE(change(1).Encapsulated);
     // The viewer builds frame 0 from the whole file, the later frames from
     // their own bytes; both images show the same window.
-    form->SetImageWindowValues(Slot, 1, c.eightBit ? 30 : 480, c.eightBit ? 68 : 1090);
-    form->SetImageWindowValues(Slot, 2, c.eightBit ? 30 : 480, c.eightBit ? 68 : 1090);
+    form->SetImageWindowValues(Slot, 1, WindowWidth(c.eightBit), WindowCentre(c.eightBit));
+    form->SetImageWindowValues(Slot, 2, WindowWidth(c.eightBit), WindowCentre(c.eightBit));
     for (int32_t f = 0; f < FrameCount; ++f) {
         viewer->LoadImageFinal(Slot, 1, f, false);
         ASSERT_TRUE(bitmap(1, f).IsAllocated())
@@ -310,8 +252,8 @@ TEST_F(BitmapsFixture, FragmentsNoOneCanAssignToFramesAreLoggedNotGuessed)
     devodirtest::OpenedLog log("WARN");
     const std::string source = folder.file("source.dcm");
     const std::string compressed = folder.file("rle.dcm");
-    ASSERT_TRUE(writeSource(source, false));
-    ASSERT_TRUE(run({"dcmcrle", "+fs", "2", "-ot", source, compressed}, folder.file("dcmcrle.log")));
+    ASSERT_TRUE(multiframetest::WriteSource(source, false));
+    ASSERT_TRUE(multiframetest::RunDcmtkTool({"dcmcrle", "+fs", "2", "-ot", source, compressed}, folder.file("dcmcrle.log")));
     read(1, compressed);
     ASSERT_EQ(change(1).FrameCount, FrameCount);
     for (int32_t f = 0; f < FrameCount; ++f)

@@ -93,5 +93,12 @@ bool DecodeNativeGrey(DcmItem& header, const NativeFrameBytes& bytes, ZvDecodedI
 std::unique_ptr<ZvDecodedImage> NewDecodedImage();
 void RecycleDecodedImage(std::unique_ptr<ZvDecodedImage> image);
 
+// Removes the Icon Image Sequence when its pixel data are compressed. A
+// compressed file may carry its icon in its own syntax; once the frame's
+// pixel data are decoded the dataset holds that icon alone compressed, which
+// neither an uncompressed object can hold nor the toolkit's image reader
+// takes without an error. Nothing in the library reads the icon.
+void DropCompressedIcon(DcmItem& dataset);
+
 // Registers the toolkit's JPEG, JPEG-LS and RLE decoders once per process.
 void RegisterDecoders();

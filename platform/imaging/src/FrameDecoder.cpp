@@ -6,6 +6,8 @@
 #include "ZirivavApi.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcsequen.h>
 #include <dcmtk/dcmdata/dcrledrg.h>
 #include <dcmtk/dcmimage/diregist.h>
 #include <dcmtk/dcmimgle/dcmimage.h>
@@ -98,6 +100,29 @@ const char* textOf(int16_t status)
 
 } // namespace
 
+void DropCompressedIcon(DcmItem& dataset)
+{
+    DcmSequenceOfItems* icons = nullptr;
+    if (dataset.findAndGetSequence(DCM_IconImageSequence, icons).bad() || icons == nullptr)
+        return;
+    for (unsigned long i = 0; i < icons->card(); ++i) {
+        DcmElement* element = nullptr;
+        DcmItem* item = icons->getItem(i);
+        if (item == nullptr || item->findAndGetElement(DCM_PixelData, element).bad())
+            continue;
+        auto* pixels = dynamic_cast<DcmPixelData*>(element);
+        if (pixels == nullptr)
+            continue;
+        E_TransferSyntax syntax = EXS_Unknown;
+        const DcmRepresentationParameter* parameter = nullptr;
+        pixels->getOriginalRepresentationKey(syntax, parameter);
+        if (DcmXfer(syntax).isEncapsulated()) {
+            dataset.findAndDeleteElement(DCM_IconImageSequence);
+            return;
+        }
+    }
+}
+
 void RegisterDecoders()
 {
     static std::once_flag once;
@@ -147,6 +172,7 @@ std::unique_ptr<ZvDecodedImage> DecodeFrame(FramePixels& frame, int16_t& status,
     }
 
     DcmDataset& dataset = *frame.Dataset;
+    DropCompressedIcon(dataset);
     DicomImage image(&dataset, frame.Xfer, CIF_IgnoreModalityTransformation, 0, 1);
     if (image.getStatus() != EIS_Normal) {
         status = statusOf(image.getStatus(), encapsulated);

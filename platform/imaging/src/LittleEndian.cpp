@@ -55,6 +55,7 @@ int16_t buildNativeObject(DicomObject& object, const LockedBlock& block, DcmFile
 {
     result = object.File();
     DcmDataset& target = *result.getDataset();
+    DropCompressedIcon(target);
     if (!object.Scan().HasPixelData)
         return ZV_OK;   // nothing but the header
     const int32_t frames = object.FrameCount();

@@ -633,9 +633,7 @@ void ZazServer::answerFile(Client& client, const ZazFrame& frame)
         if (ec || !in) {
             file.reset();
         } else if (request->kind == ZazFileRequest::Kind::Offsets) {
-            std::string bytes(size, '\0');
-            in.read(bytes.data(), std::streamsize(size));
-            content = EncodeOffsets(ScanPixelItems(bytes));
+            content = EncodeOffsets(FrameByteRanges(*file));
             file.reset();
         } else {
             span = RequestedSpan(*request, size);

@@ -107,29 +107,35 @@ TEST(ZazFiles, NamesOutsideTheirFolderFindNothing)
         EXPECT_FALSE(resolve(refused).has_value()) << refused;
 }
 
-TEST(ZazFiles, PixelItemsMatchTheImagingLibrary)
+TEST(ZazFiles, FrameRangesMatchTheImagingLibrary)
 {
     for (const std::string name : {"SC_rgb_rle_2frame.dcm", "MR_small_RLE.dcm", "MR_small_jp2klossless.dcm",
                                    "JPEG2000.dcm", "CT_small.dcm", "MR_small_implicit.dcm"}) {
         const std::string file = devodirtest::pydicomFile(name).string();
         TFrameTable lengths, offsets;
         P_GetFrameOffsets(nullptr, file.c_str(), &lengths, &offsets);
-        const std::vector<ZazPixelItem> items = ScanPixelItems(devodirtest::readFile(file));
-        ASSERT_EQ(lengths.size(), items.size()) << name;
-        for (size_t i = 0; i < items.size(); ++i) {
-            EXPECT_EQ(uint32_t(lengths[i]), items[i].length) << name << " item " << i;
-            EXPECT_EQ(uint64_t(offsets[i]), items[i].valueOffset) << name << " item " << i;
+        const std::vector<ZazByteRange> ranges = FrameByteRanges(file);
+        ASSERT_EQ(lengths.size(), ranges.size()) << name;
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            EXPECT_EQ(uint32_t(lengths[i]), ranges[i].length) << name << " range " << i;
+            EXPECT_EQ(uint64_t(offsets[i]), ranges[i].offset) << name << " range " << i;
         }
     }
     const std::string rle = devodirtest::readFile(devodirtest::pydicomFile("SC_rgb_rle_2frame.dcm").string());
-    const auto items = ScanPixelItems(rle);
-    ASSERT_EQ(3u, items.size());
-    EXPECT_EQ(8u, items[0].length);
-    EXPECT_EQ(664u, items[1].length);
-    EXPECT_EQ(664u, items[2].length);
-    // Cut anywhere inside the pixel data, the file gives no items rather than some.
-    EXPECT_TRUE(ScanPixelItems(rle.substr(0, rle.size() - 10)).empty());
-    EXPECT_TRUE(ScanPixelItems("not a dicom file").empty());
+    const auto ranges = FrameByteRanges(devodirtest::pydicomFile("SC_rgb_rle_2frame.dcm"));
+    ASSERT_EQ(3u, ranges.size());
+    EXPECT_EQ(8u, ranges[0].length);
+    EXPECT_EQ(664u, ranges[1].length);
+    EXPECT_EQ(664u, ranges[2].length);
+    // Cut anywhere inside the pixel data, the file gives no ranges rather than some.
+    devodirtest::TempFolder folder;
+    const std::string cut = folder.file("cut.dcm");
+    devodirtest::writeFile(cut, rle.substr(0, rle.size() - 10));
+    EXPECT_TRUE(FrameByteRanges(cut).empty());
+    const std::string text = folder.file("text.dcm");
+    devodirtest::writeFile(text, "not a dicom file");
+    EXPECT_TRUE(FrameByteRanges(text).empty());
+    EXPECT_TRUE(FrameByteRanges(folder.file("missing.dcm")).empty());
 }
 
 TEST(ZazFrames, ReaderTakesWholeFramesAndRefusesBrokenOnes)
