@@ -39,13 +39,26 @@ Vec3 scaledBy(const Vec3& a, float f)
     return Vec3{{a.v[0] * f, a.v[1] * f, a.v[2] * f}};
 }
 
-// A quotient whose divisor is 0 is 0: a source without a spacing or an
-// image without rows or columns has no direction to give.
+// A quotient whose divisor is 0 is 0.
 Vec3 divided(const Vec3& a, float d)
 {
     if (d == 0.0f)
         return Vec3{};
     return Vec3{{a.v[0] / d, a.v[1] / d, a.v[2] / d}};
+}
+
+float dot(const Vec3& a, const Vec3& b)
+{
+    return a.v[0] * b.v[0] + a.v[1] * b.v[1] + a.v[2] * b.v[2];
+}
+
+// The direction of a; a zero vector (no geometry to give) stays zero.
+Vec3 unit(const Vec3& a)
+{
+    const float length = std::sqrt(dot(a, a));
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return Vec3{};
+    return divided(a, length);
 }
 
 TQVString floatTexts(const float* values, int count)
@@ -77,7 +90,7 @@ float Tmprf::SlabShiftPixels(int32_t image, float spacing)
     return static_cast<float>(std::lround(pixels));
 }
 
-void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, int32_t columns, int32_t source,
+void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, int32_t, int32_t source,
                                  int32_t image, int32_t target)
 {
     position.clear();
@@ -87,8 +100,6 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
 
     Vec3 p1, r, c, pn;
     float s = 0.0f;
-    int32_t sourceWidth = 0;
-    int32_t sourceHeight = 0;
     const SerieBilder* sourceRecord = DataMan->HasSerieBilder(source);
     const int32_t n = sourceRecord != nullptr ? sourceRecord->ImageCount : 0;
     if (const DataChange* first = DataMan->HasDataChange(source, 1)) {
@@ -99,10 +110,6 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
     }
     if (const DataChange* last = DataMan->HasDataChange(source, n))
         pn = vecOf(last->ImagePosition);
-    if (const tagCtrl* ctrl = DataMan->HasControlStruct(source, 1)) {
-        sourceWidth = ctrl->Width;
-        sourceHeight = ctrl->Height;
-    }
 
     const SerieBilder* targetRecord = DataMan->HasSerieBilder(target);
     const int32_t kind = targetRecord != nullptr ? targetRecord->SeriesKind : 0;
@@ -113,20 +120,21 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
     const HGLOBAL firstObject = DataMan->PeekHDO(target, 1);
     const bool firstExists =
         firstBuilt != nullptr && HoldsObject(firstObject);
-    const float w = static_cast<float>(columns);
 
-    int32_t height = HeightOfReconstruction(target, image);
-    if (kind != 10 && kind != 11 && firstExists)
-        if (const tagCtrl* ctrl = DataMan->HasControlStruct(target, 1))
-            height = ctrl->Height;
-    const Vec3 columnDirection = divided(divided(minus(pn, p1), static_cast<float>(height)), s);
+    // Rows lie one pixel spacing apart on the line from image 1 to image n.
+    const Vec3 columnDirection = unit(minus(pn, p1));
 
     Vec3 where;
     float six[6] = {};
+    // Unit vectors at right angles: a stack whose images are not stacked
+    // straight along their normal (a tilted gantry) keeps the column
+    // direction nearest the line from image 1 to image n.
     auto setDirections = [&six](const Vec3& row, const Vec3& column) {
+        const Vec3 rowUnit = unit(row);
+        const Vec3 columnUnit = unit(minus(column, scaledBy(rowUnit, dot(column, rowUnit))));
         for (int axis = 0; axis < 3; ++axis) {
-            six[axis] = row.v[axis];
-            six[3 + axis] = column.v[axis];
+            six[axis] = rowUnit.v[axis];
+            six[3 + axis] = columnUnit.v[axis];
         }
     };
     auto takeFirstOrientation = [&] {
@@ -142,9 +150,7 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
         if (firstExists) {
             takeFirstOrientation();
         } else {
-            const Vec3& along = kind == 10 ? r : c;
-            const float length = static_cast<float>(kind == 10 ? sourceWidth : sourceHeight);
-            setDirections(divided(divided(scaledBy(along, s * length), w), s), columnDirection);
+            setDirections(kind == 10 ? r : c, columnDirection);
         }
         position = floatTexts(where.v, 3);
         orientation = kind == 10 ? floatTexts(six, 6) : twoDecimalTexts(six, 6);
@@ -152,25 +158,13 @@ void Tmprf::ComputePlaneGeometry(TQVString& position, TQVString& orientation, in
     }
 
     // Oblique: image M of the slab lies on the cut line, the others are
-    // moved parallel to it by the exact distance, rounded to whole pixels.
-    const float shift = SlabShiftPixels(image, s);
-    int32_t xa = 0, ya = 0, xb = 0, yb = 0;
-    const QVMPRAnno* control = nullptr;
-    if (sourceRecord != nullptr && !sourceRecord->SeriesAnnotations.empty())
-        control = dynamic_cast<const QVMPRAnno*>(sourceRecord->SeriesAnnotations.front().get());
-    if (control != nullptr && cutLinePoint(control, 0, 0.0f) != nullptr && cutLinePoint(control, 1, 0.0f) != nullptr) {
-        const std::unique_ptr<QVAnnotationPoint> a = cutLinePoint(control, 0, shift);
-        const std::unique_ptr<QVAnnotationPoint> b = cutLinePoint(control, 1, shift);
-        if (a != nullptr && b != nullptr) {
-            xa = a->imageX / 100;
-            ya = a->imageY / 100;
-            xb = b->imageX / 100;
-            yb = b->imageY / 100;
-        }
-    }
-    where = plus(plus(p1, scaledBy(r, s * static_cast<float>(xa))), scaledBy(c, s * static_cast<float>(ya)));
-    const Vec3 end = plus(plus(p1, scaledBy(r, s * static_cast<float>(xb))), scaledBy(c, s * static_cast<float>(yb)));
-    setDirections(divided(divided(minus(end, where), w), s), columnDirection);
+    // moved parallel to it by the exact distance, rounded to whole pixels;
+    // all of them run along the cut line's own direction.
+    MprCutLine cut;
+    obliqueCutLine(sourceRecord, SlabShiftPixels(image, s), cut);
+    where = plus(plus(p1, scaledBy(r, s * static_cast<float>(cut.X1))), scaledBy(c, s * static_cast<float>(cut.Y1)));
+    const Vec3 along = plus(scaledBy(r, static_cast<float>(cut.DirectionX)), scaledBy(c, static_cast<float>(cut.DirectionY)));
+    setDirections(along, columnDirection);
     position = floatTexts(where.v, 3);
     orientation = floatTexts(six, 6);
 }

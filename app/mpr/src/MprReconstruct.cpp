@@ -65,16 +65,9 @@ private:
     uint8_t* m_data = nullptr;
 };
 
-// floor(a / b) and its remainder for b > 0.
-void mprFloorDivide(int64_t a, int64_t b, int64_t& quotient, int64_t& remainder)
-{
-    quotient = a / b;
-    remainder = a % b;
-    if (remainder < 0) {
-        --quotient;
-        remainder += b;
-    }
-}
+// How close to a whole number a position along the source counts as on it:
+// far below any step a sample could make, far above double rounding.
+constexpr double OnSliceTolerance = 1e-6;
 
 } // namespace
 
@@ -144,32 +137,47 @@ struct LineSample
     MprBlendWeights Weights;
 };
 
-std::vector<LineSample> planLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2)
+// Splits a position along the source into its whole part and the rest; a
+// position within rounding of a whole one is whole.
+void wholeAndRest(double position, int64_t& whole, double& rest)
 {
-    const int32_t dx = x2 - x1;
-    const int32_t dy = y2 - y1;
-    const int32_t d = std::max(IntAbs(dx), IntAbs(dy));
-    std::vector<LineSample> plan(static_cast<size_t>(d) + 1);
-    const bool alongX = IntAbs(dx) >= IntAbs(dy);
-    for (int32_t k = 0; k <= d; ++k) {
+    const double nearest = std::round(position);
+    if (std::fabs(position - nearest) < OnSliceTolerance)
+        position = nearest;
+    const double below = std::floor(position);
+    whole = static_cast<int64_t>(below);
+    rest = position - below;
+}
+
+// `steps` + 1 samples from (x1, y1) along the direction (dx, dy), which need
+// not be whole: sample k lies k whole pixels along the line's main direction
+// from the start, the other coordinate k x (its delta / the main delta) on.
+std::vector<LineSample> planLine(int32_t x1, int32_t y1, double dx, double dy, int64_t steps)
+{
+    std::vector<LineSample> plan(static_cast<size_t>(std::max<int64_t>(steps, 0)) + 1);
+    const bool alongX = std::fabs(dx) >= std::fabs(dy);
+    const double mainDelta = alongX ? dx : dy;
+    const double acrossDelta = alongX ? dy : dx;
+    const int32_t mainStep = mainDelta < 0.0 ? -1 : 1;
+    for (int64_t k = 0; k < static_cast<int64_t>(plan.size()); ++k) {
         LineSample& s = plan[static_cast<size_t>(k)];
-        if (d == 0) {
+        if (mainDelta == 0.0) {
             s.ColumnA = s.ColumnB = x1;
             s.RowA = s.RowB = y1;
             continue;
         }
-        // The main coordinate is whole; the other one is start + k x delta / d.
-        int64_t whole = 0, rest = 0;
-        mprFloorDivide(int64_t{k} * (alongX ? dy : dx), d, whole, rest);
-        const int32_t main = (alongX ? x1 : y1) + static_cast<int32_t>(int64_t{k} * (alongX ? dx : dy) / d);
+        int64_t whole = 0;
+        double rest = 0.0;
+        wholeAndRest(static_cast<double>(k) * acrossDelta / std::fabs(mainDelta), whole, rest);
+        const int32_t main = (alongX ? x1 : y1) + static_cast<int32_t>(k) * mainStep;
         const int32_t across = (alongX ? y1 : x1) + static_cast<int32_t>(whole);
         s.ColumnA = alongX ? main : across;
         s.RowA = alongX ? across : main;
         s.ColumnB = alongX ? main : across + 1;
         s.RowB = alongX ? across + 1 : main;
-        s.Whole = rest == 0;
+        s.Whole = rest == 0.0;
         if (!s.Whole)
-            s.Weights = MprBlendWeights::ForFraction(1.0 - static_cast<double>(rest) / static_cast<double>(d));
+            s.Weights = MprBlendWeights::ForFraction(1.0 - rest);
     }
     return plan;
 }
@@ -276,7 +284,10 @@ bool Tmprf::SampleLine(int32_t series, const MprSourceVolume& volume, int32_t im
                        int32_t x2, int32_t y2, std::vector<int32_t>& samples)
 {
     LineScratch scratch;
-    return sampleAlong(*this, series, volume, image, planLine(x1, y1, x2, y2), samples, scratch);
+    const int32_t dx = x2 - x1;
+    const int32_t dy = y2 - y1;
+    return sampleAlong(*this, series, volume, image,
+                       planLine(x1, y1, dx, dy, std::max(IntAbs(dx), IntAbs(dy))), samples, scratch);
 }
 
 // ---------------------------------------------------------------- the pass
@@ -396,28 +407,41 @@ int64_t Tmprf::interpolateRows(const MprSourceVolume& volume, int32_t source, ui
         RemoveRescale(source, line.data(), stored.data(), w, volume.SignedSamples, intercept, slope);
         WriteRow(pixels, stored.data(), w, static_cast<int32_t>(j));
     };
+    // `previous` holds image `current`; `next` image current + 1 when
+    // `nextHeld`. Each image is read once, in order.
+    int64_t current = 1;
+    bool nextHeld = false;
     readLine(1, previous);
     int64_t written = -1;
-    // Gap g lies between images g and g + 1; row j in it at z = 1 + j (n - 1) / h.
-    for (int64_t g = 1; g < n && written < h - 1; ++g) {
-        readLine(static_cast<int32_t>(g + 1), next);
-        const int64_t first = std::max(((g - 1) * h + n - 2) / (n - 1), written + 1);
-        const int64_t last = std::min(g * h / (n - 1), h - 1);
-        for (int64_t j = first; j <= last; ++j) {
-            int64_t whole = 0, rest = 0;
-            mprFloorDivide(j * (n - 1), h, whole, rest);
-            if (rest == 0) {
-                write(1 + whole == g ? previous : next, j);
-            } else {
-                // f = ceil(z) - z is the share of image g.
-                const MprBlendWeights weights =
-                    MprBlendWeights::ForFraction(static_cast<double>(h - rest) / static_cast<double>(h));
-                weights.BlendLine(previous.data(), next.data(), blended.data(), w);
-                write(blended, j);
-            }
-            written = j;
+    for (int64_t j = 0; j < h; ++j) {
+        // A row within rounding of a source image is that image's line.
+        int64_t whole = 0;
+        double fraction = 0.0;
+        wholeAndRest(volume.RowSliceOffset(j, h), whole, fraction);
+        const int64_t g = 1 + whole;
+        // Past image n the rows stay fill.
+        if (whole < 0 || g > n || (g == n && fraction > 0.0))
+            break;
+        if (g != current) {
+            if (nextHeld && g == current + 1)
+                previous.swap(next);
+            else
+                readLine(static_cast<int32_t>(g), previous);
+            current = g;
+            nextHeld = false;
         }
-        previous.swap(next);
+        if (fraction == 0.0) {
+            write(previous, j);
+        } else {
+            if (!nextHeld) {
+                readLine(static_cast<int32_t>(g + 1), next);
+                nextHeld = true;
+            }
+            // 1 - fraction is the share of image g.
+            MprBlendWeights::ForFraction(1.0 - fraction).BlendLine(previous.data(), next.data(), blended.data(), w);
+            write(blended, j);
+        }
+        written = j;
     }
     return written + 1;
 }
@@ -478,17 +502,15 @@ void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
         x1 = first->Width / 2, y1 = 0, x2 = first->Width / 2, y2 = first->Height;
     }
     const float spacing = firstChange != nullptr ? firstChange->PixelSpacing : 0.0f;
-    const float shift = SlabShiftPixels(image, spacing);
-    const QVMPRAnno* control = sourceRecord->SeriesAnnotations.empty()
-                                   ? nullptr
-                                   : dynamic_cast<const QVMPRAnno*>(sourceRecord->SeriesAnnotations.front().get());
-    if (control != nullptr && cutLinePoint(control, 0, 0.0f) != nullptr && cutLinePoint(control, 1, 0.0f) != nullptr) {
-        const std::unique_ptr<QVAnnotationPoint> a = cutLinePoint(control, 0, shift);
-        const std::unique_ptr<QVAnnotationPoint> b = cutLinePoint(control, 1, shift);
-        if (a != nullptr && b != nullptr) {
-            x1 = a->imageX / 100, y1 = a->imageY / 100;
-            x2 = b->imageX / 100, y2 = b->imageY / 100;
-        }
+    MprCutLine line;
+    line.X1 = x1, line.Y1 = y1, line.X2 = x2, line.Y2 = y2;
+    obliqueCutLine(sourceRecord, SlabShiftPixels(image, spacing), line);
+    x1 = line.X1, y1 = line.Y1, x2 = line.X2, y2 = line.Y2;
+    // Without a control the line's own ends give its direction.
+    if (line.DirectionX == 0.0 && line.DirectionY == 0.0) {
+        const double dx = x2 - x1, dy = y2 - y1;
+        if (const double l = std::hypot(dx, dy); l > 0.0)
+            line.DirectionX = dx / l, line.DirectionY = dy / l;
     }
     const double length = std::ceil(std::hypot(static_cast<double>(x2 - x1), static_cast<double>(y2 - y1)));
     int32_t width = static_cast<int32_t>(length);
@@ -500,23 +522,27 @@ void Tmprf::ReconstructOblique(int32_t series, int32_t image, bool geometryOnly)
         built != nullptr && built->Height > 0 && HoldsObject(DataMan->PeekHDO(series, 1)))
         rows = built->Height;
 
-    const std::vector<LineSample> plan = planLine(x1, y1, x2, y2);
-    const int64_t d = static_cast<int64_t>(plan.size()) - 1;
-    // Column q lies at line parameter q x D / L, between samples q x D / L
-    // and the one after: the same for every image.
+    // Column q lies q pixels from the start along the unit direction, where
+    // the dataset's row direction puts it: at q x |main delta| samples of a
+    // line that steps whole pixels along its main direction, between the two
+    // samples around it. The same for every image of the slab.
+    const double mainDelta = std::max(std::fabs(line.DirectionX), std::fabs(line.DirectionY));
+    const auto steps = static_cast<int64_t>(std::ceil(static_cast<double>(width - 1) * mainDelta)) + 1;
+    const std::vector<LineSample> plan = planLine(x1, y1, line.DirectionX, line.DirectionY, steps);
     const size_t columns = static_cast<size_t>(width);
     std::vector<size_t> before(columns), after(columns);
     MprBlendLine between;
-    for (int64_t q = 0; q < width; ++q) {
-        int64_t whole = 0, rest = 0;
-        mprFloorDivide(q * d, width, whole, rest);
-        before[static_cast<size_t>(q)] = static_cast<size_t>(whole);
+    for (size_t q = 0; q < columns; ++q) {
+        int64_t whole = 0;
+        double rest = 0.0;
+        wholeAndRest(static_cast<double>(q) * mainDelta, whole, rest);
+        before[q] = static_cast<size_t>(whole);
         // A whole parameter takes its sample alone.
-        after[static_cast<size_t>(q)] = static_cast<size_t>(rest == 0 ? whole : whole + 1);
-        if (rest == 0)
+        after[q] = static_cast<size_t>(rest == 0.0 ? whole : whole + 1);
+        if (rest == 0.0)
             between.AddWhole();
         else
-            between.Add(MprBlendWeights::ForFraction(1.0 - static_cast<double>(rest) / static_cast<double>(width)));
+            between.Add(MprBlendWeights::ForFraction(1.0 - rest));
     }
     std::vector<int32_t> samples, firstValues(columns), secondValues(columns);
     LineScratch scratch;

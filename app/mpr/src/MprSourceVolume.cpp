@@ -42,6 +42,20 @@ int32_t MprSourceVolume::MissingCount() const
     return missing;
 }
 
+double MprSourceVolume::RowSliceOffset(int64_t row, int64_t rows) const
+{
+    double squared = 0.0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const double d = static_cast<double>(LastPosition[axis]) - static_cast<double>(FirstPosition[axis]);
+        squared += d * d;
+    }
+    const double span = std::sqrt(squared);
+    const double gaps = static_cast<double>(Count - 1);
+    if (span > 0.0 && PixelSpacing > 0.0f && std::isfinite(span))
+        return static_cast<double>(row) * static_cast<double>(PixelSpacing) * gaps / span;
+    return rows > 0 ? static_cast<double>(row) * gaps / static_cast<double>(rows) : 0.0;
+}
+
 size_t MprSourceVolume::AllocatedBytes() const
 {
     size_t bytes = sizeof(MprSourceVolume) + Images.capacity() * sizeof(MprSourceImage)

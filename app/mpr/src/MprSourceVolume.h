@@ -50,6 +50,12 @@ public:
     const MprSourceImage* Image(int32_t k) const;
     int32_t RowBytes() const { return Columns * BytesPerSample; }
     int32_t MissingCount() const;
+    // How far row `row` of a reconstructed image lies past image 1, counted
+    // in source images: j x s x (n - 1) / |PN - P1|, so that the rows lie one
+    // pixel spacing apart on the line from image 1 to image n, where the
+    // image's unit column direction puts them. Without such a distance (one
+    // image, no spacing) j x (n - 1) / rows.
+    double RowSliceOffset(int64_t row, int64_t rows) const;
     // The bytes the volume itself took from the heap.
     size_t AllocatedBytes() const;
 

@@ -31,6 +31,42 @@ std::unique_ptr<QVAnnotationPoint> Tmprf::cutLinePoint(const QVMPRAnno* control,
     return control != nullptr ? control->GetCutLinePoint(end, shift) : nullptr;
 }
 
+bool Tmprf::obliqueCutLine(const SerieBilder* sourceRecord, float shift, MprCutLine& line) const
+{
+    if (sourceRecord == nullptr || sourceRecord->SeriesAnnotations.empty())
+        return false;
+    const auto* control = dynamic_cast<const QVMPRAnno*>(sourceRecord->SeriesAnnotations.front().get());
+    if (control == nullptr)
+        return false;
+    const std::unique_ptr<QVAnnotationPoint> centreA = cutLinePoint(control, 0, 0.0f);
+    const std::unique_ptr<QVAnnotationPoint> centreB = cutLinePoint(control, 1, 0.0f);
+    if (centreA == nullptr || centreB == nullptr)
+        return false;
+    const std::unique_ptr<QVAnnotationPoint> a = cutLinePoint(control, 0, shift);
+    const std::unique_ptr<QVAnnotationPoint> b = cutLinePoint(control, 1, shift);
+    if (a != nullptr && b != nullptr) {
+        line.X1 = a->imageX / 100;
+        line.Y1 = a->imageY / 100;
+        line.X2 = b->imageX / 100;
+        line.Y2 = b->imageY / 100;
+    }
+    // The ends of a shifted line fall on whole pixels, each line's a little
+    // differently: the direction comes from the unshifted ends in hundredths,
+    // or from the whole-pixel ends when those give none.
+    double dx = static_cast<double>(centreB->imageX) - static_cast<double>(centreA->imageX);
+    double dy = static_cast<double>(centreB->imageY) - static_cast<double>(centreA->imageY);
+    if (dx == 0.0 && dy == 0.0) {
+        dx = line.X2 - line.X1;
+        dy = line.Y2 - line.Y1;
+    }
+    const double length = std::hypot(dx, dy);
+    if (length > 0.0 && std::isfinite(length)) {
+        line.DirectionX = dx / length;
+        line.DirectionY = dy / length;
+    }
+    return true;
+}
+
 int32_t Tmprf::sourceImageOf(int32_t series)
 {
     const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;

@@ -21,6 +21,16 @@ class IQVDataset;
 class MprSourceVolume;
 class QVMPRAnno;
 struct QVAnnotationPoint;
+struct SerieBilder;
+
+// The cut line of one oblique image in its source image: the shifted line's
+// ends in whole pixels, and the direction of the unshifted line, unrounded,
+// which every image of the slab shares.
+struct MprCutLine
+{
+    int32_t X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+    double DirectionX = 0.0, DirectionY = 0.0;   // a unit vector, or 0, 0
+};
 
 class Tmprf : public TForm
 {
@@ -74,7 +84,9 @@ public:
 
     // ---- position and orientation of a reconstructed image
     // ImagePositionPatient and ImageOrientationPatient of image `image` of
-    // the reconstructed series `target` made `columns` wide from `source`.
+    // the reconstructed series `target` made `columns` wide from `source`:
+    // the orientation as two unit vectors at right angles, the same for
+    // every image of the series.
     void ComputePlaneGeometry(TQVString& position, TQVString& orientation, int32_t columns, int32_t source,
                               int32_t image, int32_t target);
 
@@ -162,6 +174,9 @@ private:
     int32_t recordedRows(int32_t series, int32_t image);
     IMprController* controller() const;
     std::unique_ptr<QVAnnotationPoint> cutLinePoint(const QVMPRAnno* control, int32_t end, float shift) const;
+    // The cut line of the source's MPR control moved by `shift` pixels;
+    // false (and `line` untouched) without a control that gives both ends.
+    bool obliqueCutLine(const SerieBilder* sourceRecord, float shift, MprCutLine& line) const;
     // The image of the source series every copied value is read from.
     static int32_t sourceImageOf(int32_t series);
 

@@ -6,7 +6,11 @@
 
 #include "MprNumberText.h"
 
+#include <array>
 #include <cmath>
+#include <set>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -113,7 +117,59 @@ TEST_F(MprGeometry, ObliqueImagesLieParallelToTheCutLine)
         EXPECT_EQ(shifts[3], shift) << image;
         const float y = -100.0f + 0.5f * (256.0f + shift);
         EXPECT_EQ(position, "-100\\" + MprDecimalText(y) + "\\0") << image;
-        EXPECT_EQ(orientation, MprDecimalText(511.0f * 0.5f / 512.0f / 0.5f) + "\\0\\0\\0\\0\\1") << image;
+        // Along the cut line, one pixel spacing per column.
+        EXPECT_EQ(orientation, "1\\0\\0\\0\\0\\1") << image;
+    }
+}
+
+// The six values of an orientation text as two vectors.
+std::pair<std::array<double, 3>, std::array<double, 3>> directions(const TQVString& orientation)
+{
+    std::array<double, 6> six{};
+    std::istringstream in(orientation);
+    std::string part;
+    for (size_t n = 0; n < six.size() && std::getline(in, part, '\\'); ++n)
+        six[n] = std::stod(part);
+    return {{six[0], six[1], six[2]}, {six[3], six[4], six[5]}};
+}
+
+double dot(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+// Slices a little closer than the pixels (a column of length 0.9984 where the
+// rows were spread over the slices) and an oblique cut at 30 degrees whose
+// shifted lines end on whole pixels: every image of one plane carries the
+// same two orthogonal unit vectors.
+TEST_F(MprGeometry, OrientationsAreOrthogonalUnitVectorsSharedByThePlane)
+{
+    ASSERT_TRUE(loadSource());
+    store.GetDataChange(Source, 100)->ImagePosition[2] = 99.0f * 0.9984f;
+    store.GetSerieBilder(Source)->SeriesAnnotations.push_back(std::make_unique<QVMPRAnno>(18, 512, 512));
+    engine->CutLinePointCall = [](const QVMPRAnno*, int32_t end, float shift) {
+        // Ends 200 pixels either side of (256, 256) at 30 degrees, moved
+        // across by the shift and given in hundredths.
+        const double along = end == 0 ? -200.0 : 200.0;
+        auto point = std::make_unique<QVAnnotationPoint>(0, 0);
+        point->imageX = static_cast<int32_t>(std::lround((256.0 + along * 0.8660254 - shift * 0.5) * 100.0));
+        point->imageY = static_cast<int32_t>(std::lround((256.0 + along * 0.5 + shift * 0.8660254) * 100.0));
+        return point;
+    };
+    MPRSliceCount = 21;
+    MPRSliceThickness = 1.3f;
+    for (const int32_t kind : {10, 11, 12}) {
+        target(kind, 21, 256);
+        std::set<std::string> planes;
+        for (int32_t image = 1; image <= 21; ++image) {
+            const TQVString orientation = geometry(512, image).second;
+            planes.insert(orientation);
+            const auto [row, column] = directions(orientation);
+            EXPECT_NEAR(dot(row, row), 1.0, 1e-6) << kind << " " << image << " " << orientation;
+            EXPECT_NEAR(dot(column, column), 1.0, 1e-6) << kind << " " << image << " " << orientation;
+            EXPECT_NEAR(dot(row, column), 0.0, 1e-6) << kind << " " << image << " " << orientation;
+        }
+        EXPECT_EQ(planes.size(), 1u) << kind;
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cmath>
+#include <set>
+#include <string>
 
 using namespace mprtest;
 
@@ -217,6 +219,57 @@ TEST_F(MprEngine, EveryPixelOfTheObliquePlanesLiesWhereItsDatasetSays)
             // Half a source pixel in the plane, 2 units of rounding.
             EXPECT_GT(compareWithVolume(spec, k, 2.0 + 0.5 * 8 + 0.5 * 16), 500) << k;
         }
+    }
+}
+
+// Slices 1.9 mm apart under 0.5 mm pixels: the 73 rows of an orthogonal
+// plane, 0.5 mm apart from image 1 on, fall between the slices, and the
+// shifted lines of an oblique slab end on whole pixels. Every plane is
+// spanned by two unit vectors at right angles, the same for all its images,
+// and every pixel holds the volume's value where they place it, within a
+// small part of a pixel.
+TEST_F(MprEngine, EveryPlaneIsSpannedByUnitVectorsOnWhichItsPixelsLie)
+{
+    ctstudy::VolumeSpec spec = linearVolume();
+    spec.Origin = {0, 0, 36.1};
+    spec.SliceSpacing = -1.9;
+    ASSERT_TRUE(loadVolume(spec, Source));
+    MPRSliceCount = 5;
+    MPRSliceThickness = 1.3f;
+    struct Plane
+    {
+        int32_t Kind;
+        float Angle;
+        std::vector<int32_t> Lines;
+        double Tolerance;
+    };
+    const Plane planes[] = {
+        {10, 0.0f, {0, 17, 47}, 3.0},
+        {11, 0.0f, {0, 30, 63}, 3.0},
+        {12, 30.0f, {0, 0, 0, 0, 0}, 8.0},
+        {12, 117.0f, {0, 0, 0, 0, 0}, 8.0},
+    };
+    for (const Plane& plane : planes) {
+        SCOPED_TRACE(std::to_string(plane.Kind) + " at " + std::to_string(plane.Angle));
+        store.UnloadSeries(Target);
+        store.GetSerieBilder(Source)->SeriesAnnotations.clear();
+        if (plane.Kind == 12)
+            addControl(32, 24, plane.Angle);
+        makeTarget(plane.Kind, plane.Lines);
+        std::set<std::array<float, 6>> orientations;
+        for (int32_t k = 1; k <= static_cast<int32_t>(plane.Lines.size()); ++k) {
+            build(plane.Kind, k);
+            const DataChange* change = store.HasDataChange(Target, k);
+            const Vec r{change->RowCosines[0], change->RowCosines[1], change->RowCosines[2]};
+            const Vec c{change->ColumnCosines[0], change->ColumnCosines[1], change->ColumnCosines[2]};
+            EXPECT_NEAR(dot(r, r), 1.0, 1e-6) << k;
+            EXPECT_NEAR(dot(c, c), 1.0, 1e-6) << k;
+            EXPECT_NEAR(dot(r, c), 0.0, 1e-6) << k;
+            orientations.insert({change->RowCosines[0], change->RowCosines[1], change->RowCosines[2],
+                                 change->ColumnCosines[0], change->ColumnCosines[1], change->ColumnCosines[2]});
+            EXPECT_GT(compareWithVolume(spec, k, plane.Tolerance), 500) << k;
+        }
+        EXPECT_EQ(orientations.size(), 1u);
     }
 }
 
@@ -511,8 +564,8 @@ TEST_F(MprEngine, TheDefaultLinesAndTheirWidths)
     EXPECT_EQ(store.HasDataChange(Target, 1)->Columns, 726);
     got = pixels(1);
     EXPECT_EQ(got[0], 100);
-    // Column q lies at q x 512 / 726 along both axes.
-    const double along = 300.0 * 512.0 / 726.0;
+    // Column q lies q pixels along the diagonal: q / sqrt(2) along both axes.
+    const double along = 300.0 / std::sqrt(2.0);
     EXPECT_NEAR(got[300], along * 8 + 100, 2.0);
 }
 
@@ -536,10 +589,12 @@ TEST_F(MprEngine, ASteepLineWalkedUpwardsIsNotMirrored)
     ASSERT_FALSE(got.empty());
     const int32_t width = store.HasDataChange(Target, 1)->Columns;
     EXPECT_EQ(width, 38);
-    // Sample 0 next to end 0 (10, 40), the last one next to (20, 5).
+    // Sample 0 on end 0 (10, 40), the last one 37 pixels from it towards
+    // (20, 5), just past that end.
     EXPECT_EQ(got[0], linearVoxel(10, 40, 1));
-    EXPECT_NEAR(got[static_cast<size_t>(width - 1)], linearVoxel(20, 5 + 35.0 / 38.0, 1) - 8 * (10.0 / 38.0),
-                16.0);
+    const double length = std::hypot(10.0, 35.0);
+    EXPECT_NEAR(got[static_cast<size_t>(width - 1)],
+                linearVoxel(10 + 37 * 10.0 / length, 40 - 37 * 35.0 / length, 1), 16.0);
 }
 
 TEST_F(MprEngine, TheSlabImagesLieTheirRoundedDistanceOffTheLine)
