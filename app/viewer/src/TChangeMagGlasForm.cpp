@@ -86,13 +86,17 @@ void TChangeMagGlasForm::FormShow()
     MakeFloatingWindowTopmost(m_handle);
 }
 
+void StepMagnifierZoom(int32_t delta)
+{
+    const float factor = delta >= 0 ? Magnifier.ZoomFactor * MagnifierZoomStep : Magnifier.ZoomFactor / MagnifierZoomStep;
+    Magnifier.ZoomFactor = std::clamp(factor, MagnifierZoomMin, MagnifierZoomMax);
+}
+
 void TChangeMagGlasForm::WheelStep(int32_t delta, QPoint pointer)
 {
     if (!isVisible())
         return;
-    float factor = Magnifier.ZoomFactor;
-    factor = delta >= 0 ? factor * MagnifierZoomStep : factor / MagnifierZoomStep;
-    Magnifier.ZoomFactor = std::clamp(factor, MagnifierZoomMin, MagnifierZoomMax);
+    StepMagnifierZoom(delta);
     PostDragMessage(WM_KV_MAGNIFIER_MOVE, pointer.x() - MagGlasWidth / 2, pointer.y() - MagGlasHeight / 2);
 }
 

@@ -47,5 +47,10 @@ private:
     HWND m_handle = nullptr;
 };
 
+// One wheel notch on the magnifier's zoom factor: times 1.1 for a delta
+// away from the user (0 counts as away), divided by 1.1 toward, kept between
+// 1.3 and 17.
+void StepMagnifierZoom(int32_t delta);
+
 // The instance; null until the start-up sequence makes it.
 extern TChangeMagGlasForm* ChangeMagGlasForm;

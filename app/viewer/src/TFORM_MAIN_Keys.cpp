@@ -11,6 +11,7 @@
 #include "MouseToolState.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
+#include "TChangeMagGlasForm.h"
 #include "TElScrollBar.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
@@ -42,9 +43,6 @@ constexpr uint16_t KeyC = 0x43;
 constexpr int32_t TextTool = 8;
 constexpr int32_t SelectAnnotationTool = 50;
 constexpr int32_t NotchDelta = 120;
-constexpr float MagnifierWheelStep = 1.1f;
-constexpr float MagnifierWheelMin = 1.3f;
-constexpr float MagnifierWheelMax = 17.0f;
 
 // The viewer window a widget belongs to (the window itself or one of its
 // controls), or null.
@@ -287,7 +285,9 @@ void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta,
         LastMeasurement[MeasuredArea] = 0.0f;
         FreeDrawingBackground();
     }
-    if (under != nullptr) {
+    // While the magnifier is dragged the wheel zooms it, whichever viewer
+    // lies under it.
+    if (under != nullptr && !MagnifierDrag) {
         if (ScrollFocusHandlingNeu) {
             if (!under->Selected) {
                 controller->SelectViewport(under, nullptr, true, true);
@@ -315,9 +315,15 @@ void TFORM_MAIN::FormMouseWheel(Qt::KeyboardModifiers shift, int32_t wheelDelta,
     }
 
     if (MagnifierDrag) {
-        float factor = Magnifier.ZoomFactor;
-        factor = direction == 1 ? factor * MagnifierWheelStep : factor / MagnifierWheelStep;
-        Magnifier.ZoomFactor = std::clamp(factor, MagnifierWheelMin, MagnifierWheelMax);
+        // With the button held the wheel comes to the viewer that has the
+        // pointer, not to the magnifier over it: each notch is a step of the
+        // magnifier's own, which repaints it at the new factor.
+        for (int32_t step = 0; step < std::max(notches, 1); ++step) {
+            if (ChangeMagGlasForm != nullptr && ChangeMagGlasForm->isVisible())
+                ChangeMagGlasForm->WheelStep(wheelDelta, pos);
+            else
+                StepMagnifierZoom(wheelDelta);
+        }
         return;
     }
     // A line step of the bar, as the arrow keys make it: the scroll handler

@@ -6,6 +6,7 @@
 
 #include <QWheelEvent>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 
@@ -135,6 +136,58 @@ TEST_F(MagnifierWindow, WheelStepsChangeTheFactorWithinItsLimits)
     EXPECT_EQ(posted[0], std::make_tuple(pointer.x() - 150, pointer.y() - 150, 3392));
     release(viewer, QPoint(200, 200));
     hover(viewer, QPoint(200, 200));
+}
+
+// With the button held the wheel comes to the viewer that has the pointer,
+// not to the magnifier over it: each notch still zooms the magnifier by 1.1
+// within its limits and repaints it at the new factor, and no viewer
+// scrolls or is selected.
+TEST_F(MagnifierWindow, TheWheelOnTheDraggingViewerZoomsAndRepaintsIt)
+{
+    TFORM_MAIN* viewer = placeViewer(0, 0, 0, QPoint(100, 100));
+    TFORM_MAIN* other = placeViewer(0, 1, 0, QPoint(700, 100));
+    viewer->RepaintTiles(0, true);
+    const QPoint at(20, 28);
+    openMagnifier(viewer, at);
+    ASSERT_TRUE(magnifier->isVisible());
+    const QPoint pointer = global(viewer, at + QPoint(8, 0));
+    // As the tile hands it on to its viewer.
+    auto wheelOnViewer = [&](int32_t delta, QPoint screen) {
+        QWheelEvent event(QPointF(viewer->mapFromGlobal(screen)), QPointF(screen), QPoint(), QPoint(0, delta),
+                          Qt::LeftButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewer, &event);
+    };
+    const QImage before = magnifier->Image1->Picture().copy();
+    posted.clear();
+    wheelOnViewer(120, pointer);
+    EXPECT_NEAR(Magnifier.ZoomFactor, 3.3f, 1e-4);
+    // The hub hands the posted step on while events are processed.
+    const auto end = std::chrono::steady_clock::now() + devodirtest::WaitBound;
+    while (posted.empty() && std::chrono::steady_clock::now() < end)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_FALSE(posted.empty()) << "the step posted no repaint of the magnifier";
+    EXPECT_EQ(posted.back(), std::make_tuple(pointer.x() - 150, pointer.y() - 150, 3392));
+    EXPECT_NE(magnifier->Image1->Picture(), before) << "the magnifier kept its picture";
+
+    // Two notches in one event are two steps; the limits hold.
+    wheelOnViewer(-240, pointer);
+    EXPECT_NEAR(Magnifier.ZoomFactor, 3.3f / 1.1f / 1.1f, 1e-4);
+    Magnifier.ZoomFactor = 16.0f;
+    wheelOnViewer(360, pointer);
+    EXPECT_EQ(Magnifier.ZoomFactor, 17.0f);
+    Magnifier.ZoomFactor = 1.4f;
+    wheelOnViewer(-360, pointer);
+    EXPECT_EQ(Magnifier.ZoomFactor, 1.3f);
+
+    // Over another viewer the wheel zooms as well, and selects nothing.
+    const bool otherSelected = other->Selected;
+    wheelOnViewer(120, global(other, QPoint(50, 50)));
+    EXPECT_NEAR(Magnifier.ZoomFactor, 1.43f, 1e-4);
+    EXPECT_EQ(other->Selected, otherSelected);
+    EXPECT_EQ(viewer->ScrollBar1->Position(), 0);
+    release(viewer, at + QPoint(8, 0));
+    run();
+    hover(viewer, at + QPoint(8, 0));
 }
 
 TEST_F(MagnifierWindow, OverAFourTileViewerItShowsItsFirstTileAndMarksIt)
