@@ -1,7 +1,8 @@
 // Measuring and the magnifier on the demo study with real pointer and key
 // events: an area by clicks alone, an annotation deleted with the Delete key
 // under the pointer tool, and the magnifier opened by a held and moved left
-// button. The pictures go to <build>/screenshots/realinput/measuring-*.png.
+// button and zoomed by the wheel. The pictures go to
+// <build>/screenshots/realinput/measuring-*.png.
 
 #include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
@@ -221,6 +222,15 @@ TEST_F(RealInputMeasuring, TheMagnifierOpensForAButtonHeldStillAndThenMoved)
     EXPECT_LE((window->center() - to).manhattanLength(), 4);
     // It shows the image enlarged: its part of the screen changed.
     EXPECT_GT(DifferentPixels(before, open, window->adjusted(20, 20, -20, -20)), 20000);
+
+    // Wheel notches with the button still held zoom it further, without a
+    // move: its picture changes where it stands.
+    const QRect inside = window->adjusted(20, 20, -20, -20);
+    input->wheel(-3);
+    EXPECT_TRUE(WaitUntil([&] { return DifferentPixels(open, display->grab(), inside) > 5000; }, 10))
+        << "the magnifier kept its picture after three wheel notches" << logTail();
+    SavePicture(stillScreen(2), "measuring-magnifier-wheel");
+    EXPECT_EQ(input->windowTitled("Lupe anzeigen"), window) << "the wheel moved the magnifier";
     input->release(1);
     EXPECT_TRUE(WaitUntil([&] { return !input->windowTitled("Lupe anzeigen").has_value(); }, 10))
         << "the magnifier stayed after the release";
