@@ -9,6 +9,7 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -159,7 +160,16 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
     if (!std::ifstream(path, std::ios::binary))
         return -1;
     DcmFileFormat file;
-    const OFCondition status = file.loadFile(OFFilename(path.c_str()));
+    OFCondition status;
+    try {
+        status = file.loadFile(OFFilename(path.c_str()));
+    } catch (const std::exception& e) {
+        // DCMTK's checks of some damaged values throw (std::out_of_range
+        // from a record type cut short); such a file is damaged, not a
+        // reason to end the program.
+        QV_LOG(QV_LOG_ERROR, "DICOMDIR " << path << " damaged: " << e.what());
+        return DicomDirDamaged;
+    }
     // What was read before a damage still offers its records.
     if (status.bad())
         QV_LOG(QV_LOG_WARN, "DICOMDIR " << path << " not read: " << status.text());
