@@ -9,11 +9,15 @@
 //                              without coming back to its event loop
 //                              (goal: at most 250)
 //                    rows      the rows listed (one per patient or series)
+//                    peak_mb   the highest resident memory of the process
+//                              during the read, above what it held before
 //
 // The ratio is read off the times of one index and shape at 20,000 and
-// 1,000 rows.
+// 1,000 rows. A content.inv of 1,000,000 rows is read once: how long the
+// window cannot answer and how much memory it takes at that size.
 
 #include "GuiBusyProbe.h"
+#include "ProcessMemory.h"
 
 #include "HostileIndexes.h"
 
@@ -136,11 +140,14 @@ void ReadIndex(benchmark::State& state, Index index, Shape shape)
     const std::string folder = world.folder(index, shape, rows);
     benchsupport::GuiBusyProbe probe;
     double busy = 0;
+    double peak = 0;
     int listed = 0;
     for (auto _ : state) {
         state.PauseTiming();
         TOpticalDriveData drive(folder);
         drive.StatusPanel = world.panel.get();
+        benchsupport::ResetPeak();
+        const double before = benchsupport::StatusBytes("VmRSS");
         state.ResumeTiming();
         probe.Start();
         switch (index) {
@@ -157,6 +164,7 @@ void ReadIndex(benchmark::State& state, Index index, Shape shape)
         probe.Stop();
         state.PauseTiming();
         busy = std::max(busy, probe.LongestMs());
+        peak = std::max(peak, benchsupport::StatusBytes("VmHWM") - before);
         listed = drive.ScanList->Items().Count();
         drive.StatusPanel = nullptr;
         state.ResumeTiming();
@@ -165,6 +173,7 @@ void ReadIndex(benchmark::State& state, Index index, Shape shape)
         state.SkipWithError("the index did not give one row per patient or series");
     state.counters["busy_ms"] = busy;
     state.counters["rows"] = listed;
+    state.counters["peak_mb"] = peak / (1024 * 1024);
 }
 
 BENCHMARK_CAPTURE(ReadIndex, Catalogue_Patients, Index::Catalogue, Shape::Patients)
@@ -175,6 +184,8 @@ BENCHMARK_CAPTURE(ReadIndex, ContentInv_Patients, Index::ContentInv, Shape::Pati
     ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(ReadIndex, ContentInv_Series, Index::ContentInv, Shape::Series)
     ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(ReadIndex, ContentInv_Patients, Index::ContentInv, Shape::Patients)
+    ->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(ReadIndex, DicomDir_Patients, Index::DicomDir, Shape::Patients)
     ->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -17,11 +17,10 @@
 // The slowest and largest of the runs count: the goals hold for every load.
 
 #include "GuiBusyProbe.h"
+#include "ProcessMemory.h"
 #include "series/SeriesWorld.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 namespace
 {
@@ -45,29 +44,6 @@ benchsupport::SeriesWorld& world()
     return *w;
 }
 
-// A value of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when missing.
-double StatusBytes(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) != 0)
-            continue;
-        std::istringstream value(line.substr(key.size() + 1));
-        double kib = 0;
-        value >> kib;
-        return kib * 1024;
-    }
-    return 0;
-}
-
-// The high-water mark of the resident memory starts again from what is
-// resident now.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
 void LoadLargeSeries(benchmark::State& state)
 {
     benchsupport::SeriesWorld& w = world();
@@ -84,8 +60,8 @@ void LoadLargeSeries(benchmark::State& state)
     double loadSeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ResetPeak();
-        const double before = StatusBytes("VmRSS");
+        benchsupport::ResetPeak();
+        const double before = benchsupport::StatusBytes("VmRSS");
         const auto start = std::chrono::steady_clock::now();
         state.ResumeTiming();
         int32_t slot = 0;
@@ -95,8 +71,8 @@ void LoadLargeSeries(benchmark::State& state)
         state.PauseTiming();
         loadSeconds = std::max(
             loadSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-        peakRatio = std::max(peakRatio, (StatusBytes("VmHWM") - before) / w.PixelBytes());
-        heldRatio = std::max(heldRatio, (StatusBytes("VmRSS") - before) / w.PixelBytes());
+        peakRatio = std::max(peakRatio, (benchsupport::StatusBytes("VmHWM") - before) / w.PixelBytes());
+        heldRatio = std::max(heldRatio, (benchsupport::StatusBytes("VmRSS") - before) / w.PixelBytes());
         busy = std::max(busy, probe.LongestMs());
         w.form->ReleaseSeries(slot);
         state.ResumeTiming();

@@ -15,6 +15,7 @@
 #include <deque>
 #include <fstream>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,30 +89,36 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
         SetStatusText(drive, "FILES_FOUND_VALUE", TQVString(found));
         SetStatusText(drive, "FILES_NAME_VALUE", file);
     };
-    for (ContentInvRow& row : rows) {
+    // Each row leaves the queue as it is listed: its texts move into the
+    // list, and a million rows are never held twice nor freed at once.
+    TQVString lastFile;
+    while (!rows.empty()) {
         if (ScanStopped(drive))
             break;
+        ContentInvRow row = std::move(rows.front());
+        rows.pop_front();
         ++found;
         // The labels are a progress view: set now and then, not for each of
         // a million rows.
         if (messages.Tick() || found == 1)
             showProgress(row.columns[4]);
+        lastFile = row.columns[4];
         if (row.report) {
             // Report rows belong to the report list, never to the scan list.
             if (reports != nullptr) {
                 row.columns[9] = TQVString(ListRowNumber);
-                AddScanRow(*reports, row.caption, row.columns);
+                AddScanRow(*reports, std::move(row.caption), std::move(row.columns));
             }
             continue;
         }
         if (drive->ScanList == nullptr)
             continue;
         row.columns[9] = TQVString(ListRowNumber);
-        AddScanRow(*drive->ScanList, row.caption, row.columns);
+        AddScanRow(*drive->ScanList, std::move(row.caption), std::move(row.columns));
         ++ListRowNumber;
     }
     if (found > 0)
-        showProgress(rows[static_cast<size_t>(found) - 1].columns[4]);
+        showProgress(lastFile);
     return 0;
 }
 

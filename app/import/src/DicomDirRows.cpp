@@ -2,15 +2,17 @@
 
 #include "OutputDebugString.h"
 #include "QVLog.h"
+#include "StableSort.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcsequen.h>
 
-#include <chrono>
+#include <exception>
 #include <fstream>
-#include <future>
+#include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -76,9 +78,6 @@ void Trace(const TQVString& text)
 {
     OutputDebugStringA((text + "\n").c_str());
 }
-
-// How long the thread reading the file is waited for at a time.
-constexpr std::chrono::milliseconds ReadWaitStep{5};
 
 // The records of the file linked by their offsets, as a medium's reader
 // follows them: the first record of the root, and of each record the next
@@ -156,23 +155,20 @@ bool IsType(DcmItem& record, const char* type)
 } // namespace
 
 int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
-                         const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row,
-                         const std::function<void()>& meanwhile)
+                         const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row)
 {
     if (!std::ifstream(path, std::ios::binary))
         return -1;
-    // The file on a thread of its own; only the file format object is
-    // touched there, and it lives until the thread is done.
     DcmFileFormat file;
     OFCondition status;
-    const auto load = [&] { status = file.loadFile(OFFilename(path.c_str())); };
-    if (meanwhile) {
-        std::future<void> loaded = std::async(std::launch::async, load);
-        while (loaded.wait_for(ReadWaitStep) != std::future_status::ready)
-            meanwhile();
-        loaded.get();
-    } else {
-        load();
+    try {
+        status = file.loadFile(OFFilename(path.c_str()));
+    } catch (const std::exception& e) {
+        // DCMTK's checks of some damaged values throw (std::out_of_range
+        // from a record type cut short); such a file is damaged, not a
+        // reason to end the program.
+        QV_LOG(QV_LOG_ERROR, "DICOMDIR " << path << " damaged: " << e.what());
+        return DicomDirDamaged;
     }
     // What was read before a damage still offers its records.
     if (status.bad())
@@ -258,4 +254,31 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
         }
     }
     return found;
+}
+
+DicomDirItems ReadDicomDirItems(const TQVString& path, const TQVString& folder)
+{
+    DicomDirItems items;
+    std::vector<std::unique_ptr<TListItem>> made;
+    items.result = ReadDicomDirRows(path, folder, [&](const TQVString& caption, ScanRowColumns& columns) {
+        auto item = std::make_unique<TListItem>();
+        item->Caption = caption;
+        item->SubItems.assign(std::make_move_iterator(columns.begin()), std::make_move_iterator(columns.end()));
+        items.fileOrder.push_back(item.get());
+        made.push_back(std::move(item));
+    });
+    // The order SortScanList gives, found here rather than in the list: the
+    // comparisons of tens of thousands of rows take longer than a window may
+    // keep its user waiting.
+    std::vector<TListItem*> order(items.fileOrder);
+    vcl::StableSortByCompare<TListItem*>(
+        order, [](TListItem* const& a, TListItem* const& b) { return CompareScanItems(a, b, 0); });
+    // The items change owner in the sorted order (nothing can throw
+    // between the release and the new owners: the room is reserved).
+    items.sorted.reserve(order.size());
+    for (std::unique_ptr<TListItem>& item : made)
+        (void)item.release();
+    for (TListItem* item : order)
+        items.sorted.emplace_back(item);
+    return items;
 }

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
+#include <utility>
 
 int32_t ListRowNumber = 1;
 
@@ -16,6 +18,14 @@ TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowCo
     TListItem* item = list.Items().Add();
     item->Caption = caption;
     item->SubItems.assign(columns.begin(), columns.end());
+    return item;
+}
+
+TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& columns)
+{
+    TListItem* item = list.Items().Add();
+    item->Caption = std::move(caption);
+    item->SubItems.assign(std::make_move_iterator(columns.begin()), std::make_move_iterator(columns.end()));
     return item;
 }
 

@@ -31,6 +31,8 @@ extern int32_t ListRowNumber;
 
 // Appends a row with the caption and the 19 columns to the list.
 TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns);
+// The same, taking the texts over rather than copying them.
+TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& columns);
 
 // The sort callback of the scan lists, negative when a comes first. Rows
 // order field by field: the caption without regard to case, then the study

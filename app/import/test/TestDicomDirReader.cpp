@@ -307,4 +307,56 @@ TEST_F(DicomDirReader, ManyRecordsGiveEachImageOnce)
     EXPECT_EQ(scanList().Items()[12499]->SubItem(0), "ID12499");
 }
 
+// A DICOMDIR of thousands of records is listed while the windows go on
+// answering: messages are processed between its rows, not only while the
+// file is read, and the list ends up in order as before.
+TEST_F(DicomDirReader, TheWindowsAnswerWhileThousandsOfRowsAreListed)
+{
+    constexpr int32_t Patients = 2000;
+    devodirtest::writeFile(media.file("DICOMDIR"), hostile::WideDicomDir(Patients));
+    std::vector<int32_t> listedAtMessages;
+    scan->ProcessMessagesCall = [&] { listedAtMessages.push_back(scanList().Items().Count()); };
+
+    ASSERT_EQ(scan->ReadDicomDir(drive.get(), TQVString(media.path())), Patients);
+
+    ASSERT_EQ(scanList().Items().Count(), Patients);
+    EXPECT_TRUE(std::any_of(listedAtMessages.begin(), listedAtMessages.end(),
+                            [](int32_t listed) { return listed > 0 && listed < Patients; }))
+        << "no message was processed between the first and the last row (" << listedAtMessages.size()
+        << " times in all)";
+    for (int32_t i = 0; i + 1 < scanList().Items().Count(); ++i)
+        ASSERT_LE(CompareScanItems(scanList().Items()[i], scanList().Items()[i + 1], 0), 0) << i;
+}
+
+// Rows a list holds already are put in order with the DICOMDIR's; the row
+// numbers follow the file, whatever place the order gives a row.
+TEST_F(DicomDirReader, RowsJoinTheListsRowsInOrderNumberedInFileOrder)
+{
+    constexpr int32_t Patients = 30;
+    devodirtest::writeFile(media.file("DICOMDIR"), hostile::WideDicomDir(Patients));
+    for (const char* caption : {"HOSTILE^P15", "AAA^FIRST", "ZZZ^LAST"})
+        AddScanRow(scanList(), caption, ScanRowColumns{});
+    const int32_t firstRow = ListRowNumber;
+
+    ASSERT_EQ(scan->ReadDicomDir(drive.get(), TQVString(media.path())), Patients);
+
+    ASSERT_EQ(scanList().Items().Count(), Patients + 3);
+    EXPECT_EQ(scanList().Items()[0]->Caption, "AAA^FIRST");
+    EXPECT_EQ(scanList().Items()[Patients + 2]->Caption, "ZZZ^LAST");
+    for (int32_t i = 0; i + 1 < scanList().Items().Count(); ++i)
+        EXPECT_LE(CompareScanItems(scanList().Items()[i], scanList().Items()[i + 1], 0), 0) << i;
+    std::set<int32_t> patients;
+    for (int32_t i = 0; i < scanList().Items().Count(); ++i) {
+        const TListItem* row = scanList().Items()[i];
+        const std::string& id = row->SubItem(0);
+        if (id.rfind("ID", 0) != 0)
+            continue;
+        const int32_t patient = std::stoi(id.substr(2));
+        patients.insert(patient);
+        EXPECT_EQ(row->SubItem(9), std::to_string(firstRow + patient)) << row->Caption;
+    }
+    EXPECT_EQ(patients.size(), static_cast<size_t>(Patients));
+    EXPECT_EQ(ListRowNumber, firstRow + Patients);
+}
+
 } // namespace

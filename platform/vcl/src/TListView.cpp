@@ -85,8 +85,10 @@ bool TListItems::Delete(int32_t i)
     // The handler sees the item still in the list; it is taken out after.
     TListItem* item = m_items[static_cast<size_t>(i)].get();
     m_owner.notifyDeletion(item);
-    // The handler may have changed the list; find the item again.
-    const int32_t at = IndexOf(item);
+    // The handler may have changed the list; find the item again, where it
+    // was first: emptying a list of many thousand items from its end would
+    // otherwise search the whole list for each of them.
+    const int32_t at = i < Count() && m_items[static_cast<size_t>(i)].get() == item ? i : IndexOf(item);
     if (at >= 0) {
         m_items.erase(m_items.begin() + at);
     }
