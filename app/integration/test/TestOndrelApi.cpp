@@ -56,8 +56,7 @@ bool waitServing(const std::function<bool()>& done)
         [&] {
             ServeSentMessages();
             return done();
-        },
-        std::chrono::milliseconds(30000));
+        });
 }
 
 // What the window's operations received, in order.

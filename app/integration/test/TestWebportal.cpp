@@ -118,8 +118,8 @@ protected:
             [&] {
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
                 return !form->StartTimer->Enabled();
-            },
-            std::chrono::seconds(20)));
+            }))
+            << "the start timer did not load the pages";
         QApplication::processEvents();
     }
 

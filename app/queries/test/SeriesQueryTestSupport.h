@@ -156,7 +156,9 @@ protected:
         DataFormHandle = controller.window();
         form->NavigatorTreeCall = [this] { return &tree; };
         tree.OnItemDeletion = [this](TElTree*, TElTreeItem* item) { form->FreeItemData(item); };
-        QueryFrameSettings().resultTimeoutMs = 20000;
+        // A limit for a broken run only: a busy machine answers well within it.
+        QueryFrameSettings().resultTimeoutMs =
+            static_cast<int32_t>(std::chrono::milliseconds(devodirtest::WaitBound).count());
         setQueryFlags({});
         MonitorCount = 1;
         SidePanelWidth = 0;

@@ -17,7 +17,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <condition_variable>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -286,21 +289,46 @@ TEST_F(StatusServer, TheRefreshNeedsTheShownFormAndASeriesAndRunsOneQueryAtATime
     ViewportGrid[0][0]->SeriesSlot = statustest::ShownSlot;
 
     // Refreshes during the query's wait do not start another one. The
-    // server holds the answer's end until the second refresh came, so both
-    // fall into the wait however fast the answer would come.
+    // server holds the answer's end until the second refresh comes, so both
+    // fall into the wait however fast the answer would come; it lets the
+    // answer go before that refresh, so that the queries of refreshes that
+    // started their own still end.
     ASSERT_EQ(zaz.command("hold on"), "ok hold on");
     int reentries = 0;
     QueryFrameSettings().processMessages = [&] {
         Application->ProcessMessages();
         if (reentries < 2) {
             ++reentries;
-            form->RefreshKeywordForm();
             if (reentries == 2) {
                 EXPECT_EQ(zaz.command("hold off"), "ok hold off");
             }
+            form->RefreshKeywordForm();
         }
     };
+    // A query started inside the first one's wait waits for the query slot
+    // the first one holds, for ever: past the wait bound the slot is given
+    // to it, so that the test fails instead of hanging.
+    std::mutex refreshLock;
+    std::condition_variable refreshEnded;
+    bool ended = false;
+    bool slotForced = false;
+    std::thread watch([&] {
+        std::unique_lock<std::mutex> lock(refreshLock);
+        if (refreshEnded.wait_for(lock, devodirtest::WaitBound, [&] { return ended; }))
+            return;
+        slotForced = true;
+        while (!refreshEnded.wait_for(lock, std::chrono::milliseconds(100), [&] { return ended; }))
+            QuerySlotEvent->set();
+    });
     form->RefreshKeywordForm();
+    {
+        std::lock_guard<std::mutex> lock(refreshLock);
+        ended = true;
+    }
+    refreshEnded.notify_all();
+    watch.join();
+    EXPECT_FALSE(slotForced) << "a refresh during the query's wait started a query of its own, which waited for the "
+                                "first one's query slot";
     EXPECT_EQ(zaz.command("hold off"), "ok hold off");
     EXPECT_EQ(reentries, 2) << "the refreshes did not come during the query's wait";
     EXPECT_EQ(keywordQueries(), 1u);

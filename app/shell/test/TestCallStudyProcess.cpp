@@ -6,7 +6,7 @@
 #include "TestProgramRun.h"
 
 #include "CtSliceWriter.h"
-#include "LighttpdPeer.h"
+#include "PeerPorts.h"
 #include "ZazTestServer.h"
 
 #include <QProcess>
@@ -95,7 +95,7 @@ TEST(CallStudyProcess, AnHttpCallOpensItsStudyAndACallDuringAHeldQueryIsShownLas
     zaz.start();
     ProgramRun run;
     ScopedEnv runtime("XDG_RUNTIME_DIR", run.runtime.path());
-    const int httpPort = httppeers::freeLoopbackPort();
+    const int httpPort = zaztest::FreeLoopbackPort();
     writeFile(run.config.file("zuvor.ini"),
               "[ViewerSettings]\r\nUseDatabase=1\r\nKVHttpPort=" + std::to_string(httpPort) +
                   "\r\nIODServer=127.0.0.1\r\nIODControlPort=" + std::to_string(zaz.controlPort()) +

@@ -1,5 +1,7 @@
 #include "DicomTestPeers.h"
 
+#include "PeerPorts.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -9,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -30,18 +31,7 @@ sockaddr_in loopback(uint16_t port)
 
 uint16_t FreePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        throw std::runtime_error("socket failed");
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        ::close(fd);
-        throw std::runtime_error("no free port");
-    }
-    ::close(fd);
-    return ntohs(address.sin_port);
+    return zaztest::FreeLoopbackPort();
 }
 
 bool PortAccepts(uint16_t port, int limitMilliseconds)
@@ -62,41 +52,11 @@ bool PortAccepts(uint16_t port, int limitMilliseconds)
     return false;
 }
 
-namespace {
-
-// Starts a peer on a free port: `start` writes the peer's configuration for
-// the port given and starts it, and the peer is waited for until it listens
-// there itself. A port picked free can be taken by another program before
-// the peer binds it; the peer then ends, and another port is picked.
-uint16_t StartOnFreePort(zaztest::TestPeerProcess& process, const std::string& name,
-                         const std::function<std::string()>& log, const std::function<void(uint16_t)>& start)
-{
-    constexpr int PortPicks = 5;
-    for (int pick = 1;; ++pick) {
-        const uint16_t port = FreePort();
-        start(port);
-        const auto giveUp = std::chrono::steady_clock::now() + devodirtest::WaitBound;
-        while (!process.listensOn(port) && !process.waitForExit(std::chrono::milliseconds(0))) {
-            if (std::chrono::steady_clock::now() > giveUp) {
-                process.kill();
-                throw std::runtime_error(name + " does not listen on port " + std::to_string(port) + ": " + log());
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (process.running())
-            return port;
-        if (pick == PortPicks)
-            throw std::runtime_error(name + " ended on each of " + std::to_string(PortPicks) + " free ports: " + log());
-    }
-}
-
-} // namespace
-
 StoreScpPeer::StoreScpPeer(const std::string& aeTitle, bool refuse, StoreScpSyntaxes syntaxes) : m_aeTitle(aeTitle)
 {
     m_log = m_folder.file("storescp.log");
     std::filesystem::create_directories(m_folder.file("received"));
-    m_port = StartOnFreePort(m_process, "storescp", [this] { return log(); }, [&](uint16_t port) {
+    m_port = m_process.startOnFreePort("storescp", [&](uint16_t port) {
         std::vector<std::string> arguments{"-od", m_folder.file("received"), "-aet", aeTitle};
         if (refuse)
             arguments.push_back("--refuse");
@@ -104,7 +64,7 @@ StoreScpPeer::StoreScpPeer(const std::string& aeTitle, bool refuse, StoreScpSynt
             arguments.push_back("+xa");
         arguments.push_back(std::to_string(port));
         m_process.startWithoutReadyLine("storescp", arguments, m_log);
-    });
+    }, [this] { return log(); });
 }
 
 StoreScpPeer::~StoreScpPeer()
@@ -127,7 +87,7 @@ ArchivePeer::ArchivePeer(const std::string& destinationAETitle, uint16_t destina
     const std::string storage = m_folder.file("storage");
     std::filesystem::create_directories(storage);
     const std::string configuration = m_folder.file("dcmqrscp.cfg");
-    m_port = StartOnFreePort(m_process, "dcmqrscp", [this] { return log(); }, [&](uint16_t port) {
+    m_port = m_process.startOnFreePort("dcmqrscp", [&](uint16_t port) {
         devodirtest::writeFile(configuration, "NetworkTCPPort  = " + std::to_string(port) +
                                                   "\nMaxPDUSize      = 16384\nMaxAssociations = 16\n\n"
                                                   "HostTable BEGIN\ndestination = (" +
@@ -138,7 +98,7 @@ ArchivePeer::ArchivePeer(const std::string& destinationAETitle, uint16_t destina
                                                   std::string(AETitle) + "  " + storage +
                                                   "  RW  (200, 1024mb)  ANY\nAETable END\n");
         m_process.startWithoutReadyLine("dcmqrscp", {"-c", configuration}, m_log);
-    });
+    }, [this] { return log(); });
 }
 
 ArchivePeer::~ArchivePeer()
@@ -180,7 +140,7 @@ PrintScpPeer::PrintScpPeer(const std::string& aeTitle, const std::vector<std::st
     std::filesystem::create_directories(database);
     std::filesystem::create_directories(m_folder.file("spool"));
     const std::string configuration = m_folder.file("dcmprscp.cfg");
-    m_port = StartOnFreePort(m_process, "dcmprscp", [this] { return log(); }, [&](uint16_t port) {
+    m_port = m_process.startOnFreePort("dcmprscp", [&](uint16_t port) {
         devodirtest::writeFile(
             configuration,
             "[[GENERAL]]\n[DATABASE]\nDirectory = " + database + "\n[PRINT]\nDirectory = " + m_folder.file("spool") +
@@ -193,7 +153,7 @@ PrintScpPeer::PrintScpPeer(const std::string& aeTitle, const std::vector<std::st
                 "EmptyImageDensity = 20\\BLACK\\WHITE\nMaxDensity = 320\nMinDensity = 20\n"
                 "MaxPDU = 32768\nImplicitOnly = false\nDisableNewVRs = false\nSupports12Bit = true\n");
         m_process.startWithoutReadyLine("dcmprscp", {"-c", configuration, "-p", aeTitle}, m_log);
-    });
+    }, [this] { return log(); });
 }
 
 PrintScpPeer::~PrintScpPeer()

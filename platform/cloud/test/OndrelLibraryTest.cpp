@@ -342,7 +342,8 @@ TEST_F(OndrelLibraryTest, ServiceKilledDuringAnUploadIsAFailure)
     {
         // The upload is under way once the first share is reported.
         std::unique_lock lock(g_captureLock);
-        g_captureChanged.wait_for(lock, std::chrono::seconds(20), [] { return !g_progress.empty(); });
+        EXPECT_TRUE(g_captureChanged.wait_for(lock, devodirtest::WaitBound, [] { return !g_progress.empty(); }))
+            << "the upload reported no share; the server is ended before it began";
     }
     server->kill();
     upload.join();

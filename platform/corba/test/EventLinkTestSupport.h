@@ -82,7 +82,7 @@ public:
         m_process.start(CORBA_TEST_HOST, {programFolder + "/libqv_corba.so"}, corbatest::orbEnvironment(scratch),
                         m_stderr, true);
         std::string line;
-        if (!m_process.readLine(line, 20s) || line != "ready")
+        if (!m_process.readLine(line, devodirtest::WaitBound) || line != "ready")
             throw std::runtime_error("the test host did not start: " + devodirtest::readFile(m_stderr));
     }
     ~Host() { m_process.kill(); }
@@ -142,7 +142,7 @@ public:
     }
 
     // Waits until a log line holds `text`.
-    bool waitLogLine(const std::string& text, std::chrono::milliseconds deadline = 20s)
+    bool waitLogLine(const std::string& text, std::chrono::milliseconds deadline = devodirtest::WaitBound)
     {
         const auto end = std::chrono::steady_clock::now() + deadline;
         const auto holds = [&] {

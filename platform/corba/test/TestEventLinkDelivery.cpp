@@ -37,7 +37,7 @@ TEST_F(EventLinkTest, StudyCallReachesTheFirstCallbackOnceAndThePeerWaitsForIt)
     EXPECT_TRUE(peer.alive());
     ASSERT_EQ(host->command("release"), "release");
     int exitCode = -1;
-    ASSERT_TRUE(peer.wait(20s, exitCode));
+    ASSERT_TRUE(peer.wait(devodirtest::WaitBound, exitCode));
     EXPECT_EQ(exitCode, 0);
     Delivery delivery;
     ASSERT_TRUE(host->nextDelivery(delivery));

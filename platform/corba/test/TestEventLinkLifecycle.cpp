@@ -60,11 +60,11 @@ TEST_F(EventLinkTest, ShutdownReturnsAtOnceWhileADeliveryIsHeldAndThatDeliveryCo
     startPeer(held, join(byName(), {"--key", "60", "--text", "held"}));
     ASSERT_TRUE(host->waitBegin(60));
     // The reply comes while the callback still waits.
-    EXPECT_EQ(host->command("shutdown", 10s), "shutdown 0");
+    EXPECT_EQ(host->command("shutdown", devodirtest::WaitBound), "shutdown 0");
     EXPECT_EQ(m_naming.resolve("DevodirEvents"), "");
     ASSERT_EQ(host->command("release"), "release");
     int exitCode = -1;
-    ASSERT_TRUE(held.wait(20s, exitCode));
+    ASSERT_TRUE(held.wait(devodirtest::WaitBound, exitCode));
     EXPECT_EQ(exitCode, 0);
     Delivery delivery;
     ASSERT_TRUE(host->nextDelivery(delivery));
@@ -89,7 +89,7 @@ TEST_F(EventLinkTest, DeliveryHeldLongerThanTheIdleConnectionScanCompletes)
     EXPECT_TRUE(held.alive());
     ASSERT_EQ(host->command("release"), "release");
     int exitCode = -1;
-    ASSERT_TRUE(held.wait(20s, exitCode));
+    ASSERT_TRUE(held.wait(devodirtest::WaitBound, exitCode));
     EXPECT_EQ(exitCode, 0);
     Delivery delivery;
     ASSERT_TRUE(host->nextDelivery(delivery));

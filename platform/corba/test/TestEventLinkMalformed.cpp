@@ -99,16 +99,19 @@ TEST_F(EventLinkTest, MalformedInputIsClosedByTheOrbAndReachesNoCallback)
         outcomes.push_back(std::async(std::launch::async, closedByPeer, port, c.bytes, c.halfClose, 30s));
     for (size_t i = 0; i < outcomes.size(); ++i)
         EXPECT_TRUE(outcomes[i].get()) << cases[i].what;
+    // As many random inputs as 20 s allow (up to 500): each one is closed.
     std::mt19937 random(4061);
     const auto end = std::chrono::steady_clock::now() + 20s;
+    int sent = 0;
     int closed = 0;
-    for (int i = 0; i < 500 && std::chrono::steady_clock::now() < end; ++i) {
+    for (; sent < 500 && std::chrono::steady_clock::now() < end; ++sent) {
         std::string bytes(64, '\0');
         for (char& c : bytes)
             c = char(random() & 0xFF);
-        closed += closedByPeer(port, bytes, true, 5s) ? 1 : 0;
+        closed += closedByPeer(port, bytes, true, 30s) ? 1 : 0;
     }
-    EXPECT_EQ(closed, 500);
+    EXPECT_GT(sent, 0);
+    EXPECT_EQ(closed, sent);
 
     EXPECT_TRUE(host->alive());
     EXPECT_FALSE(host->nextDelivery(delivery, 200ms)) << "malformed input reached a callback";

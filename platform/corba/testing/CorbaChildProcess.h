@@ -56,7 +56,4 @@ int runProgram(const std::string& program, const std::vector<std::string>& argum
                const std::vector<std::string>& environment, std::string* output, const std::string& stderrFile,
                std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
-// A TCP port on 127.0.0.1 that nothing listens on at the moment.
-int freeLoopbackPort();
-
 } // namespace corbatest

@@ -1,5 +1,7 @@
 #include "NamingServicePeer.h"
 
+#include "PeerPorts.h"
+
 #include <signal.h>
 
 #include <filesystem>
@@ -11,7 +13,7 @@
 namespace corbatest {
 
 NamingServicePeer::NamingServicePeer(const std::string& folder, int port)
-    : m_folder(folder), m_port(port == 0 ? freeLoopbackPort() : port)
+    : m_folder(folder), m_port(port == 0 ? zaztest::FreeLoopbackPort() : port)
 {
     std::filesystem::create_directories(m_folder + "/data");
 }
@@ -24,25 +26,39 @@ NamingServicePeer::~NamingServicePeer()
 void NamingServicePeer::start()
 {
     const std::string log = m_folder + "/err";
-    std::filesystem::remove(log);
-    const std::string port = std::to_string(m_port);
-    m_process.start("/usr/bin/omniNames",
-                    {"-start", port, "-always", "-datadir", m_folder + "/data", "-errlog", log, "-ORBendPoint",
-                     "giop:tcp:127.0.0.1:" + port},
-                    orbEnvironment(m_folder), m_folder + "/stderr", false);
+    const auto text = [](const std::string& path) {
+        std::ifstream file(path);
+        std::stringstream all;
+        all << file.rdbuf();
+        return all.str();
+    };
+    // The port was picked free, and the tests tell it before the naming
+    // service starts: another program may hold it meanwhile, and then the
+    // naming service is started again once the port is free.
+    zaztest::StartOnPort(
+        zaztest::PeerOnPort{"omniNames",
+                            [&](uint16_t port) {
+                                std::filesystem::remove(log);
+                                m_process.start("/usr/bin/omniNames",
+                                                {"-start", std::to_string(port), "-always", "-datadir",
+                                                 m_folder + "/data", "-errlog", log, "-ORBendPoint",
+                                                 "giop:tcp:127.0.0.1:" + std::to_string(port)},
+                                                orbEnvironment(m_folder), m_folder + "/stderr", false);
+                            },
+                            [this] { return m_process.alive() ? m_process.pid() : -1; },
+                            [this] { m_process.kill(); },
+                            [&] { return text(log) + text(m_folder + "/stderr"); }},
+        static_cast<uint16_t>(m_port));
+    // It listens once its root context is there; the log names it.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < end) {
-        std::ifstream file(log);
-        std::stringstream text;
-        text << file.rdbuf();
-        if (text.str().find("Root context is") != std::string::npos)
-            return;
-        if (!m_process.alive())
-            break;
+    while (text(log).find("Root context is") == std::string::npos) {
+        if (!m_process.alive() || std::chrono::steady_clock::now() > end) {
+            m_process.kill();
+            throw std::runtime_error("omniNames listens on port " + std::to_string(m_port) +
+                                     " but named no root context: " + text(log));
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    m_process.kill();
-    throw std::runtime_error("omniNames did not start on port " + port);
 }
 
 void NamingServicePeer::stop()

@@ -13,11 +13,14 @@ namespace corbatest {
 class NamingServicePeer
 {
 public:
-    // `folder` holds the data folder and the error log; port 0 picks a free one.
+    // `folder` holds the data folder and the error log; port 0 picks a free one
+    // (zaztest::FreeLoopbackPort).
     explicit NamingServicePeer(const std::string& folder, int port = 0);
     ~NamingServicePeer();
 
-    // Starts omniNames and waits for its root context (throws past 20 s).
+    // Starts omniNames and waits until it listens on its port and names its
+    // root context; while another program holds the port, omniNames is
+    // started again (throws past 60 s).
     void start();
     // SIGTERM and wait.
     void stop();

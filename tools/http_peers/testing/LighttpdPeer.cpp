@@ -1,10 +1,6 @@
 #include "LighttpdPeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,18 +12,6 @@
 
 namespace httppeers {
 namespace {
-
-bool portAccepts(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    ::close(fd);
-    return ok;
-}
 
 std::string readText(const std::string& path)
 {
@@ -44,23 +28,6 @@ void writeText(const std::string& path, const std::string& text)
 }
 
 } // namespace
-
-int freeLoopbackPort()
-{
-    for (;;) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-        ::close(fd);
-        const int port = ntohs(address.sin_port);
-        if (port != 80 && port != 8888)
-            return port;
-    }
-}
 
 std::string makeSelfSignedCertificate(const std::string& folder)
 {
@@ -87,23 +54,16 @@ LighttpdPeer::LighttpdPeer(const std::string& folder, const LighttpdOptions& opt
     // The port is free when picked but bound only as lighttpd starts; when
     // another program took it meanwhile, lighttpd ends and another port is
     // picked.
-    constexpr int PortPicks = 5;
-    for (int pick = 1;; ++pick) {
-        m_port = freeLoopbackPort();
-        if (startOnPort(options))
-            return;
-        if (pick == PortPicks)
-            throw std::runtime_error("lighttpd could not bind any of " + std::to_string(PortPicks) +
-                                     " free ports; its log: " + readText(folder + "/lighttpd-error.log"));
-    }
+    m_port = m_process.startOnFreePort("lighttpd", [&](uint16_t port) { startOnPort(options, port); },
+                                       [&] { return readText(folder + "/lighttpd-error.log"); });
 }
 
-bool LighttpdPeer::startOnPort(const LighttpdOptions& options)
+void LighttpdPeer::startOnPort(const LighttpdOptions& options, uint16_t port)
 {
     const std::string& folder = m_folder;
     std::string config;
     config += "server.document-root = \"" + m_root + "\"\n";
-    config += "server.bind = \"127.0.0.1\"\nserver.port = " + std::to_string(m_port) + "\n";
+    config += "server.bind = \"127.0.0.1\"\nserver.port = " + std::to_string(port) + "\n";
     config += "server.errorlog = \"" + folder + "/lighttpd-error.log\"\n";
     // Tests rewrite files between requests, often within one second; lighttpd's
     // stat cache would then serve the new bytes cut to the old file's size.
@@ -127,25 +87,9 @@ bool LighttpdPeer::startOnPort(const LighttpdOptions& options)
     }
     const std::string configFile = folder + "/lighttpd.conf";
     writeText(configFile, config);
-    // lighttpd writes "server started" to its error log once it has bound
-    // its port, and ends when it cannot.
-    const std::string errorLog = folder + "/lighttpd-error.log";
-    std::filesystem::remove(errorLog);
+    std::filesystem::remove(folder + "/lighttpd-error.log");
     m_process.start("/bin/sh", {"-c", "echo started; exec /usr/sbin/lighttpd -D -f \"$0\"", configFile}, "started",
                     folder + "/lighttpd-stderr.log");
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (readText(errorLog).find("server started") == std::string::npos) {
-        if (m_process.waitForExit(std::chrono::milliseconds(0)))
-            return false;
-        if (std::chrono::steady_clock::now() > giveUp) {
-            m_process.kill();
-            throw std::runtime_error("lighttpd did not start on port " + std::to_string(m_port) + " within 60 s");
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
-    if (!portAccepts(m_port))
-        throw std::runtime_error("lighttpd said it started but does not listen on port " + std::to_string(m_port));
-    return true;
 }
 
 LighttpdPeer::~LighttpdPeer()

@@ -46,9 +46,8 @@ public:
     void stop();
 
 private:
-    // Starts lighttpd on m_port; false when it ended because the port was
-    // taken.
-    bool startOnPort(const LighttpdOptions& options);
+    // Writes the configuration for the port and starts lighttpd.
+    void startOnPort(const LighttpdOptions& options, uint16_t port);
 
     zaztest::TestPeerProcess m_process;
     std::string m_folder;
@@ -57,8 +56,6 @@ private:
     int m_port = 0;
 };
 
-// A free TCP port on 127.0.0.1 at the time of the call (never 80 or 8888).
-int freeLoopbackPort();
 // Makes a self-signed certificate for 127.0.0.1 with openssl; returns the
 // path of a PEM file holding key and certificate.
 std::string makeSelfSignedCertificate(const std::string& folder);

@@ -437,7 +437,7 @@ TEST_F(ZazServerTest, TheEndOfStandardInputEndsTheServer)
     Client client = connect();
     server.process().closeInput();
     int status = -1;
-    ASSERT_TRUE(server.process().waitForExit(std::chrono::seconds(20), &status));
+    ASSERT_TRUE(server.process().waitForExit(devodirtest::WaitBound, &status));
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status));
     EXPECT_TRUE(client.control.waitClosed());

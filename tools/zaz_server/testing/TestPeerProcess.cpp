@@ -1,5 +1,7 @@
 #include "TestPeerProcess.h"
 
+#include "PeerPorts.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -10,10 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <set>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -215,34 +213,18 @@ void TestPeerProcess::closeInput()
 
 bool TestPeerProcess::listensOn(uint16_t port) const
 {
-    if (m_pid <= 0)
-        return false;
-    // The inodes of the listening sockets on the port, from the kernel's
-    // table of TCP sockets ("local address:port", state 0A is LISTEN).
-    std::set<std::string> inodes;
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    std::getline(table, line); // the header
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
-        if (!(fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
-            continue;
-        const size_t colon = local.find(':');
-        if (state == "0A" && colon != std::string::npos &&
-            std::strtoul(local.c_str() + colon + 1, nullptr, 16) == port)
-            inodes.insert("socket:[" + inode + "]");
-    }
-    if (inodes.empty())
-        return false;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(m_pid) + "/fd", error)) {
-        std::error_code linkError;
-        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), linkError);
-        if (!linkError && inodes.count(target.string()) != 0)
-            return true;
-    }
-    return false;
+    return ProcessListensOn(m_pid, port);
+}
+
+uint16_t TestPeerProcess::startOnFreePort(const std::string& name, const std::function<void(uint16_t)>& start,
+                                          const std::function<std::string()>& log)
+{
+    return StartOnFreePort(PeerOnPort{name, start,
+                                      [this] {
+                                          waitForExit(std::chrono::milliseconds(0));
+                                          return m_pid;
+                                      },
+                                      [this] { kill(); }, log});
 }
 
 void TestPeerProcess::kill()

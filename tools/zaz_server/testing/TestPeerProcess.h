@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ public:
     // a port picked free can be taken by another program before the peer
     // binds it.
     bool listensOn(uint16_t port) const;
+    // Starts the program through `start` (which writes its configuration for
+    // the port given and starts it) on a free port, and waits until it listens
+    // there itself, on another port when one was taken first (PeerPorts.h);
+    // the port. `log` is what the program said, for a failure's message.
+    uint16_t startOnFreePort(const std::string& name, const std::function<void(uint16_t)>& start,
+                             const std::function<std::string()>& log);
     pid_t pid() const { return m_pid; }
     const std::string& stderrFile() const { return m_stderrFile; }
 

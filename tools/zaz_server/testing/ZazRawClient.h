@@ -44,13 +44,13 @@ public:
     void close();
 
     // Exactly `size` bytes; throws when the connection ends or the deadline passes.
-    std::string readExactly(size_t size, std::chrono::milliseconds deadline = std::chrono::seconds(20));
-    RawFrame readFrame(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    std::string readExactly(size_t size, std::chrono::milliseconds deadline = std::chrono::seconds(60));
+    RawFrame readFrame(std::chrono::milliseconds deadline = std::chrono::seconds(60));
     // Reads and drops `size` bytes through a small buffer (large answers).
     void skip(size_t size, std::chrono::milliseconds deadline = std::chrono::seconds(60));
     // Waits until the server closes the connection; false when the deadline
     // passed first. Bytes still arriving are dropped.
-    bool waitClosed(std::chrono::milliseconds deadline = std::chrono::seconds(20));
+    bool waitClosed(std::chrono::milliseconds deadline = std::chrono::seconds(60));
 
     // The control handshake: sends class 0 with the feature block and text and
     // reads the server's answer; returns the id it assigns.

@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -94,6 +95,34 @@ std::string runScript(QWebEngineView* view, const QString& script)
     });
     EXPECT_TRUE(portalPumpUntil([&] { return done; }));
     return result;
+}
+
+// Whether the screen shows the page's field "benutzer": its text dark on
+// white. A page loaded in a hidden tab is painted only some time after its
+// tab is shown, and keys sent before are lost.
+bool fieldShown(QWebEngineView* view)
+{
+    const std::string box = runScript(view, "(() => { const r = document.getElementById('benutzer')"
+                                            ".getBoundingClientRect(); return [r.left, r.top, r.width, r.height]"
+                                            ".map(Math.round).join(' '); })()");
+    std::istringstream numbers(box);
+    double left = 0, top = 0, width = 0, height = 0;
+    if (!(numbers >> left >> top >> width >> height) || width < 4 || height < 4)
+        return false;
+    const double zoom = view->zoomFactor();
+    const QPoint corner = view->mapToGlobal(QPoint(static_cast<int>(left * zoom), static_cast<int>(top * zoom)));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QImage shown = screen->grabWindow(0, corner.x() + 2, corner.y() + 2, static_cast<int>(width * zoom) - 4,
+                                            static_cast<int>(height * zoom) - 4)
+                             .toImage();
+    int64_t white = 0, dark = 0;
+    for (int32_t y = 0; y < shown.height(); ++y)
+        for (int32_t x = 0; x < shown.width(); ++x) {
+            const int grey = qGray(shown.pixel(x, y));
+            white += grey > 245 ? 1 : 0;
+            dark += grey < 100 ? 1 : 0;
+        }
+    return white > 50 && dark > 10;
 }
 
 void clickTab(TWebportal* form, TElTabSheet* sheet)
@@ -243,6 +272,29 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
               "benutzer");
     ASSERT_TRUE(portalPumpUntil([&] { return runScript(formsView, "String(document.hasFocus())") == "true"; }))
         << "the page never learnt that it has the focus";
+    // The page notes what reaches it: the keys in the field, the forms'
+    // submits and the frames' loads, for the message of a failed wait.
+    runScript(formsView,
+              "window.portalEvents = [];"
+              "const note = (text) => window.portalEvents.push(text);"
+              "const field = document.getElementById('benutzer');"
+              "['keydown', 'keypress', 'keyup'].forEach((kind) => field.addEventListener(kind, (e) => note(kind + ' ' + e.key)));"
+              "document.forms[0].addEventListener('submit', () => note('submit erstes'));"
+              "document.forms[1].addEventListener('submit', () => note('submit zweites'));"
+              "document.querySelectorAll('iframe').forEach((f) => f.addEventListener('load', () => note('load ' + f.name)));"
+              "window.addEventListener('blur', () => note('blur'));"
+              "field.addEventListener('blur', () => note('field blur'));"
+              "true");
+    // The page was loaded in a hidden tab: it is painted a while after its
+    // tab is shown, and until then the web engine drops the keys sent to it
+    // although the page says it has the focus.
+    ASSERT_TRUE(portalPumpUntil([&] { return fieldShown(formsView); }))
+        << "the page of the forms was never painted on the screen";
+    const std::string stateBefore = std::string("loaded ") + (pageLoaded(forms) ? "yes" : "no") + ", visibility " +
+                                    runScript(formsView, "document.visibilityState") + ", page focus " +
+                                    runScript(formsView, "String(document.hasFocus()) + ' ' + document.activeElement.id + ' ' + document.readyState") +
+                                    ", widget focus " + (input->hasFocus() ? "yes" : "no") + ", active " +
+                                    (form->isActiveWindow() ? "yes" : "no");
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(input, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
@@ -252,7 +304,8 @@ TEST_F(WebportalScreenChild, DISABLED_ShowsThePortalPagesInTheWebEngine)
     EXPECT_TRUE(portalPumpUntil([&] {
         return runScript(formsView, "frames['erstes'].document.body ? frames['erstes'].document.body.innerText : ''") ==
                "angemeldet";
-    })) << "the first form's answer did not show; its requests: " << requests(peer, "GET /login.html");
+    })) << "the first form's answer did not show; its requests: " << requests(peer, "GET /login.html")
+        << "; before Enter: " << stateBefore << "; the page saw: " << runScript(formsView, "window.portalEvents.join(', ')");
     EXPECT_EQ(peer.waitForRequests("GET /login.html?benutzer=anna "), 1u);
     EXPECT_EQ(requests(peer, "GET /login.html"), 1u);
     EXPECT_EQ(requests(peer, "GET /suche.html"), 0u);
