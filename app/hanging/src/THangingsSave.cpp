@@ -10,6 +10,7 @@
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "SqlText.h"
+#include "TApplication.h"
 #include "TDataMan.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
@@ -57,6 +58,9 @@ constexpr int32_t OwnDeviceText = 855;
 constexpr int32_t ShowButtonText = 936;
 constexpr int32_t SaveButtonText = 26;
 constexpr int32_t CancelButtonText = 27;
+constexpr const char* NotSavedText = "Die Hängung wurde nicht gespeichert: ";
+constexpr const char* NoServerText = "Hängungen werden auf dem Bildserver gespeichert, und es ist keiner eingerichtet.";
+constexpr const char* NotConnectedText = "Hängungen werden auf dem Bildserver gespeichert, und er ist nicht verbunden.";
 
 // The device of a protocol that holds for every device.
 const char* const EveryDevice = "Alle Geräte";
@@ -294,8 +298,15 @@ TQVString THangingsSave::ViewportValueText(TFORM_MAIN* viewer, bool useDescripti
 void THangingsSave::btnSaveClick(QObject*)
 {
     QVIODServer* server = GetIODServer("DEFAULT", "");
-    if (server == nullptr || !server->controlConnection || !server->dataConnection)
+    if (server == nullptr || !server->controlConnection || !server->dataConnection) {
+        // Hangings live on the image server only: the user learns that the
+        // click stored nothing, and why; the form stays open for a retry.
+        const TQVString why = server == nullptr ? NoServerText : NotConnectedText;
+        QV_LOG(QV_LOG_WARN, "Hanging not saved: " << why);
+        if (Application != nullptr)
+            Application->MessageBox(TQVString(NotSavedText) + why, Caption(), MB_ICONWARNING | MB_OK);
         return;
+    }
     TFORM_MAIN* viewer = SavedViewer();
     TElTreeItem* study = StudyItemOf(viewer);
     auto* data = study != nullptr ? static_cast<TItemData*>(study->Data) : nullptr;

@@ -9,16 +9,59 @@
 #include "ProcessEntry.h"
 #include "SettingsGlobals.h"
 #include "StartScreen.h"
+#include "TMonitorFormular.h"
 #include "WinWindows.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <unistd.h>
 
 namespace {
 
-constexpr UINT KeepFlags = SWP_NOSENDCHANGING | SWP_NOMOVE | SWP_NOSIZE;
+// A lift changes the stacking only: the keyboard stays with the window
+// that has it (the viewer the user clicked), under any window manager.
+constexpr UINT KeepFlags = SWP_NOSENDCHANGING | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+
+// The viewer frame of the monitor a form lies on (its middle), else the
+// first frame; null without frames.
+QWidget* ViewerFrameUnder(const QWidget& form)
+{
+    QWidget* first = nullptr;
+    for (TMonitorFormular* frame : MonitorFrames) {
+        if (frame == nullptr)
+            continue;
+        if (frame->geometry().contains(form.geometry().center()))
+            return frame;
+        if (first == nullptr)
+            first = frame;
+    }
+    return first;
+}
+
+// A window manager counts a window that fills its monitor without a border
+// (a viewer frame) as full-screen and keeps it above every window that is
+// only "on top"; the windows it keeps above a window are the ones that
+// belong to it. So a tool form belongs to the viewer frame under it, set as
+// it is being shown (the Show event comes before the window system shows
+// it), and lies above that frame under any window manager.
+void BelongToViewerFrame(HWND toolWindow)
+{
+    QWidget* form = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (FindWindowOfReceiver(widget) == toolWindow) {
+            form = widget;
+            break;
+        }
+    }
+    QWidget* frame = form != nullptr ? ViewerFrameUnder(*form) : nullptr;
+    if (frame == nullptr || frame == form || form->windowHandle() == nullptr || frame->windowHandle() == nullptr)
+        return;
+    if (form->windowHandle()->transientParent() != frame->windowHandle())
+        form->windowHandle()->setTransientParent(frame->windowHandle());
+}
 
 } // namespace
 
@@ -51,7 +94,7 @@ void TNEWDATAFORM::KeepToolFormOnTop(HWND toolWindow, UINT message, WPARAM wPara
         const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (position != nullptr && IsWindowVisible(toolWindow) && IsUnderViewerFrame(toolWindow))
             SetWindowPos(toolWindow, HWND_TOPMOST, position->x, position->y, position->cx, position->cy,
-                         position->flags | SWP_NOSENDCHANGING);
+                         position->flags | SWP_NOSENDCHANGING | SWP_NOACTIVATE);
         break;
     }
     case WM_ACTIVATEAPP:
@@ -76,6 +119,7 @@ void TNEWDATAFORM::KeepToolFormOnTop(HWND toolWindow, UINT message, WPARAM wPara
             break;
         }
         m_lastShownTool = toolWindow;
+        BelongToViewerFrame(toolWindow);
         if (IsUnderViewerFrame(toolWindow))
             SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
         break;

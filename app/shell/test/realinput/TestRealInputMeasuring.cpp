@@ -24,11 +24,8 @@ namespace realinput::measuring {
 const QRect LungViewport = ViewportArea(2);
 const QPoint OnTheLungImage(330, 760);
 const QRect DrawingArea(60, 600, 520, 420);
-// The navigation window is found by its light panel; the side bar's group
-// captions and the rows of a group's tools lie at fixed places inside it.
-constexpr QRgb NavigatorPanel = 0x4B93A7u;
-constexpr int NavigatorPanelTop = 32;
-constexpr int NavigatorPanelPixels = 40000;
+// The side bar's group captions and the rows of a group's tools lie at
+// fixed places inside the navigation window.
 const QPoint MeasurementGroupCaption(557, 658);
 const QPoint FirstGroupTool(570, 156);
 constexpr int GroupToolRow = 22;
@@ -39,25 +36,6 @@ constexpr int AreaToolRow = 7;
 // "Zoom" group's second entry is the magnifier.
 const QPoint ZoomGroupCaption(557, 739);
 const QPoint MagnifierEntry(570, 259);
-
-// The navigation window's top-left corner while it is shown.
-std::optional<QPoint> NavigationWindowAt(const QImage& screen)
-{
-    int panel = 0;
-    QPoint corner(screen.width(), screen.height());
-    for (int y = 0; y < screen.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-        for (int x = 0; x < screen.width(); ++x) {
-            if ((line[x] & 0xFFFFFFu) != NavigatorPanel)
-                continue;
-            ++panel;
-            corner = QPoint(std::min(corner.x(), x), std::min(corner.y(), y));
-        }
-    }
-    if (panel < NavigatorPanelPixels)
-        return std::nullopt;
-    return corner - QPoint(0, NavigatorPanelTop);
-}
 
 // Pixels in the annotation colours (green-yellow, gold while edited): much
 // more green than blue, unlike the grey image and the light blue texts.
