@@ -165,6 +165,12 @@ THangingsSave::THangingsSave(QWidget*) : TForm(nullptr)
     edSuffix = new TEdit(Panel2);
     edSuffix->setObjectName("edSuffix");
     edSuffix->setGeometry(200, 51, 289, 28);
+    // Dark text on the field's white: the form's white text would not show
+    // what the user types.
+    QPalette field = edSuffix->palette();
+    field.setColor(QPalette::Base, Qt::white);
+    field.setColor(QPalette::Text, Qt::black);
+    edSuffix->setPalette(field);
     ElRadioButton2 = MakeSaveControl<TRadioButton>(Panel2, "ElRadioButton2", "Serien Nummer verwenden",
                                                    QRect(20, 96, 400, 26));
     ElRadioButton3 = MakeSaveControl<TRadioButton>(Panel2, "ElRadioButton3", "Serien Beschreibung verwenden",
@@ -298,7 +304,8 @@ TQVString THangingsSave::ViewportValueText(TFORM_MAIN* viewer, bool useDescripti
 void THangingsSave::btnSaveClick(QObject*)
 {
     QVIODServer* server = GetIODServer("DEFAULT", "");
-    if (server == nullptr || !server->controlConnection || !server->dataConnection) {
+    if (server == nullptr || !server->controlConnection || !server->dataConnection ||
+        !server->controlConnection->isConnected()) {
         // Hangings live on the image server only: the user learns that the
         // click stored nothing, and why; the form stays open for a retry.
         const TQVString why = server == nullptr ? NoServerText : NotConnectedText;

@@ -438,14 +438,16 @@ void TFORM_MAIN::openNavigationWindow()
     QV_LOG(QV_LOG_DEBUG, "Navigation window opened over the viewport at " << left << "," << top
                                                                           << (navigation->isVisible() ? " (open already)" : ""));
     navigation->move(left, top);
-    if (navigation->isVisible()) {
-        if (auto* skin = navigation->findChild<TVistaOptik*>(QString(), Qt::FindDirectChildrenOnly))
-            skin->ShownAgain();
-    }
     if (auto* form = dynamic_cast<TForm*>(navigation))
         form->Show();
     else
         navigation->show();
+    // Brought up by this click, whether it was open or had just closed for
+    // the activation the press moved to this viewer's frame: the
+    // activations settle in any order, and only the user's next click
+    // elsewhere closes it.
+    if (auto* skin = navigation->findChild<TVistaOptik*>(QString(), Qt::FindDirectChildrenOnly))
+        skin->ShownAgain();
     // Shown means in front with the input, also when it was open already:
     // the pop-up closes once it has lost the input, and the right press gave
     // the input to this viewer's frame.

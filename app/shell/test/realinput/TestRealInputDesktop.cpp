@@ -36,6 +36,16 @@ std::string Stacking(const XDisplay& display)
            ", stacked bottom first: " + titles + ")";
 }
 
+// Pixels of a picture darker than mid-grey.
+int DarkPixels(const QImage& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += qGray(picture.pixel(x, y)) < 110 ? 1 : 0;
+    return count;
+}
+
 class RealInputDesktop : public DemoProgramTest
 {
 protected:
@@ -127,6 +137,57 @@ TEST_F(RealInputDesktop, TheClickedViewerKeepsTheKeysBesideThePinnedNavigationWi
                           << Stacking(*display);
     // The pinned window is still seen above the viewers.
     EXPECT_TRUE(navigatorOver(ViewportArea(1))) << "the pinned navigation window is not seen" << Stacking(*display);
+}
+
+// "Hängung speichern" from the navigation window's tool group of the
+// layouts: its suffix field takes what the user types, and "Speichern"
+// without the image server tells the user that the hanging was not saved.
+TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSaved)
+{
+    // With "Messungen" open the next group's caption stands below it, and
+    // that group's tools one row each below the captions above it;
+    // "Hängung speichern" is its fourteenth.
+    const QPoint measurementGroupCaption(557, 658);
+    const QPoint layoutGroupCaption(557, 685);
+    const QPoint saveHangingEntry(570, 183 + 13 * 22);
+    const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->click(*navigator + measurementGroupCaption);
+    stillScreen();
+    input->click(*navigator + layoutGroupCaption);
+    SavePicture(stillScreen(), "desktop-hanging-group");
+    input->click(*navigator + saveHangingEntry);
+    std::optional<QRect> dialog;
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = input->windowTitled("Hängung speichern")).has_value(); }, 10))
+        << "no dialog \"Hängung speichern\"" << logTail();
+    stillScreen();
+
+    // The form's face (509 x 324) lies inside its borders, below its caption.
+    const int border = (dialog->width() - 509) / 2;
+    const QPoint face = dialog->topLeft() + QPoint(border, 28);
+    const QRect suffixField(face + QPoint(200, 60 + 2 + 51), QSize(289, 28));
+    input->click(suffixField.center());
+    stillScreen(2);
+    // The text cursor alone is one thin dark line; the typed word shows.
+    const int cursorOnly = DarkPixels(display->grab(suffixField));
+    for (const std::string key : {"K", "n", "i", "e"})
+        input->key(key);
+    int typed = 0;
+    EXPECT_TRUE(WaitUntil([&] { return (typed = DarkPixels(display->grab(suffixField))) > cursorOnly + 60; }, 10))
+        << "the suffix field shows nothing typed (" << typed << " dark pixels, " << cursorOnly
+        << " before); the keyboard is with \"" << input->focusedWindowTitle() << "\"";
+    SavePicture(display->grab(*dialog), "desktop-hanging-typed");
+
+    // "Speichern", left of "Abbrechen" in the bottom strip.
+    input->click(face + QPoint(509 - 2 * 145 - 30 + 72, 324 - 30));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return run->terminal().find("MessageBox [Hängung speichern] Die Hängung wurde nicht gespeichert: ") !=
+                   std::string::npos;
+        },
+        10))
+        << "no message that the hanging was not saved\n" << run->terminal();
+    EXPECT_TRUE(run->log().find("Hanging not saved: ") != std::string::npos);
 }
 
 } // namespace desktopinput
