@@ -429,8 +429,7 @@ void TVistaOptik::CheckActivation(TTimer* timer)
     // click on a viewer brings this form up again at its release.
     if (m_form->isVisible() && !active && QGuiApplication::mouseButtons() != Qt::NoButton)
         return;
-    const bool lostToTheUser = !m_closeOnClickOnly || m_clickedElsewhere ||
-                               QGuiApplication::applicationState() != Qt::ApplicationActive;
+    const bool lostToTheUser = !m_closeOnClickOnly || m_clickedElsewhere;
     if ((!m_form->isVisible() || (!m_pinned && m_activeSinceShow && lostToTheUser)) && !active) {
         timer->SetEnabled(false);
         std::erase_if(m_activationTimers, [timer](const QPointer<TTimer>& t) { return !t || t == timer; });

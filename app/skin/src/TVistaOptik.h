@@ -204,11 +204,11 @@ public:
     void PaintBackground(QPainter& canvas);
     // One run of the activation check of a timer (its OnTimer).
     void CheckActivation(TTimer* timer);
-    // The form, open already, was brought up again with the input by a click
-    // elsewhere (a right click on a viewer): the activations that click set
-    // going settle in any order, under a window manager too, so until the
-    // next show the form closes for a lost activation only after the user
-    // has clicked elsewhere in the program since, or left the program.
+    // The form was brought up with the input by a click elsewhere (a right
+    // click on a viewer), open already or not: the activations that click
+    // set going settle in any order, under a window manager too, so until
+    // the next show the form closes for a lost activation only once the
+    // user has clicked elsewhere in the program since.
     void ShownAgain();
 
     // Caption mouse handlers, on the caption image (or, in caption-on-sheet
