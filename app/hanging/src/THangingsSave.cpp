@@ -59,8 +59,10 @@ constexpr int32_t ShowButtonText = 936;
 constexpr int32_t SaveButtonText = 26;
 constexpr int32_t CancelButtonText = 27;
 constexpr const char* NotSavedText = "Die Hängung wurde nicht gespeichert: ";
-constexpr const char* NoServerText = "Hängungen werden auf dem Bildserver gespeichert, und es ist keiner eingerichtet.";
-constexpr const char* NotConnectedText = "Hängungen werden auf dem Bildserver gespeichert, und er ist nicht verbunden.";
+constexpr const char* NoServerText =
+    "Hängungen werden auf dem Bildserver gespeichert, und es ist keiner eingerichtet.";
+constexpr const char* NotConnectedText =
+    "Hängungen werden auf dem Bildserver gespeichert, und er ist nicht verbunden.";
 
 // The device of a protocol that holds for every device.
 const char* const EveryDevice = "Alle Geräte";

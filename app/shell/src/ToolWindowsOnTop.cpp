@@ -57,7 +57,8 @@ void BelongToViewerFrame(HWND toolWindow)
         }
     }
     QWidget* frame = form != nullptr ? ViewerFrameUnder(*form) : nullptr;
-    if (frame == nullptr || frame == form || form->windowHandle() == nullptr || frame->windowHandle() == nullptr)
+    if (frame == nullptr || frame == form || form->windowHandle() == nullptr ||
+        frame->windowHandle() == nullptr)
         return;
     if (form->windowHandle()->transientParent() != frame->windowHandle())
         form->windowHandle()->setTransientParent(frame->windowHandle());
@@ -120,8 +121,11 @@ void TNEWDATAFORM::KeepToolFormOnTop(HWND toolWindow, UINT message, WPARAM wPara
         }
         m_lastShownTool = toolWindow;
         BelongToViewerFrame(toolWindow);
+        // A window being shown takes the input, as a shown window does on
+        // Windows (an auto-closing one closes once it loses it again); only
+        // the lifts of windows shown already leave the keyboard where it is.
         if (IsUnderViewerFrame(toolWindow))
-            SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
+            SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags & ~SWP_NOACTIVATE);
         break;
     default:
         break;

@@ -146,7 +146,8 @@ bool TVistaOptik::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_form && event->type() == QEvent::WindowTitleChange)
         DrawCaption(false);
     if (event->type() == QEvent::MouseButtonPress) {
-        if (const auto* widget = qobject_cast<const QWidget*>(watched); widget != nullptr && widget->window() != m_form)
+        if (const auto* widget = qobject_cast<const QWidget*>(watched);
+            widget != nullptr && widget->window() != m_form)
             m_clickedElsewhere = true;
     }
     return false;
@@ -440,7 +441,8 @@ void TVistaOptik::CheckActivation(TTimer* timer)
             return;
         }
         OutputDebugStringA("Closing Form, no active Form...");
-        QV_LOG(QV_LOG_DEBUG, "Closing \"" << m_form->windowTitle().toStdString() << "\": it lost the activation");
+        QV_LOG(QV_LOG_DEBUG,
+               "Closing \"" << m_form->windowTitle().toStdString() << "\": it lost the activation");
         m_form->Close();
         return;
     }

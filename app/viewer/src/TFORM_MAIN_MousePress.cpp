@@ -95,9 +95,9 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
     // A press where the last gesture ended, with no move since, finds the
     // annotation under it as a move there would have: the release gave the
     // saved tool back, and no hover has put the select tool in its place.
-    if (button == Qt::LeftButton && AutoChangeSelectTool && CurrentMouseTool != 50 && CurrentAnnotation == nullptr &&
-        LastDrawPoint.X == -1 && LastDrawPoint.Y == -1 && !CineRunning && !shift.Contains(ssCtrl) &&
-        AnnotationUnderPointer(tile, x, y) != nullptr)
+    if (button == Qt::LeftButton && AutoChangeSelectTool && CurrentMouseTool != 50 &&
+        CurrentAnnotation == nullptr && LastDrawPoint.X == -1 && LastDrawPoint.Y == -1 && !CineRunning &&
+        !shift.Contains(ssCtrl) && AnnotationUnderPointer(tile, x, y) != nullptr)
         HoverSelectTool(tile, false, x, y);
 
     if (controller != nullptr && controller->GetActiveViewport() != this && CurrentMouseTool != 50) {
@@ -314,7 +314,8 @@ void TFORM_MAIN::EndZoomWhileHeld()
     IViewerController* controller = ViewerController();
     TImage* tile = m_zoomHeld.Tile;
     QV_LOG(QV_LOG_INFO, (m_zoomHeld.Tool == 1 ? "Zoomed in" : "Zoomed out")
-                            << " while held: " << m_zoomHeld.Steps << " steps in viewport of series " << SeriesSlot);
+                            << " while held: " << m_zoomHeld.Steps << " steps in viewport of series "
+                            << SeriesSlot);
     m_zoomHeld = ZoomHeldState{};
     if (ZoomRepeatTimer != nullptr)
         ZoomRepeatTimer->stop();
@@ -435,8 +436,8 @@ void TFORM_MAIN::openNavigationWindow()
         if (left < frameLeft + 10)
             left = frameLeft + 10;
     }
-    QV_LOG(QV_LOG_DEBUG, "Navigation window opened over the viewport at " << left << "," << top
-                                                                          << (navigation->isVisible() ? " (open already)" : ""));
+    QV_LOG(QV_LOG_DEBUG, "Navigation window opened over the viewport at "
+                             << left << "," << top << (navigation->isVisible() ? " (open already)" : ""));
     navigation->move(left, top);
     if (auto* form = dynamic_cast<TForm*>(navigation))
         form->Show();

@@ -147,11 +147,10 @@ std::string WindowManagerOfRun()
 {
     const std::string manager = WindowManagerOfRun();
     const bool managerPresent = manager.empty() || devodirtest::OnPath(manager);
-    return devodirtest::SetupProvides(::access("/usr/bin/Xvfb", X_OK) == 0 &&
-                                          ::access("/usr/bin/xdotool", X_OK) == 0 && managerPresent,
-                                      "Xvfb and xdotool (packages xvfb, xdotool)" +
-                                          (manager.empty() ? std::string() : " and " + manager + " (package " +
-                                                                                  manager + ")"));
+    return devodirtest::SetupProvides(
+        ::access("/usr/bin/Xvfb", X_OK) == 0 && ::access("/usr/bin/xdotool", X_OK) == 0 && managerPresent,
+        "Xvfb and xdotool (packages xvfb, xdotool)" +
+            (manager.empty() ? std::string() : " and " + manager + " (package " + manager + ")"));
 }
 
 // --- the X server -----------------------------------------------------------------
@@ -258,7 +257,8 @@ std::vector<std::string> XDisplay::stackedWindowTitles() const
         Window parent = 0;
         Window* children = nullptr;
         unsigned int childCount = 0;
-        if (XQueryTree(display, root, &rootReturn, &parent, &children, &childCount) != 0 && children != nullptr) {
+        if (XQueryTree(display, root, &rootReturn, &parent, &children, &childCount) != 0 &&
+            children != nullptr) {
             windows.assign(children, children + childCount);
             XFree(children);
         }

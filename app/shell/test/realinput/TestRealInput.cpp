@@ -440,7 +440,8 @@ TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem
     // The navigation window is a pop-up that closes once it loses the
     // activation it had: closed first, so that only PageDown can bring it.
     input->click(*navigator + NavigatorClose);
-    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(grab()); }, 10)) << "the navigation window did not close";
+    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(grab()); }, 10))
+        << "the navigation window did not close";
     selectTheLungViewport();
     SavePicture(grab(), "page-down-selected");
     input->key("Next");

@@ -18,7 +18,8 @@
 #include <vector>
 
 // A namespace of its own: the unity build puts the real-input files together.
-namespace desktopinput {
+namespace desktopinput
+{
 
 using namespace realinput;
 
@@ -32,8 +33,8 @@ std::string Stacking(const XDisplay& display)
     std::string titles;
     for (const std::string& title : display.stackedWindowTitles())
         titles += (titles.empty() ? "" : " < ") + ("\"" + title + "\"");
-    return " (under " + (display.windowManager().empty() ? std::string("no window manager")
-                                                          : display.windowManager()) +
+    return " (under " +
+           (display.windowManager().empty() ? std::string("no window manager") : display.windowManager()) +
            ", stacked bottom first: " + titles + ")";
 }
 
@@ -46,7 +47,8 @@ std::string NavigationLines(const std::string& log)
     while (start < log.size()) {
         const size_t end = std::min(log.find('\n', start), log.size());
         const std::string line = log.substr(start, end - start);
-        if (line.find("Navigation window opened") != std::string::npos || line.find("Closing \"") != std::string::npos)
+        if (line.find("Navigation window opened") != std::string::npos ||
+            line.find("Closing \"") != std::string::npos)
             lines += "\n" + line;
         start = end + 1;
     }
@@ -65,7 +67,7 @@ int DarkPixels(const QImage& picture)
 
 class RealInputDesktop : public DemoProgramTest
 {
-protected:
+  protected:
     void waitForShownStudy() override
     {
         ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) == "3,1"; }, 30))
@@ -157,7 +159,8 @@ TEST_F(RealInputDesktop, TheClickedViewerKeepsTheKeysBesideThePinnedNavigationWi
     EXPECT_EQ(stepped, 5) << "Up did not step the clicked viewer; the keyboard is with \"" << keyboard << "\""
                           << Stacking(*display);
     // The pinned window is still seen above the viewers.
-    EXPECT_TRUE(navigatorOver(ViewportArea(1))) << "the pinned navigation window is not seen" << Stacking(*display);
+    EXPECT_TRUE(navigatorOver(ViewportArea(1)))
+        << "the pinned navigation window is not seen" << Stacking(*display);
 }
 
 // "Hängung speichern" from the navigation window's tool group of the
@@ -179,7 +182,8 @@ TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSave
     SavePicture(stillScreen(), "desktop-hanging-group");
     input->click(*navigator + saveHangingEntry);
     std::optional<QRect> dialog;
-    ASSERT_TRUE(WaitUntil([&] { return (dialog = input->windowTitled("Hängung speichern")).has_value(); }, 10))
+    ASSERT_TRUE(
+        WaitUntil([&] { return (dialog = input->windowTitled("Hängung speichern")).has_value(); }, 10))
         << "no dialog \"Hängung speichern\"" << logTail();
     stillScreen();
 
@@ -194,7 +198,8 @@ TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSave
     for (const std::string key : {"K", "n", "i", "e"})
         input->key(key);
     int typed = 0;
-    EXPECT_TRUE(WaitUntil([&] { return (typed = DarkPixels(display->grab(suffixField))) > cursorOnly + 60; }, 10))
+    EXPECT_TRUE(
+        WaitUntil([&] { return (typed = DarkPixels(display->grab(suffixField))) > cursorOnly + 60; }, 10))
         << "the suffix field shows nothing typed (" << typed << " dark pixels, " << cursorOnly
         << " before); the keyboard is with \"" << input->focusedWindowTitle() << "\"";
     SavePicture(display->grab(*dialog), "desktop-hanging-typed");
@@ -203,11 +208,13 @@ TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSave
     input->click(face + QPoint(509 - 2 * 145 - 30 + 72, 324 - 30));
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return run->terminal().find("MessageBox [Hängung speichern] Die Hängung wurde nicht gespeichert: ") !=
+            return run->terminal().find(
+                       "MessageBox [Hängung speichern] Die Hängung wurde nicht gespeichert: ") !=
                    std::string::npos;
         },
         10))
-        << "no message that the hanging was not saved\n" << run->terminal();
+        << "no message that the hanging was not saved\n"
+        << run->terminal();
     EXPECT_TRUE(run->log().find("Hanging not saved: ") != std::string::npos);
 }
 

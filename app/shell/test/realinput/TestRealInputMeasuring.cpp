@@ -191,7 +191,8 @@ TEST_F(RealInputMeasuring, DeleteWithTheButtonHeldRightAfterAMoveRemovesTheArrow
     input->drag(1, end, moved, 6);
     const QImage dragged = stillScreen();
     SavePicture(dragged, "measuring-moved-delete-moved");
-    ASSERT_GT(AnnotationColoured(dragged, Near((start + moved) / 2)), 5) << "the arrow's end did not move" << logTail();
+    ASSERT_GT(AnnotationColoured(dragged, Near((start + moved) / 2)), 5)
+        << "the arrow's end did not move" << logTail();
     input->press(1);
     stillScreen(2);
     ASSERT_NO_FATAL_FAILURE(expectDeleteWithTheButtonHeldRemovesTheArrow("measuring-moved-delete-deleted"));
