@@ -21,9 +21,11 @@
 
 namespace {
 
-// A lift changes the stacking only: the keyboard stays with the window
-// that has it (the viewer the user clicked), under any window manager.
-constexpr UINT KeepFlags = SWP_NOSENDCHANGING | SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+constexpr UINT KeepFlags = SWP_NOSENDCHANGING | SWP_NOMOVE | SWP_NOSIZE;
+// The once-a-second lift changes the stacking only: the keyboard stays with
+// the window that has it (the viewer the user clicked), under any window
+// manager.
+constexpr UINT LiftFlags = KeepFlags | SWP_NOACTIVATE;
 
 // The viewer frame of the monitor a form lies on (its middle), else the
 // first frame; null without frames.
@@ -95,7 +97,7 @@ void TNEWDATAFORM::KeepToolFormOnTop(HWND toolWindow, UINT message, WPARAM wPara
         const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
         if (position != nullptr && IsWindowVisible(toolWindow) && IsUnderViewerFrame(toolWindow))
             SetWindowPos(toolWindow, HWND_TOPMOST, position->x, position->y, position->cx, position->cy,
-                         position->flags | SWP_NOSENDCHANGING | SWP_NOACTIVATE);
+                         position->flags | SWP_NOSENDCHANGING);
         break;
     }
     case WM_ACTIVATEAPP:
@@ -121,11 +123,8 @@ void TNEWDATAFORM::KeepToolFormOnTop(HWND toolWindow, UINT message, WPARAM wPara
         }
         m_lastShownTool = toolWindow;
         BelongToViewerFrame(toolWindow);
-        // A window being shown takes the input, as a shown window does on
-        // Windows (an auto-closing one closes once it loses it again); only
-        // the lifts of windows shown already leave the keyboard where it is.
         if (IsUnderViewerFrame(toolWindow))
-            SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags & ~SWP_NOACTIVATE);
+            SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
         break;
     default:
         break;
@@ -138,8 +137,8 @@ void TNEWDATAFORM::KeepToolWindowOnTop(HWND toolWindow)
         return;
     // Not top-most, then top-most again: the window goes to the top of the
     // top-most band even when another top-most window was raised after it.
-    SetWindowPos(toolWindow, HWND_NOTOPMOST, 0, 0, 0, 0, KeepFlags);
-    SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
+    SetWindowPos(toolWindow, HWND_NOTOPMOST, 0, 0, 0, 0, LiftFlags);
+    SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, LiftFlags);
 }
 
 void TNEWDATAFORM::ZOrderTimerTimer()
@@ -154,7 +153,7 @@ void TNEWDATAFORM::ZOrderTimerTimer()
     // (a click on a viewer frame put the lifted one under it a moment ago):
     // the dialog comes to the front again.
     if (lifted && m_lastShownTool != nullptr && IsWindowVisible(m_lastShownTool))
-        SetWindowPos(m_lastShownTool, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
+        SetWindowPos(m_lastShownTool, HWND_TOPMOST, 0, 0, 0, 0, LiftFlags);
 }
 
 void TNEWDATAFORM::ShowStartScreenOnMonitor(int32_t monitor)
