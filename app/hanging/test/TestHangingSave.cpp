@@ -13,6 +13,8 @@
 #include <QScreen>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -370,7 +372,13 @@ TEST_F(HangingSaveForm, WithoutServerOrStudyNothingIsSent)
     EXPECT_FALSE(saveForm->Visible());
     form->NavigatorTreeCall = [this] { return &tree; };
 
-    // A connection missing, or no server: the form stays open.
+    // A connection missing, or no server: the form stays open, and the user
+    // is told that nothing was saved and why.
+    std::vector<std::pair<TQVString, TQVString>> boxes;
+    Application->MessageBoxHook = [&boxes](const TQVString& text, const TQVString& caption, uint32_t) {
+        boxes.emplace_back(text, caption);
+        return IDOK;
+    };
     SetIODServerConnections(record, pair->control, nullptr);
     saveForm->Show();
     saveForm->btnSaveClick(nullptr);
@@ -379,6 +387,13 @@ TEST_F(HangingSaveForm, WithoutServerOrStudyNothingIsSent)
     saveForm->btnSaveClick(nullptr);
     EXPECT_TRUE(saveForm->Visible());
     saveForm->Close();
+    Application->MessageBoxHook = nullptr;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].first, "Die Hängung wurde nicht gespeichert: Hängungen werden auf dem Bildserver "
+                              "gespeichert, und er ist nicht verbunden.");
+    EXPECT_EQ(boxes[1].first, "Die Hängung wurde nicht gespeichert: Hängungen werden auf dem Bildserver "
+                              "gespeichert, und es ist keiner eingerichtet.");
+    EXPECT_EQ(boxes[1].second, "Hängung speichern");
 
     // Nothing was queued: the next statement is the first to arrive.
     pair->control->addSQLStatement(insertOf(-1, "MR", "Knie", "Alle Geräte"));

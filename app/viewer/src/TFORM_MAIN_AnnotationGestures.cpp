@@ -418,23 +418,31 @@ bool TFORM_MAIN::MoveAnnotationGesture(TImage* tile, TShiftState shift, int32_t 
         RestoreSavedTool();
         return AdvanceAnnotationDrawing(tile, shift, x, y);
     }
-    if (!shift.Contains(ssLeft) && !shift.Contains(ssRight) && !shift.Contains(ssMiddle) && !CineRunning) {
-        int32_t handle = -1;
-        BQVAnnotation* under = nullptr;
-        try {
-            under = FindAnnotationAt(SeriesSlot, TileImageIndex(tile), handle, x, y);
-        } catch (...) {
-            under = nullptr;
-        }
-        if (under == nullptr || shift.Contains(ssCtrl)) {
-            RestoreSavedTool();
-        } else if (AutoChangeSelectTool) {
-            ClearRightPressPoint();
-            SaveCurrentTool();
-            SetMouseStatus(50, nullptr);
-        }
-    }
+    if (!shift.Contains(ssLeft) && !shift.Contains(ssRight) && !shift.Contains(ssMiddle) && !CineRunning)
+        HoverSelectTool(tile, shift.Contains(ssCtrl), x, y);
     return false;
+}
+
+BQVAnnotation* TFORM_MAIN::AnnotationUnderPointer(TImage* tile, int32_t x, int32_t y)
+{
+    int32_t handle = -1;
+    try {
+        return FindAnnotationAt(SeriesSlot, TileImageIndex(tile), handle, x, y);
+    } catch (...) {
+        // An image whose annotations cannot be read has none under the pointer.
+        return nullptr;
+    }
+}
+
+void TFORM_MAIN::HoverSelectTool(TImage* tile, bool control, int32_t x, int32_t y)
+{
+    if (AnnotationUnderPointer(tile, x, y) == nullptr || control) {
+        RestoreSavedTool();
+    } else if (AutoChangeSelectTool) {
+        ClearRightPressPoint();
+        SaveCurrentTool();
+        SetMouseStatus(50, nullptr);
+    }
 }
 
 bool TFORM_MAIN::DragNewAnnotationPoint(TImage* tile, TShiftState shift, int32_t x, int32_t y)
