@@ -261,9 +261,12 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
             }
             if (change.Offline)
                 controller.StartMakeOfflineTimer(series);
-            QV_LOG(QV_LOG_WARN, "Invalid file loaded: " << r.name);
-            QV_LOG(QV_LOG_WARN, change.StateText);
-            QV_LOG(QV_LOG_WARN, change.StateTextMore);
+            // One line, its state texts only when there are any: an empty
+            // text would make an empty WARN line.
+            const TQVString state = change.StateTextMore.empty() ? TQVString(change.StateText)
+                                    : change.StateText.empty()   ? TQVString(change.StateTextMore)
+                                                                 : change.StateText + "; " + change.StateTextMore;
+            QV_LOG(QV_LOG_WARN, "Invalid file loaded: " << r.name << (state.empty() ? "" : " (" + state + ")"));
             if (change.FrameCount > 1)
                 QV_LOG(QV_LOG_WARN, "LoadImageFinal: frame " << frame << " of " << change.FrameCount
                                                              << " has no picture; the other frames stay viewable");
