@@ -385,6 +385,7 @@ void THangingsSave::btnSaveClick(QObject*)
             HangingCalls.AwaitStatementsSent && HangingCalls.AwaitStatementsSent(*control, StatementSendLimit);
         if (!sent)
             QV_LOG(QV_LOG_WARN, "btnSaveClick -> the statements were not sent in time, the hangings are read anyway");
+        QV_LOG(QV_LOG_INFO, "Hanging saved: " << modality << " " << description << ", device " << device);
         if (HangingCalls.ReadStudyHangings)
             HangingCalls.ReadStudyHangings(study);
         if (Hangings != nullptr && Hangings->ElPageControl1->PageCount() > 0)

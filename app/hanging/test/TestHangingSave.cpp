@@ -118,6 +118,7 @@ TEST_F(HangingSaveForm, OneMonitorIsDeletedThenInsertedAndShownInTheManager)
               "S1_VP4_Value, S1_VP5_Value, S1_VP6_Value, S1_VP7_Value, S1_VP8_Value, S1_VP9_Value) values (-1, "
               "'CT', 'Thorax', 'Alle Geräte', 1, 1, 0, 1, 1, 4, 0, 0, 0, 0, 0, 0, 0, 1, 34, 0, 0, 0, 0, 0, 0, 0, "
               "'Thorax 5mm', 'Lunge', '', '', '', '', '', '', '')");
+    EXPECT_EQ(log.count("Hanging saved: 'CT' 'Thorax', device 'Alle Geräte'"), 1u) << log.text();
     EXPECT_FALSE(saveForm->Visible());
     // Read again after both statements: the manager's last page is the new
     // layout, and it is the active one.

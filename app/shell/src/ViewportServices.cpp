@@ -237,6 +237,7 @@ void TNEWDATAFORM::ClearAllViewports()
         viewer->RepaintTiles(0, true);
         viewer->UpdateScrollRange();
     });
+    QV_LOG(QV_LOG_INFO, "Viewports emptied");
 }
 
 void TNEWDATAFORM::DeleteActiveImage()
@@ -249,6 +250,7 @@ void TNEWDATAFORM::DeleteActiveImage()
     if (!IsImageLoaded(series, active))
         return;
     RemoveLoadedImage(series, active);
+    QV_LOG(QV_LOG_INFO, "Image " << active << " of series slot " << series << " deleted from the viewer");
     if (!IsSeriesLoaded(series) || DataMan->HasSerieBilder(series)->ImageCount <= 0)
         viewer->SeriesSlot = NO_SERIES_SLOT;
     viewer->FreePaintDC();
@@ -271,6 +273,7 @@ void TNEWDATAFORM::UnLoadSeries()
     viewer->SeriesSlot = NO_SERIES_SLOT;
     viewer->UpdateScrollRange();
     viewer->RepaintTiles(0, true);
+    QV_LOG(QV_LOG_INFO, "Series slot " << series << " removed from its viewport");
 }
 
 void TNEWDATAFORM::RunEncryptTest() {}

@@ -11,6 +11,7 @@
 #include "ImageStoreRecords.h"
 #include "MouseToolState.h"
 #include "OutputDebugString.h"
+#include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
@@ -48,6 +49,35 @@ void storeDensityValues(QVAnnotationFloat& density)
 
 // The vertices an outline needs besides the one that closes it on its start.
 constexpr int32_t OutlineVerticesToClose = 3;
+
+// The annotation's kind as the log names it.
+const char* annotationLogName(int32_t type)
+{
+    switch (type) {
+    case AnnotationLine:
+        return "line";
+    case AnnotationEllipse:
+        return "ellipse";
+    case AnnotationRectangle:
+        return "rectangle";
+    case AnnotationDistance:
+        return "distance";
+    case AnnotationText:
+        return "text";
+    case AnnotationArrow:
+        return "arrow";
+    case AnnotationAngle:
+        return "angle";
+    case AnnotationDensity:
+        return "density";
+    case AnnotationArea:
+        return "area";
+    case AnnotationExportRegion:
+        return "export region";
+    default:
+        return type >= AnnotationMprFirst && type <= AnnotationMprLast ? "MPR control" : "annotation";
+    }
+}
 
 bool isMprCutLineType(int32_t type)
 {
@@ -377,6 +407,9 @@ void TFORM_MAIN::storeAndCloseAnnotation()
     LastMeasurement.fill(0.0f);
     BQVAnnotation* closed = CurrentAnnotation;
     const int32_t type = closed != nullptr ? closed->GetType() : 0;
+    if (closed != nullptr)
+        QV_LOG(QV_LOG_INFO, "Annotation made: " << annotationLogName(type) << " on image " << GetActiveImageIndex()
+                                                << " of series slot " << SeriesSlot);
     if (closed != nullptr && isMprCutLineType(type))
         SyncReconstructionTo(PAN_TEMP_1);
     CurrentAnnotation = nullptr;
