@@ -298,8 +298,8 @@ void TNEWPANELFORM::buildToolPages()
     finish(layouts);
 
     // The sheet's skin gives a page's content the program's font: the
-    // presets and cine forms, laid out in their own font when made, lay
-    // themselves out again in it, or their texts and rows are cut.
+    // presets and cine forms, laid out in their own font when made, size
+    // their texts again in it, or the texts are cut.
     auto* presets = new TChangeCWForm(this, 0);
     addSidePanelPage(VPPage, "Fensterung", presets);
     finish(presets);
