@@ -83,6 +83,20 @@ struct HttpServerState {
     std::thread arrivalWatch;
     bool stopWatch = false;
     std::condition_variable watchWake;
+
+    // A process may end with the server still running (the program ends by
+    // exit(), not by stopping its servers): the watch ends with the state.
+    ~HttpServerState()
+    {
+        if (!arrivalWatch.joinable())
+            return;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            stopWatch = true;
+        }
+        watchWake.notify_all();
+        arrivalWatch.join();
+    }
 };
 
 HttpServerState& httpState()
