@@ -347,8 +347,9 @@ protected:
         std::vector<std::vector<uint8_t>> frames;
         for (int32_t f = 0; f < keptFrames; ++f)
             frames.push_back(bitmapstest::distinctFrame(6, 4, f));
-        if (keptFrames == 0)
-            frames.push_back(std::vector<uint8_t>(4, 0));
+        // The next frame cut short after four bytes: it begins in the pixel
+        // data, so the file still has a frame there, which cannot be shown.
+        frames.push_back(std::vector<uint8_t>(4, 0));
         const std::string path = bitmapstest::writeFrames(folder, "short.dcm", 6, 4, frames);
         DcmFileFormat file;
         EXPECT_TRUE(file.loadFile(path.c_str()).good());

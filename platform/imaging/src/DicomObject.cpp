@@ -303,7 +303,9 @@ int32_t DicomObject::FrameCount()
                                        : nativeFrameBytes(Dataset()) * 8;
         if (frameBits == 0)
             return 1;
-        held = bytes * 8 / frameBits;
+        // A frame that begins within the pixel data counts, whole or cut
+        // short: the viewer shows a cut frame as damaged beside the good ones.
+        held = (bytes * 8 + frameBits - 1) / frameBits;
     }
     return static_cast<int32_t>(std::clamp<uint64_t>(held, 1, static_cast<uint64_t>(declared)));
 }

@@ -66,11 +66,12 @@ public:
 
     // Number of Frames as far as the pixel data can hold them: a count the
     // pixel data's length cannot hold (a few kilobytes declaring two
-    // thousand million frames) is cut to the frames it can, before anything
-    // is sized or looped by it. Native frames are counted from the value's
-    // length (the bytes present once the value is complete, else the length
-    // it declares); encapsulated ones from the fragments, each frame
-    // beginning one, once the delimiter was seen. 1 at least.
+    // thousand million frames) is cut to the frames that begin in it, before
+    // anything is sized or looped by it. Native frames are counted from the
+    // value's length (the bytes present once the value is complete, else the
+    // length it declares; a frame cut short counts); encapsulated ones from
+    // the fragments, each frame beginning one, once the delimiter was seen.
+    // 1 at least.
     int32_t FrameCount();
 
     // Frame `frame` of the object whose bytes these are (the same bytes the
