@@ -20,6 +20,9 @@
 #include "TNEWPANELFORM.h"
 #include "TNEWTOPFORM_R.h"
 #include "TPanel.h"
+#include "TVistaOptik.h"
+
+#include <QApplication>
 
 #include <algorithm>
 
@@ -65,8 +68,20 @@ void TNEWDATAFORM::TopBottomMove(QObject* sender)
     TNEWTOPFORM_R* band = MenuBands[static_cast<size_t>(monitor)];
     if (band == nullptr)
         return;
-    if (TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(monitor)])
+    if (TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(monitor)]) {
+        // The frame takes the activation, as the band is about to be used:
+        // the auto-close windows (the navigation window) lose it and give
+        // way, also those the window system never activated.
+        if (!frame->isActiveWindow())
+            frame->activateWindow();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window == frame || !window->isVisible())
+                continue;
+            if (auto* skin = SkinOf(window))
+                skin->ActivationTakenAway();
+        }
         frame->setFocus();
+    }
     band->show();
     QV_LOG(QV_LOG_DEBUG, "TopBottomMove (Top: " << band->y() << ")");
     band->move(band->x(), 0);

@@ -164,6 +164,12 @@ void TVistaOptik::ShownAgain()
     }
 }
 
+void TVistaOptik::ActivationTakenAway()
+{
+    m_activeSinceShow = true;
+    m_closeOnClickOnly = false;
+}
+
 void TVistaOptik::applyCornerRegion()
 {
     m_form->setMask(CornerRegion(m_form->width(), m_form->height()));

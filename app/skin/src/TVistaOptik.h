@@ -210,6 +210,11 @@ public:
     // the next show the form closes for a lost activation only once the
     // user has clicked elsewhere in the program since.
     void ShownAgain();
+    // The program gave the activation to another of its windows (the frame
+    // the menu band comes down in): the form has lost it as if it had had
+    // it, also where the window system never gave it the activation, and
+    // closes at the next check unless pinned or active again.
+    void ActivationTakenAway();
 
     // Caption mouse handlers, on the caption image (or, in caption-on-sheet
     // mode, on the background image of every sheet; `sheet` is then that
