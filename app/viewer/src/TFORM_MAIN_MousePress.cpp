@@ -447,7 +447,7 @@ void TFORM_MAIN::openNavigationWindow()
     // the activation the press moved to this viewer's frame: the
     // activations settle in any order, and only the user's next click
     // elsewhere closes it.
-    if (auto* skin = navigation->findChild<TVistaOptik*>(QString(), Qt::FindDirectChildrenOnly))
+    if (auto* skin = SkinOf(navigation))
         skin->ShownAgain();
     // Shown means in front with the input, also when it was open already:
     // the pop-up closes once it has lost the input, and the right press gave

@@ -91,12 +91,10 @@ TEST_F(RealInputDesktop, TheNavigationWindowIsSeenAboveTheViewersFromTheStart)
 }
 
 // Right clicks outside the open navigation window, on the viewport under it
-// at the bottom right: each brings it over that viewport, and it stays.
-// Disabled while the last of its misses stands: on a loaded machine about
-// one click in eight still closes the window (it closes for the activation
-// the press moved to the viewer's frame, and the release's opening is lost);
-// the log lines of the failure message show the order.
-TEST_F(RealInputDesktop, DISABLED_EveryRightClickOnAViewerBringsTheOpenNavigationWindowOverItsViewport)
+// at the bottom right: each brings it over that viewport, and it stays
+// until the user clicks elsewhere; the log lines of the failure message
+// show the order of the openings and closings.
+TEST_F(RealInputDesktop, EveryRightClickOnAViewerBringsTheOpenNavigationWindowOverItsViewport)
 {
     const QRect bottomRight = ViewportArea(3);
     const QPoint clicked(1850, 1000);
