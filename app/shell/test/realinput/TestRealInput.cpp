@@ -650,13 +650,16 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
     stillScreen();
     SavePicture(grab(), "keyboard-form-group");
     input->click(*navigator + QPoint(570, 210));
-    stillScreen();
-    const QImage keyboard = grab();
+    std::optional<QRect> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = input->windowTitled("Tastaturbelegung")).has_value(); }, 10))
+        << "no form \"Tastaturbelegung\"" << logTail();
+    const QImage keyboard = stillScreen();
     SavePicture(keyboard, "keyboard-form-cfg1");
-    // The form, centred on the screen: the first row's hot key in the themed
-    // colour holds "Strg+Q" at its right end.
-    const QPoint form((ScreenWidth - 726) / 2, (ScreenHeight - 584) / 2);
-    const QRect firstHotKey(form + QPoint(159 + 360, 34 + 19), QSize(168, 21));
+    // The form, as wide as its trees' longest names need: the first row's
+    // hot key in the themed colour, its right end 39 pixels inside the
+    // form's right edge, holds "Strg+Q" at its right end.
+    const QPoint form = shown->topLeft();
+    const QRect firstHotKey(QPoint(shown->x() + shown->width() - 39 - 168, form.y() + 34 + 19), QSize(168, 21));
     EXPECT_EQ(keyboard.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), QColor(75, 147, 167)) << logTail();
     EXPECT_GT(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(100, 2), QSize(66, 17))), 10);
     EXPECT_EQ(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(2, 2), QSize(60, 17))), 0);
