@@ -140,17 +140,18 @@ function(devodir_tests target)
 endfunction()
 
 # devodir_discover_tests(<target> [WORKING_DIRECTORY <dir>] [LABEL <label>] [NO_QT]
-#                        [ENVIRONMENT <NAME=value>...])
+#                        [RUN_SERIAL] [VARIANT <name>] [ENVIRONMENT <NAME=value>...])
 # registers a GoogleTest executable's cases with CTest once it is linked: every
 # shard of about DEVODIR_CASES_PER_SHARD cases runs as one process with
 # GoogleTest's sharding variables (see DevodirShardTests.cmake). A failing
 # shard's output names its failing cases; the binary itself runs one case with
 # --gtest_filter. The shards run offscreen with the source tree's data folder,
 # unless NO_QT, and with the given variables (generator expressions allowed).
+# A VARIANT registers the cases once more, named <target>[<name>].
 set(DEVODIR_CASES_PER_SHARD 40 CACHE STRING "GoogleTest cases run in one test process")
 set(DEVODIR_SHARD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DevodirShardTests.cmake)
 function(devodir_discover_tests target)
-  cmake_parse_arguments(ARG "NO_QT;RUN_SERIAL" "WORKING_DIRECTORY;LABEL" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT;RUN_SERIAL" "WORKING_DIRECTORY;LABEL;VARIANT" "ENVIRONMENT" ${ARGN})
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -165,11 +166,19 @@ function(devodir_discover_tests target)
   endif()
   list(APPEND environment ${ARG_ENVIRONMENT})
   list(JOIN environment "|" environment)
-  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake)
-  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake)
+  # A variant runs the same cases a second time in another environment,
+  # under names and files of its own.
+  set(name ${target})
+  set(test_name ${target})
+  if(ARG_VARIANT)
+    set(name "${target}_${ARG_VARIANT}")
+    set(test_name "${target}[${ARG_VARIANT}]")
+  endif()
+  set(ctest_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_shards.cmake)
+  set(include_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${CMAKE_COMMAND}
-            -D TEST_TARGET=${target}
+            -D TEST_TARGET=${test_name}
             -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
             -D TEST_WORKING_DIR=${ARG_WORKING_DIRECTORY}
             -D CTEST_FILE=${ctest_file}
@@ -184,6 +193,6 @@ function(devodir_discover_tests target)
   # Until the executable is built, CTest reports it as not built.
   file(WRITE ${include_file}
        "if(EXISTS [=[${ctest_file}]=])\n  include([=[${ctest_file}]=])\n"
-       "else()\n  add_test([=[${target}_NOT_BUILT]=] [=[${target}_NOT_BUILT]=])\nendif()\n")
+       "else()\n  add_test([=[${name}_NOT_BUILT]=] [=[${name}_NOT_BUILT]=])\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include_file})
 endfunction()

@@ -10,6 +10,7 @@
 #include "QVLanguage.h"
 #include "QVLog.h"
 #include "SqlText.h"
+#include "TApplication.h"
 #include "TDataMan.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
@@ -57,6 +58,11 @@ constexpr int32_t OwnDeviceText = 855;
 constexpr int32_t ShowButtonText = 936;
 constexpr int32_t SaveButtonText = 26;
 constexpr int32_t CancelButtonText = 27;
+constexpr const char* NotSavedText = "Die Hängung wurde nicht gespeichert: ";
+constexpr const char* NoServerText =
+    "Hängungen werden auf dem Bildserver gespeichert, und es ist keiner eingerichtet.";
+constexpr const char* NotConnectedText =
+    "Hängungen werden auf dem Bildserver gespeichert, und er ist nicht verbunden.";
 
 // The device of a protocol that holds for every device.
 const char* const EveryDevice = "Alle Geräte";
@@ -161,6 +167,12 @@ THangingsSave::THangingsSave(QWidget*) : TForm(nullptr)
     edSuffix = new TEdit(Panel2);
     edSuffix->setObjectName("edSuffix");
     edSuffix->setGeometry(200, 51, 289, 28);
+    // Dark text on the field's white: the form's white text would not show
+    // what the user types.
+    QPalette field = edSuffix->palette();
+    field.setColor(QPalette::Base, Qt::white);
+    field.setColor(QPalette::Text, Qt::black);
+    edSuffix->setPalette(field);
     ElRadioButton2 = MakeSaveControl<TRadioButton>(Panel2, "ElRadioButton2", "Serien Nummer verwenden",
                                                    QRect(20, 96, 400, 26));
     ElRadioButton3 = MakeSaveControl<TRadioButton>(Panel2, "ElRadioButton3", "Serien Beschreibung verwenden",
@@ -294,8 +306,16 @@ TQVString THangingsSave::ViewportValueText(TFORM_MAIN* viewer, bool useDescripti
 void THangingsSave::btnSaveClick(QObject*)
 {
     QVIODServer* server = GetIODServer("DEFAULT", "");
-    if (server == nullptr || !server->controlConnection || !server->dataConnection)
+    if (server == nullptr || !server->controlConnection || !server->dataConnection ||
+        !server->controlConnection->isConnected()) {
+        // Hangings live on the image server only: the user learns that the
+        // click stored nothing, and why; the form stays open for a retry.
+        const TQVString why = server == nullptr ? NoServerText : NotConnectedText;
+        QV_LOG(QV_LOG_WARN, "Hanging not saved: " << why);
+        if (Application != nullptr)
+            Application->MessageBox(TQVString(NotSavedText) + why, Caption(), MB_ICONWARNING | MB_OK);
         return;
+    }
     TFORM_MAIN* viewer = SavedViewer();
     TElTreeItem* study = StudyItemOf(viewer);
     auto* data = study != nullptr ? static_cast<TItemData*>(study->Data) : nullptr;
@@ -365,6 +385,7 @@ void THangingsSave::btnSaveClick(QObject*)
             HangingCalls.AwaitStatementsSent && HangingCalls.AwaitStatementsSent(*control, StatementSendLimit);
         if (!sent)
             QV_LOG(QV_LOG_WARN, "btnSaveClick -> the statements were not sent in time, the hangings are read anyway");
+        QV_LOG(QV_LOG_INFO, "Hanging saved: " << modality << " " << description << ", device " << device);
         if (HangingCalls.ReadStudyHangings)
             HangingCalls.ReadStudyHangings(study);
         if (Hangings != nullptr && Hangings->ElPageControl1->PageCount() > 0)

@@ -13,6 +13,8 @@
 #include <QScreen>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -116,6 +118,7 @@ TEST_F(HangingSaveForm, OneMonitorIsDeletedThenInsertedAndShownInTheManager)
               "S1_VP4_Value, S1_VP5_Value, S1_VP6_Value, S1_VP7_Value, S1_VP8_Value, S1_VP9_Value) values (-1, "
               "'CT', 'Thorax', 'Alle Geräte', 1, 1, 0, 1, 1, 4, 0, 0, 0, 0, 0, 0, 0, 1, 34, 0, 0, 0, 0, 0, 0, 0, "
               "'Thorax 5mm', 'Lunge', '', '', '', '', '', '', '')");
+    EXPECT_EQ(log.count("Hanging saved: 'CT' 'Thorax', device 'Alle Geräte'"), 1u) << log.text();
     EXPECT_FALSE(saveForm->Visible());
     // Read again after both statements: the manager's last page is the new
     // layout, and it is the active one.
@@ -370,7 +373,13 @@ TEST_F(HangingSaveForm, WithoutServerOrStudyNothingIsSent)
     EXPECT_FALSE(saveForm->Visible());
     form->NavigatorTreeCall = [this] { return &tree; };
 
-    // A connection missing, or no server: the form stays open.
+    // A connection missing, or no server: the form stays open, and the user
+    // is told that nothing was saved and why.
+    std::vector<std::pair<TQVString, TQVString>> boxes;
+    Application->MessageBoxHook = [&boxes](const TQVString& text, const TQVString& caption, uint32_t) {
+        boxes.emplace_back(text, caption);
+        return IDOK;
+    };
     SetIODServerConnections(record, pair->control, nullptr);
     saveForm->Show();
     saveForm->btnSaveClick(nullptr);
@@ -379,6 +388,13 @@ TEST_F(HangingSaveForm, WithoutServerOrStudyNothingIsSent)
     saveForm->btnSaveClick(nullptr);
     EXPECT_TRUE(saveForm->Visible());
     saveForm->Close();
+    Application->MessageBoxHook = nullptr;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].first, "Die Hängung wurde nicht gespeichert: Hängungen werden auf dem Bildserver "
+                              "gespeichert, und er ist nicht verbunden.");
+    EXPECT_EQ(boxes[1].first, "Die Hängung wurde nicht gespeichert: Hängungen werden auf dem Bildserver "
+                              "gespeichert, und es ist keiner eingerichtet.");
+    EXPECT_EQ(boxes[1].second, "Hängung speichern");
 
     // Nothing was queued: the next statement is the first to arrive.
     pair->control->addSQLStatement(insertOf(-1, "MR", "Knie", "Alle Geräte"));

@@ -334,10 +334,18 @@ void TImagePrinter::PaperPrint_Vorlage()
         return;
     }
     Printing = false;
+    // One line for the job: what was printed and where it went.
+    TQVString target = "the film printer";
+    if (IsWindowsPrinter && PrinterDC != nullptr) {
+        if (!PrinterDC->OutputFile().empty())
+            target = "the file " + PrinterDC->OutputFile();
+        else if (PrinterDC->Printer() != nullptr)
+            target = "the printer " + PrinterDC->Printer()->printerName().toStdString();
+    }
+    QV_LOG(QV_LOG_INFO, "Print job done: " << total << " images on " << pages << " pages to " << target);
     // A print into a file leaves nothing on paper: the user is told where
     // the pages went.
     if (IsWindowsPrinter && PrinterDC != nullptr && !PrinterDC->OutputFile().empty()) {
-        QV_LOG(QV_LOG_INFO, "Printed into the file " << PrinterDC->OutputFile());
         if (Application != nullptr)
             Application->MessageBox("Der Ausdruck wurde als PDF-Datei gespeichert:\n" + PrinterDC->OutputFile(),
                                     "Devodir", MB_OK | MB_ICONINFORMATION);
@@ -356,7 +364,7 @@ void TImagePrinter::AddImageToCanvas(TFORM_MAIN* viewport, int32_t image, int32_
     const QRect clip = PrinterDC->ClipBox();
     const int32_t cw = clip.width();
     const int32_t ch = clip.height();
-    QV_LOG(QV_LOG_INFO, "Printer clip rect " << cw << "x" << ch);
+    QV_LOG(QV_LOG_DEBUG, "Printer clip rect " << cw << "x" << ch);
     const double sx = static_cast<double>(cw) / pageWidth;
     const double sy = static_cast<double>(ch) / pageHeight;
     const QRect place = viewport->geometry();
@@ -379,17 +387,17 @@ void TImagePrinter::AddImageToCanvas(TFORM_MAIN* viewport, int32_t image, int32_
     const float largest = static_cast<float>(std::max(PrintMaxImageSize, 1));
     const float ratio = std::max(static_cast<float>(tw) / largest, static_cast<float>(th) / largest);
     const double m = ratio > 1.0f ? static_cast<double>(ratio) : 1.0;
-    QV_LOG(QV_LOG_INFO, "Image Original " << tw << "x" << th);
+    QV_LOG(QV_LOG_DEBUG, "Image Original " << tw << "x" << th);
     tw = static_cast<int32_t>(std::trunc(tw / m));
     th = static_cast<int32_t>(std::trunc(th / m));
-    QV_LOG(QV_LOG_INFO, "Image Scale " << tw << "x" << th);
+    QV_LOG(QV_LOG_DEBUG, "Image Scale " << tw << "x" << th);
     if (tw < 1 || th < 1) {
         QV_LOG(QV_LOG_WARN, "AddImageToCanvas: the tile of image " << image << " has no area on the page");
         return;
     }
 
     QImage bitmap = MakePrintBitmap ? MakePrintBitmap(tw, th) : QImage(tw, th, QImage::Format_RGB888);
-    QV_LOG(QV_LOG_INFO, "Draw Area: " << bitmap.width() << "x" << bitmap.height());
+    QV_LOG(QV_LOG_DEBUG, "Draw Area: " << bitmap.width() << "x" << bitmap.height());
     if (bitmap.isNull() || bitmap.size() != QSize(tw, th)) {
         QV_LOG(QV_LOG_ERROR, "Nicht genügend Speicher für Bitmap verfügbar");
         const TQVString message = GetUiText(MemoryFailureText) + "\nGetLastError: " + std::strerror(ENOMEM) +
@@ -406,13 +414,13 @@ void TImagePrinter::AddImageToCanvas(TFORM_MAIN* viewport, int32_t image, int32_
         int32_t dpi = 0;
         if (IsWindowsPrinter) {
             dpi = printerDpi();
-            QV_LOG(QV_LOG_INFO, "Printer DPI: " << dpi);
+            QV_LOG(QV_LOG_DEBUG, "Printer DPI: " << dpi);
         } else {
             dpi = GetRealDPI();
-            QV_LOG(QV_LOG_INFO, "Printer DPI (real): " << dpi);
+            QV_LOG(QV_LOG_DEBUG, "Printer DPI (real): " << dpi);
         }
         int32_t printDpi = static_cast<int32_t>(std::trunc(dpi / m));
-        QV_LOG(QV_LOG_INFO, "DPI scale down: " << printDpi);
+        QV_LOG(QV_LOG_DEBUG, "DPI scale down: " << printDpi);
         if (DataMan != nullptr) {
             if (DataChange* change = DataMan->GetDataChange(viewport->SeriesSlot, image))
                 change->PrintValue = printDpi;
@@ -423,7 +431,7 @@ void TImagePrinter::AddImageToCanvas(TFORM_MAIN* viewport, int32_t image, int32_
         PrintAnnoPenWidth = static_cast<int32_t>(std::trunc(AnnoPenSizePrint / f));
         PrintLineWidth = static_cast<int32_t>(std::trunc(SmallPrintLine / f));
 
-        QV_LOG(QV_LOG_INFO, "Call ShowLeadREP");
+        QV_LOG(QV_LOG_DEBUG, "Call ShowLeadREP");
         DeviceContext dc(&bitmap);
         try {
             viewport->ShowLeadREP(&dc, image, 1, 0);

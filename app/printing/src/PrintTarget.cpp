@@ -113,6 +113,6 @@ std::unique_ptr<PrintTarget> MakePdfTarget()
     printer->setOutputFormat(QPrinter::PdfFormat);
     printer->setOutputFileName(QString::fromStdString(path));
     printer->setResolution(PdfResolution);
-    QV_LOG(QV_LOG_INFO, "Printing into the file " << path);
+    QV_LOG(QV_LOG_DEBUG, "Printing into the file " << path);
     return std::make_unique<PrintTarget>(std::move(printer), PdfPrinterEntry, path);
 }

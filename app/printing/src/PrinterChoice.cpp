@@ -79,20 +79,20 @@ IQVDataset* TImagePrinter::chosenDicomPrinter(std::array<int32_t, 4>* sizes)
 
 void TImagePrinter::LookForPrinters()
 {
-    QV_LOG(QV_LOG_INFO, "Look for printer");
+    QV_LOG(QV_LOG_DEBUG, "Look for printer");
     PrinterNames = m_paperPrinters->Names();
     if (PrinterNames.empty())
         PrinterNames.push_back(PdfPrinterEntry);
     // Before any DICOM printer entry, so that entry i is PrinterNames[i].
     for (size_t i = 0; i < PrinterNames.size(); ++i) {
         PrinterList->insertItem(static_cast<int>(i), QString::fromStdString(PrinterNames[i]));
-        QV_LOG(QV_LOG_INFO, " - Found printer: " << PrinterNames[i]);
+        QV_LOG(QV_LOG_DEBUG, " - Found printer: " << PrinterNames[i]);
     }
 }
 
 void TImagePrinter::SelectPrinter(int32_t index)
 {
-    QV_LOG(QV_LOG_INFO, "SelectPrinter: " << index);
+    QV_LOG(QV_LOG_DEBUG, "SelectPrinter: " << index);
     if (index < 0)
         return;
     PrinterDC.reset();
@@ -108,7 +108,7 @@ void TImagePrinter::SelectPrinter(int32_t index)
         }
         PrinterDC = GetPrinter_HDC_WIN32(index);
         if (PrinterDC != nullptr)
-            QV_LOG(QV_LOG_INFO, "Printer resolution " << PrinterDC->Printer()->resolution() << "x"
+            QV_LOG(QV_LOG_DEBUG, "Printer resolution " << PrinterDC->Printer()->resolution() << "x"
                                                       << PrinterDC->Printer()->resolution());
         return;
     }
@@ -125,7 +125,7 @@ void TImagePrinter::SelectPrinter(int32_t index)
 std::unique_ptr<PrintTarget> TImagePrinter::GetPrinter_HDC_WIN32(int32_t index)
 {
     QV_LOG(QV_LOG_TRACE, "GetPrinter_HDC_WIN32");
-    QV_LOG(QV_LOG_INFO, "Using WINNT struct pprintinfo4");
+    QV_LOG(QV_LOG_DEBUG, "Using WINNT struct pprintinfo4");
     if (index < 0 || index >= static_cast<int32_t>(PrinterNames.size()) ||
         !paperPrinterListed(PrinterNames[static_cast<size_t>(index)])) {
         QV_LOG(QV_LOG_ERROR, "OpenPrinter failed");

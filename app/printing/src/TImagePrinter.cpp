@@ -209,7 +209,7 @@ void TImagePrinter::Initialize()
     m_initialized = true;
     QV_LOG(QV_LOG_TRACE, "Initialize");
     SpoolPath = GetSpoolDirectory();
-    QV_LOG(QV_LOG_INFO, "Spool Path: " << SpoolPath);
+    QV_LOG(QV_LOG_DEBUG, "Spool Path: " << SpoolPath);
     LookForPrinters();
     if (PrinterList->count() > 0)
         PrinterList->SetItemIndex(0);

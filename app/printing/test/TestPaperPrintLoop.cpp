@@ -29,12 +29,16 @@ TEST_F(PaperPrintLoop, APdfGridPagePrintsTheImagesInTheirTilesAndLeavesTheFourth
     ASSERT_EQ(printer->PrinterList->Text(), "PDF-Datei");
     ASSERT_EQ(printer->GetAllImagesCount(), 3);
 
+    devodirtest::LogCapture log(QV_LOG_INFO);
     printer->PaperPrint_Vorlage();
     EXPECT_FALSE(printer->Printing);
     EXPECT_FALSE(viewport->ScaleOn);
     EXPECT_FALSE(viewport->PrintViewport);
     const std::vector<std::string> files = pdfFiles();
     ASSERT_EQ(files.size(), 1u);
+    // One INFO line for the job, the technical ones below it.
+    EXPECT_EQ(log.count("Print job done: 3 images on 1 pages to the file " + files[0]), 1u) << log.text();
+    EXPECT_EQ(log.count("Printer clip rect"), 0u) << log.text();
     // The user learns where the pages went.
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_NE(questions[0].find(files[0]), std::string::npos) << questions[0];
@@ -177,7 +181,7 @@ TEST_F(PaperPrintLoop, LargeTilesAreRenderedSmallerAtALowerResolutionAndStretche
     int32_t n = 0;
     for (const ScaleCase& c : cases) {
         SCOPED_TRACE(c.original);
-        devodirtest::LogCapture log(QV_LOG_INFO);
+        devodirtest::LogCapture log(QV_LOG_DEBUG);
         TFORM_MAIN* viewport = gridPage("1 x 1", false).at(0);
         show(viewport, 0, 1);
         paper(0)->setGeometry(QRect(QPoint(0, 0), c.paper));

@@ -395,7 +395,7 @@ TEST_F(PrinterChoice, ColourPrintingFollowsTheRemark)
 TEST_F(PrinterChoice, TheSpoolFolderIsTheRegistrysQueueElseTheTemporarySpool)
 {
     {
-        devodirtest::LogCapture log(QV_LOG_INFO);
+        devodirtest::LogCapture log(QV_LOG_DEBUG);
         printer->Initialize();
         EXPECT_EQ(SpoolPath, temp.path() + "/spool/");
         EXPECT_TRUE(std::filesystem::is_directory(temp.path() + "/spool"));

@@ -235,6 +235,9 @@ void TChangeCWForm::layOut()
     const int32_t h = height();
     const int32_t listWidth = std::max(w - 2 * PresetsMargin + 1, 0);
     if (m_sidePanel) {
+        // The page's font may have changed since the labels were made.
+        Label1->adjustSize();
+        Label2->adjustSize();
         Label1->move(PresetsMargin, SideImageLabelTop);
         ElTree2->setGeometry(PresetsMargin, SideImageListTop, listWidth, SideListHeight);
         Label2->move(PresetsMargin, SideStandardLabelTop);

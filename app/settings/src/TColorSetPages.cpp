@@ -319,25 +319,28 @@ void TColorSet::buildSecondPages()
 {
     // CFG_18: lines; the page keeps its design captions.
     SettingsPageMaker lines(m_pages[18]);
+    // Room for the widths' labels in bold; their fields stand right of them.
+    constexpr int32_t LineLabelWidth = 410;
+    constexpr int32_t LineEditX = LineLabelWidth + 30;
     lines.Label("Label60", "Scanlines", 0, 20, 10);
     lines.Check("ElCheckBox9", "Antialias bei Scanlines aktivieren", 0, 20, 35);
     lines.Check("ElCheckBox10", "Rahmen um aktive Scanline", 0, 20, 60);
     lines.Check("ElCheckBox11", "Rahmen um passive Scanline", 0, 20, 85);
-    lines.Label("Label61", "Linienbreite aktive Scanline", 0, 20, 113, 250);
-    lines.Edit("Edit7", 280, 111, 50);
-    lines.Label("Label62", "px", 0, 340, 113, 30);
-    lines.Label("Label63", "Linienbreite inaktive Scanline", 0, 20, 141, 250);
-    lines.Edit("Edit8", 280, 139, 50);
-    lines.Label("Label64", "px", 0, 340, 141, 30);
+    lines.Label("Label61", "Linienbreite aktive Scanline", 0, 20, 113, LineLabelWidth);
+    lines.Edit("Edit7", LineEditX, 111, 50);
+    lines.Label("Label62", "px", 0, LineEditX + 60, 113, 30);
+    lines.Label("Label63", "Linienbreite inaktive Scanline", 0, 20, 141, LineLabelWidth);
+    lines.Edit("Edit8", LineEditX, 139, 50);
+    lines.Label("Label64", "px", 0, LineEditX + 60, 141, 30);
     lines.Label("Label65", "Messungen", 0, 20, 175);
     lines.Check("ElCheckBox12", "Antialias bei Messungen aktivieren", 0, 20, 200);
     lines.Check("ElCheckBox13", "Rahmen um Messungen", 0, 20, 225);
-    lines.Label("Label66", "Linienbreite", 0, 20, 253, 250);
-    lines.Edit("Edit9", 280, 251, 50);
-    lines.Label("Label67", "px", 0, 340, 253, 30);
-    lines.Label("Label68", "Pfeilgröße", 0, 20, 281, 250);
-    lines.Edit("Edit10", 280, 279, 50);
-    lines.Label("Label69", "px", 0, 340, 281, 30);
+    lines.Label("Label66", "Linienbreite", 0, 20, 253, LineLabelWidth);
+    lines.Edit("Edit9", LineEditX, 251, 50);
+    lines.Label("Label67", "px", 0, LineEditX + 60, 253, 30);
+    lines.Label("Label68", "Pfeilgröße", 0, 20, 281, LineLabelWidth);
+    lines.Edit("Edit10", LineEditX, 279, 50);
+    lines.Label("Label69", "px", 0, LineEditX + 60, 281, 30);
     lines.Check("ElCheckBox14", "Messwerte seitlich anzeigen", 0, 20, 310);
     lines.Check("ElCheckBox19", "Nur auf aktivem Viewport messen", 0, 20, 335);
 

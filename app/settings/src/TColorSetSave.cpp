@@ -517,5 +517,6 @@ void TColorSet::SaveAll()
             Application->MessageBox(text, "Fehler beim speichern", MB_OK);
         return;
     }
+    QV_LOG(QV_LOG_INFO, "Settings saved to " << settingsFilePath());
     Close();
 }

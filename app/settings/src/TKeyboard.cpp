@@ -15,6 +15,8 @@
 #include <QFont>
 #include <QLabel>
 
+#include <algorithm>
+
 TKeyboard* Keyboard = nullptr;
 
 namespace {
@@ -27,6 +29,10 @@ constexpr int32_t DefaultButtonText = 721;
 constexpr int32_t SaveButtonText = 26;
 constexpr int32_t CloseButtonText = 182;
 constexpr int32_t KeyboardStartDelay = 500;
+
+// The category trees' least width; the trees widen to their longest name.
+constexpr int32_t CategoryTreeWidth = 155;
+constexpr int32_t CategoryTextPadding = 4;
 
 // Every panel stands at one place.
 constexpr int32_t PanelLeft = 159;
@@ -111,12 +117,12 @@ TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
     m_labels.push_back(KeyboardTitle);
     ElTree1 = new TElTree(this);
     ElTree1->setObjectName("ElTree1");
-    ElTree1->setGeometry(0, 58, 155, 226);
+    ElTree1->setGeometry(0, 58, CategoryTreeWidth, 226);
     MouseTitle = makeLabel(this, "Maus:", 8, 291);
     m_labels.push_back(MouseTitle);
     ElTree2 = new TElTree(this);
     ElTree2->setObjectName("ElTree2");
-    ElTree2->setGeometry(0, 310, 155, 236);
+    ElTree2->setGeometry(0, 310, CategoryTreeWidth, 236);
     for (TElTree* tree : {ElTree1, ElTree2}) {
         tree->SetShowColumns(false);
         tree->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -181,6 +187,7 @@ TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
         ElTree1->Items().AddChild(nullptr, GetUiText(panel.CategoryText));
     for (const MousePanelInfo& panel : MousePanels)
         ElTree2->Items().AddChild(nullptr, GetUiText(panel.CategoryText));
+    widenCategoryTrees();
 
     m_handle = RegisterToolFormWindow(this, "TKeyboard", nullptr);
 
@@ -271,6 +278,24 @@ void TKeyboard::buildMousePanel(size_t p)
     MouseButtons[3 * p] = defaults;
     MouseButtons[3 * p + 1] = close;
     MouseButtons[3 * p + 2] = save;
+}
+
+void TKeyboard::widenCategoryTrees()
+{
+    int32_t needed = CategoryTreeWidth;
+    for (TElTree* tree : {ElTree1, ElTree2})
+        needed = std::max(needed, tree->CaptionsWidth() + CategoryTextPadding + 2 * tree->frameWidth());
+    const int32_t extra = needed - CategoryTreeWidth;
+    if (extra <= 0)
+        return;
+    for (TElTree* tree : {ElTree1, ElTree2})
+        tree->resize(needed, tree->height());
+    Splitter->move(Splitter->x() + extra, Splitter->y());
+    for (TPanel* panel : KeyboardPanel)
+        panel->move(panel->x() + extra, panel->y());
+    for (TPanel* panel : MousePanel)
+        panel->move(panel->x() + extra, panel->y());
+    setFixedSize(width() + extra, height());
 }
 
 void TKeyboard::ElTree1ItemSelectedChange(TElTree* sender, TElTreeItem* item)

@@ -196,6 +196,9 @@ public:
 private:
     void buildKeyboardPanel(size_t panel);
     void buildMousePanel(size_t panel);
+    // Widens the category trees to their longest name; the panels and the
+    // form move and grow along.
+    void widenCategoryTrees();
     void applyPanelDefaults(int32_t panel);
     void applyMouseGroupDefaults(size_t panel);
     void runAction(const ShortcutFunction& function);

@@ -102,6 +102,7 @@ bool TKeyboard::SaveAll()
             for (const auto& [name, value] : all)
                 batch.WriteString(name, "Value", value);
             batch.Commit();
+            QV_LOG(QV_LOG_INFO, "Key assignments saved to " << file << " (" << all.size() << " functions)");
             return true;
         } catch (const std::exception& e) {
             ShowSettingsMessage("Die Tastaturbelegung konnte nicht gespeichert werden: " + TQVString(e.what()));
@@ -118,6 +119,7 @@ bool TKeyboard::SaveAll()
             return false;
         }
     }
+    QV_LOG(QV_LOG_INFO, "Key assignments saved on the server (" << all.size() << " functions)");
     return true;
 }
 

@@ -2,6 +2,7 @@
 // assignments behind the viewer's bindings.
 
 #include "KeyboardTestSupport.h"
+#include "../../ui/test/FormLayoutCheck.h"
 #include "../../ui/test/SkinFontSupport.h"
 
 #include "MouseToolState.h"
@@ -44,15 +45,48 @@ protected:
     }
 };
 
+// The category names ("Viewports, Serien und Patienten", "Strg + Shift +
+// Maus", "Strg + Alt + Maus") are whole at every text size; the panels stand
+// right of the trees, inside the form.
+TEST_F(KeyboardForm, TheCategoryNamesAreWholeBesideThePanels)
+{
+    for (int32_t points : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        uitest::ProgramFontSize size(points);
+        TKeyboard form(nullptr);
+        for (TElTree* tree : {form.ElTree1, form.ElTree2}) {
+            SCOPED_TRACE(tree->objectName().toStdString());
+            ASSERT_GT(tree->Items().RootCount(), 0);
+            // The rows' area of the tree as it shows.
+            const int32_t rows = tree->width() - 2 * tree->frameWidth();
+            for (int32_t i = 0; i < tree->Items().RootCount(); ++i) {
+                TElTreeItem* item = tree->Items().RootItem(i);
+                EXPECT_LE(tree->CaptionWidth(item), rows) << "\"" << item->Text() << "\" is cut";
+            }
+            for (TPanel* panel : form.KeyboardPanel)
+                EXPECT_GT(panel->x(), tree->geometry().right()) << panel->objectName().toStdString();
+            for (TPanel* panel : form.MousePanel)
+                EXPECT_GT(panel->x(), tree->geometry().right()) << panel->objectName().toStdString();
+        }
+        for (TPanel* panel : form.KeyboardPanel)
+            EXPECT_LE(panel->geometry().right(), form.width()) << panel->objectName().toStdString();
+    }
+    Keyboard = keyboard.get();
+}
+
 TEST_F(KeyboardForm, BuiltWithItsTextsPlacesAndDefaults)
 {
     EXPECT_EQ(keyboard->Caption(), "Tastaturbelegung");
-    EXPECT_EQ(keyboard->size(), QSize(726, 584));
+    // The form grows by what its category trees widened for their names.
+    const int32_t widened = keyboard->ElTree1->width() - 155;
+    EXPECT_GE(widened, 0);
+    EXPECT_EQ(keyboard->ElTree2->width(), keyboard->ElTree1->width());
+    EXPECT_EQ(keyboard->size(), QSize(726 + widened, 584));
     EXPECT_TRUE(keyboard->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_NE(keyboard->Handle(), nullptr);
     for (size_t p = 0; p < KeyboardPanelCount; ++p) {
         SCOPED_TRACE(p);
-        EXPECT_EQ(keyboard->KeyboardPanel[p]->geometry(), QRect(159, 34, 539, 571));
+        EXPECT_EQ(keyboard->KeyboardPanel[p]->geometry(), QRect(159 + widened, 34, 539, 571));
         EXPECT_EQ(keyboard->DefaultButtons[p]->Caption(), "Standard Werte");
         EXPECT_EQ(keyboard->SaveButtons[p]->Caption(), "Speichern");
         EXPECT_EQ(keyboard->CloseButtons[p]->Caption(), "Schließen");

@@ -86,7 +86,12 @@ TEST(KeyboardShot, KeepsAPictureUnderXvfb)
     ASSERT_EQ(std::system(command.c_str()), 0) << devodirtest::readFile(log);
     QImage picture;
     ASSERT_TRUE(picture.load(QString::fromStdString(shot.string()))) << shot;
-    ASSERT_EQ(picture.size(), QSize(2 * 726, 584));
+    // Two forms side by side; a form grows as wide as its category trees
+    // need, and its panels move right by as much.
+    const int formWidth = picture.width() / 2;
+    ASSERT_GE(formWidth, 726);
+    ASSERT_EQ(picture.size(), QSize(2 * formWidth, 584));
+    const int panelLeft = 159 + formWidth - 726;
     // CFG_1: the hot key of the first row in the themed colour, its key text
     // (white) at the right end, not the left.
     const auto white = [&](const QRect& area) {
@@ -96,14 +101,14 @@ TEST(KeyboardShot, KeepsAPictureUnderXvfb)
                 count += qGray(picture.pixel(x, y)) > 200 ? 1 : 0;
         return count;
     };
-    const QPoint firstHotKey(159 + 360, 34 + 19);
+    const QPoint firstHotKey(panelLeft + 360, 34 + 19);
     EXPECT_EQ(picture.pixelColor(firstHotKey + QPoint(3, 3)), KeyboardHotKeyColour);
     EXPECT_GT(white(QRect(firstHotKey + QPoint(100, 3), QSize(64, 15))), 10);
     EXPECT_EQ(white(QRect(firstHotKey + QPoint(3, 3), QSize(60, 15))), 0);
     // Its label is drawn.
-    EXPECT_GT(white(QRect(159 + 27, 34 + 19, 120, 21)), 10);
+    EXPECT_GT(white(QRect(panelLeft + 27, 34 + 19, 120, 21)), 10);
     // CFG_M_1: the first box's row label and a box with "Drag & Drop".
-    EXPECT_GT(white(QRect(726 + 159 + 24, 34 + 24, 120, 16)), 10);
+    EXPECT_GT(white(QRect(formWidth + panelLeft + 24, 34 + 24, 120, 16)), 10);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,6 +88,30 @@ TEST_F(SettingsDialogTest, ThePageTreeShowsEveryNameWholeBesideWholePages)
             EXPECT_EQ(page->size(), QSize(541, 471)) << name;
             EXPECT_TRUE(d.rect().contains(page->geometry())) << name << " reaches out of the dialog";
             EXPECT_GT(page->x(), tree.geometry().right()) << name << " lies over the tree";
+        }
+    }
+}
+
+// The line widths' labels, in bold, are whole beside their fields at every
+// text size.
+TEST_F(SettingsDialogTest, TheLineWidthsLabelsAreWholeBesideTheirFields)
+{
+    const std::vector<std::pair<const char*, const char*>> rows = {
+        {"Label61", "Edit7"}, {"Label63", "Edit8"}, {"Label66", "Edit9"}, {"Label68", "Edit10"}};
+    for (int size : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(size));
+        dialog.reset();
+        loadSettings("[LayoutSettings]\nDefaultFontSize=" + std::to_string(size) + "\n");
+        TColorSet& d = showDialog();
+        for (const auto& [labelName, fieldName] : rows) {
+            const QLabel* label = d.Control<QLabel>(labelName);
+            const QWidget* field = d.Control<QWidget>(fieldName);
+            ASSERT_NE(label, nullptr) << labelName;
+            ASSERT_NE(field, nullptr) << fieldName;
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+                << uitest::ControlNameOf(label) << " is cut";
+            EXPECT_LT(label->geometry().right(), field->x()) << uitest::ControlNameOf(label) << " runs under its field";
+            EXPECT_TRUE(label->parentWidget()->rect().contains(field->geometry())) << fieldName;
         }
     }
 }

@@ -117,6 +117,7 @@ TEST_F(SettingsDialogTest, ScanFoldersAreListedAndSavedOnlyAfterAChangeOfTheList
     EXPECT_NE(log.text().find(" - Add directory: Drei"), std::string::npos);
 
     d.SaveAll();
+    EXPECT_EQ(log.count("Settings saved to "), 1u) << log.text();
     EXPECT_EQ(stored("ViewerSettings", "DirectoryScan2Name"), "Nur Name");
     EXPECT_EQ(stored("ViewerSettings", "DirectoryScan3"), "/srv/drei");
     EXPECT_EQ(stored("ViewerSettings", "DirectoryScanName"), "<none>");

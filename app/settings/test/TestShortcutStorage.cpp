@@ -38,7 +38,10 @@ TEST_F(ShortcutStorage, OfflineEveryAssignmentIsWrittenAndTheStartTimerReadsThem
 {
     devodirtest::writeFile(shortcutFile(), "[Fremd]\r\nValue=bleibt\r\n");
     editSome();
+    devodirtest::LogCapture log(QV_LOG_INFO);
     ASSERT_TRUE(keyboard->SaveAll());
+    EXPECT_EQ(log.count("Key assignments saved to " + std::string(shortcutFile()) + " (161 functions)"), 1u)
+        << log.text();
     const TIniFile file(shortcutFile());
     const auto sections = file.ReadSections();
     // 113 keys, 48 boxes, and nothing deleted.

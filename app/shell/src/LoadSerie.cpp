@@ -33,6 +33,32 @@
 
 namespace {
 
+// The series as the log names it: its number and description.
+TQVString SeriesLogName(TItemData* data, const TElTreeItem* item)
+{
+    if (data == nullptr)
+        return item != nullptr ? TQVString("\"" + item->Text() + "\"") : TQVString("a series without data");
+    const TQVString number = data->GetSeriesNumber();
+    const TQVString description = data->GetSeriesDescription();
+    return "series " + (number.empty() ? TQVString("?") : number)
+           + (description.empty() ? TQVString() : TQVString(" \"" + description + "\""));
+}
+
+// The viewport as the log names it: its number on its monitor, both from 1.
+TQVString ViewportLogName(const TFORM_MAIN* viewer)
+{
+    if (viewer == nullptr)
+        return "no viewport";
+    const int32_t monitor = viewer->MonitorIndex;
+    if (monitor >= 0 && static_cast<size_t>(monitor) < ViewportGrid.size()) {
+        const auto& row = ViewportGrid[static_cast<size_t>(monitor)];
+        const auto at = std::find(row.begin(), row.end(), viewer);
+        if (at != row.end())
+            return "viewport " + std::to_string(at - row.begin() + 1) + " of monitor " + std::to_string(monitor + 1);
+    }
+    return "a viewport outside the grid";
+}
+
 // Workers reading a series' files ahead of its load, and the bytes they may
 // hold read and not yet taken.
 constexpr int32_t ReadAheadThreads = 3;
@@ -309,6 +335,8 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
     record->MammoSide = 0;
 
     QV_LOG(QV_LOG_DEBUG, "LoadSerie (number of files: " << listed << ")");
+    QV_LOG(QV_LOG_INFO, "Series loaded: " << SeriesLogName(itemData, treeItem) << ", " << listed << " images, into "
+                                           << ViewportLogName(window));
     int32_t emptyNames = 0;
     for (int32_t i = 0; i < count && !StopFlag; ++i)
         if (items[i]->SubItem(4).empty())

@@ -239,6 +239,13 @@ void TNEWDATAFORM::runCommandText(const TQVString& commandText)
             return;
         }
     }
+    // A second start hands over its own command line: its "PATH:<folder>"
+    // switch asks for that folder as the first start's does, shown to the
+    // user even over a study the viewers already show.
+    if (asciiLower(commandText.substr(0, 5)) == "path:") {
+        runHandedOverFolder(commandText.substr(5));
+        return;
+    }
     if (commandText.size() < 12)
         return;
     const TQVString command = asciiLower(commandText.substr(8, 4));
@@ -295,6 +302,20 @@ void TNEWDATAFORM::runPathCommand(const TQVString& argument)
         PathCommandQueue.pop_front();
         GuardedCall(texts, [&] { Calls.AddNewDirectory(folder); });
     }
+}
+
+void TNEWDATAFORM::runHandedOverFolder(const TQVString& folder)
+{
+    std::error_code error;
+    if (folder.empty() || !std::filesystem::is_directory(std::string(folder), error)) {
+        QV_LOG(QV_LOG_WARN, "Handed-over folder not found: " << folder);
+        if (Application != nullptr)
+            Application->MessageBox("Verzeichnis nicht gefunden:  " + folder, "Devodir - Fehler", MB_OK | MB_ICONERROR);
+        return;
+    }
+    QV_LOG(QV_LOG_INFO, "Folder handed over by a second start: " << folder);
+    HandedOverFolders.push_back(folder);
+    runPathCommand(folder);
 }
 
 void TNEWDATAFORM::runProgressCommand(const TQVString& argument, DownloadPanelGauge gauge)

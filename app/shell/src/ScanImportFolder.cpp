@@ -285,6 +285,12 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
                                                       << " ms after start");
     };
     phase("begins");
+    // A copy: `folder` may be ImportFolder itself, which the import empties.
+    const TQVString importedFolder = folder;
+    const auto handed = std::find(HandedOverFolders.begin(), HandedOverFolders.end(), importedFolder);
+    const bool handedOver = handed != HandedOverFolders.end();
+    if (handedOver)
+        HandedOverFolders.erase(handed);
     TOpticalDriveData* drive = DownloadsRecord();
     if (drive == nullptr || drive->ScanList == nullptr || frmScan == nullptr) {
         QV_LOG(QV_LOG_ERROR, "ScanImportFolder: no downloads page to import " << folder << " into");
@@ -573,7 +579,8 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     // The open fills the viewers only while none shows a series; the image
     // shown early is not the import's study.
     firstImage.Release();
-    AutoLoadTreeItem(LastInsertedSeriesItem);
+    const bool nothingRead = LastInsertedSeriesItem == nullptr;
+    ShowImportedItem(LastInsertedSeriesItem, importedFolder, handedOver);
     LastInsertedSeriesItem = nullptr;
 
     if (pictures != nullptr) {
@@ -598,5 +605,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     // One message for the whole import, after its series opened.
     if (!report.Empty() && !StopFlag && Application != nullptr)
         Application->MessageBox(report.Text(), "Devodir - Import", MB_OK | MB_ICONWARNING);
+    else if (handedOver && nothingRead && !StopFlag && Application != nullptr)
+        Application->MessageBox("Keine lesbaren Bilder in:  " + importedFolder, "Devodir - Import", MB_OK | MB_ICONWARNING);
     return 0;
 }

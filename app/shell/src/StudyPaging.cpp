@@ -5,6 +5,7 @@
 
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
+#include "QVLog.h"
 #include "ImageStoreRecords.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
@@ -106,6 +107,47 @@ void TNEWDATAFORM::AutoLoadTreeItem(TElTreeItem* item)
         reached->Expand(true);
     TItemData* data = static_cast<TItemData*>(item->Data);
     GuardedOpen(*this, IsSeriesItem(data) && item->Parent() != nullptr ? item->Parent() : item);
+}
+
+void TNEWDATAFORM::ShowImportedItem(TElTreeItem* item, const TQVString& folder, bool handedOver)
+{
+    if (item == nullptr) {
+        QV_LOG(QV_LOG_INFO, "Import of " << folder << ": no series to show");
+        return;
+    }
+    TItemData* data = static_cast<TItemData*>(item->Data);
+    TElTreeItem* study = IsSeriesItem(data) && item->Parent() != nullptr ? item->Parent() : item;
+    TElTreeItem* patient = TopmostAncestor(study);
+    // The tree's texts are padded into columns.
+    const auto trimmed = [](TQVString text) {
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        return text;
+    };
+    const TQVString named =
+        patient == study ? trimmed(study->Text()) : trimmed(patient->Text()) + " / " + trimmed(study->Text());
+    const bool canOpen = DownloadFoldersLoaded && !ItemOpening;
+    if (canOpen && !AnyViewerShowsSeries()) {
+        AutoLoadTreeItem(item);
+        QV_LOG(QV_LOG_INFO, "Import of " << folder << ": " << named << " opened");
+        return;
+    }
+    // The user asked for this folder by starting the program with it: it
+    // replaces the study shown, as a double click on it would.
+    if (canOpen && handedOver) {
+        if (AutoExpandOnLoad)
+            patient->Expand(false);
+        GuardedOpen(*this, study);
+        QV_LOG(QV_LOG_INFO, "Import of " << folder << ": " << named << " opened in place of the study shown");
+        return;
+    }
+    // Only added: unfolded and selected, so that the user finds it.
+    patient->Expand(false);
+    if (TElTree* tree = study->Tree()) {
+        tree->SetSelected(study);
+        tree->SetItemFocused(study);
+    }
+    QV_LOG(QV_LOG_INFO, "Import of " << folder << ": " << named << " added to the list; the viewers keep their study");
 }
 
 void TNEWDATAFORM::LoadNextStudy()

@@ -242,6 +242,11 @@ public:
     // Study paging and automatic opening (StudyPaging.cpp). Each ends in a
     // guarded ImageLoadHandler under ItemOpening.
     void AutoLoadTreeItem(class TElTreeItem* item);
+    // What an import's folder shows the user, with one log line naming it:
+    // its series inserted last opened while no viewer shows a series (or
+    // when the folder was handed over), else its study unfolded and selected
+    // in the tree.
+    void ShowImportedItem(class TElTreeItem* item, const TQVString& folder, bool handedOver);
     void LoadNextStudy();
     void LoadPreviousStudy();
     // The study item opened last (a patient item after paging ran off the
@@ -831,6 +836,10 @@ public:
     // there is no downloads page. A call made while an import processes
     // messages is queued with the folder of that moment and runs after it.
     int32_t ScanImportFolder();
+    // Folders a second start handed over, until their import shows them:
+    // their study opens even over the one the viewers show, and a folder
+    // without readable images is told to the user.
+    std::vector<TQVString> HandedOverFolders;
     // One progress line per import.
     std::vector<TQVString> DebugMemo;
     // The folder the file scan reads and its regular files (no sub-folders,
@@ -1384,6 +1393,9 @@ private:
     bool handleCopyData(const COPYDATASTRUCT& record, TQVString& commandText);
     void runCommandText(const TQVString& commandText);
     void runPathCommand(const TQVString& argument);
+    // A second start's "PATH:" folder: told when it is not there, else
+    // imported and shown (HandedOverFolders).
+    void runHandedOverFolder(const TQVString& folder);
     void runTextCommand(const TQVString& argument);
     void runProgressCommand(const TQVString& argument, DownloadPanelGauge gauge);
     void runMessageCommand(const TQVString& argument);

@@ -9,16 +9,62 @@
 #include "ProcessEntry.h"
 #include "SettingsGlobals.h"
 #include "StartScreen.h"
+#include "TMonitorFormular.h"
 #include "WinWindows.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include <unistd.h>
 
 namespace {
 
 constexpr UINT KeepFlags = SWP_NOSENDCHANGING | SWP_NOMOVE | SWP_NOSIZE;
+// The once-a-second lift changes the stacking only: the keyboard stays with
+// the window that has it (the viewer the user clicked), under any window
+// manager.
+constexpr UINT LiftFlags = KeepFlags | SWP_NOACTIVATE;
+
+// The viewer frame of the monitor a form lies on (its middle), else the
+// first frame; null without frames.
+QWidget* ViewerFrameUnder(const QWidget& form)
+{
+    QWidget* first = nullptr;
+    for (TMonitorFormular* frame : MonitorFrames) {
+        if (frame == nullptr)
+            continue;
+        if (frame->geometry().contains(form.geometry().center()))
+            return frame;
+        if (first == nullptr)
+            first = frame;
+    }
+    return first;
+}
+
+// A window manager counts a window that fills its monitor without a border
+// (a viewer frame) as full-screen and keeps it above every window that is
+// only "on top"; the windows it keeps above a window are the ones that
+// belong to it. So a tool form belongs to the viewer frame under it, set as
+// it is being shown (the Show event comes before the window system shows
+// it), and lies above that frame under any window manager.
+void BelongToViewerFrame(HWND toolWindow)
+{
+    QWidget* form = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (FindWindowOfReceiver(widget) == toolWindow) {
+            form = widget;
+            break;
+        }
+    }
+    QWidget* frame = form != nullptr ? ViewerFrameUnder(*form) : nullptr;
+    if (frame == nullptr || frame == form || form->windowHandle() == nullptr ||
+        frame->windowHandle() == nullptr)
+        return;
+    if (form->windowHandle()->transientParent() != frame->windowHandle())
+        form->windowHandle()->setTransientParent(frame->windowHandle());
+}
 
 } // namespace
 
@@ -76,6 +122,7 @@ void TNEWDATAFORM::KeepToolFormOnTop(HWND toolWindow, UINT message, WPARAM wPara
             break;
         }
         m_lastShownTool = toolWindow;
+        BelongToViewerFrame(toolWindow);
         if (IsUnderViewerFrame(toolWindow))
             SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
         break;
@@ -90,8 +137,8 @@ void TNEWDATAFORM::KeepToolWindowOnTop(HWND toolWindow)
         return;
     // Not top-most, then top-most again: the window goes to the top of the
     // top-most band even when another top-most window was raised after it.
-    SetWindowPos(toolWindow, HWND_NOTOPMOST, 0, 0, 0, 0, KeepFlags);
-    SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
+    SetWindowPos(toolWindow, HWND_NOTOPMOST, 0, 0, 0, 0, LiftFlags);
+    SetWindowPos(toolWindow, HWND_TOPMOST, 0, 0, 0, 0, LiftFlags);
 }
 
 void TNEWDATAFORM::ZOrderTimerTimer()
@@ -106,7 +153,7 @@ void TNEWDATAFORM::ZOrderTimerTimer()
     // (a click on a viewer frame put the lifted one under it a moment ago):
     // the dialog comes to the front again.
     if (lifted && m_lastShownTool != nullptr && IsWindowVisible(m_lastShownTool))
-        SetWindowPos(m_lastShownTool, HWND_TOPMOST, 0, 0, 0, 0, KeepFlags);
+        SetWindowPos(m_lastShownTool, HWND_TOPMOST, 0, 0, 0, 0, LiftFlags);
 }
 
 void TNEWDATAFORM::ShowStartScreenOnMonitor(int32_t monitor)

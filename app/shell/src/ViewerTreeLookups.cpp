@@ -111,6 +111,13 @@ void TNEWDATAFORM::SetLayoutOnMonitors(int32_t layout, int32_t monitor)
     } else if (monitor < MonitorCount) {
         // Another negative number is the monitor of the selected viewport.
         SetMonitorLayout(monitor, layout);
+    } else {
+        ForceLayout = false;
+        return;
     }
     ForceLayout = false;
+    QV_LOG(QV_LOG_INFO, "Layout " << layout << " set on "
+                                  << (monitor == -1  ? std::string("every monitor")
+                                      : monitor >= 0 ? "monitor " + std::to_string(monitor + 1)
+                                                     : std::string("the selected viewport's monitor")));
 }

@@ -20,6 +20,9 @@
 #include "TNEWPANELFORM.h"
 #include "TNEWTOPFORM_R.h"
 #include "TPanel.h"
+#include "TVistaOptik.h"
+
+#include <QApplication>
 
 #include <algorithm>
 
@@ -65,8 +68,20 @@ void TNEWDATAFORM::TopBottomMove(QObject* sender)
     TNEWTOPFORM_R* band = MenuBands[static_cast<size_t>(monitor)];
     if (band == nullptr)
         return;
-    if (TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(monitor)])
+    if (TMonitorFormular* frame = MonitorFrames[static_cast<size_t>(monitor)]) {
+        // The frame takes the activation, as the band is about to be used:
+        // the auto-close windows (the navigation window) lose it and give
+        // way, also those the window system never activated.
+        if (!frame->isActiveWindow())
+            frame->activateWindow();
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window == frame || !window->isVisible())
+                continue;
+            if (auto* skin = SkinOf(window))
+                skin->ActivationTakenAway();
+        }
         frame->setFocus();
+    }
     band->show();
     QV_LOG(QV_LOG_DEBUG, "TopBottomMove (Top: " << band->y() << ")");
     band->move(band->x(), 0);
@@ -237,6 +252,7 @@ void TNEWDATAFORM::ClearAllViewports()
         viewer->RepaintTiles(0, true);
         viewer->UpdateScrollRange();
     });
+    QV_LOG(QV_LOG_INFO, "Viewports emptied");
 }
 
 void TNEWDATAFORM::DeleteActiveImage()
@@ -249,6 +265,7 @@ void TNEWDATAFORM::DeleteActiveImage()
     if (!IsImageLoaded(series, active))
         return;
     RemoveLoadedImage(series, active);
+    QV_LOG(QV_LOG_INFO, "Image " << active << " of series slot " << series << " deleted from the viewer");
     if (!IsSeriesLoaded(series) || DataMan->HasSerieBilder(series)->ImageCount <= 0)
         viewer->SeriesSlot = NO_SERIES_SLOT;
     viewer->FreePaintDC();
@@ -271,6 +288,7 @@ void TNEWDATAFORM::UnLoadSeries()
     viewer->SeriesSlot = NO_SERIES_SLOT;
     viewer->UpdateScrollRange();
     viewer->RepaintTiles(0, true);
+    QV_LOG(QV_LOG_INFO, "Series slot " << series << " removed from its viewport");
 }
 
 void TNEWDATAFORM::RunEncryptTest() {}

@@ -16,6 +16,7 @@
 #include "TNEWTOPFORM_R.h"
 #include "ViewerSeriesSlots.h"
 
+#include <functional>
 #include <numeric>
 
 using namespace drivertest;
@@ -463,6 +464,52 @@ TEST_F(Viewports, UnLoadSeriesReleasesTheSeriesAndItsCompanion)
     form->UnLoadSeries();
     EXPECT_EQ(viewer->SeriesSlot, NO_SERIES_SLOT);
 }
+
+// ---- what the INFO log tells ------------------------------------------------------
+
+// One INFO line per thing done in the viewports, naming it.
+struct ViewportLogCase {
+    const char* name;
+    std::function<void(TNEWDATAFORM&)> action;
+    const char* line;
+};
+
+class ViewportLog : public Viewports, public ::testing::WithParamInterface<ViewportLogCase>
+{
+};
+
+TEST_P(ViewportLog, OneInfoLineNamesWhatWasDone)
+{
+    makeImages(2, 3);
+    TFORM_MAIN* viewer = makeViewer(1, 2);
+    viewer->Selected = true;
+    viewer->UpdateScrollRange();
+    change(2, 2).ActiveImage = true;
+    devodirtest::LogCapture log(QV_LOG_INFO);
+    GetParam().action(*form);
+    const std::vector<std::string> lines = log.lines();
+    EXPECT_EQ(log.count(GetParam().line), 1u) << log.text();
+    for (const std::string& line : lines)
+        EXPECT_NE(line.find_first_not_of(" \t"), std::string::npos) << "an empty line in\n" << log.text();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ViewportLog,
+    ::testing::Values(
+        ViewportLogCase{"DeletedImage", [](TNEWDATAFORM& f) { f.DeleteActiveImage(); },
+                        "Image 2 of series slot 2 deleted from the viewer"},
+        ViewportLogCase{"EmptiedViewports", [](TNEWDATAFORM& f) { f.ClearAllViewports(); }, "Viewports emptied"},
+        ViewportLogCase{"RemovedSeries", [](TNEWDATAFORM& f) { f.UnLoadSeries(); },
+                        "Series slot 2 removed from its viewport"},
+        // The layout itself is the monitor windows' tests' business: here no
+        // monitor takes it.
+        ViewportLogCase{"Layout",
+                        [](TNEWDATAFORM& f) {
+                            ScopedGlobal<int32_t> none{MonitorCount, 0};
+                            f.SetLayoutOnMonitors(4, -1);
+                        },
+                        "Layout 4 set on every monitor"}),
+    [](const ::testing::TestParamInfo<ViewportLogCase>& info) { return std::string(info.param.name); });
 
 // ---- menu band and side panels ---------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "LayoutMetrics.h"
 #include "OutputDebugString.h"
 #include "QVIconImporter.h"
+#include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
 #include "SkinPictures.h"
@@ -22,6 +23,7 @@
 #include "WindowMoveLoop.h"
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QLayout>
 #include <QPainter>
 
@@ -143,7 +145,29 @@ bool TVistaOptik::eventFilter(QObject* watched, QEvent* event)
     // A caption set on the form itself, not through SetCaption, shows too.
     if (watched == m_form && event->type() == QEvent::WindowTitleChange)
         DrawCaption(false);
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (const auto* widget = qobject_cast<const QWidget*>(watched);
+            widget != nullptr && widget->window() != m_form)
+            m_clickedElsewhere = true;
+    }
     return false;
+}
+
+void TVistaOptik::ShownAgain()
+{
+    m_activeSinceShow = false;
+    m_closeOnClickOnly = true;
+    m_clickedElsewhere = false;
+    if (!m_watchingClicks && QCoreApplication::instance() != nullptr) {
+        QCoreApplication::instance()->installEventFilter(this);
+        m_watchingClicks = true;
+    }
+}
+
+void TVistaOptik::ActivationTakenAway()
+{
+    m_activeSinceShow = true;
+    m_closeOnClickOnly = false;
 }
 
 void TVistaOptik::applyCornerRegion()
@@ -378,6 +402,7 @@ void TVistaOptik::showHandler()
         startActivationTimer();
     m_drawnActive = false;
     m_activeSinceShow = false;
+    m_closeOnClickOnly = false;
     DrawCaption(true);
 }
 
@@ -406,7 +431,13 @@ void TVistaOptik::CheckActivation(TTimer* timer)
     // An auto-close form closes when it loses activation, so only once it
     // has had it: a window manager may never activate a new window (or
     // there is none, as under Xvfb), and the form would vanish unseen.
-    if ((!m_form->isVisible() || (!m_pinned && m_activeSinceShow)) && !active) {
+    // While a button is held the click decides, not the activation it moved
+    // (a window manager activates the clicked window at the press): a right
+    // click on a viewer brings this form up again at its release.
+    if (m_form->isVisible() && !active && QGuiApplication::mouseButtons() != Qt::NoButton)
+        return;
+    const bool lostToTheUser = !m_closeOnClickOnly || m_clickedElsewhere;
+    if ((!m_form->isVisible() || (!m_pinned && m_activeSinceShow && lostToTheUser)) && !active) {
         timer->SetEnabled(false);
         std::erase_if(m_activationTimers, [timer](const QPointer<TTimer>& t) { return !t || t == timer; });
         timer->deleteLater();
@@ -416,6 +447,8 @@ void TVistaOptik::CheckActivation(TTimer* timer)
             return;
         }
         OutputDebugStringA("Closing Form, no active Form...");
+        QV_LOG(QV_LOG_DEBUG,
+               "Closing \"" << m_form->windowTitle().toStdString() << "\": it lost the activation");
         m_form->Close();
         return;
     }

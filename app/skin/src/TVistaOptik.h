@@ -204,6 +204,17 @@ public:
     void PaintBackground(QPainter& canvas);
     // One run of the activation check of a timer (its OnTimer).
     void CheckActivation(TTimer* timer);
+    // The form was brought up with the input by a click elsewhere (a right
+    // click on a viewer), open already or not: the activations that click
+    // set going settle in any order, under a window manager too, so until
+    // the next show the form closes for a lost activation only once the
+    // user has clicked elsewhere in the program since.
+    void ShownAgain();
+    // The program gave the activation to another of its windows (the frame
+    // the menu band comes down in): the form has lost it as if it had had
+    // it, also where the window system never gave it the activation, and
+    // closes at the next check unless pinned or active again.
+    void ActivationTakenAway();
 
     // Caption mouse handlers, on the caption image (or, in caption-on-sheet
     // mode, on the background image of every sheet; `sheet` is then that
@@ -320,6 +331,10 @@ private:
     bool m_drawnActive = false;
     // The form was the active form at an activation check since its last show.
     bool m_activeSinceShow = false;
+    // Set by ShownAgain until the next show; with it, clicks elsewhere since.
+    bool m_closeOnClickOnly = false;
+    bool m_clickedElsewhere = false;
+    bool m_watchingClicks = false;
     std::function<void()> m_savedOnShow;
     std::function<void()> m_savedOnResize;
     // The size this form's OnCanResize accepted last (0 x 0 at first).

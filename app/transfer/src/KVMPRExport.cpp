@@ -53,7 +53,7 @@ TQVString TMPRExport::NextDatasetPath()
 {
     const TQVString name = NextWorkFileName(MprDatasetFileCounter, "MprDataset", ".dcm", ".dcm.bak", false);
     if (!name.empty())
-        QV_LOG(QV_LOG_INFO, "Filename for MPR Dataset: " << name);
+        QV_LOG(QV_LOG_DEBUG, "Filename for MPR Dataset: " << name);
     return name;
 }
 
@@ -158,6 +158,8 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
     const SerieBilder* record = DataMan->HasSerieBilder(series);
     const int32_t count = record != nullptr ? record->ImageCount : 0;
     bool failed = false;
+    int32_t done = 0;
+    TQVString failure;
     for (int32_t image = 1; image <= count && !failed; ++image) {
         // A reconstructed image is computed as it loads.
         GuardedCall("LoadImage", [&] { viewer->LoadImage(series, image); });
@@ -186,6 +188,7 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
             }
         }
         if (failed) {
+            failure = output;
             status.SetStatusText(GetUiText(1002));
             status.SetHeight(TSCSendStatus::FullHeight);
             status.SetErrorText(status.ErrorText() + output);
@@ -193,6 +196,7 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
             break;
         }
 
+        done = image;
         const float share = static_cast<float>(image) / static_cast<float>(count);
         const int32_t percent = std::min(100, static_cast<int32_t>(share * 100.0f));
         status.SetProgress(percent, std::to_string(percent) + " %%");
@@ -202,5 +206,8 @@ bool TMPRExport::ExportSeries(TFORM_MAIN* viewer, TElTreeItem* row)
         }
         processMessages();
     }
+    // One line for the whole export: where it went and how it ended.
+    QV_LOG(QV_LOG_INFO, "MPR export of \"" << description << "\" to " << nodeName << ": " << done << " of " << count
+                                           << " images " << (failed ? "sent, then failed: " + failure : TQVString("sent")));
     return failed;
 }

@@ -173,7 +173,8 @@ TEST_F(MprExportDialog, ADoubleClickEditsTheDescriptionInItsOwnDialog)
 
 TEST_F(MprExportDialog, WorkFileNamesSkipTakenNumbersAndRunOutBelow65535)
 {
-    devodirtest::OpenedLog log("INFO");
+    // The file names are details of the export, logged at DEBUG.
+    devodirtest::OpenedLog log("DEBUG");
     const std::string work = folder.path() + "/Devodir/";
     EXPECT_EQ(dialog->NextDatasetPath(), work + "MprDataset1.dcm");
     MprDatasetFileCounter = 0;
@@ -187,10 +188,11 @@ TEST_F(MprExportDialog, WorkFileNamesSkipTakenNumbersAndRunOutBelow65535)
 
     std::vector<std::string> lines;
     for (const devodirtest::LogLine& line : log.entries())
-        lines.push_back(line.level + " " + line.message);
+        if (line.message.rfind("Filename for MPR Dataset: ", 0) == 0 || line.level == "[ERROR]")
+            lines.push_back(line.level + " " + line.message);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines[0], "[INFO ] Filename for MPR Dataset: " + work + "MprDataset1.dcm");
-    EXPECT_EQ(lines[1], "[INFO ] Filename for MPR Dataset: " + work + "MprDataset3.dcm");
+    EXPECT_EQ(lines[0], "[DEBUG] Filename for MPR Dataset: " + work + "MprDataset1.dcm");
+    EXPECT_EQ(lines[1], "[DEBUG] Filename for MPR Dataset: " + work + "MprDataset3.dcm");
     EXPECT_EQ(lines[2].rfind("[ERROR] ", 0), 0u) << lines[2];
     EXPECT_NE(log.content().find("[ FILE:KVMPRExport.cpp"), std::string::npos);
 }

@@ -133,7 +133,11 @@ TEST_F(MprExportSend, ARenamedObliqueSeriesArrivesWithItsDescriptionUidsAndPixel
     QCoreApplication::processEvents();
     ASSERT_EQ(row(0)->Text(), "MPR Sagittal");
 
+    devodirtest::LogCapture log(QV_LOG_INFO);
     dialog->btnSend->Click();
+    // One line of where the series went and how, no line per file.
+    EXPECT_EQ(log.count("MPR export of \"MPR Sagittal\" to Archiv: 3 of 3 images sent"), 1u) << log.text();
+    EXPECT_EQ(log.count("Filename for MPR Dataset"), 0u);
 
     const std::vector<std::string> received = peer.received();
     ASSERT_EQ(received.size(), 3u) << peer.log() << status->ErrorText();
@@ -303,7 +307,10 @@ TEST_F(MprExportSend, AFailedStoreStopsTheSendAndKeepsTheStatusWindowOpen)
     StoreTool = script("store.sh", "echo \"$@\" >> '" + calls + "'\necho 'E: Store Failed'\nexit 1\n");
     dialog->Show();
     ASSERT_EQ(rows().size(), 2u);
+    devodirtest::LogCapture log(QV_LOG_INFO);
     dialog->btnSend->Click();
+    EXPECT_EQ(log.count(" to Archiv: 0 of "), 1u) << log.text();
+    EXPECT_EQ(log.count(" images sent, then failed: E: Store Failed"), 1u) << log.text();
 
     // One store, of the first series' first image; nothing of the second.
     EXPECT_EQ(devodirtest::splitLines(devodirtest::readFile(calls)).size(), 1u);

@@ -168,7 +168,8 @@ TNEWPANELFORM::TNEWPANELFORM(QWidget* owner, int32_t monitorNumber) : TForm(owne
     // 1. The form's controls. Owned by the frame but a window of its own
     // until the start-up parents it.
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    SetCaption("TNEWPANELFORM");
+    // The name every window of the program bears (task bar, window lists).
+    SetCaption("Devodir");
     resize(300, 792);
     setAutoFillBackground(true);
     QPalette colours = palette();
@@ -296,18 +297,28 @@ void TNEWPANELFORM::buildToolPages()
     addSidePanelPage(VPPage, "Monitorteilung", layouts);
     finish(layouts);
 
+    // The sheet's skin gives a page's content the program's font: the
+    // presets and cine forms, laid out in their own font when made, size
+    // their texts again in it, or the texts are cut.
     auto* presets = new TChangeCWForm(this, 0);
     addSidePanelPage(VPPage, "Fensterung", presets);
-    presets->ArrangeForSidePanel();
     finish(presets);
+    // Without a skin of their own the lists' headers are white on white.
+    if (skin != nullptr) {
+        skin->ThemeTree(presets->ElTree1, true);
+        skin->ThemeTree(presets->ElTree2, true);
+    }
+    presets->ArrangeForSidePanel();
 
     auto* cine = new TCineForm(this, 0);
     addSidePanelPage(VPPage, "Abspielen", cine);
+    finish(cine);
+    cine->FitToFont();
     // The page needs no room for a caption above the controls.
     for (QObject* child : cine->children())
-        if (auto* control = qobject_cast<QWidget*>(child))
+        if (auto* control = qobject_cast<QWidget*>(child);
+            control != nullptr && control->objectName() != QString::fromLatin1(SkinPanelImageName))
             control->move(control->x(), control->y() - SidePanelCineShift);
-    finish(cine);
 
     auto* tools = new TToolIconForm(this);
     addSidePanelPage(VPPage, "Tools", tools);

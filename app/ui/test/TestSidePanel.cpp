@@ -3,6 +3,7 @@
 // its study tree.
 
 #include "../../viewer/test/LayoutTestSupport.h"
+#include "FormLayoutCheck.h"
 
 #include "CloudCalls.h"
 #include "SidePanelTreeCalls.h"
@@ -20,13 +21,17 @@
 #include "TVPControls.h"
 #include "TVistaOptik.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using layouttest::LayoutFixture;
@@ -58,6 +63,10 @@ protected:
 
     std::string zuvor() const { return config.file("zuvor.ini"); }
     int32_t storedToolsVisible() const { return TIniFile(zuvor()).ReadInteger("Misc", "ToolsVisible", -1); }
+
+    // The texts of the presets and cine pages of a panel made at
+    // the program's present text size.
+    void checkPresetsAndCinePages();
 
     bool savedToolsVisible;
     bool savedCloud;
@@ -123,6 +132,63 @@ TEST_F(SidePanel, TheCineControlsStandTenPixelsHigherThanInTheToolWindow)
     for (size_t i = 0; i < moved.size(); ++i) {
         EXPECT_EQ(moved[i]->objectName(), expected[i]->objectName()) << i;
         EXPECT_EQ(moved[i]->pos(), expected[i]->pos() - QPoint(0, 10)) << i;
+    }
+}
+
+// The panel's window bears the program's name, not its class's.
+TEST_F(SidePanel, ThePanelBearsTheProgramsName)
+{
+    TNEWPANELFORM panel(nullptr, 0);
+    EXPECT_EQ(panel.Caption(), "Devodir");
+    EXPECT_EQ(panel.windowTitle().toStdString(), "Devodir");
+}
+
+// Every text of the presets and cine pages is whole in the font the page's
+// skin gives it; the presets lists' headings are readable and whole.
+TEST_F(SidePanel, ThePresetsAndCinePagesShowTheirTextsWhole)
+{
+    for (int32_t points : {10, 14}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        uitest::ProgramFontSize size(points);
+        checkPresetsAndCinePages();
+    }
+}
+
+void SidePanel::checkPresetsAndCinePages()
+{
+    ToolsVisible = true;
+    TNEWPANELFORM panel(nullptr, 0);
+    panel.setGeometry(1, 0, 299, 1080);
+    panel.Show();
+    TChangeCWForm* presets = contentOf<TChangeCWForm>(panel, 1);
+    TCineForm* cine = contentOf<TCineForm>(panel, 2);
+    ASSERT_NE(presets, nullptr);
+    ASSERT_NE(cine, nullptr);
+    // The widest text the speed label shows.
+    cine->Label6->setText(QString::fromUtf8("500 ms"));
+    const std::vector<std::pair<QWidget*, QLabel*>> labels = {
+        {presets, presets->Label1}, {presets, presets->Label2}, {cine, cine->Label72},
+        {cine, cine->Label6},       {cine, cine->Label75},      {cine, cine->Label76}};
+    for (const auto& [page, label] : labels) {
+        panel.VPPage->SetActivePage(panel.VPPage->Pages(page == presets ? 1 : 2));
+        QCoreApplication::processEvents();
+        SCOPED_TRACE(label->objectName().toStdString() + " \"" + label->text().toStdString() + "\"");
+        const QFontMetrics metrics(label->font());
+        EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << "cut at the side";
+        EXPECT_GE(label->height(), metrics.height()) << "cut at the top or bottom";
+        EXPECT_GE(label->y(), 0) << "cut at the page's top";
+    }
+    for (TElTree* list : {presets->ElTree1, presets->ElTree2}) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        const QPalette colours = list->header()->palette();
+        EXPECT_GT(std::abs(qGray(colours.color(QPalette::Button).rgb()) - qGray(colours.color(QPalette::ButtonText).rgb())),
+                  60)
+            << "the headings do not stand out from their ground";
+        for (int32_t i = 0; i < 3; ++i) {
+            const QString heading = list->header()->model()->headerData(i, Qt::Horizontal).toString();
+            EXPECT_LE(QFontMetrics(list->header()->font()).horizontalAdvance(heading), list->header()->sectionSize(i))
+                << "\"" << heading.toStdString() << "\" is cut";
+        }
     }
 }
 

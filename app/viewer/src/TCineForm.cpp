@@ -194,6 +194,25 @@ void TCineForm::layOutControls()
     setFixedSize(width, std::max(y, CineFormHeight + top));
 }
 
+void TCineForm::FitToFont()
+{
+    // Each text grows to its need, never shrinks; the ones laid out against
+    // the form's right side keep their right edge.
+    const auto grow = [](QLabel* label, int32_t width, int32_t height, bool keepRight) {
+        const QRect place = label->geometry();
+        const int32_t w = std::max(place.width(), width);
+        const int32_t left = keepRight ? place.right() + 1 - w : place.left();
+        label->setGeometry(left, place.top(), w, std::max(place.height(), height));
+    };
+    for (QLabel* label : {NoSpeedWarning, Label72, Label75})
+        grow(label, label->sizeHint().width(), label->sizeHint().height(), false);
+    for (QLabel* tick : m_ticks)
+        grow(tick, tick->sizeHint().width(), tick->sizeHint().height(), false);
+    grow(Label76, Label76->sizeHint().width(), Label76->sizeHint().height(), true);
+    const QFontMetrics metrics(font());
+    grow(Label6, metrics.horizontalAdvance(QString::fromUtf8("501 ms")) + 2, metrics.height(), true);
+}
+
 TCineForm::~TCineForm()
 {
     ForgetToolFormWindow(this);

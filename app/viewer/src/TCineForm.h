@@ -56,6 +56,11 @@ public:
 
     HWND Handle() const { return m_handle; }
 
+    // Sizes the texts to the form's present font where they stand (a
+    // sheet's skin gives an embedded form the program's font after it was
+    // laid out); the speed label as wide as its widest value.
+    void FitToFont();
+
 private:
     // The selected viewport when it is shown, else null.
     TFORM_MAIN* shownSelectedViewport() const;

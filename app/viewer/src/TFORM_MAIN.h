@@ -360,6 +360,8 @@ private:
         int32_t X = 0;
         int32_t Y = 0;
         int32_t Tool = 0;
+        // The zoom steps taken so far.
+        int32_t Steps = 0;
     };
     ZoomHeldState m_zoomHeld;
     void startZoomWhileHeld(TImage* tile, int32_t x, int32_t y, int32_t tool);
@@ -1132,8 +1134,9 @@ private:
 public:
 
     // Zoom while held (tools 1 and 2): the first pass runs at the press,
-    // further passes on ZoomRepeatTimer (0 ms) while the button is down;
-    // the release or a lost grab ends it.
+    // further passes on ZoomRepeatTimer (every ZoomRepeatMilliseconds) while
+    // the button is down; the release or a lost grab ends it.
+    static constexpr int ZoomRepeatMilliseconds = 100;
     QTimer* ZoomRepeatTimer = nullptr;
     void ZoomRepeatTimerTimer();
     bool ZoomWhileHeldRunning() const { return m_zoomHeld.Running; }
@@ -1161,6 +1164,12 @@ public:
     // Annotation moves of an open annotation or a drawing tool; true when
     // the move was consumed (TFORM_MAIN_AnnotationGestures.cpp).
     bool MoveAnnotationGesture(TImage* tile, TShiftState shift, int32_t x, int32_t y);
+    // The hover rule of a pointer without buttons at a point: over an
+    // annotation the select tool stands in for the current one, elsewhere
+    // the saved tool comes back.
+    void HoverSelectTool(TImage* tile, bool control, int32_t x, int32_t y);
+    // The annotation of the tile's image at a tile point, or null.
+    BQVAnnotation* AnnotationUnderPointer(TImage* tile, int32_t x, int32_t y);
     // The 3D cursor, the magnifier opening and the viewport drag picture
     // (built with the floating windows and the synchronised scrolling).
     void MoveCursor3D(TImage* tile, int32_t x, int32_t y);

@@ -11,6 +11,7 @@
 #include "ImageStoreRecords.h"
 #include "MouseToolState.h"
 #include "OutputDebugString.h"
+#include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
@@ -48,6 +49,35 @@ void storeDensityValues(QVAnnotationFloat& density)
 
 // The vertices an outline needs besides the one that closes it on its start.
 constexpr int32_t OutlineVerticesToClose = 3;
+
+// The annotation's kind as the log names it.
+const char* annotationLogName(int32_t type)
+{
+    switch (type) {
+    case AnnotationLine:
+        return "line";
+    case AnnotationEllipse:
+        return "ellipse";
+    case AnnotationRectangle:
+        return "rectangle";
+    case AnnotationDistance:
+        return "distance";
+    case AnnotationText:
+        return "text";
+    case AnnotationArrow:
+        return "arrow";
+    case AnnotationAngle:
+        return "angle";
+    case AnnotationDensity:
+        return "density";
+    case AnnotationArea:
+        return "area";
+    case AnnotationExportRegion:
+        return "export region";
+    default:
+        return type >= AnnotationMprFirst && type <= AnnotationMprLast ? "MPR control" : "annotation";
+    }
+}
 
 bool isMprCutLineType(int32_t type)
 {
@@ -377,6 +407,9 @@ void TFORM_MAIN::storeAndCloseAnnotation()
     LastMeasurement.fill(0.0f);
     BQVAnnotation* closed = CurrentAnnotation;
     const int32_t type = closed != nullptr ? closed->GetType() : 0;
+    if (closed != nullptr)
+        QV_LOG(QV_LOG_INFO, "Annotation made: " << annotationLogName(type) << " on image " << GetActiveImageIndex()
+                                                << " of series slot " << SeriesSlot);
     if (closed != nullptr && isMprCutLineType(type))
         SyncReconstructionTo(PAN_TEMP_1);
     CurrentAnnotation = nullptr;
@@ -418,23 +451,31 @@ bool TFORM_MAIN::MoveAnnotationGesture(TImage* tile, TShiftState shift, int32_t 
         RestoreSavedTool();
         return AdvanceAnnotationDrawing(tile, shift, x, y);
     }
-    if (!shift.Contains(ssLeft) && !shift.Contains(ssRight) && !shift.Contains(ssMiddle) && !CineRunning) {
-        int32_t handle = -1;
-        BQVAnnotation* under = nullptr;
-        try {
-            under = FindAnnotationAt(SeriesSlot, TileImageIndex(tile), handle, x, y);
-        } catch (...) {
-            under = nullptr;
-        }
-        if (under == nullptr || shift.Contains(ssCtrl)) {
-            RestoreSavedTool();
-        } else if (AutoChangeSelectTool) {
-            ClearRightPressPoint();
-            SaveCurrentTool();
-            SetMouseStatus(50, nullptr);
-        }
-    }
+    if (!shift.Contains(ssLeft) && !shift.Contains(ssRight) && !shift.Contains(ssMiddle) && !CineRunning)
+        HoverSelectTool(tile, shift.Contains(ssCtrl), x, y);
     return false;
+}
+
+BQVAnnotation* TFORM_MAIN::AnnotationUnderPointer(TImage* tile, int32_t x, int32_t y)
+{
+    int32_t handle = -1;
+    try {
+        return FindAnnotationAt(SeriesSlot, TileImageIndex(tile), handle, x, y);
+    } catch (...) {
+        // An image whose annotations cannot be read has none under the pointer.
+        return nullptr;
+    }
+}
+
+void TFORM_MAIN::HoverSelectTool(TImage* tile, bool control, int32_t x, int32_t y)
+{
+    if (AnnotationUnderPointer(tile, x, y) == nullptr || control) {
+        RestoreSavedTool();
+    } else if (AutoChangeSelectTool) {
+        ClearRightPressPoint();
+        SaveCurrentTool();
+        SetMouseStatus(50, nullptr);
+    }
 }
 
 bool TFORM_MAIN::DragNewAnnotationPoint(TImage* tile, TShiftState shift, int32_t x, int32_t y)

@@ -13,12 +13,14 @@
 #include "LayoutMetrics.h"
 #include "MonitorLayouts.h"
 #include "MouseToolState.h"
+#include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "TTimer.h"
+#include "TVistaOptik.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
@@ -89,6 +91,14 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
     IViewerController* controller = ViewerController();
     LastMousePress = MousePressRecord{this, tile, shift, x, y};
     ToolExecutionTimer->SetEnabled(true);
+
+    // A press where the last gesture ended, with no move since, finds the
+    // annotation under it as a move there would have: the release gave the
+    // saved tool back, and no hover has put the select tool in its place.
+    if (button == Qt::LeftButton && AutoChangeSelectTool && CurrentMouseTool != 50 &&
+        CurrentAnnotation == nullptr && LastDrawPoint.X == -1 && LastDrawPoint.Y == -1 && !CineRunning &&
+        !shift.Contains(ssCtrl) && AnnotationUnderPointer(tile, x, y) != nullptr)
+        HoverSelectTool(tile, false, x, y);
 
     if (controller != nullptr && controller->GetActiveViewport() != this && CurrentMouseTool != 50) {
         if (FastVPChange)
@@ -208,7 +218,9 @@ void TFORM_MAIN::startZoomWhileHeld(TImage* tile, int32_t x, int32_t y, int32_t 
     }
     if (ZoomRepeatTimer == nullptr) {
         ZoomRepeatTimer = new QTimer(this);
-        ZoomRepeatTimer->setInterval(0);
+        // A fixed pace, not the paint's: a short click is one step, and a
+        // held button zooms as fast on every machine and image.
+        ZoomRepeatTimer->setInterval(ZoomRepeatMilliseconds);
         QObject::connect(ZoomRepeatTimer, &QTimer::timeout, this, [this] { ZoomRepeatTimerTimer(); });
     }
     ZoomRepeatTimer->start();
@@ -242,6 +254,7 @@ bool TFORM_MAIN::ZoomHeldPass()
     const int32_t tileWidth = PAN_TEMP_1->width();
     const double oldOffset = change->ZoomOffset;
     const int32_t newOffset = m_zoomHeld.Tool == 1 ? ZoomInStep(series, pressed) : ZoomOutStep(series, pressed);
+    ++m_zoomHeld.Steps;
     const double oldPercent = RelativeToPixels(tileWidth, oldOffset);
     const double newPercent = RelativeToPixels(tileWidth, newOffset);
     const int32_t panXPixels = TruncateToInt(PanToPixels(tileWidth, change->PanX));
@@ -300,6 +313,9 @@ void TFORM_MAIN::EndZoomWhileHeld()
 {
     IViewerController* controller = ViewerController();
     TImage* tile = m_zoomHeld.Tile;
+    QV_LOG(QV_LOG_INFO, (m_zoomHeld.Tool == 1 ? "Zoomed in" : "Zoomed out")
+                            << " while held: " << m_zoomHeld.Steps << " steps in viewport of series "
+                            << SeriesSlot);
     m_zoomHeld = ZoomHeldState{};
     if (ZoomRepeatTimer != nullptr)
         ZoomRepeatTimer->stop();
@@ -420,11 +436,19 @@ void TFORM_MAIN::openNavigationWindow()
         if (left < frameLeft + 10)
             left = frameLeft + 10;
     }
+    QV_LOG(QV_LOG_DEBUG, "Navigation window opened over the viewport at "
+                             << left << "," << top << (navigation->isVisible() ? " (open already)" : ""));
     navigation->move(left, top);
     if (auto* form = dynamic_cast<TForm*>(navigation))
         form->Show();
     else
         navigation->show();
+    // Brought up by this click, whether it was open or had just closed for
+    // the activation the press moved to this viewer's frame: the
+    // activations settle in any order, and only the user's next click
+    // elsewhere closes it.
+    if (auto* skin = SkinOf(navigation))
+        skin->ShownAgain();
     // Shown means in front with the input, also when it was open already:
     // the pop-up closes once it has lost the input, and the right press gave
     // the input to this viewer's frame.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -30,6 +31,10 @@ TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
         {4, {p, p2}}, {5, {p, p2}}, {6, {p, p2}}, {9, {p, p2}}, {21, {p, p2}}, {8, {p}},  {7, {p, p2}},
         {11, {p, p2}}, {10, {p, p}}, {20, {p}},   {16, {}},     {17, {}},     {18, {}},   {19, {}},
     };
+    // What the log calls each kind once it is made.
+    const std::map<int32_t, std::string> logged = {{4, "line"},  {5, "ellipse"}, {6, "rectangle"}, {7, "distance"},
+                                                   {8, "text"},  {9, "arrow"},   {10, "angle"},    {11, "density"},
+                                                   {20, "area"}, {21, "export region"}};
     openWith(4);
     for (const Case& c : cases) {
         CurrentMouseTool = c.tool;
@@ -48,7 +53,15 @@ TEST_F(AnnotationGestures, APressMakesTheToolsPointsInTheCurrentFrame)
             for (size_t i = 0; i < c.points.size(); ++i)
                 EXPECT_EQ(input(made, static_cast<int32_t>(i)), c.points[i]) << c.tool;
         }
-        viewer->storeAndCloseAnnotation();
+        {
+            devodirtest::LogCapture log(QV_LOG_INFO);
+            viewer->storeAndCloseAnnotation();
+            const auto name = logged.find(c.tool);
+            if (name != logged.end())
+                EXPECT_EQ(log.count("Annotation made: " + name->second + " on image "), 1u) << log.text();
+            else
+                EXPECT_EQ(log.count("Annotation made: "), 0u) << log.text();
+        }
         EXPECT_TRUE(drawingClosed());
         EXPECT_EQ(CurrentMouseTool, c.tool);
         EXPECT_EQ(viewer->DrawingBackground, nullptr);

@@ -379,6 +379,12 @@ TEST_F(LibraryFailure, ASingleFrameImageIsMarkedInvalidLoggedAndNotTriedAgain)
     EXPECT_FALSE(change(1).StateText.empty());
     EXPECT_EQ(log.count("Invalid file loaded: " + path), 1u);
     EXPECT_GE(log.count(change(1).StateText), 1u);
+    // Every warning says something: no line ends at its level.
+    for (const std::string& line : log.lines()) {
+        const size_t level = line.find("[WARN ]");
+        if (level != std::string::npos)
+            EXPECT_NE(line.find_first_not_of(" \t\r", level + 7), std::string::npos) << log.text();
+    }
     EXPECT_GT(change(1).FitPercent, 0.0);              // the end steps ran
 
     viewer->LoadImageFinal(Slot, 1, 0, false);

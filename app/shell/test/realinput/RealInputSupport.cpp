@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 // Xlib last: its macros (None, Status, Bool) would clash with the headers above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -135,6 +137,22 @@ std::string SavePicture(const QImage& picture, const std::string& name)
     return path;
 }
 
+std::string WindowManagerOfRun()
+{
+    const char* name = std::getenv("DEVODIR_WINDOW_MANAGER");
+    return name != nullptr ? std::string(name) : std::string();
+}
+
+::testing::AssertionResult DesktopToolsInstalled()
+{
+    const std::string manager = WindowManagerOfRun();
+    const bool managerPresent = manager.empty() || devodirtest::OnPath(manager);
+    return devodirtest::SetupProvides(
+        ::access("/usr/bin/Xvfb", X_OK) == 0 && ::access("/usr/bin/xdotool", X_OK) == 0 && managerPresent,
+        "Xvfb and xdotool (packages xvfb, xdotool)" +
+            (manager.empty() ? std::string() : " and " + manager + " (package " + manager + ")"));
+}
+
 // --- the X server -----------------------------------------------------------------
 
 struct XDisplay::Connection {
@@ -171,14 +189,107 @@ XDisplay::XDisplay()
     m_name = ":" + number;
     auto connection = std::make_unique<Connection>();
     connection->display = XOpenDisplay(m_name.c_str());
-    if (connection->display != nullptr)
-        m_connection = std::move(connection);
+    if (connection->display == nullptr)
+        return;
+    m_connection = std::move(connection);
+    const std::string manager = WindowManagerOfRun();
+    if (!manager.empty() && !startWindowManager(manager))
+        m_connection.reset();
+}
+
+bool XDisplay::startWindowManager(const std::string& program)
+{
+    m_manager = spawn({program, "--sm-disable"},
+                      devodirtest::EnvironmentReplacing({"DISPLAY"}, {"DISPLAY=" + m_name}), "");
+    if (m_manager <= 0)
+        return false;
+    // A window manager that runs names itself on the root window (the
+    // check window of the desktop's window-manager hints).
+    ::Display* display = m_connection->display;
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    const bool managing = WaitUntil(
+        [&] {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0;
+            unsigned long after = 0;
+            unsigned char* data = nullptr;
+            const int read = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False,
+                                                XA_WINDOW, &type, &format, &count, &after, &data);
+            if (data != nullptr)
+                XFree(data);
+            return read == Success && count == 1;
+        },
+        20);
+    if (managing)
+        m_windowManager = program;
+    return managing;
 }
 
 XDisplay::~XDisplay()
 {
     m_connection.reset();
+    endGroup(m_manager, 5);
     endGroup(m_server, 5);
+}
+
+std::vector<std::string> XDisplay::stackedWindowTitles() const
+{
+    std::vector<std::string> titles;
+    if (!m_connection)
+        return titles;
+    ::Display* display = m_connection->display;
+    const Window root = DefaultRootWindow(display);
+    std::vector<Window> windows;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const Atom stacking = XInternAtom(display, "_NET_CLIENT_LIST_STACKING", False);
+    if (XGetWindowProperty(display, root, stacking, 0, 4096, False, XA_WINDOW, &type, &format, &count, &after,
+                           &data) == Success &&
+        data != nullptr && count > 0) {
+        const auto* list = reinterpret_cast<const Window*>(data);
+        windows.assign(list, list + count);
+    } else {
+        Window rootReturn = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned int childCount = 0;
+        if (XQueryTree(display, root, &rootReturn, &parent, &children, &childCount) != 0 &&
+            children != nullptr) {
+            windows.assign(children, children + childCount);
+            XFree(children);
+        }
+    }
+    if (data != nullptr)
+        XFree(data);
+    const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+    const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+    for (const Window window : windows) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+            continue;
+        unsigned char* name = nullptr;
+        std::string title;
+        if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after,
+                               &name) == Success &&
+            name != nullptr)
+            title.assign(reinterpret_cast<const char*>(name), count);
+        if (name != nullptr)
+            XFree(name);
+        if (title.empty()) {
+            char* plain = nullptr;
+            if (XFetchName(display, window, &plain) != 0 && plain != nullptr) {
+                title = plain;
+                XFree(plain);
+            }
+        }
+        if (!title.empty())
+            titles.push_back(title);
+    }
+    return titles;
 }
 
 QImage XDisplay::grab(const QRect& area) const
@@ -237,16 +348,25 @@ std::string Input::run(const std::vector<std::string>& arguments)
     return text;
 }
 
+std::string Input::windowUnderPointer()
+{
+    const std::string location = run({"getmouselocation", "--shell"});
+    const size_t at = location.find("WINDOW=");
+    if (at == std::string::npos)
+        return std::string();
+    return location.substr(at + 7, location.find('\n', at) - at - 7);
+}
+
 void Input::focusWindowUnderPointer()
 {
     // What a desktop's window manager does for the window a person works
     // in; the bare X server leaves the keyboard with whatever window the
     // pointer is over, which Qt does not take as focus.
-    const std::string location = run({"getmouselocation", "--shell"});
-    const size_t at = location.find("WINDOW=");
-    if (at == std::string::npos)
+    if (!m_display.windowManager().empty())
         return;
-    const std::string window = location.substr(at + 7, location.find('\n', at) - at - 7);
+    const std::string window = windowUnderPointer();
+    if (window.empty())
+        return;
     // A window that has the keyboard keeps it (a window manager activates a
     // window once, not at every key).
     std::string focused = run({"getwindowfocus"});
@@ -316,7 +436,15 @@ void Input::key(const std::string& name)
 void Input::focusAt(QPoint at)
 {
     moveTo(at);
-    focusWindowUnderPointer();
+    if (m_display.windowManager().empty()) {
+        focusWindowUnderPointer();
+        return;
+    }
+    // As a person does with the task bar or Alt+Tab: the window manager is
+    // asked to activate the window.
+    const std::string window = windowUnderPointer();
+    if (!window.empty())
+        run({"windowactivate", "--sync", window});
 }
 
 std::optional<QRect> Input::windowTitled(const std::string& title)
@@ -548,7 +676,7 @@ std::unique_ptr<DemoStudy> DemoProgramTest::study;
 
 void DemoProgramTest::SetUpTestSuite()
 {
-    if (::access("/usr/bin/Xvfb", X_OK) != 0 || ::access("/usr/bin/xdotool", X_OK) != 0)
+    if (!DesktopToolsInstalled())
         return;
     display = std::make_unique<XDisplay>();
     study = std::make_unique<DemoStudy>();
@@ -564,8 +692,8 @@ void DemoProgramTest::SetUp()
 {
     // The lung series' image (bottom left), clear of the navigation window.
     const QPoint onTheLungImage(330, 760);
-    ASSERT_TRUE(devodirtest::SetupProvides(display != nullptr, "Xvfb and xdotool (packages xvfb, xdotool)"));
-    ASSERT_TRUE(display->running()) << "Xvfb did not start";
+    ASSERT_TRUE(DesktopToolsInstalled());
+    ASSERT_TRUE(display != nullptr && display->running()) << "Xvfb (or its window manager) did not start";
     ASSERT_TRUE(study->written()) << "make_demo_study did not write the study";
     input = std::make_unique<Input>(*display);
     run = std::make_unique<ProgramRun>(*display, *study);
@@ -643,6 +771,26 @@ QPoint MarkerCorner(const QImage& screen, const QRect& area)
     QPoint corner(-1, -1);
     markerInArea(screen, area, &corner);
     return corner;
+}
+
+std::optional<QPoint> NavigationWindowAt(const QImage& screen)
+{
+    constexpr QRgb panelColour = 0x4B93A7u;
+    constexpr int panelTop = 32;
+    constexpr int fewestPanelPixels = 40000;
+    int count = 0;
+    QPoint corner(screen.width(), screen.height());
+    for (int y = 0; y < screen.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
+        for (int x = 0; x < screen.width(); ++x)
+            if ((line[x] & 0xFFFFFFu) == panelColour) {
+                ++count;
+                corner = QPoint(std::min(corner.x(), x), std::min(corner.y(), y));
+            }
+    }
+    if (count < fewestPanelPixels)
+        return std::nullopt;
+    return corner - QPoint(0, panelTop);
 }
 
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area)

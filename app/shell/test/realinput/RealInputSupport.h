@@ -31,8 +31,19 @@ bool WaitUntil(const std::function<bool()>& done, double seconds, int pollMillis
 // Where the pictures of a run go: <build>/screenshots/realinput/<name>.png.
 std::string SavePicture(const QImage& picture, const std::string& name);
 
+// The window manager the checks run under, named by the environment
+// variable DEVODIR_WINDOW_MANAGER ("openbox"); "" for the bare X server.
+// CTest runs every check once without and once with one: every desktop has
+// one, and it decides who gets the keyboard and what lies on top.
+std::string WindowManagerOfRun();
+
+// Whether the programs the checks need are installed (Xvfb, xdotool and
+// the window manager of the run); a failed assertion names the packages.
+::testing::AssertionResult DesktopToolsInstalled();
+
 // An Xvfb server of 1920 x 1080 x 24 on a display number it chose itself
-// (the first free one), ended with the object.
+// (the first free one), with the window manager of the run on it once that
+// manages the screen; ended with the object.
 class XDisplay
 {
 public:
@@ -42,22 +53,34 @@ public:
     XDisplay& operator=(const XDisplay&) = delete;
 
     bool running() const { return m_connection != nullptr; }
+    // The window manager on the display, "" for none.
+    const std::string& windowManager() const { return m_windowManager; }
     // ":N".
     const std::string& name() const { return m_name; }
     // The screen, or a part of it, as the server shows it now.
     QImage grab(const QRect& area = QRect(0, 0, ScreenWidth, ScreenHeight)) const;
+    // The titles of the shown top-level windows, bottom first, as the
+    // window manager stacks them (_NET_CLIENT_LIST_STACKING); on the bare X
+    // server as the server stacks its root's children.
+    std::vector<std::string> stackedWindowTitles() const;
 
 private:
+    // Starts the window manager and waits until it has taken the screen.
+    bool startWindowManager(const std::string& program);
+
     pid_t m_server = -1;
+    pid_t m_manager = -1;
     std::string m_name;
+    std::string m_windowManager;
     struct Connection;
     std::unique_ptr<Connection> m_connection;
 };
 
 // Real input through XTest: each call runs xdotool on the display and
-// returns once the server has the events. A key goes to the window under
-// the pointer, which gets the keyboard first as a desktop's window manager
-// gives it.
+// returns once the server has the events. On the bare X server a key goes
+// to the window under the pointer, which gets the keyboard first as a
+// desktop's window manager gives it; under a window manager a key goes
+// where that manager and the program left the keyboard.
 class Input
 {
 public:
@@ -76,7 +99,7 @@ public:
     // pointer.
     void key(const std::string& name);
     // The window at a point gets the keyboard, as a desktop gives it to the
-    // window that appears.
+    // window that appears (under a window manager: asked of that manager).
     void focusAt(QPoint at);
     // Where the shown window of that title lies on the screen; none while
     // no such window is shown.
@@ -87,6 +110,8 @@ public:
 private:
     // Runs xdotool with the arguments; what it printed.
     std::string run(const std::vector<std::string>& arguments);
+    // The id of the window under the pointer, "" when none is.
+    std::string windowUnderPointer();
     void focusWindowUnderPointer();
     const XDisplay& m_display;
 };
@@ -205,6 +230,12 @@ std::string MarkerIn(const QImage& screen, const QRect& area);
 std::vector<std::string> QuadrantMarkers(const QImage& screen);
 // Where the marker's first square lies in an area; (-1, -1) without one.
 QPoint MarkerCorner(const QImage& screen, const QRect& area);
+
+// The navigation window's top-left corner while the screen shows it (found
+// by its light panel, of which it shows 186734 pixels; its side bar's
+// headers and tab strip alone are far fewer); none while it is closed or
+// hidden under other windows.
+std::optional<QPoint> NavigationWindowAt(const QImage& screen);
 
 // The count of pixels that differ between two pictures of the same size.
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area);

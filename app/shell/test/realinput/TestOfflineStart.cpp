@@ -3,7 +3,6 @@
 // a real click on its "Offline arbeiten" lets the program go on without the
 // server, on the navigation window's downloads page.
 
-#include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
 #include "ZazTestServer.h"
 
@@ -12,7 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -36,11 +34,9 @@ size_t Occurrences(const std::string& text, const std::string& part)
 
 TEST(RealInputOffline, OfflineArbeitenDuringTheStartLetsTheProgramGoOnWithoutTheServer)
 {
-    ASSERT_TRUE(devodirtest::SetupProvides(::access("/usr/bin/Xvfb", X_OK) == 0 &&
-                                               ::access("/usr/bin/xdotool", X_OK) == 0,
-                                           "Xvfb and xdotool (packages xvfb, xdotool)"));
+    ASSERT_TRUE(DesktopToolsInstalled());
     XDisplay display;
-    ASSERT_TRUE(display.running()) << "Xvfb did not start";
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
     Input input(display);
     zaztest::ZazTestServer zaz;
     zaz.start();

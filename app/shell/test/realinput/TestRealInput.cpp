@@ -36,11 +36,9 @@ const QRect LungViewport = ViewportArea(2);
 const QPoint OnTheLungImage(330, 760);
 const QRect LungImageArea(0, ScreenHeight / 2, 610, ScreenHeight / 2);
 // The navigation window: where it lies (its top-left corner) is found on the
-// screen by its light panel, of which it shows 186734 pixels; its study row
+// screen by its light panel (NavigationWindowAt); its study row
 // count "(shown/total)", the viewport maps of its four series rows, the
 // rows' texts and its close button lie at fixed places inside.
-constexpr QRgb NavigatorPanel = 0x4B93A7u;
-constexpr int NavigatorPanelTop = 32;
 const QRect StudyRowCount(374, 64, 50, 18);
 const QRect SeriesRowMaps[4] = {QRect(353, 119, 67, 37), QRect(353, 185, 67, 37), QRect(353, 253, 67, 37),
                                 QRect(353, 319, 67, 37)};
@@ -111,26 +109,6 @@ int FramePixels(const QImage& screen, const QRect& area)
             count += edge && (screen.pixel(x, y) & 0xFFFFFFu) == 0xFFFF00u;
         }
     return count;
-}
-
-// The navigation window's top-left corner when it is shown.
-std::optional<QPoint> NavigatorAt(const QImage& screen)
-{
-    int count = 0;
-    QPoint corner(screen.width(), screen.height());
-    for (int y = 0; y < screen.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-        for (int x = 0; x < screen.width(); ++x)
-            if ((line[x] & 0xFFFFFFu) == NavigatorPanel) {
-                ++count;
-                corner = QPoint(std::min(corner.x(), x), std::min(corner.y(), y));
-            }
-    }
-    // The side bar's headers and the tab strip alone: the trees wear their
-    // skin down to the bottom, with no panel-coloured band below them.
-    if (count < 40000)
-        return std::nullopt;
-    return corner - QPoint(0, NavigatorPanelTop);
 }
 
 // The glyphs of a line of light text, left to right: its lit pixels
@@ -308,7 +286,7 @@ protected:
     // viewport selected with a click (which only selects it).
     void chooseMeasurementTool(int row, const std::string& picture)
     {
-        const std::optional<QPoint> navigator = NavigatorAt(grab());
+        const std::optional<QPoint> navigator = NavigationWindowAt(grab());
         ASSERT_TRUE(navigator.has_value()) << "no navigation window";
         input->click(*navigator + MeasurementGroupCaption);
         stillScreen();
@@ -454,7 +432,7 @@ TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem
     const QImage before = grab();
     SavePicture(before, "page-down-before");
     // The navigator counts what the viewers show from the start.
-    const std::optional<QPoint> navigator = NavigatorAt(before);
+    const std::optional<QPoint> navigator = NavigationWindowAt(before);
     ASSERT_TRUE(navigator.has_value()) << "no navigation window";
     EXPECT_TRUE(CountShowsAllShown(before, *navigator)) << "the study row does not read (4/4)";
     EXPECT_EQ(MarkedQuarters(before, *navigator), "0 1 2 3") << "each series row marks its viewport";
@@ -462,18 +440,19 @@ TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem
     // The navigation window is a pop-up that closes once it loses the
     // activation it had: closed first, so that only PageDown can bring it.
     input->click(*navigator + NavigatorClose);
-    ASSERT_TRUE(WaitUntil([&] { return !NavigatorAt(grab()); }, 10)) << "the navigation window did not close";
+    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(grab()); }, 10))
+        << "the navigation window did not close";
     selectTheLungViewport();
     SavePicture(grab(), "page-down-selected");
     input->key("Next");
     // A page would show within the bound; here nothing may change, and
     // without a next page the navigation window shows.
-    WaitUntil([&] { return NavigatorAt(grab()).has_value(); }, 10);
+    WaitUntil([&] { return NavigationWindowAt(grab()).has_value(); }, 10);
     WaitUntil([&] { return Joined(QuadrantMarkers(grab())) != AllFourSeries; }, 2);
     const QImage settled = stillScreen();
     SavePicture(settled, "page-down-after");
     EXPECT_EQ(Joined(QuadrantMarkers(settled)), AllFourSeries);
-    const std::optional<QPoint> shown = NavigatorAt(settled);
+    const std::optional<QPoint> shown = NavigationWindowAt(settled);
     ASSERT_TRUE(shown.has_value()) << "no navigation window after PageDown" << logTail();
     EXPECT_TRUE(CountShowsAllShown(settled, *shown)) << "the study row does not read (4/4)";
     EXPECT_EQ(MarkedQuarters(settled, *shown), "0 1 2 3") << "each series row marks its viewport";
@@ -616,7 +595,7 @@ TEST_F(RealInput, ADoubleClickOnSeriesThreeShowsItInTheSelectedViewport)
     input->click(ViewportArea(0).center() - QPoint(200, 0));
     QImage selected;
     EXPECT_TRUE(WaitUntil([&] { return FramePixels(selected = grab(), ViewportArea(0)) > 1000; }, 10));
-    const std::optional<QPoint> navigator = NavigatorAt(stillScreen());
+    const std::optional<QPoint> navigator = NavigationWindowAt(stillScreen());
     ASSERT_TRUE(navigator.has_value()) << "no navigation window";
     input->doubleClick(*navigator + SeriesRowText[2]);
     QImage after;
@@ -628,11 +607,11 @@ TEST_F(RealInput, ADoubleClickOnSeriesThreeShowsItInTheSelectedViewport)
 TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWindow)
 {
     // The navigation window closed with its own button.
-    const std::optional<QPoint> navigator = NavigatorAt(grab());
+    const std::optional<QPoint> navigator = NavigationWindowAt(grab());
     ASSERT_TRUE(navigator.has_value()) << "no navigation window";
     input->click(*navigator + NavigatorClose);
     QImage closed;
-    ASSERT_TRUE(WaitUntil([&] { return !NavigatorAt(closed = grab()); }, 10))
+    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(closed = grab()); }, 10))
         << "the navigation window did not close";
     SavePicture(closed, "right-click-before");
     const QRect topLeft = ViewportArea(0);
@@ -640,11 +619,11 @@ TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWin
 
     input->click(topLeft.center() - QPoint(200, 0), 3);
     QImage after;
-    WaitUntil([&] { return FramePixels(after = grab(), topLeft) > 1000 && NavigatorAt(after); }, 10);
+    WaitUntil([&] { return FramePixels(after = grab(), topLeft) > 1000 && NavigationWindowAt(after); }, 10);
     after = stillScreen();
     SavePicture(after, "right-click-after");
     EXPECT_GT(FramePixels(after, topLeft), 1000) << "the tile is not selected";
-    EXPECT_TRUE(NavigatorAt(after).has_value()) << "the navigation window is not open";
+    EXPECT_TRUE(NavigationWindowAt(after).has_value()) << "the navigation window is not open";
 }
 
 } // namespace
@@ -663,7 +642,7 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
 {
     // "Tastaturbelegung", the sixth entry of the navigation window's
     // "Allgemein" group (opened after "Messungen", whose place is known).
-    const std::optional<QPoint> navigator = NavigatorAt(grab());
+    const std::optional<QPoint> navigator = NavigationWindowAt(grab());
     ASSERT_TRUE(navigator.has_value()) << "no navigation window";
     input->click(*navigator + QPoint(557, 658));
     stillScreen();
@@ -671,13 +650,16 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
     stillScreen();
     SavePicture(grab(), "keyboard-form-group");
     input->click(*navigator + QPoint(570, 210));
-    stillScreen();
-    const QImage keyboard = grab();
+    std::optional<QRect> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = input->windowTitled("Tastaturbelegung")).has_value(); }, 10))
+        << "no form \"Tastaturbelegung\"" << logTail();
+    const QImage keyboard = stillScreen();
     SavePicture(keyboard, "keyboard-form-cfg1");
-    // The form, centred on the screen: the first row's hot key in the themed
-    // colour holds "Strg+Q" at its right end.
-    const QPoint form((ScreenWidth - 726) / 2, (ScreenHeight - 584) / 2);
-    const QRect firstHotKey(form + QPoint(159 + 360, 34 + 19), QSize(168, 21));
+    // The form, as wide as its trees' longest names need: the first row's
+    // hot key in the themed colour, its right end 39 pixels inside the
+    // form's right edge, holds "Strg+Q" at its right end.
+    const QPoint form = shown->topLeft();
+    const QRect firstHotKey(QPoint(shown->x() + shown->width() - 39 - 168, form.y() + 34 + 19), QSize(168, 21));
     EXPECT_EQ(keyboard.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), QColor(75, 147, 167)) << logTail();
     EXPECT_GT(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(100, 2), QSize(66, 17))), 10);
     EXPECT_EQ(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(2, 2), QSize(60, 17))), 0);

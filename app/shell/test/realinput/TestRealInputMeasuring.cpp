@@ -25,11 +25,8 @@ namespace realinput::measuring {
 const QRect LungViewport = ViewportArea(2);
 const QPoint OnTheLungImage(330, 760);
 const QRect DrawingArea(60, 600, 520, 420);
-// The navigation window is found by its light panel; the side bar's group
-// captions and the rows of a group's tools lie at fixed places inside it.
-constexpr QRgb NavigatorPanel = 0x4B93A7u;
-constexpr int NavigatorPanelTop = 32;
-constexpr int NavigatorPanelPixels = 40000;
+// The side bar's group captions and the rows of a group's tools lie at
+// fixed places inside the navigation window.
 const QPoint MeasurementGroupCaption(557, 658);
 const QPoint FirstGroupTool(570, 156);
 constexpr int GroupToolRow = 22;
@@ -40,25 +37,6 @@ constexpr int AreaToolRow = 7;
 // "Zoom" group's second entry is the magnifier.
 const QPoint ZoomGroupCaption(557, 739);
 const QPoint MagnifierEntry(570, 259);
-
-// The navigation window's top-left corner while it is shown.
-std::optional<QPoint> NavigationWindowAt(const QImage& screen)
-{
-    int panel = 0;
-    QPoint corner(screen.width(), screen.height());
-    for (int y = 0; y < screen.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(screen.constScanLine(y));
-        for (int x = 0; x < screen.width(); ++x) {
-            if ((line[x] & 0xFFFFFFu) != NavigatorPanel)
-                continue;
-            ++panel;
-            corner = QPoint(std::min(corner.x(), x), std::min(corner.y(), y));
-        }
-    }
-    if (panel < NavigatorPanelPixels)
-        return std::nullopt;
-    return corner - QPoint(0, NavigatorPanelTop);
-}
 
 // Pixels in the annotation colours (green-yellow, gold while edited): much
 // more green than blue, unlike the grey image and the light blue texts.
@@ -86,6 +64,40 @@ protected:
     {
         ASSERT_TRUE(WaitUntil([&] { return NavigationWindowAt(display->grab()).has_value(); }, 30))
             << "no navigation window";
+    }
+
+    // An arrow drawn on the lung image, then "Normaler Cursor" from the
+    // navigation window opened over another viewport, which the right click
+    // selected and which keeps the keyboard.
+    void drawArrowAndTakeThePointerTool(QPoint start, QPoint end, const std::string& picture)
+    {
+        ASSERT_NO_FATAL_FAILURE(chooseMeasuringTool(ArrowToolRow, picture + "-group"));
+        input->drag(1, start, end);
+        input->moveTo(QPoint(560, 980));
+        const QImage drawn = stillScreen();
+        SavePicture(drawn, picture + "-drawn");
+        ASSERT_GT(AnnotationColoured(drawn, Near((start + end) / 2)), 5) << "no arrow drawn" << logTail();
+        input->click(ViewportArea(1).center(), 3);
+        stillScreen();
+        const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
+        ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+        input->click(*navigator + MeasurementGroupCaption);
+        stillScreen();
+        input->click(*navigator + FirstGroupTool + QPoint(0, PointerToolRow * GroupToolRow));
+        stillScreen();
+    }
+
+    // With the left button held on the arrow: Delete, then the release.
+    void expectDeleteWithTheButtonHeldRemovesTheArrow(const std::string& picture)
+    {
+        input->key("Delete");
+        QImage shown;
+        WaitUntil([&] { return AnnotationColoured(shown = display->grab(), DrawingArea) < 20; }, 10);
+        input->release(1);
+        const QImage deleted = stillScreen();
+        SavePicture(deleted, picture);
+        EXPECT_LT(AnnotationColoured(deleted, DrawingArea), 20) << "the arrow is still shown" << logTail();
+        EXPECT_TRUE(run->logLinesAt("ERROR").empty());
     }
 
     // A tool of the navigation window's "Messungen" group, then a click on
@@ -153,40 +165,38 @@ TEST_F(RealInputMeasuring, AnAreaByClicksAloneIsOneClosedOutlineWithOneResult)
 
 TEST_F(RealInputMeasuring, DeleteWithTheButtonHeldUnderThePointerToolRemovesTheArrow)
 {
-    ASSERT_NO_FATAL_FAILURE(chooseMeasuringTool(ArrowToolRow, "measuring-delete-group"));
     const QPoint start(200, 700);
     const QPoint end(450, 850);
-    input->drag(1, start, end);
-    input->moveTo(QPoint(560, 980));
-    const QImage drawn = stillScreen();
-    SavePicture(drawn, "measuring-delete-drawn");
-    ASSERT_GT(AnnotationColoured(drawn, Near((start + end) / 2)), 5) << "no arrow drawn" << logTail();
-
-    // "Normaler Cursor" from the navigation window opened over another
-    // viewport, which the right click selected and which keeps the
-    // keyboard; the pointer then goes straight to the arrow.
-    input->click(ViewportArea(1).center(), 3);
-    stillScreen();
-    const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
-    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
-    input->click(*navigator + MeasurementGroupCaption);
-    stillScreen();
-    input->click(*navigator + FirstGroupTool + QPoint(0, PointerToolRow * GroupToolRow));
-    stillScreen();
+    ASSERT_NO_FATAL_FAILURE(drawArrowAndTakeThePointerTool(start, end, "measuring-delete"));
     const QPoint shaft = (start + end) / 2;
     input->moveTo(shaft + QPoint(-8, 0));
     input->moveTo(shaft);
     stillScreen(2);
     input->press(1);
     stillScreen(2);
-    input->key("Delete");
-    QImage shown;
-    WaitUntil([&] { return AnnotationColoured(shown = display->grab(), DrawingArea) < 20; }, 10);
-    input->release(1);
-    const QImage deleted = stillScreen();
-    SavePicture(deleted, "measuring-delete-deleted");
-    EXPECT_LT(AnnotationColoured(deleted, DrawingArea), 20) << "the arrow is still shown" << logTail();
-    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
+    ASSERT_NO_FATAL_FAILURE(expectDeleteWithTheButtonHeldRemovesTheArrow("measuring-delete-deleted"));
+}
+
+// The arrow's end dragged with the pointer tool, then pressed again where the
+// drag ended, without a move in between: the press holds the arrow as
+// after a move, and Delete removes it.
+TEST_F(RealInputMeasuring, DeleteWithTheButtonHeldRightAfterAMoveRemovesTheArrow)
+{
+    const QPoint start(200, 700);
+    const QPoint end(450, 850);
+    ASSERT_NO_FATAL_FAILURE(drawArrowAndTakeThePointerTool(start, end, "measuring-moved-delete"));
+    input->moveTo(end + QPoint(-8, 0));
+    input->moveTo(end);
+    stillScreen(2);
+    const QPoint moved = end + QPoint(60, -40);
+    input->drag(1, end, moved, 6);
+    const QImage dragged = stillScreen();
+    SavePicture(dragged, "measuring-moved-delete-moved");
+    ASSERT_GT(AnnotationColoured(dragged, Near((start + moved) / 2)), 5)
+        << "the arrow's end did not move" << logTail();
+    input->press(1);
+    stillScreen(2);
+    ASSERT_NO_FATAL_FAILURE(expectDeleteWithTheButtonHeldRemovesTheArrow("measuring-moved-delete-deleted"));
 }
 
 TEST_F(RealInputMeasuring, TheMagnifierOpensForAButtonHeldStillAndThenMoved)

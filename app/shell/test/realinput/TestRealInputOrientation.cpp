@@ -326,13 +326,13 @@ TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAnd
     // its printer's area first.
     if (!run->waitForLog("Printer clip rect", 20))
         input->click(at + PrintButton);
-    const bool printed = run->waitForLog("Printed into the file ", 60);
+    const bool printed = run->waitForLog("Print job done: ", 60);
     if (!printed)
         SavePicture(display->grab(), "print-not-printed");
     ASSERT_TRUE(printed) << "nothing printed";
     const std::string log = run->log();
     std::smatch found;
-    ASSERT_TRUE(std::regex_search(log, found, std::regex("Printed into the file (\\S+\\.pdf)")));
+    ASSERT_TRUE(std::regex_search(log, found, std::regex("Print job done: .* to the file (\\S+\\.pdf)")));
     const std::string file = found[1];
     // The message that tells where the pages went, closed with Return.
     WaitUntil([] { return false; }, 1.0);

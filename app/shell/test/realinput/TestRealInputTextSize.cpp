@@ -5,7 +5,6 @@
 // and the band still slides in from the top edge; the size it stores is the
 // size it has.
 
-#include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +13,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <unistd.h>
 
 namespace textsizeinput {
 
@@ -59,11 +57,9 @@ int IniNumber(const std::string& file, const std::string& section, const std::st
 
 TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestTextSize)
 {
-    ASSERT_TRUE(devodirtest::SetupProvides(::access("/usr/bin/Xvfb", X_OK) == 0 &&
-                                               ::access("/usr/bin/xdotool", X_OK) == 0,
-                                           "Xvfb and xdotool (packages xvfb, xdotool)"));
+    ASSERT_TRUE(DesktopToolsInstalled());
     XDisplay display;
-    ASSERT_TRUE(display.running()) << "Xvfb did not start";
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
     DemoStudy study;
     ASSERT_TRUE(study.written());
     Input input(display);

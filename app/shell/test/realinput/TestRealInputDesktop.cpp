@@ -1,0 +1,219 @@
+// The navigation window and the keyboard as a desktop has them (CTest runs
+// these checks without and with a window manager): the window is seen above
+// the viewers, a right click brings it over the clicked viewport also when
+// it is open already, and the viewer the user clicked keeps the keys beside
+// it while the tool windows are lifted above the viewers once a second.
+// Pictures go to <build>/screenshots/realinput/desktop-*.
+
+#include "RealInputSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A namespace of its own: the unity build puts the real-input files together.
+namespace desktopinput
+{
+
+using namespace realinput;
+
+// The lung series' viewport (bottom left, 40 images).
+const QRect LungViewport = ViewportArea(2);
+// The navigation window's pin, left of its close button on the caption.
+const QPoint NavigatorPin(597, 9);
+
+std::string Stacking(const XDisplay& display)
+{
+    std::string titles;
+    for (const std::string& title : display.stackedWindowTitles())
+        titles += (titles.empty() ? "" : " < ") + ("\"" + title + "\"");
+    return " (under " +
+           (display.windowManager().empty() ? std::string("no window manager") : display.windowManager()) +
+           ", stacked bottom first: " + titles + ")";
+}
+
+// The log's lines of the navigation window's openings and of the closings
+// of auto-closing windows.
+std::string NavigationLines(const std::string& log)
+{
+    std::string lines;
+    size_t start = 0;
+    while (start < log.size()) {
+        const size_t end = std::min(log.find('\n', start), log.size());
+        const std::string line = log.substr(start, end - start);
+        if (line.find("Navigation window opened") != std::string::npos ||
+            line.find("Closing \"") != std::string::npos)
+            lines += "\n" + line;
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Pixels of a picture darker than mid-grey.
+int DarkPixels(const QImage& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            count += qGray(picture.pixel(x, y)) < 110 ? 1 : 0;
+    return count;
+}
+
+class RealInputDesktop : public DemoProgramTest
+{
+  protected:
+    void waitForShownStudy() override
+    {
+        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) == "3,1"; }, 30))
+            << "the lung series is not shown";
+    }
+
+    // The navigation window over a viewport, seen on the screen.
+    bool navigatorOver(const QRect& viewport)
+    {
+        const std::optional<QPoint> corner = NavigationWindowAt(display->grab());
+        return corner.has_value() && viewport.contains(*corner + QPoint(300, 300));
+    }
+};
+
+TEST_F(RealInputDesktop, TheNavigationWindowIsSeenAboveTheViewersFromTheStart)
+{
+    QImage shown;
+    EXPECT_TRUE(WaitUntil([&] { return NavigationWindowAt(shown = display->grab()).has_value(); }, 15))
+        << "the navigation window is not seen" << Stacking(*display);
+    SavePicture(shown, "desktop-start");
+}
+
+// Right clicks outside the open navigation window, on the viewport under it
+// at the bottom right: each brings it over that viewport, and it stays
+// until the user clicks elsewhere; the log lines of the failure message
+// show the order of the openings and closings.
+TEST_F(RealInputDesktop, EveryRightClickOnAViewerBringsTheOpenNavigationWindowOverItsViewport)
+{
+    const QRect bottomRight = ViewportArea(3);
+    const QPoint clicked(1850, 1000);
+    constexpr int Clicks = 8;
+    int open = 0;
+    for (int i = 0; i < Clicks; ++i) {
+        input->click(clicked, 3);
+        if (!WaitUntil([&] { return navigatorOver(bottomRight); }, 10)) {
+            SavePicture(display->grab(), "desktop-right-click-missed-" + std::to_string(i));
+            continue;
+        }
+        // Whatever the click set going has ended once the screen is still.
+        const QImage settled = stillScreen();
+        if (navigatorOver(bottomRight))
+            ++open;
+        else
+            SavePicture(settled, "desktop-right-click-closed-" + std::to_string(i));
+    }
+    SavePicture(display->grab(), "desktop-right-clicks");
+    EXPECT_EQ(open, Clicks) << "the navigation window closed or stayed away after " << Clicks - open << " of "
+                            << Clicks << " right clicks" << Stacking(*display) << NavigationLines(run->log());
+}
+
+// The navigation window pinned over the top right viewport, then a click on
+// the lung viewer: the keys go to that viewer, also after the once-a-second
+// lifts of the tool windows above the viewers have run.
+TEST_F(RealInputDesktop, TheClickedViewerKeepsTheKeysBesideThePinnedNavigationWindow)
+{
+    input->click(QPoint(1500, 250), 3);
+    ASSERT_TRUE(WaitUntil([&] { return navigatorOver(ViewportArea(1)); }, 10))
+        << "the navigation window is not over the top right viewport" << Stacking(*display);
+    const std::optional<QPoint> corner = NavigationWindowAt(stillScreen());
+    ASSERT_TRUE(corner.has_value());
+    input->click(*corner + NavigatorPin);
+    SavePicture(stillScreen(), "desktop-pinned");
+
+    // The click selects the lung viewport and gives it the keyboard; six
+    // wheel notches page its series down.
+    input->click(QPoint(300, 800));
+    stillScreen();
+    input->wheel(6);
+    QImage shown;
+    ASSERT_TRUE(WaitUntil([&] { return MarkerIn(shown = display->grab(), LungViewport) == "3,7"; }, 10))
+        << MarkerIn(shown, LungViewport);
+    // Three lifts of the tool windows: the user reads the image meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+
+    int stepped = 0;
+    std::string keyboard;
+    for (int i = 1; i <= 5; ++i) {
+        const std::string previous = "3," + std::to_string(7 - i);
+        input->key("Up");
+        if (!WaitUntil([&] { return MarkerIn(shown = display->grab(), LungViewport) == previous; }, 10)) {
+            keyboard = input->focusedWindowTitle();
+            break;
+        }
+        ++stepped;
+    }
+    SavePicture(shown, "desktop-keys-after-lifts");
+    EXPECT_EQ(stepped, 5) << "Up did not step the clicked viewer; the keyboard is with \"" << keyboard << "\""
+                          << Stacking(*display);
+    // The pinned window is still seen above the viewers.
+    EXPECT_TRUE(navigatorOver(ViewportArea(1)))
+        << "the pinned navigation window is not seen" << Stacking(*display);
+}
+
+// "Hängung speichern" from the navigation window's tool group of the
+// layouts: its suffix field takes what the user types, and "Speichern"
+// without the image server tells the user that the hanging was not saved.
+TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSaved)
+{
+    // With "Messungen" open the next group's caption stands below it, and
+    // that group's tools one row each below the captions above it;
+    // "Hängung speichern" is its fourteenth.
+    const QPoint measurementGroupCaption(557, 658);
+    const QPoint layoutGroupCaption(557, 685);
+    const QPoint saveHangingEntry(570, 183 + 13 * 22);
+    const std::optional<QPoint> navigator = NavigationWindowAt(display->grab());
+    ASSERT_TRUE(navigator.has_value()) << "no navigation window";
+    input->click(*navigator + measurementGroupCaption);
+    stillScreen();
+    input->click(*navigator + layoutGroupCaption);
+    SavePicture(stillScreen(), "desktop-hanging-group");
+    input->click(*navigator + saveHangingEntry);
+    std::optional<QRect> dialog;
+    ASSERT_TRUE(
+        WaitUntil([&] { return (dialog = input->windowTitled("Hängung speichern")).has_value(); }, 10))
+        << "no dialog \"Hängung speichern\"" << logTail();
+    stillScreen();
+
+    // The form's face (509 x 324) lies inside its borders, below its caption.
+    const int border = (dialog->width() - 509) / 2;
+    const QPoint face = dialog->topLeft() + QPoint(border, 28);
+    const QRect suffixField(face + QPoint(200, 60 + 2 + 51), QSize(289, 28));
+    input->click(suffixField.center());
+    stillScreen(2);
+    // The text cursor alone is one thin dark line; the typed word shows.
+    const int cursorOnly = DarkPixels(display->grab(suffixField));
+    for (const std::string key : {"K", "n", "i", "e"})
+        input->key(key);
+    int typed = 0;
+    EXPECT_TRUE(
+        WaitUntil([&] { return (typed = DarkPixels(display->grab(suffixField))) > cursorOnly + 60; }, 10))
+        << "the suffix field shows nothing typed (" << typed << " dark pixels, " << cursorOnly
+        << " before); the keyboard is with \"" << input->focusedWindowTitle() << "\"";
+    SavePicture(display->grab(*dialog), "desktop-hanging-typed");
+
+    // "Speichern", left of "Abbrechen" in the bottom strip.
+    input->click(face + QPoint(509 - 2 * 145 - 30 + 72, 324 - 30));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return run->terminal().find(
+                       "MessageBox [Hängung speichern] Die Hängung wurde nicht gespeichert: ") !=
+                   std::string::npos;
+        },
+        10))
+        << "no message that the hanging was not saved\n"
+        << run->terminal();
+    EXPECT_TRUE(run->log().find("Hanging not saved: ") != std::string::npos);
+}
+
+} // namespace desktopinput
