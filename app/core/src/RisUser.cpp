@@ -2,3 +2,8 @@
 
 int32_t CurrentRisUserID = -1;
 TQVString CurrentUserName;
+
+TQVString ServerUserCaption(const TQVString& server, const TQVString& user)
+{
+    return user.empty() ? server : server + " - " + user;
+}

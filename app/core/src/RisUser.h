@@ -11,3 +11,7 @@ extern int32_t CurrentRisUserID;
 // The current user's name; empty until the user switch sets it. GUI thread
 // only.
 extern TQVString CurrentUserName;
+
+// The navigation window's caption: the data server, and the user after a
+// dash once one is known (a dash with nothing after it reads as a cut text).
+TQVString ServerUserCaption(const TQVString& server, const TQVString& user);

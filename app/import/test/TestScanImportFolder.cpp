@@ -677,6 +677,34 @@ TEST_F(SeriesEntriesTest, InsertingTheEntriesAgainFindsThePanelsItems)
     SidePanels[0] = nullptr;
 }
 
+// The side panel lists the studies an import read, whether the folder was
+// scanned file by file or, at the next start, read through the index the
+// scan wrote.
+TEST_F(SeriesEntriesTest, TheSidePanelListsTheStudiesOfAScannedAndOfAnIndexedFolder)
+{
+    folderimport::Keep<int32_t> monitors(MonitorCount, 1);
+    const std::string path = folder("study");
+    fs::copy_file(CtSmall, path + "/CT1");
+    fs::copy_file(MrSmall, path + "/MR1");
+
+    for (const std::string how : {"Verzeichnis ohne content.inv", "Verzeichnis mit content.inv"}) {
+        SCOPED_TRACE(how);
+        // A new start: a new panel, no series entries yet.
+        form->SelSeries->Items().Clear();
+        downloadsTree().Items().Clear();
+        form->DebugMemo.clear();
+        TNEWPANELFORM panel(nullptr);
+        folderimport::Keep<TNEWPANELFORM*> side(SidePanels[0], &panel);
+        window->AttachSidePanelTree(panel.ElTree1);
+
+        ASSERT_EQ(import(path), 0);
+        ASSERT_EQ(form->DebugMemo.back(), how);
+        EXPECT_EQ(Count(*panel.ElTree1, 0), 2u) << "patients in the side panel";
+        EXPECT_EQ(Count(*panel.ElTree1, 2), 2u) << "series in the side panel";
+        panel.ElTree1->Items().Clear();
+    }
+}
+
 TEST_F(SeriesEntriesTest, APanelTreesDragStartGoesToTheNavigatorsHandler)
 {
     TNEWPANELFORM panel(nullptr);

@@ -8,6 +8,7 @@
 #include "NavigatorCalls.h"
 #include "QVIODServer.h"
 #include "QVLanguage.h"
+#include "RisUser.h"
 #include "StartupGlobals.h"
 #include "TElPageControl.h"
 #include "TElTree.h"
@@ -122,9 +123,8 @@ void TNavigationForm::DeleteOldestDownloadClick(QObject* sender)
 void TNavigationForm::ElTree3DblClick(QObject*)
 {
     CurrentDataServerName = "Default";
-    const TQVString caption =
-        CurrentDataServerName + " - " +
-        (NavigationCalls.CurrentUserName ? NavigationCalls.CurrentUserName() : TQVString());
+    const TQVString caption = ServerUserCaption(
+        CurrentDataServerName, NavigationCalls.CurrentUserName ? NavigationCalls.CurrentUserName() : TQVString());
     if (Skin != nullptr)
         Skin->SetCaption(caption);
     else

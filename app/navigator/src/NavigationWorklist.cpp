@@ -10,6 +10,7 @@
 #include "QVEnvironment.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
+#include "RisUser.h"
 #include "SettingsGlobals.h"
 #include "StartupGlobals.h"
 #include "StudyItemViews.h"
@@ -125,7 +126,7 @@ void TNavigationForm::ElTree2ItemPostDraw(QObject*, TElRowCanvas& canvas, bool, 
 void TNavigationForm::ElTree2DblClick(QObject*)
 {
     CurrentDataServerName = "Default";
-    SetCaption(CurrentDataServerName + " - " + (CurrentUserCall ? CurrentUserCall() : TQVString()));
+    SetCaption(ServerUserCaption(CurrentDataServerName, CurrentUserCall ? CurrentUserCall() : TQVString()));
     OpenListEntry(ElTree2 != nullptr ? ElTree2->Selected() : nullptr);
 }
 

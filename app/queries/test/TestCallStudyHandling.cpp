@@ -281,7 +281,9 @@ TEST_F(UserSwitch, TheStoredLastUserIsTakenAtTheFirstConnection)
     storeLastUser(7, "No User");
     SetCurrentUser(-1);
     EXPECT_EQ(CurrentRisUserID, -1);
-    EXPECT_EQ(window->Caption(), "Default - ");
+    // No user yet: the caption names the server alone, with no dash left
+    // hanging.
+    EXPECT_EQ(window->Caption(), "Default");
 
     storeLastUser(7, "Bob");
     SetCurrentUser(-1);

@@ -52,6 +52,10 @@ constexpr int32_t SideImageLabelTop = 17;
 constexpr int32_t SideImageListTop = 43;
 constexpr int32_t SideStandardLabelTop = 170;
 constexpr int32_t SideStandardListTop = 200;
+// Least room between a label and the list below it, and between the first
+// list and the second label, where a large text moves them down.
+constexpr int32_t SideLabelGap = 4;
+constexpr int32_t SideListGap = 7;
 
 struct BuiltInPreset
 {
@@ -238,10 +242,14 @@ void TChangeCWForm::layOut()
         // The page's font may have changed since the labels were made.
         Label1->adjustSize();
         Label2->adjustSize();
+        // Each list below its label, further down where the label is
+        // higher than designed.
         Label1->move(PresetsMargin, SideImageLabelTop);
-        ElTree2->setGeometry(PresetsMargin, SideImageListTop, listWidth, SideListHeight);
-        Label2->move(PresetsMargin, SideStandardLabelTop);
-        ElTree1->setGeometry(PresetsMargin, SideStandardListTop, listWidth, SideListHeight);
+        const int32_t imageTop = std::max(SideImageListTop, Label1->geometry().bottom() + 1 + SideLabelGap);
+        ElTree2->setGeometry(PresetsMargin, imageTop, listWidth, SideListHeight);
+        Label2->move(PresetsMargin, std::max(SideStandardLabelTop, ElTree2->geometry().bottom() + 1 + SideListGap));
+        const int32_t standardTop = std::max(SideStandardListTop, Label2->geometry().bottom() + 1 + SideLabelGap);
+        ElTree1->setGeometry(PresetsMargin, standardTop, listWidth, SideListHeight);
         return;
     }
     const int32_t top = m_skinned ? SkinTitleSize : 0;

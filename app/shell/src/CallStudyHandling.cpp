@@ -75,7 +75,7 @@ CallKeys ApplyCallPairs(const ValuePairList& pairs)
         if (name == "Username") {
             CurrentUserName = value;
             if (NavigationForm != nullptr)
-                NavigationForm->SetCaption(CurrentDataServerName + " - " + CurrentUserName);
+                NavigationForm->SetCaption(ServerUserCaption(CurrentDataServerName, CurrentUserName));
             int32_t id = -1;
             queryIODInternalRisUserID(id, value);
             if (id != CurrentRisUserID) {

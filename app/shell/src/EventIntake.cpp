@@ -106,7 +106,7 @@ void TNEWDATAFORM::DispatchServerEvent()
 
     CurrentDataServerName = "Default";
     if (NavigationForm != nullptr)
-        NavigationForm->SetCaption(CurrentDataServerName + " - " + CurrentUserName);
+        NavigationForm->SetCaption(ServerUserCaption(CurrentDataServerName, CurrentUserName));
 
     if (auto* status = dynamic_cast<BQVStatusEvent*>(PendingEvent)) {
         const std::vector<QVStudyStatusInfo> studies = status->getStudyStatusInfos();

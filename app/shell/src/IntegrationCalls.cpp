@@ -275,7 +275,7 @@ void TNEWDATAFORM::ProcessCallFile(const TQVString& callFileName)
     const TQVString server = split == TQVString::npos ? TQVString() : TQVString(callFileName.substr(0, split));
     CurrentDataServerName = server.empty() ? TQVString("Default") : server;
     if (NavigationForm != nullptr)
-        NavigationForm->SetCaption(CurrentDataServerName + " - " + CurrentUserName);
+        NavigationForm->SetCaption(ServerUserCaption(CurrentDataServerName, CurrentUserName));
 
     if (!awaitPortalServers(*this)) {
         QV_LOG(QV_LOG_ERROR, "Call: Pralune dropped, no connection to the servers of " << callFileName);
@@ -320,7 +320,7 @@ void TNEWDATAFORM::ProcessCallFile(const TQVString& callFileName)
         queryIODInternalRisUserID(risUserId, userName);
         CurrentUserName = AnsiLowerCase(userName);
         if (NavigationForm != nullptr)
-            NavigationForm->SetCaption(CurrentDataServerName + " - " + CurrentUserName);
+            NavigationForm->SetCaption(ServerUserCaption(CurrentDataServerName, CurrentUserName));
         if (risUserId != CurrentRisUserID) {
             CurrentRisUserID = risUserId;
             SetCurrentUser(risUserId);

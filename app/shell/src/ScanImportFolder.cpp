@@ -542,6 +542,12 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     // The series to open: the panel insertions below move the global on.
     TElTreeItem* inserted = LastInsertedSeriesItem;
     ImportFolder.clear();
+    // The side panels list the studies of the rows read, from the scan or
+    // the index alike: a copy, as the page's list is emptied for the next
+    // import.
+    TListView readRows;
+    for (int32_t i = 0; i < scanList.Items().Count(); ++i)
+        readRows.Items().Add()->Assign(*scanList.Items().Item(i));
     scanList.Items().Clear();
     SortScanList(*lvAllList);
 
@@ -553,6 +559,8 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         processMessages();
         inserted = LastInsertedSeriesItem; // null when the item went meanwhile
     }
+    for (int32_t i = 0; i < readRows.Items().Count() && !StopFlag; ++i)
+        AddToSeriesList(readRows.Items().Item(i), &readRows);
     for (int32_t i = 0; i < SelSeries->Items().Count() && !StopFlag; ++i) {
         InsertSeriesIntoPanels(SelSeries->Items().Item(i));
         LastInsertedSeriesItem = inserted;

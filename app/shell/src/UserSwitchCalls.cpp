@@ -42,7 +42,7 @@ void RunUserSwitchStep(const char* name, const std::function<void()>& step)
 void ShowUserCaption()
 {
     if (NavigationForm != nullptr)
-        NavigationForm->SetCaption(CurrentDataServerName + " - " + CurrentUserName);
+        NavigationForm->SetCaption(ServerUserCaption(CurrentDataServerName, CurrentUserName));
 }
 
 } // namespace

@@ -13,6 +13,8 @@
 #include "TNewSeriesMove.h"
 #include "TSecCapture.h"
 
+#include <QHeaderView>
+
 #include <array>
 #include <memory>
 
@@ -62,6 +64,16 @@ TElTree* MakeDestinationTree(QWidget* parent, bool captioned)
     tree->SetSortMode(TSortMode::smAddClick);
     tree->SetSortSection(0);
     return tree;
+}
+
+void FitDestinationHeadings(TElTree* tree)
+{
+    if (tree == nullptr)
+        return;
+    QHeaderView* header = tree->header();
+    for (int32_t i = 0; i < tree->HeaderSectionCount(); ++i)
+        if (header->sectionSize(i) < header->sectionSizeHint(i))
+            header->resizeSection(i, header->sectionSizeHint(i));
 }
 
 TElTreeItem* FindArchiveNode(TElTree* tree)

@@ -20,6 +20,11 @@ class TElTreeItem;
 // header is clicked; captioned with texts 22, 789, 790 and 791 when asked.
 TElTree* MakeDestinationTree(QWidget* parent, bool captioned);
 
+// Widens each column of a destination tree that is narrower than its heading
+// in the header's present font (the skin gives the tree its font after the
+// tree was made).
+void FitDestinationHeadings(TElTree* tree);
+
 // Where the archive answers C-MOVE requests.
 struct DicomNodeAddress
 {

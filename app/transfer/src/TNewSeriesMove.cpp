@@ -368,6 +368,7 @@ TNewSeriesMove::TNewSeriesMove(QWidget*) : TForm(nullptr)
     panDirectory->setGeometry(panDICOM->geometry());
     skin->ThemeTree(ElTree1, false);
     skin->ThemeTree(ElTree2, false);
+    FitDestinationHeadings(ElTree2);
     for (TzColorBtn* button : {btnCancel, btnSend, btnAbort, btnCopy, btnCancel2, btnCopy2})
         skin->ThemeColorButton(button);
     for (QWidget* panel : {left, right, panDICOM, panExport, panDirectory})

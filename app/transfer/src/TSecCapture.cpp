@@ -167,6 +167,7 @@ TSecCapture::TSecCapture(QWidget*) : TForm(nullptr)
     Skin = new TVistaOptik(this, CaptureSkin, false, false, false, false, false, 0, 0);
     Skin->SetCaption(captionText(792, "Secondary Capture").toStdString());
     Skin->ThemeTree(ElTree1, false);
+    FitDestinationHeadings(ElTree1);
     Skin->ThemeColorButton(btnSend);
     Skin->ThemeColorButton(btnCancel);
     Skin->ThemePanel(panBack1);

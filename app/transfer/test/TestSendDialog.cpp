@@ -30,8 +30,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QLocale>
 #include <QTreeWidgetItem>
 
@@ -289,6 +292,38 @@ TEST_F(SendDialog, EachPanelsSkinPictureCoversThePanelWhereItShows)
         EXPECT_EQ(themed[i], QRect(QPoint(0, 0), shown));
         auto* image = panel->findChild<TImage*>(QString::fromLatin1(SkinPanelImageName), Qt::FindDirectChildrenOnly);
         EXPECT_EQ(image->Picture().size(), shown);
+    }
+}
+
+// Each heading of the destination list is whole in the header's font, at
+// the normal and at the largest text size.
+TEST_F(SendDialog, TheDestinationHeadingsAreWholeAtEveryTextSize)
+{
+    // The headings are the program's texts.
+    struct ProgramTexts
+    {
+        std::unique_ptr<QVLanguage> saved = std::move(TextTable);
+        ProgramTexts()
+        {
+            TextTable = std::make_unique<QVLanguage>(
+                "Deutsch", (devodirtest::dataFolder() / "program" / "qvlanguage.dat").string());
+        }
+        ~ProgramTexts() { TextTable = std::move(saved); }
+    } texts;
+    for (int32_t points : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        const std::unique_ptr<TNewSeriesMove> form = uitest::MakeAtFontSize<TNewSeriesMove>(points);
+        form->show();
+        QCoreApplication::processEvents();
+        QHeaderView* header = form->ElTree2->header();
+        const QFontMetrics metrics(header->font());
+        ASSERT_EQ(form->ElTree2->HeaderSectionText(0), "Beschreibung");
+        for (int32_t i = 0; i < form->ElTree2->HeaderSectionCount(); ++i) {
+            const QString heading = QString::fromStdString(form->ElTree2->HeaderSectionText(i));
+            EXPECT_LE(metrics.horizontalAdvance(heading), header->sectionSize(i) - 2 * header->style()->pixelMetric(
+                                                                                         QStyle::PM_HeaderMargin))
+                << "\"" << heading.toStdString() << "\" is cut";
+        }
     }
 }
 

@@ -24,6 +24,8 @@ namespace {
 
 constexpr int32_t CineFormWidth = 262;
 constexpr int32_t CineFormHeight = 150;
+// Room between the controls and the form's sides.
+constexpr int32_t CineMargin = 10;
 constexpr int32_t CineSkinStyle = 490;
 constexpr COLORREF CineTrackBarColour = 12955467;
 constexpr int32_t CineCaptionText = 30;
@@ -130,6 +132,7 @@ TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
     connect(SpeedButton20, &QToolButton::clicked, this, [this] { SpeedButton20Click(); });
     Speed->OnChange = [this] { SpeedChange(Speed->Position()); };
     OnShow = [this] { FormShow(); };
+    OnResize = [this] { keepRightSideInside(); };
     m_handle = RegisterToolFormWindow(this, "TCineForm", nullptr);
 }
 
@@ -138,7 +141,7 @@ void TCineForm::layOutControls()
     // The rows follow the height of the form's font and the form widens to
     // its longest text: the skin's font is larger than the one the form was
     // first drawn for, and no text may be cut or covered.
-    constexpr int32_t margin = 10;
+    constexpr int32_t margin = CineMargin;
     constexpr int32_t barHeight = 20;
     const QFontMetrics metrics(font());
     const int32_t line = metrics.height();
@@ -192,6 +195,22 @@ void TCineForm::layOutControls()
     cbAutoSpeed->setGeometry(margin, y, inner, boxHeight);
     y += boxHeight + 8;
     setFixedSize(width, std::max(y, CineFormHeight + top));
+}
+
+void TCineForm::keepRightSideInside()
+{
+    // A page narrower than the form's own layout (the side panel's) would
+    // cut the texts and the bar laid out against the form's right side:
+    // they stay against the page's right side instead.
+    const int32_t right = width() - CineMargin;
+    std::vector<QLabel*> texts = m_ticks;
+    texts.push_back(Label6);
+    texts.push_back(Label76);
+    for (QLabel* label : texts)
+        if (label->geometry().right() >= right)
+            label->move(right - label->width(), label->y());
+    if (Speed->geometry().right() >= right)
+        Speed->resize(std::max(0, right - Speed->x()), Speed->height());
 }
 
 void TCineForm::FitToFont()

@@ -62,6 +62,9 @@ public:
     void FitToFont();
 
 private:
+    // Moves the texts and the bar laid out against the right side inside
+    // the form's present width.
+    void keepRightSideInside();
     // The selected viewport when it is shown, else null.
     TFORM_MAIN* shownSelectedViewport() const;
     // Track bar position from the window's interval from the images.
