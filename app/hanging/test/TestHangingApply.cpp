@@ -431,10 +431,12 @@ TEST_F(HangingTwoMonitorsShotChild, DISABLED_ATurnedAndAnInvertedViewportBesideA
         addCtSeries(study, 2);
     sets({HangingSet(3, {{0, 2}, {1, 32}, {2, 0}, {-1}}), HangingSet(1, {{3, 0}, {-1}})});
     form->ImageLoadHandlerHanging(study, nullptr, false);
-    for (int i = 0; i < 40; ++i) {
-        QCoreApplication::processEvents();
+    // The messages sent to the window thread are served as the two monitors'
+    // frames come on the screen.
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen([] {
         ServeSentMessages();
-    }
+        return true;
+    }));
     // The marker block of the turned viewport at the top right, of the
     // plain ones at the top left; the inverted one mostly bright.
     const Brightness turned = BrightnessOf(V(0, 0)->grab().toImage());

@@ -49,13 +49,13 @@ TEST(HangingManagerShotChild, DISABLED_TwoLayoutPagesOnTheSkinnedForm)
     TElTabSheet* second = form.AddLayoutPage(hangingtest::LayoutRecord(0, {}, 0, {}));
     form.move(ShotFormPlace);
     form.Show();
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     form.ShowLayout(first, hangingtest::LayoutRecord(1, {"Thorax 5mm", "Lunge"}, 8,
                                                      {"Scout", "Thorax 1mm", "Lunge 1mm", "Weichteil", "Knochen",
                                                       "Abdomen", "MIP", "3D", "Spätphase"}));
     form.ShowLayout(second, hangingtest::LayoutRecord(3, {"Thorax 5mm"}, 0, {}));
     form.ElPageControl1->SetActivePage(first);
-    viewertest::settle(400);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);

@@ -41,14 +41,17 @@ TEST_F(HangingSaveShotChild, DISABLED_TheSkinnedFormOverALaidOutStudy)
     show(addHangingSeries(study, "Thorax 5mm", "3"), 0, 0);
     show(addHangingSeries(study, "Lunge", "4"), 0, 1);
     form->ApplyViewportOptions(V(0, 1), 32);
-    for (int i = 0; i < 40; ++i) {
-        QCoreApplication::processEvents();
-        ServeSentMessages();
-    }
 
     saveForm->move(SaveShotFormPlace);
     saveForm->Show();
-    viewertest::settle(400);
+    // The messages sent to the window thread are served as the windows come
+    // on the screen.
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen(
+        [&] {
+            ServeSentMessages();
+            return saveForm->Label2->text() == "Thorax";
+        },
+        "the form naming the study \"Thorax\""));
     EXPECT_EQ(saveForm->Label2->text().toStdString(), "Thorax");
     EXPECT_EQ(saveForm->btnSave->Caption(), "Speichern");
 

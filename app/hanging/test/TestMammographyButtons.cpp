@@ -607,7 +607,7 @@ TEST_F(MammographyButtons, DISABLED_TheOverviewOfTheButtonOnTheScreen)
     press(990);
     ASSERT_EQ(MammographyMode, 0);
     ASSERT_EQ(Showing(0), (std::vector<int32_t>{0, 1, 2, 3}));
-    viewertest::settle(400);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QImage shot = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);

@@ -13,6 +13,7 @@
 #include "MprSavedLayout.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "WindowsOnScreen.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -136,10 +137,9 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
         ASSERT_NE(ViewportGrid[0][static_cast<size_t>(place)]->SeriesSlot, NO_SERIES_SLOT) << place;
     for (int32_t place = 9; place <= 12; ++place)
         ViewportGrid[0][static_cast<size_t>(place)]->RepaintTiles(0, true);
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QImage shot = devodirtest::GrabScreen();
     EXPECT_TRUE(shot.save(QString::fromStdString(out), "PNG"));
 
     // Each view's grey beside its image centre (the control's centre and the

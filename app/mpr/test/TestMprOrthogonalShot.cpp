@@ -10,6 +10,7 @@
 #include "DemoStudy.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "WindowsOnScreen.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -112,9 +113,9 @@ TEST_F(MprOrthogonalShotChild, DISABLED_CoronalAndSagittalOfTheDemoSeries)
     show(axial, slice);
     show(coronal, coronalImage);
     show(sagittal, sagittalImage);
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    const QImage shot = devodirtest::GrabScreen();
     EXPECT_TRUE(shot.save(QString::fromStdString(out), "PNG"));
     const int32_t planeRows = store.HasDataChange(coronal.SeriesSlot, coronalImage)->Rows;
     const double planeRow = (slice - 1) * double(planeRows) / (ctstudy::DemoSlicesPerSeries - 1);

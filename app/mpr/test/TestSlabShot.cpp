@@ -105,7 +105,8 @@ TEST_F(SlabShotChild, DISABLED_MaximumOfTheLungSeries)
     EXPECT_GE(noduleContrast(tileAt(3)), 100) << "the maximum of images 1 to 28";
     EXPECT_GE(noduleContrast(tileAt(12)), 100) << "the maximum of images 1 to 37";
 
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
+    const QImage shot = devodirtest::GrabScreen();
     EXPECT_TRUE(shot.save(QString::fromStdString(out), "PNG"));
     const QPoint origin = viewer->FindTile(1)->mapToGlobal(QPoint(0, 0));
     const QImage grabbed = shot.copy(QRect(origin, viewer->FindTile(1)->size()));

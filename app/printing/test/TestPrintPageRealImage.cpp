@@ -69,7 +69,7 @@ TEST_F(PrintPageRealImage, TheImageLiesInsideItsViewportAndTheStripCarriesTheNot
     ASSERT_NO_FATAL_FAILURE(showPortraitSingleGrid());
     ASSERT_EQ(printer->PageCount(), 1);
     printer->InsertLoadedSeries(0);
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     auto* paper = printer->ElPageControl1->Pages(0)->findChild<TPanel*>("VP_Back");
     ASSERT_NE(paper, nullptr);
@@ -105,7 +105,7 @@ TEST_F(PrintPageRealImage, APageChosenAgainShowsItsImageAtOnce)
     printer->InsertLoadedSeries(0);
     printer->addSymPage();
     ASSERT_EQ(printer->PageCount(), 2);
-    viewertest::settle(100);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     // Away to the second page and back to the first, as the user does with
     // the tabs; nothing else repaints the viewport.
@@ -148,7 +148,7 @@ TEST_F(PrintPageRealImage, DISABLED_ShotChildTwoPagesWithAGridOfTwoImages)
 
     printer->move(PrintShotPlace);
     printer->show();
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     printer->rbVorPor->setChecked(true);
     printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  2 x 2"));
     printer->zcComboBox3Change();
@@ -156,7 +156,7 @@ TEST_F(PrintPageRealImage, DISABLED_ShotChildTwoPagesWithAGridOfTwoImages)
     printer->InsertLoadedSeries(2);
     printer->addSymPage();
     printer->SetActivePageIndex(0);
-    viewertest::settle(800);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     ASSERT_TRUE(viewertest::saveScreenArea(QRect(PrintShotPlace, printer->frameGeometry().size()), out));
 }
 

@@ -506,9 +506,9 @@ TEST_F(PrinterChoice, DISABLED_ShotChildThePrinterListOpen)
     printer->move(PrinterShotPlace);
     printer->show();
     chooseGrid("2 x 2");
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     printer->PrinterList->showPopup();
-    viewertest::settle(500);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     ASSERT_TRUE(viewertest::saveScreenArea(QRect(PrinterShotPlace, printer->frameGeometry().size()), out));
     printer->PrinterList->hidePopup();
     printer->hide();

@@ -74,7 +74,7 @@ TEST(StatusMarkShotChild, DISABLED_KeywordFormWithThreeKeywords)
         form.DeleteBox->setChecked(true);
         form.LAB_NAME->setText("Muster^Hans");
         form.LAB_STUDY->setText("CT vom 01.02.2003");
-        viewertest::settle(500);
+        ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
         EXPECT_TRUE(viewertest::saveScreenArea(QRect(KeywordShotPlace, form.frameGeometry().size()), out));
     }
 }
@@ -97,7 +97,7 @@ TEST(StatusMarkShotChild, DISABLED_NoticeOverAViewer)
     notice.LAB_PHYNAME->setText("befunder1");
     notice.move(NoticeShotViewer.center() - QPoint(150, 125));
     notice.Show();
-    viewertest::settle(500);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     EXPECT_TRUE(viewertest::saveScreenArea(NoticeShotViewer, out));
 }
 
@@ -145,7 +145,7 @@ TEST(StatusMarkShotChild, DISABLED_RequestDialogStates)
             data.SetRequested(state.requested);
             dialog.Hide();
             dialog.Show();
-            viewertest::settle(400);
+            ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
             EXPECT_TRUE(viewertest::saveScreenArea(QRect(KeywordShotPlace, dialog.frameGeometry().size()),
                                                    state.file.c_str()));
         }

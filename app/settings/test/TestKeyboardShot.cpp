@@ -8,8 +8,8 @@
 #include "../../skin/test/ProgramSkinSupport.h"
 #include "SettingsGlobals.h"
 #include "TElTree.h"
+#include "WindowsOnScreen.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QGuiApplication>
 #include <QPainter>
@@ -21,14 +21,6 @@ namespace {
 
 constexpr const char* KeyboardShotVariable = "DEVODIR_KEYBOARD_FORM_SHOT";
 const QColor KeyboardHotKeyColour(75, 147, 167);
-
-void settleKeyboard(int32_t milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 class KeyboardShotChild : public keyboardtest::KeyboardStage
 {
@@ -53,11 +45,11 @@ TEST_F(KeyboardShotChild, DISABLED_FirstKeyboardAndMousePanels)
         ASSERT_NE(label->text(), "???") << "no numbered texts: set DEVODIR_TEST_DATA";
     keyboard->move(0, 0);
     keyboard->Show();
-    settleKeyboard(400);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     const QSize size = keyboard->size();
     const QImage first = screen->grabWindow(0).toImage().copy(QRect(QPoint(0, 0), size));
     keyboard->ElTree2->SetSelected(keyboard->ElTree2->Items().Item(0));
-    settleKeyboard(400);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     const QImage second = screen->grabWindow(0).toImage().copy(QRect(QPoint(0, 0), size));
     QImage both(size.width() * 2, size.height(), QImage::Format_RGB32);
     QPainter painter(&both);

@@ -18,9 +18,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 namespace {
 
@@ -36,15 +34,6 @@ constexpr ShotPage ShotPages[] = {{0, "server"}, {7, "colours"}, {3, "layouts"},
 std::string pageShotPath(const std::string& shot, const char* page)
 {
     return shot.substr(0, shot.size() - 4) + "-" + page + ".png";
-}
-
-void settleSettingsDialog()
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
-    while (std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
 }
 
 class SettingsDialogShotChild : public settingsdialogtest::SettingsDialogTest
@@ -69,9 +58,8 @@ TEST_F(SettingsDialogShotChild, DISABLED_FourPages)
     for (const ShotPage& page : ShotPages) {
         d.ElTree1->SetSelected(d.ElTree1->Items().RootItem(page.Item));
         d.raise();
-        settleSettingsDialog();
-        const QImage screen =
-            QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
+        const QImage screen = devodirtest::GrabScreen();
         const QImage shot = screen.copy(d.geometry());
         ASSERT_TRUE(shot.save(QString::fromStdString(pageShotPath(out, page.Name)), "PNG")) << page.Name;
         if (page.Item == 0)
@@ -89,9 +77,9 @@ TEST_F(SettingsDialogShotChild, DISABLED_FourPages)
                 entryShown = true;
                 EXPECT_EQ(entry->edName->Text(), "Befunde Praxis");
                 entry->raise();
-                settleSettingsDialog();
-                const QImage screen =
-                    QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+                // Not an assertion: the entry dialog must still be closed.
+                EXPECT_TRUE(devodirtest::WaitUntilOnScreen());
+                const QImage screen = devodirtest::GrabScreen();
                 EXPECT_TRUE(screen.copy(d.geometry()).save(QString::fromStdString(pageShotPath(out, "scan-entry")), "PNG"));
                 entry->zColorBtn16Click();
             }

@@ -36,7 +36,7 @@ TEST_F(PresetsShotChild, DISABLED_FormAndPopup)
     ChangeCWForm = presets.get();
     presets->move(0, 0);
     presets->Show();
-    viewertest::settle(400);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     QScreen* screen = QGuiApplication::primaryScreen();
     const QSize size = presets->size();
     const QImage form = screen->grabWindow(0).toImage().copy(QRect(QPoint(0, 0), size));
@@ -45,7 +45,7 @@ TEST_F(PresetsShotChild, DISABLED_FormAndPopup)
     QImage withPopup;
     onPopup = [&](TChangeCWFormSave& popup) {
         popup.raise();
-        viewertest::settle(400);
+        ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
         withPopup = screen->grabWindow(0).toImage().copy(QRect(QPoint(0, 0), size));
     };
     presets->btnChangeCWClick();

@@ -7,6 +7,7 @@
 #include "DevodirTestSupport.h"
 #include "TestSettingsSupport.h"
 #include "TestShellSupport.h"
+#include "WindowsOnScreen.h"
 #include "../../skin/test/ProgramSkinSupport.h"
 
 #include "QVLanguage.h"
@@ -46,20 +47,6 @@ std::string PanelScreenshotFolder()
     return (std::filesystem::path(DEVODIR_PROGRAM).parent_path().parent_path() / "screenshots").string();
 }
 
-QImage GrabPanelScreen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-void SettlePanelScreen(int milliseconds)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 // The tools button at the foot of a panel at the left edge, in the theme
 // colour, and black viewer area right of the panel.
 bool ShowsTheToolsButton(const QImage& shot)
@@ -83,57 +70,76 @@ TEST(SidePanelXvfbChild, DISABLED_WatchesThePanel)
     ASSERT_NE(screen, nullptr);
     seen << "screen " << screen->geometry().width() << "x" << screen->geometry().height() << "\n";
 
-    // A bound for a broken start only; the panel normally shows within seconds.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    bool shown = false;
-    while (!shown && std::chrono::steady_clock::now() < giveUp) {
-        shown = ShowsTheToolsButton(GrabPanelScreen());
-        if (!shown)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    SettlePanelScreen(1500);
-    const QImage shot = GrabPanelScreen();
-    std::filesystem::create_directories(PanelScreenshotFolder());
-    shot.save(QString::fromStdString(PanelScreenshotFolder() + "/side-panel.png"), "PNG");
-    seen << "tools button " << (ShowsTheToolsButton(shot) ? "seen" : "not seen") << "\n";
-    // The panel from x 1 to 299 over the whole height, over the layout
-    // engine's skin strip at the top of the frame; the frame's black left
-    // edge bar at x 0.
-    seen << "edge " << (shot.pixelColor(0, 540) == QColor(Qt::black) ? "black" : "not black") << "\n";
-    bool filled = true;
-    for (int y = 0; y < PanelShotHeight; y += 7)
-        filled = filled && shot.pixelColor(150, y) != QColor(Qt::black);
-    seen << "panel column " << (filled ? "filled" : "not filled") << "\n";
-
-    // A panel of the same place and settings: where its tabs and buttons lie.
+    // A panel of the same place and settings, laid out but kept off the
+    // screen (the program's panel stays in view): where its tabs and buttons
+    // lie.
     ToolsVisible = true;
     DefaultFontSize = 10;
     TNEWPANELFORM model(nullptr, 0);
+    model.setAttribute(Qt::WA_DontShowOnScreen);
     model.setGeometry(1, 0, 299, PanelShotHeight);
     model.Show();
-    SettlePanelScreen(200);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     const QPoint origin(1, 0);
-    int tabsSeen = 0;
-    for (int32_t i = 0; i < model.VPPage->PageCount(); ++i) {
-        const QRect tab = model.VPPage->TabRect(model.VPPage->Pages(i));
-        const QPoint corner = origin + model.VPPage->mapTo(&model, tab.topLeft());
-        // The white border of the tab at its top-left corner.
-        if (shot.pixelColor(corner) == QColor(Qt::white))
-            ++tabsSeen;
-    }
-    seen << "tabs " << model.VPPage->PageCount() << " seen " << tabsSeen << "\n";
     TVPControls* buttons = TVPControls::OnPage(model.VPPage->Pages(0));
     ASSERT_NE(buttons, nullptr);
-    // The selected twin's picture is lit in the theme colour, the plain
-    // buttons' pictures are dark.
-    const auto lit = [&](int32_t code) {
-        const QPoint at = origin + buttons->MonitorLayoutButton(code)->mapTo(&model, QPoint(4, 4));
-        return shot.pixelColor(at) == ThemeColor;
+
+    // What the program's panel shows of its parts.
+    struct PanelSeen {
+        bool toolsButton = false;
+        bool blackEdge = false;
+        bool filled = false;
+        int tabs = 0;
+        std::vector<int32_t> lit;
+        bool whole(int pages) const { return toolsButton && blackEdge && filled && tabs == pages && !lit.empty(); }
     };
+    const auto read = [&](const QImage& shot) {
+        PanelSeen panel;
+        panel.toolsButton = ShowsTheToolsButton(shot);
+        // The panel from x 1 to 299 over the whole height, over the layout
+        // engine's skin strip at the top of the frame; the frame's black
+        // left edge bar at x 0.
+        panel.blackEdge = shot.pixelColor(0, 540) == QColor(Qt::black);
+        panel.filled = true;
+        for (int y = 0; y < PanelShotHeight; y += 7)
+            panel.filled = panel.filled && shot.pixelColor(150, y) != QColor(Qt::black);
+        for (int32_t i = 0; i < model.VPPage->PageCount(); ++i) {
+            const QRect tab = model.VPPage->TabRect(model.VPPage->Pages(i));
+            const QPoint corner = origin + model.VPPage->mapTo(&model, tab.topLeft());
+            // The white border of the tab at its top-left corner.
+            if (shot.pixelColor(corner) == QColor(Qt::white))
+                ++panel.tabs;
+        }
+        // The selected twin's picture is lit in the theme colour, the plain
+        // buttons' pictures are dark.
+        for (int32_t code : TVPControls::MonitorLayoutCodes()) {
+            const QPoint at = origin + buttons->MonitorLayoutButton(code)->mapTo(&model, QPoint(4, 4));
+            if (shot.pixelColor(at) == ThemeColor)
+                panel.lit.push_back(code);
+        }
+        return panel;
+    };
+
+    // The program paints in its own time: the screen is grabbed until its
+    // panel shows every part read here. A bound for a broken start only; the
+    // panel normally shows within seconds.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    QImage shot = devodirtest::GrabScreen();
+    PanelSeen panel = read(shot);
+    while (!panel.whole(model.VPPage->PageCount()) && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shot = devodirtest::GrabScreen();
+        panel = read(shot);
+    }
+    std::filesystem::create_directories(PanelScreenshotFolder());
+    shot.save(QString::fromStdString(PanelScreenshotFolder() + "/side-panel.png"), "PNG");
+    seen << "tools button " << (panel.toolsButton ? "seen" : "not seen") << "\n";
+    seen << "edge " << (panel.blackEdge ? "black" : "not black") << "\n";
+    seen << "panel column " << (panel.filled ? "filled" : "not filled") << "\n";
+    seen << "tabs " << model.VPPage->PageCount() << " seen " << panel.tabs << "\n";
     seen << "marked monitor layouts";
-    for (int32_t code : TVPControls::MonitorLayoutCodes())
-        if (lit(code))
-            seen << " " << code;
+    for (int32_t code : panel.lit)
+        seen << " " << code;
     seen << "\n";
     model.Hide();
 
@@ -147,8 +153,7 @@ TEST(SidePanelXvfbChild, DISABLED_WatchesThePanel)
     popup.Tag = 1;
     popup.move(700, 200);
     popup.Show();
-    SettlePanelScreen(800);
-    const QImage popupShot = GrabPanelScreen();
+    const QImage popupShot = devodirtest::GrabScreenOnceShown();
     popupShot.save(QString::fromStdString(PanelScreenshotFolder() + "/layout-popup.png"), "PNG");
     seen << "popup pages " << popup.VPPage->PageCount() << " active " << popup.VPPage->ActivePageIndex() << " \""
          << (popup.VPPage->ActivePage() != nullptr ? popup.VPPage->ActivePage()->Caption() : TQVString()) << "\"\n";

@@ -8,6 +8,7 @@
 #include "LayoutMetrics.h"
 #include "MonitorSetupForm.h"
 #include "TVistaOptik.h"
+#include "WindowsOnScreen.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -16,7 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -24,7 +24,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -42,17 +41,6 @@ const QColor SkinBase(28, 55, 55);
 std::string ScreenshotFolder()
 {
     return (std::filesystem::path(DEVODIR_PROGRAM).parent_path().parent_path() / "screenshots").string();
-}
-
-// Lets the X server and the window system catch up, then grabs the screen.
-QImage GrabAfterSettling()
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    while (std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 bool DiffersFromBase(const QImage& shot, const QRect& area)
@@ -87,7 +75,7 @@ TEST(SkinScreenshotChild, DISABLED_ShowsTheSkinnedForms)
     // Only the screen: the start-up sequence does not run.
     start.StartTimer->OnTimer = nullptr;
     start.Show();
-    QImage shot = GrabAfterSettling();
+    QImage shot = devodirtest::GrabScreenOnceShown();
     std::filesystem::create_directories(ScreenshotFolder());
     shot.save(QString::fromStdString(ScreenshotFolder() + "/skin-start-screen.png"), "PNG");
     const QRect area = start.geometry();
@@ -114,7 +102,7 @@ TEST(SkinScreenshotChild, DISABLED_ShowsTheSkinnedForms)
     dialog.SetResultTarget(&records, 5, &count);
     dialog.StoredPosition = QPoint(300, 200);
     dialog.Show();
-    shot = GrabAfterSettling();
+    shot = devodirtest::GrabScreenOnceShown();
     shot.save(QString::fromStdString(ScreenshotFolder() + "/skin-monitor-setup.png"), "PNG");
     const QPoint at = dialog.pos();
     const int w = dialog.width();

@@ -13,6 +13,7 @@
 #include "TVersions.h"
 #include "TzGauge.h"
 #include "UpdateForm.h"
+#include "WindowsOnScreen.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,13 +22,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -42,15 +41,6 @@ std::string VersionsScreenshotFolder()
     return (std::filesystem::path(DEVODIR_PROGRAM).parent_path().parent_path() / "screenshots").string();
 }
 
-void SettleVersionsShot()
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    while (std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
 // Whether the shot shows more than one colour inside the rectangle.
 bool DrawnInside(const QImage& shot, const QRect& place)
 {
@@ -63,11 +53,6 @@ bool DrawnInside(const QImage& shot, const QRect& place)
             if (shot.pixel(x, y) != first)
                 return true;
     return false;
-}
-
-QImage GrabVersionsScreen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
 // Runs in the child only, on the X server the parent started.
@@ -93,8 +78,7 @@ TEST(VersionsXvfbChild, DISABLED_ShowsBothWindows)
                            "rel\\2020a\\KV_Version.xml", true, std::make_unique<QVXMLDataset>());
     versions.move(40, 40);
     versions.Show();
-    SettleVersionsShot();
-    QImage shot = GrabVersionsScreen();
+    QImage shot = devodirtest::GrabScreenOnceShown();
     shot.save(QString::fromStdString(VersionsScreenshotFolder() + "/versions.png"), "PNG");
     seen << "versions " << (DrawnInside(shot, versions.geometry()) ? "drawn" : "not drawn") << "\n";
     versions.Close();
@@ -107,8 +91,7 @@ TEST(VersionsXvfbChild, DISABLED_ShowsBothWindows)
     SetUpdateLabel(progress.Label5, "/tmp/Devodir/Update/bin/b.dll");
     progress.move(300, 300);
     progress.Show();
-    SettleVersionsShot();
-    shot = GrabVersionsScreen();
+    shot = devodirtest::GrabScreenOnceShown();
     shot.save(QString::fromStdString(VersionsScreenshotFolder() + "/update-progress.png"), "PNG");
     const QRect gauge(progress.gau_Update->mapToGlobal(QPoint(0, 0)), progress.gau_Update->size());
     // A third of the bar white, the end of it not.

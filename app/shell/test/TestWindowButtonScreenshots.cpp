@@ -12,6 +12,7 @@
 #include "TForm.h"
 #include "TImage.h"
 #include "TVistaOptik.h"
+#include "WindowsOnScreen.h"
 
 #include <QGuiApplication>
 #include <QHelpEvent>
@@ -179,18 +180,14 @@ TEST(HintGripsXvfbChild, DISABLED_ShowsTheHintAndTheBorders)
 
     Application->HintWindowClass = [] { return std::make_unique<TDevodirHint>(); };
     const QPoint pointer = form.mapToGlobal(QPoint(90, 110));
-    const auto settle = [] {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-        while (std::chrono::steady_clock::now() < until) {
-            QCoreApplication::processEvents();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    };
-    settle();
+    EXPECT_TRUE(devodirtest::WaitUntilOnScreen());
     QHelpEvent ask(QEvent::ToolTip, QPoint(30, 30), pointer);
     QCoreApplication::sendEvent(control, &ask);
-    settle();
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+    // Not an assertion: what did show is written down for the parent.
+    EXPECT_TRUE(devodirtest::WaitUntilOnScreen(
+        [] { return Application->HintWindow() != nullptr && Application->HintWindow()->isVisible(); },
+        "the hint window shown"));
+    const QImage shot = devodirtest::GrabScreen();
     std::filesystem::create_directories(ButtonScreenshotFolder());
     shot.save(QString::fromStdString(ButtonScreenshotFolder() + "/hint-grips.png"), "PNG");
 

@@ -11,16 +11,12 @@
 #include "TNEWCUSTOMOVERLAY.h"
 #include "TNEWCUSTOMVIEWPORT.h"
 #include "TzComboBox.h"
-
-#include <QGuiApplication>
-#include <QScreen>
+#include "WindowsOnScreen.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sstream>
-#include <thread>
 
 namespace {
 
@@ -37,21 +33,11 @@ std::string editorShotFolder()
     return (editorBuildFolder() / "screenshots").string();
 }
 
-void settleEditors()
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(800);
-    while (std::chrono::steady_clock::now() < until) {
-        QCoreApplication::processEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-}
-
-// The form as the screen shows it, saved; whether the screen shows the page
-// bitmap where the page image lies.
+// The form as the screen shows it once the windows are on the screen, saved;
+// whether the screen shows the page bitmap where the page image lies.
 bool shootForm(QWidget* form, TImage* page, const std::string& file)
 {
-    const QImage screen = QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-    const QImage shot = screen.copy(form->geometry());
+    const QImage shot = devodirtest::GrabScreenOnceShown().copy(form->geometry());
     shot.save(QString::fromStdString(editorShotFolder() + "/" + file), "PNG");
     const QPoint origin = page->mapTo(form, QPoint(0, 0));
     int same = 0;
@@ -90,7 +76,6 @@ TEST(EditorShotsXvfbChild, DISABLED_ShowsBothEditors)
     templates.PageMouseDown(Qt::RightButton, 100, 500);
     templates.PageMouseDown(Qt::RightButton, 300, 500);
     templates.PageMouseDown(Qt::LeftButton, 100, 100);
-    settleEditors();
     seen << "template page shown " << (shootForm(&templates, templates.PageImage, "template-editor.png") ? "yes" : "no")
          << "\n";
     templates.Hide();
@@ -104,7 +89,6 @@ TEST(EditorShotsXvfbChild, DISABLED_ShowsBothEditors)
     overlays.cbbLoadTName->SetItemIndex(overlays.cbbLoadTName->findText("CT_S"));
     overlays.LoadLayout();
     seen << "CT_S entries " << overlays.UsedEntries() << "\n";
-    settleEditors();
     seen << "overlay preview shown "
          << (shootForm(&overlays, overlays.PreviewImage, "overlay-editor.png") ? "yes" : "no") << "\n";
     devodirtest::writeFile(out, seen.str());

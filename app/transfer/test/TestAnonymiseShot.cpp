@@ -8,6 +8,7 @@
 #include "ImagingEntries.h"
 #include "ReviewPictures.h"
 #include "TNewEnhancedMove.h"
+#include "WindowsOnScreen.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -52,12 +53,9 @@ TEST_F(AnonymiseShotChild, DISABLED_ThreeRowsOnCTSmall)
     window.workFolder = folder;
     window.move(20, 20);
     window.show();
-    for (int i = 0; i < 30; ++i) {
-        QCoreApplication::processEvents();
-        ::usleep(10000);
-    }
     // The third row shows the file's own institution.
-    ASSERT_NE(nullptr, window.RowValue(3));
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen([&] { return window.RowValue(3) != nullptr; },
+                                               "the window's third row"));
     EXPECT_EQ(QString("JFK IMAGING CENTER"), window.RowValue(3)->text());
     const QImage shot = QGuiApplication::primaryScreen()
                             ->grabWindow(0, window.x(), window.y(), window.width(), window.height())

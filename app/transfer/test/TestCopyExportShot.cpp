@@ -12,6 +12,7 @@
 #include "TNewSeriesMove.h"
 #include "TzGauge.h"
 #include "WinDrives.h"
+#include "WindowsOnScreen.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -32,13 +33,14 @@ constexpr const char* CopyExportShotVariable = "DEVODIR_COPY_EXPORT_SHOT";
 class CopyExportShotChild : private uitest::ProgramSkin, public transfertest::TransferJobs
 {
 protected:
-    // The window as the screen shows it.
+    // The window as the screen shows it; a null picture when the windows
+    // did not come on the screen.
     static QImage Grab(QWidget& window)
     {
-        for (int i = 0; i < 30; ++i) {
-            QCoreApplication::processEvents();
-            ::usleep(10000);
-        }
+        const ::testing::AssertionResult shown = devodirtest::WaitUntilOnScreen();
+        EXPECT_TRUE(shown);
+        if (!shown)
+            return QImage();
         QScreen* screen = QGuiApplication::primaryScreen();
         return screen->grabWindow(0, window.x(), window.y(), window.width(), window.height())
             .toImage()

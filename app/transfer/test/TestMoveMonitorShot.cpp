@@ -7,6 +7,7 @@
 
 #include "../../skin/test/ProgramSkinSupport.h"
 #include "ReviewPictures.h"
+#include "WindowsOnScreen.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -45,10 +46,7 @@ TEST_F(MoveMonitorShotChild, DISABLED_ThreeRowsTheSendingOneFramed)
     shown.move(20, 20);
     shown.Show();
     tree.setFocus();
-    for (int i = 0; i < 50; ++i) {
-        QCoreApplication::processEvents();
-        ::usleep(10000);
-    }
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(nullptr, screen);
     const QImage shot = screen->grabWindow(0, 20, 20, 944, 563).toImage().convertToFormat(QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 
 #include "MprExportTestSupport.h"
 #include "../../skin/test/ProgramSkinSupport.h"
+#include "WindowsOnScreen.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -69,11 +70,7 @@ TEST_F(MprExportShotChild, DISABLED_TheDialogOverTheDemoViews)
     addNode("Befundstation", "BEFUND", 11112);
     dialog->move(312, 186);
     dialog->Show();
-    for (int i = 0; i < 30; ++i) {
-        QCoreApplication::processEvents();
-        ::usleep(10000);
-    }
-    ASSERT_EQ(rows().size(), 3u);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen([&] { return rows().size() == 3u; }, "the dialog's three rows"));
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     EXPECT_TRUE(shot.save(QString::fromStdString(out), "PNG"));
     dialog->Hide();

@@ -9,6 +9,7 @@
 #include "ReviewPictures.h"
 #include "TSCSendStatus.h"
 #include "TSecCapture.h"
+#include "WindowsOnScreen.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -62,10 +63,7 @@ TEST_F(SecondaryCaptureShotChild, DISABLED_NodeRowsAndAFailedStore)
         status.move(660, 10);
         capture.Show();
         status.Show();
-        for (int i = 0; i < 50; ++i) {
-            QCoreApplication::processEvents();
-            ::usleep(10000);
-        }
+        ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
         QScreen* screen = QGuiApplication::primaryScreen();
         ASSERT_NE(nullptr, screen);
         const QImage shot = screen->grabWindow(0, 10, 10, 1152, 597).toImage().convertToFormat(QImage::Format_RGB32);

@@ -11,6 +11,7 @@
 #include "TDicomDump.h"
 #include "TImage.h"
 #include "TVPSelFrm.h"
+#include "WindowsOnScreen.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -109,7 +110,8 @@ TEST(MenuBandCommandsXvfbChild, DISABLED_ClicksViewportAndDump)
     ASSERT_EQ(1U, dumps.size());
     EXPECT_EQ(QPoint(960 - dumps[0]->width() / 2, 540 - dumps[0]->height() / 2), dumps[0]->pos());
 
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
+    const QImage shot = devodirtest::GrabScreen();
     EXPECT_TRUE(shot.save(QString::fromStdString(out), "PNG"));
     ChangeCWForm = nullptr;
     VPSelFrm = nullptr;

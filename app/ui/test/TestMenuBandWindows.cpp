@@ -22,6 +22,7 @@
 #include "TVPSelFrm.h"
 #include "TVersions.h"
 #include "WindowPlacement.h"
+#include "WindowsOnScreen.h"
 
 #include <QApplication>
 
@@ -288,10 +289,11 @@ TEST_F(CommandFixture, EachTestFormPressMakesAFormThatItsCloseFrees)
             form->Close();
         }
     }
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::processEvents();
+    // A closed form is deleted later, by the event loop.
+    EXPECT_TRUE(devodirtest::PumpEventsUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+        return testForms() == before;
+    })) << "the closed test forms were not deleted";
     EXPECT_EQ(before, testForms());
 }
 

@@ -20,6 +20,7 @@
 #include "TNavigationForm.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWTOPFORM_R.h"
+#include "WindowsOnScreen.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -810,9 +811,8 @@ TEST_F(SeriesImageOperations, DISABLED_ScreenChild)
     std::filesystem::create_directories(folder);
     const auto shot = [&](const std::string& name, Corner expected) {
         viewer->RepaintTiles(0, true);
-        for (int k = 0; k < 20; ++k)
-            QCoreApplication::processEvents();
-        const QImage grabbed = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_TRUE(devodirtest::WaitUntilOnScreen()) << name;
+        const QImage grabbed = devodirtest::GrabScreen();
         EXPECT_TRUE(grabbed.save(QString::fromStdString((folder / ("image-ops-" + name + ".png")).string())));
         const QRect tile(viewer->PAN_TEMP_1->mapToGlobal(QPoint(0, 0)), viewer->PAN_TEMP_1->size());
         EXPECT_EQ(MarkerQuadrant(grabbed, tile), static_cast<int>(expected)) << name;

@@ -68,7 +68,7 @@ TEST_F(AnnotationGesturesShotChild, DISABLED_DrawsEveryMeasurementAndAText)
     addLayerText("Befund Wirbelkörper", 8, 112);
     store.GetSerieBilder(Slot)->ShowPRGraphics = true;
     viewer->RepaintTiles(0, true);
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     ASSERT_TRUE(viewertest::saveScreenArea(GestureShotArea, out));
 }

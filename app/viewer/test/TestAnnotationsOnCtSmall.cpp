@@ -310,7 +310,7 @@ TEST_F(AnnotationShapesShotChild, DISABLED_EveryShapeOnCtSmall)
     viewer->OverlayTextOn = true;
     viewer->ClearTileBitmaps();
     viewer->RepaintTiles(0, true);
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     ASSERT_TRUE(viewertest::saveScreenArea(AnnotationShotArea, out));
 }

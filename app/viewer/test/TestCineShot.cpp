@@ -27,17 +27,6 @@ using viewertest::ScopedGlobal;
 
 constexpr const char* CineShotVariable = "DEVODIR_CINE_SHOT";
 
-// Serves the playback's hand-offs and the events for a while.
-void serveFor(int32_t milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds) {
-        ServeSentMessages();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-}
-
 class CineRealImages : public floatingtest::FloatingWindows
 {
 };
@@ -99,8 +88,16 @@ TEST_F(CineShotChild, DISABLED_ATwoByTwoViewerPlaysBesideTheCineForm)
     cine.cbAutoSpeed->setChecked(false);
     cine.Speed->SetPosition(49);
     cine.SpeedChange(49);
+    const int32_t firstPosition = viewer->ScrollBar1->Position();
     cine.SpeedButton27->click();
-    serveFor(700);
+    // The cine's thread hands each step to the window thread as a sent
+    // message; a step moves the viewer's scroll bar.
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen(
+        [&] {
+            ServeSentMessages();
+            return viewer->ScrollBar1->Position() != firstPosition;
+        },
+        "a step of the cine"));
     ASSERT_TRUE(viewer->CineRunning);
 
     QScreen* screen = QGuiApplication::primaryScreen();

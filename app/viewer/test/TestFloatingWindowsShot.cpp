@@ -36,11 +36,11 @@ TEST_F(FloatingWindowsShotChild, DISABLED_MagnifierOverFourTilesAndThePaletteEdi
     ScopedGlobal<TCustomPal*> shown{CustomPal, &editor};
     editor.move(700, 40);
     editor.Show();
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     openMagnifier(viewer, QPoint(150, 150));
     ASSERT_TRUE(magnifier->isVisible());
     drag(viewer, viewer->PAN_TEMP_1->mapFromGlobal(global(viewer, QPoint(120, 120), 4)));
-    viewertest::settle(400);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     ASSERT_TRUE(viewertest::saveScreenArea(QRect(0, 0, 1100, 720), out));
 

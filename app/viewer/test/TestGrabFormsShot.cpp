@@ -101,7 +101,7 @@ TEST_F(AnnotationGrabShotChild, DISABLED_DistanceHalfDraggedBesideTheForms)
     TMeasurement measurement(nullptr);
     measurement.Show();
     measurement.move(MeasurementPlace);
-    viewertest::settle(400);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     ASSERT_TRUE(viewertest::saveScreenArea(GrabShotArea, out));
 }

@@ -267,7 +267,7 @@ protected:
         viewer->OverlayTextOn = true;
         viewer->ClearTileBitmaps();
         viewer->RepaintTiles(0, true);
-        viewertest::settle(300);
+        ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
         ASSERT_TRUE(viewertest::saveScreenArea(MeasurementShotArea, out));
     }
 };

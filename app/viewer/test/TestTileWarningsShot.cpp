@@ -39,7 +39,7 @@ TEST_F(EveryOverlayShotChild, DISABLED_SingleTileWithEveryOverlay)
     viewer->PaletteBarOn = true;
     viewer->ClearTileBitmaps();
     viewer->RepaintTiles(0, true);
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     ASSERT_TRUE(viewertest::saveScreenArea(EveryOverlayShotArea, out));
 }

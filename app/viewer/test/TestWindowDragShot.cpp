@@ -71,7 +71,7 @@ TEST_F(WindowDragShotChild, DISABLED_DragsTheWindowWithTheDensityWindowShown)
     ScopedGlobal<TDensityForm*> shown{DensityForm, &densityWindow};
     densityWindow.move(590, 40);
     densityWindow.Show();
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
 
     // 60 pixels right and 40 up from a point in the soft tissue: a brighter,
     // narrower window (centre 40 + 46, width 400 - 62).
@@ -82,7 +82,7 @@ TEST_F(WindowDragShotChild, DISABLED_DragsTheWindowWithTheDensityWindowShown)
     drag(viewer, start + QPoint(60, -40));
     ASSERT_TRUE(viewer->WindowDrag);
     EXPECT_EQ(window(1), std::make_pair(86, 338));
-    viewertest::settle(300);
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     EXPECT_EQ(densityWindow.labViewportX->text(), QString::number(start.x() + 60));
     EXPECT_NE(densityWindow.labDensity->text(), QString("N/A"));
     EXPECT_NE(densityWindow.labDensity->text(), QString("-1"));

@@ -6,6 +6,7 @@
 // tests' child run on an X server of its own (Xvfb).
 
 #include "DevodirTestSupport.h"
+#include "WindowsOnScreen.h"
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
@@ -15,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QColor>
@@ -106,24 +106,13 @@ struct ViewerInFrame {
     TFORM_MAIN* viewer = nullptr;   // owned by the frame
 };
 
-// Lets the event loop run for a while, so that windows shown or moved are
-// painted before the screen is grabbed.
-inline void settle(int32_t milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
 // A screenshot child's picture: the X server's screen within `area`, saved
 // as PNG at `path` (the file its parent named).
 inline ::testing::AssertionResult saveScreenArea(const QRect& area, const char* path)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
+    if (QGuiApplication::primaryScreen() == nullptr)
         return ::testing::AssertionFailure() << "no screen";
-    const QImage shot = screen->grabWindow(0).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+    const QImage shot = devodirtest::GrabScreen().copy(area);
     if (!shot.save(QString::fromLocal8Bit(path), "PNG"))
         return ::testing::AssertionFailure() << "cannot save " << path;
     return ::testing::AssertionSuccess();
