@@ -102,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
         HandOverFolderCase{"RealImage", HandOverFolderCase::Content::CtImage,
                            "Import of %s: ", " opened", ""},
         HandOverFolderCase{"Empty", HandOverFolderCase::Content::Empty, "Import of %s: no series to show", "",
-                           "Keine lesbaren Bilder in:  "},
+                           "wurde kein Bild gefunden, das geöffnet werden kann."},
         HandOverFolderCase{"Missing", HandOverFolderCase::Content::Missing, "Handed-over folder not found: %s", "",
                            "Verzeichnis nicht gefunden:  "}),
     [](const ::testing::TestParamInfo<HandOverFolderCase>& info) { return std::string(info.param.name); });

@@ -95,7 +95,10 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
     // A press where the last gesture ended, with no move since, finds the
     // annotation under it as a move there would have: the release gave the
     // saved tool back, and no hover has put the select tool in its place.
-    if (button == Qt::LeftButton && AutoChangeSelectTool && CurrentMouseTool != 50 &&
+    // Only there: a press elsewhere (a new line begun on an earlier one's
+    // end) draws with the tool the user chose.
+    const bool whereLastReleased = m_lastRelease.Tile == tile && m_lastRelease.X == x && m_lastRelease.Y == y;
+    if (button == Qt::LeftButton && whereLastReleased && AutoChangeSelectTool && CurrentMouseTool != 50 &&
         CurrentAnnotation == nullptr && LastDrawPoint.X == -1 && LastDrawPoint.Y == -1 && !CineRunning &&
         !shift.Contains(ssCtrl) && AnnotationUnderPointer(tile, x, y) != nullptr)
         HoverSelectTool(tile, false, x, y);
@@ -352,6 +355,8 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
         m_deferredRelease = DeferredRelease{tile, button, shift, x, y};
         return;
     }
+    if (button == Qt::LeftButton)
+        m_lastRelease = ReleasePoint{tile, x, y};
     if (m_zoomHeld.Running && button == Qt::LeftButton)
         EndZoomWhileHeld();
     // No gesture keeps the pointer captured past its release.
