@@ -285,6 +285,8 @@ public:
     void addSQLStatement(const TQVString& statement) override { kept.push_back(statement); }
     size_t queuedStatementCount() override { return kept.size(); }
     void addQuery(IQVDataset* query) override { m_real->addQuery(query); }
+    // Connected as the real one is: only its statements stall.
+    bool isConnected() override { return m_real->isConnected(); }
 
     std::vector<TQVString> kept;
 
