@@ -384,13 +384,15 @@ private:
     };
     int32_t m_pressDepth = 0;
     std::optional<DeferredRelease> m_deferredRelease;
-    // Where the last left release on a tile was: a press at the very same
-    // point, with no move since, is taken where that gesture ended.
+    // Where the last left release on a tile was and whether it ended a
+    // gesture of the select tool: a press at the very same point, with no
+    // move since, is taken where that gesture ended.
     struct ReleasePoint
     {
         TImage* Tile = nullptr;
         int32_t X = -1;
         int32_t Y = -1;
+        bool SelectTool = false;
     };
     ReleasePoint m_lastRelease;
 

@@ -95,9 +95,11 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
     // A press where the last gesture ended, with no move since, finds the
     // annotation under it as a move there would have: the release gave the
     // saved tool back, and no hover has put the select tool in its place.
-    // Only there: a press elsewhere (a new line begun on an earlier one's
-    // end) draws with the tool the user chose.
-    const bool whereLastReleased = m_lastRelease.Tile == tile && m_lastRelease.X == x && m_lastRelease.Y == y;
+    // Only after a move of the select tool and only there: a press
+    // elsewhere, or after a drawing (a new line begun on an earlier one's
+    // end), draws with the tool the user chose.
+    const bool whereLastReleased = m_lastRelease.SelectTool && m_lastRelease.Tile == tile &&
+                                   m_lastRelease.X == x && m_lastRelease.Y == y;
     if (button == Qt::LeftButton && whereLastReleased && AutoChangeSelectTool && CurrentMouseTool != 50 &&
         CurrentAnnotation == nullptr && LastDrawPoint.X == -1 && LastDrawPoint.Y == -1 && !CineRunning &&
         !shift.Contains(ssCtrl) && AnnotationUnderPointer(tile, x, y) != nullptr)
@@ -356,7 +358,7 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
         return;
     }
     if (button == Qt::LeftButton)
-        m_lastRelease = ReleasePoint{tile, x, y};
+        m_lastRelease = ReleasePoint{tile, x, y, CurrentMouseTool == 50};
     if (m_zoomHeld.Running && button == Qt::LeftButton)
         EndZoomWhileHeld();
     // No gesture keeps the pointer captured past its release.
