@@ -140,7 +140,8 @@ function(devodir_tests target)
 endfunction()
 
 # devodir_discover_tests(<target> [WORKING_DIRECTORY <dir>] [LABEL <label>] [NO_QT]
-#                        [RUN_SERIAL] [VARIANT <name>] [ENVIRONMENT <NAME=value>...])
+#                        [RUN_SERIAL] [VARIANT <name>] [CASES_PER_SHARD <n>]
+#                        [ENVIRONMENT <NAME=value>...])
 # registers a GoogleTest executable's cases with CTest once it is linked: every
 # shard of about DEVODIR_CASES_PER_SHARD cases runs as one process with
 # GoogleTest's sharding variables (see DevodirShardTests.cmake). A failing
@@ -148,10 +149,16 @@ endfunction()
 # --gtest_filter. The shards run offscreen with the source tree's data folder,
 # unless NO_QT, and with the given variables (generator expressions allowed).
 # A VARIANT registers the cases once more, named <target>[<name>].
+# CASES_PER_SHARD makes shards of slow cases smaller, so that each shard stays
+# well inside the test timeout.
 set(DEVODIR_CASES_PER_SHARD 40 CACHE STRING "GoogleTest cases run in one test process")
 set(DEVODIR_SHARD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DevodirShardTests.cmake)
 function(devodir_discover_tests target)
-  cmake_parse_arguments(ARG "NO_QT;RUN_SERIAL" "WORKING_DIRECTORY;LABEL;VARIANT" "ENVIRONMENT" ${ARGN})
+  cmake_parse_arguments(ARG "NO_QT;RUN_SERIAL" "WORKING_DIRECTORY;LABEL;VARIANT;CASES_PER_SHARD" "ENVIRONMENT"
+                        ${ARGN})
+  if(NOT ARG_CASES_PER_SHARD)
+    set(ARG_CASES_PER_SHARD ${DEVODIR_CASES_PER_SHARD})
+  endif()
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
@@ -182,7 +189,7 @@ function(devodir_discover_tests target)
             -D TEST_EXECUTABLE=$<TARGET_FILE:${target}>
             -D TEST_WORKING_DIR=${ARG_WORKING_DIRECTORY}
             -D CTEST_FILE=${ctest_file}
-            -D CASES_PER_SHARD=${DEVODIR_CASES_PER_SHARD}
+            -D CASES_PER_SHARD=${ARG_CASES_PER_SHARD}
             -D TEST_LABEL=${ARG_LABEL}
             -D TEST_ENVIRONMENT=${environment}
             -D TEST_ENV_MODIFICATION=${modification}
