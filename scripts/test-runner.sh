@@ -133,7 +133,8 @@ run_tests() {
 # named in the final sections on standard input; empty when none is.
 _listed_cases() {
   local programs
-  programs="$(cut -f1 | _matching -E '^[A-Za-z0-9_]+:[0-9]+/[0-9]+$' | cut -d: -f1 | sort -u)"
+  # A variant's shards are named "<program>[<variant>]:<index>/<count>".
+  programs="$(cut -f1 | _matching -E '^[A-Za-z0-9_]+(\[[A-Za-z0-9_]+\])?:[0-9]+/[0-9]+$' | cut -d: -f1 | sort -u)"
   [ -z "$programs" ] && return 0
   find "$1" -name '*_shards.cmake' -exec cat {} + |
     awk -v wanted="$(paste -sd ' ' <<<"$programs")" '
