@@ -155,6 +155,10 @@ void TFORM_MAIN::ToolExecutionTimerTimer()
         releaseCapture();
         ClearRightPressPoint();
         SaveCurrentTool();
+        // Whether a press became a hold or a drag decides what the user
+        // sees next; the line tells which it was.
+        QV_LOG(QV_LOG_DEBUG,
+               "Button held still: tool " << tool << " started at " << press.X << "," << press.Y);
         switch (tool) {
         case 24:
             SetMouseStatus(24, nullptr);
