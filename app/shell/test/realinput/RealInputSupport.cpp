@@ -127,6 +127,14 @@ bool WaitUntil(const std::function<bool()>& done, double seconds, int pollMillis
     }
 }
 
+size_t Occurrences(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
 std::string SavePicture(const QImage& picture, const std::string& name)
 {
     const fs::path folder = buildFolder() / "screenshots" / "realinput";
@@ -177,7 +185,7 @@ XDisplay::XDisplay()
     ::close(pipeEnds[1]);
     std::string number;
     pollfd waiting{pipeEnds[0], POLLIN, 0};
-    while (m_server > 0 && ::poll(&waiting, 1, 20000) > 0) {
+    while (m_server > 0 && ::poll(&waiting, 1, static_cast<int>(WaitSeconds * 1000)) > 0) {
         char c = 0;
         if (::read(pipeEnds[0], &c, 1) != 1 || c == '\n')
             break;
@@ -220,7 +228,7 @@ bool XDisplay::startWindowManager(const std::string& program)
                 XFree(data);
             return read == Success && count == 1;
         },
-        20);
+        WaitSeconds);
     if (managing)
         m_windowManager = program;
     return managing;
@@ -627,24 +635,14 @@ bool ProgramRun::waitForLog(const std::string& text, double seconds)
 
 bool ProgramRun::waitForLogCount(const std::string& text, size_t count, double seconds)
 {
-    return waitForLogWhere(
-        [&](const std::string& log) {
-            size_t found = 0;
-            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-                ++found;
-            return found >= count;
-        },
-        seconds);
+    return waitForLogWhere([&](const std::string& log) { return Occurrences(log, text) >= count; }, seconds);
 }
 
 bool ProgramRun::waitForStudy(double seconds)
 {
     return waitForLogWhere(
         [](const std::string& log) {
-            static const std::string key = "LoadSerie (number of files: ";
-            int loads = 0;
-            for (size_t at = log.find(key); at != std::string::npos; at = log.find(key, at + 1))
-                ++loads;
+            const size_t loads = Occurrences(log, "LoadSerie (number of files: ");
             // The start's sequence selects the viewport of the last series
             // it loaded as its last step: a click before that loses its
             // selection.
@@ -791,6 +789,18 @@ std::optional<QPoint> NavigationWindowAt(const QImage& screen)
     if (count < fewestPanelPixels)
         return std::nullopt;
     return corner - QPoint(0, panelTop);
+}
+
+bool BandShown(const QImage& screen)
+{
+    constexpr int belowTheTabs = 85;
+    int teal = 0;
+    for (int x = 0; x < screen.width(); ++x) {
+        const QRgb p = screen.pixel(x, belowTheTabs);
+        teal +=
+            qGreen(p) >= 45 && qGreen(p) <= 130 && qRed(p) <= qGreen(p) - 15 && qBlue(p) >= qGreen(p) - 20;
+    }
+    return teal > 900;
 }
 
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area)

@@ -5,6 +5,8 @@
 // grabs of the screen, and bounded waits on the program's log and on pixels.
 // The mouse checks of later features use the same pieces.
 
+#include "DevodirTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -24,9 +26,17 @@ namespace realinput {
 constexpr int ScreenWidth = 1920;
 constexpr int ScreenHeight = 1080;
 
+// How long a check waits for what the program is to show or log before it
+// fails: the shared bound of the test programs. Only a broken run waits that
+// long; a busy machine takes longer, never gives another picture.
+inline constexpr double WaitSeconds = static_cast<double>(devodirtest::WaitBound.count());
+
 // Polls `done` every `pollMilliseconds` until it holds or `seconds` pass;
 // whether it held.
 bool WaitUntil(const std::function<bool()>& done, double seconds, int pollMilliseconds = 100);
+
+// How often `part` stands in `text`.
+size_t Occurrences(const std::string& text, const std::string& part);
 
 // Where the pictures of a run go: <build>/screenshots/realinput/<name>.png.
 std::string SavePicture(const QImage& picture, const std::string& name);
@@ -236,6 +246,10 @@ QPoint MarkerCorner(const QImage& screen, const QRect& area);
 // headers and tab strip alone are far fewer); none while it is closed or
 // hidden under other windows.
 std::optional<QPoint> NavigationWindowAt(const QImage& screen);
+
+// Whether the menu band is down from the top edge: its dark teal across the
+// screen below its tabs.
+bool BandShown(const QImage& screen);
 
 // The count of pixels that differ between two pictures of the same size.
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area);

@@ -24,14 +24,6 @@ const QPoint OfflineButton(20 + 153 / 2, 292 + 36 / 2);
 constexpr const char* FailedAttempt = "ZAZ Connect failed";
 constexpr const char* StartEnded = "Start-up phase end of sequence";
 
-size_t Occurrences(const std::string& text, const std::string& part)
-{
-    size_t count = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
-        ++count;
-    return count;
-}
-
 TEST(RealInputOffline, OfflineArbeitenDuringTheStartLetsTheProgramGoOnWithoutTheServer)
 {
     ASSERT_TRUE(DesktopToolsInstalled());
@@ -57,7 +49,8 @@ TEST(RealInputOffline, OfflineArbeitenDuringTheStartLetsTheProgramGoOnWithoutThe
     // The supervisor tries again and the start-up waits for it.
     ASSERT_TRUE(run.waitForLogCount(FailedAttempt, 2, 90)) << logTail();
     std::optional<QRect> supervisor;
-    ASSERT_TRUE(WaitUntil([&] { return (supervisor = input.windowTitled(SupervisorTitle)).has_value(); }, 30))
+    ASSERT_TRUE(WaitUntil([&] { return (supervisor = input.windowTitled(SupervisorTitle)).has_value(); },
+                          WaitSeconds))
         << "the supervisor's window is not shown" << logTail();
     EXPECT_EQ(run.log().find(StartEnded), std::string::npos) << "the start-up went on without the server";
     SavePicture(display.grab(), "offline-supervisor-retries");
@@ -70,11 +63,12 @@ TEST(RealInputOffline, OfflineArbeitenDuringTheStartLetsTheProgramGoOnWithoutThe
     ASSERT_TRUE(run.waitForLog(StartEnded, 60)) << logTail();
     const size_t failedAtTheEnd = Occurrences(run.log(), FailedAttempt);
     std::optional<QRect> navigator;
-    ASSERT_TRUE(WaitUntil([&] { return (navigator = input.windowTitled(DownloadsTitle)).has_value(); }, 30))
+    ASSERT_TRUE(
+        WaitUntil([&] { return (navigator = input.windowTitled(DownloadsTitle)).has_value(); }, WaitSeconds))
         << "no navigation window on the downloads page" << logTail();
     EXPECT_LE((navigator->center() - QPoint(ScreenWidth / 2, ScreenHeight / 2)).manhattanLength(), 2)
         << navigator->x() << "," << navigator->y() << " " << navigator->width() << "x" << navigator->height();
-    EXPECT_TRUE(WaitUntil([&] { return !input.windowTitled(SupervisorTitle).has_value(); }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return !input.windowTitled(SupervisorTitle).has_value(); }, WaitSeconds))
         << "the supervisor's window is still shown";
     SavePicture(display.grab(), "offline-downloads-page");
 

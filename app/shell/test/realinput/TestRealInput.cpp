@@ -86,18 +86,6 @@ bool IsGrey(QRgb pixel)
     return std::abs(qRed(pixel) - qGreen(pixel)) <= 2 && std::abs(qGreen(pixel) - qBlue(pixel)) <= 2;
 }
 
-// The menu band's dark teal across the screen below its tabs.
-bool BandShown(const QImage& screen)
-{
-    int teal = 0;
-    for (int x = 0; x < screen.width(); ++x) {
-        const QRgb p = screen.pixel(x, 85);
-        teal +=
-            qGreen(p) >= 45 && qGreen(p) <= 130 && qRed(p) <= qGreen(p) - 15 && qBlue(p) >= qGreen(p) - 20;
-    }
-    return teal > 900;
-}
-
 // Pure yellow pixels on the outer band of an area: the selected viewport's frame.
 int FramePixels(const QImage& screen, const QRect& area)
 {
@@ -268,7 +256,7 @@ protected:
     // navigation window has painted its rows.
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return Joined(QuadrantMarkers(grab())) == AllFourSeries; }, 30))
+        ASSERT_TRUE(WaitUntil([&] { return Joined(QuadrantMarkers(grab())) == AllFourSeries; }, WaitSeconds))
             << Joined(QuadrantMarkers(grab()));
     }
 
@@ -277,7 +265,7 @@ protected:
     void selectTheLungViewport()
     {
         input->click(OnTheLungImage);
-        ASSERT_TRUE(WaitUntil([&] { return FramePixels(grab(), LungViewport) > 1000; }, 10))
+        ASSERT_TRUE(WaitUntil([&] { return FramePixels(grab(), LungViewport) > 1000; }, WaitSeconds))
             << "the lung viewport is not selected";
         stillScreen();
     }
@@ -337,13 +325,13 @@ TEST_F(RealInput, TheWheelAndTheUpArrowStepThroughTheLungSeries)
     ASSERT_EQ(MarkerIn(grab(), LungViewport), "3,1");
     input->wheel(2);
     QImage shown;
-    EXPECT_TRUE(WaitUntil([&] { return MarkerIn(shown = grab(), LungViewport) == "3,3"; }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return MarkerIn(shown = grab(), LungViewport) == "3,3"; }, WaitSeconds))
         << MarkerIn(shown, LungViewport);
     SavePicture(shown, "wheel-down-twice");
     // A person's next key comes once the screen shows the step.
     stillScreen();
     input->key("Up");
-    EXPECT_TRUE(WaitUntil([&] { return MarkerIn(shown = grab(), LungViewport) == "3,2"; }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return MarkerIn(shown = grab(), LungViewport) == "3,2"; }, WaitSeconds))
         << MarkerIn(shown, LungViewport);
     SavePicture(shown, "up-arrow");
     // The other viewports stay where they were.
@@ -366,8 +354,8 @@ TEST_F(RealInput, ARightDragSetsTheLungWindowTheWayThePointerGoes)
     for (int i = 1; i <= 10; ++i)
         input->moveTo(start + QPoint(20 * i, 12 * i));
     QImage during;
-    const bool changed =
-        WaitUntil([&] { return DifferentPixels(during = grab(), before, LungImageArea) > 5000; }, 10);
+    const bool changed = WaitUntil(
+        [&] { return DifferentPixels(during = grab(), before, LungImageArea) > 5000; }, WaitSeconds);
     SavePicture(during, "right-drag-during");
     input->release(3);
     const QImage after = stillScreen();
@@ -392,7 +380,7 @@ TEST_F(RealInput, ALeftDragCarriesTheLungViewportOntoTheTopogram)
     input->drag(1, OnTheLungImage, OnTheLungImage - QPoint(0, ScreenHeight / 2), 12);
     QImage after;
     const std::string swapped = "3,1 2,1 1,1 4,1";
-    EXPECT_TRUE(WaitUntil([&] { return Joined(QuadrantMarkers(after = grab())) == swapped; }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return Joined(QuadrantMarkers(after = grab())) == swapped; }, WaitSeconds))
         << Joined(QuadrantMarkers(after)) << (run->finished() ? " (the program ended)" : "") << logTail();
     SavePicture(after, "left-drag-after");
 }
@@ -411,12 +399,14 @@ TEST_F(RealInput, AMiddleDragPansTheLungImageWithThePointer)
     for (int i = 1; i <= 3; ++i)
         input->moveTo(OnTheLungImage + QPoint(-10 * i, 5 * i));
     QPoint was(-1, -1);
-    WaitUntil([&] { return (was = MarkerCorner(stillScreen(2), LungViewport)) != QPoint(-1, -1); }, 5);
+    WaitUntil([&] { return (was = MarkerCorner(stillScreen(2), LungViewport)) != QPoint(-1, -1); },
+              WaitSeconds);
     const QPoint move(-100, 50);
     for (int i = 1; i <= 5; ++i)
         input->moveTo(OnTheLungImage + QPoint(-30, 15) + move * i / 5);
     QPoint now(-1, -1);
-    const bool moved = WaitUntil([&] { return (now = MarkerCorner(grab(), LungViewport)) == was + move; }, 5);
+    const bool moved =
+        WaitUntil([&] { return (now = MarkerCorner(grab(), LungViewport)) == was + move; }, WaitSeconds);
     input->release(2);
     const QImage after = stillScreen();
     SavePicture(after, "middle-drag-after");
@@ -440,14 +430,14 @@ TEST_F(RealInput, PageDownWithEverySeriesShownKeepsThemAndTheNavigatorCountsThem
     // The navigation window is a pop-up that closes once it loses the
     // activation it had: closed first, so that only PageDown can bring it.
     input->click(*navigator + NavigatorClose);
-    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(grab()); }, 10))
+    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(grab()); }, WaitSeconds))
         << "the navigation window did not close";
     selectTheLungViewport();
     SavePicture(grab(), "page-down-selected");
     input->key("Next");
     // A page would show within the bound; here nothing may change, and
     // without a next page the navigation window shows.
-    WaitUntil([&] { return NavigationWindowAt(grab()).has_value(); }, 10);
+    WaitUntil([&] { return NavigationWindowAt(grab()).has_value(); }, WaitSeconds);
     WaitUntil([&] { return Joined(QuadrantMarkers(grab())) != AllFourSeries; }, 2);
     const QImage settled = stillScreen();
     SavePicture(settled, "page-down-after");
@@ -463,16 +453,17 @@ TEST_F(RealInput, TheTopEdgeShowsTheMenuBandAndItsCloseButtonEndsTheProgram)
     ASSERT_FALSE(BandShown(grab()));
     input->moveTo(QPoint(ScreenWidth / 2, 0));
     QImage shown;
-    EXPECT_TRUE(WaitUntil([&] { return BandShown(shown = grab()); }, 10)) << "no menu band at the top edge";
+    EXPECT_TRUE(WaitUntil([&] { return BandShown(shown = grab()); }, WaitSeconds))
+        << "no menu band at the top edge";
     SavePicture(shown, "menu-band-shown");
     input->moveTo(QPoint(ScreenWidth / 4, ScreenHeight / 2));
     QImage hidden;
-    EXPECT_TRUE(WaitUntil([&] { return !BandShown(hidden = grab()); }, 10)) << "the band stays";
+    EXPECT_TRUE(WaitUntil([&] { return !BandShown(hidden = grab()); }, WaitSeconds)) << "the band stays";
     SavePicture(hidden, "menu-band-hidden");
 
     // The band again, and its close button.
     input->moveTo(QPoint(ScreenWidth / 2, 0));
-    ASSERT_TRUE(WaitUntil([&] { return BandShown(grab()); }, 10));
+    ASSERT_TRUE(WaitUntil([&] { return BandShown(grab()); }, WaitSeconds));
     input->moveTo(QPoint(BandClose.x(), 30));
     input->click(BandClose);
     EXPECT_EQ(run->waitForExit(30), ProgramExitStatus) << logTail();
@@ -501,7 +492,7 @@ TEST_F(RealInput, ADistanceChosenInTheNavigatorIsDrawnWithALeftDrag)
     // few hundred pixels; a window drag instead of the tool would change the
     // whole image.
     QImage after;
-    WaitUntil([&] { return ChangedPixels(before, after = grab(), LungViewport) > 100; }, 10);
+    WaitUntil([&] { return ChangedPixels(before, after = grab(), LungViewport) > 100; }, WaitSeconds);
     after = stillScreen();
     SavePicture(after, "distance-after");
     const int changed = ChangedPixels(before, after, LungViewport);
@@ -547,7 +538,7 @@ TEST_F(RealInput, AnArrowIsDrawnGrabbedByItsEndMovedAndDeleted)
     input->drag(1, start, end);
     input->moveTo(QPoint(560, 980));
     QImage shown;
-    WaitUntil([&] { return AnnotationPixels(shown = grab(), Around(end)) > 10; }, 10);
+    WaitUntil([&] { return AnnotationPixels(shown = grab(), Around(end)) > 10; }, WaitSeconds);
     const QImage drawnArrow = stillScreen();
     SavePicture(drawnArrow, "arrow-drawn");
     EXPECT_GT(AnnotationPixels(drawnArrow, Around(start)), 10) << "no arrow at its start" << logTail();
@@ -561,7 +552,7 @@ TEST_F(RealInput, AnArrowIsDrawnGrabbedByItsEndMovedAndDeleted)
     input->moveTo(end);
     stillScreen(2);
     input->drag(1, end, moved);
-    WaitUntil([&] { return AnnotationPixels(shown = grab(), Around(end)) < 3; }, 10);
+    WaitUntil([&] { return AnnotationPixels(shown = grab(), Around(end)) < 3; }, WaitSeconds);
     const QImage movedArrow = stillScreen();
     SavePicture(movedArrow, "arrow-end-moved");
     EXPECT_LT(AnnotationPixels(movedArrow, Around(end)), 3) << "the end stayed where it was" << logTail();
@@ -580,7 +571,7 @@ TEST_F(RealInput, AnArrowIsDrawnGrabbedByItsEndMovedAndDeleted)
     input->press(1);
     stillScreen(2);
     input->key("Delete");
-    WaitUntil([&] { return AnnotationPixels(shown = grab(), drawn) < 20; }, 10);
+    WaitUntil([&] { return AnnotationPixels(shown = grab(), drawn) < 20; }, WaitSeconds);
     input->release(1);
     const QImage deleted = stillScreen();
     SavePicture(deleted, "arrow-deleted");
@@ -594,12 +585,13 @@ TEST_F(RealInput, ADoubleClickOnSeriesThreeShowsItInTheSelectedViewport)
     // The top-left viewport selected with a click.
     input->click(ViewportArea(0).center() - QPoint(200, 0));
     QImage selected;
-    EXPECT_TRUE(WaitUntil([&] { return FramePixels(selected = grab(), ViewportArea(0)) > 1000; }, 10));
+    EXPECT_TRUE(
+        WaitUntil([&] { return FramePixels(selected = grab(), ViewportArea(0)) > 1000; }, WaitSeconds));
     const std::optional<QPoint> navigator = NavigationWindowAt(stillScreen());
     ASSERT_TRUE(navigator.has_value()) << "no navigation window";
     input->doubleClick(*navigator + SeriesRowText[2]);
     QImage after;
-    EXPECT_TRUE(WaitUntil([&] { return QuadrantMarkers(after = grab())[0] == "3,1"; }, 15))
+    EXPECT_TRUE(WaitUntil([&] { return QuadrantMarkers(after = grab())[0] == "3,1"; }, WaitSeconds))
         << Joined(QuadrantMarkers(after));
     SavePicture(after, "double-click-series-3");
 }
@@ -611,7 +603,7 @@ TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWin
     ASSERT_TRUE(navigator.has_value()) << "no navigation window";
     input->click(*navigator + NavigatorClose);
     QImage closed;
-    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(closed = grab()); }, 10))
+    ASSERT_TRUE(WaitUntil([&] { return !NavigationWindowAt(closed = grab()); }, WaitSeconds))
         << "the navigation window did not close";
     SavePicture(closed, "right-click-before");
     const QRect topLeft = ViewportArea(0);
@@ -619,7 +611,8 @@ TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWin
 
     input->click(topLeft.center() - QPoint(200, 0), 3);
     QImage after;
-    WaitUntil([&] { return FramePixels(after = grab(), topLeft) > 1000 && NavigationWindowAt(after); }, 10);
+    WaitUntil([&] { return FramePixels(after = grab(), topLeft) > 1000 && NavigationWindowAt(after); },
+              WaitSeconds);
     after = stillScreen();
     SavePicture(after, "right-click-after");
     EXPECT_GT(FramePixels(after, topLeft), 1000) << "the tile is not selected";
@@ -651,7 +644,8 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
     SavePicture(grab(), "keyboard-form-group");
     input->click(*navigator + QPoint(570, 210));
     std::optional<QRect> shown;
-    ASSERT_TRUE(WaitUntil([&] { return (shown = input->windowTitled("Tastaturbelegung")).has_value(); }, 10))
+    ASSERT_TRUE(
+        WaitUntil([&] { return (shown = input->windowTitled("Tastaturbelegung")).has_value(); }, WaitSeconds))
         << "no form \"Tastaturbelegung\"" << logTail();
     const QImage keyboard = stillScreen();
     SavePicture(keyboard, "keyboard-form-cfg1");
@@ -726,7 +720,7 @@ TEST_F(RealInput, F8OpensTheMprViewsOfTheLungSeriesAndDragsOfTheControlMoveTheir
     // this way while the band is hidden.
     input->key("F8");
     QImage opened;
-    ASSERT_TRUE(WaitUntil([&] { return ControlCentre(opened = grab()) != QPoint(-1, -1); }, 30))
+    ASSERT_TRUE(WaitUntil([&] { return ControlCentre(opened = grab()) != QPoint(-1, -1); }, WaitSeconds))
         << "no MPR control on the source view" << logTail();
     opened = stillScreen(5);
     SavePicture(opened, "mpr-opened");
@@ -754,7 +748,7 @@ TEST_F(RealInput, F8OpensTheMprViewsOfTheLungSeriesAndDragsOfTheControlMoveTheir
     const QPoint move(-60, -40);
     input->drag(1, pressed, pressed + move, 12);
     QImage moved;
-    WaitUntil([&] { return ControlCentre(moved = grab()) == centre + move; }, 15);
+    WaitUntil([&] { return ControlCentre(moved = grab()) == centre + move; }, WaitSeconds);
     moved = stillScreen(5);
     SavePicture(moved, "mpr-centre-dragged");
     const QPoint movedCentre = ControlCentre(moved);
@@ -772,7 +766,7 @@ TEST_F(RealInput, F8OpensTheMprViewsOfTheLungSeriesAndDragsOfTheControlMoveTheir
     stillScreen(2);
     input->drag(1, top, top + QPoint(100, 15), 12);
     QImage across;
-    WaitUntil([&] { return ControlCentre(across = grab()).x() == movedCentre.x() + 100; }, 15);
+    WaitUntil([&] { return ControlCentre(across = grab()).x() == movedCentre.x() + 100; }, WaitSeconds);
     across = stillScreen(5);
     SavePicture(across, "mpr-line-dragged");
     EXPECT_EQ(ControlCentre(across), movedCentre + QPoint(100, 0)) << logTail();

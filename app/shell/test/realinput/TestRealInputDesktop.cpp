@@ -70,7 +70,7 @@ class RealInputDesktop : public DemoProgramTest
   protected:
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) == "3,1"; }, 30))
+        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) == "3,1"; }, WaitSeconds))
             << "the lung series is not shown";
     }
 
@@ -85,7 +85,8 @@ class RealInputDesktop : public DemoProgramTest
 TEST_F(RealInputDesktop, TheNavigationWindowIsSeenAboveTheViewersFromTheStart)
 {
     QImage shown;
-    EXPECT_TRUE(WaitUntil([&] { return NavigationWindowAt(shown = display->grab()).has_value(); }, 15))
+    EXPECT_TRUE(
+        WaitUntil([&] { return NavigationWindowAt(shown = display->grab()).has_value(); }, WaitSeconds))
         << "the navigation window is not seen" << Stacking(*display);
     SavePicture(shown, "desktop-start");
 }
@@ -102,7 +103,7 @@ TEST_F(RealInputDesktop, EveryRightClickOnAViewerBringsTheOpenNavigationWindowOv
     int open = 0;
     for (int i = 0; i < Clicks; ++i) {
         input->click(clicked, 3);
-        if (!WaitUntil([&] { return navigatorOver(bottomRight); }, 10)) {
+        if (!WaitUntil([&] { return navigatorOver(bottomRight); }, WaitSeconds)) {
             SavePicture(display->grab(), "desktop-right-click-missed-" + std::to_string(i));
             continue;
         }
@@ -124,7 +125,7 @@ TEST_F(RealInputDesktop, EveryRightClickOnAViewerBringsTheOpenNavigationWindowOv
 TEST_F(RealInputDesktop, TheClickedViewerKeepsTheKeysBesideThePinnedNavigationWindow)
 {
     input->click(QPoint(1500, 250), 3);
-    ASSERT_TRUE(WaitUntil([&] { return navigatorOver(ViewportArea(1)); }, 10))
+    ASSERT_TRUE(WaitUntil([&] { return navigatorOver(ViewportArea(1)); }, WaitSeconds))
         << "the navigation window is not over the top right viewport" << Stacking(*display);
     const std::optional<QPoint> corner = NavigationWindowAt(stillScreen());
     ASSERT_TRUE(corner.has_value());
@@ -137,7 +138,8 @@ TEST_F(RealInputDesktop, TheClickedViewerKeepsTheKeysBesideThePinnedNavigationWi
     stillScreen();
     input->wheel(6);
     QImage shown;
-    ASSERT_TRUE(WaitUntil([&] { return MarkerIn(shown = display->grab(), LungViewport) == "3,7"; }, 10))
+    ASSERT_TRUE(
+        WaitUntil([&] { return MarkerIn(shown = display->grab(), LungViewport) == "3,7"; }, WaitSeconds))
         << MarkerIn(shown, LungViewport);
     // Three lifts of the tool windows: the user reads the image meanwhile.
     std::this_thread::sleep_for(std::chrono::seconds(3));
@@ -147,7 +149,8 @@ TEST_F(RealInputDesktop, TheClickedViewerKeepsTheKeysBesideThePinnedNavigationWi
     for (int i = 1; i <= 5; ++i) {
         const std::string previous = "3," + std::to_string(7 - i);
         input->key("Up");
-        if (!WaitUntil([&] { return MarkerIn(shown = display->grab(), LungViewport) == previous; }, 10)) {
+        if (!WaitUntil([&] { return MarkerIn(shown = display->grab(), LungViewport) == previous; },
+                       WaitSeconds)) {
             keyboard = input->focusedWindowTitle();
             break;
         }
@@ -180,8 +183,8 @@ TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSave
     SavePicture(stillScreen(), "desktop-hanging-group");
     input->click(*navigator + saveHangingEntry);
     std::optional<QRect> dialog;
-    ASSERT_TRUE(
-        WaitUntil([&] { return (dialog = input->windowTitled("Hängung speichern")).has_value(); }, 10))
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = input->windowTitled("Hängung speichern")).has_value(); },
+                          WaitSeconds))
         << "no dialog \"Hängung speichern\"" << logTail();
     stillScreen();
 
@@ -196,8 +199,8 @@ TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSave
     for (const std::string key : {"K", "n", "i", "e"})
         input->key(key);
     int typed = 0;
-    EXPECT_TRUE(
-        WaitUntil([&] { return (typed = DarkPixels(display->grab(suffixField))) > cursorOnly + 60; }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return (typed = DarkPixels(display->grab(suffixField))) > cursorOnly + 60; },
+                          WaitSeconds))
         << "the suffix field shows nothing typed (" << typed << " dark pixels, " << cursorOnly
         << " before); the keyboard is with \"" << input->focusedWindowTitle() << "\"";
     SavePicture(display->grab(*dialog), "desktop-hanging-typed");
@@ -210,7 +213,7 @@ TEST_F(RealInputDesktop, TheHangingSaveDialogTakesTypingAndSaysWhyNothingWasSave
                        "MessageBox [Hängung speichern] Die Hängung wurde nicht gespeichert: ") !=
                    std::string::npos;
         },
-        10))
+        WaitSeconds))
         << "no message that the hanging was not saved\n"
         << run->terminal();
     EXPECT_TRUE(run->log().find("Hanging not saved: ") != std::string::npos);

@@ -13,7 +13,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // A namespace of its own: the test programs are built in unity batches,
@@ -62,7 +61,7 @@ class RealInputMeasuring : public DemoProgramTest
 protected:
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return NavigationWindowAt(display->grab()).has_value(); }, 30))
+        ASSERT_TRUE(WaitUntil([&] { return NavigationWindowAt(display->grab()).has_value(); }, WaitSeconds))
             << "no navigation window";
     }
 
@@ -92,7 +91,7 @@ protected:
     {
         input->key("Delete");
         QImage shown;
-        WaitUntil([&] { return AnnotationColoured(shown = display->grab(), DrawingArea) < 20; }, 10);
+        WaitUntil([&] { return AnnotationColoured(shown = display->grab(), DrawingArea) < 20; }, WaitSeconds);
         input->release(1);
         const QImage deleted = stillScreen();
         SavePicture(deleted, picture);
@@ -144,11 +143,20 @@ TEST_F(RealInputMeasuring, AnAreaByClicksAloneIsOneClosedOutlineWithOneResult)
     const QImage before = stillScreen();
     ASSERT_EQ(LightTextLines(before, legend), 0) << "a legend before anything is measured";
     const std::vector<QPoint> corners = {{250, 700}, {450, 700}, {450, 900}, {250, 900}};
-    for (const QPoint& corner : corners) {
-        input->click(corner);
-        ::usleep(300000);
+    // Each click is taken before the next: a corner's click draws the edge
+    // from the corner before, and the last click on the first corner closes
+    // the outline.
+    input->click(corners.front());
+    for (size_t i = 1; i < corners.size(); ++i) {
+        input->click(corners[i]);
+        const QPoint middle = (corners[i - 1] + corners[i]) / 2;
+        ASSERT_TRUE(
+            WaitUntil([&] { return AnnotationColoured(display->grab(), Near(middle)) > 5; }, WaitSeconds))
+            << "no edge drawn to corner " << i << ": its click or the one before was not taken" << logTail();
     }
     input->click(corners.front());
+    EXPECT_TRUE(run->waitForLog("Annotation made: area", WaitSeconds))
+        << "the outline did not close" << logTail();
     input->moveTo(QPoint(560, 1000));
     const QImage measured = stillScreen();
     SavePicture(measured, "measuring-area-clicks");
@@ -218,13 +226,17 @@ TEST_F(RealInputMeasuring, TheMagnifierOpensForAButtonHeldStillAndThenMoved)
     const QPoint from(300, 760);
     const QPoint to(360, 800);
     input->moveTo(from);
+    const std::string held = "Button held still: ";
+    const size_t holdsBefore = Occurrences(run->log(), held);
     input->press(1);
-    // Held still past the delayed start, then moved.
-    ::usleep(700000);
+    // Held still until the program started the hold, then moved: a move
+    // before that is a drag of the image.
+    ASSERT_TRUE(run->waitForLogCount(held, holdsBefore + 1, WaitSeconds))
+        << "the press held still started no hold tool" << logTail();
     for (int step = 1; step <= 6; ++step)
         input->moveTo(from + (to - from) * step / 6);
     std::optional<QRect> window;
-    WaitUntil([&] { return (window = input->windowTitled("Lupe anzeigen")).has_value(); }, 10);
+    WaitUntil([&] { return (window = input->windowTitled("Lupe anzeigen")).has_value(); }, WaitSeconds);
     const QImage open = stillScreen(2);
     SavePicture(open, "measuring-magnifier-open");
     ASSERT_TRUE(window.has_value()) << "no magnifier" << logTail();
@@ -237,12 +249,12 @@ TEST_F(RealInputMeasuring, TheMagnifierOpensForAButtonHeldStillAndThenMoved)
     // move: its picture changes where it stands.
     const QRect inside = window->adjusted(20, 20, -20, -20);
     input->wheel(-3);
-    EXPECT_TRUE(WaitUntil([&] { return DifferentPixels(open, display->grab(), inside) > 5000; }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return DifferentPixels(open, display->grab(), inside) > 5000; }, WaitSeconds))
         << "the magnifier kept its picture after three wheel notches" << logTail();
     SavePicture(stillScreen(2), "measuring-magnifier-wheel");
     EXPECT_EQ(input->windowTitled("Lupe anzeigen"), window) << "the wheel moved the magnifier";
     input->release(1);
-    EXPECT_TRUE(WaitUntil([&] { return !input->windowTitled("Lupe anzeigen").has_value(); }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return !input->windowTitled("Lupe anzeigen").has_value(); }, WaitSeconds))
         << "the magnifier stayed after the release";
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
 }

@@ -52,9 +52,37 @@ const QRect RightLetter(939, 245, 19, 35);
 const QRect MarkerRowsTop(ImageLeft, 30, ImageRight - ImageLeft, 24);
 const QRect MarkerRowsBottom(ImageLeft, 486, ImageRight - ImageLeft, 24);
 
+// The band's strip of tabs and buttons at the top of the screen.
+const QRect BandArea(0, 0, ScreenWidth, 90);
+
 int Grey(QRgb pixel)
 {
     return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
+}
+
+// Whether the band shows its image tab's buttons: the third a red circle,
+// the fourth (horizontal) a purple cross, the fifth (vertical) an orange
+// ring; no other tab has these three there.
+bool ImageTabShown(const QImage& band)
+{
+    const auto count = [&](QPoint centre, const auto& colour) {
+        int found = 0;
+        for (int y = centre.y() - 15; y <= centre.y() + 11; ++y)
+            for (int x = centre.x() - 15; x <= centre.x() + 15; ++x)
+                found += colour(band.pixel(x, y));
+        return found;
+    };
+    const int step = VerticalButton.x() - HorizontalButton.x();
+    const QPoint third = HorizontalButton - QPoint(step, 0);
+    const auto red = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 110 && qBlue(p) < 110; };
+    const auto purple = [](QRgb p) { return qBlue(p) > 180 && qRed(p) > 100 && qGreen(p) < 120; };
+    const auto orange = [](QRgb p) {
+        return qRed(p) > 200 && qGreen(p) >= 100 && qGreen(p) <= 190 && qBlue(p) < 100;
+    };
+    constexpr int glyph = 100;
+    return count(third - QPoint(0, 2), red) > glyph &&
+           count(HorizontalButton - QPoint(0, 2), purple) > glyph &&
+           count(VerticalButton - QPoint(0, 2), orange) > glyph;
 }
 
 // The lit pixels of a letter box, cut to their bounding box.
@@ -122,26 +150,44 @@ class RealInputOrientation : public DemoProgramTest
 protected:
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, 30));
+        ASSERT_TRUE(
+            WaitUntil([&] { return MarkerIn(display->grab(), LungViewport) != "none"; }, WaitSeconds));
     }
     void settleAfterFocus() override { stillViewport(); }
     QImage stillViewport(double seconds = 3) { return still(LungViewport, seconds); }
 
     // The band shown from the top edge and its image tab chosen (the
     // navigation window gives way to the band); then one of its buttons
-    // when given. The pointer then leaves the band, which hides again.
+    // when given, and the lung viewport changed by it. The pointer then
+    // leaves the band, which hides again.
     void clickBandButton(std::optional<QPoint> button)
     {
+        const QImage before = display->grab(LungViewport);
         input->moveTo(QPoint(ScreenWidth / 2, 0));
-        WaitUntil([] { return false; }, 1.5);
+        ASSERT_TRUE(WaitUntil([&] { return BandShown(display->grab()); }, WaitSeconds))
+            << "no menu band at the top edge" << logTail();
         input->click(ImageTab);
-        WaitUntil([] { return false; }, 1.0);
+        QImage band;
+        ASSERT_TRUE(WaitUntil([&] { return ImageTabShown(band = display->grab(BandArea)); }, WaitSeconds))
+            << "the band does not show its image tab: " << SavePicture(band, "orientation-band-no-image-tab");
         if (button) {
             input->moveTo(*button);
             input->click(*button);
         }
         input->moveTo(OnTheLungImage + QPoint(0, 150));
-        WaitUntil([] { return false; }, 2.0);
+        ASSERT_TRUE(WaitUntil([&] { return !BandShown(display->grab()); }, WaitSeconds))
+            << "the band stays after the pointer left it";
+        // Either mirror moves what the image shows at its top edge or its
+        // left edge: the marker or the left orientation letter.
+        const auto mirrored = [&] {
+            const QImage now = display->grab(LungViewport);
+            return DifferentPixels(before, now, LeftLetter) + DifferentPixels(before, now, MarkerRowsTop) >
+                   50;
+        };
+        if (button) {
+            ASSERT_TRUE(WaitUntil(mirrored, WaitSeconds))
+                << "the lung image did not change after the band's button";
+        }
     }
 };
 
@@ -152,7 +198,7 @@ TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBot
     // band when the band is used; on a loaded machine the once-a-second
     // window order may lift it again before the band's click is read.
     for (int attempt = 0; attempt < 6 && Letter(stillViewport(), RightLetter).isNull(); ++attempt)
-        clickBandButton(std::nullopt);
+        ASSERT_NO_FATAL_FAILURE(clickBandButton(std::nullopt));
     const QImage before = stillViewport();
     SavePicture(before, "orientation-before");
     const QImage leftBefore = Letter(before, LeftLetter);
@@ -163,7 +209,7 @@ TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBot
     const int marker = WhitePixels(before, MarkerRowsTop);
     ASSERT_GT(marker, 500) << "no marker at the image's top";
 
-    clickBandButton(HorizontalButton);
+    ASSERT_NO_FATAL_FAILURE(clickBandButton(HorizontalButton));
     const QImage horizontal = stillViewport();
     SavePicture(horizontal, "orientation-horizontal");
     // Left and right changed places, top and bottom stayed.
@@ -172,7 +218,7 @@ TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBot
     EXPECT_TRUE(SameLetter(Letter(horizontal, LeftLetter), rightBefore)) << "the left letter did not follow";
     EXPECT_TRUE(SameLetter(Letter(horizontal, RightLetter), leftBefore)) << "the right letter did not follow";
 
-    clickBandButton(VerticalButton);
+    ASSERT_NO_FATAL_FAILURE(clickBandButton(VerticalButton));
     const QImage vertical = stillViewport();
     SavePicture(vertical, "orientation-horizontal-vertical");
     EXPECT_GT(BestMirroredShare(horizontal, vertical, LungViewport.height(), false), 0.97);
@@ -231,7 +277,7 @@ TEST_F(RealInputOrientation, F8sSmallViewsKeepTheirTextsApartAndTheObliqueViewIs
             return DifferentPixels(before, now, SmallViews[1]) > 20000 &&
                    WidestGap(now, SmallViews[1].adjusted(0, 3, 0, -300)) > 0;
         },
-        30))
+        WaitSeconds))
         << "no MPR views";
     const QImage last = still(QRect(0, 0, ScreenWidth, ScreenHeight), 5);
     SavePicture(last, "mpr-small-views");
@@ -306,16 +352,17 @@ TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAnd
     // Ctrl+P, the default key of "Bilder Drucken", opens the print window.
     input->key("ctrl+p");
     std::optional<QRect> window;
-    ASSERT_TRUE(WaitUntil([&] { return (window = input->windowTitled("Drucken")).has_value(); }, 15))
+    ASSERT_TRUE(WaitUntil([&] { return (window = input->windowTitled("Drucken")).has_value(); }, WaitSeconds))
         << "no print window";
     const QPoint at = window->topLeft();
-    ASSERT_TRUE(WaitUntil([&] { return Grey(display->grab().pixel(at + PageMargin)) > 100; }, 10))
+    ASSERT_TRUE(WaitUntil([&] { return Grey(display->grab().pixel(at + PageMargin)) > 100; }, WaitSeconds))
         << "the print window shows no page";
     const QImage empty = display->grab(*window);
 
     // The lung viewport carried onto the page with the left button.
     input->drag(1, OnTheLungImage + QPoint(0, 150), at + OnThePaper, 12);
-    ASSERT_TRUE(WaitUntil([&] { return DifferentPixels(empty, display->grab(*window), empty.rect()) > 5000; }, 15))
+    ASSERT_TRUE(WaitUntil([&] { return DifferentPixels(empty, display->grab(*window), empty.rect()) > 5000; },
+                          WaitSeconds))
         << "the page did not take the series";
     // The page settled before the print starts.
     SavePicture(still(*window, 5), "print-page");
@@ -324,7 +371,7 @@ TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAnd
     input->click(at + PrintButton);
     // A click the busy window let pass is given again; a started job logs
     // its printer's area first.
-    if (!run->waitForLog("Printer clip rect", 20))
+    if (!run->waitForLog("Printer clip rect", WaitSeconds))
         input->click(at + PrintButton);
     const bool printed = run->waitForLog("Print job done: ", 60);
     if (!printed)
@@ -334,9 +381,17 @@ TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAnd
     std::smatch found;
     ASSERT_TRUE(std::regex_search(log, found, std::regex("Print job done: .* to the file (\\S+\\.pdf)")));
     const std::string file = found[1];
-    // The message that tells where the pages went, closed with Return.
-    WaitUntil([] { return false; }, 1.0);
-    input->key("Return");
+    // The message that tells the user where the pages went (the run's
+    // message boxes are answered for it and written to the terminal).
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return run->terminal().find(
+                       "MessageBox [Devodir] Der Ausdruck wurde als PDF-Datei gespeichert:\n" + file) !=
+                   std::string::npos;
+        },
+        WaitSeconds))
+        << "no message where the pages went\n"
+        << run->terminal();
 
     const std::vector<QImage> pages = PdfPages(file);
     ASSERT_EQ(pages.size(), 1u) << file;

@@ -68,10 +68,11 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
 
     // The band comes in at the top edge; its settings button opens the dialog.
     input.moveTo(TopEdge);
-    ASSERT_TRUE(run.waitForLog("TopBottomMove", 10));
+    ASSERT_TRUE(run.waitForLog("TopBottomMove", WaitSeconds));
     input.click(SettingsButton);
     std::optional<QRect> dialog;
-    ASSERT_TRUE(WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, 10));
+    ASSERT_TRUE(
+        WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, WaitSeconds));
     const QPoint at = dialog->topLeft();
     const QPoint page = at + PageOrigin + QPoint(dialog->width() - DesignWidth, 0);
     input.click(at + TextSizeItem);
@@ -90,7 +91,8 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     run.restart(display);
     ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
     std::optional<QRect> navigation;
-    ASSERT_TRUE(WaitUntil([&] { return (navigation = input.windowTitled(DownloadsTitle)).has_value(); }, 20));
+    ASSERT_TRUE(WaitUntil([&] { return (navigation = input.windowTitled(DownloadsTitle)).has_value(); },
+                          WaitSeconds));
     // The window may still widen for the study's rows: its place is read
     // again until the size stored is the size it has.
     const bool storedAsShown = WaitUntil(
@@ -115,7 +117,7 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     EXPECT_GT(navigation->width(), DefaultNavigationWidthAtLargeText);
     // The top edge above the window still brings the band in.
     input.moveTo(QPoint(navigation->center().x(), 0));
-    EXPECT_TRUE(run.waitForLog("TopBottomMove", 10));
+    EXPECT_TRUE(run.waitForLog("TopBottomMove", WaitSeconds));
 }
 
 } // namespace textsizeinput

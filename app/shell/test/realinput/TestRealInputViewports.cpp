@@ -37,7 +37,7 @@ class RealInputViewports : public DemoProgramTest
 protected:
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return markers() == "1,1 2,1 3,1 4,1"; }, 30)) << markers();
+        ASSERT_TRUE(WaitUntil([&] { return markers() == "1,1 2,1 3,1 4,1"; }, WaitSeconds)) << markers();
     }
 
     std::string markers() const
@@ -65,7 +65,8 @@ protected:
         const std::string next = "3," + std::to_string(std::stoi(before.substr(2)) + 1);
         input->key("Down");
         QImage shown;
-        EXPECT_TRUE(WaitUntil([&] { return MarkerIn(shown = display->grab(), LungViewport) == next; }, 10))
+        EXPECT_TRUE(
+            WaitUntil([&] { return MarkerIn(shown = display->grab(), LungViewport) == next; }, WaitSeconds))
             << "the arrow key did not step: " << MarkerIn(shown, LungViewport) << ", the keyboard is with \""
             << input->focusedWindowTitle() << "\"";
         SavePicture(shown, picture);
@@ -83,7 +84,7 @@ TEST_F(RealInputViewports, EveryQuickDragOfAViewportOntoTheNextSwapsThem)
         const bool leftwards = i % 2 == 0;
         input->drag(1, leftwards ? right : left, leftwards ? left : right, 12);
         const std::string expected = std::string(leftwards ? "2,1 1,1" : "1,1 2,1") + " 3,1 4,1";
-        if (WaitUntil([&] { return markers() == expected; }, 5))
+        if (WaitUntil([&] { return markers() == expected; }, WaitSeconds))
             ++swapped;
         else
             SavePicture(display->grab(), "quick-drag-missed-" + std::to_string(i));
@@ -101,7 +102,8 @@ TEST_F(RealInputViewports, TheArrowKeysStepTheClickedViewerAfterTheNavigatorWasC
     const std::optional<QPoint> corner = navigator();
     ASSERT_TRUE(corner.has_value()) << "no navigation window";
     input->click(*corner + NavigatorClose);
-    ASSERT_TRUE(WaitUntil([&] { return !navigator(); }, 10)) << "the navigation window did not close";
+    ASSERT_TRUE(WaitUntil([&] { return !navigator(); }, WaitSeconds))
+        << "the navigation window did not close";
     expectDownStepsTheLungSeries("arrow-after-navigator-closed");
 }
 
@@ -135,9 +137,10 @@ TEST_F(RealInputViewports, ARightClickBringsTheOpenNavigatorOverTheViewportWithT
     input->click(topLeft.center() - QPoint(200, 0), 3);
     std::optional<QRect> shown;
     EXPECT_TRUE(WaitUntil(
-        [&] { return (shown = input->windowTitled(NavigatorTitle)) && topLeft.contains(shown->center()); }, 10))
+        [&] { return (shown = input->windowTitled(NavigatorTitle)) && topLeft.contains(shown->center()); },
+        WaitSeconds))
         << "the navigation window is not over the clicked viewport";
-    EXPECT_TRUE(WaitUntil([&] { return input->focusedWindowTitle() == NavigatorTitle; }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return input->focusedWindowTitle() == NavigatorTitle; }, WaitSeconds))
         << "the keyboard is with \"" << input->focusedWindowTitle() << "\"";
     SavePicture(stillScreen(), "right-click-open-navigator");
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
