@@ -126,6 +126,9 @@ std::string Joined(const std::vector<std::string>& texts)
     return joined;
 }
 
+// The program's line once its start's sequence has ended (at DEBUG).
+constexpr const char* StartEndedLine = "Start-up phase end of sequence";
+
 // Runs in the child only, on the X server the parent started: grabs the
 // screen until the four viewers show the four series, saves the last grab
 // and writes down the markers it read.
@@ -153,16 +156,31 @@ TEST(DemoStudyXvfbChild, DISABLED_WatchesTheScreen)
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     // The viewers show their images before the navigator repaints the rows
-    // of what they load: the picture kept is of the screen once settled.
+    // of what they load: the picture kept is of the screen once the program
+    // has logged the end of its start's sequence and two grabs in a row agree.
+    std::string settling;
     if (seen == expected) {
-        std::this_thread::sleep_for(std::chrono::seconds(2));
-        const QImage settled = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-        if (!settled.isNull())
-            last = settled;
+        const char* temp = std::getenv("TMPDIR");
+        bool ended = false;
+        bool still = false;
+        QImage previous;
+        while (!still && std::chrono::steady_clock::now() < giveUp) {
+            ended = ended || (temp != nullptr && LogUnder(temp).find(StartEndedLine) != std::string::npos);
+            const QImage now = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+            still = ended && !now.isNull() && now == previous;
+            previous = now;
+            if (!still)
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        if (still)
+            last = previous;
+        else
+            settling = ended ? "the screen kept changing\n"
+                             : std::string("no \"") + StartEndedLine + "\" in the log\n";
     }
     if (!last.isNull())
         last.save(QString::fromStdString(std::string(out) + ".png"), "PNG");
-    writeFile(out, "markers " + seen + "\n");
+    writeFile(out, "markers " + seen + "\n" + settling);
 }
 
 TEST(DemoStudyScreen, TheDemoScriptShowsTheStudyUnderXvfb)
@@ -193,8 +211,8 @@ TEST(DemoStudyScreen, TheDemoScriptShowsTheStudyUnderXvfb)
     // the X server get of their own: a fresh home, so the script makes its
     // work folder and the study from nothing.
     const auto replaced = [](const std::string& entry) {
-        for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=", "DISPLAY=",
-                                 "HOME=", "XDG_DATA_HOME=", "DEVODIR_BUILD_DIR="})
+        for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=",
+                                 "DISPLAY=", "HOME=", "XDG_DATA_HOME=", "DEVODIR_BUILD_DIR=", "KV_LOGLEVEL="})
             if (entry.rfind(name, 0) == 0)
                 return true;
         return false;
@@ -211,6 +229,7 @@ TEST(DemoStudyScreen, TheDemoScriptShowsTheStudyUnderXvfb)
     environment.push_back("DEVODIR_BUILD_DIR=" + build.string());
     environment.push_back("DEVODIR_UNATTENDED=1");
     environment.push_back("KV_LOGENABLED=1");
+    environment.push_back("KV_LOGLEVEL=DEBUG");
     environment.push_back("DEVODIR_RUN=" + (source / "scripts" / "run").string());
     environment.push_back("DEVODIR_TESTS=" + std::filesystem::canonical("/proc/self/exe").string());
     environment.push_back("DEVODIR_DEMO_XVFB_OUT=" + out);

@@ -31,6 +31,18 @@ namespace programtest {
 
 using namespace shelltest;
 
+// The text of the program's log in its temporary folder (TEMP/Devodir/Log),
+// empty while there is none.
+inline std::string LogUnder(const std::string& temp)
+{
+    std::error_code ignored;
+    std::string text;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(temp) / "Devodir" / "Log", ignored))
+        text += readFile(entry.path().string());
+    return text;
+}
+
 class ProgramRun
 {
 public:
@@ -81,15 +93,7 @@ public:
     std::string standardError() { return m_process.readAllStandardError().toStdString(); }
 
     // The text of the run's log (TEMP/Devodir/Log), empty while there is none.
-    std::string log() const
-    {
-        std::error_code ignored;
-        const std::filesystem::path folder = std::filesystem::path(temp.path()) / "Devodir" / "Log";
-        std::string text;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
-            text += readFile(entry.path().string());
-        return text;
-    }
+    std::string log() const { return LogUnder(temp.path()); }
 
     bool waitForLog(const std::string& line, int seconds = 60)
     {
