@@ -26,12 +26,11 @@ std::string blockBytes(HGLOBAL block)
 }
 
 // Waits until the workers have read `files` (they read on their own
-// threads), looking `looks` times 10 ms apart; false when they do not.
-bool awaitFilesRead(const FileReadAhead& ahead, int32_t files, int32_t looks = 1000)
+// threads) or `limit` has passed; false when they have not.
+bool awaitFilesRead(const FileReadAhead& ahead, int32_t files,
+                    std::chrono::milliseconds limit = devodirtest::WaitBound)
 {
-    for (int32_t i = 0; i < looks && ahead.FilesRead() < files; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return ahead.FilesRead() >= files;
+    return devodirtest::WaitUntil([&] { return ahead.FilesRead() >= files; }, limit);
 }
 
 struct AheadCase {
@@ -89,8 +88,9 @@ TEST(FileReadAhead, ReadsNoFurtherAheadThanTheBytesAllowed)
     }
     FileReadAhead ahead(paths, 4096, 1, 1000);
     ASSERT_TRUE(awaitFilesRead(ahead, 1));
-    // Given time, the worker still holds the one file there is room for.
-    EXPECT_FALSE(awaitFilesRead(ahead, 2, 30));
+    // Given time, the worker still holds the one file there is room for: a
+    // check that nothing happens, over a fixed time.
+    EXPECT_FALSE(awaitFilesRead(ahead, 2, std::chrono::milliseconds(300)));
     HGLOBAL first = ahead.Take(paths[0]);
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(blockBytes(first), std::string(1000, 'k'));

@@ -87,7 +87,10 @@ public:
     }
     void startData()
     {
-        dataThread = std::thread([this] { dataResult = data->run(nullptr); });
+        dataThread = std::thread([this] {
+            dataThreadId = ::gettid();
+            dataResult = data->run(nullptr);
+        });
     }
     // Both threads, the data connection once the control one has its id;
     // a failure says which connection did not come up.
@@ -149,6 +152,8 @@ public:
     std::atomic<int> versionPosts{0};
     std::atomic<int32_t> controlResult{1};
     std::atomic<int32_t> dataResult{1};
+    // The data thread's kernel id once it runs (devodirtest::ThreadAsleep).
+    std::atomic<pid_t> dataThreadId{0};
 
 private:
     void addLine(const TQVString& line)

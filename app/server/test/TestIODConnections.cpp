@@ -101,7 +101,8 @@ private:
     static bool readable(int fd)
     {
         pollfd entry{fd, POLLIN, 0};
-        return ::poll(&entry, 1, 20000) == 1;
+        return ::poll(&entry, 1,
+                      static_cast<int>(std::chrono::milliseconds(devodirtest::WaitBound).count())) == 1;
     }
 
     int m_listener = -1;
@@ -531,7 +532,10 @@ TEST_F(IODConnections, StopRequestEndsABlockedReadQuietly)
 {
     auto pair = makePair();
     ASSERT_TRUE(started(*pair));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the data thread sits in its read
+    // The stop comes while the data thread sits in its read.
+    ASSERT_TRUE(eventually([&] {
+        return pair->dataThreadId != 0 && devodirtest::ThreadAsleep(pair->dataThreadId);
+    })) << "the data thread never blocked";
     pair->data->requestStop();
     pair->joinData();
     EXPECT_EQ(pair->dataResult, 0);

@@ -106,11 +106,12 @@ public:
 
     int port() const { return m_port; }
 
-    // The next connection; throws when none comes within 5 s.
+    // The next connection; throws when none comes within the shared bound.
     Fd accept()
     {
         pollfd entry{m_fd.get(), POLLIN, 0};
-        if (::poll(&entry, 1, 5000) != 1)
+        const auto bound = std::chrono::duration_cast<std::chrono::milliseconds>(devodirtest::WaitBound);
+        if (::poll(&entry, 1, static_cast<int>(bound.count())) != 1)
             throw std::runtime_error("no connection came");
         return Fd(::accept4(m_fd.get(), nullptr, nullptr, SOCK_CLOEXEC));
     }
@@ -147,8 +148,12 @@ inline std::string readExactly(int fd, size_t count)
     return data;
 }
 
-// Whether data (or an end) arrives on fd within ms.
-inline bool readableWithin(int fd, int ms)
+// Whether data (or an end) arrives on fd within ms; the shared bound unless
+// told (a short one is for a check that nothing arrives).
+inline bool
+readableWithin(int fd,
+               int ms = static_cast<int>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(devodirtest::WaitBound).count()))
 {
     pollfd entry{fd, POLLIN, 0};
     return ::poll(&entry, 1, ms) == 1;

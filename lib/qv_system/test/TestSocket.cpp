@@ -303,7 +303,7 @@ TEST(Socket, DestroyingASocketResetsTheConnection)
     Connection c;
     c.client.reset();
     EXPECT_EQ(1u, debug.count("«» ~QVSocket_Win32 called\n"));
-    ASSERT_TRUE(readableWithin(c.peer.get(), 5000));
+    ASSERT_TRUE(readableWithin(c.peer.get()));
     char byte = 0;
     EXPECT_EQ(-1, ::recv(c.peer.get(), &byte, 1, 0));
     EXPECT_EQ(ECONNRESET, errno);

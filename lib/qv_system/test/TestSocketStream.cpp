@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -147,7 +148,9 @@ TEST(SocketStream, ShutdownFromAnotherThreadEndsABlockedReadAsConnectionDown)
 {
     LiveStream s;
     std::string reason;
+    std::atomic<pid_t> readerId{0};
     std::thread reader([&] {
+        readerId = ::gettid();
         char buffer[4] = {};
         try {
             s.stream->readFully(buffer, 4);
@@ -156,13 +159,15 @@ TEST(SocketStream, ShutdownFromAnotherThreadEndsABlockedReadAsConnectionDown)
         }
     });
     // The reader is waiting for bytes that never come.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    const bool blocked =
+        devodirtest::WaitUntil([&] { return readerId != 0 && devodirtest::ThreadAsleep(readerId); });
     s.socket->shutdown();
     reader.join();
+    ASSERT_TRUE(blocked) << "the reader never blocked in its read";
     EXPECT_EQ("Connection down", reason);
     // The peer sees the end of the connection.
     char byte = 0;
-    EXPECT_TRUE(readableWithin(s.peer.get(), 5000));
+    EXPECT_TRUE(readableWithin(s.peer.get()));
     EXPECT_EQ(0, ::recv(s.peer.get(), &byte, 1, 0));
 }
 

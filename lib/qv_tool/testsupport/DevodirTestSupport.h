@@ -708,6 +708,18 @@ inline bool WaitUntil(const std::function<bool()>& done, std::chrono::millisecon
     return true;
 }
 
+// Whether the thread of this process with the kernel id `thread` (its
+// gettid()) sleeps in the kernel: blocked in a read, a poll or a wait rather
+// than running. A test that means to act on a blocked thread waits for this
+// instead of for a time the thread would take to get there.
+inline bool ThreadAsleep(pid_t thread)
+{
+    const std::string stat = readFile("/proc/self/task/" + std::to_string(thread) + "/stat");
+    // "tid (name) state ...": the name may hold spaces and parentheses.
+    const size_t name = stat.rfind(')');
+    return name != std::string::npos && name + 2 < stat.size() && stat[name + 2] == 'S';
+}
+
 // A shared pointer to an object the test owns itself (the pointer never
 // deletes it), for records that hold their parts by shared pointer.
 template <class T>
