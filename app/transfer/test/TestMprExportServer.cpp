@@ -1,8 +1,9 @@
 // A volume on the real image server, opened from the patient tree into a
 // real viewer, reconstructed by the menu band's commands into its coronal,
 // sagittal and oblique planes and sent from the export dialog to DCMTK's
-// storescp. The image server's rows differ from a folder's (its image rows
-// carry no study), so the planes' numbers are checked on this road too.
+// storescp. The image server's rows differ from a folder's (its image rows,
+// reduced as the program asks for them by default, carry no study), so the
+// planes' numbers are checked on this road too.
 
 #include "../../queries/test/ServerStudyTestSupport.h"
 #include "../../viewer/test/ViewerTestSupport.h"
@@ -120,6 +121,9 @@ class MprExportServer : public serverstudy::ServerStudy
         store.GetSerieBilder(series)->SeriesAnnotations.push_back(std::move(control));
     }
 
+    // The program's default: the image rows come without the study, the
+    // patient and the order.
+    viewertest::ScopedGlobal<bool> reduced{ReduceImageDatasets, true};
     viewertest::ScopedGlobal<bool> userDefined{UserDefinedMPR, true};
     viewertest::ScopedGlobal<bool> loadAll{MPRLoadAll, false};
     viewertest::ScopedGlobal<bool> controlOn{MprControlOn, true};
