@@ -821,4 +821,13 @@ int DifferentPixels(const QImage& a, const QImage& b, const QRect& area)
     return count;
 }
 
+int LitPixels(const QImage& picture, const QRect& area)
+{
+    int lit = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            lit += qGray(picture.pixel(x, y)) > 60 ? 1 : 0;
+    return lit;
+}
+
 } // namespace realinput

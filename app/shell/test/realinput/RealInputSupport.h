@@ -248,4 +248,8 @@ std::optional<QPoint> NavigationWindowAt(const QImage& screen);
 // The count of pixels that differ between two pictures of the same size.
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area);
 
+// The count of pixels of an area brighter than the dark grey of an empty or
+// unreadable tile (grey level above 60).
+int LitPixels(const QImage& picture, const QRect& area);
+
 } // namespace realinput

@@ -50,16 +50,6 @@ class RealInputHandOver : public DemoProgramTest, public ::testing::WithParamInt
         return joined;
     }
 
-    // Pixels of an area brighter than the dark background.
-    static int LitPixels(const QImage& screen, const QRect& area)
-    {
-        int lit = 0;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                lit += qGray(screen.pixel(x, y)) > 60;
-        return lit;
-    }
-
     devodirtest::TempFolder handed{"devodir-handover"};
 };
 

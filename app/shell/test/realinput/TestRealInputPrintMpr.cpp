@@ -38,21 +38,6 @@ const QPoint SecondTemplate(144, 319);
 const QPoint PageMargin(450, 100);
 const QRect UpperSlot(480, 80, 440, 280);
 
-int Grey(QRgb pixel)
-{
-    return (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3;
-}
-
-// Pixels of an area brighter than the black of an empty or unreadable tile.
-int LitPixels(const QImage& picture, const QRect& area)
-{
-    int lit = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            lit += Grey(picture.pixel(x, y)) > 60;
-    return lit;
-}
-
 class RealInputPrintMpr : public DemoProgramTest
 {
   protected:
@@ -100,7 +85,7 @@ TEST_F(RealInputPrintMpr, TheSourceOfAClosedMprLayoutDroppedOnThePrintPageShowsI
     ASSERT_TRUE(WaitUntil([&] { return (window = input->windowTitled("Drucken")).has_value(); }, 15))
         << "no print window";
     const QPoint at = window->topLeft();
-    ASSERT_TRUE(WaitUntil([&] { return Grey(display->grab().pixel(at + PageMargin)) > 100; }, 10))
+    ASSERT_TRUE(WaitUntil([&] { return qGray(display->grab().pixel(at + PageMargin)) > 100; }, 10))
         << "the print window shows no page";
     // The template chosen from its list.
     input->click(at + TemplateList);
