@@ -8,24 +8,16 @@
 // in several fragments each shows every frame it carries, each frame's bytes
 // asked of the server alone.
 
-#include "WorklistTestSupport.h"
+#include "ServerStudyTestSupport.h"
 
 #include "../../shell/test/loading/SeriesTestSupport.h"
-#include "../../skin/test/ProgramSkinSupport.h"
 #include "../../viewer/test/BitmapsTestSupport.h"
 #include "../../viewer/test/MultiFrameSourceSupport.h"
 
-#include "ControllerGlobals.h"
 #include "CtSliceWriter.h"
-#include "ImageStoreRecords.h"
-#include "ImagingEntries.h"
 #include "QVTextHelpers.h"
 #include "ReportQueryCalls.h"
 #include "ReviewPictures.h"
-#include "SettingsMonitorRecord.h"
-#include "TDataMan.h"
-#include "TFORM_MAIN.h"
-#include "TMonitorFormular.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,8 +30,6 @@
 
 namespace {
 
-using worklisttest::WorklistServer;
-
 constexpr const char* EndToEndStudy = "2.25.880";
 constexpr int32_t EndToEndSlices = 3;
 
@@ -48,73 +38,13 @@ std::string endToEndSeries(int32_t s)
     return std::string(EndToEndStudy) + "." + std::to_string(s);
 }
 
-// The windows wear the program's own skin.
-class ServerStudyEndToEnd : private uitest::ProgramSkin, public WorklistServer
+class ServerStudyEndToEnd : public serverstudy::ServerStudy
 {
 protected:
-    ServerStudyEndToEnd()
-        : savedGrid(ViewportGrid), savedDataMan(DataMan), savedPreload(PreloadImages),
-          savedSidePanel(SidePanelWidth), savedBand(MenuBandHeight), savedHide(HideTopMenu),
-          savedAutoHide(SidePanelAutoHide), savedMoveable(MoveableMonitors), savedStrip(ViewportExtraStripHeight),
-          savedPrefetch(PrefetchImages), savedHanging(HangingEnabled), savedVpct(VPCTMR)
-    {
-        for (size_t i = 0; i < MonitorTable.size(); ++i)
-            savedTable[i] = std::move(MonitorTable[i]);
-        // The reading settings as the program's settings give them.
-        readingtest::DefaultReadingSettings();
-        DataMan = &store;
-        store.SetImagingEntries(&form->ImagingEntries);
-        SidePanelWidth = 0;
-        MenuBandHeight = 100;
-        HideTopMenu = true;
-        SidePanelAutoHide = true;
-        MoveableMonitors = false;
-        ViewportExtraStripHeight = 0;
-        PrefetchImages = false;
-        HangingEnabled = false;
-        VPCTMR = 3;
-        // The opening itself: the real load handler.
-        form->ListLoadCall = nullptr;
-        form->ArchiveWaitLimitMs = 10000;
-        form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>{}; };
-        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
-        form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->OnItemReleasedCall = [](TItemData*) {};
-    }
-    ~ServerStudyEndToEnd() override
-    {
-        window->ElTree1->Items().Clear();
-        for (int32_t slot = 0; slot < 999; ++slot)
-            store.UnloadSeries(slot);
-        store.SetImagingEntries(nullptr);
-        for (size_t i = 0; i < MonitorSlots; ++i) {
-            delete MonitorFrames[i];
-            MonitorFrames[i] = nullptr;
-        }
-        ViewportGrid = savedGrid;
-        DataMan = savedDataMan;
-        for (size_t i = 0; i < MonitorTable.size(); ++i)
-            MonitorTable[i] = std::move(savedTable[i]);
-        PreloadImages = savedPreload;
-        SidePanelWidth = savedSidePanel;
-        MenuBandHeight = savedBand;
-        HideTopMenu = savedHide;
-        SidePanelAutoHide = savedAutoHide;
-        MoveableMonitors = savedMoveable;
-        ViewportExtraStripHeight = savedStrip;
-        PrefetchImages = savedPrefetch;
-        HangingEnabled = savedHanging;
-        VPCTMR = savedVpct;
-    }
-
-    // The real imaging library, one monitor of sixteen viewers, and the
-    // server over three CT series of three slices each (written out of
-    // order).
+    // The server over three CT series of three slices each (written out of
+    // order), the imaging library and the monitor.
     void prepare()
     {
-        void* module = readingtest::ImagingModule();
-        ASSERT_NE(module, nullptr) << "libZirivavV.so was not found in the build's bin folder";
-        ResolveImagingEntries(form->ImagingEntries, module, nullptr);
         std::filesystem::create_directories(zaz.root() / "e2e");
         for (int32_t s = 1; s <= 3; ++s) {
             for (const int32_t k : {3, 1, 2}) {
@@ -128,44 +58,7 @@ protected:
                     << error;
             }
         }
-        connect(zaz);
-        makeMonitor();
-    }
-    void makeMonitor()
-    {
-        for (auto& slot : MonitorTable)
-            slot.reset();
-        MonitorRecord r;
-        r.Width = 1000;
-        r.Height = 700;
-        r.Right = r.Width;
-        r.Bottom = r.Height;
-        r.Used = true;
-        MonitorTable[0] = std::make_unique<MonitorRecord>(r);
-        MonitorCount = 1;
-        auto* frame = new TMonitorFormular(nullptr);
-        frame->Tag = -1;
-        frame->setGeometry(0, 0, r.Width, r.Height);
-        MonitorFrames[0] = frame;
-        for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
-            auto* viewer = new TFORM_MAIN(frame, 0, 100, r.Width / 2, r.Height / 2, static_cast<int32_t>(j) + 1, 1);
-            viewer->setParent(frame, Qt::Widget);
-            viewer->Hide();
-            viewer->MonitorIndex = 0;
-            ViewportGrid[0][j] = viewer;
-        }
-        frame->Show();
-    }
-    // The series items of the patient tree in tree order.
-    std::vector<TElTreeItem*> seriesItems() const
-    {
-        std::vector<TElTreeItem*> found;
-        for (int32_t i = 0; i < window->ElTree1->Items().Count(); ++i) {
-            TElTreeItem* item = window->ElTree1->Items().Item(i);
-            if (auto* data = static_cast<TItemData*>(item->Data); data != nullptr && data->IsSeries())
-                found.push_back(item);
-        }
-        return found;
+        connectWithMonitor();
     }
     // Every viewer showing a series of the study shows each of its slices in
     // order, each slice painted.
@@ -190,27 +83,11 @@ protected:
             EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
         }
         EXPECT_EQ(seriesShown, (std::set<int32_t>{1, 2, 3}));
-    // Every file came whole from the server.
-    EXPECT_EQ(log.count("No file content"), 0u);
-    EXPECT_EQ(log.count("Invalid file loaded"), 0u);
+        // Every file came whole from the server.
+        EXPECT_EQ(log.count("No file content"), 0u);
+        EXPECT_EQ(log.count("Invalid file loaded"), 0u);
     }
 
-    TDataMan store;
-
-private:
-    decltype(ViewportGrid) savedGrid;
-    std::array<std::unique_ptr<MonitorRecord>, MaxMonitors> savedTable;
-    TDataMan* savedDataMan;
-    bool savedPreload;
-    int32_t savedSidePanel;
-    int32_t savedBand;
-    bool savedHide;
-    bool savedAutoHide;
-    bool savedMoveable;
-    int32_t savedStrip;
-    bool savedPrefetch;
-    bool savedHanging;
-    int32_t savedVpct;
 };
 
 TEST_F(ServerStudyEndToEnd, AStudyOpenedFromThePatientTreeListsAllSeriesInOneRunAndShowsTheirSlices)

@@ -30,6 +30,7 @@
 #include "TDensityForm.h"
 #include "TDragDropViewport.h"
 #include "TElTree.h"
+#include "TNEWPANELFORM.h"
 #include "TfrmScan.h"
 #include "THangings.h"
 #include "THangingsSave.h"
@@ -519,8 +520,8 @@ std::set<std::string> patientTexts(const TElTree& tree)
 // A disc as a burning program writes it: the viewer in a folder of its own
 // beside a media folder whose DICOMDIR lists two patients' images. The start
 // lists the media's studies in the first monitor's patient tree and opens
-// the first; the program's own folder, which holds an image too, is no
-// medium.
+// the first, and its side panel shows them; the program's own folder, which
+// holds an image too, is no medium.
 TEST_F(StartupSequenceTest, OnADiscTheStudiesOfTheMediaAreListedAndTheProgramFolderIsNoMedium)
 {
     TempFolder disc;
@@ -567,6 +568,9 @@ TEST_F(StartupSequenceTest, OnADiscTheStudiesOfTheMediaAreListedAndTheProgramFol
     }
     // The start opened the first of them.
     EXPECT_EQ(tree->Selected(), tree->Items().Item(0));
+    // The tree is the first monitor's side panel's: the panel lists them.
+    ASSERT_NE(SidePanels[0], nullptr);
+    EXPECT_EQ(tree, SidePanels[0]->ElTree1);
 }
 
 // Step 2 in disc mode with "ondrel.txt": the cloud settings come from the

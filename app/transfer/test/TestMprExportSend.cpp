@@ -4,6 +4,7 @@
 // failures that stop it, and the store run's own results.
 
 #include "MprExportTestSupport.h"
+#include "ReceivedPlanesSupport.h"
 
 #include "GlobalMemory.h"
 #include "QVDicomDataElement.h"
@@ -183,39 +184,6 @@ TEST_F(MprExportSend, ARenamedObliqueSeriesArrivesWithItsDescriptionUidsAndPixel
     EXPECT_EQ(reloads, std::vector<int32_t>{17});
 }
 
-// What DCMTK's dcmdump prints for the elements of a file: each value by
-// its tag as "gggg,eeee".
-std::map<std::string, std::string> dumpedValues(const std::string& file, const std::vector<std::string>& tags)
-{
-    std::vector<std::string> command{"dcmdump"};
-    for (const std::string& tag : tags) {
-        command.push_back("+P");
-        command.push_back(tag);
-    }
-    command.push_back(file);
-    std::string output;
-    int error = 0;
-    RunProgramCapture(command, output, error);
-    std::map<std::string, std::string> values;
-    for (const std::string& line : devodirtest::splitLines(output)) {
-        const size_t open = line.find('[');
-        const size_t close = line.find(']', open);
-        if (line.size() > 11 && line[0] == '(' && open != std::string::npos && close != std::string::npos)
-            values[line.substr(1, 9)] = line.substr(open + 1, close - open - 1);
-    }
-    return values;
-}
-
-std::vector<double> decimals(const std::string& text)
-{
-    std::vector<double> values;
-    std::istringstream in(text);
-    std::string part;
-    while (std::getline(in, part, '\\'))
-        values.push_back(std::stod(part));
-    return values;
-}
-
 // The coronal, sagittal and oblique planes of one source sent to a DICOM
 // node, read back from the received files with dcmdump: each plane a series
 // number of its own from 8001 on, and its Image Orientation (Patient) two
@@ -252,31 +220,7 @@ TEST_F(MprExportSend, ThePlanesArriveWithNumbersOfTheirOwnAndUnitCosines)
         << "only " << peer.received().size() << " of " << images << " images arrived\n"
         << peer.log() << status->ErrorText();
 
-    // Series UID to its number and its orientations.
-    std::map<std::string, std::string> numbers;
-    std::map<std::string, std::set<std::string>> orientations;
-    for (const std::string& file : peer.received()) {
-        std::map<std::string, std::string> values = dumpedValues(file, {"0020,000e", "0020,0011", "0020,0037"});
-        const std::string uid = values["0020,000e"];
-        ASSERT_FALSE(uid.empty()) << file;
-        numbers[uid] = values["0020,0011"];
-        orientations[uid].insert(values["0020,0037"]);
-        const std::vector<double> six = decimals(values["0020,0037"]);
-        ASSERT_EQ(six.size(), 6u) << file << " " << values["0020,0037"];
-        const double rowLength = six[0] * six[0] + six[1] * six[1] + six[2] * six[2];
-        const double columnLength = six[3] * six[3] + six[4] * six[4] + six[5] * six[5];
-        const double across = six[0] * six[3] + six[1] * six[4] + six[2] * six[5];
-        EXPECT_NEAR(rowLength, 1.0, 1e-5) << file << " " << values["0020,0037"];
-        EXPECT_NEAR(columnLength, 1.0, 1e-5) << file << " " << values["0020,0037"];
-        EXPECT_NEAR(across, 0.0, 1e-5) << file << " " << values["0020,0037"];
-    }
-    ASSERT_EQ(numbers.size(), 3u) << "the planes did not arrive as three series";
-    std::set<std::string> distinct;
-    for (const auto& [uid, number] : numbers)
-        distinct.insert(number);
-    EXPECT_EQ(distinct, (std::set<std::string>{"8001", "8002", "8003"}));
-    for (const auto& [uid, texts] : orientations)
-        EXPECT_EQ(texts.size(), 1u) << uid << ": " << testing::PrintToString(texts);
+    mprtest::ExpectPlanesWithNumbersOfTheirOwnAndUnitCosines(peer.received());
 }
 
 TEST_F(MprExportSend, QuotesAndUmlautsArriveIntactInTheImagesCharacterSet)

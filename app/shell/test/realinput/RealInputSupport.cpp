@@ -552,6 +552,23 @@ void ProgramRun::restart(const XDisplay& display)
 void ProgramRun::start(const XDisplay& display, const std::vector<std::string>& arguments)
 {
     fs::create_directories(m_temp);
+    m_pid = spawnRun(display, arguments);
+}
+
+int ProgramRun::startAgain(const XDisplay& display, const std::vector<std::string>& arguments, double seconds)
+{
+    const pid_t second = spawnRun(display, arguments);
+    if (second <= 0)
+        return -1;
+    int status = -1;
+    if (WaitUntil([&] { return ::waitpid(second, &status, WNOHANG) == second; }, seconds, 50))
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    endGroup(second, 5);
+    return -1;
+}
+
+pid_t ProgramRun::spawnRun(const XDisplay& display, const std::vector<std::string>& arguments) const
+{
     // A session as a person's desktop has it: no runtime folder, the X
     // server's display, the log at DEBUG.
     const std::vector<std::string> environment = devodirtest::EnvironmentReplacing(
@@ -561,7 +578,7 @@ void ProgramRun::start(const XDisplay& display, const std::vector<std::string>& 
          "DEVODIR_BUILD_DIR=" + buildFolder().string(), "KV_LOGLEVEL=DEBUG", "DEVODIR_UNATTENDED=1"});
     std::vector<std::string> command{(sourceFolder() / "scripts" / "run").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    m_pid = spawn(command, environment, m_terminal);
+    return spawn(command, environment, m_terminal);
 }
 
 ProgramRun::~ProgramRun()
@@ -812,6 +829,15 @@ int DifferentPixels(const QImage& a, const QImage& b, const QRect& area)
         for (int x = area.left(); x <= area.right(); ++x)
             count += a.pixel(x, y) != b.pixel(x, y) ? 1 : 0;
     return count;
+}
+
+int LitPixels(const QImage& picture, const QRect& area)
+{
+    int lit = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            lit += qGray(picture.pixel(x, y)) > 60 ? 1 : 0;
+    return lit;
 }
 
 } // namespace realinput

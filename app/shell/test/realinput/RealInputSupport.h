@@ -186,11 +186,19 @@ public:
     void restart(const XDisplay& display);
     // The path of a file of the work folder (the configuration folder).
     std::string workFile(const std::string& name) const;
+    // A second start of the program in the same session with `arguments`,
+    // as a person starts it again beside the running one: its exit status
+    // once it ended within the bound (it hands its command line over to the
+    // running program), else -1 (it is ended). What it wrote to the
+    // terminal goes to terminal() as well.
+    int startAgain(const XDisplay& display, const std::vector<std::string>& arguments, double seconds = 60);
 
 private:
     // The work folder scripts/run uses in this home.
     std::string workFolder() const;
     void start(const XDisplay& display, const std::vector<std::string>& arguments);
+    // scripts/run with the arguments in this run's session; its process.
+    pid_t spawnRun(const XDisplay& display, const std::vector<std::string>& arguments) const;
 
     std::string m_home;
     std::string m_temp;
@@ -253,5 +261,9 @@ bool BandShown(const QImage& screen);
 
 // The count of pixels that differ between two pictures of the same size.
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area);
+
+// The count of pixels of an area brighter than the dark grey of an empty or
+// unreadable tile (grey level above 60).
+int LitPixels(const QImage& picture, const QRect& area);
 
 } // namespace realinput
