@@ -13,6 +13,7 @@
 #include "TDataMan.h"
 #include "TNEWDATAFORM.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <set>
@@ -76,6 +77,26 @@ ctstudy::VolumeSpec linearVolume()
     return spec;
 }
 
+// The length in pixels of the part of the line through (x, y) along the unit
+// direction (dx, dy) that runs over the pixel centres of a columns x rows
+// image, [0, columns - 1] x [0, rows - 1]; 0 when the line misses them.
+double lengthOverImage(double x, double y, double dx, double dy, int32_t columns, int32_t rows)
+{
+    double low = -1e9, high = 1e9;
+    const double starts[2] = {x, y}, steps[2] = {dx, dy}, ends[2] = {columns - 1.0, rows - 1.0};
+    for (int axis = 0; axis < 2; ++axis) {
+        if (std::fabs(steps[axis]) < 1e-12) {
+            if (starts[axis] < 0 || starts[axis] > ends[axis])
+                return 0.0;
+            continue;
+        }
+        const double a = -starts[axis] / steps[axis], b = (ends[axis] - starts[axis]) / steps[axis];
+        low = std::max(low, std::min(a, b));
+        high = std::min(high, std::max(a, b));
+    }
+    return std::max(0.0, high - low);
+}
+
 } // namespace
 
 class MprEngine : public MprForm
@@ -111,10 +132,12 @@ protected:
     }
     // The image's stored samples: the rows after the memory file.
     std::vector<uint16_t> pixels(int32_t image) { return mprtest::StoredSamples(store, Target, image); }
-    // Compares every pixel whose position lies inside the volume with the
-    // voxel function there; the number of pixels compared.
+    // Compares every pixel whose position lies inside the volume, at least
+    // `margin` pixels within its sides, with the voxel function there; the
+    // number of pixels compared.
     int compareWithVolume(const ctstudy::VolumeSpec& spec, int32_t image, double tolerance,
-                          const std::function<double(double, double, double)>& voxel = linearVoxel)
+                          const std::function<double(double, double, double)>& voxel = linearVoxel,
+                          double margin = 0.0)
     {
         const DataChange* change = store.HasDataChange(Target, image);
         const std::vector<uint16_t> samples = pixels(image);
@@ -132,8 +155,8 @@ protected:
             for (int32_t q = 0; q < change->Columns; ++q) {
                 const Vec p = add(add(ipp, r, q * s), c, j * s);
                 const GridPoint g = gridOf(spec, p);
-                if (g.Column < 0 || g.Row < 0 || g.Column > spec.Columns - 1 || g.Row > spec.Rows - 1 || g.Slice < 1
-                    || g.Slice > spec.Count)
+                if (g.Column < margin || g.Row < margin || g.Column > spec.Columns - 1 - margin
+                    || g.Row > spec.Rows - 1 - margin || g.Slice < 1 || g.Slice > spec.Count)
                     continue;
                 ++compared;
                 const double got = samples[static_cast<size_t>(j) * static_cast<size_t>(change->Columns)
@@ -149,9 +172,9 @@ protected:
         }
         return compared;
     }
-    void addControl(int32_t centreColumn, int32_t centreRow, float angle)
+    void addControl(int32_t centreColumn, int32_t centreRow, float angle, int32_t columns = 64, int32_t rows = 48)
     {
-        auto control = std::make_unique<QVMPRAnno>(18, 64, 48);
+        auto control = std::make_unique<QVMPRAnno>(18, columns, rows);
         control->GetCenter()->imageX = centreColumn * 100;
         control->GetCenter()->imageY = centreRow * 100;
         control->SetValue0(angle);
@@ -624,6 +647,105 @@ TEST_F(MprEngine, TheSlabImagesLieTheirRoundedDistanceOffTheLine)
     makeTarget(12, {0});
     build(12, 1);
     EXPECT_FLOAT_EQ(store.HasDataChange(Target, 1)->ImagePosition[1], 12.0f);
+}
+
+// A slab of 21 images 5 mm apart over a 64 x 64 volume of 0.5 mm pixels
+// reaches 50 mm to either side of the cut line, the volume only 16 mm from
+// its middle: images far off the line cross a corner of the volume or miss
+// it. Each image is as wide as its line's way across the volume, within the
+// rounding of the ends to whole pixels and the even width; one beside the
+// volume is empty; all are equally high, and every pixel holds the volume's value
+// where the image's dataset places it.
+TEST_F(MprEngine, EachSlabImageIsAsWideAsItsLineCrossesTheVolume)
+{
+    ctstudy::VolumeSpec spec = linearVolume();
+    spec.Rows = 64;
+    spec.Count = 8;
+    spec.Origin = {0, 0, 14};
+    spec.SliceSpacing = -2.0;
+    ASSERT_TRUE(loadVolume(spec, Source));
+    struct Cut
+    {
+        float Angle;
+        int32_t Column, Row;
+    };
+    const Cut cuts[] = {{0, 32, 32},  {30, 32, 32},  {45, 32, 32},  {60, 32, 32},  {90, 32, 32},  {135, 32, 32},
+                        {0, 12, 45},  {30, 12, 45},  {45, 50, 10},  {60, 12, 45},  {90, 50, 10},  {150, 50, 10}};
+    const double pixel = spec.PixelSpacing;
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(std::to_string(cut.Angle) + " degrees through (" + std::to_string(cut.Column) + ", "
+                     + std::to_string(cut.Row) + ")");
+        store.UnloadSeries(Target);
+        store.GetSerieBilder(Source)->SeriesAnnotations.clear();
+        addControl(cut.Column, cut.Row, cut.Angle, 64, 64);
+        makeTarget(12, std::vector<int32_t>(21, 0));
+        // The cut line's direction in the image (y down): at 0 degrees
+        // upwards, turning right as the angle grows. Image k lies
+        // (11 - k) x 5 mm off it, to the right of a line that leans right,
+        // to the left of one that leans left, below a horizontal one.
+        const double radians = cut.Angle * M_PI / 180.0;
+        const double ux = std::sin(radians), uy = -std::cos(radians);
+        const double side = cut.Angle > 90.0f ? -1.0 : 1.0;
+        const double nx = -uy * side, ny = ux * side;
+        const bool axisParallel = std::fmod(cut.Angle, 90.0f) == 0.0f;
+        int32_t rows = -1;
+        for (int32_t k = 1; k <= 21; ++k) {
+            build(12, k);
+            const DataChange* change = store.HasDataChange(Target, k);
+            const double off = (11 - k) * 5.0 / pixel;
+            const double lineX = cut.Column + off * nx, lineY = cut.Row + off * ny;
+            const double length = lengthOverImage(lineX, lineY, ux, uy, 64, 64);
+            if (length == 0.0) {
+                // An image beside the volume shows nothing. A line along a
+                // pixel axis keeps the volume's extent along it, any other
+                // has no length.
+                EXPECT_EQ(change->Columns, axisParallel ? 64 : 2) << "image " << k << " misses the volume";
+                const std::vector<uint16_t> got = pixels(k);
+                EXPECT_EQ(std::count(got.begin(), got.end(), 0), static_cast<std::ptrdiff_t>(got.size())) << k;
+            } else {
+                EXPECT_GE(change->Columns, length - 2.0) << "image " << k << " is narrower than its way across";
+                EXPECT_LE(change->Columns, std::max(length + 4.0, 2.0)) << "image " << k << " is wider";
+            }
+            if (rows < 0)
+                rows = change->Rows;
+            EXPECT_EQ(change->Rows, rows) << k;
+            // An image of 2 columns carries no plane (zero position and
+            // orientation); any other lies on its line, along it.
+            if (change->Columns == 2)
+                continue;
+            const double x = change->ImagePosition[0] / pixel, y = change->ImagePosition[1] / pixel;
+            EXPECT_NEAR((x - lineX) * nx + (y - lineY) * ny, 0.0, 1.5) << "image " << k << " lies off its line";
+            EXPECT_NEAR(std::fabs(change->RowCosines[0] * ux + change->RowCosines[1] * uy), 1.0, 1e-3) << k;
+            // A pixel at the volume's side may take a share of the fill
+            // beyond it from the sample after it on the line.
+            const int compared = compareWithVolume(spec, k, 2.0 + 0.5 * 8 + 0.5 * 16, linearVoxel, 1.0);
+            if (lengthOverImage(lineX - 1.0, lineY - 1.0, ux, uy, 62, 62) >= 6.0) {
+                EXPECT_GT(compared, 0) << "no pixel of image " << k << " lies in the volume";
+            }
+        }
+        EXPECT_EQ(rows, 28);
+    }
+}
+
+// The 30 degree cut through the middle of that volume, image by image: the
+// first six and the last six lie more than the 43.7 pixels off the line that
+// reach the volume's farthest corner (32 x (cos 30 + sin 30)), images 7 and 15
+// cross a corner, the three around the middle run from edge to edge.
+TEST_F(MprEngine, TheWidthsOfASlabAtThirtyDegreesThroughTheMiddle)
+{
+    ctstudy::VolumeSpec spec = linearVolume();
+    spec.Rows = 64;
+    spec.Count = 3;
+    ASSERT_TRUE(loadVolume(spec, Source));
+    addControl(32, 32, 30.0f, 64, 64);
+    makeTarget(12, std::vector<int32_t>(21, 0));
+    std::vector<int32_t> widths;
+    for (int32_t k = 1; k <= 21; ++k) {
+        build(12, k);
+        widths.push_back(store.HasDataChange(Target, k)->Columns);
+    }
+    const std::vector<int32_t> expected{2, 2, 2, 2, 2, 2, 6, 30, 52, 74, 74, 74, 56, 32, 10, 2, 2, 2, 2, 2, 2};
+    EXPECT_EQ(widths, expected);
 }
 
 TEST_F(MprEngine, ALineOfNoLengthGivesAZeroImage)

@@ -59,6 +59,13 @@ QWidget* navigationWindowOf(const TFORM_MAIN& viewer)
     return ViewerUpCalls.NavigationWindow ? ViewerUpCalls.NavigationWindow() : nullptr;
 }
 
+// The skin of the navigation window while it is open, else null.
+TVistaOptik* skinOfOpenNavigationWindow(const TFORM_MAIN& viewer)
+{
+    QWidget* navigation = navigationWindowOf(viewer);
+    return navigation != nullptr && !DiscMode && navigation->isVisible() ? SkinOf(navigation) : nullptr;
+}
+
 } // namespace
 
 // ---- press ---------------------------------------------------------------------------
@@ -148,10 +155,19 @@ void TFORM_MAIN::pressTile(TImage* tile, Qt::MouseButton button, TShiftState shi
         }
         RepaintTiles(0, true);
     }
-    if (shift.Contains(ssRight))
+    if (shift.Contains(ssRight)) {
         RightPressPoint = RightPressPosition{x, y};
-    else
+        // The press moves the activation to this viewer's frame, and the
+        // open navigation window closes for a lost activation once the user
+        // has clicked elsewhere. Were this press that click, the window would
+        // close before the release brings it up again: gone from the screen
+        // for a moment (under a window manager, unmanaged and managed anew).
+        // Marked as brought up again, it stays.
+        if (TVistaOptik* skin = skinOfOpenNavigationWindow(*this))
+            skin->ShownAgain();
+    } else {
         ClearRightPressPoint();
+    }
 }
 
 bool TFORM_MAIN::pressScoutInset(TImage* tile, int32_t x, int32_t y)
@@ -398,6 +414,10 @@ void TFORM_MAIN::PAN_TEMP_1_MouseUp(TImage* sender, Qt::MouseButton button, TShi
             if (navigation == nullptr || DiscMode)
                 return;
             openNavigationWindow();
+        } else if (TVistaOptik* skin = button == Qt::RightButton ? skinOfOpenNavigationWindow(*this) : nullptr) {
+            // A right drag opens nothing: the window closes as after any
+            // click elsewhere.
+            skin->ActivationTakenAway();
         }
         ClearRightPressPoint();
         return;

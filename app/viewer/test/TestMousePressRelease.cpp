@@ -9,6 +9,8 @@
 #include "LayoutMetrics.h"
 #include "TChangeCWForm.h"
 #include "TElTree.h"
+#include "TScreen.h"
+#include "TVistaOptik.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -397,6 +399,56 @@ TEST_F(MouseFixture, ARightClickWhileTheNavigationWindowIsOpenGivesItTheInputBac
     release(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
     EXPECT_TRUE(navigation.isVisible());
     EXPECT_TRUE(activeBecomes(&navigation)) << "the navigation window would close as a pop-up without the input";
+}
+
+// The open navigation window, brought up by a right click and active since;
+// the next right press moves the activation to the viewer's frame, and the
+// window's activation check runs before the release (no button held as the
+// window system reports it, as under a window manager that takes the press
+// first). The window stays on the screen and the release brings it up again
+// without closing it first; a right drag instead lets it close as any click
+// elsewhere does.
+TEST_F(MouseFixture, ARightPressKeepsTheOpenNavigationWindowUpUntilItsRelease)
+{
+    TFORM_MAIN* viewer = selectedViewer(1, 1, 200, 300);
+    TForm navigation;
+    navigation.setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    navigation.resize(300, 200);
+    auto* skin = new TVistaOptik(&navigation, 600, true, false, false, false, false, 0, 0);
+    viewer->NavigationWindowCall = [&navigation] { return &navigation; };
+    TForm other;
+    const auto check = [&] {
+        ASSERT_FALSE(skin->ActivationTimers().empty());
+        skin->ActivationTimers().back()->OnTimer();
+    };
+    // The active form goes back to the window system's when the test ends.
+    struct ActiveFormReset
+    {
+        ~ActiveFormReset() { Screen->SetActiveForm(nullptr); }
+    } reset;
+    press(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
+    release(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
+    ASSERT_TRUE(navigation.isVisible());
+    Screen->SetActiveForm(&navigation);
+    check();
+
+    for (int click = 1; click <= 3; ++click) {
+        SCOPED_TRACE("right click " + std::to_string(click));
+        Screen->SetActiveForm(&other);
+        press(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
+        check();
+        EXPECT_TRUE(navigation.isVisible()) << "the navigation window closed before the release brought it up again";
+        release(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
+        EXPECT_TRUE(navigation.isVisible());
+        Screen->SetActiveForm(&navigation);
+        check();
+    }
+
+    Screen->SetActiveForm(&other);
+    press(viewer->PAN_TEMP_1, Qt::RightButton, {50, 50});
+    release(viewer->PAN_TEMP_1, Qt::RightButton, {90, 90});
+    check();
+    EXPECT_FALSE(navigation.isVisible()) << "a right drag on the viewer keeps the navigation window open";
 }
 
 TEST_F(MouseFixture, TheNavigationWindowKeepsAboveTheFrameBottomAndIgnoresAHiddenBand)
