@@ -28,6 +28,7 @@
 #include <QPointer>
 
 #include <algorithm>
+#include <optional>
 
 int32_t LoadPositionWidth = 0;
 
@@ -35,6 +36,8 @@ namespace {
 
 const QColor RowSkinHighlight(SkinHighlightRed, SkinHighlightGreen, SkinHighlightBlue);
 const QColor FramePen(75, 175, 197);
+// Least room between a study line's text and the right column's text.
+constexpr int32_t RightColumnGap = 8;
 
 // Where a row is drawn: the item's rectangle in the row picture and the
 // tree's width.
@@ -270,37 +273,44 @@ void TNavigationForm::ElTree1ItemPostDraw_(QObject* sender, TElRowCanvas& canvas
         row.SetFont(row.MakeFont(DefaultFontSize + TreeSmallFontSizeDiff, 700, &n3));
         const int32_t q = (H - 2 * n3) / 4;
 
-        // 15. The two lines.
+        // 16. The right column: archive state, or shown count and report
+        // mark, right-aligned; 15. the two lines end before them.
         const int32_t x = at.L + NaviSeriesRowHeight + 5;
         const int32_t line0 = at.T + q;
         const int32_t line1 = at.T + 2 * q + n3;
-        row.TextOut(x, line0,
-                    " " + studytree::GetStudyDate(data) + " " + studytree::GetStudyTime(data) +
-                        "  (Acc: " + studytree::GetAccessionNumber(data) + ")");
-        row.TextOut(x, line1, " " + studytree::GetStudyDescriptionText(data));
-
-        // 16. The right column: archive state, or shown count and report mark.
         const int32_t right = at.TW - 22;
         const int32_t discStatus = data->GetDiscStatus();
         const int32_t discNumber = data->GetDiscNumber();
+        TQVString right0;
+        TQVString right1;
         if (data->IsOffline() || (discStatus == 200 && discNumber >= 1)) {
-            TQVString state;
             if (discStatus == 200 && discNumber >= 1)
-                state = "DISC_" + std::to_string(discNumber);
+                right0 = "DISC_" + std::to_string(discNumber);
             else if (discStatus == 200)
-                state = "Offline - No Backup";
+                right0 = "Offline - No Backup";
             else if (data->IsRequested())
-                state = "Angefordert";
+                right0 = "Angefordert";
             else
-                state = "Offline";
-            row.TextOutRight(right, line0, state);
+                right0 = "Offline";
         } else {
-            if (!shownText.empty())
-                row.TextOutRight(right, line0, shownText);
-            const TQVString mark = studytree::GetReportMarkText(item);
-            if (!mark.empty())
-                row.TextOutRight(right, line1, mark);
+            right0 = shownText;
+            right1 = studytree::GetReportMarkText(item);
         }
+        // Where a line's text would run into the right column's text it is
+        // cut short with an ellipsis: the two never cover each other.
+        const auto endOfLine = [&row, right](const TQVString& rightText) {
+            return rightText.empty() ? std::optional<int32_t>()
+                                     : std::optional<int32_t>(right - row.TextWidth(rightText) - RightColumnGap);
+        };
+        row.TextOut(x, line0,
+                    " " + studytree::GetStudyDate(data) + " " + studytree::GetStudyTime(data) + "  (Acc: " +
+                        studytree::GetAccessionNumber(data) + ")",
+                    endOfLine(right0));
+        row.TextOut(x, line1, " " + studytree::GetStudyDescriptionText(data), endOfLine(right1));
+        if (!right0.empty())
+            row.TextOutRight(right, line0, right0);
+        if (!right1.empty())
+            row.TextOutRight(right, line1, right1);
 
         // 17. Frames.
         row.Frame(at.L, at.T, at.TW - 19, at.B, FramePen);

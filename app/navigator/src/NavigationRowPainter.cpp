@@ -6,6 +6,8 @@
 #include "SettingsGlobals.h"
 #include "SkinCalls.h"
 
+#include <algorithm>
+
 NavigationRowPainter::NavigationRowPainter(QImage& image) : m_image(image) {}
 
 NavigationRowPainter::~NavigationRowPainter() = default;
@@ -37,11 +39,19 @@ void NavigationRowPainter::SetFont(const QFont& font)
         m_painter->setFont(font);
 }
 
-void NavigationRowPainter::TextOut(int32_t x, int32_t y, const TQVString& text)
+void NavigationRowPainter::TextOut(int32_t x, int32_t y, const TQVString& text, std::optional<int32_t> end)
 {
     QPainter& p = painter();
+    QString shown = OneLineText(QString::fromStdString(text));
+    if (end)
+        shown = p.fontMetrics().elidedText(shown, Qt::ElideRight, std::max(0, *end - x));
     p.setPen(m_textColor);
-    p.drawText(x, y + p.fontMetrics().ascent(), OneLineText(QString::fromStdString(text)));
+    p.drawText(x, y + p.fontMetrics().ascent(), shown);
+}
+
+int32_t NavigationRowPainter::TextWidth(const TQVString& text)
+{
+    return painter().fontMetrics().horizontalAdvance(OneLineText(QString::fromStdString(text)));
 }
 
 void NavigationRowPainter::TextOutRight(int32_t x, int32_t y, const TQVString& text)

@@ -33,7 +33,11 @@ public:
     void SetFont(const QFont& font);
     void SetTextColor(const QColor& color) { m_textColor = color; }
 
-    void TextOut(int32_t x, int32_t y, const TQVString& text);
+    // With `end`, a text that would reach x = end is cut short there with
+    // an ellipsis.
+    void TextOut(int32_t x, int32_t y, const TQVString& text, std::optional<int32_t> end = std::nullopt);
+    // The text's width in the selected font.
+    int32_t TextWidth(const TQVString& text);
     // The text ends at x.
     void TextOutRight(int32_t x, int32_t y, const TQVString& text);
     // Outline of (left, top)-(right, bottom), right and bottom left out.

@@ -7,6 +7,7 @@
 #include "GdiBlend.h"
 #include "GdiDrawing.h"
 #include "GlyphResources.h"
+#include "NavigationProgramCalls.h"
 #include "NavigationRowPainter.h"
 #include "QVIconImporter.h"
 #include "SkinCalls.h"
@@ -17,8 +18,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPainter>
 
+#include <functional>
 #include <stdexcept>
 
 using navtest::BmpBytes;
@@ -173,6 +176,38 @@ TEST_F(NavigationRows, OnlineStudyShowsTheReportMark)
     Add(study, 'r');
     const int tw = window->ElTree1->width();
     EXPECT_TRUE(LinesMatch(Paint(study), Background(study), {{tw - 22, 20, "B.", Small, 700, true}}));
+}
+
+// Lines long enough to reach the right column end before its texts, cut
+// with an ellipsis: the shown-series count and the report mark stand whole
+// beside them, and the lines keep their start.
+TEST_F(NavigationRows, TheStudyLinesEndBeforeTheRightColumnsTexts)
+{
+    Keep<bool> noEye(ShowAlreadyLoadedStudy, false);
+    Keep<std::function<TQVString(TElTreeItem*, int32_t*)>> counts(
+        NavigationCalls.ShownSeriesText, [](TElTreeItem*, int32_t* shown) {
+            if (shown != nullptr)
+                *shown = 0;
+            return TQVString("(0/4)");
+        });
+    Add(study, 'r');
+    Data(study)->SetStudyDate("01.03.2020");
+    Data(study)->SetStudyTime("10:15:00");
+    Data(study)->SetAccessionNumber("DEMO-ACC-0001");
+    Data(study)->SetStudyDescription("CT Thorax mit Kontrastmittel, Nachuntersuchung");
+    window->ElTree1->resize(360, 400);
+    const int tw = window->ElTree1->width();
+    QImage scratch(1, 1, QImage::Format_RGB32);
+    const QFontMetrics bold(NavigationRowPainter(scratch).MakeFont(Small, 700));
+    ASSERT_GT(L1 + 46 + bold.horizontalAdvance(" 01.03.2020 10:15:00  (Acc: DEMO-ACC-0001)"),
+              tw - 22 - bold.horizontalAdvance("(0/4)"))
+        << "the row is wide enough for the whole line";
+    const QImage row = Paint(study);
+    const QImage background = Background(study);
+    EXPECT_TRUE(LinesMatch(row, background, {{tw - 22, 2, "(0/4)", Small, 700, true}}));
+    EXPECT_TRUE(LinesMatch(row, background, {{tw - 22, 20, "B.", Small, 700, true}}));
+    EXPECT_TRUE(LinesMatch(row, background, {{L1 + 46, 2, " 01.03.2020", Small, 700}}));
+    EXPECT_TRUE(LinesMatch(row, background, {{L1 + 46, 20, " CT Thorax", Small, 700}}));
 }
 
 TEST_F(NavigationRows, LoadedEyeOnlyWhenEverySeriesChildIsLoaded)

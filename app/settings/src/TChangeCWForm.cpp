@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <numeric>
 
 TChangeCWForm* ChangeCWForm = nullptr;
 
@@ -158,6 +159,36 @@ std::array<int32_t, PresetColumns> presetColumnWidths(TElTree& tree)
     return widths;
 }
 
+// The rows a side panel's list shows whole: the five built-in presets.
+constexpr int32_t SideListRows = 5;
+
+// A side panel's list as high as its heading and its rows whole, in the
+// list's present font.
+int32_t sidePanelListHeight(TElTree& tree)
+{
+    const int32_t row = tree.Items().RootCount() > 0 ? tree.sizeHintForRow(0) : tree.fontMetrics().height() + 4;
+    return 2 * tree.frameWidth() + tree.header()->sizeHint().height() + SideListRows * row;
+}
+
+// The width a list needs for every column's caption and values whole, in
+// their shares of the list.
+int32_t presetListWidthNeed(TElTree& tree)
+{
+    const QFontMetrics metrics(tree.font());
+    int32_t columns = 0;
+    for (int32_t i = 0; i < PresetColumns; ++i) {
+        int32_t need = tree.header()->sectionSizeHint(i);
+        for (int32_t r = 0; r < tree.Items().RootCount(); ++r) {
+            const TElTreeItem* row = tree.Items().RootItem(r);
+            const TQVString text = i == 0 ? row->Text() : row->ColumnText(static_cast<size_t>(i - 1));
+            need = std::max<int32_t>(need, metrics.horizontalAdvance(QString::fromStdString(text)) + PresetCellMargin);
+        }
+        columns += need;
+    }
+    const int32_t shares = std::accumulate(PresetColumnShares.begin(), PresetColumnShares.end(), 0);
+    return (columns * 100 + shares - 1) / shares + 2 * tree.frameWidth();
+}
+
 // A row's width and centre as whole numbers (atoi: "-600" is -600, text
 // without digits 0); false for a row without both column texts.
 bool rowWindow(TElTreeItem* row, int32_t& width, int32_t& centre)
@@ -246,11 +277,15 @@ void TChangeCWForm::layOut()
         // Each list below its label, further down where the label is
         // higher than designed.
         Label1->move(PresetsMargin, SideImageLabelTop);
+        const int32_t listHeight = std::max(SideListHeight, sidePanelListHeight(*ElTree1));
         const int32_t imageTop = std::max(SideImageListTop, Label1->geometry().bottom() + 1 + SideLabelGap);
-        ElTree2->setGeometry(PresetsMargin, imageTop, listWidth, SideListHeight);
+        ElTree2->setGeometry(PresetsMargin, imageTop, listWidth, listHeight);
         Label2->move(PresetsMargin, std::max(SideStandardLabelTop, ElTree2->geometry().bottom() + 1 + SideListGap));
         const int32_t standardTop = std::max(SideStandardListTop, Label2->geometry().bottom() + 1 + SideLabelGap);
-        ElTree1->setGeometry(PresetsMargin, standardTop, listWidth, SideListHeight);
+        ElTree1->setGeometry(PresetsMargin, standardTop, listWidth, listHeight);
+        const int32_t needWidth = std::max({Label1->width(), Label2->width(), presetListWidthNeed(*ElTree1),
+                                            presetListWidthNeed(*ElTree2)});
+        m_sidePanelNeed = QSize(needWidth + 2 * PresetsMargin, ElTree1->geometry().bottom() + 1 + PresetsMargin);
         return;
     }
     const int32_t top = m_skinned ? SkinTitleSize : 0;
@@ -316,9 +351,10 @@ void TChangeCWForm::ArrangeForSidePanel()
     m_sidePanel = true;
     for (TzColorBtn* button : {btnNewCW, btnChangeCW, btnDeleteCW})
         button->hide();
+    // The rows first: the lists' heights follow theirs.
+    FillStandardPresets();
     layOut();
     setColumnWidths();
-    FillStandardPresets();
 }
 
 void TChangeCWForm::LoadLocalPresets()

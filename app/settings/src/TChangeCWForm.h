@@ -14,6 +14,8 @@
 #include "TQVString.h"
 #include "WinWindows.h"
 
+#include <QSize>
+
 #include <cstdint>
 #include <functional>
 
@@ -39,9 +41,13 @@ public:
     // Clears the standard list and adds the built-in presets.
     void FillStandardPresets();
 
-    // The compact layout of a side panel's presets page (no buttons, lists
-    // 120 high), then the built-in presets (FillStandardPresets).
+    // The built-in presets (FillStandardPresets) in the compact layout of a
+    // side panel's presets page: no buttons, lists 120 high or, in a larger
+    // font, as high as their heading and five whole rows.
     void ArrangeForSidePanel();
+    // What the side panel's page needs for its labels, headings and lists
+    // whole in the present font (after ArrangeForSidePanel).
+    QSize SidePanelNeed() const { return m_sidePanelNeed; }
 
     // Every section of vwCWPresets.ini, in file order, as a preset row to
     // AddCWPresetRow.
@@ -101,6 +107,7 @@ private:
 
     bool m_skinned = false;
     bool m_sidePanel = false;
+    QSize m_sidePanelNeed;
     bool m_built = false;
     HWND m_handle = nullptr;
 };

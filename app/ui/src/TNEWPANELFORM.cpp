@@ -277,6 +277,7 @@ TNEWPANELFORM::TNEWPANELFORM(QWidget* owner, int32_t monitorNumber) : TForm(owne
     skin->ThemePageControl(VPPage);
     // 7.
     buildToolPages();
+    alignControls();
 }
 
 TNEWPANELFORM::~TNEWPANELFORM() = default;
@@ -319,6 +320,13 @@ void TNEWPANELFORM::buildToolPages()
         if (auto* control = qobject_cast<QWidget*>(child);
             control != nullptr && control->objectName() != QString::fromLatin1(SkinPanelImageName))
             control->move(control->x(), control->y() - SidePanelCineShift);
+    // In a larger font the presets and cine pages need more room than the
+    // designed pages give: the pages grow to their contents' height and the
+    // panel to their width, so that no heading, text or row is cut.
+    const QSize presetsNeed = presets->SidePanelNeed();
+    const QSize cineNeed = cine->NeededSize() - QSize(0, SidePanelCineShift);
+    m_pageContentHeight = std::max(presetsNeed.height(), cineNeed.height());
+    resize(std::max({width(), presetsNeed.width(), cineNeed.width()}), height());
 
     auto* tools = new TToolIconForm(this);
     addSidePanelPage(VPPage, "Tools", tools);
@@ -354,8 +362,11 @@ void TNEWPANELFORM::alignControls()
     Panel4->setGeometry(0, 0, w, 1);
     btnTools->setGeometry(0, 1, w, SidePanelFootHeight - 1);
     if (!VPPage->isHidden()) {
-        bottom = std::max(0, bottom - SidePanelPagesHeight);
-        VPPage->setGeometry(0, bottom, w, SidePanelPagesHeight);
+        // The tabs take as many rows as the panel's width asks for.
+        VPPage->setGeometry(0, std::max(0, bottom - SidePanelPagesHeight), w, SidePanelPagesHeight);
+        const int32_t pagesHeight = std::max(SidePanelPagesHeight, VPPage->TabAreaHeight() + m_pageContentHeight);
+        bottom = std::max(0, bottom - pagesHeight);
+        VPPage->setGeometry(0, bottom, w, pagesHeight);
     }
     ElTree1->setGeometry(0, 0, w, bottom);
 }

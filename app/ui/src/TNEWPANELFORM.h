@@ -100,6 +100,10 @@ private:
     void alignControls();
     void buildToolPages();
     void showStateImage(const TImageList& list, bool keepImageVisibility = false);
+
+    // The height the pages' contents need below the tabs in the present
+    // font; the pages take the designed height where it gives that.
+    int32_t m_pageContentHeight = 0;
 };
 
 // The frame counters of the checking and the upload animation, shared by

@@ -21,9 +21,11 @@
 #include "TVPControls.h"
 #include "TVistaOptik.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSlider>
 
 #include <sys/stat.h>
 
@@ -111,6 +113,7 @@ TEST_F(SidePanel, SixToolPagesInOrderEachActingOnThePanelsMonitor)
     }
 }
 
+// In the same font: the page lays its rows out in the font its sheet gives.
 TEST_F(SidePanel, TheCineControlsStandTenPixelsHigherThanInTheToolWindow)
 {
     ToolsVisible = true;
@@ -118,6 +121,8 @@ TEST_F(SidePanel, TheCineControlsStandTenPixelsHigherThanInTheToolWindow)
     TCineForm tool(nullptr, 0);
     TCineForm* page = contentOf<TCineForm>(panel, 2);
     ASSERT_NE(page, nullptr);
+    tool.setFont(page->font());
+    tool.FitToFont();
     std::vector<QWidget*> expected;
     for (QObject* child : tool.children())
         if (auto* control = qobject_cast<QWidget*>(child))
@@ -144,13 +149,29 @@ TEST_F(SidePanel, ThePanelBearsTheProgramsName)
 }
 
 // Every text of the presets and cine pages is whole in the font the page's
-// skin gives it; the presets lists' headings are readable and whole.
+// skin gives it, the presets lists' headings are readable and whole and
+// their rows whole, and the cine page's rows cover one another nowhere: at
+// every text size the settings offer.
 TEST_F(SidePanel, ThePresetsAndCinePagesShowTheirTextsWhole)
 {
-    for (int32_t points : {10, 14, 22}) {
+    for (int32_t points : {10, 12, 14, 16, 18, 20, 22}) {
         SCOPED_TRACE("text size " + std::to_string(points));
         uitest::ProgramFontSize size(points);
         checkPresetsAndCinePages();
+    }
+}
+
+// The rows of the list that the list shows, each whole: none reaches
+// beyond the list's view.
+void expectWholeRows(TElTree* list, int32_t rows)
+{
+    SCOPED_TRACE(list->objectName().toStdString());
+    ASSERT_EQ(list->Items().RootCount(), rows);
+    const QRect view = list->viewport()->rect();
+    for (int32_t r = 0; r < rows; ++r) {
+        const QRect row = list->visualRect(list->model()->index(r, 0));
+        EXPECT_TRUE(view.contains(row)) << "row " << r << " is cut: " << row.y() << "+" << row.height() << " in "
+                                        << view.height();
     }
 }
 
@@ -158,7 +179,9 @@ void SidePanel::checkPresetsAndCinePages()
 {
     ToolsVisible = true;
     TNEWPANELFORM panel(nullptr, 0);
-    panel.setGeometry(1, 0, 299, 1080);
+    // The panel as wide as the program makes it for this text size.
+    panel.setGeometry(1, 0, panel.width(), 1080);
+    EXPECT_GE(panel.width(), 300);
     panel.Show();
     TChangeCWForm* presets = contentOf<TChangeCWForm>(panel, 1);
     TCineForm* cine = contentOf<TCineForm>(panel, 2);
@@ -166,6 +189,12 @@ void SidePanel::checkPresetsAndCinePages()
     ASSERT_NE(cine, nullptr);
     // The widest text the speed label shows.
     cine->Label6->setText(QString::fromUtf8("500 ms"));
+    // The image list with as many windows as the standard list's presets.
+    for (int32_t i = 1; i <= 5; ++i) {
+        TElTreeItem* row = presets->ElTree2->Items().AddChild(nullptr, "CW: Fenster  #" + std::to_string(i));
+        row->SetColumnText(0, "1500");
+        row->SetColumnText(1, "-600");
+    }
     const std::vector<std::pair<QWidget*, QLabel*>> labels = {
         {presets, presets->Label1}, {presets, presets->Label2}, {cine, cine->Label72},
         {cine, cine->Label6},       {cine, cine->Label75},      {cine, cine->Label76}};
@@ -177,22 +206,40 @@ void SidePanel::checkPresetsAndCinePages()
         EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << "cut at the side";
         EXPECT_GE(label->height(), metrics.height()) << "cut at the top or bottom";
         EXPECT_GE(label->y(), 0) << "cut at the page's top";
-        // At the largest size the panel keeps its width and height, too
-        // small for the presets' headings and lists; their labels only
-        // move clear of the lists there.
-        if (DefaultFontSize < 22 || page == cine)
-            EXPECT_TRUE(page->rect().contains(label->geometry()))
-                << "cut by the page's edge: " << label->x() << "," << label->y() << " " << label->width() << "x"
-                << label->height() << " on " << page->width() << "x" << page->height();
+        EXPECT_TRUE(page->rect().contains(label->geometry()))
+            << "cut by the page's edge: " << label->x() << "," << label->y() << " " << label->width() << "x"
+            << label->height() << " on " << page->width() << "x" << page->height();
     }
+
+    // The cine page's rows: its texts, boxes and bar on the page, each as
+    // big as its text needs, none over another.
+    std::vector<QWidget*> rows;
+    for (QObject* child : cine->children())
+        if (auto* control = qobject_cast<QWidget*>(child);
+            control != nullptr && !control->isHidden() &&
+            (qobject_cast<QLabel*>(control) != nullptr || qobject_cast<QCheckBox*>(control) != nullptr ||
+             qobject_cast<QSlider*>(control) != nullptr))
+            rows.push_back(control);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const std::string name = uitest::ControlNameOf(rows[i]);
+        EXPECT_TRUE(cine->rect().contains(rows[i]->geometry())) << name << " is cut by the page's edge";
+        if (qobject_cast<QSlider*>(rows[i]) == nullptr) {
+            EXPECT_GE(rows[i]->height(), rows[i]->fontMetrics().height()) << name << " is cut at the top or bottom";
+        }
+        for (size_t j = i + 1; j < rows.size(); ++j)
+            EXPECT_FALSE(rows[i]->geometry().intersects(rows[j]->geometry()))
+                << name << " and " << uitest::ControlNameOf(rows[j]) << " overlap";
+    }
+
     panel.VPPage->SetActivePage(panel.VPPage->Pages(1));
     QCoreApplication::processEvents();
     for (TElTree* list : {presets->ElTree1, presets->ElTree2}) {
         SCOPED_TRACE(list->objectName().toStdString());
-        if (DefaultFontSize < 22)
-            EXPECT_TRUE(presets->rect().contains(list->geometry())) << "cut by the page's edge";
+        EXPECT_TRUE(presets->rect().contains(list->geometry()))
+            << "cut by the page's edge: " << list->y() << "+" << list->height() << " on " << presets->height();
         for (QLabel* label : {presets->Label1, presets->Label2})
             EXPECT_FALSE(label->geometry().intersects(list->geometry())) << "covers " << label->text().toStdString();
+        expectWholeRows(list, 5);
     }
     const std::filesystem::path shots = std::filesystem::current_path() / "screenshots";
     std::filesystem::create_directories(shots);
@@ -210,11 +257,13 @@ void SidePanel::checkPresetsAndCinePages()
         EXPECT_GT(std::abs(qGray(colours.color(QPalette::Button).rgb()) - qGray(colours.color(QPalette::ButtonText).rgb())),
                   60)
             << "the headings do not stand out from their ground";
-        for (int32_t i = 0; i < 3 && DefaultFontSize < 22; ++i) {
+        for (int32_t i = 0; i < 3; ++i) {
             const QString heading = list->header()->model()->headerData(i, Qt::Horizontal).toString();
             EXPECT_LE(QFontMetrics(list->header()->font()).horizontalAdvance(heading), list->header()->sectionSize(i))
                 << "\"" << heading.toStdString() << "\" is cut";
         }
+        const int32_t used = list->header()->sectionSize(0) + list->header()->sectionSize(1) + list->header()->sectionSize(2);
+        EXPECT_LE(used, list->viewport()->width()) << "the columns reach beyond the list";
     }
 }
 
@@ -234,8 +283,10 @@ TEST_F(SidePanel, WithoutToolsVisibleThePagesStartHiddenAndTheChoiceIsWritten)
     EXPECT_EQ(panel.btnTools->Caption(), "  Werkzeuge ausblenden");
     EXPECT_TRUE(ToolsVisible);
     EXPECT_EQ(storedToolsVisible(), 1);
-    // The pages take their 370 px from the tree, above the foot.
-    EXPECT_EQ(panel.ElTree1->height(), treeHeightWithoutPages - 370);
+    // The pages take their 370 px (more where the font's rows need it)
+    // from the tree, above the foot.
+    EXPECT_GE(panel.VPPage->height(), 370);
+    EXPECT_EQ(panel.ElTree1->height(), treeHeightWithoutPages - panel.VPPage->height());
     EXPECT_EQ(panel.VPPage->geometry().bottom() + 1, panel.Panel3->y());
 
     panel.btnTools->Click();

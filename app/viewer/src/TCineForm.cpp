@@ -126,7 +126,7 @@ TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
     numbered(CineSpeedText, [this](const QString& text) { Label72->setText(text); });
     numbered(CineBackwardText, [this](const QString& text) { cbRunBackward->setText(text); });
     numbered(CineSmoothText, [this](const QString& text) { cbSmooth->setText(text); });
-    layOutControls();
+    setFixedSize(layOutControls());
 
     connect(SpeedButton27, &QToolButton::clicked, this, [this] { SpeedButton27Click(); });
     connect(SpeedButton20, &QToolButton::clicked, this, [this] { SpeedButton20Click(); });
@@ -136,7 +136,7 @@ TCineForm::TCineForm(QWidget*, int32_t mode) : TForm(nullptr), SkinMode(mode)
     m_handle = RegisterToolFormWindow(this, "TCineForm", nullptr);
 }
 
-void TCineForm::layOutControls()
+QSize TCineForm::layOutControls()
 {
     // The rows follow the height of the form's font and the form widens to
     // its longest text: the skin's font is larger than the one the form was
@@ -194,7 +194,8 @@ void TCineForm::layOutControls()
     y += boxHeight + 2;
     cbAutoSpeed->setGeometry(margin, y, inner, boxHeight);
     y += boxHeight + 8;
-    setFixedSize(width, std::max(y, CineFormHeight + top));
+    m_needed = QSize(width, std::max(y, CineFormHeight + top));
+    return m_needed;
 }
 
 void TCineForm::keepRightSideInside()
@@ -215,21 +216,14 @@ void TCineForm::keepRightSideInside()
 
 void TCineForm::FitToFont()
 {
-    // Each text grows to its need, never shrinks; the ones laid out against
-    // the form's right side keep their right edge.
-    const auto grow = [](QLabel* label, int32_t width, int32_t height, bool keepRight) {
-        const QRect place = label->geometry();
-        const int32_t w = std::max(place.width(), width);
-        const int32_t left = keepRight ? place.right() + 1 - w : place.left();
-        label->setGeometry(left, place.top(), w, std::max(place.height(), height));
-    };
-    for (QLabel* label : {NoSpeedWarning, Label72, Label75})
-        grow(label, label->sizeHint().width(), label->sizeHint().height(), false);
-    for (QLabel* tick : m_ticks)
-        grow(tick, tick->sizeHint().width(), tick->sizeHint().height(), false);
-    grow(Label76, Label76->sizeHint().width(), Label76->sizeHint().height(), true);
-    const QFontMetrics metrics(font());
-    grow(Label6, metrics.horizontalAdvance(QString::fromUtf8("501 ms")) + 2, metrics.height(), true);
+    layOutControls();
+    // A window takes the size its rows need; on a page the form is as wide
+    // as they need until the page gives it its size.
+    if (isWindow())
+        setFixedSize(m_needed);
+    else
+        resize(std::max(width(), m_needed.width()), height());
+    keepRightSideInside();
 }
 
 TCineForm::~TCineForm()

@@ -8,6 +8,8 @@
 #include "TForm.h"
 #include "WinMessages.h"
 
+#include <QSize>
+
 #include <cstdint>
 #include <vector>
 
@@ -56,10 +58,13 @@ public:
 
     HWND Handle() const { return m_handle; }
 
-    // Sizes the texts to the form's present font where they stand (a
-    // sheet's skin gives an embedded form the program's font after it was
-    // laid out); the speed label as wide as its widest value.
+    // Lays the rows out again in the form's present font (a sheet's skin
+    // gives an embedded form the program's font after it was laid out); a
+    // window takes their size, a form on a page leaves its size to the
+    // page, and the texts laid out against the right side stay inside.
     void FitToFont();
+    // The size the controls need in the present font.
+    QSize NeededSize() const { return m_needed; }
 
 private:
     // Moves the texts and the bar laid out against the right side inside
@@ -69,10 +74,11 @@ private:
     TFORM_MAIN* shownSelectedViewport() const;
     // Track bar position from the window's interval from the images.
     void takeRateOf(TFORM_MAIN* viewer);
-    // Places the controls for the form's font and sizes the form to them.
-    void layOutControls();
+    // Places the controls for the form's font; the size they need.
+    QSize layOutControls();
 
     HWND m_handle = nullptr;
+    QSize m_needed;
     std::vector<QLabel*> m_ticks;
 };
 
