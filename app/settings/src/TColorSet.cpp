@@ -15,11 +15,13 @@
 #include "TzcColorComboBox.h"
 #include "VclControls.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 TColorSet* frmColorSet = nullptr;
@@ -33,6 +35,8 @@ constexpr int32_t ColorSetWidth = 725;
 constexpr int32_t ColorSetHeight = 525;
 // Room kept after the longest caption of the page tree.
 constexpr int32_t PageTreeCaptionGap = 2;
+// The text size the pages' controls were laid out for.
+constexpr int32_t PagesDesignTextSize = 10;
 
 // The page tree's items: their numbered texts in tree order.
 constexpr std::array<int32_t, 16> PageTreeTexts = {860, 39, 861, 862, 863, 864, 866, 867,
@@ -50,6 +54,26 @@ constexpr std::array<PageOfText, 17> PageSwitchTable = {{{39, 2},   {860, 6},  {
                                                          {975, 18}, {1100, 19}}};
 
 constexpr std::array<int32_t, 17> SmoothingCodes = {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+
+QRect spread(const QRect& place, double factor)
+{
+    const auto by = [factor](int32_t value) { return static_cast<int32_t>(std::lround(value * factor)); };
+    return {by(place.x()), by(place.y()), by(place.width()), by(place.height())};
+}
+
+// Spreads the controls a panel or tab sheet places by hand, and theirs. A
+// page control places its sheets itself; the skin's background of a panel
+// is cut again once the panel has its new size.
+void spreadControls(QWidget* parent, double factor)
+{
+    for (QWidget* control : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const bool sheet = dynamic_cast<TElTabSheet*>(control) != nullptr;
+        if (!sheet && control->objectName() != QString::fromLatin1(SkinPanelImageName))
+            control->setGeometry(spread(control->geometry(), factor));
+        if (sheet || dynamic_cast<TPanel*>(control) != nullptr || dynamic_cast<TElPageControl*>(control) != nullptr)
+            spreadControls(control, factor);
+    }
+}
 
 } // namespace
 
@@ -87,6 +111,7 @@ TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
     splitter->setGeometry(154, 38, 2, 465);
 
     buildPages();
+    growWithFont();
 
     // Captions: the form's, then the tree's items.
     SetCaption(GetUiText(37));
@@ -157,6 +182,38 @@ void TColorSet::fitPageTree()
             continue;
         page->move(page->x() + grow, page->y());
         Skin->ThemePanel(page);
+    }
+}
+
+void TColorSet::growWithFont()
+{
+    QFont designed = font();
+    designed.setPointSize(PagesDesignTextSize);
+    const double factor = static_cast<double>(QFontMetrics(font()).height()) / QFontMetrics(designed).height();
+    if (factor <= 1.0)
+        return;
+    // Every page has one size: the form grows by as much as they do.
+    QSize grow;
+    for (TPanel* page : m_pages) {
+        if (page == nullptr)
+            continue;
+        spreadControls(page, factor);
+        const QSize size = spread(QRect(QPoint(0, 0), page->size()), factor).size();
+        grow = size - page->size();
+        page->resize(size);
+    }
+    resize(size() + grow);
+    ElTree1->resize(ElTree1->width(), ElTree1->height() + grow.height());
+    if (QWidget* splitter = findChild<QWidget*>("Splitter", Qt::FindDirectChildrenOnly))
+        splitter->resize(splitter->width(), splitter->height() + grow.height());
+    // The skin's backgrounds are cut for each panel at its new place and size.
+    const QString skinImage = QString::fromLatin1(SkinPanelImageName);
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (auto* panel = dynamic_cast<TPanel*>(control);
+            panel != nullptr && panel->findChild<QWidget*>(skinImage, Qt::FindDirectChildrenOnly) != nullptr)
+            Skin->ThemePanel(panel);
+        if (auto* tabs = dynamic_cast<TElPageControl*>(control))
+            Skin->ThemePageControl(tabs);
     }
 }
 
