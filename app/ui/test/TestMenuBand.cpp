@@ -350,9 +350,10 @@ TEST_F(MenuBandTest, EveryTabShowsItsCaptionWholeLeftOfTheWindowButtonsAtEveryTe
             SCOPED_TRACE(caption.toStdString());
             const QFont font = TVistaOptik::MenuTabFont(caption, tab->size(), dpi);
             EXPECT_LE(QFontMetrics(font).horizontalAdvance(caption), tab->width()) << "the caption is cut";
-            if (points < 22)
+            if (points < 22) {
                 EXPECT_EQ(font.pixelSize(), std::lround((points + CaptionFontSizeDiff) * dpi / 72.0))
                     << "the caption is made smaller though the monitor has room for its tab";
+            }
             EXPECT_LT(tab->geometry().right(), band.WindowButtonStrip->x()) << "the tab runs under the window buttons";
         }
         band.grab().save(QString::fromStdString((shots / ("menu-band-" + std::to_string(points) + ".png")).string()),

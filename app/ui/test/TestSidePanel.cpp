@@ -180,17 +180,19 @@ void SidePanel::checkPresetsAndCinePages()
         // At the largest size the panel keeps its width and height, too
         // small for the presets' headings and lists; their labels only
         // move clear of the lists there.
-        if (DefaultFontSize < 22 || page == cine)
+        if (DefaultFontSize < 22 || page == cine) {
             EXPECT_TRUE(page->rect().contains(label->geometry()))
                 << "cut by the page's edge: " << label->x() << "," << label->y() << " " << label->width() << "x"
                 << label->height() << " on " << page->width() << "x" << page->height();
+        }
     }
     panel.VPPage->SetActivePage(panel.VPPage->Pages(1));
     QCoreApplication::processEvents();
     for (TElTree* list : {presets->ElTree1, presets->ElTree2}) {
         SCOPED_TRACE(list->objectName().toStdString());
-        if (DefaultFontSize < 22)
+        if (DefaultFontSize < 22) {
             EXPECT_TRUE(presets->rect().contains(list->geometry())) << "cut by the page's edge";
+        }
         for (QLabel* label : {presets->Label1, presets->Label2})
             EXPECT_FALSE(label->geometry().intersects(list->geometry())) << "covers " << label->text().toStdString();
     }
