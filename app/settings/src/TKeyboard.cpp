@@ -187,6 +187,7 @@ TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
         ElTree1->Items().AddChild(nullptr, GetUiText(panel.CategoryText));
     for (const MousePanelInfo& panel : MousePanels)
         ElTree2->Items().AddChild(nullptr, GetUiText(panel.CategoryText));
+    widenMouseBoxes();
     widenCategoryTrees();
 
     m_handle = RegisterToolFormWindow(this, "TKeyboard", nullptr);
@@ -278,6 +279,31 @@ void TKeyboard::buildMousePanel(size_t p)
     MouseButtons[3 * p] = defaults;
     MouseButtons[3 * p + 1] = close;
     MouseButtons[3 * p + 2] = save;
+}
+
+void TKeyboard::widenMouseBoxes()
+{
+    int32_t needed = MouseBoxWidth;
+    for (const auto& boxes : MouseBoxes)
+        for (TzComboBox* box : boxes)
+            needed = std::max(needed, box->sizeHint().width());
+    const int32_t extra = needed - MouseBoxWidth;
+    if (extra <= 0)
+        return;
+    for (const auto& boxes : MouseBoxes)
+        for (TzComboBox* box : boxes)
+            box->resize(needed, box->height());
+    // Every panel stands at one place and has one size; the skin's
+    // background is cut again at the new size.
+    TVistaOptik* skin = SkinOf(this);
+    const auto widen = [skin, extra](TPanel* panel) {
+        panel->resize(panel->width() + extra, panel->height());
+        if (skin != nullptr)
+            skin->ThemePanel(panel);
+    };
+    std::for_each(KeyboardPanel.begin(), KeyboardPanel.end(), widen);
+    std::for_each(MousePanel.begin(), MousePanel.end(), widen);
+    setFixedSize(width() + extra, height());
 }
 
 void TKeyboard::widenCategoryTrees()

@@ -15,7 +15,10 @@
 
 #include <gmock/gmock.h>
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -74,6 +77,35 @@ TEST_F(KeyboardForm, TheCategoryNamesAreWholeBesideThePanels)
     Keyboard = keyboard.get();
 }
 
+// Every function a mouse panel's list offers shows whole in the list's
+// field ("Alle Annotationen Löschen" was cut), at every text size; the lists
+// stay inside their panels.
+TEST_F(KeyboardForm, TheMouseListsShowEveryFunctionWhole)
+{
+    for (int32_t points : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        uitest::ProgramFontSize size(points);
+        TKeyboard form(nullptr);
+        for (size_t p = 0; p < MousePanelCount; ++p)
+            for (TzComboBox* box : form.MouseBoxes[p]) {
+                SCOPED_TRACE(box->objectName().toStdString());
+                ASSERT_GT(box->count(), 0);
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                option.editable = false;
+                const int32_t field =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+                const QFontMetrics metrics(box->font());
+                for (int32_t i = 0; i < box->count(); ++i)
+                    EXPECT_LE(metrics.horizontalAdvance(box->itemText(i)), field)
+                        << "\"" << box->itemText(i).toStdString() << "\" is cut";
+                EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry()));
+            }
+        EXPECT_LE(form.MousePanel[0]->geometry().right(), form.width());
+    }
+    Keyboard = keyboard.get();
+}
+
 TEST_F(KeyboardForm, BuiltWithItsTextsPlacesAndDefaults)
 {
     EXPECT_EQ(keyboard->Caption(), "Tastaturbelegung");
@@ -81,12 +113,15 @@ TEST_F(KeyboardForm, BuiltWithItsTextsPlacesAndDefaults)
     const int32_t widened = keyboard->ElTree1->width() - 155;
     EXPECT_GE(widened, 0);
     EXPECT_EQ(keyboard->ElTree2->width(), keyboard->ElTree1->width());
-    EXPECT_EQ(keyboard->size(), QSize(726 + widened, 584));
+    // And by what the mouse panels' lists widened for their longest entry.
+    const int32_t listsWidened = keyboard->MouseBoxes[0][0]->width() - 251;
+    EXPECT_GE(listsWidened, 0);
+    EXPECT_EQ(keyboard->size(), QSize(726 + widened + listsWidened, 584));
     EXPECT_TRUE(keyboard->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_NE(keyboard->Handle(), nullptr);
     for (size_t p = 0; p < KeyboardPanelCount; ++p) {
         SCOPED_TRACE(p);
-        EXPECT_EQ(keyboard->KeyboardPanel[p]->geometry(), QRect(159 + widened, 34, 539, 571));
+        EXPECT_EQ(keyboard->KeyboardPanel[p]->geometry(), QRect(159 + widened, 34, 539 + listsWidened, 571));
         EXPECT_EQ(keyboard->DefaultButtons[p]->Caption(), "Standard Werte");
         EXPECT_EQ(keyboard->SaveButtons[p]->Caption(), "Speichern");
         EXPECT_EQ(keyboard->CloseButtons[p]->Caption(), "Schließen");
