@@ -15,9 +15,12 @@
 #include "TzcColorComboBox.h"
 #include "VclControls.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -35,8 +38,6 @@ constexpr int32_t ColorSetWidth = 725;
 constexpr int32_t ColorSetHeight = 525;
 // Room kept after the longest caption of the page tree.
 constexpr int32_t PageTreeCaptionGap = 2;
-// The text size the pages' controls were laid out for.
-constexpr int32_t PagesDesignTextSize = 10;
 
 // The page tree's items: their numbered texts in tree order.
 constexpr std::array<int32_t, 16> PageTreeTexts = {860, 39, 861, 862, 863, 864, 866, 867,
@@ -73,6 +74,30 @@ void spreadControls(QWidget* parent, double factor)
         if (sheet || dynamic_cast<TPanel*>(control) != nullptr || dynamic_cast<TElPageControl*>(control) != nullptr)
             spreadControls(control, factor);
     }
+}
+
+// How much more room a control needs for its own text than it has: the
+// text's width in the control's font over the control's width, the text
+// line's height over its height; 0 for a control without a text line.
+double textRoomNeeded(QWidget* control)
+{
+    const QFontMetrics metrics(control->font());
+    int32_t width = 0;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        if (label->text().isEmpty() || label->wordWrap())
+            return 0.0;
+        width = metrics.horizontalAdvance(label->text()) + label->width() - label->contentsRect().width();
+    } else if (auto* button = dynamic_cast<TzColorBtn*>(control)) {
+        width = metrics.horizontalAdvance(QString::fromStdString(button->Caption()));
+    } else if (qobject_cast<QCheckBox*>(control) != nullptr || qobject_cast<QRadioButton*>(control) != nullptr) {
+        width = control->sizeHint().width();
+    } else {
+        return 0.0;
+    }
+    if (control->width() <= 0 || control->height() <= 0)
+        return 0.0;
+    return std::max(static_cast<double>(width) / control->width(),
+                    static_cast<double>(metrics.height()) / control->height());
 }
 
 } // namespace
@@ -187,9 +212,18 @@ void TColorSet::fitPageTree()
 
 void TColorSet::growWithFont()
 {
-    QFont designed = font();
-    designed.setPointSize(PagesDesignTextSize);
-    const double factor = static_cast<double>(QFontMetrics(font()).height()) / QFontMetrics(designed).height();
+    // The pages keep their design while it holds their texts; one that holds
+    // a text too long or too high for its control in the program's font
+    // spreads them all by as much as that text needs.
+    double factor = 1.0;
+    for (const PageOfText& shown : PageSwitchTable) {
+        if (std::find(PageTreeTexts.begin(), PageTreeTexts.end(), shown.Text) == PageTreeTexts.end() ||
+            m_pages[static_cast<size_t>(shown.Page)] == nullptr)
+            continue;
+        for (QWidget* control : m_pages[static_cast<size_t>(shown.Page)]->findChildren<QWidget*>())
+            if (!control->isHidden())
+                factor = std::max(factor, textRoomNeeded(control));
+    }
     if (factor <= 1.0)
         return;
     // Every page has one size: the form grows by as much as they do.

@@ -181,7 +181,8 @@ std::vector<std::string> cutTexts(QWidget* page)
 }
 
 // Every page shows its texts whole and apart at the normal and at the
-// largest text size: the dialog grows with the text.
+// largest text size: the dialog grows with the text where the text needs it
+// and keeps the size a user knows at the normal sizes.
 TEST_F(SettingsDialogTest, EveryPageShowsItsTextsWholeAndApartAtEveryTextSize)
 {
     const std::filesystem::path shots = std::filesystem::current_path() / "screenshots";
@@ -191,6 +192,11 @@ TEST_F(SettingsDialogTest, EveryPageShowsItsTextsWholeAndApartAtEveryTextSize)
         dialog.reset();
         loadSettings("[LayoutSettings]\nDefaultFontSize=" + std::to_string(size) + "\n");
         TColorSet& d = showDialog();
+        const int grow = d.ElTree1->width() - 153;
+        if (size <= 14)
+            EXPECT_EQ(d.size(), QSize(725 + grow, 525)) << "grown at a text size its design holds";
+        else
+            EXPECT_GT(d.height(), 525) << "not grown for the largest text";
         for (int i = 0; i < d.ElTree1->Items().RootCount(); ++i) {
             d.ElTree1->SetSelected(d.ElTree1->Items().RootItem(i));
             QCoreApplication::processEvents();
@@ -201,8 +207,9 @@ TEST_F(SettingsDialogTest, EveryPageShowsItsTextsWholeAndApartAtEveryTextSize)
                     continue;
                 SCOPED_TRACE(name);
                 EXPECT_EQ(cutTexts(page), std::vector<std::string>{});
-                if (size == 22)
-                    d.grab().save(QString::fromStdString((shots / ("settings-largest-" + name + ".png")).string()),
+                if (size == 14 || size == 22)
+                    d.grab().save(QString::fromStdString(
+                                      (shots / ("settings-" + std::to_string(size) + "-" + name + ".png")).string()),
                                   "PNG");
             }
         }
