@@ -34,10 +34,13 @@ using namespace realinput;
 // The lung series' viewport (bottom left) and a point on its image.
 const QRect LungViewport = ViewportArea(2);
 const QPoint OnTheLungImage(330, 760);
-// The band's "Bildbearbeitung" tab, and its fourth and fifth buttons.
-const QPoint ImageTab(680, 16);
-const QPoint HorizontalButton(929, 64);
-const QPoint VerticalButton(992, 64);
+// The band's tabs, "Bildbearbeitung" the third; its page's eight buttons,
+// the mirror buttons the fourth and fifth.
+constexpr size_t BandTabCount = 8;
+constexpr size_t ImageTabIndex = 2;
+constexpr size_t ImageButtonCount = 8;
+constexpr size_t HorizontalButtonIndex = 3;
+constexpr size_t VerticalButtonIndex = 4;
 // Inside the viewport: the square image (538 pixels across the tile's
 // height, centred in its width), a part of it clear of the overlay texts,
 // and the boxes of the four orientation letters at the middles of the
@@ -127,6 +130,28 @@ protected:
     void settleAfterFocus() override { stillViewport(); }
     QImage stillViewport(double seconds = 3) { return still(LungViewport, seconds); }
 
+    // Where the band shows its image tab and the mirror buttons: the band
+    // brought in from the top edge and its image tab chosen. The tabs are as
+    // wide as their captions need in the program's font.
+    void findBandPlaces()
+    {
+        input->moveTo(QPoint(ScreenWidth / 2, 0));
+        MenuBandPlaces band;
+        ASSERT_TRUE(WaitUntil([&] { return (band = MenuBandOn(grab())).Tabs.size() == BandTabCount; }, 10))
+            << "the band shows " << band.Tabs.size() << " tabs" << logTail();
+        ImageTab = band.Tabs[ImageTabIndex];
+        input->click(ImageTab);
+        ASSERT_TRUE(WaitUntil([&] { return (band = MenuBandOn(grab())).Buttons.size() == ImageButtonCount; }, 10))
+            << "the image tab shows " << band.Buttons.size() << " buttons" << logTail();
+        HorizontalButton = band.Buttons[HorizontalButtonIndex];
+        VerticalButton = band.Buttons[VerticalButtonIndex];
+        SavePicture(grab(), "orientation-band");
+        input->moveTo(OnTheLungImage + QPoint(0, 150));
+    }
+    QPoint ImageTab;
+    QPoint HorizontalButton;
+    QPoint VerticalButton;
+
     // The band shown from the top edge and its image tab chosen (the
     // navigation window gives way to the band); then one of its buttons
     // when given. The pointer then leaves the band, which hides again.
@@ -147,6 +172,7 @@ protected:
 
 TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBottomWithTheirLetters)
 {
+    ASSERT_NO_FATAL_FAILURE(findBandPlaces());
     input->click(OnTheLungImage);
     // The navigation window over the viewport's right side gives way to the
     // band when the band is used; on a loaded machine the once-a-second
