@@ -322,6 +322,16 @@ void TKeyboard::widenCategoryTrees()
     for (TPanel* panel : MousePanel)
         panel->move(panel->x() + extra, panel->y());
     setFixedSize(width() + extra, height());
+    // The skin's background is cut again for the trees' width and the
+    // panels' new place.
+    if (TVistaOptik* skin = SkinOf(this)) {
+        for (TElTree* tree : {ElTree1, ElTree2})
+            skin->ThemeTree(tree, false);
+        for (TPanel* panel : KeyboardPanel)
+            skin->ThemePanel(panel);
+        for (TPanel* panel : MousePanel)
+            skin->ThemePanel(panel);
+    }
 }
 
 void TKeyboard::ElTree1ItemSelectedChange(TElTree* sender, TElTreeItem* item)

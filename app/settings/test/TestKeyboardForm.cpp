@@ -7,9 +7,11 @@
 
 #include "MouseToolState.h"
 #include "TElTree.h"
+#include "TImage.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TPanel.h"
 #include "TTimer.h"
+#include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "TzComboBox.h"
 
@@ -102,6 +104,40 @@ TEST_F(KeyboardForm, TheMouseListsShowEveryFunctionWhole)
                 EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry()));
             }
         EXPECT_LE(form.MousePanel[0]->geometry().right(), form.width());
+    }
+    Keyboard = keyboard.get();
+}
+
+// The skin's background is cut for every tree and panel at the size and
+// place it has once the trees and the lists widened: the widened part of a
+// tree showed a plain block of the theme's colour, and the panels' ground
+// did not meet the form's.
+TEST_F(KeyboardForm, TheSkinsBackgroundsFitTheWidenedTreesAndPanels)
+{
+    for (int32_t points : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        uitest::ProgramFontSize size(points);
+        TKeyboard form(nullptr);
+        TVistaOptik* skin = SkinOf(&form);
+        ASSERT_NE(skin, nullptr);
+        for (TElTree* tree : {form.ElTree1, form.ElTree2}) {
+            SCOPED_TRACE(tree->objectName().toStdString());
+            const QImage cut = tree->BackgroundPicture.Get();
+            EXPECT_EQ(cut.size(), tree->size());
+            skin->ThemeTree(tree, false);
+            EXPECT_TRUE(tree->BackgroundPicture.Get() == cut) << "not cut at the tree's place";
+        }
+        std::vector<TPanel*> panels(form.KeyboardPanel.begin(), form.KeyboardPanel.end());
+        panels.insert(panels.end(), form.MousePanel.begin(), form.MousePanel.end());
+        for (TPanel* panel : panels) {
+            SCOPED_TRACE(panel->objectName().toStdString());
+            auto* image = panel->findChild<TImage*>(SkinPanelImageName, Qt::FindDirectChildrenOnly);
+            ASSERT_NE(image, nullptr);
+            const QImage cut = image->Picture();
+            EXPECT_EQ(cut.size(), panel->size());
+            skin->ThemePanel(panel);
+            EXPECT_TRUE(image->Picture() == cut) << "not cut at the panel's place";
+        }
     }
     Keyboard = keyboard.get();
 }
