@@ -14,6 +14,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -309,8 +310,15 @@ void TKeyboard::widenMouseBoxes()
 void TKeyboard::widenCategoryTrees()
 {
     int32_t needed = CategoryTreeWidth;
-    for (TElTree* tree : {ElTree1, ElTree2})
-        needed = std::max(needed, tree->CaptionsWidth() + CategoryTextPadding + 2 * tree->frameWidth());
+    for (TElTree* tree : {ElTree1, ElTree2}) {
+        // A tree whose rows are higher than it has a scroll bar beside them
+        // (at the largest text sizes).
+        const int32_t rows = tree->Items().RootCount();
+        const bool scrolls =
+            rows > 0 && tree->sizeHintForRow(0) * rows > tree->height() - 2 * tree->frameWidth();
+        needed = std::max(needed, tree->CaptionsWidth() + CategoryTextPadding + 2 * tree->frameWidth() +
+                                      (scrolls ? tree->verticalScrollBar()->sizeHint().width() : 0));
+    }
     const int32_t extra = needed - CategoryTreeWidth;
     if (extra <= 0)
         return;

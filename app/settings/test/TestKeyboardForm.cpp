@@ -19,6 +19,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
@@ -62,8 +63,12 @@ TEST_F(KeyboardForm, TheCategoryNamesAreWholeBesideThePanels)
         for (TElTree* tree : {form.ElTree1, form.ElTree2}) {
             SCOPED_TRACE(tree->objectName().toStdString());
             ASSERT_GT(tree->Items().RootCount(), 0);
-            // The rows' area of the tree as it shows.
-            const int32_t rows = tree->width() - 2 * tree->frameWidth();
+            // The rows' area of the tree as it shows, less a scroll bar where
+            // the rows are higher than the tree.
+            const bool scrolls = tree->sizeHintForRow(0) * tree->Items().RootCount() >
+                                 tree->height() - 2 * tree->frameWidth();
+            const int32_t rows = tree->width() - 2 * tree->frameWidth() -
+                                 (scrolls ? tree->verticalScrollBar()->sizeHint().width() : 0);
             for (int32_t i = 0; i < tree->Items().RootCount(); ++i) {
                 TElTreeItem* item = tree->Items().RootItem(i);
                 EXPECT_LE(tree->CaptionWidth(item), rows) << "\"" << item->Text() << "\" is cut";
