@@ -11,6 +11,12 @@
 
 namespace {
 
+// A line of text on a page: as high as the check boxes and fields beside it.
+constexpr int32_t LineHeight = 22;
+// A label's design place is 2 pixels less high; its box grows by a pixel
+// above and below, so that its text, centred in it, stays where it was.
+constexpr int32_t LabelGrowth = 1;
+
 void whiteText(QWidget* control)
 {
     QPalette colours = control->palette();
@@ -31,7 +37,7 @@ QLabel* SettingsPageMaker::Label(const char* name, const char* design, int32_t t
 {
     auto* label = new QLabel(QString::fromStdString(SettingsCaption(design, text)), m_page);
     label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(x, y, width, 20);
+    label->setGeometry(x, y - LabelGrowth, width, LineHeight);
     QFont font = label->font();
     font.setBold(true);
     label->setFont(font);
@@ -45,7 +51,7 @@ TCheckBox* SettingsPageMaker::Check(const char* name, const char* design, int32_
     auto* box = new TCheckBox(m_page);
     box->setObjectName(QString::fromLatin1(name));
     box->setText(QString::fromStdString(SettingsCaption(design, text)));
-    box->setGeometry(x, y, width, 22);
+    box->setGeometry(x, y, width, LineHeight);
     whiteText(box);
     return box;
 }
@@ -59,7 +65,7 @@ void SettingsPageMaker::RadioPair(const char* first, const char* firstDesign, in
         auto* button = new TRadioButton(m_page);
         button->setObjectName(QString::fromLatin1(name));
         button->setText(QString::fromStdString(SettingsCaption(design, text)));
-        button->setGeometry(x, at, 440, 22);
+        button->setGeometry(x, at, 440, LineHeight);
         whiteText(button);
         group->addButton(button);
         at += dy;
@@ -70,7 +76,7 @@ TEdit* SettingsPageMaker::Edit(const char* name, int32_t x, int32_t y, int32_t w
 {
     auto* edit = new TEdit(m_page);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(x, y, width, 22);
+    edit->setGeometry(x, y, width, LineHeight);
     edit->SetText(text);
     return edit;
 }

@@ -58,7 +58,6 @@ constexpr int32_t SideStandardListTop = 200;
 constexpr int32_t SideLabelGap = 4;
 constexpr int32_t SideListGap = 7;
 
-
 struct BuiltInPreset
 {
     const char* Description;

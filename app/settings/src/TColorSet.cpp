@@ -15,11 +15,16 @@
 #include "TzcColorComboBox.h"
 #include "VclControls.h"
 
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 TColorSet* frmColorSet = nullptr;
@@ -50,6 +55,50 @@ constexpr std::array<PageOfText, 17> PageSwitchTable = {{{39, 2},   {860, 6},  {
                                                          {975, 18}, {1100, 19}}};
 
 constexpr std::array<int32_t, 17> SmoothingCodes = {0, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
+
+QRect spread(const QRect& place, double factor)
+{
+    const auto by = [factor](int32_t value) { return static_cast<int32_t>(std::lround(value * factor)); };
+    return {by(place.x()), by(place.y()), by(place.width()), by(place.height())};
+}
+
+// Spreads the controls a panel or tab sheet places by hand, and theirs. A
+// page control places its sheets itself; the skin's background of a panel
+// is cut again once the panel has its new size.
+void spreadControls(QWidget* parent, double factor)
+{
+    for (QWidget* control : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const bool sheet = dynamic_cast<TElTabSheet*>(control) != nullptr;
+        if (!sheet && control->objectName() != QString::fromLatin1(SkinPanelImageName))
+            control->setGeometry(spread(control->geometry(), factor));
+        if (sheet || dynamic_cast<TPanel*>(control) != nullptr || dynamic_cast<TElPageControl*>(control) != nullptr)
+            spreadControls(control, factor);
+    }
+}
+
+// How much more room a control needs for its own text than it has: the
+// text's width in the control's font over the control's width, the text
+// line's height over its height; 0 for a control without a text line.
+double textRoomNeeded(QWidget* control)
+{
+    const QFontMetrics metrics(control->font());
+    int32_t width = 0;
+    if (auto* label = qobject_cast<QLabel*>(control)) {
+        if (label->text().isEmpty() || label->wordWrap())
+            return 0.0;
+        width = metrics.horizontalAdvance(label->text()) + label->width() - label->contentsRect().width();
+    } else if (auto* button = dynamic_cast<TzColorBtn*>(control)) {
+        width = metrics.horizontalAdvance(QString::fromStdString(button->Caption()));
+    } else if (qobject_cast<QCheckBox*>(control) != nullptr || qobject_cast<QRadioButton*>(control) != nullptr) {
+        width = control->sizeHint().width();
+    } else {
+        return 0.0;
+    }
+    if (control->width() <= 0 || control->height() <= 0)
+        return 0.0;
+    return std::max(static_cast<double>(width) / control->width(),
+                    static_cast<double>(metrics.height()) / control->height());
+}
 
 } // namespace
 
@@ -87,6 +136,7 @@ TColorSet::TColorSet(QWidget* /*owner*/) : TForm(nullptr)
     splitter->setGeometry(154, 38, 2, 465);
 
     buildPages();
+    growWithFont();
 
     // Captions: the form's, then the tree's items.
     SetCaption(GetUiText(37));
@@ -157,6 +207,47 @@ void TColorSet::fitPageTree()
             continue;
         page->move(page->x() + grow, page->y());
         Skin->ThemePanel(page);
+    }
+}
+
+void TColorSet::growWithFont()
+{
+    // The pages keep their design while it holds their texts; one that holds
+    // a text too long or too high for its control in the program's font
+    // spreads them all by as much as that text needs.
+    double factor = 1.0;
+    for (const PageOfText& shown : PageSwitchTable) {
+        if (std::find(PageTreeTexts.begin(), PageTreeTexts.end(), shown.Text) == PageTreeTexts.end() ||
+            m_pages[static_cast<size_t>(shown.Page)] == nullptr)
+            continue;
+        for (QWidget* control : m_pages[static_cast<size_t>(shown.Page)]->findChildren<QWidget*>())
+            if (!control->isHidden())
+                factor = std::max(factor, textRoomNeeded(control));
+    }
+    if (factor <= 1.0)
+        return;
+    // Every page has one size: the form grows by as much as they do.
+    QSize grow;
+    for (TPanel* page : m_pages) {
+        if (page == nullptr)
+            continue;
+        spreadControls(page, factor);
+        const QSize size = spread(QRect(QPoint(0, 0), page->size()), factor).size();
+        grow = size - page->size();
+        page->resize(size);
+    }
+    resize(size() + grow);
+    ElTree1->resize(ElTree1->width(), ElTree1->height() + grow.height());
+    if (QWidget* splitter = findChild<QWidget*>("Splitter", Qt::FindDirectChildrenOnly))
+        splitter->resize(splitter->width(), splitter->height() + grow.height());
+    // The skin's backgrounds are cut for each panel at its new place and size.
+    const QString skinImage = QString::fromLatin1(SkinPanelImageName);
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (auto* panel = dynamic_cast<TPanel*>(control);
+            panel != nullptr && panel->findChild<QWidget*>(skinImage, Qt::FindDirectChildrenOnly) != nullptr)
+            Skin->ThemePanel(panel);
+        if (auto* tabs = dynamic_cast<TElPageControl*>(control))
+            Skin->ThemePageControl(tabs);
     }
 }
 

@@ -169,6 +169,11 @@ private:
     // Widens the page tree to its longest caption in its own font and moves
     // the pages and the form's right edge along with it.
     void fitPageTree();
+    // Where a page's texts need more room in the program's font than their
+    // controls have (at text sizes above the normal one), spreads the pages'
+    // controls by as much and grows the pages, the page tree's height and
+    // the form with them; the dialog keeps its design while that holds.
+    void growWithFont();
     void buildServerPages();
     void buildViewPages();
     void buildColourPage();

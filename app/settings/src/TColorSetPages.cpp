@@ -156,11 +156,14 @@ void TColorSet::buildServerPages()
 
     // CFG_2: web portal.
     SettingsPageMaker web(m_pages[2]);
-    web.Label("Label3", "Download Verzeichnis:", 0, 20, 20, 200);
+    // The labels reach to just before their fields: "Download Verzeichnis:"
+    // in bold needs more than 200 pixels at the normal text size.
+    constexpr int32_t WebLabelWidth = 208;
+    web.Label("Label3", "Download Verzeichnis:", 0, 20, 20, WebLabelWidth);
     web.Edit("ed_DownPath", 230, 18, 290);
-    web.Label("Label4", "Max Downloads:", 0, 20, 50, 200);
+    web.Label("Label4", "Max Downloads:", 0, 20, 50, WebLabelWidth);
     web.Edit("ed_MaxDown", 230, 48, 100);
-    web.Label("Label5", "Update Server:", 0, 20, 80, 200);
+    web.Label("Label5", "Update Server:", 0, 20, 80, WebLabelWidth);
     web.Edit("ed_UpServer", 230, 78, 290);
     web.Check("cbUpStart", "Update bei Programmstart", 0, 20, 108);
     web.RadioPair("ElRadioButton9", "IE Proxy auslesen", 0, "ElRadioButton10", "Proxy Manuell", 0, 20, 145);
@@ -436,7 +439,8 @@ void TColorSet::buildSecondPages()
     mammo.Check("cbKeine4Uebersicht", "4er Übersichtsanzeige weglassen", 0, 20, 254);
     mammo.Check("ElCheckBox15", "Übersicht: RMLO + RCC + LCC + LMLO", 0, 20, 278);
     mammo.Check("ElCheckBox16", "Übersicht: RMLO + LMLO + RCC + LCC", 0, 20, 302);
-    mammo.Check("ElCheckBox17", "Seitenweise vergleichen (MLO R + CC R /  MLO L + CC L)", 0, 20, 326, 510);
+    // The longest caption of the pages: the box reaches to the page's edge.
+    mammo.Check("ElCheckBox17", "Seitenweise vergleichen (MLO R + CC R /  MLO L + CC L)", 0, 20, 326, 521);
 
     // CFG_19: message when a study is not found; design captions.
     SettingsPageMaker message(m_pages[19]);

@@ -14,6 +14,7 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QScrollBar>
 
 #include <algorithm>
 
@@ -187,6 +188,7 @@ TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
         ElTree1->Items().AddChild(nullptr, GetUiText(panel.CategoryText));
     for (const MousePanelInfo& panel : MousePanels)
         ElTree2->Items().AddChild(nullptr, GetUiText(panel.CategoryText));
+    widenMouseBoxes();
     widenCategoryTrees();
 
     m_handle = RegisterToolFormWindow(this, "TKeyboard", nullptr);
@@ -280,11 +282,43 @@ void TKeyboard::buildMousePanel(size_t p)
     MouseButtons[3 * p + 2] = save;
 }
 
+void TKeyboard::widenMouseBoxes()
+{
+    int32_t needed = MouseBoxWidth;
+    for (const auto& boxes : MouseBoxes)
+        for (TzComboBox* box : boxes)
+            needed = std::max(needed, box->sizeHint().width());
+    const int32_t extra = needed - MouseBoxWidth;
+    if (extra <= 0)
+        return;
+    for (const auto& boxes : MouseBoxes)
+        for (TzComboBox* box : boxes)
+            box->resize(needed, box->height());
+    // Every panel stands at one place and has one size; the skin's
+    // background is cut again at the new size.
+    TVistaOptik* skin = SkinOf(this);
+    const auto widen = [skin, extra](TPanel* panel) {
+        panel->resize(panel->width() + extra, panel->height());
+        if (skin != nullptr)
+            skin->ThemePanel(panel);
+    };
+    std::for_each(KeyboardPanel.begin(), KeyboardPanel.end(), widen);
+    std::for_each(MousePanel.begin(), MousePanel.end(), widen);
+    setFixedSize(width() + extra, height());
+}
+
 void TKeyboard::widenCategoryTrees()
 {
     int32_t needed = CategoryTreeWidth;
-    for (TElTree* tree : {ElTree1, ElTree2})
-        needed = std::max(needed, tree->CaptionsWidth() + CategoryTextPadding + 2 * tree->frameWidth());
+    for (TElTree* tree : {ElTree1, ElTree2}) {
+        // A tree whose rows are higher than it has a scroll bar beside them
+        // (at the largest text sizes).
+        const int32_t rows = tree->Items().RootCount();
+        const bool scrolls =
+            rows > 0 && tree->sizeHintForRow(0) * rows > tree->height() - 2 * tree->frameWidth();
+        needed = std::max(needed, tree->CaptionsWidth() + CategoryTextPadding + 2 * tree->frameWidth() +
+                                      (scrolls ? tree->verticalScrollBar()->sizeHint().width() : 0));
+    }
     const int32_t extra = needed - CategoryTreeWidth;
     if (extra <= 0)
         return;
@@ -296,6 +330,16 @@ void TKeyboard::widenCategoryTrees()
     for (TPanel* panel : MousePanel)
         panel->move(panel->x() + extra, panel->y());
     setFixedSize(width() + extra, height());
+    // The skin's background is cut again for the trees' width and the
+    // panels' new place.
+    if (TVistaOptik* skin = SkinOf(this)) {
+        for (TElTree* tree : {ElTree1, ElTree2})
+            skin->ThemeTree(tree, false);
+        for (TPanel* panel : KeyboardPanel)
+            skin->ThemePanel(panel);
+        for (TPanel* panel : MousePanel)
+            skin->ThemePanel(panel);
+    }
 }
 
 void TKeyboard::ElTree1ItemSelectedChange(TElTree* sender, TElTreeItem* item)

@@ -199,6 +199,9 @@ private:
     // Widens the category trees to their longest name; the panels and the
     // form move and grow along.
     void widenCategoryTrees();
+    // The mouse panels' lists widen to their longest function name, the
+    // panels and the form with them.
+    void widenMouseBoxes();
     void applyPanelDefaults(int32_t panel);
     void applyMouseGroupDefaults(size_t panel);
     void runAction(const ShortcutFunction& function);

@@ -7,15 +7,21 @@
 
 #include "MouseToolState.h"
 #include "TElTree.h"
+#include "TImage.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TPanel.h"
 #include "TTimer.h"
+#include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "TzComboBox.h"
 
 #include <gmock/gmock.h>
 
+#include <QFontMetrics>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 namespace {
 
@@ -57,8 +63,12 @@ TEST_F(KeyboardForm, TheCategoryNamesAreWholeBesideThePanels)
         for (TElTree* tree : {form.ElTree1, form.ElTree2}) {
             SCOPED_TRACE(tree->objectName().toStdString());
             ASSERT_GT(tree->Items().RootCount(), 0);
-            // The rows' area of the tree as it shows.
-            const int32_t rows = tree->width() - 2 * tree->frameWidth();
+            // The rows' area of the tree as it shows, less a scroll bar where
+            // the rows are higher than the tree.
+            const bool scrolls = tree->sizeHintForRow(0) * tree->Items().RootCount() >
+                                 tree->height() - 2 * tree->frameWidth();
+            const int32_t rows = tree->width() - 2 * tree->frameWidth() -
+                                 (scrolls ? tree->verticalScrollBar()->sizeHint().width() : 0);
             for (int32_t i = 0; i < tree->Items().RootCount(); ++i) {
                 TElTreeItem* item = tree->Items().RootItem(i);
                 EXPECT_LE(tree->CaptionWidth(item), rows) << "\"" << item->Text() << "\" is cut";
@@ -74,6 +84,69 @@ TEST_F(KeyboardForm, TheCategoryNamesAreWholeBesideThePanels)
     Keyboard = keyboard.get();
 }
 
+// Every function a mouse panel's list offers shows whole in the list's
+// field ("Alle Annotationen Löschen" was cut), at every text size; the lists
+// stay inside their panels.
+TEST_F(KeyboardForm, TheMouseListsShowEveryFunctionWhole)
+{
+    for (int32_t points : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        uitest::ProgramFontSize size(points);
+        TKeyboard form(nullptr);
+        for (size_t p = 0; p < MousePanelCount; ++p)
+            for (TzComboBox* box : form.MouseBoxes[p]) {
+                SCOPED_TRACE(box->objectName().toStdString());
+                ASSERT_GT(box->count(), 0);
+                QStyleOptionComboBox option;
+                option.initFrom(box);
+                option.editable = false;
+                const int32_t field =
+                    box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+                const QFontMetrics metrics(box->font());
+                for (int32_t i = 0; i < box->count(); ++i)
+                    EXPECT_LE(metrics.horizontalAdvance(box->itemText(i)), field)
+                        << "\"" << box->itemText(i).toStdString() << "\" is cut";
+                EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry()));
+            }
+        EXPECT_LE(form.MousePanel[0]->geometry().right(), form.width());
+    }
+    Keyboard = keyboard.get();
+}
+
+// The skin's background is cut for every tree and panel at the size and
+// place it has once the trees and the lists widened: the widened part of a
+// tree showed a plain block of the theme's colour, and the panels' ground
+// did not meet the form's.
+TEST_F(KeyboardForm, TheSkinsBackgroundsFitTheWidenedTreesAndPanels)
+{
+    for (int32_t points : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        uitest::ProgramFontSize size(points);
+        TKeyboard form(nullptr);
+        TVistaOptik* skin = SkinOf(&form);
+        ASSERT_NE(skin, nullptr);
+        for (TElTree* tree : {form.ElTree1, form.ElTree2}) {
+            SCOPED_TRACE(tree->objectName().toStdString());
+            const QImage cut = tree->BackgroundPicture.Get();
+            EXPECT_EQ(cut.size(), tree->size());
+            skin->ThemeTree(tree, false);
+            EXPECT_TRUE(tree->BackgroundPicture.Get() == cut) << "not cut at the tree's place";
+        }
+        std::vector<TPanel*> panels(form.KeyboardPanel.begin(), form.KeyboardPanel.end());
+        panels.insert(panels.end(), form.MousePanel.begin(), form.MousePanel.end());
+        for (TPanel* panel : panels) {
+            SCOPED_TRACE(panel->objectName().toStdString());
+            auto* image = panel->findChild<TImage*>(SkinPanelImageName, Qt::FindDirectChildrenOnly);
+            ASSERT_NE(image, nullptr);
+            const QImage cut = image->Picture();
+            EXPECT_EQ(cut.size(), panel->size());
+            skin->ThemePanel(panel);
+            EXPECT_TRUE(image->Picture() == cut) << "not cut at the panel's place";
+        }
+    }
+    Keyboard = keyboard.get();
+}
+
 TEST_F(KeyboardForm, BuiltWithItsTextsPlacesAndDefaults)
 {
     EXPECT_EQ(keyboard->Caption(), "Tastaturbelegung");
@@ -81,12 +154,15 @@ TEST_F(KeyboardForm, BuiltWithItsTextsPlacesAndDefaults)
     const int32_t widened = keyboard->ElTree1->width() - 155;
     EXPECT_GE(widened, 0);
     EXPECT_EQ(keyboard->ElTree2->width(), keyboard->ElTree1->width());
-    EXPECT_EQ(keyboard->size(), QSize(726 + widened, 584));
+    // And by what the mouse panels' lists widened for their longest entry.
+    const int32_t listsWidened = keyboard->MouseBoxes[0][0]->width() - 251;
+    EXPECT_GE(listsWidened, 0);
+    EXPECT_EQ(keyboard->size(), QSize(726 + widened + listsWidened, 584));
     EXPECT_TRUE(keyboard->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_NE(keyboard->Handle(), nullptr);
     for (size_t p = 0; p < KeyboardPanelCount; ++p) {
         SCOPED_TRACE(p);
-        EXPECT_EQ(keyboard->KeyboardPanel[p]->geometry(), QRect(159 + widened, 34, 539, 571));
+        EXPECT_EQ(keyboard->KeyboardPanel[p]->geometry(), QRect(159 + widened, 34, 539 + listsWidened, 571));
         EXPECT_EQ(keyboard->DefaultButtons[p]->Caption(), "Standard Werte");
         EXPECT_EQ(keyboard->SaveButtons[p]->Caption(), "Speichern");
         EXPECT_EQ(keyboard->CloseButtons[p]->Caption(), "Schließen");

@@ -3,17 +3,24 @@
 
 #include "../../ui/test/FormLayoutCheck.h"
 #include "SettingsDialogTestSupport.h"
+#include "TElPageControl.h"
 #include "TElShellTree.h"
 #include "TElTree.h"
 #include "TPanel.h"
+#include "TVistaOptik.h"
 #include "TzColorBtn.h"
 #include "TzComboBox.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QRadioButton>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QToolButton>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -60,9 +67,10 @@ TEST_F(SettingsDialogTest, EachTreeItemShowsExactlyItsPage)
     // keep their size and move with it.
     const int grow = d.ElTree1->width() - 153;
     EXPECT_GE(grow, 0);
-    EXPECT_EQ(d.geometry().size(), QSize(725 + grow, 525));
+    // The pages grow with the text size (see below), the form by as much.
     const QRect page = d.Page("CFG_9")->geometry();
-    EXPECT_EQ(page, QRect(159 + grow, 34, 541, 471));
+    EXPECT_EQ(d.geometry().size(), QSize(725 + grow + page.width() - 541, 525 + page.height() - 471));
+    EXPECT_EQ(page.topLeft(), QPoint(159 + grow, 34));
 }
 
 // Every page name shows whole in the tree at each text size, and the pages
@@ -85,9 +93,125 @@ TEST_F(SettingsDialogTest, ThePageTreeShowsEveryNameWholeBesideWholePages)
             TPanel* page = d.Page(name.c_str());
             if (page == nullptr)
                 continue;
-            EXPECT_EQ(page->size(), QSize(541, 471)) << name;
+            // The pages grow with the text, never shrink below their design.
+            EXPECT_GE(page->width(), 541) << name;
+            EXPECT_GE(page->height(), 471) << name;
             EXPECT_TRUE(d.rect().contains(page->geometry())) << name << " reaches out of the dialog";
             EXPECT_GT(page->x(), tree.geometry().right()) << name << " lies over the tree";
+        }
+    }
+}
+
+// The texts a page shows: its labels, check boxes, radio buttons and
+// buttons, in its panels and tab sheets too.
+std::vector<QWidget*> textControls(QWidget* page)
+{
+    std::vector<QWidget*> controls;
+    for (QWidget* control : page->findChildren<QWidget*>()) {
+        QWidget* parent = control->parentWidget();
+        if (!control->isVisibleTo(page) ||
+            (parent != page && dynamic_cast<TPanel*>(parent) == nullptr && dynamic_cast<TElTabSheet*>(parent) == nullptr))
+            continue;
+        if (qobject_cast<QLabel*>(control) != nullptr || qobject_cast<QAbstractButton*>(control) != nullptr ||
+            dynamic_cast<TzColorBtn*>(control) != nullptr)
+            controls.push_back(control);
+    }
+    return controls;
+}
+
+// The width a text control needs for its text in the font it is drawn in.
+int32_t neededWidth(QWidget* control)
+{
+    const QFontMetrics metrics(control->font());
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text().isEmpty() || label->wordWrap()
+                   ? 0
+                   : metrics.horizontalAdvance(label->text()) + control->width() - control->contentsRect().width();
+    if (auto* button = dynamic_cast<TzColorBtn*>(control))
+        return metrics.horizontalAdvance(QString::fromStdString(button->Caption()));
+    if (qobject_cast<QToolButton*>(control) != nullptr)
+        return 0;
+    return control->sizeHint().width();
+}
+
+// Where a control shows something: a text control as far as its text
+// reaches, any other control whole.
+QRect shownPart(QWidget* control)
+{
+    const QRect place = control->geometry();
+    if (qobject_cast<QLabel*>(control) != nullptr || qobject_cast<QCheckBox*>(control) != nullptr ||
+        qobject_cast<QRadioButton*>(control) != nullptr)
+        return {place.topLeft(), QSize(std::min(place.width(), neededWidth(control)), place.height())};
+    return place;
+}
+
+// One line per text of the page cut by its room (in the font it is drawn
+// in), reaching out of its parent, or lying on another control.
+std::vector<std::string> cutTexts(QWidget* page)
+{
+    std::vector<std::string> faults;
+    const std::vector<QWidget*> controls = textControls(page);
+    for (QWidget* control : controls) {
+        const std::string name = uitest::ControlNameOf(control);
+        const int32_t needed = neededWidth(control);
+        if (needed > control->width())
+            faults.push_back(name + " is cut at the side (" + std::to_string(needed) + " of " +
+                             std::to_string(control->width()) + " px)");
+        if (qobject_cast<QToolButton*>(control) == nullptr && control->height() < QFontMetrics(control->font()).height())
+            faults.push_back(name + " is cut at the top or bottom");
+        if (!control->parentWidget()->rect().contains(shownPart(control)))
+            faults.push_back(name + " reaches out of its panel");
+        // A picture button's marker lies on its picture by design.
+        if (qobject_cast<QToolButton*>(control) != nullptr)
+            continue;
+        // The controls beside it: any shown one but the skin's background and
+        // the separating lines, each pair once.
+        for (QWidget* other : control->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other == control || !other->isVisibleTo(page) || qobject_cast<QToolButton*>(other) != nullptr ||
+                other->objectName() == QString::fromLatin1(SkinPanelImageName) || other->height() <= 2)
+                continue;
+            const auto otherAt = std::find(controls.begin(), controls.end(), other);
+            if (otherAt != controls.end() && otherAt < std::find(controls.begin(), controls.end(), control))
+                continue;
+            if (shownPart(control).intersects(shownPart(other)))
+                faults.push_back(name + " and " + uitest::ControlNameOf(other) + " overlap");
+        }
+    }
+    return faults;
+}
+
+// Every page shows its texts whole and apart at the normal and at the
+// largest text size: the dialog grows with the text where the text needs it
+// and keeps the size a user knows at the normal sizes.
+TEST_F(SettingsDialogTest, EveryPageShowsItsTextsWholeAndApartAtEveryTextSize)
+{
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    for (int size : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(size));
+        dialog.reset();
+        loadSettings("[LayoutSettings]\nDefaultFontSize=" + std::to_string(size) + "\n");
+        TColorSet& d = showDialog();
+        const int grow = d.ElTree1->width() - 153;
+        if (size <= 14)
+            EXPECT_EQ(d.size(), QSize(725 + grow, 525)) << "grown at a text size its design holds";
+        else
+            EXPECT_GT(d.height(), 525) << "not grown for the largest text";
+        for (int i = 0; i < d.ElTree1->Items().RootCount(); ++i) {
+            d.ElTree1->SetSelected(d.ElTree1->Items().RootItem(i));
+            QCoreApplication::processEvents();
+            for (int n = 1; n <= 19; ++n) {
+                const std::string name = "CFG_" + std::to_string(n);
+                TPanel* page = d.Page(name.c_str());
+                if (page == nullptr || !page->isVisibleTo(&d))
+                    continue;
+                SCOPED_TRACE(name);
+                EXPECT_EQ(cutTexts(page), std::vector<std::string>{});
+                if (size == 14 || size == 22)
+                    d.grab().save(QString::fromStdString(
+                                      (shots / ("settings-" + std::to_string(size) + "-" + name + ".png")).string()),
+                                  "PNG");
+            }
         }
     }
 }

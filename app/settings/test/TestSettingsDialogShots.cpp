@@ -18,6 +18,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
+
 namespace {
 
 const char* const SettingsShotVariable = "DEVODIR_SETTINGS_SHOT";
@@ -95,15 +97,18 @@ TEST(SettingsDialogShot, KeepsFourPagesUnderXvfb)
     for (const ShotPage& page : ShotPages) {
         const QImage shot(QString::fromStdString(pageShotPath(run.shot.string(), page.Name)));
         ASSERT_FALSE(shot.isNull()) << page.Name;
-        // The page tree is as wide as its longest name needs, the pages
-        // move right by as much.
-        EXPECT_EQ(shot.height(), 525) << page.Name;
-        EXPECT_GE(shot.width(), 725) << page.Name;
-        const int grow = shot.width() - 725;
+        // The pages grow with the text size (11 here, the design's is 10),
+        // the dialog by as much; the page tree is as wide as its longest
+        // name needs, the pages move right by as much.
+        EXPECT_GE(shot.height(), 525) << page.Name;
+        const double spread = (shot.height() - 525 + 471) / 471.0;
+        const auto at = [spread](int design) { return static_cast<int>(std::lround(design * spread)); };
+        EXPECT_GE(shot.width(), 725 + at(541) - 541) << page.Name;
+        const int grow = shot.width() - 725 - (at(541) - 541);
         // The page's white line above its buttons, and more than a plain
         // background on the page.
-        EXPECT_EQ(QColor(shot.pixel(259 + grow, 439)), QColor(Qt::white)) << page.Name;
-        EXPECT_GT(viewertest::distinctColours(shot, QRect(159 + grow, 34, 541, 360)), 20u) << page.Name;
+        EXPECT_EQ(QColor(shot.pixel(159 + grow + at(100), 34 + at(405))), QColor(Qt::white)) << page.Name;
+        EXPECT_GT(viewertest::distinctColours(shot, QRect(159 + grow, 34, at(541), at(360))), 20u) << page.Name;
     }
     const QImage entry(QString::fromStdString(pageShotPath(run.shot.string(), "scan-entry")));
     ASSERT_FALSE(entry.isNull());

@@ -155,6 +155,10 @@ public:
     void ScaleMenuPieces(int32_t tabWidth, int32_t tabHeight, int32_t bandWidth);
     const MenuPieceSet& MenuPieces() const;
     static MenuTabLook MenuTabLookFor(intptr_t tag, bool reconstructionEnabled);
+    // The font a tab's caption is painted in: the program's text size plus
+    // the caption's, in heavy weight, made smaller where the caption would
+    // not fit a tab of the room's size (0: no limit).
+    static QFont MenuTabFont(const QString& caption, QSize room, int32_t dpi);
     // Button rectangles 1 to 4 (index 0 to 3) of an image `width` wide; the
     // corner image has no fourth (empty).
     static std::array<QRect, 4> BandButtonRects(int32_t width);

@@ -331,6 +331,25 @@ const MenuPieceSet& TVistaOptik::MenuPieces() const
     return unscaled;
 }
 
+QFont TVistaOptik::MenuTabFont(const QString& caption, QSize room, int32_t dpi)
+{
+    // The caption keeps a little room at each side of its tab.
+    constexpr int32_t SideRoom = 4;
+    constexpr int32_t SmallestPixels = 6;
+    int32_t pixels = MulDiv(DefaultFontSize + CaptionFontSizeDiff, dpi, 72);
+    for (;;) {
+        QFont font = CreateFont(-pixels, 0, 0, 0, 900, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                static_cast<uint32_t>(FontQuality), DEFAULT_PITCH, GlobalFontName)
+                         ->Font;
+        const QFontMetrics metrics(font);
+        const bool fits = (room.width() <= 0 || metrics.horizontalAdvance(caption) + 2 * SideRoom <= room.width()) &&
+                          (room.height() <= 0 || metrics.height() <= room.height());
+        if (fits || pixels <= SmallestPixels)
+            return font;
+        --pixels;
+    }
+}
+
 void TVistaOptik::DrawMenuTab(TImage* tab)
 {
     if (tab == nullptr)
@@ -359,14 +378,11 @@ void TVistaOptik::DrawMenuTab(TImage* tab)
 
     if (look.TextNumber != 0) {
         const QString text = QString::fromStdString(GetUiText(look.TextNumber));
-        const int32_t points = DefaultFontSize + CaptionFontSizeDiff;
         const int32_t dpi = tab->logicalDpiY() > 0 ? tab->logicalDpiY() : 96;
-        const int32_t pixels = MulDiv(points, dpi, 72);
-        const auto font = CreateFont(-pixels, 0, 0, 0, 900, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
-                                     CLIP_DEFAULT_PRECIS, static_cast<uint32_t>(FontQuality), DEFAULT_PITCH,
-                                     GlobalFontName);
+        const QFont font = MenuTabFont(text, QSize(w, h), dpi);
+        const int32_t pixels = font.pixelSize();
         QPainter painter(&work);
-        painter.setFont(font->Font);
+        painter.setFont(font);
         const QFontMetrics metrics = painter.fontMetrics();
         // Centred on x, the cell's top at y.
         const auto textAt = [&](int32_t x, int32_t y, const QColor& colour) {

@@ -24,6 +24,7 @@
 #include <QPainter>
 #include <QPalette>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -36,8 +37,7 @@ namespace {
 constexpr intptr_t WindowButtonStripTag = -1000;
 constexpr int32_t WindowButtonStripWidth = 165;
 constexpr int32_t WindowButtonStripHeight = 20;
-// Room the tab row leaves at the monitor's sides, and at its right for the strip.
-constexpr int32_t TabRowMargin = 140;
+// Room the tab row leaves at its right for the window button strip.
 constexpr int32_t TabRowStripMargin = 170;
 // Where a new button waits until it is placed.
 constexpr int32_t MenuButtonParkingPlace = -200;
@@ -192,9 +192,20 @@ void TNEWTOPFORM_R::placeTabs()
 {
     const int32_t count = 8 - (SectionReconstractionEnabled ? 0 : 1) - (SectionFavoritesEnabled ? 0 : 1);
     const int32_t monitorWidth = MonitorWidth();
-    int32_t w = Calls.TextWidth ? Calls.TextWidth(GetUiText(7) + "_____", font()) : 0;
-    if (w * count > monitorWidth - TabRowMargin)
-        w = (monitorWidth - TabRowMargin) / count;
+    const auto& sections = MenuBandSections();
+    // Each tab as wide as the longest caption needs in the font the tabs
+    // are painted in, which grows with the text size.
+    int32_t w = 0;
+    for (const MenuBandSection& section : sections) {
+        const TQVString caption = GetUiText(section.CaptionText);
+        const QFont tabFont = TVistaOptik::MenuTabFont(QString::fromStdString(caption), QSize(), logicalDpiY());
+        if (Calls.TextWidth)
+            w = std::max(w, Calls.TextWidth(caption + "_____", tabFont));
+    }
+    // A row too long for the monitor ends left of the window buttons; the
+    // captions are made smaller to fit the narrower tabs.
+    if (w * count > monitorWidth - TabRowStripMargin)
+        w = (monitorWidth - TabRowStripMargin) / count;
     int32_t x0 = (monitorWidth - w * count) / 2;
     if (x0 + w * count > monitorWidth - TabRowStripMargin)
         x0 = (monitorWidth - TabRowStripMargin - w * count) / 2;
@@ -202,7 +213,6 @@ void TNEWTOPFORM_R::placeTabs()
     if (TVistaOptik* skin = SkinOf(this))
         skin->ScaleMenuPieces(w, MenuButtonSize, width());
 
-    const auto& sections = MenuBandSections();
     int32_t k = 0;
     for (size_t i = 0; i < sections.size(); ++i) {
         TImage*& tab = SectionTabs[i];

@@ -4,6 +4,7 @@
 // glyphs fetched from the server, and each band's own menu pieces.
 
 #include "TestMonitorSetupSupport.h"
+#include "FormLayoutCheck.h"
 
 #include "DevodirTestSupport.h"
 #include "GlobalMemory.h"
@@ -26,16 +27,19 @@
 #include <QBuffer>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPointer>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace menubandtest {
@@ -298,8 +302,8 @@ TEST_F(MenuBandTest, TheTabRowFollowsTheSwitchesAndTheMonitorWidth)
         {1920, "", 150, 360, all},
         {1920, "SectionReconstractionEnabled=0\nSectionFavoritesEnabled=0\n", 150, 510, {6, 7, 508, 10, 510, 11}},
         {1920, "SectionFavoritesEnabled=0\n", 150, 435, {6, 7, 508, 10, 510, 11, 509}},
-        // Too narrow: (640 - 140) / 8 = 62, and the row starts left of the monitor.
-        {640, "", 62, -13, all},
+        // Too narrow: (640 - 170) / 8 = 58, the row ending left of the window buttons.
+        {640, "", 58, 3, all},
         // Room for the tabs, not for the strip beside them.
         {1400, "", 150, 15, all},
     };
@@ -319,6 +323,41 @@ TEST_F(MenuBandTest, TheTabRowFollowsTheSwitchesAndTheMonitorWidth)
         // The last tab carries the right end piece, the first the left one.
         EXPECT_EQ(0, TVistaOptik::MenuTabLookFor(row.front()->Tag, SectionReconstractionEnabled).Shape);
         EXPECT_EQ(2, TVistaOptik::MenuTabLookFor(row.back()->Tag, SectionReconstractionEnabled).Shape) << c.keys;
+    }
+}
+
+// Every tab shows its caption whole in the font it is painted in, and the
+// row ends left of the window buttons: at the normal text sizes the tabs
+// grow with the text; at the largest one, where the monitor has no room for
+// them, the captions are made smaller to fit.
+TEST_F(MenuBandTest, EveryTabShowsItsCaptionWholeLeftOfTheWindowButtonsAtEveryTextSize)
+{
+    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots";
+    std::filesystem::create_directories(shots);
+    for (int32_t points : {10, 14, 22}) {
+        SCOPED_TRACE("text size " + std::to_string(points));
+        uitest::ProgramFontSize size(points);
+        MenuButtonSize = CalculateLayoutMetrics(points, TreeBigFontSizeDiff, TreeSmallFontSizeDiff).MenuButtonSize;
+        TNEWTOPFORM_R& band = makeBand(1920);
+        band.Calls.TextWidth = TNEWTOPFORM_R::DefaultBandCalls().TextWidth;
+        band.BuildMenuBand();
+        const std::vector<TImage*> row = shownTabs(band);
+        ASSERT_EQ(row.size(), 8u);
+        const int32_t dpi = row.front()->logicalDpiY();
+        for (TImage* tab : row) {
+            const QString caption = QString::fromStdString(
+                GetUiText(TVistaOptik::MenuTabLookFor(tab->Tag, SectionReconstractionEnabled).TextNumber));
+            SCOPED_TRACE(caption.toStdString());
+            const QFont font = TVistaOptik::MenuTabFont(caption, tab->size(), dpi);
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(caption), tab->width()) << "the caption is cut";
+            if (points < 22) {
+                EXPECT_EQ(font.pixelSize(), std::lround((points + CaptionFontSizeDiff) * dpi / 72.0))
+                    << "the caption is made smaller though the monitor has room for its tab";
+            }
+            EXPECT_LT(tab->geometry().right(), band.WindowButtonStrip->x()) << "the tab runs under the window buttons";
+        }
+        band.grab().save(QString::fromStdString((shots / ("menu-band-" + std::to_string(points) + ".png")).string()),
+                         "PNG");
     }
 }
 

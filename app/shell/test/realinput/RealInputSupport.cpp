@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -818,6 +819,116 @@ bool BandShown(const QImage& screen)
             qGreen(p) >= 45 && qGreen(p) <= 130 && qRed(p) <= qGreen(p) - 15 && qBlue(p) >= qGreen(p) - 20;
     }
     return teal > 900;
+}
+
+namespace {
+
+// How far apart two colours are: the sum of their channels' differences.
+int ColourDistance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+// The colour most pixels of a row have (every fourth pixel counted).
+QRgb RowColour(const QImage& screen, int y)
+{
+    std::map<QRgb, int> counts;
+    for (int x = 0; x < screen.width(); x += 4)
+        ++counts[screen.pixel(x, y) & 0xFFFFFFu];
+    return std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+               return a.second < b.second;
+           })->first;
+}
+
+// The runs of columns for which `lit` holds, a run going on over gaps up to
+// `gap` columns wide.
+std::vector<std::pair<int, int>> ColumnRuns(int width, int gap, const std::function<bool(int)>& lit)
+{
+    std::vector<std::pair<int, int>> runs;
+    for (int x = 0; x < width; ++x) {
+        if (!lit(x))
+            continue;
+        if (!runs.empty() && x - runs.back().second <= gap + 1)
+            runs.back().second = x;
+        else
+            runs.emplace_back(x, x);
+    }
+    return runs;
+}
+
+} // namespace
+
+MenuBandPlaces MenuBandOn(const QImage& shown)
+{
+    const QImage screen = shown.convertToFormat(QImage::Format_RGB32);
+    // The window buttons at the right end of the top row have light glyphs
+    // too; the tab row ends left of them.
+    constexpr int windowButtonsRoom = 170;
+    const int captionsWidth = screen.width() - windowButtonsRoom;
+    const auto white = [](QRgb pixel) { return qRed(pixel) > 230 && qGreen(pixel) > 230 && qBlue(pixel) > 230; };
+    const auto teal = [](QRgb pixel) { return qGreen(pixel) > qRed(pixel) + 15 && qBlue(pixel) > qRed(pixel) + 15; };
+    // The captions' line: the first rows from the top that hold white.
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < screen.height() / 4 && (top < 0 || y - bottom <= 3); ++y) {
+        for (int x = 0; x < captionsWidth; ++x)
+            if (white(screen.pixel(x, y))) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+    }
+    MenuBandPlaces band;
+    if (top < 0)
+        return band;
+    // A caption's letters stand closer than a line's height, two captions
+    // farther apart.
+    const int line = bottom - top + 1;
+    const auto captions = ColumnRuns(captionsWidth, line, [&](int x) {
+        for (int y = top; y <= bottom; ++y)
+            if (white(screen.pixel(x, y)))
+                return true;
+        return false;
+    });
+    for (const auto& [left, right] : captions)
+        band.Tabs.emplace_back((left + right) / 2, (top + bottom) / 2);
+
+    // The button row: below the tabs, where the rows' ground changes from
+    // the tabs' colour, down to the band's end, where it is no longer teal.
+    const QRgb tabColour = RowColour(screen, (top + bottom) / 2);
+    int buttonsTop = bottom + 1;
+    while (buttonsTop < screen.height() / 4 && ColourDistance(RowColour(screen, buttonsTop), tabColour) <= 30)
+        ++buttonsTop;
+    int bandEnd = buttonsTop;
+    while (bandEnd < screen.height() / 4 && teal(RowColour(screen, bandEnd)))
+        ++bandEnd;
+    // The band's ground at its left end in each row of the buttons' ground
+    // (not in the lines that edge the band); a button's face differs from it.
+    const QRgb ground = screen.pixel(2, buttonsTop);
+    std::vector<int> rows;
+    for (int y = buttonsTop; y < bandEnd; ++y)
+        if (ColourDistance(screen.pixel(2, y), ground) < 20)
+            rows.push_back(y);
+    const auto pieces = ColumnRuns(screen.width(), 3, [&](int x) {
+        for (int y : rows)
+            if (ColourDistance(screen.pixel(x, y), screen.pixel(2, y)) > 30)
+                return true;
+        return false;
+    });
+    // The buttons are as wide as one another; the home sign and the logo
+    // at the band's ends are not.
+    std::map<int, int> widths;
+    for (const auto& [left, right] : pieces)
+        ++widths[right - left];
+    if (widths.empty())
+        return band;
+    const int buttonWidth =
+        std::max_element(widths.begin(), widths.end(), [](const auto& a, const auto& b) { return a.second < b.second; })
+            ->first;
+    for (const auto& [left, right] : pieces)
+        if (std::abs(right - left - buttonWidth) <= 2)
+            band.Buttons.emplace_back((left + right) / 2, (buttonsTop + bandEnd) / 2);
+    return band;
 }
 
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area)

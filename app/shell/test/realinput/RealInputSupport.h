@@ -259,6 +259,17 @@ std::optional<QPoint> NavigationWindowAt(const QImage& screen);
 // screen below its tabs.
 bool BandShown(const QImage& screen);
 
+// The menu band as the top of the screen shows it: the middles of its tabs'
+// captions, left to right, and of its buttons; no tabs while the band is
+// not shown. The tabs are found by their white captions, the buttons by
+// their faces, all as wide as one another, on the band's plain ground.
+struct MenuBandPlaces
+{
+    std::vector<QPoint> Tabs;
+    std::vector<QPoint> Buttons;
+};
+MenuBandPlaces MenuBandOn(const QImage& screen);
+
 // The count of pixels that differ between two pictures of the same size.
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area);
 

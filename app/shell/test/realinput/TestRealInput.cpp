@@ -649,12 +649,18 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
         << "no form \"Tastaturbelegung\"" << logTail();
     const QImage keyboard = stillScreen();
     SavePicture(keyboard, "keyboard-form-cfg1");
-    // The form, as wide as its trees' longest names need: the first row's
-    // hot key in the themed colour, its right end 39 pixels inside the
-    // form's right edge, holds "Strg+Q" at its right end.
+    // The form is as wide as its trees' longest names and its lists'
+    // longest functions need. The first row's hot key, in the themed
+    // colour, is the run of that colour in its row nearest the form's right
+    // edge; it holds "Strg+Q" at its right end.
     const QPoint form = shown->topLeft();
-    const QRect firstHotKey(QPoint(shown->x() + shown->width() - 39 - 168, form.y() + 34 + 19), QSize(168, 21));
-    EXPECT_EQ(keyboard.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), QColor(75, 147, 167)) << logTail();
+    const QColor hotKeyColour(75, 147, 167);
+    const int hotKeyTop = form.y() + 34 + 19;
+    int hotKeyRight = shown->right();
+    while (hotKeyRight > shown->center().x() && keyboard.pixelColor(hotKeyRight, hotKeyTop + 3) != hotKeyColour)
+        --hotKeyRight;
+    const QRect firstHotKey(QPoint(hotKeyRight - 167, hotKeyTop), QSize(168, 21));
+    EXPECT_EQ(keyboard.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), hotKeyColour) << logTail();
     EXPECT_GT(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(100, 2), QSize(66, 17))), 10);
     EXPECT_EQ(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(2, 2), QSize(60, 17))), 0);
 
@@ -662,7 +668,7 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
     input->click(form + QPoint(40, 321));
     const QImage mouse = stillScreen();
     SavePicture(mouse, "keyboard-form-mouse");
-    EXPECT_NE(mouse.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), QColor(75, 147, 167));
+    EXPECT_NE(mouse.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), hotKeyColour);
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
 }
 

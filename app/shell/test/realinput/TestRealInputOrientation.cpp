@@ -34,10 +34,13 @@ using namespace realinput;
 // The lung series' viewport (bottom left) and a point on its image.
 const QRect LungViewport = ViewportArea(2);
 const QPoint OnTheLungImage(330, 760);
-// The band's "Bildbearbeitung" tab, and its fourth and fifth buttons.
-const QPoint ImageTab(680, 16);
-const QPoint HorizontalButton(929, 64);
-const QPoint VerticalButton(992, 64);
+// The band's tabs, "Bildbearbeitung" the third; its page's eight buttons,
+// the mirror buttons the fourth and fifth.
+constexpr size_t BandTabCount = 8;
+constexpr size_t ImageTabIndex = 2;
+constexpr size_t ImageButtonCount = 8;
+constexpr size_t HorizontalButtonIndex = 3;
+constexpr size_t VerticalButtonIndex = 4;
 // Inside the viewport: the square image (538 pixels across the tile's
 // height, centred in its width), a part of it clear of the overlay texts,
 // and the boxes of the four orientation letters at the middles of the
@@ -62,8 +65,9 @@ int Grey(QRgb pixel)
 
 // Whether the band shows its image tab's buttons: the third a red circle,
 // the fourth (horizontal) a purple cross, the fifth (vertical) an orange
-// ring; no other tab has these three there.
-bool ImageTabShown(const QImage& band)
+// ring; no other tab has these three there. The two mirror buttons are
+// where the band showed them.
+bool ImageTabShown(const QImage& band, QPoint horizontalButton, QPoint verticalButton)
 {
     const auto count = [&](QPoint centre, const auto& colour) {
         int found = 0;
@@ -72,8 +76,8 @@ bool ImageTabShown(const QImage& band)
                 found += colour(band.pixel(x, y));
         return found;
     };
-    const int step = VerticalButton.x() - HorizontalButton.x();
-    const QPoint third = HorizontalButton - QPoint(step, 0);
+    const int step = verticalButton.x() - horizontalButton.x();
+    const QPoint third = horizontalButton - QPoint(step, 0);
     const auto red = [](QRgb p) { return qRed(p) > 200 && qGreen(p) < 110 && qBlue(p) < 110; };
     const auto purple = [](QRgb p) { return qBlue(p) > 180 && qRed(p) > 100 && qGreen(p) < 120; };
     const auto orange = [](QRgb p) {
@@ -81,8 +85,8 @@ bool ImageTabShown(const QImage& band)
     };
     constexpr int glyph = 100;
     return count(third - QPoint(0, 2), red) > glyph &&
-           count(HorizontalButton - QPoint(0, 2), purple) > glyph &&
-           count(VerticalButton - QPoint(0, 2), orange) > glyph;
+           count(horizontalButton - QPoint(0, 2), purple) > glyph &&
+           count(verticalButton - QPoint(0, 2), orange) > glyph;
 }
 
 // The lit pixels of a letter box, cut to their bounding box.
@@ -156,6 +160,28 @@ protected:
     void settleAfterFocus() override { stillViewport(); }
     QImage stillViewport(double seconds = 3) { return still(LungViewport, seconds); }
 
+    // Where the band shows its image tab and the mirror buttons: the band
+    // brought in from the top edge and its image tab chosen. The tabs are as
+    // wide as their captions need in the program's font.
+    void findBandPlaces()
+    {
+        input->moveTo(QPoint(ScreenWidth / 2, 0));
+        MenuBandPlaces band;
+        ASSERT_TRUE(WaitUntil([&] { return (band = MenuBandOn(grab())).Tabs.size() == BandTabCount; }, WaitSeconds))
+            << "the band shows " << band.Tabs.size() << " tabs" << logTail();
+        ImageTab = band.Tabs[ImageTabIndex];
+        input->click(ImageTab);
+        ASSERT_TRUE(WaitUntil([&] { return (band = MenuBandOn(grab())).Buttons.size() == ImageButtonCount; }, WaitSeconds))
+            << "the image tab shows " << band.Buttons.size() << " buttons" << logTail();
+        HorizontalButton = band.Buttons[HorizontalButtonIndex];
+        VerticalButton = band.Buttons[VerticalButtonIndex];
+        SavePicture(grab(), "orientation-band");
+        input->moveTo(OnTheLungImage + QPoint(0, 150));
+    }
+    QPoint ImageTab;
+    QPoint HorizontalButton;
+    QPoint VerticalButton;
+
     // The band shown from the top edge and its image tab chosen (the
     // navigation window gives way to the band); then one of its buttons
     // when given, and the lung viewport changed by it. The pointer then
@@ -168,7 +194,7 @@ protected:
             << "no menu band at the top edge" << logTail();
         input->click(ImageTab);
         QImage band;
-        ASSERT_TRUE(WaitUntil([&] { return ImageTabShown(band = display->grab(BandArea)); }, WaitSeconds))
+        ASSERT_TRUE(WaitUntil([&] { return ImageTabShown(band = display->grab(BandArea), HorizontalButton, VerticalButton); }, WaitSeconds))
             << "the band does not show its image tab: " << SavePicture(band, "orientation-band-no-image-tab");
         if (button) {
             input->moveTo(*button);
@@ -193,6 +219,7 @@ protected:
 
 TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBottomWithTheirLetters)
 {
+    ASSERT_NO_FATAL_FAILURE(findBandPlaces());
     input->click(OnTheLungImage);
     // The navigation window over the viewport's right side gives way to the
     // band when the band is used; on a loaded machine the once-a-second

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
@@ -21,22 +22,39 @@ using namespace realinput;
 const std::string SettingsTitle = "Einstellungen";
 // The navigation window's caption on its downloads page.
 const std::string DownloadsTitle = "Downloads";
-// The band's "Einstellungen" button (first page, fifth place) at the
-// demo's text size, and a point of the top edge that brings the band in.
-const QPoint SettingsButton(736, 60);
+// The band's tabs, and its "Einstellungen" button (first page, fifth
+// place); a point of the top edge that brings the band in.
+constexpr size_t BandTabCount = 8;
+constexpr size_t SettingsButtonIndex = 4;
 const QPoint TopEdge(200, 0);
 // Places in the settings dialog: the page tree's "Textgröße", and on the
-// page the slider's right end and "Speichern". The page tree grows to its
-// longest name in the program's font and the pages move right by as much as
-// the dialog is wider than its design width.
+// page the slider's right end and "Speichern", as the pages' design places
+// them. The page tree grows to its longest name in the program's font; the
+// pages, 541 x 471 in a dialog 525 high, stand 34 pixels below its top and
+// 25 left of its right edge; where a text size needs more room for the
+// pages' texts, the pages spread their controls by one factor and the
+// dialog grows with them.
 const QPoint TextSizeItem(60, 277);
-constexpr int DesignWidth = 725;
-const QPoint PageOrigin(159, 34);
+constexpr int DesignHeight = 525;
+const QSize DesignPage(541, 471);
+constexpr int PageTop = 34;
+constexpr int PageRightMargin = 25;
 const QPoint SliderEndOnPage(501, 50);
 const QPoint SaveButtonOnPage(237 + 72, 426 + 18);
 constexpr int LargestTextSize = 22;
 // The navigation window's first width at that text size.
 constexpr int DefaultNavigationWidthAtLargeText = 921;
+
+// Where a point of the pages' design is on the screen in the dialog shown
+// there.
+QPoint OnPage(const QRect& dialog, QPoint design)
+{
+    const double spread =
+        static_cast<double>(dialog.height() - DesignHeight + DesignPage.height()) / DesignPage.height();
+    const auto spreadBy = [spread](int value) { return static_cast<int>(std::lround(value * spread)); };
+    const QPoint page(dialog.right() + 1 - PageRightMargin - spreadBy(DesignPage.width()), dialog.top() + PageTop);
+    return page + QPoint(spreadBy(design.x()), spreadBy(design.y()));
+}
 
 // A whole-number key of an INI file as the program writes it; 0 when absent.
 int IniNumber(const std::string& file, const std::string& section, const std::string& key)
@@ -69,22 +87,27 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     // The band comes in at the top edge; its settings button opens the dialog.
     input.moveTo(TopEdge);
     ASSERT_TRUE(run.waitForLog("TopBottomMove", WaitSeconds));
-    input.click(SettingsButton);
+    MenuBandPlaces band;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            band = MenuBandOn(display.grab());
+            return band.Tabs.size() == BandTabCount && band.Buttons.size() > SettingsButtonIndex;
+        },
+        WaitSeconds))
+        << "the band shows " << band.Tabs.size() << " tabs and " << band.Buttons.size() << " buttons";
+    input.click(band.Buttons[SettingsButtonIndex]);
     std::optional<QRect> dialog;
-    ASSERT_TRUE(
-        WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, WaitSeconds));
-    const QPoint at = dialog->topLeft();
-    const QPoint page = at + PageOrigin + QPoint(dialog->width() - DesignWidth, 0);
-    input.click(at + TextSizeItem);
+    ASSERT_TRUE(WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, WaitSeconds));
+    input.click(dialog->topLeft() + TextSizeItem);
     // The slider to its last step: a click on it gives it the keyboard.
-    input.click(page + SliderEndOnPage);
+    input.click(OnPage(*dialog, SliderEndOnPage));
     input.key("End");
     SavePicture(display.grab(*dialog), "text-size-dialog");
-    input.click(page + SaveButtonOnPage);
+    input.click(OnPage(*dialog, SaveButtonOnPage));
     const std::string settings = run.workFile("zuvor.ini");
     const bool stored = WaitUntil(
         [&] { return IniNumber(settings, "LayoutSettings", "DefaultFontSize") == LargestTextSize; },
-        10);
+        WaitSeconds);
     SavePicture(display.grab(), "text-size-saved");
     ASSERT_TRUE(stored) << "the largest text size was not stored";
 
@@ -102,7 +125,7 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
                    IniNumber(settings, "ViewerSettings", "frmNaviWidth") == navigation->width() &&
                    IniNumber(settings, "ViewerSettings", "frmNaviHeight") == navigation->height();
         },
-        10);
+        WaitSeconds);
     SavePicture(display.grab(), "text-size-restarted");
     ASSERT_TRUE(navigation.has_value());
     ASSERT_TRUE(storedAsShown) << "stored " << IniNumber(settings, "ViewerSettings", "frmNaviWidth") << "x"
@@ -118,6 +141,26 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     // The top edge above the window still brings the band in.
     input.moveTo(QPoint(navigation->center().x(), 0));
     EXPECT_TRUE(run.waitForLog("TopBottomMove", WaitSeconds));
+    // The band shows all its tabs: the navigation window below gives way to
+    // it and stands not in front of its middle.
+    const bool wholeBand = WaitUntil(
+        [&] {
+            band = MenuBandOn(display.grab());
+            return band.Tabs.size() == BandTabCount && band.Buttons.size() > SettingsButtonIndex;
+        },
+        WaitSeconds);
+    SavePicture(display.grab(), "text-size-band-largest");
+    ASSERT_TRUE(wholeBand) << "the band shows " << band.Tabs.size() << " tabs and " << band.Buttons.size()
+                           << " buttons";
+    // The settings dialog at the largest text size has grown for its texts
+    // and stands whole on the screen.
+    input.click(band.Buttons[SettingsButtonIndex]);
+    std::optional<QRect> grown;
+    ASSERT_TRUE(WaitUntil([&] { return (grown = input.windowTitled(SettingsTitle)).has_value(); }, WaitSeconds));
+    SavePicture(display.grab(*grown), "text-size-dialog-largest");
+    EXPECT_GT(grown->height(), dialog->height());
+    EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*grown))
+        << "settings dialog " << grown->x() << "," << grown->y() << " " << grown->width() << "x" << grown->height();
 }
 
 } // namespace textsizeinput
