@@ -1,6 +1,6 @@
 // The image lists of series from the image server: one series at a time for
 // GetSeries, or every series of a study in one run when it is opened, and the
-// rows of both answers in the controller form's lvSelectedList.
+// rows of both answers in the controller form's image list.
 
 #include "ImageQueries.h"
 
@@ -22,7 +22,6 @@
 #include "SettingsGlobals.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TListView.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -136,7 +135,7 @@ TQVString generalNumber(double value)
 }
 
 // The controller form's image answer list; null without a controller form.
-TListView* selectedList()
+SeriesImageRows* selectedList()
 {
     if (!studyquery::ControllerPresent() || !StudyQueryCalls.SelectedList)
         return nullptr;
@@ -145,29 +144,20 @@ TListView* selectedList()
 
 } // namespace
 
-void AddImageRow(TListView& list, IQVDataset* row)
+void AddImageRow(SeriesImageRows& list, IQVDataset* row)
 {
     if (row == nullptr)
         return;
     const TQVString folder = rowvalues::Text(row, 0x3333, 0x1003);
     const TQVString file = rowvalues::Text(row, 0x3333, 0x1004);
-    TListItem* item = list.Items().Add();
-    item->Caption = "Name";
-    item->SubItems = {"PatID",
-                      "StudyDate",
-                      rowvalues::Text(row, 0x0020, 0x0011),
-                      rowvalues::Text(row, 0x0020, 0x0013),
-                      folder + file,
-                      "BirthDate",
-                      "Modlaity",
-                      "sex",
-                      "StudyDesc",
-                      TQVString(ListRowNumber++),
-                      rowvalues::Text(row, 0x0008, 0x0018),
-                      "SeriesDesc",
-                      rowvalues::Int(row, 0x9911, 0x10AB) == 1 ? "1" : "0",
-                      ""};
-    item->Data = CopyRowDataset(row).release();
+    SeriesImageRow& added = list.emplace_back();
+    added.SeriesNumber = rowvalues::Text(row, 0x0020, 0x0011);
+    added.InstanceNumber = rowvalues::Text(row, 0x0020, 0x0013);
+    added.File = folder + file;
+    added.RowNumber = TQVString(ListRowNumber++);
+    added.SopInstanceUid = rowvalues::Text(row, 0x0008, 0x0018);
+    added.ScoutLines = rowvalues::Int(row, 0x9911, 0x10AB) == 1;
+    added.Dataset = CopyRowDataset(row);
     if (file.empty())
         QV_LOG(QV_LOG_WARN, "Received Dataset with empty filename. Probably offline file.");
 }
@@ -178,7 +168,7 @@ void queryIODImages(IQVDataset* request)
         QV_LOG(QV_LOG_ERROR, "queryIODImages: no request");
         return;
     }
-    TListView* list = selectedList();
+    SeriesImageRows* list = selectedList();
     if (list == nullptr) {
         QV_LOG(QV_LOG_ERROR, "queryIODImages: no controller form");
         return;
@@ -196,7 +186,7 @@ void queryIODImages(IQVDataset* request)
         watch.start();
         return true;
     };
-    setup.onStart = [&] { list->Items().Clear(); };
+    setup.onStart = [&] { list->clear(); };
     setup.onRow = [&](IQVDataset* row) {
         rowvalues::Put(row, 0x9917, 0x1052, serverName);
         AddImageRow(*list, row);
@@ -213,7 +203,7 @@ void queryIODImagesPre(TElTreeItem* studyItem)
 {
     if (!PreloadImages || studyItem == nullptr || NoDatabase)
         return;
-    TListView* list = selectedList();
+    SeriesImageRows* list = selectedList();
     if (list == nullptr)
         return;
     if (!usableServer(GetIODServer("DATA", "")))
@@ -261,7 +251,7 @@ void queryIODImagesPre(TElTreeItem* studyItem)
 
     for (size_t k = 0; k < sent.size(); ++k) {
         TItemData* item = series[k];
-        setup.onStart = [&] { list->Items().Clear(); };
+        setup.onStart = [&] { list->clear(); };
         setup.onRow = [&](IQVDataset* row) { AddImageRow(*list, row); };
         setup.onStop = [&] {
             if (!itemsStand())

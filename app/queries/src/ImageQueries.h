@@ -1,9 +1,10 @@
 #pragma once
 // The rows of image answers in the controller form's image list.
 
-class IQVDataset;
-class TListView;
+#include "SeriesImageRow.h"
 
-// An image answer row appended to the list with a copy of the row; sub-item 9
-// takes the running ListRowNumber. The caller keeps the row.
-void AddImageRow(TListView& list, IQVDataset* row);
+class IQVDataset;
+
+// An image answer row appended to the list with a copy of the row; the row
+// number takes the running ListRowNumber. The caller keeps the row.
+void AddImageRow(SeriesImageRows& list, IQVDataset* row);

@@ -6,6 +6,7 @@
 // does nothing and answers false, null or an empty text, as the program does
 // without a controller form.
 
+#include "SeriesImageRow.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -18,7 +19,6 @@ class QObject;
 class TElTree;
 class TElTreeItem;
 class TItemData;
-class TListView;
 class TNEWDATAFORM;
 struct StatusMarkCalls;
 
@@ -47,9 +47,10 @@ struct StudyQueryProgramCalls
     // A study item's description as the navigator shows it.
     std::function<TQVString(TItemData* data)> StudyDescriptionText;
 
-    // The image answer list (lvSelectedList) and what follows an answer in
-    // it for a series item; the side panel's study mark of a record.
-    std::function<TListView*()> SelectedList;
+    // The image answer list (the controller form's SelectedList) and what
+    // follows an answer in it for a series item; the side panel's study mark
+    // of a record.
+    std::function<SeriesImageRows*()> SelectedList;
     std::function<void(TItemData* item)> FinishImageList;
     std::function<void(TItemData* item, uint8_t mark)> SetSidePanelStudyMark;
     // The worklist rows the last list query answered.

@@ -77,13 +77,12 @@ protected:
                        {"Schicht^Anna", "A-1", "19700101", "F", StudyUid, seriesUid(9999), "CT", "9999", instance});
     }
 
-    // The SOP instance UIDs of lvSelectedList or of a stored list.
+    // The SOP instance UIDs of the form's image list or of a stored list.
     std::vector<std::string> listedUids() const
     {
         std::vector<std::string> uids;
-        const TListItems& items = form->lvSelectedList->Items();
-        for (int32_t i = 0; i < items.Count(); ++i)
-            uids.push_back(items[i]->SubItem(10));
+        for (const SeriesImageRow& row : form->SelectedList)
+            uids.push_back(row.SopInstanceUid);
         return uids;
     }
     static std::vector<std::string> storedUids(const TItemData& item)
@@ -180,27 +179,40 @@ TEST_F(ImageQueryServer, ASeriesListsItsImagesInOrderWithTheirRowsAndTheTimeGoes
 
     EXPECT_EQ(listedUids(), slicesOf(2));
     EXPECT_EQ(storedUids(*series[1]), slicesOf(2));
-    const TListItems& items = form->lvSelectedList->Items();
-    ASSERT_EQ(items.Count(), 3);
+    const SeriesImageRows& items = form->SelectedList;
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(series[1]->ImageItems.size(), 3u);
     std::vector<int32_t> numbers;
-    for (int32_t i = 0; i < items.Count(); ++i) {
-        const TListItem& item = *items[i];
+    auto cached = series[1]->ImageItems.begin();
+    for (size_t i = 0; i < items.size(); ++i, ++cached) {
+        const SeriesImageRow& row = items[i];
         SCOPED_TRACE(i);
-        EXPECT_EQ(item.Caption, "Name");
-        ASSERT_EQ(item.SubItems.size(), 14u);
-        auto* data = static_cast<IQVDataset*>(item.Data);
+        IQVDataset* data = row.Dataset.get();
         ASSERT_NE(data, nullptr);
-        const std::vector<std::string> expected = {
-            "PatID", "StudyDate", "2", std::to_string(i + 1),
-            rowvalues::Text(data, 0x3333, 0x1003) + rowvalues::Text(data, 0x3333, 0x1004), "BirthDate", "Modlaity",
-            "sex", "StudyDesc", item.SubItem(9), seriesUid(2) + "." + std::to_string(i + 1), "SeriesDesc", "0", ""};
-        for (size_t k = 0; k < expected.size(); ++k)
-            EXPECT_EQ(item.SubItem(k), expected[k]) << k;
+        EXPECT_EQ(row.SeriesNumber, "2");
+        EXPECT_EQ(row.InstanceNumber, std::to_string(i + 1));
+        EXPECT_EQ(row.File, rowvalues::Text(data, 0x3333, 0x1003) + rowvalues::Text(data, 0x3333, 0x1004));
+        EXPECT_EQ(row.SopInstanceUid, seriesUid(2) + "." + std::to_string(i + 1));
+        EXPECT_FALSE(row.ScoutLines);
         EXPECT_FALSE(rowvalues::Text(data, 0x3333, 0x1004).empty());
         // Every row of the query carries the server name, here the empty one.
         EXPECT_TRUE(rowvalues::Has(data, 0x9917, 0x1052));
         EXPECT_EQ(rowvalues::Text(data, 0x9917, 0x1052), "");
-        numbers.push_back(std::stoi(item.SubItem(9)));
+        numbers.push_back(std::stoi(row.RowNumber));
+        // The item's cache keeps the rows as the image answers' list
+        // entries, with a dataset of their own.
+        const TListItem& entry = **cached;
+        EXPECT_EQ(entry.Caption, "Name");
+        ASSERT_EQ(entry.SubItems.size(), 14u);
+        const std::vector<std::string> expected = {
+            "PatID", "StudyDate", "2", std::to_string(i + 1), row.File, "BirthDate", "Modlaity", "sex", "StudyDesc",
+            row.RowNumber, row.SopInstanceUid, "SeriesDesc", "0", ""};
+        for (size_t k = 0; k < expected.size(); ++k)
+            EXPECT_EQ(entry.SubItem(k), expected[k]) << k;
+        ASSERT_NE(entry.Data, nullptr);
+        EXPECT_NE(entry.Data, static_cast<void*>(data));
+        EXPECT_EQ(rowvalues::Text(static_cast<IQVDataset*>(entry.Data), 0x3333, 0x1004),
+                  rowvalues::Text(data, 0x3333, 0x1004));
     }
     // The rows took the running number in arrival order, one each.
     std::sort(numbers.begin(), numbers.end());
@@ -340,22 +352,22 @@ TEST_F(ImageQueryServer, AnImageRowReadsItsFlagAndMissingKeysAsEmpty)
     const Case cases[] = {{"1", "1"}, {" 1", "1"}, {"0", "0"}, {"2", "0"}, {"x", "0"}, {nullptr, "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag != nullptr ? c.flag : "none");
-        form->lvSelectedList->Items().Clear();
+        form->SelectedList.clear();
         QVDicomDataset row;
         rowvalues::Put(&row, 0x3333, 0x1004, "f.dcm");
         if (c.flag != nullptr)
             rowvalues::Put(&row, 0x9911, 0x10AB, c.flag);
         form->AddImageRow(&row);
-        ASSERT_EQ(form->lvSelectedList->Items().Count(), 1);
-        const TListItem& item = *form->lvSelectedList->Items()[0];
-        EXPECT_EQ(item.SubItem(12), c.listed);
-        EXPECT_EQ(item.SubItem(4), "f.dcm");
-        EXPECT_EQ(item.SubItem(2), "");
-        EXPECT_EQ(item.SubItem(10), "");
+        ASSERT_EQ(form->SelectedList.size(), 1u);
+        const SeriesImageRow& item = form->SelectedList[0];
+        EXPECT_EQ(item.ScoutLines ? "1" : "0", std::string(c.listed));
+        EXPECT_EQ(item.File, "f.dcm");
+        EXPECT_EQ(item.SeriesNumber, "");
+        EXPECT_EQ(item.SopInstanceUid, "");
         // The row keeps a copy: the caller's dataset may go.
-        ASSERT_NE(item.Data, nullptr);
-        EXPECT_NE(item.Data, static_cast<void*>(&row));
-        EXPECT_EQ(rowvalues::Text(static_cast<IQVDataset*>(item.Data), 0x3333, 0x1004), "f.dcm");
+        ASSERT_NE(item.Dataset, nullptr);
+        EXPECT_NE(item.Dataset.get(), static_cast<IQVDataset*>(&row));
+        EXPECT_EQ(rowvalues::Text(item.Dataset.get(), 0x3333, 0x1004), "f.dcm");
     }
     EXPECT_EQ(log.count("Received Dataset with empty filename"), 0u);
 }
@@ -367,9 +379,8 @@ TEST_F(ImageQueryServer, OfflineImagesStayListedWithAWarning)
     ASSERT_EQ(zaz.command("offline " + std::string(StudyUid) + " 4 1").rfind("ok", 0), 0u);
     form->GetSeries(series[0]);
     EXPECT_EQ(listedUids(), slicesOf(1));
-    const TListItems& items = form->lvSelectedList->Items();
-    for (int32_t i = 0; i < items.Count(); ++i)
-        EXPECT_EQ(items[i]->SubItem(4), rowvalues::Text(static_cast<IQVDataset*>(items[i]->Data), 0x3333, 0x1003));
+    for (const SeriesImageRow& row : form->SelectedList)
+        EXPECT_EQ(row.File, rowvalues::Text(row.Dataset.get(), 0x3333, 0x1003));
     EXPECT_EQ(log.count("Received Dataset with empty filename. Probably offline file."), 3u);
 }
 
@@ -391,9 +402,8 @@ TEST_F(ImageQueryServer, ASeriesOfAFurtherServerIsAskedThere)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].count("9917,1052"), 0u);
     EXPECT_EQ(listedUids(), slicesOf(1));
-    const TListItems& items = form->lvSelectedList->Items();
-    for (int32_t i = 0; i < items.Count(); ++i)
-        EXPECT_EQ(rowvalues::Text(static_cast<IQVDataset*>(items[i]->Data), 0x9917, 0x1052), "DATA2");
+    for (const SeriesImageRow& row : form->SelectedList)
+        EXPECT_EQ(rowvalues::Text(row.Dataset.get(), 0x9917, 0x1052), "DATA2");
     for (auto& pair : pairs)
         pair->stop();
 }

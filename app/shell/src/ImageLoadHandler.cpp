@@ -19,7 +19,6 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
-#include "TListView.h"
 #include "WriteFileSafely.h"
 
 #include <exception>
@@ -39,7 +38,7 @@ int32_t BuildImageList(TNEWDATAFORM& form, TItemData* data)
         // The list stays as the query left it; an empty one marks the item.
     }
     itemopen::ProcessMessages(form);
-    return form.lvSelectedList->Items().Count();
+    return static_cast<int32_t>(form.SelectedList.size());
 }
 
 void MarkItemEmpty(TElTreeItem* item)
@@ -157,9 +156,9 @@ void CopyArchiveRows(TNEWDATAFORM& form, TItemData& data, DocumentCopy& copy)
     QVIODServer* server = form.GetIODServer("DATA", data.GetServerName());
     if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
         return;
-    const TListItems& rows = form.lvSelectedList->Items();
-    for (int32_t i = 0; i < rows.Count() && !StopFlag; ++i) {
-        const TQVString reference = rows[i]->SubItem(4);
+    const SeriesImageRows& rows = form.SelectedList;
+    for (size_t i = 0; i < rows.size() && !StopFlag; ++i) {
+        const TQVString reference = rows[i].File;
         if (reference.empty())
             continue;
         HGLOBAL answer = nullptr;
@@ -183,10 +182,10 @@ void CopyArchiveRows(TNEWDATAFORM& form, TItemData& data, DocumentCopy& copy)
 // Row 0's file of a local document into the copy.
 void CopyLocalRow(TNEWDATAFORM& form, DocumentCopy& copy)
 {
-    const TListItems& rows = form.lvSelectedList->Items();
-    if (rows.Count() == 0)
+    const SeriesImageRows& rows = form.SelectedList;
+    if (rows.empty())
         return;
-    const TQVString source = rows[0]->SubItem(4);
+    const TQVString source = rows[0].File;
     std::ifstream in(source, std::ios::binary);
     if (!in) {
         QV_LOG(QV_LOG_ERROR, "Cannot read the document " << source);

@@ -8,7 +8,6 @@
 #include "OndrelUploadState.h"
 #include "TApplication.h"
 #include "TElTree.h"
-#include "TListView.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWPANELFORM.h"
 
@@ -17,8 +16,7 @@
 namespace {
 
 // Rows of a series beyond this index are not offered.
-constexpr int32_t LastOndrelUploadRow = 4998;
-constexpr size_t ImageFileColumn = 4;
+constexpr size_t LastOndrelUploadRow = 4998;
 
 void ForEachSidePanel(const std::function<void(TNEWPANELFORM&)>& show)
 {
@@ -46,9 +44,9 @@ std::vector<TQVString> FirstSidePanelSeriesFiles()
             continue;
         NEWDATAFORM->GetSeries(data);
         std::vector<TQVString> series;
-        const TListItems& rows = NEWDATAFORM->lvSelectedList->Items();
-        for (int32_t row = 0; row < rows.Count() && row <= LastOndrelUploadRow; ++row)
-            series.push_back(rows[row]->SubItem(ImageFileColumn));
+        const SeriesImageRows& rows = NEWDATAFORM->SelectedList;
+        for (size_t row = 0; row < rows.size() && row <= LastOndrelUploadRow; ++row)
+            series.push_back(rows[row].File);
         for (TQVString& file : series) {
             if (StopFlag)
                 break;

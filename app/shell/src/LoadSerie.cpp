@@ -1,4 +1,4 @@
-// Loading the series listed in lvSelectedList into a slot of the image
+// Loading the series listed in SelectedList into a slot of the image
 // store: its records, the rows of the image query, the archive requests, the
 // images read now (the first one, or all), their file names, the display
 // flags of the series, and the viewer window that shows the slot.
@@ -23,7 +23,6 @@
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
-#include "TListView.h"
 
 #include <algorithm>
 #include <functional>
@@ -64,13 +63,27 @@ TQVString ViewportLogName(const TFORM_MAIN* viewer)
 constexpr int32_t ReadAheadThreads = 3;
 constexpr int64_t ReadAheadBytes = int64_t{64} << 20;
 
+// Row i of the list, null past its end: handlers that run while the records
+// are made may refill the list.
+const SeriesImageRow* rowAt(const SeriesImageRows& rows, int32_t i)
+{
+    return i >= 0 && static_cast<size_t>(i) < rows.size() ? &rows[static_cast<size_t>(i)] : nullptr;
+}
+
+// The file reference of row i, empty past the list's end.
+TQVString fileAt(const SeriesImageRows& rows, int32_t i)
+{
+    const SeriesImageRow* row = rowAt(rows, i);
+    return row != nullptr ? row->File : TQVString();
+}
+
 // The file references of the first `count` rows; a reference that does not
 // fit the store's file record is refused (an empty name) with an ERROR line.
-std::vector<TQVString> fileReferences(const TListItems& items, int32_t count)
+std::vector<TQVString> fileReferences(const SeriesImageRows& rows, int32_t count)
 {
     std::vector<TQVString> names(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i) {
-        const TQVString name = items[i]->SubItem(4);
+        const TQVString name = fileAt(rows, i);
         if (name.size() >= tagDATA::SIZE) {
             QV_LOG(QV_LOG_ERROR, "LoadSerie: file reference of image " << (i + 1) << " refused (" << name.size()
                                                                         << " characters, at most "
@@ -304,8 +317,8 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
     if (window != nullptr && window->ScrollBar1 != nullptr)
         window->ScrollBar1->SetPosition(0);
 
-    const TListItems& items = lvSelectedList->Items();
-    const int32_t listed = items.Count();
+    const SeriesImageRows& items = SelectedList;
+    const int32_t listed = static_cast<int32_t>(items.size());
     // The store numbers images 1..4998; rows beyond that are not loaded.
     const int32_t count = std::min(listed, MAX_IMAGE_NUMBER);
     if (listed > count)
@@ -339,19 +352,20 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
                                            << ViewportLogName(window));
     int32_t emptyNames = 0;
     for (int32_t i = 0; i < count && !StopFlag; ++i)
-        if (items[i]->SubItem(4).empty())
+        if (fileAt(items, i).empty())
             ++emptyNames;
     QV_LOG(QV_LOG_DEBUG, "LoadSerie (empty filenames: " << emptyNames << ")");
 
     for (int32_t i = 0; i < count && !StopFlag; ++i) {
         record->ImageCount = i + 1;
-        auto* row = static_cast<IQVDataset*>(items[i]->Data);
-        DataMan->GetDataChange(series, i + 1)->ServerDataset = row != nullptr ? CopyRowDataset(row) : nullptr;
+        const SeriesImageRow* row = rowAt(items, i);
+        IQVDataset* dataset = row != nullptr ? row->Dataset.get() : nullptr;
+        DataMan->GetDataChange(series, i + 1)->ServerDataset = dataset != nullptr ? CopyRowDataset(dataset) : nullptr;
     }
 
     std::vector<TQVString> names = fileReferences(items, count);
     // Read now: handlers that run while messages are processed may refill the list.
-    const bool scoutLinesAlways = count > 0 && items[0] != nullptr && items[0]->SubItem(12) == "1";
+    const bool scoutLinesAlways = count > 0 && rowAt(items, 0) != nullptr && rowAt(items, 0)->ScoutLines;
     for (int32_t i = 0; i < record->ImageCount; ++i)
         if (!names[static_cast<size_t>(i)].empty() && awaited.count(names[static_cast<size_t>(i)]) != 0)
             DataMan->GetDataChange(series, i + 1)->Requested = true;

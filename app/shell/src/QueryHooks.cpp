@@ -56,8 +56,8 @@ void SetQueryHooks()
     calls.StudyDescriptionText = [](TItemData* data) {
         return NEWDATAFORM != nullptr ? NEWDATAFORM->GetStudyDescriptionText(data) : TQVString();
     };
-    calls.SelectedList = []() -> TListView* {
-        return NEWDATAFORM != nullptr ? NEWDATAFORM->lvSelectedList.get() : nullptr;
+    calls.SelectedList = []() -> SeriesImageRows* {
+        return NEWDATAFORM != nullptr ? &NEWDATAFORM->SelectedList : nullptr;
     };
     calls.FinishImageList = [](TItemData* item) {
         if (NEWDATAFORM != nullptr)

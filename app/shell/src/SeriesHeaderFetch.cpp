@@ -21,7 +21,6 @@
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TItemData.h"
-#include "TListView.h"
 #include "VclException.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -91,7 +90,7 @@ QVIODServer* dataServerOf(TNEWDATAFORM& form, TItemData* data)
     return server;
 }
 
-// Lists the series into lvSelectedList; a failure is logged and the list
+// Lists the series into SelectedList; a failure is logged and the list
 // taken as it is.
 void listSeries(TNEWDATAFORM& form, TItemData* data)
 {
@@ -114,10 +113,8 @@ void listSeries(TNEWDATAFORM& form, TItemData* data)
 std::vector<TQVString> listedReferences(TNEWDATAFORM& form)
 {
     std::vector<TQVString> references;
-    const TListItems& items = form.lvSelectedList->Items();
-    for (int32_t i = 0; i < items.Count(); ++i)
-        if (const TListItem* item = items[i])
-            references.push_back(item->SubItem(4));
+    for (const SeriesImageRow& row : form.SelectedList)
+        references.push_back(row.File);
     return references;
 }
 
@@ -368,7 +365,7 @@ void TNEWDATAFORM::FetchSeriesDatasets(TElTreeItem* seriesItem)
     if (server == nullptr)
         return;
     listSeries(*this, data);
-    if (lvSelectedList->Items().Count() == 0) {
+    if (SelectedList.empty()) {
         markEmpty(data, seriesItem);
         return;
     }
@@ -424,7 +421,7 @@ void TNEWDATAFORM::FetchStudyDeviceName(TElTreeItem* studyItem)
     if (server == nullptr)
         return;
     listSeries(*this, seriesData);
-    if (lvSelectedList->Items().Count() == 0) {
+    if (SelectedList.empty()) {
         markEmpty(studyData, seriesItem);
         return;
     }
@@ -474,7 +471,7 @@ void TNEWDATAFORM::ReadMammoViews(TElTreeItem* studyItem)
         if (server == nullptr || row == nullptr)
             return;
         listSeries(*this, data);
-        if (lvSelectedList->Items().Count() == 0) {
+        if (SelectedList.empty()) {
             markEmpty(data, seriesItem);
             continue;
         }

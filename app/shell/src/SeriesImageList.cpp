@@ -1,4 +1,4 @@
-// Listing the images of one series in the controller form's lvSelectedList:
+// Listing the images of one series in the controller form's SelectedList:
 // from the series item's image cache, or by an image query whose rows are
 // sorted, freed of duplicates and cached in the item.
 
@@ -30,52 +30,27 @@ void insertTag(IQVDataset& request, uint16_t group, uint16_t element, const TQVS
     request.insertElement(created.get());
 }
 
-// A copy of the row: the same texts and states, and a dataset of its own.
-std::unique_ptr<TListItem> copyRow(const TListItem& row)
-{
-    auto copy = std::make_unique<TListItem>();
-    copy->Assign(row);
-    copy->Data = CopyRowDataset(static_cast<IQVDataset*>(row.Data)).release();
-    return copy;
-}
-
-void appendCopy(TListView& list, const TListItem& row)
-{
-    list.Items().AddItem(copyRow(row));
-}
-
 } // namespace
-
-std::shared_ptr<TListView> TNEWDATAFORM::MakeSelectedList()
-{
-    auto list = std::make_shared<TListView>();
-    // Every row owns the dataset in its Data.
-    list->OnDeletion = [](TListView*, TListItem* item) {
-        delete static_cast<IQVDataset*>(item->Data);
-        item->Data = nullptr;
-    };
-    return list;
-}
 
 void TNEWDATAFORM::GetSeries(TItemData* item)
 {
     QV_LOG(QV_LOG_TRACE, "GetSeries called");
     if (item == nullptr)
         return;
-    TListView& list = *lvSelectedList;
+    SeriesImageRows& list = SelectedList;
 
     if (!item->ImageItems.empty()) {
         QV_LOG(QV_LOG_TRACE, "GetSeries (use prefilled list)");
-        list.Items().Clear();
+        list.clear();
         for (const TListItem* cached : item->ImageItems)
             if (cached != nullptr)
-                appendCopy(list, *cached);
+                list.push_back(ImageRowOf(*cached));
         return;
     }
 
     if (item->IsReport()) {
         QV_LOG(QV_LOG_TRACE, "GetSeries (load report)");
-        list.Items().Clear();
+        list.clear();
         return;
     }
 
@@ -110,7 +85,7 @@ void TNEWDATAFORM::GetSeries(TItemData* item)
 
     // The list may still hold another series' images: only rows of this
     // query may be sorted and cached.
-    list.Items().Clear();
+    list.clear();
     if (!UseDatabase) {
         QV_LOG(QV_LOG_DEBUG, "GetSeries: no image query without the database");
         return;
@@ -126,12 +101,11 @@ void TNEWDATAFORM::GetSeries(TItemData* item)
 
 void TNEWDATAFORM::FinishImageList(TItemData* item)
 {
-    TListView& list = *lvSelectedList;
     CheckMixedPlanes();
-    list.CustomSort(CompareSeriesImages, 0);
+    SortSeriesImages(SelectedList);
     RemoveDuplicateImages();
 
     if (item != nullptr && item->ImageItems.empty())
-        for (int32_t i = 0; i < list.Items().Count(); ++i)
-            item->ImageItems.push_back(copyRow(*list.Items()[i]).release());
+        for (const SeriesImageRow& row : SelectedList)
+            item->ImageItems.push_back(ImageCacheEntryOf(row).release());
 }

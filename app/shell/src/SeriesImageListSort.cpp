@@ -10,7 +10,7 @@
 #include "SettingsGlobals.h"
 #include "SlicePlaneKey.h"
 #include "TDataMan.h"
-#include "TListView.h"
+#include "StableSort.h"
 #include "TNEWDATAFORM.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -18,6 +18,8 @@
 
 #include <cctype>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 bool TNEWDATAFORM::MixedPlanes = false;
 
@@ -66,11 +68,6 @@ int32_t sliceSortKey(IQVDataset* dataset, DcmTagKey& positionTag, bool& ascendin
     return planeKey(sx, sy, sz, positionTag, ascending);
 }
 
-IQVDataset* rowOf(const TListItem* item)
-{
-    return item != nullptr ? static_cast<IQVDataset*>(item->Data) : nullptr;
-}
-
 
 // Where an image's plane ranks when two images of one list lie in different
 // planes (only with a stale mixed-plane flag): coronal, sagittal, axial, then
@@ -103,7 +100,7 @@ int comparePositions(float pa, float pb, bool ascending)
     return aFirst ? -1 : 1;
 }
 
-int positionOrder(TListItem* a, TListItem* b)
+int positionOrder(const SeriesImageRow& a, const SeriesImageRow& b)
 {
     if (!OrientationSortEnabled || TNEWDATAFORM::MixedPlanes)
         return 0;
@@ -111,8 +108,8 @@ int positionOrder(TListItem* a, TListItem* b)
     DcmTagKey tagB;
     bool ascendingA = false;
     bool ascendingB = false;
-    IQVDataset* rowA = rowOf(a);
-    IQVDataset* rowB = rowOf(b);
+    IQVDataset* rowA = a.Dataset.get();
+    IQVDataset* rowB = b.Dataset.get();
     const int32_t ka = sliceSortKey(rowA, tagA, ascendingA);
     const int32_t kb = sliceSortKey(rowB, tagB, ascendingB);
     if (ka != kb) {
@@ -160,40 +157,53 @@ int32_t TNEWDATAFORM::GetImagePlaneKey(int32_t series, int32_t image)
 
 void TNEWDATAFORM::CheckMixedPlanes()
 {
-    const TListItems& items = lvSelectedList->Items();
-    if (items.Count() == 0)
+    const SeriesImageRows& items = SelectedList;
+    if (items.empty())
         return;
     DcmTagKey tag;
     bool ascending = false;
-    const int32_t first = GetSliceSortKey(rowOf(items[0]), tag, ascending);
+    const int32_t first = GetSliceSortKey(items[0].Dataset.get(), tag, ascending);
     MixedPlanes = false;
-    for (int32_t i = 1; i < items.Count(); ++i) {
-        if (GetSliceSortKey(rowOf(items[i]), tag, ascending) != first) {
+    for (size_t i = 1; i < items.size(); ++i) {
+        if (GetSliceSortKey(items[i].Dataset.get(), tag, ascending) != first) {
             MixedPlanes = true;
             break;
         }
     }
 }
 
-int CompareSeriesImages(TListItem* a, TListItem* b, intptr_t)
+int CompareSeriesImages(const SeriesImageRow& a, const SeriesImageRow& b)
 {
-    if (a == nullptr || b == nullptr)
-        return a == b ? 0 : (a == nullptr ? 1 : -1);
-    if (int c = CompareTextNoCase(PadWithZeros(a->SubItem(2), "0", 10), PadWithZeros(b->SubItem(2), "0", 10)))
+    if (int c = CompareTextNoCase(PadWithZeros(a.SeriesNumber, "0", 10), PadWithZeros(b.SeriesNumber, "0", 10)))
         return c;
     if (int c = positionOrder(a, b))
         return c;
-    return CompareTextNoCase(PadWithZeros(a->SubItem(3), "0", 10), PadWithZeros(b->SubItem(3), "0", 10));
+    return CompareTextNoCase(PadWithZeros(a.InstanceNumber, "0", 10), PadWithZeros(b.InstanceNumber, "0", 10));
+}
+
+void SortSeriesImages(SeriesImageRows& rows)
+{
+    // The rows' places sorted, then the rows moved into their order.
+    std::vector<size_t> order(rows.size());
+    std::iota(order.begin(), order.end(), size_t{0});
+    vcl::StableSortByCompare<size_t>(order, [&rows](const size_t& a, const size_t& b) {
+        return CompareSeriesImages(rows[a], rows[b]);
+    });
+    SeriesImageRows sorted;
+    sorted.reserve(rows.size());
+    for (const size_t at : order)
+        sorted.push_back(std::move(rows[at]));
+    rows = std::move(sorted);
 }
 
 void TNEWDATAFORM::RemoveDuplicateImages()
 {
-    TListItems& items = lvSelectedList->Items();
-    for (int32_t i = items.Count() - 1; i >= 1; --i) {
-        const TListItem* before = items[i - 1];
-        const TQVString uid = items[i]->SubItem(10);
+    SeriesImageRows& items = SelectedList;
+    for (int32_t i = static_cast<int32_t>(items.size()) - 1; i >= 1; --i) {
+        const SeriesImageRow& before = items[static_cast<size_t>(i - 1)];
+        const TQVString& uid = items[static_cast<size_t>(i)].SopInstanceUid;
         // Rows without a UID cannot be told apart, so they are never merged.
-        if (!uid.empty() && before->SubItem(10) == uid && before->Data != nullptr)
-            items.Delete(i - 1);
+        if (!uid.empty() && before.SopInstanceUid == uid && before.Dataset != nullptr)
+            items.erase(items.begin() + (i - 1));
     }
 }

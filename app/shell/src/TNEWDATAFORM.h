@@ -14,6 +14,7 @@
 #include "ControllerCalls.h"
 #include "ImagingEntries.h"
 #include "ItemOpenCalls.h"
+#include "SeriesImageRow.h"
 #include "StatusMarkCalls.h"
 #include "TForm.h"
 #include "TQVString.h"
@@ -387,15 +388,13 @@ public:
     std::function<void(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)> ApplyPresentationStateCall;
 
     // -- series image lists (SeriesImageList*.cpp)
-    // The image list of one series, one row per image in display order;
-    // each row's Data is its own row dataset, freed by the list's deletion
-    // handler.
-    static std::shared_ptr<class TListView> MakeSelectedList();
-    std::shared_ptr<class TListView> lvSelectedList = MakeSelectedList();
-    // Fills lvSelectedList for a series item: from the item's image cache as
+    // The image list of one series, one row per image in display order,
+    // each with its own row dataset.
+    SeriesImageRows SelectedList;
+    // Fills SelectedList for a series item: from the item's image cache as
     // it is, else by an image query (sorted, duplicates removed, cached).
     void GetSeries(class TItemData* item);
-    // What follows an image answer in lvSelectedList: the plane check, the
+    // What follows an image answer in SelectedList: the plane check, the
     // sort, the duplicates removed, and copies of the rows stored in the
     // item when it has none yet.
     void FinishImageList(class TItemData* item);
@@ -423,7 +422,7 @@ public:
     static bool MixedPlanes;
 
     // -- loading a series (LoadSerie*.cpp, CopySeriesImages.cpp)
-    // Puts the series listed in lvSelectedList into the slot; `form` is used
+    // Puts the series listed in SelectedList into the slot; `form` is used
     // only when it is a viewer window.
     void LoadSerie(TForm* form, int32_t series, bool loadAll, class TElTreeItem* treeItem);
     // LoadSerie in two steps, so that a study shows the first image of every
@@ -1145,8 +1144,8 @@ public:
     // holds in series 9999 of the study of `row` (SecCaptureImageId.cpp);
     // unchanged without a study UID, database or server.
     void queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest);
-    // An image answer row appended to lvSelectedList with a copy of the row
-    // (ImageQueries.cpp); sub-item 9 takes the running ListRowNumber.
+    // An image answer row appended to SelectedList with a copy of the row
+    // (ImageQueries.cpp); its row number takes the running ListRowNumber.
     void AddImageRow(IQVDataset* row);
     // Sets the keyword "Befundet" on the study of the active viewport.
     void MarkStudyReported();

@@ -1,6 +1,6 @@
 // The tool forms the z-order timer keeps above the viewer frames, in the
-// order it visits them. A form that does not exist yet, or has no window of
-// its own (forms of subsystems not built yet, the image store), counts as an
+// order it visits them. A form that does not exist yet (one made when first
+// asked for), or has no window of its own (the image store), counts as an
 // empty visit, as a null form pointer does.
 #include "StartUpCalls.h"
 #include "StartupToolForms.h"

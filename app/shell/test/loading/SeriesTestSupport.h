@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the series list and loading tests: image rows as the image
-// query gives them (the columns of lvSelectedList and a row dataset with the
-// archive's geometry elements), and series items that own their rows.
+// query gives them (the fields of the form's SelectedList, the columns of a
+// series item's image cache, and a row dataset with the archive's geometry
+// elements), and series items that own their rows.
 
 #include "ReadingTestSupport.h"
 
@@ -97,11 +98,22 @@ inline void FillItem(TListItem& item, const Row& row)
     item.Data = RowDataset(row).release();
 }
 
-inline TListItem* AddRow(TListView& list, const Row& row)
+// The image list row of the test row.
+inline SeriesImageRow ImageRow(const Row& row)
 {
-    TListItem* item = list.Items().Add();
-    FillItem(*item, row);
-    return item;
+    SeriesImageRow image;
+    image.SeriesNumber = row.series;
+    image.InstanceNumber = row.instance;
+    image.File = row.file;
+    image.SopInstanceUid = row.uid;
+    image.ScoutLines = row.scout == "1";
+    image.Dataset = RowDataset(row);
+    return image;
+}
+
+inline SeriesImageRow& AddRow(SeriesImageRows& list, const Row& row)
+{
+    return list.emplace_back(ImageRow(row));
 }
 
 // The image cache entry of a series item (owned by the item's record).
@@ -112,12 +124,12 @@ inline void AddCachedRow(TItemData& data, const Row& row)
     data.ImageItems.push_back(item);
 }
 
-// Sub-item `column` of every row of the list, in order.
-inline std::vector<std::string> Column(const TListView& list, size_t column)
+// One field of every row of the list, in order.
+inline std::vector<std::string> Column(const SeriesImageRows& list, TQVString SeriesImageRow::*field)
 {
     std::vector<std::string> values;
-    for (int32_t i = 0; i < list.Items().Count(); ++i)
-        values.push_back(list.Items()[i]->SubItem(column));
+    for (const SeriesImageRow& row : list)
+        values.push_back(row.*field);
     return values;
 }
 

@@ -30,14 +30,14 @@ protected:
         form->QueryIODImagesCall = [this](IQVDataset* request) {
             ++queries;
             requestSeen = CopyRowDataset(request);
-            list().Items().Clear();
+            list().clear();
             for (const Row& row : answer)
                 AddRow(list(), row);
         };
     }
     ~GetSeriesTest() override { UseDatabase = true; }
 
-    TListView& list() { return *form->lvSelectedList; }
+    SeriesImageRows& list() { return form->SelectedList; }
     TQVString requestText(uint16_t group, uint16_t element)
     {
         return requestSeen->getElementValue(QVTagAddress(group, element, 0));
@@ -70,7 +70,7 @@ TEST_F(GetSeriesTest, QueryRowsAreSortedFreedOfDuplicatesAndCached)
     answer = {image("u3", "3"), image("u1", "1"), image("u2", "2"), image("u2", "2")};
     form->GetSeries(&item);
     EXPECT_EQ(queries, 1);
-    EXPECT_EQ(Column(list(), 10), (std::vector<std::string>{"u1", "u2", "u3"}));
+    EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"u1", "u2", "u3"}));
     ASSERT_EQ(item.ImageItems.size(), 3u);
     std::vector<std::string> cached;
     for (const TListItem* entry : item.ImageItems) {
@@ -80,7 +80,7 @@ TEST_F(GetSeriesTest, QueryRowsAreSortedFreedOfDuplicatesAndCached)
     }
     EXPECT_EQ(cached, (std::vector<std::string>{"u1", "u2", "u3"}));
     // The cache holds copies: not the list's datasets.
-    EXPECT_NE(item.ImageItems.front()->Data, list().Items()[0]->Data);
+    EXPECT_NE(item.ImageItems.front()->Data, static_cast<void*>(list()[0].Dataset.get()));
     EXPECT_EQ(marks.size(), 1u);
     EXPECT_EQ(marks.front().first, &item);
     EXPECT_EQ(marks.front().second, 0);
@@ -124,8 +124,8 @@ TEST_F(GetSeriesTest, SecondCallListsTheCacheWithoutQueryOrSort)
     answer.clear();
     form->GetSeries(&item);
     EXPECT_EQ(queries, 1);
-    EXPECT_EQ(Column(list(), 10), (std::vector<std::string>{"u2", "u1"}));
-    EXPECT_NE(list().Items()[0]->Data, item.ImageItems.front()->Data);
+    EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"u2", "u1"}));
+    EXPECT_NE(static_cast<void*>(list()[0].Dataset.get()), item.ImageItems.front()->Data);
 }
 
 TEST_F(GetSeriesTest, PrefilledLocalImagesAreListedUnsorted)
@@ -136,8 +136,8 @@ TEST_F(GetSeriesTest, PrefilledLocalImagesAreListedUnsorted)
     AddRow(list(), image("old", "9"));
     form->GetSeries(&item);
     EXPECT_EQ(queries, 0);
-    EXPECT_EQ(Column(list(), 10), (std::vector<std::string>{"c", "a", "b"}));
-    EXPECT_EQ(Column(list(), 4), (std::vector<std::string>{"F3", "F1", "F2"}));
+    EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"c", "a", "b"}));
+    EXPECT_EQ(Column(list(), &SeriesImageRow::File), (std::vector<std::string>{"F3", "F1", "F2"}));
 }
 
 TEST_F(GetSeriesTest, WithoutTheDatabaseNothingIsListedOrCached)
@@ -148,7 +148,7 @@ TEST_F(GetSeriesTest, WithoutTheDatabaseNothingIsListedOrCached)
     AddRow(list(), image("other2", "2"));
     form->GetSeries(&item);
     EXPECT_EQ(queries, 0);
-    EXPECT_EQ(list().Items().Count(), 0);
+    EXPECT_EQ(static_cast<int32_t>(list().size()), 0);
     EXPECT_TRUE(item.ImageItems.empty());
 }
 
@@ -156,7 +156,7 @@ TEST_F(GetSeriesTest, EmptyAnswerLeavesListAndCacheEmptySoTheNextCallAsksAgain)
 {
     AddRow(list(), image("other", "1"));
     form->GetSeries(&item);
-    EXPECT_EQ(list().Items().Count(), 0);
+    EXPECT_EQ(static_cast<int32_t>(list().size()), 0);
     EXPECT_TRUE(item.ImageItems.empty());
     answer = {image("u1", "1")};
     form->GetSeries(&item);
@@ -170,7 +170,7 @@ TEST_F(GetSeriesTest, ReportItemClearsTheList)
     AddRow(list(), image("other", "1"));
     form->GetSeries(&item);
     EXPECT_EQ(queries, 0);
-    EXPECT_EQ(list().Items().Count(), 0);
+    EXPECT_EQ(static_cast<int32_t>(list().size()), 0);
 }
 
 TEST_F(GetSeriesTest, NullItemDoesNothing)
@@ -178,7 +178,7 @@ TEST_F(GetSeriesTest, NullItemDoesNothing)
     AddRow(list(), image("kept", "1"));
     form->GetSeries(nullptr);
     EXPECT_EQ(queries, 0);
-    EXPECT_EQ(list().Items().Count(), 1);
+    EXPECT_EQ(static_cast<int32_t>(list().size()), 1);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ protected:
         LoadOnlyFirstImage = true;
     }
 
-    TListView& list() { return *form->lvSelectedList; }
+    SeriesImageRows& list() { return form->SelectedList; }
     // n archive rows of 512 x 512 16-bit images, files "#R1" ...
     void listArchiveRows(int32_t n)
     {
@@ -173,14 +173,14 @@ TEST_F(LoadSerieTest, OverLongFileReferenceIsRefused)
     LoadOnlyFirstImage = false;
     listArchiveRows(2);
     const std::string longName(tagDATA::SIZE, 'x');
-    list().Items()[0]->SetSubItem(4, longName);
+    list()[0].File = longName;
     devodirtest::LogCapture log;
     form->LoadSerie(nullptr, 2, false, treeItem);
     EXPECT_EQ(log.count("LoadSerie: file reference of image 1 refused"), 1u);
     EXPECT_EQ(store.GetDATA(2, 1)->Name(), "");
     EXPECT_EQ(archive.control.added, (std::vector<TQVString>{expectedRequest(2)}));
     // One character less fits.
-    list().Items()[0]->SetSubItem(4, longName.substr(1));
+    list()[0].File = longName.substr(1);
     form->LoadSerie(nullptr, 4, false, treeItem);
     EXPECT_EQ(store.GetDATA(4, 1)->Name().size(), tagDATA::SIZE - 1);
 }
@@ -189,9 +189,9 @@ TEST_F(LoadSerieTest, ListsBeyondTheStoreAreCutAtItsLastImage)
 {
     FakeArchive archive;
     for (int32_t k = 1; k <= MAX_IMAGE_NUMBER + 2; ++k) {
-        TListItem* item = list().Items().Add();
-        item->SetSubItem(4, "#F" + std::to_string(k));
-        item->Data = new QVDicomDataset();
+        SeriesImageRow& row = list().emplace_back();
+        row.File = "#F" + std::to_string(k);
+        row.Dataset = std::make_unique<QVDicomDataset>();
     }
     devodirtest::LogCapture log;
     form->LoadSerie(nullptr, 8, false, treeItem);
@@ -261,7 +261,7 @@ TEST_F(LoadSerieTest, ScoutFlagOfTheFirstRowMarksTheSeries)
 {
     FakeArchive archive;
     listArchiveRows(2);
-    list().Items()[0]->SetSubItem(12, "1");
+    list()[0].ScoutLines = true;
     form->LoadSerie(nullptr, 2, false, treeItem);
     EXPECT_TRUE(store.HasSerieBilder(2)->ScoutLinesAlways);
 }
@@ -270,14 +270,14 @@ TEST_F(LoadSerieTest, TheScoutFlagIsTheLoadedRowsEvenWhenTheListIsRefilledMeanwh
 {
     FakeArchive archive;
     listArchiveRows(2);
-    list().Items()[0]->SetSubItem(12, "1");
+    list()[0].ScoutLines = true;
     bool refilled = false;
     form->ProcessMessagesCall = [&] {
         if (refilled)
             return;
         refilled = true;
         // Another series is listed while this one loads (its first row no scout).
-        list().Items().Clear();
+        list().clear();
         listArchiveRows(3);
     };
     form->LoadSerie(nullptr, 2, false, treeItem);

@@ -21,11 +21,11 @@ protected:
     SeriesSort() { OrientationSortEnabled = false; TNEWDATAFORM::MixedPlanes = false; }
     ~SeriesSort() override { OrientationSortEnabled = false; TNEWDATAFORM::MixedPlanes = false; }
 
-    TListView& list() { return *form->lvSelectedList; }
+    SeriesImageRows& list() { return form->SelectedList; }
     void sortList()
     {
         form->CheckMixedPlanes();
-        list().CustomSort(CompareSeriesImages, 0);
+        SortSeriesImages(list());
     }
 };
 
@@ -47,7 +47,7 @@ TEST_P(SortCases, GiveTheSpecifiedOrder)
     for (const Row& row : GetParam().rows)
         AddRow(list(), row);
     sortList();
-    EXPECT_EQ(Column(list(), 10), GetParam().expectedUids);
+    EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), GetParam().expectedUids);
 }
 
 Row row(const char* uid, const char* series, const char* instance, std::vector<float> cosines = {},
@@ -106,7 +106,7 @@ TEST_F(SeriesSort, EqualNumbersCompareEqualWithoutPositionSorting)
 {
     AddRow(list(), row("a", "3", "7", Axial, {0, 0, 1}));
     AddRow(list(), row("b", "3", "7", Axial, {0, 0, 2}));
-    EXPECT_EQ(CompareSeriesImages(list().Items()[0], list().Items()[1], 0), 0);
+    EXPECT_EQ(CompareSeriesImages(list()[0], list()[1]), 0);
 }
 
 TEST_F(SeriesSort, SliceKeysOfThePlanes)
@@ -153,7 +153,7 @@ TEST_F(SeriesSort, MixedPlaneFlagFollowsTheListAndKeepsItsValueForAnEmptyList)
     AddRow(list(), row("b", "1", "2", Coronal, {0, 1, 0}));
     form->CheckMixedPlanes();
     EXPECT_TRUE(TNEWDATAFORM::MixedPlanes);
-    list().Items().Clear();
+    list().clear();
     form->CheckMixedPlanes();
     EXPECT_TRUE(TNEWDATAFORM::MixedPlanes);
     AddRow(list(), row("a", "1", "1", Axial, {0, 0, 1}));
@@ -164,22 +164,22 @@ TEST_F(SeriesSort, MixedPlaneFlagFollowsTheListAndKeepsItsValueForAnEmptyList)
 
 // Irreflexive, asymmetric, transitive, and incomparability transitive: what a
 // sort needs to stay in its range and give one order.
-void ExpectStrictWeakOrdering(const std::vector<TListItem*>& items)
+void ExpectStrictWeakOrdering(const std::vector<const SeriesImageRow*>& items)
 {
-    const auto less = [](TListItem* x, TListItem* y) { return CompareSeriesImages(x, y, 0) < 0; };
-    const auto same = [&](TListItem* x, TListItem* y) { return !less(x, y) && !less(y, x); };
-    for (TListItem* a : items) {
+    const auto less = [](const SeriesImageRow* x, const SeriesImageRow* y) { return CompareSeriesImages(*x, *y) < 0; };
+    const auto same = [&](const SeriesImageRow* x, const SeriesImageRow* y) { return !less(x, y) && !less(y, x); };
+    for (const SeriesImageRow* a : items) {
         EXPECT_FALSE(less(a, a));
-        for (TListItem* b : items) {
+        for (const SeriesImageRow* b : items) {
             if (less(a, b)) {
                 EXPECT_FALSE(less(b, a));
             }
-            for (TListItem* c : items) {
+            for (const SeriesImageRow* c : items) {
                 if (less(a, b) && less(b, c)) {
-                    EXPECT_TRUE(less(a, c)) << a->SubItem(10) << " " << b->SubItem(10) << " " << c->SubItem(10);
+                    EXPECT_TRUE(less(a, c)) << a->SopInstanceUid << " " << b->SopInstanceUid << " " << c->SopInstanceUid;
                 }
                 if (same(a, b) && same(b, c)) {
-                    EXPECT_TRUE(same(a, c)) << a->SubItem(10) << " " << b->SubItem(10) << " " << c->SubItem(10);
+                    EXPECT_TRUE(same(a, c)) << a->SopInstanceUid << " " << b->SopInstanceUid << " " << c->SopInstanceUid;
                 }
             }
         }
@@ -197,12 +197,12 @@ TEST_F(SeriesSort, NotANumberPositionMakesNoCycle)
     AddRow(list(), row("c", "1", "0", Axial, {0, 0, 10}));
     AddRow(list(), row("d", "1", "3", Axial, {0, 0, nan}));
     AddRow(list(), row("e", "2", "1", Axial, {0, 0, 10}));
-    std::vector<TListItem*> items;
-    for (int32_t i = 0; i < list().Items().Count(); ++i)
-        items.push_back(list().Items()[i]);
+    std::vector<const SeriesImageRow*> items;
+    for (const SeriesImageRow& row : list())
+        items.push_back(&row);
     ExpectStrictWeakOrdering(items);
     sortList();
-    EXPECT_EQ(Column(list(), 10), (std::vector<std::string>{"b", "c", "a", "d", "e"}));
+    EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"b", "c", "a", "d", "e"}));
 }
 
 TEST_F(SeriesSort, StaleMixedFlagStillGivesAnOrder)
@@ -215,9 +215,9 @@ TEST_F(SeriesSort, StaleMixedFlagStillGivesAnOrder)
     AddRow(list(), row("co", "1", "3", Coronal, {0, 1, 0}));
     AddRow(list(), row("sa", "1", "4", Sagittal, {1, 0, 0}));
     AddRow(list(), row("ax2", "1", "5", Axial, {0, 0, 9}));
-    std::vector<TListItem*> items;
-    for (int32_t i = 0; i < list().Items().Count(); ++i)
-        items.push_back(list().Items()[i]);
+    std::vector<const SeriesImageRow*> items;
+    for (const SeriesImageRow& row : list())
+        items.push_back(&row);
     ExpectStrictWeakOrdering(items);
 }
 
@@ -247,7 +247,7 @@ TEST_P(Duplicates, OnlyNeighboursWithOneUidCollapseToTheLast)
     for (const std::string& uid : GetParam().uids)
         AddRow(list(), row(uid.c_str(), "1", std::to_string(instance++).c_str()));
     form->RemoveDuplicateImages();
-    EXPECT_EQ(Column(list(), 3), GetParam().kept);
+    EXPECT_EQ(Column(list(), &SeriesImageRow::InstanceNumber), GetParam().kept);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -262,10 +262,9 @@ TEST_F(SeriesSort, ARowWithoutDatasetIsNotDropped)
 {
     AddRow(list(), row("u", "1", "1"));
     AddRow(list(), row("u", "1", "2"));
-    delete static_cast<IQVDataset*>(list().Items()[0]->Data);
-    list().Items()[0]->Data = nullptr;
+    list()[0].Dataset.reset();
     form->RemoveDuplicateImages();
-    EXPECT_EQ(list().Items().Count(), 2);
+    EXPECT_EQ(list().size(), 2u);
 }
 
 } // namespace

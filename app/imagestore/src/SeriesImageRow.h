@@ -1,0 +1,41 @@
+#pragma once
+// The image list of one series as the loader reads it: one row an image in
+// display order, each with the values of its image answer by name and a copy
+// of the answer's dataset. The series item's image cache (TItemData::
+// ImageItems) keeps list entries, which the navigator's, the transfer's and
+// the download pages' readers share; the rows convert to and from them here.
+
+#include "TQVString.h"
+
+#include <memory>
+#include <vector>
+
+class IQVDataset;
+class TListItem;
+
+struct SeriesImageRow
+{
+    TQVString SeriesNumber;     // (0020,0011)
+    TQVString InstanceNumber;   // (0020,0013)
+    // The file reference: (3333,1003) followed by (3333,1004), a path on the
+    // server or a local path.
+    TQVString File;
+    // The running number the answer got when it came (ListRowNumber).
+    TQVString RowNumber;
+    TQVString SopInstanceUid;   // (0008,0018)
+    // (9911,10AB) is 1: every image of the series shows the scout lines.
+    bool ScoutLines = false;
+    // The row's own dataset; null only for a cache entry without one.
+    std::unique_ptr<IQVDataset> Dataset;
+};
+
+using SeriesImageRows = std::vector<SeriesImageRow>;
+
+// The row of an image cache entry, with a dataset copy of its own (an empty
+// dataset when the entry has none or not a DICOM one).
+SeriesImageRow ImageRowOf(const TListItem& entry);
+
+// The image cache entry of a row, with a dataset copy of its own: caption and
+// sub-items as the image answers' list entries have them (placeholder texts
+// where an answer row carries nothing of its own).
+std::unique_ptr<TListItem> ImageCacheEntryOf(const SeriesImageRow& row);
