@@ -8,8 +8,10 @@
 #include <dcmtk/dcmdata/dcdirrec.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcsequen.h>
+#include <dcmtk/dcmdata/dcstack.h>
 
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -152,6 +154,28 @@ bool IsType(DcmItem& record, const char* type)
     return record.findAndGetOFString(DCM_DirectoryRecordType, text).good() && text == type;
 }
 
+// Drops every value whose length says it is longer than the whole file:
+// DCMTK keeps a value past the end of a damaged file with its declared
+// length and makes room for all of it once the value is read (an index of
+// 11 KB declaring a patient ID of 900 MB took 2.7 GB and over a minute).
+// The rest of such a record stays. Returns how many were dropped.
+size_t DropValuesLongerThan(DcmDataset& dataset, uintmax_t fileSize)
+{
+    std::vector<std::pair<DcmItem*, DcmTagKey>> damaged;
+    DcmStack stack;
+    while (dataset.nextObject(stack, OFTrue).good()) {
+        DcmObject* object = stack.top();
+        const Uint32 length = object->getLengthField();
+        if (!object->isLeaf() || length == DCM_UndefinedLength || length <= fileSize || stack.card() < 2)
+            continue;
+        if (auto* item = dynamic_cast<DcmItem*>(stack.elem(1)))
+            damaged.emplace_back(item, object->getTag());
+    }
+    for (const auto& [item, tag] : damaged)
+        item->findAndDeleteElement(tag, OFFalse, OFFalse);
+    return damaged.size();
+}
+
 } // namespace
 
 int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
@@ -176,6 +200,12 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
     DcmDataset* dataset = file.getDataset();
     if (dataset == nullptr)
         return 0;
+    std::error_code sizeError;
+    const uintmax_t fileSize = std::filesystem::file_size(path.c_str(), sizeError);
+    if (!sizeError)
+        if (const size_t dropped = DropValuesLongerThan(*dataset, fileSize); dropped > 0)
+            QV_LOG(QV_LOG_WARN, "DICOMDIR " << path << " damaged: " << dropped
+                                            << " values longer than the file left out");
 
     const RecordLinks links(*dataset);
     if (!links.IsTree()) {

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <set>
 
+#include <sys/resource.h>
+
 namespace {
 
 using importtest::Column;
@@ -292,6 +294,32 @@ INSTANTIATE_TEST_SUITE_P(
         HostileDicomDirCase{"ALoop", [] { return hostile::LoopingDicomDir(); }, DicomDirDamaged, 1},
         HostileDicomDirCase{"ThreePatients", [] { return hostile::WideDicomDir(3); }, 3, 0}),
     [](const ::testing::TestParamInfo<HostileDicomDirCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The most memory the process has held so far, in KiB.
+long PeakResidentKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+} // namespace
+
+// An index of 11 KB whose patient ID claims 900 MB (the file ends first; an
+// input the fuzzer found) is read with the memory its size needs: the value
+// is left out and said so, instead of 2.7 GB made for it.
+TEST_F(DicomDirReader, AValueLongerThanTheFileIsLeftOut)
+{
+    const std::string seed = std::string(DEVODIR_IMPORT_FUZZ_CORPUS) + "/dicomdir/value_longer_than_file";
+    devodirtest::writeFile(media.file("DICOMDIR"), devodirtest::readFile(seed));
+    devodirtest::LogCapture log;
+    const long peakBefore = PeakResidentKiB();
+    ReadDicomDirRows(media.file("DICOMDIR"), media.path(), [](const TQVString&, ScanRowColumns&) {});
+    EXPECT_LT(PeakResidentKiB() - peakBefore, 100L * 1024) << "KiB more at the peak";
+    EXPECT_EQ(log.count("values longer than the file left out"), 1u) << log.text();
+}
 
 // A DICOMDIR of 50,000 records gives its 12,500 images, each once, in order.
 TEST_F(DicomDirReader, ManyRecordsGiveEachImageOnce)

@@ -223,8 +223,15 @@ TEST_F(LoadSerieTest, SlotReleasedDuringTheLoadIsNotMadeAgain)
 {
     FakeArchive archive;
     listArchiveRows(4);
-    form->ProcessMessagesCall = [&] { store.UnloadSeries(2); };
+    // Released once the images are being loaded (the load has said so in
+    // its log): the making of the records also lets messages through when
+    // it takes long, as it may on a busy machine, and a release there ends
+    // the load before any image.
     devodirtest::LogCapture log;
+    form->ProcessMessagesCall = [&] {
+        if (log.count("Series loaded:") > 0)
+            store.UnloadSeries(2);
+    };
     form->LoadSerie(nullptr, 2, false, treeItem);
     EXPECT_EQ(store.HasSerieBilder(2), nullptr);
     EXPECT_EQ(store.SlotEntryCount(2), 0u);
