@@ -150,7 +150,8 @@ endfunction()
 # unless NO_QT, and with the given variables (generator expressions allowed).
 # A VARIANT registers the cases once more, named <target>[<name>].
 # CASES_PER_SHARD makes shards of slow cases smaller, so that each shard stays
-# well inside the test timeout.
+# well inside the test timeout. A target's DEVODIR_TEST_FIXTURES property names
+# the CTest fixtures its shards need set up first.
 set(DEVODIR_CASES_PER_SHARD 40 CACHE STRING "GoogleTest cases run in one test process")
 set(DEVODIR_SHARD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DevodirShardTests.cmake)
 function(devodir_discover_tests target)
@@ -194,6 +195,7 @@ function(devodir_discover_tests target)
             -D TEST_ENVIRONMENT=${environment}
             -D TEST_ENV_MODIFICATION=${modification}
             -D TEST_RUN_SERIAL=${ARG_RUN_SERIAL}
+            "-D TEST_FIXTURES=$<JOIN:$<TARGET_PROPERTY:${target},DEVODIR_TEST_FIXTURES>,|>"
             -P ${DEVODIR_SHARD_SCRIPT}
     BYPRODUCTS ${ctest_file}
     VERBATIM)

@@ -7,7 +7,7 @@
 # Inputs: TEST_TARGET, TEST_EXECUTABLE, TEST_WORKING_DIR, CTEST_FILE,
 # CASES_PER_SHARD, TEST_LABEL, TEST_ENVIRONMENT (a ;-list, "|" separated here),
 # TEST_ENV_MODIFICATION, TEST_RUN_SERIAL (true: each shard runs with no other
-# test beside it).
+# test beside it), TEST_FIXTURES (the fixtures each shard needs, "|" separated).
 
 execute_process(
   COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
@@ -55,6 +55,10 @@ foreach(index RANGE ${last})
   endif()
   if(TEST_RUN_SERIAL)
     string(APPEND content "\n  RUN_SERIAL TRUE")
+  endif()
+  if(TEST_FIXTURES)
+    string(REPLACE "|" ";" fixtures "${TEST_FIXTURES}")
+    string(APPEND content "\n  FIXTURES_REQUIRED [=[${fixtures}]=]")
   endif()
   string(APPEND content ")\n")
 endforeach()

@@ -291,21 +291,35 @@ int WidestGap(const QImage& picture, const QRect& area)
     return widest;
 }
 
+// The text at the top right of the oblique view, where its series
+// description stands.
+QRect ObliqueTitle(const QImage& picture)
+{
+    QRect title;
+    for (int y = 28; y <= 46; ++y)
+        for (int x = ObliqueView.right() - 260; x <= ObliqueView.right(); ++x)
+            if (TextPixel(picture.pixel(x, y)))
+                title |= QRect(x, y, 1, 1);
+    return title;
+}
+
 TEST_F(RealInputOrientation, F8sSmallViewsKeepTheirTextsApartAndTheObliqueViewIsNamedNoAxisPlane)
 {
     input->click(OnTheLungImage);
     stillViewport();
     const QImage before = display->grab();
     input->key("F8");
-    // The layout changed and the coronal view shows its texts.
+    // The layout changed, the coronal view shows its texts and the oblique
+    // view its description: the oblique view is reconstructed after the
+    // small ones, and a busy machine can leave the screen still in between.
     ASSERT_TRUE(WaitUntil(
         [&] {
             const QImage now = display->grab();
             return DifferentPixels(before, now, SmallViews[1]) > 20000 &&
-                   WidestGap(now, SmallViews[1].adjusted(0, 3, 0, -300)) > 0;
+                   WidestGap(now, SmallViews[1].adjusted(0, 3, 0, -300)) > 0 && !ObliqueTitle(now).isEmpty();
         },
         WaitSeconds))
-        << "no MPR views";
+        << "no MPR views, or the oblique view without its series description";
     const QImage last = still(QRect(0, 0, ScreenWidth, ScreenHeight), 5);
     SavePicture(last, "mpr-small-views");
     // The top texts of each small view: the patient's at the left, the
@@ -317,11 +331,7 @@ TEST_F(RealInputOrientation, F8sSmallViewsKeepTheirTextsApartAndTheObliqueViewIs
     }
     // The oblique view's series description at its top right: "mpr", not
     // the name of an axis plane with the thickness.
-    QRect title;
-    for (int y = 28; y <= 46; ++y)
-        for (int x = ObliqueView.right() - 260; x <= ObliqueView.right(); ++x)
-            if (TextPixel(last.pixel(x, y)))
-                title |= QRect(x, y, 1, 1);
+    const QRect title = ObliqueTitle(last);
     ASSERT_FALSE(title.isEmpty()) << "no series description";
     EXPECT_LT(title.width(), 50) << "a description longer than mpr";
     // The line of the accession number at the bottom left carries the
