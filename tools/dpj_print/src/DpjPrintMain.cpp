@@ -2,18 +2,20 @@
 // configuration for the job's printer (the calling AE LocalAE, a printer at
 // IP and Port called RemoteAE, the spooler dcmprscu found on PATH) into a
 // folder of its own and runs dcmpsprt to spool the job's page image to that
-// printer with the job's film settings. Waits until the spooler has taken
-// the job, then removes the folder. As a print queue takes a printed job out
-// of its folder, a printed job and its page image move into the folder
-// "done" beside the job, so that a loop over the spool folder prints each
-// job once; a job that failed stays. Exits with dcmpsprt's status (2 for a
-// job it cannot read, 3 when the DCMTK programs are missing, 4 when a
-// printed job could not be moved).
+// printer with the job's film settings. Waits until the spooler dcmpsprt
+// starts has carried the job to the printer and ended, then removes the
+// folder. As a print queue takes a printed job out of its folder, a printed
+// job and its page image move into the folder "done" beside the job, so that
+// a loop over the spool folder prints each job once; a job that failed stays.
+// Exits with 0 for a printed job, 2 for a job it cannot read, 3 when the
+// DCMTK programs are missing or cannot be run, 4 when a printed job could not
+// be moved, 5 when the job did not reach the printer (the spooler failed,
+// the printer refused it or did not answer, or the spooler had not finished
+// within the time limit), and otherwise with dcmpsprt's failing status.
 
+#include "SpoolRun.h"
 #include "TIniFile.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -22,10 +24,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
-#include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -33,6 +32,11 @@ namespace fs = std::filesystem;
 
 constexpr const char* Section = "DPJ";
 constexpr const char* PrinterName = "DPJPRINTER";
+// How long dcmpsprt and its spooler may take together to carry one job to
+// the printer: the spooler looks into its folder once a second, and on a
+// busy machine a film of a few megabytes takes seconds more.
+constexpr std::chrono::seconds DeliveryLimit{120};
+constexpr int NotDelivered = 5;
 
 // The program's full path on PATH, "" when it is not there.
 std::string FindOnPath(const std::string& program)
@@ -48,21 +52,6 @@ std::string FindOnPath(const std::string& program)
             return fs::absolute(candidate).string();
     }
     return std::string();
-}
-
-int Run(const std::vector<std::string>& arguments)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : arguments)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, arguments[0].c_str(), nullptr, nullptr, argv.data(), environ) != 0)
-        return 3;
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0) {
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }
 
 // Moves the printed job and its page image (when it lies beside the job)
@@ -81,15 +70,6 @@ bool MoveToDone(const fs::path& job, const fs::path& pageImage)
                   << ": " << ec.message() << "\n";
         return false;
     }
-    return true;
-}
-
-bool SpoolEmpty(const fs::path& spool)
-{
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(spool, ec))
-        if (entry.path().extension() == ".job")
-            return false;
     return true;
 }
 
@@ -162,16 +142,19 @@ int main(int argc, char** argv)
         arguments.push_back("--landscape");
     arguments.push_back(file);
 
-    const int result = Run(arguments);
-    // The spooler runs on after dcmpsprt: its folder stays until it has
-    // taken every job.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!SpoolEmpty(folder / "spool") && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const SpoolRun run = RunSpooling(arguments, DeliveryLimit);
+    // Only now is the spooler done with the stored print and page image in
+    // the folder.
     std::error_code ec;
     fs::remove_all(folder, ec);
-    if (result == 0 && !MoveToDone(fs::absolute(argv[1], ec), fs::absolute(file, ec)))
+    if (run.printStatus < 0)
+        return 3;
+    const std::string reason = UndeliveredReason(run, DeliveryLimit);
+    if (!reason.empty()) {
+        std::cerr << "dpj_print: " << argv[1] << " was not printed, it stays in its folder: " << reason << "\n";
+        return run.finished && run.printStatus != 0 ? run.printStatus : NotDelivered;
+    }
+    if (!MoveToDone(fs::absolute(argv[1], ec), fs::absolute(file, ec)))
         return 4;
-    return result;
+    return 0;
 }
