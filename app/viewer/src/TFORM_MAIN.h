@@ -1065,6 +1065,9 @@ public:
         bool Label = false;
         bool Highlight = false;
         TQVString Text;
+        // Where the label is written when it had to move along its line,
+        // clear of the corner texts; unset: at the line's start.
+        std::optional<QPoint> LabelAt;
     };
     // Set while a paint gathers its scout lines: DrawScanLine records each
     // line there instead of drawing it.
