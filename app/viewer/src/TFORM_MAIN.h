@@ -184,6 +184,10 @@ public:
     std::unique_ptr<QImage> PaintBitmap;
     std::unique_ptr<DeviceContext> PaintDC;
     TQVString PaintKey;
+    // Where the cached picture's corner texts stand. A paint from the cache
+    // writes no texts (the picture has them), yet what it draws over them
+    // must keep clear of them.
+    std::vector<QRect> PaintTextBoxes;
 
     // Event handlers of the form.
     void FormShow();
