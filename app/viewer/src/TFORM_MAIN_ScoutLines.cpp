@@ -151,7 +151,7 @@ void TFORM_MAIN::DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_
         return;
     if (RecordedScanLines != nullptr) {
         RecordedScanLines->push_back(
-            ScanLineStroke{x1, y1, x2, y2, thumbnailFonts, printViewport, label, highlight, text});
+            ScanLineStroke{x1, y1, x2, y2, thumbnailFonts, printViewport, label, highlight, text, std::nullopt});
         return;
     }
     int32_t width = highlight ? ScanlineWidthActive : ScanlineWidthInactive;
