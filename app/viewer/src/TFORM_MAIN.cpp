@@ -284,6 +284,7 @@ void TFORM_MAIN::FreePaintDC()
     PaintDC.reset();
     PaintBitmap.reset();
     PaintKey.clear();
+    PaintTextBoxes.clear();
 }
 
 void TFORM_MAIN::ApplicationShowHint(TQVString&, bool&, THintInfo& hintInfo)

@@ -184,6 +184,10 @@ public:
     std::unique_ptr<QImage> PaintBitmap;
     std::unique_ptr<DeviceContext> PaintDC;
     TQVString PaintKey;
+    // Where the cached picture's corner texts stand. A paint from the cache
+    // writes no texts (the picture has them), yet what it draws over them
+    // must keep clear of them.
+    std::vector<QRect> PaintTextBoxes;
 
     // Event handlers of the form.
     void FormShow();
@@ -1065,6 +1069,9 @@ public:
         bool Label = false;
         bool Highlight = false;
         TQVString Text;
+        // Where the label is written when it had to move along its line,
+        // clear of the corner texts; unset: at the line's start.
+        std::optional<QPoint> LabelAt;
     };
     // Set while a paint gathers its scout lines: DrawScanLine records each
     // line there instead of drawing it.

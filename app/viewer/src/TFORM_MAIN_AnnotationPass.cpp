@@ -189,7 +189,9 @@ void TFORM_MAIN::PaintTextOverlay(TilePaint& paint)
     if (change == nullptr)
         return;
     const bool complete = paint.ShowText && !ScoutInsetSuppressed && !change->DoseReport && !change->bInvalidFile;
-    DrawTextOverlay(paint.Dc, paint.Series, !complete, paint.H, paint.W, paint.Image, &paint.OverlayTextBoxes);
+    // A paint from the cache keeps the boxes of the texts its picture holds.
+    DrawTextOverlay(paint.Dc, paint.Series, !complete, paint.H, paint.W, paint.Image,
+                    paint.CacheHit ? nullptr : &paint.OverlayTextBoxes);
 }
 
 void TFORM_MAIN::PaintTileBorder(TilePaint& paint)

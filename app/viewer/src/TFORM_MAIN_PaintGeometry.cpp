@@ -144,6 +144,7 @@ bool TFORM_MAIN::UsePaintCache(TilePaint& paint)
         paint.ShowText = false;
         paint.ShowRuler = false;
         paint.ShowHistogram = false;
+        paint.OverlayTextBoxes = PaintTextBoxes;
         QPainter& painter = paint.Dc->Painter();
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
@@ -173,4 +174,5 @@ void TFORM_MAIN::FillPaintCache(TilePaint& paint)
     PaintBitmap = std::move(picture);
     PaintDC = std::make_unique<DeviceContext>(PaintBitmap.get());
     PaintKey = PaintCacheKeyFor(paint.Series, paint.Image, paint.Frame);
+    PaintTextBoxes = paint.OverlayTextBoxes;
 }

@@ -22,6 +22,8 @@
 #include <QPen>
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,64 @@ void paintScoutLine(TFORM_MAIN& viewer, TFORM_MAIN::TilePaint& paint, int32_t se
 bool showsLines(const SerieBilder* record)
 {
     return record != nullptr && (record->ScoutLinesAlways || record->ShowScoutLines);
+}
+
+// How far a label's shadow copies reach beyond its text.
+constexpr int32_t LabelShadowReach = 2;
+
+// A line's label stands at the line's start, each coordinate raised to 20
+// where it lies close to or just beyond the top or left edge, so it stays
+// whole.
+QPoint scanLabelStart(int32_t x1, int32_t y1)
+{
+    if (x1 > -100 && x1 <= 20)
+        x1 = 20;
+    if (y1 > -100 && y1 <= 20)
+        y1 = 20;
+    return {x1, y1};
+}
+
+// The label written centred on its baseline at `at`, in the text
+// annotation colour over its shadow copies.
+void writeScanLabel(HDC dc, QPoint at, const TQVString& text, bool printViewport)
+{
+    const GdiState saved = dc->State;
+    dc->State.TextAlign = TA_CENTER | TA_BASELINE;
+    dc->State.BkMode = ActiveTextBackMode;
+    dc->State.BkColor = ActiveColorSet[8];
+    dc->State.TextColor = ScanShadowColour;
+    ShadowTextOut(dc, at.x(), at.y(), text, ActiveColorSet[0], printViewport);
+    dc->State = saved;
+}
+
+// The label's place moved along its line towards the line's end, to the
+// first point where its box, shadows included, covers none of the corner
+// texts and lies inside the tile. None where its own place is clear or no
+// point of the line is: the label then stays where it was.
+std::optional<QPoint> scanLabelClearOfTexts(HDC dc, const TFORM_MAIN::ScanLineStroke& line, const QRect& tile,
+                                            const std::vector<QRect>& texts)
+{
+    const QPoint start = scanLabelStart(line.X1, line.Y1);
+    const GdiState saved = dc->State;
+    dc->State.TextAlign = TA_CENTER | TA_BASELINE;
+    const QRect box = TextBox(dc, start.x(), start.y(), line.Text);
+    dc->State = saved;
+    const QRect reach = box.adjusted(-LabelShadowReach, -LabelShadowReach, LabelShadowReach, LabelShadowReach);
+    const auto clear = [&texts](const QRect& place) {
+        return std::none_of(texts.begin(), texts.end(), [&](const QRect& text) { return text.intersects(place); });
+    };
+    if (box.isEmpty() || clear(reach))
+        return std::nullopt;
+    const double dx = line.X2 - start.x();
+    const double dy = line.Y2 - start.y();
+    const double length = std::hypot(dx, dy);
+    for (int32_t step = 1; step <= static_cast<int32_t>(length); ++step) {
+        const QPoint move(static_cast<int32_t>(std::lround(dx * step / length)),
+                          static_cast<int32_t>(std::lround(dy * step / length)));
+        if (tile.contains(box.translated(move)) && clear(reach.translated(move)))
+            return start + move;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -91,7 +151,7 @@ void TFORM_MAIN::DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_
         return;
     if (RecordedScanLines != nullptr) {
         RecordedScanLines->push_back(
-            ScanLineStroke{x1, y1, x2, y2, thumbnailFonts, printViewport, label, highlight, text});
+            ScanLineStroke{x1, y1, x2, y2, thumbnailFonts, printViewport, label, highlight, text, std::nullopt});
         return;
     }
     int32_t width = highlight ? ScanlineWidthActive : ScanlineWidthInactive;
@@ -124,20 +184,8 @@ void TFORM_MAIN::DrawScanLine(HDC dc, int32_t x1, int32_t y1, int32_t x2, int32_
     }
     stroke(colour, 0, 0);
 
-    if (!label)
-        return;
-    // A label close to the top or left edge is moved in so it stays whole.
-    if (x1 > -100 && x1 <= 20)
-        x1 = 20;
-    if (y1 > -100 && y1 <= 20)
-        y1 = 20;
-    const GdiState saved = dc->State;
-    dc->State.TextAlign = TA_CENTER | TA_BASELINE;
-    dc->State.BkMode = ActiveTextBackMode;
-    dc->State.BkColor = ActiveColorSet[8];
-    dc->State.TextColor = ScanShadowColour;
-    ShadowTextOut(dc, x1, y1, text, ActiveColorSet[0], printViewport);
-    dc->State = saved;
+    if (label)
+        writeScanLabel(dc, scanLabelStart(x1, y1), text, printViewport);
 }
 
 void TFORM_MAIN::DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& strokes)
@@ -145,9 +193,12 @@ void TFORM_MAIN::DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& stroke
     if (strokes.empty() || dc == nullptr || !dc->IsValid())
         return;
     const auto draw = [&](HDC surface) {
-        for (const ScanLineStroke& l : strokes)
-            DrawScanLine(surface, l.X1, l.Y1, l.X2, l.Y2, l.ThumbnailFonts, l.PrintViewport, l.Label, l.Highlight,
-                         l.Text);
+        for (const ScanLineStroke& l : strokes) {
+            DrawScanLine(surface, l.X1, l.Y1, l.X2, l.Y2, l.ThumbnailFonts, l.PrintViewport,
+                         l.Label && !l.LabelAt, l.Highlight, l.Text);
+            if (l.Label && l.LabelAt)
+                writeScanLabel(surface, *l.LabelAt, l.Text, l.PrintViewport);
+        }
     };
     if (!KeepOverlayPictures) {
         draw(dc);
@@ -167,7 +218,8 @@ void TFORM_MAIN::DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& stroke
     for (const ScanLineStroke& l : strokes)
         key += '\x1e' + std::to_string(l.X1) + ',' + std::to_string(l.Y1) + ',' + std::to_string(l.X2) + ',' +
                std::to_string(l.Y2) + ',' + std::to_string(l.ThumbnailFonts) + std::to_string(l.PrintViewport) +
-               std::to_string(l.Label) + std::to_string(l.Highlight) + ',' + l.Text;
+               std::to_string(l.Label) + std::to_string(l.Highlight) + ',' + l.Text +
+               (l.LabelAt ? ',' + std::to_string(l.LabelAt->x()) + ',' + std::to_string(l.LabelAt->y()) : "");
     KeptOverlays->Draw(dc, key, draw);
 }
 
@@ -226,6 +278,12 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
         if (IsScoutCandidate(S, i0, t, s))
             paintScoutLine(*this, paint, S, i0, {true, true, true, F + 4});
         RecordedScanLines = nullptr;
+        // The corner texts were written before the lines: a label that
+        // would cover one moves along its line.
+        const QRect tile(0, 0, paint.W, paint.H);
+        for (ScanLineStroke& line : strokes)
+            if (line.Label)
+                line.LabelAt = scanLabelClearOfTexts(paint.Dc, line, tile, paint.OverlayTextBoxes);
         DrawScanLines(paint.Dc, strokes);
         tileChange->ScoutLinesDrawn = true;
         return;

@@ -14,6 +14,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <set>
@@ -107,7 +108,9 @@ protected:
 
     // Paints the localiser's scout lines at zoom 2 with the image's origin at
     // (left, top) and gives back the picture.
-    QImage paintLines(int32_t left = 10, int32_t top = 20, TFORM_MAIN::TilePaint* out = nullptr)
+    // The corner texts' boxes, when given, are where the text overlay wrote.
+    QImage paintLines(int32_t left = 10, int32_t top = 20, TFORM_MAIN::TilePaint* out = nullptr,
+                      const std::vector<QRect>& texts = {})
     {
         EXPECT_NE(realAddScanLines, nullptr) << "libZirivavV.so is not built beside the program";
         QImage picture(160, 160, QImage::Format_RGB32);
@@ -122,6 +125,7 @@ protected:
             paint.H = 160;
             paint.ZoomFactor = 2.0;
             paint.Unclipped = RECT{left, top, left + 128, top + 128};
+            paint.OverlayTextBoxes = texts;
             viewer->PaintTileScoutLines(paint);
             if (out != nullptr) {
                 out->FrameOfReferenceMismatch = paint.FrameOfReferenceMismatch;
@@ -267,6 +271,43 @@ TEST_F(ScoutPaint, GatesOfTheTileLines)
         const QImage picture = paintLines(10, 20, &result);
         EXPECT_EQ(c.Lines, !slicesIn(picture, ActiveRed).empty()) << c.Name;
         EXPECT_EQ(c.Mismatch, result.FrameOfReferenceMismatch) << c.Name;
+    }
+}
+
+// The pixels of the labels (the text colour, neither a line nor a shadow)
+// inside `area`.
+int32_t labelPixelsIn(const QImage& picture, const QRect& area)
+{
+    int32_t n = 0;
+    for (int32_t y = std::max(area.top(), 0); y <= std::min(area.bottom(), picture.height() - 1); ++y)
+        for (int32_t x = std::max(area.left(), 0); x <= std::min(area.right(), picture.width() - 1); ++x) {
+            const QColor c(picture.pixel(x, y));
+            n += c.blue() > 128 && c.red() < 100 && c.green() < 100 ? 1 : 0;
+        }
+    return n;
+}
+
+// A corner text where a line's label would stand (the active line's, at
+// the line's left end): the label moves along its line until it covers the
+// text no more, and is drawn whole there, on its line; the kept picture of
+// the lines shows the same. A label clear of the texts stays at its place.
+TEST_F(ScoutPaint, ALabelMovesAlongItsLineOffTheCornerTexts)
+{
+    const QRect cornerText(0, rowOf(20) - 14, 60, 22);
+    const QImage unmoved = paintLines();
+    ASSERT_GT(labelPixelsIn(unmoved, cornerText), 0) << "the label does not stand where the text is put";
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept picture" : "drawn");
+        viewer->KeepOverlayPictures = kept;
+        const QImage moved = paintLines(10, 20, nullptr, {cornerText});
+        EXPECT_EQ(labelPixelsIn(moved, cornerText.adjusted(-1, -1, 1, 1)), 0) << "the label covers the corner text";
+        // Moved right along its line, close to the text.
+        const QRect beside(cornerText.right() + 2, rowOf(20) - 16, 30, 20);
+        EXPECT_GE(labelPixelsIn(moved, beside), labelPixelsIn(unmoved, cornerText)) << "the label is not whole beside it";
+        // The other labels (first and last line) stay where they were.
+        const QRect elsewhere(0, 0, 160, rowOf(20) - 16);
+        EXPECT_EQ(labelPixelsIn(moved, elsewhere), labelPixelsIn(unmoved, elsewhere));
+        EXPECT_EQ(std::set<int32_t>{20}, slicesIn(moved, ActiveRed));
     }
 }
 

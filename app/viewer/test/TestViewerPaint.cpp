@@ -13,6 +13,7 @@
 #include "TFORM_MAIN_Repaint.h"
 
 #include <QPainter>
+#include <QRect>
 
 #include <string>
 #include <vector>
@@ -139,6 +140,42 @@ TEST_F(PaintFixture, SecondPaintOfTheSameFrameComesFromTheCache)
     EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
     EXPECT_EQ(viewer->PaintKey, TFORM_MAIN::PaintCacheKeyFor(Slot, 1, 1));
     EXPECT_NE(third, first);
+}
+
+// A paint from the cache writes no corner texts (its picture holds them),
+// yet knows where they stand: the scout lines' labels drawn over the
+// picture keep clear of them as on the paint that filled the cache. An
+// emptied cache forgets them with its picture.
+TEST_F(PaintFixture, APaintFromTheCacheKnowsWhereItsPicturesCornerTextsStand)
+{
+    makeImages(1, 128, 128);
+    QImage picture = tile(256, 256);
+    DeviceContext dc(&picture);
+    const auto tilePaint = [&] {
+        TFORM_MAIN::TilePaint paint;
+        paint.Dc = &dc;
+        paint.Series = Slot;
+        paint.Image = 1;
+        paint.W = 256;
+        paint.H = 256;
+        return paint;
+    };
+    TFORM_MAIN::TilePaint filling = tilePaint();
+    filling.OverlayTextBoxes = {QRect(3, 230, 120, 16), QRect(150, 3, 100, 16)};
+    viewer->FillPaintCache(filling);
+
+    TFORM_MAIN::TilePaint fromCache = tilePaint();
+    fromCache.CacheHit = viewer->UsePaintCache(fromCache);
+    ASSERT_TRUE(fromCache.CacheHit);
+    viewer->PaintTextOverlay(fromCache);
+    EXPECT_EQ(fromCache.OverlayTextBoxes, filling.OverlayTextBoxes);
+
+    viewer->FreePaintDC();
+    TFORM_MAIN::TilePaint filledWithoutTexts = tilePaint();
+    viewer->FillPaintCache(filledWithoutTexts);
+    TFORM_MAIN::TilePaint again = tilePaint();
+    ASSERT_TRUE(viewer->UsePaintCache(again));
+    EXPECT_TRUE(again.OverlayTextBoxes.empty());
 }
 
 // An emptied viewport forgets its picture: a series loaded later into the

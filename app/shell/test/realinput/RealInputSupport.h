@@ -273,6 +273,13 @@ MenuBandPlaces MenuBandOn(const QImage& screen);
 // The count of pixels that differ between two pictures of the same size.
 int DifferentPixels(const QImage& a, const QImage& b, const QRect& area);
 
+// Whether a pixel has the overlay's text colour (light blue) on a screen or
+// a printed page.
+inline bool OverlayTextPixel(QRgb pixel)
+{
+    return qBlue(pixel) > 150 && qBlue(pixel) > qRed(pixel) + 30;
+}
+
 // The count of pixels of an area brighter than the dark grey of an empty or
 // unreadable tile (grey level above 60).
 int LitPixels(const QImage& picture, const QRect& area);

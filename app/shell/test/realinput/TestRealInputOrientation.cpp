@@ -262,12 +262,6 @@ TEST_F(RealInputOrientation, HorizontalExchangesLeftAndRightAndVerticalTopAndBot
 // one at the left.
 const QRect SmallViews[] = {QRect(1560, 0, 360, 360), QRect(1560, 360, 360, 360), QRect(1560, 720, 360, 360)};
 const QRect ObliqueView(0, 0, 1560, 1080);
-// The overlay's text colour (light blue) on a screen or a printed page.
-bool TextPixel(QRgb pixel)
-{
-    return qBlue(pixel) > 150 && qBlue(pixel) > qRed(pixel) + 30;
-}
-
 // The widest run of columns without text between the first and the last
 // column with text in an area.
 int WidestGap(const QImage& picture, const QRect& area)
@@ -278,7 +272,7 @@ int WidestGap(const QImage& picture, const QRect& area)
     for (int x = area.left(); x <= area.right(); ++x) {
         bool text = false;
         for (int y = area.top(); y <= area.bottom() && !text; ++y)
-            text = TextPixel(picture.pixel(x, y));
+            text = OverlayTextPixel(picture.pixel(x, y));
         if (text) {
             if (started)
                 widest = std::max(widest, gap);
@@ -298,7 +292,7 @@ QRect ObliqueTitle(const QImage& picture)
     QRect title;
     for (int y = 28; y <= 46; ++y)
         for (int x = ObliqueView.right() - 260; x <= ObliqueView.right(); ++x)
-            if (TextPixel(picture.pixel(x, y)))
+            if (OverlayTextPixel(picture.pixel(x, y)))
                 title |= QRect(x, y, 1, 1);
     return title;
 }
@@ -339,7 +333,7 @@ TEST_F(RealInputOrientation, F8sSmallViewsKeepTheirTextsApartAndTheObliqueViewIs
     QRect accession;
     for (int y = 932; y <= 948; ++y)
         for (int x = 0; x < 400; ++x)
-            if (TextPixel(last.pixel(x, y)))
+            if (OverlayTextPixel(last.pixel(x, y)))
                 accession |= QRect(x, y, 1, 1);
     EXPECT_GT(accession.width(), 180) << "no accession number";
 }
@@ -360,7 +354,7 @@ int TextLines(const QImage& page, const QRect& area)
     for (int y = area.top(); y <= area.bottom(); ++y) {
         int lit = 0;
         for (int x = area.left(); x <= area.right(); ++x)
-            lit += TextPixel(page.pixel(x, y));
+            lit += OverlayTextPixel(page.pixel(x, y));
         const bool text = lit >= 2;
         lines += text && !inLine;
         inLine = text;
