@@ -13,10 +13,11 @@
 // Steps per second are the "steps" rate counter.
 
 #include "BenchSupport.h"
-#include "ViewerBenchSupport.h"
 #include "CinePlayback.h"
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
+#include "ViewerBenchSupport.h"
+#include "ViewerControllerCalls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +72,7 @@ struct CineWorld
         frame = std::make_unique<QWidget>();
         frame->resize(2 * TileSize + 40, 2 * TileSize + 20);
         frame->show();
-        viewer = new TFORM_MAIN(frame.get(), 0, 0, 2 * TileSize + 20, 2 * TileSize, 1, 0);
+        viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, 2 * TileSize + 20, 2 * TileSize, 1, 0);
         viewer->Show();
         viewer->OrientationLabelsOn = true;
         viewer->ScaleOn = true;

@@ -19,7 +19,6 @@
 // shipped default; 0 "Keine").
 
 #include "BenchSupport.h"
-#include "ViewerBenchSupport.h"
 #include "ControllerGlobals.h"
 #include "ImagingEntries.h"
 #include "MonitorWindows.h"
@@ -32,6 +31,8 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerBenchSupport.h"
+#include "ViewerControllerCalls.h"
 #include "WinGuiThread.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -98,7 +99,8 @@ struct DragWorld
                 return false;
         store.GetSerieBilder(0)->ShareChanges = wholeSeries;
         const int32_t side = code == 1 ? TileSize + 40 : 2 * TileSize + 40;
-        viewer = new TFORM_MAIN(frame.get(), 0, 0, side, side, 1, 0);   // owned by the frame
+        viewer =
+            new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, side, side, 1, 0); // owned by the frame
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;
         viewer->OverlayTextOn = false;

@@ -9,7 +9,6 @@
 //                       the switch to the select tool
 
 #include "BenchSupport.h"
-#include "ViewerBenchSupport.h"
 #include "ImageStoreRecords.h"
 #include "MonitorWindows.h"
 #include "MouseToolState.h"
@@ -20,6 +19,8 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerBenchSupport.h"
+#include "ViewerControllerCalls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,8 @@ struct HoverWorld
         store.AllocSeries(0, 1);
         store.GetSerieBilder(0)->ImageCount = 1;
         loaded = form->BildInSpeicher(path, false, 0, 1, false) == 0;
-        viewer = new TFORM_MAIN(frame.get(), 0, 0, TileSize + 40, TileSize + 40, 1, 0);   // owned by the frame
+        viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, TileSize + 40, TileSize + 40, 1,
+                                0); // owned by the frame
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;
         viewer->OverlayTextOn = false;

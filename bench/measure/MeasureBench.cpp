@@ -17,6 +17,7 @@
 #include "QVAnnotationPointList.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
+#include "ViewerControllerCalls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +69,8 @@ struct MeasureWorld
         store.GetSerieBilder(Slot)->ImageCount = 1;
         loaded = form->BildInSpeicher(writeLargeSlice(), false, Slot, 1, false) == 0;
         form->AddScanlineInfoToStruct(Slot, 1);
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, TileSide + 40, TileSide + 40, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, TileSide + 40, TileSide + 40,
+                                              1, 0);
         viewer->SeriesSlot = Slot;
         viewer->CurrentImage = 1;
         viewer->PAN_TEMP_1->resize(TileSide, TileSide);

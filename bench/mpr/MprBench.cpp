@@ -48,6 +48,7 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
+#include "ViewerControllerCalls.h"
 
 #include <QWidget>
 
@@ -341,7 +342,8 @@ void RepaintAfterPass(benchmark::State& state)
     preparePlane(w, slot, 10);
     runPass(engine, 10, 1, true);
     auto frame = std::make_unique<QWidget>();
-    auto* viewer = new TFORM_MAIN(frame.get(), 0, 0, 552, 552, 1, 0);   // owned by the frame
+    auto* viewer =
+        new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, 552, 552, 1, 0); // owned by the frame
     const int32_t image = Slices / 2;
     const auto render = [&] {
         const auto start = std::chrono::steady_clock::now();

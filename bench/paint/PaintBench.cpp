@@ -30,7 +30,6 @@
 // "Bilinear", the shipped default; 0 "Keine", to show the rest of the path).
 
 #include "BenchSupport.h"
-#include "ViewerBenchSupport.h"
 #include "ControllerGlobals.h"
 #include "ImageStoreState.h"
 #include "ImagingEntries.h"
@@ -41,6 +40,8 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerBenchSupport.h"
+#include "ViewerControllerCalls.h"
 #include "WinGuiThread.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -84,7 +85,7 @@ struct PaintWorld
         benchsupport::StartViewerBenchProcess("bench_paint", workFolder());
         form = benchsupport::MakeBenchControllerForm(store);
         path = writeFrame();
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, TileSize, TileSize, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, TileSize, TileSize, 1, 0);
         viewer->SeriesSlot = Slot;
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;

@@ -14,6 +14,7 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,7 +47,7 @@ struct SlabWorld
                 L_PutBitmapRow(&bitmap, row.data(), y, Side);
             }
         }
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, Side, Side, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, Side, Side, 1, 0);
         viewer->SeriesSlot = Slot;
     }
 

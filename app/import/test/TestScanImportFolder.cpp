@@ -14,6 +14,7 @@
 #include "TFORM_MAIN.h"
 #include "TNavigationForm.h"
 #include "TNEWPANELFORM.h"
+#include "ViewerControllerCalls.h"
 #include "WriteFileSafely.h"
 
 #include <gtest/gtest.h>
@@ -265,7 +266,7 @@ TEST_F(ScanImportFolderTest, AnImportEndedByARefusedPasswordKeepsNoImageShownEar
     folderimport::Keep<bool> loaded(DownloadFoldersLoaded, true);
     QWidget frame;
     frame.setGeometry(0, 0, 800, 600);
-    TFORM_MAIN viewer(&frame, 0, 0, 400, 300, 1, 1);
+    TFORM_MAIN viewer(&frame, NewViewerContext(), 0, 0, 400, 300, 1, 1);
     viewer.setParent(&frame, Qt::Widget);
     folderimport::Keep<TFORM_MAIN*> first(ViewportGrid[0][0], &viewer);
     frame.show();

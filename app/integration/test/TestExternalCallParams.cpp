@@ -12,6 +12,7 @@
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
 #include "TNavigationForm.h"
+#include "ViewerControllerCalls.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -79,7 +80,7 @@ protected:
     }
     TFORM_MAIN* AddViewer(int32_t monitor, int32_t index, int32_t slot, bool visible)
     {
-        auto viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 100, 100, index + 1, 0);
+        auto viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 100, 100, index + 1, 0);
         viewer->SeriesSlot = slot;
         viewer->MonitorIndex = monitor;
         viewer->CurrentImage = 1;

@@ -7,6 +7,7 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "Tmprf.h"
+#include "ViewerControllerCalls.h"
 
 #include <algorithm>
 #include <array>
@@ -25,7 +26,7 @@ void PrepareMprSource(IMprController& form, int32_t series)
     const int32_t count = record != nullptr ? record->ImageCount : 0;
     {
         // A viewer of its own that is never shown brings the last image in.
-        TFORM_MAIN viewer(nullptr, 0, 0, 0, 0, 9999, 0);
+        TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 0, 0, 9999, 0);
         viewer.SeriesSlot = series;
         viewer.RepaintTile(1, count);
     }

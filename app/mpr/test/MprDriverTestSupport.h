@@ -19,9 +19,10 @@
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
-#include "TfrmMessage.h"
 #include "TMonitorFormular.h"
 #include "TNEWTOPFORM_R.h"
+#include "TfrmMessage.h"
+#include "ViewerControllerCalls.h"
 
 #include <QApplication>
 
@@ -71,7 +72,7 @@ protected:
     // A shown viewer window in a place of a monitor's viewport table.
     TFORM_MAIN* addViewer(int32_t monitor, int32_t place, int32_t series)
     {
-        auto viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 200, 200, place + 1, 0);
+        auto viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 200, 200, place + 1, 0);
         viewer->MonitorIndex = monitor;
         viewer->SeriesSlot = series;
         viewer->OrientationLabelsOn = false;

@@ -13,6 +13,7 @@
 #include "MprSavedLayout.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "WindowsOnScreen.h"
 
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ protected:
         TImage* tile = viewer.FindTile(1);
         const int32_t image = viewer.ScrollBar1->Position() + 1;
         viewer.FitImageToTile(viewer.SeriesSlot, image, tile->height(), tile->width());
-        const RECT r = form->PaintRect;
+        const RECT r = form->PaintScratch.PaintRect;
         const DataChange* change = store.HasDataChange(viewer.SeriesSlot, image);
         const QPoint origin = tile->mapToGlobal(QPoint(0, 0));
         return {origin.x() + r.left + int((column + 0.5) * (r.right - r.left) / change->Columns),
@@ -100,8 +101,9 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
     for (int32_t place = 0; place < LayoutShotPlaces; ++place) {
         const int32_t quarter = place - 9;
         const bool inMpr = quarter >= 0 && quarter < 4;
-        auto* viewer = inMpr ? new TFORM_MAIN(&frame, 960 * (quarter % 2), 540 * (quarter / 2), 960, 540, place + 1, 0)
-                             : new TFORM_MAIN(&frame, 0, 0, 1920, 1080, place + 1, 0);
+        auto* viewer = inMpr ? new TFORM_MAIN(&frame, NewViewerContext(), 960 * (quarter % 2),
+                                              540 * (quarter / 2), 960, 540, place + 1, 0)
+                             : new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 1920, 1080, place + 1, 0);
         viewer->MonitorIndex = 0;
         viewer->SwitchButtonsOn = false;
         viewer->hide();

@@ -5,14 +5,15 @@
 
 #include "MprDriverTestSupport.h"
 
-#include "QVAnnotationPointList.h"
 #include "MonitorLayoutCalls.h"
 #include "MprSavedLayout.h"
 #include "PrintPageAccess.h"
+#include "QVAnnotationPointList.h"
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -351,7 +352,7 @@ TEST_F(MprLayoutView, TheSourceDroppedOnAPrintPageAfterTheLayoutClosedShowsItsIm
     band->SpeedButton71Click(nullptr);   // F9: the layout closes
     ASSERT_EQ(layoutOf(0), 3);
 
-    TFORM_MAIN paper(nullptr, 0, 0, 400, 400, 1, 1);
+    TFORM_MAIN paper(nullptr, NewViewerContext(), 0, 0, 400, 400, 1, 1);
     paper.PrintPageLayout = true;
     paper.SeriesSlot = NO_SERIES_SLOT;
     paper.DropTargetMark = true;

@@ -10,6 +10,7 @@
 #include "DemoStudy.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "WindowsOnScreen.h"
 
 #include <QCoreApplication>
@@ -44,7 +45,7 @@ protected:
     {
         TImage* tile = viewer.FindTile(1);
         viewer.FitImageToTile(viewer.SeriesSlot, image, tile->height(), tile->width());
-        const RECT r = form->PaintRect;
+        const RECT r = form->PaintScratch.PaintRect;
         const DataChange* change = store.HasDataChange(viewer.SeriesSlot, image);
         const QPoint origin = tile->mapToGlobal(QPoint(0, 0));
         const int x = origin.x() + r.left + int((column + 0.5) * (r.right - r.left) / change->Columns);
@@ -81,7 +82,7 @@ TEST_F(MprOrthogonalShotChild, DISABLED_CoronalAndSagittalOfTheDemoSeries)
     frame.setGeometry(0, 0, 1920, 1080);
     frame.show();
     for (int32_t place = 0; place < 3; ++place) {
-        auto* viewer = new TFORM_MAIN(&frame, 640 * place, 200, 620, 620, place + 1, 0);
+        auto* viewer = new TFORM_MAIN(&frame, NewViewerContext(), 640 * place, 200, 620, 620, place + 1, 0);
         viewer->SwitchButtonsOn = false;
         viewer->Show();
         ViewportGrid[0][static_cast<size_t>(place)] = viewer;

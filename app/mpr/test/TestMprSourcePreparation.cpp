@@ -10,6 +10,7 @@
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
 #include "TNEWTOPFORM_R.h"
+#include "ViewerControllerCalls.h"
 
 #include <map>
 #include <string>
@@ -240,8 +241,8 @@ TEST_F(MprWindowCopy, TheCurrentPlaceAndTheManualWindowGoOver)
 
 TEST_F(MprWindowCopy, WithoutAViewerTheFirstViewportMakesTheEntries)
 {
-    TFORM_MAIN first(nullptr, 0, 0, 0, 0, 1, 0);
-    TFORM_MAIN given(nullptr, 0, 0, 0, 0, 2, 0);
+    TFORM_MAIN first(nullptr, NewViewerContext(), 0, 0, 0, 0, 1, 0);
+    TFORM_MAIN given(nullptr, NewViewerContext(), 0, 0, 0, 0, 2, 0);
     ViewportGrid[0][0] = &first;
     windows(0, 2, 1);
     windows(Target, 2, 0);

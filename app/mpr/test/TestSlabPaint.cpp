@@ -16,6 +16,7 @@
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TNEWTOPFORM_R.h"
+#include "ViewerControllerCalls.h"
 
 #include <QImage>
 
@@ -47,7 +48,7 @@ class SlabPaint : public mprtest::MprForm
 protected:
     SlabPaint()
     {
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 400, 300, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 400, 300, 1, 0);
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;
         viewer->OverlayTextOn = false;

@@ -15,6 +15,7 @@
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -77,7 +78,7 @@ TEST_F(SlabShotChild, DISABLED_MaximumOfTheLungSeries)
     QWidget frame;
     frame.setGeometry(0, 0, 1280, 1024);
     frame.show();
-    auto* viewer = new TFORM_MAIN(&frame, 0, 0, 1000, 1000, 1, 1);
+    auto* viewer = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 1000, 1000, 1, 1);
     viewer->SwitchButtonsOn = false;
     viewer->Show();
     viewer->SeriesSlot = LungSlot;

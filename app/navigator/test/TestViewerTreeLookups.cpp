@@ -6,6 +6,7 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TOpticalDriveData.h"
+#include "ViewerControllerCalls.h"
 
 #include <filesystem>
 
@@ -52,7 +53,7 @@ TEST_F(ViewerTreeLookups, FindsTheSeriesItemOfASlot)
     EXPECT_EQ(form->FindSeriesTreeItem(window->ElTree1, 8), nullptr) << "an empty slot";
     EXPECT_EQ(form->FindSeriesTreeItem(nullptr, 4), nullptr);
 
-    TFORM_MAIN viewer(nullptr, 0, 0, 100, 100, 1, 0);
+    TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
     viewer.SeriesSlot = 4;
     EXPECT_EQ(form->FindTreeItemOfViewport(&viewer), wanted);
     viewer.SeriesSlot = 6;
@@ -134,7 +135,7 @@ TEST_F(ViewerTreeLookups, ASeriesWhoseItemWasDeletedIsFoundNowhere)
     EXPECT_EQ(store.GetSerieBilder(12)->ItemData, nullptr);
     EXPECT_EQ(form->FindSeriesTreeItem(window->ElTree1, 12), nullptr);
     EXPECT_EQ(form->FindSeriesItemInNavigator(12), nullptr);
-    TFORM_MAIN viewer(nullptr, 0, 0, 100, 100, 1, 0);
+    TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
     viewer.SeriesSlot = 12;
     EXPECT_EQ(form->FindTreeItemOfViewport(&viewer), nullptr);
     // Emptying the whole tree (a rescan) forgets every record.

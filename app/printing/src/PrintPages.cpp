@@ -17,6 +17,7 @@
 #include "TImage.h"
 #include "TPanel.h"
 #include "TzComboBox.h"
+#include "ViewerControllerCalls.h"
 
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -213,7 +214,7 @@ void TImagePrinter::CreateTemplate(int32_t index)
         const int32_t top = static_cast<int32_t>(std::trunc(static_cast<double>(height) * vp.Top + 2));
         const int32_t w = scaled(width, vp.Right) - scaled(width, vp.Left);
         const int32_t h = scaled(height, vp.Bottom) - scaled(height, vp.Top);
-        auto* viewport = new TFORM_MAIN(paper, left, top, w, h, vp.WindowNumber, 1);
+        auto* viewport = new TFORM_MAIN(paper, NewViewerContext(), left, top, w, h, vp.WindowNumber, 1);
         viewport->hide();
         viewport->KeyPreview = false;
         viewport->SetCaption("Viewport " + std::to_string(n));
@@ -279,8 +280,8 @@ void TImagePrinter::CreateSymVPs(int32_t index)
     for (int32_t i = 0; i < rows; ++i) {
         for (int32_t j = 0; j < columns; ++j) {
             // The numbers repeat (0 x j, i x 0); nothing keys on them.
-            auto* viewport = new TFORM_MAIN(paper, cellWidth * j + 2, cellHeight * i + 2, cellWidth, cellHeight,
-                                            10001 + i * j, 1);
+            auto* viewport = new TFORM_MAIN(paper, NewViewerContext(), cellWidth * j + 2, cellHeight * i + 2,
+                                            cellWidth, cellHeight, 10001 + i * j, 1);
             viewport->KeyPreview = false;
             viewport->SetCaption("Viewport " + std::to_string(j));
             viewport->MonitorIndex = 0;

@@ -17,6 +17,7 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"
+#include "ViewerControllerCalls.h"
 
 #include <array>
 #include <memory>
@@ -111,8 +112,8 @@ class ServerStudy : private uitest::ProgramSkin, public worklisttest::WorklistSe
         frame->setGeometry(0, 0, r.Width, r.Height);
         MonitorFrames[0] = frame;
         for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
-            auto* viewer =
-                new TFORM_MAIN(frame, 0, 100, r.Width / 2, r.Height / 2, static_cast<int32_t>(j) + 1, 1);
+            auto* viewer = new TFORM_MAIN(frame, NewViewerContext(), 0, 100, r.Width / 2, r.Height / 2,
+                                          static_cast<int32_t>(j) + 1, 1);
             viewer->setParent(frame, Qt::Widget);
             viewer->Hide();
             viewer->MonitorIndex = 0;

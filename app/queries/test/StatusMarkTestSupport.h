@@ -18,6 +18,7 @@
 #include "TFORM_MAIN.h"
 #include "TNavigationForm.h"
 #include "TStatusInfoFrm.h"
+#include "ViewerControllerCalls.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -104,7 +105,7 @@ protected:
     TFORM_MAIN* showCtSeries()
     {
         frame.show();
-        auto* viewer = new TFORM_MAIN(&frame, 0, 0, 100, 100, 1, 1);
+        auto* viewer = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 100, 100, 1, 1);
         viewer->SeriesSlot = ShownSlot;
         store.AllocSeries(ShownSlot, 1);
         store.GetSerieBilder(ShownSlot)->ItemData = ctSeries;

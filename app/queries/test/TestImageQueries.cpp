@@ -15,6 +15,7 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TListView.h"
+#include "ViewerControllerCalls.h"
 
 #include <QWidget>
 
@@ -495,7 +496,7 @@ protected:
     // Viewer v of monitor m; with an item it shows a series of that item.
     void viewer(int32_t m, int32_t v, TItemData* item)
     {
-        auto* window = new TFORM_MAIN(&frame, 0, 0, 100, 100, 1, 1);
+        auto* window = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 100, 100, 1, 1);
         window->SeriesSlot = 2 * (m * 16 + v);
         if (item != nullptr) {
             store.AllocSeries(window->SeriesSlot, 1);

@@ -7,6 +7,7 @@
 #include "ControllerGlobals.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
+#include "ViewerControllerCalls.h"
 
 #include <QWidget>
 
@@ -68,7 +69,7 @@ protected:
         seriestest::putText(*server, 0x0020, 0x000D, uid);
         seriestest::putText(*server, 0x0020, 0x0011, number);
         store.GetDataChange(slot, 1)->ServerDataset = std::move(server);
-        auto* viewer = new TFORM_MAIN(&frame, 0, 0, 200, 200, 1, 1);
+        auto* viewer = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 200, 200, 1, 1);
         viewer->SeriesSlot = slot;
         if (visible)
             viewer->show();

@@ -11,6 +11,7 @@
 #include "SettingsFetch.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
+#include "ViewerControllerCalls.h"
 
 #include <QWidget>
 
@@ -51,7 +52,7 @@ protected:
     {
         MonitorCount = count;
         for (int32_t m = 0; m < count; ++m) {
-            auto* window = new TFORM_MAIN(&frame, 0, 0, 100, 100, 1, 1);
+            auto* window = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 100, 100, 1, 1);
             window->show();
             ViewportGrid[size_t(m)][0] = window;
         }

@@ -6,15 +6,16 @@
 #include "QVIODServer.h"
 #include "SettingsDialogCalls.h"
 #include "SettingsDialogTestSupport.h"
+#include "TElPageControl.h"
 #include "TElTree.h"
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"
+#include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
 #include "TOpticalDriveData.h"
-#include "TElPageControl.h"
-#include "TNEWDATAFORM.h"
 #include "TzComboBox.h"
 #include "VclControls.h"
+#include "ViewerControllerCalls.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -70,12 +71,12 @@ TEST_F(SettingsDialogTest, SaveLaysOutEveryMonitorAndRepaintsTheVisibleViewers)
         MonitorFrames[static_cast<size_t>(m)] = frames.back().get();
     }
     MonitorCount = 2;
-    auto viewer = std::make_unique<TFORM_MAIN>(frames[1].get(), 0, 100, 200, 200, 1, 1);
+    auto viewer = std::make_unique<TFORM_MAIN>(frames[1].get(), NewViewerContext(), 0, 100, 200, 200, 1, 1);
     viewer->setParent(frames[1].get(), Qt::Widget);
     viewer->Smooth = false;
     frames[1]->Show();
     viewer->Show();
-    auto hidden = std::make_unique<TFORM_MAIN>(frames[0].get(), 0, 100, 200, 200, 1, 1);
+    auto hidden = std::make_unique<TFORM_MAIN>(frames[0].get(), NewViewerContext(), 0, 100, 200, 200, 1, 1);
     hidden->setParent(frames[0].get(), Qt::Widget);
     hidden->Smooth = false;
     hidden->Hide();

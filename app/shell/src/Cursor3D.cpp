@@ -41,7 +41,7 @@ TilePlacement placeInTile(TFORM_MAIN& viewer, int32_t series, int32_t image)
         return placement;
     const int32_t w = tile->width();
     viewer.FitImageToTile(series, image, tile->height(), w);
-    RECT rect = NEWDATAFORM->PaintRect;
+    RECT rect = NEWDATAFORM->PaintScratch.PaintRect;
     const int32_t dw = header->DisplayWidth;
     const int32_t dh = header->DisplayHeight;
     TFORM_MAIN::PanAndZoomImageRect(rect, w, change->PanX, change->PanY, change->ZoomOffset, dw, dh);
@@ -149,7 +149,7 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
         const SerieBilder* record = DataMan->HasSerieBilder(s);
         if (record == nullptr)
             continue;
-        PaintRect = sourcePlace.Rect;
+        PaintScratch.PaintRect = sourcePlace.Rect;
         double bestLine = SyncNoCandidate;
         double bestCentre = SyncNoCandidate;
         int32_t lineImage = -1;
@@ -175,7 +175,7 @@ void TNEWDATAFORM::scrollToDot(QObject* viewerObject, int32_t x, int32_t y, int3
                 const bool firstOrLast = k == first || k == last;
                 // Emptied first: an image the fill passes over (not in memory)
                 // must not take the previous image's geometry.
-                ::ScanlineParams& params = ScanlineParams;
+                ::ScanlineParams& params = PaintScratch.ScanlineParams;
                 params = ::ScanlineParams{};
                 other->FillScanlineParams(params, firstOrLast, "", k, s, image, series);
                 params.Target.PointColumn = column;

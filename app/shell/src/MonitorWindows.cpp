@@ -16,6 +16,7 @@
 #include "TNEWTOPFORM_R.h"
 #include "TREPORT_FORM.h"
 #include "TWebPortalViewer.h"
+#include "ViewerHooks.h"
 #include "WinWindows.h"
 
 #include <QWidget>
@@ -243,8 +244,8 @@ void MonitorWindowBuilder::createMonitor(size_t i)
     topBar->OnMouseMove = [this, topBar] { Calls.TopBottomMove(topBar); };
 
     for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
-        auto* viewer = new TFORM_MAIN(frame, SidePanelWidth, MenuBandHeight, halfWidth, halfHeight,
-                                      static_cast<int32_t>(j) + 1, 1);
+        auto* viewer = new TFORM_MAIN(frame, ViewerWindowContext(), SidePanelWidth, MenuBandHeight, halfWidth,
+                                      halfHeight, static_cast<int32_t>(j) + 1, 1);
         ViewportGrid[i][j] = viewer;
         viewer->setParent(frame, Qt::Widget);
         viewer->Hide();

@@ -6,6 +6,6 @@ void ResetScanlineParams()
 {
     if (NEWDATAFORM == nullptr)
         return;
-    NEWDATAFORM->ScanlineParams = ::ScanlineParams{};
-    NEWDATAFORM->RotationState = ::RotationState{};
+    NEWDATAFORM->PaintScratch.ScanlineParams = ::ScanlineParams{};
+    NEWDATAFORM->PaintScratch.RotationState = ::RotationState{};
 }

@@ -19,6 +19,7 @@
 #include "TForm.h"
 #include "TQVString.h"
 #include "TTimer.h"
+#include "ViewerContext.h"
 #include "WinGdiTypes.h"
 #include "WinMessages.h"
 
@@ -480,12 +481,6 @@ public:
     // calls the viewer's GetPatSliceOrient.
     std::function<int32_t(const float (&cosines)[6])> GetPatSliceOrientCall;
 
-    // -- scan lines (ScanlineReset.cpp; filled by TFORM_MAIN::FillScanlineParams)
-    // The record handed to P_AddScanLines for one line, and how the image the
-    // line is drawn on is shown; both overwritten for every line.
-    ::ScanlineParams ScanlineParams;
-    ::RotationState RotationState;
-
     // -- window values and stored orientation (WindowValues.h,
     //    StoredOrientationImages.h; the values themselves: StoredOrientation.h)
     // Stores the image's window and marks every frame bitmap for rebuilding
@@ -551,14 +546,10 @@ public:
     // applied to its bitmaps (StoredTransforms.cpp).
     void ApplyStoredTransforms(int32_t series, int32_t image, bool keepSize);
 
-    // Rectangles of the paint in progress (GUI thread): the image's
-    // destination in its tile (written by TFORM_MAIN::FitImageToTile, cut by
-    // TFORM_MAIN::ClipImageRect), and the magnifier's source (bitmap pixels,
-    // rows counted from the bottom) and destination (tile pixels) rectangles
-    // (TFORM_MAIN::SetMagnifierRects).
-    RECT PaintRect;
-    RECT MagnifierSourceRect;
-    RECT MagnifierDestRect;
+    // The paint scratch every viewer window is made with (GUI thread): the
+    // rectangles of the paint in progress and the scan-line records
+    // (ScanlineReset.cpp; filled by TFORM_MAIN::FillScanlineParams).
+    ViewerPaintScratch PaintScratch;
 
     // (x, y, code) with code 3344, 3346, 3355, 3356 or 3392.
     void DragOverViewports(int32_t x, int32_t y, int32_t code);

@@ -2,6 +2,8 @@
 
 #include "LayoutPrintCalls.h"
 #include "LayoutShellCalls.h"
+#include "StudyItemViews.h"
+#include "TDataMan.h"
 #include "TDensityForm.h"
 #include "TImagePrinter.h"
 #include "TNEWDATAFORM.h"
@@ -15,27 +17,96 @@
 
 namespace {
 
-// The controller form's members as the viewer windows call them. Handed out
-// only while NEWDATAFORM exists, so every call reaches it.
-class ControllerForViewers final : public IViewerController
+// The controller form's image loading as the viewer windows call it, until
+// the loading has a home of its own. A window holds it from its making on,
+// so a call while there is no controller form does nothing (false, null).
+class LoadingForViewers final : public IViewerImageLoading
 {
 public:
-    const TImagingEntries& ImagingEntries() override { return form().ImagingEntries; }
-    RECT& PaintRect() override { return form().PaintRect; }
-    RECT& MagnifierSourceRect() override { return form().MagnifierSourceRect; }
-    RECT& MagnifierDestRect() override { return form().MagnifierDestRect; }
-    ScanlineParams& ScanlineParameters() override { return form().ScanlineParams; }
-    RotationState& ScanlineRotation() override { return form().RotationState; }
-    bool ReuseIdenticalImages() override { return form().ReuseIdenticalImages; }
+    bool ReuseIdenticalImages() override { return NEWDATAFORM != nullptr && NEWDATAFORM->ReuseIdenticalImages; }
     bool StartMakeOfflineTimer(int32_t series) override
     {
-        TTimer* timer = form().MakeOfflineTimer.get();
+        TTimer* timer = NEWDATAFORM != nullptr ? NEWDATAFORM->MakeOfflineTimer.get() : nullptr;
         if (timer == nullptr)
             return false;
         timer->Tag = series;
         timer->SetEnabled(true);
         return true;
     }
+    int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
+                           bool restoreWindow) override
+    {
+        return withForm(0, [&](TNEWDATAFORM& form) {
+            return form.BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
+        });
+    }
+    HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) override
+    {
+        return withForm(HGLOBAL{}, [&](TNEWDATAFORM& form) {
+            return form.getFrameDO(series, image, frame, fromArchive);
+        });
+    }
+    HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) override
+    {
+        return withForm(HGLOBAL{},
+                        [&](TNEWDATAFORM& form) { return form.FindDecodedObject(fileName, share); });
+    }
+    bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
+                                   BITMAPHANDLE* destination) override
+    {
+        return withForm(false, [&](TNEWDATAFORM& form) {
+            return form.CopyIdenticalDecodedImage(fileName, series, image, frame, destination);
+        });
+    }
+    void FreeCachedDicomObjects() override
+    {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->FreeCachedDicomObjects();
+    }
+    void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
+                          TQVString& text) override
+    {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->AppendFrameRange(series, image, frame, fileName, text);
+    }
+    void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text) override
+    {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->AppendExpectedSize(series, image, fileName, text);
+    }
+    void PrefetchAround(int32_t series, int32_t image) override
+    {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->PrefetchAround(series, image);
+    }
+    void AddScanlineInfoToStruct(int32_t series, int32_t image) override
+    {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->AddScanlineInfoToStruct(series, image);
+    }
+    void MarkTwoToneImage(int32_t series, int32_t image) override
+    {
+        if (NEWDATAFORM != nullptr)
+            NEWDATAFORM->MarkTwoToneImage(series, image);
+    }
+    bool IsMRCTorPT(int32_t series, int32_t image) override
+    {
+        return withForm(false, [&](TNEWDATAFORM& form) { return form.IsMRCTorPT(series, image); });
+    }
+
+private:
+    template <typename Result, typename Call>
+    static Result withForm(Result none, const Call& call)
+    {
+        return NEWDATAFORM != nullptr ? call(*NEWDATAFORM) : none;
+    }
+};
+
+// The controller form's members as the viewer windows call them. Handed out
+// only while NEWDATAFORM exists, so every call reaches it.
+class ControllerForViewers final : public IViewerController
+{
+public:
     bool ProcessMessages() override
     {
         if (!form().ProcessMessagesCall)
@@ -56,62 +127,6 @@ public:
         return true;
     }
 
-    int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
-                           bool restoreWindow) override
-    {
-        return form().BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
-    }
-    HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) override
-    {
-        return form().getFrameDO(series, image, frame, fromArchive);
-    }
-    HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) override
-    {
-        return form().FindDecodedObject(fileName, share);
-    }
-    bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
-                                   BITMAPHANDLE* destination) override
-    {
-        return form().CopyIdenticalDecodedImage(fileName, series, image, frame, destination);
-    }
-    void FreeCachedDicomObjects() override { form().FreeCachedDicomObjects(); }
-    void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
-                          TQVString& text) override
-    {
-        form().AppendFrameRange(series, image, frame, fileName, text);
-    }
-    void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text) override
-    {
-        form().AppendExpectedSize(series, image, fileName, text);
-    }
-    void PrefetchAround(int32_t series, int32_t image) override { form().PrefetchAround(series, image); }
-
-    void AddScanlineInfoToStruct(int32_t series, int32_t image) override
-    {
-        form().AddScanlineInfoToStruct(series, image);
-    }
-    void AddOverlayInfoToStruct(int32_t series, int32_t image, bool print) override
-    {
-        form().AddOverlayInfoToStruct(series, image, print);
-    }
-    bool AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly) override
-    {
-        return form().AddOverlayData(hdo, bitmap, testOnly);
-    }
-    void MarkTwoToneImage(int32_t series, int32_t image) override { form().MarkTwoToneImage(series, image); }
-    bool IsMRCTorPT(int32_t series, int32_t image) override { return form().IsMRCTorPT(series, image); }
-    void ApplySeriesChangesToImage(int32_t series, int32_t image) override
-    {
-        form().ApplySeriesChangesToImage(series, image);
-    }
-    void ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow) override
-    {
-        form().ApplyEdgeEnhancement(series, image, frame, reapplyWindow);
-    }
-    void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z) override
-    {
-        form().GetImageCentre(series, image, x, y, z);
-    }
     TQVString RemoveDoubleBlanks(const TQVString& text) override { return form().RemoveDoubleBlanks(text); }
 
     TFORM_MAIN* GetActiveViewport() override { return form().GetActiveViewport(); }
@@ -149,6 +164,23 @@ private:
 
 } // namespace
 
+ViewerContext ViewerWindowContext()
+{
+    if (NEWDATAFORM == nullptr)
+        return {};
+    static LoadingForViewers loading;
+    TNEWDATAFORM& form = *NEWDATAFORM;
+    ViewerContext context;
+    context.Store = DataMan;
+    context.Imaging = &form.ImagingEntries;
+    context.Scratch = &form.PaintScratch;
+    context.Loader = &loading;
+    context.OverlayLayouts = &form.OverlayLayouts();
+    context.IsMammography = [](TItemData* item) { return studytree::IsMammoItem(item); };
+    context.OverlayBurnIn = OverlayBurnInCalls{form.ShiftKeyDownCall, form.OverlayMarkColourCall};
+    return context;
+}
+
 void SetViewerHooks()
 {
     ViewerUpwardCalls& calls = ViewerUpCalls;
@@ -156,6 +188,7 @@ void SetViewerHooks()
         static ControllerForViewers controller;
         return NEWDATAFORM != nullptr ? &controller : nullptr;
     };
+    calls.WindowContext = [] { return ViewerWindowContext(); };
     calls.NavigationWindow = []() -> QWidget* { return NavigationForm; };
     calls.DensityWindowShown = [] { return DensityForm != nullptr && DensityForm->isVisible(); };
     calls.ShowDensity = [](int32_t x, int32_t y, int32_t bitmapX, int32_t bitmapY, int32_t density) {
@@ -230,6 +263,7 @@ void AddViewerHookStates(std::vector<LayerHookState>& states)
     const ViewerUpwardCalls& calls = ViewerUpCalls;
     const std::pair<const char*, bool> viewer[] = {
         {"Controller", static_cast<bool>(calls.Controller)},
+        {"WindowContext", static_cast<bool>(calls.WindowContext)},
         {"NavigationWindow", static_cast<bool>(calls.NavigationWindow)},
         {"DensityWindowShown", static_cast<bool>(calls.DensityWindowShown)},
         {"ShowDensity", static_cast<bool>(calls.ShowDensity)},

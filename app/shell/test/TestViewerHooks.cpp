@@ -30,19 +30,22 @@ protected:
 
 TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
 {
+    IViewerImageLoading* loader = nullptr;
     {
         RecordingController controller;
         TNEWDATAFORM& form = *controller.form;
         IViewerController* reached = ViewerController();
         ASSERT_NE(reached, nullptr);
 
-        // The shared rectangles are the form's own.
-        reached->PaintRect() = RECT{1, 2, 3, 4};
-        EXPECT_EQ(form.PaintRect.left, 1);
-        EXPECT_EQ(form.PaintRect.bottom, 4);
-        reached->MagnifierDestRect() = RECT{5, 6, 7, 8};
-        EXPECT_EQ(form.MagnifierDestRect.top, 6);
-        EXPECT_EQ(&reached->ScanlineRotation(), &form.RotationState);
+        // A new window's context is the form's: its store, entries, paint
+        // scratch (shared by every window) and text-overlay layouts.
+        const ViewerContext context = NewViewerContext();
+        EXPECT_EQ(context.Store, DataMan);
+        EXPECT_EQ(context.Imaging, &form.ImagingEntries);
+        EXPECT_EQ(context.Scratch, &form.PaintScratch);
+        EXPECT_EQ(context.OverlayLayouts, &form.OverlayLayouts());
+        ASSERT_NE(context.Loader, nullptr);
+        loader = context.Loader;
 
         // The form's own calls, when it has them; false leaves the viewer
         // to its own way.
@@ -67,12 +70,12 @@ TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
 
         // An offline series starts the form's timer with the series as tag.
         ASSERT_TRUE(form.MakeOfflineTimer);
-        EXPECT_TRUE(reached->StartMakeOfflineTimer(7));
+        EXPECT_TRUE(context.Loader->StartMakeOfflineTimer(7));
         EXPECT_EQ(form.MakeOfflineTimer->Tag, 7);
         EXPECT_TRUE(form.MakeOfflineTimer->Enabled());
         form.MakeOfflineTimer->SetEnabled(false);
 
-        TFORM_MAIN source(nullptr, 0, 0, 100, 100, 1, 1);
+        TFORM_MAIN source(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 1);
         reached->SetViewportDrag(&source, nullptr);
         EXPECT_EQ(form.DragSourceViewer, &source);
         EXPECT_EQ(form.DragWindowInUse, nullptr);
@@ -80,6 +83,14 @@ TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
     }
     EXPECT_EQ(NEWDATAFORM, nullptr);
     EXPECT_EQ(ViewerController(), nullptr);
+    // Without the form a new window is made with an empty context, and a
+    // window made before keeps a loader that does nothing.
+    const ViewerContext empty = NewViewerContext();
+    EXPECT_EQ(empty.Imaging, nullptr);
+    EXPECT_EQ(empty.Scratch, nullptr);
+    EXPECT_EQ(empty.Loader, nullptr);
+    EXPECT_FALSE(loader->StartMakeOfflineTimer(7));
+    EXPECT_EQ(loader->BildInSpeicher("missing.dcm", false, 0, 1, true), 0);
 }
 
 // The windows above the viewer ask the controller form for its selected
@@ -87,7 +98,7 @@ TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
 // there is neither.
 TEST_F(ViewerHooksTest, TheSelectedViewportAndImagingLibraryAreTheControllerFormsWhileItExists)
 {
-    TFORM_MAIN page(nullptr, 0, 0, 100, 100, 1, 1);
+    TFORM_MAIN page(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 1);
     {
         RecordingController controller;
         TNEWDATAFORM& form = *controller.form;
@@ -109,7 +120,7 @@ TEST_F(ViewerHooksTest, TheDensityWindowShowsAViewersReadOutWhileItIsShown)
     TDensityForm density(nullptr);
     TDensityForm* const saved = DensityForm;
     DensityForm = &density;
-    TFORM_MAIN viewer(nullptr, 0, 0, 200, 200, 1, 1);
+    TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 200, 200, 1, 1);
     ASSERT_NE(viewer.PAN_TEMP_1, nullptr);
 
     density.labViewportX->setText("n/a");

@@ -28,6 +28,7 @@
 #include "ModalShow.h"
 #include "PathParts.h"
 #include "TransferProgramCalls.h"
+#include "ViewerControllerCalls.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -466,7 +467,7 @@ int32_t TFileCopy::ConvertImage(const TQVString& source, const TQVString& folder
     change->Marked = false;
 
     if (!renderViewer)
-        renderViewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 100, 100, 1, 0);
+        renderViewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
     TFORM_MAIN& viewer = *renderViewer;
     viewer.SeriesSlot = slot;
     viewer.UpdateScrollRange();

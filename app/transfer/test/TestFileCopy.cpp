@@ -20,6 +20,7 @@
 #include "TNEWDATAFORM.h"
 #include "TzColorBtn.h"
 #include "TzGauge.h"
+#include "ViewerControllerCalls.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -177,7 +178,7 @@ protected:
         EXPECT_EQ(0, form->BildInSpeicher(path, false, slot, 1, false));
         form->AddScanlineInfoToStruct(slot, 1);
         form->AddOverlayInfoToStruct(slot, 1, false);
-        TFORM_MAIN viewer(nullptr, 0, 0, 100, 100, 1, 0);
+        TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
         viewer.SeriesSlot = slot;
         viewer.UpdateScrollRange();
         viewer.LayoutTiles(1);
@@ -404,7 +405,7 @@ TEST_F(CopyWindow, EveryFrameBecomesAJpegAtTheChosenQuality)
         // The frame's own render, frame by frame.
         ASSERT_EQ(0, form->BildInSpeicher(path, false, slot, 1, false));
         store.GetDataChange(slot, 1)->CurrentFrame = frame;
-        TFORM_MAIN viewer(nullptr, 0, 0, 100, 100, 1, 0);
+        TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
         viewer.SeriesSlot = slot;
         viewer.UpdateScrollRange();
         viewer.LayoutTiles(1);

@@ -2,8 +2,9 @@
 // on an X server (Xvfb), with two destination nodes: saved for review as
 // screenshots/mpr-export.png in the build folder.
 
-#include "MprExportTestSupport.h"
 #include "../../skin/test/ProgramSkinSupport.h"
+#include "MprExportTestSupport.h"
+#include "ViewerControllerCalls.h"
 #include "WindowsOnScreen.h"
 
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ TEST_F(MprExportShotChild, DISABLED_TheDialogOverTheDemoViews)
     frame.setStyleSheet("background: black");
     frame.show();
     for (int32_t place = 0; place < 4; ++place) {
-        auto* viewer = new TFORM_MAIN(&frame, 320 * place, 0, 316, 316, place + 1, 0);
+        auto* viewer = new TFORM_MAIN(&frame, NewViewerContext(), 320 * place, 0, 316, 316, place + 1, 0);
         viewer->SwitchButtonsOn = false;
         viewer->Show();
         ViewportGrid[0][static_cast<size_t>(place)] = viewer;

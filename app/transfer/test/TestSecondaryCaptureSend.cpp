@@ -5,11 +5,11 @@
 #include "../../shell/test/loading/ReadingTestSupport.h"
 #include "TransferTestSupport.h"
 
-#include "QVAnnotationPointList.h"
 #include "ControllerGlobals.h"
 #include "DeviceContext.h"
 #include "DicomTestPeers.h"
 #include "ImageStoreRecords.h"
+#include "QVAnnotationPointList.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
 #include "QVLanguage.h"
@@ -22,6 +22,7 @@
 #include "TSCSendStatus.h"
 #include "TSecCapture.h"
 #include "TzGauge.h"
+#include "ViewerControllerCalls.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -98,7 +99,7 @@ protected:
         ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Slot, 1, false));
         form->AddScanlineInfoToStruct(Slot, 1);
         form->AddOverlayInfoToStruct(Slot, 1, false);
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, w, h, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, w, h, 1, 0);
         viewer->SeriesSlot = Slot;
         viewer->UpdateScrollRange();
         viewer->LayoutTiles(1);

@@ -21,6 +21,7 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TMonitorFormular.h"
 #include "TNEWTOPFORM_R.h"
+#include "ViewerControllerCalls.h"
 
 #include <QCursor>
 #include <QPushButton>
@@ -89,7 +90,7 @@ protected:
         SetLayerHooks();
         std::swap(m_savedTable, MonitorTable);
         Band = std::make_unique<TNEWTOPFORM_R>(nullptr);
-        Viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 100, 100, 1, 0);
+        Viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
         Viewer->SeriesSlot = Slot;
         Active = Viewer.get();
         MenuBands = {};
@@ -192,7 +193,7 @@ protected:
     void Viewers(int32_t monitor, int32_t n)
     {
         for (int32_t j = 0; j < n; ++j) {
-            auto viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 100, 100, j + 1, 0);
+            auto viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 100, 100, j + 1, 0);
             ViewportGrid[static_cast<size_t>(monitor)][static_cast<size_t>(j)] = viewer.get();
             GridViewers.push_back(std::move(viewer));
         }

@@ -3,8 +3,8 @@
 
 #include "TestMonitorSetupSupport.h"
 
-#include "DevodirTestSupport.h"
 #include "../../skin/test/ProgramSkinSupport.h"
+#include "DevodirTestSupport.h"
 #include "GlobalMemory.h"
 #include "QVLog.h"
 #include "QVSpawn.h"
@@ -18,6 +18,7 @@
 #include "TTopLoad.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
+#include "ViewerControllerCalls.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -72,7 +73,7 @@ protected:
         savedStore = DataMan;
         DataMan = &store;
         controller = std::make_unique<TNEWDATAFORM>();
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 600, 600, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 600, 600, 1, 0);
         viewer->SeriesSlot = Slot;
         DumpTool = "dcmdump";
         DumpParams = "+E -M";

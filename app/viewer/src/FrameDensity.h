@@ -3,6 +3,7 @@
 // measures them while it renders the frame: shared by the density probe and
 // the density measurement.
 
+#include "ImagingEntries.h"
 #include "ImagingRecords.h"
 
 #include <cstdint>
@@ -12,5 +13,6 @@
 // into a scratch bitmap with copies of the image's control and window
 // records, so that the shown frame and the records stay as they are. False,
 // with the average -2000, when nothing could be measured (no such image or
-// frame, no library, a failed render).
-bool MeasureFrameDensity(int32_t series, int32_t image, int32_t frame, DensityRequest& request);
+// frame, no library, a failed render). entries: the imaging library's.
+bool MeasureFrameDensity(const TImagingEntries* entries, int32_t series, int32_t image, int32_t frame,
+                         DensityRequest& request);

@@ -8,13 +8,12 @@
 #include "QVLog.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "ViewerControllerCalls.h"
 
 #include <cstring>
 
-VoiLutParam* GetManualWindowEntry(TFORM_MAIN*, int32_t series, int32_t image, bool create)
+VoiLutParam* GetManualWindowEntry(TFORM_MAIN* viewer, int32_t series, int32_t image, bool create)
 {
-    const TImagingEntries* entries = ControllerImagingEntries();
+    const TImagingEntries* entries = viewer != nullptr ? viewer->Context.Imaging : nullptr;
     if (DataMan == nullptr || entries == nullptr || !DataMan->IsImageLoaded(series, image))
         return nullptr;
     DataChange* change = DataMan->HasDataChange(series, image);

@@ -25,6 +25,7 @@
 #include <QResizeEvent>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -52,10 +53,10 @@ void processPendingMessages()
 
 } // namespace
 
-TFORM_MAIN::TFORM_MAIN(QWidget* owner, int32_t left, int32_t top, int32_t width, int32_t height,
-                       int32_t viewerNumber, int32_t)
-    : TForm(owner), ViewerNumber(viewerNumber), BoundsLeft(left), BoundsTop(top), BoundsWidth(width),
-      BoundsHeight(height)
+TFORM_MAIN::TFORM_MAIN(QWidget* owner, ViewerContext context, int32_t left, int32_t top, int32_t width,
+                       int32_t height, int32_t viewerNumber, int32_t)
+    : TForm(owner), Context(std::move(context)), ViewerNumber(viewerNumber), BoundsLeft(left), BoundsTop(top),
+      BoundsWidth(width), BoundsHeight(height)
 {
     SetCaption("Zuvor Viewer");
     // Every hint of the application gets the viewer's colour, wrap width and

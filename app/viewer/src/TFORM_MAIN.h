@@ -13,6 +13,7 @@
 #include "TForm.h"
 #include "TQVString.h"
 #include "TShiftState.h"
+#include "ViewerContext.h"
 #include "WinMessages.h"
 
 #include <QImage>
@@ -48,16 +49,20 @@ struct THintInfo;
 class TFORM_MAIN : public TForm, public IAnnotationViewer
 {
 public:
-    // owner: the monitor's frame window, also the window's parent; the bounds
-    // (left, top, width, height in pixels of the parent) are applied when the
-    // window is shown; viewerNumber: the place in the viewer table row + 1
-    // (1 to 16); the last value is not used.
-    TFORM_MAIN(QWidget* owner, int32_t left, int32_t top, int32_t width, int32_t height, int32_t viewerNumber,
-               int32_t unused);
+    // owner: the monitor's frame window, also the window's parent; context:
+    // what the window paints and loads with; the bounds (left, top, width,
+    // height in pixels of the parent) are applied when the window is shown;
+    // viewerNumber: the place in the viewer table row + 1 (1 to 16); the last
+    // value is not used.
+    TFORM_MAIN(QWidget* owner, ViewerContext context, int32_t left, int32_t top, int32_t width, int32_t height,
+               int32_t viewerNumber, int32_t unused);
     ~TFORM_MAIN() override;
 
     TFORM_MAIN(const TFORM_MAIN&) = delete;
     TFORM_MAIN& operator=(const TFORM_MAIN&) = delete;
+
+    // What the window paints and loads with, as it was made.
+    const ViewerContext Context;
 
     // The series shown (its slot in the image store); 999 = none.
     int32_t SeriesSlot = 999;

@@ -18,7 +18,6 @@
 #include "TElScrollBar.h"
 #include "TImage.h"
 #include "VclControls.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "WinGuiThread.h"
 
@@ -66,16 +65,15 @@ void runCineWorker(TFORM_MAIN* viewer, CinePlayback* playback)
 
 // The leading number of an element of the series' image 1, 0 when it is
 // absent or unreadable.
-float imageElementNumber(int32_t series, uint16_t group, uint16_t element)
+float imageElementNumber(const TImagingEntries* entries, int32_t series, uint16_t group, uint16_t element)
 {
-    IViewerController* controller = ViewerController();
-    if (DataMan == nullptr || controller == nullptr || controller->ImagingEntries().P_GetDOString == nullptr)
+    if (DataMan == nullptr || entries == nullptr || entries->P_GetDOString == nullptr)
         return 0.0f;
     HGLOBAL handle = imagereading::RealHandle(*DataMan, series, 1);
     if (handle == nullptr)
         return 0.0f;
     char buffer[128] = {};
-    if (controller->ImagingEntries().P_GetDOString(handle, group, element, buffer, 127) < 0)
+    if (entries->P_GetDOString(handle, group, element, buffer, 127) < 0)
         return 0.0f;
     const double value = std::strtod(buffer, nullptr);
     return std::isfinite(value) ? static_cast<float>(value) : 0.0f;
@@ -96,9 +94,10 @@ int32_t TFORM_MAIN::GetCineRate()
         return rate;
     float elementValue = 0.0f;
     if (CineFrequenceGroup != 0 && CineFrequenceElement != 0)
-        elementValue = imageElementNumber(SeriesSlot, static_cast<uint16_t>(CineFrequenceGroup),
-                                          static_cast<uint16_t>(CineFrequenceElement));
-    const float frameTime = imageElementNumber(SeriesSlot, 0x0018, 0x1063);
+        elementValue =
+            imageElementNumber(Context.Imaging, SeriesSlot, static_cast<uint16_t>(CineFrequenceGroup),
+                               static_cast<uint16_t>(CineFrequenceElement));
+    const float frameTime = imageElementNumber(Context.Imaging, SeriesSlot, 0x0018, 0x1063);
     if (frameTime != 0.0f)
         return wholeMilliseconds(frameTime);
     if (elementValue != 0.0f)

@@ -7,7 +7,6 @@
 #include "TDataMan.h"
 #include "TImage.h"
 #include "TileMapping.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerTruncation.h"
 #include "ViewerStoreAccess.h"
 
@@ -167,8 +166,8 @@ void TFORM_MAIN::FitImageToTile(int32_t series, int32_t image, int32_t tileHeigh
     rect.top = TruncateToInt(th / 2.0 - e * s / 2.0);
     rect.right = TruncateToInt(d * s + rect.left);
     rect.bottom = TruncateToInt(e * s + rect.top);
-    if (IViewerController* controller = ViewerController())
-        controller->PaintRect() = rect;
+    if (Context.Scratch != nullptr)
+        Context.Scratch->PaintRect = rect;
     change->FitPercent = static_cast<double>(rect.right - rect.left) / d * 100.0;
 }
 

@@ -87,7 +87,7 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
     request.Mode = 1;
     request.Width = 2;
     request.Height = 2;
-    if (!MeasureFrameDensity(series, image, frame, request)) {
+    if (!MeasureFrameDensity(Context.Imaging, series, image, frame, request)) {
         bitmapX = -1;
         bitmapY = -1;
         return false;
@@ -96,11 +96,11 @@ bool TFORM_MAIN::ReadDensityAt(TImage* tile, int32_t x, int32_t y, int32_t& dens
     return true;
 }
 
-bool MeasureFrameDensity(int32_t series, int32_t image, int32_t frame, DensityRequest& request)
+bool MeasureFrameDensity(const TImagingEntries* entries, int32_t series, int32_t image, int32_t frame,
+                         DensityRequest& request)
 {
     request.Average = -2000.0f;
-    IViewerController* controller = ViewerController();
-    if (controller == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (entries == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return false;
     DataChange* change = DataMan->HasDataChange(series, image);
     const tagCtrl* ctrl = DataMan->GetControlStruct(series, image);
@@ -112,8 +112,7 @@ bool MeasureFrameDensity(int32_t series, int32_t image, int32_t frame, DensityRe
     if (frame < 0 || frame >= std::max(change->FrameCount, 1))
         return false;
     tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
-    const TImagingEntries& entries = controller->ImagingEntries();
-    if (frameData == nullptr || entries.P_GenerateLeadBitmap == nullptr)
+    if (frameData == nullptr || entries->P_GenerateLeadBitmap == nullptr)
         return false;
     BITMAPHANDLE scratch;
     tagCtrl probeCtrl = *ctrl;
@@ -121,7 +120,7 @@ bool MeasureFrameDensity(int32_t series, int32_t image, int32_t frame, DensityRe
     tagCW probeCw = *cw;
     std::string stateText, stateTextMore;
     const int16_t status =
-        entries.P_GenerateLeadBitmap(DataMan->GetHDO(series, image), &scratch, &probeCtrl, &probeCw, frameData,
+        entries->P_GenerateLeadBitmap(DataMan->GetHDO(series, image), &scratch, &probeCtrl, &probeCw, frameData,
                                      change->CurrentVoiLut, "", &stateText, &stateTextMore,
                                      &change->DisplayFileFormat, nullptr, nullptr, 0, 0, &request);
     if (status < 0) {

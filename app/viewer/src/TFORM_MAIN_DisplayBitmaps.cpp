@@ -14,15 +14,16 @@
 
 #include "ImagingEntries.h"
 #include "LeadBitmap.h"
+#include "OverlayPlaneBurnIn.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "SettingsGlobals.h"
 #include "StoredOrientationImages.h"
+#include "StoredTransforms.h"
 #include "TDataMan.h"
 #include "TImage.h"
 #include "TItemData.h"
 #include "ValueTextParsers.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 
 #include <algorithm>
@@ -41,9 +42,10 @@ struct ImageRecords {
     TQVString name;
 };
 
-bool fetchRecords(int32_t series, int32_t image, ImageRecords& r)
+bool fetchRecords(const ViewerContext& context, int32_t series, int32_t image, ImageRecords& r)
 {
-    if (DataMan == nullptr || ViewerController() == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (DataMan == nullptr || context.Loader == nullptr || context.Imaging == nullptr ||
+        !DataMan->IsImageLoaded(series, image))
         return false;
     r.change = DataMan->HasDataChange(series, image);
     r.record = DataMan->HasSerieBilder(series);
@@ -97,7 +99,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
 {
     QV_LOG(QV_LOG_TRACE, "LoadImageFinal (serie:" << series << ", image: " << image << ", frame: " << frame << ")");
     ImageRecords r;
-    if (!fetchRecords(series, image, r)) {
+    if (!fetchRecords(Context, series, image, r)) {
         QV_LOG(QV_LOG_WARN, "LoadImageFinal (serie:" << series << ", image: " << image << "): image not loaded");
         return;
     }
@@ -105,9 +107,9 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
     SerieBilder& record = *r.record;
     tagCtrl& ctrl = *r.ctrl;
     tagCW& cw = *r.cw;
-    // Present: the records are only read while the controller form is.
-    IViewerController& controller = *ViewerController();
-    const TImagingEntries& entries = controller.ImagingEntries();
+    // Present: the records are only read with a loader and the entries.
+    IViewerImageLoading& loader = *Context.Loader;
+    const TImagingEntries& entries = *Context.Imaging;
     const bool restore = change.RestoreWindow;
     bool copied = false;
 
@@ -137,8 +139,8 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
         try {
             int32_t sourceSeries = -1;
             int32_t sourceImage = -1;
-            if (!record.IsReconstructed && controller.ReuseIdenticalImages())
-                copied = controller.CopyIdenticalDecodedImage(r.name, sourceSeries, sourceImage, frame, bitmap) &&
+            if (!record.IsReconstructed && loader.ReuseIdenticalImages())
+                copied = loader.CopyIdenticalDecodedImage(r.name, sourceSeries, sourceImage, frame, bitmap) &&
                          bitmap->IsAllocated();
             if (copied) {
                 const DataChange* source = DataMan->HasDataChange(sourceSeries, sourceImage);
@@ -175,7 +177,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
         if (!copied) {
             // A later frame comes as its own object holding only that frame.
             if (frame > 0) {
-                const HGLOBAL frameObject = controller.getFrameDO(
+                const HGLOBAL frameObject = loader.getFrameDO(
                     series, image, frame, record.ItemData != nullptr && record.ItemData->IsNavigatorItem());
                 if (frameData->FrameHDO != frameObject) {
                     if (IsRealHdo(frameData->FrameHDO) && entries.P_FreeOffisDataset != nullptr)
@@ -218,14 +220,15 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
                             entries.P_DeleteFileFormat(change.DisplayFileFormat);
                         change.DisplayFileFormat = kept;
                     }
-                    record.HasOverlayPlanes = controller.AddOverlayData(hdo, bitmap, true);
+                    record.HasOverlayPlanes =
+                        ::AddOverlayData(entries, Context.OverlayBurnIn, hdo, bitmap, true);
                     try {
-                        controller.AddOverlayData(hdo, bitmap, false);
+                        ::AddOverlayData(entries, Context.OverlayBurnIn, hdo, bitmap, false);
                     } catch (...) {
                         // Overlay planes that cannot be burnt in are left out; the image shows without them.
                     }
                     if (change.KeptFileFormat == kept)
-                        controller.FreeCachedDicomObjects();
+                        loader.FreeCachedDicomObjects();
                     if (!UseBitmapWindow(series, image) && change.CurrentVoiLut != nullptr) {
                         L_SetPaintContrast(bitmap, NegatedSaturating(cw.Width));
                         L_SetPaintIntensity(bitmap, NegatedSaturating(cw.Centre));
@@ -248,7 +251,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
         ctrl.Width = change.Columns;
         ctrl.Height = change.Rows;
         if (!copied && !renderFailed)
-            controller.MarkTwoToneImage(series, image);
+            loader.MarkTwoToneImage(series, image);
 
         if (renderFailed || status != 0 || !bitmap->IsAllocated()) {
             // No picture for the frame: its size without pixels marks it.
@@ -260,7 +263,7 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
                 QV_LOG(QV_LOG_WARN, "Offline file loaded: " << r.name);
             }
             if (change.Offline)
-                controller.StartMakeOfflineTimer(series);
+                loader.StartMakeOfflineTimer(series);
             QV_LOG(QV_LOG_WARN, "Invalid file loaded: " << r.name);
             // The library's texts say why; one it left empty makes no line.
             if (!change.StateText.empty())
@@ -282,7 +285,9 @@ void TFORM_MAIN::LoadImageFinal(int32_t series, int32_t image, int32_t frame, bo
     if (frame >= 0 && frame < change.FrameCount)
         ::ApplyStoredOrientation(series, image, frame);
     if (image > 1)
-        controller.ApplySeriesChangesToImage(series, image);
+        ::ApplySeriesChangesToImage(series, image, [](int32_t replaySeries, int32_t replayImage) {
+            ApplyStoredTransforms(replaySeries, replayImage, true);
+        });
     if (PAN_TEMP_1 != nullptr)
         FitImageToTile(series, image, PAN_TEMP_1->height(), PAN_TEMP_1->width());
 }

@@ -84,13 +84,13 @@ void pumpMessages()
 
 // Queues the request for the whole image under the file name and marks the
 // image requested.
-void requestImage(IViewerController& controller, QVIODServer& server, int32_t series, int32_t image,
+void requestImage(IViewerImageLoading& loader, QVIODServer& server, int32_t series, int32_t image,
                   const TQVString& fileName)
 {
     if (server.controlConnection == nullptr)
         return;
     TQVString id;
-    controller.AppendExpectedSize(series, image, fileName, id);
+    loader.AppendExpectedSize(series, image, fileName, id);
     server.controlConnection->addFile(id);
     if (DataChange* change = LoadedDataChange(series, image))
         change->Requested = true;
@@ -126,8 +126,8 @@ void TFORM_MAIN::LoadAllRepaint()
 
 void TFORM_MAIN::RequestAllImages()
 {
-    IViewerController* controller = ViewerController();
-    if (LoadingAllImages || DataMan == nullptr || controller == nullptr)
+    IViewerImageLoading* loader = Context.Loader;
+    if (LoadingAllImages || DataMan == nullptr || loader == nullptr)
         return;
     DriverRun run(LoadingAllImages);
     const int32_t s = SeriesSlot;
@@ -157,9 +157,9 @@ void TFORM_MAIN::RequestAllImages()
             const TQVString name = fileNameOf(s, i);
             // Only asks whether an object exists: the cache keeps it for the
             // image's own load below.
-            if (controller->FindDecodedObject(name, true) != nullptr)
+            if (loader->FindDecodedObject(name, true) != nullptr)
                 continue;
-            requestImage(*controller, *server, s, i, name);
+            requestImage(*loader, *server, s, i, name);
         }
         const int32_t current = CurrentImage;
         if (const DataChange* change = LoadedDataChange(s, current); change != nullptr && change->FrameCount > 1) {
@@ -170,7 +170,7 @@ void TFORM_MAIN::RequestAllImages()
                 if (frame == nullptr || frame->FrameHDO != nullptr)
                     continue;
                 TQVString id;
-                controller->AppendFrameRange(s, current, j, name, id);
+                loader->AppendFrameRange(s, current, j, name, id);
                 // Asked without taking it: the frame's load takes it.
                 const bool held = server->dataConnection != nullptr && server->dataConnection->getFile(id, false);
                 if (!held) {
@@ -228,8 +228,8 @@ void TFORM_MAIN::RequestAllImages()
 
 void TFORM_MAIN::RequestAndLoadAllImages()
 {
-    IViewerController* controller = ViewerController();
-    if (LoadingAllImages || DataMan == nullptr || controller == nullptr)
+    IViewerImageLoading* loader = Context.Loader;
+    if (LoadingAllImages || DataMan == nullptr || loader == nullptr)
         return;
     DriverRun run(LoadingAllImages);
     const int32_t s = SeriesSlot;
@@ -248,9 +248,9 @@ void TFORM_MAIN::RequestAndLoadAllImages()
         const TQVString name = fileNameOf(s, i);
         const TQVString last = ExtractLastPathPart(name);
         if (!last.empty() && last[0] == '#')
-            requestImage(*controller, *server, s, i, last.substr(1));
+            requestImage(*loader, *server, s, i, last.substr(1));
         else if (NoDatabase)
-            requestImage(*controller, *server, s, i, name);
+            requestImage(*loader, *server, s, i, name);
     }
 
     bool loaded = false;

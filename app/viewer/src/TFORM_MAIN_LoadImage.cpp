@@ -4,6 +4,7 @@
 
 #include "TFORM_MAIN.h"
 
+#include "DicomDisplayFormats.h"
 #include "GuardedCall.h"
 #include "MammographyMode.h"
 #include "PathParts.h"
@@ -12,7 +13,7 @@
 #include "TDataMan.h"
 #include "TImage.h"
 #include "TItemData.h"
-#include "ViewerControllerCalls.h"
+#include "TextOverlay.h"
 #include "ViewerTruncation.h"
 
 #include <cmath>
@@ -20,8 +21,9 @@
 void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
 {
     QV_LOG(QV_LOG_TRACE, "LoadImage (serie:" << series << ", image: " << image << ")");
-    IViewerController* controller = ViewerController();
-    if (DataMan == nullptr || controller == nullptr)
+    IViewerImageLoading* loader = Context.Loader;
+    if (DataMan == nullptr || loader == nullptr || Context.Imaging == nullptr ||
+        Context.OverlayLayouts == nullptr)
         return;
     // The store's lookups would make the records of a missing image.
     if (!DataMan->IsImageLoaded(series, image)) {
@@ -39,17 +41,19 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
 
     GuardedCall("BildInSpeicher", [&] {
         if (!last.empty() && last[0] == '#')
-            controller->BildInSpeicher(last.substr(1), true, series, image, true);
+            loader->BildInSpeicher(last.substr(1), true, series, image, true);
         else if (item != nullptr && item->IsNavigatorItem())
-            controller->BildInSpeicher(name, true, series, image, true);
+            loader->BildInSpeicher(name, true, series, image, true);
         else
-            controller->BildInSpeicher(name, false, series, image, true);
+            loader->BildInSpeicher(name, false, series, image, true);
     });
-    GuardedCall("AddScanlineInfoToStruct", [&] { controller->AddScanlineInfoToStruct(series, image); });
-    GuardedCall("AddOverlayInfoToStruct", [&] { controller->AddOverlayInfoToStruct(series, image, false); });
-    GuardedCall("AddOverlayInfoToStruct", [&] { controller->AddOverlayInfoToStruct(series, image, true); });
+    GuardedCall("AddScanlineInfoToStruct", [&] { loader->AddScanlineInfoToStruct(series, image); });
+    const TextOverlaySources overlaySources{*Context.OverlayLayouts, *Context.Imaging, Context.IsMammography,
+                                            [](const TQVString& text) { return FormatDicomDate(text); }};
+    GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(overlaySources, series, image, false); });
+    GuardedCall("AddOverlayInfoToStruct", [&] { ComposeTextOverlay(overlaySources, series, image, true); });
 
-    if (controller->IsMRCTorPT(series, 1))
+    if (loader->IsMRCTorPT(series, 1))
         if (DataChange* change = DataMan->HasDataChange(series, image))
             change->FollowsSeriesChanges = true;
 
@@ -69,8 +73,8 @@ void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
 void TFORM_MAIN::AlignSeriesImages()
 {
     const int32_t s = SeriesSlot;
-    IViewerController* controller = ViewerController();
-    if (DataMan == nullptr || controller == nullptr || PAN_TEMP_1 == nullptr || !DataMan->IsSeriesLoaded(s))
+    if (DataMan == nullptr || Context.Scratch == nullptr || PAN_TEMP_1 == nullptr ||
+        !DataMan->IsSeriesLoaded(s))
         return;
     const SerieBilder* record = DataMan->HasSerieBilder(s);
     if (record == nullptr)
@@ -92,7 +96,7 @@ void TFORM_MAIN::AlignSeriesImages()
         if (change == nullptr || header == nullptr)
             continue;
         // The edge of the fit just computed.
-        const int32_t left = controller->PaintRect().left;
+        const int32_t left = Context.Scratch->PaintRect.left;
         // Right breasts against the left edge, left breasts against the right.
         const double sign = side == 1 ? 1.0 : -1.0;
         if (fullSize) {

@@ -11,7 +11,6 @@
 #include "ShadowOffsets.h"
 #include "ShadowText.h"
 #include "TImage.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerTruncation.h"
 
 #include <QPainter>
@@ -156,8 +155,8 @@ int32_t TFORM_MAIN::RescalePanY(int32_t pointY, int32_t panY, int32_t bitmapHeig
 void TFORM_MAIN::SetMagnifierRects(int32_t bitmapWidth, int32_t bitmapHeight, int32_t tileHeight,
                                    int32_t tileWidth, int32_t panY, int32_t panX, double scale)
 {
-    IViewerController* controller = ViewerController();
-    if (controller == nullptr)
+    ViewerPaintScratch* scratch = Context.Scratch;
+    if (scratch == nullptr)
         return;
     // A scale or zoom factor that is not positive would divide by zero.
     const double s = scale > 0.0 ? scale : 1.0;
@@ -174,19 +173,19 @@ void TFORM_MAIN::SetMagnifierRects(int32_t bitmapWidth, int32_t bitmapHeight, in
     const int32_t u0 = u - w / 2;
     const int32_t v0 = v - h / 2;
 
-    controller->MagnifierSourceRect() = RECT{u0, bitmapHeight - v0 - h, u0 + w, bitmapHeight - v0};
-    controller->MagnifierDestRect() = RECT{cx - mw / 2, cy - mh / 2, cx + mw / 2, cy + mh / 2};
+    scratch->MagnifierSourceRect = RECT{u0, bitmapHeight - v0 - h, u0 + w, bitmapHeight - v0};
+    scratch->MagnifierDestRect = RECT{cx - mw / 2, cy - mh / 2, cx + mw / 2, cy + mh / 2};
 }
 
 void TFORM_MAIN::ClipImageRect(RECT& source, int32_t bitmapWidth, double zoomPercent, int32_t tileHeight,
                                int32_t tileWidth, int32_t bitmapHeight)
 {
     source = RECT{0, 0, bitmapWidth, bitmapHeight};
-    IViewerController* controller = ViewerController();
-    if (controller == nullptr)
+    ViewerPaintScratch* scratch = Context.Scratch;
+    if (scratch == nullptr)
         return;
     const double z = zoomPercent > 0.0 ? zoomPercent * 0.01 : 1.0;
-    RECT& dest = controller->PaintRect();
+    RECT& dest = scratch->PaintRect;
     if (dest.left >= 0 && dest.top >= 0 && dest.right <= tileWidth && dest.bottom <= tileHeight)
         return;
     // Source rows count from the bottom of the bitmap: the tile's top side

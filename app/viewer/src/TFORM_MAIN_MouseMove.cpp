@@ -14,15 +14,16 @@
 #include "TDragDropViewport.h"
 #include "TFORM_MAIN.h"
 
+#include "FrameEdgeEnhancement.h"
 #include "QVLog.h"
-#include "TFORM_MAIN_Repaint.h"
 #include "TElScrollBar.h"
+#include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
-#include "WindowKinds.h"
 #include "WinCursorPos.h"
+#include "WindowKinds.h"
 #include "WindowValues.h"
 
 #include <algorithm>
@@ -389,8 +390,8 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
         }
     }
     DragLastPanPoint = QPoint(0, 0);
-    if (WindowDragSeries != -1 && WindowDragImage > 0 && controller != nullptr)
-        controller->FreeCachedDicomObjects();
+    if (WindowDragSeries != -1 && WindowDragImage > 0 && Context.Loader != nullptr)
+        Context.Loader->FreeCachedDicomObjects();
     // No target: the series -1 (the image index follows the window's
     // starting state, -1).
     WindowDragSeries = -1;
@@ -820,9 +821,8 @@ void TFORM_MAIN::MoveScrollDrag(TImage* tile, int32_t x, int32_t y)
 
 void TFORM_MAIN::MoveEdgeDrag(TImage* tile, int32_t x, int32_t y)
 {
-    IViewerController* controller = ViewerController();
     SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
-    if (record == nullptr || controller == nullptr)
+    if (record == nullptr || Context.Imaging == nullptr)
         return;
     if (DragStartX == -1 && DragStartY == -1) {
         DragStartX = x;
@@ -848,7 +848,7 @@ void TFORM_MAIN::MoveEdgeDrag(TImage* tile, int32_t x, int32_t y)
     if (change == nullptr)
         return;
     const int32_t frame = change->FrameCount > 1 ? change->CurrentFrame.load() : 0;
-    controller->ApplyEdgeEnhancement(SeriesSlot, image, frame, change->EdgeApplied);
+    ::ApplyEdgeEnhancement(*Context.Imaging, SeriesSlot, image, frame, change->EdgeApplied);
     change->EdgeApplied = true;
     change->EdgeRedo = false;
     Smooth = false;

@@ -7,6 +7,7 @@
 #include "TFORM_MAIN.h"
 
 #include "ControllerGlobals.h"
+#include "FrameEdgeEnhancement.h"
 #include "ImageStoreState.h"
 #include "MagnifierState.h"
 #include "OutputDebugString.h"
@@ -18,8 +19,8 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
-#include "WindowValues.h"
 #include "WinTime.h"
+#include "WindowValues.h"
 
 #include <algorithm>
 #include <atomic>
@@ -201,9 +202,9 @@ void TFORM_MAIN::PaintLateOverlays(TilePaint& paint)
 
 void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
 {
-    IViewerController* controller = ViewerController();
     // 1. Start.
-    if (dc == nullptr || !dc->IsValid() || DataMan == nullptr || controller == nullptr)
+    if (dc == nullptr || !dc->IsValid() || DataMan == nullptr || Context.Scratch == nullptr ||
+        Context.Imaging == nullptr)
         return;
     CurrentImage = image;
     if (PrintViewport)
@@ -274,8 +275,8 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
     }
 
     // 9. Prefetch, unless a drag asks for fluid movement.
-    if (!PrefetchSuspendedByDrag())
-        controller->PrefetchAround(paint.Series, image);
+    if (!PrefetchSuspendedByDrag() && Context.Loader != nullptr)
+        Context.Loader->PrefetchAround(paint.Series, image);
 
     // 10. Non-square pixels.
     paint.Bitmap = DataMan->GetLeadBitmap(paint.Series, image, paint.Frame);
@@ -364,7 +365,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
         if (!change->EdgeApplied || change->EdgeRedo) {
             if (change->EdgeApplied)
                 rebuildPlain();
-            controller->ApplyEdgeEnhancement(paint.Series, image, paint.Frame, false);
+            ::ApplyEdgeEnhancement(*Context.Imaging, paint.Series, image, paint.Frame, false);
             change->EdgeApplied = true;
             change->EdgeRedo = false;
             FreePaintDC();
@@ -468,6 +469,6 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
         MagnifierDrag || PanDrag || WindowDrag || ViewportDrag || Cursor3DDrag || EdgeDrag || ScrollDrag;
     const int32_t syncType = SyncType == -1 ? 1 : SyncType;
     if (!toolRunning && record->SyncScroll && syncType == 1 && TileCols() * ScrollPosition() + 1 == image &&
-        controller->GetActiveViewport() == this)
+        ControllerActiveViewport() == this)
         SyncScrollOtherViewports(paint.Series, image, 1, change->SliceLocation);
 }

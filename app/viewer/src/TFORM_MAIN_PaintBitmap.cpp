@@ -12,16 +12,14 @@
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerTruncation.h"
 
 #include <cmath>
 
 bool TFORM_MAIN::PaintFrameBitmap(TilePaint& paint)
 {
-    IViewerController* controller = ViewerController();
     BITMAPHANDLE& bitmap = *paint.Bitmap;
-    const RECT& rect = controller->PaintRect();
+    const RECT& rect = Context.Scratch->PaintRect;
     const RECT& source = paint.Source;
     const int32_t sw = source.right - source.left;
     const int32_t sh = source.bottom - source.top;

@@ -10,7 +10,6 @@
 #include "StoredOrientationImages.h"
 #include "TDataMan.h"
 #include "TImage.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerTruncation.h"
 
 #include <QPainter>
@@ -103,10 +102,9 @@ void TFORM_MAIN::PanAndZoomImageRect(RECT& rect, int32_t tileWidth, double panX,
 
 void TFORM_MAIN::PlaceImageInTile(TilePaint& paint)
 {
-    IViewerController* controller = ViewerController();
     DataChange* change = DataMan->GetDataChange(paint.Series, paint.Image);
     const tagData* header = DataMan->GetDataStruct(paint.Series, paint.Image);
-    RECT& rect = controller->PaintRect();
+    RECT& rect = Context.Scratch->PaintRect;
     const int32_t dw = header != nullptr ? header->DisplayWidth : 0;
     const int32_t dh = header != nullptr ? header->DisplayHeight : 0;
 

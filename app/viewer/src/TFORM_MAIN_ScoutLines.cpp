@@ -113,17 +113,18 @@ std::optional<QPoint> scanLabelClearOfTexts(HDC dc, const TFORM_MAIN::ScanLineSt
 void DrawScoutLineOn(TFORM_MAIN& viewer, const ScoutLineSurface& surface, int32_t series, int32_t image,
                      const ScoutLineArgs& args)
 {
-    IViewerController* controller = ViewerController();
+    ViewerPaintScratch* scratch = viewer.Context.Scratch;
     try {
         const TImagingEntries* entries = DataMan->ImagingEntries();
-        if (entries == nullptr || entries->P_AddScanLines == nullptr || controller == nullptr)
+        if (entries == nullptr || entries->P_AddScanLines == nullptr || scratch == nullptr)
             return;
-        ScanlineParams& params = controller->ScanlineParameters();
+        ScanlineParams& params = scratch->ScanlineParams;
         viewer.FillScanlineParams(params, args.WithSize, "", image, series, surface.Image, surface.Series);
-        entries->P_AddScanLines(surface.Dc, &params, 0, 0, params.Target.HeaderValue, 0, params.Source.SeriesNumber,
-                                params.Source.HeaderValue, params.Source.InstanceNumber, args.LabelHeight, 8,
+        entries->P_AddScanLines(surface.Dc, &params, 0, 0, params.Target.HeaderValue, 0,
+                                params.Source.SeriesNumber, params.Source.HeaderValue,
+                                params.Source.InstanceNumber, args.LabelHeight, 8,
                                 surface.LineWidth + (args.Active ? 1 : 0), 0, surface.Scale, surface.Scale,
-                                &controller->ScanlineRotation());
+                                &scratch->RotationState);
         const ScanlineBlock& s = params.Source;
         if (s.X1 == 0 && s.Y1 == 0 && s.X2 == 0 && s.Y2 == 0)
             return;   // no cut: the origin must not turn four zeros into a line
@@ -225,8 +226,7 @@ void TFORM_MAIN::DrawScanLines(HDC dc, const std::vector<ScanLineStroke>& stroke
 
 void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
 {
-    IViewerController* controller = ViewerController();
-    if (DataMan == nullptr || controller == nullptr)
+    if (DataMan == nullptr || Context.Scratch == nullptr)
         return;
     const int32_t S = LastActiveSeries;
     const int32_t i0 = LastActiveImage;
@@ -240,7 +240,7 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
     if (!ImageInStore(S, i0))
         return;
     const bool same = FrameOfRefStrict ? IsSameFrameOfReference(S, i0, t, s) : IsSameStudy(S, i0, t, s);
-    GetRotationState(controller->ScanlineRotation(), s, t);
+    GetRotationState(Context.Scratch->RotationState, s, t);
     const int32_t F = ScanLineFontHeight;
     const bool printing = ThumbnailFonts || PrintViewport;
 
@@ -294,7 +294,9 @@ void TFORM_MAIN::PaintTileScoutLines(TilePaint& paint)
         return;
     std::vector<TFORM_MAIN*> viewers;
     const bool templateLayout = ViewerUpCalls.PrintTemplateLayout && ViewerUpCalls.PrintTemplateLayout();
-    if (!controller->PrintPageViewers(templateLayout, viewers) && ViewerUpCalls.ShownPrintPageViewers)
+    IViewerController* controller = ViewerController();
+    if ((controller == nullptr || !controller->PrintPageViewers(templateLayout, viewers)) &&
+        ViewerUpCalls.ShownPrintPageViewers)
         viewers = ViewerUpCalls.ShownPrintPageViewers();
     for (auto it = viewers.rbegin(); it != viewers.rend(); ++it) {
         TFORM_MAIN* other = *it;

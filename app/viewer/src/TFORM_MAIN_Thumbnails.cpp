@@ -18,7 +18,6 @@
 #include "ShadowText.h"
 #include "TDataMan.h"
 #include "TItemData.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerStoreAccess.h"
 #include "ViewerTruncation.h"
 
@@ -148,7 +147,7 @@ std::unique_ptr<QImage> blackPicture(int32_t width, int32_t height)
 
 void TFORM_MAIN::PaintMagnifierView(TilePaint& paint)
 {
-    IViewerController* controller = ViewerController();
+    ViewerPaintScratch* scratch = Context.Scratch;
     if (!MagnifierDrag || paint.Series != Magnifier.Series || paint.Image != Magnifier.Image)
         return;
     if (paint.Bitmap == nullptr || !paint.Bitmap->IsAllocated())
@@ -164,13 +163,13 @@ void TFORM_MAIN::PaintMagnifierView(TilePaint& paint)
     const double scale = dw > 0 ? static_cast<double>(paint.Unclipped.right - paint.Unclipped.left) / dw : 0.0;
     SetMagnifierRects(dw, dh, paint.H, paint.W, TruncateToInt(PanToPixels(paint.W, change->PanY)),
                       TruncateToInt(PanToPixels(paint.W, change->PanX)), scale);
-    RECT& dest = controller->MagnifierDestRect();
+    RECT& dest = scratch->MagnifierDestRect;
     dest = RECT{0, 0, MagGlasWidth, MagGlasHeight};
 
     BITMAPHANDLE& bitmap = *paint.Bitmap;
     if (Setting24BitOriginalImage)
         ConvertPaintCopyTo24(bitmap, bitmap);
-    const RECT& source = controller->MagnifierSourceRect();
+    const RECT& source = scratch->MagnifierSourceRect;
     const int32_t sw = source.right - source.left;
     const int32_t sh = source.bottom - source.top;
     if (sw > 0 && sh > 0 && dest.right > dest.left && dest.bottom > dest.top) {
@@ -178,7 +177,7 @@ void TFORM_MAIN::PaintMagnifierView(TilePaint& paint)
         CopyPaintRect(crop, bitmap, source.left, source.top, sw, sh);
         if (Setting24BitSmooth)
             PreparePaintCopyForSmoothing(crop, bitmap);
-        const RECT& rect = controller->PaintRect();
+        const RECT& rect = scratch->PaintRect;
         int32_t rw = rect.right - rect.left;
         int32_t rh = rect.bottom - rect.top;
         if (rw <= 0 || rh <= 0) {
@@ -264,7 +263,6 @@ void TFORM_MAIN::PaintMammographyOverview(TilePaint& paint)
 
 bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
 {
-    IViewerController* controller = ViewerController();
     if (paint.Dc == nullptr)
         return false;
     const int32_t series = paint.Series;
@@ -309,7 +307,7 @@ bool TFORM_MAIN::PaintScoutThumbnail(TilePaint& paint)
         paintThumbnailCopy(*this, surface.Dc(), *scout, tw, th, s, c);
 
     // 4. to 7.
-    GetRotationState(controller->ScanlineRotation(), c, s);
+    GetRotationState(Context.Scratch->RotationState, c, s);
     const float k = static_cast<float>(tw) / static_cast<float>(bw);
     SetScanLineLibraryColours(ActiveColorSet[0], ActiveColorSet[2], ActiveColorSet[1]);
     bool same = false;

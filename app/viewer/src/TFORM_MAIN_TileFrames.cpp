@@ -9,7 +9,6 @@
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
-#include "ViewerControllerCalls.h"
 #include "WinWindows.h"
 
 #include <QFontMetrics>
@@ -278,8 +277,8 @@ void TFORM_MAIN::DrawColourRect(HDC dc, int32_t left, int32_t penWidth, int32_t,
 
 void TFORM_MAIN::DrawLoadingDots(HDC dc)
 {
-    IViewerController* controller = ViewerController();
-    if (!usable(dc) || DataMan == nullptr || controller == nullptr)
+    IViewerImageLoading* loader = Context.Loader;
+    if (!usable(dc) || DataMan == nullptr || loader == nullptr)
         return;
     QVIODServer* server = GetIODServer("DATA", "");
     if (server == nullptr || !server->bothConnected())
@@ -305,7 +304,7 @@ void TFORM_MAIN::DrawLoadingDots(HDC dc)
             const TQVString name = data != nullptr ? TQVString(std::string(data->Name())) : TQVString();
             if (!name.empty() && name[0] == '#') {
                 TQVString request;
-                controller->AppendExpectedSize(SeriesSlot, j, name.substr(1), request);
+                loader->AppendExpectedSize(SeriesSlot, j, name.substr(1), request);
                 received = server->dataConnection->getFile(request, false) != nullptr;
             } else if (!name.empty() && UseDatabase) {
                 received = server->dataConnection->getFile(name, false) != nullptr;

@@ -10,13 +10,13 @@
 #include "FormatFloat.h"
 #include "GdiDrawing.h"
 #include "GdiText.h"
+#include "ImageCentre.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
 #include "ShadowOffsets.h"
 #include "ShadowText.h"
 #include "TDataMan.h"
 #include "TItemData.h"
-#include "ViewerControllerCalls.h"
 
 #include <algorithm>
 #include <array>
@@ -119,7 +119,6 @@ QPoint letterClearOfTexts(const QRect& letter, bool alongY, const QRect& tile, c
 
 void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
 {
-    IViewerController* controller = ViewerController();
     const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
     if (change == nullptr)
         return;
@@ -143,7 +142,7 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
         float x = 0.0f;
         float y = 0.0f;
         float z = 0.0f;
-        controller->GetImageCentre(paint.Series, 1, x, y, z);
+        GetImageCentre(paint.Series, 1, x, y, z);
         const double dx = static_cast<double>(x) - record->SyncReference[0];
         const double dy = static_cast<double>(y) - record->SyncReference[1];
         const double dz = static_cast<double>(z) - record->SyncReference[2];

@@ -4,13 +4,13 @@
 
 #include "ImagingEntries.h"
 #include "LeadBitmap.h"
+#include "OverlayPlaneBurnIn.h"
 #include "QVLog.h"
 #include "StoredOrientationImages.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "ViewerControllerCalls.h"
-#include "WindowKinds.h"
 #include "ViewerStoreAccess.h"
+#include "WindowKinds.h"
 
 #include <algorithm>
 #include <limits>
@@ -45,13 +45,12 @@ bool TFORM_MAIN::UseBitmapWindow(int32_t series, int32_t image)
 
 void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image)
 {
-    IViewerController* controller = ViewerController();
-    if (controller == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
+    if (Context.Imaging == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return;
     DataChange* change = DataMan->HasDataChange(series, image);
     if (change == nullptr)
         return;
-    const TImagingEntries& entries = controller->ImagingEntries();
+    const TImagingEntries& entries = *Context.Imaging;
 
     const bool useBitmap = UseBitmapWindow(series, image);
     bool rendered = false;
@@ -112,7 +111,7 @@ void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image)
                 L_InvertBitmap(bitmap);
             const SerieBilder* record = DataMan->HasSerieBilder(series);
             if (record != nullptr && record->ShowOverlayPlanes)
-                controller->AddOverlayData(hdo, bitmap, false);
+                ::AddOverlayData(entries, Context.OverlayBurnIn, hdo, bitmap, false);
             ::ApplyStoredOrientation(series, image, frame);
         }
     } catch (...) {

@@ -15,10 +15,14 @@ TFORM_MAIN* ControllerActiveViewport()
     return controller != nullptr ? controller->GetActiveViewport() : nullptr;
 }
 
+ViewerContext NewViewerContext()
+{
+    return ViewerUpCalls.WindowContext ? ViewerUpCalls.WindowContext() : ViewerContext{};
+}
+
 const TImagingEntries* ControllerImagingEntries()
 {
-    IViewerController* controller = ViewerController();
-    return controller != nullptr ? &controller->ImagingEntries() : nullptr;
+    return NewViewerContext().Imaging;
 }
 
 void SyncScrollOtherViewports(int32_t series, int32_t image, int32_t onlySync, double sliceValue)

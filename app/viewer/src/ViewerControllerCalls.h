@@ -1,16 +1,15 @@
 #pragma once
 // What a viewer window's own members and the viewer's forms and layouts ask of
-// the windows above the viewer: the controller form (image loading, the
-// viewport selection, the shared paint rectangles, the monitor layouts, the
-// series pages and the slab pictures), the navigation window, the density
-// window, the menu band's reconstruction link and the print window. The shell
-// sets the calls when it makes the controller form; while a part is absent
-// its call is empty and the viewer does what it did without that part.
+// the windows above the viewer: the controller form (the viewport selection,
+// the monitor layouts, the side panels, the series pages and the slab
+// pictures), the navigation window, the density window, the menu band's
+// reconstruction link and the print window. The shell sets the calls when it
+// makes the controller form; while a part is absent its call is empty and the
+// viewer does what it did without that part. What a window paints and loads
+// with comes in its ViewerContext instead.
 
-#include "GdiTypes.h"
-#include "GlobalMemory.h"
 #include "LeadBitmap.h"
-#include "TQVString.h"
+#include "ViewerContext.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,8 +21,6 @@ class TDragDropViewport;
 class TFORM_MAIN;
 class TImage;
 struct OverlayLayout;
-struct RotationState;
-struct ScanlineParams;
 struct TImagingEntries;
 struct _BITMAPHANDLE;
 
@@ -34,22 +31,6 @@ class IViewerController
 public:
     virtual ~IViewerController() = default;
 
-    // The imaging library's entry table the controller loaded.
-    virtual const TImagingEntries& ImagingEntries() = 0;
-    // The rectangle the paint of a tile draws into, and the magnifier's
-    // source and target rectangles, shared by every viewer window.
-    virtual RECT& PaintRect() = 0;
-    virtual RECT& MagnifierSourceRect() = 0;
-    virtual RECT& MagnifierDestRect() = 0;
-    // The scan-line library's parameters and rotation state, shared by every
-    // scout line drawn.
-    virtual ScanlineParams& ScanlineParameters() = 0;
-    virtual RotationState& ScanlineRotation() = 0;
-    // Whether an image already decoded from the same file may be copied.
-    virtual bool ReuseIdenticalImages() = 0;
-    // Starts the timer that takes an offline series' images off the server
-    // (false when the controller has none).
-    virtual bool StartMakeOfflineTimer(int32_t series) = 0;
     // Runs the controller's own event pump (false when it has none set).
     virtual bool ProcessMessages() = 0;
     // The viewer a viewport drag started from and its drag window.
@@ -57,29 +38,8 @@ public:
     // The print pages' viewers through the controller's own call (false when
     // it has none set).
     virtual bool PrintPageViewers(bool activePageOnly, std::vector<TFORM_MAIN*>& viewers) = 0;
-
-    // Loading and decoding.
-    virtual int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
-                                   bool restoreWindow) = 0;
-    virtual HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) = 0;
-    virtual HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) = 0;
-    virtual bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image,
-                                           int32_t frame, BITMAPHANDLE* destination) = 0;
-    virtual void FreeCachedDicomObjects() = 0;
-    virtual void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
-                                  TQVString& text) = 0;
-    virtual void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text) = 0;
-    virtual void PrefetchAround(int32_t series, int32_t image) = 0;
-
-    // An image's records and looks.
-    virtual void AddScanlineInfoToStruct(int32_t series, int32_t image) = 0;
-    virtual void AddOverlayInfoToStruct(int32_t series, int32_t image, bool print) = 0;
-    virtual bool AddOverlayData(HGLOBAL hdo, BITMAPHANDLE* bitmap, bool testOnly) = 0;
-    virtual void MarkTwoToneImage(int32_t series, int32_t image) = 0;
-    virtual bool IsMRCTorPT(int32_t series, int32_t image) = 0;
-    virtual void ApplySeriesChangesToImage(int32_t series, int32_t image) = 0;
-    virtual void ApplyEdgeEnhancement(int32_t series, int32_t image, int32_t frame, bool reapplyWindow) = 0;
-    virtual void GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z) = 0;
+    // The text with every run of blanks made one blank, as the study tree
+    // shows it.
     virtual TQVString RemoveDoubleBlanks(const TQVString& text) = 0;
 
     // The viewer windows together.
@@ -108,6 +68,9 @@ struct ViewerUpwardCalls
 {
     // The controller form, or null while there is none.
     std::function<IViewerController*()> Controller;
+    // The context the windows above the viewer make a viewer window with
+    // (the monitor frames, the print pages, the image export).
+    std::function<ViewerContext()> WindowContext;
     // The navigation window (null while there is none).
     std::function<QWidget*()> NavigationWindow;
     // Whether the density window is shown, and its read-out of a point.
@@ -161,6 +124,9 @@ IViewerController* ViewerController();
 // a controller form. Every window above the viewer asks this.
 TFORM_MAIN* ControllerActiveViewport();
 
-// The imaging library's entry points the controller form loaded
-// (ImagingEntries); null without a controller form.
+// ViewerUpCalls.WindowContext's answer (an empty context when it is not set).
+ViewerContext NewViewerContext();
+
+// The imaging library's entry points the controller form loaded (the
+// Imaging of NewViewerContext); null without a controller form.
 const TImagingEntries* ControllerImagingEntries();

@@ -14,6 +14,7 @@
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -27,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bitmapstest {
@@ -39,7 +41,7 @@ protected:
 
     BitmapsFixture()
     {
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 600, 600, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 600, 600, 1, 0);
         viewer->SeriesSlot = Slot;
         viewer->PAN_TEMP_1->resize(TileSide, TileSide);
     }
@@ -80,10 +82,11 @@ protected:
 };
 
 // A viewer of one tile of width x height over the slot, with every overlay
-// off.
-inline std::unique_ptr<TFORM_MAIN> viewerWithoutOverlays(int32_t slot, int32_t width, int32_t height)
+// off, made with the context (by default the controller form's).
+inline std::unique_ptr<TFORM_MAIN> viewerWithoutOverlays(int32_t slot, int32_t width, int32_t height,
+                                                         ViewerContext context = NewViewerContext())
 {
-    auto viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, width, height, 1, 0);
+    auto viewer = std::make_unique<TFORM_MAIN>(nullptr, std::move(context), 0, 0, width, height, 1, 0);
     viewer->SeriesSlot = slot;
     viewer->OrientationLabelsOn = false;
     viewer->ScaleOn = false;

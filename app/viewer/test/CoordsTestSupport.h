@@ -12,6 +12,7 @@
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ protected:
         savedStore = DataMan;
         DataMan = &store;
         form = std::make_unique<TNEWDATAFORM>();
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, width, height, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, width, height, 1, 0);
         viewer->SeriesSlot = Slot;
     }
     ~ViewerWithForm() override

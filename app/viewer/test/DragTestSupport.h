@@ -15,6 +15,7 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <QCoreApplication>
@@ -113,7 +114,7 @@ protected:
     // `slot`, painted once.
     TFORM_MAIN* makeViewer(size_t index = 0, int32_t slot = Slot)
     {
-        auto* viewer = new TFORM_MAIN(frame.get(), 0, 0, TileSide + 40, TileSide + 40,
+        auto* viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, TileSide + 40, TileSide + 40,
                                       static_cast<int32_t>(index) + 1, 1);
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;

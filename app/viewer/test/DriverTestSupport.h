@@ -15,6 +15,7 @@
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,8 @@ protected:
     // paints; the scroll range is left to the test).
     TFORM_MAIN* makeViewer(int32_t code, int32_t slot, int32_t width = 400, int32_t height = 300, size_t index = 0)
     {
-        auto* viewer = new TFORM_MAIN(frame.get(), 0, 0, width, height, static_cast<int32_t>(index) + 1, 1);
+        auto* viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, width, height,
+                                      static_cast<int32_t>(index) + 1, 1);
         viewer->TileLayoutCode = code;
         viewer->Show();
         viewer->SeriesSlot = slot;

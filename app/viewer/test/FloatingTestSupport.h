@@ -15,6 +15,7 @@
 #include "TChangeMagGlasForm.h"
 #include "TDragDropViewport.h"
 #include "TElScrollBar.h"
+#include "ViewerControllerCalls.h"
 #include "WinCursorPos.h"
 
 #include <QCoreApplication>
@@ -140,8 +141,8 @@ protected:
     TFORM_MAIN* placeViewer(int32_t monitor, size_t index, int32_t slot, QPoint at, int32_t tileCode = 1,
                             int32_t side = ViewerSide)
     {
-        auto* viewer = new TFORM_MAIN(screens[static_cast<size_t>(monitor)].get(), at.x(), at.y(), side, side,
-                                      static_cast<int32_t>(index) + 1, 1);
+        auto* viewer = new TFORM_MAIN(screens[static_cast<size_t>(monitor)].get(), NewViewerContext(), at.x(),
+                                      at.y(), side, side, static_cast<int32_t>(index) + 1, 1);
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;
         viewer->OverlayTextOn = false;
@@ -159,7 +160,7 @@ protected:
     // A print viewport on its own: an empty viewer outside the viewer table.
     TFORM_MAIN* printViewport(QPoint at, int32_t tileCode = 1, int32_t side = 200)
     {
-        auto* viewer = new TFORM_MAIN(screens[0].get(), at.x(), at.y(), side, side, 1, 1);
+        auto* viewer = new TFORM_MAIN(screens[0].get(), NewViewerContext(), at.x(), at.y(), side, side, 1, 1);
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;
         viewer->OverlayTextOn = false;

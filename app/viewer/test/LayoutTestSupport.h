@@ -16,6 +16,7 @@
 #include "TFORM_MAIN.h"
 #include "TMonitorFormular.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -116,8 +117,8 @@ protected:
             frame->setGeometry(record.Left, record.Top, record.Width, record.Height);
             MonitorFrames[static_cast<size_t>(i)] = frame;
             for (size_t j = 0; j < ViewportsPerMonitor; ++j) {
-                auto* viewer = new TFORM_MAIN(frame, 0, 100, record.Width / 2, record.Height / 2,
-                                              static_cast<int32_t>(j) + 1, 1);
+                auto* viewer = new TFORM_MAIN(frame, NewViewerContext(), 0, 100, record.Width / 2,
+                                              record.Height / 2, static_cast<int32_t>(j) + 1, 1);
                 viewer->setParent(frame, Qt::Widget);
                 viewer->Hide();
                 viewer->MonitorIndex = record.MonitorID;

@@ -9,6 +9,7 @@
 
 #include "CtSliceWriter.h"
 #include "TElScrollBar.h"
+#include "ViewerControllerCalls.h"
 
 #include <QWheelEvent>
 
@@ -75,7 +76,7 @@ protected:
     // pixels into the frame, showing `slot` in the tile layout, painted once.
     TFORM_MAIN* placeViewer(size_t index, int32_t slot, int32_t left, int32_t tileCode = 1)
     {
-        auto* viewer = new TFORM_MAIN(frame.get(), left, 0, SyncTile + 40, SyncTile + 40,
+        auto* viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), left, 0, SyncTile + 40, SyncTile + 40,
                                       static_cast<int32_t>(index) + 1, 1);
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;

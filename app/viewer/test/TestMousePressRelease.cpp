@@ -11,6 +11,7 @@
 #include "TElTree.h"
 #include "TScreen.h"
 #include "TVistaOptik.h"
+#include "ViewerControllerCalls.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -581,7 +582,7 @@ TEST_F(MouseFixture, RefreshScoutLinesSkipsViewersWithoutLinesOrHiddenAndReaches
     TFORM_MAIN* noLines = makeViewer(1, 2, 100, 100, 1);
     TFORM_MAIN* hidden = makeViewer(1, 4, 100, 100, 2);
     hidden->Hide();
-    auto* printed = new TFORM_MAIN(frame.get(), 0, 0, 100, 100, 1, 1);
+    auto* printed = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, 100, 100, 1, 1);
     printed->SeriesSlot = 6;
     printViewers = {printed};
     printed->Smooth = true;

@@ -2,6 +2,7 @@
 // of the hold tools with its temporary tool, and the tool across viewports.
 
 #include "MouseTestSupport.h"
+#include "ViewerControllerCalls.h"
 
 #include <QCursor>
 
@@ -260,7 +261,7 @@ TEST_F(MouseFixture, TheToolReachesHiddenAndPrintPageViewers)
     TFORM_MAIN* shown = makeViewer(1, 999, 200, 200, 0);
     TFORM_MAIN* hidden = makeViewer(1, 999, 200, 200, 1);
     hidden->Hide();
-    auto* printed = new TFORM_MAIN(frame.get(), 0, 0, 100, 100, 1, 1);
+    auto* printed = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, 100, 100, 1, 1);
     printViewers = {printed};
     form->SetToolOnAllViewports(3);
     for (TFORM_MAIN* viewer : {shown, hidden, printed})

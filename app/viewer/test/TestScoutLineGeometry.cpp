@@ -263,13 +263,13 @@ TEST_F(ScoutGeometry, LargeSourceSeriesAreThinned)
 
 TEST_F(ScoutGeometry, TheStoreResetsTheScanLineRecords)
 {
-    form->ScanlineParams.Source.X1 = 5;
-    form->ScanlineParams.Target.BitmapWidth = 5;
-    form->RotationState.Rotation = 90;
+    form->PaintScratch.ScanlineParams.Source.X1 = 5;
+    form->PaintScratch.ScanlineParams.Target.BitmapWidth = 5;
+    form->PaintScratch.RotationState.Rotation = 90;
     ResetScanlineParams();
-    EXPECT_EQ(0, form->ScanlineParams.Source.X1);
-    EXPECT_EQ(0, form->ScanlineParams.Target.BitmapWidth);
-    EXPECT_EQ(0, form->RotationState.Rotation);
+    EXPECT_EQ(0, form->PaintScratch.ScanlineParams.Source.X1);
+    EXPECT_EQ(0, form->PaintScratch.ScanlineParams.Target.BitmapWidth);
+    EXPECT_EQ(0, form->PaintScratch.RotationState.Rotation);
 }
 
 // ---- the scout candidates ------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "ImagingEntries.h"
 #include "OverlayLayers.h"
 #include "SettingsGlobals.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -443,9 +444,9 @@ TEST_F(ScoutPaint, TheLibraryHasTheLineColoursSwappedOnlyForTheActiveLine)
 
 TEST_F(ScoutPaint, APrintedTileTakesThePlainLinesOfTheOtherPrintViewports)
 {
-    TFORM_MAIN other(nullptr, 0, 0, 200, 200, 1, 0);
+    TFORM_MAIN other(nullptr, NewViewerContext(), 0, 0, 200, 200, 1, 0);
     other.SeriesSlot = AxialSeries;
-    TFORM_MAIN empty(nullptr, 0, 0, 200, 200, 1, 0);
+    TFORM_MAIN empty(nullptr, NewViewerContext(), 0, 0, 200, 200, 1, 0);
     empty.SeriesSlot = 999;
     std::vector<bool> asked;
     ScopedGlobal<int32_t> paper(PrintLineWidth, 1);

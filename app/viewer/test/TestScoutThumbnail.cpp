@@ -8,6 +8,7 @@
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "SettingsGlobals.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -531,7 +532,7 @@ protected:
 
     LocaliserTile()
     {
-        tile = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 600, 600, 1, 0);
+        tile = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 600, 600, 1, 0);
         tile->SeriesSlot = Companion;
         tile->SwitchButtonsOn = false;
         store.GetSerieBilder(Companion)->ShowScoutLines = true;

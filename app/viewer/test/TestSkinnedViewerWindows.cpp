@@ -5,6 +5,7 @@
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
 #include "TVistaOptik.h"
+#include "ViewerControllerCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -22,11 +23,11 @@ TEST(SkinnedForms, MovableViewerWindowsWearTheSkin)
     frame->resize(1000, 800);
 
     MoveableViewports = false;
-    auto* fixed = new TFORM_MAIN(frame.get(), 0, 0, 400, 300, 1, 1);
+    auto* fixed = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, 400, 300, 1, 1);
     EXPECT_EQ(SkinOf(fixed), nullptr);
 
     MoveableViewports = true;
-    auto* movable = new TFORM_MAIN(frame.get(), 0, 0, 400, 300, 2, 1);
+    auto* movable = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, 400, 300, 2, 1);
     ASSERT_NE(SkinOf(movable), nullptr);
     EXPECT_EQ(SkinOf(movable)->GlyphNumber(), 530);
     EXPECT_FALSE(SkinOf(movable)->Layered());

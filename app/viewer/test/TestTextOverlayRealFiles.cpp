@@ -13,6 +13,7 @@
 #include "ShadowText.h"
 #include "TFORM_MAIN.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <QImage>
@@ -33,7 +34,7 @@ protected:
     TextOverlayRealFiles()
     {
         allocate(Slot, 1);
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 512, 512, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 512, 512, 1, 0);
         viewer->SeriesSlot = Slot;
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;

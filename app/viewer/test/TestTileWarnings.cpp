@@ -15,6 +15,7 @@
 #include "SettingsGlobals.h"
 #include "ShadowText.h"
 #include "TItemData.h"
+#include "ViewerControllerCalls.h"
 
 #include <QColor>
 #include <QImage>
@@ -119,7 +120,8 @@ protected:
         QImage picture = tile(w, h);
         DeviceContext dc(&picture);
         dc.State.TextAlign = TA_CENTER | TA_TOP;
-        const int32_t lineHeight = TFORM_MAIN(nullptr, 0, 0, 10, 10, 1, 0).TextHeightInFont(text, nullptr);
+        const int32_t lineHeight =
+            TFORM_MAIN(nullptr, NewViewerContext(), 0, 0, 10, 10, 1, 0).TextHeightInFont(text, nullptr);
         ShadowTextOut(&dc, w / 2, lineHeight + 6, text, colour, false);
         return picture;
     }

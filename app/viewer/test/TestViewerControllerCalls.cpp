@@ -60,7 +60,7 @@ protected:
     SlabThroughControllerCalls() : m_keepCalls(ViewerUpCalls, ViewerUpwardCalls{})
     {
         viewertest::application();
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, 0, 0, 400, 300, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 400, 300, 1, 0);
     }
 
     // Every slab kind records its arguments and fills what it is given.

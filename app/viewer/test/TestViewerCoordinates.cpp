@@ -71,7 +71,7 @@ TEST_F(ViewerWithForm, Fits512SquareInto256By128Tile)
 {
     loadSeries(1);
     viewer->FitImageToTile(Slot, 1, 128, 256);
-    EXPECT_EQ(form->PaintRect, (RECT{64, 0, 192, 128}));
+    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{64, 0, 192, 128}));
     EXPECT_DOUBLE_EQ(change(1).FitPercent, 25.0);
 }
 
@@ -79,12 +79,12 @@ TEST_F(ViewerWithForm, FitLeavesEverythingAloneForImagesNotLoadedOrWithoutSize)
 {
     loadSeries(2);
     store.GetDataStruct(Slot, 2)->DisplayWidth = 0;
-    form->PaintRect = RECT{1, 2, 3, 4};
+    form->PaintScratch.PaintRect = RECT{1, 2, 3, 4};
     change(2).FitPercent = 77.0;
     viewer->FitImageToTile(Slot, 3, 128, 256);
     viewer->FitImageToTile(Slot + 2, 1, 128, 256);
     viewer->FitImageToTile(Slot, 2, 128, 256);
-    EXPECT_EQ(form->PaintRect, (RECT{1, 2, 3, 4}));
+    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{1, 2, 3, 4}));
     EXPECT_DOUBLE_EQ(change(2).FitPercent, 77.0);
 }
 
@@ -94,14 +94,14 @@ TEST_F(ViewerWithForm, SharedSeriesFitsAnUnbuiltImageAsImageOneShowsTurned)
     PermuteOrientation(change(1).Orientation, OrientationOperation::TurnPlus90);
     store.GetSerieBilder(Slot)->ShareChanges = true;
     viewer->FitImageToTile(Slot, 2, 300, 400);
-    EXPECT_EQ(form->PaintRect, (RECT{125, 0, 275, 300}));
+    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{125, 0, 275, 300}));
 
     // Once its bitmap exists the image's own (exchanged) size counts.
     BITMAPHANDLE* bitmap = store.GetLeadBitmap(Slot, 2, 0);
     ASSERT_EQ(L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), 512, 256, 8), LEAD_SUCCESS);
     ASSERT_EQ(L_AllocateBitmap(bitmap, 1), LEAD_SUCCESS);
     viewer->FitImageToTile(Slot, 2, 300, 400);
-    EXPECT_EQ(form->PaintRect, (RECT{0, 50, 400, 250}));
+    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{0, 50, 400, 250}));
     EXPECT_DOUBLE_EQ(change(2).FitPercent, 78.125);
 }
 
@@ -116,7 +116,7 @@ TEST_F(ViewerWithForm, SharedSeriesImageAlreadyTurnedKeepsItsSize)
     store.GetDataStruct(Slot, 2)->DisplayHeight = 512;
     store.GetSerieBilder(Slot)->ShareChanges = true;
     viewer->FitImageToTile(Slot, 2, 300, 400);
-    EXPECT_EQ(form->PaintRect, (RECT{125, 0, 275, 300}));
+    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{125, 0, 275, 300}));
 }
 
 TEST_F(ViewerWithForm, FitAllImagesUsesTileOne)
@@ -126,7 +126,7 @@ TEST_F(ViewerWithForm, FitAllImagesUsesTileOne)
     viewer->FitAllImagesToTile();
     for (int32_t i = 1; i <= 3; ++i)
         EXPECT_DOUBLE_EQ(change(i).FitPercent, 300.0) << i;
-    EXPECT_EQ(form->PaintRect, (RECT{0, 75, 300, 225}));
+    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{0, 75, 300, 225}));
 }
 
 // ---- mapping -------------------------------------------------------------------------
@@ -254,8 +254,8 @@ TEST_P(MarkerInEveryState, DisplayedMarkerMapsBackToItsFilePosition)
     QImage tile = canvas(TileWidth, TileHeight, QColor(0, 0, 255));
     {
         DeviceContext dc(&tile);
-        ASSERT_EQ(L_PaintDC(&dc, store.GetLeadBitmap(Slot, 1, 0), nullptr, nullptr, &form->PaintRect, nullptr,
-                            SRCCOPY),
+        ASSERT_EQ(L_PaintDC(&dc, store.GetLeadBitmap(Slot, 1, 0), nullptr, nullptr,
+                            &form->PaintScratch.PaintRect, nullptr, SRCCOPY),
                   LEAD_SUCCESS);
     }
 

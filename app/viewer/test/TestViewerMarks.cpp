@@ -131,8 +131,8 @@ TEST_F(MagnifierRects, ThreeHundredPixelsAtFactorThreeTakeAHundredPixelSource)
     Magnifier.CentreX = 256;
     Magnifier.CentreY = 256;
     viewer->SetMagnifierRects(512, 512, 512, 512, 0, 0, 1.0);
-    EXPECT_EQ(form->MagnifierSourceRect, (RECT{206, 206, 306, 306}));
-    EXPECT_EQ(form->MagnifierDestRect, (RECT{106, 106, 406, 406}));
+    EXPECT_EQ(form->PaintScratch.MagnifierSourceRect, (RECT{206, 206, 306, 306}));
+    EXPECT_EQ(form->PaintScratch.MagnifierDestRect, (RECT{106, 106, 406, 406}));
 }
 
 TEST_F(MagnifierRects, SourceRowsCountFromTheBottomAndFollowPanAndScale)
@@ -146,8 +146,8 @@ TEST_F(MagnifierRects, SourceRowsCountFromTheBottomAndFollowPanAndScale)
     viewer->SetMagnifierRects(400, 300, 200, 200, -20, 10, 0.5);
     // w = 200 / 1 = 200, h = 100; u = ((200 - 200) * 0.5 + 10) / 0.5 + 100 = 120;
     // v = ((150 - 200) * 0.5 - 20) / 0.5 + 80 = -10; u' = 20, v' = -60.
-    EXPECT_EQ(form->MagnifierSourceRect, (RECT{20, 260, 220, 360}));
-    EXPECT_EQ(form->MagnifierDestRect, (RECT{-50, -10, 150, 90}));
+    EXPECT_EQ(form->PaintScratch.MagnifierSourceRect, (RECT{20, 260, 220, 360}));
+    EXPECT_EQ(form->PaintScratch.MagnifierDestRect, (RECT{-50, -10, 150, 90}));
 }
 
 TEST_F(MagnifierRects, ScaleOrFactorOfZeroDoesNotDivideByZero)
@@ -158,18 +158,18 @@ TEST_F(MagnifierRects, ScaleOrFactorOfZeroDoesNotDivideByZero)
     Magnifier.CentreX = 50;
     Magnifier.CentreY = 50;
     viewer->SetMagnifierRects(100, 100, 100, 100, 0, 0, 0.0);
-    EXPECT_EQ(form->MagnifierSourceRect, (RECT{0, 0, 100, 100}));
+    EXPECT_EQ(form->PaintScratch.MagnifierSourceRect, (RECT{0, 0, 100, 100}));
 }
 
 // ---- clipping ------------------------------------------------------------------------------
 
 TEST_F(ViewerWithForm, DestinationInsideTheTileKeepsTheWholeBitmap)
 {
-    form->PaintRect = RECT{10, 20, 490, 260};
+    form->PaintScratch.PaintRect = RECT{10, 20, 490, 260};
     RECT source{1, 2, 3, 4};
     viewer->ClipImageRect(source, 240, 200.0, 280, 500, 120);
     EXPECT_EQ(source, (RECT{0, 0, 240, 120}));
-    EXPECT_EQ(form->PaintRect, (RECT{10, 20, 490, 260}));
+    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{10, 20, 490, 260}));
 }
 
 struct ClipCase {
@@ -186,11 +186,11 @@ class ClipImageRect : public ViewerWithForm, public ::testing::WithParamInterfac
 TEST_P(ClipImageRect, CutsEachSideThatLeavesTheTile)
 {
     const ClipCase c = GetParam();
-    form->PaintRect = c.dest;
+    form->PaintScratch.PaintRect = c.dest;
     RECT source;
     viewer->ClipImageRect(source, 275, c.zoom, 280, 500, 155);
     EXPECT_EQ(source, c.source);
-    EXPECT_EQ(form->PaintRect, c.clipped);
+    EXPECT_EQ(form->PaintScratch.PaintRect, c.clipped);
 }
 
 INSTANTIATE_TEST_SUITE_P(

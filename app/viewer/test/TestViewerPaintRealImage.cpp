@@ -61,7 +61,7 @@ TEST_P(PaintRealImageInTile, PlainPathShowsTheLibraryRenderResampledWithTheSameF
         viewer->ShowLeadREP(&dc, 1, 0);
     }
     ASSERT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
-    const RECT rect = form->PaintRect;
+    const RECT rect = form->PaintScratch.PaintRect;
     const BITMAPHANDLE* frame = store.GetLeadBitmap(Slot, 1, 0);
     ASSERT_TRUE(frame->IsAllocated());
 

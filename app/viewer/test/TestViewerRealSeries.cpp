@@ -10,6 +10,7 @@
 #include "TFORM_MAIN.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -96,7 +97,7 @@ TEST_F(RealSeries, EachTileShowsItsSliceAtEveryPosition)
     QWidget frame;
     frame.resize(1000, 800);
     frame.show();
-    auto* viewer = new TFORM_MAIN(&frame, 0, 0, 600, 500, 1, 1);
+    auto* viewer = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 600, 500, 1, 1);
     viewer->OrientationLabelsOn = false;
     viewer->ScaleOn = false;
     viewer->OverlayTextOn = false;

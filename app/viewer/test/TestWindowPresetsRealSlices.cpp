@@ -14,6 +14,7 @@
 #include "TFORM_MAIN_Repaint.h"
 #include "TImage.h"
 #include "TNEWDATAFORM.h"
+#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <QImage>
@@ -85,7 +86,8 @@ protected:
     // A shown viewer window of one tile entered at [0][index], painted.
     TFORM_MAIN* makeViewer(int32_t slot, size_t index)
     {
-        auto* viewer = new TFORM_MAIN(frame.get(), 0, 0, 300, 300, static_cast<int32_t>(index) + 1, 1);
+        auto* viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, 300, 300,
+                                      static_cast<int32_t>(index) + 1, 1);
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;
         viewer->OverlayTextOn = false;

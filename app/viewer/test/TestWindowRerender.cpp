@@ -5,6 +5,7 @@
 #include "SettingsGlobals.h"
 #include "StoredOrientation.h"
 #include "TFORM_MAIN.h"
+#include "ViewerControllerCalls.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +71,7 @@ int16_t fakeGenerate(HGLOBAL, pBITMAPHANDLE bitmap, tagCtrl* ctrl, tagCW*, tagFr
 class WindowFixture : public RenderFormFixture
 {
 protected:
-    WindowFixture() : viewer(nullptr, 0, 0, 200, 200, 1, 0)
+    WindowFixture() : viewer(nullptr, NewViewerContext(), 0, 0, 200, 200, 1, 0)
     {
         render() = RenderRecord{};
         form->ImagingEntries.P_GenerateLeadBitmap = fakeGenerate;
@@ -130,7 +131,7 @@ TEST_P(WindowKinds, RenderedOrPaintAdjusted)
     change->ColorImage = c.colour;
     change->CurrentVoiLut = c.kind < 0 ? nullptr : &entry;
     change->WindowSelected = c.selected;
-    TFORM_MAIN viewer(nullptr, 0, 0, 100, 100, 1, 0);
+    TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
     EXPECT_EQ(c.usesWindowLevel, form->UsesWindowLevel(2, 1));
     EXPECT_EQ(c.useBitmapWindow, viewer.UseBitmapWindow(2, 1));
     change->CurrentVoiLut = nullptr;

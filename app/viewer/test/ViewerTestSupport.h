@@ -6,12 +6,13 @@
 // tests' child run on an X server of its own (Xvfb).
 
 #include "DevodirTestSupport.h"
-#include "WindowsOnScreen.h"
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
+#include "ViewerControllerCalls.h"
 #include "WinCursorPos.h"
 #include "WinGuiThread.h"
+#include "WindowsOnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -95,7 +96,7 @@ struct ViewerInFrame {
         frame = std::make_unique<QWidget>();
         frame->resize(1000, 800);
         frame->show();
-        viewer = new TFORM_MAIN(frame.get(), left, top, width, height, 1, 1);
+        viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), left, top, width, height, 1, 1);
         viewer->MonitorIndex = monitor;
     }
 

@@ -17,6 +17,7 @@
 #include "TFORM_MAIN.h"
 #include "TItemData.h"
 #include "TListView.h"
+#include "ViewerControllerCalls.h"
 
 #include <QWidget>
 
@@ -223,7 +224,7 @@ protected:
         itemData.SetSeries(1);
         frame.resize(1000, 800);
         frame.show();
-        viewer = new TFORM_MAIN(&frame, 0, 0, 500, 400, 1, 1);
+        viewer = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 500, 400, 1, 1);
         viewer->show();
     }
 

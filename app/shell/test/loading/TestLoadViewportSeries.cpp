@@ -7,6 +7,7 @@
 
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
+#include "ViewerControllerCalls.h"
 
 #include <QWidget>
 
@@ -26,7 +27,7 @@ protected:
         itemData.SetSeries(1);
         frame.resize(1000, 800);
         frame.show();
-        viewer = new TFORM_MAIN(&frame, 0, 0, 500, 400, 1, 1);
+        viewer = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 500, 400, 1, 1);
         viewer->show();
     }
     ~ViewportSeries() override

@@ -1,0 +1,84 @@
+#pragma once
+// What a viewer window paints and loads with, handed to it when it is made:
+// the image store, the imaging library's entries, the loading of images into
+// the store, the text-overlay layouts and the paint scratch. A member left
+// empty makes the window skip the work that needs it, as it does without a
+// controller form.
+
+#include "GdiTypes.h"
+#include "GlobalMemory.h"
+#include "ImagingEntries.h"
+#include "LeadBitmap.h"
+#include "OverlayPlaneBurnIn.h"
+#include "TQVString.h"
+
+#include <cstdint>
+#include <functional>
+
+class TDataMan;
+class TItemData;
+struct OverlayLayoutTable;
+
+// The rectangles and scan-line records one paint step leaves for the next.
+// The program hands every viewer window the same one: a paint reads the
+// rectangle the last fit wrote, whichever window fitted.
+struct ViewerPaintScratch {
+    // The image's destination in its tile (written by the fit, cut by the
+    // clip), and the magnifier's source (bitmap pixels, rows counted from the
+    // bottom) and destination (tile pixels) rectangles.
+    RECT PaintRect{};
+    RECT MagnifierSourceRect{};
+    RECT MagnifierDestRect{};
+    // The record handed to the scan-line library for one line, and how the
+    // image the line is drawn on is shown; both overwritten for every line.
+    ::ScanlineParams ScanlineParams{};
+    ::RotationState RotationState{};
+};
+
+// The loading of images into the store and the records made on loading, as
+// a viewer window asks for them.
+class IViewerImageLoading
+{
+public:
+    virtual ~IViewerImageLoading() = default;
+
+    // Whether an image already decoded from the same file may be copied.
+    virtual bool ReuseIdenticalImages() = 0;
+    // Starts the timer that takes an offline series' images off the server
+    // (false when there is none).
+    virtual bool StartMakeOfflineTimer(int32_t series) = 0;
+
+    virtual int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
+                                   bool restoreWindow) = 0;
+    virtual HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) = 0;
+    virtual HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) = 0;
+    virtual bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image,
+                                           int32_t frame, BITMAPHANDLE* destination) = 0;
+    virtual void FreeCachedDicomObjects() = 0;
+    virtual void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
+                                  TQVString& text) = 0;
+    virtual void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName,
+                                    TQVString& text) = 0;
+    virtual void PrefetchAround(int32_t series, int32_t image) = 0;
+
+    virtual void AddScanlineInfoToStruct(int32_t series, int32_t image) = 0;
+    virtual void MarkTwoToneImage(int32_t series, int32_t image) = 0;
+    virtual bool IsMRCTorPT(int32_t series, int32_t image) = 0;
+};
+
+struct ViewerContext {
+    // The image store the window's series lies in.
+    TDataMan* Store = nullptr;
+    // The imaging library's entry table.
+    const TImagingEntries* Imaging = nullptr;
+    // Shared by every window; see ViewerPaintScratch.
+    ViewerPaintScratch* Scratch = nullptr;
+    // Loads the images the window shows.
+    IViewerImageLoading* Loader = nullptr;
+    // The text-overlay layouts by modality, and whether a study item is a
+    // mammography study (its "MAMMO" layout).
+    const OverlayLayoutTable* OverlayLayouts = nullptr;
+    std::function<bool(TItemData* item)> IsMammography;
+    // What burning overlay planes into a bitmap asks (empty: the defaults).
+    OverlayBurnInCalls OverlayBurnIn;
+};
