@@ -58,6 +58,8 @@ constexpr int32_t TextGap = 4;
 // A hot key's text stands within its margins and the line edit's own
 // (2 pixels at each side).
 constexpr int32_t HotKeyTextPadding = 8;
+// And a pixel above and below it.
+constexpr int32_t HotKeyTextMargins = 2;
 
 // The buttons of every panel: "Schließen" and "Standard Werte" end 6
 // pixels before the panel's right edge, "Speichern" 6 pixels before
@@ -66,6 +68,8 @@ constexpr int32_t ButtonWidth = 145;
 constexpr int32_t ButtonHeight = 36;
 constexpr int32_t ButtonRight = 533;
 constexpr int32_t ButtonGap = 6;
+// Room kept at the sides of a button's caption.
+constexpr int32_t ButtonTextPadding = 16;
 
 // Rows of a mouse panel.
 constexpr int32_t MouseLabelX = 24;
@@ -357,7 +361,7 @@ void TKeyboard::fitToTexts()
     for (const TzColorBtn* button : allButtons())
         buttonWidth = std::max(buttonWidth, QFontMetrics(button->font()).horizontalAdvance(
                                                 QString::fromStdString(button->Caption())) +
-                                                2 * TextGap);
+                                                ButtonTextPadding);
     // Every panel has one size: as wide as its widest column needs.
     const int32_t extra = std::max({0, keyX + keyWidth - (HotKeyX + HotKeyWidth),
                                     boxX + MouseBoxWidth - (MouseBoxX + MouseBoxWidth),
@@ -390,8 +394,12 @@ void TKeyboard::fitToTexts()
     const auto besideOf = [](QLabel* label, const QWidget* control) {
         label->move(label->x(), control->y() + (control->height() - label->height()) / 2);
     };
+    // Where the rows grow, a hot key holds its text's line and its margins
+    // (the design's height holds the line alone).
+    const int32_t keyHeight =
+        factor > 1.0 ? std::max(by(HotKeyHeight), QFontMetrics(font()).height() + HotKeyTextMargins) : HotKeyHeight;
     for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
-        HotKeys[i]->setGeometry(keyX, HotKeys[i]->y(), keyWidth, HotKeys[i]->height());
+        HotKeys[i]->setGeometry(keyX, HotKeys[i]->y(), keyWidth, keyHeight);
         if (ShortcutFunctions[i].Line > 0)
             besideOf(HotKeyLabels[i], HotKeys[i]);
     }
