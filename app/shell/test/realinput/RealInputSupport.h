@@ -277,4 +277,7 @@ int DifferentPixels(const QImage& a, const QImage& b, const QRect& area);
 // unreadable tile (grey level above 60).
 int LitPixels(const QImage& picture, const QRect& area);
 
+// How many pixels of an area are near white (text on the skin).
+int LightPixels(const QImage& screen, const QRect& area);
+
 } // namespace realinput
