@@ -431,7 +431,11 @@ void TKeyboard::fitToTexts()
     for (const auto& [title, tree] : {std::pair{KeyboardTitle, ElTree1}, std::pair{MouseTitle, ElTree2}})
         title->move(title->x(), std::min(by(title->y()) + down, tree->y() - title->height()));
     setFixedSize(width() + extra, height() + by(PanelHeight) - PanelHeight + down);
-    // The skin's backgrounds are cut again at the new places and sizes.
+    rethemeColumnAndPanels();
+}
+
+void TKeyboard::rethemeColumnAndPanels()
+{
     if (TVistaOptik* skin = SkinOf(this)) {
         for (TElTree* tree : {ElTree1, ElTree2})
             skin->ThemeTree(tree, false);
@@ -494,14 +498,7 @@ void TKeyboard::widenCategoryTrees()
     setFixedSize(width() + extra, height());
     // The skin's background is cut again for the trees' width and the
     // panels' new place.
-    if (TVistaOptik* skin = SkinOf(this)) {
-        for (TElTree* tree : {ElTree1, ElTree2})
-            skin->ThemeTree(tree, false);
-        for (TPanel* panel : KeyboardPanel)
-            skin->ThemePanel(panel);
-        for (TPanel* panel : MousePanel)
-            skin->ThemePanel(panel);
-    }
+    rethemeColumnAndPanels();
 }
 
 void TKeyboard::ElTree1ItemSelectedChange(TElTree* sender, TElTreeItem* item)

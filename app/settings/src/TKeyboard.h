@@ -209,6 +209,9 @@ private:
     // middle of its control; the panels, the category column and the form
     // grow with them.
     void fitToTexts();
+    // The skin's backgrounds of the category trees and the panels cut again
+    // at their places and sizes.
+    void rethemeColumnAndPanels();
     // Widens the category trees to their longest name; the panels and the
     // form move and grow along.
     void widenCategoryTrees();

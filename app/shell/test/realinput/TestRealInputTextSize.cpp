@@ -73,6 +73,25 @@ int IniNumber(const std::string& file, const std::string& section, const std::st
     return 0;
 }
 
+// The band brought in at the top edge until it shows all its tabs and the
+// button of that index.
+::testing::AssertionResult BandBroughtIn(const XDisplay& display, Input& input, ProgramRun& run, size_t button,
+                                         MenuBandPlaces& band)
+{
+    input.moveTo(TopEdge);
+    if (!run.waitForLog("TopBottomMove", WaitSeconds))
+        return ::testing::AssertionFailure() << "the top edge did not bring the band in";
+    if (WaitUntil(
+            [&] {
+                band = MenuBandOn(display.grab());
+                return band.Tabs.size() == BandTabCount && band.Buttons.size() > button;
+            },
+            WaitSeconds))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the band shows " << band.Tabs.size() << " tabs and "
+                                         << band.Buttons.size() << " buttons";
+}
+
 TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestTextSize)
 {
     ASSERT_TRUE(DesktopToolsInstalled());
@@ -81,21 +100,12 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     DemoStudy study;
     ASSERT_TRUE(study.written());
     Input input(display);
-    // The size chosen, not the one the program picks for the screen.
     ProgramRun run(display, study);
     ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
 
     // The band comes in at the top edge; its settings button opens the dialog.
-    input.moveTo(TopEdge);
-    ASSERT_TRUE(run.waitForLog("TopBottomMove", WaitSeconds));
     MenuBandPlaces band;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            band = MenuBandOn(display.grab());
-            return band.Tabs.size() == BandTabCount && band.Buttons.size() > SettingsButtonIndex;
-        },
-        WaitSeconds))
-        << "the band shows " << band.Tabs.size() << " tabs and " << band.Buttons.size() << " buttons";
+    ASSERT_TRUE(BandBroughtIn(display, input, run, SettingsButtonIndex, band));
     input.click(band.Buttons[SettingsButtonIndex]);
     std::optional<QRect> dialog;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, WaitSeconds));
@@ -218,16 +228,8 @@ TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
                    {});
     ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
 
-    input.moveTo(TopEdge);
-    ASSERT_TRUE(run.waitForLog("TopBottomMove", WaitSeconds));
     MenuBandPlaces band;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            band = MenuBandOn(display.grab());
-            return band.Tabs.size() == BandTabCount && band.Buttons.size() > KeyFormButtonIndex;
-        },
-        WaitSeconds))
-        << "the band shows " << band.Tabs.size() << " tabs and " << band.Buttons.size() << " buttons";
+    ASSERT_TRUE(BandBroughtIn(display, input, run, KeyFormButtonIndex, band));
     input.click(band.Buttons[KeyFormButtonIndex]);
     std::optional<QRect> shown;
     ASSERT_TRUE(WaitUntil([&] { return (shown = input.windowTitled(KeyFormTitle)).has_value(); }, WaitSeconds))
