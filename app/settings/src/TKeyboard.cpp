@@ -2,6 +2,7 @@
 
 #include "TKeyboard.h"
 
+#include "LayoutMetrics.h"
 #include "QVLanguage.h"
 #include "TElHotKey.h"
 #include "TElTree.h"
@@ -13,10 +14,12 @@
 #include "ToolFormWindow.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cmath>
 
 TKeyboard* Keyboard = nullptr;
 
@@ -48,10 +51,31 @@ constexpr int32_t HotKeyX = 360;
 constexpr int32_t HotKeyWidth = 168;
 constexpr int32_t HotKeyHeight = 21;
 constexpr int32_t HiddenRowTop = 600;
+// The least distance of two rows' tops on a keyboard panel, and the room
+// kept between a row's text and the control right of it.
+constexpr int32_t RowPitch = 27;
+constexpr int32_t TextGap = 4;
+// A hot key's text stands within its margins and the line edit's own
+// (2 pixels at each side).
+constexpr int32_t HotKeyTextPadding = 8;
+// And a pixel above and below it.
+constexpr int32_t HotKeyTextMargins = 2;
+
+// The buttons of every panel: "Schließen" and "Standard Werte" end 6
+// pixels before the panel's right edge, "Speichern" 6 pixels before
+// "Schließen".
+constexpr int32_t ButtonWidth = 145;
+constexpr int32_t ButtonHeight = 36;
+constexpr int32_t ButtonRight = 533;
+constexpr int32_t ButtonGap = 6;
+// Room kept at the sides of a button's caption.
+constexpr int32_t ButtonTextPadding = 16;
 
 // Rows of a mouse panel.
 constexpr int32_t MouseLabelX = 24;
 constexpr std::array<int32_t, MouseSlotCount> MouseLabelY{24, 50, 76, 102, 198, 224, 250, 276};
+// The least distance of two rows' tops on a mouse panel.
+constexpr int32_t MouseRowPitch = 26;
 constexpr int32_t MouseHeadingY = 170;
 constexpr int32_t MouseBoxX = 277;
 constexpr int32_t MouseBoxWidth = 251;
@@ -85,7 +109,7 @@ TzColorBtn* makeButton(QWidget* parent, const TQVString& name, const TQVString& 
     auto* button = new TzColorBtn(parent);
     button->setObjectName(QString::fromStdString(name));
     button->SetCaption(caption);
-    button->setGeometry(x, y, 145, 36);
+    button->setGeometry(x, y, ButtonWidth, ButtonHeight);
     return button;
 }
 
@@ -183,6 +207,7 @@ TKeyboard::TKeyboard(QWidget*) : TForm(nullptr), Calls(ProgramActions())
         label->adjustSize();
 
     ApplyAllDefaults();
+    fitToTexts();
 
     for (const KeyboardPanelInfo& panel : KeyboardPanels)
         ElTree1->Items().AddChild(nullptr, GetUiText(panel.CategoryText));
@@ -260,8 +285,9 @@ void TKeyboard::buildMousePanel(size_t p)
     MousePanel[p] = panel;
     m_labels.push_back(makeLabel(panel, "Bei lange gedrückter Taste:", MouseLabelX, MouseHeadingY));
     for (size_t s = 0; s < MouseSlotCount; ++s) {
-        m_labels.push_back(
-            makeLabel(panel, TQVString(info.CaptionPrefix) + MouseButtonCaptions[s % 4], MouseLabelX, MouseLabelY[s]));
+        m_mouseLabels[p][s] =
+            makeLabel(panel, TQVString(info.CaptionPrefix) + MouseButtonCaptions[s % 4], MouseLabelX, MouseLabelY[s]);
+        m_labels.push_back(m_mouseLabels[p][s]);
         auto* box = new TzComboBox(panel);
         box->setObjectName(QString::fromStdString(TQVString(info.BoxPrefix) + std::to_string(s + 1)));
         box->setGeometry(MouseBoxX, MouseBoxY[s], MouseBoxWidth, MouseBoxHeight);
@@ -282,13 +308,152 @@ void TKeyboard::buildMousePanel(size_t p)
     MouseButtons[3 * p + 2] = save;
 }
 
+double TKeyboard::rowHeightFactor() const
+{
+    double factor = 1.0;
+    const auto need = [&factor](int32_t needed, int32_t room) {
+        factor = std::max(factor, static_cast<double>(needed) / room);
+    };
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        if (ShortcutFunctions[i].Line <= 0)
+            continue;
+        need(HotKeyLabels[i]->height(), RowPitch);
+        need(QFontMetrics(HotKeys[i]->font()).height(), HotKeyHeight);
+    }
+    for (size_t p = 0; p < MousePanelCount; ++p) {
+        for (size_t s = 0; s < MouseSlotCount; ++s) {
+            need(m_mouseLabels[p][s]->height(), MouseRowPitch);
+            need(QFontMetrics(MouseBoxes[p][s]->font()).height(), MouseBoxHeight);
+        }
+    }
+    for (const TzColorBtn* button : allButtons())
+        need(QFontMetrics(button->font()).height(), ButtonHeight);
+    return factor;
+}
+
+std::vector<TzColorBtn*> TKeyboard::allButtons() const
+{
+    std::vector<TzColorBtn*> buttons(MouseButtons.begin(), MouseButtons.end());
+    for (const auto* row : {&DefaultButtons, &SaveButtons, &CloseButtons})
+        buttons.insert(buttons.end(), row->begin(), row->end());
+    return buttons;
+}
+
+void TKeyboard::fitToTexts()
+{
+    // The columns: the hot keys right of the longest row text and as wide
+    // as the widest key text, the mouse boxes right of the longest slot
+    // text, the buttons as wide as the longest caption.
+    int32_t keyX = HotKeyX;
+    int32_t keyWidth = HotKeyWidth;
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        if (ShortcutFunctions[i].Line <= 0)
+            continue;
+        keyX = std::max(keyX, RowLabelX + HotKeyLabels[i]->width() + TextGap);
+        keyWidth = std::max(keyWidth, QFontMetrics(HotKeys[i]->font()).horizontalAdvance(HotKeys[i]->text()) +
+                                          HotKeyTextPadding);
+    }
+    int32_t boxX = MouseBoxX;
+    for (const auto& labels : m_mouseLabels)
+        for (const QLabel* label : labels)
+            boxX = std::max(boxX, MouseLabelX + label->width() + TextGap);
+    int32_t buttonWidth = ButtonWidth;
+    for (const TzColorBtn* button : allButtons())
+        buttonWidth = std::max(buttonWidth, QFontMetrics(button->font()).horizontalAdvance(
+                                                QString::fromStdString(button->Caption())) +
+                                                ButtonTextPadding);
+    // Every panel has one size: as wide as its widest column needs.
+    const int32_t extra = std::max({0, keyX + keyWidth - (HotKeyX + HotKeyWidth),
+                                    boxX + MouseBoxWidth - (MouseBoxX + MouseBoxWidth),
+                                    2 * (buttonWidth - ButtonWidth)});
+    const double factor = rowHeightFactor();
+    // The skin's caption grows with the text: everything below it moves
+    // down by as much as it reaches over the panels' top.
+    const int32_t down = std::max(0, SkinTitleSize - PanelTop);
+    const auto by = [factor](int32_t value) { return static_cast<int32_t>(std::lround(value * factor)); };
+    const int32_t panelWidth = PanelWidth + extra;
+    // The rows grow higher by the factor; each row's text stands in the
+    // middle of its control's height.
+    const QString skinImage = QString::fromLatin1(SkinPanelImageName);
+    const auto spread = [&](TPanel* panel) {
+        for (QWidget* control : panel->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (control->objectName() == skinImage)
+                continue;
+            const QRect place = control->geometry();
+            if (qobject_cast<QLabel*>(control) != nullptr)
+                control->move(place.x(), by(place.y()));
+            else if (place.height() <= 2)   // the separating line
+                control->setGeometry(place.x(), by(place.y()), place.width() + extra, place.height());
+            else
+                control->setGeometry(place.x(), by(place.y()), place.width(), by(place.height()));
+        }
+        panel->setGeometry(panel->x(), PanelTop + down, panelWidth, by(panel->height()));
+    };
+    std::for_each(KeyboardPanel.begin(), KeyboardPanel.end(), spread);
+    std::for_each(MousePanel.begin(), MousePanel.end(), spread);
+    const auto besideOf = [](QLabel* label, const QWidget* control) {
+        label->move(label->x(), control->y() + (control->height() - label->height()) / 2);
+    };
+    // Where the rows grow, a hot key holds its text's line and its margins
+    // (the design's height holds the line alone).
+    const int32_t keyHeight =
+        factor > 1.0 ? std::max(by(HotKeyHeight), QFontMetrics(font()).height() + HotKeyTextMargins) : HotKeyHeight;
+    for (size_t i = 0; i < ShortcutFunctionCount; ++i) {
+        HotKeys[i]->setGeometry(keyX, HotKeys[i]->y(), keyWidth, keyHeight);
+        if (ShortcutFunctions[i].Line > 0)
+            besideOf(HotKeyLabels[i], HotKeys[i]);
+    }
+    for (size_t p = 0; p < MousePanelCount; ++p) {
+        for (size_t s = 0; s < MouseSlotCount; ++s) {
+            MouseBoxes[p][s]->move(boxX, MouseBoxes[p][s]->y());
+            besideOf(m_mouseLabels[p][s], MouseBoxes[p][s]);
+        }
+    }
+    // The buttons keep their gaps to one another and to the panel's right
+    // edge.
+    const int32_t closeX = panelWidth - (PanelWidth - ButtonRight) - buttonWidth;
+    const int32_t saveX = closeX - ButtonGap - buttonWidth;
+    for (size_t p = 0; p < KeyboardPanelCount; ++p) {
+        for (TzColorBtn* button : {DefaultButtons[p], CloseButtons[p]})
+            button->setGeometry(closeX, button->y(), buttonWidth, button->height());
+        SaveButtons[p]->setGeometry(saveX, SaveButtons[p]->y(), buttonWidth, SaveButtons[p]->height());
+    }
+    for (size_t b = 0; b < MouseButtons.size(); ++b) {
+        TzColorBtn* button = MouseButtons[b];
+        // default, close, save of each mouse panel
+        button->setGeometry(b % 3 == 2 ? saveX : closeX, button->y(), buttonWidth, button->height());
+    }
+    // The category column grows as high as the panels; each tree's title
+    // stands above it.
+    for (QWidget* control : {static_cast<QWidget*>(ElTree1), static_cast<QWidget*>(ElTree2),
+                             static_cast<QWidget*>(Splitter)})
+        control->setGeometry(control->x(), by(control->y()) + down, control->width(), by(control->height()));
+    for (const auto& [title, tree] : {std::pair{KeyboardTitle, ElTree1}, std::pair{MouseTitle, ElTree2}})
+        title->move(title->x(), std::min(by(title->y()) + down, tree->y() - title->height()));
+    setFixedSize(width() + extra, height() + by(PanelHeight) - PanelHeight + down);
+    rethemeColumnAndPanels();
+}
+
+void TKeyboard::rethemeColumnAndPanels()
+{
+    if (TVistaOptik* skin = SkinOf(this)) {
+        for (TElTree* tree : {ElTree1, ElTree2})
+            skin->ThemeTree(tree, false);
+        for (TPanel* panel : KeyboardPanel)
+            skin->ThemePanel(panel);
+        for (TPanel* panel : MousePanel)
+            skin->ThemePanel(panel);
+    }
+}
+
 void TKeyboard::widenMouseBoxes()
 {
-    int32_t needed = MouseBoxWidth;
+    const int32_t designed = MouseBoxes[0][0]->width();
+    int32_t needed = designed;
     for (const auto& boxes : MouseBoxes)
         for (TzComboBox* box : boxes)
             needed = std::max(needed, box->sizeHint().width());
-    const int32_t extra = needed - MouseBoxWidth;
+    const int32_t extra = needed - designed;
     if (extra <= 0)
         return;
     for (const auto& boxes : MouseBoxes)
@@ -309,7 +474,8 @@ void TKeyboard::widenMouseBoxes()
 
 void TKeyboard::widenCategoryTrees()
 {
-    int32_t needed = CategoryTreeWidth;
+    const int32_t designed = ElTree1->width();
+    int32_t needed = designed;
     for (TElTree* tree : {ElTree1, ElTree2}) {
         // A tree whose rows are higher than it has a scroll bar beside them
         // (at the largest text sizes).
@@ -319,7 +485,7 @@ void TKeyboard::widenCategoryTrees()
         needed = std::max(needed, tree->CaptionsWidth() + CategoryTextPadding + 2 * tree->frameWidth() +
                                       (scrolls ? tree->verticalScrollBar()->sizeHint().width() : 0));
     }
-    const int32_t extra = needed - CategoryTreeWidth;
+    const int32_t extra = needed - designed;
     if (extra <= 0)
         return;
     for (TElTree* tree : {ElTree1, ElTree2})
@@ -332,14 +498,7 @@ void TKeyboard::widenCategoryTrees()
     setFixedSize(width() + extra, height());
     // The skin's background is cut again for the trees' width and the
     // panels' new place.
-    if (TVistaOptik* skin = SkinOf(this)) {
-        for (TElTree* tree : {ElTree1, ElTree2})
-            skin->ThemeTree(tree, false);
-        for (TPanel* panel : KeyboardPanel)
-            skin->ThemePanel(panel);
-        for (TPanel* panel : MousePanel)
-            skin->ThemePanel(panel);
-    }
+    rethemeColumnAndPanels();
 }
 
 void TKeyboard::ElTree1ItemSelectedChange(TElTree* sender, TElTreeItem* item)

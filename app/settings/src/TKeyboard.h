@@ -196,6 +196,22 @@ public:
 private:
     void buildKeyboardPanel(size_t panel);
     void buildMousePanel(size_t panel);
+    // How much higher the rows must be for their texts in the form's font
+    // (1 where the design holds them): a row's text in its pitch, the hot
+    // keys', lists' and buttons' texts in their heights.
+    double rowHeightFactor() const;
+    // Every button of the panels.
+    std::vector<TzColorBtn*> allButtons() const;
+    // Where the design does not hold the texts: the hot keys stand right of
+    // the longest row text and are as wide as the widest key text, the mouse
+    // boxes right of the longest slot text, the buttons as wide as the
+    // longest caption; the rows grow higher by the factor, each text in the
+    // middle of its control; the panels, the category column and the form
+    // grow with them.
+    void fitToTexts();
+    // The skin's backgrounds of the category trees and the panels cut again
+    // at their places and sizes.
+    void rethemeColumnAndPanels();
     // Widens the category trees to their longest name; the panels and the
     // form move and grow along.
     void widenCategoryTrees();
@@ -208,6 +224,8 @@ private:
 
     // The hot keys of each keyboard panel in the order they were made.
     std::array<std::vector<TElHotKey*>, KeyboardPanelCount> m_panelHotKeys;
+    // The text before each mouse box, by panel and slot.
+    std::array<std::array<QLabel*, MouseSlotCount>, MousePanelCount> m_mouseLabels{};
     // Every label of the form, sized to its text once the skin gave the font.
     std::vector<QLabel*> m_labels;
     static bool s_actionRunning;

@@ -17,15 +17,26 @@
 
 #include <gmock/gmock.h>
 
+#include <QComboBox>
+
 #include <QFontMetrics>
 #include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace {
 
 using keyboardtest::KeyboardStage;
+
+// The text sizes the settings' slider offers.
+constexpr std::array<int32_t, 7> OfferedTextSizes{10, 12, 14, 16, 18, 20, 22};
 
 class KeyboardForm : public KeyboardStage
 {
@@ -42,6 +53,18 @@ protected:
                 shown.push_back(panel->objectName().toStdString());
         return shown;
     }
+    // The check, on a form made at each text size the settings offer; the
+    // stage's form is the process's one again afterwards.
+    void atEveryTextSize(const std::function<void(TKeyboard& form, int32_t points)>& check)
+    {
+        for (int32_t points : OfferedTextSizes) {
+            SCOPED_TRACE("text size " + std::to_string(points));
+            uitest::ProgramFontSize size(points);
+            TKeyboard form(nullptr);
+            check(form, points);
+        }
+        Keyboard = keyboard.get();
+    }
     QLabel* labelOf(const char* name) const
     {
         for (size_t i = 0; i < ShortcutFunctionCount; ++i)
@@ -56,10 +79,7 @@ protected:
 // right of the trees, inside the form.
 TEST_F(KeyboardForm, TheCategoryNamesAreWholeBesideThePanels)
 {
-    for (int32_t points : {10, 14, 22}) {
-        SCOPED_TRACE("text size " + std::to_string(points));
-        uitest::ProgramFontSize size(points);
-        TKeyboard form(nullptr);
+    atEveryTextSize([](TKeyboard& form, int32_t) {
         for (TElTree* tree : {form.ElTree1, form.ElTree2}) {
             SCOPED_TRACE(tree->objectName().toStdString());
             ASSERT_GT(tree->Items().RootCount(), 0);
@@ -80,8 +100,7 @@ TEST_F(KeyboardForm, TheCategoryNamesAreWholeBesideThePanels)
         }
         for (TPanel* panel : form.KeyboardPanel)
             EXPECT_LE(panel->geometry().right(), form.width()) << panel->objectName().toStdString();
-    }
-    Keyboard = keyboard.get();
+    });
 }
 
 // Every function a mouse panel's list offers shows whole in the list's
@@ -89,10 +108,7 @@ TEST_F(KeyboardForm, TheCategoryNamesAreWholeBesideThePanels)
 // stay inside their panels.
 TEST_F(KeyboardForm, TheMouseListsShowEveryFunctionWhole)
 {
-    for (int32_t points : {10, 14, 22}) {
-        SCOPED_TRACE("text size " + std::to_string(points));
-        uitest::ProgramFontSize size(points);
-        TKeyboard form(nullptr);
+    atEveryTextSize([](TKeyboard& form, int32_t) {
         for (size_t p = 0; p < MousePanelCount; ++p)
             for (TzComboBox* box : form.MouseBoxes[p]) {
                 SCOPED_TRACE(box->objectName().toStdString());
@@ -109,8 +125,7 @@ TEST_F(KeyboardForm, TheMouseListsShowEveryFunctionWhole)
                 EXPECT_TRUE(box->parentWidget()->rect().contains(box->geometry()));
             }
         EXPECT_LE(form.MousePanel[0]->geometry().right(), form.width());
-    }
-    Keyboard = keyboard.get();
+    });
 }
 
 // The skin's background is cut for every tree and panel at the size and
@@ -119,10 +134,7 @@ TEST_F(KeyboardForm, TheMouseListsShowEveryFunctionWhole)
 // did not meet the form's.
 TEST_F(KeyboardForm, TheSkinsBackgroundsFitTheWidenedTreesAndPanels)
 {
-    for (int32_t points : {10, 14, 22}) {
-        SCOPED_TRACE("text size " + std::to_string(points));
-        uitest::ProgramFontSize size(points);
-        TKeyboard form(nullptr);
+    atEveryTextSize([](TKeyboard& form, int32_t) {
         TVistaOptik* skin = SkinOf(&form);
         ASSERT_NE(skin, nullptr);
         for (TElTree* tree : {form.ElTree1, form.ElTree2}) {
@@ -143,8 +155,111 @@ TEST_F(KeyboardForm, TheSkinsBackgroundsFitTheWidenedTreesAndPanels)
             skin->ThemePanel(panel);
             EXPECT_TRUE(image->Picture() == cut) << "not cut at the panel's place";
         }
+    });
+}
+
+// Whether a control shows its text whole: a label's, a hot key's key text
+// and a button's caption as wide as its room and the text line as high; a
+// list's field as high as its text line (its entries' widths are the check
+// above's).
+std::optional<std::string> cutText(const QWidget* control)
+{
+    const QFontMetrics metrics(control->font());
+    int32_t needed = 0;
+    int32_t room = control->width();
+    if (const auto* label = qobject_cast<const QLabel*>(control)) {
+        needed = metrics.horizontalAdvance(label->text());
+        room = label->contentsRect().width();
+    } else if (const auto* key = dynamic_cast<const TElHotKey*>(control)) {
+        const QMargins margins = key->textMargins();
+        needed = metrics.horizontalAdvance(key->text());
+        // The line edit's own margin of 2 pixels at each side.
+        room = key->width() - margins.left() - margins.right() - 4;
+    } else if (const auto* button = dynamic_cast<const TzColorBtn*>(control)) {
+        needed = metrics.horizontalAdvance(QString::fromStdString(button->Caption()));
+    } else if (dynamic_cast<const TzComboBox*>(control) == nullptr) {
+        return std::nullopt;
     }
-    Keyboard = keyboard.get();
+    if (needed > room)
+        return "is cut at the side (" + std::to_string(needed) + " of " + std::to_string(room) + " px)";
+    if (control->height() < metrics.height())
+        return "is cut at the top or bottom (" + std::to_string(metrics.height()) + " of " +
+               std::to_string(control->height()) + " px)";
+    return std::nullopt;
+}
+
+std::string nameOf(const QWidget* control)
+{
+    if (const auto* key = dynamic_cast<const TElHotKey*>(control))
+        return "hot key " + key->Hint() + " \"" + key->text().toStdString() + "\"";
+    if (const auto* button = dynamic_cast<const TzColorBtn*>(control))
+        return button->objectName().toStdString() + " \"" + button->Caption() + "\"";
+    if (const auto* box = qobject_cast<const QComboBox*>(control))
+        return box->objectName().toStdString();
+    return uitest::ControlNameOf(control);
+}
+
+// One line per fault a person sees on the form with one panel shown: a
+// text cut in its control, a control out of the form, two controls on one
+// another (the skin's backgrounds and the separating lines aside).
+std::vector<std::string> layoutFaults(const TKeyboard& form, const TPanel* panel)
+{
+    std::vector<const QWidget*> controls;
+    const auto collect = [&controls](const QWidget* parent) {
+        for (const QWidget* control : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            if (!control->isHidden() && control->objectName() != QString::fromLatin1(SkinPanelImageName) &&
+                control->width() > 2 && control->height() > 2 && dynamic_cast<const TPanel*>(control) == nullptr)
+                controls.push_back(control);
+    };
+    collect(&form);
+    const size_t columnCount = controls.size();
+    collect(panel);
+    std::vector<std::string> faults;
+    std::vector<QRect> places;
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const QWidget* control = controls[i];
+        const QRect place = i < columnCount ? control->geometry() : control->geometry().translated(panel->pos());
+        if (const std::optional<std::string> cut = cutText(control))
+            faults.push_back(nameOf(control) + " " + *cut);
+        if (!form.rect().contains(place))
+            faults.push_back(nameOf(control) + " reaches out of the form");
+        if (i < columnCount && place.intersects(panel->geometry()))
+            faults.push_back(nameOf(control) + " lies under " + panel->objectName().toStdString());
+        for (size_t j = 0; j < i; ++j)
+            if (places[j].intersects(place))
+                faults.push_back(nameOf(controls[j]) + " and " + nameOf(control) + " overlap");
+        places.push_back(place);
+    }
+    return faults;
+}
+
+// Every text of the form is whole in its control and no control lies on
+// another, on every panel, at every text size the settings offer: rows
+// overlapped, "Strg+O" was cut and a label ran under its hot key at the
+// largest size. The form keeps its design where that holds its texts and
+// grows no larger than a 1920 x 1080 screen.
+TEST_F(KeyboardForm, EveryTextIsWholeAndNoControlCoversAnotherAtEveryTextSize)
+{
+    atEveryTextSize([](TKeyboard& form, int32_t points) {
+        std::vector<const TPanel*> panels(form.KeyboardPanel.begin(), form.KeyboardPanel.end());
+        panels.insert(panels.end(), form.MousePanel.begin(), form.MousePanel.end());
+        for (const TPanel* panel : panels) {
+            SCOPED_TRACE(panel->objectName().toStdString());
+            EXPECT_EQ(layoutFaults(form, panel), std::vector<std::string>{});
+        }
+        EXPECT_LE(form.width(), 1920);
+        EXPECT_LE(form.height(), 1080);
+        // Up to the default size the rows keep their places and heights;
+        // the hot keys widen for their longest key text alone.
+        if (points <= 14) {
+            EXPECT_EQ(form.height(), 584) << "grown at a text size its design holds";
+            const QRect key = form.FindHotKey("CENTER_WINDOW")->geometry();
+            EXPECT_EQ(key.topLeft(), QPoint(360, 19));
+            EXPECT_EQ(key.height(), 21);
+            EXPECT_EQ(form.DefaultButtons[0]->y(), 442);
+            EXPECT_EQ(form.DefaultButtons[0]->height(), 36);
+        }
+    });
 }
 
 TEST_F(KeyboardForm, BuiltWithItsTextsPlacesAndDefaults)

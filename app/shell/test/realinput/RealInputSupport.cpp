@@ -959,4 +959,15 @@ int LitPixels(const QImage& picture, const QRect& area)
     return lit;
 }
 
+int LightPixels(const QImage& screen, const QRect& area)
+{
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = screen.pixel(x, y);
+            count += (qRed(pixel) + qGreen(pixel) + qBlue(pixel)) / 3 > 200 ? 1 : 0;
+        }
+    return count;
+}
+
 } // namespace realinput

@@ -288,4 +288,7 @@ inline bool OverlayTextPixel(QRgb pixel)
 // unreadable tile (grey level above 60).
 int LitPixels(const QImage& picture, const QRect& area);
 
+// How many pixels of an area are near white (text on the skin).
+int LightPixels(const QImage& screen, const QRect& area);
+
 } // namespace realinput

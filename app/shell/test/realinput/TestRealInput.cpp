@@ -621,16 +621,6 @@ TEST_F(RealInput, ARightClickOnAnUnselectedTileSelectsItAndOpensTheNavigationWin
 
 } // namespace
 
-// How many pixels of an area are near white (text on the skin).
-int LightPixels(const QImage& screen, const QRect& area)
-{
-    int count = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            count += Grey(screen.pixel(x, y)) > 200 ? 1 : 0;
-    return count;
-}
-
 TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAndShowsTheMousePanel)
 {
     // "Tastaturbelegung", the sixth entry of the navigation window's

@@ -73,6 +73,25 @@ int IniNumber(const std::string& file, const std::string& section, const std::st
     return 0;
 }
 
+// The band brought in at the top edge until it shows all its tabs and the
+// button of that index.
+::testing::AssertionResult BandBroughtIn(const XDisplay& display, Input& input, ProgramRun& run, size_t button,
+                                         MenuBandPlaces& band)
+{
+    input.moveTo(TopEdge);
+    if (!run.waitForLog("TopBottomMove", WaitSeconds))
+        return ::testing::AssertionFailure() << "the top edge did not bring the band in";
+    if (WaitUntil(
+            [&] {
+                band = MenuBandOn(display.grab());
+                return band.Tabs.size() == BandTabCount && band.Buttons.size() > button;
+            },
+            WaitSeconds))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the band shows " << band.Tabs.size() << " tabs and "
+                                         << band.Buttons.size() << " buttons";
+}
+
 TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestTextSize)
 {
     ASSERT_TRUE(DesktopToolsInstalled());
@@ -85,16 +104,8 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
 
     // The band comes in at the top edge; its settings button opens the dialog.
-    input.moveTo(TopEdge);
-    ASSERT_TRUE(run.waitForLog("TopBottomMove", WaitSeconds));
     MenuBandPlaces band;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            band = MenuBandOn(display.grab());
-            return band.Tabs.size() == BandTabCount && band.Buttons.size() > SettingsButtonIndex;
-        },
-        WaitSeconds))
-        << "the band shows " << band.Tabs.size() << " tabs and " << band.Buttons.size() << " buttons";
+    ASSERT_TRUE(BandBroughtIn(display, input, run, SettingsButtonIndex, band));
     input.click(band.Buttons[SettingsButtonIndex]);
     std::optional<QRect> dialog;
     ASSERT_TRUE(WaitUntil([&] { return (dialog = input.windowTitled(SettingsTitle)).has_value(); }, WaitSeconds));
@@ -161,6 +172,92 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
     EXPECT_GT(grown->height(), dialog->height());
     EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*grown))
         << "settings dialog " << grown->x() << "," << grown->y() << " " << grown->width() << "x" << grown->height();
+}
+
+// The key form: the band's button after "Einstellungen" opens it; the hot
+// keys' themed colour; its height in its design.
+constexpr size_t KeyFormButtonIndex = 5;
+const std::string KeyFormTitle = "Tastaturbelegung";
+const QColor HotKeyColour(75, 147, 167);
+constexpr int KeyFormDesignHeight = 584;
+
+// The first hot key of a picture of the key form: the topmost run of the
+// hot keys' colour at least `least` pixels long nearest the form's right
+// edge (the category trees lie left), as wide as that run and as high as the
+// colour reaches down its right end; none without one.
+std::optional<QRect> FirstHotKey(const QImage& form, int least)
+{
+    for (int y = 0; y < form.height(); ++y) {
+        int run = 0;
+        for (int x = form.width() - 1; x >= 0; --x) {
+            run = form.pixelColor(x, y) == HotKeyColour ? run + 1 : 0;
+            if (run < least)
+                continue;
+            int left = x;
+            while (left > 0 && form.pixelColor(left - 1, y) == HotKeyColour)
+                --left;
+            const int right = x + run - 1;
+            int bottom = y;
+            while (bottom + 1 < form.height() && form.pixelColor(right, bottom + 1) == HotKeyColour)
+                ++bottom;
+            return QRect(QPoint(left, y), QPoint(right, bottom));
+        }
+    }
+    return std::nullopt;
+}
+
+// At the largest text size the key form, opened with a real click on the
+// band, has grown for its texts and stands whole on the screen; its first
+// row shows its key text whole inside the hot key (right-aligned, neither
+// top nor bottom cut) and its name ends before it.
+TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    Input input(display);
+    // The size chosen, not the one the program picks for the screen.
+    ProgramRun run(display,
+                   "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n[LayoutSettings]\r\nAutoAdjustZoom=0\r\n"
+                   "DefaultFontSize=" +
+                       std::to_string(LargestTextSize) + "\r\n",
+                   {});
+    ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
+
+    MenuBandPlaces band;
+    ASSERT_TRUE(BandBroughtIn(display, input, run, KeyFormButtonIndex, band));
+    input.click(band.Buttons[KeyFormButtonIndex]);
+    std::optional<QRect> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = input.windowTitled(KeyFormTitle)).has_value(); }, WaitSeconds))
+        << "no form \"" << KeyFormTitle << "\"";
+    // The form painted: its first hot key in the themed colour.
+    QImage form;
+    std::optional<QRect> key;
+    const bool painted = WaitUntil(
+        [&] {
+            shown = input.windowTitled(KeyFormTitle);
+            form = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
+            return shown.has_value() && (key = FirstHotKey(form, 100)).has_value();
+        },
+        WaitSeconds);
+    const std::string manager = WindowManagerOfRun();
+    SavePicture(form, "text-size-key-form" + (manager.empty() ? std::string() : "-" + manager));
+    ASSERT_TRUE(painted) << "no hot key shown on the form";
+    EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown))
+        << "key form " << shown->x() << "," << shown->y() << " " << shown->width() << "x" << shown->height();
+    EXPECT_GT(shown->height(), KeyFormDesignHeight) << "not grown for the largest text";
+
+    // The key text: drawn, in the right half, clear of the hot key's edges.
+    const QRect text = key->adjusted(1, 1, -1, -1);
+    EXPECT_GT(LightPixels(form, text), 10) << "no key text";
+    EXPECT_EQ(LightPixels(form, QRect(text.topLeft(), QSize(text.width() / 2, text.height()))), 0)
+        << "the key text is not right-aligned or runs out at the left";
+    for (const int y : {key->top(), key->bottom()})
+        EXPECT_EQ(LightPixels(form, QRect(key->left(), y, key->width(), 1)), 0)
+            << "the key text is cut at row " << y - key->top() << " of the hot key";
+    // The row's name ends before the hot key.
+    EXPECT_EQ(LightPixels(form, QRect(key->left() - 3, key->top(), 3, key->height())), 0)
+        << "the row's name runs under its hot key";
 }
 
 } // namespace textsizeinput
