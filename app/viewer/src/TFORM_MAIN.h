@@ -1240,7 +1240,7 @@ public:
     // Re-renders the image's current frame for its window (or sets the paint
     // adjustments), then burns in overlays, inverts and turns a re-rendered
     // bitmap as its first build did. A window drag's repaint hands its window
-    // over, and the image's window record takes it before the render.
+    // over: the window record, and "Manuell" when in use, take it first.
     void ApplyWindowToImage(int32_t series, int32_t image, const DraggedWindow* dragged = nullptr);
 
     // ---- the window as the annotations see it ---------------------------------
