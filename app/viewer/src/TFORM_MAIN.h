@@ -7,6 +7,7 @@
 
 #include "AnnotationViewer.h"
 #include "DeviceContext.h"
+#include "DraggedWindow.h"
 #include "GdiDrawing.h"
 #include "GdiTypes.h"
 #include "LeadBitmap.h"
@@ -81,7 +82,9 @@ public:
     // Repaints every tile (black where there is no image; the empty viewport
     // without a series). The paint flags go to the tile painter unchanged;
     // with repaint set each painted tile shows itself on screen at once.
-    void RepaintTiles(uint8_t paintFlags, bool repaint);
+    // During a window drag the drag hands its window over: the drag's target
+    // renders with it.
+    void RepaintTiles(uint8_t paintFlags, bool repaint, const DraggedWindow* dragged = nullptr);
 
     // ---- window, state table and tile grid -------------------------------
 
@@ -757,7 +760,8 @@ public:
     // picture itself is not painted), -2 the 216 x 216 drag picture of a
     // series. The last argument is accepted for the callers and has no
     // effect. Never throws; bad input paints nothing.
-    void ShowLeadREP(HDC dc, int32_t image, int32_t mode, int32_t unusedFlag = 0);
+    void ShowLeadREP(HDC dc, int32_t image, int32_t mode, int32_t unusedFlag = 0,
+                     const DraggedWindow* dragged = nullptr);
     // Paints the image into the picture of a floating window (mode -1 the
     // magnifier, -2 the drag picture) with the scout inset suppressed for the
     // paint and the scout-redraw flag set, then frames it: type 0 one pixel
@@ -810,6 +814,9 @@ public:
         // then left out.
         bool ScoutThumbnailDrawn = false;
         int32_t ScoutImage = -1;
+        // The window a window drag handed over for this tile's image; null
+        // when the paint is not the repaint of a drag on it.
+        const DraggedWindow* Dragged = nullptr;
         // The paint font selected into the surface (owned by the paint).
         HFONT Font = nullptr;
         int32_t LineWidth = 1;
@@ -824,7 +831,7 @@ public:
     };
 
     // The paint itself; ShowLeadREP runs it inside the error handlers.
-    void PaintTile(HDC dc, int32_t image, int32_t mode);
+    void PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWindow* dragged);
     // Steps of the paint (TFORM_MAIN_PaintGeometry.cpp,
     // TFORM_MAIN_PaintBitmap.cpp).
     // Resampled copy of the frame bitmap for pixels that are not square.
@@ -1220,11 +1227,12 @@ public:
     // One move of the window drag (tool 24).
     void MoveWindowDrag(TImage* tile, int32_t x, int32_t y);
     // One axis of a window drag, the action chosen for the direction by the
-    // settings (CWMoveRight ...).
+    // settings (CWMoveRight ...), applied to the window being dragged.
     enum class DragDirection { Right, Left, Down, Up };
-    void ApplyWindowDragStep(DragDirection direction, int32_t amount, int32_t image, int32_t series);
-    // Writes the window into the images it reaches and repaints their viewers.
-    void ApplyWindowToViewports(int32_t series, int32_t width, int32_t centre, bool onInset);
+    void ApplyWindowDragStep(DragDirection direction, int32_t amount, DraggedWindow& window);
+    // Writes the window into the images it reaches and repaints their viewers,
+    // handing the window to their paint.
+    void ApplyWindowToViewports(const DraggedWindow& window, bool onInset);
     // Writes centre and width into one image ("Manuell" unless a lookup-table
     // entry is current) and marks every frame for a rebuild.
     void WriteWindowToImage(int32_t series, int32_t image, int32_t width, int32_t centre);
@@ -1243,8 +1251,9 @@ public:
     bool UseBitmapWindow(int32_t series, int32_t image);
     // Re-renders the image's current frame for its window (or sets the paint
     // adjustments), then burns in overlays, inverts and turns a re-rendered
-    // bitmap as its first build did.
-    void ApplyWindowToImage(int32_t series, int32_t image);
+    // bitmap as its first build did. A window drag's repaint hands its window
+    // over: the window record, and "Manuell" when in use, take it first.
+    void ApplyWindowToImage(int32_t series, int32_t image, const DraggedWindow* dragged = nullptr);
 
     // ---- the window as the annotations see it ---------------------------------
     // (TFORM_MAIN_AnnotationViewer.cpp)

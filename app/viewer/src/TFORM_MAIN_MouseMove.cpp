@@ -370,7 +370,7 @@ void TFORM_MAIN::EndDragGesture(TImage* tile)
             if (const tagCW* cw = DataMan != nullptr && DataMan->IsImageLoaded(WindowDragSeries, WindowDragImage)
                                       ? DataMan->GetCWStruct(WindowDragSeries, WindowDragImage)
                                       : nullptr)
-                ApplyWindowToViewports(WindowDragSeries, cw->Width, cw->Centre, false);
+                ApplyWindowToViewports(DraggedWindow{WindowDragSeries, WindowDragImage, cw->Centre, cw->Width}, false);
             releaseDragCapture(tile);
         } else {
             const SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(SeriesSlot) : nullptr;
@@ -461,31 +461,40 @@ void TFORM_MAIN::MoveWindowDrag(TImage* tile, int32_t x, int32_t y)
     const int32_t widthReference = std::abs(int64_t(DragStartValue2)) <= widthRange ? widthRange : DragStartValue2;
     const float horizontal = windowSensitivity(centreReference, tile->width());
     const float vertical = windowSensitivity(widthReference, tile->height());
+    // The axis a move leaves alone keeps the window the image has now (the
+    // paint may have taken it from a lookup-table entry since the last move).
+    tagCW* cw = DataMan->GetCWStruct(series, image);
+    if (cw == nullptr)
+        return;
+    DraggedWindow window{series, image, cw->Centre, cw->Width};
     // Left and up scale the distance as right and down do.
     if (x > DragStartX)
-        ApplyWindowDragStep(DragDirection::Right, clampToInt32(int64_t(float(x - DragStartX) * horizontal)), image, series);
+        ApplyWindowDragStep(DragDirection::Right, clampToInt32(int64_t(float(x - DragStartX) * horizontal)), window);
     else if (x < DragStartX)
-        ApplyWindowDragStep(DragDirection::Left, clampToInt32(int64_t(float(DragStartX - x) * horizontal)), image, series);
+        ApplyWindowDragStep(DragDirection::Left, clampToInt32(int64_t(float(DragStartX - x) * horizontal)), window);
     if (y > DragStartY)
-        ApplyWindowDragStep(DragDirection::Down, clampToInt32(int64_t(float(y - DragStartY) * vertical)), image, series);
+        ApplyWindowDragStep(DragDirection::Down, clampToInt32(int64_t(float(y - DragStartY) * vertical)), window);
     else if (y < DragStartY)
-        ApplyWindowDragStep(DragDirection::Up, clampToInt32(int64_t(float(DragStartY - y) * vertical)), image, series);
+        ApplyWindowDragStep(DragDirection::Up, clampToInt32(int64_t(float(DragStartY - y) * vertical)), window);
 
     if (x == DragStartX && y == DragStartY)
         return;
-    const tagCW* cw = DataMan->GetCWStruct(series, image);
-    if (cw != nullptr)
-        ApplyWindowToViewports(series, cw->Width, cw->Centre, onInset);
+    // The target's window record takes the new window even when no viewer
+    // of the ones below shows it.
+    cw->Centre = window.Centre;
+    cw->Width = window.Width;
+    ApplyWindowToViewports(window, onInset);
 }
 
-void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, int32_t image, int32_t series)
+void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, DraggedWindow& window)
 {
     IViewerController* controller = ViewerController();
+    const int32_t series = window.Series;
+    const int32_t image = window.Image;
     if (controller == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return;
-    tagCW* cw = DataMan->GetCWStruct(series, image);
     const DataChange* change = DataMan->HasDataChange(series, image);
-    if (cw == nullptr || change == nullptr)
+    if (DataMan->GetCWStruct(series, image) == nullptr || change == nullptr)
         return;
     int32_t setting = 0;
     switch (direction) {
@@ -502,17 +511,17 @@ void TFORM_MAIN::ApplyWindowDragStep(DragDirection direction, int32_t amount, in
         change->Photometric.find("MONOCHROME1") != std::string::npos)
         step = -step;
     switch (action) {
-    case WindowDragAction::WidthUp: cw->Width = clampToInt32(int64_t(DragStartValue2) + step); break;
-    case WindowDragAction::WidthDown: cw->Width = clampToInt32(int64_t(DragStartValue2) - step); break;
-    case WindowDragAction::CentreUp: cw->Centre = clampToInt32(int64_t(DragStartValue1) + step); break;
-    case WindowDragAction::CentreDown: cw->Centre = clampToInt32(int64_t(DragStartValue1) - step); break;
+    case WindowDragAction::WidthUp: window.Width = clampToInt32(int64_t(DragStartValue2) + step); break;
+    case WindowDragAction::WidthDown: window.Width = clampToInt32(int64_t(DragStartValue2) - step); break;
+    case WindowDragAction::CentreUp: window.Centre = clampToInt32(int64_t(DragStartValue1) + step); break;
+    case WindowDragAction::CentreDown: window.Centre = clampToInt32(int64_t(DragStartValue1) - step); break;
     default: return;
     }
     if (greyscale) {
-        cw->Width = std::max(cw->Width, 1);
+        window.Width = std::max(window.Width, 1);
     } else {
-        cw->Centre = std::clamp(cw->Centre, -1000, 1000);
-        cw->Width = std::clamp(cw->Width, -1000, 1000);
+        window.Centre = std::clamp(window.Centre, -1000, 1000);
+        window.Width = std::clamp(window.Width, -1000, 1000);
     }
 }
 
@@ -533,9 +542,12 @@ void TFORM_MAIN::WriteWindowToImage(int32_t series, int32_t image, int32_t width
     ::SetImageWindowValues(series, image, width, centre);
 }
 
-void TFORM_MAIN::ApplyWindowToViewports(int32_t series, int32_t width, int32_t centre, bool onInset)
+void TFORM_MAIN::ApplyWindowToViewports(const DraggedWindow& window, bool onInset)
 {
     IViewerController* controller = ViewerController();
+    const int32_t series = window.Series;
+    const int32_t width = window.Width;
+    const int32_t centre = window.Centre;
     if (controller == nullptr || DataMan == nullptr)
         return;
     const SerieBilder* record = DataMan->HasSerieBilder(series);
@@ -552,7 +564,7 @@ void TFORM_MAIN::ApplyWindowToViewports(int32_t series, int32_t width, int32_t c
 
     if (!record->SyncScroll || !SyncCW || onInset) {
         if (!record->ShareChanges)
-            WriteWindowToImage(series, WindowDragImage, width, centre);
+            WriteWindowToImage(series, window.Image, width, centre);
         else
             writeSeries(series);
     } else {
@@ -583,7 +595,7 @@ void TFORM_MAIN::ApplyWindowToViewports(int32_t series, int32_t width, int32_t c
     const bool smooth = !WindowDrag;
     for (TFORM_MAIN* viewer : toRepaint) {
         viewer->Smooth = smooth;
-        viewer->RepaintTiles(0, true);
+        viewer->RepaintTiles(0, true, &window);
     }
 }
 

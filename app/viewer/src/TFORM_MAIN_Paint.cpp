@@ -184,12 +184,12 @@ void TFORM_MAIN::PaintFailedFrameScreen(TilePaint& paint)
 
 // ---- the paint ----------------------------------------------------------------------
 
-void TFORM_MAIN::ShowLeadREP(HDC dc, int32_t image, int32_t mode, int32_t)
+void TFORM_MAIN::ShowLeadREP(HDC dc, int32_t image, int32_t mode, int32_t, const DraggedWindow* dragged)
 {
     LastPaintOutcome = PaintOutcome::Nothing;
     // Nothing of a failed step reaches the caller; whatever the paint selected
     // into the surface is given back by its guards on the way out.
-    runGuarded("ShowLeadREP", [&] { PaintTile(dc, image, mode); });
+    runGuarded("ShowLeadREP", [&] { PaintTile(dc, image, mode, dragged); });
 }
 
 void TFORM_MAIN::PaintLateOverlays(TilePaint& paint)
@@ -200,7 +200,7 @@ void TFORM_MAIN::PaintLateOverlays(TilePaint& paint)
     PaintScoutLineRefresh(paint);
 }
 
-void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
+void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode, const DraggedWindow* dragged)
 {
     // 1. Start.
     if (dc == nullptr || !dc->IsValid() || DataMan == nullptr || Context.Scratch == nullptr ||
@@ -226,6 +226,7 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
     paint.Series = SeriesSlot;
     paint.Image = image;
     paint.Mode = mode;
+    paint.Dragged = dragged != nullptr && dragged->Targets(paint.Series, image) ? dragged : nullptr;
     paint.SubPixel = SubPixelGlaettung && !PrintViewport;
 
     // 4.
@@ -264,10 +265,11 @@ void TFORM_MAIN::PaintTile(HDC dc, int32_t image, int32_t mode)
     if (hasObject && paint.Bitmap != nullptr && !paint.Bitmap->IsAllocated() && !change->bInvalidFile)
         runGuarded("LoadImageFinal", [&] { LoadImageFinal(paint.Series, image, paint.Frame, false); });
 
-    // 8. Window changes make the cached picture stale.
+    // 8. Window changes make the cached picture stale. The flags stay the
+    // signal: they also reach the images and viewers a drag only marked.
     const tagFrameDataEx* frameData = DataMan->GetFrameData(paint.Series, image, paint.Frame);
     if (change->WindowChanged || (frameData != nullptr && frameData->FrameWindowChanged)) {
-        ApplyWindowToImage(paint.Series, image);
+        ApplyWindowToImage(paint.Series, image, paint.Dragged);
         FreePaintDC();
         // The bitmap built from the window is plain: a series shown
         // sharpened sharpens it again at step 18.

@@ -78,7 +78,7 @@ void setThumbColour(TElScrollBar* bar, COLORREF colour)
 
 // ---- painting ---------------------------------------------------------------
 
-void TFORM_MAIN::RepaintTiles(uint8_t paintFlags, bool repaint)
+void TFORM_MAIN::RepaintTiles(uint8_t paintFlags, bool repaint, const DraggedWindow* dragged)
 {
     if (SeriesSlot >= NO_SERIES_SLOT) {
         // Whatever the window showed is gone: a series loaded later into the
@@ -108,7 +108,7 @@ void TFORM_MAIN::RepaintTiles(uint8_t paintFlags, bool repaint)
         try {
             if (!tile->Picture().isNull()) {
                 DeviceContext canvas(&tile->Picture());
-                ShowLeadREP(&canvas, image, i, paintFlags);
+                ShowLeadREP(&canvas, image, i, paintFlags, dragged);
             }
         } catch (...) {
             // One failed tile must not keep the others from being painted.

@@ -13,6 +13,7 @@
 #include "WindowKinds.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -43,7 +44,7 @@ bool TFORM_MAIN::UseBitmapWindow(int32_t series, int32_t image)
     return !change->ColorImage && !(IsLookupTableWindow(change->CurrentVoiLut) && !change->WindowSelected);
 }
 
-void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image)
+void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image, const DraggedWindow* dragged)
 {
     if (Context.Imaging == nullptr || DataMan == nullptr || !DataMan->IsImageLoaded(series, image))
         return;
@@ -64,6 +65,18 @@ void TFORM_MAIN::ApplyWindowToImage(int32_t series, int32_t image)
     tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
     if (bitmap == nullptr || ctrl == nullptr || cw == nullptr || frameData == nullptr)
         return;
+    // A window drag's repaint renders its target with the window the drag
+    // handed over: the window record and the typed window "Manuell", when
+    // that is the entry in use, take it (a lookup-table entry keeps its own).
+    if (dragged != nullptr && dragged->Targets(series, image)) {
+        cw->Centre = dragged->Centre;
+        cw->Width = dragged->Width;
+        if (VoiLutParam* entry = change->CurrentVoiLut;
+            entry != nullptr && entry->Kind == VOI_KIND_WINDOW && std::strcmp(entry->Name, "Manuell") == 0) {
+            entry->Centre = dragged->Centre;
+            entry->Width = dragged->Width;
+        }
+    }
     L_SetPaintContrast(bitmap, 0);
     L_SetPaintIntensity(bitmap, 0);
     ctrl->Frame = frame;

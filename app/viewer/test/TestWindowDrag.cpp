@@ -248,6 +248,34 @@ TEST_F(WindowDrag, ASyntheticMoveFromAnotherViewerEndsTheDragThere)
     EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
 }
 
+// The drag hands its window to the repaint it causes: the target renders
+// with that window whatever the image's records hold, and the records take
+// it; a window handed over for another image leaves the tile to its records.
+TEST_F(WindowDrag, TheRepaintRendersTheWindowTheDragHandsOver)
+{
+    readSlices(2);
+    TFORM_MAIN* viewer = makeViewer();
+    // The records as a drag leaves them: "Manuell" current, every frame marked.
+    const auto paintWith = [&](int32_t width, int32_t centre, const DraggedWindow* handed) {
+        viewer->WriteWindowToImage(Slot, 1, width, centre);
+        viewer->RepaintTiles(0, true, handed);
+        return tilePicture(viewer);
+    };
+    const QImage narrow = paintWith(100, 300, nullptr);
+    const QImage stored = paintWith(400, 40, nullptr);
+    ASSERT_NE(narrow, stored) << "the two windows give the same grey values";
+
+    const DraggedWindow handed{Slot, 1, 300, 100};
+    EXPECT_EQ(paintWith(400, 40, &handed), narrow) << "the repaint did not show the window the drag handed over";
+    EXPECT_EQ(window(1), std::make_pair(300, 100));
+    ASSERT_NE(change(1).CurrentVoiLut, nullptr);
+    EXPECT_EQ(change(1).CurrentVoiLut->Centre, 300);
+
+    const DraggedWindow elsewhere{Slot, 2, 300, 100};
+    EXPECT_EQ(paintWith(400, 40, &elsewhere), stored);
+    EXPECT_EQ(window(1), std::make_pair(40, 400));
+}
+
 // The four keys over the actions: 5 width up, 6 width down, 7 centre up,
 // 8 centre down, anything else nothing; MONOCHROME1 turns the centre round;
 // a colour image stops at -1000 and 1000, a greyscale width at 1.
@@ -283,12 +311,11 @@ TEST_F(WindowDrag, EachKeyAppliesItsAction)
                                   c.action};
         change(1).Photometric = c.monochrome1 ? "MONOCHROME1" : "MONOCHROME2";
         change(1).ColorImage = c.colour;
-        store.GetCWStruct(Slot, 1)->Centre = 40;
-        store.GetCWStruct(Slot, 1)->Width = 400;
         viewer->DragStartValue1 = 40;
         viewer->DragStartValue2 = 400;
-        viewer->ApplyWindowDragStep(c.direction, c.amount, 1, Slot);
-        EXPECT_EQ(window(1), c.result);
+        DraggedWindow dragged{Slot, 1, 40, 400};
+        viewer->ApplyWindowDragStep(c.direction, c.amount, dragged);
+        EXPECT_EQ(std::make_pair(dragged.Centre, dragged.Width), c.result);
     }
     change(1).ColorImage = false;
 }
