@@ -59,30 +59,30 @@ public:
     int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
                            bool restoreWindow) override
     {
-        return form().BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
+        return form().Loader->BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
     }
     HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) override
     {
-        return form().getFrameDO(series, image, frame, fromArchive);
+        return form().Loader->getFrameDO(series, image, frame, fromArchive);
     }
     HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) override
     {
-        return form().FindDecodedObject(fileName, share);
+        return form().Loader->FindDecodedObject(fileName, share);
     }
     bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
                                    BITMAPHANDLE* destination) override
     {
         return form().CopyIdenticalDecodedImage(fileName, series, image, frame, destination);
     }
-    void FreeCachedDicomObjects() override { form().FreeCachedDicomObjects(); }
+    void FreeCachedDicomObjects() override { form().Loader->FreeCachedDicomObjects(); }
     void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
                           TQVString& text) override
     {
-        form().AppendFrameRange(series, image, frame, fileName, text);
+        form().Loader->AppendFrameRange(series, image, frame, fileName, text);
     }
     void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text) override
     {
-        form().AppendExpectedSize(series, image, fileName, text);
+        form().Loader->AppendExpectedSize(series, image, fileName, text);
     }
     void PrefetchAround(int32_t series, int32_t image) override { form().PrefetchAround(series, image); }
 
