@@ -89,8 +89,8 @@ inline std::unique_ptr<TNEWDATAFORM> MakeBenchControllerForm(TDataMan& store)
 {
     DataMan = &store;
     auto form = std::make_unique<TNEWDATAFORM>();
-    form->FindDecodedObjectCall = [](const TQVString&, bool) -> HGLOBAL { return nullptr; };
-    form->FindPresentationStatesCall = [](TElTreeItem*, const TQVString&, const TQVString&) {
+    form->Loader->FindDecodedObjectCall = [](const TQVString&, bool) -> HGLOBAL { return nullptr; };
+    form->Loader->Calls.FindPresentationStates = [](TElTreeItem*, const TQVString&, const TQVString&) {
         return std::vector<IQVDataset*>{};
     };
     form->ProcessMessagesCall = [] {};

@@ -90,7 +90,7 @@ struct CineWorld
         store.AllocSeries(Slot, SliceCount);
         store.GetSerieBilder(Slot)->ImageCount = SliceCount;
         for (int32_t i = 1; i <= SliceCount; ++i) {
-            if (form->BildInSpeicher(paths[static_cast<size_t>(i) - 1], false, Slot, i, false) != 0)
+            if (form->Loader->BildInSpeicher(paths[static_cast<size_t>(i) - 1], false, Slot, i, false) != 0)
                 return false;
             DataChange* change = store.HasDataChange(Slot, i);
             change->RowSpacing = 0.7f;

@@ -95,7 +95,7 @@ struct DragWorld
         store.AllocSeries(0, count);
         store.GetSerieBilder(0)->ImageCount = count;
         for (int32_t n = 1; n <= count; ++n)
-            if (form->BildInSpeicher(paths[size_t(n - 1)], false, 0, n, false) != 0)
+            if (form->Loader->BildInSpeicher(paths[size_t(n - 1)], false, 0, n, false) != 0)
                 return false;
         store.GetSerieBilder(0)->ShareChanges = wholeSeries;
         const int32_t side = code == 1 ? TileSize + 40 : 2 * TileSize + 40;

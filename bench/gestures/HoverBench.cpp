@@ -52,7 +52,7 @@ struct HoverWorld
         frame->show();
         store.AllocSeries(0, 1);
         store.GetSerieBilder(0)->ImageCount = 1;
-        loaded = form->BildInSpeicher(path, false, 0, 1, false) == 0;
+        loaded = form->Loader->BildInSpeicher(path, false, 0, 1, false) == 0;
         viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, TileSize + 40, TileSize + 40, 1,
                                 0); // owned by the frame
         viewer->OrientationLabelsOn = false;

@@ -102,7 +102,7 @@ struct PaintWorld
             store.UnloadSeries(Slot);
         store.AllocSeries(Slot, 1);
         store.GetSerieBilder(Slot)->ImageCount = 1;
-        return form->BildInSpeicher(path, false, Slot, 1, false) == 0;
+        return form->Loader->BildInSpeicher(path, false, Slot, 1, false) == 0;
     }
 
     bool paint()

@@ -99,7 +99,7 @@ public:
 
         DataMan = &store;
         form = std::make_unique<TNEWDATAFORM>();
-        form->FindPresentationStatesCall = [](TElTreeItem*, const TQVString&, const TQVString&) {
+        form->Loader->Calls.FindPresentationStates = [](TElTreeItem*, const TQVString&, const TQVString&) {
             return std::vector<IQVDataset*>{};
         };
         form->ProcessMessagesCall = [] {};

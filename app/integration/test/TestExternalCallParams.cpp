@@ -68,7 +68,7 @@ protected:
         if (loadImage) {
             std::filesystem::create_directories(folder.file("in"));
             std::filesystem::copy_file(ctSmall, image, std::filesystem::copy_options::overwrite_existing);
-            ASSERT_EQ(0, form->BildInSpeicher(image, false, slot, 1, false));
+            ASSERT_EQ(0, form->Loader->BildInSpeicher(image, false, slot, 1, false));
         }
         auto row = std::make_unique<QVDicomDataset>();
         rowvalues::Put(row.get(), 0x0010, 0x0020, patientId);

@@ -131,7 +131,7 @@ protected:
             if (ctstudy::DemoSeriesOfFile(n) != demoSeries)
                 continue;
             const std::string path = folder.path() + "/demo/" + ctstudy::DemoFileName(n);
-            ASSERT_EQ(form->BildInSpeicher(path, false, Source, ++k, false), 0) << path;
+            ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Source, ++k, false), 0) << path;
             form->AddScanlineInfoToStruct(Source, k);
         }
         ASSERT_EQ(k, ctstudy::DemoSlicesPerSeries);

@@ -72,7 +72,7 @@ protected:
     MprForm()
     {
         LoadOnlyFirstImage = false;
-        form->FindDecodedObjectCall = nullptr;
+        form->Loader->FindDecodedObjectCall = nullptr;
         form->OnSeriesReleasedCall = [](TItemData*) {};
         form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
         form->NavigatorTreeCall = [this] { return &tree; };

@@ -86,7 +86,7 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
         if (ctstudy::DemoSeriesOfFile(n) != LayoutShotAxialSeries)
             continue;
         const std::string path = folder.path() + "/demo/" + ctstudy::DemoFileName(n);
-        ASSERT_EQ(form->BildInSpeicher(path, false, mprtest::Source, ++k, false), 0) << path;
+        ASSERT_EQ(form->Loader->BildInSpeicher(path, false, mprtest::Source, ++k, false), 0) << path;
         form->AddScanlineInfoToStruct(mprtest::Source, k);
     }
     ASSERT_EQ(k, ctstudy::DemoSlicesPerSeries);

@@ -831,7 +831,7 @@ TEST_F(MprEngine, TheDispatcherLogsAndSwallowsWhatEscapes)
             return nullptr;
         };
         // The loader finds no pixels and reports the image as not loadable.
-        EXPECT_EQ(form->BildInSpeicher("", false, 4, 1, false), -1);
+        EXPECT_EQ(form->Loader->BildInSpeicher("", false, 4, 1, false), -1);
         EXPECT_EQ(log.count(c.line), 1u) << log.text();
     }
 }

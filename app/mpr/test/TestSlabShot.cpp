@@ -71,7 +71,7 @@ TEST_F(SlabShotChild, DISABLED_MaximumOfTheLungSeries)
         if (ctstudy::DemoSeriesOfFile(n) != 3)
             continue;
         const std::string path = folder.path() + "/demo/" + ctstudy::DemoFileName(n);
-        ASSERT_EQ(form->BildInSpeicher(path, false, LungSlot, ++k, false), 0) << path;
+        ASSERT_EQ(form->Loader->BildInSpeicher(path, false, LungSlot, ++k, false), 0) << path;
     }
     ASSERT_EQ(k, ctstudy::DemoSlicesPerSeries);
 

@@ -96,7 +96,7 @@ protected:
             const std::string path = folder.file("p" + std::to_string(slot) + "-" + std::to_string(k) + ".dcm");
             std::string error;
             ASSERT_TRUE(ctstudy::WriteCtSliceFile(path, slice, error)) << error;
-            ASSERT_EQ(form->BildInSpeicher(path, false, slot, k, false), 0) << path;
+            ASSERT_EQ(form->Loader->BildInSpeicher(path, false, slot, k, false), 0) << path;
             form->SetImageWindowValues(slot, k, 400, 40);
         }
     }

@@ -140,7 +140,7 @@ protected:
     {
         ASSERT_TRUE(useRealLibrary());
         allocate(0, 1);
-        ASSERT_EQ(form->BildInSpeicher(CtSmall(), false, 0, 1, false), 0);
+        ASSERT_EQ(form->Loader->BildInSpeicher(CtSmall(), false, 0, 1, false), 0);
     }
     std::string spoolFile(const std::string& name) const { return spoolFolder.path() + "/" + name; }
 

@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(devodirtest::SetupPydicomFile(file));
         ASSERT_TRUE(useRealLibrary());
         allocate(0, 1);
-        ASSERT_EQ(form->BildInSpeicher(file.string(), false, 0, 1, false), 0);
+        ASSERT_EQ(form->Loader->BildInSpeicher(file.string(), false, 0, 1, false), 0);
         printer->show();
         printer->rbVorPor->setChecked(true);
         printer->zcComboBox3->SetItemIndex(printer->zcComboBox3->IndexOf("Orientierung  1 x 1"));
@@ -143,8 +143,8 @@ TEST_F(PrintPageRealImage, DISABLED_ShotChildTwoPagesWithAGridOfTwoImages)
     ASSERT_TRUE(useRealLibrary());
     allocate(0, 1);
     allocate(2, 1);
-    ASSERT_EQ(form->BildInSpeicher(devodirtest::pydicomFile("CT_small.dcm").string(), false, 0, 1, false), 0);
-    ASSERT_EQ(form->BildInSpeicher(devodirtest::pydicomFile("MR_small.dcm").string(), false, 2, 1, false), 0);
+    ASSERT_EQ(form->Loader->BildInSpeicher(devodirtest::pydicomFile("CT_small.dcm").string(), false, 0, 1, false), 0);
+    ASSERT_EQ(form->Loader->BildInSpeicher(devodirtest::pydicomFile("MR_small.dcm").string(), false, 2, 1, false), 0);
 
     printer->move(PrintShotPlace);
     printer->show();

@@ -53,7 +53,7 @@ class ServerStudy : private uitest::ProgramSkin, public worklisttest::WorklistSe
         VPCTMR = 3;
         // The opening itself: the real load handler.
         form->ListLoadCall = nullptr;
-        form->ArchiveWaitLimitMs = 10000;
+        form->Loader->ArchiveWaitLimitMs = 10000;
         form->PrintPageViewersCall = [](bool) { return std::vector<TFORM_MAIN*>{}; };
         form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
         form->OnSeriesReleasedCall = [](TItemData*) {};

@@ -185,7 +185,7 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
         DataMan->GetDATA(targetSeries, t)->SetName(name);
 
         const bool archive = fromArchive(*this, *sourceRecord, name);
-        GuardedCall("BildInSpeicher", [&] { BildInSpeicher(name, archive, targetSeries, t, restoreWindow); });
+        GuardedCall("BildInSpeicher", [&] { Loader->BildInSpeicher(name, archive, targetSeries, t, restoreWindow); });
         GuardedCall("AddScanlineInfoToStruct", [&] { AddScanlineInfoToStruct(targetSeries, t); });
         GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(targetSeries, t, false); });
         GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(targetSeries, t, true); });

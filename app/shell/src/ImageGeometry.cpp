@@ -1,6 +1,6 @@
 // Where an image lies in the patient (from its object or from the archive's
-// image row), the small orientation operations of image reading, the choice
-// of the scout image of a series, and the image checks the loaders share.
+// image row), the choice of the scout image of a series, and the image
+// checks the loaders share.
 
 #include "TNEWDATAFORM.h"
 
@@ -163,65 +163,6 @@ void TNEWDATAFORM::AddScanlineInfoToStruct(int32_t series, int32_t image)
     change->ScanHeaderValue = header->PlaneCode;
     if (SyncImagePositionPatient)
         ResetSliceValue(series, image);
-}
-
-float TNEWDATAFORM::ParsePixelSpacing(const TQVString& text)
-{
-    const size_t begin = text.find_first_not_of(" \t\r\n");
-    if (begin == std::string::npos)
-        return 0.0f;
-    const TQVString trimmed = text.substr(begin, text.find_last_not_of(" \t\r\n") - begin + 1);
-    size_t end = trimmed.size();
-    for (size_t p = 0; p + 1 < trimmed.size(); ++p) {
-        const char c = trimmed[p];
-        if (c == '\\' || c == '/' || c == ' ') {
-            end = p;
-            break;
-        }
-    }
-    const TQVString value = CommaToDot(TQVString(trimmed.substr(0, end)));
-    bool rangeError = false;
-    const double number = qvnum::strtodC(value.c_str(), rangeError);
-    return rangeError ? 0.0f : static_cast<float>(number);
-}
-
-void TNEWDATAFORM::RotateImageOrientation(int32_t series, int32_t image, int32_t degrees, bool mirror)
-{
-    if (DataMan == nullptr)
-        return;
-    DataChange* change = DataMan->HasDataChange(series, image);
-    if (change == nullptr)
-        return;
-    int16_t* s = change->Orientation;   // slots 1..8
-    const int16_t old[9] = {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]};
-    // The old slot that moves into slot 1..8.
-    static constexpr int Turn90[9] = {0, 7, 8, 1, 2, 3, 4, 5, 6};
-    static constexpr int Turn180[9] = {0, 5, 6, 7, 8, 1, 2, 3, 4};
-    static constexpr int Turn270[9] = {0, 3, 4, 5, 6, 7, 8, 1, 2};
-    const int* order = nullptr;
-    bool quarterTurn = false;
-    if (degrees == 90 || degrees == -270) {
-        order = Turn90;
-        quarterTurn = true;
-    } else if (degrees == 180 || degrees == -180) {
-        order = Turn180;
-    } else if (degrees == 270 || degrees == -90) {
-        order = Turn270;
-        quarterTurn = true;
-    }
-    if (order != nullptr)
-        for (int slot = 1; slot <= 8; ++slot)
-            s[slot] = old[order[slot]];
-    if (mirror) {
-        static constexpr int Mirror[9] = {0, 7, 6, 5, 4, 3, 2, 1, 8};
-        const int16_t turned[9] = {s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8]};
-        for (int slot = 1; slot <= 8; ++slot)
-            s[slot] = turned[Mirror[slot]];
-    }
-    if (quarterTurn) {
-        tagData* header = DataMan->GetDataStruct(series, image);
-        std::swap(header->DisplayWidth, header->DisplayHeight);
-    }
 }
 
 void TNEWDATAFORM::ChooseScoutImage(int32_t series, int32_t companion)

@@ -163,7 +163,7 @@ void CopyArchiveRows(TNEWDATAFORM& form, TItemData& data, DocumentCopy& copy)
             continue;
         HGLOBAL answer = nullptr;
         const imagereading::WaitEnd end = imagereading::AwaitArchiveAnswer(
-            *server, reference, form.ArchiveWaitLimitMs, [&form] { itemopen::ProcessMessages(form); }, answer);
+            *server, reference, form.Loader->ArchiveWaitLimitMs, [&form] { itemopen::ProcessMessages(form); }, answer);
         if (end == imagereading::WaitEnd::TimedOut) {
             QV_LOG(QV_LOG_WARN, "ImageLoadHandler: no answer of the archive for " << reference << ", row skipped");
             continue;

@@ -153,7 +153,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
         FetchStudyPresentationStates(first);
 
     StudyBusyCursor cursor(*this);
-    clearHDOCache();
+    Loader->clearHDOCache();
     itemopen::PreQueryStudyImages(*this, item);
 
     if (IsMammoItem(study)) {

@@ -148,10 +148,10 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
     struct ReadAheadInUse {
         TNEWDATAFORM& Form;
         FileReadAhead* Outer;
-        ~ReadAheadInUse() { Form.SeriesReadAhead = Outer; }
-    } inUse{form, form.SeriesReadAhead};
+        ~ReadAheadInUse() { Form.Loader->SeriesReadAhead = Outer; }
+    } inUse{form, form.Loader->SeriesReadAhead};
     if (readAhead != nullptr)
-        form.SeriesReadAhead = readAhead.get();
+        form.Loader->SeriesReadAhead = readAhead.get();
 
     for (int32_t i = load.next; i < end && !StopFlag; ++i) {
         load.next = i + 1;
@@ -173,7 +173,7 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
                 form.ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
             });
         if ((loadAll || i == 0) && !navigator) {
-            GuardedCall("BildInSpeicher", [&] { form.BildInSpeicher(name, false, series, image, true); });
+            GuardedCall("BildInSpeicher", [&] { form.Loader->BildInSpeicher(name, false, series, image, true); });
             GuardedCall("AddScanlineInfoToStruct", [&] { form.AddScanlineInfoToStruct(series, image); });
             GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, false); });
             GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, true); });
@@ -377,7 +377,7 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
             if (change == nullptr || change->Requested || names[static_cast<size_t>(i)].empty())
                 continue;
             TQVString text;
-            AppendExpectedSize(series, i + 1, names[static_cast<size_t>(i)], text);
+            Loader->AppendExpectedSize(series, i + 1, names[static_cast<size_t>(i)], text);
             server->controlConnection->addFile(text);
             change->Requested = true;
         }

@@ -193,7 +193,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
 
     itemopen::ShowLoadOverlay(*this, -1);
     itemopen::SetBusyCursor(*this, true);
-    CheckIfWeCanCache(item);
+    Loader->CheckIfWeCanCache(item);
     ClearAllViewports();
     ReadMammoViews(item);
     MammographyMode = mode;

@@ -39,7 +39,7 @@ int32_t MprControllerOfForm::CompanionSlotOffset()
 int32_t MprControllerOfForm::BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series,
                                             int32_t image, bool restoreWindow)
 {
-    return m_form.BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
+    return m_form.Loader->BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
 }
 
 void MprControllerOfForm::AddScanlineInfoToStruct(int32_t series, int32_t image)

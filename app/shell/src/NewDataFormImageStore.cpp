@@ -1,13 +1,10 @@
 // The controller form's operations that go with the image store: slot and
-// image guards, releasing series, the decoded-object cache, the default
-// text size, the display forms of dates and times, forgetting a deleted
-// tree item, the importer's thumbnail of slot 0, the magnification check of
-// a mammogram and the choice of an image's first window.
+// image guards, releasing series, the default text size, the display forms
+// of dates and times, forgetting a deleted tree item, the importer's
+// thumbnail of slot 0 and the magnification check of a mammogram.
 
 #include "TNEWDATAFORM.h"
 
-#include "CapitalizeText.h"
-#include "DecodedObjectCache.h"
 #include "DefaultTextSize.h"
 #include "DicomDisplayFormats.h"
 #include "ImageStoreState.h"
@@ -129,66 +126,6 @@ void TNEWDATAFORM::RemoveLoadedImage(int32_t series, int32_t image)
 
 void TNEWDATAFORM::BeforeSeriesLoad(TElTreeItem*) {}
 
-TQVString TNEWDATAFORM::Capitalize(const TQVString& text)
-{
-    return CapitalizeText(text);
-}
-
-// ------------------------------------------------------------------ cache
-
-namespace {
-
-DecodedObjectCache* cacheOf(std::shared_ptr<DecodedObjectCache>& cache, const char* operation)
-{
-    if (!cache) {
-        TDataMan* dataMan = store(operation);
-        if (dataMan == nullptr)
-            return nullptr;
-        cache = std::make_shared<DecodedObjectCache>(*dataMan);
-        cache->CacheMammos = [] { return ::CacheMammos; };
-    }
-    return cache.get();
-}
-
-} // namespace
-
-void TNEWDATAFORM::CheckIfWeCanCache(TElTreeItem*)
-{
-    DecodedObjectCache* cache = cacheOf(HDOCache, "CheckIfWeCanCache");
-    if (cache == nullptr)
-        return;
-    cache->CheckIfWeCanCache(ViewerSeriesSlotsCall ? ViewerSeriesSlotsCall(true) : ::ViewerSeriesSlots(true));
-}
-
-void TNEWDATAFORM::addtoHDOCache(const TQVString& fileName, HGLOBAL handle, int32_t image, int32_t series)
-{
-    if (DecodedObjectCache* cache = cacheOf(HDOCache, "addtoHDOCache"))
-        cache->addtoHDOCache(fileName, handle, image, series);
-}
-
-HGLOBAL TNEWDATAFORM::getHDOfromCache(const TQVString& fileName, bool erase)
-{
-    DecodedObjectCache* cache = cacheOf(HDOCache, "getHDOfromCache");
-    return cache != nullptr ? cache->getHDOfromCache(fileName, erase) : nullptr;
-}
-
-void TNEWDATAFORM::clearHDOCache()
-{
-    if (DecodedObjectCache* cache = cacheOf(HDOCache, "clearHDOCache"))
-        cache->clearHDOCache();
-}
-
-HGLOBAL TNEWDATAFORM::cloneHDO(HGLOBAL handle)
-{
-    return DecodedObjectCache::cloneHDO(handle);
-}
-
-void TNEWDATAFORM::FreeCachedDicomObjects()
-{
-    if (TDataMan* dataMan = store("FreeCachedDicomObjects"))
-        ::FreeCachedDicomObjects(*dataMan, KeepOffisDatasetinMemory, KeepOffisImageinMemory);
-}
-
 // ------------------------------------------------------------ text size
 
 void TNEWDATAFORM::SetDefaultTextSize()
@@ -239,21 +176,6 @@ bool TNEWDATAFORM::IsMammoMagnification(HGLOBAL object, TElTreeItem*)
 TQVString TNEWDATAFORM::DumpObjectText(HGLOBAL object)
 {
     return ::DumpObjectText(object);
-}
-
-void TNEWDATAFORM::SelectInitialWindow(int32_t series, int32_t image)
-{
-    ::SelectInitialWindow(DataMan, series, image);
-}
-
-void TNEWDATAFORM::SelectWindowLikeFirstImage(int32_t series, int32_t image)
-{
-    ::SelectWindowLikeFirstImage(DataMan, series, image);
-}
-
-void TNEWDATAFORM::SwapToshibaPixelData(int32_t series, int32_t image)
-{
-    ::SwapToshibaPixelData(DataMan, ImagingEntries, series, image);
 }
 
 void TNEWDATAFORM::SwapBytePairs(uint8_t* block, size_t length)

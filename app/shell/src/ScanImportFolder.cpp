@@ -190,7 +190,7 @@ bool FirstScannedImage::Offer(const TQVString& file)
         ~Opening() { ItemOpening = Outer; }
     } opening;
     DataMan->HasSerieBilder(slot)->ImageCount = 1;
-    GuardedCall("BildInSpeicher", [&] { m_form.BildInSpeicher(file, false, slot, 1, true); });
+    GuardedCall("BildInSpeicher", [&] { m_form.Loader->BildInSpeicher(file, false, slot, 1, true); });
     const HGLOBAL object = DataMan->PeekHDO(slot, 1);
     const tagData* data = IsRealHdo(object) ? DataMan->GetDataStruct(slot, 1) : nullptr;
     if (data == nullptr || data->DisplayWidth <= 0 || data->DisplayHeight <= 0) {

@@ -294,7 +294,7 @@ Fetch fetchFile(TNEWDATAFORM& form, QVIODServer& server, const TQVString& refere
     Fetch result;
     if (fromArchive) {
         const TQVString request = partial ? reference + PartialRequestSuffix : reference;
-        result.end = awaitArchiveFile(server, request, form.ArchiveWaitLimitMs,
+        result.end = awaitArchiveFile(server, request, form.Loader->ArchiveWaitLimitMs,
                                       form.ProcessMessagesCall ? form.ProcessMessagesCall : [] {
                                           if (Application != nullptr)
                                               Application->ProcessMessages();

@@ -20,6 +20,7 @@
 #include "QVIconImporter.h"
 #include "QVLastError.h"
 #include "QVLog.h"
+#include "ReconstructImage.h"
 #include "ServerGlobals.h"
 #include "SettingsGlobals.h"
 #include "StartUpCalls.h"
@@ -30,6 +31,7 @@
 #include "TDevodirHint.h"
 #include "TFORM_MAIN.h"
 #include "ViewerCalls.h"
+#include "ViewerSeriesSlots.h"
 #include "WinWidgetWindow.h"
 #include "WinWindows.h"
 
@@ -53,6 +55,29 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     OnShow = [this] { FormShow(); };
     EndProcess = [](int exitCode) { ::_exit(exitCode); };
     fillCalls();
+    Loader = std::make_unique<SeriesLoader>(
+        DataMan, ImagingEntries,
+        SeriesLoadingSettings{AllowCloneHDO, ConvertLittleEndian, PatientNameToTitle, UseFieldOfView,
+                              SwapToshibaBigEndian, UseMammoRotation, LoadOnlyFirstImage, CacheMammos,
+                              KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize},
+        SeriesLoaderCalls{
+            [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
+            [this] {
+                if (ProcessMessagesCall)
+                    ProcessMessagesCall();
+                else if (Application != nullptr)
+                    Application->ProcessMessages();
+            },
+            [this](bool visibleOnly) {
+                return ViewerSeriesSlotsCall ? ViewerSeriesSlotsCall(visibleOnly) : ::ViewerSeriesSlots(visibleOnly);
+            },
+            [](int32_t series, int32_t image) { ::ReconstructImage(series, image); },
+            [this](TElTreeItem* item, const TQVString& studyInstanceUid, const TQVString& sopInstanceUid) {
+                return FindPresentationStates(item, studyInstanceUid, sopInstanceUid);
+            },
+            [this](IQVDataset* dataset, int32_t series, int32_t image, int32_t frame) {
+                ApplyPresentationState(dataset, series, image, frame);
+            }});
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };

@@ -15,6 +15,7 @@
 #include "ImagingEntries.h"
 #include "ItemOpenCalls.h"
 #include "SeriesImageRow.h"
+#include "SeriesLoader.h"
 #include "StatusMarkCalls.h"
 #include "TForm.h"
 #include "TQVString.h"
@@ -208,21 +209,9 @@ public:
     void RemoveLoadedImage(int32_t series, int32_t image);
     // Called with a series' tree item just before the series is loaded.
     void BeforeSeriesLoad(class TElTreeItem* item);
-    // The first character upper case, the rest lower case.
-    TQVString Capitalize(const TQVString& text);
     // Clears the requested flag of every image of the series shown in a
     // viewer window.
     void ClearShownRequestFlags();
-
-    // The decoded-object cache (made on first use). A handle is an HGLOBAL,
-    // that is a struct GlobalMemoryBlock*.
-    void CheckIfWeCanCache(class TElTreeItem* item);
-    void addtoHDOCache(const TQVString& fileName, struct GlobalMemoryBlock* handle, int32_t image, int32_t series);
-    struct GlobalMemoryBlock* getHDOfromCache(const TQVString& fileName, bool erase);
-    void clearHDOCache();
-    struct GlobalMemoryBlock* cloneHDO(struct GlobalMemoryBlock* handle);
-    void FreeCachedDicomObjects();
-    std::shared_ptr<class DecodedObjectCache> HDOCache;
 
     // Sets the in-memory default text size from the first monitor's pixel
     // count; the settings file is not written.
@@ -283,46 +272,14 @@ public:
     void ForgetDeletedTreeItem(class TElTreeItem* item, class TItemData* data);
     std::function<void(class TElTreeItem* item, class TItemData* data)> ForgetTreeItemInViewersCall;
 
-    // Reading one image into memory (BildInSpeicher.cpp): the object from the
-    // decoded objects, the archive or the disc, its header values, laterality,
-    // dose-report mark, first window and presentation states. Result -1 when
-    // a reconstructed image could not be computed, else 0 (the HDO entry
-    // tells what was obtained). A call for an image whose read is under way
-    // (a wait let a repaint in) returns 0 at once and changes nothing.
-    int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
-                           bool restoreWindow);
-
-    // Frames and files (ArchiveFiles.cpp). Frame 0 or below: the whole file;
-    // k >= 1: the bytes of frame k alone.
-    HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive);
-    // A block, -1 (empty name), -4 (the archive has no content) or 0 (no data
-    // server, StopFlag, time-out after ArchiveWaitLimitMs, no byte range for
-    // the frame, or a wait for the same request already under way).
-    HGLOBAL ReceiveFileFromArchive(const TQVString& fileName, int32_t series, int32_t image, int32_t frame);
-    // A block, -1 (empty name) or 0 (not opened, size not read, short read,
-    // or no byte range for the frame).
-    HGLOBAL ReadFileFromDisc(const TQVString& fileName, int32_t series, int32_t image, int32_t frame);
-    static void ReadImageSizeFromFile(const TQVString& fileName, int32_t& frames, int32_t& bits, int32_t& columns,
-                                      int32_t& rows);
-    void GetFrameRange(int32_t series, int32_t image, int32_t frame, int32_t pixelDataOffset, int32_t& length,
-                       int32_t& offset);
-    int32_t GetFrameByteSize(int32_t series, int32_t image);
-    void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName, TQVString& text);
-    void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text);
-    // How long an archive wait lasts at most (60 s); then the result is 0,
-    // "ask again at the next display".
-    int32_t ArchiveWaitLimitMs = 60000;
-    // Lets the interface process its messages while an archive file is
-    // awaited; empty: the application's ProcessMessages.
+    // Reading images into the store: an image's object and header values
+    // (BildInSpeicher), the decoded-object cache, whole files and frames from
+    // the archive or the disc (app/loading). Made by the constructor over the
+    // store, the imaging entries, the settings and this form's calls.
+    std::unique_ptr<SeriesLoader> Loader;
+    // Lets the interface process its messages while an archive file or an
+    // answer is awaited; empty: the application's ProcessMessages.
     std::function<void()> ProcessMessagesCall;
-    // Image keys of the images being read and the archive requests being
-    // awaited (a repaint during a wait must not start them again).
-    std::vector<int64_t> ImagesBeingRead;
-    std::vector<TQVString> RequestsBeingAwaited;
-    // The files the series load under way reads next, read ahead on worker
-    // threads (owned by the load; null outside one): ReadFileFromDisc takes
-    // a whole file from it before it reads one itself.
-    class FileReadAhead* SeriesReadAhead = nullptr;
     // The files a folder scan adds next, read ahead on worker threads (owned
     // by the scan; null outside one): AddImportFile takes a file it reads
     // whole from it, as it still is, before it reads the file itself.
@@ -332,8 +289,6 @@ public:
     void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
     void AddScanlineInfoToStruct(int32_t series, int32_t image);
     void ResetSliceValue(int32_t series, int32_t image);
-    static float ParsePixelSpacing(const TQVString& text);
-    void RotateImageOrientation(int32_t series, int32_t image, int32_t degrees, bool mirror);
     void ChooseScoutImage(int32_t series, int32_t companion);
     bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
                                    BITMAPHANDLE* destination);
@@ -341,15 +296,9 @@ public:
     bool IsMRCTorPT(int32_t series, int32_t image);
     void AfterSeriesLoad(int32_t series);
 
-    // Window choice and Toshiba byte order (WindowChoice.cpp).
-    void SelectInitialWindow(int32_t series, int32_t image);
-    void SelectWindowLikeFirstImage(int32_t series, int32_t image);
-    void SwapToshibaPixelData(int32_t series, int32_t image);
     // Exchanges the two bytes of every complete pair of the block.
     static void SwapBytePairs(uint8_t* block, size_t length);
 
-    // The decoded-object lookup.
-    HGLOBAL FindDecodedObject(const TQVString& fileName, bool share);
     // Presentation states of an image (PresentationStates.cpp). The
     // presentation-state datasets of the image's study (the PR series items'
     // fetched lists) that reference the image, each dataset once.
@@ -380,13 +329,6 @@ public:
     // The header of the object printed as text (long values shortened);
     // also sent to the debugger output. Empty when it does not parse.
     TQVString DumpObjectText(HGLOBAL object);
-    // Calls image reading makes; an empty member calls the real operation.
-    std::function<HGLOBAL(const TQVString& fileName, bool share)> FindDecodedObjectCall;
-    std::function<void(int32_t series, int32_t image)> ReconstructImageCall;
-    std::function<std::vector<IQVDataset*>(class TElTreeItem* item, const TQVString& studyInstanceUid,
-                                           const TQVString& sopInstanceUid)>
-        FindPresentationStatesCall;
-    std::function<void(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)> ApplyPresentationStateCall;
 
     // -- series image lists (SeriesImageList*.cpp)
     // The image list of one series, one row per image in display order,

@@ -33,7 +33,7 @@ void SetTransferHooks()
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->queryIODSecCaptureImageId(row, highest);
     };
-    c.ArchiveWaitLimitMs = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->ArchiveWaitLimitMs : 60000; };
+    c.ArchiveWaitLimitMs = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->Loader->ArchiveWaitLimitMs : 60000; };
     c.FreeSeriesSlot = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->GetFreeSeriesSlot() : -1; };
     c.ReserveSeries = [](int32_t slot, int32_t images) {
         if (NEWDATAFORM != nullptr)
@@ -41,7 +41,7 @@ void SetTransferHooks()
     };
     c.ReadImage = [](const TQVString& fileName, int32_t slot, int32_t image) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->BildInSpeicher(fileName, false, slot, image, false);
+            NEWDATAFORM->Loader->BildInSpeicher(fileName, false, slot, image, false);
     };
     c.AddImageGeometry = [](int32_t slot, int32_t image) {
         if (NEWDATAFORM != nullptr)

@@ -37,19 +37,19 @@ public:
                            bool restoreWindow) override
     {
         return withForm(0, [&](TNEWDATAFORM& form) {
-            return form.BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
+            return form.Loader->BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
         });
     }
     HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) override
     {
         return withForm(HGLOBAL{}, [&](TNEWDATAFORM& form) {
-            return form.getFrameDO(series, image, frame, fromArchive);
+            return form.Loader->getFrameDO(series, image, frame, fromArchive);
         });
     }
     HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) override
     {
         return withForm(HGLOBAL{},
-                        [&](TNEWDATAFORM& form) { return form.FindDecodedObject(fileName, share); });
+                        [&](TNEWDATAFORM& form) { return form.Loader->FindDecodedObject(fileName, share); });
     }
     bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
                                    BITMAPHANDLE* destination) override
@@ -61,18 +61,18 @@ public:
     void FreeCachedDicomObjects() override
     {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->FreeCachedDicomObjects();
+            NEWDATAFORM->Loader->FreeCachedDicomObjects();
     }
     void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
                           TQVString& text) override
     {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->AppendFrameRange(series, image, frame, fileName, text);
+            NEWDATAFORM->Loader->AppendFrameRange(series, image, frame, fileName, text);
     }
     void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text) override
     {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->AppendExpectedSize(series, image, fileName, text);
+            NEWDATAFORM->Loader->AppendExpectedSize(series, image, fileName, text);
     }
     void PrefetchAround(int32_t series, int32_t image) override
     {

@@ -209,7 +209,7 @@ void TNEWDATAFORM::PrefetchAround(int32_t series, int32_t image)
             return;
         const TQVString fileName(std::string(DataMan->GetDATA(series, i)->Name()));
         TQVString request;
-        AppendExpectedSize(series, i, fileName, request);
+        Loader->AppendExpectedSize(series, i, fileName, request);
         if (requestFile(*server, request))
             change->Requested = true;
     };
@@ -228,7 +228,7 @@ void TNEWDATAFORM::PrefetchAround(int32_t series, int32_t image)
     // Up to the last frame: a two-frame image gets its second one too.
     for (int32_t f = current + 1; f < current + half && f < change->FrameCount; ++f) {
         TQVString request;
-        AppendFrameRange(series, image, f, fileName, request);
+        Loader->AppendFrameRange(series, image, f, fileName, request);
         if (!requestFile(*server, request))
             continue;
         if (tagFrameDataEx* frame = DataMan->GetFrameData(series, image, f))

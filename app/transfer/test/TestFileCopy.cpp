@@ -175,7 +175,7 @@ protected:
     {
         const int32_t slot = 10;
         allocate(slot, 1);
-        EXPECT_EQ(0, form->BildInSpeicher(path, false, slot, 1, false));
+        EXPECT_EQ(0, form->Loader->BildInSpeicher(path, false, slot, 1, false));
         form->AddScanlineInfoToStruct(slot, 1);
         form->AddOverlayInfoToStruct(slot, 1, false);
         TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
@@ -403,7 +403,7 @@ TEST_F(CopyWindow, EveryFrameBecomesAJpegAtTheChosenQuality)
         QImage written(QString::fromStdString(t + files[frame]));
         ASSERT_FALSE(written.isNull());
         // The frame's own render, frame by frame.
-        ASSERT_EQ(0, form->BildInSpeicher(path, false, slot, 1, false));
+        ASSERT_EQ(0, form->Loader->BildInSpeicher(path, false, slot, 1, false));
         store.GetDataChange(slot, 1)->CurrentFrame = frame;
         TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
         viewer.SeriesSlot = slot;

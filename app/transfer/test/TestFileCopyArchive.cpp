@@ -193,7 +193,7 @@ protected:
 
 TEST_F(SilentArchive, TheWaitEndsAtItsLimitWhileMessagesAreProcessed)
 {
-    form->ArchiveWaitLimitMs = 300;
+    form->Loader->ArchiveWaitLimitMs = 300;
     devodirtest::LogCapture log;
     Run();
     EXPECT_EQ(1u, log.count("no answer for s/CT.dcm|31457281|0 within 300 ms")) << log.text();
@@ -203,7 +203,7 @@ TEST_F(SilentArchive, TheWaitEndsAtItsLimitWhileMessagesAreProcessed)
 
 TEST_F(SilentArchive, AbbrechenEndsTheWaitAtOnce)
 {
-    form->ArchiveWaitLimitMs = 600000;
+    form->Loader->ArchiveWaitLimitMs = 600000;
     devodirtest::LogCapture log;
     // Once the request is out, the rounds of messages come from the wait.
     int waiting = 0;

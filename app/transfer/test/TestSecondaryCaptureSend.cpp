@@ -96,7 +96,7 @@ protected:
         ASSERT_TRUE(devodirtest::SetupPydicomFile(ct));
         ctPath = ct.string();
         allocate(Slot, 1);
-        ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Slot, 1, false));
+        ASSERT_EQ(0, form->Loader->BildInSpeicher(ctPath, false, Slot, 1, false));
         form->AddScanlineInfoToStruct(Slot, 1);
         form->AddOverlayInfoToStruct(Slot, 1, false);
         viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, w, h, 1, 0);
@@ -301,7 +301,7 @@ TEST_F(CaptureSend, SurfaceSizesAreEvenAndNumbersFollowTheListOrder)
 {
     ShowCtSmall(511, 300);
     for (int32_t k = 2; k <= 3; ++k)
-        ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Slot, k, false));
+        ASSERT_EQ(0, form->Loader->BildInSpeicher(ctPath, false, Slot, k, false));
     DataMan->GetSerieBilder(Slot)->ImageCount = 3;
     AddNode(104);
     ScopedValue<TQVString> tool(StoreTool, "true");
@@ -338,7 +338,7 @@ TEST_F(CaptureSend, SurfaceSizesAreEvenAndNumbersFollowTheListOrder)
 TEST_F(CaptureSend, AFailedStoreIsNotHiddenByALaterSuccess)
 {
     ShowCtSmall(256, 256);
-    ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Slot, 2, false));
+    ASSERT_EQ(0, form->Loader->BildInSpeicher(ctPath, false, Slot, 2, false));
     DataMan->GetSerieBilder(Slot)->ImageCount = 2;
     AddNode(104);
     // The first run fails, the second succeeds.
@@ -365,7 +365,7 @@ TEST_F(CaptureSend, TheImageChoicesMakeTheirLists)
 {
     ShowCtSmall(256, 256);
     for (int32_t k = 2; k <= 3; ++k)
-        ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Slot, k, false));
+        ASSERT_EQ(0, form->Loader->BildInSpeicher(ctPath, false, Slot, k, false));
     DataMan->GetSerieBilder(Slot)->ImageCount = 3;
     // Image 2 of three frames carries annotations on frames 0 and 2; image 3 is marked.
     DataMan->GetDataChange(Slot, 2)->FrameCount = 3;
@@ -424,7 +424,7 @@ TEST_F(CaptureSend, NumbersCountOnFromTheArchivesHighestCapture)
 {
     ShowCtSmall(256, 256);
     for (int32_t k = 2; k <= 3; ++k)
-        ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Slot, k, false));
+        ASSERT_EQ(0, form->Loader->BildInSpeicher(ctPath, false, Slot, k, false));
     DataMan->GetSerieBilder(Slot)->ImageCount = 3;
     AddNode(104);
     ScopedValue<TQVString> tool(StoreTool, "true");
@@ -524,7 +524,7 @@ TEST_F(CaptureSend, AReconstructedSeriesReloadsThroughItsLoadedSource)
     // Slot 1: a reconstruction of slot 0 whose own images carry no patient number.
     constexpr int32_t Reconstruction = 1;
     allocate(Reconstruction, 1);
-    ASSERT_EQ(0, form->BildInSpeicher(ctPath, false, Reconstruction, 1, false));
+    ASSERT_EQ(0, form->Loader->BildInSpeicher(ctPath, false, Reconstruction, 1, false));
     SerieBilder* record = DataMan->GetSerieBilder(Reconstruction);
     record->IsReconstructed = true;
     record->SourceSeries = Slot;

@@ -181,7 +181,7 @@ protected:
                 pixels.push_back(MarkerFrame(columns, rows, k + f));
             const std::string path = bitmapstest::writeFrames(
                 folder, "s" + std::to_string(slot) + "-" + std::to_string(k) + ".dcm", columns, rows, pixels, modality);
-            ASSERT_EQ(form->BildInSpeicher(path, false, slot, k, false), 0) << path;
+            ASSERT_EQ(form->Loader->BildInSpeicher(path, false, slot, k, false), 0) << path;
         }
     }
     // A CT series whose images all follow the series' changes, as the

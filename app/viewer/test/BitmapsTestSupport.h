@@ -57,7 +57,7 @@ protected:
     {
         if (!store.IsSeriesLoaded(Slot))
             allocate(Slot, count);
-        ASSERT_EQ(form->BildInSpeicher(path, false, Slot, image, false), 0);
+        ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, image, false), 0);
         ASSERT_TRUE(IsRealHdo(store.PeekHDO(Slot, image))) << path;
     }
 

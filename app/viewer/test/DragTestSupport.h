@@ -90,7 +90,7 @@ protected:
         for (int32_t k = 1; k <= count; ++k) {
             const std::string path = folder.file("s" + std::to_string(slot) + "-" + std::to_string(k) + ".dcm");
             seriestest::WriteCtSlice(path, k, Side, Side, seriesUid);
-            ASSERT_EQ(form->BildInSpeicher(path, false, slot, k, false), 0) << path;
+            ASSERT_EQ(form->Loader->BildInSpeicher(path, false, slot, k, false), 0) << path;
         }
         for (int32_t k = 1; k <= count; ++k)
             form->SetImageWindowValues(slot, k, 400, 40);
@@ -101,7 +101,7 @@ protected:
     {
         ASSERT_TRUE(useRealLibrary());
         allocate(slot, 1);
-        ASSERT_EQ(form->BildInSpeicher(path, false, slot, 1, false), 0) << path;
+        ASSERT_EQ(form->Loader->BildInSpeicher(path, false, slot, 1, false), 0) << path;
     }
 
     // The path of generated slice k of `slot`.

@@ -64,7 +64,7 @@ protected:
                 folder.file("p" + std::to_string(slot) + "-" + std::to_string(k) + ".dcm");
             std::string error;
             ASSERT_TRUE(ctstudy::WriteCtSliceFile(path, slice, error)) << error;
-            ASSERT_EQ(form->BildInSpeicher(path, false, slot, k, false), 0) << path;
+            ASSERT_EQ(form->Loader->BildInSpeicher(path, false, slot, k, false), 0) << path;
         }
         for (int32_t k = 1; k <= count; ++k) {
             form->AddScanlineInfoToStruct(slot, k);

@@ -112,7 +112,7 @@ class LoadAllImages : public BitmapsFixture
 protected:
     LoadAllImages()
     {
-        form->ArchiveWaitLimitMs = 300;
+        form->Loader->ArchiveWaitLimitMs = 300;
         form->ProcessMessagesCall = [this] { pump(); };
         viewer->LoadAllRepaintCall = [this] { ++repaints; };
         store.MemoryExtensionOn = [this] { return memoryExtension; };
@@ -164,7 +164,7 @@ protected:
     TQVString imageId(int32_t image)
     {
         TQVString id;
-        form->AppendExpectedSize(Slot, image, archiveName(image), id);
+        form->Loader->AppendExpectedSize(Slot, image, archiveName(image), id);
         return id;
     }
     // The server holds the image's file (a real DICOM file).
@@ -176,7 +176,7 @@ protected:
     // file, then named as the archive names it.
     void readAhead(int32_t image, const std::string& path, const TQVString& name)
     {
-        ASSERT_EQ(form->BildInSpeicher(path, false, Slot, image, false), 0);
+        ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, image, false), 0);
         ASSERT_TRUE(realObject(image));
         store.GetDATA(Slot, image)->SetName(name);
     }
@@ -320,15 +320,15 @@ TEST_F(LoadAllImages, ACachedObjectStaysCachedForItsImagesOwnLoad)
 {
     ASSERT_TRUE(useRealLibrary());
     ScopedGlobal<bool> cache(CacheMammos, true);
-    form->FindDecodedObjectCall = nullptr;   // the real lookup, cache included
+    form->Loader->FindDecodedObjectCall = nullptr;   // the real lookup, cache included
     navigatorSeries(4);
     for (int32_t i : {1, 2, 4})
         hold(i);
     HGLOBAL cached = blockOf(bytesOfFile(devodirtest::pydicomFile("CT_small.dcm").string()));
-    form->addtoHDOCache(archiveName(3), cached, 3, Slot);
-    ASSERT_EQ(form->getHDOfromCache(archiveName(3), false), cached);
+    form->Loader->addtoHDOCache(archiveName(3), cached, 3, Slot);
+    ASSERT_EQ(form->Loader->getHDOfromCache(archiveName(3), false), cached);
     std::vector<bool> cachedAtPumps;
-    onPump = [&](int) { cachedAtPumps.push_back(form->getHDOfromCache(archiveName(3), false) == cached); };
+    onPump = [&](int) { cachedAtPumps.push_back(form->Loader->getHDOfromCache(archiveName(3), false) == cached); };
 
     viewer->RequestAllImages();
 
@@ -338,7 +338,7 @@ TEST_F(LoadAllImages, ACachedObjectStaysCachedForItsImagesOwnLoad)
     ASSERT_GE(cachedAtPumps.size(), 2u);
     EXPECT_TRUE(cachedAtPumps[1]);
     EXPECT_EQ(store.PeekHDO(Slot, 3), cached);
-    EXPECT_EQ(form->getHDOfromCache(archiveName(3), false), nullptr);
+    EXPECT_EQ(form->Loader->getHDOfromCache(archiveName(3), false), nullptr);
     EXPECT_EQ(inMemoryCount(), 4);
 }
 
@@ -367,7 +367,7 @@ TEST_P(ServerFrames, MissingFramesAreAskedForQueuedWhenNotHeldAndBuiltAfterTheIm
     std::vector<TQVString> ids(static_cast<size_t>(frames));
     std::map<TQVString, std::string> frameBytes;
     for (int32_t f = 1; f < frames; ++f) {
-        form->AppendFrameRange(Slot, 1, f, archiveName(1), ids[f]);
+        form->Loader->AppendFrameRange(Slot, 1, f, archiveName(1), ids[f]);
         const size_t bar = ids[f].rfind('|');
         const size_t bar1 = ids[f].rfind('|', bar - 1);
         frameBytes[ids[f]] = file.substr(std::stoul(ids[f].substr(bar + 1)), std::stoul(ids[f].substr(bar1 + 1, bar - bar1 - 1)));
@@ -497,8 +497,8 @@ TEST_F(LoadAllImages, AnExceptionOutOfAFrameBuildIsLoggedAndTheNextFrameBuilt)
     viewer->CurrentImage = 1;
     TQVString id1;
     TQVString id2;
-    form->AppendFrameRange(Slot, 1, 1, archiveName(1), id1);
-    form->AppendFrameRange(Slot, 1, 2, archiveName(1), id2);
+    form->Loader->AppendFrameRange(Slot, 1, 1, archiveName(1), id1);
+    form->Loader->AppendFrameRange(Slot, 1, 2, archiveName(1), id2);
     const std::string file = bytesOfFile(path);
     server.data.held[id2] = blockOf(file.substr(file.size() - 16));
     // Frame 1 never comes; while it is awaited a message handler throws.
@@ -651,7 +651,7 @@ TEST_P(ScoutRequests, ServerOnlyFilesAreAskedForAndOthersOnlyOffline)
     store.GetDATA(Slot, 2)->SetName("/cache/#1002");
     change(2).ServerDataset = serverRow();
     TQVString id2;
-    form->AppendExpectedSize(Slot, 2, "1002", id2);
+    form->Loader->AppendExpectedSize(Slot, 2, "1002", id2);
     server.data.held[id2] = blockOf(bytesOfFile(devodirtest::pydicomFile("CT_small.dcm").string()));
     std::vector<std::vector<uint8_t>> values;
     for (int32_t f = 0; f < 3; ++f)

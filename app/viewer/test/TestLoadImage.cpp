@@ -36,7 +36,7 @@ protected:
     {
         allocate(Slot, 2);
         // An archive that does not answer ends the wait soon.
-        form->ArchiveWaitLimitMs = 50;
+        form->Loader->ArchiveWaitLimitMs = 50;
     }
     ~LoadImageTest() override
     {

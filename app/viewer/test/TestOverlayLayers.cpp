@@ -52,7 +52,7 @@ protected:
     {
         ASSERT_TRUE(useRealLibrary());
         ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
-        ASSERT_EQ(form->BildInSpeicher(devodirtest::pydicomFile("CT_small.dcm").string(), false, Slot, 1, false), 0);
+        ASSERT_EQ(form->Loader->BildInSpeicher(devodirtest::pydicomFile("CT_small.dcm").string(), false, Slot, 1, false), 0);
         form->AddOverlayInfoToStruct(Slot, 1, false);
         DataChange& change = *store.HasDataChange(Slot, 1);
         ASSERT_NE(change.CurrentVoiLut, nullptr);

@@ -80,7 +80,7 @@ TEST_P(PaintPathReferences, TileEqualsThePictureOfTheEarlierPaintWithinOneGreyLe
     ASSERT_TRUE(useRealLibrary());
     SubPixelGlaettung = c.subPixel;
     SmoothSmallFast = SmoothSmallGood = SmoothBigFast = SmoothBigGood = c.filter;
-    ASSERT_EQ(form->BildInSpeicher(fileOf(c), false, Slot, 1, false), 0);
+    ASSERT_EQ(form->Loader->BildInSpeicher(fileOf(c), false, Slot, 1, false), 0);
     viewer = bitmapstest::viewerWithoutOverlays(Slot, c.w, c.h);
 
     // Painted twice, the second time over a kept bitmap and the paint's

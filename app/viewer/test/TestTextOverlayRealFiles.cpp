@@ -71,7 +71,7 @@ TEST_F(TextOverlayRealFiles, CtSmallShowsItsCtTextsInTheirCorners)
     ASSERT_TRUE(useRealLibrary());
     ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
     const std::string path = devodirtest::pydicomFile("CT_small.dcm").string();
-    ASSERT_EQ(form->BildInSpeicher(path, false, Slot, 1, false), 0);
+    ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, 1, false), 0);
     form->AddOverlayInfoToStruct(Slot, 1, false);
     const OverlayLayout& layout = *store.HasDataChange(Slot, 1)->ScreenOverlay;
     ASSERT_NE(std::string(LayoutText(layout.Name)).find("CT_S"), std::string::npos) << LayoutText(layout.Name);
@@ -110,7 +110,7 @@ TEST_F(TextOverlayRealFiles, TheDoseFileCountsItsFrames)
 {
     ASSERT_TRUE(useRealLibrary());
     const std::string path = devodirtest::pydicomFile("rtdose.dcm").string();
-    ASSERT_EQ(form->BildInSpeicher(path, false, Slot, 1, false), 0);
+    ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, 1, false), 0);
     ASSERT_EQ(store.HasDataChange(Slot, 1)->FrameCount, 15);
 
     QImage picture(512, 512, QImage::Format_RGB32);

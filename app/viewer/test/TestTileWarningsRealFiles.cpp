@@ -36,7 +36,7 @@ protected:
         if (!useRealLibrary())
             return false;
         const std::string path = devodirtest::pydicomFile("CT_small.dcm").string();
-        return form->BildInSpeicher(path, false, Slot, 1, false) == 0;
+        return form->Loader->BildInSpeicher(path, false, Slot, 1, false) == 0;
     }
 
     ScopedGlobal<bool> cache{UseScrollCache, false};

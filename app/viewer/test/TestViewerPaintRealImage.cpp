@@ -50,7 +50,7 @@ TEST_P(PaintRealImageInTile, PlainPathShowsTheLibraryRenderResampledWithTheSameF
 {
     ASSERT_TRUE(useRealLibrary());
     const std::string path = devodirtest::pydicomFile("CT_small.dcm").string();
-    ASSERT_EQ(form->BildInSpeicher(path, false, Slot, 1, false), 0);
+    ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, 1, false), 0);
 
     const int32_t w = GetParam().w;
     const int32_t h = GetParam().h;

@@ -90,7 +90,7 @@ TEST_F(RealSeries, EachTileShowsItsSliceAtEveryPosition)
     ASSERT_TRUE(useRealLibrary());
     allocate(Slot, Slices);
     for (int32_t k = 1; k <= Slices; ++k) {
-        ASSERT_EQ(form->BildInSpeicher(writeSlice(folder, k), false, Slot, k, false), 0) << k;
+        ASSERT_EQ(form->Loader->BildInSpeicher(writeSlice(folder, k), false, Slot, k, false), 0) << k;
         ASSERT_TRUE(IsRealHdo(store.PeekHDO(Slot, k))) << k;
     }
 

@@ -78,7 +78,7 @@ protected:
         for (int32_t k = 1; k <= count; ++k) {
             const std::string path = folder.file("s" + std::to_string(slot) + "-" + std::to_string(k) + ".dcm");
             seriestest::WriteCtSlice(path, k, PresetSide, PresetSide, seriesUid);
-            ASSERT_EQ(form->BildInSpeicher(path, false, slot, k, false), 0) << path;
+            ASSERT_EQ(form->Loader->BildInSpeicher(path, false, slot, k, false), 0) << path;
             ASSERT_TRUE(IsRealHdo(store.PeekHDO(slot, k))) << path;
         }
     }

@@ -140,8 +140,8 @@ protected:
         CreateServerGlobals();
         DataMan = &store;
         form = std::make_unique<TNEWDATAFORM>();
-        form->FindDecodedObjectCall = [](const TQVString&, bool) -> HGLOBAL { return nullptr; };
-        form->FindPresentationStatesCall = [](TElTreeItem*, const TQVString&, const TQVString&) {
+        form->Loader->FindDecodedObjectCall = [](const TQVString&, bool) -> HGLOBAL { return nullptr; };
+        form->Loader->Calls.FindPresentationStates = [](TElTreeItem*, const TQVString&, const TQVString&) {
             return std::vector<IQVDataset*>{};
         };
         form->ProcessMessagesCall = [this] { ++messageRounds; };

@@ -216,7 +216,7 @@ class ViewerSeriesForm : public readingtest::ReadingForm
 protected:
     ViewerSeriesForm()
     {
-        form->FindDecodedObjectCall = nullptr;
+        form->Loader->FindDecodedObjectCall = nullptr;
         form->OnSeriesReleasedCall = [](TItemData*) {};
         form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
         treeItem = tree.Items().AddChild(nullptr, "CT Serie");

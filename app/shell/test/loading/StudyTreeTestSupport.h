@@ -99,7 +99,7 @@ protected:
           savedDump(CheckMammoEnlargementDump), savedKeywords(MagnificationKeywords)
     {
         useRealLibrary();
-        form->ArchiveWaitLimitMs = 5000;
+        form->Loader->ArchiveWaitLimitMs = 5000;
         // Series of these tests list their images from the item's cache;
         // nothing may reach a server's image query.
         form->QueryIODImagesCall = [](IQVDataset*) {};

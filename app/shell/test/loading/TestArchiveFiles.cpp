@@ -55,16 +55,16 @@ protected:
 TEST_F(ArchiveFiles, ExpectedSizeRequestCountsTheHeaderAllowanceAndThePixels)
 {
     TQVString text;
-    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    form->Loader->AppendExpectedSize(0, 1, "f.dcm", text);
     EXPECT_EQ(text, "f.dcm");   // no server row: the name alone
     image(1).ServerDataset = serverRow({{0x10BA, "16"}, {0x10AF, "512"}, {0x10AE, "512"}});
-    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    form->Loader->AppendExpectedSize(0, 1, "f.dcm", text);
     EXPECT_EQ(text, "f.dcm|31981568");
     image(1).ServerDataset = serverRow({{0x10BA, "8"}, {0x10AF, "512"}, {0x10AE, "512"}});
-    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    form->Loader->AppendExpectedSize(0, 1, "f.dcm", text);
     EXPECT_EQ(text, "f.dcm|32243712");   // 8 bits count as 24
     image(1).ServerDataset = serverRow({{0x10BA, "16"}});
-    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    form->Loader->AppendExpectedSize(0, 1, "f.dcm", text);
     EXPECT_EQ(text, "f.dcm|31457280");
 }
 
@@ -73,11 +73,11 @@ TEST_F(ArchiveFiles, NativeFrameRangeFollowsThePixelDataOffset)
     image(1).ServerDataset = serverRow({{0x10BA, "16"}, {0x10AF, "256"}, {0x10AE, "256"}});
     image(1).FrameCount = 10;
     TQVString text;
-    form->AppendFrameRange(0, 1, 3, "mf.dcm", text);
+    form->Loader->AppendFrameRange(0, 1, 3, "mf.dcm", text);
     EXPECT_EQ(text, "mf.dcm|131072|393216");   // no object yet: offset 0
     form->ImagingEntries.P_GetDOOffsetEx = [](HGLOBAL, int32_t*) -> int32_t { return 1200; };
     store.SetHDO(0, 1, blockOf(std::string(16, 'x')), true);
-    form->AppendFrameRange(0, 1, 3, "mf.dcm", text);
+    form->Loader->AppendFrameRange(0, 1, 3, "mf.dcm", text);
     EXPECT_EQ(text, "mf.dcm|131072|394416");
     store.SetHDO(0, 1, nullptr, true);
 }
@@ -88,7 +88,7 @@ TEST_F(ArchiveFiles, EncapsulatedFrameUsesTheEntryAfterIt)
     image(1).FrameLengths = {8, 10, 20, 30};
     image(1).FrameOffsets = {100, 200, 300, 400};
     int32_t length = 0, offset = 0;
-    form->GetFrameRange(0, 1, 2, 0, length, offset);
+    form->Loader->GetFrameRange(0, 1, 2, 0, length, offset);
     EXPECT_EQ(length, 30);
     EXPECT_EQ(offset, 400);
 }
@@ -100,8 +100,8 @@ TEST_F(ArchiveFiles, EncapsulatedFrameWithoutTablesFailsInsteadOfGivingTheWholeF
     store.GetDATA(0, 1)->SetName(file);
     image(1).Encapsulated = true;   // and no library to fill the tables
     FakeArchive archive;
-    EXPECT_EQ(form->ReadFileFromDisc(file, 0, 1, 1), nullptr);
-    EXPECT_EQ(form->getFrameDO(0, 1, 1, true), nullptr);
+    EXPECT_EQ(form->Loader->ReadFileFromDisc(file, 0, 1, 1), nullptr);
+    EXPECT_EQ(form->Loader->getFrameDO(0, 1, 1, true), nullptr);
     EXPECT_TRUE(archive.control.added.empty());
     EXPECT_TRUE(archive.data.asked.empty());
 }
@@ -109,17 +109,17 @@ TEST_F(ArchiveFiles, EncapsulatedFrameWithoutTablesFailsInsteadOfGivingTheWholeF
 TEST_F(ArchiveFiles, EmptyNameGivesMinusOneEverywhere)
 {
     FakeArchive archive;
-    EXPECT_TRUE(IsHdo(form->ReadFileFromDisc("", 0, 1, 0), HDO_FAILED));
-    EXPECT_TRUE(IsHdo(form->ReceiveFileFromArchive("", 0, 1, 0), HDO_FAILED));
-    EXPECT_TRUE(IsHdo(form->getFrameDO(0, 1, 0, true), HDO_FAILED));
-    EXPECT_TRUE(IsHdo(form->getFrameDO(0, 1, 0, false), HDO_FAILED));
+    EXPECT_TRUE(IsHdo(form->Loader->ReadFileFromDisc("", 0, 1, 0), HDO_FAILED));
+    EXPECT_TRUE(IsHdo(form->Loader->ReceiveFileFromArchive("", 0, 1, 0), HDO_FAILED));
+    EXPECT_TRUE(IsHdo(form->Loader->getFrameDO(0, 1, 0, true), HDO_FAILED));
+    EXPECT_TRUE(IsHdo(form->Loader->getFrameDO(0, 1, 0, false), HDO_FAILED));
 }
 
 TEST_F(ArchiveFiles, WithoutDataConnectionTheArchiveIsNotAsked)
 {
     FakeArchive archive;
     archive.server.dataConnection = nullptr;
-    EXPECT_EQ(form->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
+    EXPECT_EQ(form->Loader->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
     EXPECT_TRUE(archive.control.added.empty());
 }
 
@@ -128,7 +128,7 @@ TEST_F(ArchiveFiles, AnArrivedFileIsTakenAndTheRequestedFlagCleared)
     FakeArchive archive;
     archive.data.answers["a.dcm"] = blockOf("DICM");
     image(1).Requested = true;
-    HGLOBAL block = form->ReceiveFileFromArchive("a.dcm", 0, 1, 0);
+    HGLOBAL block = form->Loader->ReceiveFileFromArchive("a.dcm", 0, 1, 0);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(blockText(block), "DICM");
     EXPECT_FALSE(image(1).Requested);
@@ -139,8 +139,8 @@ TEST_F(ArchiveFiles, AnArrivedFileIsTakenAndTheRequestedFlagCleared)
 TEST_F(ArchiveFiles, TheFirstRequestIsQueuedBeforeTheWait)
 {
     FakeArchive archive;
-    form->ArchiveWaitLimitMs = 0;
-    EXPECT_EQ(form->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
+    form->Loader->ArchiveWaitLimitMs = 0;
+    EXPECT_EQ(form->Loader->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
     ASSERT_GE(archive.data.asked.size(), 2u);
     EXPECT_EQ(archive.data.asked[0], "a.dcm peek");
     EXPECT_EQ(archive.data.asked[1], "a.dcm take");
@@ -151,8 +151,8 @@ TEST_F(ArchiveFiles, AWaitEndsAfterItsLimitAndLeavesTheImageToBeAskedAgain)
 {
     devodirtest::OpenedLog log("WARN");
     FakeArchive archive;
-    form->ArchiveWaitLimitMs = 0;
-    EXPECT_EQ(form->BildInSpeicher("late.dcm", true, 0, 1, false), 0);
+    form->Loader->ArchiveWaitLimitMs = 0;
+    EXPECT_EQ(form->Loader->BildInSpeicher("late.dcm", true, 0, 1, false), 0);
     EXPECT_EQ(store.PeekHDO(0, 1), nullptr);   // asked again at the next display
     EXPECT_FALSE(image(1).Offline);
     EXPECT_GE(messageRounds, 1);               // the interface was kept alive
@@ -164,14 +164,14 @@ TEST_F(ArchiveFiles, TheStopFlagEndsTheWait)
     FakeArchive archive;
     form->ProcessMessagesCall = [] { FAIL() << "no messages after the stop"; };
     StopFlag = true;
-    EXPECT_EQ(form->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
+    EXPECT_EQ(form->Loader->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
 }
 
 TEST_F(ArchiveFiles, AnAnswerWithoutContentMarksTheImageOffline)
 {
     FakeArchive archive;
     archive.data.answers["gone.dcm"] = HdoMarker(HDO_NO_CONTENT);
-    EXPECT_EQ(form->BildInSpeicher("gone.dcm", true, 0, 1, false), 0);
+    EXPECT_EQ(form->Loader->BildInSpeicher("gone.dcm", true, 0, 1, false), 0);
     EXPECT_TRUE(IsHdo(store.PeekHDO(0, 1), HDO_FAILED));
     EXPECT_TRUE(image(1).Offline);
     // Every other step ran with the failed handle.
@@ -192,11 +192,11 @@ TEST_F(ArchiveFiles, ARepaintDuringTheWaitDoesNotReadTheImageAgain)
         if (nested != -99)
             return;
         askedBeforeNested = archive.data.asked.size();
-        nested = form->BildInSpeicher("slow.dcm", true, 0, 1, false);   // what a repaint would do
+        nested = form->Loader->BildInSpeicher("slow.dcm", true, 0, 1, false);   // what a repaint would do
         EXPECT_EQ(archive.data.asked.size(), askedBeforeNested);
         archive.data.answers["slow.dcm"] = HdoMarker(HDO_NO_CONTENT);
     };
-    EXPECT_EQ(form->BildInSpeicher("slow.dcm", true, 0, 1, false), 0);
+    EXPECT_EQ(form->Loader->BildInSpeicher("slow.dcm", true, 0, 1, false), 0);
     EXPECT_EQ(nested, 0);
     EXPECT_TRUE(image(1).Offline);
     EXPECT_EQ(image(1).WindowTexts.size(), 1u);
@@ -208,17 +208,17 @@ TEST_F(ArchiveFiles, DiscReadStopsAtTheExpectedSize)
     image(1).ServerDataset = serverRow({{0x10BA, "8"}, {0x10AF, "2"}, {0x10AE, "2"}});   // 100 + 12
     const TQVString longFile = folder.file("long.dcm");
     devodirtest::writeFile(longFile, std::string(200, 'a'));
-    HGLOBAL block = form->ReadFileFromDisc(longFile, 0, 1, 0);
+    HGLOBAL block = form->Loader->ReadFileFromDisc(longFile, 0, 1, 0);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(GlobalSize(block), 112u);
     GlobalFree(block);
     const TQVString shortFile = folder.file("short.dcm");
     devodirtest::writeFile(shortFile, std::string(50, 'b'));
-    block = form->ReadFileFromDisc(shortFile, 0, 1, 0);
+    block = form->Loader->ReadFileFromDisc(shortFile, 0, 1, 0);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(blockText(block), std::string(50, 'b'));
     GlobalFree(block);
-    EXPECT_EQ(form->ReadFileFromDisc(folder.file("missing.dcm"), 0, 1, 0), nullptr);
+    EXPECT_EQ(form->Loader->ReadFileFromDisc(folder.file("missing.dcm"), 0, 1, 0), nullptr);
 }
 
 // A row without an image size: the limit comes from the file's own header
@@ -247,7 +247,7 @@ TEST_F(ArchiveFiles, DiscReadWithoutRowSizesTakesTheSizeFromTheFile)
                          Case{size + 1, fileSize}}) {
         SCOPED_TRACE(c.allowance);
         DICOMHeaderReadSize = c.allowance;
-        HGLOBAL block = form->ReadFileFromDisc(file, 0, 1, 0);
+        HGLOBAL block = form->Loader->ReadFileFromDisc(file, 0, 1, 0);
         ASSERT_NE(block, nullptr);
         EXPECT_EQ(GlobalSize(block), c.expected);
         GlobalFree(block);
@@ -262,11 +262,11 @@ TEST_F(ArchiveFiles, AFrameBeyondTheEndOfTheFileIsAFailedRead)
     for (int k = 0; k < 4; ++k)
         bytes += std::string(8, static_cast<char>('0' + k));
     devodirtest::writeFile(file, bytes);
-    HGLOBAL block = form->ReadFileFromDisc(file, 0, 1, 2);
+    HGLOBAL block = form->Loader->ReadFileFromDisc(file, 0, 1, 2);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(blockText(block), std::string(8, '2'));
     GlobalFree(block);
-    EXPECT_EQ(form->ReadFileFromDisc(file, 0, 1, 4), nullptr);   // frame 4 would lie past the end
+    EXPECT_EQ(form->Loader->ReadFileFromDisc(file, 0, 1, 4), nullptr);   // frame 4 would lie past the end
 }
 
 // Size values of a row that are no image size: the request asks with the
@@ -288,9 +288,9 @@ TEST_P(RowSizes, ExpectedSizeAndFrameSize)
     const SizeCase& c = GetParam();
     image(1).ServerDataset = serverRow({{0x10BA, c.bits}, {0x10AF, c.rows}, {0x10AE, c.columns}});
     TQVString text;
-    form->AppendExpectedSize(0, 1, "f.dcm", text);
+    form->Loader->AppendExpectedSize(0, 1, "f.dcm", text);
     EXPECT_EQ(text, c.expectedRequest);
-    EXPECT_EQ(form->GetFrameByteSize(0, 1), c.frameBytes);
+    EXPECT_EQ(form->Loader->GetFrameByteSize(0, 1), c.frameBytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -308,7 +308,7 @@ TEST_F(ArchiveFiles, ADiscReadWithAnImpossibleRowSizeReadsTheWholeFile)
     image(1).ServerDataset = serverRow({{0x10BA, "2147483647"}, {0x10AF, "2147483647"}, {0x10AE, "2147483647"}});
     const TQVString file = folder.file("whole.dcm");
     devodirtest::writeFile(file, std::string(300, 'w'));
-    HGLOBAL block = form->ReadFileFromDisc(file, 0, 1, 0);
+    HGLOBAL block = form->Loader->ReadFileFromDisc(file, 0, 1, 0);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(GlobalSize(block), 300u);
     GlobalFree(block);
@@ -334,7 +334,7 @@ TEST_F(ArchiveFiles, ASeriesReleasedDuringTheFrameTableWaitIsNotWrittenTo)
         archive.data.answers["IMG1|OFFSETS"] = blockOf(std::string(reinterpret_cast<const char*>(pairs), sizeof pairs));
     };
     int32_t length = -1, offset = -1;
-    form->GetFrameRange(0, 1, 1, 0, length, offset);
+    form->Loader->GetFrameRange(0, 1, 1, 0, length, offset);
     EXPECT_EQ(store.HasSerieBilder(0), nullptr);
     EXPECT_EQ(store.HasDataChange(0, 1), nullptr);   // no record made again
     EXPECT_EQ(length, 0);

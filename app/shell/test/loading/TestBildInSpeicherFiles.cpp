@@ -81,7 +81,7 @@ TEST_P(RealFileRead, HeaderValuesMatchDcmtk)
     const std::string path = devodirtest::pydicomFile(GetParam().file).string();
     const Expected e = readWithDcmtk(path);
 
-    EXPECT_EQ(form->BildInSpeicher(path, false, 0, 1, false), 0);
+    EXPECT_EQ(form->Loader->BildInSpeicher(path, false, 0, 1, false), 0);
 
     EXPECT_TRUE(IsRealHdo(store.PeekHDO(0, 1)));
     EXPECT_EQ(store.GetDATA(0, 1)->Name(), path);
@@ -135,7 +135,7 @@ TEST_F(RealFiles, AFractionalInterceptStaysAFloat)
         d.putAndInsertString(DCM_RescaleIntercept, "-1024.7");
         d.putAndInsertString(DCM_RescaleSlope, "0");
     });
-    form->BildInSpeicher(path, false, 0, 1, false);
+    form->Loader->BildInSpeicher(path, false, 0, 1, false);
     EXPECT_FLOAT_EQ(store.GetCWStruct(0, 1)->RescaleIntercept, -1024.7f);
     EXPECT_FLOAT_EQ(store.GetCWStruct(0, 1)->RescaleSlope, 1.0f);   // 0 counts as 1
 }
@@ -149,8 +149,8 @@ TEST_F(RealFiles, APatientProtocolSeriesIsADoseReport)
     const std::string other = changedCopy(folder, "other.dcm", [](DcmDataset& d) {
         d.putAndInsertString(DCM_SeriesDescription, "Patient Protocol 2");
     });
-    form->BildInSpeicher(report, false, 0, 1, false);
-    form->BildInSpeicher(other, false, 0, 2, false);
+    form->Loader->BildInSpeicher(report, false, 0, 1, false);
+    form->Loader->BildInSpeicher(other, false, 0, 2, false);
     EXPECT_TRUE(image(1).DoseReport);
     EXPECT_FALSE(image(2).DoseReport);
     EXPECT_EQ(store.GetSerieBilder(0)->SeriesDescription, "Patient Protocol 2");   // the last image read
@@ -171,7 +171,7 @@ TEST_F(RealFiles, AMammogramGetsItsSideFromThePatientOrientation)
     TItemData item(nullptr);
     item.SetMammo(1);
     store.GetSerieBilder(0)->ItemData = &item;
-    form->BildInSpeicher(path, false, 0, 1, false);
+    form->Loader->BildInSpeicher(path, false, 0, 1, false);
     EXPECT_EQ(store.GetSerieBilder(0)->MammoSide, 2);
     store.GetSerieBilder(0)->ItemData = nullptr;
 }
@@ -187,7 +187,7 @@ TEST_F(RealFiles, AReReadReplacesOnlyTheFilesOwnWindows)
 {
     ASSERT_TRUE(useRealLibrary());
     const std::string path = devodirtest::pydicomFile("CT_small.dcm").string();
-    form->BildInSpeicher(path, false, 0, 1, false);
+    form->Loader->BildInSpeicher(path, false, 0, 1, false);
     DataChange& c = image(1);
     const TVoiLutParamList firstRead = c.VoiLutParmList;
     ASSERT_FALSE(firstRead.empty());
@@ -208,7 +208,7 @@ TEST_F(RealFiles, AReReadReplacesOnlyTheFilesOwnWindows)
         deletedEntries().push_back(entry);
         return realDelete(entry);
     };
-    form->BildInSpeicher(path, false, 0, 1, false);
+    form->Loader->BildInSpeicher(path, false, 0, 1, false);
 
     EXPECT_EQ(deletedEntries(), firstRead);                          // the old file entries went back
     ASSERT_EQ(c.VoiLutParmList.size(), firstRead.size() + 1);

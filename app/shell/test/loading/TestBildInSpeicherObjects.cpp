@@ -93,7 +93,7 @@ TEST_P(ReadWithoutObject, TurnsOnlyWhenTheObjectCame)
     const NoObjectCase& c = GetParam();
     ASSERT_TRUE(useRealLibrary());
     FakeArchive archive;
-    form->ArchiveWaitLimitMs = 0;
+    form->Loader->ArchiveWaitLimitMs = 0;
     TItemData item(nullptr);
     item.SetMammo(1);
     if (c.mammography) {
@@ -106,7 +106,7 @@ TEST_P(ReadWithoutObject, TurnsOnlyWhenTheObjectCame)
     header(2).DisplayHeight = 64;
     const std::string path = folder.file("mg2.dcm");
 
-    form->BildInSpeicher(path, c.fromArchive, 0, 2, false);
+    form->Loader->BildInSpeicher(path, c.fromArchive, 0, 2, false);
     ASSERT_EQ(store.PeekHDO(0, 2), nullptr);
     EXPECT_EQ(slotsOf(2), c.storedSlots);
     EXPECT_EQ(header(2).DisplayWidth, 96);
@@ -115,7 +115,7 @@ TEST_P(ReadWithoutObject, TurnsOnlyWhenTheObjectCame)
     WriteCtSlice(path, 2, 64, 96);   // 96 wide, 64 high
     if (c.fromArchive)
         archive.data.answers[path] = blockOfFile(path);
-    form->BildInSpeicher(path, c.fromArchive, 0, 2, false);
+    form->Loader->BildInSpeicher(path, c.fromArchive, 0, 2, false);
     ASSERT_TRUE(IsRealHdo(store.PeekHDO(0, 2)));
     EXPECT_EQ(slotsOf(2), c.slotsAfterRead);
     // One quarter turn: the display size is the upright one.
@@ -134,14 +134,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ImageObjects, ASecondImageOfTheSameFileTakesOverTheObjectWithoutReadingTheFile)
 {
     ASSERT_TRUE(useRealLibrary());
-    form->FindDecodedObjectCall = nullptr;   // the real lookup among the loaded images
+    form->Loader->FindDecodedObjectCall = nullptr;   // the real lookup among the loaded images
     const std::string path = folder.file("shared.dcm");
     WriteCtSlice(path, 5, 64, 64);
-    form->BildInSpeicher(path, false, 0, 1, false);
+    form->Loader->BildInSpeicher(path, false, 0, 1, false);
     ASSERT_TRUE(IsRealHdo(store.PeekHDO(0, 1)));
     std::filesystem::remove(path);   // a read of the file would fail now
 
-    form->BildInSpeicher(path, false, 0, 2, false);
+    form->Loader->BildInSpeicher(path, false, 0, 2, false);
     const HGLOBAL object = store.PeekHDO(0, 2);
     ASSERT_TRUE(IsRealHdo(object));
     EXPECT_NE(object, store.PeekHDO(0, 1));   // a clone of its own
@@ -162,14 +162,14 @@ TEST_P(ToshibaSharing, PixelsAreSwappedOnce)
     ASSERT_TRUE(useRealLibrary());
     AllowCloneHDO = GetParam();
     SwapToshibaBigEndian = true;
-    form->FindDecodedObjectCall = nullptr;
+    form->Loader->FindDecodedObjectCall = nullptr;
     const std::string path = folder.file("tosh.dcm");
     writeChangedSlice(path, 64, 64, [](DcmDataset& d) {
         d.putAndInsertString(DCM_ManufacturerModelName, "Xvision/EX");
         d.putAndInsertString(DcmTag(0x0009, 0x0010, EVR_LO), "TOSHIBA_MEC_1.0");
     });
-    form->BildInSpeicher(path, false, 0, 1, false);
-    form->BildInSpeicher(path, false, 0, 2, false);
+    form->Loader->BildInSpeicher(path, false, 0, 1, false);
+    form->Loader->BildInSpeicher(path, false, 0, 2, false);
 
     EXPECT_EQ(store.GetControlStruct(0, 2)->Source, GetParam() ? 1 : 0);
     const auto swapped = static_cast<uint16_t>(SliceMarker(1) >> 8 | (SliceMarker(1) & 0xFF) << 8);
@@ -201,7 +201,7 @@ TEST_P(FieldOfViewRotation, OnlyAQuarterTurnTurns)
     writeChangedSlice(path, 64, 64, [&](DcmDataset& d) {
         d.putAndInsertString(DcmTag(0x0018, 0x7032, EVR_DS), GetParam().rotation);
     });
-    form->BildInSpeicher(path, false, 0, 1, false);
+    form->Loader->BildInSpeicher(path, false, 0, 1, false);
     UseFieldOfView = false;
     ASSERT_TRUE(IsRealHdo(store.PeekHDO(0, 1)));
     EXPECT_EQ(slotsOf(1), GetParam().expected);
@@ -229,7 +229,7 @@ TEST_P(InstanceNumber, SaturatesAtTheIntegerRange)
     const std::string path = folder.file("inst.dcm");
     writeChangedSlice(path, 64, 64,
                       [&](DcmDataset& d) { d.putAndInsertString(DCM_InstanceNumber, GetParam().instance); });
-    form->BildInSpeicher(path, false, 0, 1, false);
+    form->Loader->BildInSpeicher(path, false, 0, 1, false);
     form->AddScanlineInfoToStruct(0, 1);
     EXPECT_EQ(image(1).ScanImageNumber, GetParam().expected);
 }

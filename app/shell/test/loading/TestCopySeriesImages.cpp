@@ -20,7 +20,7 @@ protected:
     CopyImages()
     {
         LoadOnlyFirstImage = false;
-        form->FindDecodedObjectCall = nullptr;   // the copies share the loaded objects
+        form->Loader->FindDecodedObjectCall = nullptr;   // the copies share the loaded objects
         form->OnSeriesReleasedCall = [](TItemData*) {};
         form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
         form->GetManualWindowEntryCall = [this](TFORM_MAIN*, int32_t series, int32_t image,
@@ -209,7 +209,7 @@ TEST_F(CopyImages, AReconstructionSourceCopiesAsFilesAComputedSeriesAsComputed)
         source->ChosenSlope = 0.5f;
         source->ChosenIntercept = -1024.0f;
         std::vector<std::pair<int32_t, int32_t>> computed;
-        form->ReconstructImageCall = [&computed](int32_t series, int32_t image) {
+        form->Loader->Calls.ReconstructImage = [&computed](int32_t series, int32_t image) {
             computed.emplace_back(series, image);
         };
 
@@ -232,7 +232,7 @@ TEST_F(CopyImages, AReconstructionSourceCopiesAsFilesAComputedSeriesAsComputed)
         EXPECT_FLOAT_EQ(copy->ChosenSlope, 0.5f);
         EXPECT_FLOAT_EQ(copy->ChosenIntercept, -1024.0f);
     }
-    form->ReconstructImageCall = nullptr;
+    form->Loader->Calls.ReconstructImage = nullptr;
 }
 
 } // namespace

@@ -79,10 +79,10 @@ TEST_P(FileNameIndexAfter, AgreesWithTheRecordsAndTheSearchFindsTheSameObject)
 {
     fill();
     GetParam().change(store);
-    form->FindDecodedObjectCall = nullptr;
+    form->Loader->FindDecodedObjectCall = nullptr;
     for (const std::string& name : Names) {
         EXPECT_EQ(store.FileNames().Holds(name), heldByARecord(name)) << name;
-        EXPECT_EQ(form->FindDecodedObject(name, true), walked(name)) << name;
+        EXPECT_EQ(form->Loader->FindDecodedObject(name, true), walked(name)) << name;
     }
 }
 

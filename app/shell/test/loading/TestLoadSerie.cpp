@@ -339,13 +339,13 @@ TEST_F(DecodedObjects, TheLowerImageKeyOfTwoMatchesIsClonedForAnUnsharedCaller)
     loadImage(4, 1, "/a.dcm", block(4));
     loadImage(2, 2, "/a.dcm", block(2));
     loadImage(2, 1, "/b.dcm", block(1));
-    HGLOBAL clone = form->FindDecodedObject("/a.dcm", false);
+    HGLOBAL clone = form->Loader->FindDecodedObject("/a.dcm", false);
     ASSERT_TRUE(IsRealHdo(clone));
     EXPECT_NE(clone, store.PeekHDO(2, 2));
     EXPECT_EQ(firstByte(clone), 2);
     GlobalFree(clone);
-    EXPECT_EQ(form->FindDecodedObject("/c.dcm", false), nullptr);
-    EXPECT_EQ(form->FindDecodedObject("", false), nullptr);
+    EXPECT_EQ(form->Loader->FindDecodedObject("/c.dcm", false), nullptr);
+    EXPECT_EQ(form->Loader->FindDecodedObject("", false), nullptr);
 }
 
 // Only the whole name matches: not a name that starts or ends the same, nor
@@ -363,7 +363,7 @@ TEST_F(DecodedObjects, OnlyTheWholeNameMatches)
                           Case{std::string("/a.dcm\0", 7), false}, Case{std::string("/a\0dcm", 6), false},
                           Case{std::string(tagDATA::SIZE + 5, 'a'), false}}) {
         SCOPED_TRACE(c.name.size());
-        EXPECT_EQ(form->FindDecodedObject(TQVString(c.name), true) != nullptr, c.found);
+        EXPECT_EQ(form->Loader->FindDecodedObject(TQVString(c.name), true) != nullptr, c.found);
     }
 }
 
@@ -372,7 +372,7 @@ TEST_F(DecodedObjects, SharedCallerGetsTheEntryItselfAlsoAMovedOutOne)
     allocate(2, 2);
     store.GetDATA(2, 1)->SetName("/a.dcm");   // no object: passed over
     loadImage(2, 2, "/a.dcm", HdoMarker(HDO_OUTSOURCED));
-    EXPECT_TRUE(IsHdo(form->FindDecodedObject("/a.dcm", true), HDO_OUTSOURCED));
+    EXPECT_TRUE(IsHdo(form->Loader->FindDecodedObject("/a.dcm", true), HDO_OUTSOURCED));
     store.SetHDO(2, 2, nullptr, false);
 }
 
@@ -381,13 +381,13 @@ TEST_F(DecodedObjects, SharedLookupLeavesTheCachedObjectInTheCache)
     allocate(2, 1);
     HGLOBAL object = block(7);
     loadImage(2, 1, "/m.dcm", object);
-    form->addtoHDOCache("/m.dcm", object, 1, 2);   // the cache takes it over
+    form->Loader->addtoHDOCache("/m.dcm", object, 1, 2);   // the cache takes it over
     ASSERT_EQ(store.PeekHDO(2, 1), nullptr);
-    EXPECT_EQ(form->FindDecodedObject("/m.dcm", true), object);
+    EXPECT_EQ(form->Loader->FindDecodedObject("/m.dcm", true), object);
     // Still cached: the unshared caller takes it out, and owns it.
-    HGLOBAL taken = form->FindDecodedObject("/m.dcm", false);
+    HGLOBAL taken = form->Loader->FindDecodedObject("/m.dcm", false);
     EXPECT_EQ(taken, object);
-    EXPECT_EQ(form->getHDOfromCache("/m.dcm", false), nullptr);
+    EXPECT_EQ(form->Loader->getHDOfromCache("/m.dcm", false), nullptr);
     GlobalFree(taken);
 }
 
@@ -397,14 +397,14 @@ TEST_F(DecodedObjects, SharedLookupWithMemoryExtensionKeepsThePagesCopy)
     allocate(2, 1);
     HGLOBAL object = block(9);
     loadImage(2, 1, "/p.dcm", object);
-    form->addtoHDOCache("/p.dcm", object, 1, 2);   // a copy in pages; the image keeps its object
+    form->Loader->addtoHDOCache("/p.dcm", object, 1, 2);   // a copy in pages; the image keeps its object
     ASSERT_EQ(store.PeekHDO(2, 1), object);
-    EXPECT_TRUE(IsHdo(form->FindDecodedObject("/p.dcm", true), HDO_OUTSOURCED));
-    HGLOBAL taken = form->getHDOfromCache("/p.dcm", true);
+    EXPECT_TRUE(IsHdo(form->Loader->FindDecodedObject("/p.dcm", true), HDO_OUTSOURCED));
+    HGLOBAL taken = form->Loader->getHDOfromCache("/p.dcm", true);
     ASSERT_TRUE(IsRealHdo(taken));
     EXPECT_EQ(firstByte(taken), 9);
     GlobalFree(taken);
-    form->clearHDOCache();
+    form->Loader->clearHDOCache();
     store.MemoryExtensionOn = nullptr;
 }
 

@@ -21,7 +21,7 @@ class ViewportSeries : public ReadingForm
 protected:
     ViewportSeries() : showMiniScout(ShowMiniScout)
     {
-        form->FindDecodedObjectCall = nullptr;
+        form->Loader->FindDecodedObjectCall = nullptr;
         form->OnSeriesReleasedCall = [](TItemData*) {};
         form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>{}; };
         itemData.SetSeries(1);
@@ -83,7 +83,7 @@ TEST_F(ViewportSeries, ReadsTheFirstImageAndKeepsWhatWasReadMeanwhile)
     }
     addImage(1, 1, scout);
     // Image 2 was read while the window was being set up (a prefetch).
-    form->BildInSpeicher(folder.file("IMG2"), false, 0, 2, false);
+    form->Loader->BildInSpeicher(folder.file("IMG2"), false, 0, 2, false);
     form->AddScanlineInfoToStruct(0, 2);
     ASSERT_TRUE(IsRealHdo(store.PeekHDO(0, 2)));
     viewer->SeriesSlot = 0;

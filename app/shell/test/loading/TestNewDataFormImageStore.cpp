@@ -196,14 +196,14 @@ TEST_F(ImageStoreForm, CacheFollowsCacheMammos)
     store.SetHDO(0, 1, patternBlock(50, 1), true);
     shown = {0};
     CacheMammos = false;
-    form->CheckIfWeCanCache(nullptr);
-    EXPECT_EQ(form->getHDOfromCache("a.dcm", true), nullptr);
+    form->Loader->CheckIfWeCanCache(nullptr);
+    EXPECT_EQ(form->Loader->getHDOfromCache("a.dcm", true), nullptr);
     CacheMammos = true;
     const HGLOBAL handle = store.PeekHDO(0, 1);
-    form->CheckIfWeCanCache(nullptr);
+    form->Loader->CheckIfWeCanCache(nullptr);
     EXPECT_EQ(store.PeekHDO(0, 1), nullptr);
-    EXPECT_EQ(form->getHDOfromCache("a.dcm", true), handle);
-    EXPECT_EQ(form->getHDOfromCache("a.dcm", true), nullptr);
+    EXPECT_EQ(form->Loader->getHDOfromCache("a.dcm", true), handle);
+    EXPECT_EQ(form->Loader->getHDOfromCache("a.dcm", true), nullptr);
     GlobalFree(handle);
     CacheMammos = false;
 }
@@ -216,7 +216,7 @@ TEST_F(ImageStoreForm, FreeCachedDicomObjectsReadsTheKeepSettings)
     change->KeptImage = storetest::fakeObject<ZvDecodedImage>(2);
     KeepOffisDatasetinMemory = true;
     KeepOffisImageinMemory = false;
-    form->FreeCachedDicomObjects();
+    form->Loader->FreeCachedDicomObjects();
     EXPECT_NE(change->KeptFileFormat, nullptr);
     EXPECT_EQ(change->KeptImage, nullptr);
     change->KeptFileFormat = nullptr;
@@ -241,7 +241,7 @@ TEST_F(ImageStoreForm, ReleasingASeriesAsksTheViewerTableAndRepaintsThePage)
 
 TEST_F(ImageStoreForm, CapitalizeOfTheForm)
 {
-    EXPECT_EQ(form->Capitalize("SCHMIDT-ÖZTÜRK"), "Schmidt-öztürk");
+    EXPECT_EQ(form->Loader->Capitalize("SCHMIDT-ÖZTÜRK"), "Schmidt-öztürk");
 }
 
 } // namespace

@@ -239,7 +239,7 @@ TEST_F(OpenItems, UnwritableFolderGivesAnErrorAndNoViewer)
 TEST_F(OpenItems, ArchiveDocumentWaitEndsAtTheTimeLimit)
 {
     makeMonitors(1);
-    form->ArchiveWaitLimitMs = 300;
+    form->Loader->ArchiveWaitLimitMs = 300;
     TElTreeItem* study = addStudy(addPatient(), "2.25.4242", true);
     TElTreeItem* pdf = addSeries(study, {"srv/DOC1"}, "DOC", "Befund");
     dataOf(pdf)->SetPDF(1);

@@ -275,11 +275,15 @@ TEST_F(PresentationStates, LayerNamesFollowTheCharacterSet)
 TEST_F(PresentationStates, ImageReadingAppliesTheStatesOfItsStudy)
 {
     addState(presentationState({{.types = {DVPST_circle}}}));
-    form->FindPresentationStatesCall = nullptr;
+    // The form's own lookup in place of the fixture's empty one.
+    form->Loader->Calls.FindPresentationStates = [this](TElTreeItem* item, const TQVString& study,
+                                                        const TQVString& sop) {
+        return form->FindPresentationStates(item, study, sop);
+    };
     allocate(Slot, 1);
     store.GetSerieBilder(Slot)->TreeItem = imageSeries;
     store.GetDATA(Slot, 1)->SetName(CtSmall);
-    ASSERT_EQ(form->BildInSpeicher(CtSmall, false, Slot, 1, false), 0);
+    ASSERT_EQ(form->Loader->BildInSpeicher(CtSmall, false, Slot, 1, false), 0);
     EXPECT_EQ(graphics().size(), 1u);
 }
 

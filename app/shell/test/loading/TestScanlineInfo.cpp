@@ -61,7 +61,7 @@ TEST_P(ScanlineInfo, GeometryOfTheObject)
         c.change(*file.getDataset());
         ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
     }
-    form->BildInSpeicher(path, false, 0, 1, false);
+    form->Loader->BildInSpeicher(path, false, 0, 1, false);
     ASSERT_TRUE(IsRealHdo(store.PeekHDO(0, 1)));
     form->AddScanlineInfoToStruct(0, 1);
 

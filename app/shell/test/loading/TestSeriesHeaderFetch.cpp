@@ -274,7 +274,7 @@ TEST_F(SeriesHeaderFetch, FilesTheArchiveCannotDeliverLeaveFailureMarks)
 
 TEST_F(SeriesHeaderFetch, WaitEndsAtTheLimitWithoutMarks)
 {
-    form->ArchiveWaitLimitMs = 250;
+    form->Loader->ArchiveWaitLimitMs = 250;
     TElTreeItem* study = addStudy(addPatient());
     TElTreeItem* objects = addSeries(study, {"never/1"}, "PR");
     TElTreeItem* mammo = addSeries(study, {"never/2"});

@@ -39,11 +39,11 @@ TEST_F(SeriesReadAhead, AWholeSeriesTakesItsFilesFromTheWorkersAndHoldsTheFilesB
     const int32_t slot = form->GetFreeSeriesSlot();
     int32_t taken = 0;
     form->ProcessMessagesCall = [&] {
-        if (form->SeriesReadAhead != nullptr)
-            taken = std::max(taken, form->SeriesReadAhead->FilesTaken());
+        if (form->Loader->SeriesReadAhead != nullptr)
+            taken = std::max(taken, form->Loader->SeriesReadAhead->FilesTaken());
     };
     form->LoadSerie(viewer, slot, true, treeItem);
-    EXPECT_EQ(form->SeriesReadAhead, nullptr);
+    EXPECT_EQ(form->Loader->SeriesReadAhead, nullptr);
     EXPECT_GT(taken, 0) << "the load read every file itself";
     for (int32_t k = 1; k <= Slices; ++k) {
         HGLOBAL object = store.PeekHDO(slot, k);

@@ -1,7 +1,7 @@
 // Reading one image into memory: its object, header values, laterality,
 // dose-report mark, first window and presentation states.
 
-#include "TNEWDATAFORM.h"
+#include "SeriesLoader.h"
 
 #include "GuardedCall.h"
 #include "ImageReadingSupport.h"
@@ -9,8 +9,6 @@
 #include "QVLog.h"
 #include "QVNumberText.h"
 #include "QVTextHelpers.h"
-#include "ReconstructImage.h"
-#include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDataMan.h"
 #include "TItemData.h"
@@ -27,9 +25,6 @@
 #include <utility>
 
 namespace {
-
-// The last window title set from a patient name.
-TQVString LastPatientTitle;
 
 const char* const SecondaryCaptureClass = "1.2.840.10008.5.1.4.1.1.7";
 // "¦" inside the program (UTF-8 of U+00A6).
@@ -125,11 +120,11 @@ bool isProgramWindow(const VoiLutParam* entry)
 
 } // namespace
 
-int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
+int32_t SeriesLoader::BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
                                      bool restoreWindow)
 {
     QV_LOG(QV_LOG_TRACE, "BildInSpeicher (serie:" << series << ", image: " << image << ", name:" << fileName << ")");
-    if (DataMan == nullptr) {
+    if (m_store == nullptr) {
         QV_LOG(QV_LOG_ERROR, "BildInSpeicher: no image store");
         return 0;
     }
@@ -137,12 +132,12 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
         QV_LOG(QV_LOG_ERROR, "BildInSpeicher: no such image (serie:" << series << ", image: " << image << ")");
         return 0;
     }
-    imagereading::WorkGuard<int64_t> guard(ImagesBeingRead, TDataMan::ImageKey(series, image));
+    imagereading::WorkGuard<int64_t> guard(m_imagesBeingRead, TDataMan::ImageKey(series, image));
     if (!guard.taken())
         return 0;   // a wait for this image is under way; the next display asks again
 
-    TDataMan& store = *DataMan;
-    const TImagingEntries& lib = ImagingEntries;
+    TDataMan& store = *m_store;
+    const TImagingEntries& lib = m_entries;
     SerieBilder* record = store.GetSerieBilder(series);
     DataChange* change = store.GetDataChange(series, image);
     if (record == nullptr || change == nullptr)
@@ -154,18 +149,18 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
     bool readFromFile = false;
     if (record->IsReconstructed && record->SourceSeries != series) {
         try {
-            if (ReconstructImageCall)
-                ReconstructImageCall(series, image);
-            else
-                ::ReconstructImage(series, image);
+            if (Calls.ReconstructImage)
+                Calls.ReconstructImage(series, image);
         } catch (...) {
+            // A reconstruction that failed leaves no object or the failure
+            // mark; the check below answers for both.
         }
         const HGLOBAL entry = store.PeekHDO(series, image);
         if (entry == nullptr || IsHdo(entry, HDO_FAILED))
             return -1;
     } else {
         HGLOBAL shared = nullptr;
-        if (AllowCloneHDO)
+        if (m_settings.AllowCloneHDO)
             shared = FindDecodedObjectCall ? FindDecodedObjectCall(fileName, false) : FindDecodedObject(fileName, false);
         if (shared != nullptr && !IsHdo(shared, HDO_FAILED)) {
             store.SetHDO(series, image, shared, true);
@@ -203,7 +198,7 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
     const TextReader read{lib, handle};
 
     // 3. Little-endian conversion.
-    if (ConvertLittleEndian && lib.P_GetDOImVrLittleEndian != nullptr && !record->IsReconstructed &&
+    if (m_settings.ConvertLittleEndian && lib.P_GetDOImVrLittleEndian != nullptr && !record->IsReconstructed &&
         handle != nullptr)
         GuardedCall(GuardTexts::Standard("BildInSpeicher"), [&] { lib.P_GetDOImVrLittleEndian(handle); });
 
@@ -233,10 +228,10 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
         if (status < 0)
             t.spacing.clear();
 
-        if (PatientNameToTitle) {
+        if (m_settings.PatientNameToTitle) {
             const TQVString title = Capitalize(header->FamilyName) + " " + Capitalize(header->GivenName);
-            if (title != LastPatientTitle) {
-                LastPatientTitle = title;
+            if (title != m_lastPatientTitle) {
+                m_lastPatientTitle = title;
                 if (Application != nullptr)
                     Application->SetTitle("Devodir - " + title);
             }
@@ -286,7 +281,7 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
     // Without an object the turns wait for the read that brings one: turning
     // now would turn the image a second time then, with stale sizes and sides.
     const bool hasObject = handle != nullptr;
-    if (UseFieldOfView && hasObject)
+    if (m_settings.UseFieldOfView && hasObject)
         RotateImageOrientation(series, image, rotation, flip);
 
     // 6. Pixel-data offset and the byte order of two CT models.
@@ -294,7 +289,7 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
         int32_t length = 0;
         change->PixelDataOffset =
             handle != nullptr && lib.P_GetDOOffsetEx != nullptr ? lib.P_GetDOOffsetEx(handle, &length) : 0;
-        if (SwapToshibaBigEndian && readFromFile)
+        if (m_settings.SwapToshibaBigEndian && readFromFile)
             SwapToshibaPixelData(series, image);
     });
 
@@ -332,7 +327,7 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
             record->MammoSide = 2;
         else if (!t.laterality.empty() && (t.laterality[0] == 'r' || t.laterality[0] == 'R'))
             record->MammoSide = 1;
-        if (hasObject && UseMammoRotation && rotation == 0 && !flip && t.sopClass != SecondaryCaptureClass &&
+        if (hasObject && m_settings.UseMammoRotation && rotation == 0 && !flip && t.sopClass != SecondaryCaptureClass &&
             header->DisplayWidth > header->DisplayHeight) {
             if (record->MammoSide == 2)
                 RotateImageOrientation(series, image, -90, false);
@@ -424,15 +419,12 @@ int32_t TNEWDATAFORM::BildInSpeicher(const TQVString& fileName, bool fromArchive
     // 18. Presentation states.
     try {
         const std::vector<IQVDataset*> states =
-            FindPresentationStatesCall
-                ? FindPresentationStatesCall(record->TreeItem, change->StudyInstanceUID, change->SOPInstanceUID)
-                : FindPresentationStates(record->TreeItem, change->StudyInstanceUID, change->SOPInstanceUID);
-        for (IQVDataset* state : states) {
-            if (ApplyPresentationStateCall)
-                ApplyPresentationStateCall(state, series, image, 0);
-            else
-                ApplyPresentationState(state, series, image, 0);
-        }
+            Calls.FindPresentationStates
+                ? Calls.FindPresentationStates(record->TreeItem, change->StudyInstanceUID, change->SOPInstanceUID)
+                : std::vector<IQVDataset*>{};
+        for (IQVDataset* state : states)
+            if (Calls.ApplyPresentationState)
+                Calls.ApplyPresentationState(state, series, image, 0);
     } catch (const Exception& e) {
         QV_LOG(QV_LOG_ERROR, "Exception reading Presentation States: " << e.Message);
     } catch (const std::exception& e) {

@@ -2,15 +2,13 @@
 // archive through the data connection or from the file on disc; the request
 // texts of the archive and the byte range of a frame.
 
-#include "TNEWDATAFORM.h"
+#include "SeriesLoader.h"
 
 #include "FileReadAhead.h"
 #include "ImageReadingSupport.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "QVTextHelpers.h"
-#include "SettingsGlobals.h"
-#include "TApplication.h"
 #include "TDataMan.h"
 #include "TItemData.h"
 
@@ -60,48 +58,47 @@ int64_t bytesFor(int64_t bits, int64_t rows, int64_t columns)
     return (bits + 7) / 8 * rows * columns;
 }
 
-DataChange* changeOf(int32_t series, int32_t image)
+DataChange* changeOf(TDataMan* store, int32_t series, int32_t image)
 {
-    return DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+    return store != nullptr ? store->HasDataChange(series, image) : nullptr;
 }
 
-IQVDataset* serverRow(int32_t series, int32_t image)
+IQVDataset* serverRow(TDataMan* store, int32_t series, int32_t image)
 {
-    const DataChange* change = changeOf(series, image);
+    const DataChange* change = changeOf(store, series, image);
     return change != nullptr ? change->ServerDataset.get() : nullptr;
 }
 
 // The requested flag of the image (frame 0) or of the frame; null without records.
-bool* requestedFlag(int32_t series, int32_t image, int32_t frame)
+bool* requestedFlag(TDataMan* store, int32_t series, int32_t image, int32_t frame)
 {
-    DataChange* change = changeOf(series, image);
+    DataChange* change = changeOf(store, series, image);
     if (change == nullptr)
         return nullptr;
     if (frame <= 0)
         return &change->Requested;
-    tagFrameDataEx* frameData = DataMan->GetFrameData(series, image, frame);
+    tagFrameDataEx* frameData = store->GetFrameData(series, image, frame);
     return frameData != nullptr ? &frameData->FrameRequested : nullptr;
-}
-
-// The pixel-data offset of the image's object in memory, 0 without one.
-int32_t pixelDataOffsetOf(const TImagingEntries& entries, int32_t series, int32_t image)
-{
-    if (DataMan == nullptr || entries.P_GetDOOffsetEx == nullptr)
-        return 0;
-    HGLOBAL handle = imagereading::RealHandle(*DataMan, series, image);
-    return handle != nullptr ? std::max(0, entries.P_GetDOOffsetEx(handle, nullptr)) : 0;
 }
 
 } // namespace
 
+int32_t SeriesLoader::pixelDataOffsetOf(int32_t series, int32_t image) const
+{
+    if (m_store == nullptr || m_entries.P_GetDOOffsetEx == nullptr)
+        return 0;
+    HGLOBAL handle = imagereading::RealHandle(*m_store, series, image);
+    return handle != nullptr ? std::max(0, m_entries.P_GetDOOffsetEx(handle, nullptr)) : 0;
+}
+
 // ----------------------------------------------------------------- requests
 
-int32_t TNEWDATAFORM::GetFrameByteSize(int32_t series, int32_t image)
+int32_t SeriesLoader::GetFrameByteSize(int32_t series, int32_t image)
 {
-    DataChange* change = changeOf(series, image);
+    DataChange* change = changeOf(m_store, series, image);
     if (change == nullptr)
         return 0;
-    const tagData* header = DataMan->GetDataStruct(series, image);
+    const tagData* header = m_store->GetDataStruct(series, image);
     int64_t samples = 0;
     int64_t bits = 0;
     int64_t rows = 0;
@@ -136,10 +133,10 @@ int32_t TNEWDATAFORM::GetFrameByteSize(int32_t series, int32_t image)
     return static_cast<int32_t>(size);
 }
 
-void TNEWDATAFORM::GetFrameRange(int32_t series, int32_t image, int32_t frame, int32_t pixelDataOffset,
+void SeriesLoader::GetFrameRange(int32_t series, int32_t image, int32_t frame, int32_t pixelDataOffset,
                                  int32_t& length, int32_t& offset)
 {
-    DataChange* change = changeOf(series, image);
+    DataChange* change = changeOf(m_store, series, image);
     if (change == nullptr)
         return;
     bool encapsulated = false;
@@ -165,32 +162,29 @@ void TNEWDATAFORM::GetFrameRange(int32_t series, int32_t image, int32_t frame, i
     }
 
     if (change->FrameLengths.empty()) {
-        const TQVString fileName(std::string(DataMan->GetDATA(series, image)->Name()));
-        SerieBilder* record = DataMan->HasSerieBilder(series);
+        const TQVString fileName(std::string(m_store->GetDATA(series, image)->Name()));
+        SerieBilder* record = m_store->HasSerieBilder(series);
         TItemData* item = record != nullptr ? record->ItemData : nullptr;
         if (item != nullptr && item->IsNavigatorItem()) {
-            QVIODServer* server = GetIODServer("DATA", item->GetServerName());
+            QVIODServer* server = Calls.DataServer ? Calls.DataServer(item->GetServerName()) : nullptr;
             if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
                 return;
             const TQVString request = fileName + "|OFFSETS";
-            imagereading::WorkGuard<TQVString> guard(RequestsBeingAwaited, request);
+            imagereading::WorkGuard<TQVString> guard(m_requestsBeingAwaited, request);
             if (!guard.taken())
                 return;
             server->controlConnection->addFile(request);
             HGLOBAL answer = nullptr;
             const WaitEnd end = imagereading::AwaitArchiveAnswer(
                 *server, request, ArchiveWaitLimitMs,
-                ProcessMessagesCall ? ProcessMessagesCall : [] {
-                    if (Application != nullptr)
-                        Application->ProcessMessages();
-                },
+                [this] { processMessages(); },
                 answer);
             if (end == WaitEnd::TimedOut)
                 QV_LOG(QV_LOG_WARN, "GetFrameRange: no frame table for " << fileName << " within "
                                                                          << ArchiveWaitLimitMs << " ms");
             // Messages ran during the wait: the series may have been released
             // (or its slot loaded anew) and the record is then not ours.
-            if (changeOf(series, image) != change) {
+            if (changeOf(m_store, series, image) != change) {
                 if (end == WaitEnd::Answer && IsRealHdo(answer))
                     GlobalFree(answer);
                 QV_LOG(QV_LOG_WARN, "GetFrameRange: image released while its frame table came (serie:"
@@ -211,7 +205,7 @@ void TNEWDATAFORM::GetFrameRange(int32_t series, int32_t image, int32_t frame, i
                 GlobalFree(answer);
             }
         } else {
-            const TP_GetFrameOffsets getFrameOffsets = LookupFrameOffsets(ImagingEntries.ImagingModule);
+            const TP_GetFrameOffsets getFrameOffsets = LookupFrameOffsets(m_entries.ImagingModule);
             if (getFrameOffsets == nullptr)
                 QV_LOG(QV_LOG_WARN, "GetFrameRange: the imaging library has no P_GetFrameOffsets");
             else
@@ -233,18 +227,18 @@ void TNEWDATAFORM::GetFrameRange(int32_t series, int32_t image, int32_t frame, i
         offset = change->FrameOffsets[entry];
 }
 
-void TNEWDATAFORM::AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
+void SeriesLoader::AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
                                     TQVString& text)
 {
     int32_t length = 0;
     int32_t offset = 0;
-    GetFrameRange(series, image, frame, pixelDataOffsetOf(ImagingEntries, series, image), length, offset);
+    GetFrameRange(series, image, frame, pixelDataOffsetOf(series, image), length, offset);
     text = fileName + "|" + TQVString(length) + "|" + TQVString(offset);
 }
 
-void TNEWDATAFORM::AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text)
+void SeriesLoader::AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text)
 {
-    IQVDataset* row = serverRow(series, image);
+    IQVDataset* row = serverRow(m_store, series, image);
     if (row == nullptr) {
         text = fileName;
         return;
@@ -255,17 +249,17 @@ void TNEWDATAFORM::AppendExpectedSize(int32_t series, int32_t image, const TQVSt
         QV_LOG(QV_LOG_WARN, "AppendExpectedSize: image size of " << fileName << " out of range, header allowance only");
         pixels = 0;
     }
-    const int64_t expected = int64_t{DICOMHeaderReadSize} + pixels;
+    const int64_t expected = int64_t{m_settings.DICOMHeaderReadSize} + pixels;
     text = fileName + "|" + TQVString(static_cast<long long>(expected));
 }
 
 // ------------------------------------------------------------------ blocks
 
-HGLOBAL TNEWDATAFORM::getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive)
+HGLOBAL SeriesLoader::getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive)
 {
     TQVString fileName;
-    if (changeOf(series, image) != nullptr)
-        fileName = std::string(DataMan->GetDATA(series, image)->Name());
+    if (changeOf(m_store, series, image) != nullptr)
+        fileName = std::string(m_store->GetDATA(series, image)->Name());
     HGLOBAL result = nullptr;
     if (fromArchive) {
         QV_LOG(QV_LOG_TRACE, "getFrameDO iod (serie:" << series << ", image: " << image << ", frame:" << frame << ")");
@@ -277,7 +271,7 @@ HGLOBAL TNEWDATAFORM::getFrameDO(int32_t series, int32_t image, int32_t frame, b
     return IsHdo(result, HDO_NO_CONTENT) ? HdoMarker(HDO_FAILED) : result;
 }
 
-HGLOBAL TNEWDATAFORM::ReceiveFileFromArchive(const TQVString& fileName, int32_t series, int32_t image,
+HGLOBAL SeriesLoader::ReceiveFileFromArchive(const TQVString& fileName, int32_t series, int32_t image,
                                              int32_t frame)
 {
     QV_LOG(QV_LOG_TRACE, "ReceiveFileFromArchive (serie:" << series << ", image: " << image << ", frame:" << frame
@@ -286,10 +280,10 @@ HGLOBAL TNEWDATAFORM::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
         return HdoMarker(HDO_FAILED);
 
     TQVString serverName;
-    if (IsSeriesLoaded(series))
-        if (TItemData* item = DataMan->HasSerieBilder(series)->ItemData)
+    if (m_store != nullptr && m_store->IsSeriesLoaded(series))
+        if (TItemData* item = m_store->HasSerieBilder(series)->ItemData)
             serverName = item->GetServerName();
-    QVIODServer* server = GetIODServer("DATA", serverName);
+    QVIODServer* server = Calls.DataServer ? Calls.DataServer(serverName) : nullptr;
     if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
         return nullptr;
 
@@ -299,7 +293,7 @@ HGLOBAL TNEWDATAFORM::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
     } else {
         int32_t length = 0;
         int32_t offset = 0;
-        GetFrameRange(series, image, frame, pixelDataOffsetOf(ImagingEntries, series, image), length, offset);
+        GetFrameRange(series, image, frame, pixelDataOffsetOf(series, image), length, offset);
         // Without a byte range the request would name the whole file.
         if (length <= 0) {
             QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: no byte range for frame " << frame << " of " << fileName);
@@ -308,12 +302,12 @@ HGLOBAL TNEWDATAFORM::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
         request = fileName + "|" + TQVString(length) + "|" + TQVString(offset);
     }
 
-    imagereading::WorkGuard<TQVString> guard(RequestsBeingAwaited, request);
+    imagereading::WorkGuard<TQVString> guard(m_requestsBeingAwaited, request);
     if (!guard.taken())
         return nullptr;
 
-    bool* requested = requestedFlag(series, image, frame);
-    if (LoadOnlyFirstImage && (requested == nullptr || !*requested) && server->dataConnection != nullptr) {
+    bool* requested = requestedFlag(m_store, series, image, frame);
+    if (m_settings.LoadOnlyFirstImage && (requested == nullptr || !*requested) && server->dataConnection != nullptr) {
         if (server->dataConnection->getFile(request, false) == nullptr)
             server->controlConnection->addFile(request);
     }
@@ -321,10 +315,7 @@ HGLOBAL TNEWDATAFORM::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
     HGLOBAL answer = nullptr;
     const WaitEnd end = imagereading::AwaitArchiveAnswer(
         *server, request, ArchiveWaitLimitMs,
-        ProcessMessagesCall ? ProcessMessagesCall : [] {
-            if (Application != nullptr)
-                Application->ProcessMessages();
-        },
+        [this] { processMessages(); },
         answer);
     if (end == WaitEnd::TimedOut)
         QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: no answer for " << request << " within " << ArchiveWaitLimitMs
@@ -332,13 +323,13 @@ HGLOBAL TNEWDATAFORM::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
     if (end != WaitEnd::Answer)
         return nullptr;
     // The records may have gone while messages were processed.
-    requested = requestedFlag(series, image, frame);
+    requested = requestedFlag(m_store, series, image, frame);
     if (requested != nullptr)
         *requested = false;
     return answer;
 }
 
-void TNEWDATAFORM::ReadImageSizeFromFile(const TQVString& fileName, int32_t& frames, int32_t& bits,
+void SeriesLoader::ReadImageSizeFromFile(const TQVString& fileName, int32_t& frames, int32_t& bits,
                                          int32_t& columns, int32_t& rows)
 {
     DcmFileFormat file;
@@ -357,7 +348,7 @@ void TNEWDATAFORM::ReadImageSizeFromFile(const TQVString& fileName, int32_t& fra
     rows = dataset->findAndGetUint16(DCM_Rows, value).good() ? value : 0;
 }
 
-HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series, int32_t image, int32_t frame)
+HGLOBAL SeriesLoader::ReadFileFromDisc(const TQVString& fileName, int32_t series, int32_t image, int32_t frame)
 {
     if (fileName.empty())
         return HdoMarker(HDO_FAILED);
@@ -367,7 +358,7 @@ HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series
     if (frame >= 1) {
         int32_t length = 0;
         int32_t offset = 0;
-        GetFrameRange(series, image, frame, pixelDataOffsetOf(ImagingEntries, series, image), length, offset);
+        GetFrameRange(series, image, frame, pixelDataOffsetOf(series, image), length, offset);
         if (length <= 0) {
             // Without a byte range the read would return the whole file as the frame.
             QV_LOG(QV_LOG_WARN, "ReadFileFromDisc: no byte range for frame " << frame << " of " << fileName);
@@ -395,9 +386,9 @@ HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series
     // A whole image is limited to the header allowance plus its pixels. A
     // file within the allowance is read whole whatever its pixels are, so
     // its header is not parsed a second time just to learn their size.
-    const bool withinAllowance = DICOMHeaderReadSize >= 0 && fileSize <= int64_t{DICOMHeaderReadSize};
+    const bool withinAllowance = m_settings.DICOMHeaderReadSize >= 0 && fileSize <= int64_t{m_settings.DICOMHeaderReadSize};
     if (frame < 1 && !withinAllowance) {
-        if (IQVDataset* row = serverRow(series, image)) {
+        if (IQVDataset* row = serverRow(m_store, series, image)) {
             int32_t bits = serverBits(row, 0);
             int32_t rows = DatasetInt(row, PrivateGroup, ServerRows, 0);
             int32_t columns = DatasetInt(row, PrivateGroup, ServerColumns, 0);
@@ -407,7 +398,7 @@ HGLOBAL TNEWDATAFORM::ReadFileFromDisc(const TQVString& fileName, int32_t series
             // A size out of range sets no limit: the whole file is read.
             const int64_t pixels = rows != 0 && columns != 0 && bits != 0 ? bytesFor(bits, rows, columns) : -1;
             if (pixels > 0)
-                limit = int64_t{DICOMHeaderReadSize} + pixels;
+                limit = int64_t{m_settings.DICOMHeaderReadSize} + pixels;
         }
     }
     const int64_t length = (limit == 0 || limit > fileSize) ? fileSize : limit;

@@ -1,0 +1,156 @@
+#pragma once
+// Reading the images of the open series into the image store: an image's
+// object from the decoded objects, the archive or the disc with its header
+// values (BildInSpeicher), the decoded-object cache, whole files and single
+// frames from the archive or the disc, and the small orientation steps of a
+// read. One loader per process, made by the controller form at start; what
+// lies above it (reconstructions, presentation states, the viewer windows'
+// series, the interface's message loop) comes in through its calls.
+
+#include "ImagingEntries.h"
+#include "TQVString.h"
+#include "WinGdiTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DecodedObjectCache;
+class FileReadAhead;
+class IQVDataset;
+class TDataMan;
+class TElTreeItem;
+struct QVIODServer;
+
+// The settings image reading follows. Each is read where it is kept at every
+// use: the settings dialog and the server's settings file change them while
+// the program runs.
+struct SeriesLoadingSettings
+{
+    const bool& AllowCloneHDO;
+    const bool& ConvertLittleEndian;
+    const bool& PatientNameToTitle;
+    const bool& UseFieldOfView;
+    const bool& SwapToshibaBigEndian;
+    const bool& UseMammoRotation;
+    const bool& LoadOnlyFirstImage;
+    const bool& CacheMammos;
+    const bool& KeepOffisDatasetinMemory;
+    const bool& KeepOffisImageinMemory;
+    const int32_t& DICOMHeaderReadSize;
+};
+
+// The calls a read makes into what lies above the loader or outside the
+// program. Tests replace single members.
+struct SeriesLoaderCalls
+{
+    // The data server an archive file of the named server comes from (null:
+    // none connected).
+    std::function<QVIODServer*(const TQVString& serverName)> DataServer;
+    // Lets the interface process its messages while an archive file is awaited.
+    std::function<void()> ProcessMessages;
+    // The slots of the series the viewer windows show (visibleOnly: only the
+    // visible windows).
+    std::function<std::vector<int32_t>(bool visibleOnly)> ViewerSeriesSlots;
+    // Computes one image of a reconstructed series into the store.
+    std::function<void(int32_t series, int32_t image)> ReconstructImage;
+    // The presentation-state datasets of the image's study that reference
+    // the image, and the application of one of them to a frame.
+    std::function<std::vector<IQVDataset*>(TElTreeItem* item, const TQVString& studyInstanceUid,
+                                           const TQVString& sopInstanceUid)>
+        FindPresentationStates;
+    std::function<void(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)> ApplyPresentationState;
+};
+
+class SeriesLoader
+{
+public:
+    // store: where the image store is kept (the start-up makes it after the
+    // loader; tests put their own there); entries: the imaging library's
+    // entry points, filled by the start-up.
+    SeriesLoader(TDataMan* const& store, const TImagingEntries& entries, const SeriesLoadingSettings& settings,
+                 SeriesLoaderCalls calls);
+    ~SeriesLoader();
+
+    SeriesLoader(const SeriesLoader&) = delete;
+    SeriesLoader& operator=(const SeriesLoader&) = delete;
+
+    // Reading one image into memory: the object from the decoded objects,
+    // the archive or the disc, its header values, laterality, dose-report
+    // mark, first window and presentation states. Result -1 when a
+    // reconstructed image could not be computed, else 0 (the HDO entry tells
+    // what was obtained). A call for an image whose read is under way (a
+    // wait let a repaint in) returns 0 at once and changes nothing.
+    int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
+                           bool restoreWindow);
+    // The object already decoded for a file, from the decoded-object cache
+    // or among the loaded images (share: the store keeps it and the answer
+    // is only looked at; else a clone, the image moved out).
+    HGLOBAL FindDecodedObject(const TQVString& fileName, bool share);
+    // The first character upper case, the rest lower case.
+    static TQVString Capitalize(const TQVString& text);
+
+    // The decoded-object cache (made on first use). A handle is an HGLOBAL,
+    // that is a struct GlobalMemoryBlock*.
+    void CheckIfWeCanCache(TElTreeItem* item);
+    void addtoHDOCache(const TQVString& fileName, HGLOBAL handle, int32_t image, int32_t series);
+    HGLOBAL getHDOfromCache(const TQVString& fileName, bool erase);
+    void clearHDOCache();
+    static HGLOBAL cloneHDO(HGLOBAL handle);
+    void FreeCachedDicomObjects();
+
+    // Frames and files. Frame 0 or below: the whole file; k >= 1: the bytes
+    // of frame k alone.
+    HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive);
+    // A block, -1 (empty name), -4 (the archive has no content) or 0 (no data
+    // server, StopFlag, time-out after ArchiveWaitLimitMs, no byte range for
+    // the frame, or a wait for the same request already under way).
+    HGLOBAL ReceiveFileFromArchive(const TQVString& fileName, int32_t series, int32_t image, int32_t frame);
+    // A block, -1 (empty name) or 0 (not opened, size not read, short read,
+    // or no byte range for the frame).
+    HGLOBAL ReadFileFromDisc(const TQVString& fileName, int32_t series, int32_t image, int32_t frame);
+    static void ReadImageSizeFromFile(const TQVString& fileName, int32_t& frames, int32_t& bits, int32_t& columns,
+                                      int32_t& rows);
+    void GetFrameRange(int32_t series, int32_t image, int32_t frame, int32_t pixelDataOffset, int32_t& length,
+                       int32_t& offset);
+    int32_t GetFrameByteSize(int32_t series, int32_t image);
+    void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName, TQVString& text);
+    void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text);
+
+    // The orientation steps of a read.
+    static float ParsePixelSpacing(const TQVString& text);
+    void RotateImageOrientation(int32_t series, int32_t image, int32_t degrees, bool mirror);
+    // Window choice and Toshiba byte order.
+    void SelectInitialWindow(int32_t series, int32_t image);
+    void SelectWindowLikeFirstImage(int32_t series, int32_t image);
+    void SwapToshibaPixelData(int32_t series, int32_t image);
+
+    // How long an archive wait lasts at most (60 s); then the result is 0,
+    // "ask again at the next display".
+    int32_t ArchiveWaitLimitMs = 60000;
+    // The files the series load under way reads next, read ahead on worker
+    // threads (owned by the load; null outside one): ReadFileFromDisc takes
+    // a whole file from it before it reads one itself.
+    FileReadAhead* SeriesReadAhead = nullptr;
+    // The decoded-object lookup a read makes; empty: FindDecodedObject.
+    std::function<HGLOBAL(const TQVString& fileName, bool share)> FindDecodedObjectCall;
+    SeriesLoaderCalls Calls;
+
+private:
+    TDataMan* store(const char* operation) const;
+    DecodedObjectCache* cache(const char* operation);
+    int32_t pixelDataOffsetOf(int32_t series, int32_t image) const;
+    void processMessages() const;
+
+    TDataMan* const& m_store;
+    const TImagingEntries& m_entries;
+    SeriesLoadingSettings m_settings;
+    std::shared_ptr<DecodedObjectCache> m_hdoCache;
+    // Image keys of the images being read and the archive requests being
+    // awaited (a repaint during a wait must not start them again).
+    std::vector<int64_t> m_imagesBeingRead;
+    std::vector<TQVString> m_requestsBeingAwaited;
+    // The last window title set from a patient name.
+    TQVString m_lastPatientTitle;
+};
