@@ -41,10 +41,13 @@ const char* firstLineOf(int16_t status)
 
 int16_t fail(std::string* stateText, std::string* stateTextMore, int16_t status, const std::string& detail)
 {
+    const char* firstLine = firstLineOf(status);
     if (stateText != nullptr)
-        *stateText = firstLineOf(status);
+        *stateText = firstLine;
+    // A decoder's own text can be the first line itself (no pixel data); the
+    // screen and the log showed it twice.
     if (stateTextMore != nullptr)
-        *stateTextMore = detail;
+        *stateTextMore = detail == firstLine ? std::string() : detail;
     return status;
 }
 

@@ -225,6 +225,8 @@ TEST_P(BadInputTest, GivesANegativeStatusAndItsStateText)
     std::string state, detail;
     EXPECT_EQ(GetParam().Status, Render(hdo.get(), bitmap, &cw, 0, nullptr, &state, &detail));
     EXPECT_EQ(GetParam().StateText, state);
+    // The second line says more, or nothing: the screen shows both lines.
+    EXPECT_NE(state, detail);
 }
 
 namespace {
