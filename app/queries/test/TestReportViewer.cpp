@@ -299,17 +299,22 @@ TEST_F(ReportConverters, AConverterThatGivesNothingShowsAnErrorPage)
         const char* what;
         std::string tool;
         std::string logged;
+        std::chrono::milliseconds limit;
     };
+    // Only the slow converter meets a short limit: a busy machine takes more
+    // than 300 ms to start a shell that fails at once.
+    constexpr std::chrono::milliseconds Short(300);
+    constexpr std::chrono::milliseconds Generous(60000);
     const Case cases[] = {
-        {"missing", folder.path() + "/no-such-tool", "cannot be started"},
-        {"exits 1", script("fails.sh", "echo kaputt; exit 1"), "failed with exit code 1"},
-        {"too slow", script("slow.sh", "exec sleep 30"), "ran longer than 300 ms"},
-        {"writes nothing", script("silent.sh", "exit 0"), "wrote no output"},
+        {"missing", folder.path() + "/no-such-tool", "cannot be started", Generous},
+        {"exits 1", script("fails.sh", "echo kaputt; exit 1"), "failed with exit code 1", Generous},
+        {"too slow", script("slow.sh", "exec sleep 30"), "ran longer than 300 ms", Short},
+        {"writes nothing", script("silent.sh", "exit 0"), "wrote no output", Generous},
     };
-    ReportViewerSettings().ConverterLimit = std::chrono::milliseconds(300);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SRTool = c.tool;
+        ReportViewerSettings().ConverterLimit = c.limit;
         const size_t errorsBefore = log.count("[ERROR]");
         RecordingWebBrowser* browser = browserOf(open(sr, "", nullptr, false));
         ASSERT_NE(browser, nullptr);

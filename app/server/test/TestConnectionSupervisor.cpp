@@ -234,6 +234,11 @@ TEST_F(ConnectionSupervisor, ALostPairIsReplacedAndKeepsWhatWasQueued)
     zaz.start();
     QVIODServer* server = addServer("Default", zaz);
     runCheck();
+    // The test runs each check itself: the shown window's own check, due
+    // 300 ms after the show, could replace the lost pair and clear its mark
+    // between two looks of the wait below, which then never sees it.
+    ASSERT_NE(window->ConnectionCheckTimer, nullptr);
+    window->ConnectionCheckTimer->SetEnabled(false);
     ASSERT_TRUE(server->bothConnected());
     ASSERT_TRUE(suptest::pumpUntil([&] { return !rowsOf(zaz.journal(), "control", 8).empty(); }));
     ASSERT_TRUE(suptest::pumpUntil([] {

@@ -182,26 +182,31 @@ TEST_F(SelectedViewport, TileLayoutOnAllViewportsStopsAtTheFirstHiddenViewer)
     EXPECT_EQ(V(1, 2)->TileLayoutCode, 1);
 }
 
-TEST_F(SelectedViewport, ALayoutStartedInsideALayoutReturnsAtOnce)
+TEST_F(SelectedViewport, ALayoutAskedForInsideALayoutFollowsItInsteadOfNesting)
 {
     // The selection at the end of a layout walks the print pages; a layout
-    // requested from there (through message processing) is ignored.
+    // asked for from there (through message processing, as a layout key
+    // pressed again does) returns at once and is laid out after the running
+    // one, not inside it and not lost.
     bool nested = false;
+    int32_t tagWhenAsked = -1;
     form->PrintPageViewersCall = [&](bool) {
         if (!nested) {
             nested = true;
             form->SetMonitorLayout(1, 8);
+            tagWhenAsked = Frame(1)->Tag;
         }
         return std::vector<TFORM_MAIN*>{};
     };
     ForceLayout = true;
     form->SetMonitorLayout(0, 1);
     EXPECT_TRUE(nested);
+    EXPECT_EQ(tagWhenAsked, 3) << "the layout asked for ran inside the running one";
     EXPECT_EQ(Frame(0)->Tag, 1);
-    EXPECT_EQ(Frame(1)->Tag, 3);
+    EXPECT_EQ(Frame(1)->Tag, 8) << "the layout asked for meanwhile was lost";
     // The flag is cleared again: the next layout runs.
-    form->SetMonitorLayout(1, 8);
-    EXPECT_EQ(Frame(1)->Tag, 8);
+    form->SetMonitorLayout(1, 2);
+    EXPECT_EQ(Frame(1)->Tag, 2);
 }
 
 TEST_F(SelectedViewport, AnExceptionInsideALayoutIsSwallowedAndLogged)
