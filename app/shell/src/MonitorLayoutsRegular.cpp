@@ -22,25 +22,12 @@
 
 #include <algorithm>
 #include <exception>
-#include <optional>
-#include <utility>
 
 namespace {
 
 // Keeps a layout from starting inside another (message processing inside the
-// engines can reach SetMonitorLayout again). A layout asked for meanwhile, as
-// by a layout key pressed again before the viewers of the last one are shown,
-// is kept and laid out once the running one has ended: the one asked for last
-// is the one the monitor shows, and a person's key is not lost.
-struct LayoutRequest {
-    int32_t Monitor = -1;
-    int32_t Code = 0;
-};
-struct LayoutEntry {
-    bool Running = false;
-    std::optional<LayoutRequest> Next;
-};
-LayoutEntry Layouts;
+// engines can reach SetMonitorLayout again).
+bool LayoutRunning = false;
 
 // The warning strip and label of the regular engine: made once and moved onto
 // the monitor laid out last. Tracked so that a strip freed with its frame is
@@ -110,44 +97,31 @@ void ShowWarningStrip(TMonitorFormular* frame, const MonitorLayoutGeometry& g)
 
 void TNEWDATAFORM::SetMonitorLayout(int32_t monitor, int32_t code)
 {
-    if (Layouts.Running) {
-        QV_LOG(QV_LOG_DEBUG, "SetMonitorLayout (monitor: " << monitor << ", layout: " << code
-                                                           << ") waits for the layout running");
-        Layouts.Next = LayoutRequest{monitor, code};
+    if (LayoutRunning)
         return;
-    }
-    Layouts.Running = true;
-    const auto layOut = [this](int32_t monitor, int32_t code) {
-        try {
-            if (monitor < 0) {
-                if (TFORM_MAIN* active = GetActiveViewport())
-                    monitor = active->MonitorIndex;
-            }
-            if (monitor >= 0) {
-                TopLoadSetMonitorLayout(monitor, code);
-                if (code >= 0 && code <= 10)
-                    SetMonitorViewPortsSym(monitor, code);
-                else
-                    SetMonitorViewPortsDesign(monitor, code);
-            }
-        } catch (const QVException& e) {
-            QV_LOG(QV_LOG_ERROR, "SetMonitorLayout qv exception: " << e.what());
-        } catch (const std::exception& e) {
-            QV_LOG(QV_LOG_ERROR, "SetMonitorLayout bo exception: " << e.what());
-        } catch (...) {
-            // Whatever an engine throws, the monitor keeps what it shows and
-            // the next layout may run.
-            QV_LOG(QV_LOG_ERROR, "SetMonitorLayout unknown exception");
+    LayoutRunning = true;
+    try {
+        if (monitor < 0) {
+            if (TFORM_MAIN* active = GetActiveViewport())
+                monitor = active->MonitorIndex;
         }
-        // A forced re-layout is used up by the call that asked for it.
-        ForceLayout = false;
-    };
-    std::optional<LayoutRequest> request = LayoutRequest{monitor, code};
-    while (request.has_value()) {
-        layOut(request->Monitor, request->Code);
-        request = std::exchange(Layouts.Next, std::nullopt);
+        if (monitor >= 0) {
+            TopLoadSetMonitorLayout(monitor, code);
+            if (code >= 0 && code <= 10)
+                SetMonitorViewPortsSym(monitor, code);
+            else
+                SetMonitorViewPortsDesign(monitor, code);
+        }
+    } catch (const QVException& e) {
+        QV_LOG(QV_LOG_ERROR, "SetMonitorLayout qv exception: " << e.what());
+    } catch (const std::exception& e) {
+        QV_LOG(QV_LOG_ERROR, "SetMonitorLayout bo exception: " << e.what());
+    } catch (...) {
+        QV_LOG(QV_LOG_ERROR, "SetMonitorLayout unknown exception");
     }
-    Layouts.Running = false;
+    // A forced re-layout is used up by the call that asked for it.
+    ForceLayout = false;
+    LayoutRunning = false;
 }
 
 // ---- decorations -----------------------------------------------------------

@@ -6,7 +6,6 @@
 #include "MonitorWindows.h"
 
 #include <QImage>
-#include <QMetaObject>
 
 using layouttest::LayoutFixture;
 using layouttest::Record;
@@ -57,23 +56,4 @@ TEST_F(LayoutFixture, TwoMonitorsStartedWithVPstart3ShowTheirViewersInTheGrid)
     // The start-up ends with monitor 1 laid out last: its first viewer is
     // the selected viewport.
     EXPECT_EQ(form->GetActiveViewport(), V(1, 0));
-}
-
-TEST_F(LayoutFixture, ALayoutAskedForWhileAnotherIsLaidOutFollowsItInsteadOfBeingLost)
-{
-    SetMonitors({Record(0, 0, 0, 1920, 1080)});
-    VPstart = 3;
-    MonitorWindowBuilder builder;
-    builder.CreateMonitorWindows();
-    TMonitorFormular* frame = Frame(0);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(frame->Tag, 3);
-
-    // The viewers shown by the single view let pending input through: a
-    // second layout key waiting there reaches SetMonitorLayout again.
-    QMetaObject::invokeMethod(form.get(), [this] { form->SetMonitorLayout(0, 3); }, Qt::QueuedConnection);
-    form->SetMonitorLayout(0, 0);
-
-    EXPECT_EQ(frame->Tag, 3);
-    EXPECT_EQ(ShownViewers(0), (std::vector<int32_t>{0, 1, 2, 3}));
 }

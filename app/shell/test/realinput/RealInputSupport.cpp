@@ -442,14 +442,6 @@ void Input::key(const std::string& name)
     run({"key", name});
 }
 
-void Input::keys(const std::vector<std::string>& names)
-{
-    focusWindowUnderPointer();
-    std::vector<std::string> arguments{"key", "--delay", "0"};
-    arguments.insert(arguments.end(), names.begin(), names.end());
-    run(arguments);
-}
-
 void Input::focusAt(QPoint at)
 {
     moveTo(at);

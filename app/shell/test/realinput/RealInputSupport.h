@@ -108,10 +108,6 @@ public:
     // A key by its X name ("Up", "Next", "Escape") to the window under the
     // pointer.
     void key(const std::string& name);
-    // Keys one after the other in one burst, with no pause between them: as
-    // the program gets keys a person pressed quickly while it is still busy
-    // with the first.
-    void keys(const std::vector<std::string>& names);
     // The window at a point gets the keyboard, as a desktop gives it to the
     // window that appears (under a window manager: asked of that manager).
     void focusAt(QPoint at);

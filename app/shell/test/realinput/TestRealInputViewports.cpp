@@ -146,22 +146,4 @@ TEST_F(RealInputViewports, ARightClickBringsTheOpenNavigatorOverTheViewportWithT
     EXPECT_TRUE(run->logLinesAt("ERROR").empty());
 }
 
-TEST_F(RealInputViewports, ALayoutKeyPressedWhileTheLastLayoutIsShownStillTakesEffect)
-{
-    // F1 shows the selected lung series alone; F4 right after it, while the
-    // single view is still being shown, brings the four viewports back.
-    input->click(OnTheLungImage);
-    stillScreen();
-    for (int round = 0; round < 3; ++round) {
-        input->keys({"F1", "F4"});
-        const bool fourAgain = WaitUntil([&] { return markers() == "1,1 2,1 3,1 4,1"; }, WaitSeconds);
-        const std::string picture = SavePicture(stillScreen(), "layout-keys-in-a-burst-" + std::to_string(round));
-        ASSERT_TRUE(fourAgain) << "after F1 and F4 in round " << round << " the screen shows " << markers()
-                               << " (" << picture << ")";
-        input->click(OnTheLungImage);
-        stillScreen();
-    }
-    EXPECT_TRUE(run->logLinesAt("ERROR").empty());
-}
-
 } // namespace viewportsinput
