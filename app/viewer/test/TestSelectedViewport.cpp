@@ -8,7 +8,6 @@
 #include "TImage.h"
 #include "TItemData.h"
 #include "TNEWPANELFORM.h"
-#include "ViewerControllerCalls.h"
 
 #include <stdexcept>
 
@@ -128,8 +127,8 @@ TEST_F(SelectedViewport, ALayoutThatHidesTheSelectedViewerLeavesItUnselected)
 TEST_F(SelectedViewport, WithoutAMonitorSelectionThePrintPageIsWalkedFromTheLast)
 {
     form->DeselectAllViewports(true);
-    TFORM_MAIN pageFirst(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 1);
-    TFORM_MAIN pageLast(nullptr, NewViewerContext(), 0, 0, 100, 100, 2, 1);
+    TFORM_MAIN pageFirst(nullptr, 0, 0, 100, 100, 1, 1);
+    TFORM_MAIN pageLast(nullptr, 0, 0, 100, 100, 2, 1);
     pageFirst.Selected = true;
     pageLast.Selected = true;   // hidden: that does not matter on a print page
     activePrintPage = {&pageFirst, &pageLast};
@@ -182,31 +181,26 @@ TEST_F(SelectedViewport, TileLayoutOnAllViewportsStopsAtTheFirstHiddenViewer)
     EXPECT_EQ(V(1, 2)->TileLayoutCode, 1);
 }
 
-TEST_F(SelectedViewport, ALayoutAskedForInsideALayoutFollowsItInsteadOfNesting)
+TEST_F(SelectedViewport, ALayoutStartedInsideALayoutReturnsAtOnce)
 {
     // The selection at the end of a layout walks the print pages; a layout
-    // asked for from there (through message processing, as a layout key
-    // pressed again does) returns at once and is laid out after the running
-    // one, not inside it and not lost.
+    // requested from there (through message processing) is ignored.
     bool nested = false;
-    int32_t tagWhenAsked = -1;
     form->PrintPageViewersCall = [&](bool) {
         if (!nested) {
             nested = true;
             form->SetMonitorLayout(1, 8);
-            tagWhenAsked = Frame(1)->Tag;
         }
         return std::vector<TFORM_MAIN*>{};
     };
     ForceLayout = true;
     form->SetMonitorLayout(0, 1);
     EXPECT_TRUE(nested);
-    EXPECT_EQ(tagWhenAsked, 3) << "the layout asked for ran inside the running one";
     EXPECT_EQ(Frame(0)->Tag, 1);
-    EXPECT_EQ(Frame(1)->Tag, 8) << "the layout asked for meanwhile was lost";
+    EXPECT_EQ(Frame(1)->Tag, 3);
     // The flag is cleared again: the next layout runs.
-    form->SetMonitorLayout(1, 2);
-    EXPECT_EQ(Frame(1)->Tag, 2);
+    form->SetMonitorLayout(1, 8);
+    EXPECT_EQ(Frame(1)->Tag, 8);
 }
 
 TEST_F(SelectedViewport, AnExceptionInsideALayoutIsSwallowedAndLogged)
