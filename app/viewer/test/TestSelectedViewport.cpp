@@ -8,6 +8,7 @@
 #include "TImage.h"
 #include "TItemData.h"
 #include "TNEWPANELFORM.h"
+#include "ViewerControllerCalls.h"
 
 #include <stdexcept>
 
@@ -127,8 +128,8 @@ TEST_F(SelectedViewport, ALayoutThatHidesTheSelectedViewerLeavesItUnselected)
 TEST_F(SelectedViewport, WithoutAMonitorSelectionThePrintPageIsWalkedFromTheLast)
 {
     form->DeselectAllViewports(true);
-    TFORM_MAIN pageFirst(nullptr, 0, 0, 100, 100, 1, 1);
-    TFORM_MAIN pageLast(nullptr, 0, 0, 100, 100, 2, 1);
+    TFORM_MAIN pageFirst(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 1);
+    TFORM_MAIN pageLast(nullptr, NewViewerContext(), 0, 0, 100, 100, 2, 1);
     pageFirst.Selected = true;
     pageLast.Selected = true;   // hidden: that does not matter on a print page
     activePrintPage = {&pageFirst, &pageLast};
