@@ -637,26 +637,40 @@ TEST_F(RealInput, TheShortcutFormOpensFromTheNavigatorOnItsFirstKeyboardPanelAnd
     ASSERT_TRUE(
         WaitUntil([&] { return (shown = input->windowTitled("Tastaturbelegung")).has_value(); }, WaitSeconds))
         << "no form \"Tastaturbelegung\"" << logTail();
-    const QImage keyboard = stillScreen();
-    SavePicture(keyboard, "keyboard-form-cfg1");
     // The form is as wide as its trees' longest names and its lists'
     // longest functions need. The first row's hot key, in the themed
     // colour, is the run of that colour in its row nearest the form's right
-    // edge; it holds "Strg+Q" at its right end.
-    const QPoint form = shown->topLeft();
+    // edge; it holds "Strg+Q" at its right end. A busy machine maps the form
+    // before it paints its panel, so the check waits for that row (and reads
+    // the form's place again each time, in case it is still being placed).
     const QColor hotKeyColour(75, 147, 167);
-    const int hotKeyTop = form.y() + 34 + 19;
-    int hotKeyRight = shown->right();
-    while (hotKeyRight > shown->center().x() && keyboard.pixelColor(hotKeyRight, hotKeyTop + 3) != hotKeyColour)
-        --hotKeyRight;
-    const QRect firstHotKey(QPoint(hotKeyRight - 167, hotKeyTop), QSize(168, 21));
+    QImage keyboard;
+    QRect firstHotKey;
+    const auto firstHotKeyShown = [&] {
+        keyboard = grab();
+        if (const std::optional<QRect> now = input->windowTitled("Tastaturbelegung"))
+            shown = now;
+        const int hotKeyTop = shown->top() + 34 + 19;
+        int hotKeyRight = shown->right();
+        while (hotKeyRight > shown->center().x() &&
+               keyboard.pixelColor(hotKeyRight, hotKeyTop + 3) != hotKeyColour)
+            --hotKeyRight;
+        firstHotKey = QRect(QPoint(hotKeyRight - 167, hotKeyTop), QSize(168, 21));
+        return keyboard.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)) == hotKeyColour &&
+               LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(100, 2), QSize(66, 17))) > 10;
+    };
+    EXPECT_TRUE(WaitUntil(firstHotKeyShown, WaitSeconds)) << "no hot key \"Strg+Q\" in the first row" << logTail();
+    SavePicture(keyboard, "keyboard-form-cfg1");
+    const QPoint form = shown->topLeft();
     EXPECT_EQ(keyboard.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), hotKeyColour) << logTail();
     EXPECT_GT(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(100, 2), QSize(66, 17))), 10);
     EXPECT_EQ(LightPixels(keyboard, QRect(firstHotKey.topLeft() + QPoint(2, 2), QSize(60, 17))), 0);
 
     // The mouse tree's first entry shows the first mouse panel instead.
     input->click(form + QPoint(40, 321));
-    const QImage mouse = stillScreen();
+    QImage mouse;
+    WaitUntil([&] { return (mouse = grab()).pixelColor(firstHotKey.topLeft() + QPoint(3, 3)) != hotKeyColour; },
+              WaitSeconds);
     SavePicture(mouse, "keyboard-form-mouse");
     EXPECT_NE(mouse.pixelColor(firstHotKey.topLeft() + QPoint(3, 3)), hotKeyColour);
     EXPECT_TRUE(run->logLinesAt("ERROR").empty()) << Joined(run->logLinesAt("ERROR"));
