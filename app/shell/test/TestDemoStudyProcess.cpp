@@ -158,13 +158,17 @@ TEST(DemoStudyXvfbChild, DISABLED_WatchesTheScreen)
     // The viewers show their images before the navigator repaints the rows
     // of what they load: the picture kept is of the screen once the program
     // has logged the end of its start's sequence and two grabs in a row agree.
+    // The end of the sequence comes after the study's loads; on a loaded
+    // machine with the sanitizers' build those alone take minutes, so the
+    // settling has a bound of its own.
     std::string settling;
     if (seen == expected) {
         const char* temp = std::getenv("TMPDIR");
         bool ended = false;
         bool still = false;
         QImage previous;
-        while (!still && std::chrono::steady_clock::now() < giveUp) {
+        const auto settleBy = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!still && std::chrono::steady_clock::now() < settleBy) {
             ended = ended || (temp != nullptr && LogUnder(temp).find(StartEndedLine) != std::string::npos);
             const QImage now = screen->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
             still = ended && !now.isNull() && now == previous;

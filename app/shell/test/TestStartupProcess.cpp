@@ -97,9 +97,14 @@ TEST(StartupProcess, TheDemoScriptStartsTheProgramOnTheDemoConfiguration)
     env.insert("DEVODIR_BUILD_DIR", QString::fromStdString(build.string()));
     run.start((source / "scripts" / "run").string(), {}, env);
 
-    // The script hands over to the program (exec), which starts on the copy
-    // of the demo configuration.
-    ASSERT_TRUE(run.waitForLog("KeepAlive 1")) << run.log() << run.standardError();
+    // The script makes the demo study and hands over to the program (exec),
+    // which starts on the copy of the demo configuration. Both run in the
+    // sanitizers' build too, where a loaded machine makes a start many times
+    // slower: the bound is for a start that never comes.
+    ASSERT_TRUE(run.waitForLog("KeepAlive 1", 180))
+        << "the program did not read its network settings within 180 s (study made: "
+        << std::filesystem::exists(home.path() + "/data/devodir-demo/study") << ")\n"
+        << run.log() << run.standardError();
     const std::string demo = home.path() + "/data/devodir-demo";
     EXPECT_TRUE(std::filesystem::exists(demo + "/zuvor.ini"));
     // The demo study was written beside and renamed when whole.
