@@ -18,6 +18,7 @@
 #include "TVistaOptik.h"
 #include "WinCursorPos.h"
 #include "WindowMoveLoop.h"
+#include "WindowsOnScreen.h"
 
 #include <QVBoxLayout>
 #include <QMouseEvent>
@@ -596,13 +597,17 @@ TEST_F(SkinEngineTest, TheFormsOwnEventsRunFirst)
     auto* skin = new TVistaOptik(form.get(), 390, false, false, false, false, false, 0, 0);
     form->resize(300, 200);
     form->show();
-    settle();
+    // A form just shown is drawn as not active; the activation check, which
+    // runs every 100 ms from then on, draws it active once it is (read here,
+    // before any of its turns: a loaded machine lets one pass in the wait).
+    EXPECT_FALSE(skin->DrawnActive());
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "show"), calls.end());
     EXPECT_NE(std::find(calls.begin(), calls.end(), "resize"), calls.end());
-    // The skin's painter replaced the form's own.
+    // The skin's painter replaced the form's own: the form is on the screen,
+    // painted, and its own painter was never called.
     EXPECT_EQ(std::find(calls.begin(), calls.end(), "own paint"), calls.end());
     EXPECT_EQ(SkinOf(form.get()), skin);
-    EXPECT_FALSE(skin->DrawnActive());
 }
 
 } // namespace
