@@ -1,13 +1,14 @@
 #pragma once
-// Reading the images of the open series into the image store: an image's
-// object from the decoded objects, the archive or the disc with its header
-// values (BildInSpeicher), the decoded-object cache, whole files and single
-// frames from the archive or the disc, and the small orientation steps of a
-// read. One loader per process, made by the controller form at start; what
+// Reading the images of the open series into the image store: the series'
+// image list and its order, an image's object from the decoded objects, the
+// archive or the disc with its header values (BildInSpeicher), the
+// decoded-object cache, whole files and single frames from the archive or
+// the disc, and the small orientation steps of a read. One loader per process, made by the controller form at start; what
 // lies above it (reconstructions, presentation states, the viewer windows'
 // series, the interface's message loop) comes in through its calls.
 
 #include "ImagingEntries.h"
+#include "SeriesImageRow.h"
 #include "TQVString.h"
 #include "WinGdiTypes.h"
 
@@ -16,11 +17,13 @@
 #include <memory>
 #include <vector>
 
+class DcmTagKey;
 class DecodedObjectCache;
 class FileReadAhead;
 class IQVDataset;
 class TDataMan;
 class TElTreeItem;
+class TItemData;
 struct QVIODServer;
 
 // The settings image reading follows. Each is read where it is kept at every
@@ -39,6 +42,8 @@ struct SeriesLoadingSettings
     const bool& KeepOffisDatasetinMemory;
     const bool& KeepOffisImageinMemory;
     const int32_t& DICOMHeaderReadSize;
+    // The image list sorts by slice position within a series.
+    const bool& OrientationSortEnabled;
 };
 
 // The calls a read makes into what lies above the loader or outside the
@@ -75,6 +80,28 @@ public:
 
     SeriesLoader(const SeriesLoader&) = delete;
     SeriesLoader& operator=(const SeriesLoader&) = delete;
+
+    // The image list of one series, one row per image in display order,
+    // each with its own row dataset: filled by the image query or from a
+    // series item's image cache, read by the series load.
+    SeriesImageRows SelectedList;
+    // What follows an image answer in SelectedList: the plane check, the
+    // sort, the duplicates removed, and copies of the rows stored in the
+    // item when it has none yet.
+    void FinishImageList(TItemData* item);
+    // Sets MixedPlanes from the list's rows (an empty list leaves it).
+    void CheckMixedPlanes();
+    // Of neighbours with one SOP instance UID only the last stays.
+    void RemoveDuplicateImages();
+    // 60 axial, 61 coronal, 62 sagittal, 63 undetermined; the position tag
+    // to sort by and whether it sorts ascending.
+    static int32_t GetSliceSortKey(IQVDataset* dataset, DcmTagKey& positionTag, bool& ascending);
+    // The plane key of a loaded image from its direction cosines (63 when
+    // the store has no such image).
+    int32_t GetImagePlaneKey(int32_t series, int32_t image);
+    // Whether the last list checked holds images of more than one plane: its
+    // sort then leaves the slice positions out.
+    bool MixedPlanes = false;
 
     // Reading one image into memory: the object from the decoded objects,
     // the archive or the disc, its header values, laterality, dose-report

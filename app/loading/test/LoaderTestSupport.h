@@ -43,12 +43,13 @@ struct ShippedSettings
     bool keepDataset = true;
     bool keepImage = true;
     int32_t headerReadSize = 31457280;
+    bool orientationSort = false;
 
     SeriesLoadingSettings view() const
     {
         return {allowCloneHDO,   convertLittleEndian, patientNameToTitle, useFieldOfView,
                 swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage, cacheMammos,
-                keepDataset,     keepImage,           headerReadSize};
+                keepDataset,     keepImage,           headerReadSize,     orientationSort};
     }
 };
 

@@ -1,7 +1,7 @@
-// Loading the series listed in SelectedList into a slot of the image
-// store: its records, the rows of the image query, the archive requests, the
-// images read now (the first one, or all), their file names, the display
-// flags of the series, and the viewer window that shows the slot.
+// Loading the series listed in the loader's SelectedList into a slot of the
+// image store: its records, the rows of the image query, the archive
+// requests, the images read now (the first one, or all), their file names,
+// the display flags of the series, and the viewer window that shows the slot.
 
 #include "ImageLoadHandlerSupport.h"
 #include "TNEWDATAFORM.h"
@@ -317,7 +317,7 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
     if (window != nullptr && window->ScrollBar1 != nullptr)
         window->ScrollBar1->SetPosition(0);
 
-    const SeriesImageRows& items = SelectedList;
+    const SeriesImageRows& items = Loader->SelectedList;
     const int32_t listed = static_cast<int32_t>(items.size());
     // The store numbers images 1..4998; rows beyond that are not loaded.
     const int32_t count = std::min(listed, MAX_IMAGE_NUMBER);

@@ -86,7 +86,7 @@ int32_t MprControllerOfForm::SlicePlaneKey(IQVDataset* dataset)
 
 int32_t MprControllerOfForm::GetImagePlaneKey(int32_t series, int32_t image)
 {
-    return m_form.GetImagePlaneKey(series, image);
+    return m_form.Loader->GetImagePlaneKey(series, image);
 }
 
 void MprControllerOfForm::GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z)

@@ -90,8 +90,8 @@ QVIODServer* dataServerOf(TNEWDATAFORM& form, TItemData* data)
     return server;
 }
 
-// Lists the series into SelectedList; a failure is logged and the list
-// taken as it is.
+// Lists the series into the loader's SelectedList; a failure is logged and
+// the list taken as it is.
 void listSeries(TNEWDATAFORM& form, TItemData* data)
 {
     try {
@@ -113,7 +113,7 @@ void listSeries(TNEWDATAFORM& form, TItemData* data)
 std::vector<TQVString> listedReferences(TNEWDATAFORM& form)
 {
     std::vector<TQVString> references;
-    for (const SeriesImageRow& row : form.SelectedList)
+    for (const SeriesImageRow& row : form.Loader->SelectedList)
         references.push_back(row.File);
     return references;
 }
@@ -365,7 +365,7 @@ void TNEWDATAFORM::FetchSeriesDatasets(TElTreeItem* seriesItem)
     if (server == nullptr)
         return;
     listSeries(*this, data);
-    if (SelectedList.empty()) {
+    if (Loader->SelectedList.empty()) {
         markEmpty(data, seriesItem);
         return;
     }
@@ -421,7 +421,7 @@ void TNEWDATAFORM::FetchStudyDeviceName(TElTreeItem* studyItem)
     if (server == nullptr)
         return;
     listSeries(*this, seriesData);
-    if (SelectedList.empty()) {
+    if (Loader->SelectedList.empty()) {
         markEmpty(studyData, seriesItem);
         return;
     }
@@ -471,7 +471,7 @@ void TNEWDATAFORM::ReadMammoViews(TElTreeItem* studyItem)
         if (server == nullptr || row == nullptr)
             return;
         listSeries(*this, data);
-        if (SelectedList.empty()) {
+        if (Loader->SelectedList.empty()) {
             markEmpty(data, seriesItem);
             continue;
         }

@@ -28,6 +28,7 @@
 #include "TNavigationForm.h"
 #include "TCorbaConnectThread.h"
 #include "TApplication.h"
+#include "TDataMan.h"
 #include "TDevodirHint.h"
 #include "TFORM_MAIN.h"
 #include "ViewerCalls.h"
@@ -59,7 +60,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
         DataMan, ImagingEntries,
         SeriesLoadingSettings{AllowCloneHDO, ConvertLittleEndian, PatientNameToTitle, UseFieldOfView,
                               SwapToshibaBigEndian, UseMammoRotation, LoadOnlyFirstImage, CacheMammos,
-                              KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize},
+                              KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize,
+                              OrientationSortEnabled},
         SeriesLoaderCalls{
             [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
             [this] {

@@ -330,22 +330,11 @@ public:
     // also sent to the debugger output. Empty when it does not parse.
     TQVString DumpObjectText(HGLOBAL object);
 
-    // -- series image lists (SeriesImageList*.cpp)
-    // The image list of one series, one row per image in display order,
-    // each with its own row dataset.
-    SeriesImageRows SelectedList;
-    // Fills SelectedList for a series item: from the item's image cache as
-    // it is, else by an image query (sorted, duplicates removed, cached).
+    // -- series image lists (SeriesImageList.cpp; the list is the Loader's)
+    // Fills Loader->SelectedList for a series item: from the item's image
+    // cache as it is, else by an image query (sorted, duplicates removed,
+    // cached).
     void GetSeries(class TItemData* item);
-    // What follows an image answer in SelectedList: the plane check, the
-    // sort, the duplicates removed, and copies of the rows stored in the
-    // item when it has none yet.
-    void FinishImageList(class TItemData* item);
-    void CheckMixedPlanes();
-    // 60 axial, 61 coronal, 62 sagittal, 63 undetermined; the position tag
-    // to sort by and whether it sorts ascending.
-    int32_t GetSliceSortKey(IQVDataset* dataset, class DcmTagKey& positionTag, bool& ascending);
-    int32_t GetImagePlaneKey(int32_t series, int32_t image);
 
     // -- sources of reconstructions (app/mpr, MprSourcePreparation.cpp);
     // nothing happens while OrientationSortBeforMprEnabled is off.
@@ -360,13 +349,10 @@ public:
     bool IsAscendingStack(int32_t series);
     // Rows of a reconstructed image of the source series.
     int32_t ReconstructImageHeightFromSource(int32_t source, int32_t image);
-    void RemoveDuplicateImages();
-    // The mixed-plane flag CheckMixedPlanes sets and the sort reads.
-    static bool MixedPlanes;
 
     // -- loading a series (LoadSerie*.cpp, CopySeriesImages.cpp)
-    // Puts the series listed in SelectedList into the slot; `form` is used
-    // only when it is a viewer window.
+    // Puts the series listed in Loader->SelectedList into the slot; `form`
+    // is used only when it is a viewer window.
     void LoadSerie(TForm* form, int32_t series, bool loadAll, class TElTreeItem* treeItem);
     // LoadSerie in two steps, so that a study shows the first image of every
     // viewport before the rest of any series is read: BeginSerieLoad makes
@@ -1077,7 +1063,7 @@ public:
     // holds in series 9999 of the study of `row` (SecCaptureImageId.cpp);
     // unchanged without a study UID, database or server.
     void queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest);
-    // An image answer row appended to SelectedList with a copy of the row
+    // An image answer row appended to Loader->SelectedList with a copy of the row
     // (ImageQueries.cpp); its row number takes the running ListRowNumber.
     void AddImageRow(IQVDataset* row);
     // Sets the keyword "Befundet" on the study of the active viewport.

@@ -37,7 +37,7 @@ protected:
         LoadOnlyFirstImage = true;
     }
 
-    SeriesImageRows& list() { return form->SelectedList; }
+    SeriesImageRows& list() { return form->Loader->SelectedList; }
     // n archive rows of 512 x 512 16-bit images, files "#R1" ...
     void listArchiveRows(int32_t n)
     {

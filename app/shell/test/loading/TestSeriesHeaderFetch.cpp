@@ -161,7 +161,7 @@ TEST_F(SeriesHeaderFetch, DoneMarksStopTheFetchesBeforeListing)
     TElTreeItem* read = addSeries(study, {"mg1"});
     seriestest::putText(*rowOf(read), 0x9913, 0x1074, "CC");
     // A row left in the list shows that nothing listed a series.
-    seriestest::AddRow(form->SelectedList, seriestest::Row{});
+    seriestest::AddRow(form->Loader->SelectedList, seriestest::Row{});
 
     form->FetchSeriesDatasets(fetched);
     form->FetchStudyDeviceName(study);
@@ -169,7 +169,7 @@ TEST_F(SeriesHeaderFetch, DoneMarksStopTheFetchesBeforeListing)
 
     EXPECT_TRUE(archive.control.added.empty());
     EXPECT_TRUE(archive.data.asked.empty());
-    EXPECT_EQ(form->SelectedList.size(), 1u);
+    EXPECT_EQ(form->Loader->SelectedList.size(), 1u);
     EXPECT_TRUE(dataOf(fetched)->PresentationStates.empty());
     EXPECT_EQ(text(study, 0x0008, 0x1090), "");
     EXPECT_EQ(text(read, 0x9913, 0x1074), "CC");
