@@ -44,6 +44,12 @@ struct SeriesLoadingSettings
     const int32_t& DICOMHeaderReadSize;
     // The image list sorts by slice position within a series.
     const bool& OrientationSortEnabled;
+    // Images are synchronised by their position: the slice value of their
+    // geometry is left at 0.
+    const bool& SyncImagePositionPatient;
+    // An ultrasound image without pixel spacing takes the spacing of its
+    // first region given in centimetres.
+    const bool& PhysicalDeltaEnabled;
 };
 
 // The calls a read makes into what lies above the loader or outside the
@@ -144,6 +150,14 @@ public:
     int32_t GetFrameByteSize(int32_t series, int32_t image);
     void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName, TQVString& text);
     void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text);
+
+    // Where an image lies in the patient: position, direction cosines,
+    // spacings and size from the archive's image row (ReadGeometryTags) or
+    // from the image's own object (AddScanlineInfoToStruct, with the retired
+    // elements and the ultrasound regions as fallbacks).
+    void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
+    void AddScanlineInfoToStruct(int32_t series, int32_t image);
+    void ResetSliceValue(int32_t series, int32_t image);
 
     // The orientation steps of a read.
     static float ParsePixelSpacing(const TQVString& text);

@@ -44,12 +44,15 @@ struct ShippedSettings
     bool keepImage = true;
     int32_t headerReadSize = 31457280;
     bool orientationSort = false;
+    bool syncImagePosition = false;
+    bool physicalDelta = false;
 
     SeriesLoadingSettings view() const
     {
         return {allowCloneHDO,   convertLittleEndian, patientNameToTitle, useFieldOfView,
                 swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage, cacheMammos,
-                keepDataset,     keepImage,           headerReadSize,     orientationSort};
+                keepDataset,     keepImage,           headerReadSize,     orientationSort,
+                syncImagePosition, physicalDelta};
     }
 };
 

@@ -186,7 +186,7 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
 
         const bool archive = fromArchive(*this, *sourceRecord, name);
         GuardedCall("BildInSpeicher", [&] { Loader->BildInSpeicher(name, archive, targetSeries, t, restoreWindow); });
-        GuardedCall("AddScanlineInfoToStruct", [&] { AddScanlineInfoToStruct(targetSeries, t); });
+        GuardedCall("AddScanlineInfoToStruct", [&] { Loader->AddScanlineInfoToStruct(targetSeries, t); });
         GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(targetSeries, t, false); });
         GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(targetSeries, t, true); });
 

@@ -170,11 +170,11 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
 
         if (navigator)
             GuardedCall("AddScanlineInfoToStruct", [&] {
-                form.ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
+                form.Loader->ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
             });
         if ((loadAll || i == 0) && !navigator) {
             GuardedCall("BildInSpeicher", [&] { form.Loader->BildInSpeicher(name, false, series, image, true); });
-            GuardedCall("AddScanlineInfoToStruct", [&] { form.AddScanlineInfoToStruct(series, image); });
+            GuardedCall("AddScanlineInfoToStruct", [&] { form.Loader->AddScanlineInfoToStruct(series, image); });
             GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, false); });
             GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, true); });
             DataMan->OutsourceImage(series, image, 0);

@@ -199,7 +199,7 @@ bool FirstScannedImage::Offer(const TQVString& file)
         DataMan->UnloadSeries(slot);
         return false;
     }
-    GuardedCall("AddScanlineInfoToStruct", [&] { m_form.AddScanlineInfoToStruct(slot, 1); });
+    GuardedCall("AddScanlineInfoToStruct", [&] { m_form.Loader->AddScanlineInfoToStruct(slot, 1); });
     GuardedCall("AddOverlayInfoToStruct", [&] { m_form.AddOverlayInfoToStruct(slot, 1, false); });
     GuardedCall("AddOverlayInfoToStruct", [&] { m_form.AddOverlayInfoToStruct(slot, 1, true); });
     DataMan->GetDATA(slot, 1)->SetName(std::string_view(file));

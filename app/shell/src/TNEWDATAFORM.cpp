@@ -61,7 +61,7 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
         SeriesLoadingSettings{AllowCloneHDO, ConvertLittleEndian, PatientNameToTitle, UseFieldOfView,
                               SwapToshibaBigEndian, UseMammoRotation, LoadOnlyFirstImage, CacheMammos,
                               KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize,
-                              OrientationSortEnabled},
+                              OrientationSortEnabled, SyncImagePositionPatient, PhysicalDeltaEnabled},
         SeriesLoaderCalls{
             [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
             [this] {

@@ -285,10 +285,8 @@ public:
     // whole from it, as it still is, before it reads the file itself.
     class FileReadAhead* ImportReadAhead = nullptr;
 
-    // Image geometry and image checks (ImageGeometry.cpp).
-    void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
-    void AddScanlineInfoToStruct(int32_t series, int32_t image);
-    void ResetSliceValue(int32_t series, int32_t image);
+    // The scout image and image checks (ImageGeometry.cpp; an image's
+    // geometry is the Loader's).
     void ChooseScoutImage(int32_t series, int32_t companion);
     bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
                                    BITMAPHANDLE* destination);

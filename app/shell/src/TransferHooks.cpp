@@ -45,7 +45,7 @@ void SetTransferHooks()
     };
     c.AddImageGeometry = [](int32_t slot, int32_t image) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->AddScanlineInfoToStruct(slot, image);
+            NEWDATAFORM->Loader->AddScanlineInfoToStruct(slot, image);
     };
     c.AddOverlayTexts = [](int32_t slot, int32_t image, bool print) {
         if (NEWDATAFORM != nullptr)
