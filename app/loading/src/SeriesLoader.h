@@ -50,6 +50,11 @@ struct SeriesLoadingSettings
     // An ultrasound image without pixel spacing takes the spacing of its
     // first region given in centimetres.
     const bool& PhysicalDeltaEnabled;
+    // A mammography series' magnification mark is looked for in its header.
+    const bool& CheckMammoEnlargement;
+    // A mammography series row without a description gets "<view>
+    // <orientation>".
+    const bool& ReplaceMammoSeriesDescription;
 };
 
 // The calls a read makes into what lies above the loader or outside the
@@ -72,6 +77,9 @@ struct SeriesLoaderCalls
                                            const TQVString& sopInstanceUid)>
         FindPresentationStates;
     std::function<void(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)> ApplyPresentationState;
+    // Fills the loader's SelectedList for a series item (from its image
+    // cache or by the archive's image query).
+    std::function<void(TItemData* item)> ListSeries;
 };
 
 class SeriesLoader
@@ -108,6 +116,20 @@ public:
     // Whether the last list checked holds images of more than one plane: its
     // sort then leaves the slice positions out.
     bool MixedPlanes = false;
+
+    // Series objects and header values from the archive or the disc. Each
+    // lists the series into SelectedList and runs once per item: its marks
+    // in the rows say it ran. A wait for the archive ends at
+    // ArchiveWaitLimitMs without marks, so the next call asks again.
+    // Every object of the series into the item's PresentationStates.
+    void FetchSeriesDatasets(TElTreeItem* seriesItem);
+    // The device model name (else the manufacturer) of the study's first
+    // image into the study row as (0008,1090).
+    void FetchStudyDeviceName(TElTreeItem* studyItem);
+    // View, laterality, orientation, magnification mark and time of the
+    // first image of every series of a mammography study into the series
+    // rows; then the whole tree is sorted again.
+    void ReadMammoViews(TElTreeItem* studyItem);
 
     // Reading one image into memory: the object from the decoded objects,
     // the archive or the disc, its header values, laterality, dose-report

@@ -46,13 +46,15 @@ struct ShippedSettings
     bool orientationSort = false;
     bool syncImagePosition = false;
     bool physicalDelta = false;
+    bool checkMammoEnlargement = false;
+    bool replaceMammoDescription = false;
 
     SeriesLoadingSettings view() const
     {
-        return {allowCloneHDO,   convertLittleEndian, patientNameToTitle, useFieldOfView,
-                swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage, cacheMammos,
-                keepDataset,     keepImage,           headerReadSize,     orientationSort,
-                syncImagePosition, physicalDelta};
+        return {allowCloneHDO,     convertLittleEndian, patientNameToTitle,    useFieldOfView,
+                swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage,    cacheMammos,
+                keepDataset,       keepImage,           headerReadSize,        orientationSort,
+                syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription};
     }
 };
 

@@ -61,7 +61,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
         SeriesLoadingSettings{AllowCloneHDO, ConvertLittleEndian, PatientNameToTitle, UseFieldOfView,
                               SwapToshibaBigEndian, UseMammoRotation, LoadOnlyFirstImage, CacheMammos,
                               KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize,
-                              OrientationSortEnabled, SyncImagePositionPatient, PhysicalDeltaEnabled},
+                              OrientationSortEnabled, SyncImagePositionPatient, PhysicalDeltaEnabled,
+                              CheckMammoEnlargement, ReplaceMammoSeriesDescription},
         SeriesLoaderCalls{
             [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
             [this] {
@@ -79,7 +80,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
             },
             [this](IQVDataset* dataset, int32_t series, int32_t image, int32_t frame) {
                 ApplyPresentationState(dataset, series, image, frame);
-            }});
+            },
+            [this](TItemData* item) { GetSeries(item); }});
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };

@@ -306,19 +306,6 @@ public:
     // become presentation-state graphics of the frame (counted from 0).
     void ApplyPresentationState(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame);
 
-    // Series objects and header values from the archive or the disc
-    // (SeriesHeaderFetch.cpp). Each runs once per item: its marks in the
-    // rows say it ran. A wait for the archive ends at ArchiveWaitLimitMs
-    // without marks, so the next call asks again.
-    // Every object of the series into the item's PresentationStates.
-    void FetchSeriesDatasets(class TElTreeItem* seriesItem);
-    // The device model name (else the manufacturer) of the study's first
-    // image into the study row as (0008,1090).
-    void FetchStudyDeviceName(class TElTreeItem* studyItem);
-    // View, laterality, orientation, magnification mark and time of the
-    // first image of every series of a mammography study into the series
-    // rows; then the whole tree is sorted again.
-    void ReadMammoViews(class TElTreeItem* studyItem);
     // Whether the object (a block of a DICOM file, whole or its start) is a
     // magnification view: a text of MagnificationKeywords in one of three
     // header fields, or with CheckMammoEnlargementDump anywhere in the
