@@ -25,6 +25,7 @@ class TDataMan;
 class TElTreeItem;
 class TItemData;
 struct QVIODServer;
+struct SeriesLoadState;
 
 // The settings image reading follows. Each is read where it is kept at every
 // use: the settings dialog and the server's settings file change them while
@@ -116,6 +117,21 @@ public:
     // Whether the last list checked holds images of more than one plane: its
     // sort then leaves the slice positions out.
     bool MixedPlanes = false;
+
+    // Makes the slot's records for count images; betweenImages runs between
+    // two of them. False when they were not all made (the slot was released
+    // meanwhile, or an error was logged).
+    bool GetStructMem(int32_t series, int32_t count, const std::function<void()>& betweenImages = {});
+    // The store half of loading the series listed in SelectedList into the
+    // slot: its records (at most MAX_IMAGE_NUMBER images) with copies of the
+    // rows' datasets, the file references in list order (one too long for
+    // the store refused as empty), the requests still awaited from an
+    // earlier load kept, and for an item of the navigator's patient tree the
+    // archive requests of the images read first, sent on the server's
+    // control connection. The state the viewer's half continues with (its
+    // window and loadAll left to it); null when no records were made.
+    std::unique_ptr<SeriesLoadState> MakeSerieRecords(int32_t series, TElTreeItem* treeItem, TItemData* itemData,
+                                                      QVIODServer& server);
 
     // Series objects and header values from the archive or the disc. Each
     // lists the series into SelectedList and runs once per item: its marks

@@ -149,7 +149,7 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
     // overflow the last number.
     count = std::min(count, MAX_IMAGE_NUMBER);
     const int32_t last = std::min(firstTargetImage + count - 1, MAX_IMAGE_NUMBER);
-    GetStructMem(targetSeries, last - firstTargetImage + 1);
+    Loader->GetStructMem(targetSeries, last - firstTargetImage + 1);
 
     SerieBilder* sourceRecord = DataMan->HasSerieBilder(sourceSeries);
     SerieBilder* targetRecord = DataMan->HasSerieBilder(targetSeries);

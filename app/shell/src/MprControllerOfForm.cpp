@@ -23,7 +23,7 @@ int32_t MprControllerOfForm::GetFreeSeriesSlot()
 
 bool MprControllerOfForm::GetStructMem(int32_t series, int32_t count)
 {
-    return m_form.GetStructMem(series, count);
+    return m_form.Loader->GetStructMem(series, count);
 }
 
 void MprControllerOfForm::ReleaseSeries(int32_t series)

@@ -181,7 +181,7 @@ bool FirstScannedImage::Offer(const TQVString& file)
         return false;
     ++m_attempts;
     const int32_t slot = m_form.GetFreeSeriesSlot();
-    if (slot < 0 || slot >= NO_SERIES_SLOT || !m_form.GetStructMem(slot, 1))
+    if (slot < 0 || slot >= NO_SERIES_SLOT || !m_form.Loader->GetStructMem(slot, 1))
         return false;
     // Opens asked for while the image is read wait, as during any open.
     struct Opening {

@@ -340,16 +340,13 @@ public:
     // is used only when it is a viewer window.
     void LoadSerie(TForm* form, int32_t series, bool loadAll, class TElTreeItem* treeItem);
     // LoadSerie in two steps, so that a study shows the first image of every
-    // viewport before the rest of any series is read: BeginSerieLoad makes
-    // the records and loads (and paints) the first image; FinishSerieLoad
-    // loads the others and ends the load. Null when nothing was begun.
+    // viewport before the rest of any series is read: BeginSerieLoad has the
+    // Loader make the records and loads (and paints) the first image;
+    // FinishSerieLoad loads the others and ends the load. Null when nothing
+    // was begun.
     std::unique_ptr<SeriesLoadState> BeginSerieLoad(TForm* form, int32_t series, bool loadAll,
                                                            class TElTreeItem* treeItem);
     void FinishSerieLoad(SeriesLoadState& load);
-    // Makes the slot's records for count images; betweenImages runs between
-    // two of them. False when they were not all made (the slot was released
-    // meanwhile, or an error was logged).
-    bool GetStructMem(int32_t series, int32_t count, const std::function<void()>& betweenImages = {});
     // The lowest free even slot, 999 when every one is taken.
     int32_t GetFreeSeriesSlot();
     // Image 1 of the viewer's series into memory, the geometry of the
@@ -1048,8 +1045,9 @@ public:
     // holds in series 9999 of the study of `row` (SecCaptureImageId.cpp);
     // unchanged without a study UID, database or server.
     void queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest);
-    // An image answer row appended to Loader->SelectedList with a copy of the row
-    // (ImageQueries.cpp); its row number takes the running ListRowNumber.
+    // An image answer row appended to Loader->SelectedList with a copy of
+    // the row (ImageQueries.cpp); its row number takes the running
+    // ListRowNumber.
     void AddImageRow(IQVDataset* row);
     // Sets the keyword "Befundet" on the study of the active viewport.
     void MarkStudyReported();

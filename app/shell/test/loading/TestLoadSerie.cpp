@@ -295,11 +295,11 @@ TEST_F(LoadSerieTest, TheScoutFlagIsTheLoadedRowsEvenWhenTheListIsRefilledMeanwh
 TEST_F(LoadSerieTest, StructMemRefusesSlotsOutsideTheStore)
 {
     devodirtest::LogCapture log;
-    form->GetStructMem(999, 3);
-    form->GetStructMem(-2, 3);
+    form->Loader->GetStructMem(999, 3);
+    form->Loader->GetStructMem(-2, 3);
     EXPECT_EQ(store.EntryCount(), 0u);
     EXPECT_EQ(log.count("GetStructMem: no series slot"), 2u);
-    form->GetStructMem(10, 3);
+    form->Loader->GetStructMem(10, 3);
     EXPECT_TRUE(store.HasSerieBilder(10));
     EXPECT_TRUE(store.HasDataChange(10, 3));
 }
