@@ -68,7 +68,7 @@ struct MeasureWorld
         store.AllocSeries(Slot, 1);
         store.GetSerieBilder(Slot)->ImageCount = 1;
         loaded = form->Loader->BildInSpeicher(writeLargeSlice(), false, Slot, 1, false) == 0;
-        form->AddScanlineInfoToStruct(Slot, 1);
+        form->Loader->AddScanlineInfoToStruct(Slot, 1);
         viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, TileSide + 40, TileSide + 40,
                                               1, 0);
         viewer->SeriesSlot = Slot;

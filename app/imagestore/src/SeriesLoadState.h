@@ -1,6 +1,7 @@
 #pragma once
 // What the load of a series keeps between its first image and the rest
-// (TNEWDATAFORM::BeginSerieLoad and FinishSerieLoad).
+// (made by SeriesLoader::MakeSerieRecords, continued by the controller
+// form's BeginSerieLoad and FinishSerieLoad).
 
 #include "TQVString.h"
 

@@ -1,13 +1,14 @@
 #pragma once
-// Reading the images of the open series into the image store: an image's
-// object from the decoded objects, the archive or the disc with its header
-// values (BildInSpeicher), the decoded-object cache, whole files and single
-// frames from the archive or the disc, and the small orientation steps of a
-// read. One loader per process, made by the controller form at start; what
+// Reading the images of the open series into the image store: the series'
+// image list and its order, an image's object from the decoded objects, the
+// archive or the disc with its header values (BildInSpeicher), the
+// decoded-object cache, whole files and single frames from the archive or
+// the disc, and the small orientation steps of a read. One loader per process, made by the controller form at start; what
 // lies above it (reconstructions, presentation states, the viewer windows'
 // series, the interface's message loop) comes in through its calls.
 
 #include "ImagingEntries.h"
+#include "SeriesImageRow.h"
 #include "TQVString.h"
 #include "WinGdiTypes.h"
 
@@ -16,12 +17,15 @@
 #include <memory>
 #include <vector>
 
+class DcmTagKey;
 class DecodedObjectCache;
 class FileReadAhead;
 class IQVDataset;
 class TDataMan;
 class TElTreeItem;
+class TItemData;
 struct QVIODServer;
+struct SeriesLoadState;
 
 // The settings image reading follows. Each is read where it is kept at every
 // use: the settings dialog and the server's settings file change them while
@@ -39,6 +43,19 @@ struct SeriesLoadingSettings
     const bool& KeepOffisDatasetinMemory;
     const bool& KeepOffisImageinMemory;
     const int32_t& DICOMHeaderReadSize;
+    // The image list sorts by slice position within a series.
+    const bool& OrientationSortEnabled;
+    // Images are synchronised by their position: the slice value of their
+    // geometry is left at 0.
+    const bool& SyncImagePositionPatient;
+    // An ultrasound image without pixel spacing takes the spacing of its
+    // first region given in centimetres.
+    const bool& PhysicalDeltaEnabled;
+    // A mammography series' magnification mark is looked for in its header.
+    const bool& CheckMammoEnlargement;
+    // A mammography series row without a description gets "<view>
+    // <orientation>".
+    const bool& ReplaceMammoSeriesDescription;
 };
 
 // The calls a read makes into what lies above the loader or outside the
@@ -61,6 +78,9 @@ struct SeriesLoaderCalls
                                            const TQVString& sopInstanceUid)>
         FindPresentationStates;
     std::function<void(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)> ApplyPresentationState;
+    // Fills the loader's SelectedList for a series item (from its image
+    // cache or by the archive's image query).
+    std::function<void(TItemData* item)> ListSeries;
 };
 
 class SeriesLoader
@@ -75,6 +95,57 @@ public:
 
     SeriesLoader(const SeriesLoader&) = delete;
     SeriesLoader& operator=(const SeriesLoader&) = delete;
+
+    // The image list of one series, one row per image in display order,
+    // each with its own row dataset: filled by the image query or from a
+    // series item's image cache, read by the series load.
+    SeriesImageRows SelectedList;
+    // What follows an image answer in SelectedList: the plane check, the
+    // sort, the duplicates removed, and copies of the rows stored in the
+    // item when it has none yet.
+    void FinishImageList(TItemData* item);
+    // Sets MixedPlanes from the list's rows (an empty list leaves it).
+    void CheckMixedPlanes();
+    // Of neighbours with one SOP instance UID only the last stays.
+    void RemoveDuplicateImages();
+    // 60 axial, 61 coronal, 62 sagittal, 63 undetermined; the position tag
+    // to sort by and whether it sorts ascending.
+    static int32_t GetSliceSortKey(IQVDataset* dataset, DcmTagKey& positionTag, bool& ascending);
+    // The plane key of a loaded image from its direction cosines (63 when
+    // the store has no such image).
+    int32_t GetImagePlaneKey(int32_t series, int32_t image);
+    // Whether the last list checked holds images of more than one plane: its
+    // sort then leaves the slice positions out.
+    bool MixedPlanes = false;
+
+    // Makes the slot's records for count images; betweenImages runs between
+    // two of them. False when they were not all made (the slot was released
+    // meanwhile, or an error was logged).
+    bool GetStructMem(int32_t series, int32_t count, const std::function<void()>& betweenImages = {});
+    // The store half of loading the series listed in SelectedList into the
+    // slot: its records (at most MAX_IMAGE_NUMBER images) with copies of the
+    // rows' datasets, the file references in list order (one too long for
+    // the store refused as empty), the requests still awaited from an
+    // earlier load kept, and for an item of the navigator's patient tree the
+    // archive requests of the images read first, sent on the server's
+    // control connection. The state the viewer's half continues with (its
+    // window and loadAll left to it); null when no records were made.
+    std::unique_ptr<SeriesLoadState> MakeSerieRecords(int32_t series, TElTreeItem* treeItem, TItemData* itemData,
+                                                      QVIODServer& server);
+
+    // Series objects and header values from the archive or the disc. Each
+    // lists the series into SelectedList and runs once per item: its marks
+    // in the rows say it ran. A wait for the archive ends at
+    // ArchiveWaitLimitMs without marks, so the next call asks again.
+    // Every object of the series into the item's PresentationStates.
+    void FetchSeriesDatasets(TElTreeItem* seriesItem);
+    // The device model name (else the manufacturer) of the study's first
+    // image into the study row as (0008,1090).
+    void FetchStudyDeviceName(TElTreeItem* studyItem);
+    // View, laterality, orientation, magnification mark and time of the
+    // first image of every series of a mammography study into the series
+    // rows; then the whole tree is sorted again.
+    void ReadMammoViews(TElTreeItem* studyItem);
 
     // Reading one image into memory: the object from the decoded objects,
     // the archive or the disc, its header values, laterality, dose-report
@@ -117,6 +188,14 @@ public:
     int32_t GetFrameByteSize(int32_t series, int32_t image);
     void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName, TQVString& text);
     void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text);
+
+    // Where an image lies in the patient: position, direction cosines,
+    // spacings and size from the archive's image row (ReadGeometryTags) or
+    // from the image's own object (AddScanlineInfoToStruct, with the retired
+    // elements and the ultrasound regions as fallbacks).
+    void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
+    void AddScanlineInfoToStruct(int32_t series, int32_t image);
+    void ResetSliceValue(int32_t series, int32_t image);
 
     // The orientation steps of a read.
     static float ParsePixelSpacing(const TQVString& text);

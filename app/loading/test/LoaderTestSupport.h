@@ -43,12 +43,18 @@ struct ShippedSettings
     bool keepDataset = true;
     bool keepImage = true;
     int32_t headerReadSize = 31457280;
+    bool orientationSort = false;
+    bool syncImagePosition = false;
+    bool physicalDelta = false;
+    bool checkMammoEnlargement = false;
+    bool replaceMammoDescription = false;
 
     SeriesLoadingSettings view() const
     {
-        return {allowCloneHDO,   convertLittleEndian, patientNameToTitle, useFieldOfView,
-                swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage, cacheMammos,
-                keepDataset,     keepImage,           headerReadSize};
+        return {allowCloneHDO,     convertLittleEndian, patientNameToTitle,    useFieldOfView,
+                swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage,    cacheMammos,
+                keepDataset,       keepImage,           headerReadSize,        orientationSort,
+                syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription};
     }
 };
 

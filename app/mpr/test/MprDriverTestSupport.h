@@ -132,7 +132,7 @@ protected:
                 continue;
             const std::string path = folder.path() + "/demo/" + ctstudy::DemoFileName(n);
             ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Source, ++k, false), 0) << path;
-            form->AddScanlineInfoToStruct(Source, k);
+            form->Loader->AddScanlineInfoToStruct(Source, k);
         }
         ASSERT_EQ(k, ctstudy::DemoSlicesPerSeries);
     }

@@ -465,7 +465,7 @@ TEST_F(MprDataset, SeriesDatasetCarriesTheServerRowGeometry)
     EXPECT_EQ(value(s, 0x0020, 0x0011), "8001");
     EXPECT_EQ(value(s, 0x0008, 0x103E), "mpr cor 5.0mm");
     // The loading code's geometry reader finds what it finds for a server image.
-    form->ReadGeometryTags(&s, Target, 2);
+    form->Loader->ReadGeometryTags(&s, Target, 2);
     const DataChange& change = *store.HasDataChange(Target, 2);
     EXPECT_FLOAT_EQ(change.ImagePosition[0], x);
     EXPECT_FLOAT_EQ(change.RowCosines[0], 1.0f);

@@ -87,7 +87,7 @@ TEST_F(MprLayoutShotChild, DISABLED_TheLayoutOfTheDemoSeries)
             continue;
         const std::string path = folder.path() + "/demo/" + ctstudy::DemoFileName(n);
         ASSERT_EQ(form->Loader->BildInSpeicher(path, false, mprtest::Source, ++k, false), 0) << path;
-        form->AddScanlineInfoToStruct(mprtest::Source, k);
+        form->Loader->AddScanlineInfoToStruct(mprtest::Source, k);
     }
     ASSERT_EQ(k, ctstudy::DemoSlicesPerSeries);
 

@@ -8,7 +8,7 @@ class IQVDataset;
 class TItemData;
 
 // Completes the request with the image-level return keys, sends it to the
-// "DATA" server and lists the result rows in the controller form's
+// "DATA" server and lists the result rows in the series loader's
 // image list (SelectedList); returns at once without a server.
 void queryIODImages(IQVDataset* request);
 // Sets the mark byte of the first side panel's study item of the record's

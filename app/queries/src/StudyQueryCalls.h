@@ -47,7 +47,7 @@ struct StudyQueryProgramCalls
     // A study item's description as the navigator shows it.
     std::function<TQVString(TItemData* data)> StudyDescriptionText;
 
-    // The image answer list (the controller form's SelectedList) and what
+    // The image answer list (the series loader's SelectedList) and what
     // follows an answer in it for a series item; the side panel's study mark
     // of a record.
     std::function<SeriesImageRows*()> SelectedList;

@@ -82,7 +82,7 @@ protected:
     std::vector<std::string> listedUids() const
     {
         std::vector<std::string> uids;
-        for (const SeriesImageRow& row : form->SelectedList)
+        for (const SeriesImageRow& row : form->Loader->SelectedList)
             uids.push_back(row.SopInstanceUid);
         return uids;
     }
@@ -180,7 +180,7 @@ TEST_F(ImageQueryServer, ASeriesListsItsImagesInOrderWithTheirRowsAndTheTimeGoes
 
     EXPECT_EQ(listedUids(), slicesOf(2));
     EXPECT_EQ(storedUids(*series[1]), slicesOf(2));
-    const SeriesImageRows& items = form->SelectedList;
+    const SeriesImageRows& items = form->Loader->SelectedList;
     ASSERT_EQ(items.size(), 3u);
     ASSERT_EQ(series[1]->ImageItems.size(), 3u);
     std::vector<int32_t> numbers;
@@ -353,14 +353,14 @@ TEST_F(ImageQueryServer, AnImageRowReadsItsFlagAndMissingKeysAsEmpty)
     const Case cases[] = {{"1", "1"}, {" 1", "1"}, {"0", "0"}, {"2", "0"}, {"x", "0"}, {nullptr, "0"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flag != nullptr ? c.flag : "none");
-        form->SelectedList.clear();
+        form->Loader->SelectedList.clear();
         QVDicomDataset row;
         rowvalues::Put(&row, 0x3333, 0x1004, "f.dcm");
         if (c.flag != nullptr)
             rowvalues::Put(&row, 0x9911, 0x10AB, c.flag);
         form->AddImageRow(&row);
-        ASSERT_EQ(form->SelectedList.size(), 1u);
-        const SeriesImageRow& item = form->SelectedList[0];
+        ASSERT_EQ(form->Loader->SelectedList.size(), 1u);
+        const SeriesImageRow& item = form->Loader->SelectedList[0];
         EXPECT_EQ(item.ScoutLines ? "1" : "0", std::string(c.listed));
         EXPECT_EQ(item.File, "f.dcm");
         EXPECT_EQ(item.SeriesNumber, "");
@@ -380,7 +380,7 @@ TEST_F(ImageQueryServer, OfflineImagesStayListedWithAWarning)
     ASSERT_EQ(zaz.command("offline " + std::string(StudyUid) + " 4 1").rfind("ok", 0), 0u);
     form->GetSeries(series[0]);
     EXPECT_EQ(listedUids(), slicesOf(1));
-    for (const SeriesImageRow& row : form->SelectedList)
+    for (const SeriesImageRow& row : form->Loader->SelectedList)
         EXPECT_EQ(row.File, rowvalues::Text(row.Dataset.get(), 0x3333, 0x1003));
     EXPECT_EQ(log.count("Received Dataset with empty filename. Probably offline file."), 3u);
 }
@@ -403,7 +403,7 @@ TEST_F(ImageQueryServer, ASeriesOfAFurtherServerIsAskedThere)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].count("9917,1052"), 0u);
     EXPECT_EQ(listedUids(), slicesOf(1));
-    for (const SeriesImageRow& row : form->SelectedList)
+    for (const SeriesImageRow& row : form->Loader->SelectedList)
         EXPECT_EQ(rowvalues::Text(row.Dataset.get(), 0x9917, 0x1052), "DATA2");
     for (auto& pair : pairs)
         pair->stop();

@@ -149,7 +149,7 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
     // overflow the last number.
     count = std::min(count, MAX_IMAGE_NUMBER);
     const int32_t last = std::min(firstTargetImage + count - 1, MAX_IMAGE_NUMBER);
-    GetStructMem(targetSeries, last - firstTargetImage + 1);
+    Loader->GetStructMem(targetSeries, last - firstTargetImage + 1);
 
     SerieBilder* sourceRecord = DataMan->HasSerieBilder(sourceSeries);
     SerieBilder* targetRecord = DataMan->HasSerieBilder(targetSeries);
@@ -186,7 +186,7 @@ void TNEWDATAFORM::CopySeriesImages(int32_t sourceSeries, int32_t firstSourceIma
 
         const bool archive = fromArchive(*this, *sourceRecord, name);
         GuardedCall("BildInSpeicher", [&] { Loader->BildInSpeicher(name, archive, targetSeries, t, restoreWindow); });
-        GuardedCall("AddScanlineInfoToStruct", [&] { AddScanlineInfoToStruct(targetSeries, t); });
+        GuardedCall("AddScanlineInfoToStruct", [&] { Loader->AddScanlineInfoToStruct(targetSeries, t); });
         GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(targetSeries, t, false); });
         GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(targetSeries, t, true); });
 

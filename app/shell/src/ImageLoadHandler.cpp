@@ -38,7 +38,7 @@ int32_t BuildImageList(TNEWDATAFORM& form, TItemData* data)
         // The list stays as the query left it; an empty one marks the item.
     }
     itemopen::ProcessMessages(form);
-    return static_cast<int32_t>(form.SelectedList.size());
+    return static_cast<int32_t>(form.Loader->SelectedList.size());
 }
 
 void MarkItemEmpty(TElTreeItem* item)
@@ -156,7 +156,7 @@ void CopyArchiveRows(TNEWDATAFORM& form, TItemData& data, DocumentCopy& copy)
     QVIODServer* server = form.GetIODServer("DATA", data.GetServerName());
     if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
         return;
-    const SeriesImageRows& rows = form.SelectedList;
+    const SeriesImageRows& rows = form.Loader->SelectedList;
     for (size_t i = 0; i < rows.size() && !StopFlag; ++i) {
         const TQVString reference = rows[i].File;
         if (reference.empty())
@@ -182,7 +182,7 @@ void CopyArchiveRows(TNEWDATAFORM& form, TItemData& data, DocumentCopy& copy)
 // Row 0's file of a local document into the copy.
 void CopyLocalRow(TNEWDATAFORM& form, DocumentCopy& copy)
 {
-    const SeriesImageRows& rows = form.SelectedList;
+    const SeriesImageRows& rows = form.Loader->SelectedList;
     if (rows.empty())
         return;
     const TQVString source = rows[0].File;

@@ -83,7 +83,7 @@ void TNEWDATAFORM::ImageLoadHandlerSeries(TElTreeItem* item, TFORM_MAIN* viewer,
                 target->Loading = false;
                 return;
             }
-            GuardedCall("AddScanlineInfoToStruct", [&] { AddScanlineInfoToStruct(slot, 1); });
+            GuardedCall("AddScanlineInfoToStruct", [&] { Loader->AddScanlineInfoToStruct(slot, 1); });
             GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(slot, 1, false); });
             GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(slot, 1, true); });
             SeriesDisplaySetUp(*this, *target, slot);

@@ -164,7 +164,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
 
     if (AutoExpandOnLoad)
         item->Expand(true);
-    FetchStudyDeviceName(item);
+    Loader->FetchStudyDeviceName(item);
     itemopen::ResetHangingSets(*this, item);
 
     // Holding Control while opening bypasses the study's hanging protocol.

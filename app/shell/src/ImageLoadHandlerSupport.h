@@ -12,8 +12,9 @@ class TNEWDATAFORM;
 
 namespace itemload {
 
-// Builds the item's image list in SelectedList (a failure leaves it as it
-// came) and lets the interface process its messages; the number of rows.
+// Builds the item's image list in the loader's SelectedList (a failure
+// leaves it as it came) and lets the interface process its messages; the
+// number of rows.
 int32_t BuildImageList(TNEWDATAFORM& form, TItemData* data);
 // An item whose image list came empty: marked empty, check box cleared,
 // redrawn.

@@ -44,7 +44,7 @@ std::vector<TQVString> FirstSidePanelSeriesFiles()
             continue;
         NEWDATAFORM->GetSeries(data);
         std::vector<TQVString> series;
-        const SeriesImageRows& rows = NEWDATAFORM->SelectedList;
+        const SeriesImageRows& rows = NEWDATAFORM->Loader->SelectedList;
         for (size_t row = 0; row < rows.size() && row <= LastOndrelUploadRow; ++row)
             series.push_back(rows[row].File);
         for (TQVString& file : series) {

@@ -129,7 +129,7 @@ void FetchSeriesDatasets(TNEWDATAFORM& form, TElTreeItem* seriesItem)
     if (form.OpenCalls.FetchSeriesDatasets)
         form.OpenCalls.FetchSeriesDatasets(seriesItem);
     else
-        form.FetchSeriesDatasets(seriesItem);
+        form.Loader->FetchSeriesDatasets(seriesItem);
 }
 
 uint16_t ControlKeyState(TNEWDATAFORM& form)

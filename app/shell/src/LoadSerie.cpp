@@ -1,7 +1,8 @@
-// Loading the series listed in SelectedList into a slot of the image
-// store: its records, the rows of the image query, the archive requests, the
-// images read now (the first one, or all), their file names, the display
-// flags of the series, and the viewer window that shows the slot.
+// Loading the series listed in the loader's SelectedList into a slot of the
+// image store: the loader makes its records (with the rows of the image
+// query, the file names and the archive requests); here the images read now
+// (the first one, or all), their file names, the display flags of the
+// series, and the viewer window that shows the slot.
 
 #include "ImageLoadHandlerSupport.h"
 #include "TNEWDATAFORM.h"
@@ -11,10 +12,8 @@
 #include "GuardedCall.h"
 #include "ImageStoreState.h"
 #include "NoFreeSeriesSlot.h"
-#include "PacedCall.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
-#include "SeriesImageList.h"
 #include "SeriesLoadState.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
@@ -27,7 +26,6 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
-#include <set>
 #include <vector>
 
 namespace {
@@ -62,56 +60,6 @@ TQVString ViewportLogName(const TFORM_MAIN* viewer)
 // hold read and not yet taken.
 constexpr int32_t ReadAheadThreads = 3;
 constexpr int64_t ReadAheadBytes = int64_t{64} << 20;
-
-// Row i of the list, null past its end: handlers that run while the records
-// are made may refill the list.
-const SeriesImageRow* rowAt(const SeriesImageRows& rows, int32_t i)
-{
-    return i >= 0 && static_cast<size_t>(i) < rows.size() ? &rows[static_cast<size_t>(i)] : nullptr;
-}
-
-// The file reference of row i, empty past the list's end.
-TQVString fileAt(const SeriesImageRows& rows, int32_t i)
-{
-    const SeriesImageRow* row = rowAt(rows, i);
-    return row != nullptr ? row->File : TQVString();
-}
-
-// The file references of the first `count` rows; a reference that does not
-// fit the store's file record is refused (an empty name) with an ERROR line.
-std::vector<TQVString> fileReferences(const SeriesImageRows& rows, int32_t count)
-{
-    std::vector<TQVString> names(static_cast<size_t>(count));
-    for (int32_t i = 0; i < count; ++i) {
-        const TQVString name = fileAt(rows, i);
-        if (name.size() >= tagDATA::SIZE) {
-            QV_LOG(QV_LOG_ERROR, "LoadSerie: file reference of image " << (i + 1) << " refused (" << name.size()
-                                                                        << " characters, at most "
-                                                                        << (tagDATA::SIZE - 1) << ")");
-            continue;
-        }
-        names[static_cast<size_t>(i)] = name;
-    }
-    return names;
-}
-
-// The file names of the slot's images whose file was requested from the
-// archive and has not arrived (no object yet).
-std::set<TQVString> awaitedRequests(int32_t series)
-{
-    std::set<TQVString> names;
-    const SerieBilder* record = DataMan->HasSerieBilder(series);
-    if (record == nullptr)
-        return names;
-    const int32_t count = std::min(record->ImageCount, MAX_IMAGE_NUMBER);
-    for (int32_t image = 1; image <= count; ++image) {
-        const DataChange* change = DataMan->HasDataChange(series, image);
-        if (change != nullptr && change->Requested && DataMan->PeekHDO(series, image) == nullptr)
-            names.insert(TQVString(std::string(DataMan->GetDATA(series, image)->Name())));
-    }
-    names.erase(TQVString());
-    return names;
-}
 
 // What keeps the windows answering while a series loads.
 void ProcessLoadMessages(TNEWDATAFORM& form)
@@ -170,11 +118,11 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
 
         if (navigator)
             GuardedCall("AddScanlineInfoToStruct", [&] {
-                form.ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
+                form.Loader->ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
             });
         if ((loadAll || i == 0) && !navigator) {
             GuardedCall("BildInSpeicher", [&] { form.Loader->BildInSpeicher(name, false, series, image, true); });
-            GuardedCall("AddScanlineInfoToStruct", [&] { form.AddScanlineInfoToStruct(series, image); });
+            GuardedCall("AddScanlineInfoToStruct", [&] { form.Loader->AddScanlineInfoToStruct(series, image); });
             GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, false); });
             GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, true); });
             DataMan->OutsourceImage(series, image, 0);
@@ -266,24 +214,6 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
 
 } // namespace
 
-bool TNEWDATAFORM::GetStructMem(int32_t series, int32_t count, const std::function<void()>& betweenImages)
-{
-    QV_LOG(QV_LOG_DEBUG, "GetStructMem (id: " << series << " count:" << count << ")");
-    bool made = false;
-    GuardedCall("GetStructMem", [&] {
-        if (DataMan == nullptr) {
-            QV_LOG(QV_LOG_ERROR, "GetStructMem: no image store");
-            return;
-        }
-        if (series < 0 || series >= NO_SERIES_SLOT) {
-            QV_LOG(QV_LOG_ERROR, "GetStructMem: no series slot " << series);
-            return;
-        }
-        made = DataMan->AllocSeries(series, std::clamp(count, 0, MAX_IMAGE_NUMBER), betweenImages);
-    });
-    return made;
-}
-
 void TNEWDATAFORM::LoadSerie(TForm* form, int32_t series, bool loadAll, TElTreeItem* treeItem)
 {
     if (std::unique_ptr<SeriesLoadState> load = BeginSerieLoad(form, series, loadAll, treeItem))
@@ -317,83 +247,17 @@ std::unique_ptr<SeriesLoadState> TNEWDATAFORM::BeginSerieLoad(TForm* form, int32
     if (window != nullptr && window->ScrollBar1 != nullptr)
         window->ScrollBar1->SetPosition(0);
 
-    const SeriesImageRows& items = SelectedList;
-    const int32_t listed = static_cast<int32_t>(items.size());
-    // The store numbers images 1..4998; rows beyond that are not loaded.
-    const int32_t count = std::min(listed, MAX_IMAGE_NUMBER);
-    if (listed > count)
-        QV_LOG(QV_LOG_WARN, "LoadSerie: the series lists " << listed << " images, only the first " << count
-                                                           << " are loaded");
-
-    // Requests still awaited for files of the slot's earlier load stay
-    // awaited: making the records anew must not ask for them twice.
-    const std::set<TQVString> awaited = awaitedRequests(series);
-    // The records of thousands of images take long enough to make that the
-    // windows answer meanwhile; a handler that released the slot then ends
-    // the load.
-    PacedCall messages([this] { ProcessLoadMessages(*this); });
-    if (!GetStructMem(series, count, [&messages] { messages.Tick(); }))
+    // Counted before the records are made: handlers that run meanwhile may
+    // refill the list.
+    const size_t listed = Loader->SelectedList.size();
+    std::unique_ptr<SeriesLoadState> load = Loader->MakeSerieRecords(series, treeItem, itemData, *server);
+    if (load == nullptr)
         return nullptr;
-    SerieBilder* record = DataMan->HasSerieBilder(series);
-    if (record == nullptr)
-        return nullptr;
-    record->ItemData = itemData;
-    record->TreeItem = treeItem;
-    record->EdgeEnhancement = false;
-    record->EdgeDivisor = 12;
-    record->EdgeStrength = 1;
-    record->IsReconstructed = false;
-    record->SourceSeries = -1;
-    record->SeriesKind = 0;
-    record->MammoSide = 0;
-
-    QV_LOG(QV_LOG_DEBUG, "LoadSerie (number of files: " << listed << ")");
     QV_LOG(QV_LOG_INFO, "Series loaded: " << SeriesLogName(itemData, treeItem) << ", " << listed << " images, into "
                                            << ViewportLogName(window));
-    int32_t emptyNames = 0;
-    for (int32_t i = 0; i < count && !StopFlag; ++i)
-        if (fileAt(items, i).empty())
-            ++emptyNames;
-    QV_LOG(QV_LOG_DEBUG, "LoadSerie (empty filenames: " << emptyNames << ")");
-
-    for (int32_t i = 0; i < count && !StopFlag; ++i) {
-        record->ImageCount = i + 1;
-        const SeriesImageRow* row = rowAt(items, i);
-        IQVDataset* dataset = row != nullptr ? row->Dataset.get() : nullptr;
-        DataMan->GetDataChange(series, i + 1)->ServerDataset = dataset != nullptr ? CopyRowDataset(dataset) : nullptr;
-    }
-
-    std::vector<TQVString> names = fileReferences(items, count);
-    // Read now: handlers that run while messages are processed may refill the list.
-    const bool scoutLinesAlways = count > 0 && rowAt(items, 0) != nullptr && rowAt(items, 0)->ScoutLines;
-    for (int32_t i = 0; i < record->ImageCount; ++i)
-        if (!names[static_cast<size_t>(i)].empty() && awaited.count(names[static_cast<size_t>(i)]) != 0)
-            DataMan->GetDataChange(series, i + 1)->Requested = true;
-    const bool navigator = IsNavigatorItem(itemData);
-    if (navigator && count > 0) {
-        const int32_t requests = LoadOnlyFirstImage ? 1 : record->ImageCount;
-        for (int32_t i = 0; i < requests; ++i) {
-            DataChange* change = DataMan->HasDataChange(series, i + 1);
-            if (change == nullptr || change->Requested || names[static_cast<size_t>(i)].empty())
-                continue;
-            TQVString text;
-            Loader->AppendExpectedSize(series, i + 1, names[static_cast<size_t>(i)], text);
-            server->controlConnection->addFile(text);
-            change->Requested = true;
-        }
-    }
-
-
-    auto load = std::make_unique<SeriesLoadState>();
     load->window = window;
-    load->series = series;
     load->loadAll = loadAll;
-    load->treeItem = treeItem;
-    load->navigator = navigator;
-    load->scoutLinesAlways = scoutLinesAlways;
-    load->count = count;
-    load->names = std::move(names);
-    LoadSerieImages(*this, *load, std::min(count, 1));
+    LoadSerieImages(*this, *load, std::min(load->count, 1));
     return load;
 }
 

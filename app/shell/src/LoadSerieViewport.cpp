@@ -58,7 +58,7 @@ void TNEWDATAFORM::LoadViewportSeries(TForm* viewer)
         if (change == nullptr || DataMan->PeekHDO(series, image) != nullptr)
             continue;
         GuardedCall("AddScanlineInfoToStruct",
-                    [&] { ReadGeometryTags(change->ServerDataset.get(), series, image); });
+                    [&] { Loader->ReadGeometryTags(change->ServerDataset.get(), series, image); });
     }
     GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, 1, false); });
     GuardedCall("AddOverlayInfoToStruct", [&] { AddOverlayInfoToStruct(series, 1, true); });

@@ -195,7 +195,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
     itemopen::SetBusyCursor(*this, true);
     Loader->CheckIfWeCanCache(item);
     ClearAllViewports();
-    ReadMammoViews(item);
+    Loader->ReadMammoViews(item);
     MammographyMode = mode;
     MammographyStudyItem = item;
 
@@ -216,7 +216,7 @@ void TNEWDATAFORM::ImageLoadHandlerMammo(TElTreeItem* item, TFORM_MAIN*, bool, i
     views[LMLO] = FindLeftMLO(item);
 
     if (TElTreeItem* prior = itemload::FindMammoPrior(*this, item)) {
-        ReadMammoViews(prior);
+        Loader->ReadMammoViews(prior);
         if (TItemData* priorData = DataOf(prior); priorData != nullptr && priorData->IsOffline()) {
             itemopen::ShowOfflineRequestDialog(*this, prior);
         } else {

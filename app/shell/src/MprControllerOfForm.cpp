@@ -23,7 +23,7 @@ int32_t MprControllerOfForm::GetFreeSeriesSlot()
 
 bool MprControllerOfForm::GetStructMem(int32_t series, int32_t count)
 {
-    return m_form.GetStructMem(series, count);
+    return m_form.Loader->GetStructMem(series, count);
 }
 
 void MprControllerOfForm::ReleaseSeries(int32_t series)
@@ -44,7 +44,7 @@ int32_t MprControllerOfForm::BildInSpeicher(const TQVString& fileName, bool from
 
 void MprControllerOfForm::AddScanlineInfoToStruct(int32_t series, int32_t image)
 {
-    m_form.AddScanlineInfoToStruct(series, image);
+    m_form.Loader->AddScanlineInfoToStruct(series, image);
 }
 
 void MprControllerOfForm::AddOverlayInfoToStruct(int32_t series, int32_t image, bool print)
@@ -64,7 +64,7 @@ void MprControllerOfForm::ApplySeriesChangesToImage(int32_t series, int32_t imag
 
 void MprControllerOfForm::ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image)
 {
-    m_form.ReadGeometryTags(dataset, series, image);
+    m_form.Loader->ReadGeometryTags(dataset, series, image);
 }
 
 void MprControllerOfForm::SetImageWindowValues(int32_t series, int32_t image, int32_t width, int32_t centre)
@@ -86,7 +86,7 @@ int32_t MprControllerOfForm::SlicePlaneKey(IQVDataset* dataset)
 
 int32_t MprControllerOfForm::GetImagePlaneKey(int32_t series, int32_t image)
 {
-    return m_form.GetImagePlaneKey(series, image);
+    return m_form.Loader->GetImagePlaneKey(series, image);
 }
 
 void MprControllerOfForm::GetImageCentre(int32_t series, int32_t image, float& x, float& y, float& z)

@@ -59,7 +59,7 @@ void TNEWDATAFORM::queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest)
 
 void TNEWDATAFORM::AddImageRow(IQVDataset* row)
 {
-    ::AddImageRow(SelectedList, row);
+    ::AddImageRow(Loader->SelectedList, row);
 }
 
 void TNEWDATAFORM::queryIODOfflineDiscs()

@@ -57,11 +57,11 @@ void SetQueryHooks()
         return NEWDATAFORM != nullptr ? NEWDATAFORM->GetStudyDescriptionText(data) : TQVString();
     };
     calls.SelectedList = []() -> SeriesImageRows* {
-        return NEWDATAFORM != nullptr ? &NEWDATAFORM->SelectedList : nullptr;
+        return NEWDATAFORM != nullptr ? &NEWDATAFORM->Loader->SelectedList : nullptr;
     };
     calls.FinishImageList = [](TItemData* item) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->FinishImageList(item);
+            NEWDATAFORM->Loader->FinishImageList(item);
     };
     calls.SetSidePanelStudyMark = [](TItemData* item, uint8_t mark) {
         if (NEWDATAFORM != nullptr && NEWDATAFORM->SetSidePanelStudyMarkCall)

@@ -181,7 +181,7 @@ bool FirstScannedImage::Offer(const TQVString& file)
         return false;
     ++m_attempts;
     const int32_t slot = m_form.GetFreeSeriesSlot();
-    if (slot < 0 || slot >= NO_SERIES_SLOT || !m_form.GetStructMem(slot, 1))
+    if (slot < 0 || slot >= NO_SERIES_SLOT || !m_form.Loader->GetStructMem(slot, 1))
         return false;
     // Opens asked for while the image is read wait, as during any open.
     struct Opening {
@@ -199,7 +199,7 @@ bool FirstScannedImage::Offer(const TQVString& file)
         DataMan->UnloadSeries(slot);
         return false;
     }
-    GuardedCall("AddScanlineInfoToStruct", [&] { m_form.AddScanlineInfoToStruct(slot, 1); });
+    GuardedCall("AddScanlineInfoToStruct", [&] { m_form.Loader->AddScanlineInfoToStruct(slot, 1); });
     GuardedCall("AddOverlayInfoToStruct", [&] { m_form.AddOverlayInfoToStruct(slot, 1, false); });
     GuardedCall("AddOverlayInfoToStruct", [&] { m_form.AddOverlayInfoToStruct(slot, 1, true); });
     DataMan->GetDATA(slot, 1)->SetName(std::string_view(file));

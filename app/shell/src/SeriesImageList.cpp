@@ -1,18 +1,18 @@
-// Listing the images of one series in the controller form's SelectedList:
-// from the series item's image cache, or by an image query whose rows are
-// sorted, freed of duplicates and cached in the item.
+// Listing the images of one series in the loader's SelectedList: from the
+// series item's image cache, or by an image query whose rows the loader
+// sorts, frees of duplicates and caches in the item.
 
-#include "SeriesImageList.h"
+#include "TNEWDATAFORM.h"
 
 #include "IQVDataElement.h"
 #include "PendingSeriesQueries.h"
 #include "QVDicomDataset.h"
 #include "QVLog.h"
 #include "QVTagAddress.h"
+#include "RowDatasetCopy.h"
 #include "SettingsGlobals.h"
 #include "TItemData.h"
 #include "TListView.h"
-#include "TNEWDATAFORM.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void TNEWDATAFORM::GetSeries(TItemData* item)
     QV_LOG(QV_LOG_TRACE, "GetSeries called");
     if (item == nullptr)
         return;
-    SeriesImageRows& list = SelectedList;
+    SeriesImageRows& list = Loader->SelectedList;
 
     if (!item->ImageItems.empty()) {
         QV_LOG(QV_LOG_TRACE, "GetSeries (use prefilled list)");
@@ -96,16 +96,5 @@ void TNEWDATAFORM::GetSeries(TItemData* item)
         ::queryIODImages(request.get());
     request.reset();
 
-    FinishImageList(item);
-}
-
-void TNEWDATAFORM::FinishImageList(TItemData* item)
-{
-    CheckMixedPlanes();
-    SortSeriesImages(SelectedList);
-    RemoveDuplicateImages();
-
-    if (item != nullptr && item->ImageItems.empty())
-        for (const SeriesImageRow& row : SelectedList)
-            item->ImageItems.push_back(ImageCacheEntryOf(row).release());
+    Loader->FinishImageList(item);
 }

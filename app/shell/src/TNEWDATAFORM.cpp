@@ -28,6 +28,7 @@
 #include "TNavigationForm.h"
 #include "TCorbaConnectThread.h"
 #include "TApplication.h"
+#include "TDataMan.h"
 #include "TDevodirHint.h"
 #include "TFORM_MAIN.h"
 #include "ViewerCalls.h"
@@ -59,7 +60,9 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
         DataMan, ImagingEntries,
         SeriesLoadingSettings{AllowCloneHDO, ConvertLittleEndian, PatientNameToTitle, UseFieldOfView,
                               SwapToshibaBigEndian, UseMammoRotation, LoadOnlyFirstImage, CacheMammos,
-                              KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize},
+                              KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize,
+                              OrientationSortEnabled, SyncImagePositionPatient, PhysicalDeltaEnabled,
+                              CheckMammoEnlargement, ReplaceMammoSeriesDescription},
         SeriesLoaderCalls{
             [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
             [this] {
@@ -77,7 +80,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
             },
             [this](IQVDataset* dataset, int32_t series, int32_t image, int32_t frame) {
                 ApplyPresentationState(dataset, series, image, frame);
-            }});
+            },
+            [this](TItemData* item) { GetSeries(item); }});
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };

@@ -285,10 +285,8 @@ public:
     // whole from it, as it still is, before it reads the file itself.
     class FileReadAhead* ImportReadAhead = nullptr;
 
-    // Image geometry and image checks (ImageGeometry.cpp).
-    void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
-    void AddScanlineInfoToStruct(int32_t series, int32_t image);
-    void ResetSliceValue(int32_t series, int32_t image);
+    // The scout image and image checks (ImageGeometry.cpp; an image's
+    // geometry is the Loader's).
     void ChooseScoutImage(int32_t series, int32_t companion);
     bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
                                    BITMAPHANDLE* destination);
@@ -308,19 +306,6 @@ public:
     // become presentation-state graphics of the frame (counted from 0).
     void ApplyPresentationState(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame);
 
-    // Series objects and header values from the archive or the disc
-    // (SeriesHeaderFetch.cpp). Each runs once per item: its marks in the
-    // rows say it ran. A wait for the archive ends at ArchiveWaitLimitMs
-    // without marks, so the next call asks again.
-    // Every object of the series into the item's PresentationStates.
-    void FetchSeriesDatasets(class TElTreeItem* seriesItem);
-    // The device model name (else the manufacturer) of the study's first
-    // image into the study row as (0008,1090).
-    void FetchStudyDeviceName(class TElTreeItem* studyItem);
-    // View, laterality, orientation, magnification mark and time of the
-    // first image of every series of a mammography study into the series
-    // rows; then the whole tree is sorted again.
-    void ReadMammoViews(class TElTreeItem* studyItem);
     // Whether the object (a block of a DICOM file, whole or its start) is a
     // magnification view: a text of MagnificationKeywords in one of three
     // header fields, or with CheckMammoEnlargementDump anywhere in the
@@ -330,22 +315,11 @@ public:
     // also sent to the debugger output. Empty when it does not parse.
     TQVString DumpObjectText(HGLOBAL object);
 
-    // -- series image lists (SeriesImageList*.cpp)
-    // The image list of one series, one row per image in display order,
-    // each with its own row dataset.
-    SeriesImageRows SelectedList;
-    // Fills SelectedList for a series item: from the item's image cache as
-    // it is, else by an image query (sorted, duplicates removed, cached).
+    // -- series image lists (SeriesImageList.cpp; the list is the Loader's)
+    // Fills Loader->SelectedList for a series item: from the item's image
+    // cache as it is, else by an image query (sorted, duplicates removed,
+    // cached).
     void GetSeries(class TItemData* item);
-    // What follows an image answer in SelectedList: the plane check, the
-    // sort, the duplicates removed, and copies of the rows stored in the
-    // item when it has none yet.
-    void FinishImageList(class TItemData* item);
-    void CheckMixedPlanes();
-    // 60 axial, 61 coronal, 62 sagittal, 63 undetermined; the position tag
-    // to sort by and whether it sorts ascending.
-    int32_t GetSliceSortKey(IQVDataset* dataset, class DcmTagKey& positionTag, bool& ascending);
-    int32_t GetImagePlaneKey(int32_t series, int32_t image);
 
     // -- sources of reconstructions (app/mpr, MprSourcePreparation.cpp);
     // nothing happens while OrientationSortBeforMprEnabled is off.
@@ -360,25 +334,19 @@ public:
     bool IsAscendingStack(int32_t series);
     // Rows of a reconstructed image of the source series.
     int32_t ReconstructImageHeightFromSource(int32_t source, int32_t image);
-    void RemoveDuplicateImages();
-    // The mixed-plane flag CheckMixedPlanes sets and the sort reads.
-    static bool MixedPlanes;
 
     // -- loading a series (LoadSerie*.cpp, CopySeriesImages.cpp)
-    // Puts the series listed in SelectedList into the slot; `form` is used
-    // only when it is a viewer window.
+    // Puts the series listed in Loader->SelectedList into the slot; `form`
+    // is used only when it is a viewer window.
     void LoadSerie(TForm* form, int32_t series, bool loadAll, class TElTreeItem* treeItem);
     // LoadSerie in two steps, so that a study shows the first image of every
-    // viewport before the rest of any series is read: BeginSerieLoad makes
-    // the records and loads (and paints) the first image; FinishSerieLoad
-    // loads the others and ends the load. Null when nothing was begun.
+    // viewport before the rest of any series is read: BeginSerieLoad has the
+    // Loader make the records and loads (and paints) the first image;
+    // FinishSerieLoad loads the others and ends the load. Null when nothing
+    // was begun.
     std::unique_ptr<SeriesLoadState> BeginSerieLoad(TForm* form, int32_t series, bool loadAll,
                                                            class TElTreeItem* treeItem);
     void FinishSerieLoad(SeriesLoadState& load);
-    // Makes the slot's records for count images; betweenImages runs between
-    // two of them. False when they were not all made (the slot was released
-    // meanwhile, or an error was logged).
-    bool GetStructMem(int32_t series, int32_t count, const std::function<void()>& betweenImages = {});
     // The lowest free even slot, 999 when every one is taken.
     int32_t GetFreeSeriesSlot();
     // Image 1 of the viewer's series into memory, the geometry of the
@@ -1077,8 +1045,9 @@ public:
     // holds in series 9999 of the study of `row` (SecCaptureImageId.cpp);
     // unchanged without a study UID, database or server.
     void queryIODSecCaptureImageId(IQVDataset* row, int32_t& highest);
-    // An image answer row appended to SelectedList with a copy of the row
-    // (ImageQueries.cpp); its row number takes the running ListRowNumber.
+    // An image answer row appended to Loader->SelectedList with a copy of
+    // the row (ImageQueries.cpp); its row number takes the running
+    // ListRowNumber.
     void AddImageRow(IQVDataset* row);
     // Sets the keyword "Befundet" on the study of the active viewport.
     void MarkStudyReported();

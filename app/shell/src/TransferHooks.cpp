@@ -37,7 +37,7 @@ void SetTransferHooks()
     c.FreeSeriesSlot = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->GetFreeSeriesSlot() : -1; };
     c.ReserveSeries = [](int32_t slot, int32_t images) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->GetStructMem(slot, images);
+            NEWDATAFORM->Loader->GetStructMem(slot, images);
     };
     c.ReadImage = [](const TQVString& fileName, int32_t slot, int32_t image) {
         if (NEWDATAFORM != nullptr)
@@ -45,7 +45,7 @@ void SetTransferHooks()
     };
     c.AddImageGeometry = [](int32_t slot, int32_t image) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->AddScanlineInfoToStruct(slot, image);
+            NEWDATAFORM->Loader->AddScanlineInfoToStruct(slot, image);
     };
     c.AddOverlayTexts = [](int32_t slot, int32_t image, bool print) {
         if (NEWDATAFORM != nullptr)

@@ -82,7 +82,7 @@ public:
     void AddScanlineInfoToStruct(int32_t series, int32_t image) override
     {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->AddScanlineInfoToStruct(series, image);
+            NEWDATAFORM->Loader->AddScanlineInfoToStruct(series, image);
     }
     void MarkTwoToneImage(int32_t series, int32_t image) override
     {

@@ -36,7 +36,7 @@ TEST_F(StudyQueryHooks, TheQueriesReachTheFormTheProgramMade)
     EXPECT_TRUE(studyquery::ControllerPresent());
     EXPECT_EQ(studyquery::NavigatorTree(), &tree);
     ASSERT_TRUE(StudyQueryCalls.SelectedList);
-    EXPECT_EQ(StudyQueryCalls.SelectedList(), &form.SelectedList);
+    EXPECT_EQ(StudyQueryCalls.SelectedList(), &form.Loader->SelectedList);
     ASSERT_TRUE(StudyQueryCalls.WorklistDatasets);
     EXPECT_EQ(StudyQueryCalls.WorklistDatasets(), &form.WorklistDatasets);
     // The form's replaced wait is the one the keyword form's changes take.

@@ -176,7 +176,7 @@ protected:
         const int32_t slot = 10;
         allocate(slot, 1);
         EXPECT_EQ(0, form->Loader->BildInSpeicher(path, false, slot, 1, false));
-        form->AddScanlineInfoToStruct(slot, 1);
+        form->Loader->AddScanlineInfoToStruct(slot, 1);
         form->AddOverlayInfoToStruct(slot, 1, false);
         TFORM_MAIN viewer(nullptr, NewViewerContext(), 0, 0, 100, 100, 1, 0);
         viewer.SeriesSlot = slot;

@@ -97,7 +97,7 @@ protected:
         ctPath = ct.string();
         allocate(Slot, 1);
         ASSERT_EQ(0, form->Loader->BildInSpeicher(ctPath, false, Slot, 1, false));
-        form->AddScanlineInfoToStruct(Slot, 1);
+        form->Loader->AddScanlineInfoToStruct(Slot, 1);
         form->AddOverlayInfoToStruct(Slot, 1, false);
         viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, w, h, 1, 0);
         viewer->SeriesSlot = Slot;

@@ -55,7 +55,7 @@ protected:
     TFORM_MAIN* open()
     {
         readFile(ctSmall());
-        form->AddScanlineInfoToStruct(Slot, 1);
+        form->Loader->AddScanlineInfoToStruct(Slot, 1);
         TFORM_MAIN* viewer = makeViewer();
         viewer->CurrentImage = 1;
         return viewer;

@@ -67,7 +67,7 @@ protected:
             ASSERT_EQ(form->Loader->BildInSpeicher(path, false, slot, k, false), 0) << path;
         }
         for (int32_t k = 1; k <= count; ++k) {
-            form->AddScanlineInfoToStruct(slot, k);
+            form->Loader->AddScanlineInfoToStruct(slot, k);
             form->SetImageWindowValues(slot, k, 400, 40);
         }
     }

@@ -119,7 +119,7 @@ TEST_F(AnnotationsOnCtSmall, DistanceGetsTheFilesPixelSpacingAndTheZoomOfTileAnd
         seen.push_back({first, second, zoom});
     };
     TFORM_MAIN* viewer = open();
-    form->AddScanlineInfoToStruct(Slot, 1);
+    form->Loader->AddScanlineInfoToStruct(Slot, 1);
     addAnnotation(AnnotationDistance, 10, 10, 100, 60);
     repaint(viewer);
     ASSERT_FALSE(seen.empty());

@@ -45,7 +45,7 @@ TEST_F(AnnotationGrabShotChild, DISABLED_DistanceHalfDraggedBesideTheForms)
     ScopedGlobal<bool> maximum(ShowMaxDensity, true);
     frame->move(0, 0);
     readFile(ctSmall());
-    form->AddScanlineInfoToStruct(Slot, 1);
+    form->Loader->AddScanlineInfoToStruct(Slot, 1);
     auto* distance = add(AnnotationDistance, {{14, 20}, {74, 44}});
     addControl(64, 64, 45.0f);
     TFORM_MAIN* viewer = makeViewer();

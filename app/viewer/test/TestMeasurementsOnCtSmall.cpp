@@ -34,7 +34,7 @@ protected:
     TFORM_MAIN* open(const std::string& path)
     {
         readFile(path);
-        form->AddScanlineInfoToStruct(Slot, 1);
+        form->Loader->AddScanlineInfoToStruct(Slot, 1);
         TFORM_MAIN* viewer = makeViewer();
         viewer->CurrentImage = 1;
         return viewer;
@@ -255,7 +255,7 @@ protected:
         ScopedGlobal<TQVString> maxSymbol(DensityMaxSymbol, "Max ");
         frame->move(0, 0);
         readFile(ctSmall());
-        form->AddScanlineInfoToStruct(Slot, 1);
+        form->Loader->AddScanlineInfoToStruct(Slot, 1);
         TFORM_MAIN* viewer = makeViewer();
         viewer->CurrentImage = 1;
         store.GetSerieBilder(Slot)->ShowAnnotationLegend = legendMode;

@@ -70,7 +70,7 @@ TEST_F(OverlaysRealFiles, UnitRulerOverAFittedCtImageFollowsItsFormulas)
     ASSERT_TRUE(useRealLibrary());
     const std::string path = devodirtest::pydicomFile("CT_small.dcm").string();
     ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, 1, false), 0);
-    form->AddScanlineInfoToStruct(Slot, 1);
+    form->Loader->AddScanlineInfoToStruct(Slot, 1);
     const DataChange* change = store.HasDataChange(Slot, 1);
     ASSERT_NEAR(change->RowSpacing, 0.661468f, 1e-6f);
     ASSERT_NEAR(change->ColumnSpacing, 0.661468f, 1e-6f);

@@ -81,7 +81,7 @@ TEST_F(ScoutLineRefresh, TheLocaliserWindowIsRepaintedWithTheActiveSlicesLine)
 {
     readSlices(8, 0);
     for (int32_t k = 1; k <= 8; ++k)
-        form->AddScanlineInfoToStruct(0, k);
+        form->Loader->AddScanlineInfoToStruct(0, k);
     localiser(*store.GetDataChange(0, 1));
     TFORM_MAIN* axial = placeViewer(0, 0, 0, QPoint(20, 20));
     TFORM_MAIN* scout = placeViewer(0, 1, LocaliserSlot, QPoint(400, 20));

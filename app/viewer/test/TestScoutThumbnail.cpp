@@ -383,7 +383,7 @@ TEST_F(ScoutThumbnail, AForeignScoutInMemoryGivesWayToTheNextCandidateInOneRepai
     // Image 1 of the companion is a real MR of another study.
     store.UnloadImage(Companion, 1);
     ASSERT_EQ(form->Loader->BildInSpeicher(TestFiles + "MR_small.dcm", false, Companion, 1, false), 0);
-    form->AddScanlineInfoToStruct(Companion, 1);
+    form->Loader->AddScanlineInfoToStruct(Companion, 1);
     // Reading a file into the slot leaves it a series of that one image.
     store.GetSerieBilder(Companion)->ImageCount = 2;
     localiser(2);
@@ -473,7 +473,7 @@ TEST_F(ScoutThumbnail, AMultiFrameImageAtFrame5StillShowsTheOneFrameScout)
     // scout belongs to its study.
     store.UnloadImage(Slot, Shown);
     ASSERT_EQ(form->Loader->BildInSpeicher(TestFiles + "rtdose.dcm", false, Slot, Shown, false), 0);
-    form->AddScanlineInfoToStruct(Slot, Shown);
+    form->Loader->AddScanlineInfoToStruct(Slot, Shown);
     DataChange& dose = *store.GetDataChange(Slot, Shown);
     ASSERT_GT(dose.FrameCount, 5);
     dose.CurrentFrame = 5;

@@ -176,7 +176,7 @@ TEST_F(WindowDrag, TheProbeMapsDisplayedRowsOfNonSquarePixelsToStoredRows)
         }
         readFile(path);
         // The spacings as loading a series reads them.
-        form->AddScanlineInfoToStruct(Slot, 1);
+        form->Loader->AddScanlineInfoToStruct(Slot, 1);
         form->SetImageWindowValues(Slot, 1, 400, 40);
         ASSERT_TRUE(form->IsAsymPixelSpacing(Slot, 1));
         TFORM_MAIN* viewer = makeViewer();

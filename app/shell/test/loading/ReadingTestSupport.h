@@ -2,9 +2,10 @@
 // Helpers of the image-reading tests: the application and a controller form
 // over a store of the test's own, the settings in their shipped defaults, the
 // real imaging library, and a fake archive server that answers file requests
-// as the data connection does.
+// as the data connection does (FakeArchive.h of the loader's tests).
 
 #include "../../../imagestore/test/ApplicationTestSupport.h"
+#include "../../../loading/test/FakeArchive.h"
 
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
@@ -68,64 +69,6 @@ inline void* ImagingModule()
     }();
     return module;
 }
-
-// A server whose connections answer from a table: an id without an answer
-// is null (and counts as asked again); a taken block leaves the table.
-struct FakeArchive
-{
-    struct Control : QVControlConnection
-    {
-        bool isConnected() override { return true; }
-        void addFile(const TQVString& fileId) override { added.push_back(fileId); }
-        std::vector<TQVString> added;
-    };
-    struct Data : QVDataConnection
-    {
-        bool isConnected() override { return true; }
-        HGLOBAL getFile(const TQVString& fileId, bool take) override
-        {
-            asked.push_back(fileId + (take ? " take" : " peek"));
-            if (onAsk)
-                onAsk(fileId);
-            const auto it = answers.find(fileId);
-            if (it == answers.end() || it->second == nullptr) {
-                control->addFile(fileId);
-                return nullptr;
-            }
-            HGLOBAL answer = it->second;
-            if (take && !IsHdo(answer, HDO_FAILED))
-                answers.erase(it);
-            return answer;
-        }
-        std::map<TQVString, HGLOBAL> answers;
-        std::vector<TQVString> asked;
-        std::function<void(const TQVString&)> onAsk;
-        Control* control = nullptr;
-    };
-
-    explicit FakeArchive(const TQVString& name = "Default")
-    {
-        data.control = &control;
-        server.controlConnection = devodirtest::unowned(control);
-        server.dataConnection = devodirtest::unowned(data);
-        server.name = name;
-        server.reconnect = false;
-        AddIODServer(&server);
-    }
-    ~FakeArchive()
-    {
-        RemoveIODServer(server.name);
-        for (auto& [id, block] : data.answers)
-            if (IsRealHdo(block))
-                GlobalFree(block);
-    }
-    FakeArchive(const FakeArchive&) = delete;
-    FakeArchive& operator=(const FakeArchive&) = delete;
-
-    Control control;
-    Data data;
-    QVIODServer server;
-};
 
 // A controller form over a store of the test's own, in folders of its own.
 class ReadingForm : public ::testing::Test

@@ -230,7 +230,7 @@ TEST_P(InstanceNumber, SaturatesAtTheIntegerRange)
     writeChangedSlice(path, 64, 64,
                       [&](DcmDataset& d) { d.putAndInsertString(DCM_InstanceNumber, GetParam().instance); });
     form->Loader->BildInSpeicher(path, false, 0, 1, false);
-    form->AddScanlineInfoToStruct(0, 1);
+    form->Loader->AddScanlineInfoToStruct(0, 1);
     EXPECT_EQ(image(1).ScanImageNumber, GetParam().expected);
 }
 

@@ -37,7 +37,7 @@ protected:
     }
     ~GetSeriesTest() override { UseDatabase = true; }
 
-    SeriesImageRows& list() { return form->SelectedList; }
+    SeriesImageRows& list() { return form->Loader->SelectedList; }
     TQVString requestText(uint16_t group, uint16_t element)
     {
         return requestSeen->getElementValue(QVTagAddress(group, element, 0));

@@ -1,11 +1,7 @@
-// Geometry from the archive's rows, the scout image of a series and the image
-// checks.
+// The scout image of a series and the image checks.
 
 #include "ReadingTestSupport.h"
 
-#include "QVDicomDataElement.h"
-#include "QVDicomDataset.h"
-#include "QVTagAddress.h"
 #include "TIniFile.h"
 
 namespace {
@@ -18,31 +14,6 @@ protected:
     Geometry() { allocate(0, 2); }
     DataChange& image(int32_t s, int32_t i) { return *store.GetDataChange(s, i); }
 };
-
-TEST_F(Geometry, RowGeometryTakesAbsoluteSpacingsAndZeroesTheSliceValue)
-{
-    QVDicomDataset row;
-    for (const auto& [element, text] : std::initializer_list<std::pair<uint16_t, const char*>>{
-             {0x10A0, "10"}, {0x10A1, "20"}, {0x10A2, "30"}, {0x10A3, "1"}, {0x10A7, "1"}, {0x10A9, "-0.7"},
-             {0x10AA, "0.6"}, {0x10AE, "512"}, {0x10AF, "256"}, {0x10B1, "42.5"}}) {
-        QVDicomDataElement e(QVTagAddress(0x9911, element, 0), text);
-        row.insertElement(&e);
-    }
-    form->ReadGeometryTags(&row, 0, 1);
-    const DataChange& c = image(0, 1);
-    EXPECT_FLOAT_EQ(c.ImagePosition[2], 30.0f);
-    EXPECT_FLOAT_EQ(c.RowCosines[0], 1.0f);
-    EXPECT_FLOAT_EQ(c.ColumnCosines[1], 1.0f);
-    EXPECT_FLOAT_EQ(c.RowSpacing, 0.7f);
-    EXPECT_FLOAT_EQ(c.PixelSpacing, 0.7f);
-    EXPECT_FLOAT_EQ(c.ColumnSpacing, 0.6f);
-    EXPECT_EQ(c.ScanColumns, 512);
-    EXPECT_EQ(store.GetDataStruct(0, 1)->DisplayHeight, 256);
-    EXPECT_EQ(c.SliceLocation, 0.0);   // synchronisation by position is on
-    SyncImagePositionPatient = false;
-    form->ReadGeometryTags(&row, 0, 1);
-    EXPECT_DOUBLE_EQ(c.SliceLocation, 42.5);
-}
 
 TEST_F(Geometry, ScoutChoiceStaysWithinTheCompanionOnEveryCall)
 {

@@ -52,7 +52,7 @@ TEST_F(LargeSeriesLoad, FirstImageIsPaintedAndInputAnsweredBeforeTheLastFileIsRe
     ASSERT_TRUE(useRealLibrary());
     ASSERT_TRUE(writeSeries());
     form->GetSeries(&itemData);
-    ASSERT_EQ(static_cast<int32_t>(form->SelectedList.size()), LargeSeriesSlices);
+    ASSERT_EQ(static_cast<int32_t>(form->Loader->SelectedList.size()), LargeSeriesSlices);
     const int32_t slot = form->GetFreeSeriesSlot();
 
     // Each turn of the message loop: how many files were read by then, and

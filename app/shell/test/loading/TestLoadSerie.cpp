@@ -37,7 +37,7 @@ protected:
         LoadOnlyFirstImage = true;
     }
 
-    SeriesImageRows& list() { return form->SelectedList; }
+    SeriesImageRows& list() { return form->Loader->SelectedList; }
     // n archive rows of 512 x 512 16-bit images, files "#R1" ...
     void listArchiveRows(int32_t n)
     {
@@ -295,11 +295,11 @@ TEST_F(LoadSerieTest, TheScoutFlagIsTheLoadedRowsEvenWhenTheListIsRefilledMeanwh
 TEST_F(LoadSerieTest, StructMemRefusesSlotsOutsideTheStore)
 {
     devodirtest::LogCapture log;
-    form->GetStructMem(999, 3);
-    form->GetStructMem(-2, 3);
+    form->Loader->GetStructMem(999, 3);
+    form->Loader->GetStructMem(-2, 3);
     EXPECT_EQ(store.EntryCount(), 0u);
     EXPECT_EQ(log.count("GetStructMem: no series slot"), 2u);
-    form->GetStructMem(10, 3);
+    form->Loader->GetStructMem(10, 3);
     EXPECT_TRUE(store.HasSerieBilder(10));
     EXPECT_TRUE(store.HasDataChange(10, 3));
 }

@@ -84,7 +84,7 @@ TEST_F(ViewportSeries, ReadsTheFirstImageAndKeepsWhatWasReadMeanwhile)
     addImage(1, 1, scout);
     // Image 2 was read while the window was being set up (a prefetch).
     form->Loader->BildInSpeicher(folder.file("IMG2"), false, 0, 2, false);
-    form->AddScanlineInfoToStruct(0, 2);
+    form->Loader->AddScanlineInfoToStruct(0, 2);
     ASSERT_TRUE(IsRealHdo(store.PeekHDO(0, 2)));
     viewer->SeriesSlot = 0;
     viewer->Loading = true;

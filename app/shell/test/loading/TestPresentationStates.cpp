@@ -296,7 +296,7 @@ TEST_F(PresentationStates, PresentationStateObjectsFetchedForTheSeriesAreFound)
     ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
     TElTreeItem* fetched = addSeries(study, {path}, "PR");
     dataOf(fetched)->SetNavigatorItem(0);
-    form->FetchSeriesDatasets(fetched);
+    form->Loader->FetchSeriesDatasets(fetched);
     apply();
     EXPECT_EQ(typeCounts(), (std::map<int32_t, int>{{AnnotationEllipse, 1}}));
 }

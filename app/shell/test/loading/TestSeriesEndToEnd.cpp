@@ -41,7 +41,7 @@ TEST_P(SeriesEndToEnd, EveryImageHoldsItsOwnSlice)
     ASSERT_TRUE(useRealLibrary());
     writeSeries();
     form->GetSeries(&itemData);
-    ASSERT_EQ(static_cast<int32_t>(form->SelectedList.size()), Slices);
+    ASSERT_EQ(static_cast<int32_t>(form->Loader->SelectedList.size()), Slices);
 
     allocate(0, 1);   // slot 0 is taken
     const int32_t slot = form->GetFreeSeriesSlot();

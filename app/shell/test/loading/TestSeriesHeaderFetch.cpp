@@ -73,7 +73,7 @@ TEST_P(MammoViewRules, RowGetsTheImagesViewSideOrientationAndTime)
     ReplaceMammoSeriesDescription = false;
     CheckMammoEnlargement = false;
     TElTreeItem* series = localMammoSeries(c.header);
-    form->ReadMammoViews(series->Parent());
+    form->Loader->ReadMammoViews(series->Parent());
     EXPECT_EQ(views(series), (Views{c.view, c.side, c.orientation, "", c.time}));
     EXPECT_FALSE(has(series, 0x0008, 0x103E));
 }
@@ -109,11 +109,11 @@ TEST_F(SeriesHeaderFetch, MissingSeriesDescriptionBecomesViewAndOrientationWhenR
     ReplaceMammoSeriesDescription = true;
     CheckMammoEnlargement = false;
     TElTreeItem* series = localMammoSeries({.view = "RCC"});
-    form->ReadMammoViews(series->Parent());
+    form->Loader->ReadMammoViews(series->Parent());
     EXPECT_EQ(text(series, 0x0008, 0x103E), "RCC C");
 
     TElTreeItem* described = localMammoSeries({.view = "RCC", .seriesDescription = "Rechts"});
-    form->ReadMammoViews(described->Parent());
+    form->Loader->ReadMammoViews(described->Parent());
     EXPECT_FALSE(has(described, 0x0008, 0x103E)) << "a description of the image's own is not replaced";
 }
 
@@ -124,8 +124,8 @@ TEST_F(SeriesHeaderFetch, MagnificationMarkOnlyWhenCheckedAndFound)
         CheckMammoEnlargement = check;
         TElTreeItem* enlarged = localMammoSeries({.view = "CC", .comments = "Vergroesserung 1.8"});
         TElTreeItem* plain = localMammoSeries({.view = "CC", .comments = "Kontrolle"});
-        form->ReadMammoViews(enlarged->Parent());
-        form->ReadMammoViews(plain->Parent());
+        form->Loader->ReadMammoViews(enlarged->Parent());
+        form->Loader->ReadMammoViews(plain->Parent());
         EXPECT_EQ(text(enlarged, 0x9913, 0x1077), check ? "1" : "") << check;
         EXPECT_EQ(text(plain, 0x9913, 0x1077), "") << check;
     }
@@ -143,7 +143,7 @@ TEST_F(SeriesHeaderFetch, TreeIsSortedAgainAtEveryLevelAfterTheViews)
     TElTreeItem* study = addStudy(addPatient(), "2.25.4242", false);
     TElTreeItem* second = addSeries(study, {path}, "MG", "B");
     TElTreeItem* first = addSeries(study, {path}, "MG", "A");
-    form->ReadMammoViews(study);
+    form->Loader->ReadMammoViews(study);
     EXPECT_EQ(study->Child(0), first);
     EXPECT_EQ(study->Child(1), second);
     EXPECT_EQ(views(first).view, "CC");
@@ -161,15 +161,15 @@ TEST_F(SeriesHeaderFetch, DoneMarksStopTheFetchesBeforeListing)
     TElTreeItem* read = addSeries(study, {"mg1"});
     seriestest::putText(*rowOf(read), 0x9913, 0x1074, "CC");
     // A row left in the list shows that nothing listed a series.
-    seriestest::AddRow(form->SelectedList, seriestest::Row{});
+    seriestest::AddRow(form->Loader->SelectedList, seriestest::Row{});
 
-    form->FetchSeriesDatasets(fetched);
-    form->FetchStudyDeviceName(study);
-    form->ReadMammoViews(study);
+    form->Loader->FetchSeriesDatasets(fetched);
+    form->Loader->FetchStudyDeviceName(study);
+    form->Loader->ReadMammoViews(study);
 
     EXPECT_TRUE(archive.control.added.empty());
     EXPECT_TRUE(archive.data.asked.empty());
-    EXPECT_EQ(form->SelectedList.size(), 1u);
+    EXPECT_EQ(form->Loader->SelectedList.size(), 1u);
     EXPECT_TRUE(dataOf(fetched)->PresentationStates.empty());
     EXPECT_EQ(text(study, 0x0008, 0x1090), "");
     EXPECT_EQ(text(read, 0x9913, 0x1074), "CC");
@@ -179,7 +179,7 @@ TEST_F(SeriesHeaderFetch, SeriesWithoutImagesIsMarkedEmptyAndUnchecked)
 {
     TElTreeItem* study = addStudy(addPatient());
     TElTreeItem* series = addSeries(study, {});
-    form->ReadMammoViews(study);
+    form->Loader->ReadMammoViews(study);
     EXPECT_TRUE(dataOf(series)->IsEmpty());
     EXPECT_FALSE(series->Checked());
     EXPECT_FALSE(has(series, 0x9913, 0x1074));
@@ -195,7 +195,7 @@ TEST_F(SeriesHeaderFetch, SeriesObjectsAreAskedForInListOrderAndKept)
     for (const char* id : {"a/1", "a/2", "a/3"})
         answer(id, BlockOf(bytes));
 
-    form->FetchSeriesDatasets(series);
+    form->Loader->FetchSeriesDatasets(series);
 
     EXPECT_EQ(archive.control.added, (std::vector<TQVString>{"a/1", "a/2", "a/3"}));
     EXPECT_EQ(archive.data.asked, (std::vector<TQVString>{"a/1 peek", "a/1 take", "a/2 peek", "a/2 take",
@@ -208,7 +208,7 @@ TEST_F(SeriesHeaderFetch, SeriesObjectsAreAskedForInListOrderAndKept)
     EXPECT_FALSE(dataOf(series)->IsEmpty());
 
     archive.data.asked.clear();
-    form->FetchSeriesDatasets(series);
+    form->Loader->FetchSeriesDatasets(series);
     EXPECT_TRUE(archive.data.asked.empty()) << "fetched once";
 }
 
@@ -222,14 +222,14 @@ TEST_F(SeriesHeaderFetch, DeviceNameAndViewsAskForTheStartOfTheFirstImageOnly)
     const std::string bytes = readFile(path);
     answer("m/1|120000", BlockOf(bytes, 120000));
 
-    form->FetchStudyDeviceName(study);
+    form->Loader->FetchStudyDeviceName(study);
     EXPECT_EQ(archive.control.added, (std::vector<TQVString>{"m/1|120000"}));
     EXPECT_TRUE(has(study, 0x0008, 0x1090));
     EXPECT_EQ(text(study, 0x0008, 0x1090), "") << "neither model nor manufacturer";
 
     answer("m/1|120000", BlockOf(bytes, 120000));
     archive.control.added.clear();
-    form->ReadMammoViews(study);
+    form->Loader->ReadMammoViews(study);
     EXPECT_EQ(archive.control.added, (std::vector<TQVString>{"m/1|120000"}));
     EXPECT_EQ(views(series), (Views{"LMLO", "L", "LO", "", ""}));
 }
@@ -240,7 +240,7 @@ TEST_F(SeriesHeaderFetch, FilesTheArchiveCannotDeliverLeaveFailureMarks)
         TElTreeItem* study = addStudy(addPatient());
         TElTreeItem* objects = addSeries(study, {"p/1", "p/2"}, "PR");
         answer("p/1", HdoMarker(marker));
-        form->FetchSeriesDatasets(objects);
+        form->Loader->FetchSeriesDatasets(objects);
         EXPECT_EQ(text(objects, 0x9917, 0x1058), "1") << marker;
         EXPECT_EQ(text(objects, 0x9917, 0x1059), "1") << marker;
         EXPECT_TRUE(dataOf(objects)->PresentationStates.empty());
@@ -249,13 +249,13 @@ TEST_F(SeriesHeaderFetch, FilesTheArchiveCannotDeliverLeaveFailureMarks)
         TElTreeItem* first = addSeries(mammoStudy, {"f/1"});
         TElTreeItem* later = addSeries(mammoStudy, {"f/2"});
         answer("f/1|120000", HdoMarker(marker));
-        form->FetchStudyDeviceName(mammoStudy);
+        form->Loader->FetchStudyDeviceName(mammoStudy);
         EXPECT_TRUE(has(mammoStudy, 0x0008, 0x1090)) << marker;
         EXPECT_EQ(text(mammoStudy, 0x0008, 0x1090), "");
 
         answer("f/1|120000", HdoMarker(marker));   // -4 was taken with its answer
         archive.control.added.clear();
-        form->ReadMammoViews(mammoStudy);
+        form->Loader->ReadMammoViews(mammoStudy);
         EXPECT_EQ(archive.control.added, (std::vector<TQVString>{"f/1|120000"})) << "the pass ends at the failure";
         EXPECT_TRUE(has(first, 0x9913, 0x1074));
         EXPECT_EQ(views(first), (Views{}));
@@ -266,7 +266,7 @@ TEST_F(SeriesHeaderFetch, FilesTheArchiveCannotDeliverLeaveFailureMarks)
         WriteMammo(path, {.view = "RCC"});
         answer("f/2|120000", BlockOf(readFile(path)));
         ReplaceMammoSeriesDescription = false;
-        form->ReadMammoViews(mammoStudy);
+        form->Loader->ReadMammoViews(mammoStudy);
         EXPECT_EQ(views(later).view, "RCC") << "read on the next call";
         archive.data.answers.clear();
     }
@@ -280,14 +280,14 @@ TEST_F(SeriesHeaderFetch, WaitEndsAtTheLimitWithoutMarks)
     TElTreeItem* mammo = addSeries(study, {"never/2"});
     devodirtest::LogCapture log;
 
-    form->FetchSeriesDatasets(objects);
+    form->Loader->FetchSeriesDatasets(objects);
     EXPECT_FALSE(has(objects, 0x9917, 0x1058));
     EXPECT_FALSE(has(objects, 0x9917, 0x1059));
     EXPECT_EQ(log.count("No answer for never/1 within 250 ms"), 1u);
 
-    form->FetchStudyDeviceName(study);
+    form->Loader->FetchStudyDeviceName(study);
     EXPECT_FALSE(has(study, 0x0008, 0x1090));
-    form->ReadMammoViews(study);
+    form->Loader->ReadMammoViews(study);
     EXPECT_FALSE(has(mammo, 0x9913, 0x1074));
     EXPECT_GT(messageRounds, 0) << "messages ran while waiting";
 }
@@ -303,10 +303,10 @@ TEST_F(SeriesHeaderFetch, StopDuringTheFetchWritesNothingAndFreesTheBlock)
     // The flag comes while the file is taken: the block arrives and must go.
     archive.data.onAsk = [](const TQVString&) { StopFlag = true; };
 
-    form->FetchSeriesDatasets(objects);
-    form->FetchStudyDeviceName(study);
+    form->Loader->FetchSeriesDatasets(objects);
+    form->Loader->FetchStudyDeviceName(study);
     StopFlag = false;
-    form->ReadMammoViews(study);
+    form->Loader->ReadMammoViews(study);
 
     EXPECT_FALSE(has(objects, 0x9917, 0x1058));
     EXPECT_TRUE(dataOf(objects)->PresentationStates.empty());
@@ -322,7 +322,7 @@ TEST_F(SeriesHeaderFetch, DeviceNamesOfLocalStudiesFromRealFiles)
         ASSERT_LT(readFile(path).size(), 120000u) << "a file shorter than the partial read";
         TElTreeItem* study = addStudy(addPatient(), "2.25.1", false);
         addSeries(study, {path}, "CT");
-        form->FetchStudyDeviceName(study);
+        form->Loader->FetchStudyDeviceName(study);
         EXPECT_EQ(text(study, 0x0008, 0x1090), model);
     }
     EXPECT_TRUE(archive.control.added.empty()) << "local studies are read from their files";
@@ -333,7 +333,7 @@ TEST_F(SeriesHeaderFetch, LocalPrefixOfALargeImageGivesItsHeaderValues)
     ReplaceMammoSeriesDescription = false;
     CheckMammoEnlargement = false;
     TElTreeItem* series = localMammoSeries({.view = "RCC", .contentTime = "121314", .size = 600});
-    form->ReadMammoViews(series->Parent());
+    form->Loader->ReadMammoViews(series->Parent());
     EXPECT_EQ(views(series), (Views{"RCC", "R", "C", "", "121314"}));
 }
 
@@ -341,15 +341,15 @@ TEST_F(SeriesHeaderFetch, LocalFilesThatCannotBeReadAreFailedFetches)
 {
     TElTreeItem* study = addStudy(addPatient(), "2.25.1", false);
     TElTreeItem* objects = addSeries(study, {folder.file("missing.dcm")}, "PR");
-    form->FetchSeriesDatasets(objects);
+    form->Loader->FetchSeriesDatasets(objects);
     EXPECT_EQ(text(objects, 0x9917, 0x1059), "1");
-    form->FetchStudyDeviceName(study);
+    form->Loader->FetchStudyDeviceName(study);
     EXPECT_TRUE(has(study, 0x0008, 0x1090));
 
     const std::string empty = folder.file("empty.dcm");
     devodirtest::writeFile(empty, "");
     TElTreeItem* mammo = addSeries(addStudy(addPatient(), "2.25.2", false), {empty});
-    form->ReadMammoViews(mammo->Parent());
+    form->Loader->ReadMammoViews(mammo->Parent());
     EXPECT_TRUE(has(mammo, 0x9913, 0x1074));
     EXPECT_EQ(views(mammo), (Views{}));
 }
@@ -357,7 +357,7 @@ TEST_F(SeriesHeaderFetch, LocalFilesThatCannotBeReadAreFailedFetches)
 TEST_F(SeriesHeaderFetch, LocalSeriesObjectsAreReadWhole)
 {
     TElTreeItem* series = addSeries(addStudy(addPatient(), "2.25.1", false), {CtSmallPath, MrSmall}, "PR");
-    form->FetchSeriesDatasets(series);
+    form->Loader->FetchSeriesDatasets(series);
     ASSERT_EQ(dataOf(series)->PresentationStates.size(), 2u);
     const auto* ct = dynamic_cast<QVDicomDataset*>(dataOf(series)->PresentationStates.front());
     ASSERT_NE(ct, nullptr);

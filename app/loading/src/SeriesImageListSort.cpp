@@ -1,5 +1,6 @@
 // The order of a series image list: slice-plane keys, the mixed-plane flag,
-// the sort callback and the removal of duplicate neighbours.
+// the sort callback, the removal of duplicate neighbours and the finish of a
+// list an image query filled.
 
 #include "SeriesImageList.h"
 
@@ -7,11 +8,12 @@
 #include "IQVDataset.h"
 #include "QVTagAddress.h"
 #include "QVTextHelpers.h"
-#include "SettingsGlobals.h"
+#include "SeriesLoader.h"
 #include "SlicePlaneKey.h"
-#include "TDataMan.h"
 #include "StableSort.h"
-#include "TNEWDATAFORM.h"
+#include "TDataMan.h"
+#include "TItemData.h"
+#include "TListView.h"
 
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctagkey.h>
@@ -20,8 +22,6 @@
 #include <cmath>
 #include <numeric>
 #include <vector>
-
-bool TNEWDATAFORM::MixedPlanes = false;
 
 namespace {
 
@@ -100,9 +100,9 @@ int comparePositions(float pa, float pb, bool ascending)
     return aFirst ? -1 : 1;
 }
 
-int positionOrder(const SeriesImageRow& a, const SeriesImageRow& b)
+int positionOrder(const SeriesImageRow& a, const SeriesImageRow& b, bool byPosition)
 {
-    if (!OrientationSortEnabled || TNEWDATAFORM::MixedPlanes)
+    if (!byPosition)
         return 0;
     DcmTagKey tagA;
     DcmTagKey tagB;
@@ -132,7 +132,7 @@ TQVString PadWithZeros(const TQVString& text, const TQVString&, int32_t width)
     return result;
 }
 
-int32_t TNEWDATAFORM::GetSliceSortKey(IQVDataset* dataset, DcmTagKey& positionTag, bool& ascending)
+int32_t SeriesLoader::GetSliceSortKey(IQVDataset* dataset, DcmTagKey& positionTag, bool& ascending)
 {
     return sliceSortKey(dataset, positionTag, ascending);
 }
@@ -144,18 +144,18 @@ int32_t SlicePlaneKeyOf(IQVDataset* dataset)
     return sliceSortKey(dataset, positionTag, ascending);
 }
 
-int32_t TNEWDATAFORM::GetImagePlaneKey(int32_t series, int32_t image)
+int32_t SeriesLoader::GetImagePlaneKey(int32_t series, int32_t image)
 {
     DcmTagKey tag;
     bool ascending = false;
-    const DataChange* change = DataMan != nullptr ? DataMan->HasDataChange(series, image) : nullptr;
+    const DataChange* change = m_store != nullptr ? m_store->HasDataChange(series, image) : nullptr;
     if (change == nullptr)
         return planeKey(0.0f, 0.0f, 0.0f, tag, ascending);
     return planeKey(change->RowCosines[0] + change->ColumnCosines[0], change->RowCosines[1] + change->ColumnCosines[1],
                     change->RowCosines[2] + change->ColumnCosines[2], tag, ascending);
 }
 
-void TNEWDATAFORM::CheckMixedPlanes()
+void SeriesLoader::CheckMixedPlanes()
 {
     const SeriesImageRows& items = SelectedList;
     if (items.empty())
@@ -172,22 +172,22 @@ void TNEWDATAFORM::CheckMixedPlanes()
     }
 }
 
-int CompareSeriesImages(const SeriesImageRow& a, const SeriesImageRow& b)
+int CompareSeriesImages(const SeriesImageRow& a, const SeriesImageRow& b, bool byPosition)
 {
     if (int c = CompareTextNoCase(PadWithZeros(a.SeriesNumber, "0", 10), PadWithZeros(b.SeriesNumber, "0", 10)))
         return c;
-    if (int c = positionOrder(a, b))
+    if (int c = positionOrder(a, b, byPosition))
         return c;
     return CompareTextNoCase(PadWithZeros(a.InstanceNumber, "0", 10), PadWithZeros(b.InstanceNumber, "0", 10));
 }
 
-void SortSeriesImages(SeriesImageRows& rows)
+void SortSeriesImages(SeriesImageRows& rows, bool byPosition)
 {
     // The rows' places sorted, then the rows moved into their order.
     std::vector<size_t> order(rows.size());
     std::iota(order.begin(), order.end(), size_t{0});
-    vcl::StableSortByCompare<size_t>(order, [&rows](const size_t& a, const size_t& b) {
-        return CompareSeriesImages(rows[a], rows[b]);
+    vcl::StableSortByCompare<size_t>(order, [&rows, byPosition](const size_t& a, const size_t& b) {
+        return CompareSeriesImages(rows[a], rows[b], byPosition);
     });
     SeriesImageRows sorted;
     sorted.reserve(rows.size());
@@ -196,7 +196,7 @@ void SortSeriesImages(SeriesImageRows& rows)
     rows = std::move(sorted);
 }
 
-void TNEWDATAFORM::RemoveDuplicateImages()
+void SeriesLoader::RemoveDuplicateImages()
 {
     SeriesImageRows& items = SelectedList;
     for (int32_t i = static_cast<int32_t>(items.size()) - 1; i >= 1; --i) {
@@ -206,4 +206,15 @@ void TNEWDATAFORM::RemoveDuplicateImages()
         if (!uid.empty() && before.SopInstanceUid == uid && before.Dataset != nullptr)
             items.erase(items.begin() + (i - 1));
     }
+}
+
+void SeriesLoader::FinishImageList(TItemData* item)
+{
+    CheckMixedPlanes();
+    SortSeriesImages(SelectedList, m_settings.OrientationSortEnabled && !MixedPlanes);
+    RemoveDuplicateImages();
+
+    if (item != nullptr && item->ImageItems.empty())
+        for (const SeriesImageRow& row : SelectedList)
+            item->ImageItems.push_back(ImageCacheEntryOf(row).release());
 }

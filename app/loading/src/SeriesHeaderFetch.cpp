@@ -4,11 +4,12 @@
 // only their first 120000 bytes) and leaves marks in the navigator's rows so
 // that it runs once per item.
 
-#include "TNEWDATAFORM.h"
+#include "SeriesLoader.h"
 
 #include "ControllerGlobals.h"
 #include "ImageReadingSupport.h"
 #include "Laterality.h"
+#include "MammoMagnification.h"
 #include "QVDicomDataset.h"
 #include "QVException.h"
 #include "QVIODServer.h"
@@ -16,8 +17,6 @@
 #include "QVTagAddress.h"
 #include "QVTextHelpers.h"
 #include "ServerGlobals.h"
-#include "SettingsGlobals.h"
-#include "TApplication.h"
 #include "TDataMan.h"
 #include "TElTree.h"
 #include "TItemData.h"
@@ -79,23 +78,37 @@ void insertText(IQVDataset* row, uint16_t group, uint16_t element, const TQVStri
     row->insertElement(created.get());
 }
 
-// The server of the row with both connections, else null.
-QVIODServer* dataServerOf(TNEWDATAFORM& form, TItemData* data)
+bool isNavigatorItem(TItemData* data)
 {
-    if (data == nullptr)
+    return data != nullptr && data->IsNavigatorItem() != 0;
+}
+
+bool isSeriesItem(TItemData* data)
+{
+    return data != nullptr && data->IsSeries() != 0;
+}
+
+// The server of the row with both connections, else null.
+QVIODServer* dataServerOf(const SeriesLoaderCalls& calls, TItemData* data)
+{
+    if (data == nullptr || !calls.DataServer)
         return nullptr;
-    QVIODServer* server = form.GetIODServer("DATA", data->GetServerName());
+    QVIODServer* server = calls.DataServer(data->GetServerName());
     if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
         return nullptr;
     return server;
 }
 
-// Lists the series into SelectedList; a failure is logged and the list
-// taken as it is.
-void listSeries(TNEWDATAFORM& form, TItemData* data)
+// Lists the series into the loader's SelectedList; a failure is logged and
+// the list taken as it is.
+void listSeries(const SeriesLoaderCalls& calls, TItemData* data)
 {
+    if (!calls.ListSeries) {
+        QV_LOG(QV_LOG_ERROR, "GetSeries: no image list for the series");
+        return;
+    }
     try {
-        form.GetSeries(data);
+        calls.ListSeries(data);
     } catch (const QVException& e) {
         QV_LOG(QV_LOG_ERROR, "GetSeries qv exception: " << e.what());
     } catch (const Exception& e) {
@@ -109,11 +122,11 @@ void listSeries(TNEWDATAFORM& form, TItemData* data)
 
 // The file references of the listed images, in list order. Taken out of the
 // list before any fetch: the waits process messages, and another handler may
-// refill the form's list meanwhile.
-std::vector<TQVString> listedReferences(TNEWDATAFORM& form)
+// refill the list meanwhile.
+std::vector<TQVString> listedReferences(const SeriesImageRows& list)
 {
     std::vector<TQVString> references;
-    for (const SeriesImageRow& row : form.SelectedList)
+    for (const SeriesImageRow& row : list)
         references.push_back(row.File);
     return references;
 }
@@ -288,18 +301,13 @@ struct Fetch
     HGLOBAL handle = nullptr;
 };
 
-Fetch fetchFile(TNEWDATAFORM& form, QVIODServer& server, const TQVString& reference, bool partial,
-                             bool fromArchive)
+Fetch fetchFile(QVIODServer& server, const TQVString& reference, bool partial, bool fromArchive, int32_t limitMs,
+                const std::function<void()>& processMessages)
 {
     Fetch result;
     if (fromArchive) {
         const TQVString request = partial ? reference + PartialRequestSuffix : reference;
-        result.end = awaitArchiveFile(server, request, form.Loader->ArchiveWaitLimitMs,
-                                      form.ProcessMessagesCall ? form.ProcessMessagesCall : [] {
-                                          if (Application != nullptr)
-                                              Application->ProcessMessages();
-                                      },
-                                      result.handle);
+        result.end = awaitArchiveFile(server, request, limitMs, processMessages, result.handle);
     } else {
         result.handle = readLocalFile(reference, partial);
         result.end = IsRealHdo(result.handle) ? FetchEnd::Block : FetchEnd::NotDelivered;
@@ -353,31 +361,33 @@ TQVString cutText(const TQVString& text, size_t limit)
 
 } // namespace
 
-void TNEWDATAFORM::FetchSeriesDatasets(TElTreeItem* seriesItem)
+void SeriesLoader::FetchSeriesDatasets(TElTreeItem* seriesItem)
 {
+    const std::function<void()> waitMessages = [this] { processMessages(); };
     TItemData* data = fetchedItemData(seriesItem);
     IQVDataset* row = data != nullptr ? data->GetDataset() : nullptr;
     if (row == nullptr)
         return;
     if (imagereading::DatasetInt(row, FetchGroup, SeriesFetched) == 1)
         return;
-    QVIODServer* server = dataServerOf(*this, data);
+    QVIODServer* server = dataServerOf(Calls, data);
     if (server == nullptr)
         return;
-    listSeries(*this, data);
+    listSeries(Calls, data);
     if (SelectedList.empty()) {
         markEmpty(data, seriesItem);
         return;
     }
     data->SetEmpty(0);
-    const std::vector<TQVString> references = listedReferences(*this);
-    const bool fromArchive = IsNavigatorItem(data);
+    const std::vector<TQVString> references = listedReferences(SelectedList);
+    const bool fromArchive = isNavigatorItem(data);
     TElTree* tree = seriesItem->Tree();
     for (const TQVString& reference : references) {
         if (reference.empty())
             continue;
-        const Fetch fetched = fetchFile(*this, *server, reference, false, fromArchive);
-        const FetchedBlock block(fetched.handle, ImagingEntries);
+        const Fetch fetched =
+            fetchFile(*server, reference, false, fromArchive, ArchiveWaitLimitMs, waitMessages);
+        const FetchedBlock block(fetched.handle, m_entries);
         if (fetched.end == FetchEnd::Stopped || fetched.end == FetchEnd::Abandoned)
             return;
         if (fromArchive && !stillInTree(tree, seriesItem)) {
@@ -406,32 +416,33 @@ void TNEWDATAFORM::FetchSeriesDatasets(TElTreeItem* seriesItem)
     }
 }
 
-void TNEWDATAFORM::FetchStudyDeviceName(TElTreeItem* studyItem)
+void SeriesLoader::FetchStudyDeviceName(TElTreeItem* studyItem)
 {
+    const std::function<void()> waitMessages = [this] { processMessages(); };
     TItemData* studyData = fetchedItemData(studyItem);
     IQVDataset* studyRow = studyData != nullptr ? studyData->GetDataset() : nullptr;
     if (studyRow == nullptr || hasElement(studyRow, 0x0008, 0x1090))
         return;
     TElTreeItem* seriesItem = nullptr;
     for (int32_t c = 0; c < studyItem->Count() && seriesItem == nullptr; ++c)
-        if (IsSeriesItem(fetchedItemData(studyItem->Child(c))))
+        if (isSeriesItem(fetchedItemData(studyItem->Child(c))))
             seriesItem = studyItem->Child(c);
     TItemData* seriesData = fetchedItemData(seriesItem);
-    QVIODServer* server = dataServerOf(*this, seriesData);
+    QVIODServer* server = dataServerOf(Calls, seriesData);
     if (server == nullptr)
         return;
-    listSeries(*this, seriesData);
+    listSeries(Calls, seriesData);
     if (SelectedList.empty()) {
         markEmpty(studyData, seriesItem);
         return;
     }
     studyData->SetEmpty(0);
-    const TQVString reference = listedReferences(*this).front();
+    const TQVString reference = listedReferences(SelectedList).front();
     if (reference.empty())
         return;
-    const bool fromArchive = IsNavigatorItem(studyData);
-    const Fetch fetched = fetchFile(*this, *server, reference, true, fromArchive);
-    const FetchedBlock block(fetched.handle, ImagingEntries);
+    const bool fromArchive = isNavigatorItem(studyData);
+    const Fetch fetched = fetchFile(*server, reference, true, fromArchive, ArchiveWaitLimitMs, waitMessages);
+    const FetchedBlock block(fetched.handle, m_entries);
     if (fetched.end == FetchEnd::Stopped || fetched.end == FetchEnd::Abandoned)
         return;
     if (fromArchive && !stillInTree(studyItem->Tree(), studyItem)) {
@@ -447,40 +458,42 @@ void TNEWDATAFORM::FetchStudyDeviceName(TElTreeItem* studyItem)
         if (bytes.size() > 0)
             bytes.bytes()[bytes.size() - 1] = 0;
     }
-    const TQVString model = headerValue(ImagingEntries, block.handle(), 0x0008, 0x1090, ValueBuffer);
-    const TQVString manufacturer = headerValue(ImagingEntries, block.handle(), 0x0008, 0x0070, ValueBuffer);
+    const TQVString model = headerValue(m_entries, block.handle(), 0x0008, 0x1090, ValueBuffer);
+    const TQVString manufacturer = headerValue(m_entries, block.handle(), 0x0008, 0x0070, ValueBuffer);
     insertText(studyRow, 0x0008, 0x1090, model.empty() ? manufacturer : model);
 }
 
-void TNEWDATAFORM::ReadMammoViews(TElTreeItem* studyItem)
+void SeriesLoader::ReadMammoViews(TElTreeItem* studyItem)
 {
+    const std::function<void()> waitMessages = [this] { processMessages(); };
     TItemData* studyData = fetchedItemData(studyItem);
     if (studyItem == nullptr || studyData == nullptr)
         return;
-    const bool fromArchive = IsNavigatorItem(studyData);
+    const bool fromArchive = isNavigatorItem(studyData);
     TElTree* tree = studyItem->Tree();
     for (int32_t c = 0; c < studyItem->Count(); ++c) {
         TElTreeItem* seriesItem = studyItem->Child(c);
         TItemData* data = fetchedItemData(seriesItem);
-        if (!IsSeriesItem(data))
+        if (!isSeriesItem(data))
             continue;
         IQVDataset* row = data->GetDataset();
         if (hasElement(row, MammoGroup, MammoView))
             continue;
-        QVIODServer* server = dataServerOf(*this, data);
+        QVIODServer* server = dataServerOf(Calls, data);
         if (server == nullptr || row == nullptr)
             return;
-        listSeries(*this, data);
+        listSeries(Calls, data);
         if (SelectedList.empty()) {
             markEmpty(data, seriesItem);
             continue;
         }
         data->SetEmpty(0);
-        const TQVString reference = listedReferences(*this).front();
+        const TQVString reference = listedReferences(SelectedList).front();
         if (reference.empty())
             continue;
-        const Fetch fetched = fetchFile(*this, *server, reference, true, fromArchive);
-        const FetchedBlock block(fetched.handle, ImagingEntries);
+        const Fetch fetched =
+            fetchFile(*server, reference, true, fromArchive, ArchiveWaitLimitMs, waitMessages);
+        const FetchedBlock block(fetched.handle, m_entries);
         if (fetched.end == FetchEnd::Stopped || fetched.end == FetchEnd::Abandoned)
             return;
         if (fromArchive && !stillInTree(tree, seriesItem)) {
@@ -499,7 +512,7 @@ void TNEWDATAFORM::ReadMammoViews(TElTreeItem* studyItem)
             if (bytes.size() > 0)
                 bytes.bytes()[bytes.size() - 1] = 0;
         }
-        const TImagingEntries& lib = ImagingEntries;
+        const TImagingEntries& lib = m_entries;
         TQVString view = headerValue(lib, object, 0x0018, 0x5101, ValueBuffer);
         TQVString orientation = headerValue(lib, object, 0x0020, 0x0020, ValueBuffer);
         const TQVString protocol = headerValue(lib, object, 0x0018, 0x1030, ValueBuffer);
@@ -554,9 +567,9 @@ void TNEWDATAFORM::ReadMammoViews(TElTreeItem* studyItem)
         if (timeStatus <= 0 || time.empty())
             time = headerValue(lib, object, 0x0008, 0x0032, ValueBuffer);
 
-        const bool magnification = CheckMammoEnlargement && IsMammoMagnification(object, studyItem);
+        const bool magnification = m_settings.CheckMammoEnlargement && IsMammoMagnification(m_entries, object);
 
-        if (ReplaceMammoSeriesDescription && seriesDescription.empty()) {
+        if (m_settings.ReplaceMammoSeriesDescription && seriesDescription.empty()) {
             seriesDescription = cutText(view + " " + orientation, SeriesDescriptionLimit);
             insertText(row, 0x0008, 0x103E, seriesDescription);
         }

@@ -1,11 +1,15 @@
 // The order of a series image list: slice-plane keys, the sort callback with
-// and without position sorting, the mixed-plane flag and the removal of
-// duplicate neighbours.
+// and without position sorting, the mixed-plane flag, the removal of
+// duplicate neighbours and the finish of a list an image query filled.
 
-#include "SeriesTestSupport.h"
+#include "ImageRowTestSupport.h"
+#include "LoaderTestSupport.h"
 
-#include "SettingsGlobals.h"
+#include "SeriesImageList.h"
+#include "TItemData.h"
+#include "TListView.h"
 
+#include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dctagkey.h>
 
 #include <limits>
@@ -13,19 +17,18 @@
 namespace {
 
 using namespace seriestest;
-using readingtest::ReadingForm;
 
-class SeriesSort : public ReadingForm
+class SeriesSort : public loadertest::LoaderTest
 {
 protected:
-    SeriesSort() { OrientationSortEnabled = false; TNEWDATAFORM::MixedPlanes = false; }
-    ~SeriesSort() override { OrientationSortEnabled = false; TNEWDATAFORM::MixedPlanes = false; }
+    SeriesSort() { settings.orientationSort = false; }
 
-    SeriesImageRows& list() { return form->SelectedList; }
+    SeriesImageRows& list() { return loader.SelectedList; }
+    bool byPosition() const { return settings.orientationSort && !loader.MixedPlanes; }
     void sortList()
     {
-        form->CheckMixedPlanes();
-        SortSeriesImages(list());
+        loader.CheckMixedPlanes();
+        SortSeriesImages(list(), byPosition());
     }
 };
 
@@ -43,7 +46,7 @@ class SortCases : public SeriesSort, public ::testing::WithParamInterface<SortCa
 
 TEST_P(SortCases, GiveTheSpecifiedOrder)
 {
-    OrientationSortEnabled = GetParam().orientationSort;
+    settings.orientationSort = GetParam().orientationSort;
     for (const Row& row : GetParam().rows)
         AddRow(list(), row);
     sortList();
@@ -106,7 +109,7 @@ TEST_F(SeriesSort, EqualNumbersCompareEqualWithoutPositionSorting)
 {
     AddRow(list(), row("a", "3", "7", Axial, {0, 0, 1}));
     AddRow(list(), row("b", "3", "7", Axial, {0, 0, 2}));
-    EXPECT_EQ(CompareSeriesImages(list()[0], list()[1]), 0);
+    EXPECT_EQ(CompareSeriesImages(list()[0], list()[1], false), 0);
 }
 
 TEST_F(SeriesSort, SliceKeysOfThePlanes)
@@ -127,13 +130,13 @@ TEST_F(SeriesSort, SliceKeysOfThePlanes)
         std::unique_ptr<IQVDataset> data = RowDataset(r);
         DcmTagKey tag;
         bool ascending = !c.ascending;
-        EXPECT_EQ(form->GetSliceSortKey(data.get(), tag, ascending), c.key);
+        EXPECT_EQ(SeriesLoader::GetSliceSortKey(data.get(), tag, ascending), c.key);
         EXPECT_EQ(tag, DcmTagKey(0x9911, c.element));
         EXPECT_EQ(ascending, c.ascending);
     }
     DcmTagKey tag;
     bool ascending = true;
-    EXPECT_EQ(form->GetSliceSortKey(nullptr, tag, ascending), 63);
+    EXPECT_EQ(SeriesLoader::GetSliceSortKey(nullptr, tag, ascending), 63);
 }
 
 TEST_F(SeriesSort, PlaneKeyOfALoadedImageComesFromItsCosines)
@@ -143,30 +146,32 @@ TEST_F(SeriesSort, PlaneKeyOfALoadedImageComesFromItsCosines)
     const float cosines[6] = {0, 1, 0, 0, 0, -1};
     std::copy(cosines, cosines + 3, change->RowCosines);
     std::copy(cosines + 3, cosines + 6, change->ColumnCosines);
-    EXPECT_EQ(form->GetImagePlaneKey(0, 1), 62);
-    EXPECT_EQ(form->GetImagePlaneKey(4, 1), 63);   // nothing in the store
+    EXPECT_EQ(loader.GetImagePlaneKey(0, 1), 62);
+    EXPECT_EQ(loader.GetImagePlaneKey(4, 1), 63);   // nothing in the store
 }
 
 TEST_F(SeriesSort, MixedPlaneFlagFollowsTheListAndKeepsItsValueForAnEmptyList)
 {
     AddRow(list(), row("a", "1", "1", Axial, {0, 0, 1}));
     AddRow(list(), row("b", "1", "2", Coronal, {0, 1, 0}));
-    form->CheckMixedPlanes();
-    EXPECT_TRUE(TNEWDATAFORM::MixedPlanes);
+    loader.CheckMixedPlanes();
+    EXPECT_TRUE(loader.MixedPlanes);
     list().clear();
-    form->CheckMixedPlanes();
-    EXPECT_TRUE(TNEWDATAFORM::MixedPlanes);
+    loader.CheckMixedPlanes();
+    EXPECT_TRUE(loader.MixedPlanes);
     AddRow(list(), row("a", "1", "1", Axial, {0, 0, 1}));
     AddRow(list(), row("b", "1", "2", Axial, {0, 0, 2}));
-    form->CheckMixedPlanes();
-    EXPECT_FALSE(TNEWDATAFORM::MixedPlanes);
+    loader.CheckMixedPlanes();
+    EXPECT_FALSE(loader.MixedPlanes);
 }
 
 // Irreflexive, asymmetric, transitive, and incomparability transitive: what a
 // sort needs to stay in its range and give one order.
 void ExpectStrictWeakOrdering(const std::vector<const SeriesImageRow*>& items)
 {
-    const auto less = [](const SeriesImageRow* x, const SeriesImageRow* y) { return CompareSeriesImages(*x, *y) < 0; };
+    const auto less = [](const SeriesImageRow* x, const SeriesImageRow* y) {
+        return CompareSeriesImages(*x, *y, true) < 0;
+    };
     const auto same = [&](const SeriesImageRow* x, const SeriesImageRow* y) { return !less(x, y) && !less(y, x); };
     for (const SeriesImageRow* a : items) {
         EXPECT_FALSE(less(a, a));
@@ -188,7 +193,7 @@ void ExpectStrictWeakOrdering(const std::vector<const SeriesImageRow*>& items)
 
 TEST_F(SeriesSort, NotANumberPositionMakesNoCycle)
 {
-    OrientationSortEnabled = true;
+    settings.orientationSort = true;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // The three items that make a cycle when a NaN position counts as equal
     // to every other position.
@@ -208,8 +213,8 @@ TEST_F(SeriesSort, NotANumberPositionMakesNoCycle)
 TEST_F(SeriesSort, StaleMixedFlagStillGivesAnOrder)
 {
     // Positions of different planes compared without CheckMixedPlanes.
-    OrientationSortEnabled = true;
-    TNEWDATAFORM::MixedPlanes = false;
+    settings.orientationSort = true;
+    loader.MixedPlanes = false;
     AddRow(list(), row("ax", "1", "1", Axial, {0, 0, 5}));
     AddRow(list(), row("un", "1", "2", {}, {0, 0, 7}));
     AddRow(list(), row("co", "1", "3", Coronal, {0, 1, 0}));
@@ -246,7 +251,7 @@ TEST_P(Duplicates, OnlyNeighboursWithOneUidCollapseToTheLast)
     int instance = 1;
     for (const std::string& uid : GetParam().uids)
         AddRow(list(), row(uid.c_str(), "1", std::to_string(instance++).c_str()));
-    form->RemoveDuplicateImages();
+    loader.RemoveDuplicateImages();
     EXPECT_EQ(Column(list(), &SeriesImageRow::InstanceNumber), GetParam().kept);
 }
 
@@ -263,8 +268,37 @@ TEST_F(SeriesSort, ARowWithoutDatasetIsNotDropped)
     AddRow(list(), row("u", "1", "1"));
     AddRow(list(), row("u", "1", "2"));
     list()[0].Dataset.reset();
-    form->RemoveDuplicateImages();
+    loader.RemoveDuplicateImages();
     EXPECT_EQ(list().size(), 2u);
+}
+
+// The finish of an image answer: the loader's own orientation setting and
+// plane check decide the order, duplicates go, and the item caches the rows
+// once.
+TEST_F(SeriesSort, FinishedListIsSortedFreedOfDuplicatesAndCachedOnce)
+{
+    settings.orientationSort = true;
+    AddRow(list(), row("z10", "1", "3", Axial, {0, 0, 10}));
+    AddRow(list(), row("z30", "1", "1", Axial, {0, 0, 30}));
+    AddRow(list(), row("z20", "1", "2", Axial, {0, 0, 20}));
+    AddRow(list(), row("z20", "1", "2", Axial, {0, 0, 20}));
+    TItemData item(nullptr);
+    loader.FinishImageList(&item);
+    EXPECT_FALSE(loader.MixedPlanes);
+    EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"z30", "z20", "z10"}));
+    ASSERT_EQ(item.ImageItems.size(), 3u);
+    EXPECT_EQ(ImageRowOf(*item.ImageItems.front()).SopInstanceUid, "z30");
+    EXPECT_EQ(ImageRowOf(*item.ImageItems.back()).SopInstanceUid, "z10");
+
+    // A second answer for the same item leaves its cache as it is; a list
+    // of two planes keeps the instance order.
+    list().clear();
+    AddRow(list(), row("i2", "1", "2", Axial, {0, 0, 10}));
+    AddRow(list(), row("i1", "1", "1", Coronal, {0, 30, 0}));
+    loader.FinishImageList(&item);
+    EXPECT_TRUE(loader.MixedPlanes);
+    EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"i1", "i2"}));
+    EXPECT_EQ(item.ImageItems.size(), 3u);
 }
 
 } // namespace

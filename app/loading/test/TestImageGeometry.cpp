@@ -1,19 +1,45 @@
-// An image's place in the patient from its own object: position, direction
+// An image's place in the patient: from its own object (position, direction
 // cosines and spacings of generated CT slices read through the real imaging
-// library, with the retired elements and the ultrasound regions as fallbacks.
+// library, with the retired elements and the ultrasound regions as
+// fallbacks) and from the archive's image row, by the loader alone.
 
-#include "SeriesTestSupport.h"
+#include "../../imagestore/test/ApplicationTestSupport.h"
+#include "LoaderTestSupport.h"
 
+#include "CtSliceWriter.h"
+#include "GlobalMemory.h"
+#include "QVDicomDataElement.h"
+#include "QVDicomDataset.h"
+#include "QVTagAddress.h"
+
+#include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcitem.h>
 
 #include <array>
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
-using readingtest::ReadingForm;
+using loadertest::LoaderTest;
+
+// The geometry settings on, as the tests of the whole program have them; the
+// application knows the archive's private elements of the image rows.
+class GeometryTest : public LoaderTest
+{
+protected:
+    GeometryTest()
+    {
+        readingtest::application();
+        settings.syncImagePosition = true;
+        settings.physicalDelta = true;
+    }
+
+    devodirtest::TempFolder folder{"devodir-geometry"};
+};
 
 const DcmTagKey RetiredPosition(0x0020, 0x0030);
 const DcmTagKey RetiredOrientation(0x0020, 0x0035);
@@ -45,7 +71,7 @@ struct ScanlineCase
     float columnSpacing;
 };
 
-class ScanlineInfo : public ReadingForm, public ::testing::WithParamInterface<ScanlineCase> {};
+class ScanlineInfo : public GeometryTest, public ::testing::WithParamInterface<ScanlineCase> {};
 
 TEST_P(ScanlineInfo, GeometryOfTheObject)
 {
@@ -53,7 +79,11 @@ TEST_P(ScanlineInfo, GeometryOfTheObject)
     ASSERT_TRUE(useRealLibrary());
     allocate(0, 1);
     const std::string path = folder.file("slice.dcm");
-    seriestest::WriteCtSlice(path, 1, 48, 64);
+    std::string sop;
+    std::string error;
+    ASSERT_TRUE(ctstudy::WriteCtSlice(path, 1, 48, 64, "1.2.826.0.1.3680043.2.1143.77.1",
+                                      "1.2.826.0.1.3680043.2.1143.77", sop, error))
+        << error;
     {
         DcmFileFormat file;
         ASSERT_TRUE(file.loadFile(path.c_str()).good());
@@ -61,9 +91,9 @@ TEST_P(ScanlineInfo, GeometryOfTheObject)
         c.change(*file.getDataset());
         ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good());
     }
-    form->Loader->BildInSpeicher(path, false, 0, 1, false);
+    loader.BildInSpeicher(path, false, 0, 1, false);
     ASSERT_TRUE(IsRealHdo(store.PeekHDO(0, 1)));
-    form->AddScanlineInfoToStruct(0, 1);
+    loader.AddScanlineInfoToStruct(0, 1);
 
     const DataChange& d = *store.GetDataChange(0, 1);
     for (int k = 0; k < 3; ++k)
@@ -116,5 +146,46 @@ INSTANTIATE_TEST_SUITE_P(
         ScanlineCase{"UltrasoundRegionInSeconds", [](DcmDataset& d) { putRegion(d, 4); }, {0, 0, -5},
                      {1, 0, 0, 0, 1, 0}, 0.0f, 0.0f}),
     [](const ::testing::TestParamInfo<ScanlineCase>& info) { return std::string(info.param.name); });
+
+// An image the store does not hold, or a missing row, is no error and makes
+// no record.
+TEST_F(GeometryTest, AMissingImageOrRowChangesNothing)
+{
+    allocate(0, 1);
+    DataChange& change = *store.GetDataChange(0, 1);
+    change.RowSpacing = 0.4f;
+    const size_t entries = store.EntryCount();
+    loader.AddScanlineInfoToStruct(7, 1);
+    loader.AddScanlineInfoToStruct(0, 2);
+    loader.ReadGeometryTags(nullptr, 0, 1);
+    EXPECT_EQ(store.EntryCount(), entries);
+    EXPECT_FLOAT_EQ(change.RowSpacing, 0.4f);
+}
+
+TEST_F(GeometryTest, RowGeometryTakesAbsoluteSpacingsAndZeroesTheSliceValue)
+{
+    allocate(0, 1);
+    QVDicomDataset row;
+    for (const auto& [element, text] : std::initializer_list<std::pair<uint16_t, const char*>>{
+             {0x10A0, "10"}, {0x10A1, "20"}, {0x10A2, "30"}, {0x10A3, "1"}, {0x10A7, "1"}, {0x10A9, "-0.7"},
+             {0x10AA, "0.6"}, {0x10AE, "512"}, {0x10AF, "256"}, {0x10B1, "42.5"}}) {
+        QVDicomDataElement e(QVTagAddress(0x9911, element, 0), text);
+        row.insertElement(&e);
+    }
+    loader.ReadGeometryTags(&row, 0, 1);
+    const DataChange& c = *store.GetDataChange(0, 1);
+    EXPECT_FLOAT_EQ(c.ImagePosition[2], 30.0f);
+    EXPECT_FLOAT_EQ(c.RowCosines[0], 1.0f);
+    EXPECT_FLOAT_EQ(c.ColumnCosines[1], 1.0f);
+    EXPECT_FLOAT_EQ(c.RowSpacing, 0.7f);
+    EXPECT_FLOAT_EQ(c.PixelSpacing, 0.7f);
+    EXPECT_FLOAT_EQ(c.ColumnSpacing, 0.6f);
+    EXPECT_EQ(c.ScanColumns, 512);
+    EXPECT_EQ(store.GetDataStruct(0, 1)->DisplayHeight, 256);
+    EXPECT_EQ(c.SliceLocation, 0.0);   // synchronisation by position is on
+    settings.syncImagePosition = false;
+    loader.ReadGeometryTags(&row, 0, 1);
+    EXPECT_DOUBLE_EQ(c.SliceLocation, 42.5);
+}
 
 } // namespace

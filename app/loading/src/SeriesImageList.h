@@ -1,0 +1,28 @@
+#pragma once
+// The order of a series image list (SeriesLoader::SelectedList, rows of the
+// image query) and the small text helper beside it.
+
+#include "RowDatasetCopy.h"
+#include "SeriesImageRow.h"
+#include "TQVString.h"
+
+#include <cstdint>
+#include <memory>
+
+class IQVDataset;
+
+// Negative when a comes first. Orders by series number, then (with
+// byPosition: the orientation sort on and the list's images in one plane) by
+// the slice position along the plane's axis (descending for axial and
+// undetermined planes, ascending for coronal and sagittal ones), then by
+// instance number; numbers compare as texts left-padded with "0" to ten
+// characters, without regard to ASCII case. A position that is not a number
+// sorts after every number, so the order stays a strict weak ordering.
+int CompareSeriesImages(const SeriesImageRow& a, const SeriesImageRow& b, bool byPosition);
+
+// The rows stably sorted by CompareSeriesImages.
+void SortSeriesImages(SeriesImageRows& rows, bool byPosition);
+
+// The text with "0" put in front until it is `width` characters long; the pad
+// text is ignored (every caller passes "0").
+TQVString PadWithZeros(const TQVString& text, const TQVString& pad, int32_t width);

@@ -1,0 +1,127 @@
+// Series objects and a study's device name read from local files by the
+// loader alone: the image list comes from the loader's list call, the files
+// from the disc; a file that is not DICOM or not there is kept or marked.
+
+#include "../../imagestore/test/ApplicationTestSupport.h"
+#include "FakeArchive.h"
+#include "ImageRowTestSupport.h"
+#include "LoaderTestSupport.h"
+
+#include "IQVDataset.h"
+#include "QVDicomDataset.h"
+#include "QVTagAddress.h"
+#include "TElTree.h"
+#include "TItemData.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using devodirtest::pydicomFile;
+
+class HeaderFetch : public loadertest::LoaderTest
+{
+protected:
+    HeaderFetch()
+    {
+        readingtest::application();
+        tree = std::make_unique<TElTree>();
+        useRealLibrary();
+        loader.Calls.DataServer = [this](const TQVString& name) -> QVIODServer* {
+            return name == archive.server.name ? &archive.server : nullptr;
+        };
+        loader.Calls.ListSeries = [this](TItemData* item) {
+            listed.push_back(item);
+            loader.SelectedList.clear();
+            for (const std::string& file : files[item]) {
+                seriestest::Row row;
+                row.file = file;
+                seriestest::AddRow(loader.SelectedList, row);
+            }
+        };
+        study = tree->Items().AddChild(nullptr, "Study");
+        record(study)->SetStudy(1);
+    }
+
+    // A local item's record over a row of the fixture's.
+    TItemData* record(TElTreeItem* item)
+    {
+        rows.push_back(std::make_unique<QVDicomDataset>());
+        records.push_back(std::make_unique<TItemData>(rows.back().get()));
+        TItemData* data = records.back().get();
+        data->SetNavigatorItem(0);
+        data->SetServerName(archive.server.name);
+        item->Data = data;
+        return data;
+    }
+
+    TElTreeItem* addSeries(const std::vector<std::string>& references)
+    {
+        TElTreeItem* item = tree->Items().AddChild(study, "Series");
+        item->SetShowCheckBox(true);
+        item->SetChecked(true);
+        TItemData* data = record(item);
+        data->SetSeries(1);
+        files[data] = references;
+        return item;
+    }
+
+    static TItemData* dataOf(TElTreeItem* item) { return static_cast<TItemData*>(item->Data); }
+    static TQVString text(TElTreeItem* item, uint16_t group, uint16_t element)
+    {
+        return dataOf(item)->GetDataset()->getElementValue(QVTagAddress(group, element, 0));
+    }
+
+    readingtest::FakeArchive archive;
+    std::vector<std::unique_ptr<IQVDataset>> rows;
+    std::vector<std::unique_ptr<TItemData>> records;
+    std::unique_ptr<TElTree> tree;   // made once the application is there
+    TElTreeItem* study = nullptr;
+    std::map<TItemData*, std::vector<std::string>> files;
+    std::vector<TItemData*> listed;
+    devodirtest::TempFolder folder{"devodir-header-fetch"};
+};
+
+TEST_F(HeaderFetch, TheStudyGetsTheDeviceNameOfItsFirstImageFromTheDisc)
+{
+    TElTreeItem* series = addSeries({pydicomFile("CT_small.dcm").string(), pydicomFile("MR_small.dcm").string()});
+    loader.FetchStudyDeviceName(study);
+    EXPECT_EQ(listed, (std::vector<TItemData*>{dataOf(series)}));
+    EXPECT_EQ(text(study, 0x0008, 0x1090), "RHAPSODE");
+    EXPECT_FALSE(dataOf(study)->IsEmpty());
+    EXPECT_TRUE(archive.control.added.empty()) << "a local study asks no archive";
+}
+
+TEST_F(HeaderFetch, AFileThatIsNotDicomIsKeptAndAMissingOneEndsTheFetchMarkedFailed)
+{
+    const std::string garbage = folder.file("garbage.dcm");
+    devodirtest::writeFile(garbage, std::string(4000, 'x'));
+    TElTreeItem* series = addSeries({pydicomFile("CT_small.dcm").string(), garbage, folder.file("missing.dcm"),
+                                     pydicomFile("MR_small.dcm").string()});
+    loader.FetchSeriesDatasets(series);
+    // The object of the CT file and what the garbage parsed to; nothing of
+    // the file after the missing one.
+    ASSERT_EQ(dataOf(series)->PresentationStates.size(), 2u);
+    EXPECT_EQ(dataOf(series)->PresentationStates.front()->getElementValue(QVTagAddress(0x0008, 0x1090, 0)),
+              "RHAPSODE");
+    EXPECT_EQ(text(series, 0x9917, 0x1058), "1");
+    EXPECT_EQ(text(series, 0x9917, 0x1059), "1");
+
+    loader.FetchSeriesDatasets(series);
+    EXPECT_EQ(listed.size(), 1u) << "a fetched series is not listed again";
+    EXPECT_EQ(dataOf(series)->PresentationStates.size(), 2u);
+}
+
+TEST_F(HeaderFetch, ASeriesWithoutImagesIsMarkedEmptyAndUnchecked)
+{
+    TElTreeItem* series = addSeries({});
+    loader.FetchSeriesDatasets(series);
+    EXPECT_TRUE(dataOf(series)->IsEmpty());
+    EXPECT_FALSE(series->Checked());
+    EXPECT_TRUE(dataOf(series)->PresentationStates.empty());
+}
+
+} // namespace
