@@ -10,6 +10,7 @@
 #include "FormatFloat.h"
 #include "GdiDrawing.h"
 #include "GdiText.h"
+#include "HintFilter.h"
 #include "ImageCentre.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
@@ -17,6 +18,9 @@
 #include "ShadowText.h"
 #include "TDataMan.h"
 #include "TItemData.h"
+
+#include <QFontMetrics>
+#include <QString>
 
 #include <algorithm>
 #include <array>
@@ -34,27 +38,40 @@ constexpr COLORREF NonSquareWarningColour = RGB(255, 60, 60);
 constexpr int32_t LoadingPieLeft = 20;
 constexpr int32_t LoadingPieRight = 44;
 
-// Two shadowed lines centred at the top of the tile: each shadow copy writes
-// both lines at its offset, then both lines are written in the colour.
+// How far a banner's text keeps from the tile's sides: its shadow copies
+// and a little air.
+constexpr int32_t BannerSideMargin = 4;
+
+// Two texts centred at the top of the tile, shadowed, one below the other;
+// each wraps at blanks where it is wider than the tile, so that a narrow
+// tile shows every word. Each shadow copy writes all lines at its offset,
+// then all lines are written in the colour.
 void drawTwoLineBanner(HDC dc, int32_t tileWidth, int32_t lineHeight, const TQVString& line1,
                        const TQVString& line2, COLORREF colour, bool printing)
 {
     dc->State.TextAlign = TA_CENTER | TA_TOP;
+    const QFontMetrics metrics =
+        dc->Device() != nullptr ? QFontMetrics(dc->State.Font, dc->Device()) : QFontMetrics(dc->State.Font);
+    const int32_t width = std::max(1, tileWidth - 2 * BannerSideMargin);
+    std::vector<TQVString> lines;
+    for (const TQVString& text : {line1, line2})
+        for (const QString& line : WrapHintText(QString::fromStdString(text), width, metrics).split('\n'))
+            lines.push_back(line.toStdString());
     const int32_t x = tileWidth / 2;
-    const int32_t y1 = lineHeight + 6;
-    const int32_t y2 = 2 * lineHeight + 6;
+    const auto writeLines = [&](int32_t dx, int32_t dy) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            TextOut(dc, x + dx, static_cast<int32_t>(i + 1) * lineHeight + 6 + dy, lines[i]);
+    };
     dc->State.TextColor = RGB(0, 0, 0);
     const int32_t copies = ShadowCopyCount(printing);
     for (int32_t i = 0; i < copies; ++i) {
         int32_t dx = 0;
         int32_t dy = 0;
         GetShadowOffset(i, dx, dy);
-        TextOut(dc, x + dx, y1 + dy, line1);
-        TextOut(dc, x + dx, y2 + dy, line2);
+        writeLines(dx, dy);
     }
     dc->State.TextColor = colour;
-    TextOut(dc, x, y1, line1);
-    TextOut(dc, x, y2, line2);
+    writeLines(0, 0);
 }
 
 // One 8-byte label of the orientation block as a text of at most 15

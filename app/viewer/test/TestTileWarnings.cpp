@@ -176,6 +176,41 @@ TEST_F(TileWarnings, NonSquareWarningHasTwoLinesAndIgnoresWindowAndPrintState)
     }
 }
 
+// The red ink of a picture: the sum of the red of every pixel (the text's
+// shadow is black, the background next to it), about the same for the same
+// words wherever they stand.
+int64_t redInk(const QImage& image)
+{
+    int64_t sum = 0;
+    for (int32_t y = 0; y < image.height(); ++y)
+        for (int32_t x = 0; x < image.width(); ++x)
+            sum += std::max(0, image.pixelColor(x, y).red() - WarningBackground.red());
+    return sum;
+}
+
+// In a tile narrower than a line the warning wraps at blanks: nothing of it
+// reaches the tile's sides, and every word is there (as much red ink as the
+// two lines written whole in a wide tile).
+TEST_F(TileWarnings, NonSquareWarningWrapsInsideANarrowTile)
+{
+    change(1).ColumnSpacing = 0.6f;
+    const int32_t h = viewer->TextHeightInFont("Die Pixel in den Bilddaten sind nicht quadratisch skaliert.", nullptr);
+    const int64_t whole = redInk(warnings(1600, 300));
+    ASSERT_GT(whole, 1000);
+    for (const int32_t w : {400, 260}) {
+        const QImage picture = warnings(w, 300);
+        picture.save(QString::fromStdString(
+            devodirtest::ReviewPicturePath("nonsquare-wrapped-" + std::to_string(w) + ".png")));
+        const QRect red = boundsOf(picture, WarningRed, picture.rect());
+        ASSERT_FALSE(red.isNull()) << w;
+        EXPECT_GE(red.left(), 2) << w;
+        EXPECT_LE(red.right(), w - 3) << w;
+        // The second text takes more than its one line.
+        EXPECT_GT(countWarningColour(picture, WarningRed, QRect(0, 3 * h + 6, w, h)), 10) << w;
+        EXPECT_NEAR(static_cast<double>(redInk(picture)), static_cast<double>(whole), whole / 20.0) << w;
+    }
+}
+
 TEST_F(TileWarnings, NonSquareWarningIsLeftOutWhenCorrectedOrSwitchedOff)
 {
     change(1).ColumnSpacing = 0.6f;
