@@ -99,22 +99,22 @@ constexpr int32_t LetterShadowReach = 2;
 
 // How far a letter moves along its edge (along y for the letters at the
 // left and right edges, along x for those at the top and bottom) from its
-// place so that its box, shadow included, covers none of the corner texts
-// and stays inside the tile: the least such move. None where it is clear
-// already or where no place along the edge is.
-QPoint letterClearOfTexts(const QRect& letter, bool alongY, const QRect& tile, const std::vector<QRect>& texts)
+// place so that its box, shadow included, covers none of the boxes taken
+// (corner texts and icons) and stays inside the tile: the least such move.
+// None where it is clear already or where no place along the edge is.
+QPoint letterClearOf(const QRect& letter, bool alongY, const QRect& tile, const std::vector<QRect>& taken)
 {
     if (letter.isEmpty())
         return QPoint();
     const QRect reach = letter.adjusted(-LetterShadowReach, -LetterShadowReach, LetterShadowReach, LetterShadowReach);
     std::vector<int32_t> moves{0};
-    for (const QRect& text : texts) {
+    for (const QRect& box : taken) {
         if (alongY) {
-            moves.push_back(text.top() - 1 - reach.bottom());
-            moves.push_back(text.bottom() + 1 - reach.top());
+            moves.push_back(box.top() - 1 - reach.bottom());
+            moves.push_back(box.bottom() + 1 - reach.top());
         } else {
-            moves.push_back(text.left() - 1 - reach.right());
-            moves.push_back(text.right() + 1 - reach.left());
+            moves.push_back(box.left() - 1 - reach.right());
+            moves.push_back(box.right() + 1 - reach.left());
         }
     }
     std::stable_sort(moves.begin(), moves.end(), [](int32_t a, int32_t b) { return std::abs(a) < std::abs(b); });
@@ -124,7 +124,7 @@ QPoint letterClearOfTexts(const QRect& letter, bool alongY, const QRect& tile, c
         const QRect movedReach = reach.translated(step);
         if (move != 0 && !tile.contains(moved))
             continue;
-        if (std::none_of(texts.begin(), texts.end(), [&](const QRect& text) { return text.intersects(movedReach); }))
+        if (std::none_of(taken.begin(), taken.end(), [&](const QRect& box) { return box.intersects(movedReach); }))
             return step;
     }
     return QPoint();
@@ -182,8 +182,8 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
     const TQVString left = orientationLabel(labels, 16);
     const TQVString right = orientationLabel(labels, 24);
     // Each letter at its place on its edge, moved along the edge where the
-    // corner texts (in a large text size) reach it: the two never cover
-    // each other.
+    // corner texts or the corner icons (both as large as the text size)
+    // reach it: they never cover each other.
     struct Letter {
         const TQVString& Text;
         uint32_t Align;
@@ -195,10 +195,13 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
                                    {bottom, TA_CENTER | TA_BOTTOM, QPoint(paint.W / 2, paint.H), false},
                                    {right, TA_RIGHT | TA_BASELINE, QPoint(paint.W - 4, paint.H / 2), true}}};
     const QRect tile(0, 0, paint.W, paint.H);
+    std::vector<QRect> taken = paint.OverlayTextBoxes;
+    for (const QRect& icon : CornerIconBoxes(paint))
+        taken.push_back(icon);
     for (Letter& letter : letters) {
         dc->State.TextAlign = letter.Align;
-        letter.At += letterClearOfTexts(TextBox(dc, letter.At.x(), letter.At.y(), letter.Text), letter.AlongY, tile,
-                                        paint.OverlayTextBoxes);
+        letter.At +=
+            letterClearOf(TextBox(dc, letter.At.x(), letter.At.y(), letter.Text), letter.AlongY, tile, taken);
     }
     const auto writeLabels = [&](int32_t dx, int32_t dy) {
         for (const Letter& letter : letters) {
