@@ -886,6 +886,19 @@ public:
     // The corner icons the window's switches and the image's state ask for
     // (TFORM_MAIN_CornerIcons.cpp).
     void PaintCornerIcons(TilePaint& paint);
+    // The groups of corner icons a tile shows: the letter badges, the
+    // lossy badge, the switches and the "markiert" badge.
+    struct CornerIconGroups {
+        bool Badges = false;
+        bool Lossy = false;
+        bool Switches = false;
+        bool Marked = false;
+    };
+    CornerIconGroups CornerIconGroupsOf(const TilePaint& paint, const struct DataChange& change);
+    // The cells the icons of the groups shown take on the tile, each icon's
+    // cell whether or not its state draws it now (the letters painted
+    // before the icons keep clear of them).
+    std::vector<QRect> CornerIconBoxes(const TilePaint& paint);
     // The scout lines of the source image (the last active one) on the tile,
     // or on a print viewport those of the other print pages' viewports; then
     // the other windows' refresh when this window's active image changed

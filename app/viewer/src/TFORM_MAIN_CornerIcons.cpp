@@ -259,6 +259,55 @@ void TFORM_MAIN::DrawMarkedBadge(HDC dc, int32_t left, int32_t height, int32_t w
 
 // ---- the paint's step -----------------------------------------------------------
 
+TFORM_MAIN::CornerIconGroups TFORM_MAIN::CornerIconGroupsOf(const TilePaint& paint, const DataChange& change)
+{
+    const bool printing = PrintPageLayout || PrintViewport;
+    const bool notDragPicture = paint.Mode != -2;
+    CornerIconGroups groups;
+    groups.Badges = !paint.SmallTile && !ScoutInsetSuppressed && SwitchButtonsOn && !printing && !change.DoseReport &&
+                    notDragPicture;
+    groups.Lossy = change.LossyCompressed && !paint.SmallTile && !ScoutInsetSuppressed && !printing &&
+                   !change.DoseReport && notDragPicture;
+    groups.Switches =
+        !paint.SmallTile && !ScoutInsetSuppressed && !change.DoseReport && SwitchButtonsOn && notDragPicture;
+    groups.Marked = change.Marked && SwitchButtonsOn && !printing;
+    return groups;
+}
+
+std::vector<QRect> TFORM_MAIN::CornerIconBoxes(const TilePaint& paint)
+{
+    if (DataMan == nullptr)
+        return {};
+    const DataChange* change = DataMan->HasDataChange(paint.Series, paint.Image);
+    const SerieBilder* record = DataMan->HasSerieBilder(paint.Series);
+    if (change == nullptr || record == nullptr)
+        return {};
+    const CornerIconGroups groups = CornerIconGroupsOf(paint, *change);
+    std::vector<int32_t> ids;
+    if (groups.Badges)
+        ids.insert(ids.end(), {1, 8});
+    if (groups.Lossy)
+        ids.push_back(7);
+    if (groups.Switches)
+        ids.insert(ids.end(), {2, 3, 4, 6});
+    if (groups.Marked)
+        ids.push_back(5);
+    if (ids.empty())
+        return {};
+    const int32_t size = CornerIconSize();
+    std::vector<QRect> boxes;
+    for (const int32_t id : ids) {
+        int32_t height = 0;
+        int32_t width = 0;
+        int32_t top = 0;
+        int32_t left = 0;
+        CornerIconRectFor(size, paint.W, id, record->MammoSide, height, width, top, left);
+        // The outlines take the pixel past the cell's right and bottom.
+        boxes.emplace_back(left, top, width + 1, height + 1);
+    }
+    return boxes;
+}
+
 void TFORM_MAIN::PaintCornerIcons(TilePaint& paint)
 {
     if (DataMan == nullptr)
@@ -268,9 +317,8 @@ void TFORM_MAIN::PaintCornerIcons(TilePaint& paint)
     if (change == nullptr || record == nullptr)
         return;
     const bool printing = PrintPageLayout || PrintViewport;
-    const bool notDragPicture = paint.Mode != -2;
-    const bool gateA = !paint.SmallTile && !ScoutInsetSuppressed && SwitchButtonsOn && !printing &&
-                       !change->DoseReport && notDragPicture;
+    const CornerIconGroups groups = CornerIconGroupsOf(paint, *change);
+    const bool gateA = groups.Badges;
     bool measurement = false;
     if (!printing) {
         if (const tagFrameDataEx* frame = DataMan->GetFrameData(paint.Series, paint.Image, paint.Frame)) {
@@ -282,11 +330,9 @@ void TFORM_MAIN::PaintCornerIcons(TilePaint& paint)
             }
         }
     }
-    const bool lossy = change->LossyCompressed && !paint.SmallTile && !ScoutInsetSuppressed && !printing &&
-                       !change->DoseReport && notDragPicture;
-    const bool switches =
-        !paint.SmallTile && !ScoutInsetSuppressed && !change->DoseReport && SwitchButtonsOn && notDragPicture;
-    const bool marked = change->Marked && SwitchButtonsOn && !printing;
+    const bool lossy = groups.Lossy;
+    const bool switches = groups.Switches;
+    const bool marked = groups.Marked;
     if (!gateA && !lossy && !switches && !marked)
         return;
 

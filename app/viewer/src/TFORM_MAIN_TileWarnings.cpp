@@ -10,6 +10,7 @@
 #include "FormatFloat.h"
 #include "GdiDrawing.h"
 #include "GdiText.h"
+#include "HintFilter.h"
 #include "ImageCentre.h"
 #include "QVLanguage.h"
 #include "SettingsGlobals.h"
@@ -17,6 +18,9 @@
 #include "ShadowText.h"
 #include "TDataMan.h"
 #include "TItemData.h"
+
+#include <QFontMetrics>
+#include <QString>
 
 #include <algorithm>
 #include <array>
@@ -34,27 +38,40 @@ constexpr COLORREF NonSquareWarningColour = RGB(255, 60, 60);
 constexpr int32_t LoadingPieLeft = 20;
 constexpr int32_t LoadingPieRight = 44;
 
-// Two shadowed lines centred at the top of the tile: each shadow copy writes
-// both lines at its offset, then both lines are written in the colour.
+// How far a banner's text keeps from the tile's sides: its shadow copies
+// and a little air.
+constexpr int32_t BannerSideMargin = 4;
+
+// Two texts centred at the top of the tile, shadowed, one below the other;
+// each wraps at blanks where it is wider than the tile, so that a narrow
+// tile shows every word. Each shadow copy writes all lines at its offset,
+// then all lines are written in the colour.
 void drawTwoLineBanner(HDC dc, int32_t tileWidth, int32_t lineHeight, const TQVString& line1,
                        const TQVString& line2, COLORREF colour, bool printing)
 {
     dc->State.TextAlign = TA_CENTER | TA_TOP;
+    const QFontMetrics metrics =
+        dc->Device() != nullptr ? QFontMetrics(dc->State.Font, dc->Device()) : QFontMetrics(dc->State.Font);
+    const int32_t width = std::max(1, tileWidth - 2 * BannerSideMargin);
+    std::vector<TQVString> lines;
+    for (const TQVString& text : {line1, line2})
+        for (const QString& line : WrapHintText(QString::fromStdString(text), width, metrics).split('\n'))
+            lines.push_back(line.toStdString());
     const int32_t x = tileWidth / 2;
-    const int32_t y1 = lineHeight + 6;
-    const int32_t y2 = 2 * lineHeight + 6;
+    const auto writeLines = [&](int32_t dx, int32_t dy) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            TextOut(dc, x + dx, static_cast<int32_t>(i + 1) * lineHeight + 6 + dy, lines[i]);
+    };
     dc->State.TextColor = RGB(0, 0, 0);
     const int32_t copies = ShadowCopyCount(printing);
     for (int32_t i = 0; i < copies; ++i) {
         int32_t dx = 0;
         int32_t dy = 0;
         GetShadowOffset(i, dx, dy);
-        TextOut(dc, x + dx, y1 + dy, line1);
-        TextOut(dc, x + dx, y2 + dy, line2);
+        writeLines(dx, dy);
     }
     dc->State.TextColor = colour;
-    TextOut(dc, x, y1, line1);
-    TextOut(dc, x, y2, line2);
+    writeLines(0, 0);
 }
 
 // One 8-byte label of the orientation block as a text of at most 15
@@ -82,22 +99,22 @@ constexpr int32_t LetterShadowReach = 2;
 
 // How far a letter moves along its edge (along y for the letters at the
 // left and right edges, along x for those at the top and bottom) from its
-// place so that its box, shadow included, covers none of the corner texts
-// and stays inside the tile: the least such move. None where it is clear
-// already or where no place along the edge is.
-QPoint letterClearOfTexts(const QRect& letter, bool alongY, const QRect& tile, const std::vector<QRect>& texts)
+// place so that its box, shadow included, covers none of the boxes taken
+// (corner texts and icons) and stays inside the tile: the least such move.
+// None where it is clear already or where no place along the edge is.
+QPoint letterClearOf(const QRect& letter, bool alongY, const QRect& tile, const std::vector<QRect>& taken)
 {
     if (letter.isEmpty())
         return QPoint();
     const QRect reach = letter.adjusted(-LetterShadowReach, -LetterShadowReach, LetterShadowReach, LetterShadowReach);
     std::vector<int32_t> moves{0};
-    for (const QRect& text : texts) {
+    for (const QRect& box : taken) {
         if (alongY) {
-            moves.push_back(text.top() - 1 - reach.bottom());
-            moves.push_back(text.bottom() + 1 - reach.top());
+            moves.push_back(box.top() - 1 - reach.bottom());
+            moves.push_back(box.bottom() + 1 - reach.top());
         } else {
-            moves.push_back(text.left() - 1 - reach.right());
-            moves.push_back(text.right() + 1 - reach.left());
+            moves.push_back(box.left() - 1 - reach.right());
+            moves.push_back(box.right() + 1 - reach.left());
         }
     }
     std::stable_sort(moves.begin(), moves.end(), [](int32_t a, int32_t b) { return std::abs(a) < std::abs(b); });
@@ -107,7 +124,7 @@ QPoint letterClearOfTexts(const QRect& letter, bool alongY, const QRect& tile, c
         const QRect movedReach = reach.translated(step);
         if (move != 0 && !tile.contains(moved))
             continue;
-        if (std::none_of(texts.begin(), texts.end(), [&](const QRect& text) { return text.intersects(movedReach); }))
+        if (std::none_of(taken.begin(), taken.end(), [&](const QRect& box) { return box.intersects(movedReach); }))
             return step;
     }
     return QPoint();
@@ -165,8 +182,8 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
     const TQVString left = orientationLabel(labels, 16);
     const TQVString right = orientationLabel(labels, 24);
     // Each letter at its place on its edge, moved along the edge where the
-    // corner texts (in a large text size) reach it: the two never cover
-    // each other.
+    // corner texts or the corner icons (both as large as the text size)
+    // reach it: they never cover each other.
     struct Letter {
         const TQVString& Text;
         uint32_t Align;
@@ -178,10 +195,13 @@ void TFORM_MAIN::PaintWarningsAndLetters(TilePaint& paint)
                                    {bottom, TA_CENTER | TA_BOTTOM, QPoint(paint.W / 2, paint.H), false},
                                    {right, TA_RIGHT | TA_BASELINE, QPoint(paint.W - 4, paint.H / 2), true}}};
     const QRect tile(0, 0, paint.W, paint.H);
+    std::vector<QRect> taken = paint.OverlayTextBoxes;
+    for (const QRect& icon : CornerIconBoxes(paint))
+        taken.push_back(icon);
     for (Letter& letter : letters) {
         dc->State.TextAlign = letter.Align;
-        letter.At += letterClearOfTexts(TextBox(dc, letter.At.x(), letter.At.y(), letter.Text), letter.AlongY, tile,
-                                        paint.OverlayTextBoxes);
+        letter.At +=
+            letterClearOf(TextBox(dc, letter.At.x(), letter.At.y(), letter.Text), letter.AlongY, tile, taken);
     }
     const auto writeLabels = [&](int32_t dx, int32_t dy) {
         for (const Letter& letter : letters) {

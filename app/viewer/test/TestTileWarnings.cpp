@@ -176,6 +176,41 @@ TEST_F(TileWarnings, NonSquareWarningHasTwoLinesAndIgnoresWindowAndPrintState)
     }
 }
 
+// The red ink of a picture: the sum of the red of every pixel (the text's
+// shadow is black, the background next to it), about the same for the same
+// words wherever they stand.
+int64_t redInk(const QImage& image)
+{
+    int64_t sum = 0;
+    for (int32_t y = 0; y < image.height(); ++y)
+        for (int32_t x = 0; x < image.width(); ++x)
+            sum += std::max(0, image.pixelColor(x, y).red() - WarningBackground.red());
+    return sum;
+}
+
+// In a tile narrower than a line the warning wraps at blanks: nothing of it
+// reaches the tile's sides, and every word is there (as much red ink as the
+// two lines written whole in a wide tile).
+TEST_F(TileWarnings, NonSquareWarningWrapsInsideANarrowTile)
+{
+    change(1).ColumnSpacing = 0.6f;
+    const int32_t h = viewer->TextHeightInFont("Die Pixel in den Bilddaten sind nicht quadratisch skaliert.", nullptr);
+    const int64_t whole = redInk(warnings(1600, 300));
+    ASSERT_GT(whole, 1000);
+    for (const int32_t w : {400, 260}) {
+        const QImage picture = warnings(w, 300);
+        picture.save(QString::fromStdString(
+            devodirtest::ReviewPicturePath("nonsquare-wrapped-" + std::to_string(w) + ".png")));
+        const QRect red = boundsOf(picture, WarningRed, picture.rect());
+        ASSERT_FALSE(red.isNull()) << w;
+        EXPECT_GE(red.left(), 2) << w;
+        EXPECT_LE(red.right(), w - 3) << w;
+        // The second text takes more than its one line.
+        EXPECT_GT(countWarningColour(picture, WarningRed, QRect(0, 3 * h + 6, w, h)), 10) << w;
+        EXPECT_NEAR(static_cast<double>(redInk(picture)), static_cast<double>(whole), whole / 20.0) << w;
+    }
+}
+
 TEST_F(TileWarnings, NonSquareWarningIsLeftOutWhenCorrectedOrSwitchedOff)
 {
     change(1).ColumnSpacing = 0.6f;
@@ -432,6 +467,58 @@ TEST_F(OrientationLetters, MoveAlongTheirEdgeClearOfTheCornerTexts)
     ASSERT_FALSE(stays.isNull());
     EXPECT_LE(stays.bottom(), h / 2 - 1);
     EXPECT_GE(stays.bottom(), h / 2 - 8);
+}
+
+// At the largest text size the corner icons of a tile in a 3 x 3 grid reach
+// down past the middle of its right edge: the letter there moves along the
+// edge until it and every icon cell are clear of each other.
+TEST_F(OrientationLetters, MoveAlongTheirEdgeClearOfTheCornerIcons)
+{
+    auto layout = std::make_unique<OverlayLayout>();
+    StoreLayoutText(layout->FontName, "Arial");
+    layout->FontSize = 22;
+    change(1).ScreenOverlay = std::move(layout);
+    // The line height is measured once per font case: measured again in
+    // this font, and again after it for the tests that follow.
+    struct MeasuredAgain {
+        MeasuredAgain() { TFORM_MAIN::ForgetOverlayLineHeights(); }
+        ~MeasuredAgain() { TFORM_MAIN::ForgetOverlayLineHeights(); }
+    } measuredAgain;
+    const int32_t w = 630;
+    const int32_t h = 330;
+    std::vector<QRect> cells;
+    for (const int32_t id : {1, 2, 3, 4, 6, 8}) {
+        int32_t height = 0;
+        int32_t width = 0;
+        int32_t top = 0;
+        int32_t left = 0;
+        viewer->CornerIconRect(w, h, id, 0, height, width, top, left);
+        cells.emplace_back(left, top, width + 1, height + 1);
+    }
+    // Where the letter stands by itself, an icon is.
+    const QRect home(w - 16, h / 2 - 12, 12, 12);
+    ASSERT_TRUE(std::any_of(cells.begin(), cells.end(), [&](const QRect& cell) { return cell.intersects(home); }));
+
+    const QImage picture = warnings(w, h);
+    picture.save(QString::fromStdString(devodirtest::ReviewPicturePath("orientation-letters-clear-of-icons.png")));
+    // The letter with its shadow: all that is not background at the edge.
+    QRect right;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = w - 40; x < w; ++x)
+            if (picture.pixelColor(x, y) != WarningBackground)
+                right |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(right.isNull());
+    for (const QRect& cell : cells)
+        EXPECT_FALSE(cell.intersects(right))
+            << "right letter " << right.top() << ".." << right.bottom() << " over the icon cell " << cell.top()
+            << ".." << cell.bottom();
+    EXPECT_NEAR(right.right(), w - 5, 3);
+
+    // Without the icons the letter keeps its place.
+    viewer->SwitchButtonsOn = false;
+    const QRect alone = boundsOf(warnings(w, h), WarningTextColour, QRect(w - 40, 0, 40, h));
+    EXPECT_LE(alone.bottom(), h / 2 - 1);
+    EXPECT_GE(alone.bottom(), h / 2 - 8);
 }
 
 struct WarningTurnCase {

@@ -129,8 +129,11 @@ void TElTree::paintRowInto(TElRowCanvas& canvas, TElTreeItem* item, bool focused
     // letter at the edge, so the reader sees that it goes on.
     // With the columns shown, the caption keeps to the first section and
     // each column text to its own.
+    // The row picture is as wide as the whole tree; of a tree on the screen
+    // only its view shows, which the vertical scroll bar narrows.
     const bool columns = ShowColumns() && columnCount() > 1;
-    const int captionRight = columns ? header()->sectionViewportPosition(0) + header()->sectionSize(0) : w;
+    const int shownRight = isVisible() ? std::min(w, viewport()->width()) : w;
+    const int captionRight = columns ? header()->sectionViewportPosition(0) + header()->sectionSize(0) : shownRight;
     const int captionWidth = std::max(0, captionRight - captionLeft - (columns ? 2 : 0));
     // Trailing blanks show nothing and go first: the blank caption of rows
     // that draw themselves must not end in an ellipsis.

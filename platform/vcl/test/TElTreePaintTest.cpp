@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTest>
 #include <QTreeWidgetItem>
 
@@ -115,6 +116,29 @@ TEST_F(PaintedTree, ACaptionTooLongForTheRowEndsInAnEllipsis)
     const int captionWidth = tree.width() - (tree.TextCellLeft(1) + 2);
     const QString shortened = QFontMetrics(tree.font()).elidedText(longCaption, Qt::ElideRight, captionWidth);
     ASSERT_NE(shortened, longCaption);
+    ASSERT_TRUE(shortened.endsWith(QChar(0x2026)));
+    child->SetText(shortened.toStdString());
+    const QImage expected = tree.PaintRow(child, false);
+    child->SetText(longCaption.toStdString());
+    EXPECT_EQ(tree.PaintRow(child, false), expected);
+}
+
+// On the screen, with more rows than the view holds, the vertical scroll bar
+// takes the right of the tree: a long caption ends in its ellipsis before
+// the bar rather than under it.
+TEST_F(PaintedTree, OnTheScreenALongCaptionEndsBeforeTheScrollBar)
+{
+    parent->Expand(false);
+    for (int i = 0; i < 40; ++i)
+        tree.Items().AddChild(nullptr, "Zeile " + std::to_string(i));
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree.verticalScrollBar()->isVisible(); }, 60000))
+        << "the vertical scroll bar did not show";
+    ASSERT_LT(tree.viewport()->width(), tree.width() - 10);
+    const QString longCaption = QStringLiteral("PHANTOM \u00DCBUNG  *01.01.1970  (DEMO-0001) PHANTOM \u00DCBUNG  "
+                                               "*01.01.1970  (DEMO-0001)");
+    const int shownWidth = tree.viewport()->width() - (tree.TextCellLeft(1) + 2);
+    const QString shortened = QFontMetrics(tree.font()).elidedText(longCaption, Qt::ElideRight, shownWidth);
     ASSERT_TRUE(shortened.endsWith(QChar(0x2026)));
     child->SetText(shortened.toStdString());
     const QImage expected = tree.PaintRow(child, false);
