@@ -39,7 +39,7 @@ class RealInputHandOver : public DemoProgramTest, public ::testing::WithParamInt
   protected:
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return markers(grab()) == AllFourSeries; }, 30)) << markers(grab());
+        ASSERT_TRUE(WaitUntil([&] { return markers(grab()) == AllFourSeries; }, WaitSeconds)) << markers(grab());
     }
 
     static std::string markers(const QImage& screen)

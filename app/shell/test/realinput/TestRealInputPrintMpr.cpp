@@ -43,7 +43,7 @@ class RealInputPrintMpr : public DemoProgramTest
   protected:
     void waitForShownStudy() override
     {
-        ASSERT_TRUE(WaitUntil([&] { return markers() == AllFourSeries; }, 30)) << markers();
+        ASSERT_TRUE(WaitUntil([&] { return markers() == AllFourSeries; }, WaitSeconds)) << markers();
     }
 
     std::string markers() const
@@ -68,24 +68,31 @@ TEST_F(RealInputPrintMpr, TheSourceOfAClosedMprLayoutDroppedOnThePrintPageShowsI
     input->click(FirstReconstructionButton);
     QImage shown;
     ASSERT_TRUE(
-        WaitUntil([&] { return DifferentPixels(before, shown = grab(), before.rect()) > 200000; }, 30))
+        WaitUntil([&] { return DifferentPixels(before, shown = grab(), before.rect()) > 200000; }, WaitSeconds))
         << "no MPR layout" << logTail();
-    SavePicture(stillScreen(5), "print-mpr-layout");
+    const QImage mprLayout = stillScreen(5);
+    SavePicture(mprLayout, "print-mpr-layout");
 
-    // F9 closes the layout, F4 sets 2 x 2 again.
+    // F9 closes the layout, F4 sets 2 x 2 again. A key pressed while the
+    // last one's layout is still being laid out is consumed, so each waits
+    // for the screen its key brings.
     input->moveTo(OnTheSoftTissueImage);
     input->key("F9");
+    ASSERT_TRUE(WaitUntil([&] { return DifferentPixels(mprLayout, grab(), mprLayout.rect()) > 200000; },
+                          WaitSeconds))
+        << "F9 did not close the MPR layout" << logTail();
     stillScreen(5);
     input->key("F4");
-    stillScreen(5);
-    SavePicture(grab(), "print-mpr-closed");
+    ASSERT_TRUE(WaitUntil([&] { return markers() == AllFourSeries; }, WaitSeconds))
+        << "F4 did not bring the 2 x 2 layout back: " << markers() << logTail();
+    SavePicture(stillScreen(5), "print-mpr-closed");
 
     input->key("ctrl+p");
     std::optional<QRect> window;
-    ASSERT_TRUE(WaitUntil([&] { return (window = input->windowTitled("Drucken")).has_value(); }, 15))
+    ASSERT_TRUE(WaitUntil([&] { return (window = input->windowTitled("Drucken")).has_value(); }, WaitSeconds))
         << "no print window";
     const QPoint at = window->topLeft();
-    ASSERT_TRUE(WaitUntil([&] { return qGray(display->grab().pixel(at + PageMargin)) > 100; }, 10))
+    ASSERT_TRUE(WaitUntil([&] { return qGray(display->grab().pixel(at + PageMargin)) > 100; }, WaitSeconds))
         << "the print window shows no page";
     // The template chosen from its list.
     input->click(at + TemplateList);
@@ -103,7 +110,7 @@ TEST_F(RealInputPrintMpr, TheSourceOfAClosedMprLayoutDroppedOnThePrintPageShowsI
             page = display->grab(*window);
             return LitPixels(page, UpperSlot) > UpperSlot.width() * UpperSlot.height() / 10;
         },
-        20))
+        WaitSeconds))
         << "the upper slot stays black" << logTail();
     SavePicture(still(*window, 5), "print-mpr-dropped");
     const std::string log = run->log();
