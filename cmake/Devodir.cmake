@@ -153,6 +153,13 @@ endfunction()
 # well inside the test timeout. A target's DEVODIR_TEST_FIXTURES property names
 # the CTest fixtures its shards need set up first.
 set(DEVODIR_CASES_PER_SHARD 40 CACHE STRING "GoogleTest cases run in one test process")
+
+# The CTest limit of a fuzz target's run. Each run is bounded by its own
+# -runs and -max_total_time, but libFuzzer first reads its whole corpus (the
+# seeds and what earlier runs in the build folder added) before the clock of
+# -max_total_time starts; under the sanitizers on a loaded machine that alone
+# took two minutes. The limit guards against a hang only.
+set(DEVODIR_FUZZ_TEST_TIMEOUT 600)
 set(DEVODIR_SHARD_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/DevodirShardTests.cmake)
 function(devodir_discover_tests target)
   cmake_parse_arguments(ARG "NO_QT;RUN_SERIAL" "WORKING_DIRECTORY;LABEL;VARIANT;CASES_PER_SHARD" "ENVIRONMENT"

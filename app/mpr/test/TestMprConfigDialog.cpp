@@ -14,6 +14,7 @@
 #include "WinGuiThread.h"
 #include "WinWidgetWindow.h"
 #include "WinWindows.h"
+#include "WindowsOnScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,9 @@ TEST_F(MprConfigDialog, AMovedDialogStaysAboveTheViewerFrames)
     frameForm.Show();
     dialog->Show();
     dialog->move(120, 80);
+    // Both on the screen first: their showing and activation, which the
+    // window system hands in its own time, restack them.
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     settle();
     ASSERT_NE(dialog->Handle(), nullptr);
 
@@ -221,7 +225,6 @@ TEST_F(MprConfigDialog, AMovedDialogStaysAboveTheViewerFrames)
         // the dialog (a change of the dialog's own place would be one of
         // the messages under test).
         SetWindowPos(frame, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-        settle();
         ASSERT_LT(place(frame), place(dialog->Handle()));
         SendMessageA(dialog->Handle(), sent.message, sent.wParam, sent.lParam);
         settle();
