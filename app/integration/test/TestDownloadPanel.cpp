@@ -16,6 +16,7 @@
 #include "TzGauge.h"
 
 #include "DevodirTestSupport.h"
+#include "WindowsOnScreen.h"
 #include "../../skin/test/ProgramSkinSupport.h"
 
 #include <QApplication>
@@ -169,8 +170,8 @@ TEST(DownloadPanelWindow, DISABLED_ScreenshotChild)
         AddDownloadPanelLine(line);
     DOWNPANELFORM->move(100, 100);
     ShowDownloadPanel();
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
+    // The window is mapped and exposed in the X server's own time.
+    ASSERT_TRUE(devodirtest::WaitUntilOnScreen());
     const QImage picture = DOWNPANELFORM->grab().toImage();
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(picture.size(), QSize(729, 521));

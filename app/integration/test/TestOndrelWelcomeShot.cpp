@@ -13,6 +13,7 @@
 #include "SettingsGlobals.h"
 #include "TElEdit.h"
 #include "TestApplication.h"
+#include "WindowsOnScreen.h"
 
 #include <QApplication>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -64,9 +66,10 @@ TEST(OndrelWelcomeWindow, DISABLED_ScreenshotChild)
     SaveOndrelAccount("anna@beispiel.de", "K7Q2M9XA");
 
     const auto save = [&](int32_t page) {
-        for (int i = 0; i < 20; ++i)
-            QApplication::processEvents();
-        ASSERT_EQ(OndrelWelcomeForm->CurrentPage(), page);
+        // On the X server the window is mapped and exposed in the server's
+        // own time: the picture is taken once it is on the screen.
+        ASSERT_TRUE(devodirtest::WaitUntilOnScreen([&] { return OndrelWelcomeForm->CurrentPage() == page; },
+                                                   "page " + std::to_string(page) + " shown"));
         const QImage picture = OndrelWelcomeForm->grab().toImage();
         ASSERT_FALSE(picture.isNull());
         EXPECT_EQ(picture.size(), QSize(620, 506));

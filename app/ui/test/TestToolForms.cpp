@@ -15,6 +15,7 @@
 #include "TMonitorFormular.h"
 #include "TMoveLogger.h"
 #include "TNEWDATAFORM.h"
+#include "TTimer.h"
 #include "TTopLoad.h"
 #include "TVistaOptik.h"
 #include "TzColorBtn.h"
@@ -82,6 +83,10 @@ TEST(MoveLogger, ACaptionSetOnTheShownFormIsDrawn)
     setuptest::application();
     TMoveLogger form(nullptr);
     form.Show();
+    // The activation check redraws the caption every 100 ms when it finds the
+    // activation changed; stopped, only the new caption can change the picture.
+    for (TTimer* check : SkinOf(&form)->ActivationTimers())
+        check->SetEnabled(false);
     setuptest::settleWithSentMessages();
     TImage* caption = SkinOf(&form)->CaptionImage();
     ASSERT_NE(nullptr, caption);
