@@ -285,7 +285,7 @@ public:
     // whole from it, as it still is, before it reads the file itself.
     class FileReadAhead* ImportReadAhead = nullptr;
 
-    // The scout image and image checks (ImageGeometry.cpp; an image's
+    // The scout image and image checks (ScoutAndImageChecks.cpp; an image's
     // geometry is the Loader's).
     void ChooseScoutImage(int32_t series, int32_t companion);
     bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
