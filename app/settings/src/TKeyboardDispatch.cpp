@@ -136,7 +136,11 @@ void TKeyboard::runAction(const ShortcutFunction& function)
     switch (function.Action) {
     case ShortcutAction::None: break;
     case ShortcutAction::Command: CallIfSet(Calls.ExecuteTool, argument); break;
-    case ShortcutAction::MonitorLayout: CallIfSet(Calls.SetMonitorLayout, -1, argument); break;
+    case ShortcutAction::MonitorLayout:
+        CallIfSet(Calls.SetMonitorLayout, -1, argument);
+        QV_LOG(QV_LOG_INFO, "Layout " << argument << " set on the selected viewport's monitor by \""
+                                      << function.Label << "\"");
+        break;
     case ShortcutAction::TileLayout: CallIfSet(Calls.SetActiveViewportTileLayout, argument); break;
     case ShortcutAction::StandardPreset: CallIfSet(Calls.ApplyStandardPreset, argument); break;
     case ShortcutAction::OriginalWindow: CallIfSet(Calls.ApplyOriginalWindow, argument); break;

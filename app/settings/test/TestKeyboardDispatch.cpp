@@ -174,6 +174,14 @@ TEST_F(KeyDispatch, AKeyWhileAnActionRunsIsConsumedAndEachAutoRepeatPagesAgain)
     EXPECT_FALSE(TKeyboard::ActionRunning());
 }
 
+TEST_F(KeyDispatch, ALayoutKeyTellsTheLogWhichLayoutItSet)
+{
+    devodirtest::LogCapture log(QV_LOG_INFO);
+    EXPECT_TRUE(keyboard->HandleShortCut(TextToShortCut("F4")));
+    EXPECT_EQ(log.count("Layout 3 set on the selected viewport's monitor by \"Monitoraufteilung 2X2\""), 1u)
+        << log.text();
+}
+
 TEST_F(KeyDispatch, AnActionThatThrowsIsLoggedTheKeyStillCountsAndTheFlagIsCleared)
 {
     devodirtest::LogCapture log;

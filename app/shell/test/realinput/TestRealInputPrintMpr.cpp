@@ -85,6 +85,9 @@ TEST_F(RealInputPrintMpr, TheSourceOfAClosedMprLayoutDroppedOnThePrintPageShowsI
     input->key("F4");
     ASSERT_TRUE(WaitUntil([&] { return markers() == AllFourSeries; }, WaitSeconds))
         << "F4 did not bring the 2 x 2 layout back: " << markers() << logTail();
+    // The key's layout is told in the log, as every thing the user did.
+    EXPECT_TRUE(run->waitForLog("Layout 3 set on the selected viewport's monitor by \"Monitoraufteilung 2X2\""))
+        << logTail();
     SavePicture(stillScreen(5), "print-mpr-closed");
 
     input->key("ctrl+p");
