@@ -301,6 +301,77 @@ std::vector<std::string> XDisplay::stackedWindowTitles() const
     return titles;
 }
 
+unsigned long XDisplay::clientWindowAt(QPoint at) const
+{
+    if (!m_connection)
+        return 0;
+    ::Display* display = m_connection->display;
+    const Window root = DefaultRootWindow(display);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const auto isClient = [&](Window window) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const bool carries = XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType, &type,
+                                                &format, &count, &after, &data) == Success &&
+                             type != None;
+        if (data != nullptr)
+            XFree(data);
+        return carries;
+    };
+    int x = 0;
+    int y = 0;
+    Window top = 0;
+    if (XTranslateCoordinates(display, root, root, at.x(), at.y(), &x, &y, &top) == 0 || top == 0)
+        return 0;
+    // The manager's frame holds the client and the frame's own decoration
+    // windows, the client among them (breadth first, as a desktop's tools
+    // look for it).
+    std::vector<Window> level{top};
+    while (!level.empty()) {
+        std::vector<Window> next;
+        for (const Window window : level) {
+            if (isClient(window))
+                return window;
+            Window rootReturn = 0;
+            Window parent = 0;
+            Window* children = nullptr;
+            unsigned int childCount = 0;
+            if (XQueryTree(display, window, &rootReturn, &parent, &children, &childCount) != 0 &&
+                children != nullptr) {
+                next.insert(next.end(), children, children + childCount);
+                XFree(children);
+            }
+        }
+        level = std::move(next);
+    }
+    // The bare X server sets no WM_STATE: the root's child is the window.
+    return m_windowManager.empty() ? top : 0;
+}
+
+unsigned long XDisplay::activeWindow() const
+{
+    if (!m_connection)
+        return 0;
+    ::Display* display = m_connection->display;
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    unsigned long window = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), active, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success &&
+        data != nullptr && count == 1)
+        window = *reinterpret_cast<const Window*>(data);
+    if (data != nullptr)
+        XFree(data);
+    return window;
+}
+
 QImage XDisplay::grab(const QRect& area) const
 {
     if (!m_connection)
@@ -450,10 +521,20 @@ void Input::focusAt(QPoint at)
         return;
     }
     // As a person does with the task bar or Alt+Tab: the window manager is
-    // asked to activate the window.
-    const std::string window = windowUnderPointer();
-    if (!window.empty())
-        run({"windowactivate", "--sync", window});
+    // asked to activate the window, the program's own one inside the frame
+    // the pointer is over (the manager takes no request for its frame,
+    // and xdotool's --sync would wait out its own limit for that), and the
+    // check waits until the manager says it is active.
+    const unsigned long window = m_display.clientWindowAt(at);
+    if (window == 0) {
+        ADD_FAILURE() << "no window of the program under (" << at.x() << "," << at.y() << ")";
+        return;
+    }
+    if (m_display.activeWindow() == window)
+        return;
+    run({"windowactivate", std::to_string(window)});
+    EXPECT_TRUE(WaitUntil([&] { return m_display.activeWindow() == window; }, WaitSeconds))
+        << "the window manager did not activate the window under (" << at.x() << "," << at.y() << ")";
 }
 
 std::optional<QRect> Input::windowTitled(const std::string& title)

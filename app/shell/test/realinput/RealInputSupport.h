@@ -73,6 +73,13 @@ public:
     // window manager stacks them (_NET_CLIENT_LIST_STACKING); on the bare X
     // server as the server stacks its root's children.
     std::vector<std::string> stackedWindowTitles() const;
+    // The program's own top-level window at a point: the one a window
+    // manager manages (it carries WM_STATE), inside the frame the manager
+    // put round it; 0 when none is there.
+    unsigned long clientWindowAt(QPoint at) const;
+    // The window the window manager made active (_NET_ACTIVE_WINDOW), 0
+    // when none is or no manager says.
+    unsigned long activeWindow() const;
 
 private:
     // Starts the window manager and waits until it has taken the screen.
