@@ -112,12 +112,19 @@ bool TKeyboard::HandleShortCut(uint16_t shortCut)
 
 void TKeyboard::RunShortcutAction(TElHotKey* hotKey)
 {
-    if (hotKey == nullptr || Screen->ActiveForm() == this || s_actionRunning)
+    if (hotKey == nullptr || Screen->ActiveForm() == this)
         return;
     const auto index = static_cast<size_t>(hotKey->Tag);
     if (index >= ShortcutFunctionCount)
         return;
     const ShortcutFunction& function = ShortcutFunctions[index];
+    // A key pressed while the last key's action still runs (it pumps the
+    // message loop while it loads) is consumed; the line tells a key that
+    // seemed lost from one that never came.
+    if (s_actionRunning) {
+        QV_LOG(QV_LOG_DEBUG, "Shortcut " << function.Name << " consumed: another shortcut's action still runs");
+        return;
+    }
     ActionFlag running(s_actionRunning);
     // The key counts as handled whatever the action does; what it throws is
     // not lost.
@@ -128,6 +135,7 @@ void TKeyboard::RunShortcutAction(TElHotKey* hotKey)
     } catch (...) {
         QV_LOG(QV_LOG_ERROR, "Shortcut " << function.Name << ": unknown exception");
     }
+    QV_LOG(QV_LOG_DEBUG, "Shortcut " << function.Name << " done");
 }
 
 void TKeyboard::runAction(const ShortcutFunction& function)

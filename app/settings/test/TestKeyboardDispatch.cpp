@@ -167,11 +167,16 @@ TEST_F(KeyDispatch, AKeyWhileAnActionRunsIsConsumedAndEachAutoRepeatPagesAgain)
         if (calls.size() == 1)
             press(recorder, keyEvent(Qt::Key_Q, Qt::ControlModifier, 24));
     };
+    devodirtest::LogCapture log(QV_LOG_DEBUG);
     for (const bool repeat : {false, true, true})
         press(edit, keyEvent(Qt::Key_PageDown, Qt::NoModifier, 117, {}, repeat));
     EXPECT_THAT(calls, ElementsAre("ShowNextSeriesPage", "ShowNextSeriesPage", "ShowNextSeriesPage"));
     EXPECT_THAT(recorder->keys, IsEmpty());
     EXPECT_FALSE(TKeyboard::ActionRunning());
+    // The log tells the consumed key from a lost one, and when each action
+    // ended (what a person waits for before the next key).
+    EXPECT_EQ(log.count("consumed: another shortcut's action still runs"), 1u) << log.text();
+    EXPECT_EQ(log.count(" done"), 3u) << log.text();
 }
 
 TEST_F(KeyDispatch, ALayoutKeyTellsTheLogWhichLayoutItSet)

@@ -74,13 +74,15 @@ TEST_F(RealInputPrintMpr, TheSourceOfAClosedMprLayoutDroppedOnThePrintPageShowsI
     SavePicture(mprLayout, "print-mpr-layout");
 
     // F9 closes the layout, F4 sets 2 x 2 again. A key pressed while the
-    // last one's layout is still being laid out is consumed, so each waits
-    // for the screen its key brings.
+    // last key's action still runs is consumed (the screen may already show
+    // the 2 x 2 layout while F9's action loads the series back), so F4
+    // waits for the screen F9 brings and for its action's end.
     input->moveTo(OnTheSoftTissueImage);
     input->key("F9");
     ASSERT_TRUE(WaitUntil([&] { return DifferentPixels(mprLayout, grab(), mprLayout.rect()) > 200000; },
                           WaitSeconds))
         << "F9 did not close the MPR layout" << logTail();
+    ASSERT_TRUE(run->waitForLog("Shortcut CLOSE_MPR done")) << "F9's action did not end" << logTail();
     stillScreen(5);
     input->key("F4");
     ASSERT_TRUE(WaitUntil([&] { return markers() == AllFourSeries; }, WaitSeconds))
