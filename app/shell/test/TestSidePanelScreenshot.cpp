@@ -153,14 +153,21 @@ TEST(SidePanelXvfbChild, DISABLED_WatchesThePanel)
     popup.Tag = 1;
     popup.move(700, 200);
     popup.Show();
-    const QImage popupShot = devodirtest::GrabScreenOnceShown();
+    // The second tab's corner, read again on each pass: the popup's place
+    // and its tabs' layout are final only once the window system has placed
+    // and the skin has painted it, which a busy machine does later.
+    QImage popupShot;
+    const auto secondTabSeen = [&] {
+        popupShot = devodirtest::GrabScreen();
+        const QRect second = popup.VPPage->TabRect(popup.VPPage->Pages(1));
+        const QPoint secondCorner = popup.pos() + popup.VPPage->mapTo(&popup, second.topLeft());
+        return popupShot.pixelColor(secondCorner) == QColor(Qt::white);
+    };
+    const bool secondSeen = devodirtest::WaitUntilOnScreen(secondTabSeen, "the second tab on the screen");
     popupShot.save(QString::fromStdString(PanelScreenshotFolder() + "/layout-popup.png"), "PNG");
     seen << "popup pages " << popup.VPPage->PageCount() << " active " << popup.VPPage->ActivePageIndex() << " \""
          << (popup.VPPage->ActivePage() != nullptr ? popup.VPPage->ActivePage()->Caption() : TQVString()) << "\"\n";
-    const QRect second = popup.VPPage->TabRect(popup.VPPage->Pages(1));
-    const QPoint secondCorner = popup.pos() + popup.VPPage->mapTo(&popup, second.topLeft());
-    seen << "popup second tab " << (popupShot.pixelColor(secondCorner) == QColor(Qt::white) ? "seen" : "not seen")
-         << "\n";
+    seen << "popup second tab " << (secondSeen ? "seen" : "not seen") << "\n";
     devodirtest::writeFile(out, seen.str());
 }
 
