@@ -293,14 +293,23 @@ TEST_F(ScanImportFolderTest, TheScanTakesItsFilesFromWorkersReadingThemAhead)
     for (const char* name : {"CT1", "CT2", "CT3"})
         fs::copy_file(CtSmall, path + "/" + name);
     int32_t taken = 0;
+    bool readAhead = false;
     form->ProcessMessagesCall = [&] {
-        if (form->ImportReadAhead != nullptr)
-            taken = std::max(taken, form->ImportReadAhead->FilesTaken());
+        if (form->ImportReadAhead == nullptr)
+            return;
+        // The scan's first pass of the message loop (after the first file)
+        // waits for the workers to have read the two files after it: on a
+        // busy machine they may not have begun one before the scan reaches
+        // it, which the scan then reads itself, as it should.
+        if (!readAhead)
+            readAhead = devodirtest::WaitUntil([&] { return form->ImportReadAhead->FilesRead() >= 2; });
+        taken = std::max(taken, form->ImportReadAhead->FilesTaken());
     };
 
     EXPECT_EQ(import(path), 0);
 
     EXPECT_EQ(form->ImportReadAhead, nullptr);
+    EXPECT_TRUE(readAhead) << "the workers did not read the files after the first";
     EXPECT_GT(taken, 0) << "the scan read every file itself";
     size_t files = 0;
     for (TElTreeItem* series : SeriesItems(downloadsTree()))
