@@ -537,6 +537,21 @@ void Input::focusAt(QPoint at)
         << "the window manager did not activate the window under (" << at.x() << "," << at.y() << ")";
 }
 
+bool Input::activateTitled(const std::string& title)
+{
+    std::istringstream found(run({"search", "--onlyvisible", "--name", "^" + title + "$"}));
+    unsigned long window = 0;
+    if (!(found >> window))
+        return false;
+    if (m_display.windowManager().empty()) {
+        run({"windowraise", std::to_string(window)});
+        run({"windowfocus", "--sync", std::to_string(window)});
+        return true;
+    }
+    run({"windowactivate", std::to_string(window)});
+    return WaitUntil([&] { return m_display.activeWindow() == window; }, WaitSeconds);
+}
+
 std::optional<QRect> Input::windowTitled(const std::string& title)
 {
     // Lines KEY=value of the first window found.

@@ -118,6 +118,11 @@ public:
     // The window at a point gets the keyboard, as a desktop gives it to the
     // window that appears (under a window manager: asked of that manager).
     void focusAt(QPoint at);
+    // The shown window of that title is activated as a person does with
+    // the task bar (under a window manager: asked of it, which also raises
+    // it), and the check waits until it is active; false when no such
+    // window is shown or it did not become active.
+    bool activateTitled(const std::string& title);
     // Where the shown window of that title lies on the screen; none while
     // no such window is shown.
     std::optional<QRect> windowTitled(const std::string& title);

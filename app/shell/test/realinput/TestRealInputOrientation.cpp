@@ -398,6 +398,18 @@ TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAnd
     // The page settled before the print starts.
     SavePicture(still(*window, 5), "print-page");
 
+    // Under a window manager the drag's press on the viewer frame raises
+    // the frame with the windows that belong to it, in the manager's own
+    // order, which may leave the navigation window over the print window's
+    // button: a person brings the print window to the front first.
+    ASSERT_TRUE(input->activateTitled("Drucken")) << "the print window cannot be activated";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<std::string> stacked = display->stackedWindowTitles();
+            return !stacked.empty() && stacked.back() == "Drucken";
+        },
+        WaitSeconds))
+        << "the print window does not come to the front";
     input->moveTo(at + PrintButton);
     input->click(at + PrintButton);
     // A click the busy window let pass is given again; a started job logs
