@@ -67,8 +67,18 @@ bool HeadingFace(QRgb pixel)
     return qGray(pixel) > 110 && qGray(pixel) < 200 && qBlue(pixel) > qRed(pixel) + 40;
 }
 
-// The rows of the panel above its foot that are a heading's face, and the
-// light (text) pixels in them.
+// Where the pages' tab rows begin: the theme colour they lie on reaches the
+// panel's right side from there down to the foot.
+int TabRowsTop(const QImage& screen, int panelWidth)
+{
+    int top = FootLine;
+    while (top > 0 && screen.pixel(panelWidth - 1, top - 1) == ThemeColour)
+        --top;
+    return top;
+}
+
+// The rows of the panel above its tabs that are mostly a heading's face,
+// and the light (text) pixels in them.
 struct HeadingRows {
     int Rows = 0;
     int Text = 0;
@@ -77,13 +87,12 @@ struct HeadingRows {
 HeadingRows HeadingRowsOf(const QImage& screen, int panelWidth)
 {
     HeadingRows headings;
-    for (int y = 0; y < FootLine; ++y) {
+    const int tabs = TabRowsTop(screen, panelWidth);
+    for (int y = 0; y < tabs; ++y) {
         int face = 0;
         for (int x = 0; x < panelWidth; ++x)
             face += HeadingFace(screen.pixel(x, y)) ? 1 : 0;
-        // A heading row is its face nearly all across; the theme colour
-        // beside the tabs, of a like blue, fills half a row at most.
-        if (face * 4 < panelWidth * 3)
+        if (face * 2 < panelWidth)
             continue;
         ++headings.Rows;
         headings.Text += LightPixels(screen, QRect(0, y, panelWidth, 1));
