@@ -405,6 +405,16 @@ QImage XDisplay::grab(const QRect& area) const
     return picture;
 }
 
+std::string Stacking(const XDisplay& display)
+{
+    std::string titles;
+    for (const std::string& title : display.stackedWindowTitles())
+        titles += (titles.empty() ? "" : " < ") + ("\"" + title + "\"");
+    return " (under " +
+           (display.windowManager().empty() ? std::string("no window manager") : display.windowManager()) +
+           ", stacked bottom first: " + titles + ")";
+}
+
 // --- input ------------------------------------------------------------------------
 
 std::string Input::run(const std::vector<std::string>& arguments)
@@ -552,24 +562,37 @@ bool Input::activateTitled(const std::string& title)
     return WaitUntil([&] { return m_display.activeWindow() == window; }, WaitSeconds);
 }
 
+std::vector<QRect> Input::windowsTitled(const std::string& title)
+{
+    // Blocks of lines KEY=value, one a window, each from its WINDOW line on.
+    const std::string shell =
+        run({"search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell", "%@"});
+    std::vector<QRect> windows;
+    size_t block = shell.find("WINDOW=");
+    while (block != std::string::npos) {
+        const size_t next = shell.find("WINDOW=", block + 1);
+        const std::string lines = "\n" + shell.substr(block, next == std::string::npos ? next : next - block);
+        const auto value = [&](const std::string& key) -> std::optional<int> {
+            const size_t at = lines.find("\n" + key + "=");
+            if (at == std::string::npos)
+                return std::nullopt;
+            return std::atoi(lines.c_str() + at + key.size() + 2);
+        };
+        const std::optional<int> x = value("X");
+        const std::optional<int> y = value("Y");
+        const std::optional<int> width = value("WIDTH");
+        const std::optional<int> height = value("HEIGHT");
+        if (x && y && width && height)
+            windows.emplace_back(*x, *y, *width, *height);
+        block = next;
+    }
+    return windows;
+}
+
 std::optional<QRect> Input::windowTitled(const std::string& title)
 {
-    // Lines KEY=value of the first window found.
-    const std::string shell =
-        "\n" + run({"search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell"});
-    const auto value = [&](const std::string& key) -> std::optional<int> {
-        const size_t at = shell.find("\n" + key + "=");
-        if (at == std::string::npos)
-            return std::nullopt;
-        return std::atoi(shell.c_str() + at + key.size() + 2);
-    };
-    const std::optional<int> x = value("X");
-    const std::optional<int> y = value("Y");
-    const std::optional<int> width = value("WIDTH");
-    const std::optional<int> height = value("HEIGHT");
-    if (!value("WINDOW") || !x || !y || !width || !height)
-        return std::nullopt;
-    return QRect(*x, *y, *width, *height);
+    const std::vector<QRect> windows = windowsTitled(title);
+    return windows.empty() ? std::nullopt : std::optional<QRect>(windows.front());
 }
 
 std::string Input::focusedWindowTitle()

@@ -93,6 +93,10 @@ private:
     std::unique_ptr<Connection> m_connection;
 };
 
+// For failure messages: the window manager of the run and the titles of
+// the shown top-level windows, bottom first.
+std::string Stacking(const XDisplay& display);
+
 // Real input through XTest: each call runs xdotool on the display and
 // returns once the server has the events. On the bare X server a key goes
 // to the window under the pointer, which gets the keyboard first as a
@@ -126,6 +130,9 @@ public:
     // Where the shown window of that title lies on the screen; none while
     // no such window is shown.
     std::optional<QRect> windowTitled(const std::string& title);
+    // Where every shown window of that title lies (the program gives all
+    // its windows one name).
+    std::vector<QRect> windowsTitled(const std::string& title);
     // The title of the window that has the keyboard ("" when none has).
     std::string focusedWindowTitle();
 

@@ -28,16 +28,6 @@ const QRect LungViewport = ViewportArea(2);
 // The navigation window's pin, left of its close button on the caption.
 const QPoint NavigatorPin(597, 9);
 
-std::string Stacking(const XDisplay& display)
-{
-    std::string titles;
-    for (const std::string& title : display.stackedWindowTitles())
-        titles += (titles.empty() ? "" : " < ") + ("\"" + title + "\"");
-    return " (under " +
-           (display.windowManager().empty() ? std::string("no window manager") : display.windowManager()) +
-           ", stacked bottom first: " + titles + ")";
-}
-
 // The log's lines of the navigation window's openings and of the closings
 // of auto-closing windows.
 std::string NavigationLines(const std::string& log)
