@@ -3,11 +3,14 @@
 // image list and its order, an image's object from the decoded objects, the
 // archive or the disc with its header values (BildInSpeicher), the
 // decoded-object cache, whole files and single frames from the archive or
-// the disc, and the small orientation steps of a read. One loader per process, made by the controller form at start; what
+// the disc, the small orientation steps of a read and the image checks of a
+// load and a display. One loader per process, made by the controller form at
+// start; what
 // lies above it (reconstructions, presentation states, the viewer windows'
 // series, the interface's message loop) comes in through its calls.
 
 #include "ImagingEntries.h"
+#include "LeadBitmap.h"
 #include "SeriesImageRow.h"
 #include "TQVString.h"
 #include "WinGdiTypes.h"
@@ -56,6 +59,10 @@ struct SeriesLoadingSettings
     // A mammography series row without a description gets "<view>
     // <orientation>".
     const bool& ReplaceMammoSeriesDescription;
+    // A CT image of a short series whose histogram has two values only is
+    // marked a dose report (for the patient protocol).
+    const bool& UseHistogramForPatientProtocol;
+    const int32_t& MaxPatProtocolImagesInSeries;
 };
 
 // The calls a read makes into what lies above the loader or outside the
@@ -196,6 +203,16 @@ public:
     void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
     void AddScanlineInfoToStruct(int32_t series, int32_t image);
     void ResetSliceValue(int32_t series, int32_t image);
+
+    // The image checks of a load and a display.
+    // A loaded image of the same file (names compared without case) whose
+    // frame is decoded, turned as stored, copied into destination; series
+    // and image say which. False when there is none.
+    bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
+                                   BITMAPHANDLE* destination);
+    // Marks a CT image with a two-valued histogram a dose report.
+    void MarkTwoToneImage(int32_t series, int32_t image);
+    bool IsMRCTorPT(int32_t series, int32_t image);
 
     // The orientation steps of a read.
     static float ParsePixelSpacing(const TQVString& text);

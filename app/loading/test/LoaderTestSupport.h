@@ -48,13 +48,16 @@ struct ShippedSettings
     bool physicalDelta = false;
     bool checkMammoEnlargement = false;
     bool replaceMammoDescription = false;
+    bool useHistogramForPatientProtocol = false;
+    int32_t maxPatProtocolImagesInSeries = 0;
 
     SeriesLoadingSettings view() const
     {
         return {allowCloneHDO,     convertLittleEndian, patientNameToTitle,    useFieldOfView,
                 swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage,    cacheMammos,
                 keepDataset,       keepImage,           headerReadSize,        orientationSort,
-                syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription};
+                syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription,
+                useHistogramForPatientProtocol, maxPatProtocolImagesInSeries};
     }
 };
 

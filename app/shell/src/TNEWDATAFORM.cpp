@@ -62,7 +62,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
                               SwapToshibaBigEndian, UseMammoRotation, LoadOnlyFirstImage, CacheMammos,
                               KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize,
                               OrientationSortEnabled, SyncImagePositionPatient, PhysicalDeltaEnabled,
-                              CheckMammoEnlargement, ReplaceMammoSeriesDescription},
+                              CheckMammoEnlargement, ReplaceMammoSeriesDescription,
+                              UseHistogramForPatientProtocol, MaxPatProtocolImagesInSeries},
         SeriesLoaderCalls{
             [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
             [this] {

@@ -285,13 +285,10 @@ public:
     // whole from it, as it still is, before it reads the file itself.
     class FileReadAhead* ImportReadAhead = nullptr;
 
-    // The scout image and image checks (ScoutAndImageChecks.cpp; an image's
-    // geometry is the Loader's).
+    // The scout image of a series (ScoutAndImageChecks.cpp; it asks the
+    // viewer's orientation classes; an image's geometry and the image checks
+    // are the Loader's).
     void ChooseScoutImage(int32_t series, int32_t companion);
-    bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
-                                   BITMAPHANDLE* destination);
-    void MarkTwoToneImage(int32_t series, int32_t image);
-    bool IsMRCTorPT(int32_t series, int32_t image);
     void AfterSeriesLoad(int32_t series);
 
     // Exchanges the two bytes of every complete pair of the block.

@@ -55,7 +55,7 @@ public:
                                    BITMAPHANDLE* destination) override
     {
         return withForm(false, [&](TNEWDATAFORM& form) {
-            return form.CopyIdenticalDecodedImage(fileName, series, image, frame, destination);
+            return form.Loader->CopyIdenticalDecodedImage(fileName, series, image, frame, destination);
         });
     }
     void FreeCachedDicomObjects() override
@@ -87,11 +87,11 @@ public:
     void MarkTwoToneImage(int32_t series, int32_t image) override
     {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->MarkTwoToneImage(series, image);
+            NEWDATAFORM->Loader->MarkTwoToneImage(series, image);
     }
     bool IsMRCTorPT(int32_t series, int32_t image) override
     {
-        return withForm(false, [&](TNEWDATAFORM& form) { return form.IsMRCTorPT(series, image); });
+        return withForm(false, [&](TNEWDATAFORM& form) { return form.Loader->IsMRCTorPT(series, image); });
     }
 
 private:
