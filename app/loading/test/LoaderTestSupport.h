@@ -50,6 +50,11 @@ struct ShippedSettings
     bool replaceMammoDescription = false;
     bool useHistogramForPatientProtocol = false;
     int32_t maxPatProtocolImagesInSeries = 0;
+    bool prefetchImages = false;
+    int32_t prefetchImageCount = 0;
+    bool reuseIdenticalImages = true;
+    // Not a setting: whether an item is being opened.
+    bool itemOpening = false;
 
     SeriesLoadingSettings view() const
     {
@@ -57,7 +62,8 @@ struct ShippedSettings
                 swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage,    cacheMammos,
                 keepDataset,       keepImage,           headerReadSize,        orientationSort,
                 syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription,
-                useHistogramForPatientProtocol, maxPatProtocolImagesInSeries};
+                useHistogramForPatientProtocol, maxPatProtocolImagesInSeries, prefetchImages,
+                prefetchImageCount, reuseIdenticalImages, itemOpening};
     }
 };
 

@@ -275,8 +275,10 @@ public:
     // Reading images into the store: an image's object and header values
     // (BildInSpeicher), the decoded-object cache, whole files and frames from
     // the archive or the disc (app/loading). Made by the constructor over the
-    // store, the imaging entries, the settings and this form's calls.
-    std::unique_ptr<SeriesLoader> Loader;
+    // store, the imaging entries, the settings and this form's calls; shared
+    // with the viewer windows' way to it (ViewerImageLoading), which a
+    // window may keep after the form is gone.
+    std::shared_ptr<SeriesLoader> Loader;
     // Lets the interface process its messages while an archive file or an
     // answer is awaited; empty: the application's ProcessMessages.
     std::function<void()> ProcessMessagesCall;
@@ -689,12 +691,9 @@ public:
     // Every viewer of every monitor showing the series repaints the tile of
     // the image (with the given smooth flag); nothing for slot 999.
     void RepaintImageEverywhere(int32_t series, int32_t image, bool smooth);
-    // Prefetch around image 1 of every shown series, the loading-busy flag
-    // lifted for these calls only.
+    // The Loader's prefetch around image 1 of every shown series, the
+    // loading-busy flag lifted for these calls only.
     void PrefetchShownSeries();
-    // Queues file requests for the images (and frames) around image n of a
-    // series loaded image by image from a connected "DATA" server.
-    void PrefetchAround(int32_t series, int32_t image);
     // Releases every series no visible print page shows and empties every
     // viewer window.
     void ClearAllViewports();
