@@ -3,11 +3,14 @@
 // image list and its order, an image's object from the decoded objects, the
 // archive or the disc with its header values (BildInSpeicher), the
 // decoded-object cache, whole files and single frames from the archive or
-// the disc, and the small orientation steps of a read. One loader per process, made by the controller form at start; what
+// the disc, the small orientation steps of a read, the prefetch around a
+// shown image and the image checks of a load and a display. One loader per
+// process, made by the controller form at start; what
 // lies above it (reconstructions, presentation states, the viewer windows'
 // series, the interface's message loop) comes in through its calls.
 
 #include "ImagingEntries.h"
+#include "LeadBitmap.h"
 #include "SeriesImageRow.h"
 #include "TQVString.h"
 #include "WinGdiTypes.h"
@@ -56,6 +59,21 @@ struct SeriesLoadingSettings
     // A mammography series row without a description gets "<view>
     // <orientation>".
     const bool& ReplaceMammoSeriesDescription;
+    // A CT image of a short series whose histogram has two values only is
+    // marked a dose report (for the patient protocol).
+    const bool& UseHistogramForPatientProtocol;
+    const int32_t& MaxPatProtocolImagesInSeries;
+    // The images around the one shown are asked of the archive ahead of
+    // their display (only while a series loads its first image alone), this
+    // many at a time.
+    const bool& PrefetchImages;
+    const int32_t& PrefetchImageCount;
+    // An image already decoded from the same file may be copied instead of
+    // decoded again.
+    const bool& ReuseIdenticalImages;
+    // Not a setting: set while an item is being opened. The images the
+    // opening needs go first; prefetching waits for it.
+    const bool& ItemOpening;
 };
 
 // The calls a read makes into what lies above the loader or outside the
@@ -81,6 +99,9 @@ struct SeriesLoaderCalls
     // Fills the loader's SelectedList for a series item (from its image
     // cache or by the archive's image query).
     std::function<void(TItemData* item)> ListSeries;
+    // Starts the timer that takes an offline series' images off the server
+    // (false when there is none).
+    std::function<bool(int32_t series)> StartMakeOfflineTimer;
 };
 
 class SeriesLoader
@@ -188,6 +209,13 @@ public:
     int32_t GetFrameByteSize(int32_t series, int32_t image);
     void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName, TQVString& text);
     void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text);
+    // Asks the archive ahead for the images around the one shown (1.5 times
+    // PrefetchImageCount after the first image, half of it either side of a
+    // later one) and for the next frames of a multi-frame image; each request
+    // once. Nothing while prefetching is off, an item opens, every image is
+    // loaded at once, the series is not of the navigator's tree or its data
+    // server lacks a connection.
+    void PrefetchAround(int32_t series, int32_t image);
 
     // Where an image lies in the patient: position, direction cosines,
     // spacings and size from the archive's image row (ReadGeometryTags) or
@@ -196,6 +224,17 @@ public:
     void ReadGeometryTags(IQVDataset* dataset, int32_t series, int32_t image);
     void AddScanlineInfoToStruct(int32_t series, int32_t image);
     void ResetSliceValue(int32_t series, int32_t image);
+
+    // The image checks of a load and a display.
+    bool ReuseIdenticalImages() const { return m_settings.ReuseIdenticalImages; }
+    // A loaded image of the same file (names compared without case) whose
+    // frame is decoded, turned as stored, copied into destination; series
+    // and image say which. False when there is none.
+    bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
+                                   BITMAPHANDLE* destination);
+    // Marks a CT image with a two-valued histogram a dose report.
+    void MarkTwoToneImage(int32_t series, int32_t image);
+    bool IsMRCTorPT(int32_t series, int32_t image);
 
     // The orientation steps of a read.
     static float ParsePixelSpacing(const TQVString& text);

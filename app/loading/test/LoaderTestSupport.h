@@ -48,13 +48,22 @@ struct ShippedSettings
     bool physicalDelta = false;
     bool checkMammoEnlargement = false;
     bool replaceMammoDescription = false;
+    bool useHistogramForPatientProtocol = false;
+    int32_t maxPatProtocolImagesInSeries = 0;
+    bool prefetchImages = false;
+    int32_t prefetchImageCount = 0;
+    bool reuseIdenticalImages = true;
+    // Not a setting: whether an item is being opened.
+    bool itemOpening = false;
 
     SeriesLoadingSettings view() const
     {
         return {allowCloneHDO,     convertLittleEndian, patientNameToTitle,    useFieldOfView,
                 swapToshibaBigEndian, useMammoRotation, loadOnlyFirstImage,    cacheMammos,
                 keepDataset,       keepImage,           headerReadSize,        orientationSort,
-                syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription};
+                syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription,
+                useHistogramForPatientProtocol, maxPatProtocolImagesInSeries, prefetchImages,
+                prefetchImageCount, reuseIdenticalImages, itemOpening};
     }
 };
 

@@ -140,7 +140,7 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
 
         // The display flags of the series.
         const auto setDisplayFlags = [&](bool firstImage) {
-            if (form.IsMRCTorPT(series, 1)) {
+            if (form.Loader->IsMRCTorPT(series, 1)) {
                 change->FollowsSeriesChanges = true;
                 if (firstImage) {
                     record->ShowAllScoutLines = ScoutAllLines;

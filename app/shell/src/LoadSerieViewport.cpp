@@ -73,7 +73,7 @@ void SeriesDisplaySetUp(TNEWDATAFORM& form, TFORM_MAIN& viewer, int32_t series)
     SerieBilder* record = DataMan != nullptr ? DataMan->HasSerieBilder(series) : nullptr;
     if (record == nullptr)
         return;
-    if (form.IsMRCTorPT(series, 1)) {
+    if (form.Loader->IsMRCTorPT(series, 1)) {
         if (DataChange* first = DataMan->HasDataChange(series, 1))
             first->FollowsSeriesChanges = true;
         record->ShowAllScoutLines = ScoutAllLines;

@@ -23,6 +23,7 @@
 #include "ReconstructImage.h"
 #include "ServerGlobals.h"
 #include "SettingsGlobals.h"
+#include "StartupGlobals.h"
 #include "StartUpCalls.h"
 #include "StudyAvailableCalls.h"
 #include "TNavigationForm.h"
@@ -56,13 +57,15 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
     OnShow = [this] { FormShow(); };
     EndProcess = [](int exitCode) { ::_exit(exitCode); };
     fillCalls();
-    Loader = std::make_unique<SeriesLoader>(
+    Loader = std::make_shared<SeriesLoader>(
         DataMan, ImagingEntries,
         SeriesLoadingSettings{AllowCloneHDO, ConvertLittleEndian, PatientNameToTitle, UseFieldOfView,
                               SwapToshibaBigEndian, UseMammoRotation, LoadOnlyFirstImage, CacheMammos,
                               KeepOffisDatasetinMemory, KeepOffisImageinMemory, DICOMHeaderReadSize,
                               OrientationSortEnabled, SyncImagePositionPatient, PhysicalDeltaEnabled,
-                              CheckMammoEnlargement, ReplaceMammoSeriesDescription},
+                              CheckMammoEnlargement, ReplaceMammoSeriesDescription,
+                              UseHistogramForPatientProtocol, MaxPatProtocolImagesInSeries, PrefetchImages,
+                              PrefetchImageCount, ReuseIdenticalImages, ItemOpening},
         SeriesLoaderCalls{
             [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
             [this] {
@@ -81,7 +84,14 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
             [this](IQVDataset* dataset, int32_t series, int32_t image, int32_t frame) {
                 ApplyPresentationState(dataset, series, image, frame);
             },
-            [this](TItemData* item) { GetSeries(item); }});
+            [this](TItemData* item) { GetSeries(item); },
+            [this](int32_t series) {
+                if (!MakeOfflineTimer)
+                    return false;
+                MakeOfflineTimer->Tag = series;
+                MakeOfflineTimer->SetEnabled(true);
+                return true;
+            }});
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };

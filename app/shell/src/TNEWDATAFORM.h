@@ -275,8 +275,10 @@ public:
     // Reading images into the store: an image's object and header values
     // (BildInSpeicher), the decoded-object cache, whole files and frames from
     // the archive or the disc (app/loading). Made by the constructor over the
-    // store, the imaging entries, the settings and this form's calls.
-    std::unique_ptr<SeriesLoader> Loader;
+    // store, the imaging entries, the settings and this form's calls; shared
+    // with the viewer windows' way to it (ViewerImageLoading), which a
+    // window may keep after the form is gone.
+    std::shared_ptr<SeriesLoader> Loader;
     // Lets the interface process its messages while an archive file or an
     // answer is awaited; empty: the application's ProcessMessages.
     std::function<void()> ProcessMessagesCall;
@@ -285,13 +287,10 @@ public:
     // whole from it, as it still is, before it reads the file itself.
     class FileReadAhead* ImportReadAhead = nullptr;
 
-    // The scout image and image checks (ScoutAndImageChecks.cpp; an image's
-    // geometry is the Loader's).
+    // The scout image of a series (ScoutAndImageChecks.cpp; it asks the
+    // viewer's orientation classes; an image's geometry and the image checks
+    // are the Loader's).
     void ChooseScoutImage(int32_t series, int32_t companion);
-    bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
-                                   BITMAPHANDLE* destination);
-    void MarkTwoToneImage(int32_t series, int32_t image);
-    bool IsMRCTorPT(int32_t series, int32_t image);
     void AfterSeriesLoad(int32_t series);
 
     // Exchanges the two bytes of every complete pair of the block.
@@ -692,12 +691,9 @@ public:
     // Every viewer of every monitor showing the series repaints the tile of
     // the image (with the given smooth flag); nothing for slot 999.
     void RepaintImageEverywhere(int32_t series, int32_t image, bool smooth);
-    // Prefetch around image 1 of every shown series, the loading-busy flag
-    // lifted for these calls only.
+    // The Loader's prefetch around image 1 of every shown series, the
+    // loading-busy flag lifted for these calls only.
     void PrefetchShownSeries();
-    // Queues file requests for the images (and frames) around image n of a
-    // series loaded image by image from a connected "DATA" server.
-    void PrefetchAround(int32_t series, int32_t image);
     // Releases every series no visible print page shows and empties every
     // viewer window.
     void ClearAllViewports();

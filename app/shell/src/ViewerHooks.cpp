@@ -8,7 +8,6 @@
 #include "TImagePrinter.h"
 #include "TNEWDATAFORM.h"
 #include "TNavigationForm.h"
-#include "TTimer.h"
 #include "ViewerControllerCalls.h"
 
 #include <QLabel>
@@ -16,91 +15,6 @@
 #include <utility>
 
 namespace {
-
-// The controller form's image loading as the viewer windows call it, until
-// the loading has a home of its own. A window holds it from its making on,
-// so a call while there is no controller form does nothing (false, null).
-class LoadingForViewers final : public IViewerImageLoading
-{
-public:
-    bool ReuseIdenticalImages() override { return NEWDATAFORM != nullptr && NEWDATAFORM->ReuseIdenticalImages; }
-    bool StartMakeOfflineTimer(int32_t series) override
-    {
-        TTimer* timer = NEWDATAFORM != nullptr ? NEWDATAFORM->MakeOfflineTimer.get() : nullptr;
-        if (timer == nullptr)
-            return false;
-        timer->Tag = series;
-        timer->SetEnabled(true);
-        return true;
-    }
-    int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
-                           bool restoreWindow) override
-    {
-        return withForm(0, [&](TNEWDATAFORM& form) {
-            return form.Loader->BildInSpeicher(fileName, fromArchive, series, image, restoreWindow);
-        });
-    }
-    HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) override
-    {
-        return withForm(HGLOBAL{}, [&](TNEWDATAFORM& form) {
-            return form.Loader->getFrameDO(series, image, frame, fromArchive);
-        });
-    }
-    HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) override
-    {
-        return withForm(HGLOBAL{},
-                        [&](TNEWDATAFORM& form) { return form.Loader->FindDecodedObject(fileName, share); });
-    }
-    bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image, int32_t frame,
-                                   BITMAPHANDLE* destination) override
-    {
-        return withForm(false, [&](TNEWDATAFORM& form) {
-            return form.CopyIdenticalDecodedImage(fileName, series, image, frame, destination);
-        });
-    }
-    void FreeCachedDicomObjects() override
-    {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->Loader->FreeCachedDicomObjects();
-    }
-    void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
-                          TQVString& text) override
-    {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->Loader->AppendFrameRange(series, image, frame, fileName, text);
-    }
-    void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName, TQVString& text) override
-    {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->Loader->AppendExpectedSize(series, image, fileName, text);
-    }
-    void PrefetchAround(int32_t series, int32_t image) override
-    {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->PrefetchAround(series, image);
-    }
-    void AddScanlineInfoToStruct(int32_t series, int32_t image) override
-    {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->Loader->AddScanlineInfoToStruct(series, image);
-    }
-    void MarkTwoToneImage(int32_t series, int32_t image) override
-    {
-        if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->MarkTwoToneImage(series, image);
-    }
-    bool IsMRCTorPT(int32_t series, int32_t image) override
-    {
-        return withForm(false, [&](TNEWDATAFORM& form) { return form.IsMRCTorPT(series, image); });
-    }
-
-private:
-    template <typename Result, typename Call>
-    static Result withForm(Result none, const Call& call)
-    {
-        return NEWDATAFORM != nullptr ? call(*NEWDATAFORM) : none;
-    }
-};
 
 // The controller form's members as the viewer windows call them. Handed out
 // only while NEWDATAFORM exists, so every call reaches it.
@@ -168,13 +82,12 @@ ViewerContext ViewerWindowContext()
 {
     if (NEWDATAFORM == nullptr)
         return {};
-    static LoadingForViewers loading;
     TNEWDATAFORM& form = *NEWDATAFORM;
     ViewerContext context;
     context.Store = DataMan;
     context.Imaging = &form.ImagingEntries;
     context.Scratch = &form.PaintScratch;
-    context.Loader = &loading;
+    context.Loader = ViewerImageLoading(form.Loader);
     context.OverlayLayouts = &form.OverlayLayouts();
     context.IsMammography = [](TItemData* item) { return studytree::IsMammoItem(item); };
     context.OverlayBurnIn = OverlayBurnInCalls{form.ShiftKeyDownCall, form.OverlayMarkColourCall};

@@ -1,21 +1,19 @@
 // Services of the controller form around the viewer windows: the menu band
 // and side panels of each monitor, repainting one image wherever it is
-// shown, prefetching the images around the shown one from the image server,
-// emptying all viewports and removing the active image or the series from
-// the selected viewport.
+// shown, the series loader's prefetch for every shown series, emptying all
+// viewports and removing the active image or the series from the selected
+// viewport.
 
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
 #include "GuardedCall.h"
 #include "MonitorWindowsEdgeBar.h"
-#include "QVIODServer.h"
 #include "QVLog.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
-#include "TItemData.h"
 #include "TMonitorFormular.h"
 #include "TNEWPANELFORM.h"
 #include "TNEWTOPFORM_R.h"
@@ -164,76 +162,10 @@ void TNEWDATAFORM::PrefetchShownSeries()
     ItemOpening = false;
     forEachViewer([&](TFORM_MAIN* viewer) {
         if (IsSeriesLoaded(viewer->SeriesSlot))
-            PrefetchAround(viewer->SeriesSlot, 1);
+            Loader->PrefetchAround(viewer->SeriesSlot, 1);
     });
     if (wasBusy)
         ItemOpening = true;
-}
-
-namespace {
-
-// Asks the server for a request text: marked requested at once when the data
-// connection already holds an answer under it, else queued on the control
-// connection. False when it could not be asked for.
-bool requestFile(QVIODServer& server, const TQVString& request)
-{
-    if (server.dataConnection != nullptr && server.dataConnection->getFile(request, false) != nullptr)
-        return true;
-    if (server.controlConnection == nullptr)
-        return false;
-    server.controlConnection->addFile(request);
-    return true;
-}
-
-} // namespace
-
-void TNEWDATAFORM::PrefetchAround(int32_t series, int32_t image)
-{
-    if (!PrefetchImages || ItemOpening || !LoadOnlyFirstImage || !IsSeriesLoaded(series))
-        return;
-    SerieBilder* record = DataMan->HasSerieBilder(series);
-    TItemData* item = record->ItemData;
-    if (!IsNavigatorItem(item))
-        return;
-    QVIODServer* server = GetIODServer("DATA", item->GetServerName());
-    if (server == nullptr || server->controlConnection == nullptr || server->dataConnection == nullptr)
-        return;
-
-    const int32_t count = record->ImageCount;
-    const int32_t window = std::max(0, PrefetchImageCount);
-    const int32_t length = image == 1 ? static_cast<int32_t>(1.5 * window) : window / 2;
-
-    auto requestImage = [&](int32_t i) {
-        DataChange* change = DataMan->HasDataChange(series, i);
-        if (change == nullptr || DataMan->PeekHDO(series, i) != nullptr || change->Requested)
-            return;
-        const TQVString fileName(std::string(DataMan->GetDATA(series, i)->Name()));
-        TQVString request;
-        Loader->AppendExpectedSize(series, i, fileName, request);
-        if (requestFile(*server, request))
-            change->Requested = true;
-    };
-    for (int32_t i = image; i < image + length && i >= 1 && i <= count; ++i)
-        requestImage(i);
-    for (int32_t i = image; i > image - length && i >= 2; --i)
-        if (i <= count)
-            requestImage(i);
-
-    DataChange* change = DataMan->HasDataChange(series, image);
-    if (change == nullptr || change->FrameCount <= 1 || change->bInvalidFile)
-        return;
-    const TQVString fileName(std::string(DataMan->GetDATA(series, image)->Name()));
-    const int32_t current = change->CurrentFrame.load();
-    const int32_t half = window / 2;
-    // Up to the last frame: a two-frame image gets its second one too.
-    for (int32_t f = current + 1; f < current + half && f < change->FrameCount; ++f) {
-        TQVString request;
-        Loader->AppendFrameRange(series, image, f, fileName, request);
-        if (!requestFile(*server, request))
-            continue;
-        if (tagFrameDataEx* frame = DataMan->GetFrameData(series, image, f))
-            frame->FrameRequested = true;
-    }
 }
 
 // ---- emptying viewports ----------------------------------------------------

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(ViewerHooksTest, AViewerReachesTheControllerFormOnlyWhileItExists)
 {
-    IViewerImageLoading* loader = nullptr;
+    std::shared_ptr<IViewerImageLoading> loader;
     {
         RecordingController controller;
         TNEWDATAFORM& form = *controller.form;

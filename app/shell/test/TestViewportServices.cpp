@@ -184,7 +184,7 @@ TEST_P(PrefetchTable, RequestsExactlyTheWindow)
 {
     const PrefetchCase& c = GetParam();
     makeSeries(60);
-    form->PrefetchAround(Slot, c.n);
+    form->Loader->PrefetchAround(Slot, c.n);
     std::vector<int32_t> expected = c.forward;
     expected.insert(expected.end(), c.backward.begin(), c.backward.end());
     EXPECT_EQ(server.control.requested, names(expected));
@@ -193,7 +193,7 @@ TEST_P(PrefetchTable, RequestsExactlyTheWindow)
 
     // A second call asks for nothing already requested.
     server.control.requested.clear();
-    form->PrefetchAround(Slot, c.n);
+    form->Loader->PrefetchAround(Slot, c.n);
     EXPECT_TRUE(server.control.requested.empty());
 }
 
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, PrefetchTable,
 TEST_F(Prefetch, StopsAtTheSeriesEnds)
 {
     makeSeries(6);
-    form->PrefetchAround(Slot, 5);
+    form->Loader->PrefetchAround(Slot, 5);
     EXPECT_EQ(server.control.requested, names({5, 6, 4, 3, 2}));
 }
 
@@ -229,11 +229,11 @@ TEST_F(Prefetch, EachRequirementMissingRequestsNothing)
         item.SetServerName("prefetchsrv");
         server.server.dataConnection = devodirtest::unowned(server.data);
         breakers[k]();
-        form->PrefetchAround(Slot, 1);
+        form->Loader->PrefetchAround(Slot, 1);
         EXPECT_TRUE(server.control.requested.empty()) << k;
     }
     ItemOpening = false;
-    form->PrefetchAround(NO_SERIES_SLOT, 1);
+    form->Loader->PrefetchAround(NO_SERIES_SLOT, 1);
     EXPECT_TRUE(server.control.requested.empty());
 }
 
@@ -243,7 +243,7 @@ TEST_F(Prefetch, InMemoryAndReceivedImagesAreNotQueued)
     store.SetHDO(Slot, 2, GlobalAlloc(0, 16), false);
     HGLOBAL received = GlobalAlloc(0, 16);
     server.data.held[name(3)] = received;
-    form->PrefetchAround(Slot, 1);
+    form->Loader->PrefetchAround(Slot, 1);
     EXPECT_EQ(server.control.requested[0], name(1));
     EXPECT_EQ(server.control.requested[1], name(4));
     EXPECT_FALSE(change(Slot, 2).Requested);
@@ -265,7 +265,7 @@ TEST_F(Prefetch, FramesAfterTheCurrentOneAreRequestedEveryTime)
     for (int32_t i = 1; i <= 20; ++i)
         change(Slot, i).Requested = true;
 
-    form->PrefetchAround(Slot, 5);
+    form->Loader->PrefetchAround(Slot, 5);
     // N div 2 = 5: frames 3 to 6; each request is "name|length|offset".
     const std::vector<TQVString> frames{name(5) + "|100|300", name(5) + "|100|400", name(5) + "|100|500",
                                         name(5) + "|100|600"};
@@ -273,25 +273,25 @@ TEST_F(Prefetch, FramesAfterTheCurrentOneAreRequestedEveryTime)
     for (int32_t f = 3; f <= 6; ++f)
         EXPECT_TRUE(store.GetFrameData(Slot, 5, f)->FrameRequested) << f;
     server.control.requested.clear();
-    form->PrefetchAround(Slot, 5);
+    form->Loader->PrefetchAround(Slot, 5);
     EXPECT_EQ(server.control.requested, frames);
 
     // The last frame is requested too: near the end of a ten-frame image
     // frames 8 and 9 (counted from 0), of a two-frame image its second one.
     server.control.requested.clear();
     five.CurrentFrame = 7;
-    form->PrefetchAround(Slot, 5);
+    form->Loader->PrefetchAround(Slot, 5);
     EXPECT_EQ(server.control.requested, (std::vector<TQVString>{name(5) + "|100|800", name(5) + "|100|900"}));
     server.control.requested.clear();
     five.FrameCount = 2;
     five.CurrentFrame = 0;
-    form->PrefetchAround(Slot, 5);
+    form->Loader->PrefetchAround(Slot, 5);
     EXPECT_EQ(server.control.requested, (std::vector<TQVString>{name(5) + "|100|100"}));
 
     // An image whose bitmap could not be built gets no frame requests.
     server.control.requested.clear();
     five.bInvalidFile = true;
-    form->PrefetchAround(Slot, 5);
+    form->Loader->PrefetchAround(Slot, 5);
     EXPECT_TRUE(server.control.requested.empty());
 }
 
@@ -307,7 +307,7 @@ TEST_F(Prefetch, ShownSeriesArePrefetchedWhileTheBusyFlagIsLiftedForThem)
     server.control.requested.clear();
     for (int32_t i = 1; i <= 20; ++i)
         change(Slot, i).Requested = false;
-    form->PrefetchAround(Slot, 1);
+    form->Loader->PrefetchAround(Slot, 1);
     EXPECT_TRUE(server.control.requested.empty());
 }
 

@@ -126,7 +126,7 @@ void TFORM_MAIN::LoadAllRepaint()
 
 void TFORM_MAIN::RequestAllImages()
 {
-    IViewerImageLoading* loader = Context.Loader;
+    IViewerImageLoading* loader = Context.Loader.get();
     if (LoadingAllImages || DataMan == nullptr || loader == nullptr)
         return;
     DriverRun run(LoadingAllImages);
@@ -228,7 +228,7 @@ void TFORM_MAIN::RequestAllImages()
 
 void TFORM_MAIN::RequestAndLoadAllImages()
 {
-    IViewerImageLoading* loader = Context.Loader;
+    IViewerImageLoading* loader = Context.Loader.get();
     if (LoadingAllImages || DataMan == nullptr || loader == nullptr)
         return;
     DriverRun run(LoadingAllImages);

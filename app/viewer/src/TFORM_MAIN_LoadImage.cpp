@@ -21,7 +21,7 @@
 void TFORM_MAIN::LoadImage(int32_t series, int32_t image)
 {
     QV_LOG(QV_LOG_TRACE, "LoadImage (serie:" << series << ", image: " << image << ")");
-    IViewerImageLoading* loader = Context.Loader;
+    IViewerImageLoading* loader = Context.Loader.get();
     if (DataMan == nullptr || loader == nullptr || Context.Imaging == nullptr ||
         Context.OverlayLayouts == nullptr)
         return;

@@ -277,7 +277,7 @@ void TFORM_MAIN::DrawColourRect(HDC dc, int32_t left, int32_t penWidth, int32_t,
 
 void TFORM_MAIN::DrawLoadingDots(HDC dc)
 {
-    IViewerImageLoading* loader = Context.Loader;
+    IViewerImageLoading* loader = Context.Loader.get();
     if (!usable(dc) || DataMan == nullptr || loader == nullptr)
         return;
     QVIODServer* server = GetIODServer("DATA", "");

@@ -11,9 +11,11 @@
 #include "LeadBitmap.h"
 #include "OverlayPlaneBurnIn.h"
 #include "TQVString.h"
+#include "ViewerImageLoading.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TDataMan;
 class TItemData;
@@ -35,37 +37,6 @@ struct ViewerPaintScratch {
     ::RotationState RotationState{};
 };
 
-// The loading of images into the store and the records made on loading, as
-// a viewer window asks for them.
-class IViewerImageLoading
-{
-public:
-    virtual ~IViewerImageLoading() = default;
-
-    // Whether an image already decoded from the same file may be copied.
-    virtual bool ReuseIdenticalImages() = 0;
-    // Starts the timer that takes an offline series' images off the server
-    // (false when there is none).
-    virtual bool StartMakeOfflineTimer(int32_t series) = 0;
-
-    virtual int32_t BildInSpeicher(const TQVString& fileName, bool fromArchive, int32_t series, int32_t image,
-                                   bool restoreWindow) = 0;
-    virtual HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive) = 0;
-    virtual HGLOBAL FindDecodedObject(const TQVString& fileName, bool share) = 0;
-    virtual bool CopyIdenticalDecodedImage(const TQVString& fileName, int32_t& series, int32_t& image,
-                                           int32_t frame, BITMAPHANDLE* destination) = 0;
-    virtual void FreeCachedDicomObjects() = 0;
-    virtual void AppendFrameRange(int32_t series, int32_t image, int32_t frame, const TQVString& fileName,
-                                  TQVString& text) = 0;
-    virtual void AppendExpectedSize(int32_t series, int32_t image, const TQVString& fileName,
-                                    TQVString& text) = 0;
-    virtual void PrefetchAround(int32_t series, int32_t image) = 0;
-
-    virtual void AddScanlineInfoToStruct(int32_t series, int32_t image) = 0;
-    virtual void MarkTwoToneImage(int32_t series, int32_t image) = 0;
-    virtual bool IsMRCTorPT(int32_t series, int32_t image) = 0;
-};
-
 struct ViewerContext {
     // The image store the window's series lies in.
     TDataMan* Store = nullptr;
@@ -73,8 +44,8 @@ struct ViewerContext {
     const TImagingEntries* Imaging = nullptr;
     // Shared by every window; see ViewerPaintScratch.
     ViewerPaintScratch* Scratch = nullptr;
-    // Loads the images the window shows.
-    IViewerImageLoading* Loader = nullptr;
+    // Loads the images the window shows: the series loader, straight.
+    std::shared_ptr<IViewerImageLoading> Loader;
     // The text-overlay layouts by modality, and whether a study item is a
     // mammography study (its "MAMMO" layout).
     const OverlayLayoutTable* OverlayLayouts = nullptr;

@@ -46,12 +46,12 @@ TEST_F(Geometry, TwoToneCtPagesOfSmallSeriesAreDoseReports)
     for (size_t k = 0; k < bitmap->Data.size(); ++k)
         bitmap->Data[k] = k < 8 ? 0 : 250;
     store.GetSerieBilder(0)->ImageCount = 8;
-    form->MarkTwoToneImage(0, 1);
+    form->Loader->MarkTwoToneImage(0, 1);
     EXPECT_FALSE(image(0, 1).DoseReport);   // 8 images are not examined
     store.GetSerieBilder(0)->ImageCount = 7;
-    form->MarkTwoToneImage(0, 1);
+    form->Loader->MarkTwoToneImage(0, 1);
     EXPECT_TRUE(image(0, 1).DoseReport);
-    EXPECT_TRUE(form->IsMRCTorPT(0, 1));
+    EXPECT_TRUE(form->Loader->IsMRCTorPT(0, 1));
 }
 
 TEST_F(Geometry, AnIdenticalDecodedImageIsFoundByNameInAnyCaseButNotWhenTurned)
@@ -63,12 +63,12 @@ TEST_F(Geometry, AnIdenticalDecodedImageIsFoundByNameInAnyCaseButNotWhenTurned)
     ASSERT_EQ(L_AllocateBitmap(source, 1), LEAD_SUCCESS);
     BITMAPHANDLE target;
     int32_t series = -1, image_ = -1;
-    EXPECT_TRUE(form->CopyIdenticalDecodedImage("/DATA/img.dcm", series, image_, 0, &target));
+    EXPECT_TRUE(form->Loader->CopyIdenticalDecodedImage("/DATA/img.dcm", series, image_, 0, &target));
     EXPECT_EQ(series, 2);
     EXPECT_EQ(image_, 1);
     EXPECT_EQ(target.Width, 3);
     form->Loader->RotateImageOrientation(2, 1, 90, false);
-    EXPECT_FALSE(form->CopyIdenticalDecodedImage("/data/img.dcm", series, image_, 0, &target));
+    EXPECT_FALSE(form->Loader->CopyIdenticalDecodedImage("/data/img.dcm", series, image_, 0, &target));
 }
 
 // The settings reader asks for the key without the blank; a file written
