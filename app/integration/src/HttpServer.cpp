@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -73,6 +74,10 @@ struct HttpServerState {
     bool utf8 = true;
     bool restricted = false;
     std::vector<in_addr_t> allowed;
+    // The refused addresses told in the log so far, under `lock`: an
+    // administrator learns which caller is not listed, and a caller that
+    // keeps trying (or many addresses) cannot fill the log.
+    std::set<in_addr_t> refusedTold;
     // Requests between their first invocation and their completion.
     std::mutex lock;
     std::condition_variable idle;
@@ -171,6 +176,34 @@ void dropConnection(HttpConnection& connection)
     ::shutdown(connection.socket, SHUT_RDWR);
 }
 
+// Refused addresses told at most this many times a run.
+constexpr size_t HttpRefusedAddressesTold = 64;
+
+// Writes a WARN line the first time an address that is not listed calls.
+void tellRefused(HttpServerState& state, const sockaddr* client)
+{
+    std::string address = "an address that is not IPv4";
+    in_addr_t key = INADDR_NONE;
+    if (client != nullptr && client->sa_family == AF_INET) {
+        const in_addr ipv4 = reinterpret_cast<const sockaddr_in*>(client)->sin_addr;
+        key = ipv4.s_addr;
+        char text[INET_ADDRSTRLEN] = {};
+        if (inet_ntop(AF_INET, &ipv4, text, sizeof text) != nullptr)
+            address = text;
+    }
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        if (state.refusedTold.size() > HttpRefusedAddressesTold || !state.refusedTold.insert(key).second)
+            return;
+        if (state.refusedTold.size() > HttpRefusedAddressesTold) {
+            QV_LOG(QV_LOG_WARN, "HTTP calls refused from more than " << HttpRefusedAddressesTold
+                                                                     << " addresses; further ones are not told");
+            return;
+        }
+    }
+    QV_LOG(QV_LOG_WARN, "HTTP call from " << address << " refused: not in KVHttpAllowedClients");
+}
+
 // Whether the daemon takes a new connection, asked before it takes a slot:
 // an address that is not listed is refused at once. When every slot is held,
 // the connection that has waited longest for its request makes room: callers
@@ -178,9 +211,11 @@ void dropConnection(HttpConnection& connection)
 // thread.
 MHD_Result acceptConnection(void*, const sockaddr* client, socklen_t)
 {
-    if (!addressAllowed(client))
-        return MHD_NO;
     HttpServerState& state = httpState();
+    if (!addressAllowed(client)) {
+        tellRefused(state, client);
+        return MHD_NO;
+    }
     std::lock_guard<std::mutex> guard(state.lock);
     unsigned int held = 0;
     HttpConnection* longestArriving = nullptr;
@@ -443,6 +478,10 @@ bool StartHttpServer(int32_t port)
     state.utf8 = URLEncodingUTF8;
     state.allowed.clear();
     state.restricted = false;
+    {
+        std::lock_guard<std::mutex> guard(state.lock);
+        state.refusedTold.clear();
+    }
     std::string list = KVHttpAllowedClients;
     size_t start = 0;
     while (start <= list.size()) {

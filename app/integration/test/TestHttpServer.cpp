@@ -232,9 +232,13 @@ TEST_F(HttpServer, OnlyTheListedClientsMayCall)
 {
     KVHttpAllowedClients = " 127.0.0.2 ";
     start();
-    // Refused as it connects: no answer, no slot held.
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    // Refused as it connects: no answer, no slot held; the log names the
+    // address once however often it calls.
+    EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=A")).status, 0);
     EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=A")).status, 0);
     EXPECT_THAT(takenCalls(), IsEmpty());
+    EXPECT_EQ(log.count("HTTP call from 127.0.0.1 refused: not in KVHttpAllowedClients"), 1u) << log.text();
     EXPECT_EQ(curlRequest(url("/loadstudy?ai_id=A"), "GET", "127.0.0.2").status, 200);
     EXPECT_THAT(takenCalls(), ElementsAre(Pairs{{"ai_id", "A"}}));
 }
