@@ -342,29 +342,42 @@ TEST_F(AddImportFileTest, AFailedRenderNeverShowsTheFileBefore)
 // GDCM's converter writes it, imports as any other: its row with its size
 // and a thumbnail, and no ERROR line in the log (the icon once went into the
 // uncompressed copy as it was, and broke it for every reader after).
-TEST_F(AddImportFileTest, AJpeg2000FileWithACompressedIconImportsWithoutAnErrorLine)
+TEST_F(AddImportFileTest, AJpeg2000FileImportsWithoutAnErrorLineWithOrWithoutACompressedIcon)
 {
     const std::filesystem::path source = devodirtest::pydicomFile("CT_small.dcm");
     ASSERT_TRUE(devodirtest::SetupPydicomFile(source));
     ASSERT_TRUE(devodirtest::SetupProgram("gdcmconv", "libgdcm-tools"));
-    const std::string path = image("J2KICON");
-    const std::string output = temp.path() + "/gdcmconv.log";
-    ASSERT_EQ(devodirtest::SpawnAndWait({"gdcmconv", "--j2k", "--generate-icon", "--compress-icon", source.string(),
-                                         path},
-                                        devodirtest::EnvironmentReplacing({}, {}), output),
-              0)
-        << devodirtest::readFile(output);
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Case cases[] = {
+        {"J2KICON", {"--j2k", "--generate-icon", "--compress-icon"}},
+        {"J2KPLAIN", {"--j2k"}},
+        {"J2KLOSSY", {"--j2k", "--lossy", "-q", "30"}},
+    };
     devodirtest::OpenedLog log("WARN");
     RouteDcmtkLogToProgramLog();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = image(c.name);
+        const std::string output = temp.path() + "/gdcmconv.log";
+        std::vector<std::string> command{"gdcmconv"};
+        command.insert(command.end(), c.options.begin(), c.options.end());
+        command.push_back(source.string());
+        command.push_back(path);
+        ASSERT_EQ(devodirtest::SpawnAndWait(command, devodirtest::EnvironmentReplacing({}, {}), output), 0)
+            << devodirtest::readFile(output);
 
-    ASSERT_EQ(add(path), 0);
-    const TListItem* row = lastRow();
-    ASSERT_NE(row, nullptr);
-    EXPECT_EQ(row->SubItem(4), path);
-    EXPECT_EQ(row->SubItem(16), "16");
-    EXPECT_EQ(row->SubItem(17), "128");
-    EXPECT_EQ(row->SubItem(18), "128");
-    EXPECT_GT(BrightPixels(row->SubItem(14)), 100);
+        ASSERT_EQ(add(path), 0);
+        const TListItem* row = lastRow();
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->SubItem(4), path);
+        EXPECT_EQ(row->SubItem(16), "16");
+        EXPECT_EQ(row->SubItem(17), "128");
+        EXPECT_EQ(row->SubItem(18), "128");
+        EXPECT_GT(BrightPixels(row->SubItem(14)), 100);
+    }
     EXPECT_TRUE(log.messages("[ERROR]").empty()) << log.content();
 }
 
