@@ -59,15 +59,19 @@ TEST(WinSessionEnd, SigtermBecomesQueryEndSessionOnTheGuiThread)
     DestroyWindow(window);
 }
 
-// Sends SIGTERM and waits for the peer's end; the seconds from the signal to
-// the end, negative when it did not end within the tests' bound.
-double secondsToEndAfterSigterm(Peer& peer, qint64 pid)
+// Sends SIGTERM to the peer once it watches for the session's end and waits
+// for its end; the seconds from the signal to the end, negative (the peer
+// killed) when it did not end within the tests' bound.
+double secondsToEndAfterSigterm(Peer& peer)
 {
+    const qint64 pid = peer.waitReady();
+    if (pid <= 0)
+        return -1.0;
     const auto sent = std::chrono::steady_clock::now();
-    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0)
+    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0 || !pumpUntil([&] { return peer.finished(); })) {
+        peer.kill();
         return -1.0;
-    if (!pumpUntil([&] { return peer.finished(); }))
-        return -1.0;
+    }
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
 }
 
@@ -76,11 +80,7 @@ TEST(WinSessionEnd, AGuiThreadThatNeverTakesSigtermIsEndedWithTheForcedExitCode)
     testApplication();
     RuntimeFolderScope runtimeFolder;
     Peer peer({"sessionend", "block"});
-    const qint64 pid = peer.waitReady();
-    ASSERT_GT(pid, 0);
-    const double seconds = secondsToEndAfterSigterm(peer, pid);
-    if (seconds < 0)
-        peer.kill();
+    const double seconds = secondsToEndAfterSigterm(peer);
     ASSERT_GE(seconds, 0.0) << "a GUI thread that never takes SIGTERM kept the process running";
     RecordProperty("seconds_to_end", std::to_string(seconds));
     std::printf("SIGTERM to the end of the blocked peer: %.3f s\n", seconds);
@@ -96,12 +96,7 @@ TEST(WinSessionEnd, AGuiThreadThatTakesSigtermEndsAsItWillAfterwards)
     testApplication();
     RuntimeFolderScope runtimeFolder;
     Peer peer({"sessionend", "answer"});
-    const qint64 pid = peer.waitReady();
-    ASSERT_GT(pid, 0);
-    const double seconds = secondsToEndAfterSigterm(peer, pid);
-    if (seconds < 0)
-        peer.kill();
-    ASSERT_GE(seconds, 0.0) << "the peer did not end after taking SIGTERM";
+    ASSERT_GE(secondsToEndAfterSigterm(peer), 0.0) << "the peer did not end after taking SIGTERM";
     EXPECT_EQ(peer.nextLine(), "query");
     // The peer takes twice AnswerTime to end once it took the message; the
     // watch's forced exit would have ended it with 157 first.
