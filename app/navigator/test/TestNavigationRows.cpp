@@ -211,9 +211,9 @@ TEST_F(NavigationRows, TheStudyLinesEndBeforeTheRightColumnsTexts)
     EXPECT_TRUE(LinesMatch(row, background, {{L1 + 46, 20, " CT Thorax", Small, 700}}));
 }
 
-// A value with a line break (a patient name or description with CR LF from
-// a foreign index) is drawn on its own line of the row, the break as one
-// blank: drawn as two lines, it would reach over the row above.
+// A value with a line break (a study description with CR LF from a foreign
+// index) is drawn on its own line of the row, the break as one blank: drawn
+// as two lines, it would reach over the line or row above.
 TEST_F(NavigationRows, ALineBreakInARowsTextShowsAsOneBlank)
 {
     enum class Placed { FromTheLeft, CutWithAnEllipsis, ToTheRight };

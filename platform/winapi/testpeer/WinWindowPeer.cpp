@@ -184,7 +184,8 @@ int watchSessionEnd(int argc, char** argv, bool answer)
     if (answer)
         return app.exec();
     // A GUI thread held in a loop that never returns to its events; the
-    // signal's handler restarts the read.
+    // watch's handler is installed with SA_RESTART, so SIGTERM does not end
+    // the read.
     char bytes[256];
     while (::read(0, bytes, sizeof(bytes)) > 0) {
     }
