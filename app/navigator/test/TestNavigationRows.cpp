@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 using navtest::BmpBytes;
 using navtest::Keep;
@@ -208,6 +209,45 @@ TEST_F(NavigationRows, TheStudyLinesEndBeforeTheRightColumnsTexts)
     EXPECT_TRUE(LinesMatch(row, background, {{tw - 22, 20, "B.", Small, 700, true}}));
     EXPECT_TRUE(LinesMatch(row, background, {{L1 + 46, 2, " 01.03.2020", Small, 700}}));
     EXPECT_TRUE(LinesMatch(row, background, {{L1 + 46, 20, " CT Thorax", Small, 700}}));
+}
+
+// A value with a line break (a study description with CR LF from a foreign
+// index) is drawn on its own line of the row, the break as one blank: drawn
+// as two lines, it would reach over the line or row above.
+TEST_F(NavigationRows, ALineBreakInARowsTextShowsAsOneBlank)
+{
+    enum class Placed { FromTheLeft, CutWithAnEllipsis, ToTheRight };
+    const auto drawn = [](const TQVString& text, Placed placed) {
+        QImage canvas(240, 40, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        NavigationRowPainter painter(canvas);
+        painter.SetFont(painter.MakeFont(Small, 700));
+        if (placed == Placed::FromTheLeft)
+            painter.TextOut(4, 12, text);
+        else if (placed == Placed::CutWithAnEllipsis)
+            painter.TextOut(4, 12, text, 60);
+        else
+            painter.TextOutRight(230, 12, text);
+        return std::make_pair(canvas, painter.TextWidth(text));
+    };
+    const struct {
+        const char* name;
+        const char* text;
+    } breaks[] = {{"CR LF", "Zeile\r\nZwei"}, {"LF", "Zeile\nZwei"}, {"CR", "Zeile\rZwei"}};
+    for (const auto& broken : breaks) {
+        for (Placed placed : {Placed::FromTheLeft, Placed::CutWithAnEllipsis, Placed::ToTheRight}) {
+            const auto [oneLine, oneLineWidth] = drawn("Zeile Zwei", placed);
+            const auto [shown, width] = drawn(broken.text, placed);
+            EXPECT_EQ(shown, oneLine) << broken.name << ", placed " << static_cast<int>(placed);
+            EXPECT_EQ(width, oneLineWidth) << broken.name;
+        }
+    }
+    // The study row as the tree paints it: its second line stays where a
+    // description without the break stands.
+    Data(study)->SetStudyDescription("Knie links");
+    const QImage oneLineRow = Paint(study);
+    Data(study)->SetStudyDescription("Knie\r\nlinks");
+    EXPECT_EQ(Paint(study), oneLineRow);
 }
 
 TEST_F(NavigationRows, LoadedEyeOnlyWhenEverySeriesChildIsLoaded)

@@ -351,7 +351,10 @@ FrameItemPlan DicomObject::FrameItems(const uint8_t* data)
         if (table != nullptr && table->getUint64Array(values).good() && values != nullptr)
             extendedOffsets.assign(values, values + table->getLength() / sizeof(Uint64));
     }
-    FrameItemPlan plan = PlanFrameItems(scan_, data, xfer_, readable_ ? FrameCountOf(Dataset()) : 1, extendedOffsets);
+    // The frames the fragments hold, not a count they cannot: planned for
+    // the declared count, fragments that hold fewer frames fit no plan and
+    // none of their frames could be shown.
+    FrameItemPlan plan = PlanFrameItems(scan_, data, xfer_, readable_ ? FrameCount() : 1, extendedOffsets);
     if (!plan.TableProblem.empty() && !tableProblemLogged_) {
         tableProblemLogged_ = true;
         LogImagingWarning("Frames of encapsulated pixel data: " + plan.TableProblem +

@@ -78,9 +78,10 @@ public:
     // object was parsed from, or a later version with the same header); an
     // inflated object takes its own copy instead.
     FramePixels ExtractFrame(const uint8_t* data, size_t size, int32_t frame);
-    // Which items of encapsulated pixel data make up each frame, in the bytes
-    // the scan refers to (the inflated copy for an inflated object). An
-    // offset table that does not fit the items is logged once per object.
+    // Which items of encapsulated pixel data make up each of its FrameCount()
+    // frames, in the bytes the scan refers to (the inflated copy for an
+    // inflated object). An offset table that does not fit the items is
+    // logged once per object.
     FrameItemPlan FrameItems(const uint8_t* data);
     // Where frame `frame` lies in the bytes when it is native and complete;
     // false otherwise (ExtractFrame then says why or takes it apart).

@@ -1,4 +1,5 @@
-// SIGTERM reaches the controller window as WM_QUERYENDSESSION.
+// SIGTERM reaches the controller window as WM_QUERYENDSESSION; a GUI thread
+// that never takes it does not keep the process from ending.
 
 #include "QVLastError.h"
 #include "WinMessages.h"
@@ -7,12 +8,18 @@
 #include "WinWindows.h"
 
 #include <QObject>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
+#include <string>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -50,6 +57,51 @@ TEST(WinSessionEnd, SigtermBecomesQueryEndSessionOnTheGuiThread)
     ::sigaction(SIGTERM, nullptr, &after);
     EXPECT_EQ(after.sa_handler, before.sa_handler);
     DestroyWindow(window);
+}
+
+// Sends SIGTERM to the peer once it watches for the session's end and waits
+// for its end; the seconds from the signal to the end, negative (the peer
+// killed) when it did not end within the tests' bound.
+double secondsToEndAfterSigterm(Peer& peer)
+{
+    const qint64 pid = peer.waitReady();
+    if (pid <= 0)
+        return -1.0;
+    const auto sent = std::chrono::steady_clock::now();
+    if (::kill(static_cast<pid_t>(pid), SIGTERM) != 0 || !pumpUntil([&] { return peer.finished(); })) {
+        peer.kill();
+        return -1.0;
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count();
+}
+
+TEST(WinSessionEnd, AGuiThreadThatNeverTakesSigtermIsEndedWithTheForcedExitCode)
+{
+    testApplication();
+    RuntimeFolderScope runtimeFolder;
+    Peer peer({"sessionend", "block"});
+    const double seconds = secondsToEndAfterSigterm(peer);
+    ASSERT_GE(seconds, 0.0) << "a GUI thread that never takes SIGTERM kept the process running";
+    RecordProperty("seconds_to_end", std::to_string(seconds));
+    std::printf("SIGTERM to the end of the blocked peer: %.3f s\n", seconds);
+    EXPECT_EQ(peer.process().exitStatus(), QProcess::NormalExit);
+    // _exit(-99): the low byte of the code.
+    EXPECT_EQ(peer.process().exitCode(), 157);
+    // The guard waits AnswerTime for the GUI thread before it ends the process.
+    EXPECT_GE(seconds, std::chrono::duration<double>(SessionEndWatch::AnswerTime).count());
+}
+
+TEST(WinSessionEnd, AGuiThreadThatTakesSigtermEndsAsItWillAfterwards)
+{
+    testApplication();
+    RuntimeFolderScope runtimeFolder;
+    Peer peer({"sessionend", "answer"});
+    ASSERT_GE(secondsToEndAfterSigterm(peer), 0.0) << "the peer did not end after taking SIGTERM";
+    EXPECT_EQ(peer.nextLine(), "query");
+    // The peer takes twice AnswerTime to end once it took the message; the
+    // watch's forced exit would have ended it with 157 first.
+    EXPECT_EQ(peer.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(peer.process().exitCode(), 0);
 }
 
 TEST(WinSessionEnd, NeedsAWindowOfThisProcess)

@@ -4,11 +4,17 @@
 //       (see handle() below) until its standard input closes;
 //   mutex <name>  holds the named instance mutex, prints "existed 0|1" and
 //       keeps it until its standard input closes;
-//   monitors  prints one line per monitor and ends.
+//   monitors  prints one line per monitor and ends;
+//   sessionend block|answer  watches for the session's end (forced exit
+//       code -99), prints "ready <pid>"; with "block" its GUI thread then
+//       never comes back to its events (it reads standard input to its end),
+//       with "answer" it takes the SIGTERM as WM_QUERYENDSESSION, prints
+//       "query", and takes longer than the watch's AnswerTime to end, with 0.
 // Every line goes to standard output at once.
 
 #include "WinMessages.h"
 #include "WinMonitors.h"
+#include "WinSessionEnd.h"
 #include "WinSingleInstance.h"
 #include "WinWindows.h"
 
@@ -17,11 +23,13 @@
 #include <QSocketNotifier>
 #include <QWindow>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -153,6 +161,38 @@ int listMonitors(int argc, char** argv)
     return 0;
 }
 
+int watchSessionEnd(int argc, char** argv, bool answer)
+{
+    QGuiApplication app(argc, argv);
+    QObject controller;
+    HWND self = RegisterWindow(&controller, "PeerSessionEnd", [](UINT message, WPARAM, LPARAM) -> LRESULT {
+        if (message == WM_QUERYENDSESSION) {
+            say("query");
+            // A program that took the signal may take its time to end (it
+            // saves, closes its connections): the watch must leave it be.
+            std::this_thread::sleep_for(2 * SessionEndWatch::AnswerTime);
+            QCoreApplication::quit();
+        }
+        return 0;
+    });
+    std::unique_ptr<SessionEndWatch> watch = SessionEndWatch::install(self, -99);
+    if (!watch) {
+        say("failed");
+        return 1;
+    }
+    say("ready " + std::to_string(::getpid()));
+    if (answer)
+        return app.exec();
+    // A GUI thread held in a loop that never returns to its events; the
+    // watch's handler is installed with SA_RESTART, so SIGTERM does not end
+    // the read.
+    char bytes[256];
+    while (::read(0, bytes, sizeof(bytes)) > 0) {
+    }
+    say("input closed");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -164,6 +204,10 @@ int main(int argc, char** argv)
         return holdMutex(argv[2]);
     if (mode == "monitors")
         return listMonitors(argc, argv);
-    std::fputs("usage: winapi_window_peer serve <class> [<caller class>] | mutex <name> | monitors\n", stderr);
+    if (mode == "sessionend" && argc > 2)
+        return watchSessionEnd(argc, argv, std::string(argv[2]) == "answer");
+    std::fputs("usage: winapi_window_peer serve <class> [<caller class>] | mutex <name> | monitors"
+               " | sessionend block|answer\n",
+               stderr);
     return 2;
 }
