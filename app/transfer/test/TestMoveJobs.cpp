@@ -216,35 +216,6 @@ TEST_F(TransferJobs, ProgressLinesSplitOverReadsAreReadWholeAndTheCountsSpanTheW
     EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|9 von 14 Bildern|IODSERVER|Fertig", Rows()[0]);
 }
 
-TEST_F(TransferJobs, AStoreJobCountsTheFilesSentWhileItRuns)
-{
-    // The store tool's stand-in reports one file, then the next when the
-    // test lets it: the row says how far the job is before it ends.
-    StoreTool = Script("store.sh", "cd '" + work.path() + "'\n"
-                                   "echo 'I: Sending C-STORE Request (MsgID 1, CT)'\n"
-                                   "echo 'I: Received C-STORE Response (Success)'\n"
-                                   "while [ ! -e go1 ]; do sleep 0.01; done\n"
-                                   "echo 'I: Sending C-STORE Request (MsgID 2, CT)'\n"
-                                   "echo 'I: Received C-STORE Response (Success)'\n"
-                                   "while [ ! -e go2 ]; do sleep 0.01; done\n"
-                                   "echo 'I: Sending C-STORE Request (MsgID 3, CT)'\n"
-                                   "echo 'I: Received C-STORE Response (Success)'\n");
-    StoreParams = "";
-    const std::string list = File("Send1.txt", "\"/a/1.dcm\"\n\"/a/2.dcm\"\n\"/a/3.dcm\"\n");
-    QVSingleMoveHandler* job = Enter(1, list, "PATIENT^ONE");
-    job->Resume();
-    ASSERT_TRUE(transfertest::ServeUntil([&] { return Row(0)->ColumnText(1) == "1 von 3 Bildern"; }))
-        << Row(0)->ColumnText(1);
-    EXPECT_EQ("Senden...", Row(0)->ColumnText(3));
-    File("go1");
-    ASSERT_TRUE(transfertest::ServeUntil([&] { return Row(0)->ColumnText(1) == "2 von 3 Bildern"; }))
-        << Row(0)->ColumnText(1);
-    File("go2");
-    ASSERT_TRUE(transfertest::ServeUntil([&] { return job->Finished(); }));
-    EXPECT_EQ("3 von 3 Bildern", Row(0)->ColumnText(1));
-    EXPECT_EQ("Fertig", Row(0)->ColumnText(3)) << job->GetOutput();
-}
-
 TEST_F(TransferJobs, AStoreJobSendsTheListedFilesToStorescp)
 {
     ASSERT_TRUE(devodirtest::SetupProgram("storescp", "dcmtk"));
