@@ -216,6 +216,35 @@ TEST_F(TransferJobs, ProgressLinesSplitOverReadsAreReadWholeAndTheCountsSpanTheW
     EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|9 von 14 Bildern|IODSERVER|Fertig", Rows()[0]);
 }
 
+// A store job of thousands of files runs for minutes: its row counts the
+// files the tool reports stored while the tool still works, not at its end.
+TEST_F(TransferJobs, AStoreJobCountsTheFilesSentWhileTheToolRuns)
+{
+    ScopedValue<TQVString> tool(
+        StoreTool, Script("store.sh", "cd '" + work.path() + "'\n"
+                                      "echo 'I: Sending C-STORE Request (MsgID 1, CT)'\n"
+                                      "echo 'I: Received C-STORE Response (Success)'\n"
+                                      "while [ ! -e go1 ]; do sleep 0.01; done\n"
+                                      "echo 'I: Sending C-STORE Request (MsgID 2, CT)'\n"
+                                      "echo 'I: Received C-STORE Response (Success)'\n"
+                                      "while [ ! -e go2 ]; do sleep 0.01; done\n"
+                                      "echo 'I: Sending C-STORE Request (MsgID 3, CT)'\n"
+                                      "echo 'I: Received C-STORE Response (Success)'\n"));
+    // Three files listed; a blank line names none.
+    const std::string list = File("Send1.txt", "\"a.dcm\"\n\n\"b.dcm\"\n\"c.dcm\"\n");
+    QVSingleMoveHandler* job = Enter(1, list);
+    job->Resume();
+    ASSERT_TRUE(transfertest::ServeUntil([&] { return Row(0)->ColumnText(1) == "1 von 3 Bildern"; }))
+        << "the first file sent was not counted while the tool ran: " << Rows()[0];
+    File("go1");
+    ASSERT_TRUE(transfertest::ServeUntil([&] { return Row(0)->ColumnText(1) == "2 von 3 Bildern"; }))
+        << "the second file sent was not counted while the tool ran: " << Rows()[0];
+    EXPECT_FALSE(job->Finished());
+    File("go2");
+    ASSERT_TRUE(transfertest::ServeUntil([&] { return job->Finished(); })) << Rows()[0];
+    EXPECT_EQ("PATIENT^ONE|Serie Nr: 3|3 von 3 Bildern|IODSERVER|Fertig", Rows()[0]) << job->GetOutput();
+}
+
 TEST_F(TransferJobs, AStoreJobSendsTheListedFilesToStorescp)
 {
     ASSERT_TRUE(devodirtest::SetupProgram("storescp", "dcmtk"));
@@ -237,6 +266,8 @@ TEST_F(TransferJobs, AStoreJobSendsTheListedFilesToStorescp)
     ASSERT_GE(output.size(), success.size());
     EXPECT_EQ(success, output.substr(output.size() - success.size()));
     EXPECT_EQ("Fertig", Row(0)->ColumnText(3));
+    // The files dcmsend reports stored, against the list's entries.
+    EXPECT_EQ("2 von 2 Bildern", Row(0)->ColumnText(1));
     EXPECT_TRUE(FileGone(list));
 
     const std::vector<std::string> received = peer.received();
