@@ -15,6 +15,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -174,6 +176,19 @@ void dropConnection(HttpConnection& connection)
 {
     connection.dropped = true;
     ::shutdown(connection.socket, SHUT_RDWR);
+}
+
+// The HTTP library's own messages (a caller that closed before its request
+// was whole, a request too large) go into the program's log, not onto the
+// terminal: any caller can cause them, as often as it likes.
+void logLibraryMessage(void*, const char* format, va_list arguments)
+{
+    char text[512] = {};
+    std::vsnprintf(text, sizeof text, format, arguments);
+    std::string line(text);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    QV_LOG(QV_LOG_DEBUG, "HTTP call server: " << line);
 }
 
 // Refused addresses told at most this many times a run.
@@ -511,7 +526,8 @@ bool StartHttpServer(int32_t port)
     // room and not closed yet: the server's limit is kept when it accepts.
     state.daemon = MHD_start_daemon(
         MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_ITC, static_cast<uint16_t>(port), &acceptConnection,
-        nullptr, &HandleHttpRequest, nullptr, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+        nullptr, &HandleHttpRequest, nullptr, MHD_OPTION_EXTERNAL_LOGGER, &logLibraryMessage, nullptr,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
         MHD_OPTION_CONNECTION_TIMEOUT, HttpRequestArrivalSeconds, MHD_OPTION_CONNECTION_LIMIT,
         HttpMaxConnections + HttpDroppedConnectionsPending, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
         HttpMaxConnectionsPerAddress, MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED,

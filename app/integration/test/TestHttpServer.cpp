@@ -282,7 +282,9 @@ TEST_F(HttpServer, StartsOnceAndNotOnAHeldPort)
     StopHttpServer();
     EXPECT_NE(curlRequest(url("/loadstudy")).status, 200);
 
-    devodirtest::LogCapture log;
+    // Another viewer holds the port: no warning or error, the library's own
+    // word of it is a DEBUG line.
+    devodirtest::LogCapture log(QV_LOG_INFO);
     EXPECT_FALSE(StartHttpServer(other.port));
     EXPECT_THAT(log.text(), IsEmpty());
 }

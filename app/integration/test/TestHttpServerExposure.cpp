@@ -6,6 +6,9 @@
 
 #include "HttpServerTestSupport.h"
 
+#include "DevodirTestSupport.h"
+#include "QVLog.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -252,6 +255,10 @@ TEST_F(HttpServerExposure, AConnectionThatTricklesItsRequestIsDroppedWithinSecon
 TEST_F(HttpServerExposure, CallersThatTrickleTheirRequestsShutOutNoListedCaller)
 {
     const std::vector<std::string> tricklers{"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    // What the HTTP library says of the dropped connections goes into the
+    // log: callers must not be able to fill the terminal.
+    devodirtest::LogCapture log(QV_LOG_DEBUG);
+    ::testing::internal::CaptureStderr();
     for (const bool listed : {false, true}) {
         SCOPED_TRACE(listed ? "trickling addresses listed" : "trickling addresses not listed");
         StopHttpServer();
@@ -268,6 +275,10 @@ TEST_F(HttpServerExposure, CallersThatTrickleTheirRequestsShutOutNoListedCaller)
         RecordProperty(listed ? "answer_seconds_listed" : "answer_seconds_unlisted", std::to_string(afterConnect));
         EXPECT_LE(afterConnect, 5.0) << "seconds from the listed caller's connection to its answer";
     }
+    StopHttpServer();
+    const std::string terminal = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(terminal.find("Connection was closed"), std::string::npos) << terminal.substr(0, 2000);
+    EXPECT_GT(log.count("HTTP call server: "), 0u);
 }
 
 // A request whose hand-over waits longer than a request may take to arrive
