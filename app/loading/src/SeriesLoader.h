@@ -74,6 +74,9 @@ struct SeriesLoadingSettings
     // Not a setting: set while an item is being opened. The images the
     // opening needs go first; prefetching waits for it.
     const bool& ItemOpening;
+    // Without the database a series item's images are not queried: its
+    // image list stays empty.
+    const bool& UseDatabase;
 };
 
 // The calls a read makes into what lies above the loader or outside the
@@ -97,11 +100,16 @@ struct SeriesLoaderCalls
         FindPresentationStates;
     std::function<void(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)> ApplyPresentationState;
     // Fills the loader's SelectedList for a series item (from its image
-    // cache or by the archive's image query).
+    // cache or by the archive's image query); empty: GetSeries.
     std::function<void(TItemData* item)> ListSeries;
     // Starts the timer that takes an offline series' images off the server
     // (false when there is none).
     std::function<bool(int32_t series)> StartMakeOfflineTimer;
+    // Asks the archive for the images of the series a request names; the
+    // answer's rows land in SelectedList.
+    std::function<void(IQVDataset* request)> QueryImages;
+    // Sets the mark of the item's study in the side panel.
+    std::function<void(TItemData* item, uint8_t mark)> SetSidePanelStudyMark;
 };
 
 class SeriesLoader
@@ -121,6 +129,11 @@ public:
     // each with its own row dataset: filled by the image query or from a
     // series item's image cache, read by the series load.
     SeriesImageRows SelectedList;
+    // Lists the images of a series item into SelectedList: the copies in
+    // the item's image cache when it has some (not sorted again), nothing for
+    // a report, else the rows of an image query for the series (or for the
+    // item's image range), sorted, freed of duplicates and cached in the item.
+    void GetSeries(TItemData* item);
     // What follows an image answer in SelectedList: the plane check, the
     // sort, the duplicates removed, and copies of the rows stored in the
     // item when it has none yet.

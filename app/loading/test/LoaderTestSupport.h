@@ -55,6 +55,7 @@ struct ShippedSettings
     bool reuseIdenticalImages = true;
     // Not a setting: whether an item is being opened.
     bool itemOpening = false;
+    bool useDatabase = true;
 
     SeriesLoadingSettings view() const
     {
@@ -63,7 +64,7 @@ struct ShippedSettings
                 keepDataset,       keepImage,           headerReadSize,        orientationSort,
                 syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription,
                 useHistogramForPatientProtocol, maxPatProtocolImagesInSeries, prefetchImages,
-                prefetchImageCount, reuseIdenticalImages, itemOpening};
+                prefetchImageCount, reuseIdenticalImages, itemOpening, useDatabase};
     }
 };
 
