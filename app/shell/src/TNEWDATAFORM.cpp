@@ -66,7 +66,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
                               OrientationSortEnabled, SyncImagePositionPatient, PhysicalDeltaEnabled,
                               CheckMammoEnlargement, ReplaceMammoSeriesDescription,
                               UseHistogramForPatientProtocol, MaxPatProtocolImagesInSeries, PrefetchImages,
-                              PrefetchImageCount, ReuseIdenticalImages, ItemOpening, UseDatabase},
+                              PrefetchImageCount, ReuseIdenticalImages, ItemOpening, UseDatabase, ScoutAllLines,
+                              ScoutScanlinesAllImages, AnnoLegend},
         SeriesLoaderCalls{
             [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
             [this] {
@@ -94,7 +95,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
                 return true;
             },
             [](IQVDataset* request) { ::queryIODImages(request); },
-            [](TItemData* item, uint8_t mark) { ::SetSidePanelStudyMark(item, mark); }});
+            [](TItemData* item, uint8_t mark) { ::SetSidePanelStudyMark(item, mark); },
+            [this](int32_t series, int32_t image, bool print) { AddOverlayInfoToStruct(series, image, print); }});
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };
