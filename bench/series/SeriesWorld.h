@@ -139,7 +139,7 @@ public:
     // The series into a free slot; false when an image is missing.
     bool load(int32_t& slot)
     {
-        form->GetSeries(&itemData);
+        form->Loader->GetSeries(&itemData);
         slot = form->GetFreeSeriesSlot();
         form->LoadSerie(nullptr, slot, true, treeItem);
         const SerieBilder* record = store.HasSerieBilder(slot);

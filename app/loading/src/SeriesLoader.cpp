@@ -21,6 +21,8 @@ SeriesLoader::SeriesLoader(TDataMan* const& store, const TImagingEntries& entrie
                            const SeriesLoadingSettings& settings, SeriesLoaderCalls calls)
     : Calls(std::move(calls)), m_store(store), m_entries(entries), m_settings(settings)
 {
+    if (!Calls.ListSeries)
+        Calls.ListSeries = [this](TItemData* item) { GetSeries(item); };
 }
 
 SeriesLoader::~SeriesLoader() = default;

@@ -27,8 +27,22 @@ class IQVDataset;
 class TDataMan;
 class TElTreeItem;
 class TItemData;
+struct DataChange;
 struct QVIODServer;
+struct SerieBilder;
 struct SeriesLoadState;
+
+// What the store half of one image step of a series load leaves the
+// viewer's half.
+struct SerieImageRead
+{
+    // The slot was released while the image loaded (handlers run while
+    // messages were processed): its records are gone and the load ends.
+    bool released = false;
+    // The slot's records and the image's after the step; null when released.
+    SerieBilder* record = nullptr;
+    DataChange* change = nullptr;
+};
 
 // The settings image reading follows. Each is read where it is kept at every
 // use: the settings dialog and the server's settings file change them while
@@ -74,6 +88,15 @@ struct SeriesLoadingSettings
     // Not a setting: set while an item is being opened. The images the
     // opening needs go first; prefetching waits for it.
     const bool& ItemOpening;
+    // Without the database a series item's images are not queried: its
+    // image list stays empty.
+    const bool& UseDatabase;
+    // The display flags a loaded series starts with: scout lines of every
+    // image of an MR, CT or PT series and on all its images, the annotation
+    // legend.
+    const bool& ScoutAllLines;
+    const bool& ScoutScanlinesAllImages;
+    const bool& AnnoLegend;
 };
 
 // The calls a read makes into what lies above the loader or outside the
@@ -97,11 +120,18 @@ struct SeriesLoaderCalls
         FindPresentationStates;
     std::function<void(IQVDataset* dataset, int32_t series, int32_t image, int32_t frame)> ApplyPresentationState;
     // Fills the loader's SelectedList for a series item (from its image
-    // cache or by the archive's image query).
+    // cache or by the archive's image query); empty: GetSeries.
     std::function<void(TItemData* item)> ListSeries;
     // Starts the timer that takes an offline series' images off the server
     // (false when there is none).
     std::function<bool(int32_t series)> StartMakeOfflineTimer;
+    // Asks the archive for the images of the series a request names; the
+    // answer's rows land in SelectedList.
+    std::function<void(IQVDataset* request)> QueryImages;
+    // Sets the mark of the item's study in the side panel.
+    std::function<void(TItemData* item, uint8_t mark)> SetSidePanelStudyMark;
+    // Composes the text overlay of a loaded image (print: the print page's).
+    std::function<void(int32_t series, int32_t image, bool print)> AddOverlayInfo;
 };
 
 class SeriesLoader
@@ -121,6 +151,11 @@ public:
     // each with its own row dataset: filled by the image query or from a
     // series item's image cache, read by the series load.
     SeriesImageRows SelectedList;
+    // Lists the images of a series item into SelectedList: the copies in
+    // the item's image cache when it has some (not sorted again), nothing for
+    // a report, else the rows of an image query for the series (or for the
+    // item's image range), sorted, freed of duplicates and cached in the item.
+    void GetSeries(TItemData* item);
     // What follows an image answer in SelectedList: the plane check, the
     // sort, the duplicates removed, and copies of the rows stored in the
     // item when it has none yet.
@@ -153,6 +188,40 @@ public:
     // window and loadAll left to it); null when no records were made.
     std::unique_ptr<SeriesLoadState> MakeSerieRecords(int32_t series, TElTreeItem* treeItem, TItemData* itemData,
                                                       QVIODServer& server);
+    // The store half of one step of the load's read loop, image i (from 0):
+    // a navigator series' geometry from the archive row; else for the images
+    // read now (every one with loadAll, the first one otherwise) the file
+    // into the store with its geometry and text overlay, then moved out as
+    // the store's memory rule says; the image's file name; the messages
+    // processed. When the slot was released before or during the step the
+    // load's next index goes to its end and the answer says so.
+    SerieImageRead ReadSerieImage(SeriesLoadState& load, int32_t i);
+    // The display flags of a loaded series on its records: an MR, CT or PT
+    // image follows the series' changes, and its first image sets the
+    // series' scout lines and shared changes; every image the legend, the
+    // overlay planes and the presentation-state graphics. True when the
+    // viewer is to show its scout inset as set (the first image of an MR, CT
+    // or PT series).
+    bool SetSerieDisplayFlags(SerieBilder& record, DataChange& change, int32_t series, bool firstImage);
+    // The read-ahead of a load's files while the load runs from its next
+    // image to end: when every image is read from disc (not a navigator
+    // series, more than one image to go, headers read in part), workers read
+    // the files after the first whole ahead of this thread, which reads the
+    // headers; a load nested in the messages processed meanwhile has its own
+    // and gives this one back when it ends.
+    class SerieReadAhead
+    {
+    public:
+        SerieReadAhead(SeriesLoader& loader, const SeriesLoadState& load, int32_t end);
+        ~SerieReadAhead();
+        SerieReadAhead(const SerieReadAhead&) = delete;
+        SerieReadAhead& operator=(const SerieReadAhead&) = delete;
+
+    private:
+        SeriesLoader& m_loader;
+        std::unique_ptr<FileReadAhead> m_readAhead;
+        FileReadAhead* m_outer;
+    };
 
     // Series objects and header values from the archive or the disc. Each
     // lists the series into SelectedList and runs once per item: its marks

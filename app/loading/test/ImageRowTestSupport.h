@@ -1,12 +1,15 @@
 #pragma once
 // Image list rows as the image query gives them: the named fields of a
-// SeriesImageRow and a row dataset with the archive's geometry elements.
+// SeriesImageRow and a row dataset with the archive's geometry elements;
+// the same rows as the image cache entries of a series item.
 
 #include "IQVDataElement.h"
 #include "QVDicomDataElement.h"
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
 #include "SeriesImageRow.h"
+#include "TItemData.h"
+#include "TListView.h"
 
 #include <memory>
 #include <string>
@@ -81,6 +84,26 @@ inline SeriesImageRow ImageRow(const Row& row)
 inline SeriesImageRow& AddRow(SeriesImageRows& list, const Row& row)
 {
     return list.emplace_back(ImageRow(row));
+}
+
+// Fills an item with the row's columns and a row dataset of its own.
+inline void FillItem(TListItem& item, const Row& row)
+{
+    item.Caption = "PATIENT^TEST";
+    item.SetSubItem(2, row.series);
+    item.SetSubItem(3, row.instance);
+    item.SetSubItem(4, row.file);
+    item.SetSubItem(10, row.uid);
+    item.SetSubItem(12, row.scout);
+    item.Data = RowDataset(row).release();
+}
+
+// The image cache entry of a series item (owned by the item's record).
+inline void AddCachedRow(TItemData& data, const Row& row)
+{
+    auto* item = new TListItem();
+    FillItem(*item, row);
+    data.ImageItems.push_back(item);
 }
 
 // One field of every row of the list, in order.

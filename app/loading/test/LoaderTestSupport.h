@@ -8,6 +8,9 @@
 #include "SeriesLoader.h"
 #include "TDataMan.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,6 +19,16 @@
 #include <vector>
 
 namespace loadertest {
+
+// A value of a file's header as DCMTK reads it.
+inline std::string DicomText(const std::string& path, const DcmTagKey& tag)
+{
+    DcmFileFormat file;
+    EXPECT_TRUE(file.loadFile(path.c_str()).good()) << path;
+    OFString text;
+    file.getDataset()->findAndGetOFString(tag, text);
+    return text.c_str();
+}
 
 // The imaging library the program loads, built beside the program
 // (bin/libZirivavV.so of the build tree).
@@ -55,6 +68,10 @@ struct ShippedSettings
     bool reuseIdenticalImages = true;
     // Not a setting: whether an item is being opened.
     bool itemOpening = false;
+    bool useDatabase = true;
+    bool scoutAllLines = true;
+    bool scoutScanlinesAllImages = false;
+    bool annoLegend = true;
 
     SeriesLoadingSettings view() const
     {
@@ -63,7 +80,8 @@ struct ShippedSettings
                 keepDataset,       keepImage,           headerReadSize,        orientationSort,
                 syncImagePosition, physicalDelta,       checkMammoEnlargement, replaceMammoDescription,
                 useHistogramForPatientProtocol, maxPatProtocolImagesInSeries, prefetchImages,
-                prefetchImageCount, reuseIdenticalImages, itemOpening};
+                prefetchImageCount, reuseIdenticalImages, itemOpening, useDatabase,
+                scoutAllLines,     scoutScanlinesAllImages, annoLegend};
     }
 };
 

@@ -24,15 +24,7 @@
 namespace {
 
 using devodirtest::pydicomFile;
-
-std::string sopOf(const std::string& path)
-{
-    DcmFileFormat file;
-    EXPECT_TRUE(file.loadFile(path.c_str()).good()) << path;
-    OFString text;
-    file.getDataset()->findAndGetOFString(DCM_SOPInstanceUID, text);
-    return text.c_str();
-}
+using loadertest::DicomText;
 
 class SerieRecords : public loadertest::LoaderTest
 {
@@ -60,8 +52,8 @@ TEST_F(SerieRecords, TheListedFilesBecomeTheSlotsImagesInTheListsOrder)
     const std::string ct = pydicomFile("CT_small.dcm").string();
     const std::string mr = pydicomFile("MR_small.dcm").string();
     // The answer lists the second instance first; the finish orders them.
-    list(mr, "2", sopOf(mr));
-    list(ct, "1", sopOf(ct), "1");
+    list(mr, "2", DicomText(mr, DCM_SOPInstanceUID));
+    list(ct, "1", DicomText(ct, DCM_SOPInstanceUID), "1");
     loader.FinishImageList(&item);
 
     const std::unique_ptr<SeriesLoadState> load = loader.MakeSerieRecords(4, nullptr, &item, archive.server);
@@ -88,7 +80,7 @@ TEST_F(SerieRecords, TheListedFilesBecomeTheSlotsImagesInTheListsOrder)
     for (int32_t image = 1; image <= 2; ++image) {
         const TQVString& name = load->names[static_cast<size_t>(image - 1)];
         EXPECT_EQ(loader.BildInSpeicher(name, false, 4, image, false), 0);
-        EXPECT_EQ(store.GetDataChange(4, image)->SOPInstanceUID, sopOf(name));
+        EXPECT_EQ(store.GetDataChange(4, image)->SOPInstanceUID, DicomText(name, DCM_SOPInstanceUID));
     }
 }
 

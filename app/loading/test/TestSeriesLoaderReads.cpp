@@ -13,15 +13,7 @@
 namespace {
 
 using loadertest::LoaderTest;
-
-std::string dcmtkText(const std::string& path, const DcmTagKey& tag)
-{
-    DcmFileFormat file;
-    EXPECT_TRUE(file.loadFile(path.c_str()).good()) << path;
-    OFString text;
-    file.getDataset()->findAndGetOFString(tag, text);
-    return text.c_str();
-}
+using loadertest::DicomText;
 
 class SeriesRead : public LoaderTest
 {
@@ -43,20 +35,20 @@ TEST_F(SeriesRead, TwoFilesBecomeTheImagesOfTheSlotWithTheirHeaderValues)
         EXPECT_TRUE(IsRealHdo(store.PeekHDO(0, image)));
         EXPECT_EQ(store.GetDATA(0, image)->Name(), path);
         const DataChange& change = *store.GetDataChange(0, image);
-        EXPECT_EQ(change.SOPInstanceUID, dcmtkText(path, DCM_SOPInstanceUID));
-        EXPECT_EQ(change.StudyInstanceUID, dcmtkText(path, DCM_StudyInstanceUID));
-        EXPECT_EQ(TQVString(change.Rows), dcmtkText(path, DCM_Rows));
-        EXPECT_EQ(TQVString(change.Columns), dcmtkText(path, DCM_Columns));
+        EXPECT_EQ(change.SOPInstanceUID, DicomText(path, DCM_SOPInstanceUID));
+        EXPECT_EQ(change.StudyInstanceUID, DicomText(path, DCM_StudyInstanceUID));
+        EXPECT_EQ(TQVString(change.Rows), DicomText(path, DCM_Rows));
+        EXPECT_EQ(TQVString(change.Columns), DicomText(path, DCM_Columns));
         EXPECT_GT(change.PixelSpacing, 0.0f);
         EXPECT_EQ(store.GetControlStruct(0, image)->Source, 0);   // read from its file
         ASSERT_EQ(change.WindowTexts.size(), 1u);
     }
     // The series record takes the last image's series values.
-    EXPECT_EQ(store.GetSerieBilder(0)->SeriesInstanceUID, dcmtkText(mr, DCM_SeriesInstanceUID));
+    EXPECT_EQ(store.GetSerieBilder(0)->SeriesInstanceUID, DicomText(mr, DCM_SeriesInstanceUID));
     // Every image asked the layer above for its presentation states.
     ASSERT_EQ(statesAskedFor.size(), 2u);
-    EXPECT_EQ(statesAskedFor[0].second, dcmtkText(ct, DCM_SOPInstanceUID));
-    EXPECT_EQ(statesAskedFor[1].second, dcmtkText(mr, DCM_SOPInstanceUID));
+    EXPECT_EQ(statesAskedFor[0].second, DicomText(ct, DCM_SOPInstanceUID));
+    EXPECT_EQ(statesAskedFor[1].second, DicomText(mr, DCM_SOPInstanceUID));
     // Nothing waited for the archive.
     EXPECT_EQ(messageRounds, 0);
 }

@@ -108,7 +108,7 @@ protected:
             row.uid = ctstudy::VolumeSliceUid(spec, k);
             seriestest::AddCachedRow(data, row);
         }
-        form->GetSeries(&data);
+        form->Loader->GetSeries(&data);
         form->LoadSerie(nullptr, slot, true, item);
         const SerieBilder* record = store.HasSerieBilder(slot);
         if (record == nullptr || record->ImageCount != spec.Count) {

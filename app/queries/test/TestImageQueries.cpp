@@ -140,7 +140,7 @@ TEST_F(ImageQueryServer, TheImageRequestOfASeriesFollowsItsRowAndTheSettings)
         first.ClearImageItems();
         const size_t before = requests(zaz).size();
 
-        form->GetSeries(&first);
+        form->Loader->GetSeries(&first);
 
         const auto sent = requests(zaz);
         ASSERT_EQ(sent.size(), before + 1);
@@ -176,7 +176,7 @@ TEST_F(ImageQueryServer, ASeriesListsItsImagesInOrderWithTheirRowsAndTheTimeGoes
     ASSERT_EQ(series.size(), 3u);
     const int32_t firstNumber = ListRowNumber;
 
-    form->GetSeries(series[1]);
+    form->Loader->GetSeries(series[1]);
 
     EXPECT_EQ(listedUids(), slicesOf(2));
     EXPECT_EQ(storedUids(*series[1]), slicesOf(2));
@@ -267,7 +267,7 @@ TEST_F(ImageQueryServer, TheStudyPreQueryListsEverySeriesInOneRunInChildOrder)
 
     // Loading a series now takes its stored list and asks nothing; a second
     // pre-query of the study sends nothing either.
-    form->GetSeries(series[1]);
+    form->Loader->GetSeries(series[1]);
     EXPECT_EQ(log.count("GetSeries (use prefilled list)"), 1u);
     EXPECT_EQ(listedUids(), slicesOf(2));
     queryIODImagesPre(studyItem);
@@ -285,7 +285,7 @@ TEST_F(ImageQueryServer, APreQueryCutShortLeavesItsAnswersToNoLaterQuery)
     // Before the third request the server loses its control connection: two
     // requests went out, their answers come and nobody collects them.
     int32_t marks = 0;
-    form->SetSidePanelStudyMarkCall = [&](TItemData*, uint8_t) {
+    form->Loader->Calls.SetSidePanelStudyMark = [&](TItemData*, uint8_t) {
         if (++marks == 3)
             server->controlConnection = nullptr;
     };
@@ -298,7 +298,7 @@ TEST_F(ImageQueryServer, APreQueryCutShortLeavesItsAnswersToNoLaterQuery)
         EXPECT_TRUE(item->ImageItems.empty());
 
     // The next image query lists its own series only.
-    form->GetSeries(series[2]);
+    form->Loader->GetSeries(series[2]);
     EXPECT_EQ(listedUids(), slicesOf(3));
     EXPECT_EQ(storedUids(*series[2]), slicesOf(3));
 }
@@ -378,7 +378,7 @@ TEST_F(ImageQueryServer, OfflineImagesStayListedWithAWarning)
     startStudy();
     ASSERT_EQ(series.size(), 3u);
     ASSERT_EQ(zaz.command("offline " + std::string(StudyUid) + " 4 1").rfind("ok", 0), 0u);
-    form->GetSeries(series[0]);
+    form->Loader->GetSeries(series[0]);
     EXPECT_EQ(listedUids(), slicesOf(1));
     for (const SeriesImageRow& row : form->Loader->SelectedList)
         EXPECT_EQ(row.File, rowvalues::Text(row.Dataset.get(), 0x3333, 0x1003));
@@ -396,7 +396,7 @@ TEST_F(ImageQueryServer, ASeriesOfAFurtherServerIsAskedThere)
     rowvalues::Put(series[0]->GetDataset(), 0x9917, 0x1052, "DATA2");
     const size_t before = requests(zaz).size();
 
-    form->GetSeries(series[0]);
+    form->Loader->GetSeries(series[0]);
 
     EXPECT_EQ(requests(zaz).size(), before);
     const auto sent = requests(further);
@@ -414,7 +414,7 @@ TEST_F(ImageQueryServer, AStudyWithOneListedSeriesGetsNoPreQuery)
     startStudy();
     ASSERT_EQ(series.size(), 3u);
     PreloadImages = true;
-    form->GetSeries(series[2]);
+    form->Loader->GetSeries(series[2]);
     const size_t before = requests(zaz).size();
     queryIODImagesPre(studyItem);
     EXPECT_EQ(requests(zaz).size(), before);

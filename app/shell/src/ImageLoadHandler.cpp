@@ -33,7 +33,7 @@ namespace itemload {
 int32_t BuildImageList(TNEWDATAFORM& form, TItemData* data)
 {
     try {
-        form.GetSeries(data);
+        form.Loader->GetSeries(data);
     } catch (...) {
         // The list stays as the query left it; an empty one marks the item.
     }
@@ -74,7 +74,7 @@ void LoadMiniScout(TNEWDATAFORM& form, TElTreeItem* seriesItem, int32_t slot, TF
         ReleaseQuietly(form, companion);
         TItemData* scoutData = DataOf(scout);
         try {
-            form.GetSeries(scoutData);
+            form.Loader->GetSeries(scoutData);
         } catch (...) {
         }
         try {

@@ -42,7 +42,7 @@ std::vector<TQVString> FirstSidePanelSeriesFiles()
         auto* data = item != nullptr ? static_cast<TItemData*>(item->Data) : nullptr;
         if (!NEWDATAFORM->IsSeriesItem(data))
             continue;
-        NEWDATAFORM->GetSeries(data);
+        NEWDATAFORM->Loader->GetSeries(data);
         std::vector<TQVString> series;
         const SeriesImageRows& rows = NEWDATAFORM->Loader->SelectedList;
         for (size_t row = 0; row < rows.size() && row <= LastOndrelUploadRow; ++row)

@@ -1,20 +1,19 @@
 // Loading the series listed in the loader's SelectedList into a slot of the
 // image store: the loader makes its records (with the rows of the image
-// query, the file names and the archive requests); here the images read now
-// (the first one, or all), their file names, the display flags of the
-// series, and the viewer window that shows the slot.
+// query, the file names and the archive requests) and reads each image step
+// into the store (the first one, or all, with their file names and the
+// display flags of the series); here the viewer window that shows the slot.
 
 #include "ImageLoadHandlerSupport.h"
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
-#include "FileReadAhead.h"
-#include "GuardedCall.h"
 #include "ImageStoreState.h"
 #include "NoFreeSeriesSlot.h"
 #include "QVIODServer.h"
 #include "QVLog.h"
 #include "SeriesLoadState.h"
+#include "SeriesLoader.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TDataMan.h"
@@ -56,11 +55,6 @@ TQVString ViewportLogName(const TFORM_MAIN* viewer)
     return "a viewport outside the grid";
 }
 
-// Workers reading a series' files ahead of its load, and the bytes they may
-// hold read and not yet taken.
-constexpr int32_t ReadAheadThreads = 3;
-constexpr int64_t ReadAheadBytes = int64_t{64} << 20;
-
 // What keeps the windows answering while a series loads.
 void ProcessLoadMessages(TNEWDATAFORM& form)
 {
@@ -71,88 +65,35 @@ void ProcessLoadMessages(TNEWDATAFORM& form)
 }
 
 // Loads the images of `load` from its next one up to (not including) index
-// `end`: reads, geometry and overlays, the display flags of the series, and
-// the viewer's first paint, scroll range and loading pie.
+// `end`: the loader's step reads each into the store (geometry, overlays,
+// file name, the display flags of the series); here the viewer's first
+// paint, scroll range and loading pie.
 void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
 {
     const int32_t series = load.series;
     const int32_t count = load.count;
     const bool loadAll = load.loadAll;
     const bool navigator = load.navigator;
-    const std::vector<TQVString>& names = load.names;
     TElTreeItem* const treeItem = load.treeItem;
-    SerieBilder* record = nullptr;
+    SeriesLoader& loader = *form.Loader;
     const auto processMessages = [&form] { ProcessLoadMessages(form); };
 
-    // Loading every image from disc, this thread reads the headers while
-    // workers read the files after the first ahead of it; a load nested in
-    // the messages processed below has its own and gives this one back.
-    std::unique_ptr<FileReadAhead> readAhead;
-    if (loadAll && !navigator && end - load.next > 1 && DICOMHeaderReadSize > 0) {
-        readAhead = std::make_unique<FileReadAhead>(
-            std::vector<std::string>(names.begin() + load.next, names.begin() + end), DICOMHeaderReadSize,
-            ReadAheadThreads, ReadAheadBytes);
-    }
-    struct ReadAheadInUse {
-        TNEWDATAFORM& Form;
-        FileReadAhead* Outer;
-        ~ReadAheadInUse() { Form.Loader->SeriesReadAhead = Outer; }
-    } inUse{form, form.Loader->SeriesReadAhead};
-    if (readAhead != nullptr)
-        form.Loader->SeriesReadAhead = readAhead.get();
-
+    const SeriesLoader::SerieReadAhead readAhead(loader, load, end);
     for (int32_t i = load.next; i < end && !StopFlag; ++i) {
         load.next = i + 1;
         // Read at every image: the viewer may go while messages are processed.
         TFORM_MAIN* const window = load.window;
         const int32_t image = i + 1;
-        const TQVString& name = names[static_cast<size_t>(i)];
-        // Handlers that ran while messages were processed may have released
-        // the slot; its records are then gone and must not be made again.
-        record = DataMan->HasSerieBilder(series);
-        if (record == nullptr || image > record->ImageCount) {
-            QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
-            load.next = count;
+        const SerieImageRead read = loader.ReadSerieImage(load, i);
+        if (read.released)
             break;
-        }
-
-        if (navigator)
-            GuardedCall("AddScanlineInfoToStruct", [&] {
-                form.Loader->ReadGeometryTags(DataMan->GetDataChange(series, image)->ServerDataset.get(), series, image);
-            });
-        if ((loadAll || i == 0) && !navigator) {
-            GuardedCall("BildInSpeicher", [&] { form.Loader->BildInSpeicher(name, false, series, image, true); });
-            GuardedCall("AddScanlineInfoToStruct", [&] { form.Loader->AddScanlineInfoToStruct(series, image); });
-            GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, false); });
-            GuardedCall("AddOverlayInfoToStruct", [&] { form.AddOverlayInfoToStruct(series, image, true); });
-            DataMan->OutsourceImage(series, image, 0);
-        }
-        DataMan->GetDATA(series, image)->SetName(std::string_view(name));
-        processMessages();
-
-        record = DataMan->HasSerieBilder(series);
-        DataChange* change = DataMan->HasDataChange(series, image);
-        if (record == nullptr || change == nullptr) {
-            QV_LOG(QV_LOG_WARN, "LoadSerie: series " << series << " was released while it was loading");
-            load.next = count;
-            break;
-        }
+        SerieBilder* record = read.record;
+        DataChange* change = read.change;
 
         // The display flags of the series.
         const auto setDisplayFlags = [&](bool firstImage) {
-            if (form.Loader->IsMRCTorPT(series, 1)) {
-                change->FollowsSeriesChanges = true;
-                if (firstImage) {
-                    record->ShowAllScoutLines = ScoutAllLines;
-                    if (window != nullptr)
-                        window->ScoutInsetShown = ScoutImageInImageNew;
-                    record->ShareChanges = true;
-                    record->ShowScoutLines = ScoutScanlinesAllImages;
-                }
-            }
-            record->ShowAnnotationLegend = AnnoLegend;
-            record->ShowOverlayPlanes = true;
-            record->ShowPRGraphics = true;
+            if (loader.SetSerieDisplayFlags(*record, *change, series, firstImage) && window != nullptr)
+                window->ScoutInsetShown = ScoutImageInImageNew;
         };
         if (treeItem != nullptr && !navigator) {
             setDisplayFlags(i == 0);
@@ -209,7 +150,6 @@ void LoadSerieImages(TNEWDATAFORM& form, SeriesLoadState& load, int32_t end)
         }
         processMessages();
     }
-
 }
 
 } // namespace

@@ -64,8 +64,8 @@ void SetQueryHooks()
             NEWDATAFORM->Loader->FinishImageList(item);
     };
     calls.SetSidePanelStudyMark = [](TItemData* item, uint8_t mark) {
-        if (NEWDATAFORM != nullptr && NEWDATAFORM->SetSidePanelStudyMarkCall)
-            NEWDATAFORM->SetSidePanelStudyMarkCall(item, mark);
+        if (NEWDATAFORM != nullptr && NEWDATAFORM->Loader->Calls.SetSidePanelStudyMark)
+            NEWDATAFORM->Loader->Calls.SetSidePanelStudyMark(item, mark);
         else
             SetSidePanelStudyMark(item, mark);
     };

@@ -16,6 +16,7 @@
 #include "LayerHooks.h"
 #include "MenuBandCalls.h"
 #include "NavigatorCalls.h"
+#include "PendingSeriesQueries.h"
 #include "QVIODServer.h"
 #include "QVIconImporter.h"
 #include "QVLastError.h"
@@ -65,7 +66,8 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
                               OrientationSortEnabled, SyncImagePositionPatient, PhysicalDeltaEnabled,
                               CheckMammoEnlargement, ReplaceMammoSeriesDescription,
                               UseHistogramForPatientProtocol, MaxPatProtocolImagesInSeries, PrefetchImages,
-                              PrefetchImageCount, ReuseIdenticalImages, ItemOpening},
+                              PrefetchImageCount, ReuseIdenticalImages, ItemOpening, UseDatabase, ScoutAllLines,
+                              ScoutScanlinesAllImages, AnnoLegend},
         SeriesLoaderCalls{
             [](const TQVString& serverName) { return ::GetIODServer("DATA", serverName); },
             [this] {
@@ -84,14 +86,17 @@ TNEWDATAFORM::TNEWDATAFORM() : TForm(nullptr)
             [this](IQVDataset* dataset, int32_t series, int32_t image, int32_t frame) {
                 ApplyPresentationState(dataset, series, image, frame);
             },
-            [this](TItemData* item) { GetSeries(item); },
+            {},
             [this](int32_t series) {
                 if (!MakeOfflineTimer)
                     return false;
                 MakeOfflineTimer->Tag = series;
                 MakeOfflineTimer->SetEnabled(true);
                 return true;
-            }});
+            },
+            [](IQVDataset* request) { ::queryIODImages(request); },
+            [](TItemData* item, uint8_t mark) { ::SetSidePanelStudyMark(item, mark); },
+            [this](int32_t series, int32_t image, bool print) { AddOverlayInfoToStruct(series, image, print); }});
     StartHttpServer = [](int32_t port) { return ::StartHttpServer(port); };
     StopHttpServer = [] { ::StopHttpServer(); };
     onCallStudyEvent = [](QVCallStudyEvent* event) { ::onCallStudyEvent(event); };

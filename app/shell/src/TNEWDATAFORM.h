@@ -314,12 +314,6 @@ public:
     // also sent to the debugger output. Empty when it does not parse.
     TQVString DumpObjectText(HGLOBAL object);
 
-    // -- series image lists (SeriesImageList.cpp; the list is the Loader's)
-    // Fills Loader->SelectedList for a series item: from the item's image
-    // cache as it is, else by an image query (sorted, duplicates removed,
-    // cached).
-    void GetSeries(class TItemData* item);
-
     // -- sources of reconstructions (app/mpr, MprSourcePreparation.cpp);
     // nothing happens while OrientationSortBeforMprEnabled is off.
     // Drops the images of other planes than the bulk of the series, then
@@ -359,8 +353,6 @@ public:
     void CopyImageAnnotations(int32_t sourceSeries, int32_t sourceImage, int32_t targetSeries, int32_t targetImage);
     // Calls of series loading into other subsystems; an empty member calls
     // the real operation.
-    std::function<void(IQVDataset* request)> QueryIODImagesCall;
-    std::function<void(class TItemData* item, uint8_t mark)> SetSidePanelStudyMarkCall;
     std::function<struct VoiLutParam*(TFORM_MAIN* viewer, int32_t series, int32_t image, bool create)>
         GetManualWindowEntryCall;
 

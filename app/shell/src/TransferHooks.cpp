@@ -12,7 +12,7 @@ void SetTransferHooks()
     TransferProgramCalls& c = TransferCalls;
     c.QuerySeriesImages = [](TItemData* series) {
         if (NEWDATAFORM != nullptr)
-            NEWDATAFORM->GetSeries(series);
+            NEWDATAFORM->Loader->GetSeries(series);
     };
     c.CompareTreeItems = [](TElTree* sender, TElTreeItem* item1, int32_t& result, TElTreeItem* item2) {
         if (NEWDATAFORM != nullptr)

@@ -33,26 +33,6 @@
 
 namespace seriestest {
 
-// Fills an item with the row's columns and a row dataset of its own.
-inline void FillItem(TListItem& item, const Row& row)
-{
-    item.Caption = "PATIENT^TEST";
-    item.SetSubItem(2, row.series);
-    item.SetSubItem(3, row.instance);
-    item.SetSubItem(4, row.file);
-    item.SetSubItem(10, row.uid);
-    item.SetSubItem(12, row.scout);
-    item.Data = RowDataset(row).release();
-}
-
-// The image cache entry of a series item (owned by the item's record).
-inline void AddCachedRow(TItemData& data, const Row& row)
-{
-    auto* item = new TListItem();
-    FillItem(*item, row);
-    data.ImageItems.push_back(item);
-}
-
 // The marker of slice k: the value the top left 8 x 8 pixels carry.
 using ctstudy::SliceMarker;
 

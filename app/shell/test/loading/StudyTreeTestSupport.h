@@ -102,8 +102,8 @@ protected:
         form->Loader->ArchiveWaitLimitMs = 5000;
         // Series of these tests list their images from the item's cache;
         // nothing may reach a server's image query.
-        form->QueryIODImagesCall = [](IQVDataset*) {};
-        form->SetSidePanelStudyMarkCall = [](TItemData*, uint8_t) {};
+        form->Loader->Calls.QueryImages = [](IQVDataset*) {};
+        form->Loader->Calls.SetSidePanelStudyMark = [](TItemData*, uint8_t) {};
         ReplaceMammoSeriesDescription = false;
         CheckMammoEnlargement = false;
         CheckMammoEnlargementDump = false;

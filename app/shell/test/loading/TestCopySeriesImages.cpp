@@ -51,7 +51,7 @@ protected:
             r.uid = WriteCtSlice(r.file, k, 64, 64);
             AddCachedRow(itemData, r);
         }
-        form->GetSeries(&itemData);
+        form->Loader->GetSeries(&itemData);
         form->LoadSerie(nullptr, 0, true, treeItem);
         return store.HasSerieBilder(0) != nullptr && store.HasSerieBilder(0)->ImageCount == 8;
     }

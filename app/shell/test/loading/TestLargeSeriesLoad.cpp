@@ -51,7 +51,7 @@ TEST_F(LargeSeriesLoad, FirstImageIsPaintedAndInputAnsweredBeforeTheLastFileIsRe
 {
     ASSERT_TRUE(useRealLibrary());
     ASSERT_TRUE(writeSeries());
-    form->GetSeries(&itemData);
+    form->Loader->GetSeries(&itemData);
     ASSERT_EQ(static_cast<int32_t>(form->Loader->SelectedList.size()), LargeSeriesSlices);
     const int32_t slot = form->GetFreeSeriesSlot();
 

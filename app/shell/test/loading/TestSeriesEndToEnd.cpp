@@ -40,7 +40,7 @@ TEST_P(SeriesEndToEnd, EveryImageHoldsItsOwnSlice)
 {
     ASSERT_TRUE(useRealLibrary());
     writeSeries();
-    form->GetSeries(&itemData);
+    form->Loader->GetSeries(&itemData);
     ASSERT_EQ(static_cast<int32_t>(form->Loader->SelectedList.size()), Slices);
 
     allocate(0, 1);   // slot 0 is taken
@@ -76,7 +76,7 @@ TEST_P(SeriesEndToEnd, FirstImageNowTheOthersWhenShown)
 {
     ASSERT_TRUE(useRealLibrary());
     writeSeries();
-    form->GetSeries(&itemData);
+    form->Loader->GetSeries(&itemData);
     const int32_t slot = form->GetFreeSeriesSlot();
     ASSERT_EQ(slot, 0);
     form->LoadSerie(viewer, slot, false, treeItem);
@@ -106,7 +106,7 @@ TEST_P(SeriesEndToEnd, TheFirstTileIsPaintedWithTheFirstSlice)
 {
     ASSERT_TRUE(useRealLibrary());
     writeSeries();
-    form->GetSeries(&itemData);
+    form->Loader->GetSeries(&itemData);
     const int32_t slot = form->GetFreeSeriesSlot();
     viewer->Loading = true;
     form->LoadSerie(viewer, slot, true, treeItem);

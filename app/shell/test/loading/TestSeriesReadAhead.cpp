@@ -35,7 +35,7 @@ TEST_F(SeriesReadAhead, AWholeSeriesTakesItsFilesFromTheWorkersAndHoldsTheFilesB
     ASSERT_TRUE(useRealLibrary());
     files = WriteCtCopies(folder, itemData, Slices, "1.2.826.0.1.3680043.2.1143.7731", "AH");
     ASSERT_EQ(files.size(), static_cast<size_t>(Slices));
-    form->GetSeries(&itemData);
+    form->Loader->GetSeries(&itemData);
     const int32_t slot = form->GetFreeSeriesSlot();
     int32_t taken = 0;
     form->ProcessMessagesCall = [&] {

@@ -1,22 +1,35 @@
-// Listing a series item's images: from its image cache, by the image query
-// (sorted, duplicates removed, cached), and nothing without a query.
+// Listing a series item's images by the loader alone: from its image cache,
+// by the image query (sorted, duplicates removed, cached), and nothing
+// without a query.
 
-#include "SeriesTestSupport.h"
+#include "../../imagestore/test/ApplicationTestSupport.h"
+#include "ImageRowTestSupport.h"
+#include "LoaderTestSupport.h"
 
-#include "SettingsGlobals.h"
+#include "QVDicomDataset.h"
+#include "QVTagAddress.h"
+#include "RowDatasetCopy.h"
+#include "TItemData.h"
+#include "TListView.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using namespace seriestest;
-using readingtest::ReadingForm;
 
-class GetSeriesTest : public ReadingForm
+class GetSeriesTest : public loadertest::LoaderTest
 {
 protected:
     GetSeriesTest() : seriesRow(std::make_unique<QVDicomDataset>()), item(seriesRow.get())
     {
-        UseDatabase = true;
-        OrientationSortEnabled = false;
+        // The request's private elements need the archive's dictionary.
+        readingtest::application();
+        settings.useDatabase = true;
+        settings.orientationSort = false;
         putText(*seriesRow, 0x0020, 0x000E, "1.2.3.4");
         putText(*seriesRow, 0x0020, 0x0011, "5");
         putText(*seriesRow, 0x0008, 0x103E, "Thorax");
@@ -24,10 +37,10 @@ protected:
         putText(*seriesRow, 0x0010, 0x0010, "Muster^Max");
         putText(*seriesRow, 0x0008, 0x0030, "101010");
         putText(*seriesRow, 0x9917, 0x1052, "Archiv");
-        form->SetSidePanelStudyMarkCall = [this](TItemData* marked, uint8_t mark) {
+        loader.Calls.SetSidePanelStudyMark = [this](TItemData* marked, uint8_t mark) {
             marks.push_back({marked, mark});
         };
-        form->QueryIODImagesCall = [this](IQVDataset* request) {
+        loader.Calls.QueryImages = [this](IQVDataset* request) {
             ++queries;
             requestSeen = CopyRowDataset(request);
             list().clear();
@@ -35,9 +48,8 @@ protected:
                 AddRow(list(), row);
         };
     }
-    ~GetSeriesTest() override { UseDatabase = true; }
 
-    SeriesImageRows& list() { return form->Loader->SelectedList; }
+    SeriesImageRows& list() { return loader.SelectedList; }
     TQVString requestText(uint16_t group, uint16_t element)
     {
         return requestSeen->getElementValue(QVTagAddress(group, element, 0));
@@ -68,7 +80,7 @@ protected:
 TEST_F(GetSeriesTest, QueryRowsAreSortedFreedOfDuplicatesAndCached)
 {
     answer = {image("u3", "3"), image("u1", "1"), image("u2", "2"), image("u2", "2")};
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     EXPECT_EQ(queries, 1);
     EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"u1", "u2", "u3"}));
     ASSERT_EQ(item.ImageItems.size(), 3u);
@@ -88,7 +100,7 @@ TEST_F(GetSeriesTest, QueryRowsAreSortedFreedOfDuplicatesAndCached)
 
 TEST_F(GetSeriesTest, RequestOfAnOrdinarySeries)
 {
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     ASSERT_TRUE(requestSeen);
     EXPECT_FALSE(requestHas(0x0008, 0x103E));
     EXPECT_FALSE(requestHas(0x0008, 0x1030));
@@ -106,7 +118,7 @@ TEST_F(GetSeriesTest, RequestOfAnOrdinarySeries)
 TEST_F(GetSeriesTest, RequestOfAnImageRangeSeries)
 {
     item.SetHasImageRange(1);
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     ASSERT_TRUE(requestSeen);
     EXPECT_FALSE(requestHas(0x0020, 0x0011));
     EXPECT_FALSE(requestHas(0x0020, 0x000E));
@@ -118,11 +130,11 @@ TEST_F(GetSeriesTest, RequestOfAnImageRangeSeries)
 TEST_F(GetSeriesTest, SecondCallListsTheCacheWithoutQueryOrSort)
 {
     answer = {image("u1", "1"), image("u2", "2")};
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     // Reordered cache entries stay in their order: a cache is listed as it is.
     item.ImageItems.reverse();
     answer.clear();
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     EXPECT_EQ(queries, 1);
     EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"u2", "u1"}));
     EXPECT_NE(static_cast<void*>(list()[0].Dataset.get()), item.ImageItems.front()->Data);
@@ -134,7 +146,7 @@ TEST_F(GetSeriesTest, PrefilledLocalImagesAreListedUnsorted)
     AddCachedRow(item, image("a", "1"));
     AddCachedRow(item, image("b", "2"));
     AddRow(list(), image("old", "9"));
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(Column(list(), &SeriesImageRow::SopInstanceUid), (std::vector<std::string>{"c", "a", "b"}));
     EXPECT_EQ(Column(list(), &SeriesImageRow::File), (std::vector<std::string>{"F3", "F1", "F2"}));
@@ -142,11 +154,11 @@ TEST_F(GetSeriesTest, PrefilledLocalImagesAreListedUnsorted)
 
 TEST_F(GetSeriesTest, WithoutTheDatabaseNothingIsListedOrCached)
 {
-    UseDatabase = false;
+    settings.useDatabase = false;
     // Another series' list is still there.
     AddRow(list(), image("other1", "1"));
     AddRow(list(), image("other2", "2"));
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(static_cast<int32_t>(list().size()), 0);
     EXPECT_TRUE(item.ImageItems.empty());
@@ -155,11 +167,11 @@ TEST_F(GetSeriesTest, WithoutTheDatabaseNothingIsListedOrCached)
 TEST_F(GetSeriesTest, EmptyAnswerLeavesListAndCacheEmptySoTheNextCallAsksAgain)
 {
     AddRow(list(), image("other", "1"));
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     EXPECT_EQ(static_cast<int32_t>(list().size()), 0);
     EXPECT_TRUE(item.ImageItems.empty());
     answer = {image("u1", "1")};
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     EXPECT_EQ(queries, 2);
     EXPECT_EQ(item.ImageItems.size(), 1u);
 }
@@ -168,7 +180,7 @@ TEST_F(GetSeriesTest, ReportItemClearsTheList)
 {
     item.SetReport(1);
     AddRow(list(), image("other", "1"));
-    form->GetSeries(&item);
+    loader.GetSeries(&item);
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(static_cast<int32_t>(list().size()), 0);
 }
@@ -176,7 +188,7 @@ TEST_F(GetSeriesTest, ReportItemClearsTheList)
 TEST_F(GetSeriesTest, NullItemDoesNothing)
 {
     AddRow(list(), image("kept", "1"));
-    form->GetSeries(nullptr);
+    loader.GetSeries(nullptr);
     EXPECT_EQ(queries, 0);
     EXPECT_EQ(static_cast<int32_t>(list().size()), 1);
 }

@@ -2,15 +2,13 @@
 // series item's image cache, or by an image query whose rows the loader
 // sorts, frees of duplicates and caches in the item.
 
-#include "TNEWDATAFORM.h"
+#include "SeriesLoader.h"
 
 #include "IQVDataElement.h"
-#include "PendingSeriesQueries.h"
-#include "QVDicomDataset.h"
+#include "IQVDataset.h"
 #include "QVLog.h"
 #include "QVTagAddress.h"
 #include "RowDatasetCopy.h"
-#include "SettingsGlobals.h"
 #include "TItemData.h"
 #include "TListView.h"
 
@@ -32,12 +30,12 @@ void insertTag(IQVDataset& request, uint16_t group, uint16_t element, const TQVS
 
 } // namespace
 
-void TNEWDATAFORM::GetSeries(TItemData* item)
+void SeriesLoader::GetSeries(TItemData* item)
 {
     QV_LOG(QV_LOG_TRACE, "GetSeries called");
     if (item == nullptr)
         return;
-    SeriesImageRows& list = Loader->SelectedList;
+    SeriesImageRows& list = SelectedList;
 
     if (!item->ImageItems.empty()) {
         QV_LOG(QV_LOG_TRACE, "GetSeries (use prefilled list)");
@@ -56,10 +54,8 @@ void TNEWDATAFORM::GetSeries(TItemData* item)
 
     QV_LOG(QV_LOG_TRACE, "GetSeries (build query dataset)");
     std::unique_ptr<IQVDataset> request = CopyRowDataset(item->GetDataset());
-    if (SetSidePanelStudyMarkCall)
-        SetSidePanelStudyMarkCall(item, 0);
-    else
-        ::SetSidePanelStudyMark(item, 0);
+    if (Calls.SetSidePanelStudyMark)
+        Calls.SetSidePanelStudyMark(item, 0);
 
     removeTag(*request, 0x0008, 0x103E);
     removeTag(*request, 0x0008, 0x1030);
@@ -86,15 +82,13 @@ void TNEWDATAFORM::GetSeries(TItemData* item)
     // The list may still hold another series' images: only rows of this
     // query may be sorted and cached.
     list.clear();
-    if (!UseDatabase) {
+    if (!m_settings.UseDatabase) {
         QV_LOG(QV_LOG_DEBUG, "GetSeries: no image query without the database");
         return;
     }
-    if (QueryIODImagesCall)
-        QueryIODImagesCall(request.get());
-    else
-        ::queryIODImages(request.get());
+    if (Calls.QueryImages)
+        Calls.QueryImages(request.get());
     request.reset();
 
-    Loader->FinishImageList(item);
+    FinishImageList(item);
 }
