@@ -473,10 +473,8 @@ TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAnd
     ASSERT_NO_FATAL_FAILURE(dragTheLungImageOntoThePrintPage("print-page"));
     const QPoint at = PrintWindow.topLeft();
 
-    // Under a window manager the drag's press on the viewer frame raises
-    // the frame with the windows that belong to it, in the manager's own
-    // order, which may leave the navigation window over the print window's
-    // button: a person brings the print window to the front first.
+    // A person brings the window whose button they mean to the front
+    // first (under a window manager: activated through it).
     ASSERT_TRUE(input->activateTitled("Drucken")) << "the print window cannot be activated";
     ASSERT_TRUE(WaitUntil(
         [&] {
