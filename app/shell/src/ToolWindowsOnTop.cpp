@@ -5,17 +5,16 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
+#include "FloatingWindows.h"
 #include "HubMessages.h"
 #include "ProcessEntry.h"
 #include "SettingsGlobals.h"
 #include "StartScreen.h"
-#include "TMonitorFormular.h"
 #include "WinWindows.h"
 
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
-#include <QWindow>
 
 #include <unistd.h>
 
@@ -27,43 +26,16 @@ constexpr UINT KeepFlags = SWP_NOSENDCHANGING | SWP_NOMOVE | SWP_NOSIZE;
 // manager.
 constexpr UINT LiftFlags = KeepFlags | SWP_NOACTIVATE;
 
-// The viewer frame of the monitor a form lies on (its middle), else the
-// first frame; null without frames.
-QWidget* ViewerFrameUnder(const QWidget& form)
-{
-    QWidget* first = nullptr;
-    for (TMonitorFormular* frame : MonitorFrames) {
-        if (frame == nullptr)
-            continue;
-        if (frame->geometry().contains(form.geometry().center()))
-            return frame;
-        if (first == nullptr)
-            first = frame;
-    }
-    return first;
-}
-
-// A window manager counts a window that fills its monitor without a border
-// (a viewer frame) as full-screen and keeps it above every window that is
-// only "on top"; the windows it keeps above a window are the ones that
-// belong to it. So a tool form belongs to the viewer frame under it, set as
-// it is being shown (the Show event comes before the window system shows
-// it), and lies above that frame under any window manager.
+// A tool form belongs to the viewer frame under it, as the floating windows
+// do.
 void BelongToViewerFrame(HWND toolWindow)
 {
-    QWidget* form = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (FindWindowOfReceiver(widget) == toolWindow) {
-            form = widget;
-            break;
+            ::BelongToViewerFrame(*widget);
+            return;
         }
     }
-    QWidget* frame = form != nullptr ? ViewerFrameUnder(*form) : nullptr;
-    if (frame == nullptr || frame == form || form->windowHandle() == nullptr ||
-        frame->windowHandle() == nullptr)
-        return;
-    if (form->windowHandle()->transientParent() != frame->windowHandle())
-        form->windowHandle()->setTransientParent(frame->windowHandle());
 }
 
 } // namespace

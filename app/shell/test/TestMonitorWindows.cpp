@@ -9,17 +9,21 @@
 #include "MonitorWindowsEdgeBar.h"
 #include "LayoutMetrics.h"
 #include "SkinPictures.h"
+#include "TDragDropViewport.h"
+#include "TDragForm.h"
 #include "TImage.h"
 #include "TNEWTOPFORM_R.h"
 #include "WinWindows.h"
 
 #include <QDir>
 #include <QPointer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace monitortest;
@@ -127,6 +131,30 @@ TEST_F(MonitorWindowsTest, TwoFullHdMonitorsGiveEveryViewerTheSameRectangle)
         EXPECT_EQ(ViewportGrid[i][0], nullptr);
     }
     EXPECT_EQ(calls, (std::vector<std::string>{"SetMonitorLayout(0,3)", "SetMonitorLayout(1,3)"}));
+}
+
+// A window manager raising a window that belongs to no frame (only to the
+// program) restacks every window of the program in an order of its own: the
+// drag pictures that follow the pointer over the viewers belong to the frame
+// of the monitor they are shown on, as the tool forms do.
+TEST_F(MonitorWindowsTest, TheDragPicturesBelongToTheFrameOfTheMonitorTheyAreShownOn)
+{
+    TwoFullHdMonitors();
+    builder.CreateMonitorWindows();
+    settle();
+    TDragDropViewport viewport(nullptr);
+    TDragForm form;
+    const std::pair<QWidget*, std::string> pictures[] = {{&viewport, "TDragDropViewport"}, {&form, "TDragForm"}};
+    for (const auto& [picture, name] : pictures) {
+        for (size_t monitor = 0; monitor < 2; ++monitor) {
+            SCOPED_TRACE(name + " on monitor " + std::to_string(monitor));
+            picture->move(MonitorFrames[monitor]->geometry().center());
+            picture->show();
+            ASSERT_NE(picture->windowHandle(), nullptr);
+            EXPECT_EQ(picture->windowHandle()->transientParent(), MonitorFrames[monitor]->windowHandle());
+            picture->hide();
+        }
+    }
 }
 
 TEST_F(MonitorWindowsTest, FramesCoverTheirMonitorsWithoutBorder)

@@ -6,6 +6,9 @@
 #include "WinWidgetWindow.h"
 #include "WinWindows.h"
 
+#include <QEvent>
+#include <QWindow>
+
 LPARAM PackDragPosition(int32_t x, int32_t y)
 {
     const auto low = static_cast<uint32_t>(static_cast<uint16_t>(static_cast<int16_t>(x)));
@@ -52,11 +55,66 @@ QRegion RoundedTopRegion(int32_t width, int32_t height)
     return region & QRegion(0, 0, width, height);
 }
 
+namespace {
+
+// The viewer frame of the monitor a window lies on (its middle), else the
+// first frame; null without frames.
+QWidget* ViewerFrameUnder(const QWidget& window)
+{
+    QWidget* first = nullptr;
+    for (TMonitorFormular* frame : MonitorFrames) {
+        if (frame == nullptr)
+            continue;
+        if (frame->geometry().contains(window.geometry().center()))
+            return frame;
+        if (first == nullptr)
+            first = frame;
+    }
+    return first;
+}
+
+} // namespace
+
+void BelongToViewerFrame(QWidget& window)
+{
+    QWidget* frame = ViewerFrameUnder(window);
+    if (frame == nullptr || frame == &window || window.windowHandle() == nullptr || frame->windowHandle() == nullptr)
+        return;
+    if (window.windowHandle()->transientParent() != frame->windowHandle())
+        window.windowHandle()->setTransientParent(frame->windowHandle());
+}
+
+namespace {
+
+// Makes the floating window belong to the viewer frame under it each time
+// it is shown.
+class BelongWhenShown : public QObject
+{
+public:
+    explicit BelongWhenShown(QWidget* window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show)
+            BelongToViewerFrame(*m_window);
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
+
+} // namespace
+
 HWND RegisterFloatingWindow(QWidget* widget, const char* className)
 {
     WindowOptions options;
     options.binding = WidgetWindowBinding(widget);
-    return RegisterWindow(widget, className, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, options);
+    HWND handle = RegisterWindow(widget, className, [](UINT, WPARAM, LPARAM) -> LRESULT { return 0; }, options);
+    if (handle != nullptr)
+        widget->installEventFilter(new BelongWhenShown(widget));
+    return handle;
 }
 
 void MakeFloatingWindowTopmost(HWND window)

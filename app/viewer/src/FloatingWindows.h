@@ -26,8 +26,20 @@ void ClearViewerDropMarks();
 // at both top corners, united with the circles inscribed in (0, 0)-(40, 40)
 // and (width - 40, 0)-(width + 1, 40).
 QRegion RoundedTopRegion(int32_t width, int32_t height);
+// A window manager counts a window that fills its monitor without a border
+// (a viewer frame) as full-screen and keeps it above every window that is
+// only "on top"; the windows it keeps above a window are the ones that
+// belong to it. So a window of the program shown over the viewers belongs
+// to the viewer frame under it, set as it is being shown (the Show event
+// comes before the window system shows it).
+void BelongToViewerFrame(QWidget& window);
 // Registers the widget's window under the class name (no procedure of its
-// own) with its stacking bound to the widget; the handle, or null.
+// own) with its stacking bound to the widget; the handle, or null. The
+// window belongs to the viewer frame under it whenever it is shown: left to
+// the whole program instead, a window manager raising it (the drag
+// picture follows the pointer on top) restacks every window of the program
+// in an order of its own, which can put the navigation window over the
+// print window the user is dragging onto.
 HWND RegisterFloatingWindow(QWidget* widget, const char* className);
 // Makes the window topmost without moving or sizing it.
 void MakeFloatingWindowTopmost(HWND window);

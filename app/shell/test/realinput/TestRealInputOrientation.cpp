@@ -5,7 +5,9 @@
 // series: the small views' texts stand apart, and the oblique view is not
 // named after an axis plane. And the lung image printed
 // into a PDF file from the print window: the page read back carries the
-// image with its patient and study texts and the page number.
+// image with its patient and study texts and the page number; the print
+// window stays in front of the navigation window through the drag onto its
+// page and clicks on the viewers.
 
 #include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
@@ -19,10 +21,14 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 // Named apart from the other real-input files, which one unity source may
@@ -181,6 +187,13 @@ protected:
     QPoint ImageTab;
     QPoint HorizontalButton;
     QPoint VerticalButton;
+
+    // The print window opened with Ctrl+P on the lung image and the lung
+    // viewport carried onto its page with the left button, as a person
+    // fills a page; the settled window saved as `picture`.
+    void dragTheLungImageOntoThePrintPage(const std::string& picture);
+    // Where the print window lies, its title bar included.
+    QRect PrintWindow;
 
     // The band shown from the top edge and its image tab chosen (the
     // navigation window gives way to the band); then one of its buttons
@@ -376,32 +389,92 @@ std::vector<QImage> PdfPages(const std::string& file)
     return pages;
 }
 
-TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAndStudyTexts)
+void RealInputOrientation::dragTheLungImageOntoThePrintPage(const std::string& picture)
 {
-    ASSERT_TRUE(devodirtest::SetupProvides(::access("/usr/bin/pdftoppm", X_OK) == 0, "pdftoppm (package poppler-utils)"));
     input->click(OnTheLungImage);
     // Ctrl+P, the default key of "Bilder Drucken", opens the print window.
     input->key("ctrl+p");
     std::optional<QRect> window;
     ASSERT_TRUE(WaitUntil([&] { return (window = input->windowTitled("Drucken")).has_value(); }, WaitSeconds))
         << "no print window";
+    PrintWindow = *window;
     const QPoint at = window->topLeft();
     ASSERT_TRUE(WaitUntil([&] { return Grey(display->grab().pixel(at + PageMargin)) > 100; }, WaitSeconds))
         << "the print window shows no page";
     const QImage empty = display->grab(*window);
 
-    // The lung viewport carried onto the page with the left button.
     input->drag(1, OnTheLungImage + QPoint(0, 150), at + OnThePaper, 12);
     ASSERT_TRUE(WaitUntil([&] { return DifferentPixels(empty, display->grab(*window), empty.rect()) > 5000; },
                           WaitSeconds))
         << "the page did not take the series";
-    // The page settled before the print starts.
-    SavePicture(still(*window, 5), "print-page");
+    SavePicture(still(*window, 5), picture);
+}
 
-    // Under a window manager the drag's press on the viewer frame raises
-    // the frame with the windows that belong to it, in the manager's own
-    // order, which may leave the navigation window over the print window's
-    // button: a person brings the print window to the front first.
+// Whether the print window lies in front of the navigation window (its
+// caption "Downloads") on the X server; the stacking in the failure.
+::testing::AssertionResult PrintWindowInFront(const XDisplay& display, const std::string& after)
+{
+    const std::vector<std::string> stacked = display.stackedWindowTitles();
+    const auto print = std::find(stacked.begin(), stacked.end(), "Drucken");
+    const auto navigation = std::find(stacked.begin(), stacked.end(), "Downloads");
+    if (print == stacked.end())
+        return ::testing::AssertionFailure() << "no print window " << after << Stacking(display);
+    if (navigation > print && navigation != stacked.end()) {
+        SavePicture(display.grab(), "print-stacking-covered");
+        return ::testing::AssertionFailure()
+               << "the navigation window lies over the print window " << after << Stacking(display);
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The drag from the lung viewer onto the print page, then clicks on the
+// viewers beside the print window: under a window manager the drag picture
+// raised over the viewers, and each press raising the pressed viewer frame
+// with the windows that belong to it, restack the program's windows. The
+// print window the user opened last stays in front of the navigation
+// window, its "Drucken" button free for the click: right after the drop,
+// after the once-a-second lifts of the tool windows, and after each click.
+TEST_F(RealInputOrientation, ThePrintWindowStaysInFrontOfTheNavigationWindowAfterPressesOnTheViewers)
+{
+    ASSERT_NO_FATAL_FAILURE(dragTheLungImageOntoThePrintPage("print-stacking-page"));
+    std::optional<QRect> navigation;
+    ASSERT_TRUE(WaitUntil([&] { return (navigation = input->windowTitled("Downloads")).has_value(); }, WaitSeconds))
+        << "the navigation window is not shown" << Stacking(*display);
+    EXPECT_TRUE(PrintWindowInFront(*display, "after the drag onto the page"));
+    // Three lifts of the tool windows: the user looks at the page meanwhile.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(PrintWindowInFront(*display, "after the lifts of the tool windows"));
+
+    // A point of each viewport towards its outer corner (away from the
+    // edges that bring out the band and the side panel) that neither window
+    // covers.
+    std::vector<QPoint> uncovered;
+    for (int viewport = 0; viewport < 4; ++viewport) {
+        const QRect area = ViewportArea(viewport);
+        const QPoint outwards((viewport % 2 == 0 ? -1 : 1) * area.width() / 4,
+                              (viewport < 2 ? -1 : 1) * area.height() / 4);
+        const QPoint at = area.center() + outwards;
+        if (!PrintWindow.contains(at) && !navigation->contains(at))
+            uncovered.push_back(at);
+    }
+    ASSERT_FALSE(uncovered.empty()) << "the two windows cover every viewport";
+    for (const QPoint& at : uncovered) {
+        input->click(at);
+        stillScreen();
+        EXPECT_TRUE(PrintWindowInFront(*display, "after a click on the viewer at " + std::to_string(at.x()) +
+                                                      "," + std::to_string(at.y())));
+    }
+    SavePicture(grab(), "print-stacking-after-clicks");
+}
+
+TEST_F(RealInputOrientation, TheLungImagePrintedIntoAPdfFileCarriesItsPatientAndStudyTexts)
+{
+    ASSERT_TRUE(devodirtest::SetupProvides(::access("/usr/bin/pdftoppm", X_OK) == 0, "pdftoppm (package poppler-utils)"));
+    ASSERT_NO_FATAL_FAILURE(dragTheLungImageOntoThePrintPage("print-page"));
+    const QPoint at = PrintWindow.topLeft();
+
+    // A person brings the window whose button they mean to the front
+    // first (under a window manager: activated through it).
     ASSERT_TRUE(input->activateTitled("Drucken")) << "the print window cannot be activated";
     ASSERT_TRUE(WaitUntil(
         [&] {
