@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ protected:
         }
     }
 
+    // The slab projections are the controller form's work.
+    std::unique_ptr<TNEWDATAFORM> form = std::make_unique<TNEWDATAFORM>();
     std::set<int32_t> built;
 };
 

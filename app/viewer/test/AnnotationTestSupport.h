@@ -1,7 +1,7 @@
 #pragma once
 // What the annotation tests share: the application object (offscreen), a
 // global setting changed for one test, and a viewer window over an image
-// store of its own with the controller form.
+// store of its own, without the controller form.
 
 #include "CoordsTestSupport.h"
 #include "ViewerTestSupport.h"
@@ -17,11 +17,11 @@ using viewertest::application;
 using viewertest::ScopedGlobal;
 
 // A viewer window of 600 x 600 showing series Slot of a store installed as
-// the program's store, and the controller form.
-class ViewerWithStore : public coordstest::ViewerWithForm
+// the program's store.
+class ViewerWithStore : public coordstest::ViewerOverStore
 {
 protected:
-    ViewerWithStore() : ViewerWithForm(600, 600) {}
+    ViewerWithStore() : ViewerOverStore(600, 600) {}
 
     // A loaded series of count images of width x height pixels, fitted at
     // 100 %.

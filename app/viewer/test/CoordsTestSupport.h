@@ -1,8 +1,9 @@
 #pragma once
-// A viewer window over an image store of its own, with the controller form
-// that holds the paint rectangles, for the coordinate, frame and mark tests
-// (and the annotation tests, whose viewer is larger); and the eight
-// orientation states with a marked bitmap turned and mirrored into each.
+// A viewer window over an image store of its own, handed the store, the
+// loader and the paint rectangles by a world of its own (no controller form),
+// for the coordinate, frame and mark tests (and the annotation tests, whose
+// viewer is larger); and the eight orientation states with a marked bitmap
+// turned and mirrored into each.
 
 #include "DevodirTestSupport.h"
 #include "GlobalMemory.h"
@@ -11,9 +12,8 @@
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
+#include "ViewerWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -31,28 +31,23 @@
 
 namespace coordstest {
 
-class ViewerWithForm : public ::testing::Test
+class ViewerOverStore : public ::testing::Test
 {
 protected:
     static constexpr int32_t Slot = 4;
 
-    explicit ViewerWithForm(int32_t width = 400, int32_t height = 300)
+    explicit ViewerOverStore(int32_t width = 400, int32_t height = 300)
         : config("devodir-coords"), temp("devodir-coords"), runtime("devodir-coords"),
           configEnv("KV_CFG_PATH", config.path()), tempEnv("TMPDIR", temp.path()),
           runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
     {
         viewertest::application();
-        savedStore = DataMan;
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, width, height, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, world.context(), 0, 0, width, height, 1, 0);
         viewer->SeriesSlot = Slot;
     }
-    ~ViewerWithForm() override
+    ~ViewerOverStore() override
     {
         viewer.reset();
-        form.reset();
-        DataMan = savedStore;
     }
 
     // A loaded series of count images of width x height pixels.
@@ -84,9 +79,8 @@ protected:
     devodirtest::ScopedEnv configEnv;
     devodirtest::ScopedEnv tempEnv;
     devodirtest::ScopedEnv runtimeEnv;
-    TDataMan store;
-    TDataMan* savedStore = nullptr;
-    std::unique_ptr<TNEWDATAFORM> form;
+    viewertest::ViewerWorld world;
+    TDataMan& store = world.store;
     std::unique_ptr<TFORM_MAIN> viewer;
 };
 

@@ -8,7 +8,6 @@
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 #include "ViewerTestSupport.h"
 
 #include <QImage>
@@ -40,7 +39,7 @@ struct PaintSettings
     ScopedGlobal<int32_t> fontQuality{FontQuality, 3};
 };
 
-class PaintFixture : public coordstest::ViewerWithForm
+class PaintFixture : public coordstest::ViewerOverStore
 {
 protected:
     // A loaded series of `count` images, each with an object handle and an

@@ -10,6 +10,7 @@
 #include "MouseToolState.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN_Repaint.h"
+#include "TNEWDATAFORM.h"
 
 #include <gtest/gtest.h>
 
@@ -220,6 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Gates, RulerChoice,
 
 TEST_F(AnnotationPass, WithoutTheLibrarysRulerTheSimpleOne)
 {
+    // A ruler is measured only while a controller form is there.
+    TNEWDATAFORM form;
     ScopedGlobal<bool> library(ScaleZirivav, false);
     ScopedGlobal<bool> simple(ScaleKV, true);
     change(1).RowSpacing = 0.5f;

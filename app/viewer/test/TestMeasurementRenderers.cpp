@@ -13,7 +13,6 @@
 #include "SettingsServerFile.h"
 #include "StoredOrientation.h"
 #include "TApplication.h"
-#include "TNEWDATAFORM.h"
 
 #include <gtest/gtest.h>
 
@@ -294,7 +293,7 @@ protected:
     DensityMeasurement()
     {
         SeenRequests.clear();
-        form->ImagingEntries.P_GenerateLeadBitmap = recordDensity;
+        world.entries.P_GenerateLeadBitmap = recordDensity;
     }
 
     DensityRequest requestOf(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
@@ -333,7 +332,7 @@ TEST_F(DensityMeasurement, RequestIsTheBoxInWholePixelsEitherWayAtLeastTwoWide)
     EXPECT_FLOAT_EQ(LastMeasurement[MeasuredDensityAverage], 40.0f);
 
     // Without the library nothing is measurable.
-    form->ImagingEntries.P_GenerateLeadBitmap = nullptr;
+    world.entries.P_GenerateLeadBitmap = nullptr;
     DrawDensityAnnotation(&annotation, viewer.get(), dc.get(), 10, 10, 50, 50, 0, 0, 900, 900, MeasureRedRef, 0, 0, Slot, 1,
                           true, 0, 0, 0, 0, false);
     EXPECT_FLOAT_EQ(LastMeasurement[MeasuredDensityAverage], -2000.0f);

@@ -7,7 +7,10 @@
 #include "ControllerGlobals.h"
 #include "SettingsGlobals.h"
 #include "StoredOrientation.h"
+#include "StoredOrientationImages.h"
+#include "TNEWDATAFORM.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -67,6 +70,8 @@ protected:
     ScopedGlobal<int32_t> dm{ScaleSwitchOver10CM, 20};
     ScopedGlobal<double> tolerance{AsymPixelSpacing, 0.01};
     ScopedGlobal<int32_t> printLine{PrintLineWidth, 2};
+    // A ruler is measured only while a controller form is there.
+    std::unique_ptr<TNEWDATAFORM> form = std::make_unique<TNEWDATAFORM>();
 };
 
 struct SimpleCase {
@@ -323,7 +328,7 @@ TEST_P(RulerSpacing, VerticalLengthPerPixelFollowsWhatTheTileShows)
     change(1).ColumnSpacing = 1.0f;
     if (c.turned)
         PermuteOrientation(change(1).Orientation, OrientationOperation::TurnPlus90);
-    ASSERT_EQ(form->IsQuarterTurned(Slot, 1), c.turned);
+    ASSERT_EQ(::IsQuarterTurned(Slot, 1), c.turned);
     EXPECT_FLOAT_EQ(viewer->RulerMillimetresPerPixel(Slot, 1, 2.0f), c.expected);
 }
 

@@ -8,6 +8,7 @@
 #include "ImagingRecords.h"
 #include "ScanlineReset.h"
 #include "SettingsGlobals.h"
+#include "TNEWDATAFORM.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-using coordstest::ViewerWithForm;
+using coordstest::ViewerOverStore;
 
 constexpr int32_t Source = 6;   // the series whose planes give the lines
 constexpr int32_t Target = 4;   // the viewer's own series slot
@@ -34,7 +35,7 @@ struct Plane {
 const Plane Axial{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 const Plane Coronal{{0, 10, 0}, {1, 0, 0}, {0, 0, -1}};
 
-class ScoutGeometry : public ViewerWithForm
+class ScoutGeometry : public ViewerOverStore
 {
 protected:
     ScoutGeometry() : savedReduce(ReduceVisibleScanlines), savedFix(FixAsymPixelSpacing) {}
@@ -263,13 +264,15 @@ TEST_F(ScoutGeometry, LargeSourceSeriesAreThinned)
 
 TEST_F(ScoutGeometry, TheStoreResetsTheScanLineRecords)
 {
-    form->PaintScratch.ScanlineParams.Source.X1 = 5;
-    form->PaintScratch.ScanlineParams.Target.BitmapWidth = 5;
-    form->PaintScratch.RotationState.Rotation = 90;
+    // The records the store's reset clears are the controller form's.
+    TNEWDATAFORM form;
+    form.PaintScratch.ScanlineParams.Source.X1 = 5;
+    form.PaintScratch.ScanlineParams.Target.BitmapWidth = 5;
+    form.PaintScratch.RotationState.Rotation = 90;
     ResetScanlineParams();
-    EXPECT_EQ(0, form->PaintScratch.ScanlineParams.Source.X1);
-    EXPECT_EQ(0, form->PaintScratch.ScanlineParams.Target.BitmapWidth);
-    EXPECT_EQ(0, form->PaintScratch.RotationState.Rotation);
+    EXPECT_EQ(0, form.PaintScratch.ScanlineParams.Source.X1);
+    EXPECT_EQ(0, form.PaintScratch.ScanlineParams.Target.BitmapWidth);
+    EXPECT_EQ(0, form.PaintScratch.RotationState.Rotation);
 }
 
 // ---- the scout candidates ------------------------------------------------------

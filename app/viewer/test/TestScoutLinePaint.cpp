@@ -8,7 +8,7 @@
 #include "ImagingEntries.h"
 #include "OverlayLayers.h"
 #include "SettingsGlobals.h"
-#include "ViewerControllerCalls.h"
+#include "TNEWDATAFORM.h"
 #include "ViewerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +24,7 @@
 
 namespace {
 
-using coordstest::ViewerWithForm;
+using coordstest::ViewerOverStore;
 using viewertest::ScopedGlobal;
 
 constexpr int32_t AxialSeries = 6;      // the source series: slice i at z = i mm
@@ -59,7 +59,7 @@ int16_t addScanLinesFailingOnce(HDC dc, ScanlineParams* params, int32_t r3, int3
                           r11, factor, r13, sx, sy, rotation);
 }
 
-class ScoutPaint : public ViewerWithForm
+class ScoutPaint : public ViewerOverStore
 {
 protected:
     ScoutPaint()
@@ -386,7 +386,9 @@ TEST_F(ScoutPaint, TheActiveViewportRefreshesTheOthersUnlessAToolDrags)
 {
     std::vector<int32_t> refreshes;
     viewer->RefreshScoutLinesCall = [&](int32_t except, std::vector<TFORM_MAIN*>*) { refreshes.push_back(except); };
-    form->PrintPageViewersCall = [this](bool) { return std::vector<TFORM_MAIN*>{viewer.get()}; };
+    // The print pages' viewers come from the controller form.
+    TNEWDATAFORM form;
+    form.PrintPageViewersCall = [this](bool) { return std::vector<TFORM_MAIN*>{viewer.get()}; };
     TFORM_MAIN::TilePaint paint;
     paint.Series = Localiser;
     paint.RefreshScoutLines = true;
@@ -444,13 +446,14 @@ TEST_F(ScoutPaint, TheLibraryHasTheLineColoursSwappedOnlyForTheActiveLine)
 
 TEST_F(ScoutPaint, APrintedTileTakesThePlainLinesOfTheOtherPrintViewports)
 {
-    TFORM_MAIN other(nullptr, NewViewerContext(), 0, 0, 200, 200, 1, 0);
+    TFORM_MAIN other(nullptr, world.context(), 0, 0, 200, 200, 1, 0);
     other.SeriesSlot = AxialSeries;
-    TFORM_MAIN empty(nullptr, NewViewerContext(), 0, 0, 200, 200, 1, 0);
+    TFORM_MAIN empty(nullptr, world.context(), 0, 0, 200, 200, 1, 0);
     empty.SeriesSlot = 999;
     std::vector<bool> asked;
     ScopedGlobal<int32_t> paper(PrintLineWidth, 1);
-    form->PrintPageViewersCall = [&](bool activePageOnly) {
+    TNEWDATAFORM form;
+    form.PrintPageViewersCall = [&](bool activePageOnly) {
         asked.push_back(activePageOnly);
         return std::vector<TFORM_MAIN*>{viewer.get(), &empty, &other};
     };

@@ -531,8 +531,8 @@ TEST_F(OverlayFixture, RepeatedTextsAreRemovedFromACopyOnPaperOnly)
 // Two entries in one cell near the edge would both be written as nothing.
 TEST_F(OverlayFixture, NoShippedLayoutPutsTwoEntriesIntoOneCellNearTheEdge)
 {
-    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
-    const OverlayLayoutTable& table = form->OverlayLayouts();
+    ASSERT_EQ(world.readOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+    const OverlayLayoutTable& table = world.layouts;
     int32_t checked = 0;
     for (const OverlayLayout& layout : table.Layouts) {
         if (layout.Cols == 0 || layout.Rows == 0)

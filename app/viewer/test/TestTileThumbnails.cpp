@@ -93,11 +93,11 @@ TEST_F(MagnifierView, FillsTheWindowWithTheFramedCropAroundTheCentre)
     keepShot(canvas, "magnifier-view");
     EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::PictureSkipped);
     // The crop of the source rectangle fills the whole window ...
-    const RECT& source = form->PaintScratch.MagnifierSourceRect;
+    const RECT& source = world.scratch.MagnifierSourceRect;
     EXPECT_EQ(source.right - source.left, 50);   // 300 / (scale 2 x zoom 3)
     EXPECT_EQ(source.bottom - source.top, 50);
-    EXPECT_EQ(form->PaintScratch.MagnifierDestRect.right, 300);
-    EXPECT_EQ(form->PaintScratch.MagnifierDestRect.bottom, 300);
+    EXPECT_EQ(world.scratch.MagnifierDestRect.right, 300);
+    EXPECT_EQ(world.scratch.MagnifierDestRect.bottom, 300);
     // ... framed in the blue-grey of frame type 5 on all four sides.
     EXPECT_TRUE(colourNear(canvas, 0, 150, FrameBlueGrey));
     EXPECT_TRUE(colourNear(canvas, 299, 150, FrameBlueGrey));

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-using coordstest::ViewerWithForm;
+using coordstest::ViewerOverStore;
 
 namespace {
 
@@ -67,47 +67,47 @@ INSTANTIATE_TEST_SUITE_P(Coordinates, UnitConversion,
 
 // ---- fitting ----------------------------------------------------------------------
 
-TEST_F(ViewerWithForm, Fits512SquareInto256By128Tile)
+TEST_F(ViewerOverStore, Fits512SquareInto256By128Tile)
 {
     loadSeries(1);
     viewer->FitImageToTile(Slot, 1, 128, 256);
-    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{64, 0, 192, 128}));
+    EXPECT_EQ(world.scratch.PaintRect, (RECT{64, 0, 192, 128}));
     EXPECT_DOUBLE_EQ(change(1).FitPercent, 25.0);
 }
 
-TEST_F(ViewerWithForm, FitLeavesEverythingAloneForImagesNotLoadedOrWithoutSize)
+TEST_F(ViewerOverStore, FitLeavesEverythingAloneForImagesNotLoadedOrWithoutSize)
 {
     loadSeries(2);
     store.GetDataStruct(Slot, 2)->DisplayWidth = 0;
-    form->PaintScratch.PaintRect = RECT{1, 2, 3, 4};
+    world.scratch.PaintRect = RECT{1, 2, 3, 4};
     change(2).FitPercent = 77.0;
     viewer->FitImageToTile(Slot, 3, 128, 256);
     viewer->FitImageToTile(Slot + 2, 1, 128, 256);
     viewer->FitImageToTile(Slot, 2, 128, 256);
-    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{1, 2, 3, 4}));
+    EXPECT_EQ(world.scratch.PaintRect, (RECT{1, 2, 3, 4}));
     EXPECT_DOUBLE_EQ(change(2).FitPercent, 77.0);
 }
 
-TEST_F(ViewerWithForm, SharedSeriesFitsAnUnbuiltImageAsImageOneShowsTurned)
+TEST_F(ViewerOverStore, SharedSeriesFitsAnUnbuiltImageAsImageOneShowsTurned)
 {
     loadSeries(2, 512, 256);
     PermuteOrientation(change(1).Orientation, OrientationOperation::TurnPlus90);
     store.GetSerieBilder(Slot)->ShareChanges = true;
     viewer->FitImageToTile(Slot, 2, 300, 400);
-    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{125, 0, 275, 300}));
+    EXPECT_EQ(world.scratch.PaintRect, (RECT{125, 0, 275, 300}));
 
     // Once its bitmap exists the image's own (exchanged) size counts.
     BITMAPHANDLE* bitmap = store.GetLeadBitmap(Slot, 2, 0);
     ASSERT_EQ(L_InitBitmap(bitmap, sizeof(BITMAPHANDLE), 512, 256, 8), LEAD_SUCCESS);
     ASSERT_EQ(L_AllocateBitmap(bitmap, 1), LEAD_SUCCESS);
     viewer->FitImageToTile(Slot, 2, 300, 400);
-    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{0, 50, 400, 250}));
+    EXPECT_EQ(world.scratch.PaintRect, (RECT{0, 50, 400, 250}));
     EXPECT_DOUBLE_EQ(change(2).FitPercent, 78.125);
 }
 
 // An image that already shows image 1's state (its size exchanged with it)
 // but has no frame-0 bitmap, as after a failed frame, is not exchanged again.
-TEST_F(ViewerWithForm, SharedSeriesImageAlreadyTurnedKeepsItsSize)
+TEST_F(ViewerOverStore, SharedSeriesImageAlreadyTurnedKeepsItsSize)
 {
     loadSeries(2, 512, 256);
     PermuteOrientation(change(1).Orientation, OrientationOperation::TurnPlus90);
@@ -116,17 +116,17 @@ TEST_F(ViewerWithForm, SharedSeriesImageAlreadyTurnedKeepsItsSize)
     store.GetDataStruct(Slot, 2)->DisplayHeight = 512;
     store.GetSerieBilder(Slot)->ShareChanges = true;
     viewer->FitImageToTile(Slot, 2, 300, 400);
-    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{125, 0, 275, 300}));
+    EXPECT_EQ(world.scratch.PaintRect, (RECT{125, 0, 275, 300}));
 }
 
-TEST_F(ViewerWithForm, FitAllImagesUsesTileOne)
+TEST_F(ViewerOverStore, FitAllImagesUsesTileOne)
 {
     loadSeries(3, 100, 50);
     tileSize(300, 300);
     viewer->FitAllImagesToTile();
     for (int32_t i = 1; i <= 3; ++i)
         EXPECT_DOUBLE_EQ(change(i).FitPercent, 300.0) << i;
-    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{0, 75, 300, 225}));
+    EXPECT_EQ(world.scratch.PaintRect, (RECT{0, 75, 300, 225}));
 }
 
 // ---- mapping -------------------------------------------------------------------------
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Coordinates, EveryState, ::testing::ValuesIn(AllStates)
 // mirrored with the bitmap operations of the state, painted into a tile at the
 // fitted rectangle: the tile point at the marker's centre maps back to the
 // marker's file position.
-class MarkerInEveryState : public ViewerWithForm, public ::testing::WithParamInterface<StateCase> {};
+class MarkerInEveryState : public ViewerOverStore, public ::testing::WithParamInterface<StateCase> {};
 
 namespace {
 
@@ -255,7 +255,7 @@ TEST_P(MarkerInEveryState, DisplayedMarkerMapsBackToItsFilePosition)
     {
         DeviceContext dc(&tile);
         ASSERT_EQ(L_PaintDC(&dc, store.GetLeadBitmap(Slot, 1, 0), nullptr, nullptr,
-                            &form->PaintScratch.PaintRect, nullptr, SRCCOPY),
+                            &world.scratch.PaintRect, nullptr, SRCCOPY),
                   LEAD_SUCCESS);
     }
 
@@ -283,7 +283,7 @@ TEST_P(MarkerInEveryState, DisplayedMarkerMapsBackToItsFilePosition)
     EXPECT_LE(y, maxY);
 }
 
-TEST_F(ViewerWithForm, SlotsComeFromImageOneWhenTheSeriesShares)
+TEST_F(ViewerOverStore, SlotsComeFromImageOneWhenTheSeriesShares)
 {
     loadSeries(2);
     PermuteOrientation(change(1).Orientation, OrientationOperation::Flip);
@@ -362,7 +362,7 @@ struct ZoomCase {
     int32_t afterOut;
 };
 
-class ZoomSteps : public ViewerWithForm, public ::testing::WithParamInterface<ZoomCase> {};
+class ZoomSteps : public ViewerOverStore, public ::testing::WithParamInterface<ZoomCase> {};
 
 TEST_P(ZoomSteps, StepInAndOutWithinTheBounds)
 {
@@ -389,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(Coordinates, ZoomSteps,
                                            ZoomCase{100, 701, 801, 601}),
                          coordstest::CaseIndexName());
 
-TEST_F(ViewerWithForm, ZoomStepOfAnImageNotLoadedIsZero)
+TEST_F(ViewerOverStore, ZoomStepOfAnImageNotLoadedIsZero)
 {
     tileSize(400, 300);
     EXPECT_EQ(viewer->ZoomInStep(Slot, 1), 0);
@@ -407,7 +407,7 @@ struct TurnedSizeCase {
     int32_t height;
 };
 
-class TurnedBitmapSize : public ViewerWithForm, public ::testing::WithParamInterface<TurnedSizeCase> {};
+class TurnedBitmapSize : public ViewerOverStore, public ::testing::WithParamInterface<TurnedSizeCase> {};
 
 TEST_P(TurnedBitmapSize, FollowsTheActiveSlot)
 {
@@ -448,7 +448,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TurnedSizeCase{"TurnsNotReplayed", OrientationState::Turn9000, 12, 4, 40, 24}),
     [](const ::testing::TestParamInfo<TurnedSizeCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ViewerWithForm, LowBitDepthBelowElevenBitsOrByTheControlFlag)
+TEST_F(ViewerOverStore, LowBitDepthBelowElevenBitsOrByTheControlFlag)
 {
     loadSeries(1);
     tagCtrl* control = store.GetControlStruct(Slot, 1);

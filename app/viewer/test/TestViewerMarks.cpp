@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-using coordstest::ViewerWithForm;
+using coordstest::ViewerOverStore;
 using viewertest::ScopedGlobal;
 
 // ---- 3D cursor mark ------------------------------------------------------------------
@@ -64,7 +64,7 @@ struct RescaleCase {
     int32_t pan;
 };
 
-class PanCorrectionAtCentre : public ViewerWithForm, public ::testing::WithParamInterface<RescaleCase> {};
+class PanCorrectionAtCentre : public ViewerOverStore, public ::testing::WithParamInterface<RescaleCase> {};
 
 TEST_P(PanCorrectionAtCentre, IsZeroForAnyBitmapAndZoom)
 {
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(Marks, PanCorrectionAtCentre,
                          coordstest::CaseIndexName());
 
 // The corrected pan keeps the image point under the pointer where it was.
-TEST_F(ViewerWithForm, PanCorrectionKeepsThePointUnderThePointer)
+TEST_F(ViewerOverStore, PanCorrectionKeepsThePointUnderThePointer)
 {
     tileSize(400, 300);
     const int32_t bitmapWidth = 512;
@@ -105,7 +105,7 @@ TEST_F(ViewerWithForm, PanCorrectionKeepsThePointUnderThePointer)
     EXPECT_LT(correction, 0);
 }
 
-TEST_F(ViewerWithForm, PanCorrectionCountsAZoomSumOfZeroAsOneHundredPercent)
+TEST_F(ViewerOverStore, PanCorrectionCountsAZoomSumOfZeroAsOneHundredPercent)
 {
     tileSize(400, 300);
     // From 0 % (taken as 100 %) to 100 %: nothing changes.
@@ -115,7 +115,7 @@ TEST_F(ViewerWithForm, PanCorrectionCountsAZoomSumOfZeroAsOneHundredPercent)
 
 // ---- magnifier rectangles ---------------------------------------------------------------------
 
-class MagnifierRects : public ViewerWithForm
+class MagnifierRects : public ViewerOverStore
 {
 protected:
     MagnifierRects() : saved(Magnifier) {}
@@ -131,8 +131,8 @@ TEST_F(MagnifierRects, ThreeHundredPixelsAtFactorThreeTakeAHundredPixelSource)
     Magnifier.CentreX = 256;
     Magnifier.CentreY = 256;
     viewer->SetMagnifierRects(512, 512, 512, 512, 0, 0, 1.0);
-    EXPECT_EQ(form->PaintScratch.MagnifierSourceRect, (RECT{206, 206, 306, 306}));
-    EXPECT_EQ(form->PaintScratch.MagnifierDestRect, (RECT{106, 106, 406, 406}));
+    EXPECT_EQ(world.scratch.MagnifierSourceRect, (RECT{206, 206, 306, 306}));
+    EXPECT_EQ(world.scratch.MagnifierDestRect, (RECT{106, 106, 406, 406}));
 }
 
 TEST_F(MagnifierRects, SourceRowsCountFromTheBottomAndFollowPanAndScale)
@@ -146,8 +146,8 @@ TEST_F(MagnifierRects, SourceRowsCountFromTheBottomAndFollowPanAndScale)
     viewer->SetMagnifierRects(400, 300, 200, 200, -20, 10, 0.5);
     // w = 200 / 1 = 200, h = 100; u = ((200 - 200) * 0.5 + 10) / 0.5 + 100 = 120;
     // v = ((150 - 200) * 0.5 - 20) / 0.5 + 80 = -10; u' = 20, v' = -60.
-    EXPECT_EQ(form->PaintScratch.MagnifierSourceRect, (RECT{20, 260, 220, 360}));
-    EXPECT_EQ(form->PaintScratch.MagnifierDestRect, (RECT{-50, -10, 150, 90}));
+    EXPECT_EQ(world.scratch.MagnifierSourceRect, (RECT{20, 260, 220, 360}));
+    EXPECT_EQ(world.scratch.MagnifierDestRect, (RECT{-50, -10, 150, 90}));
 }
 
 TEST_F(MagnifierRects, ScaleOrFactorOfZeroDoesNotDivideByZero)
@@ -158,18 +158,18 @@ TEST_F(MagnifierRects, ScaleOrFactorOfZeroDoesNotDivideByZero)
     Magnifier.CentreX = 50;
     Magnifier.CentreY = 50;
     viewer->SetMagnifierRects(100, 100, 100, 100, 0, 0, 0.0);
-    EXPECT_EQ(form->PaintScratch.MagnifierSourceRect, (RECT{0, 0, 100, 100}));
+    EXPECT_EQ(world.scratch.MagnifierSourceRect, (RECT{0, 0, 100, 100}));
 }
 
 // ---- clipping ------------------------------------------------------------------------------
 
-TEST_F(ViewerWithForm, DestinationInsideTheTileKeepsTheWholeBitmap)
+TEST_F(ViewerOverStore, DestinationInsideTheTileKeepsTheWholeBitmap)
 {
-    form->PaintScratch.PaintRect = RECT{10, 20, 490, 260};
+    world.scratch.PaintRect = RECT{10, 20, 490, 260};
     RECT source{1, 2, 3, 4};
     viewer->ClipImageRect(source, 240, 200.0, 280, 500, 120);
     EXPECT_EQ(source, (RECT{0, 0, 240, 120}));
-    EXPECT_EQ(form->PaintScratch.PaintRect, (RECT{10, 20, 490, 260}));
+    EXPECT_EQ(world.scratch.PaintRect, (RECT{10, 20, 490, 260}));
 }
 
 struct ClipCase {
@@ -180,17 +180,17 @@ struct ClipCase {
     RECT clipped;
 };
 
-class ClipImageRect : public ViewerWithForm, public ::testing::WithParamInterface<ClipCase> {};
+class ClipImageRect : public ViewerOverStore, public ::testing::WithParamInterface<ClipCase> {};
 
 // A 275 x 155 bitmap in a 500 x 280 tile.
 TEST_P(ClipImageRect, CutsEachSideThatLeavesTheTile)
 {
     const ClipCase c = GetParam();
-    form->PaintScratch.PaintRect = c.dest;
+    world.scratch.PaintRect = c.dest;
     RECT source;
     viewer->ClipImageRect(source, 275, c.zoom, 280, 500, 155);
     EXPECT_EQ(source, c.source);
-    EXPECT_EQ(form->PaintScratch.PaintRect, c.clipped);
+    EXPECT_EQ(world.scratch.PaintRect, c.clipped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -207,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- magnifier picture and focus edit --------------------------------------------------------
 
-TEST_F(ViewerWithForm, FreeMagnifierBackupReleasesThePicture)
+TEST_F(ViewerOverStore, FreeMagnifierBackupReleasesThePicture)
 {
     viewer->FreeMagnifierBackup();   // none held: nothing
     EXPECT_EQ(viewer->MagnifierImage, nullptr);
@@ -217,7 +217,7 @@ TEST_F(ViewerWithForm, FreeMagnifierBackupReleasesThePicture)
     EXPECT_EQ(viewer->MagnifierImage, nullptr);
 }
 
-TEST_F(ViewerWithForm, FocusEditSwallowsEveryKey)
+TEST_F(ViewerOverStore, FocusEditSwallowsEveryKey)
 {
     for (char key : {'a', '\r', '\x1b', '7'}) {
         char k = key;
@@ -226,7 +226,7 @@ TEST_F(ViewerWithForm, FocusEditSwallowsEveryKey)
     }
 }
 
-TEST_F(ViewerWithForm, Draw3DCursorOutlinesTheCircleInTheMarkColourWithItsHalo)
+TEST_F(ViewerOverStore, Draw3DCursorOutlinesTheCircleInTheMarkColourWithItsHalo)
 {
     const ScopedGlobal<bool> cross(Setting3DCursorCross, false);
     const ScopedGlobal<int32_t> diameter(Setting3DCursorCircleDiameter, 20);

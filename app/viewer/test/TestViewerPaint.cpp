@@ -45,7 +45,7 @@ TEST_P(PaintGeometry, PanZoomAndSnapMoveThePaintRectangle)
     change(1).PanX = c.panX;
     change(1).PanY = c.panY;
     change(1).ZoomOffset = TFORM_MAIN::PixelsToRelative(c.w, c.zoomPixelsPercent);
-    form->PaintScratch.PaintRect = c.fitted;
+    world.scratch.PaintRect = c.fitted;
 
     QImage picture = tile(c.w, c.h);
     DeviceContext dc(&picture);
@@ -62,10 +62,10 @@ TEST_P(PaintGeometry, PanZoomAndSnapMoveThePaintRectangle)
     EXPECT_EQ(paint.Unclipped.right, c.expected.right);
     EXPECT_EQ(paint.Unclipped.bottom, c.expected.bottom);
     // The clipped rectangle stays inside the tile.
-    EXPECT_GE(form->PaintScratch.PaintRect.left, 0);
-    EXPECT_GE(form->PaintScratch.PaintRect.top, 0);
-    EXPECT_LE(form->PaintScratch.PaintRect.right, c.w);
-    EXPECT_LE(form->PaintScratch.PaintRect.bottom, c.h);
+    EXPECT_GE(world.scratch.PaintRect.left, 0);
+    EXPECT_GE(world.scratch.PaintRect.top, 0);
+    EXPECT_LE(world.scratch.PaintRect.right, c.w);
+    EXPECT_LE(world.scratch.PaintRect.bottom, c.h);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,8 +300,8 @@ TEST_F(PaintFixture, DragPictureIs216SquareWhateverTheTarget)
     devodirtest::LogCapture log;
     const QImage picture = paintInto(tile(400, 300), 1, -2);
     EXPECT_EQ(log.count("Paint GetClipBox"), 0u);
-    EXPECT_EQ(form->PaintScratch.PaintRect.right, 216);
-    EXPECT_EQ(form->PaintScratch.PaintRect.bottom, 216);
+    EXPECT_EQ(world.scratch.PaintRect.right, 216);
+    EXPECT_EQ(world.scratch.PaintRect.bottom, 216);
     // Nothing beyond the 216 x 216 picture is touched.
     EXPECT_EQ(picture.pixel(300, 250), QColor(1, 2, 3).rgb());
 }

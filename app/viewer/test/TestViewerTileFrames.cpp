@@ -21,7 +21,7 @@
 
 using coordstest::colourOf;
 using coordstest::pixel;
-using coordstest::ViewerWithForm;
+using coordstest::ViewerOverStore;
 using viewertest::ScopedGlobal;
 
 namespace {
@@ -32,7 +32,7 @@ const QColor WhiteColour(255, 255, 255);
 const QColor RedColour(255, 0, 0);
 
 // A 40 x 40 grey picture with a frame drawn around (10, 10)-(30, 30).
-class FramePicture : public ViewerWithForm
+class FramePicture : public ViewerOverStore
 {
 protected:
     FramePicture() : image(canvas(40, 40, FrameBackground)) {}
@@ -144,7 +144,7 @@ TEST_F(FramePicture, FrameSegmentsSignalAndHighlightColours)
 // The tile frame the painter draws last: on (0, 0)-(W, H) only the left and
 // top columns and the last column and row of the base frame fall into the
 // tile.
-TEST_F(ViewerWithForm, TileEdgeFrameShowsOnePixelOfTheBaseFrame)
+TEST_F(ViewerOverStore, TileEdgeFrameShowsOnePixelOfTheBaseFrame)
 {
     QImage tile = canvas(50, 40, FrameBackground);
     {
@@ -200,7 +200,7 @@ TEST_F(FramePicture, ColourRectUsesTheColourTypeAndWidth)
     EXPECT_EQ(acrossLeftSide(), (std::vector<QColor>{FrameBackground, FrameBackground, BlackColour, FrameBackground, FrameBackground}));
 }
 
-TEST_F(ViewerWithForm, DrawingOnNoSurfaceDoesNothing)
+TEST_F(ViewerOverStore, DrawingOnNoSurfaceDoesNothing)
 {
     viewer->DrawFrameRect(nullptr, 0, 0, 0, 10, 10, 0);
     viewer->DrawFrameSegments(nullptr, 0, 0, 3, 10, 10, 0);
@@ -212,7 +212,7 @@ TEST_F(ViewerWithForm, DrawingOnNoSurfaceDoesNothing)
 
 // ---- dots ------------------------------------------------------------------------
 
-TEST_F(ViewerWithForm, DotIsAFilledCircleWithABlackOutline)
+TEST_F(ViewerOverStore, DotIsAFilledCircleWithABlackOutline)
 {
     QImage image = canvas(100, 100, FrameBackground);
     {
@@ -268,7 +268,7 @@ private:
     FakeControlConnection& m_control;
 };
 
-class LoadingDots : public ViewerWithForm
+class LoadingDots : public ViewerOverStore
 {
 protected:
     LoadingDots() : data(control), savedName(CurrentDataServerName), image(canvas(200, 100, FrameBackground))
@@ -385,7 +385,7 @@ TEST_F(LoadingDots, NothingWithoutAConnectedDataServer)
 
 // ---- centred message -------------------------------------------------------------------
 
-TEST_F(ViewerWithForm, CentredMessageIsWhiteAndCentredOnTheTile)
+TEST_F(ViewerOverStore, CentredMessageIsWhiteAndCentredOnTheTile)
 {
     loadSeries(1);
     change(1).ScreenOverlay = std::make_unique<OverlayLayout>();
@@ -439,7 +439,7 @@ struct StepCase {
     int32_t expected;
 };
 
-class ScoutListStep : public ViewerWithForm, public ::testing::WithParamInterface<StepCase> {};
+class ScoutListStep : public ViewerOverStore, public ::testing::WithParamInterface<StepCase> {};
 
 TEST_P(ScoutListStep, MovesThroughTheListWithWrapAround)
 {
@@ -456,7 +456,7 @@ INSTANTIATE_TEST_SUITE_P(TileFrames, ScoutListStep,
                                            StepCase{-1, true, -1}),
                          coordstest::CaseIndexName());
 
-TEST_F(ViewerWithForm, ScoutListEntryThatIsNoNumberChangesNothing)
+TEST_F(ViewerOverStore, ScoutListEntryThatIsNoNumberChangesNothing)
 {
     loadSeries(1);
     change(1).ScoutCandidates = {"1", "zwei"};
@@ -470,7 +470,7 @@ TEST_F(ViewerWithForm, ScoutListEntryThatIsNoNumberChangesNothing)
     EXPECT_EQ(store.GetSerieBilder(Slot)->ScoutImage, 1);
 }
 
-TEST_F(ViewerWithForm, CTOrMRByTheModalityOfImageOne)
+TEST_F(ViewerOverStore, CTOrMRByTheModalityOfImageOne)
 {
     EXPECT_FALSE(viewer->IsCTOrMRSeries());
     loadSeries(2);

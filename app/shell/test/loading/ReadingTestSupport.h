@@ -1,11 +1,13 @@
 #pragma once
 // Helpers of the image-reading tests: the application and a controller form
-// over a store of the test's own, the settings in their shipped defaults, the
-// real imaging library, and a fake archive server that answers file requests
-// as the data connection does (FakeArchive.h of the loader's tests).
+// over a store of the test's own, the settings in their shipped defaults and
+// the real imaging library (ReadingSettings.h), and a fake archive server that
+// answers file requests as the data connection does (FakeArchive.h of the
+// loader's tests).
 
 #include "../../../imagestore/test/ApplicationTestSupport.h"
 #include "../../../loading/test/FakeArchive.h"
+#include "ReadingSettings.h"
 
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
@@ -32,51 +34,11 @@
 
 namespace readingtest {
 
-// The shipped defaults of the settings image reading uses.
-inline void DefaultReadingSettings()
-{
-    AllowCloneHDO = true;
-    ConvertLittleEndian = false;
-    PatientNameToTitle = true;
-    UseFieldOfView = false;
-    SwapToshibaBigEndian = false;
-    UseMammoRotation = true;
-    VOILutPreferAgfa = true;
-    VOILutPreferLUT = false;
-    VOILutEmptyCWLUT = true;
-    VOILutMaxPixel = false;
-    VOILutHistogram = false;
-    DICOMHeaderReadSize = 31457280;
-    LoadOnlyFirstImage = true;
-    SyncImagePositionPatient = true;
-    PhysicalDeltaEnabled = true;
-    OrientationCalc = true;
-    OrientationCalcMaxDeviation = 0.2;
-    UseHistogramForPatientProtocol = true;
-    MaxPatProtocolImagesInSeries = 8;
-    StopFlag = false;
-}
-
-// The imaging library the program loads, built beside the program
-// (bin/libZirivavV.so of the build tree).
-inline void* ImagingModule()
-{
-    static void* module = [] {
-        std::error_code ec;
-        const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        const std::filesystem::path library = exe.parent_path().parent_path() / "bin" / "libZirivavV.so";
-        return LoadRuntimeLibrary(library.string());
-    }();
-    return module;
-}
-
 // A controller form over a store of the test's own, in folders of its own.
-class ReadingForm : public ::testing::Test
+class ReadingForm : public ::testing::Test, protected ReadingFolders
 {
 protected:
     ReadingForm()
-        : folder("devodir-reading"), configEnv("KV_CFG_PATH", folder.path()), tempEnv("TMPDIR", folder.path()),
-          runtimeEnv("XDG_RUNTIME_DIR", folder.path())
     {
         application();
         DefaultReadingSettings();
@@ -114,16 +76,8 @@ protected:
     }
 
     // A series of `count` images in `slot`.
-    void allocate(int32_t slot, int32_t count)
-    {
-        store.AllocSeries(slot, count);
-        store.GetSerieBilder(slot)->ImageCount = count;
-    }
+    void allocate(int32_t slot, int32_t count) { AllocateSeries(store, slot, count); }
 
-    devodirtest::TempFolder folder;
-    devodirtest::ScopedEnv configEnv;
-    devodirtest::ScopedEnv tempEnv;
-    devodirtest::ScopedEnv runtimeEnv;
     TDataMan store;
     std::unique_ptr<TNEWDATAFORM> form;
     int messageRounds = 0;
