@@ -38,7 +38,7 @@ struct ServiceTurnCase {
 
 std::ostream& operator<<(std::ostream& out, const ServiceTurnCase& c) { return out << c.name; }
 
-class StoredTransformsPerSlot : public DriverFixture, public ::testing::WithParamInterface<ServiceTurnCase>
+class StoredTransformsPerSlot : public DriverWithForm, public ::testing::WithParamInterface<ServiceTurnCase>
 {
 protected:
     static constexpr int32_t Slot = 2;
@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- prefetching --------------------------------------------------------------
 
-class Prefetch : public DriverFixture
+class Prefetch : public DriverWithForm
 {
 protected:
     static constexpr int32_t Slot = 8;
@@ -340,7 +340,7 @@ TEST_F(Prefetch, ResetRequestedFlagsAsksAgainForWhatNeverArrived)
 
 // ---- repainting, clearing and deleting ------------------------------------------
 
-class Viewports : public DriverFixture
+class Viewports : public DriverWithForm
 {
 protected:
     ScopedGlobal<uint32_t> back{colViewportBack, ServicesBack};
@@ -513,7 +513,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- menu band and side panels ---------------------------------------------------
 
-TEST_F(DriverFixture, TopEdgeSlidesTheMenuBandInAndHideTopFormsHidesIt)
+TEST_F(DriverWithForm, TopEdgeSlidesTheMenuBandInAndHideTopFormsHidesIt)
 {
     ScopedGlobal<bool> hide(HideTopMenu, true);
     ScopedGlobal<bool> slide(TopMenuSlideIn, true);
@@ -543,7 +543,7 @@ TEST_F(DriverFixture, TopEdgeSlidesTheMenuBandInAndHideTopFormsHidesIt)
     EXPECT_TRUE(band->isHidden());
 }
 
-TEST_F(DriverFixture, TheLeftEdgeBringsTheAutoHiddenSidePanelBesideANarrowedBand)
+TEST_F(DriverWithForm, TheLeftEdgeBringsTheAutoHiddenSidePanelBesideANarrowedBand)
 {
     ScopedGlobal<bool> autoHide(SidePanelAutoHide, true);
     auto monitorFrame = std::make_unique<TMonitorFormular>(nullptr);
@@ -581,7 +581,7 @@ TEST_F(DriverFixture, TheLeftEdgeBringsTheAutoHiddenSidePanelBesideANarrowedBand
     EXPECT_EQ(band->geometry(), QRect(0, 0, 1000, 40));
 }
 
-TEST_F(DriverFixture, ViewerSeriesSlotsListTheShowingWindowsInMonitorAndWindowOrder)
+TEST_F(DriverWithForm, ViewerSeriesSlotsListTheShowingWindowsInMonitorAndWindowOrder)
 {
     auto savedGrid = ViewportGrid;
     for (auto& row : ViewportGrid)

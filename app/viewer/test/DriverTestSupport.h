@@ -1,8 +1,9 @@
 #pragma once
-// What the repaint driver and viewport service tests share: a controller form
-// and an image store of their own, viewer windows in a shown frame entered in
-// the viewer table, images with display bitmaps the tests draw themselves,
-// and a fake image server that records its requests.
+// What the repaint driver and viewport service tests share: an image store of
+// their own with what a viewer window is handed (no controller form; the
+// tests of the form's own work add it), viewer windows in a shown frame
+// entered in the viewer table, images with display bitmaps the tests draw
+// themselves, and a fake image server that records its requests.
 
 #include "ControllerGlobals.h"
 #include "DevodirTestSupport.h"
@@ -17,6 +18,7 @@
 #include "TNEWDATAFORM.h"
 #include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
+#include "ViewerWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -83,14 +85,6 @@ protected:
           runtimeEnv("XDG_RUNTIME_DIR", runtime.path())
     {
         viewertest::application();
-        savedStore = DataMan;
-        DataMan = &store;
-        form = std::make_unique<TNEWDATAFORM>();
-        form->OnSeriesReleasedCall = [](TItemData*) {};
-        form->OnItemReleasedCall = [](TItemData*) {};
-        form->ResetScanlineParamsCall = [] {};
-        form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
-        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
         frame = std::make_unique<QWidget>();
         frame->resize(1000, 800);
         frame->show();
@@ -108,16 +102,17 @@ protected:
     {
         ViewportGrid = savedGrid;
         frame.reset();
-        form.reset();
-        DataMan = savedStore;
     }
+
+    // What a viewer window made by the test is handed.
+    virtual ViewerContext viewerContext() { return world.context(); }
 
     // A shown viewer window with the tile layout code, entered in the viewer
     // table at [0][index]; it shows series `slot` (set after the show, which
     // paints; the scroll range is left to the test).
     TFORM_MAIN* makeViewer(int32_t code, int32_t slot, int32_t width = 400, int32_t height = 300, size_t index = 0)
     {
-        auto* viewer = new TFORM_MAIN(frame.get(), NewViewerContext(), 0, 0, width, height,
+        auto* viewer = new TFORM_MAIN(frame.get(), viewerContext(), 0, 0, width, height,
                                       static_cast<int32_t>(index) + 1, 1);
         viewer->TileLayoutCode = code;
         viewer->Show();
@@ -173,11 +168,38 @@ protected:
     devodirtest::ScopedEnv tempEnv;
     devodirtest::ScopedEnv runtimeEnv;
     painttest::PaintSettings settings;
-    TDataMan store;
-    TDataMan* savedStore = nullptr;
-    std::unique_ptr<TNEWDATAFORM> form;
+    viewertest::ViewerWorld world;
+    TDataMan& store = world.store;
     std::unique_ptr<QWidget> frame;
     std::array<std::array<TFORM_MAIN*, ViewportsPerMonitor>, MonitorSlots> savedGrid{};
+};
+
+// The same with the controller form, for the tests of the form's own work:
+// its viewer windows are handed what the form hands them, as in the program,
+// and its calls into the series tree, the scan lines and the print pages do
+// nothing.
+class DriverWithForm : public DriverFixture
+{
+protected:
+    DriverWithForm() : form(std::make_unique<TNEWDATAFORM>())
+    {
+        form->OnSeriesReleasedCall = [](TItemData*) {};
+        form->OnItemReleasedCall = [](TItemData*) {};
+        form->ResetScanlineParamsCall = [] {};
+        form->PrintPagesKeepSeriesCall = [](int32_t) { return false; };
+        form->ViewerSeriesSlotsCall = [](bool) { return std::vector<int32_t>(); };
+    }
+    ~DriverWithForm() override
+    {
+        // The windows go while the form they report to still exists.
+        ViewportGrid = savedGrid;
+        frame.reset();
+        form.reset();
+    }
+
+    ViewerContext viewerContext() override { return NewViewerContext(); }
+
+    std::unique_ptr<TNEWDATAFORM> form;
 };
 
 } // namespace drivertest

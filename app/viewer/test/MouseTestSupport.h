@@ -41,7 +41,7 @@ inline void ResetMouseState()
     CurrentAnnotation = nullptr;
 }
 
-class MouseFixture : public drivertest::DriverFixture
+class MouseFixture : public drivertest::DriverWithForm
 {
 protected:
     MouseFixture()

@@ -13,7 +13,7 @@ using namespace drivertest;
 
 namespace {
 
-class LayoutPicture : public DriverFixture
+class LayoutPicture : public DriverWithForm
 {
 protected:
     LayoutPicture()
@@ -138,7 +138,7 @@ struct LineCase {
 
 std::ostream& operator<<(std::ostream& out, const LineCase& c) { return out << c.name; }
 
-class PointLine : public DriverFixture, public ::testing::WithParamInterface<LineCase>
+class PointLine : public DriverWithForm, public ::testing::WithParamInterface<LineCase>
 {};
 
 TEST_P(PointLine, Distance)
@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"EqualLinePointsAtThePoint", 6, 6, 6, 6, 6, 6, 0.0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(DriverFixture, PointDistanceAndAbsDifference)
+TEST_F(DriverWithForm, PointDistanceAndAbsDifference)
 {
     EXPECT_DOUBLE_EQ(form->PointDistance(0, 0, 4, 3), 5.0);
     EXPECT_DOUBLE_EQ(form->PointDistance(-3, 1, 1, 1), 4.0);
