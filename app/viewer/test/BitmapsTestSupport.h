@@ -1,21 +1,18 @@
 #pragma once
 // A viewer window over a store of its own whose images are read from real
-// DICOM files through the real imaging library, for the tests of the display
-// bitmaps and of loading images for display. The bitmaps the window builds
-// are compared with what the library renders for the same frame directly.
-// Also a single tile over a real file painted with its overlays, for the
-// overlay tests.
-
-#include "../../shell/test/loading/ReadingTestSupport.h"
+// DICOM files through the real imaging library and loader (no controller
+// form), for the tests of the display bitmaps and of loading images for
+// display. The bitmaps the window builds are compared with what the library
+// renders for the same frame directly. Also a single tile over a real file
+// painted with its overlays, for the overlay tests.
 
 #include "LeadBitmap.h"
 #include "SettingsGlobals.h"
 #include "TDataMan.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
+#include "ViewerWorld.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
@@ -33,7 +30,7 @@
 
 namespace bitmapstest {
 
-class BitmapsFixture : public readingtest::ReadingForm
+class BitmapsFixture : public viewertest::RealFiles
 {
 protected:
     static constexpr int32_t Slot = 2;
@@ -41,7 +38,7 @@ protected:
 
     BitmapsFixture()
     {
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 600, 600, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, world.context(), 0, 0, 600, 600, 1, 0);
         viewer->SeriesSlot = Slot;
         viewer->PAN_TEMP_1->resize(TileSide, TileSide);
     }
@@ -57,7 +54,7 @@ protected:
     {
         if (!store.IsSeriesLoaded(Slot))
             allocate(Slot, count);
-        ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, image, false), 0);
+        ASSERT_EQ(world.loader->BildInSpeicher(path, false, Slot, image, false), 0);
         ASSERT_TRUE(IsRealHdo(store.PeekHDO(Slot, image))) << path;
     }
 
@@ -74,7 +71,7 @@ protected:
         ctrl.Frame = frame;
         tagCW cw = window(image);
         BITMAPHANDLE result;
-        EXPECT_GE(form->ImagingEntries.PV_DO2LEAD(store.GetHDO(Slot, image), &result, &ctrl, &cw), 0);
+        EXPECT_GE(world.entries.PV_DO2LEAD(store.GetHDO(Slot, image), &result, &ctrl, &cw), 0);
         return result;
     }
 
@@ -82,9 +79,9 @@ protected:
 };
 
 // A viewer of one tile of width x height over the slot, with every overlay
-// off, made with the context (by default the controller form's).
+// off, made with the context.
 inline std::unique_ptr<TFORM_MAIN> viewerWithoutOverlays(int32_t slot, int32_t width, int32_t height,
-                                                         ViewerContext context = NewViewerContext())
+                                                         ViewerContext context)
 {
     auto viewer = std::make_unique<TFORM_MAIN>(nullptr, std::move(context), 0, 0, width, height, 1, 0);
     viewer->SeriesSlot = slot;
@@ -100,7 +97,7 @@ inline std::unique_ptr<TFORM_MAIN> viewerWithoutOverlays(int32_t slot, int32_t w
 // off, light blue for the overlay colour, and the paint settings the overlay
 // tests over real files fix. The viewer is made in SetUp, once the settings a
 // test's own fixture adds are in place.
-class RealFileTile : public readingtest::ReadingForm
+class RealFileTile : public viewertest::RealFiles
 {
 protected:
     static constexpr int32_t Slot = 0;
@@ -108,7 +105,7 @@ protected:
     void SetUp() override
     {
         allocate(Slot, 1);
-        viewer = viewerWithoutOverlays(Slot, 512, 512);
+        viewer = viewerWithoutOverlays(Slot, 512, 512, world.context());
         ScreenColorSet[6] = RGB(173, 216, 230);
         ScreenColorSet[0] = RGB(255, 255, 255);
         ScreenColorSet[8] = RGB(0, 0, 0);
@@ -167,7 +164,8 @@ inline QImage turnedClockwise(const QImage& picture)
 // The frame rendered from a copy of the image's bytes in a block of its own
 // (nothing the library kept for the image can take part), with the image's
 // present window record.
-inline BITMAPHANDLE freshRender(TNEWDATAFORM& form, TDataMan& store, int32_t slot, int32_t image, int32_t frame)
+inline BITMAPHANDLE freshRender(const TImagingEntries& entries, TDataMan& store, int32_t slot, int32_t image,
+                                int32_t frame)
 {
     const HGLOBAL hdo = store.GetHDO(slot, image);
     const size_t size = GlobalSize(hdo);
@@ -179,8 +177,8 @@ inline BITMAPHANDLE freshRender(TNEWDATAFORM& form, TDataMan& store, int32_t slo
     ctrl.Frame = frame;
     tagCW cw = *store.GetCWStruct(slot, image);
     BITMAPHANDLE result;
-    EXPECT_GE(form.ImagingEntries.PV_DO2LEAD(copy, &result, &ctrl, &cw), 0);
-    form.ImagingEntries.P_FreeOffisDataset(copy);
+    EXPECT_GE(entries.PV_DO2LEAD(copy, &result, &ctrl, &cw), 0);
+    entries.P_FreeOffisDataset(copy);
     GlobalFree(copy);
     return result;
 }

@@ -5,8 +5,8 @@
 
 #include "SettingsGlobals.h"
 #include "StoredOrientation.h"
-#include "TTimer.h"
 #include "ViewerTestSupport.h"
+#include "WindowValues.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
 
@@ -116,7 +116,7 @@ TEST_F(BitmapsFixture, WindowChangesMarkEveryFrameForRebuilding)
 
     const int32_t width = std::max(window(1).Width / 4, 2);
     const int32_t centre = window(1).Centre + window(1).Width / 4;
-    form->SetImageWindowValues(Slot, 1, width, centre);
+    ::SetImageWindowValues(Slot, 1, width, centre);
     EXPECT_TRUE(c.WindowChanged);
     for (int32_t f = 0; f < c.FrameCount; ++f)
         EXPECT_TRUE(store.GetFrameData(Slot, 1, f)->FrameWindowChanged) << "frame " << f;
@@ -145,13 +145,13 @@ TEST_F(BitmapsFixture, AColourImageChangesWindowThroughThePaintAdjustmentsOnly)
     const BITMAPHANDLE before = bitmap(1, 0);
     ASSERT_EQ(before.BitsPerPixel, 24);
 
-    form->SetImageWindowValues(Slot, 1, 300, 40);
+    ::SetImageWindowValues(Slot, 1, 300, 40);
     viewer->ApplyWindowToImage(Slot, 1);
 
     EXPECT_EQ(bitmap(1, 0).Data, before.Data);   // the pixels are not rendered again
     EXPECT_EQ(bitmap(1, 0).PaintContrast, -300);
     EXPECT_EQ(bitmap(1, 0).PaintIntensity, -40);
-    EXPECT_FALSE(form->UsesWindowLevel(Slot, 1));
+    EXPECT_FALSE(::UsesWindowLevel(Slot, 1));
 }
 
 // ---- colour detection ----------------------------------------------------------------
@@ -233,7 +233,7 @@ TEST_P(AutomaticLevel, CrAlwaysOthersOnlyWithTheSetting)
     cw.Width = 0;
     cw.AutoLevel = p.expected;
     BITMAPHANDLE reference;
-    ASSERT_GE(form->ImagingEntries.PV_DO2LEAD(store.GetHDO(Slot, 1), &reference, &ctrl, &cw), 0);
+    ASSERT_GE(world.entries.PV_DO2LEAD(store.GetHDO(Slot, 1), &reference, &ctrl, &cw), 0);
     EXPECT_EQ(pictureOf(bitmap(1, 0)), pictureOf(reference));
 }
 
@@ -267,7 +267,7 @@ TEST_F(BitmapsFixture, CrRendersWithTheHistogramLevel)
     fullRange.Width = 0;
     fullRange.AutoLevel = 0;
     BITMAPHANDLE range;
-    ASSERT_GE(form->ImagingEntries.PV_DO2LEAD(store.GetHDO(Slot, 1), &range, &ctrl, &fullRange), 0);
+    ASSERT_GE(world.entries.PV_DO2LEAD(store.GetHDO(Slot, 1), &range, &ctrl, &fullRange), 0);
     EXPECT_NE(pictureOf(bitmap(1, 0)), pictureOf(range));
 }
 
@@ -473,13 +473,11 @@ TEST_F(LibraryFailure, AnOfflineImageStartsTheRequestOfItsStudy)
     read(1, shortFile(0));
     change(1).FrameCount = 1;
     change(1).Offline = true;
-    form->MakeOfflineTimer->SetEnabled(false);
+    ASSERT_TRUE(world.offlineRequests.empty());
     devodirtest::LogCapture log(QV_LOG_WARN);
     viewer->LoadImageFinal(Slot, 1, 0, false);
     EXPECT_EQ(log.count("Offline file loaded: "), 1u);
-    EXPECT_TRUE(form->MakeOfflineTimer->Enabled());
-    EXPECT_EQ(form->MakeOfflineTimer->Tag, Slot);
-    form->MakeOfflineTimer->SetEnabled(false);
+    EXPECT_EQ(world.offlineRequests, std::vector<int32_t>{Slot});
 }
 
 // ---- reuse of an identical decoded image -------------------------------------------------
@@ -503,8 +501,8 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(useRealLibrary());
-        realGenerate = form->ImagingEntries.P_GenerateLeadBitmap;
-        form->ImagingEntries.P_GenerateLeadBitmap = countingGenerate;
+        realGenerate = world.entries.P_GenerateLeadBitmap;
+        world.entries.P_GenerateLeadBitmap = countingGenerate;
         generateCalls = 0;
         path = pydicom("MR_small.dcm");
         read(1, path);
@@ -554,11 +552,11 @@ TEST_F(Reuse, RestoreTakesTheSourcesFirstWindowTextAndUndoesItsInversion)
 
 TEST_F(Reuse, WithTheSwitchOffOrATurnedSourceTheImageIsDecoded)
 {
-    form->ReuseIdenticalImages = false;
+    world.reuseIdenticalImages = false;
     viewer->LoadImageFinal(Slot, 2, 0, false);
     EXPECT_EQ(generateCalls, 2);
 
-    form->ReuseIdenticalImages = true;
+    world.reuseIdenticalImages = true;
     L_FreeBitmap(&bitmap(2, 0));
     bitmap(2, 0) = BITMAPHANDLE();
     PermuteOrientation(change(1).Orientation, OrientationOperation::Flip);

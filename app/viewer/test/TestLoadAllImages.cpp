@@ -15,6 +15,7 @@
 #include "QVDicomDataset.h"
 #include "QVTagAddress.h"
 #include "TItemData.h"
+#include "TNEWDATAFORM.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -23,6 +24,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 
@@ -112,8 +114,11 @@ class LoadAllImages : public BitmapsFixture
 protected:
     LoadAllImages()
     {
-        form->Loader->ArchiveWaitLimitMs = 300;
+        world.loader->ArchiveWaitLimitMs = 300;
+        // The window waits for the event loop through the controller form,
+        // the loader through its own call.
         form->ProcessMessagesCall = [this] { pump(); };
+        world.processMessages = [this] { pump(); };
         viewer->LoadAllRepaintCall = [this] { ++repaints; };
         store.MemoryExtensionOn = [this] { return memoryExtension; };
         previousSink = SetDebugOutputSink([this](const std::string& text) { debugTexts.push_back(text); });
@@ -164,7 +169,7 @@ protected:
     TQVString imageId(int32_t image)
     {
         TQVString id;
-        form->Loader->AppendExpectedSize(Slot, image, archiveName(image), id);
+        world.loader->AppendExpectedSize(Slot, image, archiveName(image), id);
         return id;
     }
     // The server holds the image's file (a real DICOM file).
@@ -176,7 +181,7 @@ protected:
     // file, then named as the archive names it.
     void readAhead(int32_t image, const std::string& path, const TQVString& name)
     {
-        ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, image, false), 0);
+        ASSERT_EQ(world.loader->BildInSpeicher(path, false, Slot, image, false), 0);
         ASSERT_TRUE(realObject(image));
         store.GetDATA(Slot, image)->SetName(name);
     }
@@ -191,6 +196,8 @@ protected:
         }
     }
 
+    // The controller form the window waits for the event loop through.
+    std::unique_ptr<TNEWDATAFORM> form = std::make_unique<TNEWDATAFORM>();
     Server server;
     TItemData item{nullptr};
     int pumps = 0;
@@ -320,15 +327,15 @@ TEST_F(LoadAllImages, ACachedObjectStaysCachedForItsImagesOwnLoad)
 {
     ASSERT_TRUE(useRealLibrary());
     ScopedGlobal<bool> cache(CacheMammos, true);
-    form->Loader->FindDecodedObjectCall = nullptr;   // the real lookup, cache included
+    world.loader->FindDecodedObjectCall = nullptr;   // the real lookup, cache included
     navigatorSeries(4);
     for (int32_t i : {1, 2, 4})
         hold(i);
     HGLOBAL cached = blockOf(bytesOfFile(devodirtest::pydicomFile("CT_small.dcm").string()));
-    form->Loader->addtoHDOCache(archiveName(3), cached, 3, Slot);
-    ASSERT_EQ(form->Loader->getHDOfromCache(archiveName(3), false), cached);
+    world.loader->addtoHDOCache(archiveName(3), cached, 3, Slot);
+    ASSERT_EQ(world.loader->getHDOfromCache(archiveName(3), false), cached);
     std::vector<bool> cachedAtPumps;
-    onPump = [&](int) { cachedAtPumps.push_back(form->Loader->getHDOfromCache(archiveName(3), false) == cached); };
+    onPump = [&](int) { cachedAtPumps.push_back(world.loader->getHDOfromCache(archiveName(3), false) == cached); };
 
     viewer->RequestAllImages();
 
@@ -338,7 +345,7 @@ TEST_F(LoadAllImages, ACachedObjectStaysCachedForItsImagesOwnLoad)
     ASSERT_GE(cachedAtPumps.size(), 2u);
     EXPECT_TRUE(cachedAtPumps[1]);
     EXPECT_EQ(store.PeekHDO(Slot, 3), cached);
-    EXPECT_EQ(form->Loader->getHDOfromCache(archiveName(3), false), nullptr);
+    EXPECT_EQ(world.loader->getHDOfromCache(archiveName(3), false), nullptr);
     EXPECT_EQ(inMemoryCount(), 4);
 }
 
@@ -367,7 +374,7 @@ TEST_P(ServerFrames, MissingFramesAreAskedForQueuedWhenNotHeldAndBuiltAfterTheIm
     std::vector<TQVString> ids(static_cast<size_t>(frames));
     std::map<TQVString, std::string> frameBytes;
     for (int32_t f = 1; f < frames; ++f) {
-        form->Loader->AppendFrameRange(Slot, 1, f, archiveName(1), ids[f]);
+        world.loader->AppendFrameRange(Slot, 1, f, archiveName(1), ids[f]);
         const size_t bar = ids[f].rfind('|');
         const size_t bar1 = ids[f].rfind('|', bar - 1);
         frameBytes[ids[f]] = file.substr(std::stoul(ids[f].substr(bar + 1)), std::stoul(ids[f].substr(bar1 + 1, bar - bar1 - 1)));
@@ -497,8 +504,8 @@ TEST_F(LoadAllImages, AnExceptionOutOfAFrameBuildIsLoggedAndTheNextFrameBuilt)
     viewer->CurrentImage = 1;
     TQVString id1;
     TQVString id2;
-    form->Loader->AppendFrameRange(Slot, 1, 1, archiveName(1), id1);
-    form->Loader->AppendFrameRange(Slot, 1, 2, archiveName(1), id2);
+    world.loader->AppendFrameRange(Slot, 1, 1, archiveName(1), id1);
+    world.loader->AppendFrameRange(Slot, 1, 2, archiveName(1), id2);
     const std::string file = bytesOfFile(path);
     server.data.held[id2] = blockOf(file.substr(file.size() - 16));
     // Frame 1 never comes; while it is awaited a message handler throws.
@@ -651,7 +658,7 @@ TEST_P(ScoutRequests, ServerOnlyFilesAreAskedForAndOthersOnlyOffline)
     store.GetDATA(Slot, 2)->SetName("/cache/#1002");
     change(2).ServerDataset = serverRow();
     TQVString id2;
-    form->Loader->AppendExpectedSize(Slot, 2, "1002", id2);
+    world.loader->AppendExpectedSize(Slot, 2, "1002", id2);
     server.data.held[id2] = blockOf(bytesOfFile(devodirtest::pydicomFile("CT_small.dcm").string()));
     std::vector<std::vector<uint8_t>> values;
     for (int32_t f = 0; f < 3; ++f)

@@ -1,6 +1,7 @@
 // Loading an image for display: where its object comes from, the display
 // flags that follow the series, and the alignment of mammography images.
 
+#include "../../loading/test/FakeArchive.h"
 #include "BitmapsTestSupport.h"
 
 #include "MammographyMode.h"
@@ -36,7 +37,7 @@ protected:
     {
         allocate(Slot, 2);
         // An archive that does not answer ends the wait soon.
-        form->Loader->ArchiveWaitLimitMs = 50;
+        world.loader->ArchiveWaitLimitMs = 50;
     }
     ~LoadImageTest() override
     {

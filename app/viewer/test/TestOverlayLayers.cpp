@@ -12,8 +12,8 @@
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
 #include "TFORM_MAIN_Repaint.h"
-#include "TNEWDATAFORM.h"
 #include "ViewerTestSupport.h"
+#include "WindowValues.h"
 
 #include <QImage>
 #include <QLinearGradient>
@@ -51,9 +51,9 @@ protected:
     void readOverlaidCt()
     {
         ASSERT_TRUE(useRealLibrary());
-        ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
-        ASSERT_EQ(form->Loader->BildInSpeicher(devodirtest::pydicomFile("CT_small.dcm").string(), false, Slot, 1, false), 0);
-        form->AddOverlayInfoToStruct(Slot, 1, false);
+        ASSERT_EQ(world.readOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+        ASSERT_EQ(world.loader->BildInSpeicher(devodirtest::pydicomFile("CT_small.dcm").string(), false, Slot, 1, false), 0);
+        world.addOverlayInfo(Slot, 1, false);
         DataChange& change = *store.HasDataChange(Slot, 1);
         ASSERT_NE(change.CurrentVoiLut, nullptr);
         change.Marked = true;
@@ -117,7 +117,7 @@ void expectLikeDrawn(const QImage& kept, const QImage& drawn, const std::string&
 
 struct OverlayChange {
     const char* Name;
-    std::function<void(TNEWDATAFORM&, TDataMan&, TFORM_MAIN&)> Apply;
+    std::function<void(TDataMan&, TFORM_MAIN&)> Apply;
 };
 
 TEST_F(OverlayLayersRealFile, KeptPicturesShowWhatDrawingAnewShowsAfterEveryChange)
@@ -125,37 +125,37 @@ TEST_F(OverlayLayersRealFile, KeptPicturesShowWhatDrawingAnewShowsAfterEveryChan
     ASSERT_NO_FATAL_FAILURE(readOverlaidCt());
     constexpr int32_t Slot = bitmapstest::RealFileTile::Slot;
     const std::vector<OverlayChange> changes = {
-        {"first paint", [](TNEWDATAFORM&, TDataMan&, TFORM_MAIN&) {}},
+        {"first paint", [](TDataMan&, TFORM_MAIN&) {}},
         {"new window values",
-         [](TNEWDATAFORM& f, TDataMan& s, TFORM_MAIN&) {
+         [](TDataMan& s, TFORM_MAIN&) {
              // The window a drag sets: the record the bitmap is rendered
              // with and the values the overlay writes.
-             f.SetImageWindowValues(Slot, 1, 300, 60);
+             ::SetImageWindowValues(Slot, 1, 300, 60);
              s.GetDataChange(Slot, 1)->CurrentVoiLut->Centre = 60;
              s.GetDataChange(Slot, 1)->CurrentVoiLut->Width = 300;
          }},
         {"a measurement selected",
-         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) {
+         [](TDataMan& s, TFORM_MAIN&) {
              CurrentAnnotation = s.GetFrameData(Slot, 1, 0)->Annotations[1].get();
          }},
         {"a measurement's value",
-         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) {
+         [](TDataMan& s, TFORM_MAIN&) {
              static_cast<QVAnnotationFloat*>(s.GetFrameData(Slot, 1, 0)->Annotations[0].get())->SetValue0(99.0f);
          }},
         {"legend hidden",
-         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) { s.GetSerieBilder(Slot)->ShowAnnotationLegend = false; }},
+         [](TDataMan& s, TFORM_MAIN&) { s.GetSerieBilder(Slot)->ShowAnnotationLegend = false; }},
         {"series coupling off",
-         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) { s.GetSerieBilder(Slot)->ShareChanges = false; }},
-        {"fast paint", [](TNEWDATAFORM&, TDataMan&, TFORM_MAIN& v) { v.Smooth = false; }},
-        {"text colour", [](TNEWDATAFORM&, TDataMan&, TFORM_MAIN&) { colTextAnnotation = RGB(0, 255, 0); }},
+         [](TDataMan& s, TFORM_MAIN&) { s.GetSerieBilder(Slot)->ShareChanges = false; }},
+        {"fast paint", [](TDataMan&, TFORM_MAIN& v) { v.Smooth = false; }},
+        {"text colour", [](TDataMan&, TFORM_MAIN&) { colTextAnnotation = RGB(0, 255, 0); }},
         {"icon colour",
-         [](TNEWDATAFORM&, TDataMan&, TFORM_MAIN&) { ScreenColorSet[6] = RGB(255, 128, 0); }},
+         [](TDataMan&, TFORM_MAIN&) { ScreenColorSet[6] = RGB(255, 128, 0); }},
         {"marked no more",
-         [](TNEWDATAFORM&, TDataMan& s, TFORM_MAIN&) { s.GetDataChange(Slot, 1)->Marked = false; }},
+         [](TDataMan& s, TFORM_MAIN&) { s.GetDataChange(Slot, 1)->Marked = false; }},
     };
     QImage previous;
     for (const OverlayChange& change : changes) {
-        change.Apply(*form, store, *viewer);
+        change.Apply(store, *viewer);
         const QImage drawn = paintFully(false);
         // A new key's first paint draws, its second makes the picture, the
         // third lays it (what the change left as it was is laid at once).

@@ -45,7 +45,7 @@ TEST_F(OverlaysRealFiles, LossyJpegShowsTheLossyBadgeInItsCell)
 {
     ASSERT_TRUE(useRealLibrary());
     const std::string path = devodirtest::pydicomFile("JPEG-lossy.dcm").string();
-    ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, 1, false), 0);
+    ASSERT_EQ(world.loader->BildInSpeicher(path, false, Slot, 1, false), 0);
     ASSERT_TRUE(store.HasDataChange(Slot, 1)->LossyCompressed);
 
     const QImage picture = paint(512, 512);
@@ -67,10 +67,12 @@ TEST_F(OverlaysRealFiles, LossyJpegShowsTheLossyBadgeInItsCell)
 
 TEST_F(OverlaysRealFiles, UnitRulerOverAFittedCtImageFollowsItsFormulas)
 {
+    // A ruler is measured only while a controller form is there.
+    TNEWDATAFORM form;
     ASSERT_TRUE(useRealLibrary());
     const std::string path = devodirtest::pydicomFile("CT_small.dcm").string();
-    ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, 1, false), 0);
-    form->Loader->AddScanlineInfoToStruct(Slot, 1);
+    ASSERT_EQ(world.loader->BildInSpeicher(path, false, Slot, 1, false), 0);
+    world.loader->AddScanlineInfoToStruct(Slot, 1);
     const DataChange* change = store.HasDataChange(Slot, 1);
     ASSERT_NEAR(change->RowSpacing, 0.661468f, 1e-6f);
     ASSERT_NEAR(change->ColumnSpacing, 0.661468f, 1e-6f);

@@ -15,7 +15,6 @@
 #include "DemoStudy.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 #include "ViewerTestSupport.h"
 
 #include <QImage>
@@ -42,7 +41,7 @@ std::filesystem::path referenceFolder()
     return devodirtest::dataFolder() / ".." / "app" / "viewer" / "test" / "paint_references";
 }
 
-class PaintPathReferences : public readingtest::ReadingForm, public ::testing::WithParamInterface<PathCase>
+class PaintPathReferences : public viewertest::RealFiles, public ::testing::WithParamInterface<PathCase>
 {
 protected:
     static constexpr int32_t Slot = 0;
@@ -80,8 +79,8 @@ TEST_P(PaintPathReferences, TileEqualsThePictureOfTheEarlierPaintWithinOneGreyLe
     ASSERT_TRUE(useRealLibrary());
     SubPixelGlaettung = c.subPixel;
     SmoothSmallFast = SmoothSmallGood = SmoothBigFast = SmoothBigGood = c.filter;
-    ASSERT_EQ(form->Loader->BildInSpeicher(fileOf(c), false, Slot, 1, false), 0);
-    viewer = bitmapstest::viewerWithoutOverlays(Slot, c.w, c.h);
+    ASSERT_EQ(world.loader->BildInSpeicher(fileOf(c), false, Slot, 1, false), 0);
+    viewer = bitmapstest::viewerWithoutOverlays(Slot, c.w, c.h, world.context());
 
     // Painted twice, the second time over a kept bitmap and the paint's
     // buffers of the first: both must show the reference.

@@ -8,7 +8,7 @@
 #include "ImageStoreRecords.h"
 #include "ImageStoreState.h"
 #include "SettingsGlobals.h"
-#include "ViewerControllerCalls.h"
+#include "StoredTransforms.h"
 #include "ViewerTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -382,8 +382,8 @@ TEST_F(ScoutThumbnail, AForeignScoutInMemoryGivesWayToTheNextCandidateInOneRepai
 {
     // Image 1 of the companion is a real MR of another study.
     store.UnloadImage(Companion, 1);
-    ASSERT_EQ(form->Loader->BildInSpeicher(TestFiles + "MR_small.dcm", false, Companion, 1, false), 0);
-    form->Loader->AddScanlineInfoToStruct(Companion, 1);
+    ASSERT_EQ(world.loader->BildInSpeicher(TestFiles + "MR_small.dcm", false, Companion, 1, false), 0);
+    world.loader->AddScanlineInfoToStruct(Companion, 1);
     // Reading a file into the slot leaves it a series of that one image.
     store.GetSerieBilder(Companion)->ImageCount = 2;
     localiser(2);
@@ -472,8 +472,8 @@ TEST_F(ScoutThumbnail, AMultiFrameImageAtFrame5StillShowsTheOneFrameScout)
     // The shown image is a real RT dose of several frames, at frame 5; the
     // scout belongs to its study.
     store.UnloadImage(Slot, Shown);
-    ASSERT_EQ(form->Loader->BildInSpeicher(TestFiles + "rtdose.dcm", false, Slot, Shown, false), 0);
-    form->Loader->AddScanlineInfoToStruct(Slot, Shown);
+    ASSERT_EQ(world.loader->BildInSpeicher(TestFiles + "rtdose.dcm", false, Slot, Shown, false), 0);
+    world.loader->AddScanlineInfoToStruct(Slot, Shown);
     DataChange& dose = *store.GetDataChange(Slot, Shown);
     ASSERT_GT(dose.FrameCount, 5);
     dose.CurrentFrame = 5;
@@ -499,7 +499,7 @@ int16_t recordThumbnailColours(COLORREF text, COLORREF first, COLORREF second)
 
 TEST_F(ScoutThumbnail, TheLibraryHasTheLineColoursSwappedBeforeTheActiveLine)
 {
-    form->ImagingEntries.P_SetDefaultColors = &recordThumbnailColours;
+    world.entries.P_SetDefaultColors = &recordThumbnailColours;
     thumbnailColourCalls.clear();
     QImage picture(512, 512, QImage::Format_RGB32);
     bool ended = true;
@@ -532,7 +532,7 @@ protected:
 
     LocaliserTile()
     {
-        tile = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 600, 600, 1, 0);
+        tile = std::make_unique<TFORM_MAIN>(nullptr, world.context(), 0, 0, 600, 600, 1, 0);
         tile->SeriesSlot = Companion;
         tile->SwitchButtonsOn = false;
         store.GetSerieBilder(Companion)->ShowScoutLines = true;
@@ -619,7 +619,7 @@ TEST_F(LocaliserTile, TheLinesLieOnTheMarkerRowsInEveryOrientationStateAndBeyond
         const std::array<int16_t, 9> o = thumbnailOrientationWith(c.Slot, c.Kind2);
         std::copy(o.begin(), o.end(), change.Orientation);
         storedPicture();
-        form->ApplyStoredTransforms(Companion, 1, false);
+        ::ApplyStoredTransforms(Companion, 1, false);
         tile->FitImageToTile(Companion, 1, Side, Side);
         change.ZoomOffset = c.ZoomedAndPanned ? TFORM_MAIN::PixelsToRelative(Side, 150.0) : 0.0;
         change.PanX = c.ZoomedAndPanned ? static_cast<int32_t>(TFORM_MAIN::PixelsToPan(Side, 60.0)) : 0;

@@ -12,8 +12,6 @@
 #include "SettingsGlobals.h"
 #include "ShadowText.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <QImage>
@@ -26,7 +24,7 @@ using viewertest::ScopedGlobal;
 
 const QColor RealTextColour(173, 216, 230);
 
-class TextOverlayRealFiles : public readingtest::ReadingForm
+class TextOverlayRealFiles : public viewertest::RealFiles
 {
 protected:
     static constexpr int32_t Slot = 0;
@@ -34,7 +32,7 @@ protected:
     TextOverlayRealFiles()
     {
         allocate(Slot, 1);
-        viewer = std::make_unique<TFORM_MAIN>(nullptr, NewViewerContext(), 0, 0, 512, 512, 1, 0);
+        viewer = std::make_unique<TFORM_MAIN>(nullptr, world.context(), 0, 0, 512, 512, 1, 0);
         viewer->SeriesSlot = Slot;
         viewer->OrientationLabelsOn = false;
         viewer->ScaleOn = false;
@@ -69,10 +67,10 @@ protected:
 TEST_F(TextOverlayRealFiles, CtSmallShowsItsCtTextsInTheirCorners)
 {
     ASSERT_TRUE(useRealLibrary());
-    ASSERT_EQ(form->ReadOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
+    ASSERT_EQ(world.readOverlayLayouts((devodirtest::dataFolder() / "program" / "IODOverlay.ini").string()), 0);
     const std::string path = devodirtest::pydicomFile("CT_small.dcm").string();
-    ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, 1, false), 0);
-    form->AddOverlayInfoToStruct(Slot, 1, false);
+    ASSERT_EQ(world.loader->BildInSpeicher(path, false, Slot, 1, false), 0);
+    world.addOverlayInfo(Slot, 1, false);
     const OverlayLayout& layout = *store.HasDataChange(Slot, 1)->ScreenOverlay;
     ASSERT_NE(std::string(LayoutText(layout.Name)).find("CT_S"), std::string::npos) << LayoutText(layout.Name);
 
@@ -110,7 +108,7 @@ TEST_F(TextOverlayRealFiles, TheDoseFileCountsItsFrames)
 {
     ASSERT_TRUE(useRealLibrary());
     const std::string path = devodirtest::pydicomFile("rtdose.dcm").string();
-    ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, 1, false), 0);
+    ASSERT_EQ(world.loader->BildInSpeicher(path, false, Slot, 1, false), 0);
     ASSERT_EQ(store.HasDataChange(Slot, 1)->FrameCount, 15);
 
     QImage picture(512, 512, QImage::Format_RGB32);

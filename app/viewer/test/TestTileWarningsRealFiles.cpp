@@ -10,7 +10,6 @@
 #include "LeadBitmap.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 #include "ViewerTestSupport.h"
 
 #include <QImage>
@@ -36,7 +35,7 @@ protected:
         if (!useRealLibrary())
             return false;
         const std::string path = devodirtest::pydicomFile("CT_small.dcm").string();
-        return form->Loader->BildInSpeicher(path, false, Slot, 1, false) == 0;
+        return world.loader->BildInSpeicher(path, false, Slot, 1, false) == 0;
     }
 
     ScopedGlobal<bool> cache{UseScrollCache, false};

@@ -6,7 +6,6 @@
 
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
-#include "TNEWDATAFORM.h"
 #include "ViewerTestSupport.h"
 
 #include <QImage>
@@ -17,7 +16,7 @@ namespace {
 
 using viewertest::ScopedGlobal;
 
-class PaintRealImage : public readingtest::ReadingForm
+class PaintRealImage : public viewertest::RealFiles
 {
 protected:
     static constexpr int32_t Slot = 0;
@@ -25,7 +24,7 @@ protected:
     PaintRealImage()
     {
         allocate(Slot, 1);
-        viewer = bitmapstest::viewerWithoutOverlays(Slot, 400, 300);
+        viewer = bitmapstest::viewerWithoutOverlays(Slot, 400, 300, world.context());
     }
     ~PaintRealImage() override { viewer.reset(); }
 
@@ -50,7 +49,7 @@ TEST_P(PaintRealImageInTile, PlainPathShowsTheLibraryRenderResampledWithTheSameF
 {
     ASSERT_TRUE(useRealLibrary());
     const std::string path = devodirtest::pydicomFile("CT_small.dcm").string();
-    ASSERT_EQ(form->Loader->BildInSpeicher(path, false, Slot, 1, false), 0);
+    ASSERT_EQ(world.loader->BildInSpeicher(path, false, Slot, 1, false), 0);
 
     const int32_t w = GetParam().w;
     const int32_t h = GetParam().h;
@@ -61,7 +60,7 @@ TEST_P(PaintRealImageInTile, PlainPathShowsTheLibraryRenderResampledWithTheSameF
         viewer->ShowLeadREP(&dc, 1, 0);
     }
     ASSERT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
-    const RECT rect = form->PaintScratch.PaintRect;
+    const RECT rect = world.scratch.PaintRect;
     const BITMAPHANDLE* frame = store.GetLeadBitmap(Slot, 1, 0);
     ASSERT_TRUE(frame->IsAllocated());
 

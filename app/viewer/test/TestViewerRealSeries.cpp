@@ -9,8 +9,6 @@
 #include "TElScrollBar.h"
 #include "TFORM_MAIN.h"
 #include "TImage.h"
-#include "TNEWDATAFORM.h"
-#include "ViewerControllerCalls.h"
 #include "ViewerTestSupport.h"
 
 #include <dcmtk/dcmdata/dcdeftag.h>
@@ -74,7 +72,7 @@ std::string writeSlice(const devodirtest::TempFolder& folder, int32_t k)
     return path;
 }
 
-class RealSeries : public readingtest::ReadingForm
+class RealSeries : public viewertest::RealFiles
 {
 protected:
     static constexpr int32_t Slot = 10;
@@ -90,14 +88,14 @@ TEST_F(RealSeries, EachTileShowsItsSliceAtEveryPosition)
     ASSERT_TRUE(useRealLibrary());
     allocate(Slot, Slices);
     for (int32_t k = 1; k <= Slices; ++k) {
-        ASSERT_EQ(form->Loader->BildInSpeicher(writeSlice(folder, k), false, Slot, k, false), 0) << k;
+        ASSERT_EQ(world.loader->BildInSpeicher(writeSlice(folder, k), false, Slot, k, false), 0) << k;
         ASSERT_TRUE(IsRealHdo(store.PeekHDO(Slot, k))) << k;
     }
 
     QWidget frame;
     frame.resize(1000, 800);
     frame.show();
-    auto* viewer = new TFORM_MAIN(&frame, NewViewerContext(), 0, 0, 600, 500, 1, 1);
+    auto* viewer = new TFORM_MAIN(&frame, world.context(), 0, 0, 600, 500, 1, 1);
     viewer->OrientationLabelsOn = false;
     viewer->ScaleOn = false;
     viewer->OverlayTextOn = false;

@@ -6,6 +6,7 @@
 #include "BitmapsTestSupport.h"
 
 #include "ViewerTestSupport.h"
+#include "WindowValues.h"
 
 #include <cstring>
 #include <vector>
@@ -18,11 +19,11 @@ using bitmapstest::pictureOf;
 class WindowChangeDecodedFrames : public BitmapsFixture
 {
 protected:
-    BITMAPHANDLE fresh(int32_t image) { return bitmapstest::freshRender(*form, store, Slot, image, 0); }
+    BITMAPHANDLE fresh(int32_t image) { return bitmapstest::freshRender(world.entries, store, Slot, image, 0); }
 
     void changeWindow(int32_t width, int32_t centre)
     {
-        form->SetImageWindowValues(Slot, 1, width, centre);
+        ::SetImageWindowValues(Slot, 1, width, centre);
         viewer->ApplyWindowToImage(Slot, 1);
     }
 };
@@ -44,7 +45,7 @@ TEST_F(WindowChangeDecodedFrames, EveryNewWindowEqualsAFreshRenderAndChangedPixe
     const QImage before = pictureOf(bitmap(1, 0));
 
     // The object's pixels change in place (same block, same size).
-    const int32_t offset = form->ImagingEntries.P_GetDOOffsetEx(store.GetHDO(Slot, 1), nullptr);
+    const int32_t offset = world.entries.P_GetDOOffsetEx(store.GetHDO(Slot, 1), nullptr);
     ASSERT_GT(offset, 0);
     const HGLOBAL hdo = store.GetHDO(Slot, 1);
     auto* bytes = static_cast<uint8_t*>(GlobalLock(hdo));
@@ -66,8 +67,8 @@ TEST_F(WindowChangeDecodedFrames, UnloadingGivesTheFrameBlocksBackToTheLibrary)
     static std::vector<HGLOBAL> given;
     static int16_t (*library)(HGLOBAL) = nullptr;
     given.clear();
-    library = form->ImagingEntries.P_FreeOffisDataset;
-    form->ImagingEntries.P_FreeOffisDataset = [](HGLOBAL handle) -> int16_t {
+    library = world.entries.P_FreeOffisDataset;
+    world.entries.P_FreeOffisDataset = [](HGLOBAL handle) -> int16_t {
         given.push_back(handle);
         return library(handle);
     };
@@ -83,7 +84,7 @@ TEST_F(WindowChangeDecodedFrames, UnloadingGivesTheFrameBlocksBackToTheLibrary)
     store.UnloadSeries(Slot);
     EXPECT_NE(std::find(given.begin(), given.end(), frameBlock), given.end());
     EXPECT_NE(std::find(given.begin(), given.end(), hdo), given.end());
-    form->ImagingEntries.P_FreeOffisDataset = library;
+    world.entries.P_FreeOffisDataset = library;
 }
 
 } // namespace

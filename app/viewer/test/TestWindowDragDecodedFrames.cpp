@@ -35,7 +35,7 @@ protected:
             EXPECT_NE(window(1), previous);
             previous = window(1);
             EXPECT_EQ(pictureOf(*store.GetLeadBitmap(Slot, 1, frame)),
-                      pictureOf(freshRender(*form, store, Slot, 1, frame)))
+                      pictureOf(freshRender(form->ImagingEntries, store, Slot, 1, frame)))
                 << window(1).first << "/" << window(1).second;
             EXPECT_EQ(change(1).KeptImage != nullptr, keptImage);
         }
@@ -45,7 +45,7 @@ protected:
         EXPECT_EQ(change(1).KeptImage, nullptr);
         // The final full-quality application shows the same window.
         EXPECT_EQ(pictureOf(*store.GetLeadBitmap(Slot, 1, frame)),
-                  pictureOf(freshRender(*form, store, Slot, 1, frame)));
+                  pictureOf(freshRender(form->ImagingEntries, store, Slot, 1, frame)));
     }
 };
 
