@@ -6,9 +6,7 @@
 
 #include "ImageStoreRecords.h"
 #include "ImagingRecords.h"
-#include "ScanlineReset.h"
 #include "SettingsGlobals.h"
-#include "TNEWDATAFORM.h"
 
 #include <gtest/gtest.h>
 
@@ -260,19 +258,6 @@ TEST_F(ScoutGeometry, LargeSourceSeriesAreThinned)
         EXPECT_EQ(step, TFORM_MAIN::ScoutLineStep(count)) << count;
     ReduceVisibleScanlines = false;
     EXPECT_EQ(1, TFORM_MAIN::ScoutLineStep(200));
-}
-
-TEST_F(ScoutGeometry, TheStoreResetsTheScanLineRecords)
-{
-    // The records the store's reset clears are the controller form's.
-    TNEWDATAFORM form;
-    form.PaintScratch.ScanlineParams.Source.X1 = 5;
-    form.PaintScratch.ScanlineParams.Target.BitmapWidth = 5;
-    form.PaintScratch.RotationState.Rotation = 90;
-    ResetScanlineParams();
-    EXPECT_EQ(0, form.PaintScratch.ScanlineParams.Source.X1);
-    EXPECT_EQ(0, form.PaintScratch.ScanlineParams.Target.BitmapWidth);
-    EXPECT_EQ(0, form.PaintScratch.RotationState.Rotation);
 }
 
 // ---- the scout candidates ------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "DecodedObjectCache.h"
 #include "ImageStoreState.h"
+#include "ScanlineReset.h"
 #include "SettingsGlobals.h"
 #include "TApplication.h"
 #include "TNEWDATAFORM.h"
@@ -141,6 +142,18 @@ TEST_F(ImageStoreForm, ReleaseUnprintedSeriesKeepsWhatAPrintPageShows)
                          "ViewerSeriesSlots(all)", "OnSeriesReleased(10)", "OnSeriesReleased(10)", "OnItemReleased(10)",
                          "ViewerSeriesSlots(all)", "OnSeriesReleased(11)", "OnSeriesReleased(11)", "OnItemReleased(11)",
                          "ResetScanlineParams"}));
+}
+
+// The scan-line records the store's reset clears are the form's paint scratch.
+TEST_F(ImageStoreForm, TheStoreResetsTheScanLineRecords)
+{
+    form->PaintScratch.ScanlineParams.Source.X1 = 5;
+    form->PaintScratch.ScanlineParams.Target.BitmapWidth = 5;
+    form->PaintScratch.RotationState.Rotation = 90;
+    ResetScanlineParams();
+    EXPECT_EQ(0, form->PaintScratch.ScanlineParams.Source.X1);
+    EXPECT_EQ(0, form->PaintScratch.ScanlineParams.Target.BitmapWidth);
+    EXPECT_EQ(0, form->PaintScratch.RotationState.Rotation);
 }
 
 TEST_F(ImageStoreForm, RemoveLoadedImageActivatesTheNextOrThePrevious)
