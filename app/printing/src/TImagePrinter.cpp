@@ -276,14 +276,15 @@ void TImagePrinter::fitToTexts()
     for (const TzComboBox* combo : {zcComboBox3, zcComboBox2, PrinterList})
         reach(combo->x() + combo->sizeHint().width());
 
-    // Down: the lists, buttons and the copy count as high as their texts,
-    // the captions and the orientation buttons in the room above the next
-    // control. What a row grows by moves everything below its top; the
+    // Down: the lists, buttons and the copy count as high as their texts
+    // (grown, with room for their frames), the captions and the
+    // orientation buttons in the room above the next control. What a row grows by moves everything below its top; the
     // skin's caption, grown with the text, moves the whole column below it.
     const auto heightFor = [](const QWidget* control) {
         const int32_t text = QFontMetrics(control->font()).height();
-        return std::max(control->height(),
-                        dynamic_cast<const TzColorBtn*>(control) != nullptr ? text + 2 * TextGap : text);
+        if (dynamic_cast<const TzColorBtn*>(control) != nullptr)
+            return std::max(control->height(), text + 2 * TextGap);
+        return text > control->height() ? text + TextGap : control->height();
     };
     const auto nextTopBelow = [&design](int32_t top) {
         int32_t next = INT_MAX;

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace textsizeinput {
 
@@ -258,6 +260,118 @@ TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
     // The row's name ends before the hot key.
     EXPECT_EQ(LightPixels(form, QRect(key->left() - 3, key->top(), 3, key->height())), 0)
         << "the row's name runs under its hot key";
+}
+
+// The print window's buttons: framed all round in the skin's highlight
+// colour, filled with the themed colour of the hot keys; their captions in
+// order from the top, left to right; a point of the lung image (bottom left)
+// that gives the program's window the keyboard.
+const QColor ButtonEdgeColour(75, 175, 197);
+const std::vector<std::string> PrintButtonCaptions{"Vorlagen Editor", "Neue Seite", "Seite löschen",
+                                                   "Zurücksetzen", "Drucken"};
+const QPoint OnTheLungImage(330, 760);
+
+// The buttons of a picture, top to bottom, left to right: rectangles at
+// least `least` wide whose edges are all of the highlight colour at the top
+// and the bottom, filled with the themed colour just inside their top left
+// corner. A caption running over the sides paints over their left and right
+// edges.
+std::vector<QRect> FramedButtons(const QImage& picture, int least)
+{
+    const auto edge = [&picture](int x, int y) {
+        return picture.valid(x, y) && picture.pixelColor(x, y) == ButtonEdgeColour;
+    };
+    std::vector<QRect> found;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!edge(x, y) || edge(x - 1, y) || edge(x, y - 1) || !edge(x, y + 1) ||
+                picture.pixelColor(x + 1, y + 1) != HotKeyColour)
+                continue;
+            int right = x;
+            while (edge(right + 1, y))
+                ++right;
+            if (right - x + 1 < least)
+                continue;
+            // The bottom edge: the first row below framed from end to end.
+            for (int bottom = y + 2; bottom < std::min(picture.height(), y + 120); ++bottom) {
+                bool whole = true;
+                for (int i = x; i <= right && whole; ++i)
+                    whole = edge(i, bottom);
+                if (whole) {
+                    found.emplace_back(QPoint(x, y), QPoint(right, bottom));
+                    break;
+                }
+            }
+        }
+    return found;
+}
+
+// What cuts a button's caption in the picture: the caption missing, or
+// reaching its sides or the two rows and columns of face just inside its
+// edges.
+std::string CaptionFault(const QImage& picture, const QRect& button)
+{
+    constexpr int Rim = 2;
+    if (LightPixels(picture, button.adjusted(1, 1, -1, -1)) < 10)
+        return "shows no caption";
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        for (const int x : {button.left(), button.right()})
+            if (picture.pixelColor(x, y) != ButtonEdgeColour)
+                return "is painted over at its side, row " + std::to_string(y - button.top());
+    const QRect inside = button.adjusted(1, 1, -1, -1);
+    const QRect text = inside.adjusted(Rim, Rim, -Rim, -Rim);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!text.contains(x, y) && picture.pixelColor(x, y) != HotKeyColour)
+                return "has its caption on its face's rim at " + std::to_string(x - button.left()) + "," +
+                       std::to_string(y - button.top());
+        }
+    return {};
+}
+
+// At the largest text size the print window, opened with Ctrl+P, shows its
+// buttons' captions whole: "Neue Seite", "Drucken" and the others lie inside
+// their buttons with the face's colour round them on all sides (they read
+// "orlagen Edit" and "urücksetze" in buttons made for the default size).
+TEST(RealInputTextSize, ThePrintWindowAtTheLargestTextSizeShowsItsButtonsCaptionsWhole)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    Input input(display);
+    ProgramRun run(display,
+                   "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n[LayoutSettings]\r\nAutoAdjustZoom=0\r\n"
+                   "DefaultFontSize=" +
+                       std::to_string(LargestTextSize) + "\r\n",
+                   {});
+    ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
+
+    input.focusAt(OnTheLungImage);
+    input.key("ctrl+p");
+    std::optional<QRect> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = input.windowTitled("Drucken")).has_value(); }, WaitSeconds))
+        << "Ctrl+P opened no print window";
+    // The window painted: its five buttons framed.
+    QImage window;
+    std::vector<QRect> buttons;
+    const bool painted = WaitUntil(
+        [&] {
+            shown = input.windowTitled("Drucken");
+            window = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
+            buttons = FramedButtons(window, 60);
+            return shown.has_value() && buttons.size() >= PrintButtonCaptions.size();
+        },
+        WaitSeconds);
+    const std::string manager = WindowManagerOfRun();
+    SavePicture(window, "text-size-print-window" + (manager.empty() ? std::string() : "-" + manager));
+    ASSERT_TRUE(painted) << buttons.size() << " buttons shown on the print window";
+    ASSERT_EQ(buttons.size(), PrintButtonCaptions.size());
+    EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown))
+        << "print window " << shown->x() << "," << shown->y() << " " << shown->width() << "x" << shown->height();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(CaptionFault(window, buttons[i]), "")
+            << "\"" << PrintButtonCaptions[i] << "\" at " << buttons[i].x() << "," << buttons[i].y() << " "
+            << buttons[i].width() << "x" << buttons[i].height();
 }
 
 } // namespace textsizeinput
