@@ -131,17 +131,13 @@ std::vector<std::string> layoutFaults(const TImagePrinter& w)
 
 // Every control's place as the window's design has it at the default text
 // size.
-std::map<std::string, QRect> designPlaces()
-{
-    return {
-        {"ImagePrinter", QRect(0, 0, 1081, 784)},  {"ElPageControl1", QRect(356, 44, 701, 727)},
-        {"zcComboBox3", QRect(39, 77, 289, 21)},   {"zcComboBox2", QRect(38, 275, 289, 21)},
-        {"PrinterList", QRect(24, 637, 303, 21)},  {"btnVorEdit", QRect(176, 326, 145, 36)},
-        {"btnNeueSeite", QRect(23, 460, 145, 36)}, {"btnSeiteL", QRect(174, 460, 145, 36)},
-        {"btnReset", QRect(23, 502, 145, 36)},     {"BtnPrint", QRect(176, 685, 145, 36)},
-        {"edCopyCount", QRect(24, 582, 42, 21)},
-    };
-}
+const std::map<std::string, QRect> DesignPlaces{
+    {"ImagePrinter", QRect(0, 0, 1081, 784)},  {"ElPageControl1", QRect(356, 44, 701, 727)},
+    {"zcComboBox3", QRect(39, 77, 289, 21)},   {"zcComboBox2", QRect(38, 275, 289, 21)},
+    {"PrinterList", QRect(24, 637, 303, 21)},  {"btnVorEdit", QRect(176, 326, 145, 36)},
+    {"btnNeueSeite", QRect(23, 460, 145, 36)}, {"btnSeiteL", QRect(174, 460, 145, 36)},
+    {"btnReset", QRect(23, 502, 145, 36)},     {"BtnPrint", QRect(176, 685, 145, 36)},
+    {"edCopyCount", QRect(24, 582, 42, 21)}};
 
 // The white frames' places at the default text size: their top edge below
 // the skin's caption.
@@ -185,7 +181,7 @@ TEST_F(PrintWindowTextSize, UpToTheDefaultSizeEveryControlKeepsItsDesignPlace)
         SCOPED_TRACE("text size " + std::to_string(points));
         uitest::ProgramFontSize size(points);
         TImagePrinter window(nullptr);
-        for (const auto& [name, place] : designPlaces()) {
+        for (const auto& [name, place] : DesignPlaces) {
             const QWidget* control =
                 name == "ImagePrinter" ? &window : window.findChild<QWidget*>(QString::fromStdString(name));
             ASSERT_NE(control, nullptr) << name;

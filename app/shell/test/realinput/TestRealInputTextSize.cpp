@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,6 +177,37 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
         << "settings dialog " << grown->x() << "," << grown->y() << " " << grown->width() << "x" << grown->height();
 }
 
+// A start at the largest text size: the size chosen, not the one the
+// program picks for the screen.
+const std::string LargestTextSettings =
+    "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n[LayoutSettings]\r\nAutoAdjustZoom=0\r\n"
+    "DefaultFontSize=" +
+    std::to_string(LargestTextSize) + "\r\n";
+
+// The program on a display of its own at the largest text size.
+struct LargestTextStart
+{
+    std::unique_ptr<XDisplay> display;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<ProgramRun> run;
+};
+
+// Starts it (once the tools are installed and the display runs) and waits
+// until its study is open.
+::testing::AssertionResult StartedAtLargestText(LargestTextStart& start)
+{
+    if (::testing::AssertionResult tools = DesktopToolsInstalled(); !tools)
+        return tools;
+    start.display = std::make_unique<XDisplay>();
+    if (!start.display->running())
+        return ::testing::AssertionFailure() << "Xvfb (or its window manager) did not start";
+    start.input = std::make_unique<Input>(*start.display);
+    start.run = std::make_unique<ProgramRun>(*start.display, LargestTextSettings, std::vector<std::string>{});
+    if (!start.run->waitForStudy(120))
+        return ::testing::AssertionFailure() << "the study did not open\n" << start.run->terminal();
+    return ::testing::AssertionSuccess();
+}
+
 // The key form: the band's button after "Einstellungen" opens it; the hot
 // keys' themed colour; its height in its design.
 constexpr size_t KeyFormButtonIndex = 5;
@@ -214,17 +246,11 @@ std::optional<QRect> FirstHotKey(const QImage& form, int least)
 // top nor bottom cut) and its name ends before it.
 TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
 {
-    ASSERT_TRUE(DesktopToolsInstalled());
-    XDisplay display;
-    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
-    Input input(display);
-    // The size chosen, not the one the program picks for the screen.
-    ProgramRun run(display,
-                   "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n[LayoutSettings]\r\nAutoAdjustZoom=0\r\n"
-                   "DefaultFontSize=" +
-                       std::to_string(LargestTextSize) + "\r\n",
-                   {});
-    ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
+    LargestTextStart start;
+    ASSERT_TRUE(StartedAtLargestText(start));
+    XDisplay& display = *start.display;
+    Input& input = *start.input;
+    ProgramRun& run = *start.run;
 
     MenuBandPlaces band;
     ASSERT_TRUE(BandBroughtIn(display, input, run, KeyFormButtonIndex, band));
@@ -335,16 +361,10 @@ std::string CaptionFault(const QImage& picture, const QRect& button)
 // "orlagen Edit" and "urücksetze" in buttons made for the default size).
 TEST(RealInputTextSize, ThePrintWindowAtTheLargestTextSizeShowsItsButtonsCaptionsWhole)
 {
-    ASSERT_TRUE(DesktopToolsInstalled());
-    XDisplay display;
-    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
-    Input input(display);
-    ProgramRun run(display,
-                   "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n[LayoutSettings]\r\nAutoAdjustZoom=0\r\n"
-                   "DefaultFontSize=" +
-                       std::to_string(LargestTextSize) + "\r\n",
-                   {});
-    ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
+    LargestTextStart start;
+    ASSERT_TRUE(StartedAtLargestText(start));
+    XDisplay& display = *start.display;
+    Input& input = *start.input;
 
     input.focusAt(OnTheLungImage);
     input.key("ctrl+p");
