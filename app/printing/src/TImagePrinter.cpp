@@ -13,12 +13,18 @@
 #include "ToolFormWindow.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <map>
+#include <utility>
+#include <vector>
 
 TImagePrinter* ImagePrinter = nullptr;
 TQVString SpoolPath;
@@ -30,6 +36,16 @@ constexpr int32_t PrintFormHeight = 784;
 constexpr int32_t PrintSkinGlyph = 310;
 // The edit colour of the tool forms (TColor 10982219).
 const QColor CopyCountColor{75, 147, 167};
+// The buttons of the left column; the right one of a row ends at
+// ButtonRowEnd, two in a row stand ButtonGap apart.
+constexpr int32_t ButtonWidth = 145;
+constexpr int32_t ButtonHeight = 36;
+constexpr int32_t ButtonRowEnd = 321;
+constexpr int32_t ButtonGap = 6;
+// The inside of the white frames' right side, and the room kept between a
+// text and its control's edges or the next control.
+constexpr int32_t ColumnInnerRight = 338;
+constexpr int32_t TextGap = 4;
 
 // The combo the template reader fills.
 class PrintTemplateCombo final : public ITemplateList
@@ -68,7 +84,7 @@ TzColorBtn* MakePrintButton(QWidget* parent, const char* name, int32_t text, int
     auto* button = new TzColorBtn(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->SetCaption(GetUiText(text));
-    button->setGeometry(left, top, 145, 36);
+    button->setGeometry(left, top, ButtonWidth, ButtonHeight);
     return button;
 }
 
@@ -190,6 +206,7 @@ TImagePrinter::TImagePrinter(QWidget*) : TForm(nullptr)
         label->adjustSize();
     for (QRadioButton* radio : {rbVorPor, rbVorLan})
         radio->resize(radio->size().expandedTo(radio->sizeHint()));
+    fitToTexts();
 
     m_templateList = std::make_unique<PrintTemplateCombo>(*zcComboBox2);
     m_paperPrinters = MakeSystemPrinterSource();
@@ -220,6 +237,126 @@ void TImagePrinter::Initialize()
 ITemplateList* TImagePrinter::TemplateList()
 {
     return m_templateList.get();
+}
+
+void TImagePrinter::fitToTexts()
+{
+    // The column's design places, before anything moves: the controls and
+    // the white frames around them.
+    std::vector<QWidget*> column{Label1,      zcComboBox3, rbVorPor,     rbVorLan,  Label2,
+                                 zcComboBox2, btnVorEdit,  btnNeueSeite, btnSeiteL, btnReset,
+                                 edCopyCount, Label26,     PrinterList,  BtnPrint};
+    for (int32_t i = 1; i <= 10; ++i)
+        if (auto* frame = findChild<QWidget*>(QStringLiteral("Panel%1").arg(i), Qt::FindDirectChildrenOnly))
+            column.push_back(frame);
+    std::vector<std::pair<QWidget*, QRect>> design;
+    for (QWidget* control : column)
+        design.emplace_back(control, control->geometry());
+    const int32_t countHeight = edCopyCount->height();
+    const auto isFrame = [](const QWidget* control) { return control->objectName().startsWith("Panel"); };
+
+    // Across: the buttons as wide as the longest caption, "Landscape" right
+    // of "Porträt", every text and list inside the frames; the column
+    // widens by what they need more.
+    const std::array<TzColorBtn*, 5> buttons{btnVorEdit, btnNeueSeite, btnSeiteL, btnReset, BtnPrint};
+    int32_t buttonWidth = ButtonWidth;
+    for (const TzColorBtn* button : buttons)
+        buttonWidth = std::max(
+            buttonWidth,
+            QFontMetrics(button->font()).horizontalAdvance(QString::fromStdString(button->Caption())) +
+                2 * TextGap);
+    const int32_t landscapeX = std::max(rbVorLan->x(), rbVorPor->x() + rbVorPor->width() + TextGap);
+    int32_t extra = 2 * (buttonWidth - ButtonWidth);
+    const auto reach = [&extra](int32_t right) {
+        extra = std::max(extra, right + TextGap - ColumnInnerRight);
+    };
+    reach(landscapeX + rbVorLan->width());
+    for (const QLabel* label : {Label1, Label2, Label26})
+        reach(label->x() + label->width());
+    for (const TzComboBox* combo : {zcComboBox3, zcComboBox2, PrinterList})
+        reach(combo->x() + combo->sizeHint().width());
+
+    // Down: the lists, buttons and the copy count as high as their texts
+    // (grown, with room for their frames), the captions and the
+    // orientation buttons in the room above the next control. What a row grows by moves everything below its top; the
+    // skin's caption, grown with the text, moves the whole column below it.
+    const auto heightFor = [](const QWidget* control) {
+        const int32_t text = QFontMetrics(control->font()).height();
+        if (dynamic_cast<const TzColorBtn*>(control) != nullptr)
+            return std::max(control->height(), text + 2 * TextGap);
+        return text > control->height() ? text + TextGap : control->height();
+    };
+    const auto nextTopBelow = [&design](int32_t top) {
+        int32_t next = INT_MAX;
+        for (const auto& [control, place] : design)
+            if (place.top() > top)
+                next = std::min(next, place.top());
+        return next;
+    };
+    std::map<int32_t, int32_t> growthAt;
+    std::map<const QWidget*, int32_t> heights;
+    for (const auto& [control, place] : design) {
+        if (isFrame(control))
+            continue;
+        int32_t growth = 0;
+        if (qobject_cast<QLabel*>(control) != nullptr || qobject_cast<QRadioButton*>(control) != nullptr) {
+            growth = place.top() + control->height() + TextGap - nextTopBelow(place.top());
+        } else {
+            heights[control] = heightFor(control);
+            growth = heights[control] - place.height();
+        }
+        growthAt[place.top()] = std::max({growthAt[place.top()], growth, 0});
+    }
+    const int32_t down = std::max(0, SkinTitleSize + 2 + TextGap - Label1->y());
+    const auto shiftAt = [&growthAt, down](int32_t y) {
+        int32_t shift = down;
+        for (const auto& [top, growth] : growthAt)
+            if (top < y)
+                shift += growth;
+        return shift;
+    };
+    if (extra <= 0 && shiftAt(INT_MAX) == 0)
+        return;
+    extra = std::max(extra, 0);
+
+    for (const auto& [control, place] : design) {
+        QRect moved = place.translated(0, shiftAt(place.top()));
+        if (isFrame(control)) {
+            // The lines widen, the right sides move, the sides lengthen by
+            // what grew between their ends.
+            if (place.height() <= 2)
+                moved.setWidth(place.width() + extra);
+            else
+                moved.setBottom(place.bottom() + shiftAt(place.bottom()));
+            if (place.left() >= ColumnInnerRight)
+                moved.translate(extra, 0);
+        } else if (const auto found = heights.find(control); found != heights.end()) {
+            moved.setHeight(found->second);
+        }
+        if (dynamic_cast<TzComboBox*>(control) != nullptr)
+            moved.setWidth(place.width() + extra);
+        control->setGeometry(moved);
+    }
+    for (TzColorBtn* button : {btnNeueSeite, btnReset})
+        button->resize(buttonWidth, button->height());
+    btnSeiteL->setGeometry(btnNeueSeite->x() + buttonWidth + ButtonGap, btnSeiteL->y(), buttonWidth,
+                           btnSeiteL->height());
+    for (TzColorBtn* button : {btnVorEdit, BtnPrint})
+        button->setGeometry(ButtonRowEnd + extra - buttonWidth, button->y(), buttonWidth, button->height());
+    rbVorLan->move(landscapeX, rbVorLan->y());
+    // The caption beside the count stands in the middle of its grown height.
+    if (edCopyCount->height() > countHeight)
+        Label26->move(Label26->x(), edCopyCount->y() + (edCopyCount->height() - Label26->height()) / 2);
+
+    // The window grows by as much; the pages move right beside the column,
+    // below the skin's caption, and grow as high as the window (their
+    // anchors count from the grown window on).
+    const int32_t grown = shiftAt(INT_MAX);
+    resize(width() + extra, height() + grown);
+    SetAnchors(ElPageControl1, akLeft | akTop | akRight | akBottom);
+    QRect pages = ElPageControl1->geometry().translated(extra, 0).adjusted(0, 0, 0, grown);
+    pages.setTop(std::max(pages.top(), SkinTitleSize));
+    ElPageControl1->setGeometry(pages);
 }
 
 void TImagePrinter::FormResize()

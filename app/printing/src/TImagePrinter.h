@@ -261,6 +261,13 @@ public:
     TVistaOptik* Skin = nullptr;
 
 private:
+    // Where the design does not hold the texts in the program's font: the
+    // buttons as wide as their longest caption, the orientation buttons side
+    // by side, the lists, buttons and the copy count as high as their texts,
+    // the captions above their controls; the left column, its groups and the
+    // window grow with them, the pages move right. At the sizes the design
+    // holds nothing moves.
+    void fitToTexts();
     // The current page's paper, null when a part is missing.
     TPanel* currentPaper();
     // Places the logo strip on the paper and shrinks width or height by it.

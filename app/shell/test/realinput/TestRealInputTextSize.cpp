@@ -9,11 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace textsizeinput {
 
@@ -174,6 +177,37 @@ TEST(RealInputTextSize, TheNavigationWindowStaysWholeOnTheScreenAfterTheLargestT
         << "settings dialog " << grown->x() << "," << grown->y() << " " << grown->width() << "x" << grown->height();
 }
 
+// A start at the largest text size: the size chosen, not the one the
+// program picks for the screen.
+const std::string LargestTextSettings =
+    "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n[LayoutSettings]\r\nAutoAdjustZoom=0\r\n"
+    "DefaultFontSize=" +
+    std::to_string(LargestTextSize) + "\r\n";
+
+// The program on a display of its own at the largest text size.
+struct LargestTextStart
+{
+    std::unique_ptr<XDisplay> display;
+    std::unique_ptr<Input> input;
+    std::unique_ptr<ProgramRun> run;
+};
+
+// Starts it (once the tools are installed and the display runs) and waits
+// until its study is open.
+::testing::AssertionResult StartedAtLargestText(LargestTextStart& start)
+{
+    if (::testing::AssertionResult tools = DesktopToolsInstalled(); !tools)
+        return tools;
+    start.display = std::make_unique<XDisplay>();
+    if (!start.display->running())
+        return ::testing::AssertionFailure() << "Xvfb (or its window manager) did not start";
+    start.input = std::make_unique<Input>(*start.display);
+    start.run = std::make_unique<ProgramRun>(*start.display, LargestTextSettings, std::vector<std::string>{});
+    if (!start.run->waitForStudy(120))
+        return ::testing::AssertionFailure() << "the study did not open\n" << start.run->terminal();
+    return ::testing::AssertionSuccess();
+}
+
 // The key form: the band's button after "Einstellungen" opens it; the hot
 // keys' themed colour; its height in its design.
 constexpr size_t KeyFormButtonIndex = 5;
@@ -212,17 +246,11 @@ std::optional<QRect> FirstHotKey(const QImage& form, int least)
 // top nor bottom cut) and its name ends before it.
 TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
 {
-    ASSERT_TRUE(DesktopToolsInstalled());
-    XDisplay display;
-    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
-    Input input(display);
-    // The size chosen, not the one the program picks for the screen.
-    ProgramRun run(display,
-                   "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n[LayoutSettings]\r\nAutoAdjustZoom=0\r\n"
-                   "DefaultFontSize=" +
-                       std::to_string(LargestTextSize) + "\r\n",
-                   {});
-    ASSERT_TRUE(run.waitForStudy(120)) << run.terminal();
+    LargestTextStart start;
+    ASSERT_TRUE(StartedAtLargestText(start));
+    XDisplay& display = *start.display;
+    Input& input = *start.input;
+    ProgramRun& run = *start.run;
 
     MenuBandPlaces band;
     ASSERT_TRUE(BandBroughtIn(display, input, run, KeyFormButtonIndex, band));
@@ -258,6 +286,112 @@ TEST(RealInputTextSize, TheKeyFormAtTheLargestTextSizeIsWholeOnTheScreen)
     // The row's name ends before the hot key.
     EXPECT_EQ(LightPixels(form, QRect(key->left() - 3, key->top(), 3, key->height())), 0)
         << "the row's name runs under its hot key";
+}
+
+// The print window's buttons: framed all round in the skin's highlight
+// colour, filled with the themed colour of the hot keys; their captions in
+// order from the top, left to right; a point of the lung image (bottom left)
+// that gives the program's window the keyboard.
+const QColor ButtonEdgeColour(75, 175, 197);
+const std::vector<std::string> PrintButtonCaptions{"Vorlagen Editor", "Neue Seite", "Seite löschen",
+                                                   "Zurücksetzen", "Drucken"};
+const QPoint OnTheLungImage(330, 760);
+
+// The buttons of a picture, top to bottom, left to right: rectangles at
+// least `least` wide whose edges are all of the highlight colour at the top
+// and the bottom, filled with the themed colour just inside their top left
+// corner. A caption running over the sides paints over their left and right
+// edges.
+std::vector<QRect> FramedButtons(const QImage& picture, int least)
+{
+    const auto edge = [&picture](int x, int y) {
+        return picture.valid(x, y) && picture.pixelColor(x, y) == ButtonEdgeColour;
+    };
+    std::vector<QRect> found;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            if (!edge(x, y) || edge(x - 1, y) || edge(x, y - 1) || !edge(x, y + 1) ||
+                picture.pixelColor(x + 1, y + 1) != HotKeyColour)
+                continue;
+            int right = x;
+            while (edge(right + 1, y))
+                ++right;
+            if (right - x + 1 < least)
+                continue;
+            // The bottom edge: the first row below framed from end to end.
+            for (int bottom = y + 2; bottom < std::min(picture.height(), y + 120); ++bottom) {
+                bool whole = true;
+                for (int i = x; i <= right && whole; ++i)
+                    whole = edge(i, bottom);
+                if (whole) {
+                    found.emplace_back(QPoint(x, y), QPoint(right, bottom));
+                    break;
+                }
+            }
+        }
+    return found;
+}
+
+// What cuts a button's caption in the picture: the caption missing, or
+// reaching its sides or the two rows and columns of face just inside its
+// edges.
+std::string CaptionFault(const QImage& picture, const QRect& button)
+{
+    constexpr int Rim = 2;
+    if (LightPixels(picture, button.adjusted(1, 1, -1, -1)) < 10)
+        return "shows no caption";
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        for (const int x : {button.left(), button.right()})
+            if (picture.pixelColor(x, y) != ButtonEdgeColour)
+                return "is painted over at its side, row " + std::to_string(y - button.top());
+    const QRect inside = button.adjusted(1, 1, -1, -1);
+    const QRect text = inside.adjusted(Rim, Rim, -Rim, -Rim);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (!text.contains(x, y) && picture.pixelColor(x, y) != HotKeyColour)
+                return "has its caption on its face's rim at " + std::to_string(x - button.left()) + "," +
+                       std::to_string(y - button.top());
+        }
+    return {};
+}
+
+// At the largest text size the print window, opened with Ctrl+P, shows its
+// buttons' captions whole: "Neue Seite", "Drucken" and the others lie inside
+// their buttons with the face's colour round them on all sides (they read
+// "orlagen Edit" and "urücksetze" in buttons made for the default size).
+TEST(RealInputTextSize, ThePrintWindowAtTheLargestTextSizeShowsItsButtonsCaptionsWhole)
+{
+    LargestTextStart start;
+    ASSERT_TRUE(StartedAtLargestText(start));
+    XDisplay& display = *start.display;
+    Input& input = *start.input;
+
+    input.focusAt(OnTheLungImage);
+    input.key("ctrl+p");
+    std::optional<QRect> shown;
+    ASSERT_TRUE(WaitUntil([&] { return (shown = input.windowTitled("Drucken")).has_value(); }, WaitSeconds))
+        << "Ctrl+P opened no print window";
+    // The window painted: its five buttons framed.
+    QImage window;
+    std::vector<QRect> buttons;
+    const bool painted = WaitUntil(
+        [&] {
+            shown = input.windowTitled("Drucken");
+            window = display.grab(shown.value_or(QRect(0, 0, ScreenWidth, ScreenHeight)));
+            buttons = FramedButtons(window, 60);
+            return shown.has_value() && buttons.size() >= PrintButtonCaptions.size();
+        },
+        WaitSeconds);
+    const std::string manager = WindowManagerOfRun();
+    SavePicture(window, "text-size-print-window" + (manager.empty() ? std::string() : "-" + manager));
+    ASSERT_TRUE(painted) << buttons.size() << " buttons shown on the print window";
+    ASSERT_EQ(buttons.size(), PrintButtonCaptions.size());
+    EXPECT_TRUE(QRect(0, 0, ScreenWidth, ScreenHeight).contains(*shown))
+        << "print window " << shown->x() << "," << shown->y() << " " << shown->width() << "x" << shown->height();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        EXPECT_EQ(CaptionFault(window, buttons[i]), "")
+            << "\"" << PrintButtonCaptions[i] << "\" at " << buttons[i].x() << "," << buttons[i].y() << " "
+            << buttons[i].width() << "x" << buttons[i].height();
 }
 
 } // namespace textsizeinput
