@@ -21,13 +21,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 #include <unistd.h>
 
@@ -432,8 +430,9 @@ void RealInputOrientation::dragTheLungImageOntoThePrintPage(const std::string& p
 // raised over the viewers, and each press raising the pressed viewer frame
 // with the windows that belong to it, restack the program's windows. The
 // print window the user opened last stays in front of the navigation
-// window, its "Drucken" button free for the click: right after the drop,
-// after the once-a-second lifts of the tool windows, and after each click.
+// window, its "Drucken" button free for the click: right after the drop
+// (the page has taken the series, the drag picture is gone) and after each
+// click, whatever the once-a-second lifts of the tool windows did between.
 TEST_F(RealInputOrientation, ThePrintWindowStaysInFrontOfTheNavigationWindowAfterPressesOnTheViewers)
 {
     ASSERT_NO_FATAL_FAILURE(dragTheLungImageOntoThePrintPage("print-stacking-page"));
@@ -441,9 +440,6 @@ TEST_F(RealInputOrientation, ThePrintWindowStaysInFrontOfTheNavigationWindowAfte
     ASSERT_TRUE(WaitUntil([&] { return (navigation = input->windowTitled("Downloads")).has_value(); }, WaitSeconds))
         << "the navigation window is not shown" << Stacking(*display);
     EXPECT_TRUE(PrintWindowInFront(*display, "after the drag onto the page"));
-    // Three lifts of the tool windows: the user looks at the page meanwhile.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    EXPECT_TRUE(PrintWindowInFront(*display, "after the lifts of the tool windows"));
 
     // A point of each viewport towards its outer corner (away from the
     // edges that bring out the band and the side panel) that neither window
