@@ -10,6 +10,7 @@
 #include "ControllerGlobals.h"
 #include "DownloadPanel.h"
 #include "ImagingEntries.h"
+#include "SeriesLoader.h"
 #include "LayerHooks.h"
 #include "LighttpdPeer.h"
 #include "OndrelApi.h"
@@ -393,6 +394,22 @@ TEST_F(StartupSequenceTest, TheStartLeavesNoHookBetweenThePartsEmpty)
         };
         AddHookStates<ControllerCalls>(hooks, "Calls", controllerCalls);
         hooks.push_back({"EndProcess", bool(made.EndProcess)});
+        // What the series loader asks of the layers above it.
+        const SeriesLoaderCalls& l = made.Loader->Calls;
+        const std::pair<const char*, bool> loaderCalls[] = {
+            {"DataServer", bool(l.DataServer)},
+            {"ProcessMessages", bool(l.ProcessMessages)},
+            {"ViewerSeriesSlots", bool(l.ViewerSeriesSlots)},
+            {"ReconstructImage", bool(l.ReconstructImage)},
+            {"FindPresentationStates", bool(l.FindPresentationStates)},
+            {"ApplyPresentationState", bool(l.ApplyPresentationState)},
+            {"ListSeries", bool(l.ListSeries)},
+            {"StartMakeOfflineTimer", bool(l.StartMakeOfflineTimer)},
+            {"QueryImages", bool(l.QueryImages)},
+            {"SetSidePanelStudyMark", bool(l.SetSidePanelStudyMark)},
+            {"AddOverlayInfo", bool(l.AddOverlayInfo)},
+        };
+        AddHookStates<SeriesLoaderCalls>(hooks, "Loader->Calls", loaderCalls);
     }
     NEWDATAFORM = startedForm;
     DataFormHandle = startedHandle;
