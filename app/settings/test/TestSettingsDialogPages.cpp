@@ -191,6 +191,8 @@ TEST_F(SettingsDialogTest, EveryPageShowsItsTextsWholeAndApartAtEveryTextSize)
         SCOPED_TRACE("text size " + std::to_string(size));
         dialog.reset();
         loadSettings("[LayoutSettings]\nDefaultFontSize=" + std::to_string(size) + "\n");
+        // The skin's caption as the program's start sizes it for the text.
+        const uitest::ProgramFontSize font(size);
         TColorSet& d = showDialog();
         const int grow = d.ElTree1->width() - 153;
         if (size <= 14)
