@@ -26,10 +26,8 @@
 #include <thread>
 #include <vector>
 
-std::function<bool(uint16_t typeKey, const char* eventText)> HttpServerCallIn = [](uint16_t typeKey,
-                                                                                   const char* eventText) {
-    return CallInEvent(typeKey, eventText);
-};
+std::function<CallInAnswer(uint16_t typeKey, const char* eventText)> HttpServerCallIn =
+    [](uint16_t typeKey, const char* eventText) { return CallInEvent(typeKey, eventText); };
 
 namespace {
 
@@ -366,13 +364,19 @@ MHD_Result serveCall(MHD_Connection* connection)
         body += "<br/>" + std::string(name) + ": " + htmlEscape(value);
     }
 
-    bool taken = false;
+    CallInAnswer answer = CallInAnswer::Dropped;
     std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(60));
     if (auto* call = dynamic_cast<QVCallStudyEvent*>(event.get())) {
         call->setValuePairs(pairs);
         std::ostringstream text;
         call->writeToStream(text);
-        taken = HttpServerCallIn && HttpServerCallIn(60, text.str().c_str());
+        if (HttpServerCallIn)
+            answer = HttpServerCallIn(60, text.str().c_str());
+    }
+    // The caller learns that its call opens nothing: none of its keys is
+    // one the program searches by (the call's handling logs it).
+    if (answer == CallInAnswer::TakenSearchingNothing) {
+        body += "<h3>Es wird nichts geöffnet: nach keinem der Parameter wird gesucht (RAZUzoruv.ini [Corba]).</h3>";
     }
 
     std::string page = "<html><head><title>Devodir Webinterface</title></head><body><h1>Devodir Webinterface<h1></body></html>";
@@ -380,8 +384,14 @@ MHD_Result serveCall(MHD_Connection* connection)
     const std::string replacement = bodyEnd + "<h3>Es wurde folgende Parameter erkannt:</h3>" + body;
     for (size_t at = page.find(bodyEnd); at != std::string::npos; at = page.find(bodyEnd, at + replacement.size()))
         page.replace(at, bodyEnd.size(), replacement);
-    // A dropped call is told apart from an opened one.
-    return answerPage(connection, taken ? MHD_HTTP_OK : MHD_HTTP_SERVICE_UNAVAILABLE, page);
+    // A dropped call is told apart from an opened one, and both from one
+    // that opens nothing.
+    unsigned int status = MHD_HTTP_OK;
+    if (answer == CallInAnswer::Dropped)
+        status = MHD_HTTP_SERVICE_UNAVAILABLE;
+    else if (answer == CallInAnswer::TakenSearchingNothing)
+        status = MHD_HTTP_UNPROCESSABLE_CONTENT;
+    return answerPage(connection, status, page);
 }
 
 MHD_Result handleRequest(MHD_Connection* connection, const char* url, const char* method, size_t* uploadSize,

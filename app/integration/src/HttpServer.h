@@ -4,6 +4,7 @@
 // (key 60) handed to the program through the call-in bridge, and the answer
 // is a short page that lists what was recognised.
 
+#include "CallInBridge.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -24,9 +25,9 @@ bool StartHttpServer(int32_t port);
 // request waits in the bridge for the GUI thread). Always true. GUI thread.
 bool StopHttpServer();
 
-// The way into the program, CallInEvent by default: true when the controller
-// form took the event. Tests replace it while the daemon is stopped.
-extern std::function<bool(uint16_t typeKey, const char* eventText)> HttpServerCallIn;
+// The way into the program, CallInEvent by default: what became of the
+// event. Tests replace it while the daemon is stopped.
+extern std::function<CallInAnswer(uint16_t typeKey, const char* eventText)> HttpServerCallIn;
 
 // The UTF-8 text when the bytes are valid UTF-8, else the bytes read as
 // Windows-1252 (a caller that sent the code page's bytes keeps its letters).

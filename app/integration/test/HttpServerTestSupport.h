@@ -99,11 +99,11 @@ protected:
             std::unique_ptr<IQVEvent> event = BQVEventFactory::instance().createEvent(QVEventType(key));
             auto* call = dynamic_cast<QVCallStudyEvent*>(event.get());
             if (call == nullptr)
-                return false;
+                return CallInAnswer::Dropped;
             std::stringstream stream(text, std::ios::in | std::ios::out);
             call->readFromStream(stream);
             calls.emplace_back(call->getValuePairs().begin(), call->getValuePairs().end());
-            return taken.load();
+            return taken.load() ? CallInAnswer::Taken : CallInAnswer::Dropped;
         };
     }
     ~HttpServerFixture() override

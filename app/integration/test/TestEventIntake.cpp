@@ -224,7 +224,7 @@ TEST_F(EventIntake, ACallIsTakenOnlyWhileTheDefaultServerIsConnectedAndNotBeingR
         SCOPED_TRACE(c.what);
         handled.clear();
         server.reconnect = c.reconnecting;
-        EXPECT_EQ(CallInEvent(60, callText("A1").c_str()), c.taken);
+        EXPECT_EQ(CallInEvent(60, callText("A1").c_str()) != CallInAnswer::Dropped, c.taken);
         runPosted();
         EXPECT_EQ(handled, c.taken ? std::vector<std::string>{"call ai_id=A1"} : std::vector<std::string>{});
     }

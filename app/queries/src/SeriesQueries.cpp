@@ -1,5 +1,6 @@
 #include "SeriesQueries.h"
 
+#include "CallPatientKeys.h"
 #include "SeriesRows.h"
 #include "StudyQueryCalls.h"
 
@@ -188,8 +189,14 @@ void queryIODSeries(const TQVString& studyNumber)
     };
     setup.onStart = [&] { bracket.begin(); };
     setup.onStop = [&] { bracket.end(); };
-    // The rows only name the patient; the follow-up inserts all of them.
+    // The rows only name the patient; the follow-up inserts all of them. A
+    // study number the server would read as a pattern ("*" answers every
+    // study, none answers every study too) takes only the row of that very
+    // text.
+    const bool literal = studyNumber.empty() || HoldsQueryPattern(studyNumber);
     setup.onRow = [&](IQVDataset* row) {
+        if (literal && rowvalues::Text(row, 0x9913, 0x1032) != studyNumber)
+            return;
         if (patientNumber == 0)
             patientNumber = QVAtoi(rowvalues::Text(row, 0x9913, 0x1031));
     };
@@ -230,10 +237,11 @@ void queryIODSeriesfromCorba(const TQVString& patientId, const TQVString& family
     IODQuerySetup setup = InsertingSetup("queryIODSeriesfromPatientID", bracket);
     setup.calledName = "queryIODSeriesfromCorba";
     // A call's values are matched literally, but the server reads "*" and
-    // "?" as wildcards ("pa_id=*" would answer every patient): a value
-    // holding one takes only the rows whose own value is that text.
+    // "?" as wildcards and "¦" as a list of alternatives ("pa_id=*" would
+    // answer every patient): a value holding one takes only the rows whose
+    // own value is that text.
     const auto literal = [](const TQVString& key, const TQVString& value) {
-        return key.find_first_of("*?") == TQVString::npos || value == key;
+        return !HoldsQueryPattern(key) || value == key;
     };
     setup.onRow = [&](IQVDataset* row) {
         const TQVString name = rowvalues::Text(row, 0x0010, 0x0010);
@@ -251,9 +259,20 @@ void queryIODSeriesfromCorba(const TQVString& patientId, const TQVString& family
         seriesrows::Add(row);
     };
     setup.buildRequest = [&](IQVDataset& request) {
-        // A sex alone names no patient.
         if (patientId.empty() && familyName.empty() && givenName.empty() && birthDate.empty())
             return false;
+        // Keys that are not searched go out empty, and a request of empty
+        // keys is answered with the whole archive: a call that searches by
+        // none of its keys would open the archive's first patient.
+        CallPatientKeys keys{{}, familyName, givenName, birthDate, sex};
+        if (!patientId.empty())
+            keys.patientIds.push_back(patientId);
+        if (SearchedCallKeys(patientId, keys).empty()) {
+            QV_LOG(QV_LOG_DEBUG, "queryIODSeriesfromCorba: no query, RAZUzoruv.ini [Corba] searches by none of the "
+                                "call's keys: "
+                                    << UnsearchedCallKeys(keys));
+            return false;
+        }
         AddFullSeriesKeys(request);
         PutKey(request, 0x0010, 0x0020, CorbaFindPatientID ? patientId : TQVString());
         PutKey(request, 0x0010, 0x0030, CorbaFindPatientBirthDate ? birthDate : TQVString());

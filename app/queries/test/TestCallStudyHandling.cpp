@@ -4,6 +4,7 @@
 
 #include "WorklistTestSupport.h"
 
+#include "CallSettingsScope.h"
 #include "CallStudyHandling.h"
 #include "KVSideBar.h"
 #include "QVCallStudyEvent.h"
@@ -33,15 +34,7 @@ class CallStudyHandling : public WorklistServer
 {
 protected:
     CallStudyHandling()
-        : savedRead(ClientSettingsRead), savedKeysmap(CorbaKeysmapEnabled), savedNotFound(MessageStudyNotFound),
-          savedPrinters(DicomPrintersLoaded), savedNodes(RemoteNodesLoaded)
     {
-        // The server-held settings and the node lists are another test's.
-        ClientSettingsRead = true;
-        DicomPrintersLoaded = true;
-        RemoteNodesLoaded = true;
-        CorbaKeysmapEnabled = true;
-        MessageStudyNotFound = 1;
         form->NavigatorTreeCall = [this] {
             if (duringTree)
                 duringTree();
@@ -53,12 +46,6 @@ protected:
         TfrmNoStudy::CloseAll();
         CloseAllServerMessages();
         QApplication::processEvents();
-        ClientSettingsRead = savedRead;
-        CorbaKeysmapEnabled = savedKeysmap;
-        MessageStudyNotFound = savedNotFound;
-        DicomPrintersLoaded = savedPrinters;
-        RemoteNodesLoaded = savedNodes;
-        CalledAccessionNumber.clear();
     }
 
     void call(const ValuePairList& pairs)
@@ -84,11 +71,7 @@ protected:
     std::function<void()> duringTree;
 
 private:
-    bool savedRead;
-    bool savedKeysmap;
-    int32_t savedNotFound;
-    bool savedPrinters;
-    bool savedNodes;
+    worklisttest::CallSettingsScope m_settings{1};
 };
 
 TEST_F(CallStudyHandling, TheCallsPatientIdsAreQueriedInOrder)

@@ -56,8 +56,16 @@ TEST_F(SeriesQueryServer, TheCallsPatientQuerySendsWhatItsSettingsAllow)
     queryIODSeriesfromCorba("", "", "", "", "M");
     EXPECT_TRUE(requests(zaz).empty());
 
-    // The ID not allowed: sent empty; the five keys are always there.
+    // Nothing allowed but the sex: no query, as its empty keys would match
+    // every series of the archive.
     CorbaFindPatientID = false;
+    CorbaFindPatientSex = true;
+    queryIODSeriesfromCorba("M-1", "Muster", "Hans", "19600101", "M");
+    EXPECT_TRUE(requests(zaz).empty());
+    // The ID not allowed, the family name allowed: the ID and the keys not
+    // allowed are sent empty; the five keys are always there.
+    CorbaFindPatientSex = false;
+    CorbaFindPatientFamilyName = true;
     queryIODSeriesfromCorba("M-1", "Muster", "Hans", "19600101", "M");
     // Everything allowed: every value goes out and finds the patient.
     CorbaFindPatientID = CorbaFindPatientFamilyName = CorbaFindPatientGivenName = true;
@@ -66,17 +74,18 @@ TEST_F(SeriesQueryServer, TheCallsPatientQuerySendsWhatItsSettingsAllow)
 
     const auto sent = requests(zaz);
     ASSERT_EQ(sent.size(), 2u);
-    for (const char* key : {"0010,0020", "0010,0030", "0010,0040", "9911,10C1", "9911,10C2"})
+    for (const char* key : {"0010,0020", "0010,0030", "0010,0040", "9911,10C2"})
         EXPECT_EQ(sent[0].at(key), "") << key;
+    EXPECT_EQ(sent[0].at("9911,10C1"), "Muster");
     EXPECT_EQ(sent[1].at("0010,0020"), "M-1");
     EXPECT_EQ(sent[1].at("0010,0030"), "19600101");
     EXPECT_EQ(sent[1].at("0010,0040"), "M");
     EXPECT_EQ(sent[1].at("9911,10C1"), "Muster");
     EXPECT_EQ(sent[1].at("9911,10C2"), "Hans");
-    // The first request matches every series, the second only Muster's.
+    // Both requests find only Muster's series.
     auto names = values(seriesRows(tree), 0x0010, 0x0010);
     EXPECT_EQ(std::count(names.begin(), names.end(), "Muster^Hans"), 2);
-    EXPECT_EQ(names.size(), 3u);
+    EXPECT_EQ(names.size(), 2u);
 }
 
 TEST_F(SeriesQueryServer, TheSamePatientWalkAsksTheCurrentServerPerPatient)

@@ -1,5 +1,6 @@
 #include "CallStudyHandling.h"
 
+#include "CallPatientKeys.h"
 #include "ConnectionStatus.h"
 #include "ControllerGlobals.h"
 #include "PatientTreeCompletion.h"
@@ -35,29 +36,6 @@ namespace {
 // wait) is ignored.
 bool CallStudyBusy = false;
 
-} // namespace
-
-TQVString TrimCallValue(const TQVString& value)
-{
-    size_t first = 0;
-    size_t last = value.size();
-    while (first < last && static_cast<unsigned char>(value[first]) <= ' ')
-        ++first;
-    while (last > first && static_cast<unsigned char>(value[last - 1]) <= ' ')
-        --last;
-    return value.substr(first, last - first);
-}
-
-namespace {
-
-struct CallKeys {
-    std::vector<TQVString> patientIds;
-    TQVString familyName;
-    TQVString givenName;
-    TQVString birthDate;
-    TQVString sex;
-};
-
 // The detail text's lines, the log text's pieces.
 void DescribeCall(const ValuePairList& pairs, TQVString& details, TQVString& logText)
 {
@@ -68,9 +46,8 @@ void DescribeCall(const ValuePairList& pairs, TQVString& details, TQVString& log
 }
 
 // The second pass: the call keys, and the user switch for "Username".
-CallKeys ApplyCallPairs(const ValuePairList& pairs)
+CallPatientKeys ApplyCallPairs(const ValuePairList& pairs)
 {
-    CallKeys keys;
     for (const auto& [name, value] : pairs) {
         if (name == "Username") {
             CurrentUserName = value;
@@ -86,23 +63,9 @@ CallKeys ApplyCallPairs(const ValuePairList& pairs)
             const TQVString accession = TrimCallValue(value);
             CalledAccessionNumber = accession == "0" ? TQVString() : accession;
             CalledStudyId.clear();
-        } else if (name == "pa_familyname") {
-            keys.familyName = TrimCallValue(value);
-        } else if (name == "pa_givenname") {
-            keys.givenName = TrimCallValue(value);
-        } else if (name == "pa_sex") {
-            keys.sex = TrimCallValue(value);
-        } else if (name == "pa_birthdate") {
-            keys.birthDate = TrimCallValue(value);
-        } else if (name == "pa_id") {
-            const TQVString id = TrimCallValue(value);
-            if (id.empty() || id == "0")
-                continue;
-            if (CorbaKeysmapEnabled || keys.patientIds.empty())
-                keys.patientIds.push_back(id);
         }
     }
-    return keys;
+    return ReadCallPatientKeys(pairs);
 }
 
 } // namespace
@@ -155,7 +118,12 @@ void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const Valu
 
     FetchClientSettingsOnce();
 
-    const CallKeys keys = ApplyCallPairs(pairs);
+    const CallPatientKeys keys = ApplyCallPairs(pairs);
+    // The queries below ask for nothing then; the view stays empty, so the
+    // patient shown before is not taken for the called one.
+    if (!CallSearchesByAKey(keys))
+        QV_LOG(QV_LOG_WARN, "Call: MORVIK opens nothing, RAZUzoruv.ini [Corba] searches by none of its keys ("
+                                << UnsearchedCallKeys(keys) << ")");
     if (!DicomPrintersLoaded)
         queryIODDcmPrinter();
     if (!RemoteNodesLoaded)

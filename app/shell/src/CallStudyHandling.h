@@ -4,6 +4,7 @@
 // user switched when the call names one, the patient's series queried and the
 // called study opened, or the user told that nothing was found.
 
+#include "CallPatientKeys.h"
 #include "TQVString.h"
 
 class QVCallStudyEvent;
@@ -13,9 +14,7 @@ class TElTree;
 // server with both connection objects, or while a call is handled.
 void onCallStudyEvent(QVCallStudyEvent* event);
 
-// Shared with the portal calls:
-// The value without the blanks and control characters around it.
-TQVString TrimCallValue(const TQVString& value);
+// Shared with the portal calls (and TrimCallValue of CallPatientKeys.h):
 // Rows, but not the called study: the rule of MessageStudyNotFound (1 the
 // not-found dialog with the message and details, 3 navigator tool 1390).
 // True when the called study is to be opened all the same.
