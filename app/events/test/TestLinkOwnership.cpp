@@ -48,6 +48,8 @@ struct EntryRecord {
     std::vector<std::string> calls;
     std::string shutdownThrows;
     bool initThrowsClassLibrary = false;
+    // What initCorba answers.
+    int32_t initResult = 0;
     // The first initCorba waits until released.
     bool holdFirstInit = false;
     bool firstInitEntered = false;
@@ -75,7 +77,7 @@ int32_t recordedInitCorba(const char* name, TCorbaEventCallback callback, TCorba
     }
     if (Entries->initThrowsClassLibrary)
         throw Exception("library down");
-    return 0;
+    return Entries->initResult;
 }
 
 int32_t recordedShutdownCorba()
@@ -317,6 +319,34 @@ TEST_F(LinkOwnership, FailuresOfTheLinkLibraryAreLoggedAndTheStartGoesOn)
     SetDebugOutputSink(previous);
     EXPECT_EQ(log.count("Shutdown Corba exception: link busy"), 1);
     EXPECT_THAT(debugTexts, ElementsAre("Corba Exception"));
+}
+
+// A name another user's viewer holds is told once in the connection status
+// (the library's log line says whose it is); a link that binds tells nothing.
+TEST_F(LinkOwnership, ANameHeldByAnotherUsersViewerIsToldInTheConnectionStatus)
+{
+    for (const auto& [result, told] : {std::pair<int32_t, size_t>{0, 0}, {CorbaInitNameHeld, 1}}) {
+        SCOPED_TRACE(result);
+        std::vector<std::string> lines;
+        entries.calls.clear();
+        entries.initResult = result;
+        makeForm();
+        form->Calls.ConnectionStatusExists = [] { return true; };
+        form->Calls.AddConnectionStatusLine = [&lines](const TQVString& line) { lines.push_back(line); };
+        form->StartCorba();
+        // The connect thread's line is served while the GUI thread waits;
+        // the form joins the thread.
+        ASSERT_TRUE(devodirtest::WaitUntil([&] {
+            ServeSentMessages();
+            return lines.size() >= told;
+        }));
+        EXPECT_THAT(callsAfterThreads(), ElementsAre("shutdownCorba", Init));
+        ASSERT_EQ(lines.size(), told);
+        for (const std::string& line : lines)
+            EXPECT_NE(line.find("RIS link: its name is held by the viewer of another user or program; not taken over"),
+                      std::string::npos)
+                << line;
+    }
 }
 
 TEST_F(LinkOwnership, AConnectThreadTheSystemRefusesIsLoggedAndTheCheckGoesOn)

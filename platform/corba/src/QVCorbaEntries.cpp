@@ -17,7 +17,7 @@ QV_CORBA_EXPORT int32_t initCorba(const char* name, TCorbaEventCallback callback
         return QVCorbaLink::kBadSettings;
     }
     try {
-        return QVCorbaLink::instance().start(corbaLibraryFolder(), name, callback, callback2);
+        return QVCorbaLink::instance().start(corbaSettingsFolder(name), name, callback, callback2);
     } catch (const std::exception& e) {
         writeCorbaLogLine(QV_LOG_ERROR, std::string("start failed: ") + e.what());
     } catch (...) {

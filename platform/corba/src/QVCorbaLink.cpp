@@ -42,6 +42,20 @@ void logRefused(const QVCorbaSettings& settings, const std::string& reason)
                                         settings.name + "\": " + reason);
 }
 
+// The state a start or a retry waits in: the naming service unreachable, or
+// the name held by another's live consumer.
+void logWaiting(const QVCorbaSettings& settings, int32_t result, const std::string& reason)
+{
+    if (result == QVCorbaLink::kNameHeld) {
+        writeCorbaLogLine(QV_LOG_WARN, "\"" + settings.name + "\" at the naming service at " +
+                                           namingLocation(settings) + " is held by " + reason +
+                                           "; not taken over, trying again every 5 s");
+        return;
+    }
+    writeCorbaLogLine(QV_LOG_WARN, "naming service at " + namingLocation(settings) + " unreachable (" + reason +
+                                       "); trying again every 5 s");
+}
+
 } // namespace
 
 void writeCorbaLogLine(int32_t level, const std::string& text, const char* file, int32_t line)
@@ -95,6 +109,14 @@ int32_t QVCorbaLink::bind(Consumer& consumer, std::string& reason)
     try {
         CosNaming::NamingContext_var root =
             resolveNamingRoot(m_orb, consumer.settings.host, consumer.settings.port, kNamingTimeoutMs);
+        // Another user's viewer keeps its name: taking it over would send
+        // that user's calls to this one's screen.
+        std::string holder;
+        if (inspectCorbaName(root, consumer.name, consumer.reference, consumerOwner(), kNamingTimeoutMs, holder) ==
+            CorbaNameHolder::Other) {
+            reason = holder;
+            return kNameHeld;
+        }
         rebindCorbaName(root, consumer.name, consumer.reference);
         consumer.bound = true;
         return kBound;
@@ -151,11 +173,10 @@ int32_t QVCorbaLink::start(const std::string& folder, const std::string& configu
     const int32_t result = bind(*m_consumer, reason);
     if (result == kBound) {
         logBound(settings);
-    } else if (result == kNamingUnreachable) {
+    } else if (result == kNamingUnreachable || result == kNameHeld) {
         // Once: the retries stay silent until the state changes.
-        writeCorbaLogLine(QV_LOG_WARN, "naming service at " + namingLocation(settings) + " unreachable (" +
-                                           reason + "); trying again every 5 s");
-        startRetries();
+        logWaiting(settings, result, reason);
+        startRetries(result);
     } else if (result == kNamingRefused) {
         logRefused(settings, reason);
     }
@@ -195,7 +216,7 @@ int32_t QVCorbaLink::shutdownLocked()
     return 0;
 }
 
-void QVCorbaLink::startRetries()
+void QVCorbaLink::startRetries(int32_t result)
 {
     {
         const std::lock_guard<std::mutex> lock(m_retryMutex);
@@ -210,7 +231,7 @@ void QVCorbaLink::startRetries()
         return true;
     }();
     (void)stopAtExit;
-    m_retries = std::thread([this] { retryLoop(); });
+    m_retries = std::thread([this, result] { retryLoop(result); });
 }
 
 void QVCorbaLink::stopRetries()
@@ -225,7 +246,7 @@ void QVCorbaLink::stopRetries()
         m_retries.join();
 }
 
-void QVCorbaLink::retryLoop()
+void QVCorbaLink::retryLoop(int32_t lastResult)
 {
     while (true) {
         {
@@ -244,6 +265,10 @@ void QVCorbaLink::retryLoop()
         if (result == kNamingRefused) {
             logRefused(m_consumer->settings, reason);
             return;
+        }
+        if (result != lastResult) {
+            logWaiting(m_consumer->settings, result, reason);
+            lastResult = result;
         }
     }
 }

@@ -2,11 +2,15 @@
 // The library's one event link: one ORB per process, made at the first
 // start with the settings of that moment, and at most one consumer at a time,
 // bound under its name at the naming service. Starting and shutting down are
-// serialised; a start that finds no naming service keeps trying every five
-// seconds in the background until bound or shut down. Failures and the
-// link's state (bound, or the naming service unreachable) are written as one
-// line "qv_corba: ..." each into the program's log; the state once, and again
-// when it changes, not at every retry.
+// serialised; a start that finds no naming service, or its name held by a
+// live consumer of another user or program, keeps trying every five seconds
+// in the background until bound or shut down. Such a name is never taken
+// over (calls would land in another user's viewer); a name bound to a
+// consumer that is gone, or to one of the same user's instances (the one in
+// front takes the link), is. Failures and the link's state (bound, the
+// naming service unreachable, the name held) are written as one line
+// "qv_corba: ..." each into the program's log; the state once, and again when
+// it changes, not at every retry.
 
 #include "ImagingEntries.h"
 #include "QVCorbaSettings.h"
@@ -28,6 +32,7 @@ public:
     // Results of start().
     static constexpr int32_t kBound = 0;
     static constexpr int32_t kNamingUnreachable = 1;
+    static constexpr int32_t kNameHeld = CorbaInitNameHeld;
     static constexpr int32_t kBadSettings = -1;
     static constexpr int32_t kOrbFailure = -2;
     static constexpr int32_t kNamingRefused = -3;
@@ -63,13 +68,14 @@ private:
     };
 
     bool makeOrb(const QVCorbaSettings& settings);
-    // One attempt at binding the consumer: kBound, kNamingUnreachable or
-    // kNamingRefused (with `reason`).
+    // One attempt at binding the consumer: kBound, kNamingUnreachable,
+    // kNameHeld or kNamingRefused (with `reason`).
     int32_t bind(Consumer& consumer, std::string& reason);
     int32_t shutdownLocked();
-    void startRetries();
+    // Retries after a start that ended with `result` (unreachable or held).
+    void startRetries(int32_t result);
     void stopRetries();
-    void retryLoop();
+    void retryLoop(int32_t lastResult);
 
     std::mutex m_lifecycle;
     CORBA::ORB_var m_orb;

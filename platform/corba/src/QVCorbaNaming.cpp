@@ -1,5 +1,8 @@
 #include "QVCorbaNaming.h"
 
+#include "DevodirLink.hh"
+
+#include <omniORB4/minorCode.h>
 #include <omniORB4/omniORB.h>
 
 bool parseCorbaName(const std::string& text, CosNaming::Name& name)
@@ -55,6 +58,49 @@ void rebindCorbaName(CosNaming::NamingContext_ptr root, const CosNaming::Name& n
         }
     }
     root->rebind(name, object);
+}
+
+CorbaNameHolder inspectCorbaName(CosNaming::NamingContext_ptr root, const CosNaming::Name& name,
+                                 CORBA::Object_ptr object, const std::string& owner, unsigned long timeoutMs,
+                                 std::string& holder)
+{
+    CORBA::Object_var bound;
+    try {
+        bound = root->resolve(name);
+    } catch (const CosNaming::NamingContext::NotFound&) {
+        return CorbaNameHolder::Nobody;
+    }
+    if (CORBA::is_nil(bound))
+        return CorbaNameHolder::Nobody;
+    if (bound->_is_equivalent(object))
+        return CorbaNameHolder::Itself;
+    DevodirLink::EventConsumer_var consumer = DevodirLink::EventConsumer::_unchecked_narrow(bound);
+    omniORB::setClientCallTimeout(consumer, timeoutMs);
+    try {
+        const CORBA::String_var theirs = consumer->owner();
+        if (owner == theirs.in())
+            return CorbaNameHolder::SameOwner;
+        holder = std::string("the viewer of ") + theirs.in();
+        return CorbaNameHolder::Other;
+    } catch (const CORBA::OBJECT_NOT_EXIST&) {
+        return CorbaNameHolder::Dead;
+    } catch (const CORBA::TRANSIENT& e) {
+        // Alive but busy or stopped: it is not taken for gone.
+        if (e.minor() == omni::TRANSIENT_CallTimedout) {
+            holder = "a consumer that did not answer within " + std::to_string(timeoutMs) + " ms";
+            return CorbaNameHolder::Other;
+        }
+        // Nothing listens where it listened: its process has ended.
+        return CorbaNameHolder::Dead;
+    } catch (const CORBA::COMM_FAILURE&) {
+        return CorbaNameHolder::Dead;
+    } catch (const CORBA::TIMEOUT&) {
+        holder = "a consumer that did not answer within " + std::to_string(timeoutMs) + " ms";
+        return CorbaNameHolder::Other;
+    } catch (const CORBA::SystemException& e) {
+        holder = "an object that does not tell its owner (" + describeCorbaException(e) + ")";
+        return CorbaNameHolder::Other;
+    }
 }
 
 bool unbindCorbaNameIfSame(CosNaming::NamingContext_ptr root, const CosNaming::Name& name, CORBA::Object_ptr object)

@@ -22,6 +22,28 @@ CosNaming::NamingContext_ptr resolveNamingRoot(CORBA::ORB_ptr orb, const std::st
 // component.
 void rebindCorbaName(CosNaming::NamingContext_ptr root, const CosNaming::Name& name, CORBA::Object_ptr object);
 
+// Who holds a name at the naming service, as far as taking it over goes.
+enum class CorbaNameHolder
+{
+    // Nothing is bound under the name.
+    Nobody,
+    // The object itself.
+    Itself,
+    // A consumer that is gone: its process ended, or it no longer serves.
+    Dead,
+    // A live consumer of the same owner (the user's other instance).
+    SameOwner,
+    // A live consumer of another owner, a consumer that does not answer in
+    // time, or another object that does not tell its owner.
+    Other,
+};
+
+// Asks the object bound under `name` (if any) whether it still exists and
+// whose it is, within `timeoutMs`; `holder` describes an Other in words.
+CorbaNameHolder inspectCorbaName(CosNaming::NamingContext_ptr root, const CosNaming::Name& name,
+                                 CORBA::Object_ptr object, const std::string& owner, unsigned long timeoutMs,
+                                 std::string& holder);
+
 // Unbinds `name` when it names `object`; true when it did.
 bool unbindCorbaNameIfSame(CosNaming::NamingContext_ptr root, const CosNaming::Name& name, CORBA::Object_ptr object);
 

@@ -2,6 +2,7 @@
 
 #include "QVConfigCorbaServer.h"
 #include "QVConfigRepository.h"
+#include "QVEnvironment.h"
 #include "QVException.h"
 #include "TQVFilename.h"
 #include "TQVPath.h"
@@ -9,6 +10,8 @@
 #include <dlfcn.h>
 
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 bool readCorbaSettings(const std::string& folder, const std::string& configurationName, QVCorbaSettings& settings,
                        std::string& reason)
@@ -62,4 +65,13 @@ std::string corbaLibraryFolder()
     const std::string path = info.dli_fname;
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
+std::string corbaSettingsFolder(const std::string& configurationName)
+{
+    const std::string user = GetConfigDir();
+    std::error_code error;
+    if (!user.empty() && std::filesystem::is_regular_file(user + configurationName + ".xml", error))
+        return user;
+    return corbaLibraryFolder();
 }

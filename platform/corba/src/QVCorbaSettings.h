@@ -24,3 +24,9 @@ bool readCorbaSettings(const std::string& folder, const std::string& configurati
 
 // The folder (with a trailing "/") of the file that holds this library.
 std::string corbaLibraryFolder();
+
+// The folder whose configuration `configurationName` the link reads: the
+// user's configuration folder ($KV_CFG_PATH, else $HOME: the folder of
+// zuvor.ini) when it holds "<configurationName>.xml", so that users sharing
+// one installation can each have a link of their own; else the library's.
+std::string corbaSettingsFolder(const std::string& configurationName);

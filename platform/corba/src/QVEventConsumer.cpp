@@ -1,5 +1,9 @@
 #include "QVEventConsumer.h"
 
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -45,4 +49,18 @@ void QVEventConsumer::push(CORBA::UShort typeKey, const DevodirLink::EventText& 
     if (callback == nullptr)
         throw DevodirLink::Rejected("no receiver for events");
     callback(static_cast<int16_t>(typeKey), copy.c_str());
+}
+
+std::string consumerOwner()
+{
+    char host[HOST_NAME_MAX + 1] = {};
+    if (::gethostname(host, sizeof host - 1) != 0)
+        host[0] = '\0';
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    return "uid " + std::to_string(::getuid()) + " " + (runtime != nullptr ? runtime : "") + "@" + host;
+}
+
+char* QVEventConsumer::owner()
+{
+    return CORBA::string_dup(consumerOwner().c_str());
 }

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 
 // What decides whether a delivery may start; shared by the servant and the
 // link, so the servant may outlive its link's use of it.
@@ -36,12 +37,17 @@ private:
     TCorbaEventCallback m_callback2;
 };
 
+// Whose viewer this process is: the user, the user's runtime folder (where
+// the user's instances find each other) and the machine.
+std::string consumerOwner();
+
 class QVEventConsumer : public POA_DevodirLink::EventConsumer
 {
 public:
     explicit QVEventConsumer(std::shared_ptr<QVDeliveryGate> gate) : m_gate(std::move(gate)) {}
 
     void push(CORBA::UShort typeKey, const DevodirLink::EventText& text) override;
+    char* owner() override;
 
     // Why an event of this key and text is refused, or null when it is not.
     static const char* refusal(CORBA::UShort typeKey, const CORBA::Octet* bytes, CORBA::ULong length);

@@ -76,11 +76,22 @@ struct Delivery
 class Host
 {
 public:
-    Host(const std::string& programFolder, const std::string& scratch)
+    // The environment: the tests' omniORB settings (orbEnvironment), each
+    // replaced or removed by an entry of `environment` (ChildProcess::start).
+    Host(const std::string& programFolder, const std::string& scratch, const std::vector<std::string>& environment = {})
         : m_stderr(scratch + "/host-" + std::to_string(++counter()) + ".err")
     {
-        m_process.start(CORBA_TEST_HOST, {programFolder + "/libqv_corba.so"}, corbatest::orbEnvironment(scratch),
-                        m_stderr, true);
+        std::vector<std::string> all;
+        for (const std::string& setting : corbatest::orbEnvironment(scratch)) {
+            const std::string name = setting.substr(0, setting.find('='));
+            bool replaced = false;
+            for (const std::string& entry : environment)
+                replaced = replaced || entry.substr(0, entry.find('=')) == name;
+            if (!replaced)
+                all.push_back(setting);
+        }
+        all.insert(all.end(), environment.begin(), environment.end());
+        m_process.start(CORBA_TEST_HOST, {programFolder + "/libqv_corba.so"}, all, m_stderr, true);
         std::string line;
         if (!m_process.readLine(line, devodirtest::WaitBound) || line != "ready")
             throw std::runtime_error("the test host did not start: " + devodirtest::readFile(m_stderr));
@@ -168,6 +179,9 @@ public:
         return lines;
     }
     bool alive() { return m_process.alive(); }
+    pid_t pid() const { return m_process.pid(); }
+    // Ends the process as a crash would: no shutdown, no unbinding.
+    void kill() { m_process.kill(); }
 
 private:
     static int& counter()
@@ -219,9 +233,10 @@ protected:
         return folder;
     }
 
-    std::unique_ptr<Host> startHost(const LinkSettings& settings, const std::string& name = "program")
+    std::unique_ptr<Host> startHost(const LinkSettings& settings, const std::string& name = "program",
+                                    const std::vector<std::string>& environment = {})
     {
-        return std::make_unique<Host>(programFolder(settings, name), scratch());
+        return std::make_unique<Host>(programFolder(settings, name), scratch(), environment);
     }
 
     // The peer's arguments to reach the consumer by its name.

@@ -72,12 +72,18 @@ void ChildProcess::start(const std::string& program, const std::vector<std::stri
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string variable = *entry;
         bool replaced = false;
-        for (const std::string& extra : environment)
-            replaced = replaced || variable.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0;
+        for (const std::string& extra : environment) {
+            // "NAME=value" replaces NAME, a bare "NAME" removes it.
+            const std::string prefix = extra.substr(0, extra.find('=')) + "=";
+            replaced = replaced || variable.compare(0, prefix.size(), prefix) == 0;
+        }
         if (!replaced)
             variables.push_back(variable);
     }
-    variables.insert(variables.end(), environment.begin(), environment.end());
+    for (const std::string& extra : environment) {
+        if (extra.find('=') != std::string::npos)
+            variables.push_back(extra);
+    }
     std::vector<char*> envp;
     for (std::string& variable : variables)
         envp.push_back(variable.data());

@@ -20,7 +20,9 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
-    // Throws std::runtime_error when the program cannot be started.
+    // Throws std::runtime_error when the program cannot be started. The
+    // environment is this process's with each "NAME=value" of `environment`
+    // set and each bare "NAME" removed.
     void start(const std::string& program, const std::vector<std::string>& arguments,
                const std::vector<std::string>& environment, const std::string& stderrFile, bool withInput);
     // Writes one line to the standard input.

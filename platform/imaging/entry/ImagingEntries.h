@@ -15,6 +15,10 @@ using TCorbaEventCallback = void (*)(int16_t typeKey, const char* eventText);
 using TinitCorba = int32_t (*)(const char* name, TCorbaEventCallback callback, TCorbaEventCallback callback2);
 using TshutdownCorba = int32_t (*)();
 using TsubmitEvent = int32_t (*)(int16_t typeKey, const char* eventText);
+// initCorba's result when the link's name is held by a live consumer of
+// another user or program: the link waits for the name and takes it once
+// that consumer has gone.
+constexpr int32_t CorbaInitNameHeld = 2;
 
 // One pointer type per imaging entry, named after the entry.
 using TP_GetDOHeaderInfoEx = decltype(&P_GetDOHeaderInfoEx);
