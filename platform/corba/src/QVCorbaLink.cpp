@@ -8,10 +8,12 @@
 
 #include <dlfcn.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <fstream>
 
 namespace {
 
@@ -24,6 +26,35 @@ constexpr std::chrono::seconds kRetryInterval(5);
 // connection as idle and closes connections idle for this long. A call in
 // progress is not idle; a RIS whose idle connection was closed connects again.
 constexpr int kIdleConnectionSeconds = 10;
+
+// The consumer's endpoint when omniORB's configuration names none: this
+// machine only. Without it omniORB listens on every interface, and anyone on
+// the network could push study calls into the viewer.
+constexpr const char* kLoopbackEndpoint = "giop:tcp:127.0.0.1:";
+
+// Whether omniORB's configuration names an endpoint of its own: the
+// environment variable ORBendPoint, or an "endPoint" line of the file that
+// OMNIORB_CONFIG names (default /etc/omniORB.cfg).
+bool endpointConfigured()
+{
+    const char* variable = std::getenv("ORBendPoint");
+    if (variable != nullptr && *variable != '\0')
+        return true;
+    const char* named = std::getenv("OMNIORB_CONFIG");
+    std::ifstream file(named != nullptr && *named != '\0' ? named : "/etc/omniORB.cfg");
+    for (std::string line; std::getline(file, line);) {
+        const size_t start = line.find_first_not_of(" \t");
+        if (start == std::string::npos || line[start] == '#')
+            continue;
+        const size_t end = line.find_first_of(" \t=:", start);
+        std::string key = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        for (char& c : key)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (key == "endpoint")
+            return true;
+    }
+    return false;
+}
 
 std::string namingLocation(const QVCorbaSettings& settings)
 {
@@ -89,10 +120,13 @@ bool QVCorbaLink::makeOrb(const QVCorbaSettings& settings)
     const std::string maxMessageSize = std::to_string(settings.maxMessageSize);
     const std::string connectTimeout = std::to_string(kNamingTimeoutMs);
     const std::string idlePeriod = std::to_string(kIdleConnectionSeconds);
+    const bool ownEndpoint = endpointConfigured();
     const char* options[][2] = {{"traceLevel", traceLevel.c_str()},
                                 {"giopMaxMsgSize", maxMessageSize.c_str()},
                                 {"clientConnectTimeOutPeriod", connectTimeout.c_str()},
                                 {"inConScanPeriod", idlePeriod.c_str()},
+                                // A null name ends the list here.
+                                {ownEndpoint ? nullptr : "endPoint", kLoopbackEndpoint},
                                 {nullptr, nullptr}};
     int argc = 0;
     char* argv[] = {nullptr};

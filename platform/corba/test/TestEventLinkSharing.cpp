@@ -1,6 +1,7 @@
 // The event link on a machine several users share: a viewer never takes over
 // the name another user's live viewer holds (the calls would land on the
-// wrong screen) and takes it once that viewer has ended.
+// wrong screen) and takes it once that viewer has ended; the consumer listens
+// on this machine alone unless omniORB's configuration names an address.
 // Two users are two test hosts whose runtime folders differ, as two users'
 // XDG_RUNTIME_DIR do; the instances of one user share theirs (the same
 // user's instance in front takes the name: EventLinkTest's
@@ -8,10 +9,36 @@
 
 #include "EventLinkTestSupport.h"
 
+#include <set>
 #include <thread>
 
 namespace linktest {
 namespace {
+
+// The local addresses ("127.0.0.1:4711") the process listens on, as ss shows
+// them.
+std::set<std::string> ListeningAddresses(pid_t process)
+{
+    std::string output;
+    corbatest::runProgram("/usr/bin/ss", {"-ltnpH"}, {}, &output, "");
+    std::set<std::string> addresses;
+    std::istringstream lines(output);
+    const std::string owner = "pid=" + std::to_string(process) + ",";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(owner) == std::string::npos)
+            continue;
+        std::istringstream words(line);
+        std::string state, received, sent, local;
+        words >> state >> received >> sent >> local;
+        addresses.insert(local);
+    }
+    return addresses;
+}
+
+std::string HostOf(const std::string& address)
+{
+    return address.substr(0, address.rfind(':'));
+}
 
 class EventLinkSharing : public EventLinkTest
 {
@@ -107,6 +134,42 @@ TEST_F(EventLinkSharing, AUsersOwnSettingsGiveHerALinkOfHerOwn)
     EXPECT_TRUE(delivery.carries("for anna"));
     ASSERT_TRUE(berts->nextDelivery(delivery));
     EXPECT_TRUE(delivery.carries("for bert"));
+}
+
+// The consumer's listening sockets and the address its IOR names: 127.0.0.1
+// without an endpoint in omniORB's configuration, else the configured one
+// (other loopback addresses stand for a site's interface).
+TEST_F(EventLinkSharing, TheConsumerListensOnThisMachineUnlessOmniOrbsConfigurationNamesAnAddress)
+{
+    ASSERT_TRUE(devodirtest::SetupProgram("ss", "iproute2"));
+    ASSERT_TRUE(devodirtest::SetupProgram("catior", "omniorb"));
+    m_naming.start();
+    const std::string configured = fixture("omniORB-endpoint.cfg", "# a site's setting\nendPoint = giop:tcp:127.0.0.3:\n");
+    struct Case
+    {
+        const char* what;
+        std::vector<std::string> environment;
+        std::string address;
+    };
+    const Case cases[] = {
+        {"no endpoint configured", {"ORBendPoint"}, "127.0.0.1"},
+        {"ORBendPoint", {"ORBendPoint=giop:tcp:127.0.0.2:"}, "127.0.0.2"},
+        {"the configuration file", {"ORBendPoint", "OMNIORB_CONFIG=" + configured}, "127.0.0.3"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto host = startHost(m_settings, "endpoint-" + std::to_string(++n), c.environment);
+        ASSERT_EQ(host->command("init"), "init 0");
+        const std::set<std::string> listening = ListeningAddresses(host->pid());
+        ASSERT_FALSE(listening.empty());
+        for (const std::string& address : listening)
+            EXPECT_EQ(HostOf(address), c.address) << address;
+        const std::string profile = corbatest::iiopProfile(m_naming.resolve("DevodirEvents"));
+        ASSERT_FALSE(profile.empty());
+        EXPECT_EQ(profile.substr(0, profile.rfind(' ')), "IIOP 1.2 " + c.address) << profile;
+        ASSERT_EQ(host->command("shutdown"), "shutdown 0");
+    }
 }
 
 } // namespace
