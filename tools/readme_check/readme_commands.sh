@@ -2,7 +2,8 @@
 # readme_commands.sh SOURCE BUILD: runs every ```sh block of README.md, then
 # of docs/setup.md, in order in one shell, as a new user would: a private
 # HOME and TMPDIR, free ports of 127.0.0.1 put into the port variables the
-# text exports, an Xvfb of its own. Between blocks it waits as a user waits
+# text exports (and for the naming service's 11050), an Xvfb of its own.
+# Between blocks it waits as a user waits
 # (the server's ready line, the program's connection) and checks what the
 # text says: the server indexes the demo study, the HTTP call opens its four
 # series from the server, the send dialog sends the study to the DICOM node
@@ -19,7 +20,7 @@ fail() {
   exit 1
 }
 
-for tool in xvfb-run xdotool setsid dcmqrscp storescp storescu echoscu dcmprscp dcmpsprt dcmprscu dcmdump sqlite3 curl /usr/bin/python3; do
+for tool in xvfb-run xdotool setsid dcmqrscp storescp storescu echoscu dcmprscp dcmpsprt dcmprscu dcmdump sqlite3 curl omniNames nameclt /usr/bin/python3; do
   command -v "$tool" >/dev/null || fail "$tool is missing; scripts/setup installs it"
 done
 for program in bin/devodir tools/zaz_server/zaz_server tools/dpj_print/dpj_print tools/demo_study/make_demo_study; do
@@ -49,10 +50,10 @@ finish() {
 }
 trap finish EXIT
 
-# Six ports of 127.0.0.1 that are free now.
-read -r control data http store print archive < <(/usr/bin/python3 -c '
+# Seven ports of 127.0.0.1 that are free now.
+read -r control data http store print archive naming < <(/usr/bin/python3 -c '
 import socket
-socks = [socket.socket() for _ in range(6)]
+socks = [socket.socket() for _ in range(7)]
 for s in socks: s.bind(("127.0.0.1", 0))
 print(" ".join(str(s.getsockname()[1]) for s in socks))')
 
@@ -77,6 +78,7 @@ sed -i -E -e "s/DEVODIR_ZAZ_CONTROL_PORT=[0-9]+/DEVODIR_ZAZ_CONTROL_PORT=$contro
   -e "s/DEVODIR_STORE_PORT=[0-9]+/DEVODIR_STORE_PORT=$store/" \
   -e "s/DEVODIR_PRINT_PORT=[0-9]+/DEVODIR_PRINT_PORT=$print/" \
   -e "s/DEVODIR_ARCHIVE_PORT=[0-9]+/DEVODIR_ARCHIVE_PORT=$archive/" \
+  -e "s/([ :])11050\b/\1$naming/g" \
   -e "s#(^|[ \"])build/#\\1$build/#g" "$script"
 grep -q "DEVODIR_ZAZ_CONTROL_PORT=$control" "$script" || fail "the README exports no DEVODIR_ZAZ_CONTROL_PORT"
 
@@ -86,7 +88,7 @@ cd "$source_dir"
 # A session of its own: every process the blocks start is ended with it.
 env -i PATH="$PATH" HOME="$work/home" TMPDIR="$work/tmp" LANG=C.UTF-8 \
   DEVODIR_BUILD_DIR="$build" KV_LOGLEVEL=DEBUG DEVODIR_UNATTENDED=1 DBUS_SESSION_BUS_ADDRESS=disabled: \
-  README_WORK="$work" README_CONTROL="$control" README_DATA="$data" README_HTTP="$http" \
+  README_WORK="$work" README_CONTROL="$control" README_DATA="$data" README_HTTP="$http" README_NAMING="$naming" \
   setsid xvfb-run -a -s "-screen 0 1920x1080x24" bash "$script" >"$work/output.txt" 2>&1 &
 session=$!
 status=0

@@ -1,7 +1,8 @@
 # The waits and checks between the blocks of README.md and docs/setup.md,
 # sourced by the script readme_commands.sh makes of them. README_WORK is the
 # test's folder (block<N>.txt: the text of block N, output.txt: what the
-# blocks print), README_CONTROL, README_DATA and README_HTTP the ports.
+# blocks print), README_CONTROL, README_DATA, README_HTTP and README_NAMING
+# the ports.
 
 data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
 done_checks=()
@@ -160,6 +161,31 @@ print_loop_again_prints_nothing_twice() {
   check [ "$films" -eq "$jobs" ]
 }
 
+naming_list() {
+  nameclt -ORBInitRef "NameService=corbaloc::127.0.0.1:$README_NAMING/NameService" list 2>/dev/null
+}
+
+naming_answers() {
+  naming_list >/dev/null
+}
+
+# The naming service's block started omniNames on a fresh data folder: a
+# binding made now is still there after the block's commands, as they stand,
+# have started it again over the same folder (the first omniNames ended as a
+# stopped service ends).
+naming_service_starts_again() {
+  local n="$1" first="$2"
+  check wait_until 30 naming_answers
+  nameclt -ORBInitRef "NameService=corbaloc::127.0.0.1:$README_NAMING/NameService" \
+    bind_new_context readme-kept >/dev/null
+  kill "$first"
+  wait "$first" 2>/dev/null || true
+  check wait_until 30 eval '! naming_answers'
+  bash -euo pipefail -c "$(sed -E "s/([ :])11050\b/\1$README_NAMING/g" "$README_WORK/block$n.txt")" >/dev/null 2>&1
+  check wait_until 30 naming_answers
+  naming_list | grep -qx "readme-kept/" || check false
+}
+
 readme_after() {
   local n="$1"
   if block_says "$n" "scripts/server &"; then
@@ -196,6 +222,10 @@ readme_after() {
     print_loop_again_prints_nothing_twice "$n"
     done_checks+=(print)
   fi
+  if block_says "$n" "omniNames -start"; then
+    naming_service_starts_again "$n" "$!"
+    done_checks+=(naming)
+  fi
   if block_says "$n" "server-table list"; then
     check printed "node|Befund|BEFUND|10.0.0.5|104"
     check printed "printer|Film 2|FILM2|10.0.0.6|104"
@@ -215,7 +245,7 @@ no_dcmtk_complaints() {
 }
 
 readme_finally() {
-  check [ "${done_checks[*]}" = "server program call send print list" ]
+  check [ "${done_checks[*]}" = "server program call send print list naming" ]
   check no_dcmtk_complaints
   echo "every block did what the text says"
 }
