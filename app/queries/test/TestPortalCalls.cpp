@@ -174,6 +174,29 @@ TEST_F(PortalCall, NoRowsShowTheServerMessageWithTheCallsDetails)
     EXPECT_FALSE(form->PortalCallBusy);
 }
 
+// The server reads "*" and "?" in a study number as wildcards: a call file's
+// study ID holding one names only the study of that very text (none here),
+// never the archive's first one. With the rule that opens the most, nothing
+// is opened and no patient enters the tree.
+TEST_F(PortalCall, AStudyIdOfWildcardsOpensNoPatient)
+{
+    startServer();
+    MessageStudyNotFound = 2;
+    const std::string ct = studyNumber("2.25.502");
+    for (const std::string& id : {std::string("*"), std::string("?"), ct.substr(0, 1) + "*"}) {
+        SCOPED_TRACE(id);
+        opened.clear();
+        call("studyid:" + id + "\r\nusername:Bob\r\n");
+        EXPECT_TRUE(opened.empty());
+        EXPECT_TRUE(patients().empty());
+        const auto windows = messageWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        EXPECT_EQ(windows[0]->text, "Es konnten keine Bilder im PACS gefunden werden.");
+        CloseAllServerMessages();
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(PortalCall, ACallWhileOneIsWorkedIsDropped)
 {
     startServer();
