@@ -1,5 +1,6 @@
 #include "DicomDirRows.h"
 
+#include "ImportFolderEntries.h"
 #include "OutputDebugString.h"
 #include "QVLog.h"
 #include "StableSort.h"
@@ -219,6 +220,8 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
     const TQVString base = FolderWithoutSeparator(folder);
     RowTexts texts;
     FolderNameCache names;
+    // The medium's files only: no pipe or device, no link leading out of it.
+    MediumFiles medium(base);
     int32_t found = 0;
     for (DcmItem* patient = links.first(); patient != nullptr; patient = links.next(*patient)) {
         // Every record starts its level afresh: nothing of a record before
@@ -277,12 +280,15 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
                     columns[12] = "0";
                     columns[13] = texts.seriesUid;
                     Trace(columns[3]);
+                    if (!medium.Admits(columns[4]))
+                        continue;
                     ++found;
                     row(texts.patientName, columns);
                 }
             }
         }
     }
+    medium.LogLeftOut("DICOMDIR " + path);
     return found;
 }
 

@@ -4,6 +4,7 @@
 
 #include "ContentInv.h"
 #include "FolderImportTestSupport.h"
+#include "IndexWithItsFiles.h"
 
 #include "ControllerGlobals.h"
 #include "EncryptionTestSupport.h"
@@ -118,14 +119,15 @@ TEST_F(ScanImportFolderTest, WithoutTheDownloadsPageNothingIsRead)
 TEST_F(ScanImportFolderTest, AFolderWithAnIndexIsReadThroughItAlone)
 {
     const std::string path = folder("study");
-    devodirtest::writeFile(path + "/CONTENT.INV", ContentInv("Inv Patient"));
+    devodirtest::WriteIndexWithItsFiles(path + "/CONTENT.INV", ContentInv("Inv Patient"));
 
     EXPECT_EQ(import(path), 0);
 
     EXPECT_EQ(form->DebugMemo, (std::vector<TQVString>{WithFolder, "Verzeichnis mit content.inv"}));
     EXPECT_EQ(patients().size(), 1u);
     EXPECT_NE(patients()[0].find("Inv Patient"), std::string::npos);
-    // The index names IM1, which is not there: no file was opened, no index written.
+    // The index names IM1 (no image), there before the index: no file was
+    // opened, no index written.
     EXPECT_FALSE(fs::exists(path + "/content.inv"));
     EXPECT_EQ(devodirtest::readFile(path + "/CONTENT.INV"), ContentInv("Inv Patient"));
     EXPECT_TRUE(ImportFolder.empty());
@@ -193,9 +195,9 @@ TEST_F(ScanImportFolderTest, ADamagedIndexIsToldAndTheFolderIsScannedInstead)
 TEST_F(ScanImportFolderTest, ADriveImportReadsTheIndexesOfTheRootsFoldersButTheViewers)
 {
     const std::string root = fs::canonical(folder("drive")).string();
-    devodirtest::writeFile(folder("drive/A") + "/content.inv", ContentInv("Folder A"));
-    devodirtest::writeFile(folder("drive/DICOM VIEWER") + "/content.inv", ContentInv("Viewer Exact"));
-    devodirtest::writeFile(folder("drive/dicom viewer") + "/content.inv", ContentInv("Viewer Lower"));
+    devodirtest::WriteIndexWithItsFiles(folder("drive/A") + "/content.inv", ContentInv("Folder A"));
+    devodirtest::WriteIndexWithItsFiles(folder("drive/DICOM VIEWER") + "/content.inv", ContentInv("Viewer Exact"));
+    devodirtest::WriteIndexWithItsFiles(folder("drive/dicom viewer") + "/content.inv", ContentInv("Viewer Lower"));
     devodirtest::writeFile(folder("drive/b") + "/content.inv", "no number\r\nx");
     fs::create_directory_symlink(root + "/A", root + "/linked");
     form->ImportMountTable = media.path() + "/mountinfo";
