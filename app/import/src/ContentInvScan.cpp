@@ -56,12 +56,17 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     // A count larger than the rows present ends at the last row.
     size_t wanted = 0;
     size_t taken = 0;
+    bool negative = false;
     // A row is taken only while its file is as the index describes it.
     IndexedFolder described(base, path);
     const auto take = [&](TQVString&& line) {
         if (!counted) {
             counted = true;
             const int32_t declared = ContentInvRowCount(line);
+            // No writer writes a sign: a negative count is damage, and the
+            // folder's files are read instead of trusting none of them.
+            if (declared < 0)
+                negative = true;
             wanted = declared > 0 ? static_cast<size_t>(declared) : 0;
         } else if (taken < wanted) {
             ++taken;
@@ -93,6 +98,10 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     }
     if (!counted)
         ContentInvRowCount(TQVString());
+    if (negative) {
+        QV_LOG(QV_LOG_ERROR, "content.inv " << path << " damaged: a negative row count");
+        return ContentInvDamaged;
+    }
 
     TListView* reports = ImportCalls.ReportRows ? ImportCalls.ReportRows() : nullptr;
     int32_t found = 0;

@@ -81,12 +81,12 @@ template <size_t N> TQVString FieldText(const char (&field)[N])
 }
 
 // Reads a file's first bytes into a new movable zeroed block; null with
-// `failure` -1 (not opened) or -3 (no memory).
+// `failure` ImportFileNotOpened (errno set) or -3 (no memory).
 HGLOBAL ReadBlock(const TQVString& fileName, uint32_t bytes, int32_t& failure)
 {
     const int fd = OpenRegularFile(fileName);
     if (fd < 0) {
-        failure = -1;
+        failure = ImportFileNotOpened;
         return nullptr;
     }
     HGLOBAL block = GlobalAlloc(GHND, bytes);
@@ -294,7 +294,7 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     {
         const int fd = OpenRegularFile(fileName);
         if (fd < 0)
-            return errno == EINVAL ? -2 : -1;
+            return errno == EINVAL ? -2 : ImportFileNotOpened;
         const bool known = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
         ::close(fd);
         if (!known)

@@ -82,6 +82,8 @@ constexpr const char* ViewerProgramFolder = "DICOM VIEWER";
 constexpr int32_t FirstImageAttempts = 3;
 // The index of a medium, read by the media pages, never by this import.
 constexpr std::string_view MediaIndexName = "DICOMDIR";
+// The folder's own index, which the import reads or writes.
+constexpr std::string_view FolderIndexName = "CONTENT.INV";
 // The folder the import writes its pictures into beside the images.
 constexpr std::string_view PicturesFolderName = "THUMB";
 
@@ -451,8 +453,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         int32_t attempts = 0;
         for (size_t i = 0; i < FileListBox1.Items.size() && !StopFlag; ++i) {
             const TQVString file = FolderImportJoin(FileListBox1.Directory, FileListBox1.Items[i]);
-            // No image: the message tells where its images are read.
-            if (NameIs(FileListBox1.Items[i], MediaIndexName))
+            // No image: the message tells where its images are read. The
+            // folder's own index is none either, even one refused as damaged.
+            if (NameIs(FileListBox1.Items[i], MediaIndexName) || NameIs(FileListBox1.Items[i], FolderIndexName))
                 continue;
             report.FileSeen();
             bool unwrapped = false;
@@ -486,7 +489,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             const size_t batchRows = thumbnails.Rows();
             try {
                 uint32_t size = 0;
-                report.AddResult(file, AddImportFile(file, size, &scanList, 1, &thumbnails));
+                const int32_t added = AddImportFile(file, size, &scanList, 1, &thumbnails);
+                const int error = errno;
+                report.AddResult(file, added, error);
             } catch (const std::exception& e) {
                 QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not added: " << e.what());
                 report.FileSkipped(file, ImportSkipReason::Failed);
