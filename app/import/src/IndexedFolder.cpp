@@ -4,8 +4,11 @@
 #include "QVLog.h"
 #include "ScanListRows.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <string_view>
 
 namespace {
@@ -70,7 +73,7 @@ bool IndexedFolder::Describes(const TQVString& file)
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0 || info.st_size == 0 || changedAfterIndex(info)) {
         ++m_changed;
-        m_changedNames.push_back(name);
+        m_changedNames.insert(name);
         m_listed = false;
         return false;
     }
@@ -83,24 +86,41 @@ std::vector<TQVString> IndexedFolder::FilesToRead()
         return m_toRead;
     m_listed = true;
     m_toRead.clear();
-    std::vector<TQVString> names;
-    MediumFiles listed(m_folder);
-    if (!ListImportEntries(m_folder, FolderImportEntry::File, false, names, &listed))
+    // The folder's entries as they come: of a folder of many thousand files
+    // the index describes, only the few it does not are looked at closer.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(m_folder.c_str()), ::closedir);
+    if (!dir)
         return m_toRead;
-    for (const TQVString& name : names) {
-        if (NeverAnImage(name))
+    MediumFiles medium(m_folder);
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.front() == '.' || NeverAnImage(name))
             continue;
-        if (std::find(m_changedNames.begin(), m_changedNames.end(), name) != m_changedNames.end()) {
-            m_toRead.push_back(name);
-            continue;
+        const TQVString path = FolderImportJoin(m_folder, name);
+        if (m_changedNames.count(name) == 0) {
+            // A file the index names as it is, or one that was there before
+            // it and was left out by the scan that wrote it (no image): it
+            // stays as it is.
+            struct stat info {};
+            if (m_named.count(name) != 0 || ::stat(path.c_str(), &info) != 0 || !changedAfterIndex(info))
+                continue;
         }
-        // A file the index does not name and that was there before it was
-        // left out by the scan that wrote it (no image): it stays out.
-        struct stat info {};
-        if (m_named.count(name) == 0 && ::stat(FolderImportJoin(m_folder, name).c_str(), &info) == 0 &&
-            changedAfterIndex(info))
-            m_toRead.push_back(name);
+        if (medium.Of(path) == MediumEntry::File)
+            found.push_back(name);
     }
+    // In the order a scan of the folder takes its files.
+    std::sort(found.begin(), found.end(), [](const std::string& x, const std::string& y) {
+        const auto lower = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return text;
+        };
+        const std::string lx = lower(x);
+        const std::string ly = lower(y);
+        return lx != ly ? lx < ly : x < y;
+    });
+    m_toRead.assign(found.begin(), found.end());
     return m_toRead;
 }
 

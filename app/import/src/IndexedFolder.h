@@ -68,7 +68,7 @@ private:
     struct stat m_index {};
     bool m_indexKnown = false;
     std::unordered_set<std::string> m_named;
-    std::vector<TQVString> m_changedNames;
+    std::unordered_set<std::string> m_changedNames;
     bool m_listed = false;
     std::vector<TQVString> m_toRead;
     size_t m_gone = 0;
