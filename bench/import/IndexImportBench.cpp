@@ -112,6 +112,10 @@ struct IndexWorld {
         case Index::ContentInv:
             name = "content.inv";
             bytes = hostile::ContentInvText(patients, series);
+            // The index is used for the files it describes: they are there,
+            // older than it (links to one small file, so a million rows do
+            // not take a million files' room).
+            makeIndexedFiles(path, patients, series);
             break;
         case Index::DicomDir:
             name = "DICOMDIR";
@@ -120,6 +124,18 @@ struct IndexWorld {
         }
         std::ofstream(path + "/" + name, std::ios::binary) << bytes;
         return path;
+    }
+
+    // The files IM<patient>_<series> the rows of hostile::ContentInvText name.
+    static void makeIndexedFiles(const std::string& path, int patients, int series)
+    {
+        const std::string first = path + "/IM0_1";
+        std::ofstream(first, std::ios::binary) << "image";
+        std::error_code ignored;
+        for (int p = 0; p < patients; ++p)
+            for (int s = 1; s <= series; ++s)
+                if (p != 0 || s != 1)
+                    fs::create_hard_link(first, path + "/IM" + std::to_string(p) + "_" + std::to_string(s), ignored);
     }
 
     std::string work = "/tmp";

@@ -1,10 +1,13 @@
 #include "FileReadAhead.h"
 
+#include "OpenRegularFile.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <utility>
 
 bool ReadWholeRange(int fd, uint8_t* target, size_t length, off_t start)
@@ -23,11 +26,17 @@ bool ReadWholeRange(int fd, uint8_t* target, size_t length, off_t start)
 
 namespace {
 
+// How long the load waits for a file a worker is reading before it reads
+// the file itself: a worker held up by a slow or stalled device never holds
+// the window with it.
+constexpr std::chrono::seconds TakeWaitLimit{5};
+
 // The whole file in a new movable block, or null (missing, empty, larger
-// than the limit, unreadable).
+// than the limit, unreadable, no regular file: a named pipe is never waited
+// on).
 HGLOBAL readAheadFile(const std::string& path, int64_t wholeLimit, int64_t& bytes, struct stat& info)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0)
         return nullptr;
     HGLOBAL block = nullptr;
@@ -114,6 +123,13 @@ void FileReadAhead::work()
         {
             const std::lock_guard<std::mutex> guard(m_lock);
             Entry& entry = m_entries[at];
+            if (entry.GivenUp) {
+                // The load stopped waiting and read the file itself.
+                if (block != nullptr)
+                    GlobalFree(block);
+                block = nullptr;
+                bytes = 0;
+            }
             entry.Now = block != nullptr ? State::Read : State::Failed;
             entry.Block = block;
             entry.Bytes = bytes;
@@ -139,7 +155,10 @@ HGLOBAL FileReadAhead::Take(const std::string& path, const struct stat* current)
         for (; m_passed < at; ++m_passed)
             forget(m_entries[m_passed]);
         Entry& entry = m_entries[at];
-        m_changed.wait(lock, [&] { return entry.Now != State::Reading; });
+        if (!m_changed.wait_for(lock, TakeWaitLimit, [&] { return entry.Now != State::Reading; })) {
+            entry.GivenUp = true;
+            return nullptr;
+        }
         block = entry.Block;
         if (block != nullptr && current != nullptr && !SameFile(entry.Identity, *current)) {
             GlobalFree(block);

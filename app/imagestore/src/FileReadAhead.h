@@ -38,7 +38,9 @@ public:
     FileReadAhead& operator=(const FileReadAhead&) = delete;
 
     // The whole file's bytes in a movable block the caller then owns,
-    // waiting for a read under way; null when the file is none of the list,
+    // waiting for a read under way (a few seconds at most: a file a worker
+    // still reads then is the caller's to read); null when the file is none
+    // of the list,
     // was taken before, is not begun yet, or could not be read. Blocks of
     // the files before it that were never taken are freed. With `current`
     // (the caller's own stat of the file) also null when the bytes were
@@ -61,6 +63,7 @@ private:
         HGLOBAL Block = nullptr;
         int64_t Bytes = 0;
         struct stat Identity {};   // the file as it was when read
+        bool GivenUp = false;      // the load stopped waiting for it
     };
     void work();
     void forget(Entry& entry);

@@ -196,6 +196,12 @@ void RenderOfflineThumbnail(const TImagingEntries& entries, const OfflineThumbna
         std::filesystem::create_directories(target.parent_path(), ec);
         if (ec)
             throw QVException("Vorschaubild-Ordner nicht anlegbar: " + TQVString(target.parent_path().string()));
+        // The pictures' folder beside the images is the medium's own: one
+        // that is a link leads elsewhere, where a picture would replace a
+        // file of the same name. The picture then goes below TEMP.
+        if (std::filesystem::is_symlink(target.parent_path(), ec))
+            throw QVException("Vorschaubild-Ordner ist ein Verweis auf einen anderen Ort: " +
+                              TQVString(target.parent_path().string()));
     }
     QImage indexed = picture.convertToFormat(QImage::Format_Indexed8);
     // The conversion leaves the bytes that pad each row to four bytes as the

@@ -5,6 +5,7 @@
 #include "DevodirTestSupport.h"
 #include "FileReadAhead.h"
 #include "GlobalMemory.h"
+#include "PipeDeadline.h"
 #include "WriteFileSafely.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,30 @@ TEST(FileReadAhead, GivesNoBytesOfAFileChangedSinceTheyWereRead)
     EXPECT_EQ(taken[1], nullptr) << "the bytes of the file replaced";
     EXPECT_EQ(taken[2], nullptr) << "the bytes from before the file was written";
     EXPECT_EQ(ahead.FilesTaken(), 1);
+}
+
+// A name that stands for a named pipe (directly or through a link) is no
+// file to read: the workers do not wait for a writer, the load gets no
+// bytes for it at once, and the files after it are read as before.
+TEST(FileReadAhead, NeverWaitsOnANamedPipe)
+{
+    devodirtest::TempFolder folder("devodir-readahead");
+    devodirtest::PipeDeadline pipe(folder.file("pipe"), std::chrono::seconds(30));
+    ASSERT_TRUE(pipe.Made());
+    ASSERT_EQ(::symlink(folder.file("pipe").c_str(), folder.file("linked").c_str()), 0);
+    const std::vector<std::string> paths = {folder.file("pipe"), folder.file("linked"), folder.file("after")};
+    devodirtest::writeFile(paths[2], std::string(500, 'p'));
+    {
+        FileReadAhead ahead(paths, 4096, 2, 1 << 20);
+        ASSERT_TRUE(awaitFilesRead(ahead, 1));
+        EXPECT_EQ(ahead.Take(paths[0]), nullptr);
+        EXPECT_EQ(ahead.Take(paths[1]), nullptr);
+        HGLOBAL after = ahead.Take(paths[2]);
+        ASSERT_NE(after, nullptr);
+        EXPECT_EQ(blockBytes(after), std::string(500, 'p'));
+        GlobalFree(after);
+    }
+    EXPECT_FALSE(pipe.Fired()) << "a worker waited on the pipe until the test's deadline";
 }
 
 } // namespace

@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+// What AddImportFile answers for a file it could not open (errno tells why):
+// a file the user may not read is no file that is not DICOM.
+constexpr int32_t ImportFileNotOpened = -4;
+
 // The running number of the image rows AddImportFile makes (column 9); 1 when
 // the program starts, never reset.
 extern int32_t ImportRowNumber;

@@ -1,5 +1,6 @@
 #include "CatalogueRows.h"
 
+#include "ImportFolderEntries.h"
 #include "PacedCall.h"
 #include "QVLog.h"
 
@@ -226,6 +227,8 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
     const std::vector<PatientEntry> patients = ReadCatalogue(bytes, stopped, meanwhile);
     const TQVString archive = ResolveIndexPath(folder, "Archive");
     FolderNameCache names;
+    // The medium's files only: no pipe or device, no link leading out of it.
+    MediumFiles medium(folder);
     for (size_t p = 0; p < patients.size() && !stopped(); ++p) {
         const PatientEntry& patient = patients[p];
         if (!patient.familyName.present)
@@ -275,9 +278,11 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
                     columns[7] = sex;
                     columns[12] = "0";
                     columns[13] = seriesNumber;
-                    row(name, columns);
+                    if (medium.Admits(columns[4]))
+                        row(name, columns);
                 }
             }
         }
     }
+    medium.LogLeftOut("Catalogue.xml in " + folder);
 }

@@ -4,8 +4,10 @@
 #include "TfrmScan.h"
 
 #include "ContentInv.h"
+#include "ImportFolderEntries.h"
 #include "ControllerGlobals.h"
 #include "ImportProgramCalls.h"
+#include "IndexedFolder.h"
 #include "PacedCall.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -13,6 +15,7 @@
 #include "TOpticalDriveData.h"
 
 #include <deque>
+#include <exception>
 #include <fstream>
 #include <string_view>
 #include <utility>
@@ -22,10 +25,12 @@ namespace {
 
 // The bytes of the index read at a time.
 constexpr size_t ReadChunk = 64 * 1024;
+// Bytes of a file read again for its header, as the scan of a folder reads.
+constexpr uint32_t ReadAgainHeaderLimit = 2097152;
 
 } // namespace
 
-int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& folder)
+int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& folder, IndexRefresh* refresh)
 {
     if (drive == nullptr)
         return -5;
@@ -50,19 +55,30 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     bool counted = false;
     // A count larger than the rows present ends at the last row.
     size_t wanted = 0;
+    size_t taken = 0;
+    bool negative = false;
+    // A row is taken only while its file is as the index describes it.
+    IndexedFolder described(base, path);
     const auto take = [&](TQVString&& line) {
         if (!counted) {
             counted = true;
             const int32_t declared = ContentInvRowCount(line);
+            // No writer writes a sign: a negative count is damage, and the
+            // folder's files are read instead of trusting none of them.
+            if (declared < 0)
+                negative = true;
             wanted = declared > 0 ? static_cast<size_t>(declared) : 0;
-        } else if (rows.size() < wanted) {
-            rows.push_back(ParseContentInvLine(line, base, &names));
+        } else if (taken < wanted) {
+            ++taken;
+            ContentInvRow row = ParseContentInvLine(line, base, &names);
+            if (described.Describes(row.columns[4]))
+                rows.push_back(std::move(row));
         }
         messages.Tick();
     };
     ContentInvLineSplitter lines;
     std::vector<char> buffer(ReadChunk);
-    while ((!counted || rows.size() < wanted) && !ScanStopped(drive)) {
+    while ((!counted || taken < wanted) && !ScanStopped(drive)) {
         in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
         const std::streamsize got = in.gcount();
         if (got > 0 && !lines.Add(std::string_view(buffer.data(), static_cast<size_t>(got)), take))
@@ -82,6 +98,10 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     }
     if (!counted)
         ContentInvRowCount(TQVString());
+    if (negative) {
+        QV_LOG(QV_LOG_ERROR, "content.inv " << path << " damaged: a negative row count");
+        return ContentInvDamaged;
+    }
 
     TListView* reports = ImportCalls.ReportRows ? ImportCalls.ReportRows() : nullptr;
     int32_t found = 0;
@@ -119,7 +139,44 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     }
     if (found > 0)
         showProgress(lastFile);
+    if (ScanStopped(drive))
+        return 0;
+    described.Log();
+    if (refresh != nullptr) {
+        refresh->Files = described.FilesToRead();
+        refresh->Stale = described.Stale();
+    } else {
+        readAgain(drive, base, described.FilesToRead());
+    }
     return 0;
+}
+
+void TfrmScan::readAgain(TOpticalDriveData* drive, const TQVString& folder, const std::vector<TQVString>& names)
+{
+    // As the scan of a folder reads its files; the medium's index is left
+    // as it is (a page never writes to its medium).
+    for (const TQVString& name : names) {
+        if (ScanStopped(drive))
+            break;
+        const TQVString file = FolderImportJoin(folder, name);
+        int32_t result = 0;
+        try {
+            const int32_t unwrapped = ImportCalls.ReadWrappedObject ? ImportCalls.ReadWrappedObject(file) : 0;
+            if (unwrapped == -100 || unwrapped == -200 || unwrapped == -300) {
+                QV_LOG(QV_LOG_WARN, "content.inv: the image key does not open " << file << ", left out");
+                continue;
+            }
+            uint32_t size = ReadAgainHeaderLimit;
+            if (ImportCalls.AddImportFile)
+                result = ImportCalls.AddImportFile(file, size, drive->ScanList.get(), 1);
+        } catch (const std::exception& e) {
+            QV_LOG(QV_LOG_WARN, "content.inv: " << file << " not read again: " << e.what());
+            continue;
+        }
+        if (result < 0)
+            QV_LOG(QV_LOG_WARN, "content.inv: " << file << " read again, not imported (" << result << ")");
+        ProcessMessages();
+    }
 }
 
 int32_t TfrmScan::WriteContentInv(TOpticalDriveData* drive, const TQVString& folder)

@@ -1,5 +1,6 @@
 #include "DicomDirRows.h"
 
+#include "ImportFolderEntries.h"
 #include "OutputDebugString.h"
 #include "QVLog.h"
 #include "StableSort.h"
@@ -83,8 +84,9 @@ void Trace(const TQVString& text)
 
 // The records of the file linked by their offsets, as a medium's reader
 // follows them: the first record of the root, and of each record the next
-// one of its level and the first one of the level below it. Offsets that
-// name no record end a level.
+// one of its level and the first one of the level below it. An offset that
+// names no record (past the end, into the preamble, into a record, at the
+// sequence) ends its level, and makes the file damaged.
 class RecordLinks
 {
 public:
@@ -100,6 +102,7 @@ public:
             if (auto* record = dynamic_cast<DcmDirectoryRecord*>(item))
                 m_byOffset.emplace(record->getFileOffset(), record);
         m_first = find(dataset, DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity);
+        m_rootDangling = m_first == nullptr && dangling(dataset, DCM_OffsetOfTheFirstDirectoryRecordOfTheRootDirectoryEntity);
     }
 
     DcmItem* first() const { return m_first; }
@@ -110,10 +113,12 @@ public:
     }
 
     // Whether the records reached from the root form a tree no deeper than
-    // MaxDicomDirDepth: walked with a stack of its own, each level's first
-    // record with its depth.
+    // MaxDicomDirDepth whose offsets all name records: walked with a stack
+    // of its own, each level's first record with its depth.
     bool IsTree() const
     {
+        if (m_rootDangling)
+            return false;
         std::unordered_set<const DcmItem*> seen;
         std::vector<std::pair<DcmItem*, int32_t>> levels;
         if (m_first != nullptr)
@@ -128,12 +133,22 @@ public:
                     return false;
                 if (DcmItem* below = lower(*record))
                     levels.emplace_back(below, depth + 1);
+                else if (dangling(*record, DCM_OffsetOfReferencedLowerLevelDirectoryEntity))
+                    return false;
+                if (next(*record) == nullptr && dangling(*record, DCM_OffsetOfTheNextDirectoryRecord))
+                    return false;
             }
         }
         return true;
     }
 
 private:
+    // Whether the item's offset is set and names no record.
+    bool dangling(DcmItem& item, const DcmTagKey& tag) const
+    {
+        Uint32 offset = 0;
+        return item.findAndGetUint32(tag, offset).good() && offset != 0 && m_byOffset.count(offset) == 0;
+    }
     DcmItem* find(DcmItem& item, const DcmTagKey& tag) const
     {
         Uint32 offset = 0;
@@ -145,6 +160,7 @@ private:
 
     std::unordered_map<Uint32, DcmItem*> m_byOffset;
     DcmItem* m_first = nullptr;
+    bool m_rootDangling = false;
 };
 
 // The record's type as DirectoryRecordType names it.
@@ -209,8 +225,8 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
 
     const RecordLinks links(*dataset);
     if (!links.IsTree()) {
-        QV_LOG(QV_LOG_ERROR, "DICOMDIR " << path << " damaged: its records loop or nest deeper than "
-                                         << MaxDicomDirDepth << " levels");
+        QV_LOG(QV_LOG_ERROR, "DICOMDIR " << path << " damaged: its records loop, nest deeper than "
+                                         << MaxDicomDirDepth << " levels or name offsets where no record is");
         return DicomDirDamaged;
     }
     OFString directoryCharset;
@@ -219,6 +235,8 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
     const TQVString base = FolderWithoutSeparator(folder);
     RowTexts texts;
     FolderNameCache names;
+    // The medium's files only: no pipe or device, no link leading out of it.
+    MediumFiles medium(base);
     int32_t found = 0;
     for (DcmItem* patient = links.first(); patient != nullptr; patient = links.next(*patient)) {
         // Every record starts its level afresh: nothing of a record before
@@ -277,12 +295,15 @@ int32_t ReadDicomDirRows(const TQVString& path, const TQVString& folder,
                     columns[12] = "0";
                     columns[13] = texts.seriesUid;
                     Trace(columns[3]);
+                    if (!medium.Admits(columns[4]))
+                        continue;
                     ++found;
                     row(texts.patientName, columns);
                 }
             }
         }
     }
+    medium.LogLeftOut("DICOMDIR " + path);
     return found;
 }
 

@@ -1,5 +1,7 @@
 #include "FolderImportReport.h"
 
+#include "AddImportFile.h"
+#include "OpenRegularFile.h"
 #include "QVLog.h"
 
 #include <algorithm>
@@ -14,6 +16,8 @@ const char* ReasonText(ImportSkipReason reason)
     switch (reason) {
     case ImportSkipReason::NotDicom:
         return "keine lesbare DICOM-Datei";
+    case ImportSkipReason::NotOpened:
+        return "nicht zu öffnen";
     case ImportSkipReason::NotUnwrapped:
         return "nicht zu entpacken";
     case ImportSkipReason::NoThumbnail:
@@ -36,34 +40,46 @@ TQVString LastPart(const TQVString& file)
     return slash == TQVString::npos ? file : TQVString(file.substr(slash + 1));
 }
 
-// AddImportFile's results: -1 not opened or not DICOM, -2 no regular file or
-// no thumbnail, -3 no memory.
+// AddImportFile's results: -1 not DICOM, -2 no regular file or no
+// thumbnail, -3 no memory (and ImportFileNotOpened).
 constexpr int32_t AddNotDicom = -1;
 constexpr int32_t AddNoThumbnail = -2;
 constexpr int32_t AddNoMemory = -3;
 
-} // namespace
-
-void FolderImportReport::FileSkipped(const TQVString& file, ImportSkipReason reason)
+// The reason as the message names it: a file not opened with the system's
+// reason.
+TQVString ReasonOf(ImportSkipReason reason, int error)
 {
-    QV_LOG(QV_LOG_WARN,
-           "ScanImportFolder: " << file << " not imported: " << ReasonText(reason));
-    m_skipped.push_back({file, reason});
+    TQVString text = ReasonText(reason);
+    if (reason == ImportSkipReason::NotOpened && error != 0)
+        text += ": " + OpenFailureText(error);
+    return text;
 }
 
-void FolderImportReport::AddResult(const TQVString& file, int32_t result)
+} // namespace
+
+void FolderImportReport::FileSkipped(const TQVString& file, ImportSkipReason reason, int error)
+{
+    QV_LOG(QV_LOG_WARN,
+           "ScanImportFolder: " << file << " not imported: " << ReasonOf(reason, error));
+    m_skipped.push_back({file, reason, error});
+}
+
+void FolderImportReport::AddResult(const TQVString& file, int32_t result, int error)
 {
     if (result >= 0)
         return;
     // The folder lists regular files only, so -2 is the thumbnail.
     ImportSkipReason reason = ImportSkipReason::Failed;
-    if (result == AddNotDicom)
+    if (result == ImportFileNotOpened)
+        reason = ImportSkipReason::NotOpened;
+    else if (result == AddNotDicom)
         reason = ImportSkipReason::NotDicom;
     else if (result == AddNoThumbnail)
         reason = ImportSkipReason::NoThumbnail;
     else if (result == AddNoMemory)
         reason = ImportSkipReason::NoMemory;
-    FileSkipped(file, reason);
+    FileSkipped(file, reason, error);
 }
 
 void FolderImportReport::ThumbnailFailed(const TQVString& file, const std::string& firstError,
@@ -133,7 +149,7 @@ TQVString FolderImportReport::Text() const
                          " Dateien aus " + m_folder + (m_skipped.size() == 1 ? " wurde" : " wurden") +
                          " nicht importiert:";
         named(line, m_skipped.size(), [this](size_t i) {
-            return LastPart(m_skipped[i].File) + " (" + ReasonText(m_skipped[i].Reason) + ")";
+            return LastPart(m_skipped[i].File) + " (" + ReasonOf(m_skipped[i].Reason, m_skipped[i].Error) + ")";
         });
         paragraph(line);
     }

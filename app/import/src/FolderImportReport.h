@@ -16,7 +16,8 @@
 
 // Why a file of the folder did not become a row.
 enum class ImportSkipReason {
-    NotDicom,         // not opened, or no DICOM header that can be read
+    NotDicom,         // no DICOM header that can be read
+    NotOpened,        // the file could not be opened (the error tells why)
     NotUnwrapped,     // the program's own wrapping could not be opened
     NoThumbnail,      // its thumbnail could not be written anywhere
     NoSpaceThumbnail, // the same, because the disk is full
@@ -34,10 +35,11 @@ class FolderImportReport
 
     // One more file of the folder was looked at.
     void FileSeen() { ++m_seen; }
-    void FileSkipped(const TQVString& file, ImportSkipReason reason);
+    // error: the system's error of a file not opened.
+    void FileSkipped(const TQVString& file, ImportSkipReason reason, int error = 0);
     // The result of AddImportFile for a file (0 a row, or a report row; the
-    // negative results as it gives them).
-    void AddResult(const TQVString& file, int32_t result);
+    // negative results as it gives them) and errno right after it.
+    void AddResult(const TQVString& file, int32_t result, int error = 0);
     // The folder's index was not written; error is the system's (errno).
     void IndexNotWritten(int error);
     // The folder's index (content.inv) is damaged: its files were read one
@@ -81,6 +83,7 @@ class FolderImportReport
     struct Skip {
         TQVString File;
         ImportSkipReason Reason;
+        int Error = 0;
     };
     TQVString m_folder;
     size_t m_seen = 0;

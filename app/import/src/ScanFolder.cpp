@@ -5,6 +5,7 @@
 #include "TfrmScan.h"
 
 #include "ControllerGlobals.h"
+#include "ImportFolderEntries.h"
 #include "ImportProgramCalls.h"
 #include "QVLanguage.h"
 #include "QVLog.h"
@@ -92,14 +93,21 @@ struct FolderEntry
 // system; a scan should number and count the same medium alike every time).
 // Folders reached through a symbolic link are not entered, so a link back up
 // the tree cannot recurse forever; entries that are neither files nor folders
-// (pipes, sockets, devices) would block or mislead a read and are left out.
+// (pipes, sockets, devices) would block or mislead a read, and links leading
+// out of the folder would read files that are not the medium's: both are
+// left out, and the log says how many.
 bool ListFolder(const TQVString& folder, std::vector<FolderEntry>& entries)
 {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return false;
+    MediumFiles medium(folder);
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            entries.push_back({name, EntryKind::Other});
+            continue;
+        }
         struct stat own {};
         const TQVString path = Join(folder, name);
         if (::lstat(path.c_str(), &own) != 0) {
@@ -110,12 +118,9 @@ bool ListFolder(const TQVString& folder, std::vector<FolderEntry>& entries)
             entries.push_back({name, EntryKind::Folder});
             continue;
         }
-        struct stat target {};
-        if (S_ISREG(own.st_mode) || (S_ISLNK(own.st_mode) && ::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)))
-            entries.push_back({name, EntryKind::File});
-        else
-            entries.push_back({name, EntryKind::Other});
+        entries.push_back({name, medium.Of(path) == MediumEntry::File ? EntryKind::File : EntryKind::Other});
     }
+    medium.LogLeftOut("ScanFolder: " + folder);
     std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
     return true;
 }

@@ -16,8 +16,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class TOpticalDriveData;
+struct IndexRefresh;
 
 // What ReadContentInv answers for an index with a line longer than any row.
 constexpr int32_t ContentInvDamaged = -3;
@@ -60,7 +62,11 @@ public:
     // without a page, ContentInvDamaged (no rows) when a line is longer than
     // any row (MaxContentInvLine); a first line that is no number raises
     // EConvertError. The window answers while the index is read.
-    int32_t ReadContentInv(TOpticalDriveData* drive, const TQVString& folder);
+    // Only the rows whose files the index still describes are taken
+    // (IndexedFolder): the files changed or added since it was written are
+    // put into `refresh` for the caller to read, or without one read here
+    // into the page's scan list.
+    int32_t ReadContentInv(TOpticalDriveData* drive, const TQVString& folder, IndexRefresh* refresh = nullptr);
     // Writes folder + "/content.inv" from the page's scan list and the
     // controller form's report list: 0 written, -1 without page or list, -2
     // when the file cannot be created; a failure while writing raises.
@@ -136,6 +142,9 @@ public:
 private:
     void foundDrive(const TQVString& drive, bool arrived, bool removed);
     void ControlTray(const TOpticalDriveData* drive, unsigned long request);
+    // Reads the named files of the folder into the page's scan list, as the
+    // scan of a folder does.
+    void readAgain(TOpticalDriveData* drive, const TQVString& folder, const std::vector<TQVString>& names);
 
     HWND m_handle = nullptr;
     std::unique_ptr<MountWatcher> m_mountWatcher;

@@ -49,6 +49,12 @@ private:
 
 inline const fs::path CtSmall = devodirtest::pydicomFile("CT_small.dcm");
 inline const fs::path MrSmall = devodirtest::pydicomFile("MR_small.dcm");
+// dcmodify values of two patients: the demo patient, and another one with
+// UIDs of its own (an anonymised copy put where the demo's file was).
+inline const std::vector<std::string> DemoPatient = {"(0010,0010)=PHANTOM^UEBUNG", "(0010,0020)=DEMO-0001"};
+inline const std::vector<std::string> OtherPatient = {"(0010,0010)=ANDERER^PATIENT", "(0010,0020)=OTHER-0002",
+                                                      "(0008,0018)=2.25.150001", "(0020,000E)=2.25.150002",
+                                                      "(0020,000D)=2.25.150003"};
 
 class FolderImportForms : public importtest::ScanForms
 {
@@ -169,6 +175,19 @@ protected:
         window.reset();
     }
     void SetUp() override { ASSERT_NE(importtest::imagingModule(), nullptr) << "libZirivavV.so not beside the program"; }
+
+    // Imports the folder as a new start of the program would (no series
+    // entries, an empty downloads page); the first message it shows, empty
+    // without one.
+    std::string importAnew(const std::string& path)
+    {
+        messages.clear();
+        form->SelSeries->Items().Clear();
+        window->ElTree4->Items().Clear();
+        ImportFolder = path;
+        EXPECT_EQ(form->ScanImportFolder(), 0);
+        return messages.empty() ? std::string() : messages[0];
+    }
 
     // The folder of the medium at `relative`, made.
     std::string folder(const std::string& relative) const

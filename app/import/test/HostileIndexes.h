@@ -164,6 +164,46 @@ inline std::string DicomDirNameWithLineBreak()
                           {"IMAGE", {{0x00041500, {"CS", "IMG\\I1"}}}, -1, -1}});
 }
 
+// Where the root's first-record offset of a DICOMDIR points.
+enum class RootOffset
+{
+    PastTheEnd,
+    IntoThePreamble,
+    IntoARecord,
+    AtTheSequence,
+};
+
+// A one-patient DICOMDIR whose root offset points where no record is.
+inline std::string DicomDirWithRootOffset(RootOffset where)
+{
+    std::string file = DicomDirBytes({{"PATIENT", {{0x00100010, {"PN", "OFFSET^P"}}}, -1, 1},
+                                       {"STUDY", {{0x0020000D, {"UI", "2.25.7"}}}, -1, 2},
+                                       {"SERIES", {{0x00080060, {"CS", "CT"}}}, -1, 3},
+                                       {"IMAGE", {{0x00041500, {"CS", "IMG\\I1"}}}, -1, -1}});
+    // (0004,1200) UL and (0004,1220) SQ as the maker writes them.
+    const size_t root = file.find(std::string("\x04\x00\x00\x12UL", 6));
+    const size_t sequence = file.find(std::string("\x04\x00\x20\x12SQ", 6));
+    const size_t firstRecord = sequence + 12;
+    uint32_t offset = 0;
+    switch (where) {
+    case RootOffset::PastTheEnd:
+        offset = static_cast<uint32_t>(file.size() + 1000);
+        break;
+    case RootOffset::IntoThePreamble:
+        offset = 64;
+        break;
+    case RootOffset::IntoARecord:
+        offset = static_cast<uint32_t>(firstRecord + 20);
+        break;
+    case RootOffset::AtTheSequence:
+        offset = static_cast<uint32_t>(sequence);
+        break;
+    }
+    for (size_t i = 0; i < 4; ++i)
+        file[root + 8 + i] = static_cast<char>((offset >> (8 * i)) & 0xFF);
+    return file;
+}
+
 // `patients` patients, each with one study, one series and one image.
 inline std::string WideDicomDir(int patients)
 {

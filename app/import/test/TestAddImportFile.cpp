@@ -213,7 +213,7 @@ TEST_F(AddImportFileTest, RefusedFiles)
 {
     devodirtest::writeFile(image("notes.txt"), "this is not a DICOM file\n");
     EXPECT_EQ(add(image("notes.txt")), -1);
-    EXPECT_EQ(add(image("missing")), -1);
+    EXPECT_EQ(add(image("missing")), ImportFileNotOpened);
     devodirtest::writeFile(image("empty"), "");
     EXPECT_EQ(add(image("empty")), -1);
     EXPECT_EQ(list->Items().Count(), 0);

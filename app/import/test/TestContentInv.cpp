@@ -1,5 +1,6 @@
 #include "HostileIndexes.h"
 #include "ImportTestSupport.h"
+#include "IndexWithItsFiles.h"
 
 #include "ContentInv.h"
 #include "TBDTParser.h"
@@ -120,8 +121,8 @@ TEST_F(ContentInvIndex, TheIndexIsReadableAsTheUmaskAllows)
 
 TEST_F(ContentInvIndex, ReadsBackTheSameRowsUpToTheDocumentedDifferences)
 {
-    devodirtest::writeFile(media.file("content.inv"), expectedBytes());
     devodirtest::writeFile(media.file("im1"), "x"); // the name resolves without regard to case
+    devodirtest::WriteIndexWithItsFiles(media.file("content.inv"), expectedBytes());
     const int32_t firstRow = ListRowNumber;
     EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path()) + "/"), 0);
 
@@ -150,7 +151,7 @@ TEST_F(ContentInvIndex, ReadsBackTheSameRowsUpToTheDocumentedDifferences)
 TEST_F(ContentInvIndex, ShortAndLongLinesAndACountBeyondTheRows)
 {
     // 13 fields; 20 fields; the count promises five rows.
-    devodirtest::writeFile(media.file("CONTENT.INV"),
+    devodirtest::WriteIndexWithItsFiles(media.file("CONTENT.INV"),
                            "5\r\nA;;;1;;;d;;;44;;;2;;;f1;;;b;;;CT;;;M;;;s;;;sop;;;desc;;;1"
                            "\nB;;;2;;;d;;;5;;;1;;;f2;;;b;;;CT;;;M;;;s;;;sop;;;desc;;;0;;;uid;;;1;;;8;;;10;;;x;;;y;;;z\r\n");
     EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
@@ -235,7 +236,7 @@ TEST_F(ContentInvIndex, ALineLongerThanAnyRowRefusesTheIndex)
     EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), ContentInvDamaged);
     EXPECT_EQ(scanList().Items().Count(), 0);
     // The same index without the long line gives its row.
-    devodirtest::writeFile(media.file("content.inv"), "1\r\n" + hostile::ContentInvRowText(1, 1, "Gut"));
+    devodirtest::WriteIndexWithItsFiles(media.file("content.inv"), "1\r\n" + hostile::ContentInvRowText(1, 1, "Gut"));
     EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
     EXPECT_EQ(scanList().Items().Count(), 1);
 }
@@ -243,7 +244,7 @@ TEST_F(ContentInvIndex, ALineLongerThanAnyRowRefusesTheIndex)
 // Thousands of rows are all read, each once, in the file's order.
 TEST_F(ContentInvIndex, ManyRowsAreReadInOrder)
 {
-    devodirtest::writeFile(media.file("content.inv"), hostile::ContentInvText(5000, 2));
+    devodirtest::WriteIndexWithItsFiles(media.file("content.inv"), hostile::ContentInvText(5000, 2));
     EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
     ASSERT_EQ(scanList().Items().Count(), 10000);
     EXPECT_EQ(scanList().Items()[9999]->Caption, "Hostile^4999");

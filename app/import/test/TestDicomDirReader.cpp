@@ -247,8 +247,9 @@ TEST_F(DicomDirReader, MissingOrDamagedIndexesGiveNoRows)
 }
 
 // DICOMDIRs made to be hostile: records nested far deeper than a medium
-// nests them, or linked into a loop, are refused as damaged (the user is
-// told, nothing listed, no crash); the same maker's sound trees are read.
+// nests them, linked into a loop, or offsets that name no record, are
+// refused as damaged (the user is told, nothing listed, no crash); the
+// same maker's sound trees are read.
 struct HostileDicomDirCase
 {
     const char* name;
@@ -292,7 +293,19 @@ INSTANTIATE_TEST_SUITE_P(
                             DicomDirDamaged, 1},
         HostileDicomDirCase{"NestedAsDeepAsAllowed", [] { return hostile::NestedDicomDir(MaxDicomDirDepth); }, 0, 0},
         HostileDicomDirCase{"ALoop", [] { return hostile::LoopingDicomDir(); }, DicomDirDamaged, 1},
-        HostileDicomDirCase{"ThreePatients", [] { return hostile::WideDicomDir(3); }, 3, 0}),
+        HostileDicomDirCase{"ThreePatients", [] { return hostile::WideDicomDir(3); }, 3, 0},
+        HostileDicomDirCase{"RootOffsetPastTheEnd",
+                            [] { return hostile::DicomDirWithRootOffset(hostile::RootOffset::PastTheEnd); },
+                            DicomDirDamaged, 1},
+        HostileDicomDirCase{"RootOffsetIntoThePreamble",
+                            [] { return hostile::DicomDirWithRootOffset(hostile::RootOffset::IntoThePreamble); },
+                            DicomDirDamaged, 1},
+        HostileDicomDirCase{"RootOffsetIntoARecord",
+                            [] { return hostile::DicomDirWithRootOffset(hostile::RootOffset::IntoARecord); },
+                            DicomDirDamaged, 1},
+        HostileDicomDirCase{"RootOffsetAtTheSequence",
+                            [] { return hostile::DicomDirWithRootOffset(hostile::RootOffset::AtTheSequence); },
+                            DicomDirDamaged, 1}),
     [](const ::testing::TestParamInfo<HostileDicomDirCase>& info) { return std::string(info.param.name); });
 
 namespace {

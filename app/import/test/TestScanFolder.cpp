@@ -2,6 +2,7 @@
 // names passed over, sub-folders with an index of their own, wrapped files
 // and the image password, stopping, and the progress labels.
 
+#include "IndexWithItsFiles.h"
 #include "ImportTestSupport.h"
 
 #include "ControllerGlobals.h"
@@ -143,7 +144,7 @@ TEST_P(IndexChoice, FirstSwitchedOnIndexThatExistsWins)
     const std::string root = folder("");
     fs::copy_file(DicomDirTree, root + "/DICOMDIR");
     devodirtest::writeFile(root + "/Catalogue.xml", Catalogue);
-    devodirtest::writeFile(root + "/content.inv", OneRowContentInv);
+    devodirtest::WriteIndexWithItsFiles(root + "/content.inv", OneRowContentInv);
     drive->UseDicomDir = c.useDicomDir;
     drive->UseCatalogue = c.useCatalogue;
     drive->UseContentInv = c.useContentInv;
@@ -157,8 +158,9 @@ TEST_P(IndexChoice, FirstSwitchedOnIndexThatExistsWins)
     EXPECT_EQ(label("INDEX_USED_VALUE"), c.indexUsed);
     EXPECT_EQ(label("CURRENT_STATUS"), "Suche Dateien ...");
     // An index's rows are not counted; without one every file is, the
-    // DICOMDIR included, though none of these three is an image.
-    EXPECT_EQ(result, c.rows == 0 ? 10 : 7);
+    // DICOMDIR included, though none of these four (the three indexes and
+    // the file content.inv names) is an image.
+    EXPECT_EQ(result, c.rows == 0 ? 11 : 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,8 +192,9 @@ TEST_F(ScanFolderTest, SkipListNamesArePassedOverAndDicomDirIsCountedNotAdded)
 TEST_F(ScanFolderTest, ASubFolderWithAnIndexIsReadThroughItAndItsSiblingsAreScanned)
 {
     const std::string root = folder("");
-    devodirtest::writeFile(folder("A") + "/content.inv", OneRowContentInv);
+    // IM_A was there when the index was written, and left out of it.
     copyCt(folder("A") + "/IM_A");
+    devodirtest::WriteIndexWithItsFiles(folder("A") + "/content.inv", OneRowContentInv);
     copyCt(folder("B") + "/IM_B");
     copyCt(folder("B/deeper") + "/IM_C");
 

@@ -4,6 +4,7 @@
 
 #include "ContentInv.h"
 #include "FolderImportTestSupport.h"
+#include "IndexWithItsFiles.h"
 
 #include "ControllerGlobals.h"
 #include "EncryptionTestSupport.h"
@@ -118,14 +119,15 @@ TEST_F(ScanImportFolderTest, WithoutTheDownloadsPageNothingIsRead)
 TEST_F(ScanImportFolderTest, AFolderWithAnIndexIsReadThroughItAlone)
 {
     const std::string path = folder("study");
-    devodirtest::writeFile(path + "/CONTENT.INV", ContentInv("Inv Patient"));
+    devodirtest::WriteIndexWithItsFiles(path + "/CONTENT.INV", ContentInv("Inv Patient"));
 
     EXPECT_EQ(import(path), 0);
 
     EXPECT_EQ(form->DebugMemo, (std::vector<TQVString>{WithFolder, "Verzeichnis mit content.inv"}));
     EXPECT_EQ(patients().size(), 1u);
     EXPECT_NE(patients()[0].find("Inv Patient"), std::string::npos);
-    // The index names IM1, which is not there: no file was opened, no index written.
+    // The index names IM1 (no image), there before the index: no file was
+    // opened, no index written.
     EXPECT_FALSE(fs::exists(path + "/content.inv"));
     EXPECT_EQ(devodirtest::readFile(path + "/CONTENT.INV"), ContentInv("Inv Patient"));
     EXPECT_TRUE(ImportFolder.empty());
@@ -169,7 +171,8 @@ TEST_F(ScanImportFolderTest, AFolderWithoutIndexIsScannedIndexedAndReadThroughTh
 TEST_F(ScanImportFolderTest, ADamagedIndexIsToldAndTheFolderIsScannedInstead)
 {
     for (const std::string& index : {std::string("drei\r\n") + ContentInv("Inv Patient").substr(3),
-                                      std::string("1\r\n") + std::string(MaxContentInvLine + 1, 'A')}) {
+                                      std::string("1\r\n") + std::string(MaxContentInvLine + 1, 'A'),
+                                      std::string("-1\r\n") + ContentInv("Inv Patient").substr(3)}) {
         const std::string path = folder("study" + std::to_string(index.size()));
         devodirtest::writeFile(path + "/content.inv", index);
         fs::copy_file(CtSmall, path + "/CT1");
@@ -185,6 +188,8 @@ TEST_F(ScanImportFolderTest, ADamagedIndexIsToldAndTheFolderIsScannedInstead)
         EXPECT_NE(messages[0].find("Das Inhaltsverzeichnis content.inv in " + path + " ist beschädigt"),
                   std::string::npos)
             << messages[0];
+        // The index refused is no file of the folder that was not imported.
+        EXPECT_EQ(messages[0].find("nicht importiert"), std::string::npos) << messages[0];
         // The index written by the scan replaces the damaged one.
         EXPECT_EQ(devodirtest::readFile(path + "/content.inv").substr(0, 3), "1\r\n");
     }
@@ -193,9 +198,9 @@ TEST_F(ScanImportFolderTest, ADamagedIndexIsToldAndTheFolderIsScannedInstead)
 TEST_F(ScanImportFolderTest, ADriveImportReadsTheIndexesOfTheRootsFoldersButTheViewers)
 {
     const std::string root = fs::canonical(folder("drive")).string();
-    devodirtest::writeFile(folder("drive/A") + "/content.inv", ContentInv("Folder A"));
-    devodirtest::writeFile(folder("drive/DICOM VIEWER") + "/content.inv", ContentInv("Viewer Exact"));
-    devodirtest::writeFile(folder("drive/dicom viewer") + "/content.inv", ContentInv("Viewer Lower"));
+    devodirtest::WriteIndexWithItsFiles(folder("drive/A") + "/content.inv", ContentInv("Folder A"));
+    devodirtest::WriteIndexWithItsFiles(folder("drive/DICOM VIEWER") + "/content.inv", ContentInv("Viewer Exact"));
+    devodirtest::WriteIndexWithItsFiles(folder("drive/dicom viewer") + "/content.inv", ContentInv("Viewer Lower"));
     devodirtest::writeFile(folder("drive/b") + "/content.inv", "no number\r\nx");
     fs::create_directory_symlink(root + "/A", root + "/linked");
     form->ImportMountTable = media.path() + "/mountinfo";
@@ -460,6 +465,36 @@ TEST_F(ScanImportFolderTest, FilesLeftOutAreNamedInOneMessageWithTheirCount)
     fs::copy_file(CtSmall, good + "/CT1");
     EXPECT_EQ(import(good), 0);
     EXPECT_TRUE(messages.empty()) << messages[0];
+}
+
+// A file that cannot be opened is named with why, not as a file that is no
+// DICOM: one gone while the folder is scanned, and one the user may not read
+// (the administrator reads every file, so that one only for a user).
+TEST_F(ScanImportFolderTest, AFileThatCannotBeOpenedIsNamedWithTheReason)
+{
+    const std::string path = folder("study");
+    for (const char* name : {"CT1", "CT2", "CT3"})
+        fs::copy_file(CtSmall, path + "/" + name);
+    const bool asUser = ::geteuid() != 0;
+    if (asUser)
+        fs::permissions(path + "/CT3", fs::perms::none);
+    bool removed = false;
+    form->ProcessMessagesCall = [&] {
+        if (removed || form->ImportReadAhead == nullptr)
+            return;
+        removed = true;
+        fs::remove(path + "/CT2");
+    };
+
+    EXPECT_EQ(import(path), 0);
+
+    ASSERT_TRUE(removed);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("\nCT2 (nicht zu öffnen: Datei nicht vorhanden)"), std::string::npos) << messages[0];
+    if (asUser) {
+        EXPECT_NE(messages[0].find("\nCT3 (nicht zu öffnen: Zugriff verweigert)"), std::string::npos) << messages[0];
+    }
+    EXPECT_EQ(messages[0].find("keine lesbare DICOM-Datei"), std::string::npos) << messages[0];
 }
 
 // A full disk under a folder: a small file system of its own, filled up,

@@ -62,6 +62,8 @@ using HttpClock = std::chrono::steady_clock;
 // on it (not while one is served) and since when.
 struct HttpConnection {
     MHD_socket socket = MHD_INVALID_SOCKET;
+    // The caller's IPv4 address (0 for another kind).
+    in_addr_t address = 0;
     bool arriving = true;
     HttpClock::time_point arrivalStart;
     // Shut down to make room or for taking too long; the daemon closes it.
@@ -217,11 +219,20 @@ void tellRefused(HttpServerState& state, const sockaddr* client)
     QV_LOG(QV_LOG_WARN, "HTTP call from " << address << " refused: not in KVHttpAllowedClients");
 }
 
+// The IPv4 address of a caller, 0 for another kind.
+in_addr_t ipv4Of(const sockaddr* client)
+{
+    return client != nullptr && client->sa_family == AF_INET
+               ? reinterpret_cast<const sockaddr_in*>(client)->sin_addr.s_addr
+               : in_addr_t{0};
+}
+
 // Whether the daemon takes a new connection, asked before it takes a slot:
 // an address that is not listed is refused at once. When every slot is held,
-// the connection that has waited longest for its request makes room: callers
-// that trickle their requests cannot keep a listed caller out. Daemon's
-// thread.
+// or every slot one address may hold, the connection that has waited longest
+// for its request makes room (of that address when its slots are full):
+// callers that trickle their requests cannot keep a listed caller out, not
+// even from the caller's own address. Daemon's thread.
 MHD_Result acceptConnection(void*, const sockaddr* client, socklen_t)
 {
     HttpServerState& state = httpState();
@@ -229,16 +240,32 @@ MHD_Result acceptConnection(void*, const sockaddr* client, socklen_t)
         tellRefused(state, client);
         return MHD_NO;
     }
+    const in_addr_t address = ipv4Of(client);
     std::lock_guard<std::mutex> guard(state.lock);
     unsigned int held = 0;
+    unsigned int heldByAddress = 0;
     HttpConnection* longestArriving = nullptr;
+    HttpConnection* longestArrivingOfAddress = nullptr;
+    const auto longer = [](HttpConnection* known, const HttpConnection& connection) {
+        return connection.arriving && (known == nullptr || connection.arrivalStart < known->arrivalStart);
+    };
     for (auto& [handle, connection] : state.connections) {
         if (connection.dropped)
             continue;
         ++held;
-        if (connection.arriving &&
-            (longestArriving == nullptr || connection.arrivalStart < longestArriving->arrivalStart))
+        if (longer(longestArriving, connection))
             longestArriving = &connection;
+        if (connection.address != address)
+            continue;
+        ++heldByAddress;
+        if (longer(longestArrivingOfAddress, connection))
+            longestArrivingOfAddress = &connection;
+    }
+    if (heldByAddress >= HttpMaxConnectionsPerAddress) {
+        if (longestArrivingOfAddress == nullptr)
+            return MHD_NO;
+        dropConnection(*longestArrivingOfAddress);
+        return MHD_YES;
     }
     if (held < HttpMaxConnections)
         return MHD_YES;
@@ -262,6 +289,8 @@ void connectionChanged(void*, MHD_Connection* handle, void**, MHD_ConnectionNoti
         return;
     HttpConnection& connection = state.connections[handle];
     connection.socket = info->connect_fd;
+    if (const MHD_ConnectionInfo* caller = MHD_get_connection_info(handle, MHD_CONNECTION_INFO_CLIENT_ADDRESS))
+        connection.address = ipv4Of(caller->client_addr);
     connection.arrivalStart = HttpClock::now();
 }
 
@@ -533,14 +562,15 @@ bool StartHttpServer(int32_t port)
     address.sin_port = htons(static_cast<uint16_t>(port));
     address.sin_addr.s_addr = htonl(state.restricted ? INADDR_ANY : INADDR_LOOPBACK);
     // The daemon's own limit leaves room for the connections dropped to make
-    // room and not closed yet: the server's limit is kept when it accepts.
+    // room and not closed yet: the server's limits, the one of all and the
+    // one of each address, are kept when it accepts (a limit of an address
+    // in the daemon would refuse a caller before room could be made).
     state.daemon = MHD_start_daemon(
         MHD_USE_AUTO_INTERNAL_THREAD | MHD_USE_ERROR_LOG | MHD_USE_ITC, static_cast<uint16_t>(port), &acceptConnection,
         nullptr, &HandleHttpRequest, nullptr, MHD_OPTION_EXTERNAL_LOGGER, &logLibraryMessage, nullptr,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
         MHD_OPTION_CONNECTION_TIMEOUT, HttpRequestArrivalSeconds, MHD_OPTION_CONNECTION_LIMIT,
-        HttpMaxConnections + HttpDroppedConnectionsPending, MHD_OPTION_PER_IP_CONNECTION_LIMIT,
-        HttpMaxConnectionsPerAddress, MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED,
+        HttpMaxConnections + HttpDroppedConnectionsPending, MHD_OPTION_STRICT_FOR_CLIENT, static_cast<int>(1), MHD_OPTION_NOTIFY_COMPLETED,
         &HttpRequestCompleted, nullptr, MHD_OPTION_NOTIFY_CONNECTION, &connectionChanged, nullptr, MHD_OPTION_END);
     if (state.daemon == nullptr)
         return false;

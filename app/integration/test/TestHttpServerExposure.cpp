@@ -281,6 +281,21 @@ TEST_F(HttpServerExposure, CallersThatTrickleTheirRequestsShutOutNoListedCaller)
     EXPECT_GT(log.count("HTTP call server: "), 0u);
 }
 
+// Connections trickling from the listed caller's own address hold every
+// slot an address may hold: the caller is answered all the same, one of
+// them making room.
+TEST_F(HttpServerExposure, CallersThatTrickleFromTheCallersOwnAddressShutItNotOut)
+{
+    KVHttpAllowedClients = "127.0.0.1";
+    start();
+    Tricklers trickling({"127.0.0.1"}, 32, port);
+    ASSERT_TRUE(trickling.waitForFirstRound()) << "the trickling connections were not made";
+    double afterConnect = -1;
+    EXPECT_EQ(callFrom("127.0.0.1", port, &afterConnect), 200);
+    EXPECT_GE(afterConnect, 0.0);
+    EXPECT_LE(afterConnect, 5.0) << "seconds from the listed caller's connection to its answer";
+}
+
 // A request whose hand-over waits longer than a request may take to arrive
 // (the GUI thread busy) still gets its page.
 TEST_F(HttpServerExposure, ARequestUnderWayMayWaitLongerThanOneMayTakeToArrive)

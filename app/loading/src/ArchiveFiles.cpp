@@ -2,6 +2,7 @@
 // archive through the data connection or from the file on disc; the request
 // texts of the archive and the byte range of a frame.
 
+#include "OpenRegularFile.h"
 #include "SeriesLoader.h"
 
 #include "FileReadAhead.h"
@@ -374,9 +375,12 @@ HGLOBAL SeriesLoader::ReadFileFromDisc(const TQVString& fileName, int32_t series
         if (HGLOBAL block = SeriesReadAhead->Take(fileName))
             return block;
 
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    // A named pipe or a device the file's name stands for is never waited on.
+    const int fd = OpenRegularFile(fileName);
+    if (fd < 0) {
+        QV_LOG(QV_LOG_WARN, "ReadFileFromDisc: " << fileName << " cannot be opened: " << std::strerror(errno));
         return nullptr;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);

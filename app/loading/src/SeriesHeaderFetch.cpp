@@ -4,6 +4,7 @@
 // only their first 120000 bytes) and leaves marks in the navigator's rows so
 // that it runs once per item.
 
+#include "OpenRegularFile.h"
 #include "SeriesLoader.h"
 
 #include "ControllerGlobals.h"
@@ -202,7 +203,7 @@ private:
 // cannot be had.
 HGLOBAL readLocalFile(const TQVString& path, bool partial)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(path);
     if (fd < 0) {
         QV_LOG(QV_LOG_WARN, "Local file " << path << " cannot be opened: " << std::strerror(errno));
         return HdoMarker(HDO_FAILED);

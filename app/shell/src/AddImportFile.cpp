@@ -2,6 +2,7 @@
 // an xDT or RTF report a report row of the last patient added.
 
 #include "AddImportFile.h"
+#include "OpenRegularFile.h"
 
 #include "ControllerGlobals.h"
 #include "FileReadAhead.h"
@@ -25,6 +26,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -79,12 +81,12 @@ template <size_t N> TQVString FieldText(const char (&field)[N])
 }
 
 // Reads a file's first bytes into a new movable zeroed block; null with
-// `failure` -1 (not opened) or -3 (no memory).
+// `failure` ImportFileNotOpened (errno set) or -3 (no memory).
 HGLOBAL ReadBlock(const TQVString& fileName, uint32_t bytes, int32_t& failure)
 {
-    const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenRegularFile(fileName);
     if (fd < 0) {
-        failure = -1;
+        failure = ImportFileNotOpened;
         return nullptr;
     }
     HGLOBAL block = GlobalAlloc(GHND, bytes);
@@ -290,9 +292,9 @@ int32_t TNEWDATAFORM::AddImportFile(const TQVString& fileName, uint32_t& size, T
     }
     struct stat info {};
     {
-        const int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = OpenRegularFile(fileName);
         if (fd < 0)
-            return -1;
+            return errno == EINVAL ? -2 : ImportFileNotOpened;
         const bool known = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
         ::close(fd);
         if (!known)

@@ -12,6 +12,7 @@
 #include "ImageStoreRecords.h"
 #include "ImportFolderEntries.h"
 #include "ImportThumbnailBatch.h"
+#include "IndexedFolder.h"
 #include "MonitorLayouts.h"
 #include "PacedCall.h"
 #include "QVEnvironment.h"
@@ -52,6 +53,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -80,6 +82,8 @@ constexpr const char* ViewerProgramFolder = "DICOM VIEWER";
 constexpr int32_t FirstImageAttempts = 3;
 // The index of a medium, read by the media pages, never by this import.
 constexpr std::string_view MediaIndexName = "DICOMDIR";
+// The folder's own index, which the import reads or writes.
+constexpr std::string_view FolderIndexName = "CONTENT.INV";
 // The folder the import writes its pictures into beside the images.
 constexpr std::string_view PicturesFolderName = "THUMB";
 
@@ -345,9 +349,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
 
     // A broken index is that folder's failure, not the import's: false when
     // the index is damaged (no rows of it listed).
-    const auto readIndex = [&](const TQVString& indexFolder) {
+    const auto readIndex = [&](const TQVString& indexFolder, IndexRefresh* refresh) {
         try {
-            return frmScan->ReadContentInv(drive, indexFolder) != ContentInvDamaged;
+            return frmScan->ReadContentInv(drive, indexFolder, refresh) != ContentInvDamaged;
         } catch (const EConvertError& e) {
             QV_LOG(QV_LOG_ERROR, "ScanImportFolder: content.inv of " << indexFolder << " has no row count: "
                                                                      << e.Message);
@@ -359,10 +363,19 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     };
     // The folder's own damaged index hides none of its good images: they are
     // read one by one, and the user is told.
-    if (mode == Mode::Index && !readIndex(folder)) {
+    // An index that no longer matches the folder gives the rows of the files
+    // it still describes; the files changed or added since are read as a
+    // scan reads them, and the index is written anew.
+    IndexRefresh refresh;
+    std::optional<std::vector<TQVString>> refreshFiles;
+    if (mode == Mode::Index && !readIndex(folder, &refresh)) {
         report.IndexDamaged();
         mode = Mode::Scan;
         DebugMemo.push_back("content.inv beschädigt: Verzeichnis wird gelesen");
+    } else if (mode == Mode::Index && refresh.Stale) {
+        refreshFiles = std::move(refresh.Files);
+        mode = Mode::Scan;
+        DebugMemo.push_back("content.inv veraltet: geänderte und neue Dateien werden gelesen");
     }
 
     if (mode == Mode::Drive) {
@@ -388,13 +401,18 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             }
         }
         for (size_t i = 0; i < ContentListBox.size(); ++i)
-            readIndex(ContentListBox[i]);
+            readIndex(ContentListBox[i], nullptr);
     } else if (mode == Mode::Index) {
         // 5. Read above.
     } else {
         // 6.1
         std::vector<TQVString> files;
-        if (!ListImportEntries(folder, FolderImportEntry::File, false, files)) {
+        // The folder's files are the files inside it: pipes, devices and
+        // links leading out of it are left out, and the log says so.
+        MediumFiles leftOut(folder);
+        if (refreshFiles)
+            files = std::move(*refreshFiles);
+        else if (!ListImportEntries(folder, FolderImportEntry::File, false, files, &leftOut)) {
             const int error = errno;
             QV_LOG(QV_LOG_ERROR, "ScanImportFolder: " << folder << " cannot be listed: " << std::strerror(error));
             if (Application != nullptr)
@@ -402,6 +420,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
                                         MB_OK | MB_ICONERROR);
             return -1;
         }
+        leftOut.LogLeftOut("ScanImportFolder: " + folder);
         FileListBox1.Directory = FolderWithoutSeparator(folder);
         FileListBox1.Items = files;
 
@@ -434,8 +453,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         int32_t attempts = 0;
         for (size_t i = 0; i < FileListBox1.Items.size() && !StopFlag; ++i) {
             const TQVString file = FolderImportJoin(FileListBox1.Directory, FileListBox1.Items[i]);
-            // No image: the message tells where its images are read.
-            if (NameIs(FileListBox1.Items[i], MediaIndexName))
+            // No image: the message tells where its images are read. The
+            // folder's own index is none either, even one refused as damaged.
+            if (NameIs(FileListBox1.Items[i], MediaIndexName) || NameIs(FileListBox1.Items[i], FolderIndexName))
                 continue;
             report.FileSeen();
             bool unwrapped = false;
@@ -469,7 +489,9 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
             const size_t batchRows = thumbnails.Rows();
             try {
                 uint32_t size = 0;
-                report.AddResult(file, AddImportFile(file, size, &scanList, 1, &thumbnails));
+                const int32_t added = AddImportFile(file, size, &scanList, 1, &thumbnails);
+                const int error = errno;
+                report.AddResult(file, added, error);
             } catch (const std::exception& e) {
                 QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << file << " not added: " << e.what());
                 report.FileSkipped(file, ImportSkipReason::Failed);

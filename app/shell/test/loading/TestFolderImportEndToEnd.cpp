@@ -10,6 +10,7 @@
 #include "CtSliceWriter.h"
 #include "DemoStudy.h"
 #include "ImportFolderEntries.h"
+#include "PipeDeadline.h"
 #include "QVLanguage.h"
 #include "StudyMarkerPicture.h"
 #include "TElPageControl.h"
@@ -373,6 +374,39 @@ TEST_F(FolderImportEndToEnd, NothingOpensWhileAViewerShowsASeries)
     EXPECT_EQ(Showing(0), (std::vector<int32_t>{0}));
     EXPECT_EQ(V(0, 0)->SeriesSlot, before);
     EXPECT_EQ(LastInsertedSeriesItem, nullptr);
+}
+
+// A folder whose index names files that are now a named pipe and a link to
+// one (the index written after them, so its times do not give them away):
+// the import opens the study without them and never waits on the pipe.
+TEST_F(FolderImportEndToEnd, APipeInPlaceOfAnIndexedFileIsLeftOutAndNeverWaitedOn)
+{
+    makeMonitors(1);
+    const std::string study = writeStudy();
+    const std::string reference = folder.path() + "/reference";
+    fs::copy(study, reference);
+    const std::string index = indexOfRows(reference);
+    ASSERT_NE(index.find(";;;S1_2;;;"), std::string::npos);
+    fs::remove(study + "/S1_2");
+    fs::remove(study + "/S2_2");
+    devodirtest::PipeDeadline pipe(study + "/S1_2", std::chrono::seconds(60));
+    ASSERT_TRUE(pipe.Made());
+    fs::create_symlink(study + "/S1_2", study + "/S2_2");
+    devodirtest::writeFile(study + "/content.inv", index);
+    devodirtest::LogCapture log;
+    ImportFolder = study;
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    EXPECT_FALSE(pipe.Fired()) << "the import waited on the pipe until the test's deadline";
+    EXPECT_EQ(Showing(0), (std::vector<int32_t>{0, 1}));
+    for (int32_t j = 0; j < 2; ++j) {
+        SCOPED_TRACE("viewport " + std::to_string(j));
+        const SerieBilder* record = store.HasSerieBilder(V(0, j)->SeriesSlot);
+        ASSERT_NE(record, nullptr);
+        EXPECT_EQ(record->ImageCount, 2);
+    }
+    EXPECT_EQ(log.count("2 entries that are no regular file"), 1u) << log.text();
 }
 
 } // namespace

@@ -1,0 +1,136 @@
+#include "IndexedFolder.h"
+
+#include "ImportFolderEntries.h"
+#include "QVLog.h"
+#include "ScanListRows.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <string_view>
+
+namespace {
+
+// Entries of an indexed folder that are never its images.
+bool NeverAnImage(const std::string& name)
+{
+    const auto is = [&name](std::string_view upper) {
+        return name.size() == upper.size() &&
+               std::equal(name.begin(), name.end(), upper.begin(),
+                          [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
+    };
+    return is("CONTENT.INV") || is("DICOMDIR");
+}
+
+TQVString NameOf(const TQVString& file)
+{
+    const size_t slash = file.find_last_of('/');
+    return slash == TQVString::npos ? file : TQVString(file.substr(slash + 1));
+}
+
+} // namespace
+
+IndexedFolder::IndexedFolder(const TQVString& folder, const TQVString& index)
+    : m_folder(FolderWithoutSeparator(folder)), m_medium(m_folder)
+{
+    m_indexKnown = ::stat(index.c_str(), &m_index) == 0;
+}
+
+bool IndexedFolder::changedAfterIndex(const struct stat& info) const
+{
+    // Without the index's own time nothing it says can be trusted.
+    if (!m_indexKnown)
+        return true;
+    const timespec& written = m_index.st_mtim;
+    const auto later = [&written](const timespec& time) {
+        if (time.tv_sec != written.tv_sec)
+            return time.tv_sec > written.tv_sec;
+        // A file system of whole seconds: a change in the index's second
+        // may have come after it.
+        if (written.tv_nsec == 0)
+            return true;
+        return time.tv_nsec > written.tv_nsec;
+    };
+    return later(info.st_mtim) || later(info.st_ctim);
+}
+
+bool IndexedFolder::Describes(const TQVString& file)
+{
+    const std::string name = NameOf(file);
+    m_named.insert(name);
+    switch (m_medium.Of(file)) {
+    case MediumEntry::Missing:
+        ++m_gone;
+        return false;
+    case MediumEntry::NotRegular:
+    case MediumEntry::LeadsOut:
+        return false;
+    case MediumEntry::File:
+        break;
+    }
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || info.st_size == 0 || changedAfterIndex(info)) {
+        ++m_changed;
+        m_changedNames.insert(name);
+        m_listed = false;
+        return false;
+    }
+    return true;
+}
+
+std::vector<TQVString> IndexedFolder::FilesToRead()
+{
+    if (m_listed)
+        return m_toRead;
+    m_listed = true;
+    m_toRead.clear();
+    // The folder's entries as they come: of a folder of many thousand files
+    // the index describes, only the few it does not are looked at closer.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(m_folder.c_str()), ::closedir);
+    if (!dir)
+        return m_toRead;
+    MediumFiles medium(m_folder);
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name.empty() || name.front() == '.' || NeverAnImage(name))
+            continue;
+        const TQVString path = FolderImportJoin(m_folder, name);
+        if (m_changedNames.count(name) == 0) {
+            // A file the index names as it is, or one that was there before
+            // it and was left out by the scan that wrote it (no image): it
+            // stays as it is.
+            struct stat info {};
+            if (m_named.count(name) != 0 || ::stat(path.c_str(), &info) != 0 || !changedAfterIndex(info))
+                continue;
+        }
+        if (medium.Of(path) == MediumEntry::File)
+            found.push_back(name);
+    }
+    // In the order a scan of the folder takes its files.
+    std::sort(found.begin(), found.end(), [](const std::string& x, const std::string& y) {
+        const auto lower = [](std::string text) {
+            std::transform(text.begin(), text.end(), text.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return text;
+        };
+        const std::string lx = lower(x);
+        const std::string ly = lower(y);
+        return lx != ly ? lx < ly : x < y;
+    });
+    m_toRead.assign(found.begin(), found.end());
+    return m_toRead;
+}
+
+void IndexedFolder::Log()
+{
+    const size_t added = FilesToRead().size() - std::min(FilesToRead().size(), m_changedNames.size());
+    m_medium.LogLeftOut("content.inv of " + m_folder);
+    if (added + m_gone + m_changed == 0)
+        return;
+    QV_LOG(QV_LOG_WARN, "content.inv of " << m_folder << " no longer matches the folder: " << m_changed
+                                          << " files changed and " << added << " new files read again, "
+                                          << m_gone << " rows of files gone left out");
+}

@@ -1,0 +1,76 @@
+#pragma once
+// What of a folder its index (content.inv) still describes. The index holds
+// each file's name and what was read from it, not its size or time, so a
+// file counts as described while it is there, is a regular file of the
+// folder, is not empty and has not changed (nor been put there) after the
+// index was written: its modification and change times are not later than
+// the index file's own modification time (on a file system that keeps whole
+// seconds only, not in the index's second either). The change time catches
+// a file copied in with its old modification time kept; a row naming a pipe,
+// a device or a link leading out of the folder is none of its files. Indexes other
+// programs or older versions wrote stay readable as they are; a row whose
+// file the index no longer describes is left out, and the file, when it is
+// still there, is read again.
+
+#include "ImportFolderEntries.h"
+#include "TQVString.h"
+
+#include <sys/stat.h>
+
+#include <cstddef>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+// What a caller that reads the files itself learns of an index that no
+// longer matches its folder: the files to read again (names in the folder)
+// and whether the index is to be written anew.
+struct IndexRefresh
+{
+    bool Stale = false;
+    std::vector<TQVString> Files;
+};
+
+class IndexedFolder
+{
+public:
+    // folder: the indexed folder (with or without a trailing separator);
+    // index: the index file.
+    IndexedFolder(const TQVString& folder, const TQVString& index);
+
+    // Whether the row naming `file` (folder + "/" + its name) may be taken
+    // as the index wrote it. The name is remembered as named either way.
+    bool Describes(const TQVString& file);
+    // The names of the folder's files to read again, in name order: those
+    // changed or put there after the index was written, and those of rows
+    // refused as changed. Names the index itself, the pictures' folder, a
+    // DICOMDIR and files that are no regular files of the folder are never
+    // among them.
+    std::vector<TQVString> FilesToRead();
+    // Whether the index no longer matches the folder: a row refused or a
+    // file to read.
+    bool Stale()
+    {
+        return !FilesToRead().empty() || m_gone + m_changed + m_medium.Count(MediumEntry::NotRegular) +
+                                                 m_medium.Count(MediumEntry::LeadsOut) > 0;
+    }
+    // One log line for what the index no longer describes (nothing when
+    // it still matches).
+    void Log();
+
+private:
+    bool changedAfterIndex(const struct stat& info) const;
+
+    TQVString m_folder;
+    // Rows naming pipes, devices or links leading out of the folder are
+    // none of its files.
+    MediumFiles m_medium;
+    struct stat m_index {};
+    bool m_indexKnown = false;
+    std::unordered_set<std::string> m_named;
+    std::unordered_set<std::string> m_changedNames;
+    bool m_listed = false;
+    std::vector<TQVString> m_toRead;
+    size_t m_gone = 0;
+    size_t m_changed = 0;
+};
