@@ -36,6 +36,7 @@
 // Counter ratio: the start's time / the time of BM_ReadStudyBytes.
 
 #include "BenchSupport.h"
+#include "ReportingServer.h"
 #include "CtSliceWriter.h"
 #include "DemoStudy.h"
 
@@ -192,60 +193,10 @@ fs::path programPath()
     return exe.parent_path().parent_path() / "bin" / "devodir";
 }
 
-// A server of the benchmark's own (an X server, a session bus), ended with
-// the program. It is handed the write end of a pipe as the file descriptor
-// named by its last argument's prefix and writes one line there once it
-// listens: the display's number, the bus's address.
-class ReportingServer
-{
-public:
-    ReportingServer(std::vector<std::string> arguments, const std::string& descriptorOption)
-    {
-        int ends[2];
-        if (::pipe(ends) != 0)
-            return;
-        arguments.push_back(descriptorOption + std::to_string(ends[1]));
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        char c = 0;
-        while (m_pid > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n')
-            m_line += c;
-        ::close(ends[0]);
-    }
-    ~ReportingServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-    ReportingServer(const ReportingServer&) = delete;
-    ReportingServer& operator=(const ReportingServer&) = delete;
-
-    // Empty when the server did not start.
-    const std::string& line() const { return m_line; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_line;
-};
-
 // ":<n>" of an Xvfb on the first free display, empty when it did not start.
 const std::string& xDisplay()
 {
-    static const ReportingServer server(
+    static const benchsupport::ReportingServer server(
         {"Xvfb", "-screen", "0", std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24",
          "-nolisten", "tcp", "-noreset", "-displayfd"},
         "");
@@ -258,7 +209,7 @@ const std::string& xDisplay()
 // session lacks. Empty when the daemon did not start.
 const std::string& sessionBusAddress()
 {
-    static const ReportingServer bus({"dbus-daemon", "--session", "--nofork", "--nopidfile"}, "--print-address=");
+    static const benchsupport::ReportingServer bus({"dbus-daemon", "--session", "--nofork", "--nopidfile"}, "--print-address=");
     return bus.line();
 }
 
