@@ -1,28 +1,102 @@
 #include "ScanListRows.h"
 
 #include "DicomDateText.h"
+#include "PacedCall.h"
+#include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "TListView.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 int32_t ListRowNumber = 1;
 
-TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns)
+namespace {
+
+// The columns that hold paths: never cut.
+constexpr size_t PathColumns[] = {4, 14};
+
+bool CutText(TQVString& text, size_t& longest)
 {
+    if (text.size() <= MaxScanRowText)
+        return false;
+    longest = std::max(longest, text.size());
+    text.resize(MaxScanRowText);
+    text.shrink_to_fit();
+    return true;
+}
+
+void NoteCuts(const TQVString& caption, const ScanRowColumns& columns, size_t texts, size_t longest,
+              ScanRowCuts* cuts)
+{
+    if (texts == 0)
+        return;
+    if (cuts != nullptr) {
+        cuts->Add(texts, longest);
+        return;
+    }
+    QV_LOG(QV_LOG_WARN, "Scan row of " << columns[4] << " (" << caption.substr(0, 64) << "): " << texts
+                                       << " texts longer than " << MaxScanRowText << " characters (up to "
+                                       << longest << ") cut");
+}
+
+} // namespace
+
+ScanRowCuts::~ScanRowCuts()
+{
+    if (m_rows == 0)
+        return;
+    // A destructor must not throw: a line that cannot be written is lost.
+    try {
+        QV_LOG(QV_LOG_WARN, m_source << ": " << m_texts << (m_texts == 1 ? " text" : " texts") << " longer than "
+                                     << MaxScanRowText << " characters (up to " << m_longest << ") cut");
+    } catch (...) {
+        // Nothing more to do: the rows are listed, only the note is lost.
+    }
+}
+
+void ScanRowCuts::Add(size_t texts, size_t longest)
+{
+    ++m_rows;
+    m_texts += texts;
+    m_longest = std::max(m_longest, longest);
+}
+
+size_t CutScanRowTexts(TQVString& caption, ScanRowColumns& columns, size_t& longest)
+{
+    size_t texts = CutText(caption, longest) ? 1 : 0;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (std::find(std::begin(PathColumns), std::end(PathColumns), c) == std::end(PathColumns) &&
+            CutText(columns[c], longest))
+            ++texts;
+    return texts;
+}
+
+TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns, ScanRowCuts* cuts)
+{
+    bool fits = caption.size() <= MaxScanRowText;
+    for (const TQVString& text : columns)
+        fits = fits && text.size() <= MaxScanRowText;
+    if (!fits)
+        return AddScanRow(list, TQVString(caption), ScanRowColumns(columns), cuts);
     TListItem* item = list.Items().Add();
     item->Caption = caption;
     item->SubItems.assign(columns.begin(), columns.end());
     return item;
 }
 
-TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& columns)
+TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& columns, ScanRowCuts* cuts)
 {
+    size_t longest = 0;
+    const size_t texts = CutScanRowTexts(caption, columns, longest);
+    NoteCuts(caption, columns, texts, longest, cuts);
     TListItem* item = list.Items().Add();
     item->Caption = std::move(caption);
     item->SubItems.assign(std::make_move_iterator(columns.begin()), std::make_move_iterator(columns.end()));
