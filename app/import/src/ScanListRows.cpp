@@ -157,9 +157,100 @@ TQVString DayMonthYear(const TQVString& date)
     return text.empty() ? TQVString(10, ' ') : text;
 }
 
+namespace {
+
+// The texts CompareScanItems compares, taken once per row and lowered as it
+// lowers them: a million rows are compared some twenty million times, and
+// each comparison would otherwise cut, pad and lower its texts again.
+struct ScanSortKey
+{
+    std::string caption, date, modality, scout, series, instance;
+    size_t row = 0;
+};
+
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+ScanSortKey SortKeyOf(const TListItem& item, size_t row)
+{
+    return {Lowered(item.Caption),
+            Lowered(SortDate(item.SubItem(1))),
+            Lowered(item.SubItem(6)),
+            Lowered(ScoutFlag(item.SubItem(12))),
+            Lowered(PaddedNumber(item.SubItem(2))),
+            Lowered(PaddedNumber(item.SubItem(3))),
+            row};
+}
+
+// CompareScanItems on the keys: byte order of the lowered texts is the order
+// of CompareTextNoCase.
+bool SortsBefore(const ScanSortKey& a, const ScanSortKey& b)
+{
+    if (int c = a.caption.compare(b.caption))
+        return c < 0;
+    // The newer study first.
+    if (int c = b.date.compare(a.date))
+        return c < 0;
+    if (int c = a.modality.compare(b.modality))
+        return c < 0;
+    if (int c = a.scout.compare(b.scout))
+        return c < 0;
+    if (int c = a.series.compare(b.series))
+        return c < 0;
+    return a.instance < b.instance;
+}
+
+// How often the window is let in while the sort runs on its worker.
+constexpr auto SortWaitStep = std::chrono::milliseconds(10);
+
+} // namespace
+
 void SortScanList(TListView& list)
 {
-    list.CustomSort(CompareScanItems, 0);
+    SortScanList(list, {});
+}
+
+void SortScanList(TListView& list, const std::function<void()>& meanwhile)
+{
+    const int32_t count = list.Items().Count();
+    if (count < 2)
+        return;
+    PacedCall paced([&meanwhile] {
+        if (meanwhile)
+            meanwhile();
+    });
+    // The keys are copies: the sort never touches the list, which the
+    // messages processed meanwhile may reach.
+    std::vector<ScanSortKey> keys;
+    keys.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        keys.push_back(SortKeyOf(*list.Items().Item(i), static_cast<size_t>(i)));
+        paced.Tick();
+    }
+    const auto sort = [&keys] { std::stable_sort(keys.begin(), keys.end(), SortsBefore); };
+    if (meanwhile) {
+        // A million rows take a second or more: sorted beside the window's
+        // thread, which answers meanwhile.
+        std::future<void> sorted = std::async(std::launch::async, sort);
+        while (sorted.wait_for(SortWaitStep) != std::future_status::ready)
+            paced.Tick();
+        sorted.get();
+    } else {
+        sort();
+    }
+    // Messages processed meanwhile may have changed the list: then it stays
+    // as it is rather than being sorted by keys of other rows.
+    if (list.Items().Count() != count)
+        return;
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    for (const ScanSortKey& key : keys)
+        order.push_back(key.row);
+    list.ApplyOrder(order);
 }
 
 TQVString FolderWithoutSeparator(const TQVString& folder)

@@ -87,6 +87,10 @@ TQVString DayMonthYear(const TQVString& date);
 
 // Sorts a scan list with CompareScanItems (stable).
 void SortScanList(TListView& list);
+// The same for lists of any length while the window answers: `meanwhile`
+// runs every few milliseconds while the rows' keys are taken and sorted
+// beside the calling thread. A list changed meanwhile stays unsorted.
+void SortScanList(TListView& list, const std::function<void()>& meanwhile);
 
 // The folder text without trailing separators ("/" stays "/").
 TQVString FolderWithoutSeparator(const TQVString& folder);

@@ -613,6 +613,26 @@ TEST_P(Grouping, MakesOneEntryPerSeries)
     EXPECT_EQ(Counts(), GetParam().counts);
 }
 
+// The import groups a list in one pass: the same entries, and a second
+// list's rows count into the entries the first one made.
+TEST_P(Grouping, InOnePassMakesTheSameEntries)
+{
+    int n = 0;
+    TListView again;
+    for (const auto& r : GetParam().rows) {
+        ImageRow(rows, r[0], r[1], r[2], std::to_string(++n), r[3]);
+        ImageRow(again, r[0], r[1], r[2], std::to_string(n), r[3]);
+    }
+    int turns = 0;
+    form->AddRowsToSeriesList(rows, [&turns] { ++turns; });
+    EXPECT_EQ(Counts(), GetParam().counts);
+    form->AddRowsToSeriesList(again, {});
+    std::vector<std::string> doubled;
+    for (const std::string& count : GetParam().counts)
+        doubled.push_back(std::to_string(2 * std::stoi(count)));
+    EXPECT_EQ(Counts(), doubled);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Rows, Grouping,
     ::testing::Values(GroupCase{"TwoCrImages", {{"CR", "1", "u1", "0"}, {"cr", "1", "u1", "0"}}, {"1", "1"}},

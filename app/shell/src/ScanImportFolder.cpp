@@ -107,11 +107,13 @@ void NoteWhatIsNotRead(const TQVString& folder, FolderImportReport& report)
 }
 
 // The rows of a list the study trees leave out by the server's settings,
-// counted by kind.
-std::vector<std::pair<TQVString, size_t>> HiddenRows(TListView& list)
+// counted by kind; `meanwhile` runs every few milliseconds.
+std::vector<std::pair<TQVString, size_t>> HiddenRows(TListView& list, const std::function<void()>& meanwhile)
 {
     std::vector<std::pair<TQVString, size_t>> kinds;
+    PacedCall paced(meanwhile);
     for (int32_t i = 0; i < list.Items().Count(); ++i) {
+        paced.Tick();
         const char* kind = studytree::HiddenRowKind(AnsiUpperCase(list.Items().Item(i)->SubItem(6)), TQVString());
         if (kind == nullptr)
             continue;
@@ -527,7 +529,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     // An import that opens nothing says so, and why where it knows: the
     // page would stay empty without a word.
     if (mode != Mode::Drive) {
-        std::vector<std::pair<TQVString, size_t>> hidden = HiddenRows(scanList);
+        std::vector<std::pair<TQVString, size_t>> hidden = HiddenRows(scanList, processMessages);
         size_t rows = static_cast<size_t>(scanList.Items().Count());
         for (const auto& kind : hidden)
             rows -= kind.second;
@@ -543,24 +545,24 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     TElTreeItem* inserted = LastInsertedSeriesItem;
     ImportFolder.clear();
     // The side panels list the studies of the rows read, from the scan or
-    // the index alike: a copy, as the page's list is emptied for the next
-    // import.
+    // the index alike: taken over, as the page's list is emptied for the
+    // next import (a million rows are neither copied nor freed twice).
     TListView readRows;
-    for (int32_t i = 0; i < scanList.Items().Count(); ++i)
-        readRows.Items().Add()->Assign(*scanList.Items().Item(i));
-    scanList.Items().Clear();
-    SortScanList(*lvAllList);
+    scanList.MoveItemsTo(readRows);
+    SortScanList(*lvAllList, processMessages);
 
     // 13.-14.
     phase("series lists and panels");
-    for (int32_t i = 0; i < lvTempList->Items().Count() && !StopFlag; ++i) {
-        AddToSeriesList(lvTempList->Items().Item(i), lvTempList.get());
+    // The series grouped in one pass over each list: a row compared with
+    // every series found before it would keep the window from answering
+    // for minutes at thousands of series.
+    const auto meanwhile = [&] {
         LastInsertedSeriesItem = inserted;
         processMessages();
         inserted = LastInsertedSeriesItem; // null when the item went meanwhile
-    }
-    for (int32_t i = 0; i < readRows.Items().Count() && !StopFlag; ++i)
-        AddToSeriesList(readRows.Items().Item(i), &readRows);
+    };
+    AddRowsToSeriesList(*lvTempList, meanwhile);
+    AddRowsToSeriesList(readRows, meanwhile);
     for (int32_t i = 0; i < SelSeries->Items().Count() && !StopFlag; ++i) {
         InsertSeriesIntoPanels(SelSeries->Items().Item(i));
         LastInsertedSeriesItem = inserted;
