@@ -47,9 +47,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <string>
@@ -90,18 +92,43 @@ bool NameIs(std::string_view name, std::string_view upper)
                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
 }
 
+// How often the window is let in while a folder is listed beside it.
+constexpr auto ListingWaitStep = std::chrono::milliseconds(10);
+
+// ListImportEntries beside the GUI thread, which runs `meanwhile` every few
+// milliseconds: a folder of a million files takes tens of seconds to look
+// at and sort, and the window would not answer meanwhile. errno tells why a
+// listing failed, as it does for ListImportEntries.
+bool ListEntriesAnswering(const TQVString& folder, FolderImportEntry kind, bool withDotNames,
+                          std::vector<TQVString>& names, const std::function<void()>& meanwhile)
+{
+    std::vector<TQVString> found;
+    int error = 0;
+    std::future<bool> listed = std::async(std::launch::async, [&] {
+        const bool done = ListImportEntries(folder, kind, withDotNames, found);
+        error = errno;
+        return done;
+    });
+    while (listed.wait_for(ListingWaitStep) != std::future_status::ready)
+        meanwhile();
+    const bool done = listed.get();
+    names = std::move(found);
+    errno = error;
+    return done;
+}
+
 // What the import of a folder leaves out of it, for its message: the import
 // reads the folder's own files, so the images of a medium's DICOMDIR and of
 // the sub-folders stay unread (its own pictures' folder is no loss).
-void NoteWhatIsNotRead(const TQVString& folder, FolderImportReport& report)
+void NoteWhatIsNotRead(const TQVString& folder, FolderImportReport& report, const std::function<void()>& meanwhile)
 {
     std::vector<TQVString> folders;
-    if (ListImportEntries(folder, FolderImportEntry::Folder, false, folders)) {
+    if (ListEntriesAnswering(folder, FolderImportEntry::Folder, false, folders, meanwhile)) {
         std::erase_if(folders, [](const TQVString& name) { return NameIs(name, PicturesFolderName); });
         report.FoldersNotRead(std::move(folders));
     }
     std::vector<TQVString> files;
-    if (ListImportEntries(folder, FolderImportEntry::File, false, files) &&
+    if (ListEntriesAnswering(folder, FolderImportEntry::File, false, files, meanwhile) &&
         std::any_of(files.begin(), files.end(), [](const TQVString& name) { return NameIs(name, MediaIndexName); }))
         report.DicomDirLeftOut();
 }
@@ -343,7 +370,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     }
 
     if (mode != Mode::Drive)
-        NoteWhatIsNotRead(folder, report);
+        NoteWhatIsNotRead(folder, report, processMessages);
 
     // A broken index is that folder's failure, not the import's: false when
     // the index is damaged (no rows of it listed).
@@ -377,7 +404,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         } else {
             ContentDirBox.push_back(root);
             std::vector<TQVString> folders;
-            if (!ListImportEntries(root, FolderImportEntry::Folder, true, folders))
+            if (!ListEntriesAnswering(root, FolderImportEntry::Folder, true, folders, processMessages))
                 QV_LOG(QV_LOG_WARN, "ScanImportFolder: drive root " << root << " cannot be listed");
             ContentDirBox.insert(ContentDirBox.end(), folders.begin(), folders.end());
             for (size_t i = 1; i < ContentDirBox.size(); ++i) {
@@ -396,7 +423,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     } else {
         // 6.1
         std::vector<TQVString> files;
-        if (!ListImportEntries(folder, FolderImportEntry::File, false, files)) {
+        if (!ListEntriesAnswering(folder, FolderImportEntry::File, false, files, processMessages)) {
             const int error = errno;
             QV_LOG(QV_LOG_ERROR, "ScanImportFolder: " << folder << " cannot be listed: " << std::strerror(error));
             if (Application != nullptr)
