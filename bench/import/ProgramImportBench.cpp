@@ -26,7 +26,8 @@
 // The files are hard links to a few copies of one small CT image: the index
 // names files that are there, and a million of them cost only their names.
 
-#include "ReportingServer.h"
+#include "BenchSupport.h"
+#include "ProgramStartSupport.h"
 #include "WmPingProbe.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -63,8 +64,6 @@ constexpr const char* ImportBeginsLine = "Start-up phase import begins";
 constexpr int WaitSeconds = 240;
 // How long the probe goes on after the first image: the import's last steps.
 constexpr int SettleSeconds = 3;
-constexpr int ScreenWidth = 1920;
-constexpr int ScreenHeight = 1080;
 // Files per series of the rows shape.
 constexpr int FilesPerSeries = 1000;
 // The names one copy of the image gets.
@@ -77,40 +76,10 @@ enum class Shape
     Start
 };
 
-// The benchmark's work folder, removed with everything in it at the end.
-class WorkFolder
-{
-public:
-    WorkFolder()
-    {
-        char pattern[] = "/tmp/devodir-programimport-XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
-            m_path = pattern;
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        if (!m_path.empty())
-            fs::remove_all(m_path, ignored);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-    const fs::path& path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
 const fs::path& work()
 {
-    static const WorkFolder folder;
+    static const benchsupport::OwnedWorkFolder folder("devodir-programimport");
     return folder.path();
-}
-
-std::string readWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // One CT image of 64 x 64 pixels, written once.
@@ -131,16 +100,7 @@ const fs::path& image()
         ds.putAndInsertString(DCM_StudyDate, "20200101");
         ds.putAndInsertString(DCM_SeriesNumber, "1");
         ds.putAndInsertString(DCM_InstanceNumber, "1");
-        ds.putAndInsertUint16(DCM_SamplesPerPixel, 1);
-        ds.putAndInsertString(DCM_PhotometricInterpretation, "MONOCHROME2");
-        ds.putAndInsertUint16(DCM_Rows, 64);
-        ds.putAndInsertUint16(DCM_Columns, 64);
-        ds.putAndInsertUint16(DCM_BitsAllocated, 16);
-        ds.putAndInsertUint16(DCM_BitsStored, 12);
-        ds.putAndInsertUint16(DCM_HighBit, 11);
-        ds.putAndInsertUint16(DCM_PixelRepresentation, 0);
-        ds.putAndInsertString(DCM_RescaleIntercept, "-1024");
-        ds.putAndInsertString(DCM_RescaleSlope, "1");
+        benchsupport::PutCtPixelModule(ds, 64);
         std::vector<Uint16> pixels(64 * 64);
         for (size_t i = 0; i < pixels.size(); ++i)
             pixels[i] = static_cast<Uint16>((i * 37) & 0xfff);
@@ -186,81 +146,24 @@ fs::path folder(Shape shape, int rows)
     return path;
 }
 
-fs::path programPath()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return exe.parent_path().parent_path() / "bin" / "devodir";
-}
-
-// ":<n>" of an Xvfb on the first free display, empty when it did not start.
-const std::string& xDisplay()
-{
-    static const benchsupport::ReportingServer server(
-        {"Xvfb", "-screen", "0", std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24",
-         "-nolisten", "tcp", "-noreset", "-displayfd"},
-        "");
-    static const std::string display = server.line().empty() ? std::string() : ":" + server.line();
-    return display;
-}
-
-const std::string& sessionBusAddress()
-{
-    static const benchsupport::ReportingServer bus({"dbus-daemon", "--session", "--nofork", "--nopidfile"},
-                                                   "--print-address=");
-    return bus.line();
-}
-
 // One start of the program on a folder, in folders of its own.
 class ProgramStart
 {
 public:
     explicit ProgramStart(const fs::path& folder) : m_root(work() / "start")
     {
-        fs::remove_all(m_root);
-        for (const char* name : {"cfg", "tmp", "run"})
-            fs::create_directories(m_root / name);
-        ::chmod((m_root / "run").c_str(), 0700);
-        std::ofstream(m_root / "cfg" / "zuvor.ini") << "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n";
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            bool own = false;
-            for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=",
-                                     "DEVODIR_UNATTENDED=", "KV_LOGENABLED=", "KV_LOGLEVEL=", "DISPLAY=",
-                                     "WAYLAND_DISPLAY=", "DBUS_SESSION_BUS_ADDRESS="})
-                own = own || entry.rfind(name, 0) == 0;
-            if (!own)
-                environment.push_back(entry);
-        }
-        environment.push_back("QT_QPA_PLATFORM=xcb");
-        environment.push_back("DISPLAY=" + xDisplay());
-        if (!sessionBusAddress().empty())
-            environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress());
-        environment.push_back("KV_CFG_PATH=" + (m_root / "cfg").string());
-        environment.push_back("TMPDIR=" + (m_root / "tmp").string());
-        environment.push_back("XDG_RUNTIME_DIR=" + (m_root / "run").string());
-        environment.push_back("DEVODIR_UNATTENDED=1");
-        environment.push_back("KV_LOGENABLED=1");
-        // The start's phases are DEBUG lines.
-        environment.push_back("KV_LOGLEVEL=DEBUG");
-
-        const std::string program = programPath().string();
-        const std::string argument = "PATH:" + folder.string();
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        const std::string output = (m_root / "output.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        benchsupport::MakeStartFolders(m_root);
+        std::vector<std::string> settings{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + benchsupport::XDisplay(),
+                                          "KV_CFG_PATH=" + (m_root / "cfg").string(),
+                                          "TMPDIR=" + (m_root / "tmp").string(),
+                                          "XDG_RUNTIME_DIR=" + (m_root / "run").string(), "DEVODIR_UNATTENDED=1",
+                                          // The start's phases are DEBUG lines.
+                                          "KV_LOGENABLED=1", "KV_LOGLEVEL=DEBUG"};
+        if (!benchsupport::SessionBusAddress().empty())
+            settings.push_back("DBUS_SESSION_BUS_ADDRESS=" + benchsupport::SessionBusAddress());
+        m_pid = benchsupport::SpawnProgram("PATH:" + folder.string(), settings,
+                                           {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
+                                           (m_root / "output.txt").string());
     }
     ~ProgramStart()
     {
@@ -283,14 +186,7 @@ public:
         return m_pid > 0;
     }
 
-    std::string log() const
-    {
-        std::string text;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(m_root / "tmp" / "Devodir" / "Log", ec))
-            text += readWhole(entry.path());
-        return text;
-    }
+    std::string log() const { return benchsupport::StartLog(m_root); }
 
     // The highest resident memory of the program so far, in bytes.
     double peakBytes() const
@@ -303,11 +199,7 @@ public:
         return 0;
     }
 
-    std::string tail() const
-    {
-        const std::string text = log() + readWhole(m_root / "output.txt");
-        return text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
-    }
+    std::string tail() const { return benchsupport::StartTail(m_root, 2000); }
 
 private:
     fs::path m_root;
@@ -316,11 +208,11 @@ private:
 
 void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
 {
-    if (!fs::exists(programPath()) || image().empty()) {
+    if (!fs::exists(benchsupport::ProgramPath()) || image().empty()) {
         state.SkipWithError("the program or the image is missing");
         return;
     }
-    if (xDisplay().empty()) {
+    if (benchsupport::XDisplay().empty()) {
         state.SkipWithError("Xvfb did not start (package xvfb)");
         return;
     }
@@ -339,7 +231,7 @@ void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
         // The index is read again by every start: one left by the last
         // start's import would be the same.
         ProgramStart program(made);
-        benchsupport::WmPingProbe probe(xDisplay());
+        benchsupport::WmPingProbe probe(benchsupport::XDisplay());
         if (!probe.Ready()) {
             state.SkipWithError("the probe cannot reach the X server");
             break;
