@@ -226,7 +226,7 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
 {
     std::vector<PatientEntry> patients = ReadCatalogue(bytes, stopped, meanwhile);
     const TQVString archive = ResolveIndexPath(folder, "Archive");
-    FolderNameCache names;
+    FolderNameCache names(meanwhile);
     // A patient's or study's text is cut once, not with each of its rows:
     // a name of megabytes would be copied into every row of the patient.
     ScanRowCuts cuts("Catalogue.xml of " + folder);

@@ -280,9 +280,14 @@ TQVString FolderNameCache::Find(const TQVString& folder, const TQVString& name)
     auto found = m_folders.find(key);
     if (found == m_folders.end()) {
         Listing listing;
+        PacedCall paced([this] {
+            if (m_meanwhile)
+                m_meanwhile();
+        });
         std::error_code ec;
         fs::directory_iterator it(fs::path(key), ec);
         for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            paced.Tick();
             const std::string entry = it->path().filename().string();
             listing.exact.insert(entry);
             listing.folded.emplace(AsciiLower(entry), entry);

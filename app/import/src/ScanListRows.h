@@ -102,9 +102,13 @@ TQVString FolderWithoutSeparator(const TQVString& folder);
 class FolderNameCache
 {
 public:
+    // `meanwhile` runs every few milliseconds while a folder is listed: a
+    // folder of a million files takes seconds.
+    explicit FolderNameCache(std::function<void()> meanwhile = {}) : m_meanwhile(std::move(meanwhile)) {}
     TQVString Find(const TQVString& folder, const TQVString& name);
 
 private:
+    std::function<void()> m_meanwhile;
     struct Listing
     {
         std::unordered_set<std::string> exact;
