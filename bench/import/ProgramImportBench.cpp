@@ -279,8 +279,10 @@ void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
                                                                  : "no first image") +
                                         " within " +
                                         std::to_string(WaitSeconds) + " s (longest ping " +
-                                        std::to_string(static_cast<long>(probe.LongestMs())) +
-                                        " ms): " + program.tail();
+                                        std::to_string(static_cast<long>(probe.LongestMs())) + " ms, ended " +
+                                        std::to_string(static_cast<long>(pingAt * 1000)) + " ms after the import " +
+                                        "began; peak " + std::to_string(static_cast<long>(peak / (1024 * 1024))) +
+                                        " MB): " + program.tail();
             state.SkipWithError(message.c_str());
             break;
         }
