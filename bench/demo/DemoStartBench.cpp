@@ -36,6 +36,7 @@
 // Counter ratio: the start's time / the time of BM_ReadStudyBytes.
 
 #include "BenchSupport.h"
+#include "ProgramStartSupport.h"
 #include "CtSliceWriter.h"
 #include "DemoStudy.h"
 
@@ -61,8 +62,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -71,8 +70,6 @@ constexpr const char* FirstImageLine = "First study image painted ";
 constexpr const char* PhaseLine = "Start-up phase ";
 constexpr const char* EndOfSequence = "Start-up phase end of sequence";
 constexpr int WaitSeconds = 120;
-constexpr int ScreenWidth = 1920;
-constexpr int ScreenHeight = 1080;
 
 enum class Platform { Offscreen, Xcb };
 enum class LogLevel { Info, Debug };
@@ -110,12 +107,6 @@ constexpr int32_t LargeSeriesSlices = 500;
 fs::path workFolder()
 {
     return benchsupport::WorkFolder("devodir-demobench");
-}
-
-std::string readWhole(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The study, written once.
@@ -185,83 +176,6 @@ fs::path freshLargeCopy()
     return copy;
 }
 
-fs::path programPath()
-{
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    return exe.parent_path().parent_path() / "bin" / "devodir";
-}
-
-// A server of the benchmark's own (an X server, a session bus), ended with
-// the program. It is handed the write end of a pipe as the file descriptor
-// named by its last argument's prefix and writes one line there once it
-// listens: the display's number, the bus's address.
-class ReportingServer
-{
-public:
-    ReportingServer(std::vector<std::string> arguments, const std::string& descriptorOption)
-    {
-        int ends[2];
-        if (::pipe(ends) != 0)
-            return;
-        arguments.push_back(descriptorOption + std::to_string(ends[1]));
-        std::vector<char*> argv;
-        for (std::string& argument : arguments)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addclose(&actions, ends[0]);
-        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(ends[1]);
-        char c = 0;
-        while (m_pid > 0 && ::read(ends[0], &c, 1) == 1 && c != '\n')
-            m_line += c;
-        ::close(ends[0]);
-    }
-    ~ReportingServer()
-    {
-        if (m_pid > 0) {
-            ::kill(m_pid, SIGTERM);
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-        }
-    }
-    ReportingServer(const ReportingServer&) = delete;
-    ReportingServer& operator=(const ReportingServer&) = delete;
-
-    // Empty when the server did not start.
-    const std::string& line() const { return m_line; }
-
-private:
-    pid_t m_pid = -1;
-    std::string m_line;
-};
-
-// ":<n>" of an Xvfb on the first free display, empty when it did not start.
-const std::string& xDisplay()
-{
-    static const ReportingServer server(
-        {"Xvfb", "-screen", "0", std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight) + "x24",
-         "-nolisten", "tcp", "-noreset", "-displayfd"},
-        "");
-    static const std::string display = server.line().empty() ? std::string() : ":" + server.line();
-    return display;
-}
-
-// A session bus as every desktop session has one: without it the toolkit's
-// accessibility bridge spends the start looking for a bus that no user's
-// session lacks. Empty when the daemon did not start.
-const std::string& sessionBusAddress()
-{
-    static const ReportingServer bus({"dbus-daemon", "--session", "--nofork", "--nopidfile"}, "--print-address=");
-    return bus.line();
-}
-
 // The files of the study alone, copied into a fresh folder.
 fs::path freshCopy(const std::string& name)
 {
@@ -281,58 +195,32 @@ public:
                           LogLevel level = LogLevel::Info)
         : m_root(workFolder() / "start")
     {
-        fs::remove_all(m_root);
-        for (const char* name : {"cfg", "tmp", "run"})
-            fs::create_directories(m_root / name);
-        ::chmod((m_root / "run").c_str(), 0700);
-        std::ofstream(m_root / "cfg" / "zuvor.ini") << "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n";
+        benchsupport::MakeStartFolders(m_root);
         std::ofstream(m_root / "cfg" / "screens.json")
             << R"({"screens":[{"name":"A","x":0,"y":0,"width":1920,"height":1080,"logicalDpi":96}]})";
 
-        std::vector<std::string> environment;
-        for (char** e = environ; *e != nullptr; ++e) {
-            const std::string entry = *e;
-            bool own = false;
-            for (const char* name : {"QT_QPA_PLATFORM=", "KV_CFG_PATH=", "TMPDIR=", "XDG_RUNTIME_DIR=",
-                                     "DEVODIR_UNATTENDED=", "KV_LOGENABLED=", "KV_LOGLEVEL=", "DISPLAY=",
-                                     "WAYLAND_DISPLAY="})
-                own = own || entry.rfind(name, 0) == 0;
-            // Under X the program gets the benchmark's own session bus.
-            own = own || (platform == Platform::Xcb && entry.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0);
-            if (!own)
-                environment.push_back(entry);
-        }
+        std::vector<std::string> settings;
         if (platform == Platform::Xcb) {
-            environment.push_back("QT_QPA_PLATFORM=xcb");
-            environment.push_back("DISPLAY=" + xDisplay());
-            if (!sessionBusAddress().empty())
-                environment.push_back("DBUS_SESSION_BUS_ADDRESS=" + sessionBusAddress());
+            settings.push_back("QT_QPA_PLATFORM=xcb");
+            settings.push_back("DISPLAY=" + benchsupport::XDisplay());
+            // Under X the program gets the benchmark's own session bus.
+            if (!benchsupport::SessionBusAddress().empty())
+                settings.push_back("DBUS_SESSION_BUS_ADDRESS=" + benchsupport::SessionBusAddress());
         } else {
-            environment.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + (m_root / "cfg" / "screens.json").string());
+            settings.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + (m_root / "cfg" / "screens.json").string());
         }
-        environment.push_back("KV_CFG_PATH=" + (m_root / "cfg").string());
-        environment.push_back("TMPDIR=" + (m_root / "tmp").string());
-        environment.push_back("XDG_RUNTIME_DIR=" + (m_root / "run").string());
-        environment.push_back("DEVODIR_UNATTENDED=1");
-        environment.push_back("KV_LOGENABLED=1");
-        environment.push_back(level == LogLevel::Debug ? "KV_LOGLEVEL=DEBUG" : "KV_LOGLEVEL=INFO");
-
-        const std::string program = programPath().string();
-        const std::string argument = "PATH:" + folder.string();
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()), nullptr};
-        std::vector<char*> envp;
-        for (std::string& entry : environment)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        const std::string output = (m_root / "output.txt").string();
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
+        settings.push_back("KV_CFG_PATH=" + (m_root / "cfg").string());
+        settings.push_back("TMPDIR=" + (m_root / "tmp").string());
+        settings.push_back("XDG_RUNTIME_DIR=" + (m_root / "run").string());
+        settings.push_back("DEVODIR_UNATTENDED=1");
+        settings.push_back("KV_LOGENABLED=1");
+        settings.push_back(level == LogLevel::Debug ? "KV_LOGLEVEL=DEBUG" : "KV_LOGLEVEL=INFO");
+        m_pid = platform == Platform::Xcb
+                    ? benchsupport::SpawnProgram("PATH:" + folder.string(), settings,
+                                                 {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
+                                                 (m_root / "output.txt").string())
+                    : benchsupport::SpawnProgram("PATH:" + folder.string(), settings, {"DISPLAY", "WAYLAND_DISPLAY"},
+                                                 (m_root / "output.txt").string());
     }
     ~ProgramStart()
     {
@@ -347,14 +235,7 @@ public:
 
     bool started() const { return m_pid > 0; }
 
-    std::string log() const
-    {
-        std::string text;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(m_root / "tmp" / "Devodir" / "Log", ec))
-            text += readWhole(entry.path());
-        return text;
-    }
+    std::string log() const { return benchsupport::StartLog(m_root); }
 
     // The n of the first-image line; -1 when it did not come within the bound
     // or the program ended first. With `sequenceEnd` it also waits for the
@@ -378,11 +259,7 @@ public:
         return -1;
     }
 
-    std::string tail() const
-    {
-        const std::string text = log() + readWhole(m_root / "output.txt");
-        return text.substr(text.size() > 3000 ? text.size() - 3000 : 0);
-    }
+    std::string tail() const { return benchsupport::StartTail(m_root, 3000); }
 
 private:
     fs::path m_root;
@@ -395,7 +272,7 @@ double readStudyOnce(int64_t& bytes)
     const auto begin = std::chrono::steady_clock::now();
     bytes = 0;
     for (int32_t n = 1; n <= ctstudy::DemoFileCount; ++n) {
-        const std::string data = readWhole(study() / ctstudy::DemoFileName(n));
+        const std::string data = benchsupport::ReadWholeFile(study() / ctstudy::DemoFileName(n));
         benchmark::DoNotOptimize(data.data());
         bytes += static_cast<int64_t>(data.size());
     }
@@ -473,7 +350,7 @@ struct StartCase
 void BM_StartToFirstImage(benchmark::State& state, StartCase start)
 {
     const ImportMode mode = start.mode;
-    if (study().empty() || !fs::exists(programPath())) {
+    if (study().empty() || !fs::exists(benchsupport::ProgramPath())) {
         state.SkipWithError("the demo study or the program is missing");
         return;
     }
@@ -481,7 +358,7 @@ void BM_StartToFirstImage(benchmark::State& state, StartCase start)
         state.SkipWithError("the 500-slice series could not be written");
         return;
     }
-    if (start.platform == Platform::Xcb && xDisplay().empty()) {
+    if (start.platform == Platform::Xcb && benchsupport::XDisplay().empty()) {
         state.SkipWithError("Xvfb did not start (package xvfb)");
         return;
     }

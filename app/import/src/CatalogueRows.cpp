@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -224,15 +225,32 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
                        const std::function<void(const TQVString& caption, ScanRowColumns& columns)>& row,
                        const std::function<void()>& meanwhile)
 {
-    const std::vector<PatientEntry> patients = ReadCatalogue(bytes, stopped, meanwhile);
+    std::vector<PatientEntry> patients = ReadCatalogue(bytes, stopped, meanwhile);
     const TQVString archive = ResolveIndexPath(folder, "Archive");
-    FolderNameCache names;
+    FolderNameCache names(meanwhile);
     // The medium's files only: no pipe or device, no link leading out of it.
     MediumFiles medium(folder);
+    // A patient's or study's text is cut once, not with each of its rows:
+    // a name of megabytes would be copied into every row of the patient.
+    ScanRowCuts cuts("Catalogue.xml of " + folder);
+    const auto cut = [&cuts](std::initializer_list<Field*> fields) {
+        size_t texts = 0;
+        size_t longest = 0;
+        for (Field* field : fields)
+            if (field->text.size() > MaxScanRowText) {
+                ++texts;
+                longest = std::max(longest, field->text.size());
+                field->text.resize(MaxScanRowText);
+                field->text.shrink_to_fit();
+            }
+        if (texts > 0)
+            cuts.Add(texts, longest);
+    };
     for (size_t p = 0; p < patients.size() && !stopped(); ++p) {
-        const PatientEntry& patient = patients[p];
+        PatientEntry& patient = patients[p];
         if (!patient.familyName.present)
             break;
+        cut({&patient.familyName, &patient.givenName, &patient.birthDate, &patient.patientId, &patient.sex});
         TQVString name = patient.familyName.text;
         if (patient.givenName.present)
             name += ", " + patient.givenName.text;
@@ -240,9 +258,10 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
         const TQVString& patientId = patient.patientId.text;
         const TQVString& sex = patient.sex.text;
         for (size_t s = 0; s < patient.studies.size() && !stopped(); ++s) {
-            const StudyEntry& study = patient.studies[s];
+            StudyEntry& study = patient.studies[s];
             if (!study.modality.present)
                 break;
+            cut({&study.modality, &study.date, &study.time});
             const TQVString& modality = study.modality.text;
             const TQVString& studyDate = study.date.text;
             const TQVString studyColumn =
@@ -250,9 +269,10 @@ void ReadCatalogueRows(std::string_view bytes, const TQVString& folder, const st
                 StudyKey(folder + "|" + patientId + "|" + TQVString(static_cast<int>(p)) + "|" +
                          TQVString(static_cast<int>(s)) + "|" + studyDate + "|" + study.time.text);
             for (size_t r = 0; r < study.series.size() && !stopped(); ++r) {
-                const SeriesEntry& series = study.series[r];
+                SeriesEntry& series = study.series[r];
                 if (!series.number.present)
                     break;
+                cut({&series.number});
                 const TQVString& seriesNumber = series.number.text;
                 if (!series.files.present)
                     continue;

@@ -49,7 +49,7 @@ int32_t TfrmScan::ReadContentInv(TOpticalDriveData* drive, const TQVString& fold
     // The rows first, read as the file comes: a line too long for a row
     // refuses the whole index before any of its rows is listed.
     PacedCall messages([this] { ProcessMessages(); });
-    FolderNameCache names;
+    FolderNameCache names([this] { ProcessMessages(); });
     // A deque: no row is moved again while thousands more are read.
     std::deque<ContentInvRow> rows;
     bool counted = false;

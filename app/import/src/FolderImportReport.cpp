@@ -58,11 +58,40 @@ TQVString ReasonOf(ImportSkipReason reason, int error)
 
 } // namespace
 
+FolderImportReport::~FolderImportReport()
+{
+    // A destructor must not throw: a line that cannot be written is lost.
+    try {
+        for (const auto& [reason, count] : m_skippedByReason) {
+            TQVString names;
+            size_t named = 0;
+            for (const Skip& skip : m_skipped)
+                if (skip.Reason == reason) {
+                    names += (named++ == 0 ? "" : ", ") + LastPart(skip.File);
+                }
+            QV_LOG(QV_LOG_WARN, "ScanImportFolder: " << count << (count == 1 ? " file" : " files") << " of "
+                                                     << m_folder << " not imported: " << ReasonText(reason)
+                                                     << " (" << names << (count > named ? ", ..." : "") << ")");
+        }
+    } catch (...) {
+        // Nothing more to do: the import is over, only the note is lost.
+    }
+}
+
 void FolderImportReport::FileSkipped(const TQVString& file, ImportSkipReason reason, int error)
 {
-    QV_LOG(QV_LOG_WARN,
-           "ScanImportFolder: " << file << " not imported: " << ReasonOf(reason, error));
-    m_skipped.push_back({file, reason, error});
+    // Each file at DEBUG only: a folder of a hundred thousand files that are
+    // no images would write a line for each of them.
+    QV_LOG(QV_LOG_DEBUG, "ScanImportFolder: " << file << " not imported: " << ReasonOf(reason, error));
+    ++m_skippedCount;
+    if (m_skipped.size() < NamedFiles)
+        m_skipped.push_back({file, reason, error});
+    const auto known = std::find_if(m_skippedByReason.begin(), m_skippedByReason.end(),
+                                    [reason](const auto& counted) { return counted.first == reason; });
+    if (known != m_skippedByReason.end())
+        ++known->second;
+    else
+        m_skippedByReason.emplace_back(reason, 1);
 }
 
 void FolderImportReport::AddResult(const TQVString& file, int32_t result, int error)
@@ -143,12 +172,12 @@ TQVString FolderImportReport::Text() const
         named(line, m_folders.size(), [this](size_t i) { return m_folders[i]; });
         paragraph(line);
     }
-    if (!m_skipped.empty()) {
-        const size_t seen = std::max(m_seen, m_skipped.size());
-        TQVString line = TQVString(std::to_string(m_skipped.size())) + " von " + TQVString(std::to_string(seen)) +
-                         " Dateien aus " + m_folder + (m_skipped.size() == 1 ? " wurde" : " wurden") +
+    if (m_skippedCount > 0) {
+        const size_t seen = std::max(m_seen, m_skippedCount);
+        TQVString line = TQVString(std::to_string(m_skippedCount)) + " von " + TQVString(std::to_string(seen)) +
+                         " Dateien aus " + m_folder + (m_skippedCount == 1 ? " wurde" : " wurden") +
                          " nicht importiert:";
-        named(line, m_skipped.size(), [this](size_t i) {
+        named(line, m_skippedCount, [this](size_t i) {
             return LastPart(m_skipped[i].File) + " (" + ReasonOf(m_skipped[i].Reason, m_skipped[i].Error) + ")";
         });
         paragraph(line);

@@ -32,6 +32,11 @@ class FolderImportReport
     static constexpr size_t NamedFiles = 5;
 
     explicit FolderImportReport(TQVString folder) : m_folder(std::move(folder)) {}
+    // Logs the files left out: one line per reason with its count and the
+    // first few names, however many files a folder holds.
+    ~FolderImportReport();
+    FolderImportReport(const FolderImportReport&) = delete;
+    FolderImportReport& operator=(const FolderImportReport&) = delete;
 
     // One more file of the folder was looked at.
     void FileSeen() { ++m_seen; }
@@ -67,10 +72,10 @@ class FolderImportReport
     // Nothing to tell.
     bool Empty() const
     {
-        return m_skipped.empty() && !m_indexNoSpace && m_thumbnailsNoSpace == 0 && !m_indexDamaged && !m_dicomDir &&
+        return m_skippedCount == 0 && !m_indexNoSpace && m_thumbnailsNoSpace == 0 && !m_indexDamaged && !m_dicomDir &&
                m_folders.empty() && !m_nothingToOpen;
     }
-    size_t Skipped() const { return m_skipped.size(); }
+    size_t Skipped() const { return m_skippedCount; }
     // The message: empty when there is nothing to tell.
     TQVString Text() const;
 
@@ -87,7 +92,10 @@ class FolderImportReport
     };
     TQVString m_folder;
     size_t m_seen = 0;
+    // The first NamedFiles files left out; all of them counted, by reason.
     std::vector<Skip> m_skipped;
+    size_t m_skippedCount = 0;
+    std::vector<std::pair<ImportSkipReason, size_t>> m_skippedByReason;
     bool m_indexNoSpace = false;
     bool m_indexDamaged = false;
     size_t m_thumbnailsNoSpace = 0;

@@ -1,28 +1,102 @@
 #include "ScanListRows.h"
 
 #include "DicomDateText.h"
+#include "PacedCall.h"
+#include "QVLog.h"
 #include "QVTextHelpers.h"
 #include "TListView.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <future>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 int32_t ListRowNumber = 1;
 
-TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns)
+namespace {
+
+// The columns that hold paths: never cut.
+constexpr size_t PathColumns[] = {4, 14};
+
+bool CutText(TQVString& text, size_t& longest)
 {
+    if (text.size() <= MaxScanRowText)
+        return false;
+    longest = std::max(longest, text.size());
+    text.resize(MaxScanRowText);
+    text.shrink_to_fit();
+    return true;
+}
+
+void NoteCuts(const TQVString& caption, const ScanRowColumns& columns, size_t texts, size_t longest,
+              ScanRowCuts* cuts)
+{
+    if (texts == 0)
+        return;
+    if (cuts != nullptr) {
+        cuts->Add(texts, longest);
+        return;
+    }
+    QV_LOG(QV_LOG_WARN, "Scan row of " << columns[4] << " (" << caption.substr(0, 64) << "): " << texts
+                                       << " texts longer than " << MaxScanRowText << " characters (up to "
+                                       << longest << ") cut");
+}
+
+} // namespace
+
+ScanRowCuts::~ScanRowCuts()
+{
+    if (m_rows == 0)
+        return;
+    // A destructor must not throw: a line that cannot be written is lost.
+    try {
+        QV_LOG(QV_LOG_WARN, m_source << ": " << m_texts << (m_texts == 1 ? " text" : " texts") << " longer than "
+                                     << MaxScanRowText << " characters (up to " << m_longest << ") cut");
+    } catch (...) {
+        // Nothing more to do: the rows are listed, only the note is lost.
+    }
+}
+
+void ScanRowCuts::Add(size_t texts, size_t longest)
+{
+    ++m_rows;
+    m_texts += texts;
+    m_longest = std::max(m_longest, longest);
+}
+
+size_t CutScanRowTexts(TQVString& caption, ScanRowColumns& columns, size_t& longest)
+{
+    size_t texts = CutText(caption, longest) ? 1 : 0;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (std::find(std::begin(PathColumns), std::end(PathColumns), c) == std::end(PathColumns) &&
+            CutText(columns[c], longest))
+            ++texts;
+    return texts;
+}
+
+TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns, ScanRowCuts* cuts)
+{
+    bool fits = caption.size() <= MaxScanRowText;
+    for (const TQVString& text : columns)
+        fits = fits && text.size() <= MaxScanRowText;
+    if (!fits)
+        return AddScanRow(list, TQVString(caption), ScanRowColumns(columns), cuts);
     TListItem* item = list.Items().Add();
     item->Caption = caption;
     item->SubItems.assign(columns.begin(), columns.end());
     return item;
 }
 
-TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& columns)
+TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& columns, ScanRowCuts* cuts)
 {
+    size_t longest = 0;
+    const size_t texts = CutScanRowTexts(caption, columns, longest);
+    NoteCuts(caption, columns, texts, longest, cuts);
     TListItem* item = list.Items().Add();
     item->Caption = std::move(caption);
     item->SubItems.assign(std::make_move_iterator(columns.begin()), std::make_move_iterator(columns.end()));
@@ -83,9 +157,100 @@ TQVString DayMonthYear(const TQVString& date)
     return text.empty() ? TQVString(10, ' ') : text;
 }
 
+namespace {
+
+// The texts CompareScanItems compares, taken once per row and lowered as it
+// lowers them: a million rows are compared some twenty million times, and
+// each comparison would otherwise cut, pad and lower its texts again.
+struct ScanSortKey
+{
+    std::string caption, date, modality, scout, series, instance;
+    size_t row = 0;
+};
+
+std::string Lowered(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+ScanSortKey SortKeyOf(const TListItem& item, size_t row)
+{
+    return {Lowered(item.Caption),
+            Lowered(SortDate(item.SubItem(1))),
+            Lowered(item.SubItem(6)),
+            Lowered(ScoutFlag(item.SubItem(12))),
+            Lowered(PaddedNumber(item.SubItem(2))),
+            Lowered(PaddedNumber(item.SubItem(3))),
+            row};
+}
+
+// CompareScanItems on the keys: byte order of the lowered texts is the order
+// of CompareTextNoCase.
+bool SortsBefore(const ScanSortKey& a, const ScanSortKey& b)
+{
+    if (int c = a.caption.compare(b.caption))
+        return c < 0;
+    // The newer study first.
+    if (int c = b.date.compare(a.date))
+        return c < 0;
+    if (int c = a.modality.compare(b.modality))
+        return c < 0;
+    if (int c = a.scout.compare(b.scout))
+        return c < 0;
+    if (int c = a.series.compare(b.series))
+        return c < 0;
+    return a.instance < b.instance;
+}
+
+// How often the window is let in while the sort runs on its worker.
+constexpr auto SortWaitStep = std::chrono::milliseconds(10);
+
+} // namespace
+
 void SortScanList(TListView& list)
 {
-    list.CustomSort(CompareScanItems, 0);
+    SortScanList(list, {});
+}
+
+void SortScanList(TListView& list, const std::function<void()>& meanwhile)
+{
+    const int32_t count = list.Items().Count();
+    if (count < 2)
+        return;
+    PacedCall paced([&meanwhile] {
+        if (meanwhile)
+            meanwhile();
+    });
+    // The keys are copies: the sort never touches the list, which the
+    // messages processed meanwhile may reach.
+    std::vector<ScanSortKey> keys;
+    keys.reserve(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) {
+        keys.push_back(SortKeyOf(*list.Items().Item(i), static_cast<size_t>(i)));
+        paced.Tick();
+    }
+    const auto sort = [&keys] { std::stable_sort(keys.begin(), keys.end(), SortsBefore); };
+    if (meanwhile) {
+        // A million rows take a second or more: sorted beside the window's
+        // thread, which answers meanwhile.
+        std::future<void> sorted = std::async(std::launch::async, sort);
+        while (sorted.wait_for(SortWaitStep) != std::future_status::ready)
+            paced.Tick();
+        sorted.get();
+    } else {
+        sort();
+    }
+    // Messages processed meanwhile may have changed the list: then it stays
+    // as it is rather than being sorted by keys of other rows.
+    if (list.Items().Count() != count)
+        return;
+    std::vector<size_t> order;
+    order.reserve(keys.size());
+    for (const ScanSortKey& key : keys)
+        order.push_back(key.row);
+    list.ApplyOrder(order);
 }
 
 TQVString FolderWithoutSeparator(const TQVString& folder)
@@ -115,9 +280,14 @@ TQVString FolderNameCache::Find(const TQVString& folder, const TQVString& name)
     auto found = m_folders.find(key);
     if (found == m_folders.end()) {
         Listing listing;
+        PacedCall paced([this] {
+            if (m_meanwhile)
+                m_meanwhile();
+        });
         std::error_code ec;
         fs::directory_iterator it(fs::path(key), ec);
         for (const fs::directory_iterator end; !ec && it != end; it.increment(ec)) {
+            paced.Tick();
             const std::string entry = it->path().filename().string();
             listing.exact.insert(entry);
             listing.folded.emplace(AsciiLower(entry), entry);

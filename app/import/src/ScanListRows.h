@@ -15,9 +15,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 class TListItem;
 class TListView;
@@ -29,10 +31,45 @@ using ScanRowColumns = std::array<TQVString, ScanListColumns>;
 // rows add (column 9); 1 when the program starts, never reset.
 extern int32_t ListRowNumber;
 
-// Appends a row with the caption and the 19 columns to the list.
-TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns);
+// The longest text a row keeps of a value taken from a file or an index
+// (a name, an ID, a description; DICOM allows at most 64 characters for
+// most of them): a hostile file's name of 32 MB would otherwise be copied,
+// compared and drawn with every row of its patient. The file and thumbnail
+// paths are not cut: a cut path names another file.
+constexpr size_t MaxScanRowText = 1024;
+
+// The rows whose texts were cut to MaxScanRowText during one read, told in
+// one log line naming `source` when the read ends.
+class ScanRowCuts
+{
+public:
+    explicit ScanRowCuts(TQVString source) : m_source(std::move(source)) {}
+    ~ScanRowCuts();
+    ScanRowCuts(const ScanRowCuts&) = delete;
+    ScanRowCuts& operator=(const ScanRowCuts&) = delete;
+
+    // One more row with `texts` texts cut, the longest `longest` long.
+    void Add(size_t texts, size_t longest);
+    size_t Rows() const { return m_rows; }
+
+private:
+    TQVString m_source;
+    size_t m_rows = 0;
+    size_t m_texts = 0;
+    size_t m_longest = 0;
+};
+
+// Cuts the caption and the columns other than the paths (4 and 14) to
+// MaxScanRowText; the number of texts cut, and the longest length before.
+size_t CutScanRowTexts(TQVString& caption, ScanRowColumns& columns, size_t& longest);
+
+// Appends a row with the caption and the 19 columns to the list, its texts
+// cut as CutScanRowTexts does: counted into `cuts`, or logged for the row
+// without it.
+TListItem* AddScanRow(TListView& list, const TQVString& caption, const ScanRowColumns& columns,
+                      ScanRowCuts* cuts = nullptr);
 // The same, taking the texts over rather than copying them.
-TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& columns);
+TListItem* AddScanRow(TListView& list, TQVString&& caption, ScanRowColumns&& columns, ScanRowCuts* cuts = nullptr);
 
 // The sort callback of the scan lists, negative when a comes first. Rows
 // order field by field: the caption without regard to case, then the study
@@ -50,6 +87,10 @@ TQVString DayMonthYear(const TQVString& date);
 
 // Sorts a scan list with CompareScanItems (stable).
 void SortScanList(TListView& list);
+// The same for lists of any length while the window answers: `meanwhile`
+// runs every few milliseconds while the rows' keys are taken and sorted
+// beside the calling thread. A list changed meanwhile stays unsorted.
+void SortScanList(TListView& list, const std::function<void()>& meanwhile);
 
 // The folder text without trailing separators ("/" stays "/").
 TQVString FolderWithoutSeparator(const TQVString& folder);
@@ -61,9 +102,13 @@ TQVString FolderWithoutSeparator(const TQVString& folder);
 class FolderNameCache
 {
 public:
+    // `meanwhile` runs every few milliseconds while a folder is listed: a
+    // folder of a million files takes seconds.
+    explicit FolderNameCache(std::function<void()> meanwhile = {}) : m_meanwhile(std::move(meanwhile)) {}
     TQVString Find(const TQVString& folder, const TQVString& name);
 
 private:
+    std::function<void()> m_meanwhile;
     struct Listing
     {
         std::unordered_set<std::string> exact;

@@ -1,5 +1,6 @@
 #include "SeriesThumbnailIndex.h"
 
+#include "PacedCall.h"
 #include "TListView.h"
 
 namespace {
@@ -9,12 +10,17 @@ constexpr size_t SeriesKeyColumns[] = {0, 1, 2, 5, 6, 13};
 
 } // namespace
 
-SeriesThumbnailIndex::SeriesThumbnailIndex(const TListView& list)
+SeriesThumbnailIndex::SeriesThumbnailIndex(const TListView& list, const std::function<void()>& meanwhile)
     : m_list(&list), m_count(list.Items().Count())
 {
+    PacedCall paced([&meanwhile] {
+        if (meanwhile)
+            meanwhile();
+    });
     for (int32_t i = 0; i < m_count; ++i) {
         const TListItem* row = list.Items().Item(i);
         m_series[Key(*row)].push_back(row);
+        paced.Tick();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,8 +20,9 @@ class SeriesThumbnailIndex
 public:
     // An index of no list: it describes none.
     SeriesThumbnailIndex() = default;
-    // Groups the rows of the list in list order.
-    explicit SeriesThumbnailIndex(const TListView& list);
+    // Groups the rows of the list in list order; `meanwhile` runs every few
+    // milliseconds (a million rows take a second).
+    explicit SeriesThumbnailIndex(const TListView& list, const std::function<void()>& meanwhile = {});
 
     // Whether the index was made from this list with as many rows as it has
     // now. The index is meant for a list that stays as it is while it is

@@ -33,7 +33,7 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
     if (ScanStopped(drive))
         return;
     TListView& list = *drive->ScanList;
-    SortScanList(list);
+    SortScanList(list, [this] { ProcessMessages(); });
     SetStatusText(drive, "CURRENT_STATUS", GetUiText(658));
 
     // Only the web portal's download folder attaches a file name once: its
@@ -59,7 +59,7 @@ void TfrmScan::InsertScanResults(TOpticalDriveData* drive)
             break;
 
         if (FindBestThumb && !thumbnails.Describes(list))
-            thumbnails = SeriesThumbnailIndex(list);
+            thumbnails = SeriesThumbnailIndex(list, [this] { ProcessMessages(); });
         TQVString thumbnail = ImportCalls.FindBestThumbnail ? ImportCalls.FindBestThumbnail(row, thumbnails) : TQVString();
         if (thumbnail.empty())
             thumbnail = row->SubItem(14);

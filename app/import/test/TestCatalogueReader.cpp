@@ -77,6 +77,34 @@ TEST_F(CatalogueReader, EachStudyHasAKeyOfItsOwn)
     EXPECT_EQ(studies[3], studies[1]);
 }
 
+// A patient name of megabytes is cut once, for all the patient's rows, to
+// the bound of a row's texts, and the log says so in one line; the file
+// names are not cut.
+TEST_F(CatalogueReader, TextsLongerThanAnyNameAreCutOnceAndLogged)
+{
+    const std::string huge(4 * 1024 * 1024, 'N');
+    const std::string longFile(2000, 'F');
+    std::string text = "<Catalogue><Patient><FamilyName>" + huge + "</FamilyName><PatID>" + huge +
+                       "</PatID><Study><StudyDate>20200101</StudyDate><Modality>CT</Modality>"
+                       "<Series><SeriesNr>1</SeriesNr><Files>A;B;C;" + longFile + "</Files></Series></Study>"
+                       "</Patient></Catalogue>";
+    devodirtest::writeFile(media.file("Catalogue.xml"), text);
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    scan->ReadCatalogueXml(drive.get(), TQVString(media.path()));
+
+    ASSERT_EQ(scanList().Items().Count(), 4);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(scanList().Items().Item(i)->Caption.size(), MaxScanRowText);
+        EXPECT_EQ(scanList().Items().Item(i)->SubItem(0).size(), MaxScanRowText);
+    }
+    EXPECT_EQ(Column(scanList(), 4)[3], media.path() + "/Archive/" + longFile);
+    EXPECT_EQ(log.count("longer than"), 1u) << log.text();
+    EXPECT_EQ(log.count("Catalogue.xml of " + media.path() + ": 2 texts longer than 1024 characters (up to " +
+                        std::to_string(huge.size()) + ") cut"),
+              1u)
+        << log.text();
+}
+
 TEST_F(CatalogueReader, AFileWithItsOwnDeclarationGivesNoRows)
 {
     devodirtest::writeFile(media.file("Catalogue.xml"), std::string("<?xml version=\"1.0\"?>") + Example);

@@ -251,4 +251,22 @@ TEST_F(ContentInvIndex, ManyRowsAreReadInOrder)
     EXPECT_EQ(scanList().Items()[9999]->SubItem(2), "2");
 }
 
+// A row's texts beyond any name's length are cut to the bound of a row's
+// texts, the file's path is kept, and the log names the row once.
+TEST_F(ContentInvIndex, TextsLongerThanAnyNameAreCutAndLogged)
+{
+    const std::string name(50000, 'N');
+    const std::string description(3000, 'D');
+    devodirtest::writeFile(media.file("content.inv"),
+                           "1\r\n" + name + ";;;1;;;d;;;4;;;2;;;f1;;;b;;;CT;;;M;;;" + description +
+                               ";;;sop;;;desc;;;0;;;uid;;;1;;;8;;;10;;;10");
+    devodirtest::LogCapture log(QV_LOG_WARN);
+    EXPECT_EQ(scan->ReadContentInv(drive.get(), TQVString(media.path())), 0);
+    ASSERT_EQ(scanList().Items().Count(), 1);
+    EXPECT_EQ(scanList().Items()[0]->Caption.size(), MaxScanRowText);
+    EXPECT_EQ(scanList().Items()[0]->SubItem(8).size(), MaxScanRowText);
+    EXPECT_EQ(scanList().Items()[0]->SubItem(4), media.path() + "/f1");
+    EXPECT_EQ(log.count("2 texts longer than 1024 characters (up to 50000) cut"), 1u) << log.text();
+}
+
 } // namespace

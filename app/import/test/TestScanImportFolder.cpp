@@ -497,6 +497,26 @@ TEST_F(ScanImportFolderTest, AFileThatCannotBeOpenedIsNamedWithTheReason)
     EXPECT_EQ(messages[0].find("keine lesbare DICOM-Datei"), std::string::npos) << messages[0];
 }
 
+// However many files a folder holds that are no images, the log gets one
+// line for them with their count and the first few names, not one each.
+TEST_F(ScanImportFolderTest, FilesLeftOutAreLoggedInOneLinePerReason)
+{
+    const std::string path = folder("many");
+    fs::copy_file(CtSmall, path + "/A_CT1");
+    constexpr int Damaged = 40;
+    for (int k = 1; k <= Damaged; ++k)
+        WriteDamaged(path + "/B_BAD" + std::string(k < 10 ? "0" : "") + std::to_string(k), k % 7 + 1);
+    devodirtest::LogCapture log(QV_LOG_WARN);
+
+    EXPECT_EQ(import(path), 0);
+
+    EXPECT_EQ(log.count("not imported"), 1u) << log.text();
+    EXPECT_EQ(log.count("ScanImportFolder: " + std::to_string(Damaged) + " files of " + path +
+                        " not imported: keine lesbare DICOM-Datei (B_BAD01, B_BAD02, B_BAD03, B_BAD04, B_BAD05, ...)"),
+              1u)
+        << log.text();
+}
+
 // A full disk under a folder: a small file system of its own, filled up,
 // where the tests may mount one (as the administrator); elsewhere (a
 // container without the right to mount) every write into a file below the
@@ -646,6 +666,26 @@ TEST_P(Grouping, MakesOneEntryPerSeries)
         ImageRow(rows, r[0], r[1], r[2], std::to_string(++n), r[3]);
     Group(rows);
     EXPECT_EQ(Counts(), GetParam().counts);
+}
+
+// The import groups a list in one pass: the same entries, and a second
+// list's rows count into the entries the first one made.
+TEST_P(Grouping, InOnePassMakesTheSameEntries)
+{
+    int n = 0;
+    TListView again;
+    for (const auto& r : GetParam().rows) {
+        ImageRow(rows, r[0], r[1], r[2], std::to_string(++n), r[3]);
+        ImageRow(again, r[0], r[1], r[2], std::to_string(n), r[3]);
+    }
+    int turns = 0;
+    form->AddRowsToSeriesList(rows, [&turns] { ++turns; });
+    EXPECT_EQ(Counts(), GetParam().counts);
+    form->AddRowsToSeriesList(again, {});
+    std::vector<std::string> doubled;
+    for (const std::string& count : GetParam().counts)
+        doubled.push_back(std::to_string(2 * std::stoi(count)));
+    EXPECT_EQ(Counts(), doubled);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -74,4 +74,37 @@ TEST(ScanListOrder, IsAStrictWeakOrdering)
     }
 }
 
+// The sort of a long list takes its keys once and sorts them beside the
+// calling thread, which goes on answering: it gives the order of the
+// comparison, ties kept in list order, and lets the window in meanwhile.
+TEST(ScanListOrder, TheSortBesideTheWindowGivesTheComparisonsOrder)
+{
+    TListView sorted;
+    TListView compared;
+    const char* captions[] = {"b", "A", "a", "ab", "", "\xC4rger"};
+    const char* dates[] = {"01.01.2020", "02.01.2019", "", "1", "02.01.2020"};
+    const char* scouts[] = {"0", "1", "x"};
+    const char* numbers[] = {"10", " 2", "2", "-1", "9", "a"};
+    int n = 0;
+    for (int round = 0; round < 40; ++round)
+        for (const char* c : captions)
+            for (const char* d : dates) {
+                ++n;
+                const char* scout = scouts[n % 3];
+                const char* series = numbers[n % 6];
+                const char* instance = numbers[(n / 6) % 6];
+                TListItem* a = Row(sorted, c, d, n % 2 ? "CT" : "mr", scout, series, instance);
+                TListItem* b = Row(compared, c, d, n % 2 ? "CT" : "mr", scout, series, instance);
+                // Which row of equal ones came first.
+                a->Tag = b->Tag = n;
+            }
+    int turns = 0;
+    SortScanList(sorted, [&turns] { ++turns; });
+    compared.CustomSort(CompareScanItems, 0);
+    ASSERT_EQ(sorted.Items().Count(), compared.Items().Count());
+    for (int32_t i = 0; i < sorted.Items().Count(); ++i)
+        ASSERT_EQ(sorted.Items()[i]->Tag, compared.Items()[i]->Tag) << "row " << i;
+    EXPECT_GT(turns, 0);
+}
+
 } // namespace

@@ -48,9 +48,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <exception>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -94,28 +96,56 @@ bool NameIs(std::string_view name, std::string_view upper)
                       [](char a, char b) { return std::toupper(static_cast<unsigned char>(a)) == b; });
 }
 
+// How often the window is let in while a folder is listed beside it.
+constexpr auto ListingWaitStep = std::chrono::milliseconds(10);
+
+// ListImportEntries beside the GUI thread, which runs `meanwhile` every few
+// milliseconds: a folder of a million files takes tens of seconds to look
+// at and sort, and the window would not answer meanwhile. errno tells why a
+// listing failed, as it does for ListImportEntries.
+bool ListEntriesAnswering(const TQVString& folder, FolderImportEntry kind, bool withDotNames,
+                          std::vector<TQVString>& names, const std::function<void()>& meanwhile,
+                          MediumFiles* leftOut = nullptr)
+{
+    std::vector<TQVString> found;
+    int error = 0;
+    std::future<bool> listed = std::async(std::launch::async, [&] {
+        const bool done = ListImportEntries(folder, kind, withDotNames, found, leftOut);
+        error = errno;
+        return done;
+    });
+    while (listed.wait_for(ListingWaitStep) != std::future_status::ready)
+        meanwhile();
+    const bool done = listed.get();
+    names = std::move(found);
+    errno = error;
+    return done;
+}
+
 // What the import of a folder leaves out of it, for its message: the import
 // reads the folder's own files, so the images of a medium's DICOMDIR and of
 // the sub-folders stay unread (its own pictures' folder is no loss).
-void NoteWhatIsNotRead(const TQVString& folder, FolderImportReport& report)
+void NoteWhatIsNotRead(const TQVString& folder, FolderImportReport& report, const std::function<void()>& meanwhile)
 {
     std::vector<TQVString> folders;
-    if (ListImportEntries(folder, FolderImportEntry::Folder, false, folders)) {
+    if (ListEntriesAnswering(folder, FolderImportEntry::Folder, false, folders, meanwhile)) {
         std::erase_if(folders, [](const TQVString& name) { return NameIs(name, PicturesFolderName); });
         report.FoldersNotRead(std::move(folders));
     }
     std::vector<TQVString> files;
-    if (ListImportEntries(folder, FolderImportEntry::File, false, files) &&
+    if (ListEntriesAnswering(folder, FolderImportEntry::File, false, files, meanwhile) &&
         std::any_of(files.begin(), files.end(), [](const TQVString& name) { return NameIs(name, MediaIndexName); }))
         report.DicomDirLeftOut();
 }
 
 // The rows of a list the study trees leave out by the server's settings,
-// counted by kind.
-std::vector<std::pair<TQVString, size_t>> HiddenRows(TListView& list)
+// counted by kind; `meanwhile` runs every few milliseconds.
+std::vector<std::pair<TQVString, size_t>> HiddenRows(TListView& list, const std::function<void()>& meanwhile)
 {
     std::vector<std::pair<TQVString, size_t>> kinds;
+    PacedCall paced(meanwhile);
     for (int32_t i = 0; i < list.Items().Count(); ++i) {
+        paced.Tick();
         const char* kind = studytree::HiddenRowKind(AnsiUpperCase(list.Items().Item(i)->SubItem(6)), TQVString());
         if (kind == nullptr)
             continue;
@@ -345,7 +375,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     }
 
     if (mode != Mode::Drive)
-        NoteWhatIsNotRead(folder, report);
+        NoteWhatIsNotRead(folder, report, processMessages);
 
     // A broken index is that folder's failure, not the import's: false when
     // the index is damaged (no rows of it listed).
@@ -388,7 +418,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         } else {
             ContentDirBox.push_back(root);
             std::vector<TQVString> folders;
-            if (!ListImportEntries(root, FolderImportEntry::Folder, true, folders))
+            if (!ListEntriesAnswering(root, FolderImportEntry::Folder, true, folders, processMessages))
                 QV_LOG(QV_LOG_WARN, "ScanImportFolder: drive root " << root << " cannot be listed");
             ContentDirBox.insert(ContentDirBox.end(), folders.begin(), folders.end());
             for (size_t i = 1; i < ContentDirBox.size(); ++i) {
@@ -412,7 +442,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
         MediumFiles leftOut(folder);
         if (refreshFiles)
             files = std::move(*refreshFiles);
-        else if (!ListImportEntries(folder, FolderImportEntry::File, false, files, &leftOut)) {
+        else if (!ListEntriesAnswering(folder, FolderImportEntry::File, false, files, processMessages, &leftOut)) {
             const int error = errno;
             QV_LOG(QV_LOG_ERROR, "ScanImportFolder: " << folder << " cannot be listed: " << std::strerror(error));
             if (Application != nullptr)
@@ -549,7 +579,7 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     // An import that opens nothing says so, and why where it knows: the
     // page would stay empty without a word.
     if (mode != Mode::Drive) {
-        std::vector<std::pair<TQVString, size_t>> hidden = HiddenRows(scanList);
+        std::vector<std::pair<TQVString, size_t>> hidden = HiddenRows(scanList, processMessages);
         size_t rows = static_cast<size_t>(scanList.Items().Count());
         for (const auto& kind : hidden)
             rows -= kind.second;
@@ -565,24 +595,24 @@ int32_t TNEWDATAFORM::runImport(const TQVString& folder)
     TElTreeItem* inserted = LastInsertedSeriesItem;
     ImportFolder.clear();
     // The side panels list the studies of the rows read, from the scan or
-    // the index alike: a copy, as the page's list is emptied for the next
-    // import.
+    // the index alike: taken over, as the page's list is emptied for the
+    // next import (a million rows are neither copied nor freed twice).
     TListView readRows;
-    for (int32_t i = 0; i < scanList.Items().Count(); ++i)
-        readRows.Items().Add()->Assign(*scanList.Items().Item(i));
-    scanList.Items().Clear();
-    SortScanList(*lvAllList);
+    scanList.MoveItemsTo(readRows);
+    SortScanList(*lvAllList, processMessages);
 
     // 13.-14.
     phase("series lists and panels");
-    for (int32_t i = 0; i < lvTempList->Items().Count() && !StopFlag; ++i) {
-        AddToSeriesList(lvTempList->Items().Item(i), lvTempList.get());
+    // The series grouped in one pass over each list: a row compared with
+    // every series found before it would keep the window from answering
+    // for minutes at thousands of series.
+    const auto meanwhile = [&] {
         LastInsertedSeriesItem = inserted;
         processMessages();
         inserted = LastInsertedSeriesItem; // null when the item went meanwhile
-    }
-    for (int32_t i = 0; i < readRows.Items().Count() && !StopFlag; ++i)
-        AddToSeriesList(readRows.Items().Item(i), &readRows);
+    };
+    AddRowsToSeriesList(*lvTempList, meanwhile);
+    AddRowsToSeriesList(readRows, meanwhile);
     for (int32_t i = 0; i < SelSeries->Items().Count() && !StopFlag; ++i) {
         InsertSeriesIntoPanels(SelSeries->Items().Item(i));
         LastInsertedSeriesItem = inserted;

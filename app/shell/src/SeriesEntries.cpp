@@ -5,6 +5,7 @@
 #include "TNEWDATAFORM.h"
 
 #include "ControllerGlobals.h"
+#include "PacedCall.h"
 #include "QVDicomDataset.h"
 #include "QVTextHelpers.h"
 #include "RowValues.h"
@@ -14,7 +15,10 @@
 #include "TListView.h"
 #include "TNEWPANELFORM.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -86,42 +90,112 @@ TQVString TNEWDATAFORM::FindBestThumbnail(TListItem* row, const SeriesThumbnailI
     return middle != nullptr ? SeriesThumbnailOf(*this, *middle) : TQVString();
 }
 
+namespace {
+
+// What makes a row one of an entry's series: the series instance UID keys
+// the series (series of one study may share their number), with the
+// patient's and study's texts, and the row number for a modality whose
+// images are series of their own, else the scout flag.
+std::string SeriesEntryKey(const TQVString& caption, const TQVString& study, const TQVString& birthDate,
+                           const TQVString& modality, const TQVString& sex, const TQVString& seriesUid,
+                           const TQVString& rowNumber, const TQVString& scout)
+{
+    // Each text with its length before it, so that no two different rows
+    // give the same key whatever their texts hold.
+    std::string key;
+    const bool own = IsSingleImageModality(modality);
+    for (const TQVString* text : {&caption, &study, &birthDate, &modality, &sex, &seriesUid, own ? &rowNumber : &scout}) {
+        key += std::to_string(text->size());
+        key += ':';
+        key += *text;
+    }
+    return key;
+}
+
+std::string RowSeriesKey(const TListItem& row)
+{
+    return SeriesEntryKey(row.Caption, row.SubItem(1), row.SubItem(5), row.SubItem(6), row.SubItem(7),
+                          row.SubItem(13), row.SubItem(9), row.SubItem(12));
+}
+
+std::string EntrySeriesKey(const TListItem& entry)
+{
+    return SeriesEntryKey(entry.Caption, entry.SubItem(EntryStudy), entry.SubItem(EntryBirthDate),
+                          entry.SubItem(EntryModality), entry.SubItem(EntrySex), entry.SubItem(EntrySeriesUid),
+                          entry.SubItem(EntryRowNumber), entry.SubItem(EntryScout));
+}
+
+} // namespace
+
+TListItem* TNEWDATAFORM::AddSeriesEntry(TListItem& row, const TQVString& thumbnail)
+{
+    TListItem* entry = SelSeries->Items().Add();
+    entry->Caption = row.Caption;
+    size_t column = 0;
+    for (size_t from : {0, 1, 2, 5, 6, 7, 8, 9, 11, 12})
+        entry->SetSubItem(column++, row.SubItem(from));
+    entry->SetSubItem(EntryImageCount, "1");
+    entry->SetSubItem(EntryThumbnail, !thumbnail.empty() ? thumbnail : DefaultThumbnailPath(row.SubItem(4)));
+    entry->SetSubItem(EntrySeriesUid, row.SubItem(13));
+    return entry;
+}
+
 void TNEWDATAFORM::AddToSeriesList(TListItem* row, TListView* list)
 {
     if (row == nullptr)
         return;
-    const bool own = IsSingleImageModality(row->SubItem(6));
+    const std::string key = RowSeriesKey(*row);
     bool matched = false;
     for (int32_t i = 0; i < SelSeries->Items().Count(); ++i) {
         TListItem* entry = SelSeries->Items().Item(i);
-        // The series instance UID keys the series: series of one study may
-        // share their number.
-        const bool same = entry->Caption == row->Caption && entry->SubItem(EntryStudy) == row->SubItem(1) &&
-                          entry->SubItem(EntryBirthDate) == row->SubItem(5) &&
-                          entry->SubItem(EntryModality) == row->SubItem(6) &&
-                          entry->SubItem(EntrySex) == row->SubItem(7) &&
-                          entry->SubItem(EntrySeriesUid) == row->SubItem(13) &&
-                          (own ? entry->SubItem(EntryRowNumber) == row->SubItem(9)
-                               : entry->SubItem(EntryScout) == row->SubItem(12));
-        if (!same)
+        if (EntrySeriesKey(*entry) != key)
             continue;
         matched = true;
         entry->SetSubItem(EntryImageCount, TQVString(QVAtoi(entry->SubItem(EntryImageCount)) + 1));
     }
-    if (matched)
-        return;
+    if (!matched)
+        AddSeriesEntry(*row, FindBestThumbnail(row, list));
+}
 
-    TListItem* entry = SelSeries->Items().Add();
-    entry->Caption = row->Caption;
-    size_t column = 0;
-    for (size_t from : {0, 1, 2, 5, 6, 7, 8, 9, 11, 12})
-        entry->SetSubItem(column++, row->SubItem(from));
-    entry->SetSubItem(EntryImageCount, "1");
-    TQVString thumbnail = FindBestThumbnail(row, list);
-    if (thumbnail.empty())
-        thumbnail = DefaultThumbnailPath(row->SubItem(4));
-    entry->SetSubItem(EntryThumbnail, thumbnail);
-    entry->SetSubItem(EntrySeriesUid, row->SubItem(13));
+void TNEWDATAFORM::AddRowsToSeriesList(TListView& list, const std::function<void()>& meanwhile)
+{
+    PacedCall paced([&meanwhile] {
+        if (meanwhile)
+            meanwhile();
+    });
+    // The entries by their series, the ones of earlier imports first, each
+    // with the rows counted into it here: one pass over the rows, whatever
+    // the number of series.
+    struct Counted
+    {
+        TListItem* entry;
+        int32_t added;
+    };
+    std::unordered_map<std::string, Counted> entries;
+    for (int32_t i = 0; i < SelSeries->Items().Count(); ++i) {
+        TListItem* entry = SelSeries->Items().Item(i);
+        entries.try_emplace(EntrySeriesKey(*entry), Counted{entry, 0});
+        paced.Tick();
+    }
+    const SeriesThumbnailIndex thumbnails =
+        FindBestThumb ? SeriesThumbnailIndex(list, [&paced] { paced.Run(); }) : SeriesThumbnailIndex();
+    // The rows are counted first and the counts written once: messages
+    // processed meanwhile see the entries as they were or as they end.
+    const int32_t rows = list.Items().Count();
+    for (int32_t i = 0; i < rows && i < list.Items().Count() && !StopFlag; ++i) {
+        TListItem* row = list.Items().Item(i);
+        const auto [found, made] = entries.try_emplace(RowSeriesKey(*row), Counted{nullptr, 0});
+        if (made)
+            found->second.entry = AddSeriesEntry(*row, FindBestThumbnail(row, thumbnails));
+        else
+            ++found->second.added;
+        paced.Tick();
+    }
+    // Only the import changes the entries: they are all still there.
+    for (auto& [key, counted] : entries)
+        if (counted.added > 0)
+            counted.entry->SetSubItem(EntryImageCount,
+                                      TQVString(QVAtoi(counted.entry->SubItem(EntryImageCount)) + counted.added));
 }
 
 void TNEWDATAFORM::DatasetFromSeriesEntry(TListItem* entry, IQVDataset* dataset)

@@ -769,6 +769,12 @@ public:
     // Counts one scan-list row into its series entry of SelSeries, or makes
     // the entry; `list` is where the series' other rows are.
     void AddToSeriesList(class TListItem* row, class TListView* list);
+    // The same for every row of the list in one pass, whatever the number
+    // of series; `meanwhile` runs every few milliseconds.
+    void AddRowsToSeriesList(class TListView& list, const std::function<void()>& meanwhile);
+    // A new series entry of the row, with that thumbnail (the Thumb
+    // folder's picture beside its file when empty).
+    class TListItem* AddSeriesEntry(class TListItem& row, const TQVString& thumbnail);
     // The thumbnail of the middle row of the row's series in the list;
     // empty with [Misc] FindBestThumb off or when the list has none of it.
     TQVString FindBestThumbnail(class TListItem* row, class TListView* list);

@@ -149,3 +149,39 @@ bool TListView::CustomSort(const TLVCompare& compare, intptr_t param)
     }
     return true;
 }
+
+bool TListView::ApplyOrder(const std::vector<size_t>& order)
+{
+    auto& items = m_items.m_items;
+    if (order.size() != items.size()) {
+        return false;
+    }
+    std::vector<bool> seen(order.size(), false);
+    for (const size_t from : order) {
+        if (from >= order.size() || seen[from]) {
+            return false;
+        }
+        seen[from] = true;
+    }
+    std::vector<std::unique_ptr<TListItem>> sorted;
+    sorted.reserve(items.size());
+    for (const size_t from : order) {
+        sorted.push_back(std::move(items[from]));
+    }
+    items = std::move(sorted);
+    return true;
+}
+
+void TListView::MoveItemsTo(TListView& to)
+{
+    if (&to == this) {
+        return;
+    }
+    auto& items = m_items.m_items;
+    to.m_items.m_items.reserve(to.m_items.m_items.size() + items.size());
+    for (auto& item : items) {
+        item->m_list = &to;
+        to.m_items.m_items.push_back(std::move(item));
+    }
+    items.clear();
+}

@@ -60,6 +60,7 @@ public:
 
 private:
     friend class TListItems;
+    friend class TListView;
     TListView* m_list = nullptr;
 };
 
@@ -126,6 +127,14 @@ public:
     // Sorts the items by the callback; stable, so items that compare 0 keep
     // their order. False without a callback.
     bool CustomSort(const TLVCompare& compare, intptr_t param);
+    // Puts the items in the order given by their present positions (each
+    // position once): a sort made elsewhere, on keys taken from the items,
+    // applied in one pass. False, and nothing changed, for anything but a
+    // permutation of 0..Count-1.
+    bool ApplyOrder(const std::vector<size_t>& order);
+    // Moves every item to the end of `to`, in order, Data and all: no
+    // deletion handler runs, `to`'s handler is theirs from now on.
+    void MoveItemsTo(TListView& to);
 
     intptr_t Tag = 0;
 

@@ -77,3 +77,38 @@ TEST(TListView, CustomSortIsStable)
     EXPECT_EQ(order, "a1a2a3b1b2");
     EXPECT_FALSE(list.CustomSort(TLVCompare(), 0));
 }
+
+// An order found elsewhere is taken only as a permutation of the items;
+// moving the items hands them over, Data and all, without a deletion.
+TEST(TListView, ApplyOrderAndMoveItemsTo)
+{
+    TListView list;
+    for (const char* caption : {"a", "b", "c"})
+        list.Items().Add()->Caption = caption;
+    const auto captions = [](const TListView& l) {
+        std::string text;
+        for (int32_t i = 0; i < l.Items().Count(); ++i)
+            text += l.Items().Item(i)->Caption;
+        return text;
+    };
+    EXPECT_FALSE(list.ApplyOrder({0, 1}));
+    EXPECT_FALSE(list.ApplyOrder({0, 0, 1}));
+    EXPECT_FALSE(list.ApplyOrder({0, 1, 3}));
+    EXPECT_EQ(captions(list), "abc");
+    EXPECT_TRUE(list.ApplyOrder({2, 0, 1}));
+    EXPECT_EQ(captions(list), "cab");
+
+    int data = 7;
+    list.Items().Item(0)->Data = &data;
+    int deleted = 0;
+    list.OnDeletion = [&deleted](TListView*, TListItem*) { ++deleted; };
+    TListView to;
+    to.Items().Add()->Caption = "x";
+    list.MoveItemsTo(to);
+    EXPECT_EQ(deleted, 0);
+    EXPECT_EQ(list.Items().Count(), 0);
+    EXPECT_EQ(captions(to), "xcab");
+    EXPECT_EQ(to.Items().Item(1)->Data, &data);
+    EXPECT_EQ(to.Items().Item(1)->ListView(), &to);
+    EXPECT_EQ(to.Items().IndexOf(to.Items().Item(3)), 3);
+}

@@ -1,0 +1,129 @@
+#pragma once
+// What the benchmarks that start the program share: where the program lies
+// beside them, the X server and session bus they start for it, its start
+// folders and the start itself with an environment of the benchmark's own.
+
+#include "ReportingServer.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace benchsupport
+{
+
+constexpr int ProgramScreenWidth = 1920;
+constexpr int ProgramScreenHeight = 1080;
+
+// build/bin/devodir beside the bench folder.
+inline std::filesystem::path ProgramPath()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return exe.parent_path().parent_path() / "bin" / "devodir";
+}
+
+// ":<n>" of an Xvfb of 1920 x 1080 x 24 on the first free display, started
+// once; empty when it did not start.
+inline const std::string& XDisplay()
+{
+    static const ReportingServer server({"Xvfb", "-screen", "0",
+                                         std::to_string(ProgramScreenWidth) + "x" +
+                                             std::to_string(ProgramScreenHeight) + "x24",
+                                         "-nolisten", "tcp", "-noreset", "-displayfd"},
+                                        "");
+    static const std::string display = server.line().empty() ? std::string() : ":" + server.line();
+    return display;
+}
+
+// A session bus as every desktop session has one: without it the toolkit's
+// accessibility bridge spends the start looking for a bus that no user's
+// session lacks. Empty when the daemon did not start.
+inline const std::string& SessionBusAddress()
+{
+    static const ReportingServer bus({"dbus-daemon", "--session", "--nofork", "--nopidfile"}, "--print-address=");
+    return bus.line();
+}
+
+// The folders of one start below root (cfg, tmp, run), made afresh, and a
+// zuvor.ini without the database and the HTTP call server.
+inline void MakeStartFolders(const std::filesystem::path& root)
+{
+    std::filesystem::remove_all(root);
+    for (const char* name : {"cfg", "tmp", "run"})
+        std::filesystem::create_directories(root / name);
+    ::chmod((root / "run").c_str(), 0700);
+    std::ofstream(root / "cfg" / "zuvor.ini") << "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n";
+}
+
+// Starts the program with one argument, its output (and errors) into
+// `output`: the benchmark's environment without the variables `dropped`
+// names, with `settings` ("NAME=value") in place of its own. -1 when it did
+// not start.
+inline pid_t SpawnProgram(const std::string& argument, const std::vector<std::string>& settings,
+                          std::initializer_list<const char*> dropped, const std::string& output)
+{
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('=') + 1);
+        bool own = false;
+        for (const char* drop : dropped)
+            own = own || name == std::string(drop) + "=";
+        for (const std::string& setting : settings)
+            own = own || setting.rfind(name, 0) == 0;
+        if (!own)
+            environment.push_back(entry);
+    }
+    environment.insert(environment.end(), settings.begin(), settings.end());
+    const std::string program = ProgramPath().string();
+    std::string argumentText = argument;
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), argumentText.data(), nullptr};
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+inline std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The log of the start with that root: every file of its log folder.
+inline std::string StartLog(const std::filesystem::path& root)
+{
+    std::string text;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(root / "tmp" / "Devodir" / "Log", ec))
+        text += ReadWholeFile(entry.path());
+    return text;
+}
+
+// The last `length` characters of the start's log and output, for a message.
+inline std::string StartTail(const std::filesystem::path& root, size_t length)
+{
+    const std::string text = StartLog(root) + ReadWholeFile(root / "output.txt");
+    return text.substr(text.size() > length ? text.size() - length : 0);
+}
+
+} // namespace benchsupport

@@ -1,0 +1,309 @@
+// The program started with "PATH:<folder>" on a folder whose content.inv
+// lists many files, as a user starts it: an Xvfb of its own without a window
+// manager, the xcb platform. The benchmark plays the window manager's part
+// in one respect only: it pings the program's windows (_NET_WM_PING) every
+// few milliseconds and times the answers, from the start of the import (the
+// start's own work before it is not the import's) until the first image is
+// painted and a little after.
+//
+//   BM_ProgramIndexImport/<shape>/<rows>   Counters:
+//            ping_ms      the longest a ping of the probe waited for its
+//                         answer (goal: at most 250 at 1 x and 20 x size)
+//            peak_mb      the program's highest resident memory (VmHWM)
+//            first_image_s  the first image's time after the start (the
+//                         n of "First study image painted <n> ms")
+//            ping_at_s    when the longest wait ended, in seconds after
+//                         the import began
+//            answers      the pings answered (none: the probe saw nothing)
+//   shapes:  rows    one patient, series of 1,000 files each (50,000 and
+//                    1,000,000 rows)
+//            series  one patient, series of one file each (250 and 5,000)
+//            start   one file: the start's own answers, to set beside them
+//
+// With BENCH_KEEP_LOG=<file> each start's log is kept there, to see where a
+// long wait fell.
+//
+// The files are hard links to a few copies of one small CT image: the index
+// names files that are there, and a million of them cost only their names.
+
+#include "BenchSupport.h"
+#include "ProgramStartSupport.h"
+#include "WmPingProbe.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dctk.h>
+#include <dcmtk/oflog/oflog.h>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* FirstImageLine = "First study image painted ";
+constexpr const char* ImportBeginsLine = "Start-up phase import begins";
+// The bound on one start: a start that shows no image by then is reported.
+constexpr int WaitSeconds = 240;
+// How long the probe goes on after the first image: the import's last steps.
+constexpr int SettleSeconds = 3;
+// Files per series of the rows shape.
+constexpr int FilesPerSeries = 1000;
+// The names one copy of the image gets.
+constexpr int LinksPerCopy = 50000;
+
+enum class Shape
+{
+    Rows,
+    Series,
+    Start
+};
+
+const fs::path& work()
+{
+    static const benchsupport::OwnedWorkFolder folder("devodir-programimport");
+    return folder.path();
+}
+
+// One CT image of 64 x 64 pixels, written once.
+const fs::path& image()
+{
+    static const fs::path path = [] {
+        OFLog::configure(OFLogger::ERROR_LOG_LEVEL);
+        const fs::path made = work() / "image.dcm";
+        DcmFileFormat file;
+        DcmDataset& ds = *file.getDataset();
+        ds.putAndInsertString(DCM_SOPClassUID, UID_CTImageStorage);
+        ds.putAndInsertString(DCM_SOPInstanceUID, "2.25.4711.1.1.1");
+        ds.putAndInsertString(DCM_StudyInstanceUID, "2.25.4711");
+        ds.putAndInsertString(DCM_SeriesInstanceUID, "2.25.4711.1");
+        ds.putAndInsertString(DCM_PatientName, "Index^Bench");
+        ds.putAndInsertString(DCM_PatientID, "IDX-1");
+        ds.putAndInsertString(DCM_Modality, "CT");
+        ds.putAndInsertString(DCM_StudyDate, "20200101");
+        ds.putAndInsertString(DCM_SeriesNumber, "1");
+        ds.putAndInsertString(DCM_InstanceNumber, "1");
+        benchsupport::PutCtPixelModule(ds, 64);
+        std::vector<Uint16> pixels(64 * 64);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<Uint16>((i * 37) & 0xfff);
+        ds.putAndInsertUint16Array(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+        if (file.saveFile(made.c_str(), EXS_LittleEndianExplicit).bad())
+            return fs::path();
+        return made;
+    }();
+    return path;
+}
+
+// The folder of that shape and size: its files (hard links to the image)
+// and its content.inv, made once.
+fs::path folder(Shape shape, int rows)
+{
+    const fs::path path = work() / (std::to_string(int(shape)) + "-" + std::to_string(rows));
+    if (fs::exists(path / "content.inv"))
+        return path;
+    fs::create_directories(path);
+    std::string text = std::to_string(rows);
+    text.reserve(static_cast<size_t>(rows) * 160);
+    for (int r = 0; r < rows; ++r) {
+        const int series = shape == Shape::Rows ? r / FilesPerSeries + 1 : r + 1;
+        const int instance = shape == Shape::Rows ? r % FilesPerSeries + 1 : 1;
+        const std::string name = "IM" + std::to_string(r);
+        // A file takes at most 65,000 links on ext4: each copy of the image
+        // serves a share of the names.
+        const fs::path source = work() / ("image-" + std::to_string(int(shape)) + "-" + std::to_string(rows) + "-" +
+                                          std::to_string(r / LinksPerCopy) + ".dcm");
+        std::error_code ec;
+        if (r % LinksPerCopy == 0)
+            fs::copy_file(image(), source, fs::copy_options::overwrite_existing, ec);
+        if (!ec)
+            fs::create_hard_link(source, path / name, ec);
+        if (ec)
+            return fs::path();
+        const std::string s = std::to_string(series);
+        text += "\r\nIndex^Bench;;;IDX-1;;;01.01.2020\xA7" "2.25.4711;;;" + s + ";;;" + std::to_string(instance) +
+                ";;;" + name + ";;;19700101;;;CT;;;F;;;Thorax;;;2.25.4711." + s + "." + std::to_string(instance) +
+                ";;;Serie " + s + ";;;0;;;2.25.4711." + s + ";;;1;;;16;;;64;;;64";
+    }
+    std::ofstream(path / "content.inv", std::ios::binary) << text;
+    return path;
+}
+
+// One start of the program on a folder, in folders of its own.
+class ProgramStart
+{
+public:
+    explicit ProgramStart(const fs::path& folder) : m_root(work() / "start")
+    {
+        benchsupport::MakeStartFolders(m_root);
+        std::vector<std::string> settings{"QT_QPA_PLATFORM=xcb", "DISPLAY=" + benchsupport::XDisplay(),
+                                          "KV_CFG_PATH=" + (m_root / "cfg").string(),
+                                          "TMPDIR=" + (m_root / "tmp").string(),
+                                          "XDG_RUNTIME_DIR=" + (m_root / "run").string(), "DEVODIR_UNATTENDED=1",
+                                          // The start's phases are DEBUG lines.
+                                          "KV_LOGENABLED=1", "KV_LOGLEVEL=DEBUG"};
+        if (!benchsupport::SessionBusAddress().empty())
+            settings.push_back("DBUS_SESSION_BUS_ADDRESS=" + benchsupport::SessionBusAddress());
+        m_pid = benchsupport::SpawnProgram("PATH:" + folder.string(), settings,
+                                           {"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"},
+                                           (m_root / "output.txt").string());
+    }
+    ~ProgramStart()
+    {
+        if (const char* keep = std::getenv("BENCH_KEEP_LOG"))
+            std::ofstream(keep, std::ios::binary) << log();
+        if (m_pid > 0) {
+            ::kill(m_pid, SIGKILL);
+            int status = 0;
+            ::waitpid(m_pid, &status, 0);
+        }
+    }
+    ProgramStart(const ProgramStart&) = delete;
+    ProgramStart& operator=(const ProgramStart&) = delete;
+
+    bool running()
+    {
+        int status = 0;
+        if (m_pid > 0 && ::waitpid(m_pid, &status, WNOHANG) == m_pid)
+            m_pid = -1;
+        return m_pid > 0;
+    }
+
+    std::string log() const { return benchsupport::StartLog(m_root); }
+
+    // The highest resident memory of the program so far, in bytes.
+    double peakBytes() const
+    {
+        std::ifstream status("/proc/" + std::to_string(m_pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("VmHWM:", 0) == 0)
+                return std::atof(line.c_str() + 6) * 1024;
+        return 0;
+    }
+
+    std::string tail() const { return benchsupport::StartTail(m_root, 2000); }
+
+private:
+    fs::path m_root;
+    pid_t m_pid = -1;
+};
+
+void BM_ProgramIndexImport(benchmark::State& state, Shape shape)
+{
+    if (!fs::exists(benchsupport::ProgramPath()) || image().empty()) {
+        state.SkipWithError("the program or the image is missing");
+        return;
+    }
+    if (benchsupport::XDisplay().empty()) {
+        state.SkipWithError("Xvfb did not start (package xvfb)");
+        return;
+    }
+    const int rows = static_cast<int>(state.range(0));
+    const fs::path made = folder(shape, rows);
+    if (made.empty()) {
+        state.SkipWithError("the folder could not be made");
+        return;
+    }
+    double ping = 0;
+    double peak = 0;
+    double firstImage = 0;
+    double pingAt = 0;
+    long answers = 0;
+    for (auto _ : state) {
+        // The index is read again by every start: one left by the last
+        // start's import would be the same.
+        ProgramStart program(made);
+        benchsupport::WmPingProbe probe(benchsupport::XDisplay());
+        if (!probe.Ready()) {
+            state.SkipWithError("the probe cannot reach the X server");
+            break;
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        const auto giveUp = begin + std::chrono::seconds(WaitSeconds);
+        auto settled = std::chrono::steady_clock::time_point::max();
+        auto importBegan = begin;
+        auto nextLogLook = begin;
+        long shownAt = -1;
+        bool importing = false;
+        bool ended = false;
+        while (std::chrono::steady_clock::now() < std::min(giveUp, settled)) {
+            probe.Step();
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= nextLogLook && shownAt < 0) {
+                nextLogLook = now + std::chrono::milliseconds(importing ? 200 : 20);
+                const std::string text = program.log();
+                if (!importing && text.find(ImportBeginsLine) != std::string::npos) {
+                    importing = true;
+                    importBegan = now;
+                    probe.Restart();
+                }
+                const size_t at = text.find(FirstImageLine);
+                if (at != std::string::npos && text.find(" ms after start", at) != std::string::npos) {
+                    shownAt = std::atol(text.c_str() + at + std::strlen(FirstImageLine));
+                    settled = now + std::chrono::seconds(SettleSeconds);
+                }
+                if (!program.running()) {
+                    ended = true;
+                    break;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (probe.LongestMs() > ping) {
+            ping = probe.LongestMs();
+            pingAt = std::chrono::duration<double>(probe.LongestEnd() - importBegan).count();
+        }
+        peak = std::max(peak, program.peakBytes());
+        answers += probe.Answers();
+        if (ended || shownAt < 0 || !importing) {
+            const std::string message = std::string(ended        ? "the program ended"
+                                                    : !importing ? "no import began"
+                                                                 : "no first image") +
+                                        " within " +
+                                        std::to_string(WaitSeconds) + " s (longest ping " +
+                                        std::to_string(static_cast<long>(probe.LongestMs())) + " ms, ended " +
+                                        std::to_string(static_cast<long>(pingAt * 1000)) + " ms after the import " +
+                                        "began; peak " + std::to_string(static_cast<long>(peak / (1024 * 1024))) +
+                                        " MB): " + program.tail();
+            state.SkipWithError(message.c_str());
+            break;
+        }
+        firstImage = static_cast<double>(shownAt) / 1000.0;
+        state.SetIterationTime(firstImage);
+    }
+    state.counters["ping_ms"] = ping;
+    state.counters["peak_mb"] = peak / (1024 * 1024);
+    state.counters["first_image_s"] = firstImage;
+    state.counters["ping_at_s"] = pingAt;
+    state.counters["answers"] = static_cast<double>(answers);
+    state.counters["rows"] = rows;
+}
+
+BENCHMARK_CAPTURE(BM_ProgramIndexImport, start, Shape::Start)
+    ->Arg(1)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProgramIndexImport, rows, Shape::Rows)
+    ->Arg(50000)->Arg(1000000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ProgramIndexImport, series, Shape::Series)
+    ->Arg(250)->Arg(5000)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
