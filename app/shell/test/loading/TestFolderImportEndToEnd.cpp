@@ -19,6 +19,11 @@
 
 #include <QImage>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -328,6 +333,83 @@ INSTANTIATE_TEST_SUITE_P(
                     21,
                     "Zuletzt Dann",
                     {0}}));
+
+// A document beside a CT series of the same study: a file without pixel
+// data, its SOP class, modality and series number.
+struct DocumentBeside
+{
+    const char* label;
+    const char* sopClass;
+    const char* modality;
+    int32_t seriesNumber;
+};
+
+std::ostream& operator<<(std::ostream& out, const DocumentBeside& c) { return out << c.label; }
+
+class FolderWithDocument : public FolderImportEndToEnd, public ::testing::WithParamInterface<DocumentBeside>
+{
+protected:
+    // The document as a report or a selection of images is written: the
+    // study's patient and UIDs (the slices' patient ID is the name), no
+    // image module.
+    static void writeDocument(const std::string& path, const DocumentBeside& c)
+    {
+        DcmFileFormat file;
+        DcmDataset& data = *file.getDataset();
+        data.putAndInsertString(DCM_SOPClassUID, c.sopClass);
+        data.putAndInsertString(DCM_SOPInstanceUID, "2.25.88.77.1");
+        data.putAndInsertString(DCM_StudyInstanceUID, "2.25.88");
+        data.putAndInsertString(DCM_SeriesInstanceUID, "2.25.88.77");
+        data.putAndInsertString(DCM_Modality, c.modality);
+        data.putAndInsertString(DCM_PatientName, "Serie^Test");
+        data.putAndInsertString(DCM_PatientID, "Serie^Test");
+        data.putAndInsertString(DCM_StudyDate, "20240102");
+        data.putAndInsertString(DCM_SeriesNumber, std::to_string(c.seriesNumber).c_str());
+        data.putAndInsertString(DCM_InstanceNumber, "1");
+        data.putAndInsertString(DCM_ContentDate, "20240102");
+        data.putAndInsertString(DCM_ValueType, "CONTAINER");
+        ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) << path;
+    }
+};
+
+TEST_P(FolderWithDocument, OpensTheImageSeriesOfTheStudy)
+{
+    const DocumentBeside& c = GetParam();
+    makeMonitors(1);
+    form->SetLayoutOnMonitors(VPOTH, -1);
+    const std::string study = folder.path() + "/study";
+    fs::create_directories(study);
+    for (int32_t k = 1; k <= 3; ++k)
+        writeSlice(study + "/CT_" + std::to_string(k), k, "Serie^Test", "2.25.88", "2.25.88.1");
+    writeDocument(study + "/DOC", c);
+    ImportFolder = study;
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    // The CT series in the first viewer, whole and painted; no viewer shows
+    // the document.
+    TFORM_MAIN* first = V(0, 0);
+    ASSERT_NE(first->SeriesSlot, NO_SERIES_SLOT);
+    const SerieBilder* record = store.HasSerieBilder(first->SeriesSlot);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->ImageCount, 3);
+    EXPECT_EQ(MarkerOfObject(store.PeekHDO(first->SeriesSlot, 1)), SliceMarker(1));
+    EXPECT_EQ(first->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
+    for (int32_t j : Showing(0)) {
+        const SerieBilder* shown = store.HasSerieBilder(V(0, j)->SeriesSlot);
+        ASSERT_NE(shown, nullptr) << j;
+        EXPECT_EQ(shown->ImageCount, 3) << "viewport " << j << " shows the document";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, FolderWithDocument,
+    ::testing::Values(
+        // After the images by its series number, and before them.
+        DocumentBeside{"ReportAfter", UID_ComprehensiveSRStorage, "SR", 99},
+        DocumentBeside{"ReportBefore", UID_Comprehensive3DSRStorage, "SR", 1},
+        DocumentBeside{"KeyObjectsAfter", UID_KeyObjectSelectionDocumentStorage, "KO", 99},
+        DocumentBeside{"KeyObjectsBefore", UID_KeyObjectSelectionDocumentStorage, "KO", 1}));
 
 TEST_F(FolderImportEndToEnd, AProgramClosedDuringTheScanKeepsNoImageShownEarly)
 {
