@@ -22,7 +22,9 @@
 #include <dcmtk/config/osconfig.h>
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcvrobow.h>
 
 #include <filesystem>
 #include <optional>
@@ -410,6 +412,79 @@ INSTANTIATE_TEST_SUITE_P(
         DocumentBeside{"ReportBefore", UID_Comprehensive3DSRStorage, "SR", 1},
         DocumentBeside{"KeyObjectsAfter", UID_KeyObjectSelectionDocumentStorage, "KO", 99},
         DocumentBeside{"KeyObjectsBefore", UID_KeyObjectSelectionDocumentStorage, "KO", 1}));
+
+// The file rewritten as a tool that knows no VRs writes it: explicit VR
+// little endian with every element of the dataset but the pixel data stored
+// as UN, its value as it was.
+void RewriteWithUnknownVRs(const std::string& path)
+{
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(path.c_str()).good()) << path;
+    file.loadAllDataIntoMemory();
+    DcmDataset& dataset = *file.getDataset();
+    std::vector<std::pair<DcmTagKey, std::vector<Uint8>>> values;
+    for (unsigned long i = 0; i < dataset.card(); ++i) {
+        DcmElement* element = dataset.getElement(i);
+        if (element->getTag() == DCM_PixelData || element->getLength() == 0)
+            continue;
+        // The value's bytes as implicit VR little endian carries them.
+        std::vector<Uint8> bytes(element->getLength(EXS_LittleEndianImplicit) + 16);
+        DcmOutputBufferStream out(bytes.data(), bytes.size());
+        element->transferInit();
+        ASSERT_TRUE(element->write(out, EXS_LittleEndianImplicit, EET_ExplicitLength, nullptr).good());
+        element->transferEnd();
+        void* written = nullptr;
+        offile_off_t length = 0;
+        out.flushBuffer(written, length);
+        ASSERT_GE(length, 8);
+        const auto* begin = static_cast<const Uint8*>(written) + 8;
+        values.emplace_back(element->getTag(), std::vector<Uint8>(begin, static_cast<const Uint8*>(written) + length));
+    }
+    for (auto& [key, bytes] : values) {
+        dataset.findAndDeleteElement(key);
+        auto* unknown = new DcmOtherByteOtherWord(DcmTag(key, EVR_UN));
+        ASSERT_TRUE(unknown->putUint8Array(bytes.data(), static_cast<unsigned long>(bytes.size())).good());
+        ASSERT_TRUE(dataset.insert(unknown, true).good());
+    }
+    ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) << path;
+}
+
+// Slices whose elements are all stored as UN read as their dictionary has
+// them: the patient's name in the tree, the slice's size and spacing.
+TEST_F(FolderImportEndToEnd, ElementsStoredAsUnknownReadByTheDictionarysVR)
+{
+    makeMonitors(1);
+    const std::string study = folder.path() + "/study";
+    fs::create_directories(study);
+    for (int32_t k = 1; k <= 3; ++k) {
+        const std::string path = study + "/UN_" + std::to_string(k);
+        writeSlice(path, k, "Serie^Test", "2.25.88", "2.25.88.1");
+        RewriteWithUnknownVRs(path);
+    }
+    {
+        DcmFileFormat check;
+        ASSERT_TRUE(check.loadFile((study + "/UN_1").c_str()).good());
+        DcmElement* name = nullptr;
+        ASSERT_TRUE(check.getDataset()->findAndGetElement(DCM_PatientName, name).good());
+        ASSERT_EQ(name->getVR(), EVR_UN);
+    }
+    ImportFolder = study;
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    TElTree& downloads = *window->ElTree4;
+    ASSERT_EQ(downloads.Items().RootCount(), 1);
+    EXPECT_EQ(form->GetPatientText(dataOf(downloads.Items().RootItem(0))), "Serie Test");
+    TFORM_MAIN* first = V(0, 0);
+    ASSERT_NE(first->SeriesSlot, NO_SERIES_SLOT);
+    EXPECT_EQ(MarkerOfObject(store.PeekHDO(first->SeriesSlot, 1)), SliceMarker(1));
+    const tagData& data = *store.GetDataStruct(first->SeriesSlot, 1);
+    EXPECT_STREQ(data.PatientName, "Serie^Test");
+    EXPECT_STREQ(data.Modality, "CT");
+    EXPECT_EQ(data.DisplayWidth, 32);
+    EXPECT_EQ(data.DisplayHeight, 32);
+    EXPECT_FLOAT_EQ(store.GetDataChange(first->SeriesSlot, 1)->PixelSpacing, 0.5f);
+}
 
 TEST_F(FolderImportEndToEnd, AProgramClosedDuringTheScanKeepsNoImageShownEarly)
 {
