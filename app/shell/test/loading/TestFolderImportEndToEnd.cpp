@@ -461,13 +461,8 @@ TEST_F(FolderImportEndToEnd, ElementsStoredAsUnknownReadByTheDictionarysVR)
         writeSlice(path, k, "Serie^Test", "2.25.88", "2.25.88.1");
         RewriteWithUnknownVRs(path);
     }
-    {
-        DcmFileFormat check;
-        ASSERT_TRUE(check.loadFile((study + "/UN_1").c_str()).good());
-        DcmElement* name = nullptr;
-        ASSERT_TRUE(check.getDataset()->findAndGetElement(DCM_PatientName, name).good());
-        ASSERT_EQ(name->getVR(), EVR_UN);
-    }
+    // The patient's name as the file holds it: tag (0010,0010), VR UN.
+    ASSERT_NE(devodirtest::readFile(study + "/UN_1").find(std::string("\x10\x00\x10\x00UN", 6)), std::string::npos);
     ImportFolder = study;
 
     EXPECT_EQ(form->ScanImportFolder(), 0);
