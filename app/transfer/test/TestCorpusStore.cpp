@@ -7,6 +7,7 @@
 #include "TransferTestSupport.h"
 
 #include "DicomTestPeers.h"
+#include "RefusingStorePeer.h"
 #include "TestCorpus.h"
 
 #include <dcmtk/config/osconfig.h>
