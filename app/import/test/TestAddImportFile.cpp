@@ -1,5 +1,5 @@
 // Adding single files to an import list: DICOM fixtures written with DCMTK
-// give the specified row columns; read limits, thumbnails, refused files and
+// give the list's row columns; read limits, thumbnails, refused files and
 // report files.
 
 #include "AddImportFile.h"

@@ -94,7 +94,7 @@ int32_t SeriesLoader::pixelDataOffsetOf(int32_t series, int32_t image) const
 
 // ----------------------------------------------------------------- requests
 
-int32_t SeriesLoader::GetFrameByteSize(int32_t series, int32_t image)
+int64_t SeriesLoader::frameBitsOf(int32_t series, int32_t image) const
 {
     DataChange* change = changeOf(m_store, series, image);
     if (change == nullptr)
@@ -123,9 +123,21 @@ int32_t SeriesLoader::GetFrameByteSize(int32_t series, int32_t image)
         rows = change->Rows;
         columns = change->Columns;
     }
+    for (const int64_t value : {bits, rows, columns, samples})
+        if (value < 0 || value > LargestSizeValue)
+            return -1;
+    // Samples of fewer than 8 bits (1-bit masks) are packed; others take
+    // whole bytes each.
     if (samples > 0)
         bits *= samples;
-    const int64_t size = bytesFor(bits, rows, columns);
+    const int64_t sampleBits = bits > 0 && bits < 8 ? bits : (bits + 7) / 8 * 8;
+    return sampleBits * rows * columns;
+}
+
+int32_t SeriesLoader::GetFrameByteSize(int32_t series, int32_t image)
+{
+    const int64_t frameBits = frameBitsOf(series, image);
+    const int64_t size = frameBits < 0 ? -1 : (frameBits + 7) / 8;
     if (size < 0 || size > std::numeric_limits<int32_t>::max()) {
         QV_LOG(QV_LOG_ERROR, "GetFrameByteSize: frame size out of range (serie:" << series << ", image: " << image
                                                                                  << ")");
@@ -151,6 +163,20 @@ void SeriesLoader::GetFrameRange(int32_t series, int32_t image, int32_t frame, i
     }
     if (!encapsulated) {
         const int64_t size = GetFrameByteSize(series, image);
+        const int64_t frameBits = frameBitsOf(series, image);
+        if (frame > 0 && frameBits > 0 && frameBits % 8 != 0) {
+            // Packed frames that do not start on a byte: the file up to the
+            // end of its pixel data, from which the frame is taken.
+            const int64_t end = int64_t{pixelDataOffset} + (frameBits * std::max(change->FrameCount, 1) + 7) / 8;
+            if (end > std::numeric_limits<int32_t>::max()) {
+                QV_LOG(QV_LOG_ERROR, "GetFrameRange: pixel data beyond 2 GiB (serie:" << series << ", image: "
+                                                                                     << image << ")");
+                return;
+            }
+            length = static_cast<int32_t>(end);
+            offset = 0;
+            return;
+        }
         const int64_t start = int64_t{pixelDataOffset} + size * int64_t{std::max(frame, 0)};
         if (start > std::numeric_limits<int32_t>::max()) {
             QV_LOG(QV_LOG_ERROR, "GetFrameRange: frame " << frame << " lies beyond 2 GiB (serie:" << series

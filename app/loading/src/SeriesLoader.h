@@ -328,6 +328,9 @@ private:
     TDataMan* store(const char* operation) const;
     DecodedObjectCache* cache(const char* operation);
     int32_t pixelDataOffsetOf(int32_t series, int32_t image) const;
+    // The bits of one frame (bits allocated times samples, rows and
+    // columns); 0 when the image's records do not tell.
+    int64_t frameBitsOf(int32_t series, int32_t image) const;
     void processMessages() const;
 
     TDataMan* const& m_store;

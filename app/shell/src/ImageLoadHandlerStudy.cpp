@@ -19,6 +19,7 @@
 #include "TItemData.h"
 #include "TListView.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -67,10 +68,40 @@ private:
     TNEWDATAFORM& m_form;
 };
 
+// A selection of key images: no pixel data of its own, nothing to show in a
+// viewport.
+bool IsKeyObjectSeries(TItemData* data)
+{
+    return data != nullptr && AnsiUpperCase(data->GetModality()) == "KO";
+}
+
 bool IsSkippedStudyChild(TNEWDATAFORM& form, TItemData* data)
 {
     return form.IsReportItem(data) || form.IsPDFItem(data) || form.IsSRItem(data) || form.IsPRItem(data)
-           || form.IsRTStructItem(data) || form.IsRTPlanItem(data) || (ScoutHidden && form.IsScoutItem(data));
+           || form.IsRTStructItem(data) || form.IsRTPlanItem(data) || IsKeyObjectSeries(data)
+           || (ScoutHidden && form.IsScoutItem(data));
+}
+
+// Series of objects made from the patient's images rather than of the
+// patient (a segmentation laid over images, a registration, an encapsulated
+// document): placed after the image series, so that a study opens on its
+// images.
+bool IsCompanionObjectSeries(TItemData* data)
+{
+    const TQVString modality = data != nullptr ? AnsiUpperCase(data->GetModality()) : TQVString();
+    return modality == "SEG" || modality == "REG" || modality == "DOC";
+}
+
+// The children of a study in the order their series are placed: the image
+// series first, each group in the tree's order.
+std::vector<TElTreeItem*> SeriesInPlacingOrder(TElTreeItem* study)
+{
+    std::vector<TElTreeItem*> children;
+    for (TElTreeItem* child = study->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        children.push_back(child);
+    std::stable_partition(children.begin(), children.end(),
+                          [](TElTreeItem* child) { return !IsCompanionObjectSeries(DataOf(child)); });
+    return children;
 }
 
 } // namespace
@@ -207,7 +238,7 @@ void TNEWDATAFORM::ImageLoadHandlerStudy(TElTreeItem* item, TFORM_MAIN* viewer, 
     // read: the series are placed with their first image, then completed in
     // the same order.
     std::vector<std::unique_ptr<SeriesLoadState>> toComplete;
-    for (TElTreeItem* child = item->GetFirstChild(); child != nullptr; child = child->GetNextSibling()) {
+    for (TElTreeItem* child : SeriesInPlacingOrder(item)) {
         TItemData* data = DataOf(child);
         if (data == nullptr || IsSkippedStudyChild(*this, data))
             continue;

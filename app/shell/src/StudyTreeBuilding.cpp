@@ -266,8 +266,8 @@ bool AttachListEntry(TNEWDATAFORM& form, TItemData& record, TInsertOptions& opti
 
 void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOptions* options)
 {
-    LastInsertedSeriesItem = nullptr;
     if (row == nullptr || tree == nullptr) {
+        LastInsertedSeriesItem = nullptr;
         QV_LOG(QV_LOG_ERROR, "InsertSeriesRow: no row or no tree");
         return;
     }
@@ -284,9 +284,12 @@ void TNEWDATAFORM::InsertSeriesRow(IQVDataset* row, TElTree* tree, TInsertOption
     const TQVString seriesNumber = rowvalues::Text(row, 0x0020, 0x0011);
     const TQVString sopClass = rowvalues::Text(row, 0x9913, 0x10E9);
 
-    // Kinds that are shown only when asked for.
+    // Kinds that are shown only when asked for. Such a row inserts nothing
+    // and leaves the series inserted before it as the last one: a folder
+    // whose report is read after its images opens the images.
     if (studytree::HiddenRowKind(upperModality, sopClass) != nullptr)
         return;
+    LastInsertedSeriesItem = nullptr;
     const bool isSR = upperModality == "SR";
     const bool isPDF = sopClass == PdfSopClass;
     const bool isPR = upperModality == "PR";

@@ -1,6 +1,6 @@
 #pragma once
-// The keys of the two settings files with the defaults they are specified
-// with, and the settings they feed.
+// The keys of the two settings files with the defaults the program starts
+// with when a key is missing, and the settings they feed.
 
 #include "TQVString.h"
 

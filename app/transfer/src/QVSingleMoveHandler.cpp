@@ -212,8 +212,9 @@ void QVSingleMoveHandler::Execute()
         cleanUp();
         return;
     }
-    // A store job counts the files the tool reports sent against those its
-    // list names; a move job takes the C-MOVE counts.
+    // A store job counts the files the peer stored against those its list
+    // names, and says how many it refused; a move job takes the C-MOVE
+    // counts.
     const bool storeJob = commandLine.empty() && IsStoreJobFile(jobFile);
     const int32_t listed = storeJob ? countListedFiles(jobFile) : 0;
     ToolOutputReader reader(true);
@@ -221,9 +222,12 @@ void QVSingleMoveHandler::Execute()
     TQVString shown = m_record->GetProgress();
     const auto report = [&] {
         TQVString progress;
-        if (storeJob && reader.FilesSent() > 0)
-            progress = std::to_string(reader.FilesSent()) + " von " +
+        if (storeJob && reader.FilesSent() > 0) {
+            progress = std::to_string(reader.FilesStored()) + " von " +
                        std::to_string(std::max(listed, reader.FilesSent())) + " Bildern";
+            if (reader.FilesRefused() > 0)
+                progress += ", " + std::to_string(reader.FilesRefused()) + " abgelehnt";
+        }
         else if (!storeJob && reader.HasMoveProgress())
             progress = moveProgressText(reader);
         if (!progress.empty() && progress != shown) {

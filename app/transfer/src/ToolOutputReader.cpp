@@ -81,9 +81,16 @@ void ToolOutputReader::Line(std::string_view line)
     const int32_t left = progressValue(line, "NumberOfRemainingSubOperations: ", "Remaining Suboperations");
     if (left >= 0)
         m_remaining = left;
-    if (line.find("Received C-STORE Response (") != std::string_view::npos ||
-        line.find("Received Store Response (") != std::string_view::npos)
+    for (const std::string_view key : {std::string_view("Received C-STORE Response ("),
+                                       std::string_view("Received Store Response (")}) {
+        const size_t at = line.find(key);
+        if (at == std::string_view::npos)
+            continue;
         ++m_filesSent;
+        if (namesFailure(line.substr(at + key.size())))
+            ++m_filesRefused;
+        break;
+    }
 
     m_lower.assign(line);
     std::transform(m_lower.begin(), m_lower.end(), m_lower.begin(), AsciiLower);

@@ -28,6 +28,10 @@ public:
     // ("Received C-STORE Response (...)" of dcmsend, "Received Store
     // Response (...)" of storescu), whatever their status.
     int32_t FilesSent() const { return m_filesSent; }
+    // Of those, the responses whose status refused the file or failed
+    // ("Refused: OutOfResources", "Error: ..."), and the files stored.
+    int32_t FilesRefused() const { return m_filesRefused; }
+    int32_t FilesStored() const { return m_filesSent - m_filesRefused; }
     // A line holding " failed" (any case; movescu's "Failed Suboperations"
     // counts excepted), with unableToProcessCounts "failed: unabletoprocess",
     // or a summary of dcmsend that counts files not stored ("NOT sent to the
@@ -52,6 +56,7 @@ private:
     int32_t m_completed = -1;
     int32_t m_remaining = -1;
     int32_t m_filesSent = 0;
+    int32_t m_filesRefused = 0;
     bool m_failure = false;
     ReasonKind m_reasonKind = ReasonKind::None;
     std::string m_reason;

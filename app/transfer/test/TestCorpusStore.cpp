@@ -7,6 +7,7 @@
 #include "TransferTestSupport.h"
 
 #include "DicomTestPeers.h"
+#include "RefusingStorePeer.h"
 #include "TestCorpus.h"
 
 #include <dcmtk/config/osconfig.h>
@@ -203,6 +204,37 @@ TEST_F(CorpusStore, APeerOfUncompressedSyntaxesGetsDecompressedFilesAndAFileItCa
         EXPECT_FALSE(DcmXfer(got->second.Xfer).isEncapsulated());
         EXPECT_TRUE(sent.Decoded == got->second.Decoded) << "the pixel data differ";
     }
+}
+
+// A peer that refuses every second file: the row counts the files stored
+// against those listed and says how many were refused, and the job fails.
+TEST_F(CorpusStore, APeerThatRefusesEverySecondFileGetsHalfAndTheRowSaysSo)
+{
+    transfertest::RefusingStorePeer peer("IODSERVER");
+    const testcorpus::CorpusFile* source = nullptr;
+    for (const testcorpus::CorpusFile& file : files)
+        if (file.Name == "ct16-le.dcm")
+            source = &file;
+    ASSERT_NE(source, nullptr);
+    constexpr int32_t Sent = 10;
+    std::vector<std::string> paths;
+    for (int32_t i = 1; i <= Sent; ++i) {
+        DcmFileFormat copy;
+        ASSERT_TRUE(copy.loadFile(source->Path.c_str()).good());
+        copy.getDataset()->putAndInsertString(DCM_SOPInstanceUID, ("2.25.153.4." + std::to_string(i)).c_str());
+        copy.getMetaInfo()->putAndInsertString(DCM_MediaStorageSOPInstanceUID,
+                                               ("2.25.153.4." + std::to_string(i)).c_str());
+        paths.push_back(File("copy" + std::to_string(i) + ".dcm", ""));
+        ASSERT_TRUE(copy.saveFile(paths.back().c_str(), EXS_LittleEndianExplicit).good());
+    }
+    const std::string list = File("Refused.txt", listOf(paths));
+    QVSingleMoveHandler* job = Enter(1, list, "PATIENT^ONE", peer.port());
+    RunToEnd(job);
+
+    EXPECT_EQ(Sent / 2, static_cast<int32_t>(peer.stored().size()));
+    EXPECT_EQ(Sent / 2, peer.refused());
+    EXPECT_EQ("5 von 10 Bildern, 5 abgelehnt", Row(0)->ColumnText(1)) << job->GetOutput();
+    EXPECT_EQ("Fehler", Row(0)->ColumnText(3));
 }
 
 // dcmsend's summary lines that count files not stored are failures; the

@@ -387,11 +387,11 @@ FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t 
             return failure(ZV_ERR_UNSUPPORTED, zv_text::kUnsupported);
         const uint16_t bitsAllocated = u16Of(Dataset(), DCM_BitsAllocated);
         // Frames of 1-bit data start on byte boundaries only when a frame has a
-        // whole number of bytes.
-        if (bitsAllocated == 1 && frame > 0 &&
-            (uint64_t(u16Of(Dataset(), DCM_Rows)) * u16Of(Dataset(), DCM_Columns) *
-             u16Of(Dataset(), DCM_SamplesPerPixel, 1)) % 8 != 0)
-            return failure(ZV_ERR_UNSUPPORTED, zv_text::kUnsupported);
+        // whole number of bytes; any other frame is moved to its own bytes.
+        const uint64_t frameBits = uint64_t(u16Of(Dataset(), DCM_Rows)) * u16Of(Dataset(), DCM_Columns) *
+                                   u16Of(Dataset(), DCM_SamplesPerPixel, 1);
+        if (bitsAllocated == 1 && frame > 0 && frameBits % 8 != 0)
+            return bitFrame(data + scan_.PixelValueOffset, frameBits, frame);
         const uint64_t start = frameBytes * static_cast<uint64_t>(frame);
         if (start + frameBytes > scan_.PixelAvailable) {
             return failure(ZV_ERR_INCOMPLETE, std::string(zv_text::kDetailBytes) + std::to_string(scan_.PixelAvailable) +
@@ -413,6 +413,32 @@ FramePixels DicomObject::ExtractFrame(const uint8_t* data, size_t size, int32_t 
     for (size_t index = span.First; index < span.End; ++index)
         fragments.emplace_back(data + scan_.Items[index].ValueOffset, scan_.Items[index].Length);
     return encapsulatedFrame(Dataset(), xfer_, fragments);
+}
+
+FramePixels DicomObject::bitFrame(const uint8_t* value, uint64_t frameBits, int32_t frame)
+{
+    // Big endian OW keeps the bits of each word high byte first: no shift
+    // of the bytes alone makes the frame.
+    if (scan_.BigEndian)
+        return failure(ZV_ERR_UNSUPPORTED, zv_text::kUnsupported);
+    const uint64_t firstBit = frameBits * static_cast<uint64_t>(frame);
+    const uint64_t endByte = (firstBit + frameBits + 7) / 8;
+    if (endByte > scan_.PixelAvailable) {
+        return failure(ZV_ERR_INCOMPLETE, std::string(zv_text::kDetailBytes) + std::to_string(scan_.PixelAvailable) +
+                                             zv_text::kDetailNeeded + std::to_string(endByte));
+    }
+    // Pixel n is bit n % 8 of byte n / 8: the frame's bits shifted down to
+    // bit 0 of its first byte.
+    const uint64_t from = firstBit / 8;
+    const unsigned shift = static_cast<unsigned>(firstBit % 8);
+    std::vector<uint8_t> bits(static_cast<size_t>((frameBits + 7) / 8), 0);
+    for (size_t i = 0; i < bits.size(); ++i) {
+        const uint64_t at = from + i;
+        const unsigned low = value[at] >> shift;
+        const unsigned high = shift != 0 && at + 1 < endByte ? unsigned(value[at + 1]) << (8 - shift) : 0u;
+        bits[i] = static_cast<uint8_t>(low | high);
+    }
+    return nativeFrame(Dataset(), bits.data(), bits.size(), 0, bits.size(), false, false);
 }
 
 bool LocateNativeFrameBlock(DcmDataset& header, E_TransferSyntax xfer, const uint8_t* block, size_t size,

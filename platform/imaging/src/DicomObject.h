@@ -89,6 +89,9 @@ public:
 
 private:
     void indexDataset();
+    // Frame `frame` of 1-bit pixel data at `value` whose frames of
+    // `frameBits` bits do not start on byte boundaries.
+    FramePixels bitFrame(const uint8_t* value, uint64_t frameBits, int32_t frame);
 
     DcmFileFormat file_;
     // The dataset's elements by tag (group << 16 | element), in tag order.

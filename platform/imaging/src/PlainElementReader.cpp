@@ -4,8 +4,10 @@
 
 #include <dcmtk/dcmdata/dcdatset.h>
 #include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcvr.h>
 
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -189,6 +191,8 @@ bool readRunWithToolkit(DcmItem& item, const uint8_t* data, size_t size, E_Trans
 
 OFCondition ReadWithToolkit(DcmDataset& dataset, const uint8_t* data, size_t size, E_TransferSyntax xfer)
 {
+    static std::once_flag dictionaryVR;
+    std::call_once(dictionaryVR, [] { dcmEnableUnknownVRConversion.set(OFTrue); });
     DcmInputBufferStream stream;
     stream.setBuffer(data, static_cast<offile_off_t>(size));
     stream.setEos();

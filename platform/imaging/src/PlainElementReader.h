@@ -29,5 +29,8 @@
 bool ReadPlainElements(DcmItem& item, const uint8_t* data, size_t size, E_TransferSyntax xfer, bool metaGroup);
 
 // The toolkit's own parse of `size` bytes at `data` into the dataset, read
-// from memory in one go.
+// from memory in one go. Elements stored with the VR UN whose tag the
+// dictionary knows are read with the dictionary's VR, as the toolkit's
+// dump with +uc shows them: a file written by a tool that knew no VRs shows
+// its patient's name and its pixel spacing, never their bytes.
 OFCondition ReadWithToolkit(DcmDataset& dataset, const uint8_t* data, size_t size, E_TransferSyntax xfer);

@@ -20,6 +20,13 @@
 
 #include <QImage>
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcuid.h>
+#include <dcmtk/dcmdata/dcvrobow.h>
+
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -329,6 +336,151 @@ INSTANTIATE_TEST_SUITE_P(
                     21,
                     "Zuletzt Dann",
                     {0}}));
+
+// A document beside a CT series of the same study: a file without pixel
+// data, its SOP class, modality and series number.
+struct DocumentBeside
+{
+    const char* label;
+    const char* sopClass;
+    const char* modality;
+    int32_t seriesNumber;
+};
+
+std::ostream& operator<<(std::ostream& out, const DocumentBeside& c) { return out << c.label; }
+
+class FolderWithDocument : public FolderImportEndToEnd, public ::testing::WithParamInterface<DocumentBeside>
+{
+protected:
+    // The document as a report or a selection of images is written: the
+    // study's patient and UIDs (the slices' patient ID is the name), no
+    // image module.
+    static void writeDocument(const std::string& path, const DocumentBeside& c)
+    {
+        DcmFileFormat file;
+        DcmDataset& data = *file.getDataset();
+        data.putAndInsertString(DCM_SOPClassUID, c.sopClass);
+        data.putAndInsertString(DCM_SOPInstanceUID, "2.25.88.77.1");
+        data.putAndInsertString(DCM_StudyInstanceUID, "2.25.88");
+        data.putAndInsertString(DCM_SeriesInstanceUID, "2.25.88.77");
+        data.putAndInsertString(DCM_Modality, c.modality);
+        data.putAndInsertString(DCM_PatientName, "Serie^Test");
+        data.putAndInsertString(DCM_PatientID, "Serie^Test");
+        data.putAndInsertString(DCM_StudyDate, "20240102");
+        data.putAndInsertString(DCM_SeriesNumber, std::to_string(c.seriesNumber).c_str());
+        data.putAndInsertString(DCM_InstanceNumber, "1");
+        data.putAndInsertString(DCM_ContentDate, "20240102");
+        data.putAndInsertString(DCM_ValueType, "CONTAINER");
+        ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) << path;
+    }
+};
+
+TEST_P(FolderWithDocument, OpensTheImageSeriesOfTheStudy)
+{
+    const DocumentBeside& c = GetParam();
+    makeMonitors(1);
+    form->SetLayoutOnMonitors(VPOTH, -1);
+    const std::string study = folder.path() + "/study";
+    fs::create_directories(study);
+    for (int32_t k = 1; k <= 3; ++k)
+        writeSlice(study + "/CT_" + std::to_string(k), k, "Serie^Test", "2.25.88", "2.25.88.1");
+    writeDocument(study + "/DOC", c);
+    ImportFolder = study;
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    // The CT series in the first viewer, whole and painted; no viewer shows
+    // the document.
+    TFORM_MAIN* first = V(0, 0);
+    ASSERT_NE(first->SeriesSlot, NO_SERIES_SLOT);
+    const SerieBilder* record = store.HasSerieBilder(first->SeriesSlot);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->ImageCount, 3);
+    EXPECT_EQ(MarkerOfObject(store.PeekHDO(first->SeriesSlot, 1)), SliceMarker(1));
+    EXPECT_EQ(first->LastPaintOutcome, TFORM_MAIN::PaintOutcome::Painted);
+    for (int32_t j : Showing(0)) {
+        const SerieBilder* shown = store.HasSerieBilder(V(0, j)->SeriesSlot);
+        ASSERT_NE(shown, nullptr) << j;
+        EXPECT_EQ(shown->ImageCount, 3) << "viewport " << j << " shows the document";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, FolderWithDocument,
+    ::testing::Values(
+        // After the images by its series number, and before them.
+        DocumentBeside{"ReportAfter", UID_ComprehensiveSRStorage, "SR", 99},
+        DocumentBeside{"ReportBefore", UID_Comprehensive3DSRStorage, "SR", 1},
+        DocumentBeside{"KeyObjectsAfter", UID_KeyObjectSelectionDocumentStorage, "KO", 99},
+        DocumentBeside{"KeyObjectsBefore", UID_KeyObjectSelectionDocumentStorage, "KO", 1}));
+
+// The file rewritten as a tool that knows no VRs writes it: explicit VR
+// little endian with every element of the dataset but the pixel data stored
+// as UN, its value as it was.
+void RewriteWithUnknownVRs(const std::string& path)
+{
+    DcmFileFormat file;
+    ASSERT_TRUE(file.loadFile(path.c_str()).good()) << path;
+    file.loadAllDataIntoMemory();
+    DcmDataset& dataset = *file.getDataset();
+    std::vector<std::pair<DcmTagKey, std::vector<Uint8>>> values;
+    for (unsigned long i = 0; i < dataset.card(); ++i) {
+        DcmElement* element = dataset.getElement(i);
+        if (element->getTag() == DCM_PixelData || element->getLength() == 0)
+            continue;
+        // The value's bytes as implicit VR little endian carries them.
+        std::vector<Uint8> bytes(element->getLength(EXS_LittleEndianImplicit) + 16);
+        DcmOutputBufferStream out(bytes.data(), bytes.size());
+        element->transferInit();
+        ASSERT_TRUE(element->write(out, EXS_LittleEndianImplicit, EET_ExplicitLength, nullptr).good());
+        element->transferEnd();
+        void* written = nullptr;
+        offile_off_t length = 0;
+        out.flushBuffer(written, length);
+        ASSERT_GE(length, 8);
+        const auto* begin = static_cast<const Uint8*>(written) + 8;
+        values.emplace_back(element->getTag(), std::vector<Uint8>(begin, static_cast<const Uint8*>(written) + length));
+    }
+    for (auto& [key, bytes] : values) {
+        dataset.findAndDeleteElement(key);
+        auto* unknown = new DcmOtherByteOtherWord(DcmTag(key, EVR_UN));
+        ASSERT_TRUE(unknown->putUint8Array(bytes.data(), static_cast<unsigned long>(bytes.size())).good());
+        ASSERT_TRUE(dataset.insert(unknown, true).good());
+    }
+    ASSERT_TRUE(file.saveFile(path.c_str(), EXS_LittleEndianExplicit).good()) << path;
+}
+
+// Slices whose elements are all stored as UN read as their dictionary has
+// them: the patient's name in the tree, the slice's size and spacing.
+TEST_F(FolderImportEndToEnd, ElementsStoredAsUnknownReadByTheDictionarysVR)
+{
+    makeMonitors(1);
+    const std::string study = folder.path() + "/study";
+    fs::create_directories(study);
+    for (int32_t k = 1; k <= 3; ++k) {
+        const std::string path = study + "/UN_" + std::to_string(k);
+        writeSlice(path, k, "Serie^Test", "2.25.88", "2.25.88.1");
+        RewriteWithUnknownVRs(path);
+    }
+    // The patient's name as the file holds it: tag (0010,0010), VR UN.
+    ASSERT_NE(devodirtest::readFile(study + "/UN_1").find(std::string("\x10\x00\x10\x00UN", 6)), std::string::npos);
+    ImportFolder = study;
+
+    EXPECT_EQ(form->ScanImportFolder(), 0);
+
+    TElTree& downloads = *window->ElTree4;
+    ASSERT_EQ(downloads.Items().RootCount(), 1);
+    EXPECT_EQ(form->GetPatientText(dataOf(downloads.Items().RootItem(0))), "Serie Test");
+    TFORM_MAIN* first = V(0, 0);
+    ASSERT_NE(first->SeriesSlot, NO_SERIES_SLOT);
+    EXPECT_EQ(MarkerOfObject(store.PeekHDO(first->SeriesSlot, 1)), SliceMarker(1));
+    const tagData& data = *store.GetDataStruct(first->SeriesSlot, 1);
+    EXPECT_STREQ(data.PatientName, "Serie^Test");
+    EXPECT_STREQ(data.Modality, "CT");
+    EXPECT_EQ(data.DisplayWidth, 32);
+    EXPECT_EQ(data.DisplayHeight, 32);
+    EXPECT_FLOAT_EQ(store.GetDataChange(first->SeriesSlot, 1)->PixelSpacing, 0.5f);
+}
 
 TEST_F(FolderImportEndToEnd, AProgramClosedDuringTheScanKeepsNoImageShownEarly)
 {

@@ -5,11 +5,14 @@
 
 #include "SeriesTestSupport.h"
 
+#include "SeriesDisplaySetUp.h"
 #include "SettingsGlobals.h"
 #include "TFORM_MAIN.h"
 #include "ViewerControllerCalls.h"
 
 #include <QWidget>
+
+#include <cstring>
 
 namespace {
 
@@ -110,5 +113,55 @@ TEST_F(ViewportSeries, ReadsTheFirstImageAndKeepsWhatWasReadMeanwhile)
     EXPECT_EQ(store.GetDataChange(0, 1)->ScoutCandidates, (std::vector<TQVString>{"1"}));
     EXPECT_FALSE(viewer->Loading);
 }
+
+// The scout-line switches a series starts with: a CT, MR or PET series takes
+// both from the settings, any other series keeps what its record and window
+// had. Both settings are tried both ways, so that a switch taken the wrong
+// way round shows in every row.
+struct ScoutFlagCase {
+    const char* modality;
+    bool takesSettings;
+};
+
+class SeriesScoutFlags : public ViewportSeries, public ::testing::WithParamInterface<ScoutFlagCase>
+{
+};
+
+TEST_P(SeriesScoutFlags, TakeTheSettingsForCrossSectionalSeriesOnly)
+{
+    const ScoutFlagCase& c = GetParam();
+    allocate(0, 1);
+    SerieBilder* record = store.GetSerieBilder(0);
+    record->ItemData = &itemData;
+    std::strcpy(store.GetDataStruct(0, 1)->Modality, c.modality);
+    for (const bool allLines : {true, false}) {
+        for (const bool inset : {true, false}) {
+            SCOPED_TRACE(std::string(c.modality) + " ScoutAllLines=" + (allLines ? "1" : "0") +
+                         " ScoutImageInImageNew=" + (inset ? "1" : "0"));
+            devodirtest::ScopedGlobal<bool> allLinesSetting(ScoutAllLines, allLines);
+            devodirtest::ScopedGlobal<bool> insetSetting(ScoutImageInImageNew, inset);
+            // What the series had before: the opposite of the settings.
+            record->ShowAllScoutLines = !allLines;
+            viewer->ScoutInsetShown = !inset;
+            viewer->SeriesSlot = 0;
+
+            SeriesDisplaySetUp(*form, *viewer, 0);
+
+            EXPECT_EQ(record->ShowAllScoutLines, c.takesSettings ? allLines : !allLines);
+            EXPECT_EQ(viewer->ScoutInsetShown, c.takesSettings ? inset : !inset);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(ModalityClasses, SeriesScoutFlags,
+                         ::testing::Values(ScoutFlagCase{"CT", true}, ScoutFlagCase{"MR", true},
+                                           ScoutFlagCase{"PT", true}, ScoutFlagCase{"ct", true},
+                                           ScoutFlagCase{"CR", false}, ScoutFlagCase{"US", false},
+                                           ScoutFlagCase{"XA", false}, ScoutFlagCase{"", false}),
+                         [](const ::testing::TestParamInfo<ScoutFlagCase>& info) {
+                             const std::string name = info.param.modality;
+                             return name.empty() ? std::string("NoModality")
+                                                 : name + (info.param.takesSettings ? "" : "Other");
+                         });
 
 } // namespace
