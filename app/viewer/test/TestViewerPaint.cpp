@@ -457,6 +457,33 @@ INSTANTIATE_TEST_SUITE_P(
                       OfflineCase{"NoDataset", false, nullptr, 0, nullptr}),
     [](const ::testing::TestParamInfo<OfflineCase>& info) { return std::string(info.param.name); });
 
+// An image whose file the archive did not deliver in time says so under the
+// state screen's text (the library's own state text is about the missing
+// object, not the reason).
+TEST_F(PaintFixture, AnImageTheArchiveDidNotDeliverSaysSoOnItsStateScreen)
+{
+    makeImages(1, 64, 64);
+    change(1).bInvalidFile = true;
+    change(1).ArchiveUnanswered = true;
+    change(1).StateText = "no object";
+    // An image of the archive: its row came with the image list.
+    change(1).ServerDataset = std::make_unique<QVDicomDataset>();
+    constexpr int32_t W = 400;
+    constexpr int32_t H = 390;
+    const QImage picture = paintInto(tile(W, H), 1);
+    EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::StateScreen);
+    QImage expected = tile(W, H);
+    {
+        DeviceContext dc(&expected);
+        viewer->DrawMirroredGradient(&dc, RECT{0, 0, W, H}, GradientEdge, 0);
+        viewer->DrawCentredMessage(&dc, W, "Das Bild kann nicht angezeigt werden", H * 10 / 13);
+        viewer->DrawFrameSegments(&dc, 1, 0, 0, H - 2, W - 2, 1);
+        viewer->DrawFrameSegments(&dc, 0, 0, -1, H, W, 0);
+        viewer->DrawCentredMessage(&dc, W, "Das PACS hat die Datei nicht geliefert", H * 10 / 13 + 50);
+    }
+    EXPECT_EQ(picture, expected);
+}
+
 TEST_F(PaintFixture, StateTextMoreStopsAtTheFirstEmptyLine)
 {
     makeImages(1, 64, 64);
