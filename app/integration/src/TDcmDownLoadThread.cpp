@@ -44,6 +44,7 @@ struct DownloadLibraryEntries
     SetRetryCountEntry SetRetryCount = nullptr;
     InitializeQTEntry initializeQT = nullptr;
     SetAuthenticationEntry SetAuthentication = nullptr;
+    SetFileSizeLimitEntry SetFileSizeLimit = nullptr;
 };
 
 DownloadLibraryEntries g_downloadEntries;
@@ -208,8 +209,8 @@ TDcmDownLoadThread::~TDcmDownLoadThread()
     EndThread();
 }
 
-TDcmDownLoadThread::TDcmDownLoadThread(bool createSuspended)
-    : m_createSuspended(createSuspended)
+TDcmDownLoadThread::TDcmDownLoadThread(bool createSuspended, long long fileLimit)
+    : m_createSuspended(createSuspended), m_fileLimit(fileLimit)
 {
     if (!createSuspended)
         Resume();
@@ -233,6 +234,7 @@ TDcmDownLoadThread::TDcmDownLoadThread(bool createSuspended)
     e.SetRetryCount = reinterpret_cast<SetRetryCountEntry>(::dlsym(library, "SetRetryCount"));
     e.initializeQT = reinterpret_cast<InitializeQTEntry>(::dlsym(library, "initializeQT"));
     e.SetAuthentication = reinterpret_cast<SetAuthenticationEntry>(::dlsym(library, "SetAuthentication"));
+    e.SetFileSizeLimit = reinterpret_cast<SetFileSizeLimitEntry>(::dlsym(library, "SetFileSizeLimit"));
     if (e.initializeQT)
         e.initializeQT(0, nullptr);
     if (e.SetStatusCallBack)
@@ -466,6 +468,9 @@ bool TDcmDownLoadThread::DownloadStudyFiles(TQVString& studyFolder)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         if (!downloadedFileExists(file)) {
+            // The library's status line said why (a file without end is cut
+            // at the limit and named there).
+            QV_LOG(QV_LOG_WARN, "Study file not downloaded: " << url);
             success = false;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -535,6 +540,8 @@ void TDcmDownLoadThread::Configure(const TQVString& baseFolder)
             e.SetConnectionTimeout(ConnectionTimeout);
         if (e.SetRetryCount)
             e.SetRetryCount(RetryCount);
+        if (e.SetFileSizeLimit)
+            e.SetFileSizeLimit(m_fileLimit);
     }
     std::lock_guard lock(m_folderLock);
     m_baseFolder = baseFolder;

@@ -27,8 +27,9 @@ class TDcmDownLoadThread : public TThread
 {
 public:
     // Loads the download library; with createSuspended the thread waits for
-    // Start.
-    explicit TDcmDownLoadThread(bool createSuspended);
+    // Start. `fileLimit` bounds a downloaded file whose answer names no length
+    // (tests make it small).
+    explicit TDcmDownLoadThread(bool createSuspended, long long fileLimit = DownloadFileLimit);
     // Asks the loop to end and waits for it (a thread never started ends
     // unrun).
     ~TDcmDownLoadThread() override;
@@ -36,8 +37,8 @@ public:
     TDcmDownLoadThread(const TDcmDownLoadThread&) = delete;
     TDcmDownLoadThread& operator=(const TDcmDownLoadThread&) = delete;
 
-    // Decides the proxy (in memory only), passes proxy, time-out and retries
-    // to the library and keeps the base folder.
+    // Decides the proxy (in memory only), passes proxy, time-out, retries and
+    // the file size limit to the library and keeps the base folder.
     void Configure(const TQVString& baseFolder);
 
     // The credentials of later transfers.
@@ -122,10 +123,12 @@ private:
     TQVString MakeStudyFolder();
     // Reads the index file into the file list; false when it cannot be read.
     bool LoadStudyIndex(const TQVString& path);
+
     // On the GUI thread: the progress texts of the snapshot.
     void ReportProgress();
 
     TQVString m_baseFolder;
+    long long m_fileLimit = DownloadFileLimit;
     std::mutex m_folderLock;
     std::mutex m_settingsLock;
     DownloadLock m_downloadLock;
@@ -139,6 +142,7 @@ private:
 
     std::mutex m_cancelLock;
     bool m_cancel = false;
+
 
     // Download thread only.
     std::vector<TQVString> m_fileList;

@@ -524,12 +524,56 @@ TEST_F(DownloadTransferTest, ProxyWithBasicAuthenticationNeedsItsCredentials)
     EXPECT_TRUE(download(server.url("/p.txt")));
 }
 
-TEST(DownloadLibraryTest, ExportsOnlyItsEightEntryPoints)
+// A file whose answer names no length and never ends (chunked, or ended by
+// no close) is cut at the file size limit, named, not asked again and not
+// kept; an answer with a length is held to that length, even past the limit.
+TEST_F(DownloadTransferTest, AnAnswerWithoutALengthIsCutAtTheFileSizeLimit)
+{
+    constexpr long long limit = 256 * 1024;
+    qvdownload::setFileSizeLimit(limit);
+    qvdownload::setRetryCount(2);
+    const std::string past = std::to_string(2 * limit);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> reply;
+        bool arrives;
+    };
+    const std::vector<Case> cases = {
+        {"chunked without end", {"STATUS 200 OK", "CHUNKED", "ENDLESS"}, false},
+        {"unsized without end", {"STATUS 200 OK", "ENDLESS"}, false},
+        {"a length past the limit", {"STATUS 200 OK", "HEADER Content-Length: " + past, "BODY " + past}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpScriptPeer peer(m_folder.path());
+        peer.reply(c.reply);
+        {
+            std::lock_guard lock(g_recordLock);
+            g_statusLines.clear();
+        }
+        EXPECT_EQ(download(peer.url("/files/s1/IM0001.dcm")), c.arrives);
+        std::lock_guard lock(g_recordLock);
+        if (c.arrives) {
+            EXPECT_EQ(std::filesystem::file_size(target()), uintmax_t(2 * limit));
+            continue;
+        }
+        ASSERT_FALSE(g_statusLines.empty());
+        EXPECT_EQ(g_statusLines.back(), "Download fehlgeschlagen: IM0001.dcm nach " + std::to_string(limit) +
+                                            " Bytes abgebrochen (Antwort ohne Längenangabe)");
+        EXPECT_EQ(std::count_if(g_statusLines.begin(), g_statusLines.end(),
+                                [](const std::string& line) { return line.rfind("Neuer Versuch", 0) == 0; }),
+                  0);
+    }
+    qvdownload::setFileSizeLimit(0);
+}
+
+TEST(DownloadLibraryTest, ExportsOnlyItsNineEntryPoints)
 {
     void* library = ::dlopen(QV_DOWNLOAD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
     for (const char* name : {"DownloadFile", "SetStatusCallBack", "SetProcCallBack", "SetProxy", "SetConnectionTimeout",
-                             "SetRetryCount", "initializeQT", "SetAuthentication"})
+                             "SetRetryCount", "initializeQT", "SetAuthentication", "SetFileSizeLimit"})
         EXPECT_NE(::dlsym(library, name), nullptr) << name;
     EXPECT_EQ(::dlsym(library, "_ZN10qvdownload19initializeTransfersEv"), nullptr);
     // Never unloaded: the program keeps it for the whole run.

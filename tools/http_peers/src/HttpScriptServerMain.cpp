@@ -9,6 +9,7 @@
 //   STATUS <code> <reason>     HEADER <name: value>
 //   BODY <length> [from] [seed]   TEXT <text>
 //   CHUNKED   NOLASTCHUNK   CUT <bytes>   STALL
+//   ENDLESS                    (after the body, zeros until the client goes)
 //   SEND                       (queues the reply built so far)
 
 #include "ScriptBody.h"
@@ -45,6 +46,7 @@ struct ScriptedReply
     bool lastChunk = true;
     long cutAfter = -1;
     bool stall = false;
+    bool endless = false;
 };
 
 std::mutex g_lock;
@@ -144,14 +146,24 @@ void serveConnection(int fd)
             std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
             body += size + piece + "\r\n";
         }
-        if (reply->lastChunk)
+        if (reply->lastChunk && !reply->endless)
             body += "0\r\n\r\n";
     } else {
         body = reply->body;
     }
     if (reply->cutAfter >= 0 && static_cast<std::size_t>(reply->cutAfter) < body.size())
         body.resize(static_cast<std::size_t>(reply->cutAfter));
-    sendAll(fd, wire + body);
+    bool going = sendAll(fd, wire + body);
+    if (reply->endless) {
+        // Until the client closes (the send fails) or the input ends.
+        const std::string zeros(65536, '\0');
+        const std::string piece = reply->chunked ? "10000\r\n" + zeros + "\r\n" : zeros;
+        while (going) {
+            going = sendAll(fd, piece);
+            std::lock_guard lock(g_lock);
+            going = going && !g_inputEnded;
+        }
+    }
     ::shutdown(fd, SHUT_WR);
     // Drain what the client still sends, so that the close is orderly.
     while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
@@ -196,6 +208,9 @@ void readScript()
             building.cutAfter = std::stol(rest);
         } else if (word == "STALL") {
             building.stall = true;
+        } else if (word == "ENDLESS") {
+            building.endless = true;
+
         } else if (word == "SEND") {
             std::lock_guard lock(g_lock);
             g_replies.push_back(std::move(building));
