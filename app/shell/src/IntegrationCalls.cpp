@@ -261,7 +261,9 @@ void TNEWDATAFORM::DownloadStudyIndex(const TQVString& call)
     if (error)
         QV_LOG(QV_LOG_ERROR, "Portal call: cannot create the web folder " << BaseDir << ": " << error.message());
     showPortalStatus(*this, "Download: Index Datei...");
-    StartPortalDownloadThread()->DownloadIndexFile(call, BaseDir + "/" + localName, BaseDir);
+    // On the download thread: a portal that sends slowly or never ends must
+    // not stop the window; the file's arrival comes back as WEBF.
+    StartPortalDownloadThread()->QueueIndexDownload(call, BaseDir + "/" + localName, BaseDir);
 }
 
 void TNEWDATAFORM::ProcessCallFile(const TQVString& callFileName)

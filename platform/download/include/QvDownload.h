@@ -1,6 +1,6 @@
 #pragma once
 // What the program and the download library share: the progress record and
-// the types of the nine entry points the program resolves by name from
+// the types of the ten entry points the program resolves by name from
 // libqv_download.so.
 
 extern "C" {
@@ -44,4 +44,8 @@ using InitializeQTEntry = void (*)(int argc, char** argv);
 using SetAuthenticationEntry = void (*)(const char* user, const char* password, const char* third);
 // The bound of answers without a length (DownloadFileLimit when not above 0).
 using SetFileSizeLimitEntry = void (*)(long long bytes);
+// For the calling thread's later transfers: once the int the pointer names is
+// not 0 (written atomically by another thread), the transfer under way ends
+// at its next tick (within a second). Null: none.
+using SetAbortFlagEntry = void (*)(const int* flag);
 }

@@ -1,4 +1,4 @@
-// The nine entry points of libqv_download.so, the download library the
+// The ten entry points of libqv_download.so, the download library the
 // program loads by full path and resolves by name.
 
 #include "DownloadTransfer.h"
@@ -63,5 +63,10 @@ __attribute__((visibility("default"))) void SetAuthentication(const char* user, 
 __attribute__((visibility("default"))) void SetFileSizeLimit(long long bytes)
 {
     qvdownload::setFileSizeLimit(bytes);
+}
+
+__attribute__((visibility("default"))) void SetAbortFlag(const int* flag)
+{
+    qvdownload::setAbortFlag(flag);
 }
 }

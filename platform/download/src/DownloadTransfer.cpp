@@ -35,6 +35,8 @@ struct TransferSettings
 
 std::mutex g_settingsLock;
 TransferSettings g_settings;
+// Per thread: a transfer runs on its caller's thread, whose owner may end it.
+thread_local const int* t_abortFlag = nullptr;
 std::once_flag g_curlInitialized;
 
 using Clock = std::chrono::steady_clock;
@@ -70,6 +72,7 @@ struct Attempt
     Clock::time_point lastProgress;
     bool progressSent = false;
     bool stalled = false;
+    bool aborted = false;       // the thread's abort flag ended it
 };
 
 bool startsWithNoCase(const std::string& text, const char* prefix)
@@ -274,6 +277,10 @@ struct TickContext
 int onProgressTick(void* user, curl_off_t a, curl_off_t b, curl_off_t c, curl_off_t d)
 {
     TickContext& tick = *static_cast<TickContext*>(user);
+    if (t_abortFlag != nullptr && __atomic_load_n(t_abortFlag, __ATOMIC_ACQUIRE) != 0) {
+        tick.attempt->aborted = true;
+        return 1;
+    }
     if (onTransferInfo(tick.attempt, a, b, c, d) != 0)
         return 1;
     if (tick.attempt->received > 0)
@@ -318,6 +325,11 @@ void setRetryCount(int count)
 {
     std::lock_guard lock(g_settingsLock);
     g_settings.retryCount = std::max(0, count);
+}
+
+void setAbortFlag(const int* flag)
+{
+    t_abortFlag = flag;
 }
 
 void setFileSizeLimit(long long bytes)
@@ -419,7 +431,10 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         const long status = attempt.head.status;
         bool complete = false;
         bool retryable = true;
-        if (attempt.tooLong && attempt.limit < 0) {
+        if (attempt.aborted) {
+            failure = "abgebrochen";
+            retryable = false;
+        } else if (attempt.tooLong && attempt.limit < 0) {
             // Another attempt would only bring the same endless answer.
             failure = urlFileName(url) + " nach " + std::to_string(settings.fileLimit) +
                       " Bytes abgebrochen (Antwort ohne Längenangabe)";

@@ -30,6 +30,8 @@ void setAuthentication(const std::string& user, const std::string& password);
 // The most bytes an answer without a length may bring (DownloadFileLimit
 // when not above 0); past it the transfer fails and names the file it cut.
 void setFileSizeLimit(long long bytes);
+// The calling thread's abort flag (see SetAbortFlagEntry); null: none.
+void setAbortFlag(const int* flag);
 
 // Downloads the http(s) URL into the path; flag DownloadDeleteRequest is
 // tried once, DownloadSmallText fails (not retried, nothing kept) once the

@@ -10,6 +10,7 @@
 //   BODY <length> [from] [seed]   TEXT <text>
 //   CHUNKED   NOLASTCHUNK   CUT <bytes>   STALL
 //   ENDLESS                    (after the body, zeros until the client goes)
+//   TRICKLE <ms>               (the body one byte every <ms> milliseconds)
 //   SEND                       (queues the reply built so far)
 
 #include "ScriptBody.h"
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +49,7 @@ struct ScriptedReply
     long cutAfter = -1;
     bool stall = false;
     bool endless = false;
+    int trickleMs = 0;
 };
 
 std::mutex g_lock;
@@ -153,7 +156,17 @@ void serveConnection(int fd)
     }
     if (reply->cutAfter >= 0 && static_cast<std::size_t>(reply->cutAfter) < body.size())
         body.resize(static_cast<std::size_t>(reply->cutAfter));
-    bool going = sendAll(fd, wire + body);
+    bool going = sendAll(fd, wire);
+    for (std::size_t at = 0; going && at < body.size();) {
+        // A trickle sends a byte at a time; the input's end stops it.
+        const std::size_t piece = reply->trickleMs > 0 ? 1 : body.size();
+        going = sendAll(fd, body.substr(at, piece));
+        at += piece;
+        if (going && reply->trickleMs > 0 && at < body.size()) {
+            std::unique_lock lock(g_lock);
+            going = !g_changed.wait_for(lock, std::chrono::milliseconds(reply->trickleMs), [] { return g_inputEnded; });
+        }
+    }
     if (reply->endless) {
         // Until the client closes (the send fails) or the input ends.
         const std::string zeros(65536, '\0');
@@ -210,7 +223,8 @@ void readScript()
             building.stall = true;
         } else if (word == "ENDLESS") {
             building.endless = true;
-
+        } else if (word == "TRICKLE") {
+            building.trickleMs = std::stoi(rest);
         } else if (word == "SEND") {
             std::lock_guard lock(g_lock);
             g_replies.push_back(std::move(building));
