@@ -111,6 +111,8 @@ struct DataChange
 
     bool bInvalidFile = false;
     bool Offline = false;
+    // The archive did not deliver the file within the loader's wait.
+    bool ArchiveUnanswered = false;
     TQVString StateText;
     TQVString StateTextMore;
     bool ActiveImage = false;

@@ -44,6 +44,8 @@ struct DownloadLibraryEntries
     SetRetryCountEntry SetRetryCount = nullptr;
     InitializeQTEntry initializeQT = nullptr;
     SetAuthenticationEntry SetAuthentication = nullptr;
+    SetFileSizeLimitEntry SetFileSizeLimit = nullptr;
+    SetAbortFlagEntry SetAbortFlag = nullptr;
 };
 
 DownloadLibraryEntries g_downloadEntries;
@@ -202,14 +204,20 @@ TDcmDownLoadThread::~TDcmDownLoadThread()
 {
     Terminate();
     {
+        // An index that trickles in would hold the end up for as long.
+        std::lock_guard lock(m_cancelLock);
+        if (m_indexTransfer)
+            std::atomic_ref<int>(m_abortTransfer).store(1, std::memory_order_release);
+    }
+    {
         std::lock_guard lock(m_queueLock);
         m_queueWake.notify_all();
     }
     EndThread();
 }
 
-TDcmDownLoadThread::TDcmDownLoadThread(bool createSuspended)
-    : m_createSuspended(createSuspended)
+TDcmDownLoadThread::TDcmDownLoadThread(bool createSuspended, long long fileLimit)
+    : m_createSuspended(createSuspended), m_fileLimit(fileLimit)
 {
     if (!createSuspended)
         Resume();
@@ -233,6 +241,8 @@ TDcmDownLoadThread::TDcmDownLoadThread(bool createSuspended)
     e.SetRetryCount = reinterpret_cast<SetRetryCountEntry>(::dlsym(library, "SetRetryCount"));
     e.initializeQT = reinterpret_cast<InitializeQTEntry>(::dlsym(library, "initializeQT"));
     e.SetAuthentication = reinterpret_cast<SetAuthenticationEntry>(::dlsym(library, "SetAuthentication"));
+    e.SetFileSizeLimit = reinterpret_cast<SetFileSizeLimitEntry>(::dlsym(library, "SetFileSizeLimit"));
+    e.SetAbortFlag = reinterpret_cast<SetAbortFlagEntry>(::dlsym(library, "SetAbortFlag"));
     if (e.initializeQT)
         e.initializeQT(0, nullptr);
     if (e.SetStatusCallBack)
@@ -254,10 +264,44 @@ void TDcmDownLoadThread::QueueStudyIndex(const TQVString& path)
     m_queueWake.notify_all();
 }
 
+void TDcmDownLoadThread::QueueIndexDownload(const TQVString& address, const TQVString& file,
+                                            const TQVString& baseFolder)
+{
+    std::lock_guard lock(m_queueLock);
+    m_indexDownloads.push_back(IndexDownload{address, file, baseFolder});
+    m_queueWake.notify_all();
+}
+
 void TDcmDownLoadThread::Cancel()
 {
     std::lock_guard lock(m_cancelLock);
     m_cancel = true;
+    if (m_indexTransfer)
+        std::atomic_ref<int>(m_abortTransfer).store(1, std::memory_order_release);
+}
+
+void TDcmDownLoadThread::RunIndexDownload(const IndexDownload& call)
+{
+    {
+        std::lock_guard lock(m_cancelLock);
+        m_cancel = false;
+        m_indexTransfer = true;
+        std::atomic_ref<int>(m_abortTransfer).store(Terminated() ? 1 : 0, std::memory_order_release);
+    }
+    DownloadIndexFile(call.address, call.file, call.baseFolder);
+    bool cancelled = false;
+    {
+        std::lock_guard lock(m_cancelLock);
+        cancelled = m_cancel;
+        m_cancel = false;
+        m_indexTransfer = false;
+        std::atomic_ref<int>(m_abortTransfer).store(0, std::memory_order_release);
+    }
+    // A stop that came after the file arrived stopped nothing.
+    if (cancelled && !downloadedFileExists(call.file)) {
+        QV_LOG(QV_LOG_INFO, "Index download stopped: " << call.address);
+        PostCommandText("DSTA:Download wurde abgebrochen");
+    }
 }
 
 TQVString TDcmDownLoadThread::NewStudyFolderName(uint32_t ticks)
@@ -337,7 +381,23 @@ bool TDcmDownLoadThread::LoadStudyIndex(const TQVString& path)
 
 void TDcmDownLoadThread::Execute()
 {
+    // The library reads the flag on this thread's transfers.
+    if (g_downloadEntries.SetAbortFlag)
+        g_downloadEntries.SetAbortFlag(&m_abortTransfer);
     while (!Terminated()) {
+        // A call or index the user waits for goes before the next study.
+        std::optional<IndexDownload> call;
+        {
+            std::lock_guard lock(m_queueLock);
+            if (!m_indexDownloads.empty()) {
+                call = m_indexDownloads.front();
+                m_indexDownloads.pop_front();
+            }
+        }
+        if (call) {
+            RunIndexDownload(*call);
+            continue;
+        }
         TQVString index;
         {
             std::lock_guard lock(m_queueLock);
@@ -357,8 +417,9 @@ void TDcmDownLoadThread::Execute()
             }
             {
                 std::unique_lock lock(m_queueLock);
-                m_queueWake.wait_for(lock, std::chrono::milliseconds(500),
-                                     [this] { return !m_indexQueue.empty() || Terminated(); });
+                m_queueWake.wait_for(lock, std::chrono::milliseconds(500), [this] {
+                    return !m_indexQueue.empty() || !m_indexDownloads.empty() || Terminated();
+                });
             }
             // A stop pressed while nothing ran would otherwise stop the next
             // study the user asks for.
@@ -466,6 +527,9 @@ bool TDcmDownLoadThread::DownloadStudyFiles(TQVString& studyFolder)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         if (!downloadedFileExists(file)) {
+            // The library's status line said why (a file without end is cut
+            // at the limit and named there).
+            QV_LOG(QV_LOG_WARN, "Study file not downloaded: " << url);
             success = false;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -535,6 +599,8 @@ void TDcmDownLoadThread::Configure(const TQVString& baseFolder)
             e.SetConnectionTimeout(ConnectionTimeout);
         if (e.SetRetryCount)
             e.SetRetryCount(RetryCount);
+        if (e.SetFileSizeLimit)
+            e.SetFileSizeLimit(m_fileLimit);
     }
     std::lock_guard lock(m_folderLock);
     m_baseFolder = baseFolder;

@@ -13,6 +13,7 @@
 #include "TQVString.h"
 #include "TThread.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -27,8 +28,9 @@ class TDcmDownLoadThread : public TThread
 {
 public:
     // Loads the download library; with createSuspended the thread waits for
-    // Start.
-    explicit TDcmDownLoadThread(bool createSuspended);
+    // Start. `fileLimit` bounds a downloaded file whose answer names no length
+    // (tests make it small).
+    explicit TDcmDownLoadThread(bool createSuspended, long long fileLimit = DownloadFileLimit);
     // Asks the loop to end and waits for it (a thread never started ends
     // unrun).
     ~TDcmDownLoadThread() override;
@@ -36,8 +38,8 @@ public:
     TDcmDownLoadThread(const TDcmDownLoadThread&) = delete;
     TDcmDownLoadThread& operator=(const TDcmDownLoadThread&) = delete;
 
-    // Decides the proxy (in memory only), passes proxy, time-out and retries
-    // to the library and keeps the base folder.
+    // Decides the proxy (in memory only), passes proxy, time-out, retries and
+    // the file size limit to the library and keeps the base folder.
     void Configure(const TQVString& baseFolder);
 
     // The credentials of later transfers.
@@ -48,12 +50,17 @@ public:
     // Downloads a call file or study index and reports it with "WEBF:"; asks
     // the portal to delete its copy when DeleteServerWebFile is set.
     void DownloadIndexFile(const TQVString& address, const TQVString& file, const TQVString& baseFolder);
+    // The same on the thread, before the next study: the window goes on
+    // answering however slowly the portal sends, the download panel shows
+    // the library's progress, and Cancel ends the transfer under way.
+    void QueueIndexDownload(const TQVString& address, const TQVString& file, const TQVString& baseFolder);
 
     // Resumes the thread when it is suspended.
     void Start();
     // Queues a study index file (one URL a line); the idle thread wakes.
     void QueueStudyIndex(const TQVString& path);
-    // Stops the running study before its next file.
+    // Stops the running study before its next file, and a queued index
+    // download (QueueIndexDownload) at once.
     void Cancel();
 
     // The study folder name of a tick count: base 32 ("0"-"9", "a"-"v"),
@@ -122,10 +129,19 @@ private:
     TQVString MakeStudyFolder();
     // Reads the index file into the file list; false when it cannot be read.
     bool LoadStudyIndex(const TQVString& path);
+    // A queued index download, which Cancel may end.
+    struct IndexDownload
+    {
+        TQVString address;
+        TQVString file;
+        TQVString baseFolder;
+    };
+    void RunIndexDownload(const IndexDownload& call);
     // On the GUI thread: the progress texts of the snapshot.
     void ReportProgress();
 
     TQVString m_baseFolder;
+    long long m_fileLimit = DownloadFileLimit;
     std::mutex m_folderLock;
     std::mutex m_settingsLock;
     DownloadLock m_downloadLock;
@@ -133,12 +149,17 @@ private:
     std::mutex m_queueLock;
     std::condition_variable m_queueWake;
     std::deque<TQVString> m_indexQueue;
+    std::deque<IndexDownload> m_indexDownloads;
     int32_t m_snapshotFile = 0;
     int32_t m_snapshotTotal = 0;
     int32_t m_snapshotQueued = 0;
 
     std::mutex m_cancelLock;
     bool m_cancel = false;
+    // An index download is under way; Cancel then sets the library's abort
+    // flag, which it reads on the thread (atomically: std::atomic_ref).
+    bool m_indexTransfer = false;
+    alignas(std::atomic_ref<int>::required_alignment) int m_abortTransfer = 0;
 
     // Download thread only.
     std::vector<TQVString> m_fileList;

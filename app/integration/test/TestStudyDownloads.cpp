@@ -8,6 +8,7 @@
 #include "CommandTextWindow.h"
 #include "CtSliceWriter.h"
 #include "DownloadTestSettings.h"
+#include "HttpScriptPeer.h"
 #include "LighttpdPeer.h"
 #include "SettingsGlobals.h"
 #include "TinyproxyPeer.h"
@@ -184,6 +185,45 @@ TEST_F(StudyDownloadTest, IndexBecomesAStudyFolderWithTheReportsInOrder)
     EXPECT_EQ(c[expected.size()].back(), ' ');
     EXPECT_EQ(c[expected.size() + 1], "PATH:" + folders[0]);
     EXPECT_EQ(c[expected.size() + 2], "DOWN_HIDE");
+}
+
+// A portal server that sends a study file without end, chunked or ended by
+// no close: the file is cut at the thread's limit (small here; the program's
+// is DownloadFileLimit), named in the status, and nothing of it stays in the
+// study folder; the next file of the study still comes.
+TEST_F(StudyDownloadTest, AFileWithoutEndIsCutAtTheLimitAndNamed)
+{
+    constexpr long long limit = 1024 * 1024;
+    httppeers::HttpScriptPeer peer(m_folder.path());
+    peer.reply({"STATUS 200 OK", "CHUNKED", "ENDLESS"});
+    peer.reply({"STATUS 200 OK", "ENDLESS"});
+    peer.reply({"STATUS 200 OK", "HEADER Content-Length: 5", "TEXT hello"});
+    CommandTextWindow window;
+    auto thread = std::make_unique<TDcmDownLoadThread>(true, limit);
+    ASSERT_TRUE(TDcmDownLoadThread::LibraryLoaded());
+    thread->Configure(m_base);
+    thread->Start();
+    thread->QueueStudyIndex(writeIndex("endless.inv", {peer.url("/zuvor/files/s1/chunked.dcm"),
+                                                       peer.url("/zuvor/files/s1/unsized.dcm"),
+                                                       peer.url("/zuvor/files/s1/IM0001")}));
+    ASSERT_TRUE(pumpUntil(window, [](const auto& c) { return has(c, "MESS:" + kFailureText); }));
+
+    const std::vector<std::string> c = commandsOf(window.texts);
+    for (const char* name : {"chunked.dcm", "unsized.dcm"})
+        EXPECT_TRUE(has(c, "DSTA:Download fehlgeschlagen: " + std::string(name) + " nach " + std::to_string(limit) +
+                               " Bytes abgebrochen (Antwort ohne Längenangabe)"))
+            << name << ": " << ::testing::PrintToString(c);
+    const std::vector<std::string> folders = foldersIn(m_base);
+    ASSERT_EQ(folders.size(), 1u);
+    std::vector<std::string> files;
+    uintmax_t bytes = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folders[0])) {
+        files.push_back(entry.path().filename().string());
+        bytes += entry.file_size();
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"IM0001"});
+    EXPECT_EQ(bytes, 5u);
+    EXPECT_EQ(devodirtest::readFile(folders[0] + "/IM0001"), "hello");
 }
 
 TEST_F(StudyDownloadTest, ThroughTheConfiguredProxy)

@@ -9,6 +9,7 @@
 #include "Cp1252.h"
 #include "DownloadPanel.h"
 #include "DownloadTestSettings.h"
+#include "HttpScriptPeer.h"
 #include "LighttpdPeer.h"
 #include "QVIODServer.h"
 #include "TDOWNPANELFORM.h"
@@ -17,6 +18,7 @@
 #include "WinGuiThread.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +51,17 @@ protected:
         const std::string path = folder.file("web/Default__index.txt");
         devodirtest::writeFile(path, bytes);
         return path;
+    }
+    // The process's download thread, the test's own for its lifetime, over
+    // an empty web folder; the caller sets PortalDownloadThread back.
+    std::unique_ptr<TDcmDownLoadThread> startPortalThread()
+    {
+        std::filesystem::remove_all(std::string(BaseDir));
+        auto thread = std::make_unique<TDcmDownLoadThread>(true);
+        thread->Configure(BaseDir);
+        thread->Start();
+        PortalDownloadThread = thread.get();
+        return thread;
     }
 
     TQVString savedBase;
@@ -168,13 +181,8 @@ TEST_F(StudyIndexTest, ACallAddressIsStoredUnderItsServersNameAndAnnounced)
                            "IODCtrlPort=1\nIODDataPort=2\n[" + hostPort + "/offline]\nIODServerName=Archiv\n"
                            "IODServerIP=127.0.0.1\nIODCtrlPort=1\nIODDataPort=2\nDownloadFiles=1\n");
     downloadtest::CommandTextWindow window;
-    std::filesystem::remove_all(std::string(BaseDir));
     const TQVString savedServer = CurrentDataServerName;
-    // The process's download thread is the test's own for its lifetime.
-    auto thread = std::make_unique<TDcmDownLoadThread>(true);
-    thread->Configure(BaseDir);
-    thread->Start();
-    PortalDownloadThread = thread.get();
+    auto thread = startPortalThread();
 
     struct Case
     {
@@ -202,6 +210,55 @@ TEST_F(StudyIndexTest, ACallAddressIsStoredUnderItsServersNameAndAnnounced)
         EXPECT_EQ(CurrentDataServerName, c.server);
         EXPECT_TRUE(hasAnnounced());
     }
+
+    PortalDownloadThread = nullptr;
+    thread.reset();
+    CurrentDataServerName = savedServer;
+    TDcmDownLoadThread::LibraryFile = nullptr;
+}
+
+// A portal that sends its index one byte at a time: the call returns to the
+// window's event loop at once instead of waiting for the index, the window's
+// timers run while the bytes trickle in, the download panel's stop ends the
+// transfer and says so, and nothing is announced or left behind.
+TEST_F(StudyIndexTest, AnIndexThatTricklesIsFetchedOnTheDownloadThreadAndTheStopEndsIt)
+{
+    downloadtest::UseBuildLibraryWithoutProxy(0);
+    devodirtest::ScopedEnv noProxy("http_proxy", std::nullopt);
+    httppeers::HttpScriptPeer peer(folder.path());
+    // 600 bytes at one a tenth of a second: a minute, far past the test.
+    peer.reply({"STATUS 200 OK", "HEADER Content-Length: 600", "BODY 600", "TRICKLE 100"});
+    downloadtest::CommandTextWindow window;
+    const TQVString savedServer = CurrentDataServerName;
+    auto thread = startPortalThread();
+    const auto seen = [&](const std::string& text) {
+        return std::find(window.texts.begin(), window.texts.end(), "zuvor:\\\\" + text) != window.texts.end();
+    };
+    const auto pumpUntil = [&](const std::function<bool()>& done) {
+        return devodirtest::WaitUntil([&] {
+            ServeSentMessages();
+            QCoreApplication::processEvents();
+            return done();
+        });
+    };
+
+    form->DownloadStudyIndex(peer.url("/zuvor/calls/slow.txt"));
+    const std::string stored = BaseDir + "/Default__slow.txt";
+    EXPECT_FALSE(std::filesystem::exists(stored));
+    // The window's timers run while the index trickles in.
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] { ++ticks; });
+    timer.start(10);
+    ASSERT_TRUE(pumpUntil([&] { return ticks >= 5 && peer.requests().size() == 1; }));
+    EXPECT_FALSE(seen("WEBF:" + stored));
+
+    thread->Cancel();
+    ASSERT_TRUE(pumpUntil([&] { return seen("DSTA:Download wurde abgebrochen"); }));
+    EXPECT_TRUE(seen("DSTA:Download fehlgeschlagen: abgebrochen"));
+    EXPECT_FALSE(seen("WEBF:" + stored));
+    EXPECT_FALSE(std::filesystem::exists(stored));
+    EXPECT_FALSE(std::filesystem::exists(stored + ".part"));
 
     PortalDownloadThread = nullptr;
     thread.reset();

@@ -339,17 +339,30 @@ HGLOBAL SeriesLoader::ReceiveFileFromArchive(const TQVString& fileName, int32_t 
             server->controlConnection->addFile(request);
     }
 
+    const DataChange* const waitingImage = changeOf(m_store, series, image);
     HGLOBAL answer = nullptr;
     const WaitEnd end = imagereading::AwaitArchiveAnswer(
         *server, request, ArchiveWaitLimitMs,
         [this] { processMessages(); },
         answer);
-    if (end == WaitEnd::TimedOut)
+    if (end == WaitEnd::TimedOut) {
         QV_LOG(QV_LOG_WARN, "ReceiveFileFromArchive: no answer for " << request << " within " << ArchiveWaitLimitMs
                                                                      << " ms");
+        // A whole file that does not come fails its image, so the tile says
+        // so instead of waiting again at every display. Messages ran during
+        // the wait: only the record that waited is marked.
+        if (frame <= 0) {
+            DataChange* change = changeOf(m_store, series, image);
+            if (change != nullptr && change == waitingImage)
+                change->ArchiveUnanswered = true;
+            return HdoMarker(HDO_FAILED);
+        }
+    }
     if (end != WaitEnd::Answer)
         return nullptr;
     // The records may have gone while messages were processed.
+    if (DataChange* change = changeOf(m_store, series, image); frame <= 0 && change != nullptr && change == waitingImage)
+        change->ArchiveUnanswered = false;
     requested = requestedFlag(m_store, series, image, frame);
     if (requested != nullptr)
         *requested = false;

@@ -134,6 +134,10 @@ struct SeriesLoaderCalls
     std::function<void(int32_t series, int32_t image, bool print)> AddOverlayInfo;
 };
 
+// The loader's longest wait for a file of the archive (docs/setup.md lists
+// the bounds).
+constexpr int32_t ArchiveAnswerTimeoutMs = 60000;
+
 class SeriesLoader
 {
 public:
@@ -264,9 +268,10 @@ public:
     // Frames and files. Frame 0 or below: the whole file; k >= 1: the bytes
     // of frame k alone.
     HGLOBAL getFrameDO(int32_t series, int32_t image, int32_t frame, bool fromArchive);
-    // A block, -1 (empty name), -4 (the archive has no content) or 0 (no data
-    // server, StopFlag, time-out after ArchiveWaitLimitMs, no byte range for
-    // the frame, or a wait for the same request already under way).
+    // A block, -1 (empty name, or no whole file within ArchiveWaitLimitMs:
+    // the image's ArchiveUnanswered is then set), -4 (the archive has no
+    // content) or 0 (no data server, StopFlag, a frame's time-out, no byte
+    // range for the frame, or a wait for the same request already under way).
     HGLOBAL ReceiveFileFromArchive(const TQVString& fileName, int32_t series, int32_t image, int32_t frame);
     // A block, -1 (empty name) or 0 (not opened, size not read, short read,
     // or no byte range for the frame).
@@ -313,9 +318,10 @@ public:
     void SelectWindowLikeFirstImage(int32_t series, int32_t image);
     void SwapToshibaPixelData(int32_t series, int32_t image);
 
-    // How long an archive wait lasts at most (60 s); then the result is 0,
-    // "ask again at the next display".
-    int32_t ArchiveWaitLimitMs = 60000;
+    // How long an archive wait lasts at most; then a whole image file is
+    // failed (its tile shows that the archive did not deliver it), a frame
+    // or a frame table is 0, "ask again at the next display".
+    int32_t ArchiveWaitLimitMs = ArchiveAnswerTimeoutMs;
     // The files the series load under way reads next, read ahead on worker
     // threads (owned by the load; null outside one): ReadFileFromDisc takes
     // a whole file from it before it reads one itself.

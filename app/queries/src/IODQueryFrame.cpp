@@ -24,6 +24,13 @@ IODQueryFrameSettings& QueryFrameSettings()
     return settings;
 }
 
+TQVString UnansweredQueryText()
+{
+    const int32_t seconds = (std::max(QueryFrameSettings().resultTimeoutMs, 0) + 999) / 1000;
+    return "Das PACS hat innerhalb von " + TQVString(seconds) + " Sekunde" + (seconds != 1 ? "n" : "") +
+           " nicht geantwortet.";
+}
+
 // One sent query waiting for its answer on a data connection.
 struct IODAnswerCollector
 {
@@ -216,6 +223,10 @@ IODQueryEnd IODSentQuery::collect(const IODQuerySetup& setup)
         const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - lastResult);
         if (waited.count() >= QueryFrameSettings().resultTimeoutMs) {
             QV_LOG(QV_LOG_ERROR, setup.logName << " -> result timeout");
+            const TQVString said = UnansweredQueryText();
+            collector->connection->logStatus(setup.logName + ": " + said);
+            if (collector->entry != 0 && IODStatusForm != nullptr)
+                IODStatusForm->AppendQueryResult(collector->entry, said);
             collector->server->reconnect = true;
             PostConnectionLost();
             return IODQueryEnd::TimedOut;

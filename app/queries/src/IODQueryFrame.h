@@ -15,8 +15,9 @@
 // A query ends without its stop handler when its server's data connection is
 // gone, replaced or lost (the query holds the connection it sent on), when
 // its answers were discarded (DiscardIODQueryAnswers), and when no result
-// came for the frame's time-out; the time-out logs an ERROR and marks the
-// server for reconnection, and the rest of that answer is discarded.
+// came for the frame's time-out; the time-out logs an ERROR, says so in the
+// connection status window and in the query's status log entry, and marks
+// the server for reconnection, and the rest of that answer is discarded.
 
 #include "QVLog.h"
 #include "TQVString.h"
@@ -32,15 +33,25 @@ class QVDataConnection;
 // the secondary capture number query; the series rows carry it.
 extern int32_t QueryNumber;
 
+// The longest silence of a server within a query's answer: no result for
+// this long ends the query as unanswered (docs/setup.md lists the bounds).
+// Rows come in far shorter steps; a server that stalls is told to the user
+// instead of leaving an empty window for minutes.
+constexpr int32_t QueryAnswerTimeoutMs = 30000;
+
 // How the frame waits; tests shorten the time-out.
 struct IODQueryFrameSettings
 {
-    // Without any result for this long the query ends (120 s).
-    int32_t resultTimeoutMs = 120000;
+    // Without any result for this long the query ends.
+    int32_t resultTimeoutMs = QueryAnswerTimeoutMs;
     // Processes window messages between the waits; empty: the application's.
     std::function<void()> processMessages;
 };
 IODQueryFrameSettings& QueryFrameSettings();
+
+// What the user is told of a query that timed out: "Das PACS hat innerhalb
+// von 30 Sekunden nicht geantwortet." (the frame's time-out in seconds).
+TQVString UnansweredQueryText();
 
 // One query's set-up (the table of the query operations).
 struct IODQuerySetup

@@ -172,10 +172,10 @@ void AddFullSeriesKeys(IQVDataset& request, bool withSopClass)
         PutKey(request, 0x9911, 0x10B3);
 }
 
-void queryIODSeries(const TQVString& studyNumber)
+IODQueryEnd queryIODSeries(const TQVString& studyNumber)
 {
     if (FormMissing("queryIODSeries"))
-        return;
+        return IODQueryEnd::NotSent;
     int32_t patientNumber = 0;
     SeriesRowsBracket bracket;
     IODQuerySetup setup;
@@ -200,9 +200,11 @@ void queryIODSeries(const TQVString& studyNumber)
         if (patientNumber == 0)
             patientNumber = QVAtoi(rowvalues::Text(row, 0x9913, 0x1031));
     };
-    setup.followUp = [&] { queryIODSeriesfromDcmPatientID(patientNumber); };
+    IODQueryEnd patientEnd = IODQueryEnd::NotSent;
+    setup.followUp = [&] { patientEnd = queryIODSeriesfromDcmPatientID(patientNumber); };
     QVDicomDataset request;
-    RunIODQuery(setup, request);
+    const IODQueryEnd end = RunIODQuery(setup, request);
+    return end == IODQueryEnd::Stopped ? patientEnd : end;
 }
 
 bool ArchivePatientNumber(IQVDataset* row, int32_t& patientNumber)
@@ -213,10 +215,10 @@ bool ArchivePatientNumber(IQVDataset* row, int32_t& patientNumber)
     return true;
 }
 
-void queryIODSeriesfromDcmPatientID(int32_t patientNumber)
+IODQueryEnd queryIODSeriesfromDcmPatientID(int32_t patientNumber)
 {
     if (FormMissing("queryIODSeriesfromDcmPatientID"))
-        return;
+        return IODQueryEnd::NotSent;
     SeriesRowsBracket bracket;
     IODQuerySetup setup = InsertingSetup("queryIODSeriesfromDcmPatientID", bracket);
     setup.buildRequest = [&](IQVDataset& request) {
@@ -225,14 +227,14 @@ void queryIODSeriesfromDcmPatientID(int32_t patientNumber)
         return true;
     };
     QVDicomDataset request;
-    RunIODQuery(setup, request);
+    return RunIODQuery(setup, request);
 }
 
-void queryIODSeriesfromCorba(const TQVString& patientId, const TQVString& familyName, const TQVString& givenName,
-                             const TQVString& birthDate, const TQVString& sex)
+IODQueryEnd queryIODSeriesfromCorba(const TQVString& patientId, const TQVString& familyName, const TQVString& givenName,
+                                    const TQVString& birthDate, const TQVString& sex)
 {
     if (FormMissing("queryIODSeriesfromCorba"))
-        return;
+        return IODQueryEnd::NotSent;
     SeriesRowsBracket bracket;
     IODQuerySetup setup = InsertingSetup("queryIODSeriesfromPatientID", bracket);
     setup.calledName = "queryIODSeriesfromCorba";
@@ -282,7 +284,7 @@ void queryIODSeriesfromCorba(const TQVString& patientId, const TQVString& family
         return true;
     };
     QVDicomDataset request;
-    RunIODQuery(setup, request);
+    return RunIODQuery(setup, request);
 }
 
 void queryIODSeriesWithDataset(IQVDataset* request)

@@ -6,6 +6,7 @@
 // All run the query frame (IODQueryFrame.h) on the GUI thread and send the
 // full series key set.
 
+#include "IODQueryFrame.h"
 #include "TQVString.h"
 
 #include <cstdint>
@@ -40,17 +41,19 @@ void AddFullSeriesKeys(IQVDataset& request, bool withSopClass = true);
 
 // The study's patient from the rows' (9913,1031), then every series of that
 // patient (queryIODSeriesfromDcmPatientID, with 0 when no row named one);
-// nothing follows when the answer was lost.
-void queryIODSeries(const TQVString& studyNumber);
+// nothing follows when the answer was lost. The end of the query that ended
+// the walk (TimedOut when the server did not answer either of them).
+IODQueryEnd queryIODSeries(const TQVString& studyNumber);
 // Every series of the patient number into the tree.
-void queryIODSeriesfromDcmPatientID(int32_t patientNumber);
+IODQueryEnd queryIODSeriesfromDcmPatientID(int32_t patientNumber);
 // The archive's patient number of an image's row: the leading integer of its
 // (9913,1031); false when the row has no such element.
 bool ArchivePatientNumber(IQVDataset* row, int32_t& patientNumber);
 // Every series of the patient of an outside call; each value is sent only
 // when its [Corba] setting allows it; nothing without an ID, a name part or
-// a birth date.
-void queryIODSeriesfromCorba(const TQVString& patientId, const TQVString& familyName, const TQVString& givenName,
+// a birth date. TimedOut tells a server that did not answer from one that
+// found nothing.
+IODQueryEnd queryIODSeriesfromCorba(const TQVString& patientId, const TQVString& familyName, const TQVString& givenName,
                              const TQVString& birthDate, const TQVString& sex);
 // The caller's request on the server its (9917,1052) names (none: the
 // current data server); the rows carry that name. The request loses

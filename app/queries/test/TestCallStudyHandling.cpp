@@ -30,6 +30,15 @@ namespace {
 
 using worklisttest::WorklistServer;
 
+// The status log window the program's queries write into, for one test.
+struct StatusLogInPlace {
+    explicit StatusLogInPlace(TIODStatusForm* log) : saved(IODStatusForm) { IODStatusForm = log; }
+    ~StatusLogInPlace() { IODStatusForm = saved; }
+    StatusLogInPlace(const StatusLogInPlace&) = delete;
+    StatusLogInPlace& operator=(const StatusLogInPlace&) = delete;
+    TIODStatusForm* saved;
+};
+
 class CallStudyHandling : public WorklistServer
 {
 protected:
@@ -154,6 +163,55 @@ TEST_F(CallStudyHandling, NoRowsShowTheServerMessageWithTheCallsDetails)
     EXPECT_EQ(windows[0]->kind, 0);
     EXPECT_EQ(windows[0]->text, "Es konnten keine Bilder im PACS gefunden werden.");
     EXPECT_EQ(windows[0]->details, "Corba Nachricht von Morvik: \npa_id\t\t\t\tNIEMAND\nai_id\t\t\t\tA1\n");
+}
+
+// A server that starts its answer and then stalls: the call does not wait
+// the production bound (QueryAnswerTimeoutMs), the tree stays empty, and
+// the user is told that the server did not answer, not that it holds no
+// images; the connection status window and the status log say it too.
+TEST_F(CallStudyHandling, AStalledAnswerIsToldAsAServerThatDidNotAnswer)
+{
+    startServer();
+    TIODStatusForm statusLog(nullptr);
+    const StatusLogInPlace inPlace(&statusLog);
+    statusLog.Show();
+    QueryFrameSettings().resultTimeoutMs = 2000;
+    const std::string said = "Das PACS hat innerhalb von 2 Sekunden nicht geantwortet.";
+    ASSERT_EQ(zaz.command("hold on"), "ok hold on");
+    call({{"pa_id", "NIEMAND"}, {"ai_id", "A1"}});
+    EXPECT_EQ(zaz.command("hold off"), "ok hold off");
+    EXPECT_TRUE(opened.empty());
+    const auto windows = messageWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    EXPECT_EQ(windows[0]->text, said);
+    EXPECT_EQ(windows[0]->details, "Corba Nachricht von Morvik: \npa_id\t\t\t\tNIEMAND\nai_id\t\t\t\tA1\n");
+    EXPECT_EQ(log.count("queryIODSeriesfromPatientID -> result timeout"), 1u);
+    const std::string lines = pairs.back()->lines();
+    EXPECT_NE(lines.find("queryIODSeriesfromPatientID: " + said), std::string::npos) << lines;
+    bool inEntry = false;
+    for (TElTreeItem* item = statusLog.ElTree1->Items().GetFirstNode(); item != nullptr; item = item->GetNext())
+        if (statusLog.EntryText(static_cast<QueryEntryHandle>(item->Tag)).find(said) != std::string::npos)
+            inEntry = true;
+    EXPECT_TRUE(inEntry);
+}
+
+// A server that stops in the middle of an answer (rows sent, the stop
+// marker never): the query ends at the bound and the connection status
+// window says why; the rows that came are shown.
+TEST_F(CallStudyHandling, AnAnswerStoppedMidwayEndsAtItsBoundAndTheStatusWindowSaysSo)
+{
+    startServer();
+    QueryFrameSettings().resultTimeoutMs = 2000;
+    ASSERT_EQ(zaz.command("hold on"), "ok hold on");
+    call({{"pa_id", "M-1"}});
+    EXPECT_EQ(zaz.command("hold off"), "ok hold off");
+    EXPECT_EQ(log.count("queryIODSeriesfromPatientID -> result timeout"), 1u);
+    const std::string lines = pairs.back()->lines();
+    EXPECT_NE(lines.find("queryIODSeriesfromPatientID: Das PACS hat innerhalb von 2 Sekunden nicht geantwortet."),
+              std::string::npos)
+        << lines;
+    EXPECT_NE(window->ElTree1->Items().GetFirstNode(), nullptr);
+    EXPECT_TRUE(messageWindows().empty());
 }
 
 TEST_F(CallStudyHandling, UnreadClientSettingsAreFetchedInTheirOrderBeforeTheCallsQueries)
@@ -310,11 +368,7 @@ TEST_F(UserSwitch, TheVisibleStatusLogGetsTheCallWithItsDetailsAndItsQueriesBelo
 {
     startServer();
     TIODStatusForm window(nullptr);
-    struct StatusLogInPlace {
-        explicit StatusLogInPlace(TIODStatusForm* log) : saved(IODStatusForm) { IODStatusForm = log; }
-        ~StatusLogInPlace() { IODStatusForm = saved; }
-        TIODStatusForm* saved;
-    } inPlace(&window);
+    const StatusLogInPlace inPlace(&window);
 
     const ValuePairList pairs{{"pa_id", "M-1"}, {"ai_id", "A-502"}, {"Username", "bob"}};
     // Hidden: no entry.

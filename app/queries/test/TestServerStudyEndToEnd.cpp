@@ -87,6 +87,14 @@ protected:
         EXPECT_EQ(log.count("No file content"), 0u);
         EXPECT_EQ(log.count("Invalid file loaded"), 0u);
     }
+    // The first viewer that shows a series; null when none does.
+    static TFORM_MAIN* firstShowingViewer()
+    {
+        for (size_t j = 0; j < ViewportsPerMonitor; ++j)
+            if (ViewportGrid[0][j]->SeriesSlot != NO_SERIES_SLOT)
+                return ViewportGrid[0][j];
+        return nullptr;
+    }
 
 };
 
@@ -171,10 +179,7 @@ TEST_F(ServerStudyEndToEnd, FramesOverFragmentsFromTheServerRenderAsTheWholeFile
     queryIODSeries(studyNumber(studyUid.c_str()));
     ASSERT_EQ(seriesItems().size(), 1u);
     form->ImageLoadHandler(window->ElTree1->Items().GetFirstNode()->GetFirstChild(), nullptr, true);
-    TFORM_MAIN* viewer = nullptr;
-    for (size_t j = 0; j < ViewportsPerMonitor && viewer == nullptr; ++j)
-        if (ViewportGrid[0][j]->SeriesSlot != NO_SERIES_SLOT)
-            viewer = ViewportGrid[0][j];
+    TFORM_MAIN* viewer = firstShowingViewer();
     ASSERT_NE(viewer, nullptr) << "no viewer shows the series";
     const int32_t slot = viewer->SeriesSlot;
     viewer->LoadImage(slot, 1);
@@ -201,6 +206,43 @@ TEST_F(ServerStudyEndToEnd, FramesOverFragmentsFromTheServerRenderAsTheWholeFile
     // One entry before the frames and one a frame, as the server gave them.
     EXPECT_EQ(store.GetDataChange(slot, 1)->FrameLengths.size(), size_t(FrameCount) + 1);
     EXPECT_EQ(log.count("has no picture"), 0u) << log.text();
+}
+
+// A server that never answers the request for an image file: the wait ends
+// at the loader's bound (short here; ArchiveAnswerTimeoutMs in the program),
+// the image is failed as undelivered and its tile shows the failure state
+// instead of waiting again at every display.
+TEST_F(ServerStudyEndToEnd, AnImageTheServerNeverDeliversShowsItsTilesFailureState)
+{
+    std::filesystem::create_directories(zaz.root() / "stall");
+    ctstudy::CtSlice slice = ctstudy::TestCtSlice(1, 32, 32, "2.25.881.1", "2.25.881");
+    std::string error;
+    ASSERT_TRUE(ctstudy::WriteCtSliceFile((zaz.root() / "stall" / "s1_1.dcm").string(), slice, error)) << error;
+    connectWithMonitor();
+    form->Loader->ArchiveWaitLimitMs = 1000;
+    queryIODSeries(studyNumber("2.25.881"));
+    ASSERT_EQ(seriesItems().size(), 1u);
+    ASSERT_EQ(zaz.command("hold files on stall"), "ok hold files on");
+    form->ImageLoadHandler(window->ElTree1->Items().GetFirstNode()->GetFirstChild(), nullptr, true);
+    TFORM_MAIN* viewer = firstShowingViewer();
+    ASSERT_NE(viewer, nullptr) << "no viewer shows the series";
+    const int32_t slot = viewer->SeriesSlot;
+    viewer->LoadImage(slot, 1);
+    EXPECT_TRUE(IsHdo(store.PeekHDO(slot, 1), HDO_FAILED));
+    ASSERT_NE(store.HasDataChange(slot, 1), nullptr);
+    EXPECT_TRUE(store.GetDataChange(slot, 1)->ArchiveUnanswered);
+    QImage picture(300, 300, QImage::Format_RGB32);
+    {
+        DeviceContext dc(&picture);
+        viewer->ShowLeadREP(&dc, 1, 0);
+    }
+    EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::StateScreen);
+    EXPECT_GE(log.count("ReceiveFileFromArchive: no answer for stall"), 1u);
+    // Failed once, the image is not asked for again at the next display.
+    const size_t asked = log.count("ReceiveFileFromArchive: no answer for stall");
+    viewer->LoadImage(slot, 1);
+    EXPECT_EQ(log.count("ReceiveFileFromArchive: no answer for stall"), asked);
+    EXPECT_EQ(zaz.command("hold files off"), "ok hold files off");
 }
 
 } // namespace

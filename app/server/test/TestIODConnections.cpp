@@ -61,6 +61,20 @@ HGLOBAL awaitFile(QVDataConnection& data, const std::string& id, bool take)
     return answer;
 }
 
+// Little-endian fields as the wire carries them.
+std::string le32(uint32_t v)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += char((v >> (8 * i)) & 0xFF);
+    return s;
+}
+
+std::string le16(uint16_t v)
+{
+    return std::string{char(v & 0xFF), char(v >> 8)};
+}
+
 // A server that takes a connection and its first bytes and never answers:
 // the client then waits for its handshake reply.
 class SilentHandshakeListener
@@ -430,20 +444,19 @@ TEST_F(IODConnections, MessagesAndVersionListsReachTheProcessLists)
     }
 }
 
-TEST_F(IODConnections, FramesOfOtherClassesAreDroppedAndTheNextFrameIsRead)
+TEST_F(IODConnections, FramesOfTheDiscardedClassesAreDroppedAndTheNextFrameIsRead)
 {
     auto pair = makePair();
     ASSERT_TRUE(started(*pair));
     devodirtest::LogCapture log;
     const std::string id = std::to_string(pair->control->clientId());
-    for (const char* frame : {"1 7 616263 -", "0 16 - 00", "1 16 01 -", "0 256 - -", "1 256 02 03", "1 5 - -",
-                              "1 32 - -"})
+    for (const char* frame : {"0 16 - 00", "1 16 01 -", "0 256 - -", "1 256 02 03", "1 5 - -", "1 32 - -"})
         ASSERT_EQ(server.command("raw " + id + " " + frame), "ok raw");
     ASSERT_EQ(server.command("raw " + id + " 1 17 " + hex("after") + " " + hex("x")), "ok raw");
     const HGLOBAL after = awaitFile(*pair->data, "after", true);
     ASSERT_FALSE(IsGlobalMarker(after));
     GlobalFree(after);
-    EXPECT_EQ(log.count("createClassHandler failed. Ident: 65543"), 1u);
+    EXPECT_EQ(log.count("createClassHandler failed"), 0u);
     EXPECT_TRUE(pair->data->isConnected());
     EXPECT_EQ(pair->dataLost, 0);
 }
@@ -495,6 +508,54 @@ TEST_F(IODConnections, ContentOfMoreThanOneStepIsAssembledAndFailedAllocationsSt
         ASSERT_FALSE(IsGlobalMarker(next));
         GlobalFree(next);
     }
+}
+
+// A server that sends zeros (empty frames of class 0) or a frame of a class
+// nobody registered, and one that announces a 2 GiB file for a request of
+// 1000 bytes and sends zeros after it: the data connection ends at the first
+// such frame, nothing of the announced length is held, the log has one line
+// for it, and the file is marked as not coming.
+TEST_F(IODConnections, AServerThatLiesOrSendsUnknownFramesLosesTheConnectionWithOneLine)
+{
+    const std::string request = "1.2.3/IM1|1000";
+    struct Case {
+        std::string name;
+        std::string bytes; // sent on the data connection
+        std::string line;
+    };
+    const std::string zeros(14 * 2000, '\0');
+    const std::vector<Case> cases = {
+        {"zeros", zeros, "ZAZ data connection lost: frame of unknown class: class 0 version 0"},
+        {"class 7", le16(1) + le16(0) + le16(7) + le32(3) + "abc" + le32(0) + zeros,
+         "ZAZ data connection lost: frame of unknown class: class 7 version 1"},
+        {"2 GiB announced", le16(1) + le16(0) + le16(17) + le32(uint32_t(request.size())) + request +
+                                le32(0x7FFFFFF0u) + zeros,
+         "ZAZ data connection lost: file answer past its bound: " + request +
+             " announces 2147483632 bytes, at most 1000 asked for"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        devodirtest::LogCapture log;
+        auto pair = makePair();
+        ASSERT_TRUE(started(*pair));
+        const std::string id = std::to_string(pair->control->clientId());
+        ASSERT_EQ(server.command("bytes " + id + " " + hex(c.bytes)), "ok bytes " + std::to_string(c.bytes.size()));
+        ASSERT_TRUE(eventually([&] { return pair->dataLost.load() > 0; })) << log.text().substr(0, 2000);
+        pair->joinData();
+        EXPECT_EQ(pair->dataResult, -4);
+        EXPECT_EQ(pair->dataLost, 1);
+        EXPECT_TRUE(pair->reconnect);
+        EXPECT_EQ(log.count(c.line), 1u) << log.text().substr(0, 2000);
+        EXPECT_LE(log.count("createClassHandler failed"), 1u);
+        EXPECT_LE(log.count("WARN") + log.count("ERROR"), 3u) << log.text().substr(0, 2000);
+        if (c.name == "2 GiB announced") {
+            EXPECT_EQ(pair->data->getFile(request, false), QVIODResultData::marker(-1));
+        }
+        pair->stop();
+        server.command("drop * both");
+    }
+    auto working = makePair();
+    EXPECT_TRUE(started(*working));
 }
 
 TEST_F(IODConnections, RefusedConnectFailsWithoutAThread)
@@ -685,20 +746,14 @@ TEST_F(IODConnections, NothingQueuedIsLostWhenTheServerDies)
 TEST_F(IODConnections, MalformedInputFromTheServerEndsTheConnectionAndTheNextOneWorks)
 {
     const uint32_t past = 16u * 1024u * 1024u + 1;
-    const auto le32 = [](uint32_t v) {
-        std::string s;
-        for (int i = 0; i < 4; ++i)
-            s += char((v >> (8 * i)) & 0xFF);
-        return s;
-    };
-    const auto le16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
     struct Case {
         std::string name;
         std::string bytes; // sent on the data connection
         std::string line;
     };
     std::vector<Case> cases;
-    for (const uint16_t messageClass : {19, 23, 24, 7}) {
+    // 16: a class registered for discarding, whose blocks are bounded too.
+    for (const uint16_t messageClass : {19, 23, 24, 16}) {
         for (const uint32_t length : {0xFFFFFFFFu, past})
             cases.push_back({"class " + std::to_string(messageClass) + " length " + std::to_string(length),
                              le16(1) + le16(0) + le16(messageClass) + le32(length) + "xyz",

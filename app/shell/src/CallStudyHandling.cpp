@@ -129,17 +129,26 @@ void HandleCall(TNEWDATAFORM& form, const IODServerConnections& pair, const Valu
     if (!RemoteNodesLoaded)
         queryIODRemoteDicom();
 
+    // A server that did not answer has not said that it holds nothing.
+    bool unanswered = false;
+    const auto query = [&](const TQVString& id) {
+        if (queryIODSeriesfromCorba(id, keys.familyName, keys.givenName, keys.birthDate, keys.sex) ==
+            IODQueryEnd::TimedOut)
+            unanswered = true;
+    };
     if (keys.patientIds.empty()) {
-        queryIODSeriesfromCorba("", keys.familyName, keys.givenName, keys.birthDate, keys.sex);
+        query("");
     } else {
         for (const TQVString& id : keys.patientIds)
-            queryIODSeriesfromCorba(id, keys.familyName, keys.givenName, keys.birthDate, keys.sex);
+            query(id);
     }
     CompletePatientTree(form, tree);
 
     const bool empty = tree == nullptr || tree->Items().GetFirstNode() == nullptr;
     if (empty) {
-        ShowServerMessage(MonitorIndexAtCursor(), 0, "Es konnten keine Bilder im PACS gefunden werden.",
+        const TQVString text =
+            unanswered ? UnansweredQueryText() : TQVString("Es konnten keine Bilder im PACS gefunden werden.");
+        ShowServerMessage(MonitorIndexAtCursor(), 0, text,
                           "Corba Nachricht von Morvik: \n" + details);
     } else if (!CalledAccessionNumber.empty() && !form.IsCalledStudyInTree()) {
         if (!TellCalledStudyNotFound("Es konnte keine passende Untersuchung mit der übergebenen AccessionNumber "

@@ -71,6 +71,7 @@ void copyImageFields(const DataChange& s, DataChange& t)
 {
     t.bInvalidFile = s.bInvalidFile;
     t.Offline = s.Offline;
+    t.ArchiveUnanswered = s.ArchiveUnanswered;
     t.StateText = s.StateText;
     t.StateTextMore = s.StateTextMore;
     t.FollowsSeriesChanges = s.FollowsSeriesChanges;

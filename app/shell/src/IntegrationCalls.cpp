@@ -202,7 +202,8 @@ void openCalledStudyFromPortal(TNEWDATAFORM& form, const TQVString& studyId, con
         queryIODRemoteDicom();
     TElTree* tree = form.NavigatorTreeCall ? form.NavigatorTreeCall() : nullptr;
     StartPatientTree(form, tree);
-    queryIODSeries(studyId);
+    // A server that did not answer has not said that it holds nothing.
+    const bool unanswered = queryIODSeries(studyId) == IODQueryEnd::TimedOut;
     CompletePatientTree(form, tree);
 
     bool handled = false;
@@ -212,7 +213,9 @@ void openCalledStudyFromPortal(TNEWDATAFORM& form, const TQVString& studyId, con
                 "Es konnte keine passende Untersuchung mit der übergebenen StudyID gefunden werden.",
                 "Nachricht vom Webportal: \n" + details);
     } else {
-        ShowServerMessage(MonitorIndexAtCursor(), 0, "Es konnten keine Bilder im PACS gefunden werden.",
+        const TQVString text =
+            unanswered ? UnansweredQueryText() : TQVString("Es konnten keine Bilder im PACS gefunden werden.");
+        ShowServerMessage(MonitorIndexAtCursor(), 0, text,
                           "Nachricht vom Webportal: \n" + details);
     }
     if (handled)
@@ -258,7 +261,9 @@ void TNEWDATAFORM::DownloadStudyIndex(const TQVString& call)
     if (error)
         QV_LOG(QV_LOG_ERROR, "Portal call: cannot create the web folder " << BaseDir << ": " << error.message());
     showPortalStatus(*this, "Download: Index Datei...");
-    StartPortalDownloadThread()->DownloadIndexFile(call, BaseDir + "/" + localName, BaseDir);
+    // On the download thread: a portal that sends slowly or never ends must
+    // not stop the window; the file's arrival comes back as WEBF.
+    StartPortalDownloadThread()->QueueIndexDownload(call, BaseDir + "/" + localName, BaseDir);
 }
 
 void TNEWDATAFORM::ProcessCallFile(const TQVString& callFileName)

@@ -33,7 +33,9 @@ void SetTransferHooks()
         if (NEWDATAFORM != nullptr)
             NEWDATAFORM->queryIODSecCaptureImageId(row, highest);
     };
-    c.ArchiveWaitLimitMs = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->Loader->ArchiveWaitLimitMs : 60000; };
+    c.ArchiveWaitLimitMs = [] {
+        return NEWDATAFORM != nullptr ? NEWDATAFORM->Loader->ArchiveWaitLimitMs : ArchiveAnswerTimeoutMs;
+    };
     c.FreeSeriesSlot = [] { return NEWDATAFORM != nullptr ? NEWDATAFORM->GetFreeSeriesSlot() : -1; };
     c.ReserveSeries = [](int32_t slot, int32_t images) {
         if (NEWDATAFORM != nullptr)

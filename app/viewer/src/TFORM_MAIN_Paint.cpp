@@ -37,6 +37,8 @@ constexpr COLORREF StateGradientMiddle = 0;
 constexpr int32_t DragPictureSize = 216;
 
 constexpr const char* CannotShowText = "Das Bild kann nicht angezeigt werden";
+// Below it when the archive did not deliver the file in time.
+constexpr const char* ArchiveUnansweredText = "Das PACS hat die Datei nicht geliefert";
 
 template <class Step>
 void runGuarded(const char* operation, Step&& step)
@@ -169,6 +171,8 @@ bool TFORM_MAIN::PaintInvalidFileScreen(TilePaint& paint)
 
     if (change->Offline)
         DrawCentredMessage(paint.Dc, paint.W, "Daten sind Offline" + paint.StateSuffix, paint.H * 10 / 13 + 50);
+    else if (change->ArchiveUnanswered)
+        DrawCentredMessage(paint.Dc, paint.W, ArchiveUnansweredText, paint.H * 10 / 13 + 50);
     else if (!change->StateText.empty())
         drawStateTexts(*this, paint.Dc, paint.W, paint.H, *change);
     return false;

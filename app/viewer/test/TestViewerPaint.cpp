@@ -361,6 +361,24 @@ TEST_F(PaintFixture, ImageOneWithoutObjectIsNotPaintedAndWarnsOnce)
     EXPECT_EQ(log.count("ShowLeadREP without hDO on first position"), 1u);
 }
 
+// The state screen drawn by hand on the blank tile, with `below` under the
+// first line when given.
+QImage expectedStateScreen(TFORM_MAIN& viewer, QImage expected, const char* below = nullptr)
+{
+    const int32_t w = expected.width();
+    const int32_t h = expected.height();
+    {
+        DeviceContext dc(&expected);
+        viewer.DrawMirroredGradient(&dc, RECT{0, 0, w, h}, GradientEdge, 0);
+        viewer.DrawCentredMessage(&dc, w, "Das Bild kann nicht angezeigt werden", h * 10 / 13);
+        viewer.DrawFrameSegments(&dc, 1, 0, 0, h - 2, w - 2, 1);
+        viewer.DrawFrameSegments(&dc, 0, 0, -1, h, w, 0);
+        if (below != nullptr)
+            viewer.DrawCentredMessage(&dc, w, below, h * 10 / 13 + 50);
+    }
+    return expected;
+}
+
 TEST_F(PaintFixture, AFrameWithoutBitmapShowsTheStateScreen)
 {
     makeImages(1, 64, 64);
@@ -372,15 +390,7 @@ TEST_F(PaintFixture, AFrameWithoutBitmapShowsTheStateScreen)
     constexpr int32_t H = 130;
     const QImage picture = paintInto(tile(W, H), 1);
     EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::StateScreen);
-    QImage expected = tile(W, H);
-    {
-        DeviceContext dc(&expected);
-        viewer->DrawMirroredGradient(&dc, RECT{0, 0, W, H}, GradientEdge, 0);
-        viewer->DrawCentredMessage(&dc, W, "Das Bild kann nicht angezeigt werden", H * 10 / 13);
-        viewer->DrawFrameSegments(&dc, 1, 0, 0, H - 2, W - 2, 1);
-        viewer->DrawFrameSegments(&dc, 0, 0, -1, H, W, 0);
-    }
-    EXPECT_EQ(picture, expected);
+    EXPECT_EQ(picture, expectedStateScreen(*viewer, tile(W, H)));
 }
 
 // ---- the offline screen -------------------------------------------------------------
@@ -456,6 +466,24 @@ INSTANTIATE_TEST_SUITE_P(
                       OfflineCase{"OtherStatus", true, "3", 100, "Daten sind Offline"},
                       OfflineCase{"NoDataset", false, nullptr, 0, nullptr}),
     [](const ::testing::TestParamInfo<OfflineCase>& info) { return std::string(info.param.name); });
+
+// An image whose file the archive did not deliver in time says so under the
+// state screen's text (the library's own state text is about the missing
+// object, not the reason).
+TEST_F(PaintFixture, AnImageTheArchiveDidNotDeliverSaysSoOnItsStateScreen)
+{
+    makeImages(1, 64, 64);
+    change(1).bInvalidFile = true;
+    change(1).ArchiveUnanswered = true;
+    change(1).StateText = "no object";
+    // An image of the archive: its row came with the image list.
+    change(1).ServerDataset = std::make_unique<QVDicomDataset>();
+    constexpr int32_t W = 400;
+    constexpr int32_t H = 390;
+    const QImage picture = paintInto(tile(W, H), 1);
+    EXPECT_EQ(viewer->LastPaintOutcome, TFORM_MAIN::PaintOutcome::StateScreen);
+    EXPECT_EQ(picture, expectedStateScreen(*viewer, tile(W, H), "Das PACS hat die Datei nicht geliefert"));
+}
 
 TEST_F(PaintFixture, StateTextMoreStopsAtTheFirstEmptyLine)
 {

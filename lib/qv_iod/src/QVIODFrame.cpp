@@ -72,6 +72,42 @@ TQVString textFromWire(std::string_view bytes)
     return Cp1252ToUtf8(bytes);
 }
 
+namespace {
+
+// A size field of a request: decimal digits only, within 32 bits.
+std::optional<uint32_t> sizeField(std::string_view text)
+{
+    if (text.empty() || text.size() > 10)
+        return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + uint64_t(c - '0');
+    }
+    if (value > UINT32_MAX)
+        return std::nullopt;
+    return uint32_t(value);
+}
+
+} // namespace
+
+std::optional<uint32_t> requestedFileBound(std::string_view request)
+{
+    const size_t last = request.rfind('|');
+    if (last == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view head = request.substr(0, last);
+    const size_t before = head.rfind('|');
+    if (before != std::string_view::npos) {
+        // name|length|offset: the range's length bounds the answer.
+        const std::optional<uint32_t> length = sizeField(head.substr(before + 1));
+        if (length && sizeField(request.substr(last + 1)))
+            return length;
+    }
+    return sizeField(request.substr(last + 1));
+}
+
 TQVString blockContext(uint16_t messageClass, int block, uint32_t length)
 {
     return "class " + TQVString(int(messageClass)) + " block " + TQVString(block) + " length " +

@@ -8,6 +8,7 @@
 #include "TQVString.h"
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -85,6 +86,12 @@ void dropBytes(QVSocketStream& stream, uint64_t count, uint32_t piece, uint16_t 
                uint32_t length);
 // Reads and drops a whole block of any announced length up to MaxBlockLength.
 void dropBlock(QVSocketStream& stream, uint16_t messageClass, int block);
+
+// The most content bytes a file answer to the request may carry: the size a
+// request names ("name|expected size", a partial "name|120000") or the
+// length of a byte range ("name|length|offset"); none for a request without
+// a size (a plain name, "name|OFFSETS").
+std::optional<uint32_t> requestedFileBound(std::string_view request);
 
 // "class 19 block 1 length 12", the context of every frame error.
 TQVString blockContext(uint16_t messageClass, int block, uint32_t length);

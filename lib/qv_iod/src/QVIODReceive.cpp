@@ -3,28 +3,21 @@
 #include "QVIODFeature.h"
 #include "QVIODFrame.h"
 #include "QVIODHandlerFactory.h"
-#include "QVIODReceiveHandlers.h"
 
 namespace qviod {
 
 uint16_t receiveFrame(QVSocketStream& stream, QVIODResultData* resultData)
 {
     const FrameHeader header = readHeader(stream);
-    QVIODHandlerFactory& factory = QVIODHandlerFactory::instance();
     std::unique_ptr<IQVIODClassHandler> handler =
-        factory.createClassHandler(ident(header.version, header.messageClass));
-    if (!handler) {
-        handler = factory.createClassHandler(ident(0, 256));
-        if (auto* discard = dynamic_cast<QVIODDevNullHandler*>(handler.get()))
-            discard->setFrameClass(header.messageClass);
-    }
-    if (!handler) {
-        // Nothing registered at all: the frame is still consumed.
-        QVIODDevNullHandler discard(header.messageClass, header.version);
-        discard.setInputStream(&stream);
-        discard.process();
-        return header.messageClass;
-    }
+        QVIODHandlerFactory::instance().createClassHandler(ident(header.version, header.messageClass));
+    // A class nobody registered is no message this client understands: a
+    // stream of zeros reads as endless empty frames of class 0, and skipping
+    // each would only log them. The connection ends as it does for garbage.
+    if (!handler)
+        throw QVIODFrameError("frame of unknown class: class " + TQVString(int(header.messageClass)) + " version " +
+                                  TQVString(int(header.version)),
+                              __FILE__, __LINE__);
     handler->setInputStream(&stream);
     handler->setResultData(resultData);
     handler->process();

@@ -76,6 +76,22 @@ void QVIODDicomImageResponseReceiveHandler::process()
     QVSocketStream& in = inputOf(m_input, m_name);
     const TQVString id = qviod::textFromWire(qviod::readBlock(in, 17, 1));
     const uint32_t length = qviod::readU32(in, 17, 2, "length");
+    // A server that announces more than was asked for is not believed: the
+    // content would be held in memory whole. What follows the length cannot
+    // be told from the next frame, so the connection ends.
+    if (const std::optional<uint32_t> bound = qviod::requestedFileBound(id); bound && length > *bound) {
+        if (m_resultData != nullptr) {
+            QVGuard guard(&m_resultData->lock(), false, true);
+            HGLOBAL& entry = m_resultData->files()[id];
+            if (entry == nullptr)
+                entry = QVIODResultData::marker(-1);
+        }
+        setEvent(ResultEvent);
+        throw qviod::QVIODFrameError("file answer past its bound: " + id + " announces " +
+                                         TQVString(std::to_string(length)) + " bytes, at most " +
+                                         TQVString(std::to_string(*bound)) + " asked for",
+                                     __FILE__, __LINE__);
+    }
     if (length == 0)
         QV_LOG(QV_LOG_WARN, "No file content for ZAZ Request: " << id);
     if (id.empty()) {
@@ -221,7 +237,6 @@ QVIODDevNullHandler::QVIODDevNullHandler(uint16_t messageClass, uint16_t version
 void QVIODDevNullHandler::process()
 {
     QVSocketStream& in = inputOf(m_input, m_name);
-    const uint16_t frameClass = m_frameClass >= 0 ? uint16_t(m_frameClass) : m_messageClass;
-    qviod::dropBlock(in, frameClass, 1);
-    qviod::dropBlock(in, frameClass, 2);
+    qviod::dropBlock(in, m_messageClass, 1);
+    qviod::dropBlock(in, m_messageClass, 2);
 }

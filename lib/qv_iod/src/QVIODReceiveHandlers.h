@@ -11,7 +11,9 @@
 #include <functional>
 
 // Class 17: a requested file, its id in block 1 and its content in block 2,
-// read into movable global memory in steps of 60 MiB.
+// read into movable global memory in steps of 60 MiB. Content longer than
+// the size its request names (qviod::requestedFileBound) is not read: the
+// file is marked -1 and the frame throws, so the connection ends.
 class QVIODDicomImageResponseReceiveHandler : public BQVIODClassHandler
 {
 public:
@@ -52,18 +54,12 @@ public:
     void process() override;
 };
 
-// Reads both blocks of a frame and drops them; also the fallback for frames
-// of classes nobody registered.
+// Reads both blocks of a frame and drops them (the classes registered for
+// discarding; a frame of an unregistered class ends the connection instead).
 class QVIODDevNullHandler : public BQVIODClassHandler
 {
 public:
     QVIODDevNullHandler(uint16_t messageClass, uint16_t version);
     IQVIODClassHandler* clone() const override { return new QVIODDevNullHandler(*this); }
     void process() override;
-    // The class of the frame being dropped, for error texts (the fallback
-    // handler is registered under another class than the frame's).
-    void setFrameClass(uint16_t frameClass) { m_frameClass = frameClass; }
-
-private:
-    int m_frameClass = -1;
 };

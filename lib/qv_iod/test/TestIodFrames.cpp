@@ -187,23 +187,121 @@ TEST_F(IodFrames, DatasetBlocksCarryTheirStreamFormAndItsLength)
     EXPECT_EQ(memory.socket.output(), frame(1, 7, 25, "MSH|^~\\&|", body));
 }
 
-TEST_F(IodFrames, UnknownFrameIsConsumedAndTheNextFrameIsRead)
+TEST_F(IodFrames, DiscardedFramesAreConsumedAndTheNextFrameIsRead)
 {
-    const std::string input =
-        frame(1, 7, 7, "abc", "de") + frame(0, 7, 16, "", "x") + frame(0, 7, 256, "y", "") +
-        frame(1, 7, 5, "", "") + frame(1, 7, 32, "", "") + frame(1, 7, 19, marker("IOD_STOP"), "ignored");
+    const std::string input = frame(0, 7, 16, "", "x") + frame(0, 7, 256, "y", "") + frame(1, 7, 5, "", "") +
+                              frame(1, 7, 32, "", "") + frame(1, 7, 19, marker("IOD_STOP"), "ignored");
     MemoryStream memory(input, 65536, 5);
     devodirtest::LogCapture log;
     std::vector<uint16_t> classes;
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < 5; ++i)
         classes.push_back(qviod::receiveFrame(memory.stream, &store));
-    EXPECT_EQ(classes, (std::vector<uint16_t>{7, 16, 256, 5, 32, 19}));
+    EXPECT_EQ(classes, (std::vector<uint16_t>{16, 256, 5, 32, 19}));
     EXPECT_EQ(memory.socket.consumed(), input.size());
-    EXPECT_EQ(log.count("createClassHandler failed. Ident: 65543"), 1u);
+    EXPECT_EQ(log.count("createClassHandler failed"), 0u);
     EXPECT_EQ(QuerySlotEvent->wait(0), WAIT_OBJECT_0);
     EXPECT_EQ(ResultEvent->wait(0), WAIT_OBJECT_0);
     QVGuard guard(&store.lock(), false, true);
     ASSERT_EQ(store.results().size(), 1u);
+}
+
+// Zeros read as endless empty frames of version 0 class 0: the first frame
+// of a class nobody registered ends the connection with one line, instead
+// of a line for every 14 zeros.
+TEST_F(IodFrames, AFrameOfAnUnknownClassEndsTheConnection)
+{
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* error;
+        const char* line;
+    };
+    const std::vector<Case> cases = {
+        {"zeros", std::string(14 * 100, '\0'), "frame of unknown class: class 0 version 0",
+         "createClassHandler failed. Ident: 0"},
+        {"class 7", frame(1, 7, 7, "abc", "de") + frame(1, 7, 19, marker("IOD_STOP"), ""),
+         "frame of unknown class: class 7 version 1", "createClassHandler failed. Ident: 65543"},
+        {"file class in version 0", frame(0, 7, 17, "a.dcm", "content"), "frame of unknown class: class 17 version 0",
+         "createClassHandler failed. Ident: 17"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryStream memory(c.input, 65536, 5);
+        devodirtest::LogCapture log;
+        try {
+            qviod::receiveFrame(memory.stream, &store);
+            ADD_FAILURE() << "the frame was taken";
+        } catch (const qviod::QVIODFrameError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(log.count(c.line), 1u);
+        // That line and the exception's own.
+        EXPECT_LE(log.count("WARN"), 2u) << log.text();
+    }
+    QVGuard guard(&store.lock(), false, true);
+    EXPECT_TRUE(store.results().empty());
+    EXPECT_TRUE(store.files().empty());
+}
+
+TEST(IodFileBound, TheRequestNamesTheMostContentAnAnswerMayCarry)
+{
+    const std::vector<std::pair<std::string, std::optional<uint32_t>>> cases = {
+        {"1.2.3/IM1|528384", 528384u},
+        {"1.2.3/IM1|120000", 120000u},
+        {"1.2.3/IM1|4096|1024", 4096u},
+        {"1.2.3/IM1", std::nullopt},
+        {"1.2.3/IM1|OFFSETS", std::nullopt},
+        {"1.2.3/IM1|", std::nullopt},
+        {"1.2.3/IM1|12a", std::nullopt},
+        {"1.2.3/IM1|99999999999", std::nullopt},
+        {"a|b|7", 7u},
+        {"|0", 0u},
+    };
+    for (const auto& [request, bound] : cases) {
+        SCOPED_TRACE(request);
+        EXPECT_EQ(qviod::requestedFileBound(request), bound);
+    }
+}
+
+// A server that announces more content than the request asked for: nothing
+// is allocated for it, the file is marked as not coming and the connection
+// ends, however many bytes follow.
+TEST_F(IodFrames, AFileAnswerPastTheRequestedSizeEndsTheConnection)
+{
+    const std::string id = "1.2.3/IM1|1000";
+    std::string input = frame(1, 7, 17, id, "");
+    // The length of block 2 as a lying server announces it.
+    input.resize(input.size() - 4);
+    input += std::string("\xF0\xFF\xFF\x7F", 4) + std::string(65536, '\0');
+    MemoryStream memory(input, 65536, 5);
+    devodirtest::LogCapture log;
+    auto handler = std::make_unique<QVIODDicomImageResponseReceiveHandler>(17, 1);
+    size_t allocated = 0;
+    handler->allocate = [&](uint32_t flags, size_t bytes) {
+        allocated += bytes;
+        return GlobalAlloc(flags, bytes);
+    };
+    QVIODHandlerFactory::instance().registerClassHandler(0x10011, std::move(handler));
+    EXPECT_THROW(
+        {
+            try {
+                qviod::receiveFrame(memory.stream, &store);
+            } catch (const qviod::QVIODFrameError& e) {
+                EXPECT_NE(std::string(e.what()).find("file answer past its bound: 1.2.3/IM1|1000 announces "
+                                                     "2147483632 bytes, at most 1000 asked for"),
+                          std::string::npos)
+                    << e.what();
+                throw;
+            }
+        },
+        qviod::QVIODFrameError);
+    QVIODHandlerFactory::instance().registerClassHandler(
+        0x10011, std::make_unique<QVIODDicomImageResponseReceiveHandler>(17, 1));
+    EXPECT_EQ(allocated, 0u);
+    EXPECT_LT(memory.socket.consumed(), 1024u);
+    EXPECT_EQ(ResultEvent->wait(0), WAIT_OBJECT_0);
+    QVGuard guard(&store.lock(), false, true);
+    EXPECT_EQ(store.files()[id], QVIODResultData::marker(-1));
 }
 
 TEST_F(IodFrames, OnlyAnExactIodStopGivesTheQuerySlotBack)
@@ -367,7 +465,8 @@ TEST_F(IodFrames, MalformedFramesFailWithClassBlockAndLength)
     };
     const uint32_t past = qviod::MaxBlockLength + 1;
     std::vector<Case> cases;
-    for (const uint16_t messageClass : {19, 23, 24, 7}) {
+    // 16: a class registered for discarding, whose blocks are bounded too.
+    for (const uint16_t messageClass : {19, 23, 24, 16}) {
         for (const uint32_t length : {0xFFFFFFFFu, past}) {
             cases.push_back({"length past its bound",
                              u16(1) + u16(7) + u16(messageClass) + u32(length) + "abc",

@@ -1,4 +1,4 @@
-// The eight entry points of libqv_download.so, the download library the
+// The ten entry points of libqv_download.so, the download library the
 // program loads by full path and resolves by name.
 
 #include "DownloadTransfer.h"
@@ -58,5 +58,15 @@ __attribute__((visibility("default"))) void DownloadFile(const char* url, const 
 __attribute__((visibility("default"))) void SetAuthentication(const char* user, const char* password, const char*)
 {
     qvdownload::setAuthentication(text(user), text(password));
+}
+
+__attribute__((visibility("default"))) void SetFileSizeLimit(long long bytes)
+{
+    qvdownload::setFileSizeLimit(bytes);
+}
+
+__attribute__((visibility("default"))) void SetAbortFlag(const int* flag)
+{
+    qvdownload::setAbortFlag(flag);
 }
 }

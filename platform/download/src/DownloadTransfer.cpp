@@ -30,10 +30,13 @@ struct TransferSettings
     int retryCount = 1;
     std::string user;
     std::string password;
+    long long fileLimit = DownloadFileLimit;
 };
 
 std::mutex g_settingsLock;
 TransferSettings g_settings;
+// Per thread: a transfer runs on its caller's thread, whose owner may end it.
+thread_local const int* t_abortFlag = nullptr;
 std::once_flag g_curlInitialized;
 
 using Clock = std::chrono::steady_clock;
@@ -62,12 +65,14 @@ struct Attempt
     bool rangeRefused = false;  // a 206 that does not continue the file
     long long received = 0;     // body bytes of the final answer
     long long limit = -1;       // the most body bytes taken; negative: no limit
+    long long unsizedLimit = -1; // the same for an answer without a length
     bool tooLong = false;       // the answer passed the limit
     bool writeFailed = false;
     Clock::time_point lastData;
     Clock::time_point lastProgress;
     bool progressSent = false;
     bool stalled = false;
+    bool aborted = false;       // the thread's abort flag ended it
 };
 
 bool startsWithNoCase(const std::string& text, const char* prefix)
@@ -198,7 +203,10 @@ size_t onBody(char* data, size_t size, size_t count, void* user)
             return 0;
         }
     }
-    if (attempt.limit >= 0 && attempt.resumeFrom + attempt.received + static_cast<long long>(length) > attempt.limit) {
+    const long long bound = attempt.limit >= 0                   ? attempt.limit
+                            : attempt.head.contentLength < 0 ? attempt.unsizedLimit
+                                                             : -1;
+    if (bound >= 0 && attempt.resumeFrom + attempt.received + static_cast<long long>(length) > bound) {
         attempt.tooLong = true;
         return 0;
     }
@@ -227,6 +235,14 @@ int onTransferInfo(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
         return 1;
     }
     return 0;
+}
+
+// The file a URL names (its last path part, without query), for messages.
+std::string urlFileName(const std::string& url)
+{
+    const std::string path = url.substr(0, url.find_first_of("?#"));
+    const std::size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 bool isHttpUrl(const std::string& url)
@@ -261,6 +277,10 @@ struct TickContext
 int onProgressTick(void* user, curl_off_t a, curl_off_t b, curl_off_t c, curl_off_t d)
 {
     TickContext& tick = *static_cast<TickContext*>(user);
+    if (t_abortFlag != nullptr && __atomic_load_n(t_abortFlag, __ATOMIC_ACQUIRE) != 0) {
+        tick.attempt->aborted = true;
+        return 1;
+    }
     if (onTransferInfo(tick.attempt, a, b, c, d) != 0)
         return 1;
     if (tick.attempt->received > 0)
@@ -307,6 +327,17 @@ void setRetryCount(int count)
     g_settings.retryCount = std::max(0, count);
 }
 
+void setAbortFlag(const int* flag)
+{
+    t_abortFlag = flag;
+}
+
+void setFileSizeLimit(long long bytes)
+{
+    std::lock_guard lock(g_settingsLock);
+    g_settings.fileLimit = bytes > 0 ? bytes : DownloadFileLimit;
+}
+
 void setAuthentication(const std::string& user, const std::string& password)
 {
     std::lock_guard lock(g_settingsLock);
@@ -343,6 +374,7 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         attempt.resumeFrom = resumeFrom;
         attempt.expectedTotal = resumeTotal;
         attempt.limit = flag == DownloadSmallText ? DownloadSmallTextLimit : -1;
+        attempt.unsizedLimit = settings.fileLimit;
         attempt.fd = openPart(part, resumeFrom > 0);
         if (attempt.fd < 0) {
             failure = std::string("Datei ") + part + ": " + std::strerror(errno);
@@ -399,7 +431,15 @@ bool downloadFile(const std::string& url, const std::string& path, int flag)
         const long status = attempt.head.status;
         bool complete = false;
         bool retryable = true;
-        if (attempt.tooLong) {
+        if (attempt.aborted) {
+            failure = "abgebrochen";
+            retryable = false;
+        } else if (attempt.tooLong && attempt.limit < 0) {
+            // Another attempt would only bring the same endless answer.
+            failure = urlFileName(url) + " nach " + std::to_string(settings.fileLimit) +
+                      " Bytes abgebrochen (Antwort ohne Längenangabe)";
+            retryable = false;
+        } else if (attempt.tooLong) {
             failure = "Antwort länger als " + std::to_string(DownloadSmallTextLimit) + " Bytes";
             retryable = false;
         } else if (attempt.stalled) {

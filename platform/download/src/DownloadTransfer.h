@@ -27,10 +27,16 @@ void setConnectionTimeout(int milliseconds);
 void setRetryCount(int count);
 // HTTP credentials of later transfers, offered only on the server's challenge.
 void setAuthentication(const std::string& user, const std::string& password);
+// The most bytes an answer without a length may bring (DownloadFileLimit
+// when not above 0); past it the transfer fails and names the file it cut.
+void setFileSizeLimit(long long bytes);
+// The calling thread's abort flag (see SetAbortFlagEntry); null: none.
+void setAbortFlag(const int* flag);
 
 // Downloads the http(s) URL into the path; flag DownloadDeleteRequest is
 // tried once, DownloadSmallText fails (not retried, nothing kept) once the
-// answer passes DownloadSmallTextLimit. True when the file arrived complete.
+// answer passes DownloadSmallTextLimit, any other answer without a length
+// once it passes the file size limit. True when the file arrived complete.
 bool downloadFile(const std::string& url, const std::string& path, int flag);
 
 } // namespace qvdownload

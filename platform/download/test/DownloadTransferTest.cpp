@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <algorithm>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using httppeers::HttpScriptPeer;
@@ -72,6 +74,12 @@ protected:
 
     // Downloads into target() and checks that a failure leaves neither the
     // file nor its ".part".
+    // The status lines since the last call.
+    static std::vector<std::string> takeStatusLines()
+    {
+        std::lock_guard lock(g_recordLock);
+        return std::exchange(g_statusLines, {});
+    }
     bool download(const std::string& url, int flag = 0)
     {
         const bool ok = qvdownload::downloadFile(url, target(), flag);
@@ -524,12 +532,83 @@ TEST_F(DownloadTransferTest, ProxyWithBasicAuthenticationNeedsItsCredentials)
     EXPECT_TRUE(download(server.url("/p.txt")));
 }
 
-TEST(DownloadLibraryTest, ExportsOnlyItsEightEntryPoints)
+// A file whose answer names no length and never ends (chunked, or ended by
+// no close) is cut at the file size limit, named, not asked again and not
+// kept; an answer with a length is held to that length, even past the limit.
+TEST_F(DownloadTransferTest, AnAnswerWithoutALengthIsCutAtTheFileSizeLimit)
+{
+    constexpr long long limit = 256 * 1024;
+    qvdownload::setFileSizeLimit(limit);
+    qvdownload::setRetryCount(2);
+    const std::string past = std::to_string(2 * limit);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> reply;
+        bool arrives;
+    };
+    const std::vector<Case> cases = {
+        {"chunked without end", {"STATUS 200 OK", "CHUNKED", "ENDLESS"}, false},
+        {"unsized without end", {"STATUS 200 OK", "ENDLESS"}, false},
+        {"a length past the limit", {"STATUS 200 OK", "HEADER Content-Length: " + past, "BODY " + past}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpScriptPeer peer(m_folder.path());
+        peer.reply(c.reply);
+        const bool arrived = download(peer.url("/files/s1/IM0001.dcm"));
+        EXPECT_EQ(arrived, c.arrives);
+        const std::vector<std::string> lines = takeStatusLines();
+        if (c.arrives) {
+            EXPECT_EQ(std::filesystem::file_size(target()), uintmax_t(2 * limit));
+            continue;
+        }
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "Download fehlgeschlagen: IM0001.dcm nach " + std::to_string(limit) +
+                                    " Bytes abgebrochen (Antwort ohne Längenangabe)");
+        // Not asked again: the same answer would come.
+        for (const std::string& line : lines)
+            EXPECT_NE(line.rfind("Neuer Versuch", 0), 0u) << line;
+    }
+    qvdownload::setFileSizeLimit(0);
+}
+
+// The owner of a transfer's thread ends it through the thread's abort flag,
+// also while the server trickles its answer.
+TEST_F(DownloadTransferTest, TheThreadsAbortFlagEndsATransferUnderWay)
+{
+    HttpScriptPeer peer(m_folder.path());
+    peer.reply({"STATUS 200 OK", "HEADER Content-Length: 600", "BODY 600", "TRICKLE 100"});
+    alignas(std::atomic_ref<int>::required_alignment) int abort = 0;
+    std::atomic<bool> ended{false};
+    bool arrived = true;
+    std::thread transfer([&] {
+        qvdownload::setAbortFlag(&abort);
+        arrived = qvdownload::downloadFile(peer.url("/slow.txt"), target(), DownloadSmallText);
+        qvdownload::setAbortFlag(nullptr);
+        ended = true;
+    });
+    ASSERT_TRUE(devodirtest::WaitUntil([&] {
+        std::lock_guard lock(g_recordLock);
+        return !g_progress.empty();
+    }));
+    EXPECT_FALSE(ended);
+    std::atomic_ref<int>(abort).store(1);
+    EXPECT_TRUE(devodirtest::WaitUntil([&] { return ended.load(); }));
+    transfer.join();
+    EXPECT_FALSE(arrived);
+    EXPECT_FALSE(exists(target()));
+    EXPECT_FALSE(exists(target() + ".part"));
+    std::lock_guard lock(g_recordLock);
+    EXPECT_EQ(g_statusLines.back(), "Download fehlgeschlagen: abgebrochen");
+}
+
+TEST(DownloadLibraryTest, ExportsOnlyItsTenEntryPoints)
 {
     void* library = ::dlopen(QV_DOWNLOAD_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << ::dlerror();
     for (const char* name : {"DownloadFile", "SetStatusCallBack", "SetProcCallBack", "SetProxy", "SetConnectionTimeout",
-                             "SetRetryCount", "initializeQT", "SetAuthentication"})
+                             "SetRetryCount", "initializeQT", "SetAuthentication", "SetFileSizeLimit", "SetAbortFlag"})
         EXPECT_NE(::dlsym(library, name), nullptr) << name;
     EXPECT_EQ(::dlsym(library, "_ZN10qvdownload19initializeTransfersEv"), nullptr);
     // Never unloaded: the program keeps it for the whole run.

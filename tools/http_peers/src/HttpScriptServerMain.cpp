@@ -9,6 +9,8 @@
 //   STATUS <code> <reason>     HEADER <name: value>
 //   BODY <length> [from] [seed]   TEXT <text>
 //   CHUNKED   NOLASTCHUNK   CUT <bytes>   STALL
+//   ENDLESS                    (after the body, zeros until the client goes)
+//   TRICKLE <ms>               (the body one byte every <ms> milliseconds)
 //   SEND                       (queues the reply built so far)
 
 #include "ScriptBody.h"
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +48,8 @@ struct ScriptedReply
     bool lastChunk = true;
     long cutAfter = -1;
     bool stall = false;
+    bool endless = false;
+    int trickleMs = 0;
 };
 
 std::mutex g_lock;
@@ -144,14 +149,34 @@ void serveConnection(int fd)
             std::snprintf(size, sizeof size, "%zx\r\n", piece.size());
             body += size + piece + "\r\n";
         }
-        if (reply->lastChunk)
+        if (reply->lastChunk && !reply->endless)
             body += "0\r\n\r\n";
     } else {
         body = reply->body;
     }
     if (reply->cutAfter >= 0 && static_cast<std::size_t>(reply->cutAfter) < body.size())
         body.resize(static_cast<std::size_t>(reply->cutAfter));
-    sendAll(fd, wire + body);
+    bool going = sendAll(fd, wire);
+    for (std::size_t at = 0; going && at < body.size();) {
+        // A trickle sends a byte at a time; the input's end stops it.
+        const std::size_t piece = reply->trickleMs > 0 ? 1 : body.size();
+        going = sendAll(fd, body.substr(at, piece));
+        at += piece;
+        if (going && reply->trickleMs > 0 && at < body.size()) {
+            std::unique_lock lock(g_lock);
+            going = !g_changed.wait_for(lock, std::chrono::milliseconds(reply->trickleMs), [] { return g_inputEnded; });
+        }
+    }
+    if (reply->endless) {
+        // Until the client closes (the send fails) or the input ends.
+        const std::string zeros(65536, '\0');
+        const std::string piece = reply->chunked ? "10000\r\n" + zeros + "\r\n" : zeros;
+        while (going) {
+            going = sendAll(fd, piece);
+            std::lock_guard lock(g_lock);
+            going = going && !g_inputEnded;
+        }
+    }
     ::shutdown(fd, SHUT_WR);
     // Drain what the client still sends, so that the close is orderly.
     while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
@@ -196,6 +221,10 @@ void readScript()
             building.cutAfter = std::stol(rest);
         } else if (word == "STALL") {
             building.stall = true;
+        } else if (word == "ENDLESS") {
+            building.endless = true;
+        } else if (word == "TRICKLE") {
+            building.trickleMs = std::stoi(rest);
         } else if (word == "SEND") {
             std::lock_guard lock(g_lock);
             g_replies.push_back(std::move(building));

@@ -607,6 +607,11 @@ void ZazServer::worker(std::shared_ptr<Client> client)
 
 void ZazServer::answerFile(Client& client, const ZazFrame& frame)
 {
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        if (m_unansweredFiles && frame.block1.rfind(*m_unansweredFiles, 0) == 0)
+            return; // journaled on arrival; never answered
+    }
     const std::string& requestText = frame.block1;
     std::string content;
     std::optional<std::filesystem::path> file;
@@ -813,6 +818,18 @@ std::string ZazServer::command(const std::string& line)
         }
         if (name == "drop")
             return commandDrop(words);
+        if (name == "hold" && !words.empty() && words[0] == "files") {
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (words.size() == 2 && words[1] == "off") {
+                m_unansweredFiles.reset();
+                return "ok hold files off";
+            }
+            if ((words.size() == 2 || words.size() == 3) && words[1] == "on") {
+                m_unansweredFiles = words.size() == 3 ? words[2] : std::string();
+                return "ok hold files on";
+            }
+            return "error hold files on [PREFIX]|off";
+        }
         if (name == "hold") {
             if (words.size() != 1 || (words[0] != "on" && words[0] != "off"))
                 return "error hold on|off";

@@ -101,6 +101,9 @@ private:
     std::condition_variable m_changed;
     bool m_stopping = false;
     bool m_holdStop = false;
+    // File requests whose name starts with this get no answer at all (a
+    // server that never delivers); none while empty.
+    std::optional<std::string> m_unansweredFiles;
     std::optional<std::string> m_greeting;
     // Scripted rows in stream form: they answer the next query instead of the index.
     std::optional<std::vector<std::string>> m_rows;

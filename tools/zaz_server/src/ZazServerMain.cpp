@@ -12,6 +12,7 @@
 //   greeting HEX                             the next control handshake's answer
 //   drop CLIENT|* control|data|both          closes the connections
 //   hold on|off                              IOD_STOP waits until "hold off"
+//   hold files on [PREFIX]|off               file requests (starting with PREFIX) get no answer
 //   listen off|on                            stops or resumes taking connections
 //   rows FILE...                             the rows of the next query answer
 //   versions TEXT                            the class 24 answer from now on

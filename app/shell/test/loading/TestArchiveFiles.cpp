@@ -140,20 +140,24 @@ TEST_F(ArchiveFiles, TheFirstRequestIsQueuedBeforeTheWait)
 {
     FakeArchive archive;
     form->Loader->ArchiveWaitLimitMs = 0;
-    EXPECT_EQ(form->Loader->ReceiveFileFromArchive("a.dcm", 0, 1, 0), nullptr);
+    EXPECT_EQ(form->Loader->ReceiveFileFromArchive("a.dcm", 0, 1, 0), HdoMarker(HDO_FAILED));
     ASSERT_GE(archive.data.asked.size(), 2u);
     EXPECT_EQ(archive.data.asked[0], "a.dcm peek");
     EXPECT_EQ(archive.data.asked[1], "a.dcm take");
     EXPECT_EQ(archive.control.added.front(), "a.dcm");
 }
 
-TEST_F(ArchiveFiles, AWaitEndsAfterItsLimitAndLeavesTheImageToBeAskedAgain)
+// A file the archive never delivers fails its image when the wait ends: the
+// tile shows its failure state with the reason instead of an empty wait at
+// every display.
+TEST_F(ArchiveFiles, AWaitEndsAfterItsLimitAndFailsTheImageAsUndelivered)
 {
     devodirtest::OpenedLog log("WARN");
     FakeArchive archive;
     form->Loader->ArchiveWaitLimitMs = 0;
     EXPECT_EQ(form->Loader->BildInSpeicher("late.dcm", true, 0, 1, false), 0);
-    EXPECT_EQ(store.PeekHDO(0, 1), nullptr);   // asked again at the next display
+    EXPECT_TRUE(IsHdo(store.PeekHDO(0, 1), HDO_FAILED));
+    EXPECT_TRUE(image(1).ArchiveUnanswered);
     EXPECT_FALSE(image(1).Offline);
     EXPECT_GE(messageRounds, 1);               // the interface was kept alive
     EXPECT_TRUE(log.has("[WARN ]", "ReceiveFileFromArchive: no answer for late.dcm within 0 ms")) << log.content();

@@ -75,8 +75,9 @@ protected:
     }
 };
 
-// A read that brings no object (the archive did not answer in time, or the
-// file could not be read) turns nothing; the read that brings it turns once.
+// A read that brings no object (the archive did not answer in time, which
+// fails the image, or the file could not be read) turns nothing; the read
+// that brings it turns once.
 struct NoObjectCase
 {
     const char* name;
@@ -107,7 +108,13 @@ TEST_P(ReadWithoutObject, TurnsOnlyWhenTheObjectCame)
     const std::string path = folder.file("mg2.dcm");
 
     form->Loader->BildInSpeicher(path, c.fromArchive, 0, 2, false);
-    ASSERT_EQ(store.PeekHDO(0, 2), nullptr);
+    // No object: the disc has no file yet; the archive's wait ended unanswered.
+    if (c.fromArchive) {
+        ASSERT_TRUE(IsHdo(store.PeekHDO(0, 2), HDO_FAILED));
+        EXPECT_TRUE(image(2).ArchiveUnanswered);
+    } else {
+        ASSERT_EQ(store.PeekHDO(0, 2), nullptr);
+    }
     EXPECT_EQ(slotsOf(2), c.storedSlots);
     EXPECT_EQ(header(2).DisplayWidth, 96);
     EXPECT_EQ(header(2).DisplayHeight, 64);
@@ -117,6 +124,7 @@ TEST_P(ReadWithoutObject, TurnsOnlyWhenTheObjectCame)
         archive.data.answers[path] = blockOfFile(path);
     form->Loader->BildInSpeicher(path, c.fromArchive, 0, 2, false);
     ASSERT_TRUE(IsRealHdo(store.PeekHDO(0, 2)));
+    EXPECT_FALSE(image(2).ArchiveUnanswered);
     EXPECT_EQ(slotsOf(2), c.slotsAfterRead);
     // One quarter turn: the display size is the upright one.
     EXPECT_EQ(header(2).DisplayWidth, 64);
