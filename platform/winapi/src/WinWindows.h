@@ -110,6 +110,13 @@ bool IsIconic(HWND window);
 // one from a queued call is logged at ERROR and gives 0.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Inside a handler of a message another instance sent: answers the sender
+// with `result` now, and the handler goes on while the sender has its
+// answer (what the handler returns later is dropped). True when it answered;
+// false anywhere else: messages sent from this process are answered when
+// their handler returns.
+bool ReplyMessage(LRESULT result);
+
 // Sends a message to every window of this process, one after the other in
 // the order they were registered, as the system's broadcasts reach every
 // top-level window. A handler that throws is logged and the next one

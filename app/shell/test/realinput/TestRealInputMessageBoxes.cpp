@@ -1,8 +1,10 @@
 // The program's message boxes as a person meets them (CTest runs these
 // checks without and with a window manager): the box is read on the screen,
 // text and button, while the program goes on painting beside it, and its
-// button closes it; and a folder that is missing at the first start is
-// told. Pictures go to <build>/screenshots/realinput/box-*.
+// button closes it; a folder that is missing at the first start is told;
+// and a second start hands its folder over and returns at once, while the
+// running program's box waits for the person. Pictures go to
+// <build>/screenshots/realinput/box-*.
 
 #include "DevodirTestSupport.h"
 #include "RealInputSupport.h"
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -26,6 +29,8 @@ using namespace realinput;
 
 // The demo's settings (data/demo/zuvor.ini).
 const std::string DemoSettings = "[ViewerSettings]\r\nUseDatabase=0\r\nKVHttpPort=0\r\n";
+// The exit status of every start, also of one that handed its arguments over.
+constexpr int HandOverStatus = 157;
 
 // What a box shows on the screen: its place (inside the window manager's
 // frame), its ground, its text and its button.
@@ -190,5 +195,61 @@ INSTANTIATE_TEST_SUITE_P(
                       FirstStartCase{"missing", Content::Missing, "Devodir - Fehler",
                                      "Folder of the PATH switch not found: "}),
     [](const ::testing::TestParamInfo<FirstStartCase>& info) { return std::string(info.param.name); });
+
+// `devodir "PATH:<missing folder>"` beside the program showing the demo
+// study, as a RIS or a script starts it: the second start returns with the
+// hand-over's status at once, while the running program's box about the
+// folder waits for the person, readable, until its button is clicked.
+TEST(RealInputHandOverBox, ASecondStartReturnsWhileTheRunningProgramsBoxWaitsForThePerson)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    DemoStudy study;
+    ASSERT_TRUE(study.written()) << "make_demo_study did not write the study";
+    Input input(display);
+    ProgramRun run(display, study, ProgramRun::Boxes::Shown);
+    const auto logTail = [&] {
+        const std::string log = run.log();
+        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0) + "\n--- terminal ---\n" +
+               run.terminal();
+    };
+    ASSERT_TRUE(run.waitForStudy(90)) << logTail();
+    devodirtest::TempFolder handed("devodir-box");
+    const std::string missing = handed.path() + "/nonexistent-folder";
+
+    const auto started = std::chrono::steady_clock::now();
+    const int status = run.startAgain(display, {"PATH:" + missing}, WaitSeconds);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ::testing::Test::RecordProperty("second_start_seconds", std::to_string(seconds));
+    EXPECT_EQ(status, HandOverStatus) << "the second start did not return within " << WaitSeconds << " s"
+                                      << logTail();
+
+    // The running program tells the person, who has not answered yet.
+    ASSERT_TRUE(
+        WaitUntil([&] { return display.placeOfWindowTitled("Devodir - Fehler").has_value(); }, WaitSeconds))
+        << "no box about the missing folder" << Stacking(display) << logTail();
+    EXPECT_NE(run.log().find("Handed-over folder not found: " + missing), std::string::npos) << logTail();
+    const ShownBox box = SettledBox(display, "Devodir - Fehler");
+    SavePicture(box.Picture, "box-hand-over-missing-box-" + WindowManagerOfRun());
+    EXPECT_TRUE(Readable(box)) << Stacking(display);
+    // The program paints beside its box: the demo study stays shown.
+    QImage screen;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            screen = display.grab();
+            return QuadrantMarkers(screen) == std::vector<std::string>{"1,1", "2,1", "3,1", "4,1"};
+        },
+        WaitSeconds))
+        << "the viewers are not painted beside the box" << Stacking(display);
+    SavePicture(screen, "box-hand-over-missing-" + WindowManagerOfRun());
+    ASSERT_TRUE(box.Button.has_value());
+
+    input.click(box.Button->center());
+    EXPECT_TRUE(
+        WaitUntil([&] { return !display.placeOfWindowTitled("Devodir - Fehler").has_value(); }, WaitSeconds))
+        << "the box's button did not close it" << Stacking(display);
+    EXPECT_FALSE(run.finished()) << logTail();
+}
 
 } // namespace boxinput
