@@ -116,6 +116,8 @@ private:
 
 LRESULT TNEWDATAFORM::WndProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_ACTIVATEAPP)
+        m_anotherProgramActive = wParam == 0;
     if (message == WM_ACTIVATEAPP || (message == WM_SIZE && wParam == SIZE_MINIMIZED)) {
         Calls.NotifyOtherInstances();
         Calls.CheckLinkOwnership();

@@ -146,8 +146,8 @@ HWND FindWindowA(const char* className);
 // SetWindowPos places the window (ZOrderModel::place) unless SWP_NOZORDER,
 // moves it unless SWP_NOMOVE, resizes it unless SWP_NOSIZE and activates it
 // unless SWP_NOACTIVATE or hidden; a change of the top-most state maps to
-// Qt's stay-on-top hint, a move to the top to Qt's raise. Other flags are
-// accepted and have no effect.
+// the binding's setStaysOnTop (unless given, Qt's stay-on-top hint), a move
+// to the top to Qt's raise. Other flags are accepted and have no effect.
 bool SetWindowPos(HWND window, HWND insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, UINT flags);
 // Top of its band, raised, and activated when shown; the instance counts as
 // activated now (its block comes first in every instance's walks).
