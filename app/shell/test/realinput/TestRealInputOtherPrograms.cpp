@@ -1,6 +1,7 @@
 // The program among the desktop's other programs (CTest runs these checks
 // without and with a window manager): a report editor the user activates
-// beside the pinned navigation window stays above it. Pictures go to
+// beside the pinned navigation window stays above it, and the viewers leave
+// the desktop's panel free. Pictures go to
 // <build>/screenshots/realinput/others-*.
 
 #include "RealInputSupport.h"
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A namespace of its own: the unity build puts the real-input files together.
@@ -25,8 +27,10 @@ const QRect LungViewport = ViewportArea(2);
 const QPoint NavigatorPin(597, 9);
 // The navigation window's size on the demo.
 const QSize NavigatorSize(675, 786);
-// The report editor's ground.
+// The report editor's ground and the panel's.
 constexpr QRgb EditorColour = 0xE8D8B0u;
+constexpr QRgb PanelColour = 0x303A48u;
+constexpr int PanelHeight = 26;
 
 // Pixels of an area of the screen in a colour.
 int PixelsOf(const QImage& screen, const QRect& area, QRgb colour)
@@ -96,6 +100,98 @@ TEST_F(RealInputOtherPrograms, AReportEditorActivatedBesideThePinnedNavigationWi
     EXPECT_FALSE(WaitUntil([&] { return !editorOnTop(); }, 4.5))
         << "the navigation window came over the active editor" << Stacking(*display);
     SavePicture(display->grab(), "others-editor-beside-navigator-" + WindowManagerOfRun());
+}
+
+// The lines of overlay text (light blue) in a column of the screen: the
+// first and last row of each, top down; thinner runs (the frames' edges)
+// are no text.
+std::vector<std::pair<int, int>> TextLines(const QImage& screen, int left, int right, int top, int bottom)
+{
+    constexpr int thinnestLine = 5;
+    std::vector<std::pair<int, int>> runs;
+    for (int y = top; y < bottom; ++y) {
+        bool text = false;
+        for (int x = left; x < right && !text; ++x)
+            text = OverlayTextPixel(screen.pixel(x, y));
+        if (!text)
+            continue;
+        if (!runs.empty() && runs.back().second == y - 1)
+            runs.back().second = y;
+        else
+            runs.emplace_back(y, y);
+    }
+    std::vector<std::pair<int, int>> lines;
+    for (const auto& run : runs)
+        if (run.second - run.first + 1 >= thinnestLine)
+            lines.push_back(run);
+    return lines;
+}
+
+// A desktop with a panel of 26 pixels along the bottom edge (its work area
+// 1920 x 1054): the demo study's lower viewports show their last text line
+// ("Bild:") whole above the panel, laid out as the upper viewports' are.
+TEST(RealInputWorkArea, TheViewersLeaveTheDesktopsPanelFree)
+{
+    ASSERT_TRUE(DesktopToolsInstalled());
+    XDisplay display;
+    ASSERT_TRUE(display.running()) << "Xvfb (or its window manager) did not start";
+    const std::unique_ptr<OtherClient> panel = OtherClient::BottomPanel(display, PanelHeight, PanelColour);
+    ASSERT_TRUE(panel->shown());
+    const QRect workArea(0, 0, ScreenWidth, ScreenHeight - PanelHeight);
+    std::optional<QRect> area;
+    ASSERT_TRUE(WaitUntil([&] { return (area = WorkArea(display)) == workArea; }, WaitSeconds))
+        << "the work area is not " << workArea.width() << "x" << workArea.height()
+        << (area ? " but " + std::to_string(area->width()) + "x" + std::to_string(area->height()) : std::string())
+        << Stacking(display);
+    DemoStudy study;
+    ASSERT_TRUE(study.written()) << "make_demo_study did not write the study";
+    ProgramRun run(display, study);
+    const auto logTail = [&] {
+        const std::string log = run.log();
+        return "\n--- log ---\n" + log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    };
+    ASSERT_TRUE(run.waitForStudy(90)) << logTail();
+    ASSERT_TRUE(WaitUntil([&] { return MarkerIn(display.grab(), LungViewport) == "3,1"; }, WaitSeconds))
+        << "the lung series is not shown" << logTail();
+    QImage screen = display.grab();
+    WaitUntil(
+        [&] {
+            QImage next = display.grab();
+            const bool same = next == screen;
+            screen = std::move(next);
+            return same;
+        },
+        3);
+    SavePicture(screen, "others-panel-" + WindowManagerOfRun());
+
+    // The left text columns of the upper and the lower viewport, right of
+    // the side panels' handles at the edge (the navigation window stands
+    // further right), each viewport's lines from its patient's name down to
+    // "Bild:".
+    const std::vector<std::pair<int, int>> lines = TextLines(screen, 20, 320, 0, ScreenHeight);
+    std::string seen;
+    for (const auto& [first, last] : lines)
+        seen += " " + std::to_string(first) + "-" + std::to_string(last);
+    ASSERT_EQ(lines.size() % 2, 0u) << "text lines at rows" << seen;
+    ASSERT_GE(lines.size(), 4u) << "text lines at rows" << seen;
+    const size_t perViewport = lines.size() / 2;
+    const auto& lowest = lines.back();
+    EXPECT_LT(lowest.second, workArea.bottom() + 1) << "the lowest line (\"Bild:\") lies under the panel:" << seen;
+    // Each line of the lower viewport is as high as the upper viewport's and
+    // as far from the line before: none is cut or moved.
+    const int step = lines[perViewport].first - lines[0].first;
+    for (size_t i = 0; i < perViewport; ++i) {
+        const auto& upper = lines[i];
+        const auto& lower = lines[perViewport + i];
+        EXPECT_EQ(lower.second - lower.first, upper.second - upper.first) << "line " << i << ":" << seen;
+        EXPECT_EQ(lower.first - upper.first, step) << "line " << i << ":" << seen;
+    }
+    // The panel shows whole below the viewers.
+    const QRect panelStrip(0, ScreenHeight - PanelHeight, ScreenWidth, PanelHeight);
+    EXPECT_EQ(PixelsOf(screen, panelStrip, PanelColour), panelStrip.width() * panelStrip.height())
+        << "the program's windows cover the panel" << Stacking(display);
+    EXPECT_NE(run.log().find("laid out in the work area of its screen: 1920x1054 at 0,0"), std::string::npos)
+        << logTail();
 }
 
 } // namespace othersinput
